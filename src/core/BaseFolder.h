@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// The folder relative engine names are resolved against: CP932, "\"
+// separated, with a trailing "\". Set once at start, before any file is read.
+void SetBaseFolder(const std::string& folder);
+const std::string& GetBaseFolder();

@@ -1,0 +1,47 @@
+#include "platform/PlatformMessageBox.h"
+#include "platform/PlatformProcess.h"
+#include "platform/PlatformText.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+TEST(PlatformText, Cp932RoundTrip) {
+    struct Case { const char* cp932; const char* utf8; };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"\x95\x5C", "\xE8\xA1\xA8"},          // 表: trail byte 0x5C
+        {"\x83\x5C", "\xE3\x82\xBD"},          // ソ
+        {"\x81\x60", "\xEF\xBD\x9E"},          // ～ is U+FF5E in CP932
+        {"\x87\x40", "\xE2\x91\xA0"},          // ① exists only in CP932's extensions
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
+        EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
+    }
+}
+
+TEST(PlatformText, BadBytesAreReplacedNotDropped) {
+    EXPECT_EQ(Cp932ToUtf8("a\x95"), "a\xEF\xBF\xBD");             // lead byte at the end
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b"), "a?b");       // no CP932 form: one "?"
+}
+
+TEST(PlatformProcess, NativePathKeepsTrailBytes) {
+    // 表\ソ: only the real separator becomes "/".
+    EXPECT_EQ(ToNativePath("\x95\x5C\\\x83\x5C"), "\xE8\xA1\xA8/\xE3\x82\xBD");
+    EXPECT_FALSE(StartProgram("\\nonexistent\\program", false));
+}
+
+TEST(PlatformMessageBox, HeadlessAnswersComeFromTheScript) {
+    ASSERT_TRUE(IsHeadless());
+    {
+        CMessageBoxScript script({kAnswerYes});
+        EXPECT_EQ(ShowPlatformMessageBox("Cap", "first", MessageBoxStyle::kYesNoError), kAnswerYes);
+        EXPECT_EQ(ShowPlatformMessageBox("Cap", "second", MessageBoxStyle::kYesNoWarning), kAnswerNo);
+        EXPECT_EQ(ShowPlatformMessageBox("Cap", "third", MessageBoxStyle::kOkError), kAnswerOk);
+        ASSERT_EQ(script.Shown().size(), 3u);
+        EXPECT_EQ(script.Shown()[1].text, "second");
+    }
+    // Without a script the defaults answer.
+    EXPECT_EQ(ShowPlatformMessageBox("Cap", "q", MessageBoxStyle::kYesNoError), kAnswerNo);
+}
