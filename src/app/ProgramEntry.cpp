@@ -55,10 +55,12 @@ void RunApplication() {
 } // namespace
 
 int RunProgramEntry() {
+    // First of all, so that a termination request during start-up still
+    // ends the run through the close path.
+    InstallTerminationSignalHandlers();
     const std::string programPath = GetExecutablePath();
     SetBaseFolder(ChooseBaseFolder(programPath));
     InstallProductInfo();
-    InstallTerminationSignalHandlers();
 
     CMutex mutex;
     CreateSingleInstanceMutex(mutex, programPath, programPath, GetProductInfo().GetWindowClassName());

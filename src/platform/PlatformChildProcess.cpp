@@ -88,4 +88,5 @@ void CPlatformChildProcess::Signal(int signalNumber) {
 }
 
 void CPlatformChildProcess::Terminate() { Signal(SIGTERM); }
+void CPlatformChildProcess::Interrupt() { Signal(SIGINT); }
 void CPlatformChildProcess::Kill() { Signal(SIGKILL); }

@@ -26,8 +26,10 @@ public:
     // plus the signal number when a signal ended it; nothing on timeout.
     std::optional<int> WaitForExit(int timeoutMs);
 
-    // Asks the child to end (SIGTERM) or ends it at once (SIGKILL).
+    // Asks the child to end (SIGTERM, or SIGINT as from the terminal), or
+    // ends it at once (SIGKILL).
     void Terminate();
+    void Interrupt();
     void Kill();
 
     bool IsRunning() const { return m_pid > 0; }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -48,10 +49,18 @@ bool EnsureSdlVideo() {
             // is not a reason to quit by itself.
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            // SDL falls back to drivers that show nothing when no display
+            // answers; the headless stand-in serves that case better.
+            const char* driver = opened ? SDL_GetCurrentVideoDriver() : nullptr;
+            const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                              std::strcmp(driver, "dummy") == 0);
+            if (opened && !invisible) {
                 g_sdlState = SdlState::kReady;
             } else {
-                std::fprintf(stderr, "[window] no display (%s); running headless\n", SDL_GetError());
+                std::fprintf(stderr, "[window] no display (%s); running headless\n",
+                             opened ? driver : SDL_GetError());
+                if (opened) SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 SetHeadless(true);
                 g_sdlState = SdlState::kUnavailable;
             }

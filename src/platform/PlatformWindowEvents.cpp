@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kVkReturn = 0x0D;
 constexpr uint32_t kVkMenu = 0x12; // Alt
 constexpr uint32_t kVkF10 = 0x79;
 
@@ -139,12 +138,6 @@ void TranslateSdlEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (CPlatformWindow* w = FindPlatformWindowBySdlId(event.key.windowID)) {
-            if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && event.key.state == SDL_PRESSED &&
-                (event.key.keysym.mod & KMOD_ALT)) {
-                // Alt+Enter arrives as a system key like every Alt chord.
-                Post(w, WM_SYSKEYDOWN, kVkReturn, static_cast<LPARAM>(1u | (1u << 29)));
-                break;
-            }
             TranslateKey(w, event.key);
         }
         break;

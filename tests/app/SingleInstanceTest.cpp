@@ -89,13 +89,16 @@ TEST_F(SingleInstance, SecondStartRaisesTheFirstAndEndsSilently) {
     EXPECT_EQ(first.WaitForExit(kTimeoutMs), 0) << ReadAll(StderrPath("first.txt"));
 }
 
-TEST_F(SingleInstance, TerminationSignalEndsTheProgramCleanly) {
-    CPlatformChildProcess program;
-    Start(program, "program.txt");
-    ASSERT_TRUE(WaitForText(program, StderrPath("program.txt"), kShown));
-    program.Terminate();
-    EXPECT_EQ(program.WaitForExit(kTimeoutMs), 0) << ReadAll(StderrPath("program.txt"));
-    EXPECT_NE(ReadAll(StderrPath("program.txt")).find("[window] Quenmarch destroyed"), std::string::npos);
+TEST_F(SingleInstance, TerminationSignalsEndTheProgramCleanly) {
+    for (const bool interrupt : {false, true}) {
+        CPlatformChildProcess program;
+        Start(program, "program.txt");
+        ASSERT_TRUE(WaitForText(program, StderrPath("program.txt"), kShown));
+        interrupt ? program.Interrupt() : program.Terminate();
+        EXPECT_EQ(program.WaitForExit(kTimeoutMs), 0) << ReadAll(StderrPath("program.txt"));
+        EXPECT_NE(ReadAll(StderrPath("program.txt")).find("[window] Quenmarch destroyed"),
+                  std::string::npos) << interrupt;
+    }
 }
 
 TEST_F(SingleInstance, HolderWithoutMatchingWindowGetsTheBox) {
