@@ -116,6 +116,12 @@ std::string GetRuntimeFolder() {
     if (xdg && xdg[0] == '/' && IsUsableFolder(xdg, false)) return xdg;
     const std::string folder = "/tmp/quenmarch-" + std::to_string(geteuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    // Our own folder left open by a wider umask or an old tool is closed again.
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & 077) != 0) {
+        chmod(folder.c_str(), 0700);
+    }
     // Someone else's folder, a link or a folder others may write into would
     // let them plant or steal the lock.
     return IsUsableFolder(folder, true) ? folder : std::string();

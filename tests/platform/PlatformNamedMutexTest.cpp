@@ -70,7 +70,10 @@ TEST_F(PlatformNamedMutex, NobodyAnswersWithoutAnOwner) {
 
 TEST_F(PlatformNamedMutex, FallbackFolderIsPrivate) {
     SetEnvironmentValue("XDG_RUNTIME_DIR", "");
-    const std::string folder = GetRuntimeFolder();
+    std::string folder = GetRuntimeFolder();
+    ASSERT_FALSE(folder.empty());
+    fs::permissions(folder, fs::perms::group_all, fs::perm_options::add); // left open: closed again
+    folder = GetRuntimeFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(fs::is_symlink(folder));
