@@ -2,9 +2,9 @@
 
 #include "core/MathTables.h"
 #include "core/Rect.h"
+#include "core/Saturate.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -14,15 +14,6 @@ void Product(const double a[3][3], const double b[3][3], double out[3][3]) {
         for (int j = 0; j < 3; ++j)
             r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
     std::copy(&r[0][0], &r[0][0] + 9, &out[0][0]);
-}
-
-// Saturates instead of overflowing; far-off rectangles get clipped later.
-int32_t ToInt32Saturated(double v) {
-    if (!(v > -2147483648.0))
-        return INT32_MIN;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
 }
 } // namespace
 
@@ -137,6 +128,6 @@ void MapRectBounds(CIntRect& rect, const CMatrix3& matrix, bool translateOnly) {
             maxY = std::max(maxY, c.y);
         }
     }
-    rect = {ToInt32Saturated(std::floor(minX)), ToInt32Saturated(std::floor(minY)),
-            ToInt32Saturated(std::ceil(maxX)), ToInt32Saturated(std::ceil(maxY))};
+    rect = {SaturateToInt32(std::floor(minX)), SaturateToInt32(std::floor(minY)),
+            SaturateToInt32(std::ceil(maxX)), SaturateToInt32(std::ceil(maxY))};
 }

@@ -4,19 +4,10 @@
 #include "core/CSystemConfig.h"
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
+#include "core/Saturate.h"
 #include "core/WindowMessages.h"
 
 #include <climits>
-
-namespace {
-int32_t TruncateToInt32(double v) {
-    if (!(v > -2147483649.0))
-        return INT32_MIN;
-    if (v >= 2147483648.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-} // namespace
 
 bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
     using namespace WindowMessage;
@@ -117,7 +108,7 @@ CIntPoint ScreenToWindowPoint(CIntPoint screen) {
     window->GetMouseScale(scaleX, scaleY, offsetX, offsetY);
     if (scaleX == 0 || scaleY == 0)
         return {0, 0};
-    return {TruncateToInt32((client.x - offsetX) / scaleX), TruncateToInt32((client.y - offsetY) / scaleY)};
+    return {SaturateToInt32((client.x - offsetX) / scaleX), SaturateToInt32((client.y - offsetY) / scaleY)};
 }
 
 CIntPoint WindowToScreenPoint(CIntPoint offScreen) {
@@ -128,8 +119,8 @@ CIntPoint WindowToScreenPoint(CIntPoint offScreen) {
     window->GetMouseScale(scaleX, scaleY, offsetX, offsetY);
     CIntPoint client{0, 0};
     if (scaleX != 0 && scaleY != 0)
-        client = {TruncateToInt32(TruncateToInt32(scaleX * offScreen.x) + offsetX),
-                  TruncateToInt32(TruncateToInt32(scaleY * offScreen.y) + offsetY)};
+        client = {SaturateToInt32(SaturateToInt32(scaleX * offScreen.x) + offsetX),
+                  SaturateToInt32(SaturateToInt32(scaleY * offScreen.y) + offsetY)};
     return window->ClientToScreen(client);
 }
 

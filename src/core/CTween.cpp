@@ -2,8 +2,8 @@
 
 #include "core/CBinaryStream.h"
 #include "core/ErrorBox.h"
+#include "core/Saturate.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -16,14 +16,6 @@ void CheckStep(int32_t step, int line) {
 
 // floor(a / b) for b > 0.
 __int128 FloorDiv(__int128 a, __int128 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-int32_t SaturateInt32(double v) {
-    if (!(v > double(INT32_MIN)))
-        return INT32_MIN;
-    if (v >= double(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
 } // namespace
 
 CTween::CTween(int32_t step_, uint32_t total_, EasingFunction easing_)
@@ -63,7 +55,7 @@ int32_t CTween::InterpolateInt(int32_t from, int32_t to) const {
         return static_cast<int32_t>(FloorDiv(2 * scaled + total, 2 * static_cast<__int128>(total)));
     }
     const double span = static_cast<double>(to) - static_cast<double>(from);
-    return SaturateInt32(std::floor(from + GetProgress() * span + 0.5));
+    return SaturateToInt32(std::floor(from + GetProgress() * span + 0.5));
 }
 
 double CTween::Interpolate(double from, double to) const {
