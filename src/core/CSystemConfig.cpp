@@ -1,0 +1,6 @@
+#include "core/CSystemConfig.h"
+
+CSystemConfig& GetSystemConfig() {
+    static CSystemConfig config;
+    return config;
+}
