@@ -91,6 +91,16 @@ public:
     // it: offsets 0, `created` 0. Frees first.
     void SetSizeOnly(int width, int height);
 
+    // Picture files chosen by the lower-cased extension of `path`
+    // (ImageFiles.h holds the readers and writers and their codes).
+    // Load: 0, 1 an extension not read, 2 the reader failed (the picture is
+    // left empty). LoadSize: the same codes; on success the picture holds
+    // the file's size but no pixels. Save: 1 an extension not written, else
+    // the writer's code (JPEG at quality 100).
+    [[nodiscard]] static int Load(const std::string& path, CImage& picture);
+    [[nodiscard]] static int LoadSize(const std::string& path, CImage& picture);
+    [[nodiscard]] static int Save(const std::string& path, const CImage& picture);
+
 private:
     void* m_block = nullptr;      // the allocation; m_pixels is inside it, aligned
     uint32_t* m_pixels = nullptr; // top row; null exactly while there is no pixel memory

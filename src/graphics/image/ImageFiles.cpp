@@ -35,6 +35,23 @@ int WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes, int
 }
 } // namespace
 
+int LoadImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 2;
+    // Read in chunks rather than trusting a size the file system reports.
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        bytes.clear();
+        return 3;
+    }
+    return 0;
+}
+
 ImageFileKind ImageFileKindFromExtension(const std::string& extension) {
     std::string lower = extension;
     for (char& c : lower)
@@ -118,4 +135,41 @@ int WriteJpeg(const std::string& path, const CImage& picture, int quality) {
     std::vector<uint8_t> bytes;
     if (const int result = EncodeJpeg(picture, quality, bytes)) return result;
     return WriteEncoded(path, bytes, 1, 3);
+}
+
+namespace {
+ImageFileKind KindOfPath(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos ? ImageFileKind::kUnknown : ImageFileKindFromExtension(path.substr(dot + 1));
+}
+} // namespace
+
+int CImage::Load(const std::string& path, CImage& picture) {
+    picture.Free();
+    const ImageFileKind kind = KindOfPath(path);
+    if (kind == ImageFileKind::kUnknown) return 1;
+    std::vector<uint8_t> bytes;
+    if (LoadImageFileBytes(path, bytes) != 0) return 2;
+    return ReadImage(kind, bytes.data(), bytes.size(), picture) == 0 ? 0 : 2;
+}
+
+int CImage::LoadSize(const std::string& path, CImage& picture) {
+    picture.Free();
+    const ImageFileKind kind = KindOfPath(path);
+    if (kind == ImageFileKind::kUnknown) return 1;
+    std::vector<uint8_t> bytes;
+    if (LoadImageFileBytes(path, bytes) != 0) return 2;
+    int width = 0, height = 0;
+    if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) return 2;
+    picture.SetSizeOnly(width, height);
+    return 0;
+}
+
+int CImage::Save(const std::string& path, const CImage& picture) {
+    switch (KindOfPath(path)) {
+    case ImageFileKind::kBmp: return WriteBmp(path, picture);
+    case ImageFileKind::kPng: return WritePng(path, picture);
+    case ImageFileKind::kJpeg: return WriteJpeg(path, picture, 100);
+    default: return 1;
+    }
 }

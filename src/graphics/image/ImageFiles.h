@@ -34,6 +34,10 @@ class CImage;
 [[nodiscard]] int ReadJpeg(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 
+// Reads the whole file named by `path` into `bytes`: 0, or the error code of
+// the open (never 0 on failure). Every picture read by path goes through it.
+[[nodiscard]] int LoadImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
 // The file kinds, chosen by the lower-cased extension.
 enum class ImageFileKind { kUnknown, kBmp, kPng, kJpeg, kTga };
 ImageFileKind ImageFileKindFromExtension(const std::string& extension);
