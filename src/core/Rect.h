@@ -1,6 +1,13 @@
 #pragma once
 #include <cstdint>
 
+struct CIntPoint {
+    int32_t x = 0, y = 0;
+};
+struct CRealPoint {
+    double x = 0, y = 0;
+};
+
 // Integer rectangle: empty when right <= left or bottom <= top.
 struct CIntRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
