@@ -45,8 +45,9 @@ struct CRectNodeStore {
 };
 
 // A node holding a copy of `rect`, unlinked: reused from the free list when
-// one is there, else new. Never null (exhausted memory throws
-// std::bad_alloc), so callers may link the node without a test.
+// one is there, else taken from the small-object allocator. Never null
+// (exhausted memory throws std::bad_alloc), so callers may link the node
+// without a test.
 CRectListNode* AllocRectNode(const CIntRect& rect, CRectNodeStore& store);
 // Puts an unlinked node on the free list.
 void ReleaseRectNode(CRectListNode* node, CRectNodeStore& store);
