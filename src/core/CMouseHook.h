@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Curves.h"
+#include "core/Rect.h"
 
 #include <cstdint>
 

@@ -111,9 +111,12 @@ public:
     CSystemConfig() = default;
     virtual ~CSystemConfig() = default;
 
-    // The defaults; sizes from `screen`, or 0 without one.
+    // The defaults; sizes from `screen`, or 0 without one. A given size is
+    // also remembered as the usable window size (see Normalize).
     static void SetDefaults(CSystemSettings& settings, const CScreenSize* screen);
-    // Clamps and converts every field into its range.
+    // Clamps and converts every field into its range. A window width or
+    // height of 0 (or below) takes the remembered off-screen size, since a
+    // window without area cannot be shown or resized by its user.
     static void Normalize(CSystemSettings& settings);
     // Reads settings text over the values already in `settings` and
     // normalises. Never fails: reading stops where the text stops making sense.
@@ -122,10 +125,15 @@ public:
     static std::string FormatText(const CSystemSettings& settings);
 
     // Reads the file at an engine path over `settings`: 0, or 1 when the
-    // file cannot be opened (the settings are then untouched).
-    [[nodiscard]] static int Load(CSystemSettings& settings, const std::string& path);
-    // Normalises the live settings and writes them through a temporary file:
-    // 0, or 1 after the save-error box when the file cannot be written.
+    // file cannot be opened (the settings are then untouched). The user's
+    // file lies on disk; `tryDiskFirst` false reads the folder's archive only.
+    [[nodiscard]] static int Load(CSystemSettings& settings, const std::string& path,
+                                  bool tryDiskFirst = true);
+    // Reads "System\DefaultConfig.ini" from the "System" archive (a loose
+    // file is not looked for): 0, or 1 when the archive does not hold it.
+    [[nodiscard]] static int LoadDefaults(CSystemSettings& settings);
+    // Normalises the live settings and writes them through a temporary file
+    // and a rename: 0, or 1 after a save-error box when it cannot be written.
     [[nodiscard]] int Save(const std::string& path);
 
     void SetBaseFPS(int32_t value);

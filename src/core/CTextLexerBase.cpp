@@ -1,10 +1,11 @@
 #include "core/CTextLexerBase.h"
 
 #include "core/ErrorBox.h"
+#include "core/SjisString.h"
 #include "core/TokenSet.h"
 
 namespace {
-bool IsLead(char c) { return IsSjisLeadByte(static_cast<unsigned char>(c)); }
+bool IsLead(char c) { return IsSjisLeadByte(c); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordStart(char c) { return IsAlpha(c) || c == '_' || IsLead(c); }

@@ -70,6 +70,3 @@ private:
     int32_t ScanIdentifier(std::string& text);
     int32_t ScanSymbol(std::string& text);
 };
-
-// Shift-JIS byte classes.
-inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

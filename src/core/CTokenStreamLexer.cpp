@@ -1,5 +1,6 @@
 #include "core/CTokenStreamLexer.h"
 
+#include "core/CFile.h"
 #include "core/CTextLexer.h"
 #include "core/TokenSet.h"
 
@@ -115,6 +116,13 @@ int LoadTokenSetFromMemory(CTokenStreamLexer& lexer, const uint8_t* data, size_t
     }
     lexer.Records() = std::move(records);
     return TokenSetCode::kOk;
+}
+
+int LoadTokenSet(CTokenStreamLexer& lexer, const std::string& path, bool tryDiskFirst) {
+    std::vector<uint8_t> bytes;
+    if (LoadFileToBuffer(bytes, CPath(path), tryDiskFirst) != 0)
+        return TokenSetCode::kCannotRead;
+    return LoadTokenSetFromMemory(lexer, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> BuildTokenSetImage(const std::vector<CTokenRecord>& records) {

@@ -61,6 +61,9 @@ constexpr int kDamaged = 4;
 // success the tokenizer's list is replaced by the records in file order and
 // its read index is left as it was; on any failure the list is unchanged.
 int LoadTokenSetFromMemory(CTokenStreamLexer& lexer, const uint8_t* data, size_t size);
+// Reads a TOKENSET file through the file layer (its folder's archive, or the
+// disk first when asked): 1 when it cannot be read, else as above.
+int LoadTokenSet(CTokenStreamLexer& lexer, const std::string& path, bool tryDiskFirst = false);
 // The TOKENSET image of `records`.
 std::vector<uint8_t> BuildTokenSetImage(const std::vector<CTokenRecord>& records);
 

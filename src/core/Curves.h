@@ -1,16 +1,9 @@
 #pragma once
 #include "core/CVector3.h"
-
-#include <cstdint>
+#include "core/Rect.h"
 
 // Cubic curve segments for motion along paths, evaluated at t in 0..1. The
 // derivatives give the direction of travel (the stage turns objects along it).
-struct CIntPoint {
-    int32_t x = 0, y = 0;
-};
-struct CRealPoint {
-    double x = 0, y = 0;
-};
 
 // From p0 to p1 with tangents t0 and t1.
 CRealPoint EvalHermite(CIntPoint p0, CIntPoint t0, CIntPoint p1, CIntPoint t1, double t);

@@ -21,12 +21,12 @@ const std::map<std::string, int32_t>& KeyTable() {
         };
         for (int i = 0; i <= 9; ++i) {
             t[std::string(1, static_cast<char>('0' + i))] = 48 + i;
-            t["NumPad" + std::to_string(i)] = 96 + i;
+            t[std::string("NumPad").append(1, static_cast<char>('0' + i))] = 96 + i;
         }
         for (int i = 0; i < 26; ++i)
             t[std::string(1, static_cast<char>('A' + i))] = 65 + i;
         for (int i = 1; i <= 12; ++i)
-            t["F" + std::to_string(i)] = 111 + i;
+            t[std::string("F").append(std::to_string(i))] = 111 + i;
         return t;
     }();
     return table;

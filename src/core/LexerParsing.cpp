@@ -1,17 +1,8 @@
 #include "core/CLexer.h"
 
-namespace {
-// Decimal digits to a number: false for an empty text or a leading 0 in a
-// longer run. Runs too long for 32 bits wrap modulo 2^32 (never overflow).
-bool DigitsToValue(const std::string& digits, uint32_t& value) {
-    if (digits.empty() || (digits.size() >= 2 && digits[0] == '0'))
-        return false;
-    value = 0;
-    for (char c : digits)
-        value = value * 10u + static_cast<uint32_t>(c - '0');
-    return true;
-}
+#include "core/SjisString.h"
 
+namespace {
 // Reads an optional sign and an integer; false when that is not what follows.
 bool ReadSignedMagnitude(CLexer& lexer, bool& negative, uint32_t& magnitude) {
     std::string text;
@@ -24,7 +15,11 @@ bool ReadSignedMagnitude(CLexer& lexer, bool& negative, uint32_t& magnitude) {
     } else if (code != LexerCode::kInteger) {
         return false;
     }
-    return DigitsToValue(text, magnitude);
+    int32_t value;
+    if (!ParseDecimal(text, value))
+        return false;
+    magnitude = static_cast<uint32_t>(value);
+    return true;
 }
 } // namespace
 
@@ -53,11 +48,10 @@ double ParseReal(CLexer& lexer) {
         lexer.SkipToken();
         if (lexer.ReadInteger(text) != LexerCode::kOk)
             return 0.0;
-        double scale = 0.1;
-        for (char c : text) {
-            value += (c - '0') * scale;
-            scale /= 10;
-        }
+        double fraction = 0.0;
+        if (!ParseFraction(text, fraction))
+            return 0.0;
+        value += fraction;
     }
     return negative ? -value : value;
 }

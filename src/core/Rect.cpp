@@ -1,7 +1,10 @@
 #include "core/Rect.h"
 
+#include "core/MemoryPool.h"
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 constexpr double kEpsilon = 2.220446049250313e-16;
@@ -38,7 +41,10 @@ CRectListNode* AllocRectNode(const CIntRect& rect, CRectNodeStore& store) {
     if (node) {
         store.freeList = node->next;
     } else {
-        node = new CRectListNode; // throws rather than returning null
+        void* memory = MemAlloc(sizeof(CRectListNode));
+        if (!memory)
+            throw std::bad_alloc();
+        node = new (memory) CRectListNode;
         ++store.allocatedCount;
     }
     node->previous = nullptr;
@@ -56,7 +62,8 @@ void ReleaseRectNode(CRectListNode* node, CRectNodeStore& store) {
 void FreeRectNodes(CRectNodeStore& store) {
     while (CRectListNode* node = store.freeList) {
         store.freeList = node->next;
-        delete node;
+        node->~CRectListNode();
+        MemFree(node);
     }
     store.allocatedCount = 0;
 }

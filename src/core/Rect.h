@@ -1,6 +1,13 @@
 #pragma once
 #include <cstdint>
 
+struct CIntPoint {
+    int32_t x = 0, y = 0;
+};
+struct CRealPoint {
+    double x = 0, y = 0;
+};
+
 // Integer rectangle: empty when right <= left or bottom <= top.
 struct CIntRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -38,8 +45,9 @@ struct CRectNodeStore {
 };
 
 // A node holding a copy of `rect`, unlinked: reused from the free list when
-// one is there, else new. Never null (exhausted memory throws
-// std::bad_alloc), so callers may link the node without a test.
+// one is there, else taken from the small-object allocator. Never null
+// (exhausted memory throws std::bad_alloc), so callers may link the node
+// without a test.
 CRectListNode* AllocRectNode(const CIntRect& rect, CRectNodeStore& store);
 // Puts an unlinked node on the free list.
 void ReleaseRectNode(CRectListNode* node, CRectNodeStore& store);
