@@ -10,6 +10,7 @@
 #include "core/CPath.h"
 #include "core/CSystemConfig.h"
 #include "core/CTextLexer.h"
+#include "core/TokenSet.h"
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
@@ -58,6 +59,7 @@ COffScreenSetting& GetOffScreenSetting() {
 }
 
 void ParseSettingText(COffScreenSetting& setting, const std::string& text) {
+    InitDefaultTokenSet();
     CTextLexer lexer(text, true);
     for (;;) {
         std::string key, token;
