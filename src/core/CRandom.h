@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+// The engine's random generator: a 32-bit Mersenne Twister with the
+// congruential (69069) seeding. Every draw is 31 bits wide so that it stays
+// non-negative in a signed 32-bit variable; callers build ranges and reals
+// from Next themselves.
+class CRandom {
+public:
+    static constexpr int kStateSize = 624;
+
+    CRandom() = default;
+    virtual ~CRandom() = default;
+
+    // Fills the state from `seed`; the next draw regenerates it.
+    void Seed(uint32_t seed);
+    // 0 .. 2147483647. A generator never seeded seeds itself with 4357 first.
+    int32_t Next();
+    // Advances by one draw without returning it.
+    void Skip();
+
+private:
+    static constexpr int kUnseeded = kStateSize + 1;
+    uint32_t NextWord();
+    void Regenerate();
+
+    uint32_t m_state[kStateSize] = {};
+    int32_t m_index = kUnseeded;
+};
+
+// The generator behind the script library's random built-ins; starts unseeded.
+CRandom& GetGlobalRandom();

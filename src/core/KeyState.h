@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// Which keys are down right now, by virtual-key code (0..255). The platform
+// event pump records every key and mouse-button change here as it happens,
+// so a query sees the physical state even between window messages.
+void SetAsyncKeyDown(int32_t code, bool down);
+bool IsAsyncKeyDown(int32_t code);
+// Forgets every held key (the window lost the keyboard).
+void ClearAsyncKeys();
+
+// True when the main window is active and the key is down now.
+bool IsKeyDownWhileActive(int32_t code);

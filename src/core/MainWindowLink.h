@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+struct CIntPoint;
+struct CIntRect;
+
+// What the runtime core needs of the main window, which the application
+// layer builds on top of it. The application sets the link once its window
+// exists; until then (and in tests without one) there is no link: engine
+// messages are dropped, the window counts as inactive, and coordinates pass
+// through unchanged.
+class CMainWindowLink {
+public:
+    virtual ~CMainWindowLink() = default;
+
+    virtual bool IsActive() const = 0;
+    // Delivers a window message now and returns the handler's answer.
+    virtual intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+    // Queues a window message to be handled after the current one.
+    virtual void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    // Mapping of client pixels to off-screen pixels: off = (client - offset) / scale.
+    virtual void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const = 0;
+    virtual CIntPoint ScreenToClient(CIntPoint screen) const = 0;
+    virtual CIntPoint ClientToScreen(CIntPoint client) const = 0;
+    // The mouse cursor in screen pixels, and the window's rectangle (frame
+    // included) in screen pixels.
+    virtual CIntPoint GetCursorPos() const = 0;
+    virtual CIntRect GetWindowRect() const = 0;
+};
+
+// Null clears the link. The link is not owned.
+void SetMainWindowLink(CMainWindowLink* link);
+CMainWindowLink* GetMainWindowLink();
