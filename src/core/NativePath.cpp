@@ -61,6 +61,13 @@ void AddUserDataFolder(const std::string& folder) {
     g_userDataFolders.push_back(normalized);
 }
 
+bool CreateUserDataFolder(const std::string& folder) {
+    AddUserDataFolder(folder);
+    const std::string normalized = NormalizedFolder(folder);
+    const std::string native = EngineTextToNative(normalized);
+    return !native.empty() && CreateNativeFolders(native);
+}
+
 void ClearUserDataFolders() {
     std::lock_guard<std::mutex> lock(g_foldersMutex);
     g_userDataFolders.clear();
@@ -94,7 +101,19 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
     if (NormalizePath(path.GetFullString(), full) != 0) return false;
 
     std::vector<std::string> roots;
-    if (access == PathAccess::kRead) roots.push_back(NormalizedFolder(GetBaseFolder()));
+    if (access == PathAccess::kRead) {
+        const std::string base = NormalizedFolder(GetBaseFolder());
+        roots.push_back(base);
+        // The archive of the files lying directly in the base folder stands
+        // beside it: that one file outside is readable too.
+        if (base.size() > 1) {
+            const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
+            if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
+                native = EngineTextToNative(baseArchive);
+                return !native.empty() && StatNative(native).kind == NativeEntryKind::kFile;
+            }
+        }
+    }
     for (const std::string& folder : GetUserDataFolders()) roots.push_back(folder);
 
     // The innermost allowed folder decides, so a user-data folder inside the

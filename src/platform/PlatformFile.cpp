@@ -112,6 +112,12 @@ CNativeEntryInfo StatNative(const std::string& path) {
 
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native) {
+    if (StatNative(root).kind != NativeEntryKind::kFolder) {
+        // Only the root itself may be missing, and only when it is to be made.
+        if (!components.empty() || !lastMayBeMissing) return false;
+        native = root;
+        return true;
+    }
     std::string current = root;
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string& name = components[i];
@@ -286,6 +292,18 @@ bool CreateNativeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0) return Fail();
     ForgetNativeFolderListing(ParentOf(path));
     return true;
+}
+
+bool CreateNativeFolders(const std::string& path) {
+    const CNativeEntryInfo info = StatNative(path);
+    if (info.kind == NativeEntryKind::kFolder) return true;
+    if (info.kind != NativeEntryKind::kMissing) {
+        t_lastError = ENOTDIR;
+        return false;
+    }
+    const std::string parent = ParentOf(path);
+    if (parent != path && !CreateNativeFolders(parent)) return false;
+    return CreateNativeFolder(path) || t_lastError == EEXIST;
 }
 
 bool SyncNativeFolder(const std::string& folder) {
