@@ -36,7 +36,7 @@ TEST_F(NativePathTest, LooseFilesAreFoundWhateverTheirCase) {
 
 TEST_F(NativePathTest, NamesOutsideTheAllowedFoldersAreMissing) {
     WriteNative("inside.txt", "x");
-    const std::string outsideName = "qm-outside-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string outsideName = OutsideName("-outside");
     WriteNative("..\\" + outsideName, "secret"); // a real file just outside the base folder
     std::string native;
     const std::vector<std::string> refused = {
