@@ -129,7 +129,9 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
 
     std::vector<std::string> components;
     if (full.size() > best->size() && !NativeComponents(full, best->size(), components)) return false;
+    // A root that is not a rooted native path ("C:\game\" says nothing on
+    // this system) would resolve against the current folder: refuse it.
     const std::string nativeRoot = EngineTextToNative(*best);
-    if (nativeRoot.empty()) return false;
+    if (nativeRoot.empty() || nativeRoot[0] != '/') return false;
     return ResolveNativeCaseless(nativeRoot, components, access == PathAccess::kCreate, native);
 }
