@@ -14,6 +14,15 @@ namespace {
 std::mutex g_foldersMutex;
 std::vector<std::string> g_userDataFolders; // normalized, ending with "\"
 
+// ASCII bytes mean the same in CP932 and UTF-8; most names need no
+// conversion at all.
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Components of `text` after `start`, split at "\" characters (not at trail
 // bytes), converted to UTF-8. False for a component holding a 0 byte, which
 // the system would silently cut.
@@ -22,7 +31,7 @@ bool NativeComponents(const std::string& text, size_t start, std::vector<std::st
     auto flush = [&] {
         if (current.empty()) return true;
         if (current.find('\0') != std::string::npos) return false;
-        out.push_back(Cp932ToUtf8(current));
+        out.push_back(IsAscii(current) ? current : Cp932ToUtf8(current));
         current.clear();
         return true;
     };

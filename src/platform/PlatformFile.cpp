@@ -112,9 +112,9 @@ CNativeEntryInfo StatNative(const std::string& path) {
 
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native) {
-    if (StatNative(root).kind != NativeEntryKind::kFolder) {
+    if (components.empty()) {
         // Only the root itself may be missing, and only when it is to be made.
-        if (!components.empty() || !lastMayBeMissing) return false;
+        if (!lastMayBeMissing && StatNative(root).kind != NativeEntryKind::kFolder) return false;
         native = root;
         return true;
     }
