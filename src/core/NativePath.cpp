@@ -119,7 +119,8 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
             const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
             if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
                 native = EngineTextToNative(baseArchive);
-                return !native.empty() && StatNative(native).kind == NativeEntryKind::kFile;
+                return !native.empty() && native[0] == '/' &&
+                       StatNative(native).kind == NativeEntryKind::kFile;
             }
         }
     }

@@ -279,7 +279,7 @@ bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfE
     ok = ok && target->Sync();
     ok = target->Close() && ok;
     if (ok && RenameNative(temporary, to)) {
-        (void)SyncNativeFolder(ParentOf(to)); // the copy exists either way
+        (void)SyncNativeFolderOf(to); // the copy exists either way
         return true;
     }
     const int error = t_lastError;
@@ -312,4 +312,8 @@ bool SyncNativeFolder(const std::string& folder) {
     const bool ok = ::fsync(fd) == 0 || Fail();
     ::close(fd);
     return ok;
+}
+
+bool SyncNativeFolderOf(const std::string& path) {
+    return SyncNativeFolder(ParentOf(path)) || t_lastError == EINVAL;
 }

@@ -78,6 +78,9 @@ bool CreateNativeFolder(const std::string& path);
 bool CreateNativeFolders(const std::string& path);
 // Makes a completed rename or creation inside `folder` durable.
 bool SyncNativeFolder(const std::string& folder);
+// Flushes the folder holding `path` (after a rename into it). A file system
+// that refuses to flush folders, having nothing to flush, counts as success.
+bool SyncNativeFolderOf(const std::string& path);
 
 // errno of the last failing call above on this thread (0 when none).
 int GetLastNativeError();
