@@ -14,6 +14,11 @@ namespace {
 std::atomic<long> g_allocations{0};
 } // namespace
 
+// GCC cannot see that this operator new pairs with the delete below.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -26,7 +31,7 @@ namespace {
 constexpr int kElements = 10000;
 
 CVariant MakeVector() {
-    CScriptVector vector(CTypeInfo(kTypeInt));
+    CScriptVector vector{CTypeInfo(kTypeInt)};
     vector.Reserve(kElements);
     for (int i = 0; i < kElements; ++i) vector.PushBack(MakeIntVariant(i));
     CVariant value;

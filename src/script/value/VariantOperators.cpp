@@ -311,28 +311,18 @@ CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value)
     }
 }
 
+namespace {
 // The compound assignments compute with the two-operand operations, which
 // throw before anything is stored.
-CVariant OpAddAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+template <CVariant (*Operation)(const CVariant&, const CVariant&)>
+CVariant Compound(CVariant& place, const CTypeInfo& type, const CVariant& value) {
     CheckPlace(place, type, value);
-    place = OpAdd(place, value);
+    place = Operation(place, value);
     return place;
 }
+} // namespace
 
-CVariant OpSubtractAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
-    CheckPlace(place, type, value);
-    place = OpSubtract(place, value);
-    return place;
-}
-
-CVariant OpMultiplyAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
-    CheckPlace(place, type, value);
-    place = OpMultiply(place, value);
-    return place;
-}
-
-CVariant OpDivideAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
-    CheckPlace(place, type, value);
-    place = OpDivide(place, value);
-    return place;
-}
+CVariant OpAddAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpAdd>(p, t, v); }
+CVariant OpSubtractAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpSubtract>(p, t, v); }
+CVariant OpMultiplyAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpMultiply>(p, t, v); }
+CVariant OpDivideAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpDivide>(p, t, v); }
