@@ -4,7 +4,7 @@
 #include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "script/value/CFunctionRef.h"
-#include "script/value/ScriptPath.h"
+#include "core/CPath.h"
 #include "script/value/StoredForm.h"
 
 #include <cstring>
@@ -175,7 +175,7 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     case kParamColor: *static_cast<uint32_t*>(entry.destination) = value.GetColor(); break;
     case kParamString: *static_cast<std::string*>(entry.destination) = value.GetString(); break;
     case kParamCommand: *static_cast<CCommand*>(entry.destination) = *value.GetCommand(); break;
-    case kParamPath: static_cast<CScriptPath*>(entry.destination)->Assign(*value.GetPath()); break;
+    case kParamPath: static_cast<CPath*>(entry.destination)->Assign(*value.GetPath()); break;
     default: break;
     }
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 class CExpression; // a compiled expression of a command template
-class CScriptPath;
+class CPath;
 
 // One named parameter as code that walks a command's parameters sees it. A
 // command template's entries answer the same questions with an expression
@@ -120,7 +120,7 @@ enum : int32_t {
     kParamString = 7,   // std::string
     kParamCommand = 8,  // CCommand
     kParamValue = 9,    // CVariant, any type
-    kParamPath = 10,    // CScriptPath
+    kParamPath = 10,    // CPath
 };
 
 // One entry of a parameter reader's list: a code, a name and where to store.
@@ -139,7 +139,7 @@ inline CParamEntry ParamColor(const char* name, uint32_t& d) { return {kParamCol
 inline CParamEntry ParamString(const char* name, std::string& d) { return {kParamString, name, &d}; }
 inline CParamEntry ParamCommand(const char* name, CCommand& d) { return {kParamCommand, name, &d}; }
 inline CParamEntry ParamValue(const char* name, CVariant& d) { return {kParamValue, name, &d}; }
-inline CParamEntry ParamPath(const char* name, CScriptPath& d) { return {kParamPath, name, &d}; }
+inline CParamEntry ParamPath(const char* name, CPath& d) { return {kParamPath, name, &d}; }
 
 // Reads the command's parameters into the entries' destinations. The walk
 // over the entries stops at the end code (or the list's end). A parameter

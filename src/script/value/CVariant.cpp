@@ -6,7 +6,7 @@
 #include "script/value/CDecorRef.h"
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
-#include "script/value/ScriptPath.h"
+#include "core/CPath.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,7 +43,7 @@ void CVariant::MakeDefaultPayload() {
     case kTypeCommand: m_object = new CCommand(); break;
     case kTypeStruct: m_object = new CScriptStruct(); break;
     case kTypeDecor: m_object = new CDecorRef(); break;
-    case kTypePath: m_object = new CScriptPath(); break;
+    case kTypePath: m_object = new CPath(); break;
     case kTypeVector: m_object = new CScriptVector(m_type.GetElement(0)); break;
     case kTypeList: m_object = new CScriptList(m_type.GetElement(0)); break;
     case kTypeSet: m_object = new CScriptSet(m_type.GetElement(0)); break;
@@ -119,7 +119,7 @@ void CVariant::CopyPayload(const CVariant& other) {
     case kTypeCommand: m_object = new CCommand(*other.GetCommand()); break;
     case kTypeStruct: m_object = new CScriptStruct(*other.GetStruct()); break;
     case kTypeDecor: m_object = new CDecorRef(*other.GetDecor()); break;
-    case kTypePath: m_object = new CScriptPath(*other.GetPath()); break;
+    case kTypePath: m_object = new CPath(*other.GetPath()); break;
     case kTypeVector: m_object = new CScriptVector(*other.GetVector()); break;
     case kTypeList: m_object = new CScriptList(*other.GetList()); break;
     case kTypeSet: m_object = new CScriptSet(*other.GetSet()); break;
@@ -240,8 +240,8 @@ void CVariant::SetDecor(const CDecorRef& decor) {
     m_object = copy;
 }
 
-void CVariant::SetPath(const CScriptPath& path) {
-    auto* copy = new CScriptPath(path);
+void CVariant::SetPath(const CPath& path) {
+    auto* copy = new CPath(path);
     Clear();
     m_type.SetCode(kTypePath);
     m_object = copy;

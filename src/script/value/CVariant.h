@@ -9,7 +9,7 @@
 class CCommand;
 class CScriptStruct;
 class CDecorRef;
-class CScriptPath;
+class CPath;
 class CScriptVector;
 class CScriptList;
 class CScriptSet;
@@ -58,7 +58,7 @@ public:
     void SetSet(const CScriptSet& set, const CTypeInfo& elementType);
     void SetMap(const CScriptMap& map, const CTypeInfo& keyType, const CTypeInfo& valueType);
     void SetDecor(const CDecorRef& decor);
-    void SetPath(const CScriptPath& path);
+    void SetPath(const CPath& path);
     void SetStruct(const std::string& className, const CScriptStruct& value);
 
     const CTypeInfo& GetType() const { return m_type; }
@@ -80,7 +80,7 @@ public:
     CCommand* GetCommand() const { return Object<CCommand>(kTypeCommand); }
     CScriptStruct* GetStruct() const { return Object<CScriptStruct>(kTypeStruct); }
     CDecorRef* GetDecor() const { return Object<CDecorRef>(kTypeDecor); }
-    CScriptPath* GetPath() const { return Object<CScriptPath>(kTypePath); }
+    CPath* GetPath() const { return Object<CPath>(kTypePath); }
     CScriptVector* GetVector() const { return Object<CScriptVector>(kTypeVector); }
     CScriptList* GetList() const { return Object<CScriptList>(kTypeList); }
     CScriptSet* GetSet() const { return Object<CScriptSet>(kTypeSet); }

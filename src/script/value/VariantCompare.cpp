@@ -7,7 +7,7 @@
 #include "script/value/CDecorRef.h"
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
-#include "script/value/ScriptPath.h"
+#include "core/CPath.h"
 
 #include <cstdint>
 #include <cmath>
@@ -34,20 +34,11 @@ bool NumberLess(double a, double b) {
     return a < b;
 }
 
-// Paths order by their case-folded full text, matching path equality.
-bool PathLess(const CScriptPath& a, const CScriptPath& b) {
+// Paths order by their lower-cased full text, the text path equality
+// compares, so equal paths are equivalent.
+bool PathLess(const CPath& a, const CPath& b) {
     if (a.Equals(b)) return false;
-    const std::string& x = a.GetFullString();
-    const std::string& y = b.GetFullString();
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto fold = [](char c) {
-            const auto u = static_cast<unsigned char>(c);
-            return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-        };
-        if (fold(x[i]) != fold(y[i])) return fold(x[i]) < fold(y[i]);
-    }
-    return x.size() < y.size();
+    return a.GetLowerString() < b.GetLowerString();
 }
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "script/value/CDecorRef.h"
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
-#include "script/value/ScriptPath.h"
+#include "core/CPath.h"
 #include "script/value/StoredForm.h"
 
 #include <charconv>

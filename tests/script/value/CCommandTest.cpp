@@ -13,7 +13,7 @@ CCommand Sample() {
     c.AddCommandParam("next", CCommand("Next"));
     c.AddParam("list", IntList({1, 2}));
     CVariant path;
-    path.SetPath(CScriptPath("a.txt"));
+    path.SetPath(CPath("a.txt"));
     c.AddParam("file", path);
     return c;
 }
@@ -28,7 +28,7 @@ TEST(CCommandParams, ReadsEveryKind) {
     std::string text;
     CCommand next;
     CVariant list;
-    CScriptPath file;
+    CPath file;
     int32_t untouched = 42;
     GetParams(c, {ParamInt("vertex", vertex), ParamFloat("depth", depth), ParamPercent("alpha", alpha),
                   ParamBool("show", show), ParamColor("color", color), ParamString("text", text),
@@ -42,7 +42,7 @@ TEST(CCommandParams, ReadsEveryKind) {
     EXPECT_EQ(text, "hi");
     EXPECT_EQ(next.GetName(), "Next");
     EXPECT_EQ(list.ToText(), "list<int>{1, 2}");
-    EXPECT_EQ(file.GetFullString(), "a.txt");
+    EXPECT_EQ(file.GetFullString(), "C:\\game\\a.txt");
     EXPECT_EQ(untouched, 42);
 
     // Entries after the end code, case differences and repeated names.

@@ -50,14 +50,15 @@ TEST(CVariant, CopiesAreDeepAndIndependent) {
 
 TEST(CVariant, PathValuesShareTheirBody) {
     CVariant a;
-    a.SetPath(CScriptPath("data/a.txt"));
-    EXPECT_EQ(a.GetPath()->GetShareCount(), 1);
+    a.SetPath(CPath("data/a.txt"));
     {
         CVariant b = a;
-        EXPECT_EQ(a.GetPath()->GetShareCount(), 2);
+        EXPECT_EQ(&a.GetPath()->GetText(), &b.GetPath()->GetText()); // one body
         EXPECT_TRUE(a.Equals(b));
+        b.SetPath(CPath("other.txt"));
+        EXPECT_EQ(a.GetPath()->GetText(), "data/a.txt");
     }
-    EXPECT_EQ(a.GetPath()->GetShareCount(), 1);
+    EXPECT_EQ(a.GetPath()->GetText(), "data/a.txt");
 }
 
 TEST(CVariant, SettersReplaceThePayload) {

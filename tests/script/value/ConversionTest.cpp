@@ -15,7 +15,7 @@ std::vector<CSample> Samples() {
     CVariant decor;
     decor.SetDecor(CDecorRef());
     CVariant path;
-    path.SetPath(CScriptPath("data/a.txt"));
+    path.SetPath(CPath("data/a.txt"));
     CScriptList strings;
     strings.PushBack(Str("abc"));
     CVariant list;
@@ -60,7 +60,7 @@ TEST(Conversions, EverySourceAndTarget) {
         {"!", "!", "!", "!", "!", "\"@Move(x=3)\"", "@Move(x=3)"},
         {"!", "!", "!", "!", "!", "\"Point{x=1, y=2}\"", "!"},
         {"!", "!", "!", "!", "!", "\"decor{}\"", "!"},
-        {"!", "!", "!", "!", "!", "\"path{data/a.txt}\"", "!"},
+        {"!", "!", "!", "!", "!", "\"path{C:\\game\\data\\a.txt}\"", "!"},
         {"!", "!", "!", "!", "!", "\"vector<int>{1, 2}\"", "!"},
         {"!", "!", "!", "!", "!", "\"list<string>{\"abc\"}\"", "!"},
         {"!", "!", "!", "!", "!", "!", "!"},
@@ -110,9 +110,9 @@ TEST(ValueEquality, ByTypeAndContents) {
     EXPECT_FALSE(PointStruct(1, 2).Equals(PointStruct(1, 3)));
 
     CVariant a;
-    a.SetPath(CScriptPath("Data/A.TXT"));
+    a.SetPath(CPath("Data/A.TXT"));
     CVariant b;
-    b.SetPath(CScriptPath("data/a.txt"));
+    b.SetPath(CPath("data/a.txt"));
     EXPECT_TRUE(a.Equals(b));
 
     // Values without a payload are alike when their codes are.

@@ -14,7 +14,7 @@ std::vector<CVariant> OneOfEach() {
     CVariant decor;
     decor.SetDecor(CDecorRef());
     CVariant path;
-    path.SetPath(CScriptPath("a"));
+    path.SetPath(CPath("a"));
     CVariant map(CTypeInfo::MakeMapType(CTypeInfo(kTypeInt), CTypeInfo(kTypeInt)));
     return {Bool(true),  Int(3),      Float(2.0),      Percent(50.0), MakeColorVariant(1), Str("s"),
             MakeCommandVariant(CCommand("C")), PointStruct(1, 2), decor, path, IntVector({1}), IntList({1}),

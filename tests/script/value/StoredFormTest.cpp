@@ -79,7 +79,7 @@ TEST(StoredForm, UnstorableValuesAreFatal) {
     CVariant decor;
     decor.SetDecor(CDecorRef());
     CVariant path;
-    path.SetPath(CScriptPath("a"));
+    path.SetPath(CPath("a"));
     ExpectFatal([&] { Store(decor); }, 20754, 288);
     ExpectFatal([&] { Store(path); }, 20754, 291);
     ExpectFatal([&] { Store(MakeVoidVariant()); }, 20754, 295);

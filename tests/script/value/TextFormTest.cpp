@@ -53,7 +53,7 @@ TEST(TextForm, EveryKindOfValue) {
     CVariant mapValue;
     mapValue.SetMap(map, CTypeInfo(), CTypeInfo());
     CVariant path;
-    path.SetPath(CScriptPath("x\\y.txt"));
+    path.SetPath(CPath("x\\y.txt"));
 
     const struct {
         CVariant value;
@@ -70,7 +70,7 @@ TEST(TextForm, EveryKindOfValue) {
         {structValue, "Point{a=1, b=2, c=\"z\"}"},
         {mapValue, "map<string, int>{\"a\"=1, \"b\"=2}"},
         {IntSet({3, 1, 2}), "set<int>{1, 2, 3}"},
-        {path, "path{x\\y.txt}"},
+        {path, "path{C:\\game\\x\\y.txt}"},
         {CVariant(), "?"},
         {MakeVoidVariant(), "?"},
     };

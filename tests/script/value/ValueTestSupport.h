@@ -7,7 +7,7 @@
 #include "script/value/CScriptStruct.h"
 #include "script/value/CVariant.h"
 #include "script/value/ScriptContainers.h"
-#include "script/value/ScriptPath.h"
+#include "core/CPath.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
