@@ -22,7 +22,8 @@ public:
 class CImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::current_path() / "image_cache";
+        // One folder per test: ctest runs the tests side by side.
+        m_dir = fs::current_path() / (std::string("image_cache_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         for (auto [name, width] : {std::pair{"a.bmp", 10}, {"b.bmp", 20}, {"c.bmp", 30}, {"d.bmp", 40}}) {
