@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class CPath;
+
 // The one picture type of the engine: a rectangle of 32-bit pixels, each one
 // word 0xAARRGGBB (bytes blue, green, red, alpha in memory), rows top-down with
 // no gap between them (pitch = width × 4). The picture owns its memory outright.
@@ -91,15 +93,15 @@ public:
     // it: offsets 0, `created` 0. Frees first.
     void SetSizeOnly(int width, int height);
 
-    // Picture files chosen by the lower-cased extension of `path`
-    // (ImageFiles.h holds the readers and writers and their codes).
+    // Picture files named by engine paths, chosen by the lower-cased extension
+    // of `path` (ImageFiles.h holds the readers and writers and their codes).
     // Load: 0, 1 an extension not read, 2 the reader failed (the picture is
     // left empty). LoadSize: the same codes; on success the picture holds
     // the file's size but no pixels. Save: 1 an extension not written, else
     // the writer's code (JPEG at quality 100).
-    [[nodiscard]] static int Load(const std::string& path, CImage& picture);
-    [[nodiscard]] static int LoadSize(const std::string& path, CImage& picture);
-    [[nodiscard]] static int Save(const std::string& path, const CImage& picture);
+    [[nodiscard]] static int Load(const CPath& path, CImage& picture);
+    [[nodiscard]] static int LoadSize(const CPath& path, CImage& picture);
+    [[nodiscard]] static int Save(const CPath& path, const CImage& picture);
 
 private:
     void* m_block = nullptr;      // the allocation; m_pixels is inside it, aligned

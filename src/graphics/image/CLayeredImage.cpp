@@ -2,6 +2,7 @@
 
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
+#include "core/CPath.h"
 #include "core/ErrorBox.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
@@ -71,7 +72,7 @@ int CLayeredImage::Parse(std::vector<uint8_t> bytes) {
     return 0;
 }
 
-int CLayeredImage::Load(const std::string& path) {
+int CLayeredImage::Load(const CPath& path) {
     Clear();
     std::vector<uint8_t> bytes;
     if (const int result = LoadImageFileBytes(path, bytes)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CImage;
+class CPath;
 
 // Picture files. Every reader works on the whole file held in memory and
 // treats it as untrusted: each offset is checked against the length, sizes
@@ -34,9 +35,10 @@ class CImage;
 [[nodiscard]] int ReadJpeg(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 
-// Reads the whole file named by `path` into `bytes`: 0, or the error code of
-// the open (never 0 on failure). Every picture read by path goes through it.
-[[nodiscard]] int LoadImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads the whole file named by the engine path `path` into `bytes`, from the
+// disk first, else from its folder's packed archive: 0, or the open's code.
+// Every picture read by path goes through it.
+[[nodiscard]] int LoadImageFileBytes(const CPath& path, std::vector<uint8_t>& bytes);
 
 // The file kinds, chosen by the lower-cased extension.
 enum class ImageFileKind { kUnknown, kBmp, kPng, kJpeg, kTga };
@@ -56,13 +58,14 @@ ImageFileKind ImageFileKindFromExtension(const std::string& extension);
 [[nodiscard]] int EncodePng(const CImage& picture, std::vector<uint8_t>& out);
 [[nodiscard]] int EncodeJpeg(const CImage& picture, int quality, std::vector<uint8_t>& out);
 
-// Writers to a disk file (a native path). The bytes go to "path.tmp" first,
-// which replaces the file by renaming once complete, so a failed write never
-// leaves a partial file behind.
+// Writers to a disk file named by an engine path inside a user-data folder,
+// through the engine's safe saving: the bytes go to "path.tmp" first, which
+// replaces the file by renaming once complete, so a failed write never leaves
+// a partial file under the name. Failures show the saving's own boxes.
 //   WriteBmp  1 cannot create, 4 cannot write, 5 no pixels
 //   WritePng  2 empty path, 3 no pixels, 4 library error, 5 cannot create,
 //             6/7 structures not made, 8 cannot write
 //   WriteJpeg 1 cannot create, 2 library error, 3 cannot write
-[[nodiscard]] int WriteBmp(const std::string& path, const CImage& picture);
-[[nodiscard]] int WritePng(const std::string& path, const CImage& picture);
-[[nodiscard]] int WriteJpeg(const std::string& path, const CImage& picture, int quality);
+[[nodiscard]] int WriteBmp(const CPath& path, const CImage& picture);
+[[nodiscard]] int WritePng(const CPath& path, const CImage& picture);
+[[nodiscard]] int WriteJpeg(const CPath& path, const CImage& picture, int quality);
