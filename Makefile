@@ -22,8 +22,10 @@ build: deps $(RELEASE_DIR)/build.ninja
 build-test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# The program's base folder is normally its own folder; QM_DATA_DIR points
+# it at the bundled data instead.
 run: build
-	cd data && ../$(RELEASE_DIR)/src/app/quenmarch
+	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/quenmarch
 
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \

@@ -5,6 +5,12 @@
 // Text crosses the platform boundary here: the engine keeps CP932 bytes,
 // the operating system and SDL speak UTF-8.
 
+// True for the first byte of a CP932 double-byte character; the byte after
+// it belongs to the character, even when it is 0x5C ("\\").
+constexpr bool IsCp932LeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // Converts CP932 bytes to UTF-8. Bytes that have no mapping become U+FFFD,
 // so a damaged name still yields a usable (if odd) text.
 std::string Cp932ToUtf8(std::string_view cp932);

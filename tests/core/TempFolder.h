@@ -18,8 +18,12 @@ protected:
     void SetUp() override {
         static int counter = 0;
         m_savedBase = GetBaseFolder();
+        // ctest runs every test in its own process side by side, where the
+        // object address and the counter repeat: the test's name tells them apart.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         m_root = std::filesystem::temp_directory_path() /
-                 ("qm-core-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 ("qm-core-" + std::string(test->test_suite_name()) + "." + test->name() + "-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" +
                   std::to_string(counter++));
         std::filesystem::remove_all(m_root);

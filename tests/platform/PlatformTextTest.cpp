@@ -45,3 +45,13 @@ TEST(PlatformMessageBox, HeadlessAnswersComeFromTheScript) {
     // Without a script the defaults answer.
     EXPECT_EQ(ShowPlatformMessageBox("Cap", "q", MessageBoxStyle::kYesNoError), kAnswerNo);
 }
+
+TEST(PlatformProcess, FolderAndTitleKeepTrailBytes) {
+    EXPECT_EQ(FolderOf("C:\\Games\\q.exe"), "C:\\Games\\");
+    EXPECT_EQ(FolderOf("C:\\\x95\x5C\\q.exe"), "C:\\\x95\x5C\\");
+    EXPECT_EQ(FolderOf("C:\\\x95\x5C"), "C:\\"); // 表 is a name, not a separator
+    EXPECT_EQ(FolderOf("q.exe"), "");
+    EXPECT_EQ(FileTitleOf("C:\\\x95\x5C\\q.x.exe"), "q.x");
+    EXPECT_EQ(FileTitleOf("C:\\\x95\x5C"), "\x95\x5C");
+    EXPECT_EQ(FileTitleOf("a.b\\c"), "c");
+}

@@ -1,2 +1,3 @@
-// The program's entry point.
-int main() { return 0; }
+#include "app/ProgramEntry.h"
+
+int main() { return RunProgramEntry(); }

@@ -1,0 +1,59 @@
+#pragma once
+#include "platform/WindowMessages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+
+class CPlatformWindow;
+
+// Receives window messages. A nonzero answer means "handled": it ends the
+// dispatch and becomes the window procedure's result.
+class CWindowListener {
+public:
+    virtual ~CWindowListener() = default;
+    virtual int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// An ordered list of listeners, itself a listener so that lists nest.
+// Listeners are asked highest priority first, equal priorities in the order
+// they were added. A listener removed during a dispatch (also from inside
+// its own call, or from a nested dispatch) is skipped at once and its entry
+// is deleted when the outermost dispatch ends.
+class CMessageDispatcher : public CWindowListener {
+public:
+    CMessageDispatcher() = default;
+    ~CMessageDispatcher() override = default;
+    CMessageDispatcher(const CMessageDispatcher&) = delete;
+    CMessageDispatcher& operator=(const CMessageDispatcher&) = delete;
+
+    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        return Dispatch(window, message, wParam, lParam);
+    }
+
+    // Asks the listeners in order until one answers nonzero; 0 when none did.
+    int32_t Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The same listener may be added more than once.
+    void AddListener(CWindowListener* listener, int32_t priority);
+    // Removes every entry of that listener.
+    void RemoveListener(CWindowListener* listener);
+    void RemoveAll();
+
+    // Entries still alive.
+    size_t GetCount() const;
+
+private:
+    struct CEntry {
+        bool alive;
+        CWindowListener* listener;
+        int32_t priority;
+    };
+
+    void MarkDead(CWindowListener* listener); // null: every entry
+
+    // A list keeps the walk of a dispatch valid while listeners are added.
+    std::list<CEntry> m_entries;
+    int m_depth = 0; // dispatches in progress
+    bool m_removalPending = false;
+};

@@ -1,0 +1,402 @@
+#include "platform/PlatformWindow.h"
+
+#include "platform/PlatformMessageBox.h"
+#include "platform/PlatformText.h"
+#include "platform/PlatformWindowInternal.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+std::deque<CPlatformMessage> g_queue;
+std::vector<CPlatformWindow*> g_windows; // live windows in order of creation
+
+struct CPumpSource {
+    int fd;
+    PumpHandler handler;
+    void* context;
+};
+std::vector<CPumpSource> g_sources;
+
+// Termination signals: the handler only sets the flag and wakes the pump
+// through the pipe; the pump turns it into WM_CLOSE.
+volatile std::sig_atomic_t g_terminationSignalled = 0;
+int g_signalPipe[2] = {-1, -1};
+
+enum class SdlState { kUnknown, kReady, kUnavailable };
+SdlState g_sdlState = SdlState::kUnknown;
+
+// Opens SDL's video once. A display that cannot be opened switches the
+// whole program to headless mode.
+bool EnsureSdlVideo() {
+    if (g_sdlState == SdlState::kUnknown) {
+        if (IsHeadless()) {
+            g_sdlState = SdlState::kUnavailable;
+        } else {
+            // Termination signals are ours to handle; the last window closing
+            // is not a reason to quit by itself.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+            const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            // SDL falls back to drivers that show nothing when no display
+            // answers; the headless stand-in serves that case better.
+            const char* driver = opened ? SDL_GetCurrentVideoDriver() : nullptr;
+            const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                              std::strcmp(driver, "dummy") == 0);
+            if (opened && !invisible) {
+                g_sdlState = SdlState::kReady;
+            } else {
+                std::fprintf(stderr, "[window] no display (%s); running headless\n",
+                             opened ? driver : SDL_GetError());
+                if (opened) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                SetHeadless(true);
+                g_sdlState = SdlState::kUnavailable;
+            }
+        }
+    }
+    return g_sdlState == SdlState::kReady;
+}
+
+bool SdlActive() { return g_sdlState == SdlState::kReady && !IsHeadless(); }
+
+void ReportHeadless(const CPlatformWindow& window, const char* what) {
+    std::fprintf(stderr, "[window] %s %s\n", Cp932ToUtf8(window.GetTitle()).c_str(), what);
+    std::fflush(stderr);
+}
+
+void HandleSignalPipe(int fd, void*) {
+    char buffer[64];
+    while (read(fd, buffer, sizeof(buffer)) > 0) {
+    }
+}
+
+// Turns a pending termination signal into close requests once a window
+// exists to receive them.
+void DeliverTermination() {
+    if (!g_terminationSignalled || g_windows.empty()) return;
+    g_terminationSignalled = 0;
+    for (CPlatformWindow* window : g_windows) {
+        PostPlatformMessage(window, WM_CLOSE, kCloseWithoutAsking, 0);
+    }
+}
+
+// Runs the handlers of the readable pump sources; waits up to `timeoutMs`
+// (-1: without limit) for one to become readable. True when one was.
+bool ServicePumpSources(int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.reserve(g_sources.size());
+    for (const CPumpSource& source : g_sources) fds.push_back({source.fd, POLLIN, 0});
+    const int ready = poll(fds.data(), fds.size(), timeoutMs);
+    if (ready <= 0) return false;
+    // A handler may remove sources; look each one up again by descriptor.
+    for (const pollfd& p : fds) {
+        if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        auto it = std::find_if(g_sources.begin(), g_sources.end(),
+                               [&](const CPumpSource& s) { return s.fd == p.fd; });
+        if (it != g_sources.end()) it->handler(it->fd, it->context);
+    }
+    return true;
+}
+
+void PumpDesktopEvents() {
+    ServicePumpSources(0);
+    if (SdlActive()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) TranslateSdlEvent(event);
+    }
+    DeliverTermination();
+}
+
+bool HasPendingWork() {
+    if (!g_queue.empty()) return true;
+    if (g_terminationSignalled && !g_windows.empty()) return true;
+    return std::any_of(g_windows.begin(), g_windows.end(),
+                       [](const CPlatformWindow* w) { return w->NeedsPaint() && w->IsVisible(); });
+}
+
+void TerminationSignalHandler(int) {
+    g_terminationSignalled = 1;
+    const int saved = errno;
+    if (g_signalPipe[1] >= 0) {
+        const char byte = 1;
+        (void)!write(g_signalPipe[1], &byte, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+void EnqueuePlatformMessage(const CPlatformMessage& message) { g_queue.push_back(message); }
+
+CPlatformWindow* FindPlatformWindowBySdlId(uint32_t id) {
+    for (CPlatformWindow* window : g_windows) {
+        if (window->GetSdlWindow() && SDL_GetWindowID(window->GetSdlWindow()) == id) return window;
+    }
+    return nullptr;
+}
+
+void AddPumpSource(int fd, PumpHandler handler, void* context) {
+    RemovePumpSource(fd);
+    g_sources.push_back({fd, handler, context});
+}
+
+void RemovePumpSource(int fd) {
+    std::erase_if(g_sources, [fd](const CPumpSource& s) { return s.fd == fd; });
+}
+
+std::unique_ptr<CPlatformWindow> CPlatformWindow::Create(const CPlatformWindowDesc& desc,
+                                                         WindowProcedure procedure) {
+    std::unique_ptr<CPlatformWindow> window(new CPlatformWindow());
+    window->m_className = desc.className;
+    window->m_title = desc.title;
+    window->m_classStyle = desc.classStyle;
+    window->m_procedure = procedure;
+    window->m_x = desc.x;
+    window->m_y = desc.y;
+    window->m_width = std::max(desc.width, 0);
+    window->m_height = std::max(desc.height, 0);
+    const bool visible = (desc.style & WS_VISIBLE) != 0;
+    if (EnsureSdlVideo()) {
+        Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (desc.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        window->m_sdl = SDL_CreateWindow(Cp932ToUtf8(desc.title).c_str(), desc.x, desc.y,
+                                         std::max(desc.width, 1), std::max(desc.height, 1), flags);
+        if (!window->m_sdl) return nullptr;
+    } else {
+        ReportHeadless(*window, "created");
+    }
+    g_windows.push_back(window.get());
+    SendPlatformMessage(window.get(), WM_CREATE, 0, 0);
+    if (visible) window->Show(true);
+    return window;
+}
+
+CPlatformWindow::~CPlatformWindow() { Destroy(); }
+
+void CPlatformWindow::Destroy() {
+    if (m_destroyed) return;
+    SendPlatformMessage(this, WM_DESTROY, 0, 0);
+    m_destroyed = true;
+    m_visible = false;
+    std::erase(g_windows, this);
+    std::erase_if(g_queue, [this](const CPlatformMessage& m) { return m.window == this; });
+    if (m_sdl) {
+        SDL_DestroyWindow(m_sdl);
+        m_sdl = nullptr;
+    } else {
+        ReportHeadless(*this, "destroyed");
+    }
+}
+
+void CPlatformWindow::SetTitle(const std::string& title) {
+    m_title = title;
+    if (m_sdl) SDL_SetWindowTitle(m_sdl, Cp932ToUtf8(title).c_str());
+}
+
+void CPlatformWindow::Show(bool show) {
+    if (m_destroyed || show == m_visible) return;
+    m_visible = show;
+    if (m_sdl) {
+        show ? SDL_ShowWindow(m_sdl) : SDL_HideWindow(m_sdl);
+    } else {
+        ReportHeadless(*this, show ? "shown" : "hidden");
+    }
+    SendPlatformMessage(this, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    if (show) Invalidate();
+}
+
+bool CPlatformWindow::IsMinimized() const {
+    if (m_sdl) return (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MINIMIZED) != 0;
+    return m_minimized;
+}
+
+void CPlatformWindow::ShowNormal() {
+    if (m_destroyed) return;
+    if (m_sdl) {
+        SDL_RestoreWindow(m_sdl);
+        SDL_ShowWindow(m_sdl);
+    } else if (m_minimized) {
+        m_minimized = false;
+        PostPlatformMessage(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(m_width, m_height));
+    }
+    m_visible = true;
+}
+
+void CPlatformWindow::BringToFront() {
+    if (m_destroyed) return;
+    if (m_sdl) {
+        SDL_RaiseWindow(m_sdl);
+    } else {
+        // The stand-in has no other windows to pass; it becomes active as a
+        // raised desktop window would.
+        ReportHeadless(*this, "raised");
+        PostPlatformMessage(this, WM_ACTIVATE, WA_ACTIVE, 0);
+    }
+}
+
+void CPlatformWindow::SetFocus() {
+    if (m_sdl && m_visible) SDL_SetWindowInputFocus(m_sdl);
+}
+
+void CPlatformWindow::SetBounds(int x, int y, int width, int height, bool topMost) {
+    if (m_destroyed) return;
+    if (m_sdl) {
+        SDL_SetWindowPosition(m_sdl, x, y);
+        SDL_SetWindowSize(m_sdl, std::max(width, 1), std::max(height, 1));
+        SDL_SetWindowAlwaysOnTop(m_sdl, topMost ? SDL_TRUE : SDL_FALSE);
+        return;
+    }
+    const bool moved = x != m_x || y != m_y;
+    const bool sized = width != m_width || height != m_height;
+    m_x = x;
+    m_y = y;
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    if (moved) SendPlatformMessage(this, WM_MOVE, 0, MakePointLParam(x, y));
+    if (sized) SendPlatformMessage(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(m_width, m_height));
+}
+
+void CPlatformWindow::GetPosition(int& x, int& y) const {
+    if (m_sdl) {
+        SDL_GetWindowPosition(m_sdl, &x, &y);
+    } else {
+        x = m_x;
+        y = m_y;
+    }
+}
+
+void CPlatformWindow::GetClientSize(int& width, int& height) const {
+    if (m_sdl) {
+        SDL_GetWindowSize(m_sdl, &width, &height);
+    } else {
+        width = m_width;
+        height = m_height;
+    }
+}
+
+void CPlatformWindow::SetMouseCapture(bool capture) {
+    if (m_sdl) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void CPlatformWindow::ShowCursor(bool show) {
+    if (SdlActive()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+LRESULT SendPlatformMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || window->IsDestroyed() || !window->GetProcedure()) return 0;
+    return window->GetProcedure()(window, message, wParam, lParam);
+}
+
+void PostPlatformMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_queue.push_back({window, message, wParam, lParam});
+}
+
+void PostPlatformQuitMessage(int exitCode) {
+    g_queue.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
+}
+
+bool PeekPlatformMessage(CPlatformMessage& message) {
+    PumpDesktopEvents();
+    if (!g_queue.empty()) {
+        message = g_queue.front();
+        g_queue.pop_front();
+        return true;
+    }
+    for (CPlatformWindow* window : g_windows) {
+        if (window->NeedsPaint() && window->IsVisible()) {
+            window->ValidatePaint();
+            message = {window, WM_PAINT, 0, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT DispatchPlatformMessage(const CPlatformMessage& message) {
+    return SendPlatformMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+void WaitPlatformMessage() {
+    for (;;) {
+        if (HasPendingWork()) return;
+        if (!SdlActive()) {
+            // Only the pump sources (other copies, signals) can bring work.
+            if (ServicePumpSources(-1)) return;
+            if (g_terminationSignalled) return;
+            continue;
+        }
+        // SDL cannot wait on our descriptors; look at them between short
+        // waits for desktop events.
+        if (ServicePumpSources(0)) return;
+        if (SDL_WaitEventTimeout(nullptr, 20) == 1) return;
+        if (g_terminationSignalled) return;
+    }
+}
+
+LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_CLOSE:
+        window->Destroy();
+        return 0;
+    case WM_PAINT:
+        window->ValidatePaint();
+        if (SDL_Window* sdl = window->GetSdlWindow()) {
+            // The window's background is black until something draws on it.
+            if (SDL_Surface* surface = SDL_GetWindowSurface(sdl)) {
+                SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+                SDL_UpdateWindowSurface(sdl);
+            }
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+CPlatformWindow* FindPlatformWindow(const std::string& className) {
+    for (CPlatformWindow* window : g_windows) {
+        if (window->GetClassName() == className) return window;
+    }
+    return nullptr;
+}
+
+void GetPrimaryScreenSize(int& width, int& height) {
+    SDL_DisplayMode mode;
+    if (EnsureSdlVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+        return;
+    }
+    width = 1920;
+    height = 1080;
+}
+
+void InstallTerminationSignalHandlers() {
+    if (g_signalPipe[0] < 0) {
+        if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            g_signalPipe[0] = g_signalPipe[1] = -1;
+        } else {
+            AddPumpSource(g_signalPipe[0], HandleSignalPipe, nullptr);
+        }
+    }
+    struct sigaction action {};
+    action.sa_handler = TerminationSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,142 @@
+#pragma once
+#include "platform/WindowMessages.h"
+
+#include <memory>
+#include <string>
+
+// Top-level windows and the program's message queue. A window hands every
+// message to its window procedure; messages are either sent (the procedure
+// runs at once and its answer comes back) or posted (queued and delivered by
+// the message pump). Desktop events become messages in the pump.
+//
+// Two backends: SDL windows on a display, and a headless stand-in used when
+// no display may be opened. The headless window keeps its state in memory
+// and reports what happens to it on standard error ("[window] ...").
+
+class CPlatformWindow;
+struct SDL_Window;
+
+using WindowProcedure = LRESULT (*)(CPlatformWindow* window, UINT message, WPARAM wParam,
+                                    LPARAM lParam);
+
+struct CPlatformWindowDesc {
+    std::string className;    // CP932
+    std::string title;        // CP932
+    uint32_t style = 0;       // WS_* bits; WS_VISIBLE shows it at once
+    uint32_t classStyle = 0;  // CS_* bits
+    int x = 0, y = 0;         // outer position on the screen
+    int width = 0, height = 0;// client size
+    bool arrowCursor = true;  // false: no cursor over the window
+};
+
+struct CPlatformMessage {
+    CPlatformWindow* window = nullptr; // null for messages to the program (WM_QUIT)
+    UINT message = WM_NULL;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+class CPlatformWindow {
+public:
+    // Creates a window (hidden unless WS_VISIBLE); null when the display
+    // refused it. Messages reach `procedure` from creation on.
+    static std::unique_ptr<CPlatformWindow> Create(const CPlatformWindowDesc& desc,
+                                                   WindowProcedure procedure);
+    ~CPlatformWindow();
+    CPlatformWindow(const CPlatformWindow&) = delete;
+    CPlatformWindow& operator=(const CPlatformWindow&) = delete;
+
+    // Sends WM_DESTROY, closes the window and drops its queued messages.
+    // Later calls do nothing.
+    void Destroy();
+    bool IsDestroyed() const { return m_destroyed; }
+
+    const std::string& GetClassName() const { return m_className; }
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title);
+
+    // The window's own slot for the object that owns it.
+    void SetUserData(void* data) { m_userData = data; }
+    void* GetUserData() const { return m_userData; }
+
+    void Show(bool show);
+    bool IsVisible() const { return m_visible; }
+    bool IsMinimized() const;
+    // Restores a minimized window and shows it in its normal place.
+    void ShowNormal();
+    // Raises the window above others and gives it the keyboard focus.
+    void BringToFront();
+    void SetFocus();
+
+    // Places the window: outer top-left corner and client size.
+    void SetBounds(int x, int y, int width, int height, bool topMost);
+    void GetPosition(int& x, int& y) const;
+    void GetClientSize(int& width, int& height) const;
+
+    // Asks for WM_PAINT of the whole client area once the queue is empty.
+    void Invalidate() { m_needsPaint = true; }
+    bool NeedsPaint() const { return m_needsPaint; }
+    void ValidatePaint() { m_needsPaint = false; }
+
+    void SetMouseCapture(bool capture);
+    // Shows or hides the mouse cursor over every window.
+    static void ShowCursor(bool show);
+
+    uint32_t GetClassStyle() const { return m_classStyle; }
+    WindowProcedure GetProcedure() const { return m_procedure; }
+    SDL_Window* GetSdlWindow() const { return m_sdl; }
+
+private:
+    CPlatformWindow() = default;
+
+    std::string m_className;
+    std::string m_title;
+    uint32_t m_classStyle = 0;
+    WindowProcedure m_procedure = nullptr;
+    void* m_userData = nullptr;
+    SDL_Window* m_sdl = nullptr; // null for the headless stand-in
+    int m_x = 0, m_y = 0, m_width = 0, m_height = 0; // headless state
+    bool m_visible = false;
+    bool m_minimized = false;
+    bool m_needsPaint = false;
+    bool m_destroyed = false;
+};
+
+// Calls the window's procedure now and returns its answer (0 for a
+// destroyed or null window).
+LRESULT SendPlatformMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Queues a message; it reaches the procedure when the pump delivers it.
+void PostPlatformMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Queues WM_QUIT for the program.
+void PostPlatformQuitMessage(int exitCode);
+
+// Takes the next message without waiting: first desktop events and
+// requests from other copies are turned into messages, then queued
+// messages come in order, then WM_PAINT for windows that need painting.
+bool PeekPlatformMessage(CPlatformMessage& message);
+
+// Hands a message to its window's procedure.
+LRESULT DispatchPlatformMessage(const CPlatformMessage& message);
+
+// Waits until a message may be available (an event, a posted message, a
+// request from another copy or a termination signal). Never burns the
+// processor while waiting.
+void WaitPlatformMessage();
+
+// What a procedure answers for messages it leaves alone: WM_CLOSE destroys
+// the window, WM_PAINT clears it to black, everything else answers 0.
+LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM wParam,
+                               LPARAM lParam);
+
+// The first live top-level window of that class, or null.
+CPlatformWindow* FindPlatformWindow(const std::string& className);
+
+// Size of the primary screen in pixels (a fixed 1920 x 1080 when headless).
+void GetPrimaryScreenSize(int& width, int& height);
+
+// From now on SIGTERM and SIGINT post WM_CLOSE with kCloseWithoutAsking to
+// every window (or to the first window created later), so the program ends
+// through its ordinary close path without asking.
+void InstallTerminationSignalHandlers();

@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the files of the window layer only.
+#include "platform/PlatformWindow.h"
+
+#include <cstdint>
+
+union SDL_Event;
+
+// Appends a message to the program's queue.
+void EnqueuePlatformMessage(const CPlatformMessage& message);
+
+// The live window behind an SDL window id, or null.
+CPlatformWindow* FindPlatformWindowBySdlId(uint32_t id);
+
+// Turns one SDL event into the messages it stands for and queues them.
+void TranslateSdlEvent(const SDL_Event& event);
+
+// Virtual-key number of an SDL scancode; 0 when the key has none.
+uint32_t VirtualKeyFromScancode(int scancode);
+
+// Descriptors the pump watches besides the desktop events. The handler runs
+// inside the pump when the descriptor is readable.
+using PumpHandler = void (*)(int fd, void* context);
+void AddPumpSource(int fd, PumpHandler handler, void* context);
+void RemovePumpSource(int fd);
