@@ -68,8 +68,15 @@ public:
     virtual bool IsFullScreen() const = 0;
 };
 
+class CPlatformWindow;
+
 // SDL's window and renderer; the drawing area is a streaming texture.
 std::unique_ptr<CPlatformVideo> CreateSdlVideo();
+// Presents into an existing window's drawing area; the window stays with its
+// owner, who must outlive the video object and must not paint the window
+// itself. A window without a display (headless) gets the headless backend at
+// the window's size.
+std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window);
 
 // No display: the drawing area is a pixel array kept for inspection, the
 // displays a list the test sets. Never blocks.

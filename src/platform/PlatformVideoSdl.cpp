@@ -1,5 +1,6 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformVideo.h"
+#include "platform/PlatformWindow.h"
 
 #include <SDL.h>
 
@@ -12,10 +13,16 @@ namespace {
 // and drawn whole to the window at every ShowFrame.
 class CSdlVideo : public CPlatformVideo {
 public:
+    CSdlVideo() = default;
+    // Borrows a window made elsewhere (SDL's video is running already).
+    explicit CSdlVideo(SDL_Window* window) : m_window(window), m_ownsWindow(false) {}
+
     ~CSdlVideo() override {
         CloseWindow();
         if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+
+    bool AttachRenderer() { return MakeRenderer(); }
 
     bool OpenWindow(int width, int height, const std::string& title) override {
         if (m_window != nullptr) {
@@ -37,7 +44,7 @@ public:
     void CloseWindow() override {
         if (m_texture != nullptr) SDL_DestroyTexture(m_texture);
         if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
-        if (m_window != nullptr) SDL_DestroyWindow(m_window);
+        if (m_window != nullptr && m_ownsWindow) SDL_DestroyWindow(m_window);
         m_texture = nullptr;
         m_renderer = nullptr;
         m_window = nullptr;
@@ -191,6 +198,7 @@ private:
     }
 
     SDL_Window* m_window = nullptr;
+    bool m_ownsWindow = true;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_textureWidth = 0;
@@ -202,3 +210,15 @@ private:
 } // namespace
 
 std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }
+
+std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window) {
+    if (window.GetSdlWindow() != nullptr) {
+        auto video = std::make_unique<CSdlVideo>(window.GetSdlWindow());
+        if (video->AttachRenderer()) return video;
+    }
+    int width = 0, height = 0;
+    window.GetClientSize(width, height);
+    auto headless = std::make_unique<CHeadlessVideo>();
+    headless->OpenWindow(width, height, window.GetTitle());
+    return headless;
+}

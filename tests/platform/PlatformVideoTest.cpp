@@ -1,4 +1,5 @@
 #include "platform/PlatformVideo.h"
+#include "platform/PlatformWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +37,21 @@ TEST(PlatformVideo, HeadlessKeepsTheWindowPixels) {
     CVideoMode mode;
     EXPECT_FALSE(video.GetDesktopMode(3, mode));
     EXPECT_TRUE(video.ListModes(-1).empty());
+}
+
+TEST(PlatformVideo, HeadlessWindowGetsTheHeadlessBackend) {
+    CPlatformWindowDesc desc;
+    desc.className = "VideoTest";
+    desc.title = "v";
+    desc.width = 32;
+    desc.height = 24;
+    auto window = CPlatformWindow::Create(desc, DefaultWindowProcedure);
+    ASSERT_NE(window, nullptr);
+    auto video = CreateWindowVideo(*window);
+    ASSERT_NE(video, nullptr);
+    int w = 0, h = 0;
+    video->GetClientSize(w, h);
+    EXPECT_EQ(w * 100 + h, 3224);
+    EXPECT_NE(dynamic_cast<CHeadlessVideo*>(video.get()), nullptr);
+    window->Destroy();
 }

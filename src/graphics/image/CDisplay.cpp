@@ -41,6 +41,10 @@ void CDisplay::SetMonitorMode(int mode, const std::string& name) {
 
 void CDisplay::SetFullScreenMethod(int method) { m_fullScreenMethod = method; }
 
+void CDisplay::SetSyncRefresh(bool on) {
+    if (m_video != nullptr) m_video->SetVerticalSync(on);
+}
+
 void CDisplay::SetCooperativeNormal() {
     if (m_video == nullptr) InternalError(114);
     m_backImage = std::make_unique<CImage>();

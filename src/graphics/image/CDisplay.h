@@ -38,6 +38,8 @@ public:
     void SetOffscreenSize(int width, int height);
     void SetMonitorMode(int mode, const std::string& name = std::string());
     void SetFullScreenMethod(int method); // 1..4; the backend enters full screen the same way for each
+    // "IsSyncReflesh": frames wait for the display's vertical blank.
+    void SetSyncRefresh(bool on);
     // (Re)creates the back image: offscreenWidth × offscreenHeight, black.
     // Without a video layer, or when the picture cannot be made, the fatal box.
     void SetCooperativeNormal();

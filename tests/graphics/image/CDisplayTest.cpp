@@ -50,6 +50,8 @@ TEST_F(CDisplayTest, BackImageAndPresentation) {
     display.Present(nullptr);
     EXPECT_EQ(m_video.GetShownFrames(), 2);
     EXPECT_EQ(m_video.GetWindowPixel(15, 11), 0xFFABCDEFu); // doubled
+    display.SetSyncRefresh(true);
+    EXPECT_TRUE(m_video.IsVerticalSync());
     IsAborting = true; // frames stop once a fatal box is up
     display.Present(nullptr);
     EXPECT_EQ(m_video.GetShownFrames(), 2);
