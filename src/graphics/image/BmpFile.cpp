@@ -196,7 +196,7 @@ int ReadBmp(const uint8_t* data, size_t size, CImage& picture) {
     if (const int result = CheckPixelData(size, layout)) return result;
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (decoded.Create(layout.width, layout.height) != 0) return createFailure;
+    if (decoded.CreateForOverwrite(layout.width, layout.height) != 0) return createFailure;
     if (const int result = DecodePixels(data, size, layout, decoded)) return result;
     picture = std::move(decoded);
     return 0;

@@ -47,6 +47,9 @@ public:
     // beyond the limits returns kCreateTooLarge, a refused allocation
     // kCreateNoMemory, both leaving the picture empty.
     [[nodiscard]] int Create(int width, int height);
+    // Create without the zero fill, for a caller that writes every pixel
+    // before anything reads the picture (the picture readers).
+    [[nodiscard]] int CreateForOverwrite(int width, int height);
     // Create, then every pixel set to `colour`; 1 when no pixels resulted.
     [[nodiscard]] int CreateFilled(int width, int height, uint32_t colour);
     // A copy of `source`'s pixels and alpha significance; Create's code on
@@ -104,6 +107,8 @@ public:
     [[nodiscard]] static int Save(const CPath& path, const CImage& picture);
 
 private:
+    int Allocate(int width, int height, bool zeroFill);
+
     void* m_block = nullptr;      // the allocation; m_pixels is inside it, aligned
     uint32_t* m_pixels = nullptr; // top row; null exactly while there is no pixel memory
     int m_offsetX = 0;

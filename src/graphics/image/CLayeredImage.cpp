@@ -31,7 +31,7 @@ int ReadRecord(CBinaryStream& stream, CLayerRecord& record) {
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     if (bytes > stream.GetRemaining()) return CLayeredImage::kParseBadLayerSize;
     auto picture = std::make_unique<CImage>();
-    if (picture->Create(width, height) != 0) return CLayeredImage::kParseBadLayerSize;
+    if (picture->CreateForOverwrite(width, height) != 0) return CLayeredImage::kParseBadLayerSize;
     picture->SetAlphaSignificant(alpha != 0);
     stream.TransferBytes(picture->GetPixels(), static_cast<int64_t>(bytes));
     record.picture = std::move(picture);

@@ -161,7 +161,7 @@ int ReadJpeg(const uint8_t* data, size_t size, CImage& picture) {
     const int height = static_cast<int>(d.m_info.output_height);
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (!CImage::IsValidSize(width, height) || decoded.Create(width, height) != 0) return 2;
+    if (!CImage::IsValidSize(width, height) || decoded.CreateForOverwrite(width, height) != 0) return 2;
     std::vector<uint8_t> cmykRow;
     if (IsCmyk(d.m_info)) cmykRow.resize(static_cast<size_t>(width) * 4);
     if (const int result = ReadLines(d, decoded, cmykRow.empty() ? nullptr : cmykRow.data())) return result;
