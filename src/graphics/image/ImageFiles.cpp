@@ -3,6 +3,8 @@
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageBytes.h"
 
+#include <algorithm>
+
 #include "core/CBinaryStream.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
@@ -113,6 +115,25 @@ int WriteJpeg(const CPath& path, const CImage& picture, int quality) {
 
 namespace {
 ImageFileKind KindOfPath(const CPath& path) { return ImageFileKindFromExtension(path.GetExtension()); }
+
+// How much of a file its size query needs: the headers of BMP, TGA and PNG
+// (whose first chunk holds the size) are short; a JPEG's frame header may
+// follow large metadata.
+size_t SizeQueryPrefix(ImageFileKind kind) { return kind == ImageFileKind::kJpeg ? 65536 : 64; }
+
+// The first `count` bytes of the file read sequentially; `whole` tells
+// whether they are the whole file. Falls back to reading the whole file
+// when it cannot be read sequentially (a packed archive member).
+int LoadImageFilePrefix(const CPath& path, size_t count, std::vector<uint8_t>& bytes, bool& whole) {
+    CFile file;
+    if (file.OpenStdio(path, "rb", true) == 0) {
+        whole = count >= file.GetSize();
+        bytes.resize(std::min<size_t>(count, file.GetSize()));
+        if (bytes.empty() || file.ReadStdio(bytes.data(), bytes.size()) == bytes.size()) return 0;
+    }
+    whole = true;
+    return LoadImageFileBytes(path, bytes);
+}
 } // namespace
 
 int CImage::Load(const CPath& path, CImage& picture) {
@@ -129,9 +150,14 @@ int CImage::LoadSize(const CPath& path, CImage& picture) {
     const ImageFileKind kind = KindOfPath(path);
     if (kind == ImageFileKind::kUnknown) return 1;
     std::vector<uint8_t> bytes;
-    if (LoadImageFileBytes(path, bytes) != 0) return 2;
+    bool whole = false;
+    if (LoadImageFilePrefix(path, SizeQueryPrefix(kind), bytes, whole) != 0) return 2;
     int width = 0, height = 0;
-    if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) return 2;
+    if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) {
+        // The header may lie further in than the prefix.
+        if (whole || LoadImageFileBytes(path, bytes) != 0) return 2;
+        if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) return 2;
+    }
     picture.SetSizeOnly(width, height);
     return 0;
 }

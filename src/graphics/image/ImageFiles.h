@@ -22,9 +22,13 @@ class CPath;
 //        200 run-length encoded or unknown type
 //   PNG  1 no data, 2/3 library structures not made, 4 the library reported an
 //        error (damaged data), 5 not a PNG signature, 6 pixels not transferred
-//   JPEG 1 no data, 2 the library reported an error, 3 no sample buffer
+//   JPEG 1 no data, 2 the library reported an error (a cut file still decodes:
+//        its end marker is supplied)
 // A width or height the picture type refuses (0 or less, beyond its limits)
 // counts as "picture not made" rather than reaching Create's fatal check.
+// Alpha: 32-bit TGA and PNG with alpha carry it (alpha significant); PNG
+// without alpha gets the filler byte 8, JPEG 255, the 8-bit BMP with a full
+// palette its entries' reserved byte, the other kinds 0.
 
 [[nodiscard]] int ReadBmp(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadBmpSize(const uint8_t* data, size_t size, int& width, int& height);

@@ -74,3 +74,22 @@ TEST_F(CTempFolderTest, ImageWritersFailWithTheirCodes) {
     EXPECT_TRUE(std::filesystem::is_directory(Native("save\\taken.bmp")));
     EXPECT_FALSE(boxes.Shown().empty());
 }
+
+TEST_F(CTempFolderTest, ImageSizeOfAJpegWithLongMetadata) {
+    // Two comment segments of 64 KB put the frame header past the prefix
+    // the size query reads first.
+    Bytes file = MakeJpeg(21, 13, 3, SmoothSamples(21, 13, 3), false);
+    Bytes comments;
+    for (int i = 0; i < 2; ++i) {
+        comments.insert(comments.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        comments.insert(comments.end(), 65533, 'c');
+    }
+    file.insert(file.begin() + 2, comments.begin(), comments.end());
+    WriteNative("long.jpg", std::string(file.begin(), file.end()));
+    CImage size;
+    ASSERT_EQ(CImage::LoadSize(Base() + "long.jpg", size), 0);
+    EXPECT_EQ(size.GetWidth() * 100 + size.GetHeight(), 2113);
+    EXPECT_EQ(CImage::LoadSize(Base() + "missing.jpg", size), 2);
+    WriteNative("empty.bmp", "");
+    EXPECT_EQ(CImage::LoadSize(Base() + "empty.bmp", size), 2);
+}
