@@ -15,7 +15,8 @@ class CPath;
 // Codes shared by the pixel readers and the size queries:
 //   BMP  1 no data, 2 shorter than a header, 3 not "BM", 4 core-header picture
 //        not made, 5 picture not made, 102 pixel data missing, damaged or of a
-//        kind not decoded (compression, depth)
+//        kind not decoded. Decoded: 1, 4, 8, 16, 24 and 32 bits, bit fields,
+//        run-length 8 and 4 bits, rows bottom-up or top-down.
 //   TGA  1 shorter than its header, 2 picture not made, 100 no image data,
 //        101 colour-mapped but not 8 bits or a bad colour map, 102 other true-
 //        colour depth, 103 grey but not 8 bits, 104 pixel data missing,
@@ -27,8 +28,9 @@ class CPath;
 // A width or height the picture type refuses (0 or less, beyond its limits)
 // counts as "picture not made" rather than reaching Create's fatal check.
 // Alpha: 32-bit TGA and PNG with alpha carry it (alpha significant); PNG
-// without alpha gets the filler byte 8, JPEG 255, the 8-bit BMP with a full
-// palette its entries' reserved byte, the other kinds 0.
+// without alpha gets the filler byte 8, JPEG 255, the uncompressed 8-bit BMP
+// with a full palette its entries' reserved byte, the 32-bit BMP its fourth
+// byte (or its alpha mask), the other kinds 0.
 
 [[nodiscard]] int ReadBmp(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadBmpSize(const uint8_t* data, size_t size, int& width, int& height);
