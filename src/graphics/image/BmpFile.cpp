@@ -12,6 +12,8 @@ constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint32_t kCompressionBitFields = 3;
 constexpr uint32_t kCompressionAlphaBitFields = 6;
 
@@ -97,10 +99,25 @@ bool HasBitFields(const CBmpLayout& layout) {
     return layout.compression == kCompressionBitFields || layout.compression == kCompressionAlphaBitFields;
 }
 
+bool IsRunLength(const CBmpLayout& layout) {
+    return (layout.compression == kCompressionRle8 && layout.bitCount == 8) ||
+           (layout.compression == kCompressionRle4 && layout.bitCount == 4);
+}
+
+// A run-length picture leaves what it skips black; one pixel per this many
+// pixels must be paid for by a byte of data, so that a short file cannot
+// claim a vast picture.
+constexpr size_t kMaxRunLengthPixelsPerByte = 2048;
+
 // Whether the pixel data are of a kind decoded here and all inside the file;
 // checked before any picture is made.
 int CheckPixelData(size_t size, const CBmpLayout& layout) {
     const uint32_t bits = layout.bitCount;
+    if (IsRunLength(layout)) {
+        if (layout.dataOffset >= size) return kMissingData;
+        const size_t pixels = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
+        return pixels / kMaxRunLengthPixelsPerByte <= size - layout.dataOffset ? 0 : kMissingData;
+    }
     if (layout.compression != kCompressionNone && !(HasBitFields(layout) && (bits == 16 || bits == 32)))
         return kMissingData;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return kMissingData;
@@ -111,31 +128,80 @@ int CheckPixelData(size_t size, const CBmpLayout& layout) {
     return 0;
 }
 
+// Palette: 3-byte entries after a core header, 4-byte ones otherwise; the
+// count is the used-colour count or the full range of the depth, never more
+// than the depth can index. Indices past the count stay black.
+int BuildPalette(const uint8_t* data, size_t size, const CBmpLayout& layout, uint32_t (&palette)[256]) {
+    const uint32_t bits = layout.bitCount;
+    const size_t entrySize = layout.coreHeader ? 3 : 4;
+    const uint32_t depthColours = 1u << bits;
+    uint32_t count = layout.usedColours == 0 ? depthColours : std::min(layout.usedColours, depthColours);
+    // The uncompressed 8-bit info-header picture without a used-colour count
+    // keeps the reserved byte of its entries as alpha; every other keeps alpha 0.
+    const bool reservedAsAlpha =
+        !layout.coreHeader && bits == 8 && layout.usedColours == 0 && layout.compression == kCompressionNone;
+    if (!Fits(size, layout.headerEnd, count * entrySize)) {
+        // A short palette is accepted when at least one entry is there.
+        count = static_cast<uint32_t>(std::min<size_t>(count, (size - std::min(size, layout.headerEnd)) / entrySize));
+        if (count == 0) return kMissingData;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = data + layout.headerEnd + i * entrySize;
+        palette[i] = Bgr(e[0], e[1], e[2]) | (reservedAsAlpha ? static_cast<uint32_t>(e[3]) << 24 : 0);
+    }
+    return 0;
+}
+
+// Run-length rows (8 or 4 bits): runs of one index, absolute stretches
+// padded to 16 bits, and escapes for the end of a row, the end of the
+// picture and a jump. What lies outside the picture is dropped; damaged data
+// end the decoding where they start, keeping what came before.
+void DecodeRunLength(const uint8_t* data, size_t size, const CBmpLayout& layout, const uint32_t (&palette)[256],
+                     CImage& picture) {
+    const bool four = layout.compression == kCompressionRle4;
+    int x = 0, row = 0; // row counts stored rows from the first
+    auto put = [&](uint32_t index) {
+        const int y = layout.topDown ? row : layout.height - 1 - row;
+        picture.GetRow(y)[x++] = palette[index];
+    };
+    size_t p = layout.dataOffset;
+    while (p + 1 < size && row < layout.height) {
+        const uint32_t count = data[p], value = data[p + 1];
+        p += 2;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count && x < layout.width; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+        } else if (value == 0) {
+            x = 0;
+            ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (p + 1 >= size) break;
+            x = std::min(x + data[p], layout.width);
+            row += data[p + 1];
+            p += 2;
+        } else {
+            const size_t bytes = four ? (value + 1) / 2 : value;
+            if (!Fits(size, p, bytes)) break;
+            for (uint32_t i = 0; i < value && x < layout.width; ++i)
+                put(four ? (i & 1 ? data[p + i / 2] & 15 : data[p + i / 2] >> 4) : data[p + i]);
+            p += (bytes + 1) & ~static_cast<size_t>(1);
+        }
+    }
+}
+
 int DecodePixels(const uint8_t* data, size_t size, const CBmpLayout& layout, CImage& picture) {
     const uint32_t bits = layout.bitCount;
     const bool bitFields = HasBitFields(layout);
     const size_t rowBytes = RowBytes(layout);
 
-    // Palette: 3-byte entries after a core header, 4-byte ones otherwise; the
-    // count is the used-colour count or the full range of the depth, never
-    // more than the depth can index.
     uint32_t palette[256] = {};
     if (bits <= 8) {
-        const size_t entrySize = layout.coreHeader ? 3 : 4;
-        const uint32_t depthColours = 1u << bits;
-        uint32_t count = layout.usedColours == 0 ? depthColours : std::min(layout.usedColours, depthColours);
-        // The 8-bit info-header picture without a used-colour count keeps the
-        // reserved byte of its entries as alpha; every other keeps alpha 0.
-        const bool reservedAsAlpha = !layout.coreHeader && bits == 8 && layout.usedColours == 0;
-        if (!Fits(size, layout.headerEnd, count * entrySize)) {
-            // A short palette is accepted when at least one entry is there.
-            count = static_cast<uint32_t>(std::min<size_t>(count, (size - std::min(size, layout.headerEnd)) / entrySize));
-            if (count == 0) return kMissingData;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* e = data + layout.headerEnd + i * entrySize;
-            palette[i] = Bgr(e[0], e[1], e[2]) | (reservedAsAlpha ? static_cast<uint32_t>(e[3]) << 24 : 0);
-        }
+        if (const int result = BuildPalette(data, size, layout, palette)) return result;
+    }
+    if (IsRunLength(layout)) {
+        DecodeRunLength(data, size, layout, palette, picture);
+        return 0;
     }
 
     switch (bits) {
@@ -196,7 +262,10 @@ int ReadBmp(const uint8_t* data, size_t size, CImage& picture) {
     if (const int result = CheckPixelData(size, layout)) return result;
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (decoded.Create(layout.width, layout.height) != 0) return createFailure;
+    // Run-length data need not touch every pixel; the rest is black.
+    const int made = IsRunLength(layout) ? decoded.Create(layout.width, layout.height)
+                                         : decoded.CreateForOverwrite(layout.width, layout.height);
+    if (made != 0) return createFailure;
     if (const int result = DecodePixels(data, size, layout, decoded)) return result;
     picture = std::move(decoded);
     return 0;

@@ -32,16 +32,20 @@ bool CImage::IsValidSize(int width, int height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 <= kMaxBytes;
 }
 
-int CImage::Create(int width, int height) {
+int CImage::Create(int width, int height) { return Allocate(width, height, true); }
+
+int CImage::CreateForOverwrite(int width, int height) { return Allocate(width, height, false); }
+
+int CImage::Allocate(int width, int height, bool zeroFill) {
     Free();
     if (width <= 0 || height <= 0)
         ThrowFatalError(10011, 96, 0, "Internal Error", "内部で不正な処理を行いました");
     if (!IsValidSize(width, height)) return kCreateTooLarge;
 
-    // calloc gives zeroed memory without touching every page; the spare bytes
-    // let the pixels start on an alignment boundary inside the block.
+    // calloc gives zeroed memory without touching fresh pages; the spare
+    // bytes let the pixels start on an alignment boundary inside the block.
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    void* block = std::calloc(bytes + kImageAlignment - 1, 1);
+    void* block = zeroFill ? std::calloc(bytes + kImageAlignment - 1, 1) : std::malloc(bytes + kImageAlignment - 1);
     if (block == nullptr) return kCreateNoMemory;
     const uintptr_t address = reinterpret_cast<uintptr_t>(block);
     const uintptr_t aligned = (address + kImageAlignment - 1) & ~static_cast<uintptr_t>(kImageAlignment - 1);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class CPath;
+
 // The one picture type of the engine: a rectangle of 32-bit pixels, each one
 // word 0xAARRGGBB (bytes blue, green, red, alpha in memory), rows top-down with
 // no gap between them (pitch = width × 4). The picture owns its memory outright.
@@ -45,6 +47,9 @@ public:
     // beyond the limits returns kCreateTooLarge, a refused allocation
     // kCreateNoMemory, both leaving the picture empty.
     [[nodiscard]] int Create(int width, int height);
+    // Create without the zero fill, for a caller that writes every pixel
+    // before anything reads the picture (the picture readers).
+    [[nodiscard]] int CreateForOverwrite(int width, int height);
     // Create, then every pixel set to `colour`; 1 when no pixels resulted.
     [[nodiscard]] int CreateFilled(int width, int height, uint32_t colour);
     // A copy of `source`'s pixels and alpha significance; Create's code on
@@ -91,17 +96,19 @@ public:
     // it: offsets 0, `created` 0. Frees first.
     void SetSizeOnly(int width, int height);
 
-    // Picture files chosen by the lower-cased extension of `path`
-    // (ImageFiles.h holds the readers and writers and their codes).
+    // Picture files named by engine paths, chosen by the lower-cased extension
+    // of `path` (ImageFiles.h holds the readers and writers and their codes).
     // Load: 0, 1 an extension not read, 2 the reader failed (the picture is
     // left empty). LoadSize: the same codes; on success the picture holds
     // the file's size but no pixels. Save: 1 an extension not written, else
     // the writer's code (JPEG at quality 100).
-    [[nodiscard]] static int Load(const std::string& path, CImage& picture);
-    [[nodiscard]] static int LoadSize(const std::string& path, CImage& picture);
-    [[nodiscard]] static int Save(const std::string& path, const CImage& picture);
+    [[nodiscard]] static int Load(const CPath& path, CImage& picture);
+    [[nodiscard]] static int LoadSize(const CPath& path, CImage& picture);
+    [[nodiscard]] static int Save(const CPath& path, const CImage& picture);
 
 private:
+    int Allocate(int width, int height, bool zeroFill);
+
     void* m_block = nullptr;      // the allocation; m_pixels is inside it, aligned
     uint32_t* m_pixels = nullptr; // top row; null exactly while there is no pixel memory
     int m_offsetX = 0;

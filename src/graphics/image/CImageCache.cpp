@@ -1,5 +1,6 @@
 #include "graphics/image/CImageCache.h"
 
+#include "core/CPath.h"
 #include "graphics/image/CImage.h"
 
 #include <algorithm>
@@ -15,23 +16,6 @@ struct CImageCache::CEntry {
     Recency::iterator position;
     size_t bytes = 0;
 };
-
-namespace {
-// Lower-cases single-byte Latin letters and steps over two-byte characters,
-// whose second byte may look like a letter.
-std::string KeyOf(const std::string& path) {
-    std::string key = path;
-    for (size_t i = 0; i < key.size(); ++i) {
-        const auto c = static_cast<unsigned char>(key[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            ++i;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') key[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
-} // namespace
 
 size_t CImageCache::BudgetForMemory(uint64_t megabytes) {
     if (megabytes >= 508) return 134217728;
@@ -59,9 +43,9 @@ CImageCache::CEntry* CImageCache::FindEntry(const std::string& key, const std::o
     return nullptr;
 }
 
-CImage* CImageCache::Acquire(const std::string& path, const CImageTint* tint, bool keep, int priority) {
+CImage* CImageCache::Acquire(const CPath& path, const CImageTint* tint, bool keep, int priority) {
     const std::optional<CImageTint> effective = EffectiveTint(tint);
-    const std::string key = KeyOf(path);
+    const std::string& key = path.GetLowerString();
     if (CEntry* entry = FindEntry(key, effective)) {
         ++entry->references;
         entry->keep = entry->keep || keep;
@@ -108,8 +92,8 @@ void CImageCache::DropReference(CEntry* entry) {
     if (entry->references <= 0 && (!entry->keep || m_total >= m_budget)) Evict(entry);
 }
 
-void CImageCache::Release(const std::string& path, const CImageTint* tint) {
-    if (CEntry* entry = FindEntry(KeyOf(path), EffectiveTint(tint))) DropReference(entry);
+void CImageCache::Release(const CPath& path, const CImageTint* tint) {
+    if (CEntry* entry = FindEntry(path.GetLowerString(), EffectiveTint(tint))) DropReference(entry);
 }
 
 void CImageCache::ReleaseImage(const CImage* picture) {
@@ -117,12 +101,12 @@ void CImageCache::ReleaseImage(const CImage* picture) {
     if (found != m_byPicture.end()) DropReference(found->second);
 }
 
-bool CImageCache::Find(const std::string& path, const CImageTint* tint) const {
-    return FindEntry(KeyOf(path), EffectiveTint(tint)) != nullptr;
+bool CImageCache::Find(const CPath& path, const CImageTint* tint) const {
+    return FindEntry(path.GetLowerString(), EffectiveTint(tint)) != nullptr;
 }
 
-int CImageCache::GetReferences(const std::string& path, const CImageTint* tint) const {
-    const CEntry* entry = FindEntry(KeyOf(path), EffectiveTint(tint));
+int CImageCache::GetReferences(const CPath& path, const CImageTint* tint) const {
+    const CEntry* entry = FindEntry(path.GetLowerString(), EffectiveTint(tint));
     return entry != nullptr ? entry->references : -1;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CImage;
+class CPath;
 
 // A colour blended over a whole picture in a blend mode (1 "Normal" ..).
 struct CImageTint {
@@ -30,7 +31,7 @@ public:
 
 // The shared picture cache: loads each picture file once, shares it by
 // reference count and keeps released pictures within a byte budget. Keys are
-// paths compared without regard to the case of Latin letters, plus the tint.
+// full paths compared without regard to the case of Latin letters, plus the tint.
 // A picture handed out stays valid until its entry is evicted, which never
 // happens while it is referenced.
 class CImageCache {
@@ -49,12 +50,12 @@ public:
     // loaded (nothing is then left behind). `keep` lets the picture stay after
     // its last release while the cache is under budget; `priority` orders new
     // entries for eviction (lower goes first).
-    CImage* Acquire(const std::string& path, const CImageTint* tint = nullptr, bool keep = true, int priority = 1000);
+    CImage* Acquire(const CPath& path, const CImageTint* tint = nullptr, bool keep = true, int priority = 1000);
     // Drops one reference of the entry, if there is one.
-    void Release(const std::string& path, const CImageTint* tint = nullptr);
+    void Release(const CPath& path, const CImageTint* tint = nullptr);
     void ReleaseImage(const CImage* picture);
     // Whether the entry exists; takes no reference.
-    bool Find(const std::string& path, const CImageTint* tint = nullptr) const;
+    bool Find(const CPath& path, const CImageTint* tint = nullptr) const;
     // Evicts unreferenced entries, least recently used first, while over budget.
     void Trim();
     // Evicts every unreferenced entry, kept or not.
@@ -64,7 +65,7 @@ public:
     size_t GetTotalBytes() const { return m_total; }
     size_t GetEntryCount() const { return m_recency.size(); }
     // The references of an entry, or -1 when there is none.
-    int GetReferences(const std::string& path, const CImageTint* tint = nullptr) const;
+    int GetReferences(const CPath& path, const CImageTint* tint = nullptr) const;
     // The entries from first to be evicted to last, as "key" or "key#mode:colour".
     std::vector<std::string> DescribeRecency() const;
 

@@ -2,6 +2,7 @@
 
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
+#include "core/CPath.h"
 #include "core/ErrorBox.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
@@ -30,7 +31,7 @@ int ReadRecord(CBinaryStream& stream, CLayerRecord& record) {
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     if (bytes > stream.GetRemaining()) return CLayeredImage::kParseBadLayerSize;
     auto picture = std::make_unique<CImage>();
-    if (picture->Create(width, height) != 0) return CLayeredImage::kParseBadLayerSize;
+    if (picture->CreateForOverwrite(width, height) != 0) return CLayeredImage::kParseBadLayerSize;
     picture->SetAlphaSignificant(alpha != 0);
     stream.TransferBytes(picture->GetPixels(), static_cast<int64_t>(bytes));
     record.picture = std::move(picture);
@@ -71,7 +72,7 @@ int CLayeredImage::Parse(std::vector<uint8_t> bytes) {
     return 0;
 }
 
-int CLayeredImage::Load(const std::string& path) {
+int CLayeredImage::Load(const CPath& path) {
     Clear();
     std::vector<uint8_t> bytes;
     if (const int result = LoadImageFileBytes(path, bytes)) {

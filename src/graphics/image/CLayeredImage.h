@@ -6,6 +6,7 @@
 #include <vector>
 
 class CImage;
+class CPath;
 
 // One record of a layered picture file, in file order.
 struct CLayerRecord {
@@ -48,7 +49,7 @@ public:
     // Clears, reads the file (engine path) and parses it. 0 success; 1 the
     // file could not be read, 2 it is not a valid layered picture, each
     // after the non-fatal load-error box.
-    [[nodiscard]] int Load(const std::string& path);
+    [[nodiscard]] int Load(const CPath& path);
     // Clears and parses the file's bytes; 0 or a parse result. The records
     // read before a failure stay until the next Clear.
     [[nodiscard]] int Parse(std::vector<uint8_t> bytes);

@@ -3,53 +3,29 @@
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageBytes.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "core/CBinaryStream.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
 
 using namespace imagebytes;
 
 namespace {
-enum class WriteResult { kOk, kCannotCreate, kCannotWrite };
-
-// Writes `bytes` to "path.tmp" and renames it over `path` once complete; a
-// failure removes the temporary file and leaves any existing `path` alone.
-WriteResult WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return WriteResult::kCannotCreate;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok ? WriteResult::kOk : WriteResult::kCannotWrite;
-}
-
 // The writer's codes for "cannot create" and "cannot write".
-int WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes, int cannotCreate, int cannotWrite) {
-    switch (WriteFileSafely(path, bytes)) {
-    case WriteResult::kOk: return 0;
-    case WriteResult::kCannotCreate: return cannotCreate;
-    case WriteResult::kCannotWrite: return cannotWrite;
+int WriteEncoded(const CPath& path, std::vector<uint8_t>& bytes, int cannotCreate, int cannotWrite) {
+    CBinaryStream stream(true, &bytes);
+    switch (SaveFileSafely(path, stream)) {
+    case 0: return 0;
+    case 1: return cannotCreate;
+    default: return cannotWrite; // the old file, if any, is still whole under its name
     }
-    return cannotWrite;
 }
 } // namespace
 
-int LoadImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+int LoadImageFileBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 2;
-    // Read in chunks rather than trusting a size the file system reports.
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        bytes.clear();
-        return 3;
-    }
-    return 0;
+    return LoadFileToBuffer(bytes, path, true);
 }
 
 ImageFileKind ImageFileKindFromExtension(const std::string& extension) {
@@ -118,33 +94,49 @@ int EncodeBmp(const CImage& picture, std::vector<uint8_t>& out) {
     return 0;
 }
 
-int WriteBmp(const std::string& path, const CImage& picture) {
+int WriteBmp(const CPath& path, const CImage& picture) {
     std::vector<uint8_t> bytes;
     if (const int result = EncodeBmp(picture, bytes)) return result;
     return WriteEncoded(path, bytes, 1, 4);
 }
 
-int WritePng(const std::string& path, const CImage& picture) {
-    if (path.empty()) return 2;
+int WritePng(const CPath& path, const CImage& picture) {
+    if (path.IsEmpty()) return 2;
     std::vector<uint8_t> bytes;
     if (const int result = EncodePng(picture, bytes)) return result;
     return WriteEncoded(path, bytes, 5, 8);
 }
 
-int WriteJpeg(const std::string& path, const CImage& picture, int quality) {
+int WriteJpeg(const CPath& path, const CImage& picture, int quality) {
     std::vector<uint8_t> bytes;
     if (const int result = EncodeJpeg(picture, quality, bytes)) return result;
     return WriteEncoded(path, bytes, 1, 3);
 }
 
 namespace {
-ImageFileKind KindOfPath(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    return dot == std::string::npos ? ImageFileKind::kUnknown : ImageFileKindFromExtension(path.substr(dot + 1));
+ImageFileKind KindOfPath(const CPath& path) { return ImageFileKindFromExtension(path.GetExtension()); }
+
+// How much of a file its size query needs: the headers of BMP, TGA and PNG
+// (whose first chunk holds the size) are short; a JPEG's frame header may
+// follow large metadata.
+size_t SizeQueryPrefix(ImageFileKind kind) { return kind == ImageFileKind::kJpeg ? 65536 : 64; }
+
+// The first `count` bytes of the file read sequentially; `whole` tells
+// whether they are the whole file. Falls back to reading the whole file
+// when it cannot be read sequentially (a packed archive member).
+int LoadImageFilePrefix(const CPath& path, size_t count, std::vector<uint8_t>& bytes, bool& whole) {
+    CFile file;
+    if (file.OpenStdio(path, "rb", true) == 0) {
+        whole = count >= file.GetSize();
+        bytes.resize(std::min<size_t>(count, file.GetSize()));
+        if (bytes.empty() || file.ReadStdio(bytes.data(), bytes.size()) == bytes.size()) return 0;
+    }
+    whole = true;
+    return LoadImageFileBytes(path, bytes);
 }
 } // namespace
 
-int CImage::Load(const std::string& path, CImage& picture) {
+int CImage::Load(const CPath& path, CImage& picture) {
     picture.Free();
     const ImageFileKind kind = KindOfPath(path);
     if (kind == ImageFileKind::kUnknown) return 1;
@@ -153,19 +145,24 @@ int CImage::Load(const std::string& path, CImage& picture) {
     return ReadImage(kind, bytes.data(), bytes.size(), picture) == 0 ? 0 : 2;
 }
 
-int CImage::LoadSize(const std::string& path, CImage& picture) {
+int CImage::LoadSize(const CPath& path, CImage& picture) {
     picture.Free();
     const ImageFileKind kind = KindOfPath(path);
     if (kind == ImageFileKind::kUnknown) return 1;
     std::vector<uint8_t> bytes;
-    if (LoadImageFileBytes(path, bytes) != 0) return 2;
+    bool whole = false;
+    if (LoadImageFilePrefix(path, SizeQueryPrefix(kind), bytes, whole) != 0) return 2;
     int width = 0, height = 0;
-    if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) return 2;
+    if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) {
+        // The header may lie further in than the prefix.
+        if (whole || LoadImageFileBytes(path, bytes) != 0) return 2;
+        if (ReadImageSize(kind, bytes.data(), bytes.size(), width, height) != 0) return 2;
+    }
     picture.SetSizeOnly(width, height);
     return 0;
 }
 
-int CImage::Save(const std::string& path, const CImage& picture) {
+int CImage::Save(const CPath& path, const CImage& picture) {
     switch (KindOfPath(path)) {
     case ImageFileKind::kBmp: return WriteBmp(path, picture);
     case ImageFileKind::kPng: return WritePng(path, picture);

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CImage;
+class CPath;
 
 // Picture files. Every reader works on the whole file held in memory and
 // treats it as untrusted: each offset is checked against the length, sizes
@@ -14,16 +15,22 @@ class CImage;
 // Codes shared by the pixel readers and the size queries:
 //   BMP  1 no data, 2 shorter than a header, 3 not "BM", 4 core-header picture
 //        not made, 5 picture not made, 102 pixel data missing, damaged or of a
-//        kind not decoded (compression, depth)
+//        kind not decoded. Decoded: 1, 4, 8, 16, 24 and 32 bits, bit fields,
+//        run-length 8 and 4 bits, rows bottom-up or top-down.
 //   TGA  1 shorter than its header, 2 picture not made, 100 no image data,
 //        101 colour-mapped but not 8 bits or a bad colour map, 102 other true-
 //        colour depth, 103 grey but not 8 bits, 104 pixel data missing,
 //        200 run-length encoded or unknown type
 //   PNG  1 no data, 2/3 library structures not made, 4 the library reported an
 //        error (damaged data), 5 not a PNG signature, 6 pixels not transferred
-//   JPEG 1 no data, 2 the library reported an error, 3 no sample buffer
+//   JPEG 1 no data, 2 the library reported an error (a cut file still decodes:
+//        its end marker is supplied)
 // A width or height the picture type refuses (0 or less, beyond its limits)
 // counts as "picture not made" rather than reaching Create's fatal check.
+// Alpha: 32-bit TGA and PNG with alpha carry it (alpha significant); PNG
+// without alpha gets the filler byte 8, JPEG 255, the uncompressed 8-bit BMP
+// with a full palette its entries' reserved byte, the 32-bit BMP its fourth
+// byte (or its alpha mask), the other kinds 0.
 
 [[nodiscard]] int ReadBmp(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadBmpSize(const uint8_t* data, size_t size, int& width, int& height);
@@ -34,9 +41,10 @@ class CImage;
 [[nodiscard]] int ReadJpeg(const uint8_t* data, size_t size, CImage& picture);
 [[nodiscard]] int ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 
-// Reads the whole file named by `path` into `bytes`: 0, or the error code of
-// the open (never 0 on failure). Every picture read by path goes through it.
-[[nodiscard]] int LoadImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads the whole file named by the engine path `path` into `bytes`, from the
+// disk first, else from its folder's packed archive: 0, or the open's code.
+// Every picture read by path goes through it.
+[[nodiscard]] int LoadImageFileBytes(const CPath& path, std::vector<uint8_t>& bytes);
 
 // The file kinds, chosen by the lower-cased extension.
 enum class ImageFileKind { kUnknown, kBmp, kPng, kJpeg, kTga };
@@ -56,13 +64,14 @@ ImageFileKind ImageFileKindFromExtension(const std::string& extension);
 [[nodiscard]] int EncodePng(const CImage& picture, std::vector<uint8_t>& out);
 [[nodiscard]] int EncodeJpeg(const CImage& picture, int quality, std::vector<uint8_t>& out);
 
-// Writers to a disk file (a native path). The bytes go to "path.tmp" first,
-// which replaces the file by renaming once complete, so a failed write never
-// leaves a partial file behind.
+// Writers to a disk file named by an engine path inside a user-data folder,
+// through the engine's safe saving: the bytes go to "path.tmp" first, which
+// replaces the file by renaming once complete, so a failed write never leaves
+// a partial file under the name. Failures show the saving's own boxes.
 //   WriteBmp  1 cannot create, 4 cannot write, 5 no pixels
 //   WritePng  2 empty path, 3 no pixels, 4 library error, 5 cannot create,
 //             6/7 structures not made, 8 cannot write
 //   WriteJpeg 1 cannot create, 2 library error, 3 cannot write
-[[nodiscard]] int WriteBmp(const std::string& path, const CImage& picture);
-[[nodiscard]] int WritePng(const std::string& path, const CImage& picture);
-[[nodiscard]] int WriteJpeg(const std::string& path, const CImage& picture, int quality);
+[[nodiscard]] int WriteBmp(const CPath& path, const CImage& picture);
+[[nodiscard]] int WritePng(const CPath& path, const CImage& picture);
+[[nodiscard]] int WriteJpeg(const CPath& path, const CImage& picture, int quality);

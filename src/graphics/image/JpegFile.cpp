@@ -15,6 +15,11 @@
 // functions that call setjmp hold only trivially destructible locals.
 
 namespace {
+// Even a picture of one flat colour costs a few bits per 8 × 8 block, so a
+// file claiming more pixels than this per byte is damaged or hostile; it is
+// refused before its picture is made.
+constexpr size_t kMaxPixelsPerByte = 4096;
+
 struct CJpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -161,7 +166,10 @@ int ReadJpeg(const uint8_t* data, size_t size, CImage& picture) {
     const int height = static_cast<int>(d.m_info.output_height);
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (!CImage::IsValidSize(width, height) || decoded.Create(width, height) != 0) return 2;
+    if (!CImage::IsValidSize(width, height) ||
+        static_cast<size_t>(width) * static_cast<size_t>(height) / kMaxPixelsPerByte > size ||
+        decoded.CreateForOverwrite(width, height) != 0)
+        return 2;
     std::vector<uint8_t> cmykRow;
     if (IsCmyk(d.m_info)) cmykRow.resize(static_cast<size_t>(width) * 4);
     if (const int result = ReadLines(d, decoded, cmykRow.empty() ? nullptr : cmykRow.data())) return result;

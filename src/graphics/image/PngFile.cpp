@@ -121,7 +121,7 @@ int Decode(const uint8_t* data, size_t size, CImage* picture, int* width, int* h
     CImage decoded;
     decoded.SetUseDibSection(picture->UsesDibSection());
     if (!CImage::IsValidSize(static_cast<int>(w), static_cast<int>(h)) ||
-        decoded.Create(static_cast<int>(w), static_cast<int>(h)) != 0)
+        decoded.CreateForOverwrite(static_cast<int>(w), static_cast<int>(h)) != 0)
         return 6;
     std::vector<png_bytep> rows(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(decoded.GetRow(static_cast<int>(y)));

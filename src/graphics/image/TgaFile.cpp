@@ -81,7 +81,7 @@ int ReadTga(const uint8_t* data, size_t size, CImage& picture) {
 
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (decoded.Create(h.width, h.height) != 0) return 2;
+    if (decoded.CreateForOverwrite(h.width, h.height) != 0) return 2;
     const bool topDown = (h.descriptor & kDescriptorTopDown) != 0;
     const bool rightToLeft = (h.descriptor & kDescriptorRightToLeft) != 0;
     for (int fileRow = 0; fileRow < h.height; ++fileRow) {

@@ -298,3 +298,36 @@ TEST(TgaFile, RefusedKindsAndDamage) {
         EXPECT_EQ(static_cast<size_t>(refused), MakeTga(c).size()) << c.name; // every truncation refused
     }
 }
+
+TEST(BmpFile, RunLengthRows) {
+    // 6 × 3, bottom-up. RLE8: row 0 (the bottom) = run of 3 × index 1, then
+    // absolute 2, 3, 4 (padded), end of row; then a jump right 2 and up 1
+    // lands at x 2 of the top row, where a run of 9 × index 5 is cut at the
+    // edge. RLE4 spells the same.
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 16; ++i) Append32(palette, PaletteColour(i));
+    const Bytes rle8 = {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 2, 1, 9, 5, 0, 1};
+    const Bytes rle4 = {3, 0x11, 0, 3, 0x23, 0x40, 0, 0, 0, 2, 2, 1, 9, 0x55, 0, 1};
+    auto want = [](int x, int y) -> uint32_t {
+        if (y == 2) return x < 3 ? PaletteColour(1) : PaletteColour(x - 1); // the bottom row
+        if (y == 0 && x >= 2) return PaletteColour(5);
+        return 0; // jumped over
+    };
+    for (const auto& [bits, compression, data] : {std::tuple{8, 1u, rle8}, std::tuple{4, 2u, rle4}}) {
+        Bytes file = BmpHeader(6, 3, bits, compression, 16, palette.size(), data.size());
+        file.insert(file.end(), palette.begin(), palette.end());
+        file.insert(file.end(), data.begin(), data.end());
+        CImage picture;
+        ASSERT_EQ(ReadBmp(file.data(), file.size(), picture), 0) << bits;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(picture.GetRow(y)[x], want(x, y)) << bits << " at " << x << "," << y;
+        Mistreat(file, [](const Bytes& b) {
+            CImage p;
+            return ReadBmp(b.data(), b.size(), p);
+        });
+        // A short file may not claim a vast picture.
+        Bytes vast = file;
+        for (int i = 0; i < 4; ++i) vast[18 + i] = static_cast<uint8_t>(20000 >> (8 * i)), vast[22 + i] = static_cast<uint8_t>(20000 >> (8 * i));
+        EXPECT_EQ(ReadBmp(vast.data(), vast.size(), picture), 102);
+    }
+}

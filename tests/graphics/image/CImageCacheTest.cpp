@@ -1,13 +1,13 @@
+#include "core/CPath.h"
+#include "core/TempFolder.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "graphics/image/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace {
-namespace fs = std::filesystem;
 constexpr int kMultiply = 4;
 
 // Multiply by white changes nothing; every other tint paints its colour over
@@ -18,27 +18,20 @@ public:
     void Paint(CImage& picture, const CImageTint& t) const override { (void)picture.FillRect(t.colour); }
 };
 
-// Pictures of w × 1 pixels, so each costs 4·w bytes.
-class CImageCacheTest : public ::testing::Test {
+// Pictures of w × 1 pixels, so each costs 4·w bytes, in the user-data folder.
+class CImageCacheTest : public CTempFolderTest {
 protected:
     void SetUp() override {
-        m_dir = fs::current_path() / "image_cache";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        CTempFolderTest::SetUp();
         for (auto [name, width] : {std::pair{"a.bmp", 10}, {"b.bmp", 20}, {"c.bmp", 30}, {"d.bmp", 40}}) {
             CImage picture;
             ASSERT_EQ(picture.CreateFilled(width, 1, 0xFF102030u), 0);
-            ASSERT_EQ(WriteBmp((m_dir / name).string(), picture), 0);
+            ASSERT_EQ(WriteBmp(Path(name), picture), 0);
         }
     }
-    std::string Path(const char* name) const { return (m_dir / name).string(); }
-    std::string Key(const char* name) const {
-        std::string key = Path(name);
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return key;
-    }
+    std::string Path(const char* name) const { return Base() + "save\\" + name; }
+    std::string Key(const char* name) const { return CPath(Path(name)).GetLowerString(); }
 
-    fs::path m_dir;
     CTestPainter m_painter;
 };
 } // namespace

@@ -5,11 +5,11 @@
 #include "graphics/image/PsxWriter.h"
 #include "support/MessageBoxScript.h"
 #include "core/ErrorBox.h"
+#include "core/CPath.h"
+#include "core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 namespace {
 std::vector<CPsxLayer> SampleLayers() {
@@ -37,10 +37,16 @@ std::vector<CPsxLayer> SampleLayers() {
     return {group, layer, end, opaque};
 }
 
-class CLayeredImageTest : public ::testing::Test {
+class CLayeredImageTest : public CTempFolderTest {
 protected:
-    void SetUp() override { IsLoadErrorQuiet = false; }
-    void TearDown() override { IsLoadErrorQuiet = false; }
+    void SetUp() override {
+        CTempFolderTest::SetUp();
+        IsLoadErrorQuiet = false;
+    }
+    void TearDown() override {
+        IsLoadErrorQuiet = false;
+        CTempFolderTest::TearDown();
+    }
 };
 } // namespace
 
@@ -113,14 +119,10 @@ TEST_F(CLayeredImageTest, BadFilesGiveTheirNumbers) {
 }
 
 TEST_F(CLayeredImageTest, LoadReportsThroughTheLoadErrorBox) {
-    const std::filesystem::path dir = std::filesystem::current_path() / "psx_load";
-    std::filesystem::create_directories(dir);
-    const std::string good = (dir / "good.psx").string(), bad = (dir / "bad.psx").string();
-    auto write = [](const std::string& path, const Bytes& b) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    };
-    write(good, WritePsx(SampleLayers()));
-    write(bad, WritePsx(SampleLayers(), 101));
+    auto write = [&](const std::string& name, const Bytes& b) { WriteNative(name, std::string(b.begin(), b.end())); };
+    write("good.psx", WritePsx(SampleLayers()));
+    write("bad.psx", WritePsx(SampleLayers(), 101));
+    const std::string good = Base() + "good.psx", bad = Base() + "bad.psx";
 
     CLayeredImage layered;
     ASSERT_EQ(layered.Load(good), 0);
@@ -132,7 +134,7 @@ TEST_F(CLayeredImageTest, LoadReportsThroughTheLoadErrorBox) {
     EXPECT_NE(boxes.Shown()[0].text.find("-10069-72 [00000002]"), std::string::npos);
     IsLoadErrorQuiet = false;
     CMessageBoxScript more({kAnswerYes});
-    EXPECT_EQ(layered.Load((dir / "missing.psx").string()), 1);
+    EXPECT_EQ(layered.Load(Base() + "missing.psx"), 1);
     ASSERT_EQ(more.Shown().size(), 1u);
     EXPECT_NE(more.Shown()[0].text.find("-10069-63 "), std::string::npos);
     IsLoadErrorQuiet = false;

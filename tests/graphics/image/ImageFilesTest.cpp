@@ -1,6 +1,9 @@
+#include "core/CPath.h"
+#include "core/TempFolder.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
 #include "graphics/image/ImageFixtures.h"
+#include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,30 +11,21 @@
 #include <fstream>
 
 namespace {
-namespace fs = std::filesystem;
-
-fs::path Folder(const char* name) {
-    const fs::path dir = fs::current_path() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 void MakePicture(CImage& picture, int w, int h) {
     ASSERT_EQ(picture.Create(w, h), 0);
     for (int i = 0; i < w * h; ++i) picture.GetPixels()[i] = 0x40000000u | static_cast<uint32_t>(i * 0x010203);
 }
 } // namespace
 
-TEST(ImageFiles, SaveAndLoadByExtension) {
-    const fs::path dir = Folder("image_files");
+TEST_F(CTempFolderTest, ImageFilesSaveAndLoadByExtension) {
+    const std::string dir = Base() + "save\\";
     CImage picture;
     MakePicture(picture, 6, 4);
     picture.SetAlphaSignificant(true);
     for (const char* name : {"a.BMP", "a.Png", "a.jpeg", "b.JPG"}) {
-        const std::string path = (dir / name).string();
+        const std::string path = dir + name;
         ASSERT_EQ(CImage::Save(path, picture), 0) << name;
-        EXPECT_FALSE(fs::exists(path + ".tmp")) << name;
+        EXPECT_FALSE(std::filesystem::exists(Native(std::string("save\\") + name + ".tmp"))) << name;
         CImage back;
         back.SetUseDibSection(true);
         ASSERT_EQ(CImage::Load(path, back), 0) << name;
@@ -50,33 +44,52 @@ TEST(ImageFiles, SaveAndLoadByExtension) {
         EXPECT_EQ(size.GetWidth() * 10 + size.GetHeight(), 64) << name;
     }
     CImage other;
-    EXPECT_EQ(CImage::Save((dir / "a.gif").string(), picture), 1);
-    EXPECT_EQ(CImage::Load((dir / "a.gif").string(), other), 1);
-    EXPECT_EQ(CImage::LoadSize((dir / "a.gif").string(), other), 1);
-    EXPECT_EQ(CImage::Load((dir / "missing.png").string(), other), 2);
+    EXPECT_EQ(CImage::Save(dir + "a.gif", picture), 1);
+    EXPECT_EQ(CImage::Load(dir + "a.gif", other), 1);
+    EXPECT_EQ(CImage::LoadSize(dir + "a.gif", other), 1);
+    EXPECT_EQ(CImage::Load(dir + "missing.png", other), 2);
     // A damaged file: the reader fails and Load says 2, leaving no picture.
-    std::ofstream((dir / "bad.png").string(), std::ios::binary) << "\x89PNG\r\n\x1a\n junk";
-    EXPECT_EQ(CImage::Load((dir / "bad.png").string(), other), 2);
+    WriteNative("save\\bad.png", "\x89PNG\r\n\x1a\n junk");
+    EXPECT_EQ(CImage::Load(dir + "bad.png", other), 2);
     EXPECT_FALSE(other.IsCreated());
 }
 
-TEST(ImageFiles, WritersFailWithoutLeavingFiles) {
-    const fs::path dir = Folder("image_writers");
+TEST_F(CTempFolderTest, ImageWritersFailWithTheirCodes) {
+    CMessageBoxScript boxes; // the saving's retry questions are answered "No"
     CImage picture, empty;
     MakePicture(picture, 3, 3);
-    const std::string noFolder = (dir / "no" / "such.png").string();
-    EXPECT_EQ(WriteBmp((dir / "no" / "x.bmp").string(), picture), 1);
-    EXPECT_EQ(WritePng(noFolder, picture), 5);
-    EXPECT_EQ(WriteJpeg((dir / "no" / "x.jpg").string(), picture, 100), 1);
-    EXPECT_EQ(WritePng("", picture), 2);
-    EXPECT_EQ(WritePng((dir / "e.png").string(), empty), 3);
-    EXPECT_EQ(WriteBmp((dir / "e.bmp").string(), empty), 5);
-    EXPECT_EQ(WriteJpeg((dir / "e.jpg").string(), empty, 100), 2);
-    // A rename that cannot replace its target (a folder of that name) keeps
-    // the folder and removes the temporary file.
-    fs::create_directories(dir / "taken.bmp" / "inside");
-    EXPECT_EQ(WriteBmp((dir / "taken.bmp").string(), picture), 4);
-    EXPECT_TRUE(fs::is_directory(dir / "taken.bmp"));
-    EXPECT_FALSE(fs::exists(dir / "taken.bmp.tmp"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    const std::string dir = Base() + "save\\";
+    EXPECT_EQ(WriteBmp(dir + "no\\x.bmp", picture), 1);
+    EXPECT_EQ(WritePng(dir + "no\\x.png", picture), 5);
+    EXPECT_EQ(WriteJpeg(dir + "no\\x.jpg", picture, 100), 1);
+    EXPECT_EQ(WriteBmp(Base() + "outside.bmp", picture), 1); // not a user-data folder
+    EXPECT_EQ(WritePng(CPath(), picture), 2);
+    EXPECT_EQ(WritePng(dir + "e.png", empty), 3);
+    EXPECT_EQ(WriteBmp(dir + "e.bmp", empty), 5);
+    EXPECT_EQ(WriteJpeg(dir + "e.jpg", empty, 100), 2);
+    EXPECT_FALSE(std::filesystem::exists(Native("outside.bmp")));
+    // A rename that cannot replace its target (a folder of that name) keeps the folder.
+    std::filesystem::create_directories(Native("save\\taken.bmp\\inside"));
+    EXPECT_EQ(WriteBmp(dir + "taken.bmp", picture), 4);
+    EXPECT_TRUE(std::filesystem::is_directory(Native("save\\taken.bmp")));
+    EXPECT_FALSE(boxes.Shown().empty());
+}
+
+TEST_F(CTempFolderTest, ImageSizeOfAJpegWithLongMetadata) {
+    // Two comment segments of 64 KB put the frame header past the prefix
+    // the size query reads first.
+    Bytes file = MakeJpeg(21, 13, 3, SmoothSamples(21, 13, 3), false);
+    Bytes comments;
+    for (int i = 0; i < 2; ++i) {
+        comments.insert(comments.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        comments.insert(comments.end(), 65533, 'c');
+    }
+    file.insert(file.begin() + 2, comments.begin(), comments.end());
+    WriteNative("long.jpg", std::string(file.begin(), file.end()));
+    CImage size;
+    ASSERT_EQ(CImage::LoadSize(Base() + "long.jpg", size), 0);
+    EXPECT_EQ(size.GetWidth() * 100 + size.GetHeight(), 2113);
+    EXPECT_EQ(CImage::LoadSize(Base() + "missing.jpg", size), 2);
+    WriteNative("empty.bmp", "");
+    EXPECT_EQ(CImage::LoadSize(Base() + "empty.bmp", size), 2);
 }

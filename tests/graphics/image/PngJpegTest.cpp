@@ -200,4 +200,17 @@ TEST(JpegFile, WriterRoundTripAndDamage) {
     const Bytes wide = MakeJpeg(40000, 1, 1, Bytes(40000, 128), false);
     EXPECT_EQ(ReadJpeg(wide.data(), wide.size(), picture2), 2);
     EXPECT_FALSE(picture2.IsCreated());
+    // A small file whose frame header claims 20000 × 20000 pixels is refused
+    // before a picture is made.
+    Bytes claims = file;
+    for (size_t i = 0; i + 8 < claims.size(); ++i)
+        if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+            claims[i + 5] = claims[i + 7] = 20000 >> 8;
+            claims[i + 6] = claims[i + 8] = 20000 & 255;
+            break;
+        }
+    int cw = 0, ch = 0;
+    ASSERT_EQ(ReadJpegSize(claims.data(), claims.size(), cw, ch), 0);
+    ASSERT_EQ(cw, 20000);
+    EXPECT_EQ(ReadJpeg(claims.data(), claims.size(), picture2), 2);
 }
