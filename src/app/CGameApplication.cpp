@@ -29,18 +29,6 @@ namespace {
 
 constexpr int32_t kNoPosition = -10000;
 
-// Creates a native folder and its missing parents.
-bool CreateNativeFolders(const std::string& native) {
-    if (native.empty()) return false;
-    size_t slash = 0;
-    while ((slash = native.find('/', slash + 1)) != std::string::npos) {
-        const std::string part = native.substr(0, slash);
-        if (StatNative(part).kind != NativeEntryKind::kFolder) (void)CreateNativeFolder(part);
-    }
-    if (StatNative(native).kind != NativeEntryKind::kFolder) (void)CreateNativeFolder(native);
-    return StatNative(native).kind == NativeEntryKind::kFolder;
-}
-
 std::string NativeFolder(const std::string& engineFolder) {
     std::string native = EngineTextToNative(engineFolder);
     while (native.size() > 1 && native.back() == '/') native.pop_back();
