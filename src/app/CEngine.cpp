@@ -109,10 +109,12 @@ void CEngine::Initialize() {
         g_timerRaised = true;
     }
     std::srand(GetTimeMs());
+    const CSystemSettings& s = Settings();
+    m_display->SetSyncRefresh(s.IsSyncReflesh);
+    m_display->SetSmooth(s.IsSmoothScreen);
     m_display->SetCooperativeNormal();
     m_display->FollowWindowMonitor();
 
-    const CSystemSettings& s = Settings();
     if (CMainWindow* window = GetMainWindow()) {
         window->SetLockSize(s.IsLockWindowSize);
         window->SetUserOrigin(s.FullVirtualX, s.FullVirtualY);
@@ -163,7 +165,6 @@ void CEngine::RunPass() {
     if (CStage* current = m_stageManager.GetCurrentStage()) current->Draw(back, drawState, clip);
     GetFrameTimer().WaitNextFrame();
     if (CStage* current = m_stageManager.GetCurrentStage()) {
-        if (Settings().IsSyncReflesh) m_display->WaitVerticalBlank();
         current->EndFrame(*m_display);
     }
     if (CMainWindow* window = GetMainWindow()) window->AutoShowMenuBar();
@@ -396,6 +397,7 @@ int32_t CEngine::OnConfigChanged(int32_t setting, int32_t value) {
         if (window) window->SetTopMost(s.IsTopMost);
         return 0;
     case SettingNumber::kIsSmoothScreen:
+        m_display->SetSmooth(s.IsSmoothScreen);
         RedrawAll();
         m_display->Present(nullptr);
         return 0;

@@ -27,6 +27,8 @@ public:
     // The configured monitor (1-based) and whether its mode may change.
     virtual void SetFullDisplay(int32_t display) = 0;
     virtual void SetFullChange(int32_t change) = 0;
-    // Waits for the vertical blank when the display can.
-    virtual void WaitVerticalBlank() {}
+    // Frames wait for the vertical blank ("IsSyncReflesh").
+    virtual void SetSyncRefresh(bool on) { (void)on; }
+    // Scaled presentation filters ("IsSmoothScreen").
+    virtual void SetSmooth(bool smooth) { (void)smooth; }
 };

@@ -218,7 +218,7 @@ LRESULT CMainWindow::WindowProc(CPlatformWindow* window, UINT message, WPARAM wP
     // The menu bar sees mouse input first, in client pixels.
     if (self->m_menuBar && self->IsMenuBarShown()) {
         if (message == WM_LBUTTONDOWN && self->m_menuBar->OnMouseDown(window, PointX(lParam), PointY(lParam))) return 0;
-        if (message == WM_MOUSEMOVE && self->m_menuBar->OnMouseMove(PointX(lParam), PointY(lParam))) return 0;
+        if (message == WM_MOUSEMOVE && self->m_menuBar->OnMouseMove(window, PointX(lParam), PointY(lParam))) return 0;
     }
     if (IsConvertedMouseMessage(message)) lParam = ToOffscreenPoint(lParam, self->GetMouseScale());
     const int32_t result = self->m_dispatcher.Dispatch(window, message, wParam, lParam);
@@ -400,6 +400,14 @@ void CMainWindow::PlaceInWindowMode() {
     m_savedY = outer.y;
 }
 
+void CMainWindow::PlaceOverMonitor() {
+    // A desktop window is made full screen by the display; the stand-in
+    // without a display is moved over the monitor here.
+    if (!m_handle->GetSdlWindow()) {
+        m_handle->SetBounds(m_monitorRect.x, m_monitorRect.y, m_fullWidth, m_fullHeight, true);
+    }
+}
+
 void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t height) {
     if (!m_handle) return;
     if (mode == m_screenMode &&
@@ -417,9 +425,8 @@ void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t he
         m_fullWidth = width;
         m_fullHeight = height;
         m_destRect = {0, 0, width, height};
-        CPlatformDisplayMode displayMode{width, height, 32, 0};
         if (m_handle->IsMinimized()) m_handle->ShowNormal();
-        (void)PlatformSetFullScreen(m_handle.get(), PlatformFullScreen::kExclusive, &displayMode);
+        PlaceOverMonitor();
         m_scaleBuffer.Free();
         m_scaleWidth = m_scaleHeight = 0;
         m_scaled = false;
@@ -430,12 +437,11 @@ void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t he
         m_fullHeight = m_monitorRect.height;
         m_destRect = FitDestination({0, 0, m_fullWidth, m_fullHeight}, m_fitMode);
         if (m_handle->IsMinimized()) m_handle->ShowNormal();
-        (void)PlatformSetFullScreen(m_handle.get(), PlatformFullScreen::kDesktop, nullptr);
+        PlaceOverMonitor();
         (void)ResizeScaleBuffer(m_fullWidth, m_fullHeight);
         if (m_scaleBuffer.HasPixels()) m_scaleBuffer.FillRect(0xFF000000);
         break;
     case WindowScreenMode::kWindow:
-        (void)PlatformSetFullScreen(m_handle.get(), PlatformFullScreen::kOff, nullptr);
         PlaceInWindowMode();
         (void)ResizeScaleBuffer(m_params.clientWidth, m_params.clientHeight);
         break;

@@ -194,9 +194,13 @@ bool CMenuBar::OnMouseDown(CPlatformWindow* window, int32_t x, int32_t y) {
     return true;
 }
 
-bool CMenuBar::OnMouseMove(int32_t x, int32_t y) {
+bool CMenuBar::OnMouseMove(CPlatformWindow* window, int32_t x, int32_t y) {
     if (m_open < 0) return y >= 0 && y < m_height;
-    m_hover = HitTestItem(x, y);
+    const int32_t hover = HitTestItem(x, y);
+    if (hover != m_hover) {
+        m_hover = hover;
+        if (window) window->Invalidate();
+    }
     return true;
 }
 

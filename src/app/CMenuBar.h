@@ -56,7 +56,7 @@ public:
     // Mouse input in client pixels. Answers true when the bar used it (the
     // message must not reach the frame). Commands go to `window`.
     bool OnMouseDown(CPlatformWindow* window, int32_t x, int32_t y);
-    bool OnMouseMove(int32_t x, int32_t y);
+    bool OnMouseMove(CPlatformWindow* window, int32_t x, int32_t y);
     void Close(CPlatformWindow* window);
 
     // Draws the bar (width of the target) and the open menu over `target`.

@@ -1,82 +1,158 @@
 #include "app/CWindowDisplay.h"
 
-#include "app/CMainWindow.h"
+#include "app/CMenuBar.h"
 #include "core/ErrorBox.h"
-#include "platform/PlatformDisplay.h"
+#include "platform/PlatformWindow.h"
 
-#include <cerrno>
+#include <vector>
 
-namespace {
-FramePresenter g_presenter;
-} // namespace
-
-void SetFramePresenter(FramePresenter presenter) { g_presenter = std::move(presenter); }
+void CVideoPart::CopyToWindow(const CPixelView& source, int sourceX, int sourceY, int x, int y, int width, int height) {
+    // Keep the copy inside the part; the drawing area clips the rest.
+    if (!ClipVideoCopy(source.width, source.height, m_part.width, m_part.height, sourceX, sourceY, x, y, width, height)) {
+        return;
+    }
+    m_video.CopyToWindow(source, sourceX, sourceY, x + m_part.x, y + m_part.y, width, height);
+}
 
 CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t height)
     : m_window(window), m_width(width), m_height(height) {
-    m_back.SetUseDibSection(true);
+    CPlatformWindow* handle = window ? window->GetHandle() : nullptr;
+    if (handle) {
+        m_video = CreateWindowVideo(*handle);
+    } else {
+        m_video = CreateHeadlessVideo();
+        m_video->OpenWindow(width, height, "");
+    }
+    m_part = std::make_unique<CVideoPart>(*m_video);
+    m_part->SetPart({0, 0, width, height});
+    m_presenter = std::make_unique<CFramePresenter>(*m_part);
+    m_display = std::make_unique<CDisplay>(m_part.get());
+    m_display->SetOffscreenSize(width, height);
+    m_display->Attach(m_presenter.get());
+    // The display enters and leaves full screen; the window follows it.
+    m_display->SetScreenModeHandler([this](bool fullScreen, int fullWidth, int fullHeight) {
+        if (!m_window) return;
+        if (!fullScreen) {
+            m_window->SetFullScreen(WindowScreenMode::kWindow, 0, 0);
+            return;
+        }
+        const CVideoBounds& monitor = m_display->GetMonitorRect();
+        m_window->SetMonitorRect({monitor.x, monitor.y, monitor.width, monitor.height});
+        if (m_requestedMode == CDisplay::kModeFullScreenDesktop) {
+            m_window->SetFullScreen(WindowScreenMode::kVirtual, fullWidth, fullHeight);
+        } else {
+            m_window->SetFullScreen(WindowScreenMode::kExclusive, fullWidth, fullHeight);
+        }
+    });
+    m_display->SetFullScreenFailedHandler([this] {
+        if (m_window && m_window->GetHandle()) PostPlatformMessage(m_window->GetHandle(), WM_APP + 4, 0, 0);
+    });
+}
+
+CWindowDisplay::~CWindowDisplay() {
+    if (m_display->IsFullScreen()) m_display->LeaveFullScreen();
+    // The presenter and the display refer to the video: they go first.
+    m_display.reset();
+    m_presenter.reset();
+    m_part.reset();
+    m_video.reset();
+}
+
+CImage& CWindowDisplay::GetBackImage() {
+    if (CImage* back = m_display->GetBackImage()) return *back;
+    // Before SetCooperativeNormal there is no frame; an empty picture stands in.
+    static CImage none;
+    return none;
 }
 
 void CWindowDisplay::SetCooperativeNormal() {
-    if (m_back.HasPixels()) return;
-    if (m_width <= 0 || m_height <= 0 || m_back.Create(m_width, m_height) != CImage::kCreateOk) {
-        ThrowFatalError(10141, 120, static_cast<uint32_t>(ENOMEM), "Internal Error", "内部で不正な処理を行いました");
-    }
-    m_back.FillRect(0xFF000000);
-}
-
-void CWindowDisplay::Present(const CIntRect* rect) {
-    if (IsAborting || !m_window) return;
-    ++m_presents;
-    if (g_presenter) g_presenter(*m_window, m_back, rect);
-}
-
-int32_t CWindowDisplay::ChooseMonitor() const {
-    const auto monitors = PlatformListMonitors();
-    if (m_fullDisplay >= 1 && m_fullDisplay <= static_cast<int32_t>(monitors.size())) return m_fullDisplay - 1;
-    const int index = m_window ? PlatformGetWindowMonitor(m_window->GetHandle()) : -1;
-    return index >= 0 ? index : 0;
+    if (!m_display->GetBackImage()) m_display->SetCooperativeNormal();
 }
 
 bool CWindowDisplay::HasDisplayMode(int32_t width, int32_t height, int32_t bpp) {
-    const int32_t monitor = ChooseMonitor();
-    CPlatformDisplayMode current;
-    const int32_t currentBits = PlatformGetCurrentDisplayMode(monitor, current) ? current.bits : 32;
-    std::vector<int32_t> depths;
-    if (bpp == -1) depths = {currentBits};
-    else if (bpp == 0) depths = {currentBits, 32, 24, 16};
-    else depths = {bpp};
-    const auto modes = PlatformListDisplayModes(monitor);
-    for (int32_t depth : depths) {
-        for (const CPlatformDisplayMode& mode : modes) {
-            if (mode.width == width && mode.height == height && mode.bits == depth) return true;
-        }
-    }
-    return false;
+    return m_display->HasDisplayMode(width, height, bpp);
 }
 
 void CWindowDisplay::SetScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) {
-    if (!m_window) return;
-    if (mode == 1) {
-        m_window->SetFullScreen(WindowScreenMode::kWindow, 0, 0);
+    m_requestedMode = mode;
+    switch (mode) {
+    case 1: (void)m_display->SetScreenMode(CDisplay::kModeWindow, 0, 0, 0); break;
+    case 2: (void)m_display->SetScreenMode(CDisplay::kModeFullScreen, width, height, bits); break;
+    case 3: (void)m_display->SetScreenMode(CDisplay::kModeFullScreenDesktop, 0, 0, 0); break;
+    default: break;
+    }
+    Configure();
+}
+
+void CWindowDisplay::Configure() {
+    int areaWidth = 0, areaHeight = 0;
+    m_video->GetClientSize(areaWidth, areaHeight);
+    CWindowRect part{0, 0, m_width, m_height};
+    if (m_window) {
+        part = m_window->GetDestination();
+        // The drawing area of a window without a display follows the window.
+        if (m_window->GetScreenMode() == WindowScreenMode::kWindow && m_window->GetHandle() &&
+            !m_window->GetHandle()->GetSdlWindow()) {
+            int w = 0, h = 0;
+            m_window->GetHandle()->GetClientSize(w, h);
+            if (w != areaWidth || h != areaHeight) m_video->SetClientSize(w, h);
+        } else if (m_window->GetScreenMode() != WindowScreenMode::kWindow && !m_window->GetHandle()->GetSdlWindow()) {
+            if (m_window->GetFullWidth() != areaWidth || m_window->GetFullHeight() != areaHeight) {
+                m_video->SetClientSize(m_window->GetFullWidth(), m_window->GetFullHeight());
+            }
+        }
+        m_video->GetClientSize(areaWidth, areaHeight);
+    }
+    if (part.x == m_configured.x && part.y == m_configured.y && part.width == m_configured.width &&
+        part.height == m_configured.height && areaWidth == m_areaWidth && areaHeight == m_areaHeight) {
         return;
     }
-    m_monitor = ChooseMonitor();
-    const auto monitors = PlatformListMonitors();
-    if (m_monitor < static_cast<int32_t>(monitors.size())) {
-        const CPlatformMonitor& m = monitors[static_cast<size_t>(m_monitor)];
-        m_window->SetMonitorRect({m.x, m.y, m.width, m.height});
-    }
-    if (mode == 3) {
-        m_window->SetFullScreen(WindowScreenMode::kVirtual, 0, 0);
-    } else if (mode == 2) {
-        (void)bits;
-        m_window->SetFullScreen(WindowScreenMode::kExclusive, width, height);
+    m_configured = part;
+    m_areaWidth = areaWidth;
+    m_areaHeight = areaHeight;
+    m_part->SetPart(part);
+    m_presenter->Configure(ScreenLayout::kWindow, m_width, m_height, part.width, part.height);
+    // Whatever the frame no longer covers turns black.
+    if (areaWidth > 0 && areaHeight > 0) {
+        CImage black;
+        if (black.CreateFilled(areaWidth, 1, 0xFF000000) == 0) {
+            const CPixelView row{black.GetPixels(), areaWidth, 1, black.GetPitch()};
+            for (int y = 0; y < areaHeight; ++y) m_video->CopyToWindow(row, 0, 0, 0, y, areaWidth, 1);
+        }
     }
 }
 
-void CWindowDisplay::FollowWindowMonitor() {
-    if (!m_window) return;
-    const int index = PlatformGetWindowMonitor(m_window->GetHandle());
-    if (index >= 0) m_monitor = index;
+void CWindowDisplay::Present(const CIntRect* rect) {
+    if (IsAborting || !m_display->GetBackImage()) return;
+    const CWindowRect before = m_configured;
+    Configure();
+    const bool moved = before.x != m_configured.x || before.y != m_configured.y ||
+                       before.width != m_configured.width || before.height != m_configured.height;
+    ++m_presents;
+    if (rect && !moved) {
+        const CFrameRect r{rect->left, rect->top, rect->right, rect->bottom};
+        m_display->PresentRect(&r);
+    } else {
+        // A new part needs the whole frame.
+        m_display->PresentRect(nullptr);
+    }
+    DrawMenuBar();
+    m_display->FinishFrame();
+}
+
+void CWindowDisplay::DrawMenuBar() {
+    if (!m_window || !m_window->IsMenuBarShown()) return;
+    CMenuBar* bar = m_window->GetMenuBar();
+    if (!bar || bar->GetHeight() <= 0 || m_areaWidth <= 0) return;
+    int32_t px = 0, py = 0, pw = 0, ph = 0;
+    bar->GetPanelRect(px, py, pw, ph);
+    const int32_t height = std::max(bar->GetHeight(), py + ph);
+    if (m_menuImage.GetWidth() != m_areaWidth || m_menuImage.GetHeight() != height) {
+        if (m_menuImage.Create(m_areaWidth, height) != CImage::kCreateOk) return;
+    }
+    bar->Draw(m_menuImage);
+    const CPixelView view{m_menuImage.GetPixels(), m_menuImage.GetWidth(), m_menuImage.GetHeight(),
+                          m_menuImage.GetPitch()};
+    m_video->CopyToWindow(view, 0, 0, 0, 0, m_areaWidth, bar->GetHeight());
+    if (bar->IsOpen()) m_video->CopyToWindow(view, px, py, px, py, pw, ph);
 }

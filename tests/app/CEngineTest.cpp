@@ -6,7 +6,7 @@
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "graphics/image/CImage.h"
-#include "platform/PlatformDisplay.h"
+#include "platform/PlatformVideo.h"
 #include "platform/PlatformWindow.h"
 #include "support/MessageBoxScript.h"
 
@@ -24,6 +24,7 @@ protected:
         CSystemConfig::SetDefaults(GetSystemConfig().settings, &size);
         ClearStageSwitched();
         IsMovieClock = IsSoundClock = false;
+        IsAborting = false; // an earlier fatal box in this process stops presenting
     }
     void TearDown() override {
         SetSoundClockReader(nullptr);
@@ -101,23 +102,27 @@ TEST_F(EngineTest, PassesUpdateDrawWaitAndPresentInOrder) {
     CManualClock clock(0, 1);
     Log log;
     CTestApplication app;
-    int32_t presented = 0;
-    SetFramePresenter([&](CMainWindow&, const CImage& back, const CIntRect* rect) {
-        ++presented;
-        ASSERT_NE(rect, nullptr);
-        EXPECT_EQ(*rect, (CIntRect{0, 0, 8, 8}));
-        EXPECT_EQ(back.GetPixels()[0], 0xFF336699u);
-    });
-    app.loop = [&](CTestApplication&) {
+    app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
+        auto* video = dynamic_cast<CHeadlessVideo*>(&dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
+        ASSERT_NE(video, nullptr);
+        const int32_t bar = self.GetMainWindow().GetMenuBarHeight();
         (void)engine.GetElapsedTime();
         // The stage switch makes the first pass count 17 ms.
         engine.GetStageManager().StartFirstStage(new CLogStage("A", log));
         log.clear();
+        video->ClearCopies();
+        const int shown = video->GetShownFrames();
         engine.RunPass();
         EXPECT_EQ(log, (Log{"A:PreUpdate", "A:UpdateFrame 17", "A:PrepareDraw", "A:Draw", "A:EndFrame"}));
-        EXPECT_EQ(presented, 1);
+        // The dirty rectangle lands below the menu bar, the bar above it.
+        EXPECT_EQ(video->GetShownFrames(), shown + 1);
+        EXPECT_EQ(video->GetWindowPixel(0, bar), 0xFF336699u);
+        EXPECT_EQ(video->GetWindowPixel(7, bar + 7), 0xFF336699u);
+        // Outside the dirty part nothing was copied: the cleared drawing area shows.
+        EXPECT_EQ(video->GetWindowPixel(8, bar), 0xFF000000u);
+        EXPECT_EQ(video->GetWindowPixel(0, 0), 0xFFF0F0F0u); // the bar
 
         // Inactive with auto-pause: nothing is updated or drawn.
         Settings().IsAutoPause = true;
@@ -135,7 +140,6 @@ TEST_F(EngineTest, PassesUpdateDrawWaitAndPresentInOrder) {
         engine.Shutdown();
     };
     EXPECT_EQ(app.Run(), 0);
-    SetFramePresenter(nullptr);
 }
 
 TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
@@ -155,7 +159,7 @@ TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
         EXPECT_EQ(Settings().ScreenMode, 6);
         engine.MainLoop(); // applies the posted change, then the close ends it
         EXPECT_EQ(window.GetScreenMode(), WindowScreenMode::kExclusive);
-        EXPECT_EQ(PlatformGetFullScreen(handle), PlatformFullScreen::kExclusive);
+        EXPECT_TRUE(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo().IsFullScreen());
 
         self.SetRunning(true);
         PostPlatformMessage(handle, WM_CLOSE, kCloseWithoutAsking, 0);
@@ -173,14 +177,14 @@ TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
         EXPECT_EQ(Settings().FullMode, 5);
         EXPECT_EQ(engine.OnCommand(handle, 40907), 0);
 
-        // 16 bits is not offered here: the box, then back to window mode.
+        // 24 bits is not offered here: the box, then back to window mode.
         self.SetRunning(true);
         PostPlatformMessage(handle, WM_CLOSE, kCloseWithoutAsking, 0);
-        SendPlatformMessage(handle, WM_COMMAND, 50015, 0);
+        SendPlatformMessage(handle, WM_COMMAND, 40048, 0);
         engine.MainLoop();
         Pump();
         ASSERT_FALSE(boxes.Shown().empty());
-        EXPECT_NE(boxes.Shown().back().text.find("1280×720 (16 bpp)"), std::string::npos);
+        EXPECT_NE(boxes.Shown().back().text.find("1280×720 (24 bpp)"), std::string::npos);
         EXPECT_EQ(Settings().ScreenMode, 1);
 
         // Maximizing asks for full screen instead.

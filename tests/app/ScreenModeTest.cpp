@@ -3,6 +3,7 @@
 #include "app/CWindowDisplay.h"
 #include "core/CException.h"
 #include "platform/PlatformDisplay.h"
+#include "platform/PlatformVideo.h"
 #include "platform/PlatformWindow.h"
 #include "support/MessageBoxScript.h"
 
@@ -68,7 +69,6 @@ TEST(FitDestination, TableOfAreasFramesAndModes) {
 }
 
 TEST(ScreenModes, MousePositionsReachTheStageInFramePixelsInEveryMode) {
-    PlatformSetHeadlessMonitors({{"One", 0, 0, 1920, 1200}}, {{1920, 1200, 32, 60}, {1280, 720, 32, 60}});
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {
         CMainWindow& window = self.GetMainWindow();
@@ -89,8 +89,11 @@ TEST(ScreenModes, MousePositionsReachTheStageInFramePixelsInEveryMode) {
         EXPECT_EQ(window.GetDestination().y, bar);
         EXPECT_TRUE(window.IsScaled());
 
-        // Virtual full screen, fit inside: bars above and below.
+        // Virtual full screen on a 16:10 monitor, fit inside: bars above and below.
         CWindowDisplay display(&window, 1280, 720);
+        auto& video = dynamic_cast<CHeadlessVideo&>(display.GetVideo());
+        video.SetDisplays({{"One", {0, 0, 1920, 1200}, {1920, 1200, 32, 60}, {{1920, 1200, 32, 60}, {1280, 720, 32, 60}}}});
+        display.SetCooperativeNormal();
         display.SetScreenMode(3, 0, 0, 0);
         ASSERT_EQ(window.GetScreenMode(), WindowScreenMode::kVirtual);
         EXPECT_EQ(click(960, 600), std::make_pair(640, 360));
@@ -110,7 +113,7 @@ TEST(ScreenModes, MousePositionsReachTheStageInFramePixelsInEveryMode) {
         // Back to a window at its old size and place.
         display.SetScreenMode(1, 0, 0, 0);
         EXPECT_EQ(window.GetScreenMode(), WindowScreenMode::kWindow);
-        EXPECT_EQ(PlatformGetFullScreen(handle), PlatformFullScreen::kOff);
+        EXPECT_FALSE(video.IsFullScreen());
         EXPECT_EQ(click(320, bar + 180), std::make_pair(640, 360));
 
         // An unknown fit mode is a fatal error.
@@ -119,8 +122,6 @@ TEST(ScreenModes, MousePositionsReachTheStageInFramePixelsInEveryMode) {
         window.GetDispatcher().RemoveListener(&seen);
     };
     EXPECT_EQ(app.Run(), 0);
-    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}},
-                                {{1920, 1080, 32, 60}, {1280, 720, 32, 60}, {800, 600, 32, 60}});
 }
 
 TEST(ScreenModes, MenuBarInFullScreenOnlyWhileTheCursorIsInTheTopBand) {
