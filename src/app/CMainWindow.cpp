@@ -2,6 +2,7 @@
 
 #include "app/CApplication.h"
 #include "app/CMenuBar.h"
+#include "app/Monitors.h"
 #include "core/ErrorBox.h"
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
@@ -282,6 +283,8 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE && windowMode) window->GetPosition(m_savedX, m_savedY);
+        // Alt or F10 alone shows the bar of a full-screen mode, Alt+Enter does not.
+        if ((wParam & 0xFFF0) == SC_KEYMENU && !m_altEnterHeld) ShowMenuBar();
         return 0;
     case WM_ENTERMENULOOP:
         m_inMenuLoop = true;
@@ -380,15 +383,9 @@ void CMainWindow::PlaceInWindowMode() {
     WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
     outer.x = m_savedX;
     outer.y = m_savedY;
-    // Visible when it overlaps a monitor.
-    bool visible = false;
-    for (const CPlatformMonitor& monitor : PlatformListMonitors()) {
-        const int64_t left = std::max<int64_t>(outer.x, monitor.x);
-        const int64_t right = std::min<int64_t>(int64_t(outer.x) + outer.width, int64_t(monitor.x) + monitor.width);
-        const int64_t top = std::max<int64_t>(outer.y, monitor.y);
-        const int64_t bottom = std::min<int64_t>(int64_t(outer.y) + outer.height, int64_t(monitor.y) + monitor.height);
-        if (right > left && bottom > top) visible = true;
-    }
+    // Visible when it lies on a monitor.
+    std::string monitor;
+    const bool visible = FindMonitorForRect(outer, monitor) == 0;
     if (!visible) {
         int screenWidth = 0, screenHeight = 0;
         GetPrimaryScreenSize(screenWidth, screenHeight);

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/CMainWindow.h"
 #include "app/CWindowDisplay.h"
+#include "app/Monitors.h"
 #include "core/CException.h"
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformVideo.h"
@@ -145,6 +146,45 @@ TEST(ScreenModes, MenuBarInFullScreenOnlyWhileTheCursorIsInTheTopBand) {
         EXPECT_FALSE(window.IsMenuBarShown());
         window.EndCapture();
         PlatformSetHeadlessCursor(0, 0);
+    };
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST(Monitors, NamesRectanglesAndTheMonitorOfARectangle) {
+    PlatformSetHeadlessMonitors({{"Left", 0, 0, 1920, 1080}, {"Right", 1920, 0, 1280, 1024}, {"Left", -800, 0, 800, 600}});
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(ListMonitorNames(names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"Left", "Right", "Left"}));
+    CWindowRect rect;
+    EXPECT_EQ(FindMonitorRectByName("Left", rect), 0);
+    EXPECT_EQ(rect.x, -800); // the last of that name
+    EXPECT_EQ(FindMonitorRectByName("Nowhere", rect), -2);
+
+    std::string name;
+    // Straddling two monitors: the larger overlap wins.
+    EXPECT_EQ(FindMonitorForRect({1700, 100, 400, 300}, name), 0);
+    EXPECT_EQ(name, "Left");
+    EXPECT_EQ(FindMonitorForRect({1800, 100, 400, 300}, name), 0);
+    EXPECT_EQ(name, "Right");
+    // Touching is not overlapping; far away, no overflow.
+    EXPECT_EQ(FindMonitorForRect({3200, 0, 100, 100}, name), -2);
+    EXPECT_EQ(FindMonitorForRect({INT32_MAX - 10, INT32_MAX - 10, 100000, 100000}, name), -2);
+    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
+}
+
+TEST(ScreenModes, WindowOnARemovedMonitorIsCentred) {
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CMainWindow& window = self.GetMainWindow();
+        window.MoveToVisible(5000, 3000);
+        int x = 0, y = 0;
+        window.GetHandle()->GetPosition(x, y);
+        EXPECT_EQ(x, (1920 - 1280) / 2);
+        EXPECT_EQ(y, (1080 - 720 - window.GetMenuBarHeight()) / 2);
+        window.MoveToVisible(100, 50);
+        window.GetHandle()->GetPosition(x, y);
+        EXPECT_EQ(x, 100);
+        EXPECT_EQ(y, 50);
     };
     EXPECT_EQ(app.Run(), 0);
 }
