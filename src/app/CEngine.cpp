@@ -221,10 +221,7 @@ void CEngine::Shutdown() {
 
 void CEngine::ReleaseNoiseCut() { m_noiseCutPlaying = false; }
 
-void CEngine::FillClientBlack() {
-    // The window layer paints black where nothing else draws.
-    if (CPlatformWindow* handle = GetMainWindowHandle()) handle->Invalidate();
-}
+void CEngine::FillClientBlack() { m_display->FillBlack(); }
 
 void CEngine::HandleActivate(WPARAM wParam) {
     const bool active = HighWord(wParam) == 0 && (LowWord(wParam) == WA_ACTIVE || LowWord(wParam) == WA_CLICKACTIVE);
@@ -300,12 +297,15 @@ int32_t CEngine::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam,
         HandleActivate(wParam);
         return 0;
     case WM_PAINT:
+        // The display owns the window's drawing area: the window layer's
+        // own painting must not touch it.
+        if (window) window->ValidatePaint();
         if (m_inMainLoop && !IsAborting) {
-            if (window) window->ValidatePaint();
             m_display->Present(nullptr);
-            return 1;
+        } else {
+            FillClientBlack();
         }
-        return 0;
+        return 1;
     case WM_ERASEBKGND:
         if (m_inMainLoop && !IsAborting) {
             if (mainWindow && !mainWindow->IsMinimized() && !m_appActive) m_display->Present(nullptr);
@@ -503,6 +503,8 @@ void CEngine::UpdateMenuState() {
     bar->EnableItem(kReadMe, isFile(GetBaseFolder() + "ReadMe.txt"));
     const std::string userData = GetUserDataFolder();
     bar->EnableItem(kDiagnosis, !userData.empty() && isFile(userData + "Info.txt"));
+    // The settings dialog does not exist yet.
+    bar->EnableItem(kSettings, false);
 }
 
 int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {

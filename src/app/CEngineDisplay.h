@@ -27,6 +27,9 @@ public:
     // The configured monitor (1-based) and whether its mode may change.
     virtual void SetFullDisplay(int32_t display) = 0;
     virtual void SetFullChange(int32_t change) = 0;
+    // Paints the window black where no frame can be shown (before and after
+    // the frame loop, during a fatal box).
+    virtual void FillBlack() {}
     // Frames wait for the vertical blank ("IsSyncReflesh").
     virtual void SetSyncRefresh(bool on) { (void)on; }
     // Scaled presentation filters ("IsSmoothScreen").

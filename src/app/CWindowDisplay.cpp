@@ -113,13 +113,23 @@ void CWindowDisplay::Configure() {
     m_part->SetPart(part);
     m_presenter->Configure(ScreenLayout::kWindow, m_width, m_height, part.width, part.height);
     // Whatever the frame no longer covers turns black.
-    if (areaWidth > 0 && areaHeight > 0) {
-        CImage black;
-        if (black.CreateFilled(areaWidth, 1, 0xFF000000) == 0) {
-            const CPixelView row{black.GetPixels(), areaWidth, 1, black.GetPitch()};
-            for (int y = 0; y < areaHeight; ++y) m_video->CopyToWindow(row, 0, 0, 0, y, areaWidth, 1);
-        }
-    }
+    ClearArea(areaWidth, areaHeight);
+}
+
+void CWindowDisplay::ClearArea(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    CImage black;
+    if (black.CreateFilled(width, 1, 0xFF000000) != 0) return;
+    const CPixelView row{black.GetPixels(), width, 1, black.GetPitch()};
+    for (int y = 0; y < height; ++y) m_video->CopyToWindow(row, 0, 0, 0, y, width, 1);
+}
+
+void CWindowDisplay::FillBlack() {
+    int width = 0, height = 0;
+    m_video->GetClientSize(width, height);
+    ClearArea(width, height);
+    // Shown even while a fatal box is up: black is not a frame.
+    m_video->ShowFrame();
 }
 
 void CWindowDisplay::Present(const CIntRect* rect) {

@@ -66,6 +66,7 @@ public:
     void SetCooperativeNormal() override;
     void SetFullDisplay(int32_t display) override { m_display->SetMonitorMode(display); }
     void SetFullChange(int32_t change) override { m_display->SetFullScreenMethod(change); }
+    void FillBlack() override;
     void SetSyncRefresh(bool on) override { m_display->SetSyncRefresh(on); }
     void SetSmooth(bool smooth) override { m_presenter->SetSmooth(smooth); }
 
@@ -77,6 +78,8 @@ private:
     // Points the presenter at the part of the window the screen mode gives
     // the frame; clears the drawing area when the part moved.
     void Configure();
+    // Every pixel of the drawing area black (not shown yet).
+    void ClearArea(int32_t width, int32_t height);
     void DrawMenuBar();
 
     CMainWindow* m_window;
