@@ -1,8 +1,11 @@
 #include "AppTestSupport.h"
+#include "ArchivePacker.h"
 #include "app/CGameApplication.h"
 #include "app/CGameEngine.h"
 #include "app/CProductInfo.h"
 #include "app/UserFolders.h"
+#include "core/ArchiveReader.h"
+#include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
@@ -151,4 +154,38 @@ TEST_F(GameApplicationTest, ConfigurationIsReadBackAndWindowSizeKept) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Width\t\t\t= 640\r\n"), std::string::npos) << text.str();
+}
+
+TEST_F(GameApplicationTest, FrameSizeFromTheSystemArchiveOnly) {
+    const std::string savedBase = GetBaseFolder();
+    const fs::path base = m_root / "game";
+    fs::create_directories(base / "System");
+    SetBaseFolder(NativeTextToEngine(base.string()));
+    ForgetArchives();
+    struct Case {
+        bool packed;
+        int32_t width, height;
+    };
+    // A loose file beside the program is not read; the archive's is.
+    for (const Case& c : {Case{false, 1280, 720}, Case{true, 800, 600}}) {
+        const std::string text = "OffScreenWidth = 800\r\nOffScreenHeight = 600\r\n";
+        std::ofstream(base / "System/Setting.txt") << text;
+        if (c.packed) {
+            const auto archive = BuildArchive("System.dat", {{"Setting.txt", std::vector<uint8_t>(text.begin(), text.end())}});
+            std::ofstream(base / "System.dat", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                                         static_cast<std::streamsize>(archive.size()));
+            ForgetArchives();
+        }
+        GetOffScreenSetting() = COffScreenSetting();
+        CGameApplication app;
+        CWindowParams params;
+        ASSERT_EQ(app.GetWindowParams(params), 0);
+        EXPECT_EQ(params.offscreenWidth, c.width) << c.packed;
+        EXPECT_EQ(params.offscreenHeight, c.height) << c.packed;
+        EXPECT_EQ(params.clientWidth, c.width) << c.packed;
+        EXPECT_EQ(params.menuId, 300);
+    }
+    ForgetArchives();
+    GetOffScreenSetting() = COffScreenSetting();
+    SetBaseFolder(savedBase);
 }
