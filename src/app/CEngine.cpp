@@ -16,6 +16,7 @@
 #include "core/CMouseHook.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
+#include "core/KeyState.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "core/Timing.h"
@@ -34,6 +35,7 @@ bool IsLargeMemory = false;
 namespace {
 
 constexpr uint32_t kSwitchElapsedMs = 17;
+constexpr int32_t kVirtualKeyShift = 0x10;
 constexpr uint32_t kLongGapMs = 3000;
 constexpr uint32_t kHugeGapMs = 10000;
 
@@ -249,7 +251,8 @@ void CEngine::HandleSizing(WPARAM edge, LPARAM lParam) {
         window->WindowRectForClient(params.clientWidth, params.clientHeight, outer);
         rect[2] = rect[0] + outer.width;
         rect[3] = rect[1] + outer.height;
-    } else {
+    } else if (!IsKeyDownWhileActive(kVirtualKeyShift)) {
+        // Shift held: the user sizes freely.
         const int32_t offW = std::max(window->GetOffscreenWidth(), 1);
         const int32_t offH = std::max(window->GetOffscreenHeight(), 1);
         const int32_t bar = window->GetMenuBarHeight();

@@ -5,6 +5,7 @@
 #include "app/EngineMessages.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
+#include "core/KeyState.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformVideo.h"
 #include "platform/PlatformWindow.h"
@@ -268,6 +269,47 @@ TEST_F(EngineTest, MenuStateAndCommandsThroughTheBar) {
             for (int y = 0; y < bar->GetHeight(); ++y) ink = ink || band.GetRow(y)[x] != 0xFFF0F0F0u;
         }
         EXPECT_TRUE(ink);
+    };
+    EXPECT_EQ(app.Run(), 0);
+}
+
+TEST_F(EngineTest, DraggedBorderKeepsTheFrameAspectUnlessShiftIsHeld) {
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CEngine engine;
+        CPlatformWindow* handle = self.GetMainWindow().GetHandle();
+        const int32_t bar = self.GetMainWindow().GetMenuBarHeight();
+        Settings().IsLockWindowSize = false;
+        struct Case {
+            WPARAM edge;
+            int32_t proposed[4];
+            int32_t want[4];
+        };
+        const Case cases[] = {
+            // Bottom-right corner: the height follows the width (1000 × 9/16 = 562).
+            {WMSZ_BOTTOMRIGHT, {100, 50, 1100, 900}, {100, 50, 1100, 50 + 562 + bar}},
+            // Bottom edge: the width follows the height.
+            {WMSZ_BOTTOM, {100, 50, 1100, 50 + 360 + bar}, {100, 50, 100 + 640, 50 + 360 + bar}},
+            // Top-left corner: the top moves.
+            {WMSZ_TOPLEFT, {100, 0, 740, 900}, {100, 900 - 360 - bar, 740, 900}},
+        };
+        for (const Case& c : cases) {
+            int32_t rect[4] = {c.proposed[0], c.proposed[1], c.proposed[2], c.proposed[3]};
+            SendPlatformMessage(handle, WM_SIZING, c.edge, reinterpret_cast<LPARAM>(rect));
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], c.want[i]) << c.edge << " " << i;
+        }
+        // With Shift held the proposed rectangle stands.
+        SetAsyncKeyDown(0x10, true);
+        int32_t free[4] = {100, 50, 1100, 900};
+        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(free));
+        EXPECT_EQ(free[3], 900);
+        SetAsyncKeyDown(0x10, false);
+        // A locked size forces the standard outer size.
+        Settings().IsLockWindowSize = true;
+        int32_t rect[4] = {10, 20, 500, 500};
+        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(rect));
+        EXPECT_EQ(rect[2], 10 + 1280);
+        EXPECT_EQ(rect[3], 20 + 720 + bar);
     };
     EXPECT_EQ(app.Run(), 0);
 }
