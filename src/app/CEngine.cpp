@@ -10,6 +10,7 @@
 #include "app/UserFolders.h"
 #include "core/BaseFolder.h"
 #include "core/CDateTime.h"
+#include "core/CException.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/CFrameTimer.h"
@@ -72,7 +73,12 @@ CEngine::CEngine(std::unique_ptr<CEngineDisplay> display) : m_listener(*this), m
 
 CEngine::~CEngine() {
     ReleaseNoiseCut();
-    m_display->SetScreenMode(1, 0, 0, 0);
+    try {
+        m_display->SetScreenMode(1, 0, 0, 0);
+    } catch (const CException_Abort&) {
+        // The display could not restore the desktop's mode and said so in
+        // its fatal box; the run is ending anyway.
+    }
     if (g_currentDisplay == m_display.get()) g_currentDisplay = nullptr;
     if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(&m_listener);
     m_stageManager.Stop();

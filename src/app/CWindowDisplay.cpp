@@ -50,7 +50,8 @@ CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t heigh
 }
 
 CWindowDisplay::~CWindowDisplay() {
-    if (m_display->IsFullScreen()) m_display->LeaveFullScreen();
+    // Give the desktop its mode back; a refusal cannot be reported from here.
+    if (m_video->IsFullScreen()) (void)m_video->LeaveFullScreen();
     // The presenter and the display refer to the video: they go first.
     m_display.reset();
     m_presenter.reset();
