@@ -1,5 +1,7 @@
 #include "core/BaseFolder.h"
 
+#include "core/PathText.h"
+
 namespace {
 std::string g_baseFolder;
 
@@ -25,4 +27,7 @@ void SetBaseFolder(const std::string& folder) {
     if (!g_baseFolder.empty() && !EndsWithSeparator(g_baseFolder)) g_baseFolder += '\\';
 }
 
-const std::string& GetBaseFolder() { return g_baseFolder; }
+const std::string& GetBaseFolder() {
+    if (g_baseFolder.empty()) SetBaseFolder(GetProgramFolder());
+    return g_baseFolder;
+}

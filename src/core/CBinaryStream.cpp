@@ -1,12 +1,15 @@
 #include "core/CBinaryStream.h"
 
 #include "core/CException.h"
+#include "core/CPath.h"
 #include "core/ErrorBox.h"
 
 #include <cstring>
 
 CBinaryStream::CBinaryStream(bool writing, std::vector<uint8_t>* buffer)
     : m_buffer(buffer ? buffer : &m_ownBuffer), m_writing(writing) {}
+
+void CBinaryStream::SetPath(const CPath& path) { SetPathText(path.GetFullString()); }
 
 CBinaryStream& CBinaryStream::TransferBytes(void* data, int64_t count) {
     if (count <= 0) return *this;

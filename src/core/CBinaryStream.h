@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+class CPath;
+
 // An in-memory byte vector with a read cursor. Numbers travel as their raw
 // little-endian bytes, texts as their bytes and a terminating 0 byte; nested
 // objects follow in place with no length, tag or padding.
@@ -46,6 +48,7 @@ public:
 
     // The full path of the file the bytes belong to, named by read failures.
     void SetPathText(std::string fullPath) { m_pathText = std::move(fullPath); m_hasPath = true; }
+    void SetPath(const CPath& path);
 
     std::vector<uint8_t>& Buffer() { return *m_buffer; }
     const std::vector<uint8_t>& Buffer() const { return *m_buffer; }

@@ -1,7 +1,7 @@
 #include "core/ErrorBox.h"
 
-#include "core/BaseFolder.h"
 #include "core/CException.h"
+#include "core/CPath.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
 
@@ -69,7 +69,7 @@ void ThrowFatalError(int sourceFile, int line, uint32_t errorNumber, const std::
         {message, FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox(caption, text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         // A missing or unstartable tool is ignored: the abort goes on.
-        (void)RunProgram(GetBaseFolder() + "ファイル診断ツール.exe", false);
+        (void)RunProgram(CPath("ファイル診断ツール.exe").GetFullString(), false);
     }
     throw CException_Abort();
 }

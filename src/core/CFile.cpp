@@ -1,0 +1,379 @@
+#include "core/CFile.h"
+
+#include "core/CBinaryStream.h"
+#include "core/ErrorBox.h"
+#include "core/NativePath.h"
+#include "core/PathText.h"
+#include "core/SjisString.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformMessageBox.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int kFileSourceNumber = 10159;
+
+void (*g_saveStepHook)(SaveStep) = nullptr;
+
+void ReportStep(SaveStep step) {
+    if (g_saveStepHook) g_saveStepHook(step);
+}
+
+constexpr const char* kChecks =
+    "・ドライブの空き容量が充分にあるか\n・ファイルが読み取り専用になっていないか\n"
+    "・ファイルの保存先の書き込み権限があるか\n"
+    "・CD,DVDなどの書き込み不可能なメディアからプログラムを実行していないか\n"
+    "・アンチウイルスソフトが競合を引き起こしていないか？\n"
+    "　（アンチウイルスソフトを停止させるか、このexeを拒否リストに入れてみてください）";
+
+// Runs `operation` until it succeeds or the user declines another try. A
+// box that cannot be shown at all counts as declining, so the loop never
+// spins without asking. Quiet after "Yes" in a "Save Error" box.
+template <class Operation>
+bool RetryWithBox(Operation operation, const char* caption, const std::string& text) {
+    for (;;) {
+        if (operation()) return true;
+        if (IsSaveErrorQuiet) return false;
+        const int answer = ShowPlatformMessageBox(caption, text, MessageBoxStyle::kYesNoError);
+        if (answer != kAnswerYes) return false;
+    }
+}
+
+std::string OneFileText(const char* what, const char* retry, const CPath& path) {
+    return std::string(what) + "\n" + path.GetFullString() +
+           "\n\nお手数ですが次の点をご確認ください。\n" + kChecks + "\n\n" + retry;
+}
+
+std::string TwoFileText(const char* what, const char* retry, const CPath& from, const CPath& to) {
+    return std::string(what) + "\n元:" + from.GetFullString() + "\n先:" + to.GetFullString() +
+           "\n\nお手数ですが次の点をご確認ください。\n" + kChecks + "\n\n" + retry;
+}
+
+// Flushing a folder is refused by a few file systems that have nothing to
+// flush; that is not a failure.
+bool SyncFolderOf(const std::string& native) {
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    return SyncNativeFolder(folder) || GetLastNativeError() == EINVAL;
+}
+
+} // namespace
+
+void SetSaveStepHook(void (*hook)(SaveStep step)) { g_saveStepHook = hook; }
+
+// --- CFile -------------------------------------------------------------------
+
+CFile::~CFile() { Close(); }
+
+void CFile::Close() {
+    m_descramble.reset();
+    if (m_stream) {
+        std::fclose(m_stream);
+        m_stream = nullptr;
+    }
+    m_image.reset();
+    m_size = 0;
+    m_readOffset = 0;
+    m_dataOffset = 0;
+    m_scrambled = false;
+    m_source = Source::kDisk;
+}
+
+int CFile::OpenRead(const CPath& path, bool tryDiskFirst) {
+    Close();
+    m_path = path;
+    if (tryDiskFirst && LoadDiskFileToMemory(path, m_image, m_size) == 0) {
+        m_source = Source::kDisk;
+        return 0;
+    }
+    const int code = OpenArchiveMember(path, m_image, m_size);
+    if (code != 0) {
+        m_size = 0;
+        return code + 1000;
+    }
+    m_source = Source::kArchive;
+    return 0;
+}
+
+size_t CFile::ReadMemory(void* destination, size_t count) {
+    if (!m_image || m_readOffset >= m_size) return 0;
+    const size_t n = std::min(count, static_cast<size_t>(m_size) - m_readOffset);
+    std::memcpy(destination, m_image.get() + m_readOffset, n);
+    m_readOffset += n;
+    return n;
+}
+
+int CFile::OpenStdio(const CPath& path, const char* mode, bool tryDiskFirst) {
+    Close();
+    m_path = path;
+    const std::string modeText = mode ? mode : "rb";
+    if (modeText.find('w') != std::string::npos || modeText.find('a') != std::string::npos) {
+        std::string native;
+        if (!GetNativePath(path, PathAccess::kCreate, native)) return 1;
+        m_stream = OpenNativeStdio(native, modeText.c_str());
+        if (!m_stream) return 1;
+        return 0;
+    }
+    if (tryDiskFirst && OpenDiskFileStdio(path, m_stream, m_dataOffset, m_size) == 0) {
+        m_source = Source::kDisk;
+        return 0;
+    }
+    bool scrambled = false;
+    const int code = OpenArchiveMemberStdio(path, m_stream, m_dataOffset, m_size, scrambled);
+    if (code != 0) {
+        m_size = 0;
+        m_dataOffset = 0;
+        return code + 1000;
+    }
+    m_source = Source::kArchive;
+    m_scrambled = scrambled;
+    if (scrambled) m_descramble = std::make_unique<CDescrambleState>();
+    return 0;
+}
+
+size_t CFile::ReadStdio(void* destination, size_t count) {
+    if (!m_stream) return 0;
+    const int64_t position = Tell();
+    if (position < 0 || position >= static_cast<int64_t>(m_size)) return 0;
+    count = std::min(count, static_cast<size_t>(m_size - static_cast<uint64_t>(position)));
+    if (count == 0 || std::fread(destination, count, 1, m_stream) != 1) return 0;
+    if (m_scrambled && m_descramble) {
+        DescrambleArchiveData(m_path, static_cast<uint64_t>(position),
+                              static_cast<uint8_t*>(destination), count, *m_descramble);
+    }
+    return count;
+}
+
+int64_t CFile::Tell() const {
+    if (!m_stream) return 0;
+    const long position = std::ftell(m_stream);
+    return position < 0 ? -1 : static_cast<int64_t>(position) - m_dataOffset;
+}
+
+int CFile::WriteText(const std::string& text) {
+    if (!m_stream) return 100;
+    return std::fputs(text.c_str(), m_stream) < 0 ? 2 : 0;
+}
+
+// --- disk readers -------------------------------------------------------------
+
+int LoadDiskFileToMemory(const CPath& path, std::unique_ptr<uint8_t[]>& image, uint32_t& size) {
+    image.reset();
+    size = 0;
+    std::string native;
+    if (!GetNativePath(path, PathAccess::kRead, native)) return 1;
+    auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
+    if (!file) return 1;
+    uint64_t fileSize = 0;
+    if (!file->GetSize(fileSize) || fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[fileSize + 1]);
+    if (!block) return 3;
+    block[fileSize] = 0;
+    if (!file->ReadExact(block.get(), static_cast<size_t>(fileSize))) return 4;
+    if (!file->Close()) return 5;
+    image = std::move(block);
+    size = static_cast<uint32_t>(fileSize);
+    return 0;
+}
+
+int OpenDiskFileStdio(const CPath& path, std::FILE*& stream, uint32_t& offset, uint32_t& size) {
+    stream = nullptr;
+    std::string native;
+    if (!GetNativePath(path, PathAccess::kRead, native)) return 2;
+    const CNativeEntryInfo info = StatNative(native);
+    if (info.kind != NativeEntryKind::kFile || info.size >= std::numeric_limits<uint32_t>::max()) {
+        return 2;
+    }
+    stream = OpenNativeStdio(native, "rb");
+    if (!stream) return 1;
+    offset = 0;
+    size = static_cast<uint32_t>(info.size);
+    return 0;
+}
+
+int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst) {
+    CFile file;
+    if (const int code = file.OpenRead(path, tryDiskFirst); code != 0) return code;
+    buffer.assign(file.GetImage(), file.GetImage() + file.GetSize());
+    return 0;
+}
+
+// --- writing ------------------------------------------------------------------
+
+int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
+    std::unique_ptr<CNativeFile> file;
+    std::string native;
+    const bool created = RetryWithBox(
+        [&] {
+            if (!GetNativePath(path, PathAccess::kCreate, native)) return false;
+            file = CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
+            return file != nullptr;
+        },
+        "File Save Error",
+        OneFileText("ファイルの書き込みオープンに失敗しました。",
+                    "ファイルのオープンをもう一度試しますか？", path));
+    if (!created) return 1;
+    ReportStep(SaveStep::kTemporaryCreated);
+
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const size_t half = size / 2;
+    bool written = file->WriteAll(bytes, half);
+    if (written) ReportStep(SaveStep::kTemporaryHalfWritten);
+    written = written && file->WriteAll(bytes + half, size - half);
+    if (!written) {
+        ShowSaveError(kFileSourceNumber, 148, static_cast<uint32_t>(GetLastNativeError()),
+                      path.GetFullString());
+        return 2;
+    }
+    // The data must be on the device before anything may replace an old file
+    // by this one.
+    const bool synced = file->Sync();
+    const bool closed = file->Close();
+    if (!synced || !closed) {
+        ShowSaveError(kFileSourceNumber, 160, static_cast<uint32_t>(GetLastNativeError()),
+                      path.GetFullString());
+        return 3;
+    }
+    ReportStep(SaveStep::kTemporaryWritten);
+    return 0;
+}
+
+int DeleteFileWithRetry(const CPath& path) {
+    if (path.IsEmpty()) return 1;
+    const bool done = RetryWithBox(
+        [&] {
+            std::string native;
+            return GetNativePath(path, PathAccess::kCreate, native) && RemoveNativeFile(native);
+        },
+        "File Delete Error",
+        OneFileText("ファイルの削除に失敗しました。", "ファイルの削除をもう一度試しますか？", path));
+    return done ? 0 : 2;
+}
+
+int RenameFileWithRetry(const CPath& from, const CPath& to) {
+    const bool done = RetryWithBox(
+        [&] {
+            std::string nativeFrom, nativeTo;
+            return GetNativePath(from, PathAccess::kCreate, nativeFrom) &&
+                   GetNativePath(to, PathAccess::kCreate, nativeTo) &&
+                   RenameNative(nativeFrom, nativeTo);
+        },
+        "File Rename Error",
+        TwoFileText("ファイルのリネームに失敗しました。", "ファイルのリネームをもう一度試しますか？",
+                    from, to));
+    return done ? 0 : 1;
+}
+
+int CopyFileWithRetry(const CPath& from, const CPath& to, bool failIfExists) {
+    const bool done = RetryWithBox(
+        [&] {
+            std::string nativeFrom, nativeTo;
+            return GetNativePath(from, PathAccess::kRead, nativeFrom) &&
+                   GetNativePath(to, PathAccess::kCreate, nativeTo) &&
+                   CopyNativeFile(nativeFrom, nativeTo, failIfExists);
+        },
+        "File Copy Error",
+        TwoFileText("ファイルの複製に失敗しました。", "ファイルの複製をもう一度試しますか？", from,
+                    to));
+    return done ? 0 : 1;
+}
+
+int SaveFileSafely(const CPath& path, CBinaryStream& stream) {
+    stream.SetPath(path);
+    const CPath temporary(path.GetFullString() + ".tmp");
+    const std::vector<uint8_t>& bytes = stream.Buffer();
+    if (const int code = WriteFileWithRetry(temporary, bytes.data(), bytes.size()); code != 0) {
+        return code;
+    }
+    // Renaming over the old file replaces it in one step: at no moment is
+    // there neither the old nor the new file under the name.
+    if (RenameFileWithRetry(temporary, path) != 0) return 4;
+    ReportStep(SaveStep::kRenamed);
+    std::string native;
+    if (!GetNativePath(path, PathAccess::kRead, native) || !SyncFolderOf(native)) {
+        ShowSaveError(kFileSourceNumber, 190, static_cast<uint32_t>(GetLastNativeError()),
+                      path.GetFullString());
+        return 5;
+    }
+    ReportStep(SaveStep::kDone);
+    return 0;
+}
+
+// --- folders ------------------------------------------------------------------
+
+bool PathExists(const CPath& path) {
+    std::string native;
+    return !path.IsEmpty() && GetNativePath(path, PathAccess::kRead, native);
+}
+
+bool IsDirectory(const CPath& path) {
+    std::string native;
+    return !path.IsEmpty() && GetNativePath(path, PathAccess::kRead, native) &&
+           StatNative(native).kind == NativeEntryKind::kFolder;
+}
+
+bool FolderExists(const CPath& path) {
+    if (path.IsEmpty()) return false;
+    std::string full = path.GetFullString();
+    int depth = 0;
+    const bool root = CountPathDepth(full, depth) == 0 && depth == 0;
+    if (!root && full.size() > 1 && full.back() == '\\' && SjisLastChar(full) == "\\") full.pop_back();
+    return IsDirectory(CPath(full));
+}
+
+int CreateDirectoryIfMissing(const CPath& path) {
+    std::string native;
+    if (GetNativePath(path, PathAccess::kRead, native)) return 0;
+    if (!GetNativePath(path, PathAccess::kCreate, native)) return 1;
+    return CreateNativeFolder(native) || GetLastNativeError() == EEXIST ? 0 : 1;
+}
+
+int RemoveLastComponent(std::string& text) {
+    if (text.empty()) return 1;
+    auto isSeparator = [&](size_t i) { return text[i] == '\\' || text[i] == '/'; };
+    auto charLength = [&](size_t i) { return IsSjisLeadByte(text[i]) ? 2u : 1u; };
+    size_t start = 0;
+    if (text.size() >= 2 && isSeparator(0) && isSeparator(1)) {
+        // Skip the server name of a network path.
+        size_t i = 2;
+        while (i < text.size() && !isSeparator(i)) i += charLength(i);
+        if (i > text.size()) return 3;
+        if (i == text.size()) return 2;
+        start = i;
+    }
+    std::vector<size_t> separators;
+    size_t i = start;
+    while (i < text.size()) {
+        if (isSeparator(i)) separators.push_back(i);
+        i += charLength(i);
+    }
+    if (i > text.size()) return 4;
+    const bool endsWithSeparator = !separators.empty() && separators.back() == text.size() - 1;
+    if (endsWithSeparator && separators.size() == 1) return 5;
+    if (separators.empty()) {
+        text += '\\';
+        return 0;
+    }
+    const size_t cut = endsWithSeparator ? separators[separators.size() - 2] : separators.back();
+    text.resize(cut + 1);
+    return 0;
+}
+
+int CreateFolder(const CPath& path) {
+    std::string full = path.GetFullString();
+    int depth = 0;
+    if (CountPathDepth(full, depth) == 0 && depth == 0) return 5;
+    if (!full.empty() && SjisLastChar(full) == "\\") full.pop_back();
+    const CPath folder(full);
+    if (IsDirectory(folder)) return 0;
+    if (!full.empty() && PathExists(folder)) return 1;
+    std::string parent = full;
+    if (const int code = RemoveLastComponent(parent); code != 0) return code == 5 ? 2 : 3;
+    const CPath parentPath(parent);
+    if (!IsRoot(parentPath) && CreateFolder(parentPath) != 0) return 4;
+    return CreateDirectoryIfMissing(folder);
+}

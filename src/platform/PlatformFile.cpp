@@ -1,0 +1,297 @@
+#include "platform/PlatformFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+bool Fail() {
+    t_lastError = errno;
+    return false;
+}
+
+// A folder's entries by their ASCII-lower-cased names. The first name in
+// sorted order wins when several differ only in case, so the choice is
+// stable from run to run.
+struct CFolderListing {
+    struct timespec modified {};
+    ino_t inode = 0;
+    std::map<std::string, std::string> byLowerName;
+};
+
+std::mutex g_listingMutex;
+std::map<std::string, CFolderListing> g_listings;
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ReadListing(const std::string& folder, CFolderListing& listing) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return Fail();
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    listing.byLowerName.clear();
+    for (const std::string& name : names) listing.byLowerName.emplace(LowerAscii(name), name);
+    return true;
+}
+
+// The on-disk spelling of `name` inside `folder`, found case-insensitively.
+bool FindCaseless(const std::string& folder, const std::string& name, std::string& actual) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail();
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    auto it = g_listings.find(folder);
+    if (it == g_listings.end() || it->second.inode != st.st_ino ||
+        !SameTime(it->second.modified, st.st_mtim)) {
+        CFolderListing listing;
+        if (!ReadListing(folder, listing)) return false;
+        listing.inode = st.st_ino;
+        listing.modified = st.st_mtim;
+        it = g_listings.insert_or_assign(folder, std::move(listing)).first;
+    }
+    auto found = it->second.byLowerName.find(LowerAscii(name));
+    if (found == it->second.byLowerName.end()) {
+        t_lastError = ENOENT;
+        return false;
+    }
+    actual = found->second;
+    return true;
+}
+
+std::string JoinNative(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+} // namespace
+
+int GetLastNativeError() { return t_lastError; }
+
+CNativeEntryInfo StatNative(const std::string& path) {
+    CNativeEntryInfo info;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        Fail();
+        return info;
+    }
+    info.kind = S_ISREG(st.st_mode)   ? NativeEntryKind::kFile
+                : S_ISDIR(st.st_mode) ? NativeEntryKind::kFolder
+                                      : NativeEntryKind::kOther;
+    info.size = static_cast<uint64_t>(st.st_size);
+    return info;
+}
+
+bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
+                           bool lastMayBeMissing, std::string& native) {
+    std::string current = root;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& name = components[i];
+        const bool last = i + 1 == components.size();
+        std::string candidate = JoinNative(current, name);
+        struct stat st {};
+        if (lstat(candidate.c_str(), &st) == 0) {
+            current = std::move(candidate);
+            continue;
+        }
+        std::string actual;
+        if (FindCaseless(current, name, actual)) {
+            current = JoinNative(current, actual);
+        } else if (last && lastMayBeMissing && StatNative(current).kind == NativeEntryKind::kFolder) {
+            current = std::move(candidate);
+        } else {
+            return false;
+        }
+    }
+    native = std::move(current);
+    return true;
+}
+
+void ForgetNativeFolderListing(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    g_listings.erase(folder);
+}
+
+std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mode) {
+    const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Fail();
+        return nullptr;
+    }
+    if (mode == Mode::kRead) {
+        // Reading a folder "succeeds" on open and fails on read: refuse it here.
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            t_lastError = errno ? errno : EISDIR;
+            ::close(fd);
+            return nullptr;
+        }
+    } else {
+        ForgetNativeFolderListing(ParentOf(path));
+    }
+    return std::unique_ptr<CNativeFile>(new CNativeFile(fd));
+}
+
+CNativeFile::~CNativeFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool CNativeFile::ReadExact(void* data, size_t count) {
+    char* out = static_cast<char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::read(m_fd, out, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        if (n == 0) {
+            t_lastError = EIO;
+            return false;
+        }
+        out += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CNativeFile::WriteAll(const void* data, size_t count) {
+    const char* in = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(m_fd, in, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        in += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CNativeFile::Seek(uint64_t position) {
+    if (position > static_cast<uint64_t>(INT64_MAX)) {
+        t_lastError = EINVAL;
+        return false;
+    }
+    return ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) >= 0 || Fail();
+}
+
+bool CNativeFile::GetSize(uint64_t& size) const {
+    struct stat st {};
+    if (fstat(m_fd, &st) != 0) return Fail();
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool CNativeFile::Sync() { return ::fsync(m_fd) == 0 || Fail(); }
+
+bool CNativeFile::Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0 || Fail();
+}
+
+std::FILE* OpenNativeStdio(const std::string& path, const char* mode) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (!file) {
+        Fail();
+        return nullptr;
+    }
+    const std::string m = mode;
+    if (m.find('w') != std::string::npos || m.find('a') != std::string::npos) {
+        ForgetNativeFolderListing(ParentOf(path));
+    } else if (StatNative(path).kind != NativeEntryKind::kFile) {
+        std::fclose(file);
+        t_lastError = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+bool RenameNative(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return Fail();
+    ForgetNativeFolderListing(ParentOf(from));
+    ForgetNativeFolderListing(ParentOf(to));
+    return true;
+}
+
+bool RemoveNativeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return Fail();
+    ForgetNativeFolderListing(ParentOf(path));
+    return true;
+}
+
+bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists) {
+    auto source = CNativeFile::Open(from, CNativeFile::Mode::kRead);
+    if (!source) return false;
+    if (failIfExists && StatNative(to).kind != NativeEntryKind::kMissing) {
+        t_lastError = EEXIST;
+        return false;
+    }
+    // Written beside the destination and renamed over it, so that a failed
+    // copy never leaves a half-written destination behind.
+    const std::string temporary = to + ".tmp";
+    auto target = CNativeFile::Open(temporary, CNativeFile::Mode::kWriteTruncate);
+    if (!target) return false;
+    std::vector<char> buffer(1 << 16);
+    uint64_t left = 0;
+    bool ok = source->GetSize(left);
+    while (ok && left > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        ok = source->ReadExact(buffer.data(), chunk) && target->WriteAll(buffer.data(), chunk);
+        left -= chunk;
+    }
+    ok = ok && target->Sync();
+    ok = target->Close() && ok;
+    if (ok && RenameNative(temporary, to)) {
+        (void)SyncNativeFolder(ParentOf(to)); // the copy exists either way
+        return true;
+    }
+    const int error = t_lastError;
+    ::unlink(temporary.c_str());
+    t_lastError = error;
+    return false;
+}
+
+bool CreateNativeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) return Fail();
+    ForgetNativeFolderListing(ParentOf(path));
+    return true;
+}
+
+bool SyncNativeFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail();
+    const bool ok = ::fsync(fd) == 0 || Fail();
+    ::close(fd);
+    return ok;
+}

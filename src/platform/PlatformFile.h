@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// File-system calls on native paths (UTF-8, "/" separated). The engine never
+// hands a name from its data straight to these: CPath checks and translates
+// it first (see core/NativePath.h).
+
+enum class NativeEntryKind { kMissing, kFile, kFolder, kOther };
+
+struct CNativeEntryInfo {
+    NativeEntryKind kind = NativeEntryKind::kMissing;
+    uint64_t size = 0;
+};
+
+// What the system knows of a name (following symbolic links).
+CNativeEntryInfo StatNative(const std::string& path);
+
+// Finds `components` one below the other under the existing folder `root`,
+// each by its exact name or else case-insensitively (letters A..Z only, so
+// names written for a case-insensitive file system are found). Folder
+// listings are cached and read again when a folder changes. When
+// `lastMayBeMissing`, the last component need not exist and keeps its own
+// spelling when no entry matches it. Returns false when a component is
+// missing (or, with `lastMayBeMissing`, a folder above the last one).
+bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
+                           bool lastMayBeMissing, std::string& native);
+
+// Drops the cached listing of a folder after the engine changed it.
+void ForgetNativeFolderListing(const std::string& folder);
+
+// An open file descriptor, closed by the destructor.
+class CNativeFile {
+public:
+    enum class Mode {
+        kRead,          // existing file, reading
+        kWriteTruncate, // created or truncated, writing, never shared
+    };
+
+    // Null when the file cannot be opened; GetLastNativeError tells why.
+    static std::unique_ptr<CNativeFile> Open(const std::string& path, Mode mode);
+    ~CNativeFile();
+    CNativeFile(const CNativeFile&) = delete;
+    CNativeFile& operator=(const CNativeFile&) = delete;
+
+    // Reads exactly `count` bytes; false on an error or early end of file.
+    bool ReadExact(void* data, size_t count);
+    // Writes all bytes (retrying short writes); false on an error.
+    bool WriteAll(const void* data, size_t count);
+    bool Seek(uint64_t position);
+    // Size of the open file; false when the system cannot tell it.
+    bool GetSize(uint64_t& size) const;
+    // Flushes the file's data and size to the storage device.
+    bool Sync();
+    // Closes now; false when closing reported an error (data may be lost).
+    bool Close();
+
+private:
+    explicit CNativeFile(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+// A standard C stream on a native path ("rb", "wb", "wt" ...), or null.
+std::FILE* OpenNativeStdio(const std::string& path, const char* mode);
+
+// Replaces `to` by `from` in one step: `to` is never missing in between.
+bool RenameNative(const std::string& from, const std::string& to);
+bool RemoveNativeFile(const std::string& path);
+// Copies a regular file (through a temporary name, renamed over `to`).
+bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists);
+bool CreateNativeFolder(const std::string& path);
+// Makes a completed rename or creation inside `folder` durable.
+bool SyncNativeFolder(const std::string& folder);
+
+// errno of the last failing call above on this thread (0 when none).
+int GetLastNativeError();

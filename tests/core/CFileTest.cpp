@@ -1,0 +1,196 @@
+#include "TempFolder.h"
+
+#include "ArchivePacker.h"
+#include "core/ArchiveReader.h"
+#include "core/CBinaryStream.h"
+#include "core/CFile.h"
+#include "core/ErrorBox.h"
+#include "platform/PlatformChildProcess.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CFileTest : public CTempFolderTest {
+protected:
+    void SetUp() override {
+        CTempFolderTest::SetUp();
+        ForgetArchives();
+        IsSaveErrorQuiet = false;
+    }
+    void TearDown() override {
+        ForgetArchives();
+        IsSaveErrorQuiet = false;
+        CTempFolderTest::TearDown();
+    }
+
+    // Packs members into "<folder>.dat" in the base folder.
+    void Pack(const std::string& folder, const std::vector<CPackMember>& members) {
+        const std::vector<uint8_t> bytes = BuildArchive(folder + ".dat", members);
+        WriteNative(folder + ".dat", std::string(bytes.begin(), bytes.end()));
+    }
+
+    static CPackMember Member(const std::string& name, const std::string& text) {
+        return {name, std::vector<uint8_t>(text.begin(), text.end())};
+    }
+};
+
+std::string Text(const CFile& file) {
+    return std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+}
+
+} // namespace
+
+TEST_F(CFileTest, DiskFirstOnlyWhenAsked) {
+    Pack("Data", {Member("both.txt", "packed"), Member("only.txt", "archive")});
+    WriteNative("Data\\both.txt", "loose");
+    CFile file;
+    ASSERT_EQ(file.OpenRead(CPath("data\\both.txt"), true), 0);
+    EXPECT_EQ(Text(file), "loose");
+    EXPECT_EQ(file.GetSource(), CFile::Source::kDisk);
+    EXPECT_EQ(file.GetImage()[file.GetSize()], 0); // terminated image
+    ASSERT_EQ(file.OpenRead(CPath("data\\BOTH.TXT"), false), 0);
+    EXPECT_EQ(Text(file), "packed");
+    EXPECT_EQ(file.GetSource(), CFile::Source::kArchive);
+    EXPECT_EQ(file.OpenRead(CPath("data\\none.txt"), true), 1003);
+    EXPECT_EQ(file.OpenRead(CPath("other\\none.txt"), true), 1101);
+    EXPECT_EQ(file.WriteText("x"), 100);
+}
+
+TEST_F(CFileTest, StdioReadsAreCutAtTheEndAndUnscrambled) {
+    // 1500 bytes of noise stay unpacked, so the stream serves them in place
+    // and must unscramble the first 1024 as they are read.
+    std::string noise(1500, '\0');
+    uint32_t x = 7;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    Pack("Data", {Member("noise.bin", noise), Member("text.txt", std::string(3000, 'z'))});
+    WriteNative("Data\\loose.txt", "abcdef");
+
+    for (const char* name : {"data\\noise.bin", "data\\text.txt"}) {
+        CFile file;
+        ASSERT_EQ(file.OpenStdio(CPath(name), "rb", false), 0) << name;
+        std::string got;
+        char buffer[1000];
+        while (size_t n = file.ReadStdio(buffer, sizeof(buffer))) got.append(buffer, n);
+        EXPECT_EQ(got, std::string(name) == "data\\noise.bin" ? noise : std::string(3000, 'z'));
+        EXPECT_EQ(file.Tell(), static_cast<int64_t>(got.size()));
+    }
+    CFile file;
+    ASSERT_EQ(file.OpenStdio(CPath("data\\loose.txt"), "rb", true), 0);
+    char buffer[10];
+    EXPECT_EQ(file.ReadStdio(buffer, 4), 4u);
+    EXPECT_EQ(file.ReadStdio(buffer, 10), 2u);
+    EXPECT_EQ(file.ReadStdio(buffer, 10), 0u);
+
+    ASSERT_EQ(file.OpenStdio(CPath("save\\log.txt"), "wt", false), 0);
+    EXPECT_EQ(file.WriteText("line\n"), 0);
+    file.Close();
+    EXPECT_EQ(ReadNative("save\\log.txt"), "line\n");
+    EXPECT_EQ(file.OpenStdio(CPath("log.txt"), "wt", false), 1); // outside the user-data folder
+}
+
+TEST_F(CFileTest, SaveFileSafelyReplacesTheOldFile) {
+    WriteNative("save\\slot.dat", "old");
+    CBinaryStream stream(true);
+    std::string text = "new data";
+    stream.TransferString(text);
+    ASSERT_EQ(SaveFileSafely(CPath("save\\Slot.dat"), stream), 0);
+    EXPECT_EQ(ReadNative("save\\slot.dat"), std::string("new data\0", 9));
+    EXPECT_FALSE(std::filesystem::exists(Native("save\\slot.dat.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(Native("save\\Slot.dat"))); // found in its own case
+}
+
+TEST_F(CFileTest, FailedSavesSayWhyAndKeepTheOldFile) {
+    CMessageBoxScript boxes;
+    CBinaryStream stream(true);
+    stream.WriteBytes("abc", 3);
+    // A folder in the way of the rename: the new data stay in ".tmp".
+    std::filesystem::create_directories(Native("save\\busy\\inner"));
+    EXPECT_EQ(SaveFileSafely(CPath("save\\busy"), stream), 4);
+    EXPECT_EQ(ReadNative("save\\busy.tmp"), "abc");
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown().back().caption, "File Rename Error");
+    // Outside the user-data folders nothing is written.
+    EXPECT_EQ(SaveFileSafely(CPath("slot.dat"), stream), 1);
+    EXPECT_EQ(boxes.Shown().back().caption, "File Save Error");
+    EXPECT_FALSE(std::filesystem::exists(Native("slot.dat.tmp")));
+}
+
+TEST_F(CFileTest, SaveKilledAtAnyStepLosesNothing) {
+    const std::string oldData(5000, 'o');
+    const std::string newData(7000, 'n');
+    const SaveStep steps[] = {SaveStep::kTemporaryCreated, SaveStep::kTemporaryHalfWritten,
+                              SaveStep::kTemporaryWritten, SaveStep::kRenamed, SaveStep::kDone};
+    for (SaveStep step : steps) {
+        WriteNative("save\\slot.dat", oldData);
+        static SaveStep s_killAt;
+        s_killAt = step;
+        const ChildOutcome outcome = RunInChildProcess([&] {
+            SetSaveStepHook([](SaveStep reached) {
+                if (reached == s_killAt) KillCurrentProcess();
+            });
+            CBinaryStream stream(true);
+            stream.WriteBytes(newData.data(), static_cast<int64_t>(newData.size()));
+            (void)SaveFileSafely(CPath("save\\slot.dat"), stream);
+        });
+        ASSERT_EQ(outcome, ChildOutcome::kKilled) << static_cast<int>(step);
+        const std::string now = ReadNative("save\\slot.dat");
+        const bool renamed = step == SaveStep::kRenamed || step == SaveStep::kDone;
+        EXPECT_EQ(now, renamed ? newData : oldData) << static_cast<int>(step);
+        std::filesystem::remove(Native("save\\slot.dat.tmp"));
+    }
+}
+
+TEST_F(CFileTest, RetryBoxesRetryUntilNo) {
+    CMessageBoxScript boxes({kAnswerYes, kAnswerNo});
+    EXPECT_EQ(DeleteFileWithRetry(CPath("save\\none.txt")), 2);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "File Delete Error");
+    EXPECT_EQ(DeleteFileWithRetry(CPath()), 1);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    IsSaveErrorQuiet = true;
+    EXPECT_EQ(RenameFileWithRetry(CPath("save\\a"), CPath("save\\b")), 1);
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+
+    WriteNative("save\\a.txt", "copy me");
+    EXPECT_EQ(CopyFileWithRetry(CPath("save\\a.txt"), CPath("save\\b.txt"), true), 0);
+    EXPECT_EQ(ReadNative("save\\b.txt"), "copy me");
+    EXPECT_EQ(CopyFileWithRetry(CPath("save\\a.txt"), CPath("save\\b.txt"), true), 1);
+    EXPECT_EQ(DeleteFileWithRetry(CPath("save\\B.TXT")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Native("save\\b.txt")));
+}
+
+TEST_F(CFileTest, Folders) {
+    EXPECT_EQ(CreateFolder(CPath("save\\a\\b\\c\\")), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(Native("save\\a\\b\\c")));
+    EXPECT_EQ(CreateFolder(CPath("save\\A\\b")), 0);
+    EXPECT_TRUE(FolderExists(CPath("save\\a\\b\\")));
+    WriteNative("save\\file", "x");
+    EXPECT_EQ(CreateFolder(CPath("save\\file")), 1);
+    EXPECT_EQ(CreateFolder(CPath("C:\\")), 5);
+    EXPECT_EQ(CreateFolder(CPath("elsewhere")), 1);
+
+    struct Case {
+        const char* text;
+        int code;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"", 1, ""},
+        {"C:\\a\\b", 0, "C:\\a\\"},
+        {"C:\\a\\b\\", 0, "C:\\a\\"},
+        {"C:\\", 5, "C:\\"},
+        {"abc", 0, "abc\\"},
+        {"\\\\srv", 2, "\\\\srv"},
+        {"\\\\srv\\share", 0, "\\\\srv\\"},
+        {"\\\\srv\\", 5, "\\\\srv\\"},
+        {"C:\\\x95", 4, "C:\\\x95"},
+        {"C:\\a\\\x95\x5C", 0, "C:\\a\\"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(RemoveLastComponent(text), c.code) << c.text;
+        EXPECT_EQ(text, c.want) << c.text;
+    }
+}

@@ -1,0 +1,55 @@
+# Packs a small folder, lists it, extracts members through the engine's
+# reader, and checks the codes and exit status for a missing member and a
+# damaged archive.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/Folder/Sub)
+file(WRITE ${WORK}/Folder/Hello.txt "hello")
+string(REPEAT "0123456789" 400 big)
+file(WRITE ${WORK}/Folder/big.txt "${big}")
+file(WRITE ${WORK}/Folder/表.txt "kanji")
+file(WRITE ${WORK}/Folder/Sub/skipped.txt "in its own archive")
+file(WRITE ${WORK}/Bad.dat "TuvoPack junk")
+
+function(run expected_status)
+    execute_process(COMMAND ${PACK} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out)
+    if(NOT status EQUAL expected_status)
+        message(FATAL_ERROR "quenmarch-pack ${ARGN}: status ${status}, wanted ${expected_status}\n${out}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect what want)
+    if(NOT out STREQUAL want)
+        message(FATAL_ERROR "${what}: got [${out}], wanted [${want}]")
+    endif()
+endfunction()
+
+run(0 ${WORK}/Folder)
+if(NOT EXISTS ${WORK}/Folder.dat)
+    message(FATAL_ERROR "no Folder.dat")
+endif()
+
+run(0 --list ${WORK}/Folder.dat)
+string(REGEX MATCHALL "offset=" entries "${out}")
+list(LENGTH entries count)
+if(NOT count EQUAL 3)
+    message(FATAL_ERROR "listed ${count} entries, wanted 3:\n${out}")
+endif()
+if(NOT out MATCHES "lzss")
+    message(FATAL_ERROR "big.txt should be packed:\n${out}")
+endif()
+
+run(0 --extract ${WORK}/Folder.dat HELLO.TXT)
+expect("extract hello" "hello")
+run(0 --extract ${WORK}/Folder.dat big.txt)
+expect("extract big" "${big}")
+run(0 --extract ${WORK}/Folder.dat 表.txt)
+expect("extract kanji" "kanji")
+
+run(1 --extract ${WORK}/Folder.dat skipped.txt)
+expect("missing member" "error 3\n")
+run(1 --list ${WORK}/Bad.dat)
+expect("damaged list" "error 5\n") # " jun" is no version 5
+run(1 --extract ${WORK}/Bad.dat x)
+expect("damaged extract" "error 105\n")
+run(2 --bogus)
