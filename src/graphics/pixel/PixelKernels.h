@@ -553,6 +553,7 @@ using AddSmoothFadeScaledP = AddSubKeep<TermFadeP, true>;
 using AddSmoothAlphaPolyP = AddSubKeep<TermAlphaP, true>;
 using AddSmoothAlphaPolyM = AddSub<TermAlphaM, true>;
 using AddSmoothAlphaFadePolyP = AddSubKeep<TermAlphaFade<1>, true>;
+using ScreenKeep = KeepAlphaOf<ScreenOpaque>;
 using FillOverlayP = FillOverlay<false>;
 using FillOverlayM = FillOverlay<true>;
 
@@ -583,4 +584,4 @@ using FillOverlayM = FillOverlay<true>;
     X(AddSmoothFadeScaledP) X(AddSmoothFadeScaledM) X(AddSmoothAlphaScaledP) X(AddSmoothAlphaScaledM) \
     X(AddSmoothAlphaPolyP) X(AddSmoothAlphaPolyM) X(AddSmoothAlphaFadeScaledP) X(AddSmoothAlphaFadeScaledM) \
     X(AddSmoothAlphaFadePolyP) X(AddSmoothAlphaFadePolyM) \
-    X(HalfKeepP) X(ShiftP) X(ShiftM) X(ScaleP) X(ScaleM) X(FillOverlayP) X(FillOverlayM)
+    X(HalfKeepP) X(ShiftP) X(ShiftM) X(ScaleP) X(ScaleM) X(FillOverlayP) X(FillOverlayM) X(ScreenKeep)

@@ -35,6 +35,10 @@ struct PixelSurface {
 
     PixelSurface() = default;
     PixelSurface(uint32_t* p, int32_t w, int32_t h) : pixels(p), width(p ? w : 0), height(p ? h : 0) {}
+    // A picture seen by a loop; one that is not created is seen as 0 × 0.
+    // Loops never write a source, so a const picture may be viewed as one.
+    PixelSurface(CImage& image);
+    PixelSurface(const CImage& image);
 
     uint32_t* Row(int32_t y) const { return pixels + static_cast<intptr_t>(y) * width; }
     uint32_t& At(int32_t x, int32_t y) const { return Row(y)[x]; }

@@ -129,6 +129,7 @@ std::map<RowKernel, Ref> References() {
     // Screen
     auto scr = [](int d, int f) { return 255 - ((f * (255 - d)) >> 8); };
     r[K::ScreenOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - s); }); };
+    r[K::ScreenKeep] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), [&](int d, int s) { return scr(d, 255 - s); }); };
     r[K::ScreenOpaqueM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return scr(d, 255 - s); }); };
     r[K::ScreenHalfP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - (s >> 1)); }); };
     r[K::ScreenHalfM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return scr(d, 255 - (s >> 1)); }); };
