@@ -1,6 +1,7 @@
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/BlitLoops.h"
 #include "graphics/pixel/PixelPaths.h"
+#include "graphics/pixel/PixelFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,7 @@
 
 namespace {
 
-// Restores the pixel switches and the vector level after each test.
-class BlitLoops : public testing::Test {
-protected:
-    void TearDown() override {
-        SetPixelSwitches(true, true);
-        ForceVectorLevel(GetBestVectorLevel());
-    }
-};
-
-struct Pic {
-    std::vector<uint32_t> pixels;
-    PixelSurface view;
-    Pic(int w, int h, uint32_t fill = 0) : pixels(size_t(w) * h, fill), view(pixels.data(), w, h) {}
-};
-
-FixedPoint Fx(double x, double y) { return FixedPoint{int32_t(x * 65536), int32_t(y * 65536)}; }
+using BlitLoops = PixelSwitchTest;
 
 // Everything a loop of any geometry needs, on random pictures.
 struct LoopTarget {
