@@ -126,11 +126,18 @@ uint32_t SamplePolySmooth(const PixelSurface& source, int32_t u, int32_t v, bool
     return Bilinear4(rt[l], rt[r], rb[l], rb[r], fx, fy, mmx);
 }
 
+void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y, int32_t n,
+                     bool mmx, uint32_t* out) {
+    for (int32_t i = 0; i < n; ++i, x += stepX) out[i] = SampleScaledSmooth(source, limits, x, y, mmx);
+}
+
 void RunScaledSmooth(RowFn row, uint32_t weight, bool mmxSample, const PixelSurface& dest, const DoubleRect* destRect,
                      const PixelSurface& source, const IntRect* sourceRect, const IntRect* clip) {
     ScaledBlit b;
     if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, b)) return;
     const IntRect limits = GetSmoothLimits(source, sourceRect);
+    const SmoothRowFn sample =
+        GetVectorLevel() >= VectorLevel::Sse2 && GetSmoothRowSse2() ? GetSmoothRowSse2() : &SampleSmoothRow;
     uint32_t samples[kGatherChunk];
     int32_t y = b.startY;
     for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
@@ -138,7 +145,8 @@ void RunScaledSmooth(RowFn row, uint32_t weight, bool mmxSample, const PixelSurf
         int32_t x = b.startX;
         for (int32_t c = b.dest.left; c < b.dest.right;) {
             const int32_t n = std::min(kGatherChunk, b.dest.right - c);
-            for (int32_t i = 0; i < n; ++i, x += b.stepX) samples[i] = SampleScaledSmooth(source, limits, x, y, mmxSample);
+            sample(source, limits, x, b.stepX, y, n, mmxSample, samples);
+            x += n * b.stepX;
             row(dst + c, samples, n, weight);
             c += n;
         }

@@ -39,6 +39,14 @@ void RunPolySmooth(RowFn row, uint32_t weight, bool mmxSample, const PolyRequest
 // inclusive (scaled) or the whole picture (polygon).
 uint32_t SampleScaledSmooth(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t y, bool mmx);
 uint32_t SamplePolySmooth(const PixelSurface& source, int32_t u, int32_t v, bool mmx);
+// n bilinear samples of one destination row of a scaled copy, from column
+// position x by stepX at row position y. Vector levels may replace it.
+using SmoothRowFn = void (*)(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y,
+                             int32_t n, bool mmx, uint32_t* out);
+void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y, int32_t n,
+                     bool mmx, uint32_t* out);
+SmoothRowFn GetSmoothRowSse2(); // null where the build has no SSE2
+
 // The four-sample mix: one rounding (plain) or two (MMX).
 uint32_t Bilinear4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy, bool mmx);
 uint32_t Bilinear2(uint32_t p0, uint32_t p1, uint32_t f);

@@ -1,5 +1,6 @@
 // Row kernels on SSE2: two pixels per 128-bit vector of 16-bit lanes.
 
+#include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/BlitRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,12 +55,62 @@ const RowFn kRows[kVectorKernelCount] = {
 #undef QM_ROW_FN
 };
 
+// Two bilinear samples at once, exactly as Bilinear4: the horizontal mixes
+// h fit 16 bits; the vertical mix splits each h into its high and low bytes
+// so every sum stays within 16 bits: (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
+void SampleSmoothRowSse2(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y,
+                         int32_t n, bool mmx, uint32_t* out) {
+    const int32_t k = y >> 16;
+    if (k < limits.top || k >= limits.bottom) {
+        SampleSmoothRow(source, limits, x, stepX, y, n, mmx, out);
+        return;
+    }
+    const uint32_t* r0 = source.Row(k);
+    const uint32_t* r1 = source.Row(k + 1);
+    const int fy = (y >> 8) & 255;
+    const __m128i wy0 = _mm_set1_epi16(short(256 - fy)), wy1 = _mm_set1_epi16(short(fy));
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(255);
+    auto inside = [&](int32_t j) { return limits.left <= j && j < limits.right; };
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t j0 = x >> 16, j1 = (x + stepX) >> 16;
+        if (i + 1 < n && inside(j0) && inside(j1)) {
+            const int f0 = (x >> 8) & 255, f1 = ((x + stepX) >> 8) & 255;
+            const __m128i wl = _mm_setr_epi16(short(256 - f0), short(256 - f0), short(256 - f0), short(256 - f0),
+                                              short(256 - f1), short(256 - f1), short(256 - f1), short(256 - f1));
+            const __m128i wr = _mm_sub_epi16(_mm_set1_epi16(256), wl);
+            auto pair = [&](const uint32_t* row, int32_t a, int32_t b) {
+                return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(row[b]), int(row[a])), zero);
+            };
+            const __m128i h0 = _mm_add_epi16(_mm_mullo_epi16(pair(r0, j0, j1), wl), _mm_mullo_epi16(pair(r0, j0 + 1, j1 + 1), wr));
+            const __m128i h1 = _mm_add_epi16(_mm_mullo_epi16(pair(r1, j0, j1), wl), _mm_mullo_epi16(pair(r1, j0 + 1, j1 + 1), wr));
+            const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(h1, 8), wy1));
+            __m128i result;
+            if (mmx) {
+                result = _mm_srli_epi16(a, 8);
+            } else {
+                const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(h0, low), wy0),
+                                                _mm_mullo_epi16(_mm_and_si128(h1, low), wy1));
+                result = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(result, result));
+            i += 2;
+            x += 2 * stepX;
+        } else {
+            out[i++] = SampleScaledSmooth(source, limits, x, y, mmx);
+            x += stepX;
+        }
+    }
+}
+
 } // namespace
 
 const RowFn* GetRowsSse2() { return kRows; }
+SmoothRowFn GetSmoothRowSse2() { return &SampleSmoothRowSse2; }
 
 #else
 
 const RowFn* GetRowsSse2() { return nullptr; }
+SmoothRowFn GetSmoothRowSse2() { return nullptr; }
 
 #endif
