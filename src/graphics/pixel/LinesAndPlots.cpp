@@ -19,14 +19,17 @@ bool Area(const PixelSurface& dest, const IntRect* clip, IntRect& out) {
 
 bool Inside(const IntRect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-// Integer division toward zero in 64 bits; a zero divisor gives 0 (the
-// segment is then degenerate on that axis and the term has no effect).
-int64_t Div(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
+// a * b / c toward zero, the product in 128 bits so no coordinates can
+// overflow it; a zero divisor gives 0 (the segment is then degenerate on
+// that axis and the term has no effect).
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    return c == 0 ? 0 : int64_t(static_cast<__int128>(a) * b / c);
+}
 
-// End points beyond this never reach a picture (pictures are at most 32767
-// pixels a side); they are pulled in along the line first, so the integer
-// geometry stays exact and cannot overflow.
-constexpr double kFar = 1 << 20;
+// Pictures are at most 32767 pixels a side, so end points beyond this never
+// reach one; they are pulled in along the line first, so that every 16.16
+// position of the walk fits 32 bits.
+constexpr double kFar = 32767;
 
 bool PullIn(double& x0, double& y0, double& x1, double& y1) {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
@@ -110,37 +113,37 @@ bool LineTouchesRect(int32_t ix0, int32_t iy0, int32_t ix1, int32_t iy1, const I
     int64_t x0 = ix0, y0 = iy0, x1 = ix1, y1 = iy1;
     if (x0 < L) {
         if (x1 < L) return false;
-        y0 -= Div((x0 - L) * (y1 - y0), x1 - x0);
+        y0 -= MulDiv(x0 - L, y1 - y0, x1 - x0);
         x0 = L;
     } else if (x0 > R) {
         if (x1 > R) return false;
-        y0 -= Div((x0 - R) * (y1 - y0), x1 - x0);
+        y0 -= MulDiv(x0 - R, y1 - y0, x1 - x0);
         x0 = R;
     }
     if (y0 < T) {
         if (y1 < T) return false;
-        x0 -= Div((y0 - T) * (x1 - x0), y1 - y0);
+        x0 -= MulDiv(y0 - T, x1 - x0, y1 - y0);
         y0 = T;
         if (x0 < L || x0 > R) return false;
     } else if (y0 > B) {
         if (y1 > B) return false;
-        x0 -= Div((y0 - B) * (x1 - x0), y1 - y0);
+        x0 -= MulDiv(y0 - B, x1 - x0, y1 - y0);
         y0 = B;
         if (x0 < L || x0 > R) return false;
     }
     if (x1 < L) {
-        y1 -= Div((x1 - L) * (y0 - y1), x0 - x1);
+        y1 -= MulDiv(x1 - L, y0 - y1, x0 - x1);
         x1 = L;
     } else if (x1 > R) {
-        y1 -= Div((x1 - R) * (y0 - y1), x0 - x1);
+        y1 -= MulDiv(x1 - R, y0 - y1, x0 - x1);
         x1 = R;
     }
     if (y1 < T) {
-        x1 -= Div((y1 - T) * (x0 - x1), y0 - y1);
+        x1 -= MulDiv(y1 - T, x0 - x1, y0 - y1);
         return L <= x1 && x1 <= R;
     }
     if (y1 > B) {
-        x1 -= Div((y1 - B) * (x0 - x1), y0 - y1);
+        x1 -= MulDiv(y1 - B, x0 - x1, y0 - y1);
         return L <= x1 && x1 <= R;
     }
     return true;

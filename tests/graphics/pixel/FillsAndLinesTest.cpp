@@ -119,6 +119,7 @@ TEST(Lines, GeometryAndCoverage) {
     EXPECT_TRUE(LineTouchesRect(0, 0, 30, 30, clip));
     EXPECT_FALSE(LineTouchesRect(0, 0, 5, 30, clip));
     EXPECT_FALSE(LineTouchesRect(INT32_MIN, 0, INT32_MIN, 30, clip));
+    EXPECT_TRUE(LineTouchesRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, clip));
 }
 
 TEST(Lines, OperatorForms) {
