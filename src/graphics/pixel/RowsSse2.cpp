@@ -75,15 +75,17 @@ void SampleSmoothRowSse2(const PixelSurface& source, const IntRect& limits, int3
     while (i < n) {
         const int32_t j0 = x >> 16, j1 = (x + stepX) >> 16;
         if (i + 1 < n && inside(j0) && inside(j1)) {
-            const int f0 = (x >> 8) & 255, f1 = ((x + stepX) >> 8) & 255;
-            const __m128i wl = _mm_setr_epi16(short(256 - f0), short(256 - f0), short(256 - f0), short(256 - f0),
-                                              short(256 - f1), short(256 - f1), short(256 - f1), short(256 - f1));
-            const __m128i wr = _mm_sub_epi16(_mm_set1_epi16(256), wl);
-            auto pair = [&](const uint32_t* row, int32_t a, int32_t b) {
-                return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(row[b]), int(row[a])), zero);
+            // Per pixel: its two horizontal neighbours in one 64-bit load,
+            // weighted (256 - fx | fx) and folded onto the low half.
+            auto horizontal = [&](const uint32_t* row, int32_t j, int f) {
+                const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j)), zero);
+                const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - f)), _mm_set1_epi16(short(f)));
+                const __m128i m = _mm_mullo_epi16(p, w);
+                return _mm_add_epi16(m, _mm_srli_si128(m, 8));
             };
-            const __m128i h0 = _mm_add_epi16(_mm_mullo_epi16(pair(r0, j0, j1), wl), _mm_mullo_epi16(pair(r0, j0 + 1, j1 + 1), wr));
-            const __m128i h1 = _mm_add_epi16(_mm_mullo_epi16(pair(r1, j0, j1), wl), _mm_mullo_epi16(pair(r1, j0 + 1, j1 + 1), wr));
+            const int f0 = (x >> 8) & 255, f1 = ((x + stepX) >> 8) & 255;
+            const __m128i h0 = _mm_unpacklo_epi64(horizontal(r0, j0, f0), horizontal(r0, j1, f1));
+            const __m128i h1 = _mm_unpacklo_epi64(horizontal(r1, j0, f0), horizontal(r1, j1, f1));
             const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(h1, 8), wy1));
             __m128i result;
             if (mmx) {
