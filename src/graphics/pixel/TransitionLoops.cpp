@@ -37,14 +37,19 @@ void Unscaled(const PixelSurface& dest, const IntRect* clip, const CTransitionOp
         d = di;
     }
     uint32_t samples[3];
+    const uint32_t* rows[3];
+    int64_t shift[3] = {firstX, 0, 0}; // source column minus destination column
+    for (int i = 0; i < further.count; ++i) shift[1 + i] = -(int64_t(x) + further.sources[i]->offsetX);
     for (int32_t r = d.top; r < d.bottom; ++r) {
+        rows[0] = first.Row(int32_t(r + firstY));
+        for (int i = 0; i < further.count; ++i) {
+            const TransitionSource& f = *further.sources[i];
+            rows[1 + i] = f.picture.Row(int32_t(r - (int64_t(y) + f.offsetY)));
+        }
+        uint32_t* dst = dest.Row(r);
         for (int32_t c = d.left; c < d.right; ++c) {
-            samples[0] = first.At(int32_t(c + firstX), int32_t(r + firstY));
-            for (int i = 0; i < further.count; ++i) {
-                const TransitionSource& f = *further.sources[i];
-                samples[1 + i] = f.picture.At(int32_t(c - (int64_t(x) + f.offsetX)), int32_t(r - (int64_t(y) + f.offsetY)));
-            }
-            Call(op, &dest.At(c, r), samples, 1 + further.count);
+            for (int i = 0; i <= further.count; ++i) samples[i] = rows[i][c + shift[i]];
+            Call(op, dst + c, samples, 1 + further.count);
         }
     }
 }
