@@ -105,15 +105,16 @@ std::vector<Case> Cases() {
          [](Scene& s) { Pixman(s, PIXMAN_OP_SCREEN, s.opaque.image); }},
         {"Overlay", [](Scene& s) { BlitOverlay(s.opaque.view, nullptr, s.dest.view, 0, 0, nullptr); },
          [](Scene& s) { Pixman(s, PIXMAN_OP_OVERLAY, s.opaque.image); }},
-        {"SoftLight", [](Scene& s) { BlitWithOp(s.dest.view, nullptr, 0, 0, s.opaque.view, nullptr, fixed, softLight); },
+        {"SoftLight",
+         [](Scene& s) { BlitWithOp(s.dest.view, nullptr, 0, 0, s.opaque.view, nullptr, fixed, softLight); },
          [](Scene& s) { Pixman(s, PIXMAN_OP_SOFT_LIGHT, s.opaque.image); }},
         // Three sources: two pictures mixed through a rule picture. pixman
         // does it in two passes (the first picture, then the second masked
         // by the rule).
         {"RuleCrossFade",
          [](Scene& s) {
-             BlitTripleWithOp(s.dest.view, nullptr, crossFade, s.opaque.view, nullptr, TransitionSource{s.source.view, 0, 0},
-                              TransitionSource{s.rule.view, 0, 0}, 0, 0);
+             BlitTripleWithOp(s.dest.view, nullptr, crossFade, s.opaque.view, nullptr,
+                              TransitionSource{s.source.view, 0, 0}, TransitionSource{s.rule.view, 0, 0}, 0, 0);
          },
          [](Scene& s) {
              Pixman(s, PIXMAN_OP_SRC, s.opaque.image);
@@ -127,7 +128,8 @@ std::vector<Case> Cases() {
 int main(int argc, char** argv) {
     for (const Case& c : Cases()) {
         benchmark::RegisterBenchmark(("BM_" + c.name + "/ours").c_str(), [c](benchmark::State& s) { Run(s, c.ours); });
-        benchmark::RegisterBenchmark(("BM_" + c.name + "/pixman").c_str(), [c](benchmark::State& s) { Run(s, c.pixman); });
+        benchmark::RegisterBenchmark(("BM_" + c.name + "/pixman").c_str(),
+                                     [c](benchmark::State& s) { Run(s, c.pixman); });
         benchmark::RegisterBenchmark(("BM_" + c.name + "/memcpy").c_str(), [](benchmark::State& s) { Run(s, Memcpy); });
     }
     benchmark::Initialize(&argc, argv);

@@ -27,7 +27,8 @@ void RunUnscaled(RowFn row, uint32_t weight, const PixelSurface& source, const I
     IntRect d, s;
     if (!ClipBlitRects(dest, clip, x, y, source, sourceRect, d, s)) return;
     const int32_t width = d.Width();
-    for (int32_t r = 0; r < d.Height(); ++r) row(dest.Row(d.top + r) + d.left, source.Row(s.top + r) + s.left, width, weight);
+    for (int32_t r = 0; r < d.Height(); ++r)
+        row(dest.Row(d.top + r) + d.left, source.Row(s.top + r) + s.left, width, weight);
 }
 
 void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const IntRect* sourceRect,
@@ -79,8 +80,7 @@ void RunPoly(RowFn row, uint32_t weight, const PolyRequest& request) {
 
 uint32_t Bilinear2(uint32_t p0, uint32_t p1, uint32_t f) {
     uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8)
-        out |= (((p0 >> sh & 255) * (256 - f) + (p1 >> sh & 255) * f) >> 8) << sh;
+    for (int sh = 0; sh < 32; sh += 8) out |= (((p0 >> sh & 255) * (256 - f) + (p1 >> sh & 255) * f) >> 8) << sh;
     return out;
 }
 

@@ -43,7 +43,8 @@ using K = RowKernel;
 
 #define QM_COMMA ,
 #define QM_UNSCALED(name, kernels) QM_UNSCALED_WITH(name, kernels, QM_UNSCALED_ARGS, 0)
-#define QM_UNSCALED_FADE(name, kernels) QM_UNSCALED_WITH(name, kernels, QM_UNSCALED_ARGS QM_COMMA uint32_t opacity, opacity)
+#define QM_UNSCALED_FADE(name, kernels) \
+    QM_UNSCALED_WITH(name, kernels, QM_UNSCALED_ARGS QM_COMMA uint32_t opacity, opacity)
 #define QM_SCALED(name, kernels) QM_SCALED_WITH(name, kernels, QM_SCALED_ARGS, 0)
 #define QM_SCALED_FADE(name, kernels) QM_SCALED_WITH(name, kernels, QM_SCALED_ARGS QM_COMMA uint32_t opacity, opacity)
 #define QM_SCALED_SMOOTH(name, kernels) QM_SCALED_SMOOTH_WITH(name, kernels, QM_SMOOTH_ARGS, 0)

@@ -19,13 +19,21 @@ struct LanesScalar {
         return r;
     }
     static LanesScalar Pattern(uint16_t b, uint16_t g, uint16_t r, uint16_t a) { return {{b, g, r, a}}; }
-    static LanesScalar Add(LanesScalar a, LanesScalar b) { return Map(a, b, [](uint32_t x, uint32_t y) { return x + y; }); }
-    static LanesScalar Sub(LanesScalar a, LanesScalar b) { return Map(a, b, [](uint32_t x, uint32_t y) { return x - y; }); }
+    static LanesScalar Add(LanesScalar a, LanesScalar b) {
+        return Map(a, b, [](uint32_t x, uint32_t y) { return x + y; });
+    }
+    static LanesScalar Sub(LanesScalar a, LanesScalar b) {
+        return Map(a, b, [](uint32_t x, uint32_t y) { return x - y; });
+    }
     static LanesScalar MulLo(LanesScalar a, LanesScalar b) {
         return Map(a, b, [](uint32_t x, uint32_t y) { return x * y; });
     }
-    static LanesScalar And(LanesScalar a, LanesScalar b) { return Map(a, b, [](uint32_t x, uint32_t y) { return x & y; }); }
-    static LanesScalar Or(LanesScalar a, LanesScalar b) { return Map(a, b, [](uint32_t x, uint32_t y) { return x | y; }); }
+    static LanesScalar And(LanesScalar a, LanesScalar b) {
+        return Map(a, b, [](uint32_t x, uint32_t y) { return x & y; });
+    }
+    static LanesScalar Or(LanesScalar a, LanesScalar b) {
+        return Map(a, b, [](uint32_t x, uint32_t y) { return x | y; });
+    }
     static LanesScalar Min(LanesScalar a, LanesScalar b) {
         return Map(a, b, [](uint16_t x, uint16_t y) { return std::min(int16_t(x), int16_t(y)); });
     }
@@ -93,7 +101,9 @@ uint32_t OverAlphaP(uint32_t d, uint32_t s, uint32_t) {
     return a == 255 ? s : OverPixel(d, s, a, false);
 }
 uint32_t OverAlphaM(uint32_t d, uint32_t s, uint32_t) { return OverPixel(d, s, s >> 24, true); }
-uint32_t OverAlphaFadeP(uint32_t d, uint32_t s, uint32_t o) { return OverPixel(d, s, (((s >> 24) + 1) * o) >> 8, false); }
+uint32_t OverAlphaFadeP(uint32_t d, uint32_t s, uint32_t o) {
+    return OverPixel(d, s, (((s >> 24) + 1) * o) >> 8, false);
+}
 uint32_t OverAlphaFadeM(uint32_t d, uint32_t s, uint32_t o) {
     const uint32_t a = s >> 24;
     return a == 0 ? d : OverPixel(d, s, (a * o) >> 8, true);
@@ -101,7 +111,7 @@ uint32_t OverAlphaFadeM(uint32_t d, uint32_t s, uint32_t o) {
 uint32_t FillOverM(uint32_t d, uint32_t s, uint32_t a) { return OverPixel(d, s, a, true, false); }
 
 const RowFn kPixelRows[kRowKernelCount - kVectorKernelCount] = {
-    &PixelRow<OverFadeP>, &PixelRow<OverFadeM>, &PixelRow<OverAlphaP>, &PixelRow<OverAlphaM>,
+    &PixelRow<OverFadeP>,      &PixelRow<OverFadeM>,      &PixelRow<OverAlphaP>, &PixelRow<OverAlphaM>,
     &PixelRow<OverAlphaFadeP>, &PixelRow<OverAlphaFadeM>, &PixelRow<FillOverM>};
 
 } // namespace
@@ -115,9 +125,8 @@ uint32_t OverPixel(uint32_t d, uint32_t s, uint32_t w, bool mmx, bool opaqueCase
     const uint32_t k = (da * (256 - w)) >> 8, t = w + k;
     if (mmx) {
         const uint32_t r = kReciprocal[t] & 0xFFFFu;
-        return MapRgb(t, [&](int sh) {
-            return ((((Channel(s, sh) * w + Channel(d, sh) * k) >> 8) * r) & 0xFFFFu) >> 8;
-        });
+        return MapRgb(t,
+                      [&](int sh) { return ((((Channel(s, sh) * w + Channel(d, sh) * k) >> 8) * r) & 0xFFFFu) >> 8; });
     }
     return MapRgb(t, [&](int sh) { return ((Channel(s, sh) * w + Channel(d, sh) * k) * kReciprocal[t]) >> 16; });
 }

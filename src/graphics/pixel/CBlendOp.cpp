@@ -158,7 +158,9 @@ struct Lighten {
 };
 struct HardMix {
     static int32_t Opaque(int32_t d, int32_t s) { return s >= 255 - d ? 255 : 0; }
-    static int32_t Alpha(int32_t d, int32_t s, int32_t a) { return ((256 - a) * d + (s >= 255 - d ? 255 * a : 0)) >> 8; }
+    static int32_t Alpha(int32_t d, int32_t s, int32_t a) {
+        return ((256 - a) * d + (s >= 255 - d ? 255 * a : 0)) >> 8;
+    }
 };
 struct Difference {
     static int32_t Opaque(int32_t d, int32_t s) { return std::abs(d - s); }
@@ -187,13 +189,15 @@ template <class F>
 void CChannelBlendOp<F>::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const {
     const uint32_t d = *dest, s = *source;
     const int32_t a = int32_t(weight);
-    *dest = MapRgb(AlphaOf(d), [&](int sh) { return uint32_t(F::Alpha(int32_t(Channel(d, sh)), int32_t(Channel(s, sh)), a)); });
+    *dest = MapRgb(AlphaOf(d),
+                   [&](int sh) { return uint32_t(F::Alpha(int32_t(Channel(d, sh)), int32_t(Channel(s, sh)), a)); });
 }
 
 template <class F>
 void CChannelBlendOp<F>::BlendOpaque(uint32_t* dest, const uint32_t* source) const {
     const uint32_t d = *dest, s = *source;
-    *dest = MapRgb(AlphaOf(d), [&](int sh) { return uint32_t(F::Opaque(int32_t(Channel(d, sh)), int32_t(Channel(s, sh)))); });
+    *dest = MapRgb(AlphaOf(d),
+                   [&](int sh) { return uint32_t(F::Opaque(int32_t(Channel(d, sh)), int32_t(Channel(s, sh)))); });
 }
 
 CBlendOpSoftLight::CBlendOpSoftLight() { SoftLightTable(); }
@@ -209,8 +213,10 @@ void CBlendOpDissolve::BlendOpaque(uint32_t* dest, const uint32_t* source) const
 }
 
 uint32_t CBlendOpHueChromaLuma::Rebuild(uint32_t dest, uint32_t source) const {
-    const HueChromaLuma d = GetHueChromaLuma(int32_t(Channel(dest, 16)), int32_t(Channel(dest, 8)), int32_t(Channel(dest, 0)));
-    const HueChromaLuma s = GetHueChromaLuma(int32_t(Channel(source, 16)), int32_t(Channel(source, 8)), int32_t(Channel(source, 0)));
+    const HueChromaLuma d =
+        GetHueChromaLuma(int32_t(Channel(dest, 16)), int32_t(Channel(dest, 8)), int32_t(Channel(dest, 0)));
+    const HueChromaLuma s =
+        GetHueChromaLuma(int32_t(Channel(source, 16)), int32_t(Channel(source, 8)), int32_t(Channel(source, 0)));
     int32_t r, g, b;
     SetHueChromaLuma(m_hueFromSource ? s.hue : d.hue, m_chromaFromSource ? s.chroma : d.chroma,
                      m_lumaFromSource ? s.luma : d.luma, r, g, b);
@@ -220,7 +226,8 @@ uint32_t CBlendOpHueChromaLuma::Rebuild(uint32_t dest, uint32_t source) const {
 void CBlendOpHueChromaLuma::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const {
     const uint32_t d = *dest, x = Rebuild(d, *source);
     const int32_t a = int32_t(weight);
-    *dest = MapRgb(AlphaOf(d), [&](int sh) { return uint32_t(Mix(int32_t(Channel(x, sh)), int32_t(Channel(d, sh)), a)); });
+    *dest =
+        MapRgb(AlphaOf(d), [&](int sh) { return uint32_t(Mix(int32_t(Channel(x, sh)), int32_t(Channel(d, sh)), a)); });
 }
 
 void CBlendOpHueChromaLuma::BlendOpaque(uint32_t* dest, const uint32_t* source) const {
@@ -339,8 +346,8 @@ void CBlendOpMaskAlpha::BlendAlpha(uint32_t* dest, const uint32_t* source, uint3
         *dest = WithAlpha(*dest, ((m * weight) >> 8) & 255u);
 }
 
-void CopyPixelWithOp(const PixelSurface& dest, int32_t x, int32_t y, const PixelSurface& source, int32_t sx,
-                     int32_t sy, const CAlphaSource& alpha, const CBlendOp& op) {
+void CopyPixelWithOp(const PixelSurface& dest, int32_t x, int32_t y, const PixelSurface& source, int32_t sx, int32_t sy,
+                     const CAlphaSource& alpha, const CBlendOp& op) {
     if (x < 0 || x >= dest.width || y < 0 || y >= dest.height) return;
     if (sx < 0 || sx >= source.width || sy < 0 || sy >= source.height) return;
     uint32_t* d = &dest.At(x, y);
@@ -465,23 +472,47 @@ const uint8_t* GetSoftLightTable() { return SoftLightTable().data(); }
 
 namespace {
 constexpr std::string_view kModeNames[kBlendModeCount] = {
-    "Normal", "Add", "Sub", "Multiply", "Screen", "Overlay", "SoftLight", "HardLight", "VividLight", "LinearLight",
-    "PinLight", "Dodge", "Dodge5", "LinearDodge", "Burn", "Burn5", "LinearBurn", "Darken", "Lighten", "HardMix",
-    "Difference", "Difference5", "Exclusion", "Dissolve", "Hue", "Saturation", "Color", "Luminosity", "PreMulti"};
+    "Normal",     "Add",         "Sub",      "Multiply",   "Screen",     "Overlay",     "SoftLight", "HardLight",
+    "VividLight", "LinearLight", "PinLight", "Dodge",      "Dodge5",     "LinearDodge", "Burn",      "Burn5",
+    "LinearBurn", "Darken",      "Lighten",  "HardMix",    "Difference", "Difference5", "Exclusion", "Dissolve",
+    "Hue",        "Saturation",  "Color",    "Luminosity", "PreMulti"};
 
 struct ModeOps {
-    CBlendOpNormal normal; CBlendOpAdd add; CBlendOpSub sub; CBlendOpMultiply multiply; CBlendOpScreen screen;
-    CBlendOpOverlay overlay; CBlendOpSoftLight softLight; CBlendOpHardLight hardLight; CBlendOpVividLight vivid;
-    CBlendOpLinearLight linearLight; CBlendOpPinLight pin; CBlendOpDodge dodge; CBlendOpDodge5 dodge5;
-    CBlendOpLinearDodge linearDodge; CBlendOpBurn burn; CBlendOpBurn5 burn5; CBlendOpLinearBurn linearBurn;
-    CBlendOpDarken darken; CBlendOpLighten lighten; CBlendOpHardMix hardMix; CBlendOpDifference difference;
-    CBlendOpDifference5 difference5; CBlendOpExclusion exclusion; CBlendOpDissolve dissolve; CBlendOpHue hue;
-    CBlendOpSaturation saturation; CBlendOpColor color; CBlendOpLuminosity luminosity; CBlendOpPreMulti preMulti;
+    CBlendOpNormal normal;
+    CBlendOpAdd add;
+    CBlendOpSub sub;
+    CBlendOpMultiply multiply;
+    CBlendOpScreen screen;
+    CBlendOpOverlay overlay;
+    CBlendOpSoftLight softLight;
+    CBlendOpHardLight hardLight;
+    CBlendOpVividLight vivid;
+    CBlendOpLinearLight linearLight;
+    CBlendOpPinLight pin;
+    CBlendOpDodge dodge;
+    CBlendOpDodge5 dodge5;
+    CBlendOpLinearDodge linearDodge;
+    CBlendOpBurn burn;
+    CBlendOpBurn5 burn5;
+    CBlendOpLinearBurn linearBurn;
+    CBlendOpDarken darken;
+    CBlendOpLighten lighten;
+    CBlendOpHardMix hardMix;
+    CBlendOpDifference difference;
+    CBlendOpDifference5 difference5;
+    CBlendOpExclusion exclusion;
+    CBlendOpDissolve dissolve;
+    CBlendOpHue hue;
+    CBlendOpSaturation saturation;
+    CBlendOpColor color;
+    CBlendOpLuminosity luminosity;
+    CBlendOpPreMulti preMulti;
 
     const CBlendOp* table[kBlendModeCount] = {
-        &normal, &add, &sub, &multiply, &screen, &overlay, &softLight, &hardLight, &vivid, &linearLight, &pin,
-        &dodge, &dodge5, &linearDodge, &burn, &burn5, &linearBurn, &darken, &lighten, &hardMix, &difference,
-        &difference5, &exclusion, &dissolve, &hue, &saturation, &color, &luminosity, &preMulti};
+        &normal,     &add,         &sub,     &multiply,   &screen,     &overlay,     &softLight, &hardLight,
+        &vivid,      &linearLight, &pin,     &dodge,      &dodge5,     &linearDodge, &burn,      &burn5,
+        &linearBurn, &darken,      &lighten, &hardMix,    &difference, &difference5, &exclusion, &dissolve,
+        &hue,        &saturation,  &color,   &luminosity, &preMulti};
 };
 } // namespace
 

@@ -95,7 +95,9 @@ FillPlan PlanMultiply(uint32_t c) {
     if (Rgb(c) == 0x00FFFFFFu) return Skip();
     return {WithMmx(K::MultiplyOpaqueP, K::MultiplyOpaqueP), c, 0};
 }
-FillPlan PlanMultiplyAlpha(uint32_t c) { return AlphaByte(c) == 0 ? Skip() : PlanMultiply(TowardWhite(c, AlphaByte(c))); }
+FillPlan PlanMultiplyAlpha(uint32_t c) {
+    return AlphaByte(c) == 0 ? Skip() : PlanMultiply(TowardWhite(c, AlphaByte(c)));
+}
 FillPlan PlanScreen(uint32_t c) {
     if (Rgb(c) == 0) return Skip();
     return {WithMmx(K::ScreenKeep, K::ScreenKeep), c, 0};
@@ -147,11 +149,11 @@ void FillRectScale(const IntRect& rect, const IntRect* clip, const PixelSurface&
     RectFill({WithMmx(K::ScaleP, K::ScaleM), 0, std::min(factor, 256u)}, rect, clip, dest);
 }
 
-#define QM_FILL_RECT(name, plan) \
-    void name(const IntRect& rect, const IntRect* clip, const PixelSurface& dest, uint32_t colour) { \
-        RectFill(plan(colour), rect, clip, dest); \
+#define QM_FILL_RECT(name, plan)                                                                                       \
+    void name(const IntRect& rect, const IntRect* clip, const PixelSurface& dest, uint32_t colour) {                   \
+        RectFill(plan(colour), rect, clip, dest);                                                                      \
     }
-#define QM_FILL_POLY(name, plan) \
+#define QM_FILL_POLY(name, plan)                                                                                       \
     void name(uint32_t colour, const PolyFillRequest& request) { PolyFill(plan(colour), request); }
 
 QM_FILL_RECT(FillRectOpaque, PlanOpaque)

@@ -479,7 +479,9 @@ struct ScaleP { // (d * f) >> 8, alpha kept
     template <class V> static V Apply(V d, V, V f) { return KeepAlpha(Scale(d, f), d); }
 };
 struct ScaleM { // also alpha (alpha * 255) >> 8
-    template <class V> static V Apply(V d, V, V f) { return V::Select(AlphaMask<V>(), Scale(d, Splat<V>(255)), Scale(d, f)); }
+    template <class V> static V Apply(V d, V, V f) {
+        return V::Select(AlphaMask<V>(), Scale(d, Splat<V>(255)), Scale(d, f));
+    }
 };
 template <bool Mmx>
 struct FillOverlay { // colour alpha a arrives as the weight

@@ -16,8 +16,8 @@ struct LanesAvx2 {
     __m256i v;
 
     static LanesAvx2 Pattern(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
-        return {_mm256_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r), short(a), short(b), short(g),
-                                   short(r), short(a), short(b), short(g), short(r), short(a))};
+        return {_mm256_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r), short(a),
+                                  short(b), short(g), short(r), short(a), short(b), short(g), short(r), short(a))};
     }
     static LanesAvx2 Add(LanesAvx2 a, LanesAvx2 b) { return {_mm256_add_epi16(a.v, b.v)}; }
     static LanesAvx2 Sub(LanesAvx2 a, LanesAvx2 b) { return {_mm256_sub_epi16(a.v, b.v)}; }

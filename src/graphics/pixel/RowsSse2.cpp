@@ -35,9 +35,7 @@ struct LanesSse2 {
     static LanesSse2 ShrBy(LanesSse2 a, LanesSse2 n) {
         return {_mm_srl_epi16(a.v, _mm_cvtsi32_si128(_mm_extract_epi16(n.v, 0)))};
     }
-    static LanesSse2 BroadcastAlpha(LanesSse2 a) {
-        return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.v, 0xFF), 0xFF)};
-    }
+    static LanesSse2 BroadcastAlpha(LanesSse2 a) { return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.v, 0xFF), 0xFF)}; }
     static void Load2(const uint32_t* p, LanesSse2& a, LanesSse2& b) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i zero = _mm_setzero_si128();
@@ -86,7 +84,8 @@ void SampleSmoothRowSse2(const PixelSurface& source, const IntRect& limits, int3
             const int f0 = (x >> 8) & 255, f1 = ((x + stepX) >> 8) & 255;
             const __m128i h0 = _mm_unpacklo_epi64(horizontal(r0, j0, f0), horizontal(r0, j1, f1));
             const __m128i h1 = _mm_unpacklo_epi64(horizontal(r1, j0, f0), horizontal(r1, j1, f1));
-            const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(h1, 8), wy1));
+            const __m128i a =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(h1, 8), wy1));
             __m128i result;
             if (mmx) {
                 result = _mm_srli_epi16(a, 8);

@@ -62,7 +62,8 @@ bool ScaledRegion(const PixelSurface& dest, const PixelSurface& first, const Int
     region = s;
     for (int i = 0; i < further.count; ++i) {
         const TransitionSource& f = *further.sources[i];
-        const IntRect moved{f.offsetX, f.offsetY, int32_t(std::clamp<int64_t>(int64_t(f.offsetX) + f.picture.width, INT32_MIN, INT32_MAX)),
+        const IntRect moved{f.offsetX, f.offsetY,
+                            int32_t(std::clamp<int64_t>(int64_t(f.offsetX) + f.picture.width, INT32_MIN, INT32_MAX)),
                             int32_t(std::clamp<int64_t>(int64_t(f.offsetY) + f.picture.height, INT32_MIN, INT32_MAX))};
         if (!IntersectRects(region, moved, region)) return false;
     }
@@ -121,9 +122,11 @@ void ScaledSmooth(const PixelSurface& dest, const IntRect* clip, const CTransiti
             for (int i = 0; i < further.count; ++i) {
                 const TransitionSource& f = *further.sources[i];
                 const IntRect own{0, 0, f.picture.width - 1, f.picture.height - 1};
-                const int64_t fx = int64_t(x) - int64_t(f.offsetX) * 65536, fy = int64_t(y) - int64_t(f.offsetY) * 65536;
-                samples[1 + i] = SampleScaledSmooth(f.picture, own, int32_t(std::clamp<int64_t>(fx, INT32_MIN / 2, INT32_MAX / 2)),
-                                                    int32_t(std::clamp<int64_t>(fy, INT32_MIN / 2, INT32_MAX / 2)), false);
+                const int64_t fx = int64_t(x) - int64_t(f.offsetX) * 65536,
+                              fy = int64_t(y) - int64_t(f.offsetY) * 65536;
+                samples[1 + i] =
+                    SampleScaledSmooth(f.picture, own, int32_t(std::clamp<int64_t>(fx, INT32_MIN / 2, INT32_MAX / 2)),
+                                       int32_t(std::clamp<int64_t>(fy, INT32_MIN / 2, INT32_MAX / 2)), false);
             }
             Call(op, &dest.At(c, r), samples, 1 + further.count);
         }
@@ -186,14 +189,13 @@ bool Usable(const Further& f) {
 
 } // namespace
 
-void BlitMaskedWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op,
-                      const PixelSurface& first, const IntRect* firstRect, const TransitionSource& second, int32_t x,
-                      int32_t y) {
+void BlitMaskedWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op, const PixelSurface& first,
+                      const IntRect* firstRect, const TransitionSource& second, int32_t x, int32_t y) {
     Unscaled(dest, clip, op, first, firstRect, Further{{&second, nullptr}, 1}, x, y);
 }
-void BlitTripleWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op,
-                      const PixelSurface& first, const IntRect* firstRect, const TransitionSource& second,
-                      const TransitionSource& third, int32_t x, int32_t y) {
+void BlitTripleWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op, const PixelSurface& first,
+                      const IntRect* firstRect, const TransitionSource& second, const TransitionSource& third,
+                      int32_t x, int32_t y) {
     Unscaled(dest, clip, op, first, firstRect, Further{{&second, &third}, 2}, x, y);
 }
 void BlitMaskedScaledWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op,
@@ -209,15 +211,14 @@ void BlitTripleScaledWithOp(const PixelSurface& dest, const IntRect* clip, const
     if (Usable(f)) Scaled(dest, clip, op, first, firstRect, f, destRect);
 }
 void BlitMaskedScaledSmoothWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op,
-                                  const PixelSurface& first, const IntRect* firstRect,
-                                  const TransitionSource& second, const DoubleRect* destRect) {
+                                  const PixelSurface& first, const IntRect* firstRect, const TransitionSource& second,
+                                  const DoubleRect* destRect) {
     const Further f{{&second, nullptr}, 1};
     if (Usable(f)) ScaledSmooth(dest, clip, op, first, firstRect, f, destRect);
 }
 void BlitTripleScaledSmoothWithOp(const PixelSurface& dest, const IntRect* clip, const CTransitionOp& op,
-                                  const PixelSurface& first, const IntRect* firstRect,
-                                  const TransitionSource& second, const TransitionSource& third,
-                                  const DoubleRect* destRect) {
+                                  const PixelSurface& first, const IntRect* firstRect, const TransitionSource& second,
+                                  const TransitionSource& third, const DoubleRect* destRect) {
     const Further f{{&second, &third}, 2};
     if (Usable(f)) ScaledSmooth(dest, clip, op, first, firstRect, f, destRect);
 }

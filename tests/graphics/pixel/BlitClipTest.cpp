@@ -19,7 +19,11 @@ struct Picture {
 };
 
 TEST(BlitClip, IntersectRects) {
-    struct Case { IntRect a, b; bool ok; IntRect want; };
+    struct Case {
+        IntRect a, b;
+        bool ok;
+        IntRect want;
+    };
     const Case cases[] = {
         {{0, 0, 10, 10}, {5, 5, 20, 20}, true, {5, 5, 10, 10}},
         {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {}}, // touching along an edge
@@ -142,7 +146,8 @@ TEST(PolygonSpans, SquareAndRounding) {
     const FixedPoint square[4] = {Fx(10, 10), Fx(20, 10), Fx(20, 20), Fx(10, 20)};
     Cover(counts, 40, 40, square);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) EXPECT_EQ(counts[size_t(y) * 40 + x], (x >= 10 && x < 20 && y >= 10 && y < 20) ? 1 : 0);
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(counts[size_t(y) * 40 + x], (x >= 10 && x < 20 && y >= 10 && y < 20) ? 1 : 0);
     std::fill(counts.begin(), counts.end(), 0);
     const FixedPoint centred[4] = {Fx(10.5, 10.5), Fx(20.5, 10.5), Fx(20.5, 20.5), Fx(10.5, 20.5)};
     Cover(counts, 40, 40, centred);
@@ -157,7 +162,8 @@ TEST(PolygonSpans, SquareAndRounding) {
     std::fill(counts.begin(), counts.end(), 0);
     const FixedPoint line[4] = {Fx(5, 5), Fx(30, 5), Fx(30, 5), Fx(5, 5)};
     Cover(counts, 40, 40, line);
-    const FixedPoint huge[4] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+    const FixedPoint huge[4] = {
+        {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
     Cover(counts, 40, 40, huge); // covers everything once, without overflow
     for (int c : counts) EXPECT_EQ(c, 1);
 }

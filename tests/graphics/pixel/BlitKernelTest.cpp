@@ -41,11 +41,21 @@ std::map<RowKernel, Ref> References() {
     auto DA = [](uint32_t d) { return d >> 24; };
     // Copy
     r[K::CopyOpaque] = [](uint32_t, uint32_t s, uint32_t) { return s; };
-    r[K::CopyFadeP] = [](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, 0, [&](int d, int s) { return Mix(s, d, int(o)); }); };
-    r[K::CopyFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, DA(d), [&](int d, int s) { return Mix(s, d, int(o)); }); };
-    r[K::CopyHalfP] = [](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [](int d, int s) { return (s + d) >> 1; }); };
-    r[K::CopyHalfM] = [](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [](int d, int s) { return (s >> 1) + (d >> 1); }); };
-    r[K::CopyHalfS] = [](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [](int d, int s, int) { return (s + d + 1) >> 1; }); };
+    r[K::CopyFadeP] = [](uint32_t d, uint32_t s, uint32_t o) {
+        return Colour(d, s, 0, [&](int d, int s) { return Mix(s, d, int(o)); });
+    };
+    r[K::CopyFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return Colour(d, s, DA(d), [&](int d, int s) { return Mix(s, d, int(o)); });
+    };
+    r[K::CopyHalfP] = [](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, 0, [](int d, int s) { return (s + d) >> 1; });
+    };
+    r[K::CopyHalfM] = [](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, 0, [](int d, int s) { return (s >> 1) + (d >> 1); });
+    };
+    r[K::CopyHalfS] = [](uint32_t d, uint32_t s, uint32_t) {
+        return All(d, s, [](int d, int s, int) { return (s + d + 1) >> 1; });
+    };
     r[K::CopyAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) {
         const int a = A(s);
         return a == 0 ? d : a == 255 ? s : Colour(d, s, 0, [&](int d, int s) { return Mix(s, d, a); });
@@ -70,13 +80,25 @@ std::map<RowKernel, Ref> References() {
     // Add and Sub: plain keeps alpha; processor paths per their tables.
     for (int add = 0; add < 2; ++add) {
         auto op = [add](int d, int t) { return add ? std::min(255, d + t) : (d > t ? d - t : 0); };
-        auto keep = [=](uint32_t d, uint32_t s, auto term) { return Colour(d, s, DA(d), [&](int d, int s) { return op(d, term(s)); }); };
+        auto keep = [=](uint32_t d, uint32_t s, auto term) {
+            return Colour(d, s, DA(d), [&](int d, int s) { return op(d, term(s)); });
+        };
         const bool a1 = add == 1;
-        r[a1 ? K::AddOpaqueP : K::SubOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) { return keep(d, s, [](int s) { return s; }); };
-        r[a1 ? K::AddOpaqueS : K::SubOpaqueS] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return op(d, s); }); };
-        r[a1 ? K::AddFade : K::SubFade] = [=](uint32_t d, uint32_t s, uint32_t o) { return keep(d, s, [&](int s) { return (s * int(o)) >> 8; }); };
-        r[a1 ? K::AddHalfP : K::SubHalfP] = [=](uint32_t d, uint32_t s, uint32_t) { return keep(d, s, [](int s) { return s >> 1; }); };
-        r[a1 ? K::AddHalfS : K::SubHalfS] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return op(d, (s + 1) >> 1); }); };
+        r[a1 ? K::AddOpaqueP : K::SubOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return keep(d, s, [](int s) { return s; });
+        };
+        r[a1 ? K::AddOpaqueS : K::SubOpaqueS] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return All(d, s, [&](int d, int s, int) { return op(d, s); });
+        };
+        r[a1 ? K::AddFade : K::SubFade] = [=](uint32_t d, uint32_t s, uint32_t o) {
+            return keep(d, s, [&](int s) { return (s * int(o)) >> 8; });
+        };
+        r[a1 ? K::AddHalfP : K::SubHalfP] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return keep(d, s, [](int s) { return s >> 1; });
+        };
+        r[a1 ? K::AddHalfS : K::SubHalfS] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return All(d, s, [&](int d, int s, int) { return op(d, (s + 1) >> 1); });
+        };
         r[a1 ? K::AddAlphaP : K::SubAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) {
             const int a = A(s);
             return a == 0 ? d : keep(d, s, [&](int s) { return a == 255 ? s : (s * a) >> 8; });
@@ -86,7 +108,8 @@ std::map<RowKernel, Ref> References() {
             return All(d, s, [&](int d, int s, int) { return op(d, (s * a) >> 8); });
         };
         for (int poly = 0; poly < 2; ++poly) {
-            const K k = a1 ? (poly ? K::AddAlphaFadePolyP : K::AddAlphaFadeP) : (poly ? K::SubAlphaFadePolyP : K::SubAlphaFadeP);
+            const K k = a1 ? (poly ? K::AddAlphaFadePolyP : K::AddAlphaFadeP)
+                           : (poly ? K::SubAlphaFadePolyP : K::SubAlphaFadeP);
             r[k] = [=](uint32_t d, uint32_t s, uint32_t o) {
                 const int a = A(s), w = poly ? (a * (int(o) + 1)) >> 8 : ((a + 1) * int(o)) >> 8;
                 return w == 0 ? d : keep(d, s, [&](int s) { return (s * w) >> 8; });
@@ -128,11 +151,21 @@ std::map<RowKernel, Ref> References() {
     r[K::MultiplyAlphaFadeM] = mulM(tAlphaFade, [](int, int da) { return (255 * da) >> 8; });
     // Screen
     auto scr = [](int d, int f) { return 255 - ((f * (255 - d)) >> 8); };
-    r[K::ScreenOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - s); }); };
-    r[K::ScreenKeep] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), [&](int d, int s) { return scr(d, 255 - s); }); };
-    r[K::ScreenOpaqueM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return scr(d, 255 - s); }); };
-    r[K::ScreenHalfP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - (s >> 1)); }); };
-    r[K::ScreenHalfM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return scr(d, 255 - (s >> 1)); }); };
+    r[K::ScreenOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - s); });
+    };
+    r[K::ScreenKeep] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, DA(d), [&](int d, int s) { return scr(d, 255 - s); });
+    };
+    r[K::ScreenOpaqueM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return All(d, s, [&](int d, int s, int) { return scr(d, 255 - s); });
+    };
+    r[K::ScreenHalfP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, 0, [&](int d, int s) { return scr(d, 255 - (s >> 1)); });
+    };
+    r[K::ScreenHalfM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return All(d, s, [&](int d, int s, int) { return scr(d, 255 - (s >> 1)); });
+    };
     auto uFade = [](int s, int o, int) { return (s * o) >> 8; };
     auto uAlpha = [](int s, int, int a) { return (s * a) >> 8; };
     auto uAlphaFade = [](int s, int o, int a) { return (((s * o) >> 8) * a) >> 8; };
@@ -158,32 +191,44 @@ std::map<RowKernel, Ref> References() {
     // Overlay, plain: split at d <= 128, f truncated.
     auto ovP = [](int d, int f) { return d <= 128 ? ((128 + f) * d) >> 7 : 255 - (((128 - f) * (255 - d)) >> 7); };
     r[K::OverlayOpaqueP] = [](uint32_t d, uint32_t s, uint32_t) {
-        return Colour(d, s, 0, [](int d, int s) { return d <= 128 ? (s * d) >> 7 : 255 - (((255 - s) * (255 - d)) >> 7); });
+        return Colour(d, s, 0,
+                      [](int d, int s) { return d <= 128 ? (s * d) >> 7 : 255 - (((255 - s) * (255 - d)) >> 7); });
     };
-    r[K::OverlayFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, 0, [&](int d, int s) { return ovP(d, TruncDiv((s - 128) * int(o), 256)); }); };
+    r[K::OverlayFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return Colour(d, s, 0, [&](int d, int s) { return ovP(d, TruncDiv((s - 128) * int(o), 256)); });
+    };
     r[K::OverlayHalfP] = [](uint32_t d, uint32_t s, uint32_t) {
         return Colour(d, s, 0, [](int d, int s) {
             return d <= 128 ? ((128 - ((128 - s) >> 1)) * d) >> 7 : 255 - (((128 - ((s - 128) >> 1)) * (255 - d)) >> 7);
         });
     };
-    r[K::OverlayAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, 0, [&](int d, int c) { return ovP(d, TruncDiv((c - 128) * A(s), 256)); }); };
+    r[K::OverlayAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, 0, [&](int d, int c) { return ovP(d, TruncDiv((c - 128) * A(s), 256)); });
+    };
     r[K::OverlayAlphaFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) {
-        return Colour(d, s, 0, [&](int d, int c) { return ovP(d, TruncDiv(TruncDiv((c - 128) * int(o), 256) * A(s), 256)); });
+        return Colour(d, s, 0,
+                      [&](int d, int c) { return ovP(d, TruncDiv(TruncDiv((c - 128) * int(o), 256) * A(s), 256)); });
     };
     // Overlay, MMX: split at d < 128, each half floors its own move; all lanes.
     auto ovM = [](int d, int s, int w) {
-        return d < 128 ? ((128 - (((128 - s) * w) >> 8)) * d) >> 7 : 255 - (((128 - (((s - 128) * w) >> 8)) * (255 - d)) >> 7);
+        return d < 128 ? ((128 - (((128 - s) * w) >> 8)) * d) >> 7
+                       : 255 - (((128 - (((s - 128) * w) >> 8)) * (255 - d)) >> 7);
     };
     r[K::OverlayOpaqueM] = [](uint32_t d, uint32_t s, uint32_t) {
-        return All(d, s, [](int d, int s, int) { return d < 128 ? (s * d) >> 7 : 255 - (((255 - s) * (255 - d)) >> 7); });
+        return All(d, s,
+                   [](int d, int s, int) { return d < 128 ? (s * d) >> 7 : 255 - (((255 - s) * (255 - d)) >> 7); });
     };
-    r[K::OverlayFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) { return All(d, s, [&](int d, int s, int i) { return ovM(d, s, i == 3 ? 0 : int(o)); }); };
+    r[K::OverlayFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return All(d, s, [&](int d, int s, int i) { return ovM(d, s, i == 3 ? 0 : int(o)); });
+    };
     r[K::OverlayHalfM] = [](uint32_t d, uint32_t s, uint32_t) {
         return All(d, s, [](int d, int s, int) {
             return d < 128 ? (((128 + s) >> 1) * d) >> 7 : 255 - (((128 - ((s - 128) >> 1)) * (255 - d)) >> 7);
         });
     };
-    r[K::OverlayAlphaM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int c, int) { return ovM(d, c, A(s)); }); };
+    r[K::OverlayAlphaM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return All(d, s, [&](int d, int c, int) { return ovM(d, c, A(s)); });
+    };
     r[K::OverlayAlphaFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) {
         const int a = A(s);
         return All(d, s, [&](int d, int c, int i) {
@@ -195,8 +240,12 @@ std::map<RowKernel, Ref> References() {
     // HardLight
     auto core = [](int d, int x) { return x < 128 ? (x * d) >> 7 : 255 - (((255 - x) * (255 - d)) >> 7); };
     auto toward = [](int s, int w) { return 128 - (((128 - s) * w) >> 8); };
-    r[K::HardLightOpaque] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), [&](int d, int s) { return core(d, s); }); };
-    r[K::HardLightFade] = [=](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, DA(d), [&](int d, int s) { return core(d, toward(s, int(o))); }); };
+    r[K::HardLightOpaque] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, DA(d), [&](int d, int s) { return core(d, s); });
+    };
+    r[K::HardLightFade] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return Colour(d, s, DA(d), [&](int d, int s) { return core(d, toward(s, int(o))); });
+    };
     r[K::HardLightAlpha] = [=](uint32_t d, uint32_t s, uint32_t) {
         const int a = A(s);
         if (a == 0) return d;
@@ -216,21 +265,27 @@ std::map<RowKernel, Ref> References() {
             return s > d ? d - (((d - s + 1) * w) >> 8) : d;
         };
         const bool k = dark == 1;
-        r[k ? K::DarkenOpaqueP : K::LightenOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), pick); };
-        r[k ? K::DarkenFadeP : K::LightenFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, DA(d), [&](int d, int s) { return step(d, s, int(o)); }); };
+        r[k ? K::DarkenOpaqueP : K::LightenOpaqueP] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return Colour(d, s, DA(d), pick);
+        };
+        r[k ? K::DarkenFadeP : K::LightenFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) {
+            return Colour(d, s, DA(d), [&](int d, int s) { return step(d, s, int(o)); });
+        };
         r[k ? K::DarkenAlphaP : K::LightenAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) {
             const int a = A(s);
             if (a == 0) return d;
             return Colour(d, s, DA(d), [&](int d, int s) { return a == 255 ? pick(d, s) : step(d, s, a); });
         };
         for (int poly = 0; poly < 2; ++poly)
-            r[k ? (poly ? K::DarkenAlphaFadePolyP : K::DarkenAlphaFadeP) : (poly ? K::LightenAlphaFadePolyP : K::LightenAlphaFadeP)] =
-                [=](uint32_t d, uint32_t s, uint32_t o) {
-                    const int a = A(s), w = poly ? (a * (int(o) + 1)) >> 8 : ((a + 1) * int(o)) >> 8;
-                    if (w == 0) return d;
-                    return Colour(d, s, DA(d), [&](int d, int s) { return w == 255 ? pick(d, s) : step(d, s, w); });
-                };
-        r[k ? K::DarkenOpaqueS : K::LightenOpaqueS] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int s, int) { return pick(d, s); }); };
+            r[k ? (poly ? K::DarkenAlphaFadePolyP : K::DarkenAlphaFadeP)
+                : (poly ? K::LightenAlphaFadePolyP : K::LightenAlphaFadeP)] = [=](uint32_t d, uint32_t s, uint32_t o) {
+                const int a = A(s), w = poly ? (a * (int(o) + 1)) >> 8 : ((a + 1) * int(o)) >> 8;
+                if (w == 0) return d;
+                return Colour(d, s, DA(d), [&](int d, int s) { return w == 255 ? pick(d, s) : step(d, s, w); });
+            };
+        r[k ? K::DarkenOpaqueS : K::LightenOpaqueS] = [=](uint32_t d, uint32_t s, uint32_t) {
+            return All(d, s, [&](int d, int s, int) { return pick(d, s); });
+        };
         r[k ? K::DarkenFadeS : K::LightenFadeS] = [=](uint32_t d, uint32_t s, uint32_t o) {
             return Colour(d, s, DA(d), [&](int d, int s) { return pick(d, Mix(s, d, int(o))); });
         };
@@ -246,15 +301,25 @@ std::map<RowKernel, Ref> References() {
         };
     }
     // Weightings of bilinear samples
-    r[K::SmoothFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) { return Colour(d, s, DA(d), [&](int d, int s) { return Mix(s, d, int(o)); }); };
-    r[K::SmoothFadeAllM] = [](uint32_t d, uint32_t s, uint32_t o) { return All(d, s, [&](int d, int s, int) { return Mix(s, d, int(o)); }); };
-    r[K::SmoothAlphaScaledP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), [&](int d, int c) { return Mix(c, d, A(s)); }); };
-    r[K::SmoothAlphaScaledM] = [=](uint32_t d, uint32_t s, uint32_t) { return A(s) == 0 ? d : All(d, s, [&](int d, int c, int) { return Mix(c, d, A(s)); }); };
+    r[K::SmoothFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return Colour(d, s, DA(d), [&](int d, int s) { return Mix(s, d, int(o)); });
+    };
+    r[K::SmoothFadeAllM] = [](uint32_t d, uint32_t s, uint32_t o) {
+        return All(d, s, [&](int d, int s, int) { return Mix(s, d, int(o)); });
+    };
+    r[K::SmoothAlphaScaledP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, DA(d), [&](int d, int c) { return Mix(c, d, A(s)); });
+    };
+    r[K::SmoothAlphaScaledM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return A(s) == 0 ? d : All(d, s, [&](int d, int c, int) { return Mix(c, d, A(s)); });
+    };
     r[K::SmoothAlphaPolyP] = [=](uint32_t d, uint32_t s, uint32_t) {
         const int a = A(s);
         return a == 0 ? d : a == 255 ? (s & 0xFFFFFFu) : Colour(d, s, 0, [&](int d, int c) { return Mix(c, d, a); });
     };
-    r[K::SmoothAlphaPolyM] = [=](uint32_t d, uint32_t s, uint32_t) { return All(d, s, [&](int d, int c, int) { return Mix(c, d, A(s)); }); };
+    r[K::SmoothAlphaPolyM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return All(d, s, [&](int d, int c, int) { return Mix(c, d, A(s)); });
+    };
     r[K::SmoothAlphaFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) {
         const int w = (A(s) * int(o)) >> 8;
         return Colour(d, s, DA(d), [&](int d, int c) { return Mix(c, d, w); });
@@ -271,12 +336,24 @@ std::map<RowKernel, Ref> References() {
         const int w = (A(s) * (int(o) + 1)) >> 8;
         return Colour(d, s, DA(d), [&](int d, int c) { return Mix(c, d, w); });
     };
-    auto addKeep = [=](uint32_t d, uint32_t s, auto t) { return Colour(d, s, DA(d), [&](int d, int c) { return std::min(255, d + t(c)); }); };
-    auto addAll = [=](uint32_t d, uint32_t s, auto t) { return All(d, s, [&](int d, int c, int) { return std::min(255, d + t(c)); }); };
-    r[K::AddSmoothFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) { return addKeep(d, s, [&](int c) { return (c * int(o)) >> 8; }); };
-    r[K::AddSmoothFadeScaledM] = [=](uint32_t d, uint32_t s, uint32_t o) { return addAll(d, s, [&](int c) { return (c * int(o)) >> 8; }); };
-    r[K::AddSmoothAlphaScaledP] = [=](uint32_t d, uint32_t s, uint32_t) { return addKeep(d, s, [&](int c) { return (c * A(s)) >> 8; }); };
-    r[K::AddSmoothAlphaScaledM] = [=](uint32_t d, uint32_t s, uint32_t) { return A(s) == 0 ? d : addAll(d, s, [&](int c) { return (c * A(s)) >> 8; }); };
+    auto addKeep = [=](uint32_t d, uint32_t s, auto t) {
+        return Colour(d, s, DA(d), [&](int d, int c) { return std::min(255, d + t(c)); });
+    };
+    auto addAll = [=](uint32_t d, uint32_t s, auto t) {
+        return All(d, s, [&](int d, int c, int) { return std::min(255, d + t(c)); });
+    };
+    r[K::AddSmoothFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return addKeep(d, s, [&](int c) { return (c * int(o)) >> 8; });
+    };
+    r[K::AddSmoothFadeScaledM] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return addAll(d, s, [&](int c) { return (c * int(o)) >> 8; });
+    };
+    r[K::AddSmoothAlphaScaledP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return addKeep(d, s, [&](int c) { return (c * A(s)) >> 8; });
+    };
+    r[K::AddSmoothAlphaScaledM] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return A(s) == 0 ? d : addAll(d, s, [&](int c) { return (c * A(s)) >> 8; });
+    };
     r[K::AddSmoothAlphaPolyP] = r[K::AddAlphaP];
     r[K::AddSmoothAlphaPolyM] = r[K::AddAlphaM];
     r[K::AddSmoothAlphaFadeScaledP] = [=](uint32_t d, uint32_t s, uint32_t o) {
@@ -293,11 +370,21 @@ std::map<RowKernel, Ref> References() {
         return addKeep(d, s, [&](int c) { return (c * w) >> 8; });
     };
     // Fills
-    r[K::HalfKeepP] = [=](uint32_t d, uint32_t s, uint32_t) { return Colour(d, s, DA(d), [](int d, int c) { return (c + d) >> 1; }); };
-    r[K::ShiftP] = [=](uint32_t d, uint32_t s, uint32_t n) { return Colour(d, s, DA(d), [&](int d, int) { return d >> n; }); };
-    r[K::ShiftM] = [=](uint32_t d, uint32_t s, uint32_t n) { return Colour(d, s, 0, [&](int d, int) { return d >> n; }); };
-    r[K::ScaleP] = [=](uint32_t d, uint32_t s, uint32_t f) { return Colour(d, s, DA(d), [&](int d, int) { return (d * int(f)) >> 8; }); };
-    r[K::ScaleM] = [=](uint32_t d, uint32_t s, uint32_t f) { return Colour(d, s, (DA(d) * 255) >> 8, [&](int d, int) { return (d * int(f)) >> 8; }); };
+    r[K::HalfKeepP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return Colour(d, s, DA(d), [](int d, int c) { return (c + d) >> 1; });
+    };
+    r[K::ShiftP] = [=](uint32_t d, uint32_t s, uint32_t n) {
+        return Colour(d, s, DA(d), [&](int d, int) { return d >> n; });
+    };
+    r[K::ShiftM] = [=](uint32_t d, uint32_t s, uint32_t n) {
+        return Colour(d, s, 0, [&](int d, int) { return d >> n; });
+    };
+    r[K::ScaleP] = [=](uint32_t d, uint32_t s, uint32_t f) {
+        return Colour(d, s, DA(d), [&](int d, int) { return (d * int(f)) >> 8; });
+    };
+    r[K::ScaleM] = [=](uint32_t d, uint32_t s, uint32_t f) {
+        return Colour(d, s, (DA(d) * 255) >> 8, [&](int d, int) { return (d * int(f)) >> 8; });
+    };
     for (int mmx = 0; mmx < 2; ++mmx)
         r[mmx ? K::FillOverlayM : K::FillOverlayP] = [=](uint32_t d, uint32_t s, uint32_t a) {
             return Colour(d, s, DA(d), [&](int d, int c) {
@@ -320,10 +407,16 @@ std::map<RowKernel, Ref> References() {
     };
     r[K::OverFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) { return over(d, s, o, false, true); };
     r[K::OverFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) { return over(d, s, o, true, true); };
-    r[K::OverAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) { return A(s) == 255 ? s : over(d, s, uint32_t(A(s)), false, true); };
+    r[K::OverAlphaP] = [=](uint32_t d, uint32_t s, uint32_t) {
+        return A(s) == 255 ? s : over(d, s, uint32_t(A(s)), false, true);
+    };
     r[K::OverAlphaM] = [=](uint32_t d, uint32_t s, uint32_t) { return over(d, s, uint32_t(A(s)), true, true); };
-    r[K::OverAlphaFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) { return over(d, s, ((uint32_t(A(s)) + 1) * o) >> 8, false, true); };
-    r[K::OverAlphaFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) { return A(s) == 0 ? d : over(d, s, (uint32_t(A(s)) * o) >> 8, true, true); };
+    r[K::OverAlphaFadeP] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return over(d, s, ((uint32_t(A(s)) + 1) * o) >> 8, false, true);
+    };
+    r[K::OverAlphaFadeM] = [=](uint32_t d, uint32_t s, uint32_t o) {
+        return A(s) == 0 ? d : over(d, s, (uint32_t(A(s)) * o) >> 8, true, true);
+    };
     r[K::FillOverM] = [=](uint32_t d, uint32_t s, uint32_t a) { return over(d, s, a, true, false); };
     return r;
 }
@@ -344,8 +437,8 @@ TEST_P(EveryKernel, MatchesItsTable) {
     std::mt19937 rng(7 + GetParam());
     std::vector<uint32_t> dest(65536), source(65536), want(65536);
     const uint32_t alphas[] = {0, 1, 127, 128, 129, 254, 255};
-    const std::vector<uint32_t> weights = IsShift(kernel) ? std::vector<uint32_t>{1, 2, 7}
-                                                          : std::vector<uint32_t>{1, 127, 128, 254};
+    const std::vector<uint32_t> weights =
+        IsShift(kernel) ? std::vector<uint32_t>{1, 2, 7} : std::vector<uint32_t>{1, 127, 128, 254};
     int failures = 0;
     for (uint32_t o : weights) {
         for (uint32_t i = 0; i < 65536; ++i) {
@@ -358,8 +451,8 @@ TEST_P(EveryKernel, MatchesItsTable) {
         row(dest.data(), source.data(), 65536, o);
         for (uint32_t i = 0; i < 65536 && failures < 3; ++i)
             if (dest[i] != want[i])
-                ADD_FAILURE() << "o=" << o << std::hex << " s=" << source[i] << " got " << dest[i] << " want " << want[i]
-                              << " (" << ++failures << ")";
+                ADD_FAILURE() << "o=" << o << std::hex << " s=" << source[i] << " got " << dest[i] << " want "
+                              << want[i] << " (" << ++failures << ")";
     }
 }
 

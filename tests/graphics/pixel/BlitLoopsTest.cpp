@@ -224,7 +224,10 @@ uint32_t OnePixel(void (*loop)(const PixelSurface&, const IntRect*, const PixelS
 }
 
 TEST_F(BlitLoops, PathsDepartAsDocumented) {
-    struct Case { bool mmx, sse; uint32_t half33, half34, addHalf, overlay, addAlpha; };
+    struct Case {
+        bool mmx, sse;
+        uint32_t half33, half34, addHalf, overlay, addAlpha;
+    };
     const Case cases[] = {
         {false, true, 0x00030303u, 0x00030303u, 0xFF010101u, 0x00000000u, 0xFF0000FFu},
         {true, false, 0x00020202u, 0x00030303u, 0xFF010101u, 0xFF020202u, 0xFF0000FEu},

@@ -28,11 +28,14 @@ int Hl(int d, int b) { return b >= 128 ? 255 - (((255 - d) * (255 - b)) >> 7) : 
 int Reference(int mode, int d, int s, int a) {
     const bool o = a < 0;
     switch (mode) {
-    case 1: case 24: case 29:
+    case 1:
+    case 24:
+    case 29:
         if (o) return s;
         if (mode == 1) return (a * s + d * (256 - a)) >> 8;
         return (d * (255 - a) + s * 256) >> 8 & 255; // PreMulti (Dissolve tested apart)
-    case 2: case 14:
+    case 2:
+    case 14:
         if (o) return std::min(d + s, 255);
         if (mode == 2) return std::min(d + ((a * s) >> 8), 255);
         return ((std::min(d + s, 255) * a) >> 8) + ((d * (255 - a)) >> 8);
@@ -96,7 +99,8 @@ TEST_P(ChannelModes, MatchTheTableExhaustively) {
                 else
                     op.BlendAlpha(&dst, &src, uint32_t(a));
                 const uint32_t want = 0xA5000000u | uint32_t(expect[index(d2, s2, a)] & 255) << 16 |
-                                      uint32_t(expect[index(d1, s1, a)] & 255) << 8 | uint32_t(expect[index(d, s, a)] & 255);
+                                      uint32_t(expect[index(d1, s1, a)] & 255) << 8 |
+                                      uint32_t(expect[index(d, s, a)] & 255);
                 if (dst != want && failures++ < 5)
                     ADD_FAILURE() << GetBlendModeName(mode) << " d=" << d << " s=" << s << " a=" << a << std::hex
                                   << " got " << dst << " want " << want;
@@ -139,12 +143,12 @@ TEST(CBlendOp, EdgeCases) {
     EXPECT_EQ(d, 0xFFFFFFFFu);
     ApplyOp(*GetBlendOp(1), 0, &s, &(d = 7));
     EXPECT_EQ(d, 7u);
-    EXPECT_EQ(Blend(5, 0, 0, -1) & 255, 1u);                  // Screen of black on black
-    EXPECT_EQ(Blend(6, 128, 0, -1) & 255, 2u);                // Overlay at d = 128 screens
-    EXPECT_EQ(Blend(20, 100, 155, -1) & 255, 255u);           // HardMix
+    EXPECT_EQ(Blend(5, 0, 0, -1) & 255, 1u);        // Screen of black on black
+    EXPECT_EQ(Blend(6, 128, 0, -1) & 255, 2u);      // Overlay at d = 128 screens
+    EXPECT_EQ(Blend(20, 100, 155, -1) & 255, 255u); // HardMix
     EXPECT_EQ(Blend(20, 100, 154, -1) & 255, 0u);
-    EXPECT_EQ(Blend(19, 0, 1, 1) & 255, 1u);                  // Lighten rounds its step up
-    EXPECT_EQ(Blend(21, 200, 210, 1) & 255, 198u);            // Difference
+    EXPECT_EQ(Blend(19, 0, 1, 1) & 255, 1u);       // Lighten rounds its step up
+    EXPECT_EQ(Blend(21, 200, 210, 1) & 255, 198u); // Difference
     const uint8_t* t = GetSoftLightTable();
     EXPECT_EQ(Blend(7, 100, 128, -1) & 255, t[100 * 512 + 255]);
     EXPECT_EQ(Blend(7, 100, 255, -1) & 255, t[100 * 512 + 128]);
@@ -223,8 +227,7 @@ TEST(CBlendOp, Composition) {
     const uint32_t src = 0x00ABCDEFu;
     for (uint32_t& p : pixels) destAlpha.BlendAlpha(&p, &src, 200);
     const uint8_t* table = GetDissolveTable();
-    for (uint32_t& p : pixels)
-        EXPECT_EQ(p, table[reinterpret_cast<uintptr_t>(&p) & 0xFFFF] < 200 ? 0xFFABCDEFu : 0u);
+    for (uint32_t& p : pixels) EXPECT_EQ(p, table[reinterpret_cast<uintptr_t>(&p) & 0xFFFF] < 200 ? 0xFFABCDEFu : 0u);
     // With Normal inside: opaque destination behaves as Normal; transparent takes the source.
     destAlpha.SetInner(GetBlendOp(1));
     d = 0xFF000000u;

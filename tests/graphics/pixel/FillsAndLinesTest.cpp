@@ -16,9 +16,10 @@ using Fills = PixelSwitchTest;
 using RectFill = void (*)(const IntRect&, const IntRect*, const PixelSurface&, uint32_t);
 
 TEST_F(Fills, IdentityColoursLeaveThePicture) {
-    const RectFill fills[] = {FillRectAdd, FillRectSub, FillRectScreen, FillRectMultiply, FillRectOverlay,
-                              FillRectOverlayOpaque, FillRectAddAlpha};
-    const uint32_t colours[] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0x80808080u, 0x00808080u, 0x00FFFFFFu};
+    const RectFill fills[] = {FillRectAdd,     FillRectSub,           FillRectScreen,  FillRectMultiply,
+                              FillRectOverlay, FillRectOverlayOpaque, FillRectAddAlpha};
+    const uint32_t colours[] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu,
+                                0x80808080u, 0x00808080u, 0x00FFFFFFu};
     for (bool mmx : {false, true}) {
         SetPixelSwitches(mmx, mmx);
         for (size_t i = 0; i < std::size(fills); ++i) {
@@ -46,8 +47,10 @@ TEST_F(Fills, FormsAndPaths) {
     EXPECT_EQ(o.pixels[0], 0x80FF0000u);
     EXPECT_EQ(o.pixels[1] >> 24, 255u);
     // Halve: plain keeps the alpha, SSE rounds up on all bytes, MMX clears the alpha.
-    const struct { bool mmx, sse; uint32_t want; } halves[] = {
-        {false, false, 0xFF010101u}, {true, true, 0x80020202u}, {true, false, 0x00010101u}};
+    const struct {
+        bool mmx, sse;
+        uint32_t want;
+    } halves[] = {{false, false, 0xFF010101u}, {true, true, 0x80020202u}, {true, false, 0x00010101u}};
     for (const auto& h : halves) {
         SetPixelSwitches(h.mmx, h.sse);
         Pic q(1, 1, 0xFF030303u);
@@ -125,7 +128,7 @@ TEST(Lines, GeometryAndCoverage) {
 TEST(Lines, OperatorForms) {
     const CBlendOp& normal = *GetBlendOp(1);
     Pic p(10, 5, 0xFF000000u);
-    PlotPixelWithOp(nullptr, normal, p.view, 2, 2, 0x00FFFFFFu); // alpha 0: nothing
+    PlotPixelWithOp(nullptr, normal, p.view, 2, 2, 0x00FFFFFFu);  // alpha 0: nothing
     PlotPixelWithOp(nullptr, normal, p.view, 20, 2, 0xFFFFFFFFu); // outside: nothing
     EXPECT_EQ(p.pixels, std::vector<uint32_t>(50, 0xFF000000u));
     PlotPixelWithOp(nullptr, normal, p.view, 2, 2, 0xFFFFFFFFu);

@@ -38,8 +38,8 @@ TEST(OperatorLoops, AlphaSourcesAndSampling) {
     EXPECT_EQ(out.pixels, std::vector<uint32_t>(4, 0x00112233u));
     // A white tint of alpha 255 lowers each non-zero channel by one and keeps the weight.
     Pic t(4, 1, 0xFF000000u), tsrc(1, 1, 0x80808080u);
-    BlitPolyTintWithOp(PolyRequest{t.view, corners, nullptr, tsrc.view, tex}, CAlphaSource(CAlphaSource::Kind::SourceAlpha, 255),
-                       Normal(), 0xFFFFFFFFu);
+    BlitPolyTintWithOp(PolyRequest{t.view, corners, nullptr, tsrc.view, tex},
+                       CAlphaSource(CAlphaSource::Kind::SourceAlpha, 255), Normal(), 0xFFFFFFFFu);
     EXPECT_EQ(t.pixels[0] & 255, (0x7Fu * 128) >> 8);
     const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     Pic c(4, 1, 0xFF000000u);
@@ -116,20 +116,21 @@ TEST(TransitionLoops, SourcesLineUp) {
     Pic rule(6, 4, 0x80808080u);
     const CAlphaSource fixed;
     const CRuleCrossFadeOp atEnd(false, false, false, 1.0, &Normal(), 8, &fixed);
-    BlitTripleWithOp(dst.view, nullptr, atEnd, a.view, nullptr, TransitionSource{b.view, 0, 0}, TransitionSource{rule.view, 0, 0},
-                     0, 0);
+    BlitTripleWithOp(dst.view, nullptr, atEnd, a.view, nullptr, TransitionSource{b.view, 0, 0},
+                     TransitionSource{rule.view, 0, 0}, 0, 0);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(dst.pixels[size_t(i)], b.pixels[size_t(i)] & 0xFFFFFFu);
     // Unscaled and scaled at scale 1 read every source at the same pixel.
     const CRuleCrossFadeOp atStart(false, false, false, 0.0, &Normal(), 8, &fixed);
     Pic u(6, 4), s(6, 4), sm(6, 4), poly(6, 4);
-    BlitTripleWithOp(u.view, nullptr, atStart, a.view, nullptr, TransitionSource{b.view, 0, 0}, TransitionSource{rule.view, 0, 0}, 0, 0);
+    BlitTripleWithOp(u.view, nullptr, atStart, a.view, nullptr, TransitionSource{b.view, 0, 0},
+                     TransitionSource{rule.view, 0, 0}, 0, 0);
     BlitTripleScaledWithOp(s.view, nullptr, atStart, a.view, nullptr, TransitionSource{b.view, 0, 0},
                            TransitionSource{rule.view, 0, 0}, nullptr);
     BlitTripleScaledSmoothWithOp(sm.view, nullptr, atStart, a.view, nullptr, TransitionSource{b.view, 0, 0},
                                  TransitionSource{rule.view, 0, 0}, nullptr);
     const FixedPoint corners[4] = {Fx(0, 0), Fx(6, 0), Fx(6, 4), Fx(0, 4)};
-    BlitTriplePolyWithOp(PolyRequest{poly.view, corners, nullptr, a.view, corners}, atStart, TransitionSource{b.view, 0, 0},
-                         TransitionSource{rule.view, 0, 0});
+    BlitTriplePolyWithOp(PolyRequest{poly.view, corners, nullptr, a.view, corners}, atStart,
+                         TransitionSource{b.view, 0, 0}, TransitionSource{rule.view, 0, 0});
     for (int i = 0; i < 24; ++i) {
         EXPECT_EQ(u.pixels[size_t(i)], a.pixels[size_t(i)] & 0xFFFFFFu);
         EXPECT_EQ(s.pixels[size_t(i)], u.pixels[size_t(i)]);
