@@ -248,6 +248,7 @@ void RuleFadeColorWithOp(const PixelSurface& dest, const IntRect* clip, const CB
     IntRect d, s;
     if (a == 0 || !ClipBlitRects(dest, clip, x, y, rule, ruleRect, d, s)) return;
     const RuleProgress p = RuleProgress::Make(vagueness, progress);
+    if (!p.drawable) return;
     for (int32_t r = 0; r < d.Height(); ++r) {
         uint32_t* dst = dest.Row(d.top + r) + d.left;
         const uint32_t* src = rule.Row(s.top + r) + s.left;

@@ -5,10 +5,11 @@
 #include <algorithm>
 
 RuleProgress RuleProgress::Make(int32_t vagueness, double progress) {
-    const int32_t v = std::max(vagueness, 1);
     RuleProgress r;
-    r.step = 65536 / v;
-    r.offset = TruncToInt((double(v) + 256) * progress * r.step - 65536);
+    if (vagueness < 1) return r;
+    r.drawable = true;
+    r.step = 65536 / vagueness;
+    r.offset = TruncToInt((double(vagueness) + 256) * progress * r.step - 65536);
     return r;
 }
 
@@ -35,6 +36,7 @@ CRuleColorFadeOp::CRuleColorFadeOp(uint32_t colour, double progress, const CBlen
     : m_inner(inner), m_rule(RuleProgress::Make(vagueness, progress)), m_colour(colour & 0x00FFFFFFu) {}
 
 void CRuleColorFadeOp::BlendOpaque(uint32_t* dest, const uint32_t* source) const {
+    if (!m_rule.drawable) return;
     const int64_t l = int64_t(*source & 255) * m_rule.step - m_rule.offset;
     if (l < 256) return;
     if (l > 65279)
@@ -44,6 +46,7 @@ void CRuleColorFadeOp::BlendOpaque(uint32_t* dest, const uint32_t* source) const
 }
 
 void CRuleColorFadeOp::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const {
+    if (!m_rule.drawable) return;
     const int64_t l = int64_t(*source & 255) * m_rule.step - m_rule.offset;
     if (l < 256) return;
     uint32_t e = weight;
@@ -106,7 +109,7 @@ CRuleCrossFadeOp::CRuleCrossFadeOp(bool useAlphaA, bool useAlphaB, bool invert, 
 
 void CRuleCrossFadeOp::Apply(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule) const {
     const uint32_t alphaA = m_forceA | (*a >> 24), alphaB = m_forceB | (*b >> 24);
-    if (alphaA + alphaB == 0) return;
+    if (alphaA + alphaB == 0 || !m_rule.drawable) return;
     const uint32_t ca = *a & 0x00FFFFFFu, cb = *b & 0x00FFFFFFu;
     const int64_t l = int64_t((*rule & 255) ^ m_invert) * m_rule.step - m_rule.offset;
     uint32_t p;
@@ -139,7 +142,7 @@ CRuleFadeOp::CRuleFadeOp(bool invert, double progress, const CBlendOp* inner, in
 
 void CRuleFadeOp::Apply(uint32_t* dest, const uint32_t* source, const uint32_t* rule, const uint32_t*) const {
     uint32_t d = m_alpha ? m_alpha->Weight(dest, source) : 255;
-    if (d < 1) return;
+    if (d < 1 || !m_rule.drawable) return;
     const int64_t l = int64_t((*rule & 255) ^ m_invert) * m_rule.step - m_rule.offset;
     if (l < 256) return;
     if (l < 65280) d = (uint32_t(l >> 8) * (d + 1)) >> 8;

@@ -23,7 +23,9 @@ public:
 struct RuleProgress {
     int32_t step = 0;
     int32_t offset = 0;
-    // Vagueness below 1 is taken as 1.
+    // A vague width below 1 has no soft edge to draw: such an operator (and
+    // the rule loop) draws nothing.
+    bool drawable = false;
     static RuleProgress Make(int32_t vagueness, double progress);
 };
 

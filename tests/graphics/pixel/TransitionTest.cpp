@@ -68,6 +68,15 @@ TEST(TransitionOps, RuleCrossFadeEnds) {
         partial += (d & 255) != 0 && (d & 255) != 255;
     }
     EXPECT_LE(partial, 1);
+    // A zero vague width draws nothing.
+    for (int vague : {0, -5}) {
+        const uint32_t a0 = 0xFF0000FFu, b0 = 0xFF00FF00u, rule = 9;
+        uint32_t d = 0x12345678u;
+        CRuleCrossFadeOp(false, false, false, 0.5, &Normal(), vague, &fixed).Apply(&d, &a0, &b0, &rule);
+        CRuleFadeOp(false, 0.5, &Normal(), vague, &fixed).Apply(&d, &a0, &rule, nullptr);
+        CRuleColorFadeOp(0xFFFFFFFFu, 0.5, &Normal(), vague).BlendOpaque(&d, &rule);
+        EXPECT_EQ(d, 0x12345678u);
+    }
     // Without inversion the darkest rule levels change first.
     const uint32_t a = 0xFF0000FFu, b = 0xFF000000u, dark = 10, light = 240;
     uint32_t dd = 0, dl = 0;
