@@ -11,6 +11,7 @@
 #include "core/CSystemConfig.h"
 #include "core/CTextLexer.h"
 #include "core/TokenSet.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
@@ -141,7 +142,7 @@ int CGameApplication::OnInit() {
     }
 
     m_mainWindow.SetTopMost(settings.IsTopMost);
-    SetPixelRoutineSwitches(settings.IsUseMMX, settings.IsUseSSE);
+    SetPixelSwitches(settings.IsUseMMX, settings.IsUseSSE);
     (void)m_mainWindow.SetClientSize(settings.Width, settings.Height);
     if (settings.PosX != kNoPosition && settings.PosY != kNoPosition) {
         // The window mode's placement rule: a position on no monitor is

@@ -7,8 +7,6 @@
 
 namespace {
 CCpuInfo g_cpu;
-bool g_useMmx = true;
-bool g_useSse = true;
 } // namespace
 
 std::string VendorShortName(const std::string& vendorId) {
@@ -62,13 +60,6 @@ const CCpuInfo& DetectCpuFeatures() {
 const std::string& GetCpuVendorId() { return DetectCpuFeatures().vendorId; }
 const std::string& GetCpuVendorName() { return DetectCpuFeatures().vendorName; }
 uint64_t ReadTimeStampCounter() { return PlatformReadTimeStampCounter(); }
-
-void SetPixelRoutineSwitches(bool useMmx, bool useSse) {
-    g_useMmx = useMmx;
-    g_useSse = useSse;
-}
-bool UseSsePath() { return g_useSse && DetectCpuFeatures().sse; }
-bool UseMmxPath() { return g_useMmx && DetectCpuFeatures().mmx; }
 
 void GetTotalMemory(uint32_t& totalMB, uint32_t& availableMB) {
     uint64_t total = 0, available = 0;

@@ -26,13 +26,6 @@ std::string VendorShortName(const std::string& vendorId);
 void DecodeCpuId(CCpuInfo& info, const uint32_t leaf0[3], uint32_t leaf1Eax, uint32_t leaf1Edx,
                  uint32_t extEdx, bool osSavesSse);
 
-// The pixel-routine switches, copied from the configuration at start and
-// after the settings dialog. A routine takes its SSE path only when the SSE
-// switch is on and the processor has SSE.
-void SetPixelRoutineSwitches(bool useMmx, bool useSse);
-bool UseSsePath();
-bool UseMmxPath();
-
 // Physical memory in whole megabytes, rounded down.
 void GetTotalMemory(uint32_t& totalMB, uint32_t& availableMB);
 // "Linux 6.1.0-18-amd64 (x86_64)".

@@ -10,6 +10,7 @@
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "platform/PlatformProcess.h"
 #include "support/MessageBoxScript.h"
 
@@ -138,7 +139,8 @@ TEST_F(GameApplicationTest, FaultsInAStageEndInTheirBoxAndTheConfigurationIsWrit
 
 TEST_F(GameApplicationTest, ConfigurationIsReadBackAndWindowSizeKept) {
     fs::create_directories(ConfigFile().parent_path());
-    std::ofstream(ConfigFile()) << "// System Config\r\nWidth\t\t\t= 640\r\nHeight\t\t\t= 360\r\nBaseFPS\t\t\t= 30\r\n";
+    std::ofstream(ConfigFile()) << "// System Config\r\nWidth\t\t\t= 640\r\nHeight\t\t\t= 360\r\nBaseFPS\t\t\t= 30\r\n"
+                                   "IsUseSSE\t\t= false\r\n";
     CManualClock clock(0, 1);
     CMessageBoxScript boxes;
     CFaultApplication app;
@@ -149,6 +151,8 @@ TEST_F(GameApplicationTest, ConfigurationIsReadBackAndWindowSizeKept) {
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(GetSystemConfig().settings.BaseFPS, 30);
+    EXPECT_FALSE(IsPixelSseOn()); // the pixel engine got its switch
+    SetPixelSwitches(true, true);
     EXPECT_EQ(app.GetMainWindow().GetParams().clientWidth, 640);
     std::ifstream in(ConfigFile(), std::ios::binary);
     std::stringstream text;

@@ -47,7 +47,7 @@ TEST(CpuFeatures, DecodedFromTheIdentificationRegisters) {
     }
 }
 
-TEST(CpuFeatures, ThisProcessorAndTheSseSwitch) {
+TEST(CpuFeatures, ThisProcessor) {
     const CCpuInfo& info = DetectCpuFeatures();
     EXPECT_TRUE(info.detected);
 #if defined(__x86_64__)
@@ -55,10 +55,6 @@ TEST(CpuFeatures, ThisProcessorAndTheSseSwitch) {
     EXPECT_TRUE(info.sse2); // part of the x86-64 baseline
     EXPECT_NE(ReadTimeStampCounter(), 0u);
 #endif
-    SetPixelRoutineSwitches(true, false);
-    EXPECT_FALSE(UseSsePath());
-    SetPixelRoutineSwitches(true, true);
-    EXPECT_EQ(UseSsePath(), info.sse);
 }
 
 TEST(SystemInformation, MemoryAndSystemName) {
