@@ -1,0 +1,222 @@
+#include "script/value/CCommand.h"
+
+#include "core/CBinaryStream.h"
+#include "core/CException.h"
+#include "core/ErrorBox.h"
+#include "script/value/CFunctionRef.h"
+#include "core/CPath.h"
+#include "script/value/StoredForm.h"
+
+#include <cstring>
+
+void CCommandParam::Serialize(CBinaryStream& stream) {
+    stream.TransferString(m_name);
+    m_value.Serialize(stream);
+}
+
+CCommand& CCommand::operator=(const CCommand& other) {
+    if (this == &other) return *this;
+    m_params.clear();
+    CopyFrom(other);
+    return *this;
+}
+
+void CCommand::CopyFrom(const CCommand& source) {
+    m_name = source.m_name;
+    m_params.reserve(m_params.size() + source.m_params.size());
+    for (const auto& param : source.m_params) m_params.push_back(std::make_unique<CCommandParam>(*param));
+}
+
+CCommandParam* CCommand::FindParam(const std::string& name) const {
+    for (const auto& param : m_params) {
+        if (param->GetName() == name) return param.get();
+    }
+    return nullptr;
+}
+
+void CCommand::AddBoolParam(const std::string& name, bool value) { AddParam(name, MakeBoolVariant(value)); }
+void CCommand::AddIntParam(const std::string& name, int32_t value) { AddParam(name, MakeIntVariant(value)); }
+void CCommand::AddFloatParam(const std::string& name, float value) {
+    AddParam(name, MakeFloatVariant(static_cast<double>(value)));
+}
+void CCommand::AddPercentParam(const std::string& name, float percent) {
+    AddParam(name, MakePercentVariant(static_cast<double>(percent)));
+}
+void CCommand::AddStringParam(const std::string& name, const std::string& value) {
+    AddParam(name, MakeStringVariant(value));
+}
+void CCommand::AddColorParam(const std::string& name, uint32_t argb) { AddParam(name, MakeColorVariant(argb)); }
+void CCommand::AddCommandParam(const std::string& name, const CCommand& value) {
+    AddParam(name, MakeCommandVariant(value));
+}
+void CCommand::AddParam(const std::string& name, const CVariant& value) {
+    m_params.push_back(std::make_unique<CCommandParam>(name, value));
+}
+
+void CCommand::MergeParams(CCommand& dest, const CCommand& source) {
+    if (&dest == &source) return;
+    for (const auto& param : source.m_params) {
+        if (CCommandParam* existing = dest.FindParam(param->GetName())) {
+            existing->Value() = *param->GetValue();
+        } else {
+            dest.m_params.push_back(std::make_unique<CCommandParam>(*param));
+        }
+    }
+}
+
+void CCommand::AddMissingParams(CCommand& dest, const CCommand& source) {
+    if (&dest == &source) return;
+    for (const auto& param : source.m_params) {
+        if (!dest.HasParam(param->GetName())) dest.m_params.push_back(std::make_unique<CCommandParam>(*param));
+    }
+}
+
+bool CCommand::Equals(const CCommand& a, const CCommand& b) {
+    if (&a == &b) return true;
+    if (a.m_name != b.m_name || a.m_params.size() != b.m_params.size()) return false;
+    for (size_t i = 0; i < a.m_params.size(); ++i) {
+        if (a.m_params[i]->GetName() != b.m_params[i]->GetName()) return false;
+        if (!a.m_params[i]->GetValue()->Equals(*b.m_params[i]->GetValue())) return false;
+    }
+    return true;
+}
+
+bool CCommand::Less(const CCommand& a, const CCommand& b) {
+    if (&a == &b) return false;
+    if (a.m_name != b.m_name) return a.m_name < b.m_name;
+    const size_t n = std::min(a.m_params.size(), b.m_params.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& x = a.m_params[i]->GetName();
+        const std::string& y = b.m_params[i]->GetName();
+        if (x != y) return x < y;
+        const CVariant& u = *a.m_params[i]->GetValue();
+        const CVariant& v = *b.m_params[i]->GetValue();
+        if (CVariant::Less(u, v)) return true;
+        if (CVariant::Less(v, u)) return false;
+    }
+    return a.m_params.size() < b.m_params.size();
+}
+
+bool CCommand::LessOrEqual(const CCommand& a, const CCommand& b) { return !Less(b, a); }
+
+void CCommand::CallMethod(CVariant& result, const CFunctionRef& call) {
+    CallBuiltinByName(GetCommandMethods(), result, this, call);
+}
+
+void CCommand::Serialize(CBinaryStream& stream) {
+    stream.TransferString(m_name);
+    // A parameter takes at least a 0 byte of name and a 4-byte type code.
+    const int32_t count = TransferCount(stream, GetParamCount(), 5);
+    if (stream.IsWriting()) {
+        for (auto& param : m_params) param->Serialize(stream);
+        return;
+    }
+    m_params.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        auto param = std::make_unique<CCommandParam>();
+        param->Serialize(stream);
+        m_params.push_back(std::move(param));
+    }
+}
+
+std::string CCommand::ToText() const {
+    std::string text = "@" + m_name + "(";
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        if (i) text += ", ";
+        text += m_params[i]->GetName();
+        text += '=';
+        text += m_params[i]->GetValue()->ToText();
+    }
+    return text + ")";
+}
+
+// ---- Parameter reader -------------------------------------------------------
+
+namespace {
+constexpr int kSourceCommand = 20680;
+constexpr const char* kSintaxCaption = "Sintax Error";
+constexpr const char* kSintaxMessage = "スクリプト解析中に不正な処理を行いました";
+
+// The value type each entry code accepts, and the line a mismatch reports.
+struct CEntryRule {
+    int32_t typeCode;
+    int line;
+};
+
+CEntryRule RuleOf(int32_t code) {
+    switch (code) {
+    case kParamBool: return {kTypeBool, 576};
+    case kParamInt: return {kTypeInt, 583};
+    case kParamFloat: return {kTypeFloat, 590};
+    case kParamPercent: return {kTypePercent, 597};
+    case kParamColor: return {kTypeColor, 604};
+    case kParamString: return {kTypeString, 611};
+    case kParamCommand: return {kTypeCommand, 625};
+    case kParamPath: return {kTypePath, 632};
+    default: return {kTypeEmpty, 0};
+    }
+}
+
+void ApplyParam(const CVariant& value, const CParamEntry& entry) {
+    if (entry.code == kParamValue) {
+        *static_cast<CVariant*>(entry.destination) = value;
+        return;
+    }
+    const CEntryRule rule = RuleOf(entry.code);
+    if (rule.line == 0) return; // an unknown code does nothing
+    if (!CTypeInfo::IsSame(value.GetType(), CTypeInfo(rule.typeCode))) {
+        ThrowFatalError(kSourceCommand, rule.line, 0, kSintaxCaption, kSintaxMessage);
+    }
+    switch (entry.code) {
+    case kParamBool: *static_cast<bool*>(entry.destination) = value.GetBool(); break;
+    case kParamInt: *static_cast<int32_t*>(entry.destination) = value.GetInt(); break;
+    case kParamFloat:
+    case kParamPercent: *static_cast<float*>(entry.destination) = static_cast<float>(value.GetFloat()); break;
+    case kParamColor: *static_cast<uint32_t*>(entry.destination) = value.GetColor(); break;
+    case kParamString: *static_cast<std::string*>(entry.destination) = value.GetString(); break;
+    case kParamCommand: *static_cast<CCommand*>(entry.destination) = *value.GetCommand(); break;
+    case kParamPath: static_cast<CPath*>(entry.destination)->Assign(*value.GetPath()); break;
+    default: break;
+    }
+}
+
+void ReadParamsAt(int wrapperLine, const CCommand& command, std::initializer_list<CParamEntry> entries) {
+    try {
+        for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+            const CCommandParam* param = command.GetParamAt(i);
+            for (const CParamEntry& entry : entries) {
+                if (entry.code == kParamEnd) break;
+                if (entry.name && param->GetName() == entry.name) {
+                    ApplyParam(*param->GetValue(), entry);
+                    break;
+                }
+            }
+        }
+    } catch (const CException&) {
+        ThrowFatalError(kSourceCommand, wrapperLine, 0, kSintaxCaption, kSintaxMessage);
+    }
+}
+} // namespace
+
+void GetParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {
+    ReadParamsAt(508, command, entries);
+}
+
+void ReadParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {
+    ReadParamsAt(562, command, entries);
+}
+
+void CheckMethodArgs(const std::vector<CTypeInfo>& argumentTypes,
+                     std::initializer_list<const CTypeInfo*> expected) {
+    size_t position = 0;
+    for (const CTypeInfo* type : expected) {
+        if (!type) break;
+        if (position >= argumentTypes.size()) throw CException_Operate();
+        if (!CTypeInfo::IsSame(*type, CTypeInfo(kTypeVariant)) &&
+            !CTypeInfo::IsSame(argumentTypes[position], *type)) {
+            throw CException_Operate();
+        }
+        ++position;
+    }
+    if (argumentTypes.size() > position) throw CException_Operate();
+}

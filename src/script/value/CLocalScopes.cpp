@@ -1,0 +1,127 @@
+#include "script/value/CLocalScopes.h"
+
+#include "core/CBinaryStream.h"
+#include "core/ErrorBox.h"
+#include "script/value/StoredForm.h"
+
+namespace {
+constexpr int kSourceScopes = 20750;
+
+[[noreturn]] void ThrowInternal(int line) {
+    ThrowFatalError(kSourceScopes, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+} // namespace
+
+void CBlockScope::Serialize(CBinaryStream& stream) {
+    stream.Transfer(m_tag);
+    CScriptStruct::SerializeMembers(stream, m_variables);
+}
+
+void CFunctionScope::Serialize(CBinaryStream& stream) {
+    // A block takes at least its tag and its variable count.
+    const int32_t count = TransferCount(stream, static_cast<int32_t>(m_blocks.size()), 8);
+    if (stream.IsReading()) {
+        m_blocks.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            auto block = std::make_unique<CBlockScope>();
+            block->Serialize(stream);
+            m_blocks.push_back(std::move(block));
+        }
+        return;
+    }
+    for (auto& block : m_blocks) block->Serialize(stream);
+}
+
+CLocalScopes::CLocalScopes(const CLocalScopes& other) { *this = other; }
+
+CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
+    if (this == &other) return *this;
+    std::vector<std::unique_ptr<CFunctionScope>> copy;
+    for (const auto& function : other.m_functions) {
+        auto scope = std::make_unique<CFunctionScope>();
+        for (const auto& block : function->Blocks()) {
+            scope->Blocks().push_back(std::make_unique<CBlockScope>(*block));
+        }
+        copy.push_back(std::move(scope));
+    }
+    m_functions = std::move(copy);
+    m_opened = other.m_opened;
+    return *this;
+}
+
+void CLocalScopes::PushFunction() {
+    if (m_opened) {
+        m_opened = false;
+        return;
+    }
+    m_functions.push_back(std::make_unique<CFunctionScope>());
+    PushBlock(-1);
+}
+
+void CLocalScopes::MarkFunctionScopeOpened() {
+    if (m_opened) ThrowInternal(221);
+    m_opened = true;
+}
+
+void CLocalScopes::PopFunction() {
+    if (m_functions.empty()) ThrowInternal(153);
+    PopBlock(-1);
+    m_functions.pop_back();
+}
+
+void CLocalScopes::PushBlock(int32_t tag) {
+    if (m_functions.empty()) ThrowInternal(168);
+    Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
+}
+
+void CLocalScopes::PopBlock(int32_t tag) {
+    if (m_functions.empty()) ThrowInternal(183);
+    auto& blocks = Innermost()->Blocks();
+    if (blocks.empty()) ThrowInternal(190);
+    while (!blocks.empty() && blocks.back()->GetTag() >= tag) blocks.pop_back();
+}
+
+void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
+    if (m_functions.empty()) ThrowInternal(62);
+    auto& blocks = Innermost()->Blocks();
+    if (blocks.empty()) return;
+    blocks.back()->Variables()[name].Assign(variable);
+}
+
+bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
+    const CFunctionScope* function = Innermost();
+    if (!function || function->Blocks().empty()) return false;
+    return function->Blocks().back()->Variables().count(name) != 0;
+}
+
+CTypedVariable* CLocalScopes::Find(const std::string& name) {
+    CFunctionScope* function = Innermost();
+    if (!function) return nullptr;
+    auto& blocks = function->Blocks();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        auto found = (*it)->Variables().find(name);
+        if (found != (*it)->Variables().end()) return &found->second;
+    }
+    return nullptr;
+}
+
+int32_t CLocalScopes::CountInnermostBlock() const {
+    const CFunctionScope* function = Innermost();
+    if (!function || function->Blocks().empty()) return 0;
+    return static_cast<int32_t>(function->Blocks().back()->Variables().size());
+}
+
+void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
+    // A function scope takes at least its block count.
+    const int32_t count = TransferCount(stream, GetFunctionCount(), 4);
+    if (stream.IsReading()) {
+        m_functions.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            auto function = std::make_unique<CFunctionScope>();
+            function->Serialize(stream);
+            m_functions.push_back(std::move(function));
+        }
+        return;
+    }
+    for (auto& function : m_functions) function->Serialize(stream);
+}

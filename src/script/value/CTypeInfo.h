@@ -1,0 +1,97 @@
+#pragma once
+#include "core/CSerializable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Type codes of script values. The numbers are written into files and used
+// by built-in signatures, so they never change.
+enum : int32_t {
+    kTypeEmpty = 0,
+    kTypeBool = 1,
+    kTypeInt = 2,
+    kTypeFloat = 3,
+    kTypePercent = 4,
+    kTypeColor = 5,
+    kTypeString = 6,
+    kTypeCommand = 100,
+    kTypeStruct = 101,
+    kTypeDecor = 102,
+    kTypePath = 103,
+    kTypeVector = 200,
+    kTypeList = 201,
+    kTypeSet = 202,
+    kTypeMap = 203,
+    kTypeVoid = 1000,
+    kTypeVariant = 1001,
+};
+
+// True for the four container codes (vector, list, set, map).
+inline bool IsContainerCode(int32_t code) { return code >= kTypeVector && code <= kTypeMap; }
+
+// The static type of a script value, variable, member or expression: a code,
+// two flags, the element types of a container (one, or key and value for a
+// map) and the class name of a struct. Copies are deep.
+class CTypeInfo : public CSerializable {
+public:
+    CTypeInfo() = default;
+    explicit CTypeInfo(int32_t code) : m_code(code) {}
+    CTypeInfo(const CTypeInfo&) = default;
+    CTypeInfo(CTypeInfo&&) noexcept = default;
+    CTypeInfo& operator=(const CTypeInfo&) = default;
+    CTypeInfo& operator=(CTypeInfo&&) noexcept = default;
+    ~CTypeInfo() override = default;
+
+    // A container code with exactly one element type of `elementCode`.
+    static CTypeInfo MakeContainerType(int32_t containerCode, int32_t elementCode);
+    // A map type from its key and value types.
+    static CTypeInfo MakeMapType(const CTypeInfo& key, const CTypeInfo& value);
+    // A container type with one element type.
+    static CTypeInfo MakeContainerType(int32_t containerCode, const CTypeInfo& element);
+    // A struct or class type of the given name.
+    static CTypeInfo MakeStructType(std::string className);
+
+    int32_t GetCode() const { return m_code; }
+    void SetCode(int32_t code) { m_code = code; }
+    bool IsReference() const { return m_isReference; }
+    void SetReference(bool on) { m_isReference = on; }
+    bool IsConst() const { return m_isConst; }
+    void SetConst(bool on) { m_isConst = on; }
+
+    int32_t GetElementCount() const { return static_cast<int32_t>(m_elements.size()); }
+    // The element type at `index`; the empty type when there is none, so a
+    // damaged descriptor never leads to a read outside the list.
+    const CTypeInfo& GetElement(int index) const;
+    std::vector<CTypeInfo>& Elements() { return m_elements; }
+    const std::vector<CTypeInfo>& Elements() const { return m_elements; }
+
+    std::string GetName() const { return m_className; }
+    const std::string& ClassName() const { return m_className; }
+    void SetClassName(std::string name) { m_className = std::move(name); }
+
+    // The printed name of a code; "unknown" for 0 and codes not in use.
+    static std::string TypeCodeName(int32_t code);
+    // "int", "vector<int>", "map<string,vector<int>>", "int*" for a reference.
+    std::string ToText() const;
+
+    // Type equality: codes, element types and (for structs) class names;
+    // the flags take no part.
+    static bool IsSame(const CTypeInfo& a, const CTypeInfo& b);
+    // May a value of static type `source` be stored into a place of `target`.
+    static bool IsAssignableType(const CTypeInfo& target, const CTypeInfo& source);
+
+    // Code; class name for structs; element count and elements for
+    // containers. Reading clears the reference flag and keeps the const flag.
+    // Malformed input (a count that cannot fit the remaining bytes, a
+    // container with the wrong number of element types, nesting beyond the
+    // limit) throws CException_IO.
+    void Serialize(CBinaryStream& stream) override;
+
+private:
+    int32_t m_code = kTypeEmpty;
+    bool m_isReference = false;
+    bool m_isConst = false;
+    std::vector<CTypeInfo> m_elements;
+    std::string m_className;
+};

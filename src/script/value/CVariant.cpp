@@ -1,0 +1,343 @@
+#include "script/value/CVariant.h"
+
+#include "core/CBinaryStream.h"
+#include "core/ErrorBox.h"
+#include "script/value/CCommand.h"
+#include "script/value/CDecorRef.h"
+#include "script/value/CScriptStruct.h"
+#include "script/value/ScriptContainers.h"
+#include "core/CPath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int kSourceVariant = 20754;
+constexpr const char* kInternalCaption = "Internal Error";
+constexpr const char* kInternalMessage = "内部で不正な処理を行いました";
+} // namespace
+
+int32_t DoubleToInt32(double value) {
+    // 2^63: the first magnitude a 64-bit integer cannot hold.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(value > -kLimit && value < kLimit)) return 0; // NaN, infinities, huge
+    const int64_t wide = static_cast<int64_t>(value);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+}
+
+const std::string& CVariant::EmptyText() {
+    static const std::string kEmpty;
+    return kEmpty;
+}
+
+CVariant::CVariant(const CTypeInfo& type) : m_type(type) { MakeDefaultPayload(); }
+
+void CVariant::MakeDefaultPayload() {
+    switch (GetCode()) {
+    case kTypeBool: m_bool = false; break;
+    case kTypeInt: m_int = 0; break;
+    case kTypeFloat:
+    case kTypePercent: m_double = 0.0; break;
+    case kTypeColor: m_color = 0; m_object = nullptr; break;
+    case kTypeString: m_text.clear(); m_object = nullptr; break;
+    case kTypeCommand: m_object = new CCommand(); break;
+    case kTypeStruct: m_object = new CScriptStruct(); break;
+    case kTypeDecor: m_object = new CDecorRef(); break;
+    case kTypePath: m_object = new CPath(); break;
+    case kTypeVector: m_object = new CScriptVector(m_type.GetElement(0)); break;
+    case kTypeList: m_object = new CScriptList(m_type.GetElement(0)); break;
+    case kTypeSet: m_object = new CScriptSet(m_type.GetElement(0)); break;
+    case kTypeMap: m_object = new CScriptMap(m_type.GetElement(0), m_type.GetElement(1)); break;
+    default: m_object = nullptr; break;
+    }
+}
+
+CVariant::CVariant(const CVariant& other) : CSerializable(), CPrintable(), m_type(other.m_type) {
+    CopyPayload(other);
+}
+
+CVariant::CVariant(CVariant&& other) noexcept
+    : CSerializable(), CPrintable(), m_type(std::move(other.m_type)), m_color(other.m_color) {
+    m_double = 0.0;
+    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
+    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
+    other.m_type = CTypeInfo();
+    other.m_object = nullptr;
+}
+
+CVariant& CVariant::operator=(const CVariant& other) {
+    if (this == &other) return *this;
+    if (GetCode() == other.GetCode() && GetCode() < kTypeCommand) {
+        // Scalar to scalar of one code: no payload object to rebuild.
+        m_type = other.m_type;
+        CopyPayload(other);
+        return *this;
+    }
+    CVariant copy(other);
+    *this = std::move(copy);
+    return *this;
+}
+
+CVariant& CVariant::operator=(CVariant&& other) noexcept {
+    if (this == &other) return *this;
+    DestroyPayload();
+    m_type = std::move(other.m_type);
+    m_color = other.m_color;
+    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
+    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
+    other.m_type = CTypeInfo();
+    other.m_object = nullptr;
+    return *this;
+}
+
+CVariant::~CVariant() { DestroyPayload(); }
+
+CVariant& CVariant::Assign(const CVariant& source) {
+    if (this == &source) return *this;
+    const int32_t code = source.GetCode();
+    const bool hasValue = code == kTypeVoid || code == kTypeBool || code == kTypeInt ||
+                          code == kTypeFloat || code == kTypePercent || code == kTypeColor ||
+                          code == kTypeString || (code >= kTypeCommand && code <= kTypePath) ||
+                          IsContainerCode(code);
+    if (!hasValue) {
+        Clear();
+        m_type = source.m_type;
+        ThrowFatalError(kSourceVariant, 1545, 0, kInternalCaption, kInternalMessage);
+    }
+    *this = source;
+    return *this;
+}
+
+void CVariant::CopyPayload(const CVariant& other) {
+    switch (GetCode()) {
+    case kTypeBool: m_bool = other.m_bool; break;
+    case kTypeInt: m_int = other.m_int; break;
+    case kTypeFloat:
+    case kTypePercent: m_double = other.m_double; break;
+    case kTypeColor: m_color = other.m_color; m_object = nullptr; break;
+    case kTypeString: m_text = other.m_text; m_object = nullptr; break;
+    case kTypeCommand: m_object = new CCommand(*other.GetCommand()); break;
+    case kTypeStruct: m_object = new CScriptStruct(*other.GetStruct()); break;
+    case kTypeDecor: m_object = new CDecorRef(*other.GetDecor()); break;
+    case kTypePath: m_object = new CPath(*other.GetPath()); break;
+    case kTypeVector: m_object = new CScriptVector(*other.GetVector()); break;
+    case kTypeList: m_object = new CScriptList(*other.GetList()); break;
+    case kTypeSet: m_object = new CScriptSet(*other.GetSet()); break;
+    case kTypeMap: m_object = new CScriptMap(*other.GetMap()); break;
+    default: m_object = nullptr; break;
+    }
+}
+
+void CVariant::DestroyPayload() {
+    switch (GetCode()) {
+    case kTypeCommand: delete GetCommand(); break;
+    case kTypeStruct: delete GetStruct(); break;
+    case kTypeDecor: delete GetDecor(); break;
+    case kTypePath: delete GetPath(); break;
+    case kTypeVector: delete GetVector(); break;
+    case kTypeList: delete GetList(); break;
+    case kTypeSet: delete GetSet(); break;
+    case kTypeMap: delete GetMap(); break;
+    default: break;
+    }
+    m_object = nullptr;
+}
+
+void CVariant::Clear() {
+    DestroyPayload();
+    m_type = CTypeInfo();
+}
+
+void CVariant::SetBool(bool value) {
+    Clear();
+    m_type.SetCode(kTypeBool);
+    m_bool = value;
+}
+
+void CVariant::SetInt(int32_t value) {
+    Clear();
+    m_type.SetCode(kTypeInt);
+    m_int = value;
+}
+
+void CVariant::SetFloat(double value) {
+    Clear();
+    m_type.SetCode(kTypeFloat);
+    m_double = value;
+}
+
+void CVariant::SetPercent(double percent) {
+    Clear();
+    m_type.SetCode(kTypePercent);
+    m_double = percent;
+}
+
+void CVariant::SetColor(uint32_t argb) {
+    Clear();
+    m_type.SetCode(kTypeColor);
+    m_color = argb;
+}
+
+void CVariant::SetString(std::string text) {
+    Clear();
+    m_type.SetCode(kTypeString);
+    m_text = std::move(text);
+}
+
+void CVariant::SetVoid() {
+    Clear();
+    m_type.SetCode(kTypeVoid);
+}
+
+void CVariant::SetCommand(const CCommand& command) {
+    auto* copy = new CCommand(command);
+    Clear();
+    m_type.SetCode(kTypeCommand);
+    m_object = copy;
+}
+
+namespace {
+// The element type a container value's type carries: the given one, or the
+// container's effective one when the given one is empty.
+CTypeInfo ChooseElementType(const CTypeInfo& given, const CTypeInfo& effective) {
+    return given.GetCode() == kTypeEmpty ? effective : given;
+}
+} // namespace
+
+void CVariant::SetVector(const CScriptVector& vector, const CTypeInfo& elementType) {
+    auto* copy = new CScriptVector(vector);
+    Clear();
+    m_type = CTypeInfo::MakeContainerType(kTypeVector, ChooseElementType(elementType, vector.GetElementType()));
+    m_object = copy;
+}
+
+void CVariant::SetList(const CScriptList& list, const CTypeInfo& elementType) {
+    auto* copy = new CScriptList(list);
+    Clear();
+    m_type = CTypeInfo::MakeContainerType(kTypeList, ChooseElementType(elementType, list.GetElementType()));
+    m_object = copy;
+}
+
+void CVariant::SetSet(const CScriptSet& set, const CTypeInfo& elementType) {
+    auto* copy = new CScriptSet(set);
+    Clear();
+    m_type = CTypeInfo::MakeContainerType(kTypeSet, ChooseElementType(elementType, set.GetElementType()));
+    m_object = copy;
+}
+
+void CVariant::SetMap(const CScriptMap& map, const CTypeInfo& keyType, const CTypeInfo& valueType) {
+    auto* copy = new CScriptMap(map);
+    Clear();
+    m_type = CTypeInfo::MakeMapType(ChooseElementType(keyType, map.GetKeyType()),
+                                    ChooseElementType(valueType, map.GetValueType()));
+    m_object = copy;
+}
+
+void CVariant::SetDecor(const CDecorRef& decor) {
+    auto* copy = new CDecorRef(decor);
+    Clear();
+    m_type.SetCode(kTypeDecor);
+    m_object = copy;
+}
+
+void CVariant::SetPath(const CPath& path) {
+    auto* copy = new CPath(path);
+    Clear();
+    m_type.SetCode(kTypePath);
+    m_object = copy;
+}
+
+void CVariant::SetStruct(const std::string& className, const CScriptStruct& value) {
+    auto* copy = new CScriptStruct(value);
+    Clear();
+    m_type = CTypeInfo::MakeStructType(className);
+    m_object = copy;
+}
+
+CMethodTarget* CVariant::GetMethodTarget() const {
+    switch (GetCode()) {
+    case kTypeCommand: return GetCommand();
+    case kTypeDecor: return GetDecor();
+    case kTypeVector: return GetVector();
+    case kTypeList: return GetList();
+    case kTypeSet: return GetSet();
+    case kTypeMap: return GetMap();
+    default: return nullptr;
+    }
+}
+
+CVariant MakeStringVariant(std::string text) {
+    CVariant v;
+    v.SetString(std::move(text));
+    return v;
+}
+
+CVariant MakePercentVariant(double percent) {
+    CVariant v;
+    v.SetPercent(percent);
+    return v;
+}
+
+CVariant MakeColorVariant(uint32_t argb) {
+    CVariant v;
+    v.SetColor(argb);
+    return v;
+}
+
+CVariant MakeCommandVariant(const CCommand& command) {
+    CVariant v;
+    v.SetCommand(command);
+    return v;
+}
+
+// ---- CTypedVariable -------------------------------------------------------
+
+CTypedVariable::CTypedVariable(const CTypeInfo& type) : m_type(type) {
+    if (CTypeInfo::IsSame(type, CTypeInfo(kTypeVariant))) {
+        m_value.SetInt(0);
+    } else if (type.GetCode() != kTypeVoid) {
+        m_value = CVariant(type);
+    }
+}
+
+CTypedVariable::CTypedVariable(const CTypeInfo& type, const CVariant& value) : m_type(type) {
+    m_value.Assign(value);
+}
+
+void CTypedVariable::Assign(const CTypedVariable& other) {
+    if (this == &other) return;
+    m_type = other.m_type;
+    m_value = other.m_value;
+}
+
+void CTypedVariable::Set(const CTypeInfo& type, const CVariant& value) {
+    m_type = type;
+    m_value = value;
+}
+
+bool CTypedVariable::AssignChecked(const CVariant& value) {
+    if (m_type.GetCode() != kTypeVariant && !CTypeInfo::IsSame(value.GetType(), m_type)) return false;
+    m_value.Assign(value);
+    return true;
+}
+
+bool FitsDeclaredType(const CTypeInfo& declared, const CVariant& value) {
+    return value.IsEmpty() || CTypeInfo::IsAssignableType(declared, value.GetType());
+}
+
+void CTypedVariable::Serialize(CBinaryStream& stream) {
+    if (stream.IsWriting()) {
+        m_type.Serialize(stream);
+        m_value.Serialize(stream);
+        return;
+    }
+    CTypeInfo type;
+    CVariant value;
+    type.Serialize(stream);
+    value.Serialize(stream);
+    // A variable whose value does not fit its declaration would mislead
+    // every operation that trusts the declared type.
+    if (!FitsDeclaredType(type, value)) stream.ThrowReadError();
+    m_type = std::move(type);
+    m_value = std::move(value);
+}

@@ -1,0 +1,328 @@
+#include "script/value/VariantOperators.h"
+
+#include "core/CException.h"
+#include "script/value/CCommand.h"
+#include "script/value/CDecorRef.h"
+#include "script/value/CScriptStruct.h"
+#include "script/value/ScriptContainers.h"
+#include "core/CPath.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+[[noreturn]] void Fail() { throw CException_Variant(); }
+
+bool IsNumberCode(int32_t code) { return code == kTypeInt || code == kTypeFloat || code == kTypePercent; }
+
+// Both operands of one type whose code is among the accepted ones; the
+// result keeps the left type with its flags.
+template <class Accept>
+CTypeInfo SameTypeRule(const CTypeInfo& a, const CTypeInfo& b, Accept accept) {
+    if (!CTypeInfo::IsSame(a, b) || !accept(a.GetCode())) Fail();
+    return a;
+}
+
+void RequireSameType(const CVariant& a, const CVariant& b) {
+    if (!CTypeInfo::IsSame(a.GetType(), b.GetType())) Fail();
+}
+
+CVariant MakeNumber(int32_t code, double value) {
+    CVariant v;
+    if (code == kTypePercent) v.SetPercent(value);
+    else v.SetFloat(value);
+    return v;
+}
+
+// The numeric place operations demand the source's type to be the declared
+// one and the place to hold a value of that type.
+void CheckPlace(const CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    if (!CTypeInfo::IsSame(value.GetType(), type) || place.GetCode() != type.GetCode()) Fail();
+}
+
+CVariant Step(CVariant& place, const CTypeInfo& type, int direction, bool returnOld) {
+    const int32_t code = type.GetCode();
+    if (!IsNumberCode(code) || place.GetCode() != code) Fail();
+    CVariant old = returnOld ? place : CVariant();
+    if (code == kTypeInt) place.SetInt(WrapAdd(place.GetInt(), direction));
+    else if (code == kTypeFloat) place.SetFloat(place.GetFloat() + direction);
+    else place.SetPercent(place.GetFloat() + direction);
+    return returnOld ? old : place;
+}
+} // namespace
+
+// ---- Type rules --------------------------------------------------------------
+
+CTypeInfo TypeOfAddition(const CTypeInfo& a, const CTypeInfo& b) {
+    return SameTypeRule(a, b, [](int32_t c) { return IsNumberCode(c) || c == kTypeString; });
+}
+
+CTypeInfo TypeOfArithmetic(const CTypeInfo& a, const CTypeInfo& b) { return SameTypeRule(a, b, IsNumberCode); }
+
+CTypeInfo TypeOfMultiplyAssign(const CTypeInfo& a, const CTypeInfo& b) { return SameTypeRule(a, b, IsNumberCode); }
+
+CTypeInfo TypeOfEquality(const CTypeInfo& a, const CTypeInfo& b) {
+    SameTypeRule(a, b, [](int32_t c) {
+        return (c >= kTypeBool && c <= kTypeString) || c == kTypeCommand || c == kTypePath;
+    });
+    return CTypeInfo(kTypeBool);
+}
+
+CTypeInfo TypeOfOrdering(const CTypeInfo& a, const CTypeInfo& b) {
+    SameTypeRule(a, b, IsNumberCode);
+    return CTypeInfo(kTypeBool);
+}
+
+CTypeInfo TypeOfLogical(const CTypeInfo& a, const CTypeInfo& b) {
+    return SameTypeRule(a, b, [](int32_t c) { return c == kTypeBool; });
+}
+
+CTypeInfo TypeOfNot(const CTypeInfo& a) {
+    if (a.GetCode() != kTypeBool) Fail();
+    return a;
+}
+
+CTypeInfo TypeOfSign(const CTypeInfo& a) {
+    if (!IsNumberCode(a.GetCode())) Fail();
+    return a;
+}
+
+CTypeInfo TypeOfAssignment(const CTypeInfo& target, const CTypeInfo& value) {
+    if (CTypeInfo::IsSame(target, CTypeInfo(kTypeVariant))) {
+        if (CTypeInfo::IsSame(value, CTypeInfo(kTypeVoid))) Fail();
+        return target;
+    }
+    switch (target.GetCode()) {
+    case kTypeBool:
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypePercent:
+    case kTypeColor:
+    case kTypeString:
+    case kTypeCommand:
+        if (!CTypeInfo::IsSame(target, value)) Fail();
+        break;
+    case kTypeStruct:
+        if (value.GetCode() != kTypeStruct || value.ClassName() != target.ClassName()) Fail();
+        break;
+    case kTypeDecor:
+    case kTypePath:
+        if (value.GetCode() != target.GetCode()) Fail();
+        break;
+    case kTypeVector:
+    case kTypeList:
+    case kTypeSet:
+        if (value.GetCode() != target.GetCode()) Fail();
+        TypeOfAssignment(target.GetElement(0), value.GetElement(0));
+        break;
+    case kTypeMap:
+        if (value.GetCode() != kTypeMap) Fail();
+        TypeOfAssignment(target.GetElement(0), value.GetElement(0));
+        TypeOfAssignment(target.GetElement(1), value.GetElement(1));
+        break;
+    default: Fail();
+    }
+    return target;
+}
+
+// ---- Two-operand values -------------------------------------------------------
+
+CVariant OpAdd(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeInt: return MakeIntVariant(WrapAdd(a.GetInt(), b.GetInt()));
+    case kTypeFloat:
+    case kTypePercent: return MakeNumber(a.GetCode(), a.GetFloat() + b.GetFloat());
+    case kTypeString: return MakeStringVariant(a.GetString() + b.GetString());
+    default: Fail();
+    }
+}
+
+CVariant OpSubtract(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeInt: return MakeIntVariant(WrapSubtract(a.GetInt(), b.GetInt()));
+    case kTypeFloat:
+    case kTypePercent: return MakeNumber(a.GetCode(), a.GetFloat() - b.GetFloat());
+    default: Fail();
+    }
+}
+
+CVariant OpMultiply(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeInt: return MakeIntVariant(WrapMultiply(a.GetInt(), b.GetInt()));
+    case kTypeFloat: return MakeFloatVariant(a.GetFloat() * b.GetFloat());
+    case kTypePercent: return MakePercentVariant(a.GetFloat() * b.GetFloat() * 0.01);
+    default: Fail();
+    }
+}
+
+CVariant OpDivide(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeInt:
+        if (b.GetInt() == 0) Fail();
+        return MakeIntVariant(WrapDivide(a.GetInt(), b.GetInt()));
+    case kTypeFloat:
+        if (b.GetFloat() == 0.0) Fail();
+        return MakeFloatVariant(a.GetFloat() / b.GetFloat());
+    case kTypePercent:
+        if (b.GetFloat() == 0.0) Fail();
+        return MakePercentVariant(a.GetFloat() / b.GetFloat() * 100.0);
+    default: Fail();
+    }
+}
+
+namespace {
+bool ScriptEqual(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeBool: return a.GetBool() == b.GetBool();
+    case kTypeInt: return a.GetInt() == b.GetInt();
+    case kTypeColor: return a.GetColor() == b.GetColor();
+    // An absolute tolerance of one double epsilon, so 0.1 + 0.2 == 0.3.
+    case kTypeFloat:
+    case kTypePercent: return std::fabs(a.GetFloat() - b.GetFloat()) < DBL_EPSILON;
+    case kTypeString: return a.GetString() == b.GetString();
+    case kTypeCommand: return CCommand::Equals(*a.GetCommand(), *b.GetCommand());
+    case kTypePath: return a.GetPath()->Equals(*b.GetPath());
+    default: Fail();
+    }
+}
+
+// -1, 0 or 1 for int, float and percent; `unordered` when a NaN is involved.
+template <class Compare>
+CVariant Ordered(const CVariant& a, const CVariant& b, Compare compare) {
+    RequireSameType(a, b);
+    switch (a.GetCode()) {
+    case kTypeInt: return MakeBoolVariant(compare(a.GetInt(), b.GetInt()));
+    case kTypeFloat:
+    case kTypePercent: return MakeBoolVariant(compare(a.GetFloat(), b.GetFloat()));
+    default: Fail();
+    }
+}
+
+bool RequireBool(const CVariant& a) {
+    if (a.GetCode() != kTypeBool) Fail();
+    return a.GetBool();
+}
+} // namespace
+
+CVariant OpEqual(const CVariant& a, const CVariant& b) { return MakeBoolVariant(ScriptEqual(a, b)); }
+CVariant OpNotEqual(const CVariant& a, const CVariant& b) { return MakeBoolVariant(!ScriptEqual(a, b)); }
+CVariant OpLess(const CVariant& a, const CVariant& b) {
+    return Ordered(a, b, [](auto x, auto y) { return x < y; });
+}
+CVariant OpGreater(const CVariant& a, const CVariant& b) {
+    return Ordered(a, b, [](auto x, auto y) { return x > y; });
+}
+CVariant OpLessOrEqual(const CVariant& a, const CVariant& b) {
+    return Ordered(a, b, [](auto x, auto y) { return x <= y; });
+}
+CVariant OpGreaterOrEqual(const CVariant& a, const CVariant& b) {
+    return Ordered(a, b, [](auto x, auto y) { return x >= y; });
+}
+
+CVariant OpAnd(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    return MakeBoolVariant(RequireBool(a) && RequireBool(b));
+}
+
+CVariant OpOr(const CVariant& a, const CVariant& b) {
+    RequireSameType(a, b);
+    const bool x = RequireBool(a);
+    return MakeBoolVariant(RequireBool(b) || x);
+}
+
+CVariant OpNot(const CVariant& a) { return MakeBoolVariant(!RequireBool(a)); }
+
+CVariant OpPlus(const CVariant& a) {
+    if (!IsNumberCode(a.GetCode())) Fail();
+    return a;
+}
+
+CVariant OpNegate(const CVariant& a) {
+    switch (a.GetCode()) {
+    case kTypeInt: return MakeIntVariant(WrapSubtract(0, a.GetInt()));
+    case kTypeFloat:
+    case kTypePercent: return MakeNumber(a.GetCode(), -a.GetFloat());
+    default: Fail();
+    }
+}
+
+// ---- Places -------------------------------------------------------------------
+
+CVariant OpPreIncrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, 1, false); }
+CVariant OpPreDecrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, -1, false); }
+CVariant OpPostIncrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, 1, true); }
+CVariant OpPostDecrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, -1, true); }
+
+CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    const int32_t code = type.GetCode();
+    if (CTypeInfo::IsSame(type, CTypeInfo(kTypeVariant))) {
+        place.Assign(value);
+        return place;
+    }
+    // Struct, decor, path and container places keep their own declared
+    // type and take the source's contents; the compiler has checked the
+    // types, and a place or source without the payload is refused here.
+    switch (code) {
+    case kTypeStruct:
+        if (!place.GetStruct() || !value.GetStruct()) Fail();
+        place.GetStruct()->Assign(*value.GetStruct());
+        return place;
+    case kTypeDecor:
+        if (!place.GetDecor() || !value.GetDecor()) Fail();
+        *place.GetDecor() = *value.GetDecor();
+        return place;
+    case kTypePath:
+        if (!place.GetPath() || !value.GetPath()) Fail();
+        place.GetPath()->Assign(*value.GetPath());
+        return place;
+    case kTypeVector:
+        if (!place.GetVector() || !value.GetVector()) Fail();
+        *place.GetVector() = *value.GetVector();
+        return place;
+    case kTypeList:
+        if (!place.GetList() || !value.GetList()) Fail();
+        *place.GetList() = *value.GetList();
+        return place;
+    case kTypeSet:
+        if (!place.GetSet() || !value.GetSet()) Fail();
+        *place.GetSet() = *value.GetSet();
+        return place;
+    case kTypeMap:
+        if (!place.GetMap() || !value.GetMap()) Fail();
+        *place.GetMap() = *value.GetMap();
+        return place;
+    default: break;
+    }
+    if (!CTypeInfo::IsSame(value.GetType(), type)) Fail();
+    switch (code) {
+    case kTypeBool:
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypePercent:
+    case kTypeColor:
+    case kTypeString:
+    case kTypeCommand: place = value; return place;
+    default: Fail();
+    }
+}
+
+namespace {
+// The compound assignments compute with the two-operand operations, which
+// throw before anything is stored.
+template <CVariant (*Operation)(const CVariant&, const CVariant&)>
+CVariant Compound(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    CheckPlace(place, type, value);
+    place = Operation(place, value);
+    return place;
+}
+} // namespace
+
+CVariant OpAddAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpAdd>(p, t, v); }
+CVariant OpSubtractAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpSubtract>(p, t, v); }
+CVariant OpMultiplyAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpMultiply>(p, t, v); }
+CVariant OpDivideAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpDivide>(p, t, v); }

@@ -1,0 +1,190 @@
+#include "ValueTestSupport.h"
+#include "script/value/CFunctionRef.h"
+
+namespace {
+CCommand Sample() {
+    CCommand c("Draw");
+    c.AddIntParam("vertex", 3);
+    c.AddFloatParam("depth", 1.5f);
+    c.AddPercentParam("alpha", 50.5f);
+    c.AddBoolParam("show", true);
+    c.AddColorParam("color", 0xFF00FF00u);
+    c.AddStringParam("text", "hi");
+    c.AddCommandParam("next", CCommand("Next"));
+    c.AddParam("list", IntList({1, 2}));
+    CVariant path;
+    path.SetPath(CPath("a.txt"));
+    c.AddParam("file", path);
+    return c;
+}
+} // namespace
+
+TEST(CCommandParams, ReadsEveryKind) {
+    const CCommand c = Sample();
+    int32_t vertex = 0;
+    float depth = 0, alpha = 0;
+    bool show = false;
+    uint32_t color = 0;
+    std::string text;
+    CCommand next;
+    CVariant list;
+    CPath file;
+    int32_t untouched = 42;
+    GetParams(c, {ParamInt("vertex", vertex), ParamFloat("depth", depth), ParamPercent("alpha", alpha),
+                  ParamBool("show", show), ParamColor("color", color), ParamString("text", text),
+                  ParamCommand("next", next), ParamValue("list", list), ParamPath("file", file),
+                  ParamInt("absent", untouched), ParamEnd()});
+    EXPECT_EQ(vertex, 3);
+    EXPECT_EQ(depth, 1.5f);
+    EXPECT_EQ(alpha, 50.5f);
+    EXPECT_TRUE(show);
+    EXPECT_EQ(color, 0xFF00FF00u);
+    EXPECT_EQ(text, "hi");
+    EXPECT_EQ(next.GetName(), "Next");
+    EXPECT_EQ(list.ToText(), "list<int>{1, 2}");
+    EXPECT_EQ(file.GetFullString(), "C:\\game\\a.txt");
+    EXPECT_EQ(untouched, 42);
+
+    // Entries after the end code, case differences and repeated names.
+    int32_t x = 0, depthCase = 7;
+    CCommand twice("T");
+    twice.AddIntParam("x", 1);
+    twice.AddIntParam("x", 2);
+    twice.AddIntParam("Depth", 5);
+    GetParams(twice, {ParamInt("x", x), ParamInt("depth", depthCase), ParamEnd()});
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(depthCase, 7);
+    x = 0;
+    GetParams(twice, {ParamEnd(), ParamInt("x", x)});
+    EXPECT_EQ(x, 0);
+    GetParams(CCommand("Empty"), {ParamInt("x", x), ParamEnd()});
+    EXPECT_EQ(x, 0);
+}
+
+TEST(CCommandParams, WrongTypeIsASintaxError) {
+    CCommand c("C");
+    c.AddIntParam("depth", 1);
+    float depth = 0;
+    {
+        CMessageBoxScript boxes;
+        EXPECT_THROW(GetParams(c, {ParamFloat("depth", depth), ParamEnd()}), CException_Abort);
+        ASSERT_EQ(boxes.Shown().size(), 2u); // the mismatch, then the reader's own box
+        EXPECT_EQ(boxes.Shown()[0].caption, "Sintax Error");
+        EXPECT_NE(boxes.Shown()[0].text.find("-20680-590 ["), std::string::npos);
+        EXPECT_NE(boxes.Shown()[1].text.find("-20680-508 ["), std::string::npos);
+        IsAborting = false;
+    }
+    {
+        CMessageBoxScript boxes;
+        EXPECT_THROW(ReadParams(c, {ParamFloat("depth", depth), ParamEnd()}), CException_Abort);
+        ASSERT_EQ(boxes.Shown().size(), 2u);
+        EXPECT_NE(boxes.Shown()[1].text.find("-20680-562 ["), std::string::npos);
+        IsAborting = false;
+    }
+    bool flag = false;
+    std::string text;
+    ExpectFatal([&] { GetParams(c, {ParamBool("depth", flag), ParamEnd()}); }, 20680, 576, "Sintax Error");
+    ExpectFatal([&] { GetParams(c, {ParamString("depth", text), ParamEnd()}); }, 20680, 611, "Sintax Error");
+    EXPECT_EQ(depth, 0.0f);
+}
+
+TEST(CCommand, CopyMergeCompareAndStore) {
+    CCommand a("A");
+    a.AddIntParam("x", 1);
+    a.AddIntParam("y", 2);
+    CCommand b = a;
+    b.CopyFrom(a);
+    EXPECT_EQ(b.GetParamCount(), 4);
+
+    CCommand dest("D");
+    dest.AddIntParam("x", 0);
+    dest.AddIntParam("x", 0);
+    CCommand source("S");
+    source.AddIntParam("x", 5);
+    source.AddStringParam("z", "new");
+    CCommand::MergeParams(dest, source);
+    EXPECT_EQ(dest.ToText(), "@D(x=5, x=0, z=\"new\")");
+    CCommand::AddMissingParams(dest, a);
+    EXPECT_EQ(dest.ToText(), "@D(x=5, x=0, z=\"new\", y=2)");
+
+    CCommand same("A");
+    same.AddIntParam("x", 1);
+    same.AddIntParam("y", 2);
+    CCommand swapped("A");
+    swapped.AddIntParam("y", 2);
+    swapped.AddIntParam("x", 1);
+    EXPECT_TRUE(CCommand::Equals(a, same));
+    EXPECT_FALSE(CCommand::Equals(a, swapped));
+    EXPECT_TRUE(CCommand::Less(a, swapped)); // "x" before "y"
+
+    CCommand bare("A");
+    CCommand withX("A");
+    withX.AddIntParam("x", 1);
+    EXPECT_TRUE(CCommand::Less(bare, withX));
+    EXPECT_TRUE(CCommand::Less(withX, CCommand("B")));
+    EXPECT_TRUE(CCommand::LessOrEqual(withX, withX));
+
+    CCommand nested = Sample();
+    nested.AddCommandParam("inner", a);
+    CBinaryStream out(true);
+    CVariant stored = MakeCommandVariant(CCommand(a));
+    stored.Serialize(out);
+    CVariant back;
+    CBinaryStream in(false, &out.Buffer());
+    back.Serialize(in);
+    EXPECT_TRUE(CCommand::Equals(*back.GetCommand(), a));
+}
+
+TEST(CCommandMethods, CallsAndErrors) {
+    CVariant c = MakeCommandVariant(Sample());
+    EXPECT_EQ(CallOn(c, "Name").GetString(), "Draw");
+    EXPECT_EQ(CallOn(c, "Param", {Str("vertex")}).GetInt(), 3);
+    EXPECT_EQ(CallOn(c, "Param", {Str("list")}).ToText(), "list<int>{1, 2}");
+    EXPECT_EQ(CallOn(c, "ParamName", {Int(1)}).GetString(), "depth");
+    EXPECT_EQ(CallOn(c, "ParamValue", {Int(0)}).GetInt(), 3);
+    EXPECT_TRUE(CallOn(c, "IsExistParam", {Str("text")}).GetBool());
+    EXPECT_FALSE(CallOn(c, "IsExistParam", {Str("Text")}).GetBool());
+    EXPECT_EQ(CallOn(c, "Add", {Str("vertex"), Int(9)}).GetCode(), kTypeVoid);
+    EXPECT_EQ(c.GetCommand()->GetParamCount(), 10);
+    EXPECT_EQ(CallOn(c, "Param", {Str("vertex")}).GetInt(), 3);
+    EXPECT_EQ(CallOn(c, "NoSuchMethod").GetCode(), kTypeEmpty);
+
+    ExpectFatal([&] { CallOn(c, "Param", {Str("missing")}); }, 20680, 53);
+    ExpectFatal([&] { CallOn(c, "ParamName", {Int(10)}); }, 20680, 74);
+    ExpectFatal([&] { CallOn(c, "ParamName", {Int(-1)}); }, 20680, 74);
+    ExpectFatal([&] { CallOn(c, "ParamValue", {Int(10)}); }, 20680, 95);
+    CVariant empty = MakeCommandVariant(CCommand("E"));
+    ExpectFatal([&] { CallOn(empty, "ParamName", {Int(0)}); }, 20680, 74);
+
+    CTypeInfo result;
+    const CTypeInfo commandType(kTypeCommand);
+    GetCommandMethodResultType(result, "Add", {CTypeInfo(kTypeString), IntList({}).GetType()}, commandType);
+    EXPECT_EQ(result.GetCode(), kTypeVoid);
+    GetCommandMethodResultType(result, "Param", {CTypeInfo(kTypeString)}, commandType);
+    EXPECT_EQ(result.GetCode(), kTypeVariant);
+    GetCommandMethodResultType(result, "Nope", {}, commandType);
+    EXPECT_EQ(result.GetCode(), kTypeEmpty);
+    EXPECT_THROW(GetCommandMethodResultType(result, "ParamName", {CTypeInfo(kTypeFloat)}, commandType),
+                 CException_Operate);
+    EXPECT_TRUE(GetCommandMethods().at("Add")->IsSideEffecting());
+    EXPECT_FALSE(GetCommandMethods().at("Param")->IsSideEffecting());
+}
+
+TEST(CheckArgs, MethodAndBuiltinChecks) {
+    const CTypeInfo variant(kTypeVariant);
+    const CTypeInfo vecInt = CTypeInfo::MakeContainerType(kTypeVector, kTypeInt);
+    EXPECT_NO_THROW(CheckMethodArgs({}, {}));
+    EXPECT_THROW(CheckMethodArgs({CTypeInfo(kTypeInt)}, {}), CException_Operate);
+    EXPECT_NO_THROW(CheckMethodArgs({vecInt}, {&variant}));
+    EXPECT_NO_THROW(CheckMethodArgs({vecInt}, {&vecInt, nullptr}));
+    EXPECT_THROW(CheckMethodArgs({CTypeInfo::MakeContainerType(kTypeVector, kTypeFloat)}, {&vecInt}),
+                 CException_Operate);
+    EXPECT_THROW(CheckMethodArgs({}, {&variant}), CException_Operate);
+
+    EXPECT_NO_THROW(CheckBuiltinArgs({}, {}));
+    EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeInt)}, {}), CException_Operate);
+    EXPECT_NO_THROW(CheckBuiltinArgs({CTypeInfo(kTypeVoid)}, {kTypeVariant}));
+    EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeInt)}, {kTypeFloat}), CException_Operate);
+    EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeFloat)}, {kTypePercent}), CException_Operate);
+    EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeInt)}, {kTypeInt, kTypeInt}), CException_Operate);
+}

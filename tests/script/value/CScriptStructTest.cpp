@@ -1,0 +1,159 @@
+#include "ValueTestSupport.h"
+#include "script/value/CLocalScopes.h"
+#include "script/value/CStructTable.h"
+
+TEST(CScriptStruct, MembersInNameOrder) {
+    CScriptStruct s;
+    s.SetMemberInt("b", 2);
+    s.SetMemberInt("a", 1);
+    s.SetMemberInt("c", 3);
+    EXPECT_EQ(s.ToText("S"), "S{a=1, b=2, c=3}");
+    CBinaryStream out(true);
+    s.Serialize(out);
+    EXPECT_EQ(out.Buffer()[4], 'a');
+
+    CScriptStruct t;
+    EXPECT_FALSE(t.HasMember("x"));
+    t.FindOrAdd("x");
+    EXPECT_TRUE(t.HasMember("x"));
+    EXPECT_EQ(t.GetMemberCount(), 1);
+    EXPECT_EQ(t.Find("x")->GetType().GetCode(), kTypeEmpty);
+
+    t.SetMemberInt("x", 1);
+    t.SetMemberString("x", "now text");
+    EXPECT_EQ(t.Find("x")->GetType().GetCode(), kTypeString);
+}
+
+TEST(CScriptStruct, LayoutEqualityAndStoredForm) {
+    CScriptStruct a;
+    a.SetMemberInt("x", 1);
+    a.SetMemberFloat("y", 2.0);
+    CScriptStruct b = a;
+    EXPECT_TRUE(a.Equals(b));
+    b.SetMemberInt("x", 9);
+    EXPECT_TRUE(a.HasSameLayout(b));
+    EXPECT_FALSE(a.Equals(b));
+    b.SetMemberString("x", "s");
+    EXPECT_FALSE(a.HasSameLayout(b));
+
+    // Structs nested in structs and containers compare and order.
+    CScriptStruct outer1, outer2;
+    outer1.FindOrAdd("p").Set(CTypeInfo::MakeStructType("Point"), PointStruct(1, 2));
+    outer2.FindOrAdd("p").Set(CTypeInfo::MakeStructType("Point"), PointStruct(1, 3));
+    EXPECT_FALSE(outer1.Equals(outer2));
+    EXPECT_TRUE(CScriptStruct::Less(outer1, outer2));
+    CScriptSet points;
+    points.Insert(PointStruct(1, 3));
+    points.Insert(PointStruct(1, 2));
+    points.Insert(PointStruct(1, 2));
+    EXPECT_EQ(points.GetCount(), 2);
+
+    CBinaryStream out(true);
+    outer1.Serialize(out);
+    CScriptStruct back;
+    back.SetMemberInt("stale", 1);
+    CBinaryStream in(false, &out.Buffer());
+    back.Serialize(in);
+    EXPECT_TRUE(back.Equals(outer1));
+    EXPECT_FALSE(back.HasMember("stale"));
+
+    // A repeated name keeps the later entry.
+    std::vector<uint8_t> twice = {2, 0, 0, 0, 'x', 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                                  'x', 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
+    CBinaryStream twiceIn(false, &twice);
+    back.Serialize(twiceIn);
+    EXPECT_EQ(back.ToText("S"), "S{x=2}");
+}
+
+TEST(CStructTable, StoresAndReplaces) {
+    CStructTable table;
+    table.FindOrAdd("b").SetMemberInt("n", 2);
+    table.FindOrAdd("a").SetMemberInt("n", 1);
+    CBinaryStream out(true);
+    table.Serialize(out);
+    EXPECT_EQ(out.Buffer()[4], 'a');
+
+    CStructTable back;
+    back.FindOrAdd("old");
+    CBinaryStream in(false, &out.Buffer());
+    back.Serialize(in);
+    EXPECT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.Find("old"), nullptr);
+    EXPECT_EQ(back.Find("b")->ToText("S"), "S{n=2}");
+
+    CStructTable copy = back;
+    copy.Find("a")->SetMemberInt("n", 5);
+    EXPECT_EQ(back.Find("a")->ToText("S"), "S{n=1}");
+
+    std::vector<uint8_t> short_ = {3, 0, 0, 0, 'a', 0, 0, 0, 0, 0};
+    CBinaryStream shortIn(false, &short_);
+    EXPECT_THROW(back.Serialize(shortIn), CException_IO);
+}
+
+TEST(CLocalScopes, BlocksAndFunctions) {
+    CLocalScopes scopes;
+    EXPECT_EQ(scopes.Find("x"), nullptr);
+    scopes.PushFunction();
+    EXPECT_EQ(scopes.CountInnermostBlock(), 0);
+    CTypedVariable three(CTypeInfo(kTypeInt), Int(3));
+    scopes.Declare("x", three);
+    ASSERT_NE(scopes.Find("x"), nullptr);
+    EXPECT_EQ(scopes.Find("x")->GetValue().GetInt(), 3);
+    EXPECT_EQ(scopes.CountInnermostBlock(), 1);
+
+    scopes.PushBlock(1);
+    EXPECT_NE(scopes.Find("x"), nullptr);
+    EXPECT_FALSE(scopes.IsDeclaredInTop("x"));
+    scopes.PopBlock(1);
+    EXPECT_NE(scopes.Find("x"), nullptr);
+
+    scopes.PushFunction();
+    EXPECT_EQ(scopes.Find("x"), nullptr); // the caller's variables are out of sight
+    scopes.PopFunction();
+
+    scopes.MarkFunctionScopeOpened();
+    scopes.PushFunction();
+    EXPECT_EQ(scopes.GetFunctionCount(), 1);
+    EXPECT_FALSE(scopes.IsFunctionScopeOpened());
+    scopes.PushFunction();
+    EXPECT_EQ(scopes.GetFunctionCount(), 2);
+    scopes.PopFunction();
+
+    // Tags -1, 1, 2, 1 (innermost last).
+    scopes.PushBlock(1);
+    scopes.PushBlock(2);
+    scopes.PushBlock(1);
+    scopes.Declare("inner", three);
+    scopes.PopBlock(2);
+    EXPECT_NE(scopes.Find("inner"), nullptr);
+    scopes.PopBlock(1);
+    EXPECT_EQ(scopes.Find("inner"), nullptr);
+    EXPECT_NE(scopes.Find("x"), nullptr);
+
+    // Stored form round trip, deep copy.
+    CBinaryStream out(true);
+    scopes.SerializeFunctionScopes(out);
+    CLocalScopes back;
+    CBinaryStream in(false, &out.Buffer());
+    back.SerializeFunctionScopes(in);
+    ASSERT_NE(back.Find("x"), nullptr);
+    CLocalScopes copy = back;
+    copy.Find("x")->Value().SetInt(9);
+    EXPECT_EQ(back.Find("x")->GetValue().GetInt(), 3);
+}
+
+TEST(CLocalScopes, MisuseIsFatal) {
+    CLocalScopes scopes;
+    ExpectFatal([&] { scopes.PopFunction(); }, 20750, 153);
+    ExpectFatal([&] { scopes.PushBlock(0); }, 20750, 168);
+    ExpectFatal([&] { scopes.PopBlock(0); }, 20750, 183);
+    ExpectFatal([&] { scopes.Declare("x", CTypedVariable()); }, 20750, 62);
+    scopes.MarkFunctionScopeOpened();
+    ExpectFatal([&] { scopes.MarkFunctionScopeOpened(); }, 20750, 221);
+    scopes.PushFunction(); // consumes the mark; still no scope
+    scopes.PushFunction();
+    scopes.PopBlock(-1);
+    ExpectFatal([&] { scopes.PopBlock(0); }, 20750, 190);
+    scopes.Declare("ignored", CTypedVariable(CTypeInfo(kTypeInt)));
+    EXPECT_EQ(scopes.Find("ignored"), nullptr);
+}

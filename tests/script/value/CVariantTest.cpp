@@ -1,0 +1,116 @@
+#include "ValueTestSupport.h"
+
+#include <cmath>
+
+TEST(CVariant, DefaultValuesByType) {
+    EXPECT_EQ(CVariant().GetCode(), kTypeEmpty);
+    EXPECT_EQ(CVariant(CTypeInfo(kTypeInt)).GetInt(), 0);
+    EXPECT_EQ(CVariant(CTypeInfo(kTypeString)).ToText(), "\"\"");
+
+    CVariant vector(CTypeInfo::MakeContainerType(kTypeVector, kTypeInt));
+    ASSERT_NE(vector.GetVector(), nullptr);
+    EXPECT_EQ(vector.GetVector()->GetCount(), 0);
+    EXPECT_EQ(vector.GetVector()->GetElementType().ToText(), "int");
+
+    CVariant point(CTypeInfo::MakeStructType("Point"));
+    ASSERT_NE(point.GetStruct(), nullptr);
+    EXPECT_EQ(point.GetStruct()->GetMemberCount(), 0);
+    EXPECT_EQ(point.GetType().GetName(), "Point");
+
+    CVariant map(CTypeInfo::MakeMapType(CTypeInfo(kTypeString), CTypeInfo(kTypeInt)));
+    ASSERT_NE(map.GetMap(), nullptr);
+    EXPECT_EQ(map.GetMap()->GetKeyType().ToText(), "string");
+
+    EXPECT_EQ(CVariant(CTypeInfo(kTypeVariant)).GetMethodTarget(), nullptr);
+    EXPECT_EQ(MakeVoidVariant().GetCode(), kTypeVoid);
+}
+
+TEST(CVariant, CopiesAreDeepAndIndependent) {
+    CVariant list = IntList({1, 2});
+    CVariant nested;
+    CScriptVector outer(CTypeInfo::MakeContainerType(kTypeList, kTypeInt));
+    outer.PushBack(list);
+    nested.SetVector(outer, CTypeInfo());
+    EXPECT_EQ(nested.GetType().ToText(), "vector<list<int>>");
+
+    CVariant copy = nested;
+    copy.GetVector()->GetAt(0)->GetList()->PushBack(Int(3));
+    EXPECT_EQ(nested.ToText(), "vector<list<int>>{list<int>{1, 2}}");
+    EXPECT_EQ(copy.ToText(), "vector<list<int>>{list<int>{1, 2, 3}}");
+
+    CVariant command = MakeCommandVariant(CCommand("Move"));
+    CVariant commandCopy(command);
+    commandCopy.GetCommand()->AddIntParam("x", 1);
+    EXPECT_EQ(command.GetCommand()->GetParamCount(), 0);
+
+    CVariant moved = std::move(copy);
+    EXPECT_EQ(copy.GetCode(), kTypeEmpty);
+    EXPECT_EQ(moved.GetVector()->GetCount(), 1);
+}
+
+TEST(CVariant, PathValuesShareTheirBody) {
+    CVariant a;
+    a.SetPath(CPath("data/a.txt"));
+    {
+        CVariant b = a;
+        EXPECT_EQ(&a.GetPath()->GetText(), &b.GetPath()->GetText()); // one body
+        EXPECT_TRUE(a.Equals(b));
+        b.SetPath(CPath("other.txt"));
+        EXPECT_EQ(a.GetPath()->GetText(), "data/a.txt");
+    }
+    EXPECT_EQ(a.GetPath()->GetText(), "data/a.txt");
+}
+
+TEST(CVariant, SettersReplaceThePayload) {
+    CVariant v = IntList({1});
+    v.SetInt(5);
+    EXPECT_EQ(v.GetCode(), kTypeInt);
+    EXPECT_EQ(v.GetList(), nullptr);
+    v.SetString("x");
+    v.SetBool(true);
+    EXPECT_EQ(v.GetString(), ""); // the old text no longer counts
+    EXPECT_TRUE(v.GetBool());
+
+    CScriptVector strings;
+    strings.PushBack(Str("a"));
+    v.SetVector(strings, CTypeInfo());
+    EXPECT_EQ(v.GetType().ToText(), "vector<string>");
+    v.SetVector(strings, CTypeInfo(kTypeVariant));
+    EXPECT_EQ(v.GetType().ToText(), "vector<variant>");
+}
+
+TEST(CVariant, AssignFromNothingIsFatal) {
+    CVariant target = Int(1);
+    target.Assign(MakeVoidVariant());
+    EXPECT_EQ(target.GetCode(), kTypeVoid);
+    ExpectFatal([&] { target.Assign(CVariant()); }, 20754, 1545);
+    ExpectFatal([&] { target.Assign(CVariant(CTypeInfo(kTypeVariant))); }, 20754, 1545);
+}
+
+TEST(CTypedVariable, StartValuesAndCheckedAssignment) {
+    EXPECT_EQ(CTypedVariable(CTypeInfo(kTypeVariant)).GetValue().ToText(), "0");
+    EXPECT_EQ(CTypedVariable(CTypeInfo(kTypeVoid)).GetValue().GetCode(), kTypeEmpty);
+    CTypedVariable strings(CTypeInfo::MakeContainerType(kTypeList, kTypeString));
+    EXPECT_EQ(strings.GetValue().ToText(), "list<string>{}");
+
+    CTypedVariable f{CTypeInfo(kTypeFloat)};
+    f.Value().SetFloat(2.5);
+    EXPECT_FALSE(f.AssignChecked(Int(3)));
+    EXPECT_EQ(f.GetValue().GetFloat(), 2.5);
+
+    CTypedVariable any{CTypeInfo(kTypeVariant)};
+    EXPECT_TRUE(any.AssignChecked(Int(3)));
+    EXPECT_EQ(any.GetValue().GetInt(), 3);
+    EXPECT_EQ(any.GetType().GetCode(), kTypeVariant);
+}
+
+TEST(CVariant, DoubleToIntIsDefinedEverywhere) {
+    const struct {
+        double in;
+        int32_t want;
+    } cases[] = {
+        {-2.7, -2}, {2.7, 2}, {4294967296.0 + 5, 5}, {-2147483649.0, 2147483647},
+        {std::nan(""), 0}, {INFINITY, 0}, {-INFINITY, 0}, {1e300, 0}, {-9.3e18, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DoubleToInt32(c.in), c.want) << c.in;
+}
