@@ -4,6 +4,7 @@
 #include "script/value/CVariant.h"
 #include "script/value/ValueInterfaces.h"
 
+#include <cassert>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -72,8 +73,14 @@ public:
     const std::string& GetName() const override { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
     int32_t GetParamCount() const override { return static_cast<int32_t>(m_params.size()); }
-    const CCommandParam* GetParamAt(int32_t index) const override { return m_params[static_cast<size_t>(index)].get(); }
-    CCommandParam* GetParamAt(int32_t index) { return m_params[static_cast<size_t>(index)].get(); }
+    const CCommandParam* GetParamAt(int32_t index) const override {
+        assert(index >= 0 && index < GetParamCount());
+        return m_params[static_cast<size_t>(index)].get();
+    }
+    CCommandParam* GetParamAt(int32_t index) {
+        assert(index >= 0 && index < GetParamCount());
+        return m_params[static_cast<size_t>(index)].get();
+    }
 
     // The first parameter of that name, or null.
     CCommandParam* FindParam(const std::string& name) const;

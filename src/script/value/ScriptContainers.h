@@ -23,6 +23,9 @@ struct CVariantLess {
 
 class CScriptVector : public CMethodTarget, public CSerializable {
 public:
+    // One allocation per element buys element slots that stay put while the
+    // vector grows, so a script's reference to an element survives a
+    // push_back made while the reference is held.
     using Elements = std::vector<std::unique_ptr<CVariant>>;
 
     explicit CScriptVector(const CTypeInfo& elementType = CTypeInfo()) : m_elementType(elementType) {}
