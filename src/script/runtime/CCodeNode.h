@@ -37,6 +37,8 @@ enum : int32_t {
     kNodeReturnFromCall = 30012,
     kNodeSoundStep = 30022,
     kNodeScopeStep = 30026,
+    kNodeBatchBegin = 30030,
+    kNodeBatchEnd = 30031,
     kNodeReturnValue = 30045,
     kNodeCreateDecor = 40000,
     kNodeAttachDecor = 40027,

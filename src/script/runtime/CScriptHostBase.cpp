@@ -37,6 +37,9 @@ void CScriptHostBase::Advance(int32_t step) {
 }
 
 void CScriptHostBase::Update(int32_t elapsed) {
+    // One pending object of an open batch is asked to load per frame (calls
+    // that run a method at once update by 0 and ask nothing).
+    if (elapsed > 0) m_batch.CheckPending();
     m_consuming = true;
     int32_t counter = 0;
     int32_t remaining = std::max(elapsed, 0);

@@ -94,3 +94,12 @@ void CCallStep::Execute(CScriptHost& host) const {
     if (!command) ThrowRuntimeInternal(20321, 65);
     host.CallMethod(*command);
 }
+
+void CBatchBeginStep::Execute(CScriptHost& host) const {
+    CVariant value;
+    host.Evaluate(value, m_duration);
+    if (value.GetCode() != kTypeInt) ThrowRuntimeInternal(20313, 56);
+    host.BeginBatch(value.GetInt());
+}
+
+void CBatchEndStep::Execute(CScriptHost& host) const { host.EndBatch(); }

@@ -147,3 +147,23 @@ public:
 private:
     CExpression m_value;
 };
+
+// Begin of a "ready" block: the host opens a batch for the duration.
+class CBatchBeginStep final : public CHostStep {
+public:
+    explicit CBatchBeginStep(CExpression duration) : m_duration(std::move(duration)) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CBatchBeginStep>(m_duration); }
+    int32_t ClassId() const override { return kNodeBatchBegin; }
+    void Execute(CScriptHost& host) const override;
+
+private:
+    CExpression m_duration;
+};
+
+// End of a "ready" block.
+class CBatchEndStep final : public CHostStep {
+public:
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CBatchEndStep>(); }
+    int32_t ClassId() const override { return kNodeBatchEnd; }
+    void Execute(CScriptHost& host) const override;
+};
