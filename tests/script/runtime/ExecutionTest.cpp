@@ -190,3 +190,29 @@ TEST(CScriptHost, NamedArgumentsBindToParameters) {
         ExpectFatal([&] { other.Run("Main", bad); }, 20564, c.line);
     }
 }
+
+TEST(CScriptThread, ThreadOnAClassSeesTheHostMembers) {
+    CTestHost host;
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) { CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End(); });
+    host.Run();
+    CScriptClass control;
+    CCodeBlock& run = *(NameMapAt(control.Methods(), "Run") = std::make_unique<CCodeBlock>());
+    run.AddParameter("step", CTypeInfo(kTypeInt));
+    CBodyBuilder(run, true)
+        .Eval(Assign("count", Add(Var("count"), Var("step"))))
+        .Wait(10)
+        .Eval(Assign("count", Add(Var("count"), Var("step"))))
+        .End();
+    CCommand start("Run");
+    start.AddIntParam("step", 5);
+    ExpectFatal([&] { host.GetThreadList().AddThread("c", std::make_unique<CScriptThread>(&host, &control, CPath(), start)); },
+                20661, 95);
+    host.m_instance = true;
+    host.m_members.SetMemberInt("count", 1);
+    host.GetThreadList().AddThread("c", std::make_unique<CScriptThread>(&host, &control, CPath(), start));
+    EXPECT_EQ(host.m_members.Find("count")->GetValue().GetInt(), 6);
+    EXPECT_EQ(host.GetThreadList().Find("c")->GetCurrentClass(), &control);
+    host.Update(10);
+    EXPECT_EQ(host.m_members.Find("count")->GetValue().GetInt(), 11);
+    EXPECT_EQ(host.GetThreadList().GetCount(), 0);
+}
