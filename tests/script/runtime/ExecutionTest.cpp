@@ -122,22 +122,42 @@ TEST(CThreadList, NamedThreadsReplaceAndEndAtOnce) {
 }
 
 namespace {
-// Deletes every thread of the list while the walk runs, or asks the walk to
-// stop after the current thread.
+// Deletes every thread of the list while the walk runs, deletes the thread
+// named "self", or asks the walk to stop after the current thread.
 class CListStep final : public CHostStep {
 public:
-    explicit CListStep(bool deleteAll) : m_deleteAll(deleteAll) {}
-    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CListStep>(m_deleteAll); }
+    explicit CListStep(bool deleteAll, bool deleteSelf = false) : m_deleteAll(deleteAll), m_deleteSelf(deleteSelf) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CListStep>(m_deleteAll, m_deleteSelf); }
     int32_t ClassId() const override { return 39997; }
     void Execute(CScriptHost& host) const override {
-        if (m_deleteAll) host.GetThreadList().DeleteAll();
+        if (m_deleteSelf) host.GetThreadList().DeleteThreadByName("self");
+        else if (m_deleteAll) host.GetThreadList().DeleteAll();
         else host.GetThreadList().StopWalk();
     }
 
 private:
     bool m_deleteAll;
+    bool m_deleteSelf;
 };
 } // namespace
+
+TEST(CThreadList, ThreadMayDeleteItselfWhileStarting) {
+    CTestHost host;
+    host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+        CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End();
+        CBodyBuilder(AddMethod(p, "Self"), true)
+            .Node(std::make_unique<CListStep>(false, true))
+            .Node(Log(host, "still running"))
+            .Wait(50)
+            .End();
+    });
+    host.Run();
+    host.GetThreadList().AddThread("self", std::make_unique<CScriptThread>(&host, nullptr, CPath("Script\\Main.txt"),
+                                                                           Cmd("Self")));
+    EXPECT_EQ(host.GetThreadList().GetCount(), 0);
+    EXPECT_TRUE(host.log.empty()); // a deleted thread runs no further instruction
+    host.Update(100);
+}
 
 TEST(CThreadList, WalkSurvivesDeletionAndStops) {
     for (bool deleteAll : {false, true}) {
