@@ -54,22 +54,22 @@ std::string MemberKey(const CPath& path);
 // archive that cannot be opened is not registered (tried again next time);
 // one that is damaged is registered as damaged, with no entries, and every
 // later lookup answers its code.
-int LoadArchiveIndex(const std::string& archiveFullPath);
+[[nodiscard]] int LoadArchiveIndex(const std::string& archiveFullPath);
 
 // 0 found; 256 + index code; 512 not registered; 768 member missing.
-int FindArchiveEntry(const CPath& path, CArchiveEntry* entry = nullptr);
+[[nodiscard]] int FindArchiveEntry(const CPath& path, CArchiveEntry* entry = nullptr);
 bool ExistsInArchive(const CPath& path);
 
 // The whole member, unpacked, followed by one 0 byte; size is the unpacked
 // size. On failure image is null.
-int OpenArchiveMember(const CPath& path, std::unique_ptr<uint8_t[]>& image, uint32_t& size);
+[[nodiscard]] int OpenArchiveMember(const CPath& path, std::unique_ptr<uint8_t[]>& image, uint32_t& size);
 
 // A stream positioned at the member's data: offset is that position, size
 // the unpacked size. Stored members are read in place and must be
 // unscrambled as they are read (scrambled true, see DescrambleArchiveData);
 // packed members are unpacked into a temporary stream (offset 0, scrambled
 // false). On failure stream is null.
-int OpenArchiveMemberStdio(const CPath& path, std::FILE*& stream, uint32_t& offset,
+[[nodiscard]] int OpenArchiveMemberStdio(const CPath& path, std::FILE*& stream, uint32_t& offset,
                            uint32_t& size, bool& scrambled);
 
 // Unscrambling state of one member read through a stream.
@@ -82,7 +82,7 @@ void DescrambleArchiveData(const CPath& path, uint64_t position, uint8_t* data, 
                            CDescrambleState& state);
 
 // The entries of an archive in stored order (for listing tools).
-int ReadArchiveEntries(const std::string& archiveFullPath, std::vector<CArchiveEntry>& entries);
+[[nodiscard]] int ReadArchiveEntries(const std::string& archiveFullPath, std::vector<CArchiveEntry>& entries);
 
 // Forgets every registered archive (tests, and tools that rewrite archives).
 void ForgetArchives();

@@ -53,14 +53,6 @@ std::string TwoFileText(const char* what, const char* retry, const CPath& from, 
            "\n\nお手数ですが次の点をご確認ください。\n" + kChecks + "\n\n" + retry;
 }
 
-// Flushing a folder is refused by a few file systems that have nothing to
-// flush; that is not a failure.
-bool SyncFolderOf(const std::string& native) {
-    const size_t slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-    return SyncNativeFolder(folder) || GetLastNativeError() == EINVAL;
-}
-
 } // namespace
 
 void SetSaveStepHook(void (*hook)(SaveStep step)) { g_saveStepHook = hook; }
@@ -294,7 +286,7 @@ int SaveFileSafely(const CPath& path, CBinaryStream& stream) {
     if (RenameFileWithRetry(temporary, path) != 0) return 4;
     ReportStep(SaveStep::kRenamed);
     std::string native;
-    if (!GetNativePath(path, PathAccess::kRead, native) || !SyncFolderOf(native)) {
+    if (!GetNativePath(path, PathAccess::kRead, native) || !SyncNativeFolderOf(native)) {
         ShowSaveError(kFileSourceNumber, 190, static_cast<uint32_t>(GetLastNativeError()),
                       path.GetFullString());
         return 5;

@@ -17,7 +17,7 @@ enum class LzssResult {
 // Unpacks into exactly `outputSize` bytes, stopping there even inside a
 // match. Never reads beyond `inputSize` bytes of input; on kTruncated the
 // rest of the output is zero-filled.
-LzssResult LzssDecode(uint8_t* output, size_t outputSize, const uint8_t* input, size_t inputSize);
+[[nodiscard]] LzssResult LzssDecode(uint8_t* output, size_t outputSize, const uint8_t* input, size_t inputSize);
 
 // Packs `size` bytes into a stream LzssDecode unpacks to the same bytes.
 std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t size);

@@ -14,6 +14,15 @@ namespace {
 std::mutex g_foldersMutex;
 std::vector<std::string> g_userDataFolders; // normalized, ending with "\"
 
+// ASCII bytes mean the same in CP932 and UTF-8; most names need no
+// conversion at all.
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Components of `text` after `start`, split at "\" characters (not at trail
 // bytes), converted to UTF-8. False for a component holding a 0 byte, which
 // the system would silently cut.
@@ -22,7 +31,7 @@ bool NativeComponents(const std::string& text, size_t start, std::vector<std::st
     auto flush = [&] {
         if (current.empty()) return true;
         if (current.find('\0') != std::string::npos) return false;
-        out.push_back(Cp932ToUtf8(current));
+        out.push_back(IsAscii(current) ? current : Cp932ToUtf8(current));
         current.clear();
         return true;
     };
@@ -61,6 +70,13 @@ void AddUserDataFolder(const std::string& folder) {
     g_userDataFolders.push_back(normalized);
 }
 
+bool CreateUserDataFolder(const std::string& folder) {
+    AddUserDataFolder(folder);
+    const std::string normalized = NormalizedFolder(folder);
+    const std::string native = EngineTextToNative(normalized);
+    return !native.empty() && CreateNativeFolders(native);
+}
+
 void ClearUserDataFolders() {
     std::lock_guard<std::mutex> lock(g_foldersMutex);
     g_userDataFolders.clear();
@@ -94,7 +110,20 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
     if (NormalizePath(path.GetFullString(), full) != 0) return false;
 
     std::vector<std::string> roots;
-    if (access == PathAccess::kRead) roots.push_back(NormalizedFolder(GetBaseFolder()));
+    if (access == PathAccess::kRead) {
+        const std::string base = NormalizedFolder(GetBaseFolder());
+        roots.push_back(base);
+        // The archive of the files lying directly in the base folder stands
+        // beside it: that one file outside is readable too.
+        if (base.size() > 1) {
+            const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
+            if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
+                native = EngineTextToNative(baseArchive);
+                return !native.empty() && native[0] == '/' &&
+                       StatNative(native).kind == NativeEntryKind::kFile;
+            }
+        }
+    }
     for (const std::string& folder : GetUserDataFolders()) roots.push_back(folder);
 
     // The innermost allowed folder decides, so a user-data folder inside the
@@ -110,7 +139,9 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
 
     std::vector<std::string> components;
     if (full.size() > best->size() && !NativeComponents(full, best->size(), components)) return false;
+    // A root that is not a rooted native path ("C:\game\" says nothing on
+    // this system) would resolve against the current folder: refuse it.
     const std::string nativeRoot = EngineTextToNative(*best);
-    if (nativeRoot.empty()) return false;
+    if (nativeRoot.empty() || nativeRoot[0] != '/') return false;
     return ResolveNativeCaseless(nativeRoot, components, access == PathAccess::kCreate, native);
 }

@@ -20,6 +20,9 @@ enum class PathAccess {
 // Folders (engine texts) where the engine may write. The folder choice at
 // start-up registers them; the base folder is not one unless registered.
 void AddUserDataFolder(const std::string& folder);
+// Registers the folder and creates it (with the folders above it) when
+// missing. False when it could not be created; it is registered either way.
+bool CreateUserDataFolder(const std::string& folder);
 void ClearUserDataFolders();
 std::vector<std::string> GetUserDataFolders();
 

@@ -3,7 +3,11 @@
 #include "core/BaseFolder.h"
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
+#include "core/CException.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
+#include "platform/PlatformText.h"
 
 #include <cerrno>
 #include <vector>
@@ -110,7 +114,7 @@ std::string MakeFullPath(const std::string& text) {
     if (colon != kSjisNotFound) {
         const size_t c = static_cast<size_t>(colon);
         if (c + 1 == path.size()) path += '\\';
-        else if (path[c + 1] != '\\') path.insert(c + 1, "\\");
+        else if (path[c + 1] != '\\') path = path.substr(0, c + 1) + "\\" + path.substr(c + 1);
         return path;
     }
     return GetBaseFolder() + path;
@@ -245,6 +249,27 @@ const std::string& GetProgramFilePath() {
         if (executable.empty()) {
             ThrowFatalError(10161, 278, static_cast<uint32_t>(errno), "FileI/O Error",
                             "ファイル処理中に不正な処理を行いました");
+        }
+        std::string native = Cp932ToUtf8(executable);
+        BackslashToSlash(native); // UTF-8 has no trail byte 0x5C
+        if (StatNative(native).kind != NativeEntryKind::kFile) {
+            // The running program's file is gone (moved or deleted while
+            // running). There is no way to ask for it here, so the question
+            // counts as unanswered and the run ends.
+            ShowPlatformMessageBox(
+                "エラー",
+                "プログラムファイルの位置の取得に失敗しました。\n\nプログラムは下記の位置に現在実行中の"
+                "プログラムファイルがあると\n認識しましたが、該当するプログラムファイルは存在しません。\n\n" +
+                    executable +
+                    "\n\nお手数ですが現在実行中のプログラムファイルを指定してください。\n\n"
+                    "問題が解決しない場合は、サポートまでご連絡ください。\n",
+                MessageBoxStyle::kOkError);
+            InvalidateMainWindow();
+            ShowPlatformMessageBox("エラー",
+                                   "プログラムファイルの位置が指定されていません。\n"
+                                   "処理の続行が不可能なため強制終了します。",
+                                   MessageBoxStyle::kOkError);
+            throw CException_Abort();
         }
         return executable;
     }();

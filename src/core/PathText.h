@@ -22,7 +22,7 @@ std::string MakeFullPath(const std::string& text);
 // share of a network path; in a relative text leading ".." are kept.
 // Codes: 0 done; 1 empty text; 2 the text ends at its ":"; 3 ":" not
 // followed by "\". The result is empty on failure.
-int NormalizePath(const std::string& text, std::string& result);
+[[nodiscard]] int NormalizePath(const std::string& text, std::string& result);
 
 // `text` relative to `folder` (absolute texts stay as they are), normalized.
 std::string ResolvePath(const std::string& folder, const std::string& text);
@@ -41,7 +41,7 @@ std::string GetFileTitlePart(const std::string& text); // file name without exte
 // Depth below the root: C:\ is 0, C:\a\b is 2, \\srv\share is 0. Codes: 0
 // done; 1 empty; 2, 3 as NormalizePath; 4 ".." climbs above the root; 5 the
 // text stops above a network share.
-int CountPathDepth(const std::string& text, int& depth);
+[[nodiscard]] int CountPathDepth(const std::string& text, int& depth);
 
 // Program location (the running executable, as an engine path).
 const std::string& GetProgramFilePath();

@@ -112,6 +112,12 @@ CNativeEntryInfo StatNative(const std::string& path) {
 
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native) {
+    if (components.empty()) {
+        // Only the root itself may be missing, and only when it is to be made.
+        if (!lastMayBeMissing && StatNative(root).kind != NativeEntryKind::kFolder) return false;
+        native = root;
+        return true;
+    }
     std::string current = root;
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string& name = components[i];
@@ -273,7 +279,7 @@ bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfE
     ok = ok && target->Sync();
     ok = target->Close() && ok;
     if (ok && RenameNative(temporary, to)) {
-        (void)SyncNativeFolder(ParentOf(to)); // the copy exists either way
+        (void)SyncNativeFolderOf(to); // the copy exists either way
         return true;
     }
     const int error = t_lastError;
@@ -288,10 +294,26 @@ bool CreateNativeFolder(const std::string& path) {
     return true;
 }
 
+bool CreateNativeFolders(const std::string& path) {
+    const CNativeEntryInfo info = StatNative(path);
+    if (info.kind == NativeEntryKind::kFolder) return true;
+    if (info.kind != NativeEntryKind::kMissing) {
+        t_lastError = ENOTDIR;
+        return false;
+    }
+    const std::string parent = ParentOf(path);
+    if (parent != path && !CreateNativeFolders(parent)) return false;
+    return CreateNativeFolder(path) || t_lastError == EEXIST;
+}
+
 bool SyncNativeFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Fail();
     const bool ok = ::fsync(fd) == 0 || Fail();
     ::close(fd);
     return ok;
+}
+
+bool SyncNativeFolderOf(const std::string& path) {
+    return SyncNativeFolder(ParentOf(path)) || t_lastError == EINVAL;
 }

@@ -19,13 +19,15 @@ struct CNativeEntryInfo {
 // What the system knows of a name (following symbolic links).
 CNativeEntryInfo StatNative(const std::string& path);
 
-// Finds `components` one below the other under the existing folder `root`,
+// Finds `components` one below the other under the folder `root`,
 // each by its exact name or else case-insensitively (letters A..Z only, so
 // names written for a case-insensitive file system are found). Folder
 // listings are cached and read again when a folder changes. When
 // `lastMayBeMissing`, the last component need not exist and keeps its own
 // spelling when no entry matches it. Returns false when a component is
-// missing (or, with `lastMayBeMissing`, a folder above the last one).
+// missing (or, with `lastMayBeMissing`, a folder above the last one). With
+// no components the answer is `root` itself, which must exist unless
+// `lastMayBeMissing`.
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native);
 
@@ -72,8 +74,13 @@ bool RemoveNativeFile(const std::string& path);
 // Copies a regular file (through a temporary name, renamed over `to`).
 bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists);
 bool CreateNativeFolder(const std::string& path);
+// Creates a folder and every missing folder above it.
+bool CreateNativeFolders(const std::string& path);
 // Makes a completed rename or creation inside `folder` durable.
 bool SyncNativeFolder(const std::string& folder);
+// Flushes the folder holding `path` (after a rename into it). A file system
+// that refuses to flush folders, having nothing to flush, counts as success.
+bool SyncNativeFolderOf(const std::string& path);
 
 // errno of the last failing call above on this thread (0 when none).
 int GetLastNativeError();

@@ -4,6 +4,8 @@
 #include "core/ArchiveReader.h"
 #include "core/CFile.h"
 #include "core/Md5.h"
+#include "core/NativePath.h"
+#include "core/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +197,15 @@ TEST_F(ArchiveReaderTest, DamagedPackedDataAndMissingArchives) {
     EXPECT_EQ(FindArchiveEntry(CPath("late\\x.txt")), 257);
     WriteArchive("Late.dat", BuildArchive("Late.dat", {{"x.txt", Bytes("here")}}));
     EXPECT_EQ(Read("late\\x.txt"), "here");
+}
+
+TEST_F(ArchiveReaderTest, FilesOfTheBaseFolderItselfComeFromTheArchiveBesideIt) {
+    const std::string base = Base();
+    const std::string title = GetFileNamePart(base.substr(0, base.size() - 1));
+    WriteArchive("..\\" + title + ".dat", BuildArchive(title + ".dat", {{"top.txt", Bytes("top")}}));
+    EXPECT_EQ(Read("TOP.txt"), "top");
+    // Only that one file beside the base folder is readable.
+    std::string native;
+    EXPECT_FALSE(GetNativePath(CPath("..\\" + title + ".txt"), PathAccess::kRead, native));
+    std::filesystem::remove(Native("..\\" + title + ".dat"));
 }

@@ -3,6 +3,7 @@
 #include "ArchivePacker.h"
 #include "core/ArchiveReader.h"
 #include "core/CBinaryStream.h"
+#include "core/CException.h"
 #include "core/CFile.h"
 #include "core/ErrorBox.h"
 #include "platform/PlatformForkChild.h"
@@ -99,6 +100,12 @@ TEST_F(CFileTest, SaveFileSafelyReplacesTheOldFile) {
     EXPECT_EQ(ReadNative("save\\slot.dat"), std::string("new data\0", 9));
     EXPECT_FALSE(std::filesystem::exists(Native("save\\slot.dat.tmp")));
     EXPECT_FALSE(std::filesystem::exists(Native("save\\Slot.dat"))); // found in its own case
+    // The stream now names the file in read failures.
+    try {
+        stream.ThrowReadError();
+    } catch (const CException_IO& e) {
+        EXPECT_NE(e.GetMessage().find(Base() + "save\\Slot.dat"), std::string::npos);
+    }
 }
 
 TEST_F(CFileTest, FailedSavesSayWhyAndKeepTheOldFile) {

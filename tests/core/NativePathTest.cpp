@@ -36,7 +36,7 @@ TEST_F(NativePathTest, LooseFilesAreFoundWhateverTheirCase) {
 
 TEST_F(NativePathTest, NamesOutsideTheAllowedFoldersAreMissing) {
     WriteNative("inside.txt", "x");
-    const std::string outsideName = "qm-outside-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string outsideName = OutsideName("-outside");
     WriteNative("..\\" + outsideName, "secret"); // a real file just outside the base folder
     std::string native;
     const std::vector<std::string> refused = {
@@ -67,4 +67,17 @@ TEST_F(NativePathTest, WritingOnlyInsideUserDataFolders) {
     EXPECT_FALSE(GetNativePath(CPath("save\\none\\new.txt"), PathAccess::kCreate, native));
     EXPECT_NE(WriteFileWithRetry(CPath("new.txt"), "x", 1), 0);
     EXPECT_FALSE(std::filesystem::exists(Native("new.txt")));
+}
+
+TEST_F(NativePathTest, UserDataFoldersAreMadeOnRequest) {
+    const std::string folder = Base() + "profile\\" + "\x95\x5C" + "\\deep";
+    std::string native;
+    AddUserDataFolder(folder);
+    EXPECT_FALSE(GetNativePath(CPath(folder), PathAccess::kRead, native)); // not there yet
+    EXPECT_FALSE(PathExists(CPath(folder)));
+    EXPECT_TRUE(CreateUserDataFolder(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(Native("profile\\\x95\x5C\\deep")));
+    EXPECT_TRUE(IsDirectory(CPath(folder)));
+    EXPECT_EQ(WriteFileWithRetry(CPath(folder + "\\x.txt"), "x", 1), 0);
+    EXPECT_EQ(ReadNative("profile\\\x95\x5C\\deep\\x.txt"), "x");
 }

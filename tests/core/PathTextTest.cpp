@@ -107,7 +107,9 @@ TEST_F(PathTextTest, CountPathDepth) {
     for (const Case& c : cases) {
         int depth = 99;
         EXPECT_EQ(CountPathDepth(c.text, depth), c.code) << c.text;
-        if (c.code == 0 || c.code == 5) EXPECT_EQ(depth, c.depth) << c.text;
+        if (c.code == 0 || c.code == 5) {
+            EXPECT_EQ(depth, c.depth) << c.text;
+        }
     }
     EXPECT_TRUE(IsRoot(CPath("D:")));
     EXPECT_FALSE(IsRoot(CPath("D:\\x")));

@@ -17,13 +17,12 @@
 class CTempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
+        // Test processes run side by side: the name must differ between
+        // processes, not only between the tests of one.
+        std::random_device random;
         m_savedBase = GetBaseFolder();
-        // Test programs run side by side, each with the same addresses and
-        // seed, so the name takes a truly random part.
         m_root = std::filesystem::temp_directory_path() /
-                 ("qm-core-" + std::to_string(std::random_device{}()) + "-" +
-                  std::to_string(counter++));
+                 ("qm-core-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "save");
         SetBaseFolder(NativeTextToEngine(m_root.string()));
@@ -47,6 +46,11 @@ protected:
             if (c == '\\') c = '/';
         }
         return m_root / utf8;
+    }
+
+    // A name for files just outside the base folder, unique to this test.
+    std::string OutsideName(const std::string& suffix) const {
+        return m_root.filename().string() + suffix;
     }
 
     void WriteNative(const std::string& relative, const std::string& bytes) const {

@@ -1,0 +1,1 @@
+qm_bench(bench_core DEPS qm_core SOURCES BenchCore.cpp)

@@ -1,0 +1,1 @@
+qm_bench(bench_lexer DEPS qm_core SOURCES BenchLexer.cpp)

@@ -1,0 +1,1 @@
+qm_bench(bench_memory DEPS qm_core SOURCES BenchMemoryPool.cpp)

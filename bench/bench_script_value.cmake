@@ -1,0 +1,1 @@
+qm_bench(bench_script_value DEPS qm_script_value SOURCES BenchScriptValue.cpp)
