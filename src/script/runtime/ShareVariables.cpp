@@ -72,15 +72,14 @@ void UnscrambleShareBody(uint32_t state, uint8_t* bytes, size_t count) {
     }
 }
 
-std::vector<uint8_t> BuildShareFile(CShareVariables& variables) {
+std::vector<uint8_t> SealShareBody(const std::vector<uint8_t>& plainBody) {
     CBinaryStream stream(true);
     stream.WriteBytes(kMagic, sizeof kMagic);
     uint32_t version = kVersion;
     uint32_t integrity = kIntegrityWord;
     stream.Transfer(version);
     stream.Transfer(integrity);
-    variables.saveTime.SetNow();
-    variables.Serialize(stream);
+    stream.WriteBytes(plainBody.data(), static_cast<int64_t>(plainBody.size()));
 
     std::vector<uint8_t> bytes = std::move(stream.Buffer());
     uint8_t* body = bytes.data() + kBodyOffset;
@@ -91,6 +90,13 @@ std::vector<uint8_t> BuildShareFile(CShareVariables& variables) {
     std::memcpy(checkBytes, &check, sizeof check);
     bytes.insert(bytes.end(), checkBytes, checkBytes + sizeof checkBytes);
     return bytes;
+}
+
+std::vector<uint8_t> BuildShareFile(CShareVariables& variables) {
+    CBinaryStream stream(true);
+    variables.saveTime.SetNow();
+    variables.Serialize(stream);
+    return SealShareBody(stream.Buffer());
 }
 
 int SaveShareFile(CShareVariables& variables, const CPath& path) {
@@ -104,6 +110,10 @@ int SaveShareFile(CShareVariables& variables, const CPath& path) {
 int LoadShareFile(CShareVariables& variables, const CPath& path, const CScriptStruct& layout) {
     std::vector<uint8_t> bytes;
     if (LoadFileToBuffer(bytes, path, true) != 0) return ShareFileCode::kUnreadable;
+    return ReadShareFile(variables, std::move(bytes), layout);
+}
+
+int ReadShareFile(CShareVariables& variables, std::vector<uint8_t> bytes, const CScriptStruct& layout) {
     if (bytes.size() < kBodyOffset) return ShareFileCode::kTooShort;
     if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return ShareFileCode::kWrongMagic;
     uint32_t version = 0;
@@ -126,7 +136,6 @@ int LoadShareFile(CShareVariables& variables, const CPath& path, const CScriptSt
     if (ScrambleShareBody(kSeed, rescrambled.data(), rescrambled.size()) != check) return ShareFileCode::kDamaged;
 
     CBinaryStream stream(false, &bytes);
-    stream.SetPath(path);
     uint8_t head[kBodyOffset];
     stream.TransferBytes(head, sizeof head);
     uint32_t integrity = 0;

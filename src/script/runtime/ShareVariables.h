@@ -69,12 +69,17 @@ constexpr int kOtherLayout = 100;
 [[nodiscard]] int LoadShareFile(CShareVariables& variables, const CPath& path,
                                 const CScriptStruct& layout);
 [[nodiscard]] int LoadShareFile(CShareVariables& variables, const CPath& path);
+// The same over the file's bytes.
+[[nodiscard]] int ReadShareFile(CShareVariables& variables, std::vector<uint8_t> bytes, const CScriptStruct& layout);
 // Writes the live table through the safe save; 0 or the save's code. The
 // table counts as saved only once the write succeeded, so a failed write is
 // tried again at the next occasion.
 [[nodiscard]] int SaveShareFile(CShareVariables& variables, const CPath& path);
 // The file's bytes without writing them (the save time is set to now).
 std::vector<uint8_t> BuildShareFile(CShareVariables& variables);
+// A whole file around a plain body (the save time and the table in their
+// stored form): head, integrity word, scrambled body and check word.
+std::vector<uint8_t> SealShareBody(const std::vector<uint8_t>& plainBody);
 
 // The running-key scrambler of the file body. Scramble returns the final
 // state; only its low 16 bits affect the bytes.

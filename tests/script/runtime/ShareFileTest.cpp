@@ -1,3 +1,4 @@
+#include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CPath.h"
 #include "core/TempFolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 class ShareFileTest : public CTempFolderTest {
@@ -121,6 +123,29 @@ TEST_F(ShareFileTest, EverySingleByteChangeAndTruncationIsSafe) {
         target.Reset(m_declarations);
         const int code = LoadBytes(good.substr(0, size), target);
         EXPECT_TRUE(code == 1 || code == 4 || code == 5) << size << " " << code;
+    }
+}
+
+// Bodies that pass the check word but hold garbage reach the table reader,
+// which must refuse them by code, never by a crash.
+TEST_F(ShareFileTest, SealedGarbageBodiesAreRefusedByCode) {
+    CBinaryStream plain(true);
+    m_variables.Serialize(plain);
+    const std::vector<uint8_t> body = plain.Buffer();
+    std::mt19937 random(7);
+    for (size_t cut = 0; cut <= body.size(); ++cut) {
+        std::vector<uint8_t> bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut));
+        CShareVariables target;
+        const int code = ReadShareFile(target, SealShareBody(bytes), m_declarations.share);
+        EXPECT_TRUE(code == 0 || code == 5 || code == 100) << cut;
+        EXPECT_EQ(code == 0, cut == body.size()) << cut;
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = body;
+        for (int n = 0; n < 3; ++n) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        CShareVariables target;
+        const int code = ReadShareFile(target, SealShareBody(bytes), m_declarations.share);
+        EXPECT_TRUE(code == 0 || code == 5 || code == 100) << round;
     }
 }
 
