@@ -81,6 +81,8 @@ public:
     const CTypeInfo& GetType() const { return m_type; }
     const CExprNode* GetRoot() const { return m_root.get(); }
     std::string ToText() const { return m_root ? m_root->ToText() : std::string(); }
+    // The effective value, copied; the empty value for the empty expression.
+    void Evaluate(CVariant& result, CScriptEnvironment& env) const;
 
 private:
     CTypeInfo m_type;

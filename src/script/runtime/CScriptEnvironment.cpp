@@ -46,13 +46,22 @@ public:
 
 std::unique_ptr<CBuiltinFunction> MakeOperateBuiltin() { return std::make_unique<COperateBuiltin>(); }
 
-CQualifiedName QualifiedNameOf(const CFunctionRef& call) { return CQualifiedName{call.name, call.qualifier}; }
+CQualifiedName QualifiedNameOf(const CFunctionRef& call) { return CQualifiedName(call.name, call.qualifier); }
+
+std::string QualifiedText(const CQualifiedName& name) {
+    return name.qualifier.empty() ? name.name : name.qualifier + "::" + name.name;
+}
+
+void CExpression::Evaluate(CVariant& result, CScriptEnvironment& env) const {
+    if (IsEmpty()) result = CVariant();
+    else result = EvaluateExpression(env, *this);
+}
 
 CVariant CScriptEnvironment::CallMethod(CScriptStruct& instance, const std::string& className,
                                         const CFunctionRef& call) {
     if (!m_functions) throw CException_Operate();
     CVariant result;
-    m_functions->CallMethod(result, instance, className, call);
+    m_functions->CallMethod(result, &instance, className, call);
     return result;
 }
 
@@ -102,7 +111,7 @@ CTypedVariable* CScriptEnvironment::FindVariable(const CQualifiedName& name) {
     return m_variables ? m_variables->FindVariable(name) : nullptr;
 }
 
-CStructType* CScriptEnvironment::FindStructType(const std::string& className) {
+CScriptClass* CScriptEnvironment::FindStructType(const std::string& className) {
     return m_variables ? m_variables->FindStructType(className) : nullptr;
 }
 

@@ -25,10 +25,10 @@ public:
     // False when no function of that name is known; `flag` is then untouched.
     virtual bool IsSideEffecting(const CQualifiedName& name, bool& flag);
     virtual CTypedVariable* FindVariable(const CQualifiedName& name);
-    virtual CStructType* FindStructType(const std::string& className);
+    virtual CScriptClass* FindStructType(const std::string& className);
 
-    CFunctionProvider* GetFunctionProvider() const { return m_functions; }
-    CVariableProvider* GetVariableProvider() const { return m_variables; }
+    CFunctionProvider* GetFunctions() const { return m_functions; }
+    CVariableProvider* GetVariables() const { return m_variables; }
     const std::string& GetErrorText() const { return m_errorText; }
     void SetErrorText(std::string text) { m_errorText = std::move(text); }
 

@@ -423,7 +423,7 @@ void RegisterCoreBuiltins() {
     Add("Replace", CheckCodes<S, S, S, S>, CallReplace);
 }
 
-const CBuiltinMap& GetCoreBuiltins() {
+CBuiltinMap& GetCoreBuiltins() {
     RegisterCoreBuiltins();
     return CoreMap();
 }

@@ -11,7 +11,7 @@
 // seeded it already.
 void RegisterCoreBuiltins();
 // The core map, filled on first use.
-const CBuiltinMap& GetCoreBuiltins();
+CBuiltinMap& GetCoreBuiltins();
 
 // Colour helpers of the library, on 0..255 channels.
 void HsbToRgb(int hue, int saturation, int brightness, int& red, int& green, int& blue);

@@ -5,6 +5,7 @@
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/PathMethods.h"
+#include "script/runtime/CScriptProgram.h"
 #include "script/value/CCommand.h"
 #include "script/value/CDecorRef.h"
 #include "script/value/CFunctionRef.h"
@@ -65,9 +66,9 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
 
 // The struct type's declared member, or the failure of the node.
 const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
-    CStructType* structType = env.FindStructType(type.ClassName());
+    CScriptClass* structType = env.FindStructType(type.ClassName());
     if (!structType) Fail();
-    const CTypedVariable* declared = structType->GetMemberTemplate().Find(member);
+    const CTypedVariable* declared = structType->Members().Find(member);
     if (!declared) Fail();
     return *declared;
 }
@@ -146,7 +147,7 @@ CExprNodePtr CIndexExpr::Clone() const { return std::make_unique<CIndexExpr>(Clo
 
 // ---- calls --------------------------------------------------------------------------
 
-std::string CCallExpr::ToText() const { return m_name.ToText() + "(" + JoinTexts(m_arguments) + ")"; }
+std::string CCallExpr::ToText() const { return QualifiedText(m_name) + "(" + JoinTexts(m_arguments) + ")"; }
 
 CTypeInfo CCallExpr::GetType(CScriptEnvironment& env) const {
     if (m_name.name.empty()) Fail();
@@ -310,9 +311,10 @@ CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
     switch (object.GetCode()) {
     case kTypeCommand: result = MethodResultType(GetCommandMethods(), m_method, args, &object); break;
     case kTypeStruct: {
-        CStructType* structType = env.FindStructType(object.ClassName());
-        if (!structType) Fail();
-        result = structType->GetFunctionType(m_method, args);
+        CScriptClass* structType = env.FindStructType(object.ClassName());
+        const CCodeBlock* function = structType ? structType->FindFunction(m_method) : nullptr;
+        if (!function) Fail();
+        function->CheckCallArgs(result, args);
         break;
     }
     case kTypeDecor: result = MethodResultType(GetDecorMethods(), m_method, args, &object); break;

@@ -133,8 +133,8 @@ private:
 // A variable: $name or $q::name.
 class CNameExpr : public CExprNode {
 public:
-    CNameExpr(std::string name, std::string qualifier) : m_name{std::move(name), std::move(qualifier)} {}
-    std::string ToText() const override { return "$" + m_name.ToText(); }
+    CNameExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
+    std::string ToText() const override { return "$" + QualifiedText(m_name); }
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
     bool HasSideEffect(CScriptEnvironment&) const override { return false; }
@@ -167,7 +167,7 @@ private:
 // A function call: f(x, y) or q::f(x).
 class CCallExpr : public CExprNode {
 public:
-    CCallExpr(std::string name, std::string qualifier) : m_name{std::move(name), std::move(qualifier)} {}
+    CCallExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
     void AddArgument(CExprNodePtr argument) { m_arguments.push_back(std::move(argument)); }
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;

@@ -96,7 +96,7 @@ protected:
     CTestDecorReader m_reader;
     CTestDecor m_decor;
     CTestDecor m_child;
-    CTestHost m_host;
+    CExprTestHost m_host;
 };
 } // namespace
 

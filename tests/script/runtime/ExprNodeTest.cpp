@@ -49,12 +49,12 @@ protected:
         m_host.Declare("list", CTypeInfo::MakeContainerType(kTypeList, kTypeInt), list);
         m_host.Declare("s", CTypeInfo::MakeStructType("Point"), Point(1, 2));
 
-        CTestStructType& point = m_host.types["Point"];
-        point.members = *Point(0, 0).GetStruct();
-        point.methods["sum"] = {i, [](CScriptStruct& self, const std::vector<CVariant>& args) {
-                                    return MakeIntVariant(self.Find("x")->GetValue().GetInt() +
-                                                          self.Find("y")->GetValue().GetInt() + args.at(0).GetInt());
-                                }};
+        CExprTestStructType& point = m_host.types["Point"];
+        point.scriptClass.Members() = *Point(0, 0).GetStruct();
+        point.AddMethod("sum", i, {i}, [](CScriptStruct& self, const std::vector<CVariant>& args) {
+            return MakeIntVariant(self.Find("x")->GetValue().GetInt() + self.Find("y")->GetValue().GetInt() +
+                                  args.at(0).GetInt());
+        });
 
         m_host.DefineFunction("g", CTypeInfo(kTypeBool), [this](const std::vector<CVariant>&) {
             ++m_gCalls;
@@ -98,7 +98,7 @@ protected:
 
     const CVariant& Var(const char* name) { return m_host.variables.Find(name)->GetValue(); }
 
-    CTestHost m_host;
+    CExprTestHost m_host;
     std::string m_errorText;
     int m_gCalls = 0;
 };
@@ -274,9 +274,9 @@ TEST_F(ExprTest, ResolutionOrder) {
 
     CScriptEnvironment env(&m_host, &m_host);
     bool flag = false;
-    EXPECT_TRUE(env.IsSideEffecting({"srand", ""}, flag));
+    EXPECT_TRUE(env.IsSideEffecting(CQualifiedName("srand"), flag));
     EXPECT_TRUE(flag);
-    EXPECT_FALSE(env.IsSideEffecting({"nosuch", ""}, flag));
+    EXPECT_FALSE(env.IsSideEffecting(CQualifiedName("nosuch"), flag));
     EXPECT_FALSE(Compile("abs(1)").GetRoot()->HasSideEffect(env));
     EXPECT_TRUE(Compile("srand(1)").GetRoot()->HasSideEffect(env));
     EXPECT_TRUE(Compile("clear()").GetRoot()->HasSideEffect(env));

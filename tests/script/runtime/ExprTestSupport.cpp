@@ -216,56 +216,65 @@ void InstallTestExpressionParser() {
     SetExpressionParsers(parsers);
 }
 
-CTypedVariable& CTestHost::Declare(const std::string& name, const CTypeInfo& type, const CVariant& value) {
+CTypedVariable& CExprTestHost::Declare(const std::string& name, const CTypeInfo& type, const CVariant& value) {
     CTypedVariable& variable = variables.FindOrAdd(name);
     variable.Set(type, value);
     return variable;
 }
 
-void CTestHost::DefineFunction(const std::string& name, const CTypeInfo& result, Function function,
+void CExprTestHost::DefineFunction(const std::string& name, const CTypeInfo& result, Function function,
                                bool sideEffecting) {
     m_functions[name] = CFunction{result, std::move(function), sideEffecting};
 }
 
-const CTestHost::CFunction* CTestHost::Find(const CQualifiedName& name) const {
+const CExprTestHost::CFunction* CExprTestHost::Find(const CQualifiedName& name) const {
     if (!name.qualifier.empty() && name.qualifier != "<global>") return nullptr;
     auto it = m_functions.find(name.name);
     return it == m_functions.end() ? nullptr : &it->second;
 }
 
-CTypedVariable* CTestHost::FindVariable(const CQualifiedName& name) {
+CTypedVariable* CExprTestHost::FindVariable(const CQualifiedName& name) {
     if (!name.qualifier.empty() && name.qualifier != "<global>") return nullptr;
     if (CTypedVariable* variable = variables.Find(name.name)) return variable;
     return FindGlobalVariable(name);
 }
 
-CTypedVariable* CTestHost::FindGlobalVariable(const CQualifiedName& name) { return FindShareVariable(name.name); }
+CTypedVariable* CExprTestHost::FindGlobalVariable(const CQualifiedName& name) { return FindShareVariable(name.name); }
 
-CStructType* CTestHost::FindStructType(const std::string& className) {
+CScriptClass* CExprTestHost::FindStructType(const std::string& className) {
     auto it = types.find(className);
-    return it == types.end() ? nullptr : &it->second;
+    return it == types.end() ? nullptr : &it->second.scriptClass;
 }
 
-bool CTestHost::HasFunction(const CQualifiedName& name) { return Find(name) != nullptr; }
+void CExprTestStructType::AddMethod(const std::string& name, const CTypeInfo& result,
+                                const std::vector<CTypeInfo>& parameters, Method body) {
+    auto& block = NameMapAt(scriptClass.Functions(), name);
+    block = std::make_unique<CCodeBlock>();
+    block->SetResultType(result);
+    for (size_t i = 0; i < parameters.size(); ++i) block->AddParameter("p" + std::to_string(i), parameters[i]);
+    bodies[name] = std::move(body);
+}
 
-void CTestHost::GetFunctionType(CTypeInfo& result, const CQualifiedName& name, const std::vector<CTypeInfo>&) {
+bool CExprTestHost::HasFunction(const CQualifiedName& name) { return Find(name) != nullptr; }
+
+void CExprTestHost::GetFunctionType(CTypeInfo& result, const CQualifiedName& name, const std::vector<CTypeInfo>&) {
     const CFunction* function = Find(name);
     result = function ? function->result : CTypeInfo();
 }
 
-void CTestHost::IsSideEffecting(const CQualifiedName& name, bool& flag) {
+void CExprTestHost::IsSideEffecting(const CQualifiedName& name, bool& flag) {
     if (const CFunction* function = Find(name)) flag = function->sideEffecting;
 }
 
-void CTestHost::CallFunction(CVariant& result, const CFunctionRef& call) {
+void CExprTestHost::CallFunction(CVariant& result, const CFunctionRef& call) {
     const CFunction* function = Find(QualifiedNameOf(call));
     if (!function) throw CException_Operate();
     result = function->body(call.arguments);
 }
 
-void CTestHost::CallMethod(CVariant& result, CScriptStruct& instance, const std::string& className,
+void CExprTestHost::CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                            const CFunctionRef& call) {
-    CTestStructType* type = static_cast<CTestStructType*>(FindStructType(className));
-    if (!type || !type->methods.count(call.name)) throw CException_Operate();
-    result = type->methods[call.name].second(instance, call.arguments);
+    auto type = types.find(className);
+    if (type == types.end() || !type->second.bodies.count(call.name) || !instance) throw CException_Operate();
+    result = type->second.bodies[call.name](*instance, call.arguments);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CScriptProgram.h"
 #include "script/value/CScriptStruct.h"
 
 #include <functional>
@@ -13,24 +14,22 @@
 // precedence.
 void InstallTestExpressionParser();
 
-// A declared struct for tests: its member template and its script methods.
-class CTestStructType : public CStructType {
-public:
+// A declared struct for tests: its class (member template and declared
+// functions) and the bodies of its functions, run by the test host.
+struct CExprTestStructType {
     using Method = std::function<CVariant(CScriptStruct& self, const std::vector<CVariant>& args)>;
 
-    const CScriptStruct& GetMemberTemplate() const override { return members; }
-    CTypeInfo GetFunctionType(const std::string& name, const std::vector<CTypeInfo>&) const override {
-        auto it = methods.find(name);
-        return it == methods.end() ? CTypeInfo() : it->second.first;
-    }
+    // Declares a function taking the given argument types.
+    void AddMethod(const std::string& name, const CTypeInfo& result, const std::vector<CTypeInfo>& parameters,
+                   Method body);
 
-    CScriptStruct members;
-    std::map<std::string, std::pair<CTypeInfo, Method>> methods;
+    CScriptClass scriptClass;
+    std::map<std::string, Method> bodies;
 };
 
 // A host with variables, struct types and script functions given by the
 // test; unknown names fall through to the share variables.
-class CTestHost : public CVariableProvider, public CFunctionProvider {
+class CExprTestHost : public CVariableProvider, public CFunctionProvider {
 public:
     using Function = std::function<CVariant(const std::vector<CVariant>& args)>;
 
@@ -41,7 +40,7 @@ public:
 
     CTypedVariable* FindVariable(const CQualifiedName& name) override;
     CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override;
-    CStructType* FindStructType(const std::string& className) override;
+    CScriptClass* FindStructType(const std::string& className) override;
     int32_t GetHostKind() const override { return 604; }
 
     bool HasFunction(const CQualifiedName& name) override;
@@ -49,7 +48,7 @@ public:
                          const std::vector<CTypeInfo>& argumentTypes) override;
     void IsSideEffecting(const CQualifiedName& name, bool& flag) override;
     void CallFunction(CVariant& result, const CFunctionRef& call) override;
-    void CallMethod(CVariant& result, CScriptStruct& instance, const std::string& className,
+    void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                     const CFunctionRef& call) override;
     bool HasBuiltin(const std::string&) override { return false; }
     void GetBuiltinType(CTypeInfo& result, const std::string&, const std::vector<CTypeInfo>&) override {
@@ -59,7 +58,7 @@ public:
     void CallBuiltin(CVariant& result, const CFunctionRef&, CDecor*) override { result = CVariant(); }
 
     CScriptStruct variables;
-    std::map<std::string, CTestStructType> types;
+    std::map<std::string, CExprTestStructType> types;
 
 private:
     struct CFunction {
