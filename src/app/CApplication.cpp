@@ -1,6 +1,9 @@
 #include "app/CApplication.h"
 
 #include "core/ErrorBox.h"
+#include "core/MainWindowLink.h"
+#include "core/Rect.h"
+#include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
 
 namespace {
@@ -14,6 +17,53 @@ void InvalidateMainWindowArea() {
     if (!g_application || !g_mainWindow) return;
     if (CPlatformWindow* handle = g_mainWindow->GetHandle()) handle->Invalidate();
 }
+
+// What the runtime core reaches of the main window.
+class CWindowLink : public CMainWindowLink {
+public:
+    explicit CWindowLink(CMainWindow& window) : m_window(window) {}
+    bool IsActive() const override { return m_window.IsActive(); }
+    intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return static_cast<intptr_t>(SendPlatformMessage(m_window.GetHandle(), message, wParam, lParam));
+    }
+    void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        PostPlatformMessage(m_window.GetHandle(), message, wParam, lParam);
+    }
+    void SetCursorVisible(bool visible) override { m_window.SetCursorVisible(visible); }
+    void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const override {
+        const CMouseScale scale = m_window.GetMouseScale();
+        scaleX = scale.scaleX;
+        scaleY = scale.scaleY;
+        offsetX = scale.offsetX;
+        offsetY = scale.offsetY;
+    }
+    CIntPoint ScreenToClient(CIntPoint screen) const override {
+        int x = 0, y = 0;
+        if (m_window.GetHandle()) m_window.GetHandle()->GetPosition(x, y);
+        return {screen.x - x, screen.y - y};
+    }
+    CIntPoint ClientToScreen(CIntPoint client) const override {
+        int x = 0, y = 0;
+        if (m_window.GetHandle()) m_window.GetHandle()->GetPosition(x, y);
+        return {client.x + x, client.y + y};
+    }
+    CIntPoint GetCursorPos() const override {
+        int x = 0, y = 0;
+        (void)PlatformGetCursorPosition(x, y);
+        return {x, y};
+    }
+    CIntRect GetWindowRect() const override {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (CPlatformWindow* handle = m_window.GetHandle()) {
+            handle->GetPosition(x, y);
+            handle->GetClientSize(width, height);
+        }
+        return {x, y, x + width, y + height};
+    }
+
+private:
+    CMainWindow& m_window;
+};
 
 } // namespace
 
@@ -61,7 +111,13 @@ int CApplication::Run() {
     g_mainWindow = &m_mainWindow;
     SetInvalidateMainWindowHook(&InvalidateMainWindowArea);
     m_mainWindow.GetDispatcher().AddListener(this, 0);
+    CWindowLink link(m_mainWindow);
+    SetMainWindowLink(&link);
 
+    // The link must not outlive this frame, whatever leaves it.
+    struct CLinkGuard {
+        ~CLinkGuard() { SetMainWindowLink(nullptr); }
+    } guard;
     MainLoop();
     OnExit();
 

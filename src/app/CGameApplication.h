@@ -1,11 +1,40 @@
 #pragma once
 #include "app/CApplication.h"
 
-// The game's application. So far its main loop only handles window
-// messages, waiting for the next one in between.
-// TODO(#5): the engine's frame loop and the user folders come with the engine.
+#include <cstdint>
+#include <string>
+
+class CEngine;
+
+// The off-screen frame size, from "System/Setting.txt" when the "System"
+// archive holds it.
+struct COffScreenSetting {
+    int32_t OffScreenWidth = 1280;
+    int32_t OffScreenHeight = 720;
+};
+COffScreenSetting& GetOffScreenSetting();
+
+// Reads "key = value" lines of OffScreenWidth and OffScreenHeight over
+// `setting`; a file that cannot be opened is a fatal error.
+void ReadSettingFile(COffScreenSetting& setting, const std::string& path);
+// The same over text already read.
+void ParseSettingText(COffScreenSetting& setting, const std::string& text);
+
+// The defaults for the off-screen size, then "System/DefaultConfig.ini"
+// from the "System" archive.
+void LoadDefaultConfig();
+
+// The game's application: window parameters from the product, the user
+// folders and "Config.ini", the engine's run inside the last-resort
+// exception handlers, and the configuration written at the end.
 class CGameApplication : public CApplication {
 public:
     int GetWindowParams(CWindowParams& params) override;
+    int OnInit() override;
+    int OnExit() override;
     void MainLoop() override;
+
+protected:
+    // Runs one engine; tests replace the engine.
+    virtual void RunEngine();
 };

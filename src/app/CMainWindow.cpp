@@ -1,7 +1,10 @@
 #include "app/CMainWindow.h"
 
 #include "app/CApplication.h"
+#include "app/CMenuBar.h"
+#include "app/Monitors.h"
 #include "core/ErrorBox.h"
+#include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
 
 #include <algorithm>
@@ -44,6 +47,54 @@ bool IsButtonDown(UINT message) {
 
 } // namespace
 
+bool ComputeFitDestination(const CWindowRect& area, int32_t fitMode, int32_t offWidth, int32_t offHeight,
+                           const CWindowRect& user, CWindowRect& destination) {
+    const int64_t aw = area.width, ah = area.height;
+    const int64_t ow = offWidth, oh = offHeight;
+    auto clamp32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    // A frame without size scales to nothing rather than dividing by zero.
+    auto scaled = [](int64_t value, int64_t numerator, int64_t denominator) {
+        return denominator == 0 ? int64_t(0) : value * numerator / denominator;
+    };
+    const bool areaWider = aw * oh > ow * ah;
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    switch (fitMode) {
+    case FitMode::kInside:
+    case FitMode::kCover:
+        if (areaWider == (fitMode == FitMode::kInside)) {
+            h = ah;
+            w = scaled(ow, ah, oh);
+            x = area.x + (aw - w) / 2;
+            y = area.y;
+        } else {
+            w = aw;
+            h = scaled(oh, aw, ow);
+            x = area.x;
+            y = area.y + (ah - h) / 2;
+        }
+        break;
+    case FitMode::kStretch:
+        w = aw;
+        h = ah;
+        break;
+    case FitMode::kNoScale:
+        w = ow;
+        h = oh;
+        x = area.x + (aw - ow) / 2;
+        y = area.y + (ah - oh) / 2;
+        break;
+    case FitMode::kUser:
+        destination = user;
+        return true;
+    default:
+        return false;
+    }
+    destination = {clamp32(x), clamp32(y), clamp32(w), clamp32(h)};
+    return true;
+}
+
 CMainWindow::CMainWindow() : m_ownListener(*this) {}
 
 CMainWindow::~CMainWindow() {
@@ -83,7 +134,11 @@ int CMainWindow::Create(const CWindowParams& params) {
     m_userRect = {0, 0, params.offscreenWidth, params.offscreenHeight};
     // Window classes need no registration here; the class name travels
     // with the window and is what another copy looks for.
-    m_hasMenuResource = false;
+    m_hasMenuResource = params.menuId != 0;
+    if (m_hasMenuResource) {
+        m_menuBar = std::make_unique<CMenuBar>();
+        m_menuBar->SetMenus(CMenuBar::MakeMainMenu());
+    }
 
     CPlatformWindowDesc desc;
     desc.className = params.className;
@@ -105,7 +160,7 @@ int CMainWindow::Create(const CWindowParams& params) {
     m_savedX = x;
     m_savedY = y;
     m_screenMode = WindowScreenMode::kWindow;
-    m_handle->SetBounds(x, y, params.clientWidth, params.clientHeight, m_topMost);
+    m_handle->SetBounds(x, y, params.clientWidth, params.clientHeight + GetMenuBarHeight(), m_topMost);
     return 0;
 }
 
@@ -124,8 +179,10 @@ CMouseScale CMainWindow::GetMouseScale() const {
     case WindowScreenMode::kWindow: {
         int width = 0, height = 0;
         if (m_handle) m_handle->GetClientSize(width, height);
+        const int32_t bar = GetMenuBarHeight();
         scale.scaleX = static_cast<double>(width) / m_offscreenWidth;
-        scale.scaleY = static_cast<double>(height) / m_offscreenHeight;
+        scale.scaleY = static_cast<double>(std::max(height - bar, 0)) / m_offscreenHeight;
+        scale.offsetY = bar;
         break;
     }
     case WindowScreenMode::kVirtual:
@@ -159,6 +216,11 @@ LPARAM CMainWindow::ToOffscreenPoint(LPARAM lParam, const CMouseScale& scale) {
 LRESULT CMainWindow::WindowProc(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<CMainWindow*>(window->GetUserData());
     if (!self) return DefaultWindowProcedure(window, message, wParam, lParam);
+    // The menu bar sees mouse input first, in client pixels.
+    if (self->m_menuBar && self->IsMenuBarShown()) {
+        if (message == WM_LBUTTONDOWN && self->m_menuBar->OnMouseDown(window, PointX(lParam), PointY(lParam))) return 0;
+        if (message == WM_MOUSEMOVE && self->m_menuBar->OnMouseMove(window, PointX(lParam), PointY(lParam))) return 0;
+    }
     if (IsConvertedMouseMessage(message)) lParam = ToOffscreenPoint(lParam, self->GetMouseScale());
     const int32_t result = self->m_dispatcher.Dispatch(window, message, wParam, lParam);
     if ((message == WM_QUERYENDSESSION || message == WM_IME_COMPOSITION) && result == -1) return 0;
@@ -221,6 +283,8 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE && windowMode) window->GetPosition(m_savedX, m_savedY);
+        // Alt or F10 alone shows the bar of a full-screen mode, Alt+Enter does not.
+        if ((wParam & 0xFFF0) == SC_KEYMENU && !m_altEnterHeld) ShowMenuBar();
         return 0;
     case WM_ENTERMENULOOP:
         m_inMenuLoop = true;
@@ -231,4 +295,271 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
     default:
         return 0;
     }
+}
+
+int32_t CMainWindow::GetMenuBarHeight() const { return m_menuBar ? m_menuBar->GetHeight() : 0; }
+
+bool CMainWindow::IsMenuBarShown() const {
+    if (!m_menuBar) return false;
+    return m_screenMode == WindowScreenMode::kWindow || m_menuBarShown;
+}
+
+CWindowRect CMainWindow::FitDestination(const CWindowRect& area, int32_t fitMode) const {
+    CWindowRect destination;
+    if (!ComputeFitDestination(area, fitMode, m_offscreenWidth, m_offscreenHeight, m_userRect, destination)) {
+        ThrowFatalError(kSourceFile, 331, 0, "Internal Error", "内部で不正な処理を行いました");
+    }
+    return destination;
+}
+
+void CMainWindow::RefreshDestination() {
+    if (m_screenMode != WindowScreenMode::kVirtual) return;
+    m_destRect = FitDestination({0, 0, m_fullWidth, m_fullHeight}, m_fitMode);
+    if (m_scaleBuffer.HasPixels()) m_scaleBuffer.FillRect(0xFF000000);
+    if (m_handle) m_handle->Invalidate();
+}
+
+void CMainWindow::SetFitMode(int32_t mode) {
+    if (mode == m_fitMode) return;
+    m_fitMode = mode;
+    RefreshDestination();
+}
+
+void CMainWindow::SetUserOrigin(int32_t x, int32_t y) {
+    if (x == m_userRect.x && y == m_userRect.y) return;
+    m_userRect.x = x;
+    m_userRect.y = y;
+    RefreshDestination();
+}
+
+void CMainWindow::SetUserSize(int32_t width, int32_t height) {
+    if (width == m_userRect.width && height == m_userRect.height) return;
+    m_userRect.width = width;
+    m_userRect.height = height;
+    RefreshDestination();
+}
+
+CWindowRect CMainWindow::GetDestination() const {
+    if (m_screenMode == WindowScreenMode::kWindow) {
+        return {0, GetMenuBarHeight(), m_params.clientWidth, m_params.clientHeight};
+    }
+    return m_destRect;
+}
+
+void CMainWindow::SavePosition() {
+    if (m_handle) m_handle->GetPosition(m_savedX, m_savedY);
+}
+
+int CMainWindow::ResizeScaleBuffer(int32_t width, int32_t height) {
+    if (width == m_offscreenWidth && height == m_offscreenHeight) {
+        m_scaleBuffer.Free();
+        m_scaleWidth = width;
+        m_scaleHeight = height;
+        m_scaled = false;
+        return 0;
+    }
+    if (width == m_scaleWidth && height == m_scaleHeight && (m_scaleBuffer.HasPixels() || width <= 0 || height <= 0)) {
+        return 0;
+    }
+    m_scaleWidth = width;
+    m_scaleHeight = height;
+    m_scaled = true;
+    m_scaleBuffer.Free();
+    if (width > 0 && height > 0) {
+        // A size the picture cannot hold leaves no buffer: presentation then
+        // copies 1 : 1.
+        if (m_scaleBuffer.Create(width, height) != CImage::kCreateOk) return 0;
+        return 1;
+    }
+    return 0;
+}
+
+void CMainWindow::WindowRectForClient(int32_t clientWidth, int32_t clientHeight, CWindowRect& outer) const {
+    outer = {0, 0, clientWidth, clientHeight + GetMenuBarHeight()};
+}
+
+void CMainWindow::PlaceInWindowMode() {
+    CWindowRect outer;
+    WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    outer.x = m_savedX;
+    outer.y = m_savedY;
+    // Visible when it lies on a monitor.
+    std::string monitor;
+    const bool visible = FindMonitorForRect(outer, monitor) == 0;
+    if (!visible) {
+        int screenWidth = 0, screenHeight = 0;
+        GetPrimaryScreenSize(screenWidth, screenHeight);
+        outer.x = std::max(0, (screenWidth - outer.width) / 2);
+        outer.y = std::max(0, (screenHeight - outer.height) / 2);
+    }
+    m_handle->SetBounds(outer.x, outer.y, outer.width, outer.height, m_topMost);
+    m_savedX = outer.x;
+    m_savedY = outer.y;
+}
+
+void CMainWindow::PlaceOverMonitor() {
+    // A desktop window is made full screen by the display; the stand-in
+    // without a display is moved over the monitor here.
+    if (!m_handle->GetSdlWindow()) {
+        m_handle->SetBounds(m_monitorRect.x, m_monitorRect.y, m_fullWidth, m_fullHeight, true);
+    }
+}
+
+void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t height) {
+    if (!m_handle) return;
+    if (mode == m_screenMode &&
+        !(mode == WindowScreenMode::kExclusive && (width != m_fullWidth || height != m_fullHeight))) {
+        return;
+    }
+    const WindowScreenMode previous = m_screenMode;
+    if (previous == WindowScreenMode::kWindow) SavePosition();
+    m_switching = true;
+    m_screenMode = mode;
+    m_menuBarShown = false;
+    if (m_menuBar) m_menuBar->Close(nullptr);
+    switch (mode) {
+    case WindowScreenMode::kExclusive: {
+        m_fullWidth = width;
+        m_fullHeight = height;
+        m_destRect = {0, 0, width, height};
+        if (m_handle->IsMinimized()) m_handle->ShowNormal();
+        PlaceOverMonitor();
+        m_scaleBuffer.Free();
+        m_scaleWidth = m_scaleHeight = 0;
+        m_scaled = false;
+        break;
+    }
+    case WindowScreenMode::kVirtual:
+        m_fullWidth = m_monitorRect.width;
+        m_fullHeight = m_monitorRect.height;
+        m_destRect = FitDestination({0, 0, m_fullWidth, m_fullHeight}, m_fitMode);
+        if (m_handle->IsMinimized()) m_handle->ShowNormal();
+        PlaceOverMonitor();
+        (void)ResizeScaleBuffer(m_fullWidth, m_fullHeight);
+        if (m_scaleBuffer.HasPixels()) m_scaleBuffer.FillRect(0xFF000000);
+        break;
+    case WindowScreenMode::kWindow:
+        PlaceInWindowMode();
+        (void)ResizeScaleBuffer(m_params.clientWidth, m_params.clientHeight);
+        break;
+    }
+    m_switching = false;
+    m_handle->Show(true);
+    m_handle->SetFocus();
+    m_handle->Invalidate();
+}
+
+int CMainWindow::UpdateClientSize() {
+    if (!m_handle) return 1;
+    if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized) return 2;
+    int width = 0, height = 0;
+    m_handle->GetClientSize(width, height);
+    height -= GetMenuBarHeight();
+    const CWindowParams old = m_params;
+    m_params.clientWidth = std::max(width, 0);
+    m_params.clientHeight = std::max(height, 0);
+    (void)ResizeScaleBuffer(m_params.clientWidth, m_params.clientHeight);
+    if (old.clientWidth != m_params.clientWidth || old.clientHeight != m_params.clientHeight) m_handle->Invalidate();
+    return 0;
+}
+
+int CMainWindow::SetClientSize(int32_t width, int32_t height) {
+    m_params.clientWidth = std::clamp(width, 0, 65535);
+    m_params.clientHeight = std::clamp(height, 0, 65535);
+    if (!m_handle) return 1;
+    if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized) return 2;
+    int x = 0, y = 0;
+    m_handle->GetPosition(x, y);
+    CWindowRect outer;
+    WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    m_handle->SetBounds(x, y, outer.width, outer.height, m_topMost);
+    int realWidth = 0, realHeight = 0;
+    m_handle->GetClientSize(realWidth, realHeight);
+    m_params.clientWidth = std::max(realWidth, 0);
+    m_params.clientHeight = std::max(realHeight - GetMenuBarHeight(), 0);
+    (void)ResizeScaleBuffer(m_params.clientWidth, m_params.clientHeight);
+    m_handle->Invalidate();
+    return 0;
+}
+
+void CMainWindow::SetLockSize(bool locked) {
+    if (locked) {
+        m_params.style &= ~WS_THICKFRAME;
+    } else {
+        m_params.style |= WS_THICKFRAME;
+    }
+    if (m_handle && m_screenMode == WindowScreenMode::kWindow) {
+        PlatformSetWindowResizable(m_handle.get(), !locked);
+        (void)SetClientSize(m_params.clientWidth, m_params.clientHeight);
+    }
+}
+
+void CMainWindow::SetTopMost(bool topMost) {
+    m_topMost = topMost;
+    if (m_handle && m_screenMode == WindowScreenMode::kWindow) {
+        int x = 0, y = 0, width = 0, height = 0;
+        m_handle->GetPosition(x, y);
+        m_handle->GetClientSize(width, height);
+        m_handle->SetBounds(x, y, width, height, m_topMost);
+    }
+}
+
+bool CMainWindow::MoveTo(int32_t x, int32_t y) {
+    if (!m_handle || m_screenMode != WindowScreenMode::kWindow) return false;
+    m_savedX = x;
+    m_savedY = y;
+    int width = 0, height = 0;
+    m_handle->GetClientSize(width, height);
+    m_handle->SetBounds(x, y, width, height, m_topMost);
+    return false;
+}
+
+void CMainWindow::MoveToVisible(int32_t x, int32_t y) {
+    if (!m_handle || m_screenMode != WindowScreenMode::kWindow) return;
+    m_savedX = x;
+    m_savedY = y;
+    PlaceInWindowMode();
+}
+
+void CMainWindow::GetOuterSize(int32_t& width, int32_t& height) const {
+    CWindowRect outer;
+    WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    width = outer.width;
+    height = outer.height;
+    if (m_handle && m_screenMode == WindowScreenMode::kWindow && !m_switching && !m_minimized) {
+        int w = 0, h = 0;
+        m_handle->GetClientSize(w, h);
+        width = w;
+        height = h;
+    }
+}
+
+void CMainWindow::AutoShowMenuBar() {
+    if (!m_menuBar || !m_handle || m_minimized || m_screenMode == WindowScreenMode::kWindow || !m_active ||
+        m_inMenuLoop) {
+        return;
+    }
+    int x = 0, y = 0;
+    if (!PlatformGetCursorPosition(x, y)) return;
+    const bool inBand = x >= m_monitorRect.x && x < m_monitorRect.x + m_fullWidth && y >= m_monitorRect.y &&
+                        y < m_monitorRect.y + GetMenuBarHeight();
+    if (inBand) {
+        ShowMenuBar();
+    } else {
+        HideMenuBar();
+    }
+}
+
+void CMainWindow::ShowMenuBar() {
+    if (m_screenMode == WindowScreenMode::kWindow || m_menuBarShown || m_captureCount > 0 || !m_menuBar) return;
+    m_menuBarShown = true;
+    if (m_handle) m_handle->Invalidate();
+}
+
+void CMainWindow::HideMenuBar() {
+    if (m_screenMode == WindowScreenMode::kWindow || !m_menuBarShown) return;
+    // An open menu keeps the bar.
+    if (m_menuBar && m_menuBar->IsOpen()) return;
+    m_menuBarShown = false;
+    if (m_handle) m_handle->Invalidate();
 }

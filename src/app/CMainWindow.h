@@ -1,10 +1,12 @@
 #pragma once
 #include "app/CMessageDispatcher.h"
 #include "app/CWindowParams.h"
+#include "graphics/image/CImage.h"
 
 #include <memory>
 
 class CPlatformWindow;
+class CMenuBar;
 
 // Screen modes of the main window.
 enum class WindowScreenMode : int32_t {
@@ -16,6 +18,21 @@ enum class WindowScreenMode : int32_t {
 struct CWindowRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
+
+// Fit modes of the virtual full screen.
+namespace FitMode {
+constexpr int32_t kInside = 1;  // whole frame visible, bars on two sides
+constexpr int32_t kCover = 2;   // area covered, frame cut on two sides
+constexpr int32_t kStretch = 3; // area filled, aspect ignored
+constexpr int32_t kNoScale = 4; // 1 : 1, centred
+constexpr int32_t kUser = 5;    // the user rectangle
+} // namespace FitMode
+
+// Where a frame of off-screen size goes inside `area` under a fit mode.
+// Aspects are compared by cross products in 64 bits; halves truncate
+// toward zero. False for an unknown fit mode (the rectangle is left as is).
+bool ComputeFitDestination(const CWindowRect& area, int32_t fitMode, int32_t offWidth, int32_t offHeight,
+                           const CWindowRect& user, CWindowRect& destination);
 
 // How window pixels map to off-screen pixels: off = (window - offset) / scale.
 struct CMouseScale {
@@ -61,6 +78,59 @@ public:
     int32_t HandleMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
 
     CMouseScale GetMouseScale() const;
+
+    // Screen modes. The display object switches the window with
+    // SetFullScreen after giving it the monitor's rectangle.
+    void SetMonitorRect(const CWindowRect& rect) { m_monitorRect = rect; }
+    const CWindowRect& GetMonitorRect() const { return m_monitorRect; }
+    void SetFullScreen(WindowScreenMode mode, int32_t width, int32_t height);
+    // The destination for the fit mode over `area`; an unknown fit mode is
+    // a fatal error.
+    CWindowRect FitDestination(const CWindowRect& area, int32_t fitMode) const;
+    // Virtual full screen: recompute the destination and clear the scale
+    // buffer; other modes: nothing.
+    void RefreshDestination();
+    void SetFitMode(int32_t mode);
+    void SetUserOrigin(int32_t x, int32_t y);
+    void SetUserSize(int32_t width, int32_t height);
+    int32_t GetFitMode() const { return m_fitMode; }
+    // Where the frame is shown in the client area: in window mode the
+    // client size below the menu bar, else the destination rectangle.
+    CWindowRect GetDestination() const;
+    void SavePosition();
+    int32_t GetFullWidth() const { return m_fullWidth; }
+    int32_t GetFullHeight() const { return m_fullHeight; }
+
+    // The scale buffer: present only while the target size differs from the
+    // off-screen size. 1 when it was (re)made and the window must repaint.
+    int ResizeScaleBuffer(int32_t width, int32_t height);
+    CImage* GetScaleBuffer() { return m_scaleBuffer.HasPixels() ? &m_scaleBuffer : nullptr; }
+    bool IsScaled() const { return m_scaled; }
+
+    // Window-mode sizing. SetClientSize: 0, 2 when not in window mode, 1
+    // without a window. UpdateClientSize: the same codes.
+    int SetClientSize(int32_t width, int32_t height);
+    int UpdateClientSize();
+    void SetLockSize(bool locked);
+    void SetTopMost(bool topMost);
+    bool MoveTo(int32_t x, int32_t y);
+    // Window mode: moves there, or centres on the primary screen when that
+    // place lies on no monitor.
+    void MoveToVisible(int32_t x, int32_t y);
+    void GetOuterSize(int32_t& width, int32_t& height) const;
+    // The client size the window needs for a frame area of that size (the
+    // menu bar is drawn above the frame in window mode).
+    void WindowRectForClient(int32_t clientWidth, int32_t clientHeight, CWindowRect& outer) const;
+
+    // The menu bar drawn at the top of the client area: always in window
+    // mode, in full screen only while the cursor is in the top band.
+    CMenuBar* GetMenuBar() { return m_menuBar.get(); }
+    void AutoShowMenuBar();
+    void ShowMenuBar();
+    void HideMenuBar();
+    bool IsMenuBarShown() const;
+    int32_t GetMenuBarHeight() const;
+    bool IsInMenuLoop() const { return m_inMenuLoop; }
     // Packs the point of a mouse message again in off-screen pixels.
     static LPARAM ToOffscreenPoint(LPARAM lParam, const CMouseScale& scale);
 
@@ -83,6 +153,10 @@ private:
         CMainWindow& m_owner;
     };
 
+    // Places the window for window mode at the saved position, centred on
+    // the primary screen when that lies on no monitor.
+    void PlaceInWindowMode();
+    void PlaceOverMonitor();
     // Drops a mouse position equal to the last one (answer 1), else records it.
     int32_t TrackMousePosition(int32_t x, int32_t y);
 
@@ -108,6 +182,12 @@ private:
     CWindowRect m_destRect;
     int32_t m_savedX = 0, m_savedY = 0;
     CWindowRect m_userRect;
+    int32_t m_fitMode = FitMode::kInside;
+    CImage m_scaleBuffer;
+    int32_t m_scaleWidth = 0, m_scaleHeight = 0;
+    bool m_scaled = false;
+    bool m_menuBarShown = false; // in the full-screen modes
+    std::unique_ptr<CMenuBar> m_menuBar;
 
     bool m_inMenuLoop = false;
     bool m_altEnterHeld = false;

@@ -62,7 +62,9 @@ int ShowSdl(const CMessageBoxRequest& request) {
         count = 1;
     }
     SDL_MessageBoxData data{};
-    data.flags = request.style == MessageBoxStyle::kYesNoWarning ? SDL_MESSAGEBOX_WARNING
+    data.flags = (request.style == MessageBoxStyle::kYesNoWarning || request.style == MessageBoxStyle::kOkWarning)
+                     ? SDL_MESSAGEBOX_WARNING
+                 : request.style == MessageBoxStyle::kOkInfo    ? SDL_MESSAGEBOX_INFORMATION
                                                                  : SDL_MESSAGEBOX_ERROR;
     data.window = SDL_GetKeyboardFocus();
     data.title = caption.c_str();

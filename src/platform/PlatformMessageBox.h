@@ -8,6 +8,8 @@ enum class MessageBoxStyle {
     kOkError,      // a statement with the error icon
     kYesNoWarning, // a question with the warning icon
     kOkStop,       // a statement with the stop icon
+    kOkWarning,    // a statement with the warning icon
+    kOkInfo,       // a statement with the information icon
 };
 
 // The answers carry the numbers callers compare against.

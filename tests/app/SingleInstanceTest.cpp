@@ -33,6 +33,9 @@ protected:
         fs::create_directory(m_runtime);
         fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
         SetEnvironmentValue("XDG_RUNTIME_DIR", m_runtime.string());
+        // The copies keep their user data here, not in the user's home.
+        SetEnvironmentValue("XDG_DATA_HOME", (m_runtime / "data").string());
+        SetEnvironmentValue("XDG_CONFIG_HOME", (m_runtime / "config").string());
         m_mutexName = MakeSingleInstanceMutexName(FromNativePath(m_program));
     }
     void TearDown() override {
@@ -98,6 +101,10 @@ TEST_F(SingleInstance, TerminationSignalsEndTheProgramCleanly) {
         EXPECT_EQ(program.WaitForExit(kTimeoutMs), 0) << ReadAll(StderrPath("program.txt"));
         EXPECT_NE(ReadAll(StderrPath("program.txt")).find("[window] Quenmarch destroyed"),
                   std::string::npos) << interrupt;
+        // The run ended in order: the configuration was written.
+        const fs::path config = m_runtime / "data/Varlo/Quenmarch/UserData/Config.ini";
+        EXPECT_NE(ReadAll(config.string()).find("BaseFPS"), std::string::npos) << interrupt;
+        fs::remove(config);
     }
 }
 

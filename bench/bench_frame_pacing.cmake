@@ -1,0 +1,1 @@
+qm_bench(bench_frame_pacing DEPS qm_app SOURCES BenchFramePacing.cpp)

@@ -1,0 +1,1 @@
+qm_bench(bench_pictures DEPS qm_image SOURCES BenchPictures.cpp)

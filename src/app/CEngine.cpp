@@ -1,0 +1,644 @@
+#include "app/CEngine.h"
+
+#include "app/CApplication.h"
+#include "app/CMenuBar.h"
+#include "app/CProductInfo.h"
+#include "app/CStage.h"
+#include "app/CWindowDisplay.h"
+#include "app/EngineMessages.h"
+#include "app/SystemInfo.h"
+#include "app/UserFolders.h"
+#include "core/BaseFolder.h"
+#include "core/CDateTime.h"
+#include "core/CException.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
+#include "core/CFrameTimer.h"
+#include "core/CMouseHook.h"
+#include "core/CSystemConfig.h"
+#include "core/ErrorBox.h"
+#include "core/KeyState.h"
+#include "core/NativePath.h"
+#include "core/PathText.h"
+#include "core/Timing.h"
+#include "graphics/image/CImage.h"
+#include "platform/PlatformMessageBox.h"
+#include "platform/PlatformSystemInfo.h"
+#include "platform/PlatformWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool IsMovieClock = false;
+bool IsSoundClock = false;
+bool IsLargeMemory = false;
+
+namespace {
+
+constexpr uint32_t kSwitchElapsedMs = 17;
+constexpr int32_t kVirtualKeyShift = 0x10;
+constexpr uint32_t kLongGapMs = 3000;
+constexpr uint32_t kHugeGapMs = 10000;
+
+CEngineDisplay* g_currentDisplay = nullptr;
+bool g_longGap = false;
+bool g_timerRaised = false;
+SoundClockReader g_soundClockReader = nullptr;
+std::string g_soundClockName;
+uint32_t g_lastSoundPosition = 0;
+
+CSystemSettings& Settings() { return GetSystemConfig().settings; }
+
+void ShowErrorBox(const std::string& text) { ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kOkError); }
+
+} // namespace
+
+CEngineDisplay* GetCurrentDisplay() { return g_currentDisplay; }
+void SetSoundClockReader(SoundClockReader reader) { g_soundClockReader = reader; }
+void SetSoundClockName(const std::string& name) {
+    g_soundClockName = name;
+    g_lastSoundPosition = 0;
+}
+
+CEngine::CEngine(std::unique_ptr<CEngineDisplay> display) : m_listener(*this), m_display(std::move(display)) {
+    CMainWindow* window = GetMainWindow();
+    if (!m_display) {
+        const int32_t width = window ? window->GetOffscreenWidth() : CApplication::kDefaultOffscreenWidth;
+        const int32_t height = window ? window->GetOffscreenHeight() : CApplication::kDefaultOffscreenHeight;
+        m_display = std::make_unique<CWindowDisplay>(window, width, height);
+    }
+    if (window) window->GetDispatcher().AddListener(&m_listener, 0);
+    g_currentDisplay = m_display.get();
+}
+
+CEngine::~CEngine() {
+    ReleaseNoiseCut();
+    try {
+        m_display->SetScreenMode(1, 0, 0, 0);
+    } catch (const CException_Abort&) {
+        // The display could not restore the desktop's mode and said so in
+        // its fatal box; the run is ending anyway.
+    }
+    if (g_currentDisplay == m_display.get()) g_currentDisplay = nullptr;
+    if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(&m_listener);
+    m_stageManager.Stop();
+}
+
+void CEngine::Run() {
+    Startup();
+    Initialize();
+    CreateFirstStage();
+    MainLoop();
+    Shutdown();
+    ReleaseNoiseCut();
+    Finish();
+}
+
+void CEngine::Startup() {
+    // The diagnosis screen and sound device check belong to their own
+    // subsystems; the display here always exists, so start-up cannot fail.
+}
+
+void CEngine::LoadSystemDefinitions() {
+    // Balloon paddings, font definitions and text styles are loaded by their
+    // subsystems from the "System" archive; none is present in this build.
+}
+
+void CEngine::Initialize() {
+    static bool memoryChecked = false;
+    if (!memoryChecked) {
+        uint32_t total = 0, available = 0;
+        GetTotalMemory(total, available);
+        IsLargeMemory = total >= 64;
+        memoryChecked = true;
+    }
+    if (!g_timerRaised) {
+        InitTimerResolution();
+        g_timerRaised = true;
+    }
+    std::srand(GetTimeMs());
+    const CSystemSettings& s = Settings();
+    m_display->SetSyncRefresh(s.IsSyncReflesh);
+    m_display->SetSmooth(s.IsSmoothScreen);
+    m_display->SetCooperativeNormal();
+    m_display->FollowWindowMonitor();
+
+    if (CMainWindow* window = GetMainWindow()) {
+        window->SetLockSize(s.IsLockWindowSize);
+        window->SetUserOrigin(s.FullVirtualX, s.FullVirtualY);
+        window->SetUserSize(s.FullVirtualW, s.FullVirtualH);
+    }
+    m_display->SetFullDisplay(s.FullDisplay);
+    m_display->SetFullChange(s.FullChange);
+    if (CMainWindow* window = GetMainWindow()) window->SetFitMode(s.FullVirtualMode);
+
+    CImage& back = m_display->GetBackImage();
+    ApplyScreenMode(s.ScreenMode, back.GetWidth(), back.GetHeight(), s.FullBpp);
+    GetFrameTimer().Start(static_cast<uint32_t>(std::max(s.BaseFPS, 0)));
+}
+
+void CEngine::MainLoop() {
+    m_inMainLoop = true;
+    m_active = true;
+    m_appActive = true;
+    m_lastClock = GetTimeMs();
+    CApplication* application = GetApplication();
+    while (application && application->PumpMessages()) RunPass();
+    m_inMainLoop = false;
+}
+
+void CEngine::RunPass() {
+    CStage* stage = m_stageManager.GetCurrentStage();
+    if (stage) stage->PreUpdate();
+    const uint32_t elapsed = GetElapsedTime();
+
+    if (!m_active && Settings().IsAutoPause) {
+        if (IsMovieClock || IsSoundClock) {
+            m_stageManager.DestroyPending();
+            m_stageManager.GetMouseHook().UpdateIdle(elapsed);
+            if (CStage* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
+        }
+        GetFrameTimer().WaitNextFrame();
+        return;
+    }
+
+    CImage& back = m_display->GetBackImage();
+    const CIntRect clip{0, 0, back.GetWidth(), back.GetHeight()};
+    m_stageManager.DestroyPending();
+    m_stageManager.GetMouseHook().UpdateIdle(elapsed);
+    if (CStage* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
+    const CDrawState prepareState;
+    if (CStage* current = m_stageManager.GetCurrentStage()) current->PrepareDraw(prepareState);
+    const CDrawState drawState;
+    if (CStage* current = m_stageManager.GetCurrentStage()) current->Draw(back, drawState, clip);
+    GetFrameTimer().WaitNextFrame();
+    if (CStage* current = m_stageManager.GetCurrentStage()) {
+        current->EndFrame(*m_display);
+    }
+    if (CMainWindow* window = GetMainWindow()) window->AutoShowMenuBar();
+}
+
+uint32_t CEngine::GetElapsedTime() {
+    const uint32_t now = GetTimeMs();
+    const auto signedDelta = static_cast<int32_t>(now - m_lastClock);
+    uint32_t delta = signedDelta < 0 ? 0 : static_cast<uint32_t>(signedDelta);
+    m_lastClock = now;
+
+    if (IsSoundClock) {
+        uint32_t position = 0;
+        if (g_soundClockReader && g_soundClockReader(g_soundClockName, position)) {
+            const auto step = static_cast<int32_t>(position - g_lastSoundPosition);
+            g_lastSoundPosition = position;
+            return step < 0 ? 0 : static_cast<uint32_t>(step);
+        }
+        IsSoundClock = false;
+    }
+    if (!IsMovieClock) {
+        if (delta > kLongGapMs && !g_longGap) {
+            g_longGap = true;
+            delta = kSwitchElapsedMs;
+        } else {
+            g_longGap = false;
+        }
+    }
+    if (delta > kHugeGapMs) delta = kSwitchElapsedMs;
+    if (IsStageSwitched()) {
+        ClearStageSwitched();
+        return kSwitchElapsedMs;
+    }
+    return delta;
+}
+
+void CEngine::RedrawAll() {
+    CStage* stage = m_stageManager.GetCurrentStage();
+    if (stage) stage->Refresh();
+    stage = m_stageManager.GetCurrentStage();
+    if (!stage) return;
+    stage->PreUpdate();
+    CImage& back = m_display->GetBackImage();
+    const CDrawState state;
+    stage->PrepareDraw(state);
+    stage->Draw(back, state, CIntRect{0, 0, back.GetWidth(), back.GetHeight()});
+}
+
+void CEngine::Shutdown() {
+    m_stageManager.Stop();
+    IsMovieClock = false;
+    IsSoundClock = false;
+}
+
+void CEngine::ReleaseNoiseCut() { m_noiseCutPlaying = false; }
+
+void CEngine::FillClientBlack() { m_display->FillBlack(); }
+
+void CEngine::HandleActivate(WPARAM wParam) {
+    const bool active = HighWord(wParam) == 0 && (LowWord(wParam) == WA_ACTIVE || LowWord(wParam) == WA_CLICKACTIVE);
+    if (!m_inMainLoop || IsAborting) {
+        FillClientBlack();
+    } else if (active) {
+        RedrawAll();
+        m_display->Present(nullptr);
+        SetStageSwitched();
+    }
+    m_active = active;
+    if (active && Settings().IsAutoPause) GetFrameTimer().ResetClock();
+}
+
+void CEngine::HandleSizing(WPARAM edge, LPARAM lParam) {
+    // lParam points at the proposed outer rectangle (left, top, right,
+    // bottom) in the window layer's sizing message.
+    auto* rect = reinterpret_cast<int32_t*>(lParam);
+    CMainWindow* window = GetMainWindow();
+    if (!rect || !window) return;
+    m_inSizing = true;
+    const CWindowParams& params = window->GetParams();
+    CWindowRect outer;
+    if (Settings().IsLockWindowSize) {
+        window->WindowRectForClient(params.clientWidth, params.clientHeight, outer);
+        rect[2] = rect[0] + outer.width;
+        rect[3] = rect[1] + outer.height;
+    } else if (!IsKeyDownWhileActive(kVirtualKeyShift)) {
+        // Shift held: the user sizes freely.
+        const int32_t offW = std::max(window->GetOffscreenWidth(), 1);
+        const int32_t offH = std::max(window->GetOffscreenHeight(), 1);
+        const int32_t bar = window->GetMenuBarHeight();
+        const int32_t clientW = rect[2] - rect[0];
+        const int32_t clientH = rect[3] - rect[1] - bar;
+        switch (edge) {
+        case WMSZ_TOP:
+        case WMSZ_BOTTOM: {
+            const auto width = static_cast<int32_t>(static_cast<double>(offW) / offH * clientH);
+            window->WindowRectForClient(width, clientH, outer);
+            rect[2] = rect[0] + outer.width;
+            break;
+        }
+        case WMSZ_TOPLEFT:
+        case WMSZ_TOPRIGHT: {
+            const auto height = static_cast<int32_t>(static_cast<double>(offH) / offW * clientW);
+            window->WindowRectForClient(clientW, height, outer);
+            rect[1] = rect[3] - outer.height;
+            break;
+        }
+        default: {
+            const auto height = static_cast<int32_t>(static_cast<double>(offH) / offW * clientW);
+            window->WindowRectForClient(clientW, height, outer);
+            rect[3] = rect[1] + outer.height;
+            break;
+        }
+        }
+    }
+    m_inSizing = false;
+}
+
+int32_t CEngine::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CMainWindow* mainWindow = GetMainWindow();
+    CSystemConfig& config = GetSystemConfig();
+    switch (message) {
+    case WM_MOVE:
+        m_display->FollowWindowMonitor();
+        return 0;
+    case WM_SIZE:
+        if (Settings().IsLockWindowSize || (mainWindow && mainWindow->IsSwitching()) || m_inSizing) return 0;
+        SetStageSwitched();
+        if (mainWindow) (void)mainWindow->UpdateClientSize();
+        return 0;
+    case WM_ACTIVATE:
+        HandleActivate(wParam);
+        return 0;
+    case WM_PAINT:
+        // The display owns the window's drawing area: the window layer's
+        // own painting must not touch it.
+        if (window) window->ValidatePaint();
+        if (m_inMainLoop && !IsAborting) {
+            m_display->Present(nullptr);
+        } else {
+            FillClientBlack();
+        }
+        return 1;
+    case WM_ERASEBKGND:
+        if (m_inMainLoop && !IsAborting) {
+            if (mainWindow && !mainWindow->IsMinimized() && !m_appActive) m_display->Present(nullptr);
+            return 1;
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return ConfirmExit() != 0 ? -1 : 1;
+    case WM_ENDSESSION: {
+        Shutdown();
+        CApplication* application = GetApplication();
+        if (application) application->SetRunning(false);
+        ReleaseNoiseCut();
+        Finish();
+        // The application's end (OnExit) and the window's destruction follow
+        // when the main loop returns; doing them here as well would write the
+        // configuration from a window that is already gone.
+        return 0;
+    }
+    case WM_ACTIVATEAPP:
+        m_appActive = wParam != 0;
+        return 0;
+    case WM_POWER:
+        if (wParam == PWR_SUSPENDREQUEST) return Settings().IsCancelSleep ? -1 : 1;
+        return 0;
+    case WM_KEYDOWN:
+        return 0;
+    case WM_SYSKEYUP:
+        if (wParam != VK_RETURN) return 0;
+        if (Settings().ScreenMode == 1) {
+            config.SetScreenMode(Settings().FullMode != 0 ? Settings().FullMode : 6);
+        } else {
+            config.SetScreenMode(1);
+        }
+        return 1;
+    case WM_COMMAND:
+        return OnCommand(window, LowWord(wParam));
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MAXIMIZE:
+            config.SetScreenMode(Settings().FullMode != 0 ? Settings().FullMode : 6);
+            return 1;
+        case SC_CLOSE:
+            return ConfirmExit();
+        case SC_SCREENSAVE:
+            return Settings().IsCancelScreenSave ? 1 : 0;
+        case SC_MONITORPOWER:
+            return Settings().IsCancelMonitorOff ? 1 : 0;
+        default:
+            return 0;
+        }
+    case WM_INITMENU:
+        SetStageSwitched();
+        UpdateMenuState();
+        return 0;
+    case WM_SIZING:
+        HandleSizing(wParam, lParam);
+        return 0;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMQUERYSUSPEND && Settings().IsCancelSleep) return BROADCAST_QUERY_DENY;
+        return 0;
+    case WM_IME_NOTIFY:
+        return wParam == IMN_OPENSTATUSWINDOW ? 1 : 0;
+    case WM_CONFIG_CHANGED:
+        return OnConfigChanged(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+    case WM_BACK_TO_WINDOW:
+        config.SetScreenMode(1);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t CEngine::OnConfigChanged(int32_t setting, int32_t value) {
+    CMainWindow* window = GetMainWindow();
+    const CSystemSettings& s = Settings();
+    switch (setting) {
+    case SettingNumber::kBaseFPS:
+        GetFrameTimer().Start(static_cast<uint32_t>(std::max(value, 0)));
+        return 1;
+    case SettingNumber::kIsNoiseCut:
+        // No sound device here: the silent buffer never plays.
+        m_noiseCutPlaying = false;
+        return 1;
+    case SettingNumber::kIsLockWindowSize:
+        if (window) window->SetLockSize(s.IsLockWindowSize);
+        return 0;
+    case SettingNumber::kIsTopMost:
+        if (window) window->SetTopMost(s.IsTopMost);
+        return 0;
+    case SettingNumber::kIsSmoothScreen:
+        m_display->SetSmooth(s.IsSmoothScreen);
+        RedrawAll();
+        m_display->Present(nullptr);
+        return 0;
+    case SettingNumber::kScreenMode:
+        if (m_inMainLoop) SwitchScreenMode(value);
+        return 0;
+    case SettingNumber::kFullDisplay:
+        m_display->SetFullDisplay(s.FullDisplay);
+        return 0;
+    case SettingNumber::kFullChange:
+        m_display->SetFullChange(s.FullChange);
+        return 0;
+    case SettingNumber::kFullVirtualMode:
+        if (window) window->SetFitMode(s.FullVirtualMode);
+        return 0;
+    case SettingNumber::kFullVirtualPos:
+        if (window) window->SetUserOrigin(s.FullVirtualX, s.FullVirtualY);
+        return 0;
+    case SettingNumber::kFullVirtualSize:
+        if (window) window->SetUserSize(s.FullVirtualW, s.FullVirtualH);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool CEngine::SwitchScreenMode(int32_t mode) {
+    CPlatformWindow* handle = GetMainWindowHandle();
+    SendPlatformMessage(handle, WM_BEFORE_SCREEN_MODE, 0, mode);
+    if (handle) handle->Invalidate();
+    CImage& back = m_display->GetBackImage();
+    ApplyScreenMode(mode, back.GetWidth(), back.GetHeight(), Settings().FullBpp);
+    RedrawAll();
+    SendPlatformMessage(handle, WM_AFTER_SCREEN_MODE, 0, mode);
+    return true;
+}
+
+int32_t CEngine::ApplyScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) {
+    switch (mode) {
+    case 1:
+        m_display->SetScreenMode(1, 0, 0, 0);
+        break;
+    case 5:
+        m_display->SetScreenMode(3, 0, 0, 0);
+        break;
+    case 6:
+        if (m_display->HasDisplayMode(width, height, bits)) {
+            m_display->SetScreenMode(2, width, height, bits);
+        } else {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "フルスクリーン化に失敗しました。\nビデオカードが以下の解像度をサポートしていません。\n\n%d×%d (%d bpp)",
+                          width, height, bits);
+            ShowErrorBox(text);
+            PostPlatformMessage(GetMainWindowHandle(), WM_BACK_TO_WINDOW, 0, 0);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int32_t CEngine::ConfirmExit() {
+    CApplication* application = GetApplication();
+    if (Settings().IsValidExitDialog) {
+        const std::string text = std::string(GetProductInfo().GetProductTitle()) + "を終了しますか？";
+        if (ShowPlatformMessageBox("終了確認", text, MessageBoxStyle::kYesNoWarning) != kAnswerYes) return 1;
+    }
+    if (application) application->SetRunning(false);
+    return 0;
+}
+
+void CEngine::UpdateMenuState() {
+    CMainWindow* window = GetMainWindow();
+    CMenuBar* bar = window ? window->GetMenuBar() : nullptr;
+    if (!bar) return;
+    const CSystemSettings& s = Settings();
+    CImage& back = m_display->GetBackImage();
+    const int32_t w = back.GetWidth(), h = back.GetHeight();
+    using namespace MenuCommand;
+    bar->EnableItem(kWindow, true);
+    bar->CheckItem(kWindow, s.ScreenMode == 1);
+    bar->EnableItem(kWindowAlt, true);
+    bar->CheckItem(kWindowAlt, s.ScreenMode == 1);
+    bar->EnableItem(kFullScreen, m_display->HasDisplayMode(w, h, s.FullBpp));
+    bar->CheckItem(kFullScreen, s.ScreenMode == 6);
+    bar->EnableItem(kVirtualFullScreen, true);
+    bar->CheckItem(kVirtualFullScreen, s.ScreenMode == 5);
+    bar->EnableItem(kVirtualFullScreenAlt, true);
+    bar->CheckItem(kVirtualFullScreenAlt, s.ScreenMode == 5);
+    const std::pair<uint32_t, int32_t> depths[] = {{kFull16, 16}, {kFull24, 24}, {kFull32, 32}};
+    for (const auto& [id, depth] : depths) {
+        bar->EnableItem(id, m_display->HasDisplayMode(w, h, depth));
+        bar->CheckItem(id, s.ScreenMode == 6 && s.FullBpp == depth);
+    }
+    const CWindowParams& params = window->GetParams();
+    bar->EnableItem(kStandardSize, params.clientWidth != w || params.clientHeight != h);
+    auto isFile = [](const std::string& engineFile) {
+        std::string native;
+        return GetNativePath(CPath(engineFile), PathAccess::kRead, native) && !IsDirectory(CPath(engineFile));
+    };
+    bar->EnableItem(kReadMe, isFile(GetBaseFolder() + "ReadMe.txt"));
+    const std::string userData = GetUserDataFolder();
+    bar->EnableItem(kDiagnosis, !userData.empty() && isFile(userData + "Info.txt"));
+    // The settings dialog does not exist yet.
+    bar->EnableItem(kSettings, false);
+}
+
+int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {
+    using namespace MenuCommand;
+    CSystemConfig& config = GetSystemConfig();
+    CSystemSettings& s = config.settings;
+    // A full-screen choice stores the mode in both keys; the posted change
+    // comes back as WM_CONFIG_CHANGED and switches the mode.
+    auto chooseFull = [&](int32_t mode) {
+        if (s.ScreenMode == mode) return;
+        s.FullMode = mode;
+        config.SetScreenMode(mode);
+    };
+    switch (id) {
+    case kCopyScreen: CopyScreen(); return 1;
+    case kSaveScreen: SaveScreen(); return 1;
+    case kExit: (void)ConfirmExit(); return 1;
+    case kWindow:
+    case kWindowAlt:
+        if (s.ScreenMode != 1) config.SetScreenMode(1);
+        return 0;
+    case kFullScreen: chooseFull(6); return 0;
+    case kVirtualFullScreen:
+    case kVirtualFullScreenAlt: chooseFull(5); return 0;
+    case kFull16:
+    case kFull24:
+    case kFull32: {
+        const int32_t depth = id == kFull16 ? 16 : id == kFull24 ? 24 : 32;
+        const bool sameMode = s.ScreenMode == 6 && s.FullBpp == depth;
+        config.SetFullBpp(depth);
+        s.FullMode = 6;
+        if (s.ScreenMode != 6) {
+            config.SetScreenMode(6);
+        } else if (!sameMode) {
+            // Already full screen at another depth: switch again.
+            PostPlatformMessage(GetMainWindowHandle(), WM_CONFIG_CHANGED, SettingNumber::kScreenMode, 6);
+        }
+        return 0;
+    }
+    case kStandardSize: RestoreWindowSize(); return 1;
+    case kSettings: return 1;
+    case kVolumeControl: OpenVolumeControl(); return 1;
+    case kReadMe: ShowReadMe(); return 1;
+    case kDiagnosis: ShowDiagnosis(); return 1;
+    case kWebSite: OpenWebSite(); return 1;
+    case kInstallFolder: OpenInstallFolder(); return 1;
+    case kUserDataFolder: OpenUserDataFolder(); return 1;
+    case kVersion: ShowVersion(); return 1;
+    default: return 0;
+    }
+}
+
+void CEngine::ShowReadMe() {
+    // Text files are shown by the desktop's viewer.
+    if (OpenWithDesktop(GetBaseFolder() + "ReadMe.txt", false) != 0) ShowErrorBox("ReadMeを開けませんでした。");
+}
+
+void CEngine::ShowDiagnosis() {
+    if (OpenWithDesktop(GetUserDataFolder() + "Info.txt", false) != 0) ShowErrorBox("診断情報を開けませんでした。");
+}
+
+void CEngine::ShowVersion() {
+    const CProductInfo& info = GetProductInfo();
+    std::string text = std::string(info.GetVersionText()) + "\n\n" + info.GetEngineBanner() + "\n" +
+                       info.GetCreditLine() + "\n" + info.GetLegalNotice() + "\n\nUsing Library:\n";
+    for (const char* notice : {"SDL2 (zlib license)", "FreeType (FreeType License)", "Fontconfig (MIT license)",
+                               "libogg, libvorbis, libtheora (BSD license)", "zlib (zlib license)",
+                               "libpng (libpng license)", "libjpeg-turbo (IJG and BSD licenses)"}) {
+        text += std::string(notice) + "\n";
+    }
+    ShowPlatformMessageBox("バージョン情報", text, MessageBoxStyle::kOkInfo);
+}
+
+void CEngine::OpenWebSite() {
+    if (OpenWithDesktop(kWebSiteAddress, true) == 0) return;
+    ShowErrorBox(std::string("Webサイト(") + kWebSiteAddress +
+                 ")を開けませんでした。\nコンピュータにWebブラウザが正しくインストールされているか確認してください。");
+}
+
+void CEngine::OpenVolumeControl() {
+    // The desktop's mixer programs, most common first.
+    for (const char* program : {"pavucontrol", "gnome-control-center", "pwvucontrol"}) {
+        std::vector<std::string> argv{program};
+        if (std::string(program) == "gnome-control-center") argv.push_back("sound");
+        if (PlatformStartDetached(argv)) return;
+    }
+    ShowErrorBox("ボリュームコントロールの起動に失敗しました。");
+}
+
+// Saves the back picture as "Screen<date>.png" in the user-data folder and
+// says where; a save the user cannot choose a name for is reported, not
+// hidden.
+void CEngine::SaveScreen() {
+    const std::string folder = GetUserDataFolder();
+    CDateTime now;
+    now.SetNow();
+    char name[64];
+    std::snprintf(name, sizeof name, "Screen%04d%02d%02d-%02d%02d%02d.png", now.year + 1900, now.month + 1,
+                  now.dayOfMonth, now.hour, now.minute, now.second);
+    const std::string path = folder + name;
+    std::string native;
+    if (folder.empty() || !GetNativePath(CPath(path), PathAccess::kCreate, native) ||
+        CImage::Save(native, m_display->GetBackImage()) != 0) {
+        ShowErrorBox("画面の保存に失敗しました。");
+        return;
+    }
+    ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + path, MessageBoxStyle::kOkInfo);
+}
+
+void CEngine::CopyScreen() {
+    // The clipboard here holds text only: the picture goes to a file.
+    SaveScreen();
+}
+
+void CEngine::OpenInstallFolder() {
+    if (OpenFolderInExplorer(GetProgramFolder()) != 0) ShowErrorBox("フォルダを開けませんでした。");
+}
+
+void CEngine::OpenUserDataFolder() {
+    if (OpenFolderInExplorer(GetUserDataFolder()) != 0) ShowErrorBox("フォルダを開けませんでした。");
+}
+
+void CEngine::RestoreWindowSize() {
+    CMainWindow* window = GetMainWindow();
+    if (!window) return;
+    CImage& back = m_display->GetBackImage();
+    (void)window->SetClientSize(back.GetWidth(), back.GetHeight());
+}

@@ -1,0 +1,118 @@
+#pragma once
+#include "app/CMessageDispatcher.h"
+#include "app/CEngineDisplay.h"
+#include "app/CStageManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CEngineDisplay;
+class CMainWindow;
+class CImage;
+
+// Runs a game: start-up checks, initialisation, the first stage, the frame
+// loop, shutdown. One instance at a time; it owns the display object and
+// the stage manager and listens to the main window.
+class CEngine {
+public:
+    // Builds the display for the main window (and its off-screen size) and
+    // subscribes to the window. A null `display` makes the window's own.
+    explicit CEngine(std::unique_ptr<CEngineDisplay> display = nullptr);
+    virtual ~CEngine();
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // Startup, Initialize, CreateFirstStage, MainLoop, Shutdown,
+    // ReleaseNoiseCut, Finish. An exception leaves at once.
+    virtual void Run();
+    virtual void Startup();
+    virtual void LoadSystemDefinitions();
+    virtual void Initialize();
+    virtual void CreateFirstStage() {}
+    virtual void MainLoop();
+    virtual void Shutdown();
+    virtual void ReleaseNoiseCut();
+    virtual void Finish() {}
+
+    // One pass of the frame loop (the loop calls it while the application
+    // runs).
+    void RunPass();
+    // Milliseconds to advance this pass.
+    uint32_t GetElapsedTime();
+    // Redraws the whole frame from the current stage without updating it;
+    // the caller presents.
+    void RedrawAll();
+
+    // The window listener: results as the window procedure answers them.
+    virtual int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnConfigChanged(int32_t setting, int32_t value);
+    bool SwitchScreenMode(int32_t mode);
+    int32_t ApplyScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits);
+    // 0: the program ends (the running flag is cleared); 1: the user refused.
+    int32_t ConfirmExit();
+    virtual int32_t OnCommand(CPlatformWindow* window, uint32_t id);
+    // Enables and checks the menu items (before a menu opens).
+    void UpdateMenuState();
+
+    void ShowReadMe();
+    void ShowDiagnosis();
+    void ShowVersion();
+    void OpenWebSite();
+    void OpenVolumeControl();
+    void SaveScreen();
+    void CopyScreen();
+    void OpenInstallFolder();
+    void OpenUserDataFolder();
+    void RestoreWindowSize();
+
+    CStageManager& GetStageManager() { return m_stageManager; }
+    CEngineDisplay& GetDisplay() { return *m_display; }
+    bool IsInMainLoop() const { return m_inMainLoop; }
+    bool IsActive() const { return m_active; }
+
+    // The web site the menu opens.
+    static constexpr const char* kWebSiteAddress = "https://varlo.example/quenmarch/";
+
+protected:
+    class CListener : public CWindowListener {
+    public:
+        explicit CListener(CEngine& engine) : m_engine(engine) {}
+        int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override {
+            return m_engine.OnMessage(window, message, wParam, lParam);
+        }
+    private:
+        CEngine& m_engine;
+    };
+
+    void HandleActivate(WPARAM wParam);
+    void HandleSizing(WPARAM edge, LPARAM lParam);
+    void FillClientBlack();
+
+    CListener m_listener;
+    bool m_inMainLoop = false;
+    bool m_active = false;
+    bool m_appActive = false;
+    bool m_inSizing = false;
+    std::unique_ptr<CEngineDisplay> m_display;
+    bool m_noiseCutPlaying = false;
+    uint32_t m_lastClock = 0;
+    CStageManager m_stageManager;
+};
+
+// The display of the running engine, null when none runs.
+CEngineDisplay* GetCurrentDisplay();
+
+// Clocks other subsystems may drive: while a movie plays it paces the
+// stage; while the synchronised sound plays, time follows its position.
+extern bool IsMovieClock;
+extern bool IsSoundClock;
+// At least 64 MB of physical memory (read by the glyph caches).
+extern bool IsLargeMemory;
+
+// Where the sound clock's position comes from: the play position in
+// milliseconds of the named sound, false when it is not playing. Installed
+// by the sound subsystem; without it the sound clock stops at once.
+using SoundClockReader = bool (*)(const std::string& name, uint32_t& positionMs);
+void SetSoundClockReader(SoundClockReader reader);
+void SetSoundClockName(const std::string& name);

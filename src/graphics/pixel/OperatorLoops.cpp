@@ -1,0 +1,169 @@
+#include "graphics/pixel/OperatorLoops.h"
+#include "graphics/pixel/BlitClip.h"
+#include "graphics/pixel/BlitGeometry.h"
+#include "graphics/pixel/CAlphaSource.h"
+#include "graphics/pixel/CBlendOp.h"
+#include "graphics/pixel/PixelMath.h"
+#include "graphics/pixel/PolygonSpans.h"
+
+#include <algorithm>
+
+namespace {
+
+void Protocol(const CAlphaSource& alpha, const CBlendOp& op, uint32_t* d, const uint32_t* s) {
+    ApplyOp(op, alpha.Weight(d, s), s, d);
+}
+
+int32_t ClampTo(int64_t v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(v, lo, hi)); }
+
+// Walks the textured spans and calls f(destination pixel, u, v) per pixel.
+template <class F>
+void WalkSpans(const PolyRequest& request, F f) {
+    ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
+        int64_t u = span.u, v = span.v;
+        uint32_t* dst = request.dest.Row(r);
+        for (int32_t x = span.x; x < span.end; ++x, u += span.du, v += span.dv) f(dst + x, u, v);
+    });
+}
+
+uint32_t NearestSample(const PixelSurface& source, int64_t u, int64_t v) {
+    return source.At(ClampTo(u >> 16, 0, source.width - 1), ClampTo(v >> 16, 0, source.height - 1));
+}
+
+IntRect SmoothLimits(const PixelSurface& source, const IntRect* sourceRect) {
+    if (!sourceRect) return source.Bounds();
+    IntRect r;
+    return IntersectRects(*sourceRect, source.Bounds(), r) ? r : source.Bounds();
+}
+
+uint32_t TintAll(uint32_t s, uint32_t tint) {
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= ((((s >> sh) & 255) * ((tint >> sh) & 255)) >> 8) << sh;
+    return out;
+}
+
+} // namespace
+
+uint32_t SamplePolySmoothLimited(const PixelSurface& source, const IntRect& limits, int64_t u, int64_t v) {
+    u -= 32767;
+    v -= 32767;
+    const int64_t j = u >> 16, k = v >> 16;
+    const uint32_t fx = uint32_t(u >> 8) & 255, fy = uint32_t(v >> 8) & 255;
+    const int64_t c0 = j >= limits.left ? j : j + 1, c1 = j + 1 < limits.right ? j + 1 : j;
+    const int64_t r0 = k >= limits.top ? k : k + 1, r1 = k + 1 < limits.bottom ? k + 1 : k;
+    // Coordinates that stray beyond the limits are held at their edge.
+    const int32_t l = ClampTo(c0, limits.left, limits.right - 1), r = ClampTo(c1, limits.left, limits.right - 1);
+    const int32_t t = ClampTo(r0, limits.top, limits.bottom - 1), b = ClampTo(r1, limits.top, limits.bottom - 1);
+    return Bilinear4(source.At(l, t), source.At(r, t), source.At(l, b), source.At(r, b), fx, fy, false);
+}
+
+void BlitWithOp(const PixelSurface& dest, const IntRect* clip, int32_t x, int32_t y, const PixelSurface& source,
+                const IntRect* sourceRect, const CAlphaSource& alpha, const CBlendOp& op) {
+    IntRect d, s;
+    if (!ClipBlitRects(dest, clip, x, y, source, sourceRect, d, s)) return;
+    for (int32_t r = 0; r < d.Height(); ++r) {
+        uint32_t* dst = dest.Row(d.top + r) + d.left;
+        const uint32_t* src = source.Row(s.top + r) + s.left;
+        for (int32_t i = 0; i < d.Width(); ++i) Protocol(alpha, op, dst + i, src + i);
+    }
+}
+
+void BlitScaledWithOp(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
+                      const IntRect* sourceRect, const IntRect* clip, const CAlphaSource& alpha, const CBlendOp& op) {
+    ScaledBlit b;
+    if (!SetupScaledBlit(destRect, sourceRect, dest, source, clip, b)) return;
+    int32_t y = b.startY;
+    for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
+        const uint32_t* src = source.Row(ClampTo(y >> 16, 0, source.height - 1));
+        uint32_t* dst = dest.Row(r);
+        int64_t col = b.source.left;
+        int32_t frac = b.startX;
+        for (int32_t x = b.dest.left; x < b.dest.right; ++x) {
+            Protocol(alpha, op, dst + x, src + ClampTo(col, 0, source.width - 1));
+            frac += b.stepX;
+            col += frac >> 16;
+            frac &= 0xFFFF;
+        }
+    }
+}
+
+void BlitScaledSmoothWithOp(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
+                            const IntRect* sourceRect, const IntRect* clip, const CAlphaSource& alpha,
+                            const CBlendOp& op) {
+    ScaledBlit b;
+    if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, b)) return;
+    const IntRect limits = GetSmoothLimits(source, sourceRect);
+    int32_t y = b.startY;
+    for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
+        uint32_t* dst = dest.Row(r);
+        int32_t x = b.startX;
+        for (int32_t c = b.dest.left; c < b.dest.right; ++c, x += b.stepX) {
+            const uint32_t sample = SampleScaledSmooth(source, limits, x, y, false);
+            Protocol(alpha, op, dst + c, &sample);
+        }
+    }
+}
+
+void BlitPolyWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op) {
+    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+        const uint32_t sample = NearestSample(request.source, u, v);
+        Protocol(alpha, op, d, &sample);
+    });
+}
+
+void BlitPolySmoothWithOp(const PolyRequest& request, const IntRect* sourceRect, const CAlphaSource& alpha,
+                          const CBlendOp& op) {
+    const IntRect limits = SmoothLimits(request.source, sourceRect);
+    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+        const uint32_t sample = SamplePolySmoothLimited(request.source, limits, u, v);
+        Protocol(alpha, op, d, &sample);
+    });
+}
+
+void BlitPolyTintWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op, uint32_t tint) {
+    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+        const uint32_t s = NearestSample(request.source, u, v);
+        const uint32_t a = alpha.Weight(d, &s);
+        const uint32_t tinted = MapRgb(s >> 24, [&](int sh) { return (Channel(s, sh) * Channel(tint, sh)) >> 8; });
+        ApplyOp(op, ((a + 1) * (tint >> 24)) >> 8, &tinted, d);
+    });
+}
+
+void BlitPolySmoothTintWithOp(const PolyRequest& request, const IntRect* sourceRect, const CAlphaSource& alpha,
+                              const CBlendOp& op, uint32_t tint) {
+    const IntRect limits = SmoothLimits(request.source, sourceRect);
+    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+        const uint32_t tinted = TintAll(SamplePolySmoothLimited(request.source, limits, u, v), tint);
+        Protocol(alpha, op, d, &tinted);
+    });
+}
+
+void BlitPolyTexColorWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op,
+                            const uint32_t* cornerColors) {
+    IntRect clip;
+    const PixelSurface& src = request.source;
+    if (!PolygonClip(request.dest, request.clip, clip) || src.width <= 0 || src.height <= 0) return;
+    int32_t first, last;
+    if (!BuildPolygonEdgesTexColor(clip, request.corners, request.texture, cornerColors, first, last)) return;
+    for (int32_t r = first; r <= last; ++r) {
+        PolySpan span;
+        if (!GetSpanTexColor(r, clip, span)) continue;
+        int64_t u = span.u, v = span.v;
+        int64_t c[4] = {span.channel[0], span.channel[1], span.channel[2], span.channel[3]};
+        uint32_t* dst = request.dest.Row(r);
+        for (int32_t x = span.x; x < span.end; ++x) {
+            const uint32_t s = NearestSample(src, u, v);
+            const uint32_t a = alpha.Weight(dst + x, &s);
+            // Channel order alpha, red, green, blue; bits 16..23 are the integer part.
+            auto part = [&](int i) { return uint32_t(uint64_t(c[i]) >> 16) & 255u; };
+            const uint32_t shaded = PackRgb((Channel(s, 16) * part(1)) >> 8, (Channel(s, 8) * part(2)) >> 8,
+                                            (Channel(s, 0) * part(3)) >> 8) |
+                                    (s & 0xFF000000u);
+            const uint32_t weight = uint32_t((uint64_t(a) * uint32_t(c[0])) >> 24);
+            ApplyOp(op, std::min(weight, 255u), &shaded, dst + x);
+            u += span.du;
+            v += span.dv;
+            for (int i = 0; i < 4; ++i) c[i] += span.channelStep[i];
+        }
+    }
+}

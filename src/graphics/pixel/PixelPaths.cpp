@@ -1,0 +1,61 @@
+#include "graphics/pixel/PixelPaths.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+bool g_useMmx = true;
+bool g_useSse = true;
+
+bool IsX86() {
+#if defined(__x86_64__) || defined(__i386__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+VectorLevel DetectBest() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return VectorLevel::Avx2;
+    if (__builtin_cpu_supports("sse2")) return VectorLevel::Sse2;
+#endif
+    return VectorLevel::Scalar;
+}
+
+VectorLevel InitialLevel() {
+    const char* env = std::getenv("QM_PIXEL_SCALAR");
+    if (env && env[0] && !(env[0] == '0' && env[1] == 0)) return VectorLevel::Scalar;
+    return GetBestVectorLevel();
+}
+
+VectorLevel g_level = InitialLevel();
+
+} // namespace
+
+void SetPixelSwitches(bool useMmx, bool useSse) {
+    g_useMmx = useMmx;
+    g_useSse = useSse;
+}
+bool IsPixelMmxOn() { return g_useMmx; }
+bool IsPixelSseOn() { return g_useSse; }
+
+bool CpuHasMmx() { return IsX86(); }
+bool CpuHasSse() { return IsX86(); }
+
+PixelPath ChoosePixelPath(bool hasSse, bool hasMmx) {
+    if (hasSse && g_useMmx && g_useSse && CpuHasSse()) return PixelPath::Sse;
+    if (hasMmx && g_useMmx && CpuHasMmx()) return PixelPath::Mmx;
+    return PixelPath::Plain;
+}
+
+VectorLevel GetBestVectorLevel() {
+    static const VectorLevel best = DetectBest();
+    return best;
+}
+VectorLevel GetVectorLevel() { return g_level; }
+void ForceVectorLevel(VectorLevel level) {
+    g_level = static_cast<int>(level) <= static_cast<int>(GetBestVectorLevel()) ? level : GetBestVectorLevel();
+}

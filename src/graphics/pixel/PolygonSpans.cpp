@@ -1,0 +1,203 @@
+#include "graphics/pixel/PolygonSpans.h"
+#include "graphics/pixel/BlitClip.h"
+#include "graphics/pixel/PixelMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kFix = 1.0 / 65536.0;
+constexpr int32_t kEmptyLeft = 0x7FFFFFFF;
+
+struct EdgeSide {
+    int32_t x;
+    int32_t u, v;
+    uint32_t color;
+};
+
+struct EdgeTable {
+    std::vector<EdgeSide> left;
+    std::vector<EdgeSide> right;
+};
+
+EdgeTable& Table() {
+    static EdgeTable table;
+    return table;
+}
+
+// Values walked down an edge are kept in 64 bits and saturated when stored,
+// so a huge slope cannot overflow; such crossings lie far outside any clip.
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+struct EdgeEnd {
+    FixedPoint p;
+    FixedPoint tex;
+    uint32_t color;
+};
+
+int32_t ChannelOf(uint32_t color, int i) { return int32_t((color >> (24 - 8 * i)) & 255u); }
+
+uint32_t PackChannels(const int64_t* c) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) out |= (uint32_t(uint64_t(c[i]) >> 16) & 255u) << (24 - 8 * i);
+    return out;
+}
+
+enum EdgeKind { kPlain = 0, kTex = 1, kColor = 2 };
+
+void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip, int kind) {
+    if (a.p.y > b.p.y) std::swap(a, b);
+    const double ya = a.p.y * kFix, yb = b.p.y * kFix;
+    const double h = yb - ya;
+    int64_t dx = 0, du = 0, dv = 0, dc[4] = {};
+    if (!(h < 0.1)) {
+        const double inv = 1 / h;
+        if (kind == kPlain)
+            dx = TruncToInt((double(b.p.x) - a.p.x) / h);
+        else
+            dx = TruncToInt((double(b.p.x) - a.p.x) * inv);
+        if (kind & kTex) {
+            du = TruncToInt((double(b.tex.x) - a.tex.x) * inv);
+            dv = TruncToInt((double(b.tex.y) - a.tex.y) * inv);
+        }
+        if (kind & kColor)
+            for (int i = 0; i < 4; ++i)
+                dc[i] = TruncToInt(double(ChannelOf(b.color, i) - ChannelOf(a.color, i)) * 65536 * inv);
+    }
+    const int32_t start = std::max(RoundToInt(ya), clip.top);
+    const int32_t end = std::min(RoundToInt(yb), clip.bottom);
+    if (end <= start) return;
+    const double t = start - ya + 0.5;
+    int64_t x = TruncToInt(t * double(dx) + a.p.x);
+    int64_t u = 0, v = 0, c[4] = {};
+    if (kind & kTex) {
+        u = TruncToInt(t * double(du) + a.tex.x);
+        v = TruncToInt(t * double(dv) + a.tex.y);
+    }
+    if (kind & kColor)
+        for (int i = 0; i < 4; ++i) c[i] = TruncToInt(t * double(dc[i]) + ChannelOf(a.color, i) * 65536.0);
+    EdgeTable& table = Table();
+    for (int32_t row = start; row < end; ++row) {
+        const int32_t xs = Saturate(x);
+        const EdgeSide side{xs, Saturate(u), Saturate(v), (kind & kColor) ? PackChannels(c) : 0u};
+        if (xs < table.left[row].x) table.left[row] = side;
+        if (xs > table.right[row].x) table.right[row] = side;
+        x += dx;
+        u += du;
+        v += dv;
+        for (int i = 0; i < 4; ++i) c[i] += dc[i];
+    }
+}
+
+bool BuildImpl(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture, const uint32_t* colors,
+               int kind, int32_t& first, int32_t& last) {
+    int32_t ymin = corners[0].y, ymax = corners[0].y;
+    for (int i = 1; i < 4; ++i) {
+        ymin = std::min(ymin, corners[i].y);
+        ymax = std::max(ymax, corners[i].y);
+    }
+    first = std::max(RoundToInt(ymin * kFix), clip.top);
+    last = RoundToInt(ymax * kFix);
+    if (last >= clip.bottom) last = clip.bottom - 1;
+    if (last < first) return false;
+    ResetEdgeRows(first, last);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        const EdgeEnd a{corners[i], texture ? texture[i] : FixedPoint{}, colors ? colors[i] : 0u};
+        const EdgeEnd b{corners[j], texture ? texture[j] : FixedPoint{}, colors ? colors[j] : 0u};
+        AddEdgeImpl(a, b, clip, kind);
+    }
+    return true;
+}
+
+bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span, int kind) {
+    const EdgeTable& table = Table();
+    if (row < 0 || row >= int32_t(table.left.size())) return false;
+    const EdgeSide& l = table.left[row];
+    const EdgeSide& r = table.right[row];
+    const double xl = l.x * kFix, xr = r.x * kFix;
+    span.x = std::max(RoundToInt(xl), clip.left);
+    span.end = std::min(RoundToInt(xr), clip.right);
+    span.count = span.end - span.x;
+    if (span.count <= 0) return false;
+    const double width = xr - xl;
+    const bool flat = width < 0.1;
+    const double inv = flat ? 0 : 1 / width;
+    const double t = span.x - xl + 0.5;
+    if (kind & kTex) {
+        span.du = flat ? 0 : TruncToInt((double(r.u) - l.u) * inv);
+        span.dv = flat ? 0 : TruncToInt((double(r.v) - l.v) * inv);
+        span.u = TruncToInt(t * span.du + l.u);
+        span.v = TruncToInt(t * span.dv + l.v);
+    }
+    if (kind & kColor) {
+        for (int i = 0; i < 4; ++i) {
+            const int32_t cl = ChannelOf(l.color, i), cr = ChannelOf(r.color, i);
+            span.channelStep[i] = flat ? 0 : TruncToInt(double(cr - cl) * 65536 * inv);
+            span.channel[i] = TruncToInt(t * span.channelStep[i] + cl * 65536.0);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void EnsureEdgeTableRows(int32_t n) {
+    EdgeTable& table = Table();
+    if (n > int32_t(table.left.size())) {
+        table.left.resize(size_t(n), EdgeSide{kEmptyLeft, 0, 0, 0});
+        table.right.resize(size_t(n), EdgeSide{-1, 0, 0, 0});
+    }
+}
+
+void ResetEdgeRows(int32_t first, int32_t last) {
+    if (first < 0) first = 0;
+    if (last < first) return;
+    EnsureEdgeTableRows(last + 1);
+    EdgeTable& table = Table();
+    std::fill(table.left.begin() + first, table.left.begin() + last + 1, EdgeSide{kEmptyLeft, 0, 0, 0});
+    std::fill(table.right.begin() + first, table.right.begin() + last + 1, EdgeSide{-1, 0, 0, 0});
+}
+
+void AddEdge(FixedPoint a, FixedPoint b, const IntRect& clip) { AddEdgeImpl({a, {}, 0}, {b, {}, 0}, clip, kPlain); }
+void AddEdgeTex(FixedPoint a, FixedPoint texA, FixedPoint b, FixedPoint texB, const IntRect& clip) {
+    AddEdgeImpl({a, texA, 0}, {b, texB, 0}, clip, kTex);
+}
+void AddEdgeColor(uint32_t colorA, FixedPoint a, FixedPoint b, uint32_t colorB, const IntRect& clip) {
+    AddEdgeImpl({a, {}, colorA}, {b, {}, colorB}, clip, kColor);
+}
+void AddEdgeTexColor(uint32_t colorA, FixedPoint a, FixedPoint b, FixedPoint texA, FixedPoint texB, uint32_t colorB,
+                     const IntRect& clip) {
+    AddEdgeImpl({a, texA, colorA}, {b, texB, colorB}, clip, kTex | kColor);
+}
+
+bool BuildPolygonEdges(const IntRect& clip, const FixedPoint* corners, int32_t& first, int32_t& last) {
+    return BuildImpl(clip, corners, nullptr, nullptr, kPlain, first, last);
+}
+bool BuildPolygonEdgesTex(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture, int32_t& first,
+                          int32_t& last) {
+    return BuildImpl(clip, corners, texture, nullptr, kTex, first, last);
+}
+bool BuildPolygonEdgesColor(const IntRect& clip, const FixedPoint* corners, const uint32_t* colors, int32_t& first,
+                            int32_t& last) {
+    return BuildImpl(clip, corners, nullptr, colors, kColor, first, last);
+}
+bool BuildPolygonEdgesTexColor(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture,
+                               const uint32_t* colors, int32_t& first, int32_t& last) {
+    return BuildImpl(clip, corners, texture, colors, kTex | kColor, first, last);
+}
+
+bool GetSpan(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kPlain); }
+bool GetSpanTex(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kTex); }
+bool GetSpanColor(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kColor); }
+bool GetSpanTexColor(int32_t row, const IntRect& clip, PolySpan& span) {
+    return SpanImpl(row, clip, span, kTex | kColor);
+}
+
+bool PolygonClip(const PixelSurface& dest, const IntRect* clip, IntRect& out) {
+    out = dest.Bounds();
+    if (clip) return IntersectRects(out, *clip, out);
+    return !out.IsEmpty();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The one row skeleton, instantiated per lane type in the plain, SSE2 and
+// AVX2 files. Included only by those files.
+
+#include "graphics/pixel/PixelKernels.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace pixk {
+
+// Whole blocks of two lane vectors, then the tail through a small buffer
+// (so nothing past the row is read or written).
+template <class K, class V>
+void RowLoop(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t weight) {
+    constexpr int32_t kBlock = 2 * V::kPixels;
+    const V w = Splat<V>(uint16_t(weight));
+    int32_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        V d0, d1, s0, s1;
+        V::Load2(dest + i, d0, d1);
+        V::Load2(source + i, s0, s1);
+        V::Store2(dest + i, K::Apply(d0, s0, w), K::Apply(d1, s1, w));
+    }
+    const int32_t rest = count - i;
+    if (rest > 0) {
+        uint32_t d[kBlock] = {}, s[kBlock] = {};
+        std::memcpy(d, dest + i, size_t(rest) * 4);
+        std::memcpy(s, source + i, size_t(rest) * 4);
+        V d0, d1, s0, s1;
+        V::Load2(d, d0, d1);
+        V::Load2(s, s0, s1);
+        V::Store2(d, K::Apply(d0, s0, w), K::Apply(d1, s1, w));
+        std::memcpy(dest + i, d, size_t(rest) * 4);
+    }
+}
+
+} // namespace pixk

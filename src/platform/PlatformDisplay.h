@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+class CPlatformWindow;
+
+// The desktop's monitors and the mouse cursor, for placing the main window
+// and its menu bar (display modes and full screen belong to the video
+// layer). Without a display (headless) a fixed desktop stands in: the
+// monitors set by PlatformSetHeadlessMonitors, by default one of
+// 1920 x 1080, and the cursor set by PlatformSetHeadlessCursor.
+
+struct CPlatformMonitor {
+    std::string name; // UTF-8
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<CPlatformMonitor> PlatformListMonitors();
+// The cursor in desktop pixels; false when unknown.
+bool PlatformGetCursorPosition(int& x, int& y);
+// Whether the user may drag the window's border.
+void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
+
+// The headless desktop (tests).
+void PlatformSetHeadlessMonitors(const std::vector<CPlatformMonitor>& monitors);
+void PlatformSetHeadlessCursor(int x, int y);

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// The user's standard folders, as native paths (UTF-8, "/" separated, no
+// trailing "/"). Each lookup only reads; nothing is created.
+
+// $XDG_DATA_HOME, or ~/.local/share when unset or not absolute. Empty when
+// there is no home folder either.
+std::string PlatformGetDataHome();
+// $XDG_CONFIG_HOME, or ~/.config.
+std::string PlatformGetConfigHome();
+// The documents folder named by XDG_DOCUMENTS_DIR in the user-dirs file of
+// the configuration home ("$HOME/..." or an absolute path). Empty when the
+// file does not name one.
+std::string PlatformGetDocumentsFolder();
+// The folder for installed add-on programs ("/opt").
+std::string PlatformGetProgramsFolder();
+// The system's temporary folder: $TMPDIR when absolute, else "/tmp".
+std::string PlatformGetTempFolder();
+
+// Reads `key` from a "key=value" settings file (lines beginning with "#" or
+// ";" are comments, "[section]" lines are ignored, blanks around key and
+// value are dropped, a value may be double-quoted). False when the file or
+// the key is missing.
+bool PlatformReadSettingValue(const std::string& nativeFile, const std::string& key, std::string& value);

@@ -1,0 +1,224 @@
+#include "platform/PlatformText.h"
+#include "platform/PlatformVideo.h"
+#include "platform/PlatformWindow.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// The drawing area is a streaming texture of the window's size in the
+// engine's own pixel layout (0xAARRGGBB words), copied by dirty rectangles
+// and drawn whole to the window at every ShowFrame.
+class CSdlVideo : public CPlatformVideo {
+public:
+    CSdlVideo() = default;
+    // Borrows a window made elsewhere (SDL's video is running already).
+    explicit CSdlVideo(SDL_Window* window) : m_window(window), m_ownsWindow(false) {}
+
+    ~CSdlVideo() override {
+        CloseWindow();
+        if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool AttachRenderer() { return MakeRenderer(); }
+
+    bool OpenWindow(int width, int height, const std::string& title) override {
+        if (m_window != nullptr) {
+            SDL_SetWindowTitle(m_window, Cp932ToUtf8(title).c_str());
+            SetClientSize(width, height);
+            return true;
+        }
+        if (!StartVideo()) return false;
+        m_window = SDL_CreateWindow(Cp932ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                    height, SDL_WINDOW_SHOWN);
+        if (m_window == nullptr) return Fail("SDL_CreateWindow");
+        if (!MakeRenderer()) {
+            CloseWindow();
+            return false;
+        }
+        return true;
+    }
+
+    void CloseWindow() override {
+        if (m_texture != nullptr) SDL_DestroyTexture(m_texture);
+        if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
+        if (m_window != nullptr && m_ownsWindow) SDL_DestroyWindow(m_window);
+        m_texture = nullptr;
+        m_renderer = nullptr;
+        m_window = nullptr;
+        m_textureWidth = m_textureHeight = 0;
+    }
+
+    bool IsWindowOpen() const override { return m_window != nullptr; }
+
+    void GetClientSize(int& width, int& height) const override {
+        width = height = 0;
+        if (m_window != nullptr) SDL_GetWindowSize(m_window, &width, &height);
+    }
+
+    void SetClientSize(int width, int height) override {
+        if (m_window != nullptr && !m_fullScreen) SDL_SetWindowSize(m_window, width, height);
+    }
+
+    void CopyToWindow(const CPixelView& source, int sourceX, int sourceY, int x, int y, int width, int height) override {
+        if (m_renderer == nullptr || source.pixels == nullptr || !MatchTexture()) return;
+        if (!ClipVideoCopy(source.width, source.height, m_textureWidth, m_textureHeight, sourceX, sourceY, x, y, width, height))
+            return;
+        const SDL_Rect area{x, y, width, height};
+        const auto* first = reinterpret_cast<const uint8_t*>(source.pixels) + static_cast<size_t>(sourceY) * source.pitch +
+                            static_cast<size_t>(sourceX) * 4;
+        if (SDL_UpdateTexture(m_texture, &area, first, source.pitch) != 0) Fail("SDL_UpdateTexture");
+    }
+
+    void ShowFrame() override {
+        if (m_renderer == nullptr || m_texture == nullptr) return;
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+    }
+
+    void SetVerticalSync(bool on) override {
+        m_verticalSync = on;
+        if (m_renderer != nullptr) SDL_RenderSetVSync(m_renderer, on ? 1 : 0);
+    }
+
+    int GetDisplayCount() const override {
+        const int count = StartVideo() ? SDL_GetNumVideoDisplays() : 0;
+        return count > 0 ? count : 0;
+    }
+
+    int GetWindowDisplay() const override {
+        const int display = m_window != nullptr ? SDL_GetWindowDisplayIndex(m_window) : 0;
+        return display >= 0 ? display : 0;
+    }
+
+    std::string GetDisplayName(int display) const override {
+        const char* name = StartVideo() ? SDL_GetDisplayName(display) : nullptr;
+        return name != nullptr ? Utf8ToCp932(name) : std::string();
+    }
+
+    bool GetDisplayBounds(int display, CVideoBounds& bounds) const override {
+        SDL_Rect rect;
+        if (!StartVideo() || SDL_GetDisplayBounds(display, &rect) != 0) return false;
+        bounds = {rect.x, rect.y, rect.w, rect.h};
+        return true;
+    }
+
+    bool GetDesktopMode(int display, CVideoMode& mode) const override {
+        SDL_DisplayMode sdlMode;
+        if (!StartVideo() || SDL_GetDesktopDisplayMode(display, &sdlMode) != 0) return false;
+        mode = ToMode(sdlMode);
+        return true;
+    }
+
+    std::vector<CVideoMode> ListModes(int display) const override {
+        std::vector<CVideoMode> modes;
+        const int count = StartVideo() ? SDL_GetNumDisplayModes(display) : 0;
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode sdlMode;
+            if (SDL_GetDisplayMode(display, i, &sdlMode) == 0) modes.push_back(ToMode(sdlMode));
+        }
+        return modes;
+    }
+
+    bool EnterFullScreen(int display, const CVideoMode* mode) override {
+        if (m_window == nullptr) return false;
+        SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (mode != nullptr) {
+            SDL_DisplayMode wanted{}, closest{};
+            wanted.w = mode->width;
+            wanted.h = mode->height;
+            wanted.refresh_rate = mode->refreshRate;
+            if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr) return Fail("SDL_GetClosestDisplayMode");
+            if (SDL_SetWindowDisplayMode(m_window, &closest) != 0) return Fail("SDL_SetWindowDisplayMode");
+            flags = SDL_WINDOW_FULLSCREEN;
+        }
+        if (SDL_SetWindowFullscreen(m_window, flags) != 0) return Fail("SDL_SetWindowFullscreen");
+        m_fullScreen = true;
+        return true;
+    }
+
+    bool LeaveFullScreen() override {
+        if (m_window == nullptr) return false;
+        if (SDL_SetWindowFullscreen(m_window, 0) != 0) return Fail("SDL_SetWindowFullscreen");
+        m_fullScreen = false;
+        return true;
+    }
+
+    bool IsFullScreen() const override { return m_fullScreen; }
+
+private:
+    static CVideoMode ToMode(const SDL_DisplayMode& m) {
+        // Four-byte formats count as 32 bits, as the engine names depths.
+        return {m.w, m.h, static_cast<int>(SDL_BYTESPERPIXEL(m.format)) * 8, m.refresh_rate};
+    }
+
+    static bool Fail(const char* what) {
+        std::fprintf(stderr, "video: %s failed: %s\n", what, SDL_GetError());
+        return false;
+    }
+
+    // Display queries may come before the window; the video subsystem starts
+    // at the first need.
+    bool StartVideo() const {
+        if (m_videoStarted) return true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL_InitSubSystem");
+        m_videoStarted = true;
+        return true;
+    }
+
+    bool MakeRenderer() {
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+        if (m_renderer == nullptr) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (m_renderer == nullptr) return Fail("SDL_CreateRenderer");
+        SDL_RenderSetVSync(m_renderer, m_verticalSync ? 1 : 0);
+        return MatchTexture();
+    }
+
+    // Keeps the texture the size of the drawing area; a new one starts black.
+    bool MatchTexture() {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(m_renderer, &width, &height);
+        if (m_texture != nullptr && width == m_textureWidth && height == m_textureHeight) return true;
+        if (m_texture != nullptr) SDL_DestroyTexture(m_texture);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        m_textureWidth = m_textureHeight = 0;
+        if (m_texture == nullptr) return Fail("SDL_CreateTexture");
+        m_textureWidth = width;
+        m_textureHeight = height;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) == 0) {
+            std::memset(pixels, 0, static_cast<size_t>(pitch) * static_cast<size_t>(height));
+            SDL_UnlockTexture(m_texture);
+        }
+        return true;
+    }
+
+    SDL_Window* m_window = nullptr;
+    bool m_ownsWindow = true;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
+    mutable bool m_videoStarted = false;
+    bool m_verticalSync = false;
+    bool m_fullScreen = false;
+};
+} // namespace
+
+std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }
+
+std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window) {
+    if (window.GetSdlWindow() != nullptr) {
+        auto video = std::make_unique<CSdlVideo>(window.GetSdlWindow());
+        if (video->AttachRenderer()) return video;
+    }
+    int width = 0, height = 0;
+    window.GetClientSize(width, height);
+    auto headless = std::make_unique<CHeadlessVideo>();
+    headless->OpenWindow(width, height, window.GetTitle());
+    return headless;
+}

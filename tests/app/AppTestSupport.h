@@ -1,0 +1,64 @@
+#pragma once
+#include "app/CApplication.h"
+#include "app/CStage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// An application over a 1280 x 720 frame with the main menu, whose main
+// loop is the test's script.
+class CTestApplication : public CApplication {
+public:
+    std::function<void(CTestApplication&)> loop;
+    int32_t offWidth = 1280, offHeight = 720;
+
+    void MainLoop() override { loop(*this); }
+    int GetWindowParams(CWindowParams& params) override;
+};
+
+// A stage that writes every call it receives into a shared log as
+// "name:Call" (with the argument where one matters).
+class CLogStage : public CStage {
+public:
+    CLogStage(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    ~CLogStage() override { Log("Deleted"); }
+
+    void Enter(CStageManager& manager) override { Log("Enter"); CStage::Enter(manager); }
+    void Teardown() override { Log("Teardown"); CStage::Teardown(); }
+    void Suspend() override { Log("Suspend"); CStage::Suspend(); }
+    void Resume() override { Log("Resume"); CStage::Resume(); }
+    void Refresh() override { Log("Refresh"); }
+    bool AcceptReturn(CStage*, int32_t result) override {
+        Log("AcceptReturn " + std::to_string(result));
+        return acceptReturns;
+    }
+    void BeforeReturn(CStage*, int32_t result) override { Log("BeforeReturn " + std::to_string(result)); }
+    void OnCalleeReturned(CStage* returned, int32_t result) override;
+    void OnDispose() override { Log("OnDispose"); }
+    void PreUpdate() override { Log("PreUpdate"); }
+    void UpdateFrame(uint32_t elapsed) override;
+    void PrepareDraw(const CDrawState&) override { Log("PrepareDraw"); }
+    void Draw(CImage& target, const CDrawState& state, const CIntRect& clip) override;
+    void EndFrame(CEngineDisplay& display) override { Log("EndFrame"); CStage::EndFrame(display); }
+
+    bool acceptReturns = true;
+    // Thrown from UpdateFrame when set.
+    std::function<void()> onUpdate;
+
+private:
+    void Log(const std::string& what) { m_log.push_back(m_name + ":" + what); }
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+// A clock the test moves by hand; sleeping moves it too.
+struct CManualClock {
+    static uint32_t now;
+    static uint32_t step; // added on every reading (0: still)
+    static uint32_t Read() { return now += step; }
+    static void Sleep(uint32_t ms) { now += ms; }
+    CManualClock(uint32_t start, uint32_t readStep);
+    ~CManualClock();
+};

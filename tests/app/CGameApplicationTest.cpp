@@ -1,0 +1,195 @@
+#include "AppTestSupport.h"
+#include "ArchivePacker.h"
+#include "app/CGameApplication.h"
+#include "app/CGameEngine.h"
+#include "app/CProductInfo.h"
+#include "app/UserFolders.h"
+#include "core/ArchiveReader.h"
+#include "core/BaseFolder.h"
+#include "core/CException.h"
+#include "core/CSystemConfig.h"
+#include "core/ErrorBox.h"
+#include "core/NativePath.h"
+#include "graphics/pixel/PixelPaths.h"
+#include "platform/PlatformProcess.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TEST(SettingFile, OffScreenSizeLines) {
+    struct Case {
+        const char* text;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"OffScreenWidth = 800\r\nOffScreenHeight = 600\r\n", 800, 600},
+        {"// comment\r\nFoo = 1 2 3\r\nOffScreenHeight = 480", 1280, 480}, // other keys skip their line
+        {"OffScreenWidth 800\r\nOffScreenHeight = 600", 1280, 720},        // no "=": reading ends
+        {"OffScreenWidth = -5", -5, 720},
+        {"", 1280, 720},
+        {"OffScreenWidth =", 0, 720}, // the value is missing: 0
+    };
+    for (const Case& c : cases) {
+        COffScreenSetting setting;
+        ParseSettingText(setting, c.text);
+        EXPECT_EQ(setting.OffScreenWidth, c.width) << c.text;
+        EXPECT_EQ(setting.OffScreenHeight, c.height) << c.text;
+    }
+}
+
+namespace {
+
+// An engine whose first stage runs the test's code in its update.
+class CThrowingEngine : public CGameEngine {
+public:
+    // The log outlives the engine: the stage writes to it while the engine's
+    // base part deletes it.
+    CThrowingEngine(std::function<void()> fault, std::vector<std::string>& log) : m_fault(std::move(fault)), m_log(log) {}
+    void CreateFirstStage() override {
+        auto* stage = new CLogStage("S", m_log);
+        stage->onUpdate = m_fault;
+        GetStageManager().StartFirstStage(stage);
+    }
+private:
+    std::function<void()> m_fault;
+    std::vector<std::string>& m_log;
+};
+
+class CFaultApplication : public CGameApplication {
+public:
+    std::function<void()> fault;
+    std::vector<std::string> log;
+protected:
+    void RunEngine() override {
+        CThrowingEngine engine(fault, log);
+        engine.Run();
+    }
+};
+
+// A private data home, so the configuration lands in a folder of the test.
+class GameApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        m_root = fs::path("/tmp") / ("qma-" + std::to_string(seed() % 1000000000u));
+        fs::create_directories(m_root);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? old : "");
+        }
+        SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
+        SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
+        ResetFolderRegistry();
+        InstallProductInfo();
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : m_saved) SetEnvironmentValue(name, value);
+        ResetFolderRegistry();
+        ClearUserDataFolders();
+        IsAborting = false;
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    fs::path ConfigFile() const { return m_root / "data/Varlo/Quenmarch/UserData/Config.ini"; }
+
+    fs::path m_root;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+} // namespace
+
+TEST_F(GameApplicationTest, FaultsInAStageEndInTheirBoxAndTheConfigurationIsWritten) {
+    struct Case {
+        std::function<void()> fault;
+        const char* caption; // nullptr: the fault's own box only
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw std::out_of_range("index 9"); }, "ロジックエラー(範囲外参照)", "index 9"},
+        {[] { throw std::overflow_error("too big"); }, "ランタイムエラー(オーバーフロー)", "too big"},
+        {[] { throw CException_IO("read failed"); }, "予期せぬ入出力エラー", "read failed"},
+        {[] { throw CException_Script(); }, "予期せぬスクリプトエラー", "スクリプトの実行に失敗しました。"},
+        {[] { throw std::bad_alloc(); }, "メモリエラー", "メモリの確保に失敗しました。"},
+        {[] { ThrowFatalError(20000, 1, 0, "Internal Error", "broken"); }, "Internal Error", nullptr},
+    };
+    CManualClock clock(0, 1); // frames pass without waiting
+    for (const Case& c : cases) {
+        fs::remove(ConfigFile());
+        IsAborting = false;
+        CMessageBoxScript boxes;
+        CFaultApplication app;
+        app.fault = c.fault;
+        EXPECT_EQ(app.Run(), 0) << c.caption;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << c.caption;
+        EXPECT_EQ(boxes.Shown()[0].caption, c.caption);
+        if (c.text) EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        EXPECT_TRUE(fs::exists(ConfigFile())) << c.caption;
+    }
+}
+
+TEST_F(GameApplicationTest, ConfigurationIsReadBackAndWindowSizeKept) {
+    fs::create_directories(ConfigFile().parent_path());
+    std::ofstream(ConfigFile()) << "// System Config\r\nWidth\t\t\t= 640\r\nHeight\t\t\t= 360\r\nBaseFPS\t\t\t= 30\r\n"
+                                   "IsUseSSE\t\t= false\r\n";
+    CManualClock clock(0, 1);
+    CMessageBoxScript boxes;
+    CFaultApplication app;
+    app.fault = [] {
+        CApplication* running = GetApplication();
+        if (running) running->SetRunning(false);
+    };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(GetSystemConfig().settings.BaseFPS, 30);
+    EXPECT_FALSE(IsPixelSseOn()); // the pixel engine got its switch
+    SetPixelSwitches(true, true);
+    EXPECT_EQ(app.GetMainWindow().GetParams().clientWidth, 640);
+    std::ifstream in(ConfigFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Width\t\t\t= 640\r\n"), std::string::npos) << text.str();
+}
+
+TEST_F(GameApplicationTest, FrameSizeFromTheSystemArchiveOnly) {
+    const std::string savedBase = GetBaseFolder();
+    const fs::path base = m_root / "game";
+    fs::create_directories(base / "System");
+    SetBaseFolder(NativeTextToEngine(base.string()));
+    ForgetArchives();
+    struct Case {
+        bool packed;
+        int32_t width, height;
+    };
+    // A loose file beside the program is not read; the archive's is.
+    for (const Case& c : {Case{false, 1280, 720}, Case{true, 800, 600}}) {
+        const std::string text = "OffScreenWidth = 800\r\nOffScreenHeight = 600\r\n";
+        std::ofstream(base / "System/Setting.txt") << text;
+        if (c.packed) {
+            const auto archive = BuildArchive("System.dat", {{"Setting.txt", std::vector<uint8_t>(text.begin(), text.end())}});
+            std::ofstream(base / "System.dat", std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                                         static_cast<std::streamsize>(archive.size()));
+            ForgetArchives();
+        }
+        GetOffScreenSetting() = COffScreenSetting();
+        CGameApplication app;
+        CWindowParams params;
+        ASSERT_EQ(app.GetWindowParams(params), 0);
+        EXPECT_EQ(params.offscreenWidth, c.width) << c.packed;
+        EXPECT_EQ(params.offscreenHeight, c.height) << c.packed;
+        EXPECT_EQ(params.clientWidth, c.width) << c.packed;
+        EXPECT_EQ(params.menuId, 300);
+    }
+    ForgetArchives();
+    GetOffScreenSetting() = COffScreenSetting();
+    SetBaseFolder(savedBase);
+}

@@ -1,0 +1,340 @@
+#include "graphics/image/CImage.h"
+#include "graphics/pixel/BlitLoops.h"
+#include "graphics/pixel/PixelPaths.h"
+#include "graphics/pixel/PixelFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using BlitLoops = PixelSwitchTest;
+
+// Everything a loop of any geometry needs, on random pictures.
+struct LoopTarget {
+    std::vector<uint32_t> dstPixels, srcPixels;
+    PixelSurface dst, src;
+    IntRect srcRect{1, 2, 60, 41};
+    IntRect clip{2, 1, 70, 50};
+    DoubleRect destRect{3.3, -1.7, 90.2, 44.9};
+    FixedPoint corners[4] = {Fx(5.2, 3.1), Fx(70.7, 9.4), Fx(61.5, 48.8), Fx(1.1, 40.3)};
+    FixedPoint texture[4] = {Fx(0, 0), Fx(59.5, 0), Fx(59.5, 40.5), Fx(0, 40.5)};
+    PolyRequest poly;
+    explicit LoopTarget(uint32_t seed) : dstPixels(80 * 52), srcPixels(61 * 43) {
+        std::mt19937 rng(seed);
+        for (uint32_t& p : dstPixels) p = rng();
+        for (uint32_t& p : srcPixels) {
+            p = rng();
+            if (rng() % 3 == 0) p = (p & 0x00FFFFFFu) | ((rng() & 1) ? 0xFF000000u : 0u);
+        }
+        dst = PixelSurface(dstPixels.data(), 80, 52);
+        src = PixelSurface(srcPixels.data(), 61, 43);
+        poly = PolyRequest{dst, corners, &clip, src, texture};
+    }
+};
+
+using LoopFn = void (*)(const LoopTarget&, uint32_t);
+struct NamedLoop {
+    const char* name;
+    LoopFn run;
+};
+
+const NamedLoop kLoops[] = {
+    {"BlitCopy", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopy(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitCopyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitCopyHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitCopyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitCopyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitCopyScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitCopyScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitCopyScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitCopyScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitCopyPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyPoly(t.poly); }},
+    {"BlitCopyPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyPolyFade(t.poly, o); }},
+    {"BlitCopyPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyPolyAlpha(t.poly); }},
+    {"BlitCopyPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitCopyPolyAlphaFade(t.poly, o); }},
+    {"BlitOpaque", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOpaque(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitOpaqueFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOpaqueFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitScaledOpaque", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledOpaque(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitScaledOpaqueFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledOpaqueFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitPolyOpaque", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolyOpaque(t.poly); }},
+    {"BlitPolyOpaqueFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolyOpaqueFade(t.poly, o); }},
+    {"BlitPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolyAlpha(t.poly); }},
+    {"BlitPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolyAlphaFade(t.poly, o); }},
+    {"BlitScaledSmooth", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledSmooth(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip); }},
+    {"BlitScaledSmoothFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledSmoothFade(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip, o); }},
+    {"BlitScaledSmoothAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledSmoothAlpha(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip); }},
+    {"BlitScaledSmoothAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScaledSmoothAlphaFade(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip, o); }},
+    {"BlitPolySmooth", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolySmooth(t.poly); }},
+    {"BlitPolySmoothFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolySmoothFade(t.poly, o); }},
+    {"BlitPolySmoothAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolySmoothAlpha(t.poly); }},
+    {"BlitPolySmoothAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitPolySmoothAlphaFade(t.poly, o); }},
+    {"BlitAdd", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAdd(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitAddFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitAddHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitAddAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitAddAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitAddScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitAddScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitAddScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitAddScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitAddPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPoly(t.poly); }},
+    {"BlitAddPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolyFade(t.poly, o); }},
+    {"BlitAddPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolyAlpha(t.poly); }},
+    {"BlitAddPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolyAlphaFade(t.poly, o); }},
+    {"BlitSub", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSub(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitSubFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitSubHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitSubAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitSubAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitSubScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitSubScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitSubScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitSubScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitSubPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubPoly(t.poly); }},
+    {"BlitSubPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubPolyFade(t.poly, o); }},
+    {"BlitSubPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubPolyAlpha(t.poly); }},
+    {"BlitSubPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitSubPolyAlphaFade(t.poly, o); }},
+    {"BlitAddScaledSmooth", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledSmooth(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip); }},
+    {"BlitAddScaledSmoothFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledSmoothFade(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip, o); }},
+    {"BlitAddScaledSmoothAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledSmoothAlpha(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip); }},
+    {"BlitAddScaledSmoothAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddScaledSmoothAlphaFade(t.dst, &t.destRect, t.src, &t.srcRect, &t.clip, o); }},
+    {"BlitAddPolySmooth", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolySmooth(t.poly); }},
+    {"BlitAddPolySmoothFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolySmoothFade(t.poly, o); }},
+    {"BlitAddPolySmoothAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolySmoothAlpha(t.poly); }},
+    {"BlitAddPolySmoothAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitAddPolySmoothAlphaFade(t.poly, o); }},
+    {"BlitMultiply", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiply(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitMultiplyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitMultiplyHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitMultiplyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitMultiplyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitMultiplyScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitMultiplyScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitMultiplyScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitMultiplyScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitMultiplyPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyPoly(t.poly); }},
+    {"BlitMultiplyPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyPolyFade(t.poly, o); }},
+    {"BlitMultiplyPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyPolyAlpha(t.poly); }},
+    {"BlitMultiplyPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitMultiplyPolyAlphaFade(t.poly, o); }},
+    {"BlitScreen", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreen(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitScreenFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitScreenHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitScreenAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitScreenAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitScreenScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitScreenScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitScreenScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitScreenScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitScreenPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenPoly(t.poly); }},
+    {"BlitScreenPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenPolyFade(t.poly, o); }},
+    {"BlitScreenPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenPolyAlpha(t.poly); }},
+    {"BlitScreenPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitScreenPolyAlphaFade(t.poly, o); }},
+    {"BlitOverlay", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlay(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitOverlayFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitOverlayHalf", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayHalf(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitOverlayAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitOverlayAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitOverlayScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitOverlayScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitOverlayScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitOverlayScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitOverlayPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayPoly(t.poly); }},
+    {"BlitOverlayPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayPolyFade(t.poly, o); }},
+    {"BlitOverlayPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayPolyAlpha(t.poly); }},
+    {"BlitOverlayPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitOverlayPolyAlphaFade(t.poly, o); }},
+    {"BlitHardLight", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLight(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitHardLightFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitHardLightAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitHardLightAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitHardLightScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitHardLightScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitHardLightScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitHardLightScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitHardLightPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightPoly(t.poly); }},
+    {"BlitHardLightPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightPolyFade(t.poly, o); }},
+    {"BlitHardLightPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightPolyAlpha(t.poly); }},
+    {"BlitHardLightPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitHardLightPolyAlphaFade(t.poly, o); }},
+    {"BlitDarken", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarken(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitDarkenFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitDarkenAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitDarkenAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitDarkenScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitDarkenScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitDarkenScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitDarkenScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitDarkenPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenPoly(t.poly); }},
+    {"BlitDarkenPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenPolyFade(t.poly, o); }},
+    {"BlitDarkenPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenPolyAlpha(t.poly); }},
+    {"BlitDarkenPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitDarkenPolyAlphaFade(t.poly, o); }},
+    {"BlitLighten", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLighten(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitLightenFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitLightenAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenAlpha(t.src, &t.srcRect, t.dst, 3, -2, &t.clip); }},
+    {"BlitLightenAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenAlphaFade(t.src, &t.srcRect, t.dst, 3, -2, &t.clip, o); }},
+    {"BlitLightenScaled", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenScaled(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitLightenScaledFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenScaledFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitLightenScaledAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenScaledAlpha(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip); }},
+    {"BlitLightenScaledAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenScaledAlphaFade(&t.destRect, &t.srcRect, t.dst, t.src, &t.clip, o); }},
+    {"BlitLightenPoly", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenPoly(t.poly); }},
+    {"BlitLightenPolyFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenPolyFade(t.poly, o); }},
+    {"BlitLightenPolyAlpha", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenPolyAlpha(t.poly); }},
+    {"BlitLightenPolyAlphaFade", [](const LoopTarget& t, uint32_t o) { (void)o; BlitLightenPolyAlphaFade(t.poly, o); }},
+};
+
+// Every loop, on each processor path's arithmetic, gives the same pixels on
+// every vector level as on the plain lanes.
+TEST_F(BlitLoops, VectorLevelsMatchPlainForEveryLoop) {
+    const bool switches[3][2] = {{false, false}, {true, false}, {true, true}};
+    for (const NamedLoop& loop : kLoops) {
+        for (const auto& sw : switches) {
+            SetPixelSwitches(sw[0], sw[1]);
+            ForceVectorLevel(VectorLevel::Scalar);
+            LoopTarget plain(5);
+            loop.run(plain, 77);
+            for (int level = 1; level <= int(GetBestVectorLevel()); ++level) {
+                ForceVectorLevel(VectorLevel(level));
+                LoopTarget vec(5);
+                loop.run(vec, 77);
+                ASSERT_EQ(plain.dstPixels, vec.dstPixels) << loop.name << " level " << level << " mmx " << sw[0];
+            }
+        }
+        // Each loop changes something inside the clip and nothing outside it.
+        LoopTarget t(9), before(9);
+        loop.run(t, 200);
+        for (int y = 0; y < 52; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (!(x >= 2 && x < 70 && y >= 1 && y < 50))
+                    ASSERT_EQ(t.dstPixels[size_t(y) * 80 + x], before.dstPixels[size_t(y) * 80 + x]) << loop.name;
+        EXPECT_NE(t.dstPixels, before.dstPixels) << loop.name;
+    }
+}
+
+// One pixel through a loop under given switches.
+uint32_t OnePixel(void (*loop)(const PixelSurface&, const IntRect*, const PixelSurface&, int32_t, int32_t,
+                               const IntRect*),
+                  uint32_t d, uint32_t s) {
+    Pic dst(1, 1, d), src(1, 1, s);
+    loop(src.view, nullptr, dst.view, 0, 0, nullptr);
+    return dst.pixels[0];
+}
+
+TEST_F(BlitLoops, PathsDepartAsDocumented) {
+    struct Case {
+        bool mmx, sse;
+        uint32_t half33, half34, addHalf, overlay, addAlpha;
+    };
+    const Case cases[] = {
+        {false, true, 0x00030303u, 0x00030303u, 0xFF010101u, 0x00000000u, 0xFF0000FFu},
+        {true, false, 0x00020202u, 0x00030303u, 0xFF010101u, 0xFF020202u, 0xFF0000FEu},
+        {true, true, 0xFF030303u, 0xFF040404u, 0xFF020202u, 0xFF020202u, 0xFF0000FEu},
+    };
+    for (const Case& c : cases) {
+        SetPixelSwitches(c.mmx, c.sse);
+        EXPECT_EQ(OnePixel(BlitCopyHalf, 0xFF030303u, 0xFF030303u), c.half33);
+        EXPECT_EQ(OnePixel(BlitCopyHalf, 0xFF040404u, 0xFF030303u), c.half34);
+        EXPECT_EQ(OnePixel(BlitAddHalf, 0xFF000000u, 0x00030303u), c.addHalf);
+        EXPECT_EQ(OnePixel(BlitOverlay, 0xFF808080u, 0xFF000000u), c.overlay);
+        EXPECT_EQ(OnePixel(BlitAddAlpha, 0xFF000000u, 0xFF0000FFu), c.addAlpha);
+    }
+    // Darken and Lighten weighted steps round differently on the SSE path.
+    Pic d(1, 1, 0xFF0000C8u), s(1, 1, 0xFF000000u);
+    SetPixelSwitches(false, false);
+    BlitDarkenFade(s.view, nullptr, d.view, 0, 0, nullptr, 1);
+    EXPECT_EQ(d.pixels[0] & 255, 200u);
+    SetPixelSwitches(true, true);
+    BlitDarkenFade(s.view, nullptr, d.view, 0, 0, nullptr, 1);
+    EXPECT_EQ(d.pixels[0] & 255, 199u);
+    // HardLight has only the plain path.
+    for (bool mmx : {false, true}) {
+        SetPixelSwitches(mmx, mmx);
+        EXPECT_EQ(OnePixel(BlitHardLight, 0xFF000000u, 0xFF808080u), 0xFF020202u);
+    }
+    // Over, opacity 1 onto alpha 1: the plain path gives the source colour, the MMX path 0.
+    Pic od(1, 1, 0x01000000u), os(1, 1, 0xFF123456u);
+    SetPixelSwitches(false, false);
+    BlitOpaqueFade(os.view, nullptr, od.view, 0, 0, nullptr, 1);
+    EXPECT_EQ(od.pixels[0], 0x01123456u);
+    od.pixels[0] = 0x01000000u;
+    SetPixelSwitches(true, false);
+    BlitOpaqueFade(os.view, nullptr, od.view, 0, 0, nullptr, 1);
+    EXPECT_EQ(od.pixels[0], 0x01000000u);
+}
+
+TEST_F(BlitLoops, GeometriesPlaceTheSource) {
+    Pic src(4, 3);
+    for (int i = 0; i < 12; ++i) src.pixels[size_t(i)] = 0xFF000000u | uint32_t(i + 1);
+    // Unscaled with a negative position and a source rectangle.
+    Pic dst(5, 5);
+    const IntRect part{1, 1, 4, 3};
+    BlitCopy(src.view, &part, dst.view, -1, 3, nullptr);
+    EXPECT_EQ(dst.pixels[size_t(3) * 5 + 0], 0xFF000007u);
+    EXPECT_EQ(dst.pixels[size_t(4) * 5 + 1], 0xFF00000Cu);
+    EXPECT_EQ(dst.pixels[size_t(3) * 5 + 2], 0u);
+    // Scaled by two: each source pixel covers a 2 × 2 block.
+    Pic big(8, 6);
+    BlitCopyScaled(nullptr, nullptr, big.view, src.view, nullptr);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(big.pixels[size_t(y) * 8 + x], src.pixels[size_t(y / 2) * 4 + x / 2]);
+    // Bilinear at scale 1 reproduces the picture.
+    Pic same(4, 3);
+    BlitScaledSmooth(same.view, nullptr, src.view, nullptr, nullptr);
+    EXPECT_EQ(same.pixels, src.pixels);
+    // The identity polygon reproduces the picture; a flipped one mirrors it.
+    const FixedPoint corners[4] = {Fx(0, 0), Fx(4, 0), Fx(4, 3), Fx(0, 3)};
+    const FixedPoint texture[4] = {Fx(0, 0), Fx(4, 0), Fx(4, 3), Fx(0, 3)};
+    const FixedPoint flipped[4] = {Fx(4, 0), Fx(0, 0), Fx(0, 3), Fx(4, 3)};
+    Pic poly(4, 3), mirror(4, 3);
+    BlitCopyPoly(PolyRequest{poly.view, corners, nullptr, src.view, texture});
+    EXPECT_EQ(poly.pixels, src.pixels);
+    BlitCopyPoly(PolyRequest{mirror.view, corners, nullptr, src.view, flipped});
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(mirror.pixels[size_t(y) * 4 + x], src.pixels[size_t(y) * 4 + 3 - x]);
+    // Nothing is drawn for a clip outside the picture or a source rectangle outside the source.
+    Pic untouched(5, 5, 0x11111111u);
+    const IntRect farClip{10, 10, 20, 20}, farSource{10, 10, 20, 20};
+    BlitCopy(src.view, nullptr, untouched.view, 0, 0, &farClip);
+    BlitCopy(src.view, &farSource, untouched.view, 0, 0, nullptr);
+    BlitCopyScaled(nullptr, &farSource, untouched.view, src.view, nullptr);
+    BlitScaledSmooth(untouched.view, nullptr, src.view, &farSource, nullptr);
+    EXPECT_EQ(untouched.pixels, std::vector<uint32_t>(25, 0x11111111u));
+}
+
+TEST_F(BlitLoops, SmoothHalfPixelAndPictures) {
+    // Half a pixel off at scale 1: neighbouring columns mix with weight 128; the
+    // last column takes the last source column alone.
+    Pic src(3, 1);
+    src.pixels = {0xFF000000u, 0xFF0000FFu, 0xFF000001u};
+    src.view = PixelSurface(src.pixels.data(), 3, 1);
+    Pic dst(8, 1);
+    const DoubleRect r{2.5, 0, 5.5, 1};
+    BlitScaledSmooth(dst.view, &r, src.view, nullptr, nullptr);
+    EXPECT_EQ(dst.pixels[3] & 255, 127u);
+    EXPECT_EQ(dst.pixels[4] & 255, 128u);
+    EXPECT_EQ(dst.pixels[5], 0xFF000001u);
+    // Pictures convert directly; one that is not created is never touched.
+    CImage a, b;
+    ASSERT_EQ(a.CreateFilled(4, 4, 0xFF102030u), 0);
+    BlitCopy(a, nullptr, b, 0, 0, nullptr);
+    ASSERT_EQ(b.CreateFilled(4, 4, 0), 0);
+    BlitCopy(a, nullptr, b, 1, 1, nullptr);
+    EXPECT_EQ(b.GetRow(3)[3], 0xFF102030u);
+    EXPECT_EQ(b.GetRow(0)[0], 0u);
+}
+
+TEST_F(BlitLoops, TintedPolygons) {
+    Pic src(2, 2, 0x80808080u), dst(2, 2, 0xFF000000u);
+    const FixedPoint corners[4] = {Fx(0, 0), Fx(2, 0), Fx(2, 2), Fx(0, 2)};
+    SetPixelSwitches(false, false);
+    BlitCopyPolyTint(PolyRequest{dst.view, corners, nullptr, src.view, corners}, 0xFFFFFFFFu);
+    EXPECT_EQ(dst.pixels[0], 0x007F7F7Fu);
+    SetPixelSwitches(true, false);
+    BlitCopyPolyTint(PolyRequest{dst.view, corners, nullptr, src.view, corners}, 0xFFFFFFFFu);
+    EXPECT_EQ(dst.pixels[0], 0x7F7F7F7Fu);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// quenmarch-image IN OUT: reads the picture IN (BMP, PNG, JPEG or TGA)
+// exactly as the engine reads it and writes it to OUT through the engine's
+// writer chosen by OUT's extension (.bmp, .png, .jpg or .jpeg; JPEG at
+// quality 100). Exit status: 0 done; 1 IN could not be read (the reader's
+// code is printed) or OUT could not be written (the writer's code); 2 usage.
+#include "core/BaseFolder.h"
+#include "core/CPath.h"
+#include "core/NativePath.h"
+#include "core/PathText.h"
+#include "graphics/image/CImage.h"
+#include "graphics/image/ImageFiles.h"
+#include "platform/PlatformMessageBox.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+int Usage() {
+    std::fprintf(stderr, "usage: quenmarch-image IN OUT\n"
+                         "  IN: .bmp .png .jpg .jpeg .tga   OUT: .bmp .png .jpg .jpeg\n");
+    return 2;
+}
+
+// The engine name of a native path, made absolute.
+bool EngineName(const char* native, std::string& engine) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(native, ec);
+    if (ec) return false;
+    engine = NativeTextToEngine(absolute.lexically_normal().string());
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    // A command-line tool answers no boxes: the engine's saving asks none then.
+    SetHeadless(true);
+    std::string in, out;
+    if (!EngineName(argv[1], in) || !EngineName(argv[2], out)) return Usage();
+    const CPath inPath(in), outPath(out);
+    const ImageFileKind outKind = ImageFileKindFromExtension(outPath.GetExtension());
+    if (outKind == ImageFileKind::kUnknown || outKind == ImageFileKind::kTga) return Usage();
+
+    // The engine reads inside its base folder and writes inside its user-data folders.
+    SetBaseFolder(GetDirectoryPart(in) + "\\");
+    AddUserDataFolder(GetDirectoryPart(out));
+
+    std::vector<uint8_t> bytes;
+    const ImageFileKind inKind = ImageFileKindFromExtension(inPath.GetExtension());
+    if (inKind == ImageFileKind::kUnknown) {
+        std::fprintf(stderr, "quenmarch-image: %s: not a picture file kind that is read (code 1)\n", argv[1]);
+        return 1;
+    }
+    if (const int code = LoadImageFileBytes(inPath, bytes)) {
+        std::fprintf(stderr, "quenmarch-image: %s: cannot be opened (code %d)\n", argv[1], code);
+        return 1;
+    }
+    CImage picture;
+    if (const int code = ReadImage(inKind, bytes.data(), bytes.size(), picture)) {
+        std::fprintf(stderr, "quenmarch-image: %s: the reader failed with code %d\n", argv[1], code);
+        return 1;
+    }
+    if (const int code = CImage::Save(outPath, picture)) {
+        std::fprintf(stderr, "quenmarch-image: %s: the writer failed with code %d\n", argv[2], code);
+        return 1;
+    }
+    return 0;
+}
