@@ -120,30 +120,13 @@ CScriptClass* CScriptHostBase::GetCurrentClass() {
     return program ? &program->GlobalClass() : nullptr;
 }
 
-namespace {
-bool SendNode(CDecor* decor, void* data);
-struct CSendData {
-    CScriptHostBase* host;
-    const CCodeNode* node;
-    void (*send)(CScriptHostBase&, CDecor*, const CCodeNode&);
-};
-bool SendNode(CDecor* decor, void* data) {
-    auto* send = static_cast<CSendData*>(data);
-    send->send(*send->host, decor, *send->node);
-    return true;
-}
-} // namespace
-
 void CScriptHostBase::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
     if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
         SendToDecorPath(operand.GetString(), node);
         return;
     }
     if (IsDecorTargetType(operand.GetType())) {
-        CSendData data{this, &node, [](CScriptHostBase& host, CDecor* decor, const CCodeNode& n) {
-                           host.SendToDecor(decor, n);
-                       }};
-        EvaluateDecorTargets(SendNode, operand, &data);
+        ApplyToTargets(operand, node);
         return;
     }
     if (ExecuteOwnKind(node)) return;

@@ -60,9 +60,9 @@ protected:
     virtual void CompileProgram(const CPath& path, CScriptProgram& program);
     // The host's own time-driven objects (decor actions, timers).
     virtual void AdvanceTime(int32_t milliseconds) { (void)milliseconds; }
-    // Decor commands: by path under the root, to decor targets, to the root.
+    // Decor commands by path under the root and to the root itself (decor
+    // targets go to their decors directly).
     virtual void SendToDecorPath(const std::string& path, const CCodeNode& node) { (void)path, (void)node; }
-    virtual void SendToDecor(CDecor* decor, const CCodeNode& node) { (void)decor, (void)node; }
     virtual void ApplyToRootDecor(const CCodeNode& node) { (void)node; }
     // The host's built-in module maps, searched before the core library.
     virtual const class CModuleMap* GetModuleMap() const { return nullptr; }

@@ -150,6 +150,21 @@ void CScriptThread::CallBuiltin(CVariant& result, const CFunctionRef& call, CDec
 
 CThreadList::~CThreadList() { DeleteAll(); }
 
+// Marks a walk (or a start) in progress for its scope, also when a fault
+// ends it; the outermost one sweeps the removed threads.
+class CThreadList::CWalk {
+public:
+    explicit CWalk(CThreadList& list) : m_list(list) { ++m_list.m_walking; }
+    ~CWalk() {
+        if (--m_list.m_walking == 0) m_list.Sweep();
+    }
+    CWalk(const CWalk&) = delete;
+    CWalk& operator=(const CWalk&) = delete;
+
+private:
+    CThreadList& m_list;
+};
+
 std::list<CThreadList::CSlot>::iterator CThreadList::Locate(const CScriptThread* thread) {
     return std::find_if(m_threads.begin(), m_threads.end(),
                         [thread](const CSlot& slot) { return slot.thread.get() == thread; });
@@ -164,6 +179,9 @@ void CThreadList::Remove(std::list<CSlot>::iterator it) {
     }
     std::unique_ptr<CScriptThread> owned = std::move(it->thread);
     if (m_walking > 0) {
+        // It may be the thread whose code runs now: it stops at once and
+        // is deleted when the walk ends.
+        owned->StopScript();
         m_graveyard.push_back(std::move(owned));
         owned = nullptr;
     } else {
@@ -194,8 +212,16 @@ void CThreadList::AddThread(const std::string& name, std::unique_ptr<CScriptThre
     m_index[name] = raw;
     raw->SetName(name);
     raw->SetList(this);
-    raw->Start();
-    if (raw->IsStopped()) Remove(Locate(raw));
+    StartThread(raw);
+}
+
+void CThreadList::StartThread(CScriptThread* thread) {
+    // The thread runs at once; its code may delete it (or every thread)
+    // before Start returns, so removal waits for the walk's end.
+    CWalk walk(*this);
+    thread->Start();
+    auto it = Locate(thread);
+    if (it != m_threads.end() && thread->IsStopped()) Remove(it);
 }
 
 void CThreadList::AddUnnamedThread(std::unique_ptr<CScriptThread> thread) {
@@ -203,8 +229,7 @@ void CThreadList::AddUnnamedThread(std::unique_ptr<CScriptThread> thread) {
     m_threads.push_back(CSlot{std::move(thread)});
     raw->SetName(std::string());
     raw->SetList(this);
-    raw->Start();
-    if (raw->IsStopped()) Remove(Locate(raw));
+    StartThread(raw);
 }
 
 void CThreadList::DeleteThreadByName(const std::string& name) {
@@ -216,16 +241,15 @@ void CThreadList::UpdateThreadByName(const std::string& name, int32_t millisecon
     auto it = m_index.find(name);
     if (it == m_index.end()) return;
     CScriptThread* thread = it->second;
-    ++m_walking;
+    CWalk walk(*this);
     thread->Update(milliseconds);
-    --m_walking;
-    if (thread->IsStopped()) Remove(Locate(thread));
-    if (m_walking == 0) Sweep();
+    auto slot = Locate(thread);
+    if (slot != m_threads.end() && thread->IsStopped()) Remove(slot);
 }
 
 void CThreadList::UpdateAll(int32_t milliseconds) {
     m_stopWalk = false;
-    ++m_walking;
+    CWalk walk(*this);
     for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
         CScriptThread* thread = it->thread.get();
         if (!thread) continue;
@@ -233,8 +257,6 @@ void CThreadList::UpdateAll(int32_t milliseconds) {
         if (it->thread && it->thread->IsStopped()) Remove(it);
         if (m_stopWalk) break;
     }
-    --m_walking;
-    if (m_walking == 0) Sweep();
 }
 
 int32_t CThreadList::GetNextWake() const {
@@ -257,7 +279,10 @@ bool CThreadList::AnyPending() const {
 void CThreadList::DeleteAll() {
     for (CSlot& slot : m_threads) {
         if (!slot.thread) continue;
-        if (m_walking > 0) m_graveyard.push_back(std::move(slot.thread));
+        if (m_walking > 0) {
+            slot.thread->StopScript();
+            m_graveyard.push_back(std::move(slot.thread));
+        }
         slot.thread.reset();
     }
     if (m_walking == 0) m_threads.clear();

@@ -111,9 +111,11 @@ public:
     CScriptThread* Find(const std::string& name) const;
 
 private:
+    class CWalk;
     struct CSlot {
         std::unique_ptr<CScriptThread> thread; // null once removed during a walk
     };
+    void StartThread(CScriptThread* thread);
     void Remove(std::list<CSlot>::iterator it);
     void Sweep();
     std::list<CSlot>::iterator Locate(const CScriptThread* thread);

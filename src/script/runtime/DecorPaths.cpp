@@ -5,6 +5,7 @@
 #include "script/value/CDecorRef.h"
 #include "script/value/ScriptContainers.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -172,5 +173,83 @@ void EvaluateDecorTargets(DecorVisitor visitor, const CVariant& value, void* dat
         }
         return;
     default: ThrowRuntimeInternal(kSourceTargets, 106);
+    }
+}
+
+namespace {
+CDecorActions g_actions;
+
+struct CRestTime {
+    int32_t channel;
+    int32_t result;
+};
+
+bool VisitRestTime(CDecor* decor, void* data) {
+    auto* rest = static_cast<CRestTime*>(data);
+    const int32_t time = g_actions.restActionTime ? g_actions.restActionTime(decor, rest->channel) : 0;
+    if (time == -1) {
+        rest->result = -1;
+        return false;
+    }
+    if (time > rest->result) rest->result = time;
+    return true;
+}
+
+struct CActing {
+    int32_t channel;
+    bool acting;
+};
+
+bool VisitActing(CDecor* decor, void* data) {
+    auto* acting = static_cast<CActing*>(data);
+    if (g_actions.isActing && g_actions.isActing(decor, acting->channel, 1)) {
+        acting->acting = true;
+        return false;
+    }
+    return true;
+}
+
+bool VisitApply(CDecor* decor, void* data) {
+    if (g_actions.applyCommand) g_actions.applyCommand(decor, *static_cast<const CCodeNode*>(data));
+    return true;
+}
+
+bool VisitSend(CDecor* decor, void* data) {
+    if (g_actions.sendCommand) g_actions.sendCommand(decor, *static_cast<const CCommand*>(data));
+    return true;
+}
+
+bool VisitOnly(CDecor*, void*) { return true; }
+} // namespace
+
+void SetDecorActions(const CDecorActions& actions) { g_actions = actions; }
+
+int32_t MaxRestActionTime(const CVariant& targets, int32_t channel) {
+    CRestTime rest{channel, 0};
+    EvaluateDecorTargets(VisitRestTime, targets, &rest);
+    return rest.result;
+}
+
+bool AnyActing(const CVariant& targets, int32_t channel) {
+    CActing acting{channel, false};
+    EvaluateDecorTargets(VisitActing, targets, &acting);
+    return acting.acting;
+}
+
+void ApplyToTargets(const CVariant& targets, const CCodeNode& node) {
+    EvaluateDecorTargets(VisitApply, targets, const_cast<CCodeNode*>(&node));
+}
+
+void SendToTargets(const CVariant& targets, const CCommand& command) {
+    EvaluateDecorTargets(VisitSend, targets, const_cast<CCommand*>(&command));
+}
+
+void CheckDecorTargets(const CVariant& targets) { EvaluateDecorTargets(VisitOnly, targets, nullptr); }
+
+void SetTempoAndNotify(CTempoGroup& group, double rate) {
+    if (std::fabs(rate - group.m_rate) < std::ldexp(1.0, -52)) return;
+    group.m_rate = rate;
+    for (CDecor* decor : group.m_members) {
+        if (g_actions.onChanged) g_actions.onChanged(decor);
     }
 }

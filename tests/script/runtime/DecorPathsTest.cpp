@@ -1,5 +1,7 @@
 #include "script/runtime/DecorPaths.h"
 
+#include "script/runtime/ControlFlowNodes.h"
+
 #include "script/value/CDecorRef.h"
 #include "script/value/CVariant.h"
 #include "script/value/ScriptContainers.h"
@@ -122,4 +124,53 @@ TEST(DecorTargets, TypesAndWalks) {
     bad.SetVector(mixed, CTypeInfo(kTypeVariant));
     ExpectFatal([&] { EvaluateDecorTargets(Collect, bad, &seen); }, 20625, 59);
     ExpectFatal([&] { EvaluateDecorTargets(Collect, MakeIntVariant(1), &seen); }, 20625, 106);
+}
+
+namespace {
+// Fake decors: an index into these tables.
+int32_t g_restTimes[3] = {100, 250, 30};
+int g_changed[3] = {};
+int g_applied[3] = {};
+char g_storage[3];
+CDecor* FakeDecor(int i) { return reinterpret_cast<CDecor*>(&g_storage[i]); }
+int Index(CDecor* decor) { return static_cast<int>(reinterpret_cast<char*>(decor) - g_storage); }
+
+CVariant Targets(std::initializer_list<int> indexes) {
+    CScriptList list;
+    for (int i : indexes) {
+        CVariant v;
+        v.SetDecor(CDecorRef(FakeDecor(i)));
+        list.PushBack(v);
+    }
+    CVariant value;
+    value.SetList(list, CTypeInfo(kTypeDecor));
+    return value;
+}
+} // namespace
+
+TEST(DecorTargets, RestTimesActingCommandsAndTempo) {
+    CDecorActions actions;
+    actions.restActionTime = [](CDecor* d, int32_t) { return g_restTimes[Index(d)]; };
+    actions.isActing = [](CDecor* d, int32_t channel, int32_t) { return channel == 2 && Index(d) == 1; };
+    actions.onChanged = [](CDecor* d) { ++g_changed[Index(d)]; };
+    actions.applyCommand = [](CDecor* d, const CCodeNode&) { ++g_applied[Index(d)]; };
+    SetDecorActions(actions);
+
+    EXPECT_EQ(MaxRestActionTime(Targets({0, 1, 2}), 0), 250);
+    g_restTimes[2] = -1;
+    EXPECT_EQ(MaxRestActionTime(Targets({0, 1, 2}), 0), -1);
+    EXPECT_TRUE(AnyActing(Targets({0, 1}), 2));
+    EXPECT_FALSE(AnyActing(Targets({0, 1}), 1));
+    ApplyToTargets(Targets({0, 2}), CWaitStepNode(1));
+    EXPECT_EQ(g_applied[0] + g_applied[1] + g_applied[2], 2);
+    CheckDecorTargets(Targets({0}));
+
+    CTempoGroup group;
+    group.Members() = {FakeDecor(0), FakeDecor(1)};
+    SetTempoAndNotify(group, 1.0); // the current rate: nobody is told
+    EXPECT_EQ(g_changed[0], 0);
+    SetTempoAndNotify(group, 0.5);
+    EXPECT_EQ(group.GetRate(), 0.5);
+    EXPECT_EQ(g_changed[0] + g_changed[1], 2);
+    SetDecorActions(CDecorActions());
 }

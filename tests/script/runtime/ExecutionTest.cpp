@@ -122,22 +122,42 @@ TEST(CThreadList, NamedThreadsReplaceAndEndAtOnce) {
 }
 
 namespace {
-// Deletes every thread of the list while the walk runs, or asks the walk to
-// stop after the current thread.
+// Deletes every thread of the list while the walk runs, deletes the thread
+// named "self", or asks the walk to stop after the current thread.
 class CListStep final : public CHostStep {
 public:
-    explicit CListStep(bool deleteAll) : m_deleteAll(deleteAll) {}
-    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CListStep>(m_deleteAll); }
+    explicit CListStep(bool deleteAll, bool deleteSelf = false) : m_deleteAll(deleteAll), m_deleteSelf(deleteSelf) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CListStep>(m_deleteAll, m_deleteSelf); }
     int32_t ClassId() const override { return 39997; }
     void Execute(CScriptHost& host) const override {
-        if (m_deleteAll) host.GetThreadList().DeleteAll();
+        if (m_deleteSelf) host.GetThreadList().DeleteThreadByName("self");
+        else if (m_deleteAll) host.GetThreadList().DeleteAll();
         else host.GetThreadList().StopWalk();
     }
 
 private:
     bool m_deleteAll;
+    bool m_deleteSelf;
 };
 } // namespace
+
+TEST(CThreadList, ThreadMayDeleteItselfWhileStarting) {
+    CTestHost host;
+    host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+        CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End();
+        CBodyBuilder(AddMethod(p, "Self"), true)
+            .Node(std::make_unique<CListStep>(false, true))
+            .Node(Log(host, "still running"))
+            .Wait(50)
+            .End();
+    });
+    host.Run();
+    host.GetThreadList().AddThread("self", std::make_unique<CScriptThread>(&host, nullptr, CPath("Script\\Main.txt"),
+                                                                           Cmd("Self")));
+    EXPECT_EQ(host.GetThreadList().GetCount(), 0);
+    EXPECT_TRUE(host.log.empty()); // a deleted thread runs no further instruction
+    host.Update(100);
+}
 
 TEST(CThreadList, WalkSurvivesDeletionAndStops) {
     for (bool deleteAll : {false, true}) {
@@ -189,4 +209,30 @@ TEST(CScriptHost, NamedArgumentsBindToParameters) {
         bad.AddParam(c.name, c.value);
         ExpectFatal([&] { other.Run("Main", bad); }, 20564, c.line);
     }
+}
+
+TEST(CScriptThread, ThreadOnAClassSeesTheHostMembers) {
+    CTestHost host;
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) { CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End(); });
+    host.Run();
+    CScriptClass control;
+    CCodeBlock& run = *(NameMapAt(control.Methods(), "Run") = std::make_unique<CCodeBlock>());
+    run.AddParameter("step", CTypeInfo(kTypeInt));
+    CBodyBuilder(run, true)
+        .Eval(Assign("count", Add(Var("count"), Var("step"))))
+        .Wait(10)
+        .Eval(Assign("count", Add(Var("count"), Var("step"))))
+        .End();
+    CCommand start("Run");
+    start.AddIntParam("step", 5);
+    ExpectFatal([&] { host.GetThreadList().AddThread("c", std::make_unique<CScriptThread>(&host, &control, CPath(), start)); },
+                20661, 95);
+    host.m_instance = true;
+    host.m_members.SetMemberInt("count", 1);
+    host.GetThreadList().AddThread("c", std::make_unique<CScriptThread>(&host, &control, CPath(), start));
+    EXPECT_EQ(host.m_members.Find("count")->GetValue().GetInt(), 6);
+    EXPECT_EQ(host.GetThreadList().Find("c")->GetCurrentClass(), &control);
+    host.Update(10);
+    EXPECT_EQ(host.m_members.Find("count")->GetValue().GetInt(), 11);
+    EXPECT_EQ(host.GetThreadList().GetCount(), 0);
 }
