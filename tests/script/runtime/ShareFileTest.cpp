@@ -5,6 +5,7 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CBuiltinFunction.h"
+#include "RuntimeTestSupport.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,36 @@ TEST(PersistentDeclarations, RefusalsNameTheirLine) {
         EXPECT_EQ(lines[0], c.line) << c.text;
         EXPECT_EQ(lines[1], 72) << c.text;
     }
+}
+
+namespace {
+// A test host that keeps the hosts' own fallback to the share variables.
+class CShareHost final : public CTestHost {
+public:
+    CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override {
+        return CScriptHostBase::FindGlobalVariable(name);
+    }
+};
+} // namespace
+
+// Script hosts reach the share variables as the last step of name
+// resolution, by plain name only.
+TEST(ShareVariables, HostsFindThemByName) {
+    CPersistentDeclarations declarations;
+    declarations.share.FindOrAdd("Count").Set(CTypeInfo(kTypeInt), MakeIntVariant(3));
+    CShareVariables& shared = GetShareVariables();
+    shared.Reset(declarations);
+
+    CShareHost host;
+    CVariableProvider& variables = host.GetVariableProvider();
+    EXPECT_EQ(variables.FindVariable(CQualifiedName("Count")), shared.table.Find("Count"));
+    EXPECT_EQ(variables.FindGlobalVariable(CQualifiedName("Count", kGlobalQualifier)), shared.table.Find("Count"));
+    EXPECT_EQ(variables.FindGlobalVariable(CQualifiedName("Count", "m")), nullptr);
+    EXPECT_EQ(variables.FindVariable(CQualifiedName("Missing")), nullptr);
+
+    CVariant value;
+    host.Evaluate(value, Assign("Count", Add(Var("Count"), Const(MakeIntVariant(4)))));
+    EXPECT_EQ(shared.table.Find("Count")->GetValue().GetInt(), 7);
+    EXPECT_TRUE(shared.IsChanged());
+    shared.Reset(CPersistentDeclarations());
 }
