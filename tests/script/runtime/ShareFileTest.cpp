@@ -5,7 +5,9 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CBuiltinFunction.h"
+#include "ArchivePacker.h"
 #include "RuntimeTestSupport.h"
+#include "core/ArchiveReader.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -249,4 +251,29 @@ TEST(ShareVariables, HostsFindThemByName) {
     EXPECT_EQ(shared.table.Find("Count")->GetValue().GetInt(), 7);
     EXPECT_TRUE(shared.IsChanged());
     shared.Reset(CPersistentDeclarations());
+}
+
+// "System/Data.def" comes from the packed archive of the "System" folder;
+// a loose file of that name is not read.
+TEST_F(ShareFileTest, DeclarationsComeFromTheSystemArchive) {
+    ForgetArchives();
+    const std::string text = "share int $Count = 3;\r\nplay string $Name;\r\n";
+    WriteNative("System\\Data.def", text);
+    {
+        CMessageBoxScript boxes;
+        CPersistentDeclarations declarations;
+        EXPECT_THROW(LoadPersistentDeclarations(declarations, CPath("System\\Data.def")), CException_Abort);
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_NE(boxes.Shown()[0].text.find("-20448-54 "), std::string::npos);
+    }
+    const std::vector<uint8_t> archive =
+        BuildArchive("System.dat", {{"Data.def", std::vector<uint8_t>(text.begin(), text.end())}});
+    WriteNative("System.dat", std::string(archive.begin(), archive.end()));
+    ForgetArchives();
+    CPersistentDeclarations declarations;
+    LoadPersistentDeclarations(declarations, CPath("System\\Data.def"));
+    ASSERT_NE(declarations.share.Find("Count"), nullptr);
+    EXPECT_EQ(declarations.share.Find("Count")->GetValue().GetInt(), 3);
+    EXPECT_NE(declarations.play.Find("Name"), nullptr);
+    ForgetArchives();
 }
