@@ -1,3 +1,7 @@
+#include "ArchivePacker.h"
+#include "RuntimeTestSupport.h"
+
+#include "core/ArchiveReader.h"
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CPath.h"
@@ -5,9 +9,6 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CBuiltinFunction.h"
-#include "ArchivePacker.h"
-#include "RuntimeTestSupport.h"
-#include "core/ArchiveReader.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
