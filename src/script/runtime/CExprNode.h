@@ -21,7 +21,8 @@ struct CPlaceRoute {
         std::string member;
     };
     bool valid = false;
-    CQualifiedName root;
+    // The name node's own name: trees outlive every evaluation of them.
+    const CQualifiedName* root = nullptr;
     std::vector<Step> steps;
 };
 

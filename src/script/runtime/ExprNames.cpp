@@ -96,7 +96,7 @@ CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
     if (!variable) Fail();
     CNamedValue place = CNamedValue::Place(variable->GetType(), &variable->Value());
     place.route.valid = true;
-    place.route.root = m_name;
+    place.route.root = &m_name;
     return place;
 }
 

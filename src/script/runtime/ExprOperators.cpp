@@ -55,7 +55,7 @@ void RefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
 bool TryRefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
     if (!place.reference) return false;
     if (!place.route.valid) return true;
-    CTypedVariable* variable = env.FindVariable(place.route.root);
+    CTypedVariable* variable = env.FindVariable(*place.route.root);
     if (!variable) return false;
     CVariant* current = &variable->Value();
     for (const CPlaceRoute::Step& step : place.route.steps) {
