@@ -83,12 +83,15 @@ protected:
         std::random_device seed;
         m_root = fs::path("/tmp") / ("qma-" + std::to_string(seed() % 1000000000u));
         fs::create_directories(m_root);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
             const char* old = std::getenv(name);
             m_saved.emplace_back(name, old ? old : "");
         }
         SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
         SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
+        // The checkout itself may lie in the temporary folder (CI clones
+        // there); the warning about running from it is not what is tested.
+        SetEnvironmentValue("TMPDIR", (m_root / "tmp").string());
         ResetFolderRegistry();
         InstallProductInfo();
     }
