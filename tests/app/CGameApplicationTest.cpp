@@ -135,7 +135,9 @@ TEST_F(GameApplicationTest, FaultsInAStageEndInTheirBoxAndTheConfigurationIsWrit
         EXPECT_EQ(app.Run(), 0) << c.caption;
         ASSERT_EQ(boxes.Shown().size(), 1u) << c.caption;
         EXPECT_EQ(boxes.Shown()[0].caption, c.caption);
-        if (c.text) EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        if (c.text) {
+            EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        }
         EXPECT_TRUE(fs::exists(ConfigFile())) << c.caption;
     }
 }
