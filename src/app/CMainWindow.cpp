@@ -3,7 +3,10 @@
 #include "app/CApplication.h"
 #include "app/CMenuBar.h"
 #include "app/Monitors.h"
+#include "core/CSystemConfig.h"
+#include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
+#include "graphics/image/CDisplay.h"
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
 
@@ -255,7 +258,9 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
     const bool windowMode = m_screenMode == WindowScreenMode::kWindow;
     switch (message) {
     case WM_MOVE:
-        if (windowMode && !m_switching && !window->IsMinimized()) window->GetPosition(m_savedX, m_savedY);
+        if (windowMode && !m_switching && !window->IsMinimized() && !window->IsMaximized()) {
+            window->GetPosition(m_savedX, m_savedY);
+        }
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_RESTORED || wParam == SIZE_MINIMIZED) m_minimized = wParam == SIZE_MINIMIZED;
@@ -268,6 +273,54 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         m_clickActivated = !minimized && state == WA_CLICKACTIVE;
         return 0;
     }
+    case WM_ACTIVATEAPP:
+        // Another program may have covered the full-screen window or moved
+        // it; it takes the whole monitor again, above everything. The bar's
+        // height depends on its font only, so it needs no new measure.
+        if (wParam != 0 && !windowMode && !m_switching) PlaceOverMonitor();
+        return 0;
+    case WM_GETMINMAXINFO:
+        // Maximizing keeps the window where it is at its own size: the
+        // maximize command means full screen to this program.
+        if (windowMode && !m_switching && lParam != 0) {
+            auto* info = reinterpret_cast<CMinMaxInfo*>(lParam);
+            // A desktop that maximizes before asking has moved the window already.
+            if (window->IsMinimized() || window->IsMaximized()) {
+                info->maxX = m_savedX;
+                info->maxY = m_savedY;
+            } else {
+                window->GetPosition(info->maxX, info->maxY);
+            }
+            const CWindowRect outer = ParamOuterRect();
+            info->maxWidth = outer.width;
+            info->maxHeight = outer.height;
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        if (GetSystemConfig().settings.IsLockWindowSize && windowMode && !m_switching && lParam != 0) {
+            auto* pos = reinterpret_cast<CWindowPos*>(lParam);
+            const CWindowRect outer = ParamOuterRect();
+            pos->width = outer.width;
+            pos->height = outer.height;
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        if (window->IsMaximized()) window->ShowNormal();
+        return 0;
+    case WM_DISPLAYCHANGE:
+        // A full screen whose display changed under it goes back to a window.
+        if (!m_switching && !windowMode) SendPlatformMessage(window, WM_BACK_TO_WINDOW, 0, 0);
+        if (CDisplay* display = CDisplay::GetInstance()) display->UpdateDesktopColorDepth();
+        return 0;
+    case WM_MOVING:
+        if (!windowMode && lParam != 0) {
+            auto* rect = reinterpret_cast<int32_t*>(lParam);
+            rect[0] = m_monitorRect.x;
+            rect[1] = m_monitorRect.y;
+            rect[2] = m_monitorRect.x + m_fullWidth;
+            rect[3] = m_monitorRect.y + m_fullHeight;
+        }
+        return 0;
     case WM_NCMOUSEMOVE: {
         int wx = 0, wy = 0;
         window->GetPosition(wx, wy);
@@ -291,6 +344,7 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_EXITMENULOOP:
         m_inMenuLoop = false;
+        AutoShowMenuBar();
         return 0;
     default:
         return 0;
@@ -378,9 +432,14 @@ void CMainWindow::WindowRectForClient(int32_t clientWidth, int32_t clientHeight,
     outer = {0, 0, clientWidth, clientHeight + GetMenuBarHeight()};
 }
 
-void CMainWindow::PlaceInWindowMode() {
+CWindowRect CMainWindow::ParamOuterRect() const {
     CWindowRect outer;
     WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    return outer;
+}
+
+void CMainWindow::PlaceInWindowMode() {
+    CWindowRect outer = ParamOuterRect();
     outer.x = m_savedX;
     outer.y = m_savedY;
     // Visible when it lies on a monitor.
@@ -403,6 +462,7 @@ void CMainWindow::PlaceOverMonitor() {
     if (!m_handle->GetSdlWindow()) {
         m_handle->SetBounds(m_monitorRect.x, m_monitorRect.y, m_fullWidth, m_fullHeight, true);
     }
+    m_handle->RaiseAboveOthers();
 }
 
 void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t height) {
@@ -470,8 +530,7 @@ int CMainWindow::SetClientSize(int32_t width, int32_t height) {
     if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized) return 2;
     int x = 0, y = 0;
     m_handle->GetPosition(x, y);
-    CWindowRect outer;
-    WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    const CWindowRect outer = ParamOuterRect();
     m_handle->SetBounds(x, y, outer.width, outer.height, m_topMost);
     int realWidth = 0, realHeight = 0;
     m_handle->GetClientSize(realWidth, realHeight);
@@ -522,8 +581,7 @@ void CMainWindow::MoveToVisible(int32_t x, int32_t y) {
 }
 
 void CMainWindow::GetOuterSize(int32_t& width, int32_t& height) const {
-    CWindowRect outer;
-    WindowRectForClient(m_params.clientWidth, m_params.clientHeight, outer);
+    const CWindowRect outer = ParamOuterRect();
     width = outer.width;
     height = outer.height;
     if (m_handle && m_screenMode == WindowScreenMode::kWindow && !m_switching && !m_minimized) {

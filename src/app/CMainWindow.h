@@ -156,6 +156,8 @@ private:
     // Places the window for window mode at the saved position, centred on
     // the primary screen when that lies on no monitor.
     void PlaceInWindowMode();
+    // The outer rectangle (at 0, 0) for the parameter client size.
+    CWindowRect ParamOuterRect() const;
     void PlaceOverMonitor();
     // Drops a mouse position equal to the last one (answer 1), else records it.
     int32_t TrackMousePosition(int32_t x, int32_t y);

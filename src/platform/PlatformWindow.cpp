@@ -222,16 +222,31 @@ bool CPlatformWindow::IsMinimized() const {
     return m_minimized;
 }
 
+bool CPlatformWindow::IsMaximized() const {
+    if (m_sdl) return (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+    return m_maximized;
+}
+
 void CPlatformWindow::ShowNormal() {
     if (m_destroyed) return;
     if (m_sdl) {
         SDL_RestoreWindow(m_sdl);
         SDL_ShowWindow(m_sdl);
-    } else if (m_minimized) {
-        m_minimized = false;
+    } else if (RestoreStandIn()) {
         PostPlatformMessage(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(m_width, m_height));
     }
     m_visible = true;
+}
+
+bool CPlatformWindow::RestoreStandIn() {
+    if (m_sdl || (!m_minimized && !m_maximized)) return false;
+    if (m_maximized) {
+        MoveRaw(m_normal.x, m_normal.y);
+        ResizeRaw(m_normal.width, m_normal.height);
+    }
+    m_minimized = false;
+    m_maximized = false;
+    return true;
 }
 
 void CPlatformWindow::BringToFront() {
@@ -246,26 +261,69 @@ void CPlatformWindow::BringToFront() {
     }
 }
 
+void CPlatformWindow::RaiseAboveOthers() {
+    if (m_destroyed) return;
+    m_topMost = true;
+    if (m_sdl) {
+        SDL_SetWindowAlwaysOnTop(m_sdl, SDL_TRUE);
+        SDL_RaiseWindow(m_sdl);
+    } else {
+        ReportHeadless(*this, "above all others");
+    }
+}
+
 void CPlatformWindow::SetFocus() {
     if (m_sdl && m_visible) SDL_SetWindowInputFocus(m_sdl);
 }
 
 void CPlatformWindow::SetBounds(int x, int y, int width, int height, bool topMost) {
     if (m_destroyed) return;
+    CWindowPos pos{x, y, width, height};
+    SendPlatformMessage(this, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (m_destroyed) return;
+    m_topMost = topMost;
+    if (m_sdl) {
+        MoveRaw(pos.x, pos.y);
+        ResizeRaw(pos.width, pos.height);
+        SDL_SetWindowAlwaysOnTop(m_sdl, topMost ? SDL_TRUE : SDL_FALSE);
+    } else {
+        const bool moved = pos.x != m_x || pos.y != m_y;
+        const bool sized = std::max(pos.width, 0) != m_width || std::max(pos.height, 0) != m_height;
+        MoveRaw(pos.x, pos.y);
+        ResizeRaw(pos.width, pos.height);
+        if (moved) SendPlatformMessage(this, WM_MOVE, 0, MakePointLParam(m_x, m_y));
+        if (sized) SendPlatformMessage(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(m_width, m_height));
+    }
+    SendPlatformMessage(this, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+}
+
+void CPlatformWindow::MoveRaw(int x, int y) {
     if (m_sdl) {
         SDL_SetWindowPosition(m_sdl, x, y);
+    } else {
+        m_x = x;
+        m_y = y;
+    }
+}
+
+void CPlatformWindow::ResizeRaw(int width, int height) {
+    if (m_sdl) {
         SDL_SetWindowSize(m_sdl, std::max(width, 1), std::max(height, 1));
-        SDL_SetWindowAlwaysOnTop(m_sdl, topMost ? SDL_TRUE : SDL_FALSE);
+    } else {
+        m_width = std::max(width, 0);
+        m_height = std::max(height, 0);
+    }
+}
+
+void CPlatformWindow::GetMaximizedPlacement(CMinMaxInfo& info) const {
+    SDL_Rect usable{};
+    if (m_sdl && SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(m_sdl), 0), &usable) == 0) {
+        info = {usable.x, usable.y, usable.w, usable.h};
         return;
     }
-    const bool moved = x != m_x || y != m_y;
-    const bool sized = width != m_width || height != m_height;
-    m_x = x;
-    m_y = y;
-    m_width = std::max(width, 0);
-    m_height = std::max(height, 0);
-    if (moved) SendPlatformMessage(this, WM_MOVE, 0, MakePointLParam(x, y));
-    if (sized) SendPlatformMessage(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(m_width, m_height));
+    int width = 0, height = 0;
+    GetPrimaryScreenSize(width, height);
+    info = {0, 0, width, height};
 }
 
 void CPlatformWindow::GetPosition(int& x, int& y) const {
@@ -365,6 +423,19 @@ LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM, LP
     default:
         return 0;
     }
+}
+
+void PostToEveryWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (CPlatformWindow* window : g_windows) PostPlatformMessage(window, message, wParam, lParam);
+}
+
+void PostDisplayChange() {
+    int width = 0, height = 0;
+    GetPrimaryScreenSize(width, height);
+    int depth = 32;
+    SDL_DisplayMode mode;
+    if (SdlActive() && SDL_GetDesktopDisplayMode(0, &mode) == 0) depth = SDL_BITSPERPIXEL(mode.format);
+    PostToEveryWindow(WM_DISPLAYCHANGE, static_cast<WPARAM>(depth), MakePointLParam(width, height));
 }
 
 CPlatformWindow* FindPlatformWindow(const std::string& className) {

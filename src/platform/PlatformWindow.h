@@ -29,6 +29,26 @@ struct CPlatformWindowDesc {
     bool arrowCursor = true;  // false: no cursor over the window
 };
 
+// What the desktop did to a window. The pump turns the desktop's own
+// events into these; without a display, tests stand in for the desktop
+// with them.
+enum class DesktopWindowEvent {
+    kFocusGained, // byClick: a mouse button was held as the focus came
+    kFocusLost,   // focusStaysInProgram: another window of this program takes it
+    kMinimized,
+    kMaximized,
+    kRestored,
+    kResized,     // x, y: the new client size
+    kMoved,       // x, y: the new outer top-left corner
+};
+
+struct CDesktopWindowEvent {
+    DesktopWindowEvent type = DesktopWindowEvent::kRestored;
+    int x = 0, y = 0;
+    bool byClick = false;
+    bool focusStaysInProgram = false;
+};
+
 struct CPlatformMessage {
     CPlatformWindow* window = nullptr; // null for messages to the program (WM_QUIT)
     UINT message = WM_NULL;
@@ -62,17 +82,30 @@ public:
     void Show(bool show);
     bool IsVisible() const { return m_visible; }
     bool IsMinimized() const;
-    // Restores a minimized window and shows it in its normal place.
+    bool IsMaximized() const;
+    // Restores a minimized or maximized window and shows it in its normal place.
     void ShowNormal();
     // Raises the window above others and gives it the keyboard focus.
     void BringToFront();
+    // Keeps the window above every other window (full screen) and raises it.
+    void RaiseAboveOthers();
     void SetFocus();
 
-    // Places the window: outer top-left corner and client size.
+    // Places the window: outer top-left corner and client size. The
+    // listeners hear WM_WINDOWPOSCHANGING first (and may change the
+    // placement) and WM_WINDOWPOSCHANGED after.
     void SetBounds(int x, int y, int width, int height, bool topMost);
     void GetPosition(int& x, int& y) const;
     void GetClientSize(int& width, int& height) const;
+    bool IsTopMost() const { return m_topMost; }
 
+    // Turns what the desktop did to the window into the messages it stands
+    // for: activation (WM_ACTIVATEAPP when the whole program gains or loses
+    // the focus), WM_GETMINMAXINFO and WM_WINDOWPOSCHANGED on maximizing,
+    // WM_WINDOWPOSCHANGING on resizing, WM_MOVING on moving. What a listener
+    // changes in those is applied to the window. Without a display the
+    // stand-in also takes the new state, as a desktop window would have.
+    void ApplyDesktopEvent(const CDesktopWindowEvent& event);
     // Asks for WM_PAINT of the whole client area once the queue is empty.
     void Invalidate() { m_needsPaint = true; }
     bool NeedsPaint() const { return m_needsPaint; }
@@ -88,6 +121,14 @@ public:
 
 private:
     CPlatformWindow() = default;
+    // Moves or resizes the window without telling its listeners.
+    void MoveRaw(int x, int y);
+    void ResizeRaw(int width, int height);
+    // The stand-in without a display back from minimized or maximized to
+    // its normal placement; false when there was nothing to restore.
+    bool RestoreStandIn();
+    // Where the desktop puts a maximized window.
+    void GetMaximizedPlacement(CMinMaxInfo& info) const;
 
     std::string m_className;
     std::string m_title;
@@ -98,6 +139,10 @@ private:
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0; // headless state
     bool m_visible = false;
     bool m_minimized = false;
+    bool m_maximized = false;
+    CWindowPos m_normal; // headless: the placement a maximized window returns to
+    CWindowPos m_refusedSize; // the last desktop size put back (width, height)
+    bool m_topMost = false;
     bool m_needsPaint = false;
     bool m_destroyed = false;
 };
@@ -129,6 +174,12 @@ void WaitPlatformMessage();
 // the window, WM_PAINT clears it to black, everything else answers 0.
 LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM wParam,
                                LPARAM lParam);
+
+// The desktop's displays changed (a monitor came or went, a mode changed):
+// every window hears WM_DISPLAYCHANGE with the primary display's colour
+// depth in wParam and its size in lParam. The pump calls it for the
+// desktop's display events.
+void PostDisplayChange();
 
 // The first live top-level window of that class, or null.
 CPlatformWindow* FindPlatformWindow(const std::string& className);

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace {
 
 WPARAM MouseKeyFlags(uint32_t buttons) {
@@ -20,46 +22,50 @@ void Post(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     EnqueuePlatformMessage({window, message, wParam, lParam});
 }
 
+// Whether the program holds the focus through one of its windows; the
+// windows hear WM_ACTIVATEAPP only when this changes.
+bool g_programActive = false;
+
 void TranslateWindowEvent(CPlatformWindow* window, const SDL_WindowEvent& e) {
+    CDesktopWindowEvent event;
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
         Post(window, WM_CLOSE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        event.type = DesktopWindowEvent::kFocusGained;
         // Focus arriving while a button is held came from a click.
-        const bool click = SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
-        Post(window, WM_ACTIVATEAPP, 1, 0);
-        Post(window, WM_ACTIVATE, click ? WA_CLICKACTIVE : WA_ACTIVE, 0);
+        event.byClick = SDL_GetGlobalMouseState(nullptr, nullptr) != 0;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+        event.type = DesktopWindowEvent::kFocusLost;
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        const CPlatformWindow* next = focus ? FindPlatformWindowBySdlId(SDL_GetWindowID(focus)) : nullptr;
+        event.focusStaysInProgram = next != nullptr && next != window;
         break;
     }
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
-        Post(window, WM_ACTIVATEAPP, 0, 0);
-        break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        // A minimized window is inactive; the high word tells it is minimized.
-        Post(window, WM_ACTIVATE, WPARAM(WA_INACTIVE) | (WPARAM(1) << 16), 0);
-        Post(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        event.type = DesktopWindowEvent::kMinimized;
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        int w = 0, h = 0;
-        window->GetClientSize(w, h);
-        const WPARAM kind = e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        Post(window, WM_SIZE, kind, MakePointLParam(w, h));
-        window->Invalidate();
+        event.type = DesktopWindowEvent::kMaximized;
         break;
-    }
+    case SDL_WINDOWEVENT_RESTORED:
+        event.type = DesktopWindowEvent::kRestored;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        event = {DesktopWindowEvent::kResized, e.data1, e.data2};
+        break;
     case SDL_WINDOWEVENT_MOVED:
-        Post(window, WM_MOVE, 0, MakePointLParam(e.data1, e.data2));
+        event = {DesktopWindowEvent::kMoved, e.data1, e.data2};
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         window->Invalidate();
-        break;
+        return;
     default:
-        break;
+        return;
     }
+    window->ApplyDesktopEvent(event);
 }
 
 void TranslateButton(CPlatformWindow* window, const SDL_MouseButtonEvent& e) {
@@ -132,6 +138,9 @@ void TranslateSdlEvent(const SDL_Event& event) {
                  MakePointLParam(sx, sy));
         }
         break;
+    case SDL_DISPLAYEVENT:
+        PostDisplayChange();
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (CPlatformWindow* w = FindPlatformWindowBySdlId(event.key.windowID)) {
@@ -140,5 +149,106 @@ void TranslateSdlEvent(const SDL_Event& event) {
         break;
     default:
         break;
+    }
+}
+
+void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
+    if (m_destroyed) return;
+    switch (event.type) {
+    case DesktopWindowEvent::kFocusGained:
+        if (!g_programActive) {
+            g_programActive = true;
+            PostToEveryWindow(WM_ACTIVATEAPP, 1, 0);
+        }
+        Post(this, WM_ACTIVATE, event.byClick ? WA_CLICKACTIVE : WA_ACTIVE, 0);
+        break;
+    case DesktopWindowEvent::kFocusLost:
+        Post(this, WM_ACTIVATE, WA_INACTIVE, 0);
+        if (!event.focusStaysInProgram && g_programActive) {
+            g_programActive = false;
+            PostToEveryWindow(WM_ACTIVATEAPP, 0, 0);
+        }
+        break;
+    case DesktopWindowEvent::kMinimized:
+        if (!m_sdl) m_minimized = true;
+        // A minimized window is inactive; the high word tells it is minimized.
+        Post(this, WM_ACTIVATE, WPARAM(WA_INACTIVE) | (WPARAM(1) << 16), 0);
+        Post(this, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    case DesktopWindowEvent::kMaximized: {
+        // The desktop's choice, which the listeners may replace.
+        CMinMaxInfo desktop;
+        GetMaximizedPlacement(desktop);
+        CMinMaxInfo info = desktop;
+        SendPlatformMessage(this, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        if (m_destroyed) return;
+        const bool ownPlacement = info.maxX != desktop.maxX || info.maxY != desktop.maxY ||
+                                  info.maxWidth != desktop.maxWidth || info.maxHeight != desktop.maxHeight;
+        if (ownPlacement) {
+            // The window goes where the listeners said, as a normal window.
+            if (m_sdl) SDL_RestoreWindow(m_sdl);
+            m_maximized = false;
+            MoveRaw(info.maxX, info.maxY);
+            ResizeRaw(info.maxWidth, info.maxHeight);
+        } else if (!m_sdl && !m_maximized) {
+            m_normal = {m_x, m_y, m_width, m_height};
+            m_maximized = true;
+            m_minimized = false;
+            MoveRaw(desktop.maxX, desktop.maxY);
+            ResizeRaw(desktop.maxWidth, desktop.maxHeight);
+        }
+        Post(this, WM_WINDOWPOSCHANGED, 0, 0);
+        int width = 0, height = 0;
+        GetClientSize(width, height);
+        Post(this, WM_SIZE, IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, MakePointLParam(width, height));
+        Invalidate();
+        break;
+    }
+    case DesktopWindowEvent::kRestored: {
+        (void)RestoreStandIn();
+        int width = 0, height = 0;
+        GetClientSize(width, height);
+        Post(this, WM_SIZE, SIZE_RESTORED, MakePointLParam(width, height));
+        Invalidate();
+        break;
+    }
+    case DesktopWindowEvent::kResized: {
+        if (!m_sdl) ResizeRaw(event.x, event.y);
+        CWindowPos pos;
+        GetPosition(pos.x, pos.y);
+        pos.width = event.x;
+        pos.height = event.y;
+        SendPlatformMessage(this, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        if (m_destroyed) return;
+        // A size the listeners refuse is put back, once: a desktop that
+        // answers with the same size again keeps it rather than being
+        // fought every frame.
+        if (pos.width == event.x && pos.height == event.y) {
+            m_refusedSize = {};
+        } else if (m_sdl && m_refusedSize.width == event.x && m_refusedSize.height == event.y) {
+            pos.width = event.x;
+            pos.height = event.y;
+            m_refusedSize = {};
+        } else {
+            m_refusedSize = {0, 0, event.x, event.y};
+            ResizeRaw(pos.width, pos.height);
+        }
+        Post(this, WM_SIZE, IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
+             MakePointLParam(std::max(pos.width, 0), std::max(pos.height, 0)));
+        Invalidate();
+        break;
+    }
+    case DesktopWindowEvent::kMoved: {
+        if (!m_sdl) MoveRaw(event.x, event.y);
+        int width = 0, height = 0;
+        GetClientSize(width, height);
+        int32_t rect[4] = {event.x, event.y, event.x + width, event.y + height};
+        SendPlatformMessage(this, WM_MOVING, 0, reinterpret_cast<LPARAM>(rect));
+        if (m_destroyed) return;
+        // A place the listeners refuse (full screen cannot be dragged) is put back.
+        if (rect[0] != event.x || rect[1] != event.y) MoveRaw(rect[0], rect[1]);
+        Post(this, WM_MOVE, 0, MakePointLParam(rect[0], rect[1]));
+        break;
+    }
     }
 }

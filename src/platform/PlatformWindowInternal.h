@@ -9,6 +9,9 @@ union SDL_Event;
 // Appends a message to the program's queue.
 void EnqueuePlatformMessage(const CPlatformMessage& message);
 
+// Queues a message for every live window.
+void PostToEveryWindow(UINT message, WPARAM wParam, LPARAM lParam);
+
 // The live window behind an SDL window id, or null.
 CPlatformWindow* FindPlatformWindowBySdlId(uint32_t id);
 

@@ -122,6 +122,25 @@ constexpr uint32_t WS_THICKFRAME = 0x00040000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 
+// WM_WINDOWPOSCHANGING, lParam: the placement about to be made; a listener
+// may change it before the window takes it. Positions are the outer
+// top-left corner, sizes the window layer's client size.
+struct CWindowPos {
+    int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+};
+
+// WM_GETMINMAXINFO, lParam: where a maximized window goes and how large it
+// becomes. Filled with the desktop's choice (the usable area of the
+// window's monitor) before the window's listeners see it.
+struct CMinMaxInfo {
+    int32_t maxX = 0, maxY = 0;
+    int32_t maxWidth = 0, maxHeight = 0;
+};
+
+// WM_MOVING and WM_SIZING, lParam: the proposed outer rectangle as four
+// int32_t (left, top, right, bottom), changed in place by the listener.
+
 // Class style: double clicks become the *DBLCLK messages.
 constexpr uint32_t CS_DBLCLKS = 0x0008;
 

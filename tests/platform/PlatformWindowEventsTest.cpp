@@ -1,0 +1,188 @@
+#include "platform/PlatformWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct CHeard {
+    CPlatformWindow* window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// What the windows' procedure heard (sent at once or dispatched from the
+// queue), and the answers it gives to the placement questions.
+std::vector<CHeard> g_heard;
+std::optional<CMinMaxInfo> g_minMaxAnswer;
+std::optional<CWindowPos> g_sizeAnswer; // only width and height are used
+std::optional<std::pair<int, int>> g_moveAnswer;
+
+LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_heard.push_back({window, message, wParam, lParam});
+    if (message == WM_GETMINMAXINFO && g_minMaxAnswer) *reinterpret_cast<CMinMaxInfo*>(lParam) = *g_minMaxAnswer;
+    if (message == WM_WINDOWPOSCHANGING && g_sizeAnswer) {
+        auto* pos = reinterpret_cast<CWindowPos*>(lParam);
+        pos->width = g_sizeAnswer->width;
+        pos->height = g_sizeAnswer->height;
+    }
+    if (message == WM_MOVING && g_moveAnswer) {
+        auto* rect = reinterpret_cast<int32_t*>(lParam);
+        const int32_t width = rect[2] - rect[0], height = rect[3] - rect[1];
+        rect[0] = g_moveAnswer->first;
+        rect[1] = g_moveAnswer->second;
+        rect[2] = rect[0] + width;
+        rect[3] = rect[1] + height;
+    }
+    return 0;
+}
+
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CPlatformWindowDesc desc;
+        desc.className = "EventsTest";
+        desc.title = "Events";
+        desc.x = 100;
+        desc.y = 50;
+        desc.width = 640;
+        desc.height = 480;
+        window = CPlatformWindow::Create(desc, &Procedure);
+        ASSERT_NE(window, nullptr);
+        // The program starts without the focus, whatever ran before.
+        window->ApplyDesktopEvent({DesktopWindowEvent::kFocusLost});
+        Drain();
+    }
+    void TearDown() override {
+        window.reset();
+        Drain();
+        g_minMaxAnswer.reset();
+        g_sizeAnswer.reset();
+        g_moveAnswer.reset();
+    }
+    // Delivers the queue and forgets everything heard so far.
+    std::vector<CHeard> Drain() {
+        CPlatformMessage message;
+        while (PeekPlatformMessage(message)) DispatchPlatformMessage(message);
+        std::vector<CHeard> heard;
+        heard.swap(g_heard);
+        return heard;
+    }
+    static std::vector<UINT> Ids(const std::vector<CHeard>& heard) {
+        std::vector<UINT> ids;
+        for (const CHeard& h : heard) {
+            if (h.message != WM_PAINT) ids.push_back(h.message);
+        }
+        return ids;
+    }
+    void ExpectPlacement(int x, int y, int width, int height) {
+        int px = 0, py = 0, w = 0, h = 0;
+        window->GetPosition(px, py);
+        window->GetClientSize(w, h);
+        EXPECT_EQ(px, x);
+        EXPECT_EQ(py, y);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+    }
+
+    std::unique_ptr<CPlatformWindow> window;
+};
+
+} // namespace
+
+TEST_F(WindowEvents, ProgramActivationReachesEveryWindowOnlyWhenItChanges) {
+    CPlatformWindowDesc desc;
+    desc.className = "EventsTestOther";
+    auto other = CPlatformWindow::Create(desc, &Procedure);
+    Drain();
+
+    window->ApplyDesktopEvent({DesktopWindowEvent::kFocusGained, 0, 0, true});
+    std::vector<CHeard> heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATEAPP, WM_ACTIVATE}));
+    EXPECT_EQ(heard[0].wParam, 1u);
+    EXPECT_EQ(heard[2].wParam, WPARAM(WA_CLICKACTIVE));
+
+    // The focus passes to the program's other window: no program change.
+    window->ApplyDesktopEvent({DesktopWindowEvent::kFocusLost, 0, 0, false, true});
+    other->ApplyDesktopEvent({DesktopWindowEvent::kFocusGained});
+    heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATE}));
+    EXPECT_EQ(heard[0].wParam, WPARAM(WA_INACTIVE));
+    EXPECT_EQ(heard[1].wParam, WPARAM(WA_ACTIVE));
+
+    // Another program takes it: every window hears the program lose it.
+    other->ApplyDesktopEvent({DesktopWindowEvent::kFocusLost});
+    heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATEAPP, WM_ACTIVATEAPP}));
+    EXPECT_EQ(heard[1].wParam, 0u);
+    EXPECT_EQ(heard[1].window, window.get());
+    EXPECT_EQ(heard[2].window, other.get());
+}
+
+TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
+    // Nobody answers: the desktop's choice, the whole primary screen.
+    window->ApplyDesktopEvent({DesktopWindowEvent::kMaximized});
+    std::vector<CHeard> heard = Drain();
+    EXPECT_EQ(Ids(heard), (std::vector<UINT>{WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(heard[2].wParam, WPARAM(SIZE_MAXIMIZED));
+    EXPECT_TRUE(window->IsMaximized());
+    ExpectPlacement(0, 0, 1920, 1080);
+    // Restoring returns to the old place and size.
+    window->ApplyDesktopEvent({DesktopWindowEvent::kRestored});
+    EXPECT_FALSE(window->IsMaximized());
+    ExpectPlacement(100, 50, 640, 480);
+    Drain();
+
+    // An answer of its own: the window goes there as a normal window.
+    g_minMaxAnswer = CMinMaxInfo{100, 50, 640, 480};
+    window->ApplyDesktopEvent({DesktopWindowEvent::kMaximized});
+    heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(heard[2].wParam, WPARAM(SIZE_RESTORED));
+    EXPECT_FALSE(window->IsMaximized());
+    ExpectPlacement(100, 50, 640, 480);
+}
+
+TEST_F(WindowEvents, ResizingAndMovingTakeWhatTheListenersLeave) {
+    window->ApplyDesktopEvent({DesktopWindowEvent::kResized, 800, 600});
+    std::vector<CHeard> heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
+    EXPECT_EQ(heard[1].lParam, MakePointLParam(800, 600));
+    ExpectPlacement(100, 50, 800, 600);
+
+    // A refused size is put back, and WM_SIZE tells the size kept.
+    g_sizeAnswer = CWindowPos{0, 0, 640, 480};
+    window->ApplyDesktopEvent({DesktopWindowEvent::kResized, 1000, 700});
+    heard = Drain();
+    EXPECT_EQ(heard.back().lParam, MakePointLParam(640, 480));
+    ExpectPlacement(100, 50, 640, 480);
+
+    window->ApplyDesktopEvent({DesktopWindowEvent::kMoved, 300, 200});
+    heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_MOVING, WM_MOVE}));
+    EXPECT_EQ(heard[1].lParam, MakePointLParam(300, 200));
+    g_moveAnswer = std::make_pair(7, 9);
+    window->ApplyDesktopEvent({DesktopWindowEvent::kMoved, 500, 400});
+    heard = Drain();
+    EXPECT_EQ(heard.back().lParam, MakePointLParam(7, 9));
+    ExpectPlacement(7, 9, 640, 480);
+
+    // The program's own placement is asked about and told about as well
+    // (the size is still refused).
+    window->SetBounds(20, 30, 1024, 768, true);
+    heard = Drain();
+    EXPECT_EQ(Ids(heard), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_MOVE, WM_WINDOWPOSCHANGED}));
+    ExpectPlacement(20, 30, 640, 480);
+    EXPECT_TRUE(window->IsTopMost());
+}
+
+TEST_F(WindowEvents, DisplayChangeReachesEveryWindowWithDepthAndSize) {
+    PostDisplayChange();
+    const std::vector<CHeard> heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_DISPLAYCHANGE}));
+    EXPECT_EQ(heard[0].wParam, 32u);
+    EXPECT_EQ(heard[0].lParam, MakePointLParam(1920, 1080));
+}
