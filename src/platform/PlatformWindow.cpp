@@ -254,10 +254,10 @@ void CPlatformWindow::BringToFront() {
     if (m_sdl) {
         SDL_RaiseWindow(m_sdl);
     } else {
-        // The stand-in has no other windows to pass; it becomes active as a
-        // raised desktop window would.
+        // The stand-in has no other windows to pass; it takes the focus as a
+        // raised desktop window would (the program becomes active with it).
         ReportHeadless(*this, "raised");
-        PostPlatformMessage(this, WM_ACTIVATE, WA_ACTIVE, 0);
+        ApplyDesktopEvent({DesktopWindowEvent::kFocusGained});
     }
 }
 
