@@ -1,0 +1,1 @@
+qm_bench(bench_script_runtime DEPS qm_script_runtime SOURCES BenchScriptRuntime.cpp)

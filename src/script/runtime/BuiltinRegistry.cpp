@@ -1,0 +1,53 @@
+#include "script/runtime/BuiltinRegistry.h"
+
+#include "script/value/CFunctionRef.h"
+
+void CModuleMap::Register(const std::string& name, std::unique_ptr<CModuleFunction> function) {
+    m_functions[name] = std::move(function);
+}
+
+const CModuleFunction* CModuleMap::Find(const std::string& name) const {
+    for (const CModuleMap* map = this; map; map = map->m_next) {
+        auto it = map->m_functions.find(name);
+        if (it != map->m_functions.end() && it->second) return it->second.get();
+    }
+    return nullptr;
+}
+
+void CModuleMap::GetResultType(CTypeInfo& result, const std::string& name,
+                               const std::vector<CTypeInfo>& argumentTypes) const {
+    const CModuleFunction* function = Find(name);
+    if (!function) {
+        result = CTypeInfo();
+        return;
+    }
+    function->CheckArgs(result, argumentTypes, nullptr);
+}
+
+bool CModuleMap::IsSideEffecting(const std::string& name) const {
+    const CModuleFunction* function = Find(name);
+    return function && function->IsSideEffecting();
+}
+
+void CModuleMap::Call(CVariant& result, CScriptHost& host, CDecor* rootDecor, const CFunctionRef& call) const {
+    const CModuleFunction* function = Find(call.name);
+    if (!function) {
+        result = CVariant();
+        return;
+    }
+    function->Call(result, host, rootDecor, call.arguments);
+}
+
+CBuiltinMap& GetCoreBuiltins() {
+    static CBuiltinMap map;
+    return map;
+}
+
+void RegisterBuiltin(CBuiltinMap& map, const std::string& name, std::unique_ptr<CBuiltinFunction> function) {
+    map[name] = std::move(function);
+}
+
+void CallModuleBuiltin(const CModuleMap& map, CVariant& result, CScriptHost& host, CDecor* rootDecor,
+                       const CFunctionRef& call) {
+    map.Call(result, host, rootDecor, call);
+}

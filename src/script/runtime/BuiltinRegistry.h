@@ -1,0 +1,69 @@
+#pragma once
+#include "script/value/CBuiltinFunction.h"
+#include "script/value/CTypeInfo.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDecor;
+class CFunctionRef;
+class CScriptHost;
+
+// A built-in of a host's module (the engine map of stages, the game layers'
+// maps): its call reaches the host that owns the module and its root decor.
+class CModuleFunction {
+public:
+    virtual ~CModuleFunction() = default;
+    virtual void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                           const CTypeInfo* receiver) const = 0;
+    virtual bool IsSideEffecting() const = 0;
+    virtual void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
+                      const std::vector<CVariant>& arguments) const = 0;
+};
+
+// Name (exact bytes) to module built-in. Modules chain: a host asks its own
+// map, then the maps it falls back to.
+class CModuleMap {
+public:
+    using Functions = std::map<std::string, std::unique_ptr<CModuleFunction>>;
+
+    explicit CModuleMap(const CModuleMap* next = nullptr) : m_next(next) {}
+
+    // Registering a name again replaces the function.
+    void Register(const std::string& name, std::unique_ptr<CModuleFunction> function);
+    // Along the chain: the first map that holds the name.
+    const CModuleFunction* Find(const std::string& name) const;
+    bool Has(const std::string& name) const { return Find(name) != nullptr; }
+    // The empty type when no map of the chain holds the name.
+    void GetResultType(CTypeInfo& result, const std::string& name,
+                       const std::vector<CTypeInfo>& argumentTypes) const;
+    bool IsSideEffecting(const std::string& name) const;
+    // An absent name leaves the result empty.
+    void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor, const CFunctionRef& call) const;
+
+    // Runs `fill` the first time only; later calls return at once.
+    template <class Fill>
+    void RegisterOnce(Fill fill) {
+        if (m_filled) return;
+        m_filled = true;
+        fill(*this);
+    }
+
+private:
+    Functions m_functions;
+    const CModuleMap* m_next;
+    bool m_filled = false;
+};
+
+// The core library's map (type tests, mathematics, strings…), filled by its
+// registration; unqualified calls reach it after every host module.
+CBuiltinMap& GetCoreBuiltins();
+// Registers into a map of core or value-method built-ins, replacing a name
+// already present.
+void RegisterBuiltin(CBuiltinMap& map, const std::string& name, std::unique_ptr<CBuiltinFunction> function);
+
+// Calls a module built-in by name; an absent name gives an empty value.
+void CallModuleBuiltin(const CModuleMap& map, CVariant& result, CScriptHost& host, CDecor* rootDecor,
+                       const CFunctionRef& call);

@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include <string>
+
+class CCodeBlock;
+class CExecutionStack;
+class CPendingObject;
+class CScriptHost;
+class CWaitObject;
+
+// Dispatch groups of compiled nodes: how a host runs an instruction.
+enum class ENodeKind : int32_t {
+    kLoopMarker = 1,   // break/continue/pop placeholder; ignored
+    kDecorCreate = 2,  // decor commands applied to the host's root decor
+    kDecorOpacity = 4,
+    kDecorZoom = 5,
+    kDecorMove = 6,
+    kNodeExecutor1 = 22, // run by the host's node executor
+    kNodeExecutor2 = 23,
+    kWait = 24,  // the node makes a wait object for the host
+    kStep = 25,  // Execute(host)
+    kStack = 26, // Execute(execution stack)
+};
+
+// Identities of the nodes the runtime interprets itself.
+enum : int32_t {
+    kNodeBreak = 1,
+    kNodeWaitStep = 10000,
+    kNodeJump = 10004,
+    kNodeReturn = 10005,
+    kNodeExpandStep = 30000,
+    kNodeBranchStep = 30007,
+    kNodeSwitchStep = 30008,
+    kNodeCallStep = 30009,
+    kNodeReturnFromCall = 30012,
+    kNodeSoundStep = 30022,
+    kNodeScopeStep = 30026,
+    kNodeBatchBegin = 30030,
+    kNodeBatchEnd = 30031,
+    kNodeReturnValue = 30045,
+    kNodeCreateDecor = 40000,
+    kNodeAttachDecor = 40027,
+};
+
+// The compiled operation of one instruction. Nodes keep no run-time state:
+// one node may run on many hosts at once.
+class CCodeNode {
+public:
+    virtual ~CCodeNode() = default;
+    virtual std::unique_ptr<CCodeNode> Clone() const = 0;
+    virtual ENodeKind Kind() const = 0;
+    virtual int32_t ClassId() const = 0;
+    // Kind 25 nodes act on the host.
+    virtual void Execute(CScriptHost& host) const { (void)host; }
+    // Kind 26 nodes act on the host's stack.
+    virtual void Execute(CExecutionStack& stack) const { (void)stack; }
+    // Nodes that move an instruction index held by the caller (jumps,
+    // branches, switches) when a function runs to completion.
+    virtual void ExecuteInline(CScriptHost& host, int32_t& index) const { (void)host, (void)index; }
+    // Kind 24 nodes: a new wait object for the host to begin.
+    virtual std::unique_ptr<CWaitObject> MakeWait() const { return nullptr; }
+
+    // Command batches. A node that must be prepared ahead of its batch
+    // (a decor creation, a sound to load) appends its prepared form to
+    // `target`, addressed at `fullPath`, and answers true.
+    virtual bool CollectAhead(CScriptHost& host, CCodeBlock& target, const std::string& fullPath) const {
+        (void)host, (void)target, (void)fullPath;
+        return false;
+    }
+    // A step that stands for a list of instructions builds them into
+    // `target` and answers true.
+    virtual bool Expand(CScriptHost& host, CCodeBlock& target) const {
+        (void)host, (void)target;
+        return false;
+    }
+    // What a prepared node must finish loading before its batch runs.
+    virtual CPendingObject* GetPending() const { return nullptr; }
+};
+
+// A resource a batch waits for: Load answers 0 once it is loaded.
+class CPendingObject {
+public:
+    virtual ~CPendingObject() = default;
+    virtual int Load() = 0;
+};
+
+// The run-time side of a wait: begun by the host that reached the wait node,
+// advanced by its time slices, ended with a value.
+class CWaitObject {
+public:
+    virtual ~CWaitObject() = default;
+    virtual void Begin(CScriptHost& host) = 0;
+    virtual void Advance(int32_t milliseconds) = 0;
+    virtual void End(const class CVariant& value) { (void)value; }
+    virtual void OnActionEnded(class CDecor* decor, int32_t action) { (void)decor, (void)action; }
+};

@@ -1,0 +1,104 @@
+#include "script/runtime/CExecutionStack.h"
+
+#include <cstdint>
+
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/ScriptCalls.h"
+
+namespace {
+constexpr int kSourceStack = 20576;
+
+std::unique_ptr<CExecFrame> CopyFrame(const CExecFrame* frame) {
+    if (!frame) return nullptr;
+    auto copy = std::make_unique<CExecFrame>(frame->GetProgram(), frame->GetMethod());
+    copy->SetIndex(frame->GetIndex());
+    return copy;
+}
+} // namespace
+
+CExecutionStack::CExecutionStack(const CExecutionStack& other)
+    : m_current(CopyFrame(other.m_current.get())), m_stopped(other.m_stopped), m_wait(other.m_wait) {
+    for (const auto& frame : other.m_saved) m_saved.push_back(CopyFrame(frame.get()));
+}
+
+void CExecutionStack::PushCall(std::unique_ptr<CExecFrame> frame) {
+    // Method calls do not recurse natively, but an endless chain of calls
+    // would grow without bound; it is a script fault like any other.
+    if (GetDepth() >= kMaxCallDepth) ThrowScriptDepthError();
+    m_stopped = false;
+    m_saved.push_back(std::move(m_current));
+    m_current = std::move(frame);
+}
+
+void CExecutionStack::Start(const std::string& method) {
+    const CPath program = m_current ? m_current->GetProgram() : CPath();
+    PushCall(std::make_unique<CExecFrame>(program, method));
+}
+
+void CExecutionStack::StartInProgram(const CPath& program, const std::string& method) {
+    PushCall(std::make_unique<CExecFrame>(program, method));
+}
+
+void CExecutionStack::PopFrame() {
+    if (m_saved.empty()) {
+        Stop();
+        return;
+    }
+    m_stopped = false;
+    m_current = std::move(m_saved.back());
+    m_saved.pop_back();
+}
+
+void CExecutionStack::Stop() {
+    m_stopped = true;
+    m_wait = 0;
+    m_current.reset();
+    m_saved.clear();
+}
+
+template <class Resolve>
+const CInstruction* CExecutionStack::FetchWith(Resolve resolve) {
+    if (m_stopped || m_wait > 0) return nullptr;
+    while (m_current) {
+        const CInstruction* instruction = resolve(*m_current)->GetInstruction(m_current->GetIndex());
+        if (instruction) {
+            m_current->SetIndex(m_current->GetIndex() + 1);
+            return instruction;
+        }
+        PopFrame();
+    }
+    Stop();
+    return nullptr;
+}
+
+const CInstruction* CExecutionStack::FetchNext(const CProgramTable& table) {
+    return FetchWith([&table](CExecFrame& frame) { return table.ResolveBlock(frame); });
+}
+
+const CInstruction* CExecutionStack::FetchNextInClass(const CScriptClass* scriptClass) {
+    return FetchWith([scriptClass](CExecFrame& frame) {
+        if (!frame.HasBlock(scriptClass, 0)) {
+            const CCodeBlock* block = scriptClass ? scriptClass->FindMethod(frame.GetMethod()) : nullptr;
+            if (!block) ThrowRuntimeInternal(20558, 48);
+            frame.SetBlock(block, scriptClass, 0);
+        }
+        return frame.GetBlock();
+    });
+}
+
+void CExecutionStack::ReduceWait(int32_t milliseconds) {
+    if (milliseconds < 0) ThrowRuntimeInternal(kSourceStack, 226);
+    m_wait = milliseconds >= m_wait ? 0 : m_wait - milliseconds;
+}
+
+void CExecutionStack::AddWait(int32_t milliseconds) {
+    if (milliseconds < 0) ThrowRuntimeInternal(kSourceStack, 234);
+    // Saturate: a wait past 2^31 ms (24 days) is as good as forever.
+    m_wait = milliseconds > INT32_MAX - m_wait ? INT32_MAX : m_wait + milliseconds;
+}
+
+CPath CExecutionStack::GetCurrentPath() const { return m_current ? m_current->GetProgram() : CPath(); }
+
+std::string CExecutionStack::GetCurrentFunction() const {
+    return m_current ? m_current->GetMethod() : std::string();
+}

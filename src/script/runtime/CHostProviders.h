@@ -1,0 +1,23 @@
+#pragma once
+#include "script/runtime/CScriptHost.h"
+
+// The variable and function lookups every host answers over its own scope
+// chain and locals: script names first, then the host's global variables
+// and built-ins, which each kind of host supplies.
+class CHostProviders : public CVariableProvider, public CFunctionProvider {
+public:
+    explicit CHostProviders(CScriptHost& host) : m_host(host) {}
+
+    CTypedVariable* FindVariable(const CQualifiedName& name) override;
+    CScriptClass* FindStructType(const std::string& className) override;
+    bool HasFunction(const CQualifiedName& name) override;
+    void GetFunctionType(CTypeInfo& result, const CQualifiedName& name,
+                         const std::vector<CTypeInfo>& argumentTypes) override;
+    void IsSideEffecting(const CQualifiedName& name, bool& sideEffecting) override;
+    void CallFunction(CVariant& result, const CFunctionRef& call) override;
+    void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
+                    const CFunctionRef& call) override;
+
+private:
+    CScriptHost& m_host;
+};

@@ -1,0 +1,128 @@
+#pragma once
+#include "core/CPath.h"
+#include "script/value/CTypeInfo.h"
+#include "script/value/CVariant.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCodeNode;
+class CCommand;
+class CDecor;
+class CExecutionStack;
+class CExpression;
+class CFunctionRef;
+class CLocalScopes;
+class CProgramTable;
+class CScopeChain;
+class CScriptClass;
+class CScriptStruct;
+class CScriptThread;
+class CThreadList;
+
+// A name as written in a script: an empty qualifier means unqualified; "::"
+// is recorded as the qualifier "<global>".
+class CQualifiedName {
+public:
+    CQualifiedName() = default;
+    CQualifiedName(std::string name, std::string qualifier = std::string())
+        : name(std::move(name)), qualifier(std::move(qualifier)) {}
+    std::string name;
+    std::string qualifier;
+};
+
+constexpr const char* kGlobalQualifier = "<global>";
+
+// Kind number of stages and game scenes, passed to the compiler.
+constexpr int32_t kStageHostKind = 604;
+
+// How an expression reaches a host's variables.
+class CVariableProvider {
+public:
+    virtual ~CVariableProvider() = default;
+    virtual CTypedVariable* FindVariable(const CQualifiedName& name) = 0;
+    // The engine-wide fallback (the share variables), or null.
+    virtual CTypedVariable* FindGlobalVariable(const CQualifiedName& name) = 0;
+    virtual CScriptClass* FindStructType(const std::string& className) = 0;
+    virtual int32_t GetHostKind() const = 0;
+};
+
+// How an expression reaches a host's functions: script functions first,
+// then the host's chain of built-in modules.
+class CFunctionProvider {
+public:
+    virtual ~CFunctionProvider() = default;
+    virtual bool HasFunction(const CQualifiedName& name) = 0;
+    virtual void GetFunctionType(CTypeInfo& result, const CQualifiedName& name,
+                                 const std::vector<CTypeInfo>& argumentTypes) = 0;
+    virtual void IsSideEffecting(const CQualifiedName& name, bool& sideEffecting) = 0;
+    virtual void CallFunction(CVariant& result, const CFunctionRef& call) = 0;
+    virtual void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
+                            const CFunctionRef& call) = 0;
+    virtual bool HasBuiltin(const std::string& name) = 0;
+    virtual void GetBuiltinType(CTypeInfo& result, const std::string& name,
+                                const std::vector<CTypeInfo>& argumentTypes) = 0;
+    virtual void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) = 0;
+    virtual void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) = 0;
+};
+
+// Every object that runs scripts: stages, controls, sub-stages, 3-D objects
+// and script threads. Operations a kind of host does not need keep their
+// harmless defaults.
+class CScriptHost {
+public:
+    virtual ~CScriptHost() = default;
+
+    // Evaluates in an environment over this host's providers; an empty
+    // result is fatal.
+    virtual void Evaluate(CVariant& result, const CExpression& expression) = 0;
+    // Drops the rest of this frame's time.
+    virtual void YieldFrame() = 0;
+    virtual void StopScript() = 0;
+
+    virtual void CallMethodNow(const CCommand& command) = 0;
+    virtual void CallMethod(const CCommand& command) = 0;
+    virtual void CallMethodInPathNow(const CCommand& command) = 0;
+    virtual void CallMethodInPath(const CCommand& command) = 0;
+    virtual void CallMethodInProgramNow(const CPath& path, const CCommand& command) = 0;
+    virtual void CallMethodInProgram(const CPath& path, const CCommand& command) = 0;
+    virtual void ReturnFromCall() = 0;
+    // Loads (or reuses) the program of the path into the table, unshared.
+    virtual void LoadProgram(const CPath& path) = 0;
+
+    virtual void SetActive(bool active) = 0;
+    virtual bool IsStopped() = 0;
+    virtual bool IsActive() = 0;
+    virtual void EndWait(const CVariant& value) = 0;
+
+    virtual CExecutionStack& GetExecutionStack() = 0;
+    virtual CScriptClass* GetCurrentClass() = 0;
+    virtual CProgramTable& GetProgramTable() = 0;
+    virtual CLocalScopes& GetLocalScopes() = 0;
+    virtual CThreadList& GetThreadList() = 0;
+    virtual CScopeChain& GetScopeChain() = 0;
+    virtual CPath GetScriptPath() = 0;
+    virtual CPath GetCurrentPath() = 0;
+    virtual CScriptStruct* GetInstanceMembers() = 0;
+    virtual CVariableProvider& GetVariableProvider() = 0;
+    virtual CFunctionProvider& GetFunctionProvider() = 0;
+
+    // Runs one instruction: operand (a decor path, a decor target or
+    // anything else) and node.
+    virtual void ExecuteNode(const CVariant& operand, const CCodeNode& node) = 0;
+    void ExecuteNode(const CCodeNode& node) { ExecuteNode(CVariant(), node); }
+
+    virtual CDecor* GetRootDecor() { return nullptr; }
+    virtual CScriptHost* GetDecorHost() { return this; }
+    virtual CScriptHost* GetNodeExecutor() { return nullptr; }
+    virtual CScriptHost* GetThreadOwner() { return this; }
+
+    virtual void BeginBatch(int32_t duration) { (void)duration; }
+    virtual void EndBatch() {}
+    virtual bool AllowsBatch() { return false; }
+
+    virtual void OnActionEnded(CDecor* decor, int32_t action) { (void)decor, (void)action; }
+    virtual void OnThreadStarted(CScriptThread* thread) { (void)thread; }
+    virtual void OnThreadEnded(CScriptThread* thread) { (void)thread; }
+};

@@ -1,0 +1,184 @@
+#include "script/runtime/CScriptHostBase.h"
+
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/CCompileContext.h"
+#include "script/runtime/CExpression.h"
+#include "script/runtime/DecorPaths.h"
+#include "script/runtime/ScriptCalls.h"
+#include "script/value/CFunctionRef.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kSourceHost = 20594;
+
+// A thread wake-up that ends the slice earlier than `step` (0 and -1 never
+// do; a host whose own stack does not wait moves to the wake-up).
+int32_t ClampToWake(int32_t step, int32_t wake, bool zeroStepTakesWake) {
+    if (wake == 0 || wake == -1) return step;
+    if ((zeroStepTakesWake && step == 0) || wake < step) return wake;
+    return step;
+}
+} // namespace
+
+CScriptHostBase::CScriptHostBase() : CScriptRunner({kSourceHost, kSourceHost, kSourceHost}) { m_batch.SetHost(this); }
+
+CScriptHostBase::~CScriptHostBase() {
+    m_threads.DeleteAll();
+    m_stack.Stop();
+    m_chain.Reset();
+}
+
+void CScriptHostBase::Advance(int32_t step) {
+    m_clock += step;
+    if (step > 0) AdvanceTime(step);
+    AdvanceWait(step);
+    m_threads.UpdateAll(step);
+}
+
+void CScriptHostBase::Update(int32_t elapsed) {
+    // One pending object of an open batch is asked to load per frame (calls
+    // that run a method at once update by 0 and ask nothing).
+    if (elapsed > 0) m_batch.CheckPending();
+    m_consuming = true;
+    int32_t counter = 0;
+    int32_t remaining = std::max(elapsed, 0);
+    for (;;) {
+        if (!IsActive() && !m_threads.AnyPending()) break;
+        int32_t step = 0;
+        if (m_batch.IsOpen()) {
+            if (remaining > 0) {
+                m_batch.AddElapsed(remaining);
+                if (m_batch.GetElapsed() >= m_batch.GetDuration()) {
+                    step = m_batch.Run(remaining);
+                } else if (m_batch.IsWaiting()) {
+                    step = remaining;
+                } else {
+                    step = m_batch.RunAndWait(remaining);
+                }
+            }
+            step = ClampToWake(step, m_threads.GetNextWake(), false);
+        } else {
+            step = ClampToWake(m_stack.GetWait(), m_threads.GetNextWake(), true);
+            step = std::min(step, remaining);
+            m_stack.ReduceWait(step);
+        }
+        step = std::clamp(step, 0, remaining);
+        remaining -= step;
+        Advance(step);
+
+        if (!m_batch.IsOpen()) {
+            if (!IsActive() && !m_threads.AnyPending()) break;
+            const CInstruction* instruction = IsActive() ? m_stack.FetchNext(m_programs) : nullptr;
+            if (instruction) {
+                ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+            } else if (remaining == 0) {
+                break;
+            } else if (m_stack.IsStopped() && !m_threads.AnyPending()) {
+                break;
+            }
+        } else if (remaining == 0) {
+            break;
+        }
+        CountLoopStep(counter, GetLoopSourceFile(), GetLoopSourceLine());
+    }
+    if (m_consuming && remaining > 0) Advance(remaining);
+}
+
+void CScriptHostBase::StartMethod(const CCommand& command) {
+    CallMethodInProgram(m_scriptPath, command);
+    m_active = true;
+}
+
+void CScriptHostBase::StopScript() {
+    CScriptRunner::StopScript();
+    m_batch.Close();
+}
+
+void CScriptHostBase::LoadProgram(const CPath& path) {
+    if (m_programs.Find(path)) return;
+    const bool shared = SharesPrograms();
+    if (shared && IsProgramShared(path)) {
+        m_programs.AddShared(path, *this);
+        return;
+    }
+    auto program = std::make_unique<CScriptProgram>();
+    program->SetSource(path);
+    CScriptProgram* raw = program.get();
+    m_programs.Add(path, std::move(program), shared);
+    CompileProgram(path, *raw);
+}
+
+void CScriptHostBase::CompileProgram(const CPath& path, CScriptProgram& program) {
+    CCompileContext context(this, this, this, GetHostKind());
+    context.CompileFile(path, &program, 0);
+}
+
+CScriptClass* CScriptHostBase::GetCurrentClass() {
+    if (m_stack.IsStopped()) return nullptr;
+    CScriptProgram* program = m_programs.Find(GetCurrentPath());
+    return program ? &program->GlobalClass() : nullptr;
+}
+
+void CScriptHostBase::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
+        SendToDecorPath(operand.GetString(), node);
+        return;
+    }
+    if (IsDecorTargetType(operand.GetType())) {
+        ApplyToTargets(operand, node);
+        return;
+    }
+    if (ExecuteOwnKind(node)) return;
+    switch (node.Kind()) {
+    case ENodeKind::kDecorCreate:
+    case ENodeKind::kDecorOpacity:
+    case ENodeKind::kDecorZoom:
+    case ENodeKind::kDecorMove: ApplyToRootDecor(node); return;
+    default: return; // kinds this host does not list
+    }
+}
+
+void CScriptHostBase::OnActionEnded(CDecor* decor, int32_t action) {
+    if (m_wait) m_wait->OnActionEnded(decor, action);
+}
+
+CTypedVariable* CScriptHostBase::FindGlobalVariable(const CQualifiedName& name) {
+    (void)name;
+    return nullptr;
+}
+
+bool CScriptHostBase::HasBuiltin(const std::string& name) {
+    const CModuleMap* modules = GetModuleMap();
+    return (modules && modules->Has(name)) || GetCoreBuiltins().count(name) != 0;
+}
+
+void CScriptHostBase::GetBuiltinType(CTypeInfo& result, const std::string& name,
+                                     const std::vector<CTypeInfo>& argumentTypes) {
+    const CModuleMap* modules = GetModuleMap();
+    if (modules && modules->Has(name)) {
+        modules->GetResultType(result, name, argumentTypes);
+        return;
+    }
+    GetBuiltinResultType(name, GetCoreBuiltins(), result, argumentTypes, nullptr);
+}
+
+void CScriptHostBase::IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) {
+    const CModuleMap* modules = GetModuleMap();
+    if (modules && modules->Has(name)) {
+        sideEffecting = modules->IsSideEffecting(name);
+        return;
+    }
+    auto it = GetCoreBuiltins().find(name);
+    sideEffecting = it != GetCoreBuiltins().end() && it->second && it->second->IsSideEffecting();
+}
+
+void CScriptHostBase::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
+    const CModuleMap* modules = GetModuleMap();
+    if (modules && modules->Has(call.name)) {
+        modules->Call(result, *this, rootDecor, call);
+        return;
+    }
+    CScriptEnvironment environment(this, this);
+    CallBuiltinByName(GetCoreBuiltins(), result, &environment, call);
+}

@@ -1,0 +1,158 @@
+#include "script/runtime/CScriptProgram.h"
+
+#include "core/CException.h"
+#include "core/ErrorBox.h"
+#include "script/runtime/CScriptHost.h"
+
+namespace {
+constexpr int kSourceBlock = 20564;
+constexpr int kSourceClass = 20558;
+} // namespace
+
+void ThrowRuntimeInternal(int sourceFile, int line) {
+    ThrowFatalError(sourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+CInstruction::CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node)
+    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)) {}
+
+CInstruction::CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> node)
+    : m_operand(operand), m_node(std::move(node)) {}
+
+CCodeBlock::CCodeBlock() : m_resultType(kTypeVoid) {}
+
+CCodeBlock::CCodeBlock(const CCodeBlock& other) : m_labels(other.m_labels), m_resultType(other.m_resultType) {
+    for (const auto& parameter : other.m_parameters) {
+        m_parameters.push_back(std::make_unique<CVariableDecl>(*parameter));
+    }
+    for (const auto& instruction : other.m_instructions) {
+        m_instructions.push_back(
+            std::make_unique<CInstruction>(instruction->GetOperand(), instruction->GetNode()->Clone()));
+    }
+}
+
+void CCodeBlock::Clear() {
+    m_instructions.clear();
+    m_parameters.clear();
+    m_labels.clear();
+}
+
+void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
+    m_instructions.push_back(std::make_unique<CInstruction>(std::string(), std::move(node)));
+}
+
+void CCodeBlock::AppendLabeledNode(const std::string& label, std::unique_ptr<CCodeNode> node) {
+    m_instructions.push_back(std::make_unique<CInstruction>(label, std::move(node)));
+}
+
+void CCodeBlock::AppendValue(const CVariant& value, std::unique_ptr<CCodeNode> node) {
+    m_instructions.push_back(std::make_unique<CInstruction>(value, std::move(node)));
+}
+
+void CCodeBlock::AppendInstruction(std::unique_ptr<CInstruction> instruction) {
+    m_instructions.push_back(std::move(instruction));
+}
+
+void CCodeBlock::AppendBlock(CCodeBlock& other) {
+    if (&other == this) return;
+    for (auto& instruction : other.m_instructions) m_instructions.push_back(std::move(instruction));
+    other.m_instructions.clear();
+}
+
+void CCodeBlock::RemoveLast() {
+    if (!m_instructions.empty()) m_instructions.pop_back();
+}
+
+void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node) {
+    if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
+    if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
+    m_instructions[static_cast<size_t>(index)] = std::make_unique<CInstruction>(std::string(), std::move(node));
+}
+
+const CInstruction* CCodeBlock::GetInstruction(int32_t index) const {
+    if (index < 0) ThrowRuntimeInternal(kSourceBlock, 159);
+    if (index >= GetInstructionCount()) return nullptr;
+    return m_instructions[static_cast<size_t>(index)].get();
+}
+
+void CCodeBlock::AddParameter(const std::string& name, const CTypeInfo& type) {
+    m_parameters.push_back(std::make_unique<CVariableDecl>(name, type));
+}
+
+int32_t CCodeBlock::FindLabel(const std::string& name) const {
+    auto it = m_labels.find(name);
+    return it == m_labels.end() ? -1 : it->second;
+}
+
+void CCodeBlock::CheckCallArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes) const {
+    if (argumentTypes.size() != m_parameters.size()) throw CException_Operate();
+    for (size_t i = 0; i < argumentTypes.size(); ++i) {
+        const CTypeInfo& declared = m_parameters[i]->variable.GetType();
+        if (declared.GetCode() != kTypeVariant && !CTypeInfo::IsSame(declared, argumentTypes[i])) {
+            throw CException_Operate();
+        }
+    }
+    result = m_resultType;
+}
+
+namespace {
+void CopyBlockMap(CBlockMap& target, const CBlockMap& source) {
+    for (const auto& [name, block] : source) {
+        target[name] = block ? std::make_unique<CCodeBlock>(*block) : nullptr;
+    }
+}
+
+const CCodeBlock* FindBlock(const CBlockMap& map, const std::string& name) {
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : it->second.get();
+}
+} // namespace
+
+CScriptClass& CScriptClass::operator=(const CScriptClass& other) {
+    if (this == &other) return *this;
+    Clear();
+    CopyBlockMap(m_methods, other.m_methods);
+    CopyBlockMap(m_functions, other.m_functions);
+    m_members.Assign(other.m_members);
+    return *this;
+}
+
+void CScriptClass::Clear() {
+    m_methods.clear();
+    m_functions.clear();
+    m_members.GetMembers().clear();
+}
+
+const CCodeBlock* CScriptClass::FindMethod(const std::string& name) const { return FindBlock(m_methods, name); }
+
+const CCodeBlock* CScriptClass::FindFunction(const std::string& name) const {
+    return FindBlock(m_functions, name);
+}
+
+const CInstruction* CScriptClass::GetMethodInstruction(const std::string& method, int32_t index) const {
+    const CCodeBlock* block = FindMethod(method);
+    if (!block) ThrowRuntimeInternal(kSourceClass, 48);
+    return block->GetInstruction(index);
+}
+
+std::unique_ptr<CCodeBlock>& NameMapAt(CBlockMap& map, const std::string& name) { return map[name]; }
+
+CScriptClass* CScriptProgram::FindClassType(const std::string& name) const {
+    auto it = m_classTypes.find(name);
+    return it == m_classTypes.end() ? nullptr : it->second.get();
+}
+
+void CScriptProgram::SetModuleAlias(const CPath& path, const std::string& name) {
+    m_aliases[name] = std::make_unique<CPath>(path);
+}
+
+const CPath* CScriptProgram::FindModuleAlias(const std::string& name) const {
+    auto it = m_aliases.find(name);
+    return it == m_aliases.end() ? nullptr : it->second.get();
+}
+
+void CScriptProgram::LoadModulePrograms(CScriptHost& host) const {
+    for (const auto& [name, path] : m_aliases) {
+        if (path) host.LoadProgram(*path);
+    }
+}

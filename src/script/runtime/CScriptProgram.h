@@ -1,0 +1,152 @@
+#pragma once
+#include "core/CPath.h"
+#include "script/runtime/CCodeNode.h"
+#include "script/value/CScriptStruct.h"
+#include "script/value/CTypeInfo.h"
+#include "script/value/CVariant.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScriptHost;
+
+// A declared parameter or variable: its name and its typed value.
+class CVariableDecl {
+public:
+    CVariableDecl(std::string name, const CTypeInfo& type) : name(std::move(name)), variable(type) {}
+    std::string name;
+    CTypedVariable variable;
+};
+
+// One entry of a code block: a constant operand (a decor path, a label or a
+// command literal; the empty string for most) and the compiled node.
+class CInstruction {
+public:
+    CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node);
+    CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> node);
+
+    const CVariant& GetOperand() const { return m_operand; }
+    const CCodeNode* GetNode() const { return m_node.get(); }
+
+private:
+    CVariant m_operand;
+    std::unique_ptr<CCodeNode> m_node;
+};
+
+// The compiled body of one method or function. Instruction indexes are
+// 32-bit throughout, so bodies of any size index and jump correctly.
+class CCodeBlock {
+public:
+    CCodeBlock();
+    CCodeBlock(const CCodeBlock& other); // deep: nodes are cloned
+    CCodeBlock& operator=(const CCodeBlock&) = delete;
+
+    void Clear();
+
+    void AppendNode(std::unique_ptr<CCodeNode> node);
+    void AppendLabeledNode(const std::string& label, std::unique_ptr<CCodeNode> node);
+    void AppendValue(const CVariant& value, std::unique_ptr<CCodeNode> node);
+    void AppendInstruction(std::unique_ptr<CInstruction> instruction);
+    // Moves every instruction of `other` to the end; `other` is left empty.
+    void AppendBlock(CCodeBlock& other);
+    void RemoveLast();
+    // Puts a new instruction with an empty operand in place of the one at
+    // `index` (a placeholder becomes a jump once its target is known).
+    void ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node);
+
+    int32_t GetInstructionCount() const { return static_cast<int32_t>(m_instructions.size()); }
+    // Null at or past the end; a negative index is an internal fault.
+    const CInstruction* GetInstruction(int32_t index) const;
+
+    void AddParameter(const std::string& name, const CTypeInfo& type);
+    const std::vector<std::unique_ptr<CVariableDecl>>& GetParameters() const { return m_parameters; }
+
+    void SetResultType(const CTypeInfo& type) { m_resultType = type; }
+    const CTypeInfo& GetResultType() const { return m_resultType; }
+
+    void SetLabel(const std::string& name, int32_t index) { m_labels[name] = index; }
+    int32_t FindLabel(const std::string& name) const;
+
+    // Compile-time check of a call to this block as a function: same count,
+    // each argument variant-accepted or the same type. Gives the result
+    // type; throws CException_Operate otherwise.
+    void CheckCallArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes) const;
+
+private:
+    std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
+    std::vector<std::unique_ptr<CInstruction>> m_instructions;
+    std::map<std::string, int32_t> m_labels;
+    CTypeInfo m_resultType;
+};
+
+using CBlockMap = std::map<std::string, std::unique_ptr<CCodeBlock>>;
+
+// A namespace of compiled code: a program's global class, a declared class
+// or struct, or an unpass block.
+class CScriptClass {
+public:
+    CScriptClass() = default;
+    CScriptClass(const CScriptClass& other) { *this = other; }
+    // Replaces everything by copies of the source's blocks and members
+    // (inheriting from a base class).
+    CScriptClass& operator=(const CScriptClass& other);
+
+    void Clear();
+
+    // True when a method of that name exists (event handlers are methods).
+    bool HasFunction(const std::string& name) const { return m_methods.count(name) != 0; }
+    const CCodeBlock* FindMethod(const std::string& name) const;
+    const CCodeBlock* FindFunction(const std::string& name) const;
+    // The method's instruction at the index; an unknown method is fatal.
+    const CInstruction* GetMethodInstruction(const std::string& method, int32_t index) const;
+
+    CBlockMap& Methods() { return m_methods; }
+    CBlockMap& Functions() { return m_functions; }
+    const CBlockMap& Functions() const { return m_functions; }
+    CScriptStruct& Members() { return m_members; }
+
+private:
+    CBlockMap m_methods;
+    CBlockMap m_functions;
+    CScriptStruct m_members;
+};
+
+// The map's entry for `name`, inserted empty when absent.
+std::unique_ptr<CCodeBlock>& NameMapAt(CBlockMap& map, const std::string& name);
+
+// One compiled source file.
+class CScriptProgram {
+public:
+    CScriptProgram() = default;
+    CScriptProgram(const CScriptProgram&) = delete;
+    CScriptProgram& operator=(const CScriptProgram&) = delete;
+    virtual ~CScriptProgram() = default;
+
+    void SetSource(const CPath& path) { m_source = path; }
+    const CPath& GetSource() const { return m_source; }
+    int32_t GetVersion() const { return m_version; }
+    void SetVersion(int32_t version) { m_version = version; }
+
+    CScriptClass& GlobalClass() { return m_global; }
+    std::map<std::string, std::unique_ptr<CScriptClass>>& UnpassClasses() { return m_unpass; }
+    std::map<std::string, std::unique_ptr<CScriptClass>>& ClassTypes() { return m_classTypes; }
+
+    CScriptClass* FindClassType(const std::string& name) const;
+    void SetModuleAlias(const CPath& path, const std::string& name);
+    const CPath* FindModuleAlias(const std::string& name) const;
+    // Asks the host to load every aliased file, unshared, in name order.
+    void LoadModulePrograms(CScriptHost& host) const;
+
+private:
+    CPath m_source;
+    int32_t m_version = 100;
+    CScriptClass m_global;
+    std::map<std::string, std::unique_ptr<CScriptClass>> m_unpass;
+    std::map<std::string, std::unique_ptr<CScriptClass>> m_classTypes;
+    std::map<std::string, std::unique_ptr<CPath>> m_aliases;
+};
+
+// The fatal "Internal Error" box of the runtime, under a source number.
+[[noreturn]] void ThrowRuntimeInternal(int sourceFile, int line);

@@ -1,0 +1,115 @@
+#include "script/runtime/CScriptRunner.h"
+
+#include "script/runtime/CExpression.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/ScriptCalls.h"
+#include "script/value/CCommand.h"
+
+void CScriptRunner::Evaluate(CVariant& result, const CExpression& expression) {
+    CScriptEnvironment environment(this, this);
+    expression.Evaluate(result, environment);
+    if (result.IsEmpty()) ThrowRuntimeInternal(m_sources.evaluate, 442);
+}
+
+void CScriptRunner::StopScript() {
+    m_stack.Stop();
+    m_chain.Reset();
+    m_locals = CLocalScopes();
+    m_active = false;
+    m_consuming = false;
+}
+
+void CScriptRunner::CallMethodNow(const CCommand& command) {
+    CallMethod(command);
+    Update(0);
+}
+
+void CScriptRunner::CallMethod(const CCommand& command) {
+    m_chain.PushSame();
+    if (m_stack.IsStopped() || !m_stack.GetCurrent()) m_stack.StartInProgram(GetStartPath(), command.GetName());
+    else m_stack.Start(command.GetName());
+    BindArguments(command);
+}
+
+void CScriptRunner::CallMethodInPathNow(const CCommand& command) {
+    CallMethodInPath(command);
+    Update(0);
+}
+
+void CScriptRunner::CallMethodInPath(const CCommand& command) {
+    const CPath current = m_stack.GetCurrentPath();
+    CallMethodInProgram(current.IsEmpty() ? GetScriptPath() : current, command);
+}
+
+void CScriptRunner::CallMethodInProgramNow(const CPath& path, const CCommand& command) {
+    CallMethodInProgram(path, command);
+    Update(0);
+}
+
+void CScriptRunner::CallMethodInProgram(const CPath& path, const CCommand& command) {
+    LoadProgram(path);
+    CScriptProgram* program = GetProgramTable().Find(path);
+    if (!program) ThrowRuntimeInternal(m_sources.call, 87);
+    m_chain.PushProgram(path, &m_locals, *program);
+    m_stack.StartInProgram(path, command.GetName());
+    BindArguments(command);
+}
+
+void CScriptRunner::BindArguments(const CCommand& command) {
+    const CExecFrame* frame = m_stack.GetCurrent();
+    const CScriptClass* scriptClass = nullptr;
+    if (frame && !frame->GetProgram().IsEmpty()) {
+        CScriptProgram* program = GetProgramTable().Find(frame->GetProgram());
+        if (!program) ThrowRuntimeInternal(m_sources.bind, 152);
+        scriptClass = &program->GlobalClass();
+    } else {
+        scriptClass = GetOwnClass();
+        if (!scriptClass) ThrowRuntimeInternal(m_sources.bind, 160);
+    }
+    const CCodeBlock* block = scriptClass->FindMethod(frame ? frame->GetMethod() : command.GetName());
+    if (!block) ThrowRuntimeInternal(m_sources.bind, 168);
+    EnterFunctionScope(*this, *block, command);
+}
+
+void CScriptRunner::ReturnFromCall() {
+    m_stack.PopFrame();
+    m_chain.Pop();
+}
+
+void CScriptRunner::SetActive(bool active) {
+    m_stack.SetWait(0);
+    m_active = active;
+}
+
+void CScriptRunner::EndWait(const CVariant& value) {
+    if (!m_wait) return;
+    std::unique_ptr<CWaitObject> wait = std::move(m_wait);
+    wait->End(value);
+}
+
+void CScriptRunner::AdvanceWait(int32_t milliseconds) {
+    if (m_wait) m_wait->Advance(milliseconds);
+}
+
+CPath CScriptRunner::GetCurrentPath() {
+    const CPath path = m_stack.GetCurrentPath();
+    return path.IsEmpty() ? GetScriptPath() : path;
+}
+
+bool CScriptRunner::ExecuteOwnKind(const CCodeNode& node) {
+    switch (node.Kind()) {
+    case ENodeKind::kLoopMarker: return true;
+    case ENodeKind::kWait:
+        EndWait(CVariant());
+        m_wait = node.MakeWait();
+        if (m_wait) m_wait->Begin(*this);
+        return true;
+    case ENodeKind::kStep: node.Execute(*this); return true;
+    case ENodeKind::kStack: node.Execute(m_stack); return true;
+    case ENodeKind::kNodeExecutor1:
+    case ENodeKind::kNodeExecutor2:
+        if (CScriptHost* executor = GetNodeExecutor()) executor->ExecuteNode(node);
+        return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,137 @@
+#pragma once
+#include "script/runtime/CScriptRunner.h"
+#include "script/value/CCommand.h"
+#include "script/value/CLocalScopes.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CThreadList;
+class CWaitObject;
+
+// Steps one update may take before the runaway-loop box appears.
+constexpr int32_t kInfiniteLoopSteps = 100000000;
+
+// A method running beside its host's code with its own stack, scopes and
+// locals; everything else (decors, built-ins, programs) is the owner's.
+class CScriptThread : public CScriptRunner {
+public:
+    // `program` empty: the thread runs a method of `scriptClass`.
+    CScriptThread(CScriptHost* owner, CScriptClass* scriptClass, const CPath& program, const CCommand& command);
+    ~CScriptThread() override;
+    CScriptThread(const CScriptThread&) = delete;
+    CScriptThread& operator=(const CScriptThread&) = delete;
+
+    void Start();
+    void NotifyEnded();
+    void Abort();
+    void Update(int32_t milliseconds) override;
+    void ClearConsuming() { m_consuming = false; }
+    bool IsRunning() const { return !m_stack.IsStopped(); }
+    // The wait when active, else -1.
+    int32_t GetNextWake();
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(const std::string& name) { m_name = name; }
+    void SetList(CThreadList* list) { m_list = list; }
+    CScriptHost* GetOwner() const { return m_owner; }
+
+    // CScriptHost: the thread's own behaviour; the rest is the owner's.
+    void YieldFrame() override;
+    void LoadProgram(const CPath& path) override { m_owner->LoadProgram(path); }
+    CScriptClass* GetCurrentClass() override;
+    CProgramTable& GetProgramTable() override { return m_owner->GetProgramTable(); }
+    CThreadList& GetThreadList() override { return m_owner->GetThreadList(); }
+    CPath GetScriptPath() override { return m_owner->GetScriptPath(); }
+    CScriptStruct* GetInstanceMembers() override { return m_owner->GetInstanceMembers(); }
+    void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
+    using CScriptHost::ExecuteNode;
+    CDecor* GetRootDecor() override { return m_owner->GetRootDecor(); }
+    CScriptHost* GetDecorHost() override { return m_owner; }
+    CScriptHost* GetNodeExecutor() override { return m_owner->GetNodeExecutor(); }
+    CScriptHost* GetThreadOwner() override { return m_owner->GetThreadOwner(); }
+    void BeginBatch(int32_t duration) override { (void)duration; }
+    void EndBatch() override {}
+    bool AllowsBatch() override { return m_owner->AllowsBatch(); }
+    void OnActionEnded(CDecor* decor, int32_t action) override;
+    void OnThreadStarted(CScriptThread* thread) override { m_owner->OnThreadStarted(thread); }
+    void OnThreadEnded(CScriptThread* thread) override { m_owner->OnThreadEnded(thread); }
+
+    // Variables and built-ins beyond the thread's own scopes are the owner's.
+    CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override;
+    int32_t GetHostKind() const override;
+    bool HasBuiltin(const std::string& name) override;
+    void GetBuiltinType(CTypeInfo& result, const std::string& name,
+                        const std::vector<CTypeInfo>& argumentTypes) override;
+    void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
+    void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
+
+protected:
+    CScriptClass* GetOwnClass() override { return m_class; }
+
+private:
+    void Begin();
+
+    CScriptHost* m_owner;
+    CThreadList* m_list = nullptr;
+    std::string m_name;
+    CPath m_program;
+    CCommand m_command;
+    CScriptClass* m_class;
+};
+
+// The threads of one host in update order, named ones also by name.
+class CThreadList {
+public:
+    CThreadList() = default;
+    CThreadList(const CThreadList&) = delete;
+    CThreadList& operator=(const CThreadList&) = delete;
+    virtual ~CThreadList();
+
+    // A thread of the same name is ended first. Starts the thread; one whose
+    // method ended at once is removed again.
+    void AddThread(const std::string& name, std::unique_ptr<CScriptThread> thread);
+    void AddUnnamedThread(std::unique_ptr<CScriptThread> thread);
+    void DeleteThreadByName(const std::string& name);
+    void UpdateThreadByName(const std::string& name, int32_t milliseconds);
+    // Updates every thread in list order; threads may delete threads of
+    // this list (or all of them) while the walk runs.
+    void UpdateAll(int32_t milliseconds);
+    // The smallest wake-up, ignoring -1; -1 when none reports one.
+    int32_t GetNextWake() const;
+    bool AnyPending() const;
+    // Deletes every thread without telling the owners.
+    void DeleteAll();
+    void StopWalk() { m_stopWalk = true; }
+
+    int32_t GetCount() const;
+    CScriptThread* Find(const std::string& name) const;
+
+private:
+    class CWalk;
+    struct CSlot {
+        std::unique_ptr<CScriptThread> thread; // null once removed during a walk
+    };
+    void StartThread(CScriptThread* thread);
+    void Remove(std::list<CSlot>::iterator it);
+    void Sweep();
+    std::list<CSlot>::iterator Locate(const CScriptThread* thread);
+
+    std::list<CSlot> m_threads;
+    std::map<std::string, CScriptThread*> m_index;
+    bool m_stopWalk = false;
+    int32_t m_walking = 0;
+    // Threads removed while a walk runs stay alive until it ends: the
+    // removed thread may be the one whose code is running.
+    std::vector<std::unique_ptr<CScriptThread>> m_graveyard;
+};
+
+// Counts one step of an update; the runaway-loop box appears when the count
+// reaches the limit (kInfiniteLoopSteps), and the count starts again.
+void CountLoopStep(int32_t& counter, int sourceFile, int line);
+// Tests lower the limit so a runaway loop is reached quickly.
+void SetInfiniteLoopStepLimit(int32_t limit);
+int32_t GetInfiniteLoopStepLimit();

@@ -1,0 +1,110 @@
+#include "script/runtime/ScriptCalls.h"
+
+#include "core/CException.h"
+#include "core/ErrorBox.h"
+#include "script/runtime/ControlFlowNodes.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/value/CCommand.h"
+#include "script/value/CLocalScopes.h"
+
+namespace {
+int32_t g_functionDepth = 0;
+
+class CDepthGuard {
+public:
+    CDepthGuard() {
+        if (g_functionDepth >= kMaxFunctionDepth) ThrowScriptDepthError();
+        ++g_functionDepth;
+    }
+    ~CDepthGuard() { --g_functionDepth; }
+    CDepthGuard(const CDepthGuard&) = delete;
+    CDepthGuard& operator=(const CDepthGuard&) = delete;
+};
+
+bool FitsParameter(const CTypeInfo& declared, const CTypeInfo& actual) {
+    return declared.GetCode() == kTypeVariant || CTypeInfo::IsSame(declared, actual);
+}
+} // namespace
+
+void ThrowScriptDepthError() {
+    ThrowFatalError(20576, 300, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
+}
+
+int32_t GetFunctionDepth() { return g_functionDepth; }
+
+void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& host,
+                     const std::vector<CVariant>& arguments) {
+    const auto& parameters = block.GetParameters();
+    if (arguments.size() != parameters.size()) throw CException_Operate();
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (!FitsParameter(parameters[i]->variable.GetType(), arguments[i].GetType())) throw CException_Operate();
+    }
+    CDepthGuard depth;
+
+    CLocalScopes& scopes = host.GetLocalScopes();
+    const bool wasPending = scopes.IsFunctionScopeOpened();
+    if (wasPending) scopes.PushFunction(); // takes the mark; the caller's scope stays
+    scopes.PushFunction();
+    scopes.MarkFunctionScopeOpened();
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        scopes.Declare(parameters[i]->name, CTypedVariable(arguments[i].GetType(), arguments[i]));
+    }
+
+    CVariant value = MakeVoidVariant();
+    const int32_t count = block.GetInstructionCount();
+    int32_t index = 0;
+    while (index < count) {
+        const CCodeNode& node = *block.GetInstruction(index)->GetNode();
+        ++index;
+        const int32_t id = node.ClassId();
+        if (id == kNodeReturnValue) {
+            CVariant returned;
+            host.Evaluate(returned, static_cast<const CReturnValueNode&>(node).GetValue());
+            value = returned;
+            scopes.PopFunction();
+            break;
+        }
+        if (id == kNodeReturn) {
+            scopes.PopFunction();
+            break;
+        }
+        if (id == kNodeBranchStep || id == kNodeSwitchStep || id == kNodeJump) {
+            node.ExecuteInline(host, index);
+            if (index < 0) ThrowRuntimeInternal(20564, 159);
+            continue;
+        }
+        host.ExecuteNode(node);
+    }
+
+    const CTypeInfo& declared = block.GetResultType();
+    if (declared.GetCode() == kTypeVoid) {
+        if (value.GetCode() != kTypeVoid) throw CException_Operate();
+    } else if (declared.GetCode() != kTypeVariant) {
+        if (value.GetCode() == kTypeVoid || !CTypeInfo::IsSame(declared, value.GetType())) {
+            throw CException_Operate();
+        }
+    }
+    if (wasPending) scopes.MarkFunctionScopeOpened();
+    result = value;
+}
+
+void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CCommand& command) {
+    CLocalScopes& scopes = host.GetLocalScopes();
+    scopes.PushFunction();
+    scopes.MarkFunctionScopeOpened();
+    for (const auto& parameter : block.GetParameters()) {
+        const CTypeInfo& type = parameter->variable.GetType();
+        scopes.Declare(parameter->name, CTypedVariable(type));
+    }
+    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+        const CCommandParam* param = command.GetParamAt(i);
+        CTypedVariable* local = scopes.Find(param->GetName());
+        if (!local) ThrowRuntimeInternal(20564, 284);
+        if (local->GetType().GetCode() != kTypeVariant &&
+            !CTypeInfo::IsSame(param->GetValue()->GetType(), local->GetType())) {
+            ThrowRuntimeInternal(20564, 293);
+        }
+        local->Value() = *param->GetValue();
+    }
+}

@@ -1,0 +1,104 @@
+#include "RuntimeTestSupport.h"
+
+#include "script/runtime/CScopeChain.h"
+
+namespace {
+// Main.txt: globals g and local, functions who() and seeLocal() returning
+// them, method Main(local) waiting, class Point with who(); module alias m
+// for Lib.txt with its own g and who().
+void DefinePrograms(CTestHost& host) {
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) {
+        CCodeBlock& m = AddMethod(p, "Main");
+        m.AddParameter("local", CTypeInfo(kTypeString));
+        CBodyBuilder(m, true).Wait(1000).End();
+        p.GlobalClass().Members().SetMemberString("g", "main");
+        p.GlobalClass().Members().SetMemberString("local", "global");
+        CBodyBuilder(AddFunction(p, "who", kTypeVariant), false).ReturnValue(Var("g"));
+        CBodyBuilder(AddFunction(p, "seeLocal", kTypeVariant), false).ReturnValue(Var("local"));
+        p.SetModuleAlias(CPath("Script\\Lib.txt"), "m");
+        auto point = std::make_unique<CScriptClass>();
+        point->Members().SetMemberString("g", "member");
+        auto& who = NameMapAt(point->Functions(), "who") = std::make_unique<CCodeBlock>();
+        who->SetResultType(CTypeInfo(kTypeVariant));
+        CBodyBuilder(*who, false).ReturnValue(Var("g"));
+        p.ClassTypes()["Point"] = std::move(point);
+    });
+    host.Define("Script\\Lib.txt", [](CScriptProgram& p) {
+        p.GlobalClass().Members().SetMemberString("g", "lib");
+        CBodyBuilder(AddFunction(p, "who", kTypeVariant), false).ReturnValue(Var("g"));
+    });
+}
+
+std::string CallText(CTestHost& host, const std::string& name, const std::string& qualifier) {
+    CFunctionRef call(name, qualifier);
+    CVariant result;
+    host.CallFunction(result, call);
+    return result.GetString();
+}
+} // namespace
+
+TEST(ScopeResolution, QualifiedAndUnqualifiedCalls) {
+    CTestHost host;
+    DefinePrograms(host);
+    host.LoadProgram(CPath("Script\\Lib.txt"));
+    CCommand arguments;
+    arguments.AddStringParam("local", "mine");
+    host.Run("Main", arguments);
+
+    EXPECT_EQ(CallText(host, "who", ""), "main");
+    EXPECT_EQ(CallText(host, "who", kGlobalQualifier), "main");
+    EXPECT_EQ(CallText(host, "who", "m"), "lib");
+    // A function's locals are its own call's: the caller's are hidden.
+    EXPECT_EQ(CallText(host, "seeLocal", ""), "global");
+    EXPECT_EQ(host.FindVariable(CQualifiedName("local"))->GetValue().GetString(), "mine");
+
+    const int32_t depth = host.GetScopeChain().GetDepth();
+    CVariant result;
+    EXPECT_EQ(CallFunctionFromHost(host.GetScopeChain(), host, CFunctionRef("nothing", "m"), result), 1);
+    EXPECT_EQ(CallFunctionFromHost(host.GetScopeChain(), host, CFunctionRef("nothing"), result), 1);
+    EXPECT_EQ(host.GetScopeChain().GetDepth(), depth);
+
+    // "<global>" matches byte for byte only; other spellings are aliases.
+    ExpectFatal([&] { (void)CallText(host, "who", "<GLOBAL>"); }, 20659, 284);
+
+    // An instance's class function sees its members; a global one does not.
+    CScriptStruct point;
+    point.SetMemberString("g", "instance");
+    host.CallMethod(result, &point, "Point", CFunctionRef("who"));
+    EXPECT_EQ(result.GetString(), "instance");
+    ExpectFatal([&] { host.CallMethod(result, &point, "Line", CFunctionRef("who")); }, 20659, 217);
+    ExpectFatal([&] { host.CallMethod(result, &point, "Point", CFunctionRef("area")); }, 20659, 220);
+}
+
+TEST(ScopeResolution, VariablesShadowOutwardAndFallBackToShare) {
+    CTestHost host;
+    DefinePrograms(host);
+    host.Run();
+    CScopeChain& chain = host.GetScopeChain();
+    CScriptStruct instance;
+    CScriptStruct hostMembers;
+    auto frame = std::make_unique<CScopeFrame>(chain.Top());
+    frame->instance = &instance;
+    frame->hostMembers = &hostMembers;
+    chain.Push(std::move(frame));
+
+    host.m_share.SetMemberString("n", "share");
+    auto lookup = [&] {
+        CTypedVariable* v = host.FindVariable(CQualifiedName("n"));
+        return v ? v->GetValue().GetString() : std::string("none");
+    };
+    EXPECT_EQ(lookup(), "share");
+    host.GetProgramTable().Find(CPath("Script\\Main.txt"))->GlobalClass().Members().SetMemberString("n", "global");
+    EXPECT_EQ(lookup(), "global");
+    hostMembers.SetMemberString("n", "host");
+    EXPECT_EQ(lookup(), "host");
+    instance.SetMemberString("n", "instance");
+    EXPECT_EQ(lookup(), "instance");
+    host.GetLocalScopes().Declare("n", CTypedVariable(CTypeInfo(kTypeString), MakeStringVariant("local")));
+    EXPECT_EQ(lookup(), "local");
+    EXPECT_EQ(host.FindVariable(CQualifiedName("missing")), nullptr);
+    chain.Pop();
+    chain.Pop();
+    chain.Pop(); // never below the base frame
+    EXPECT_EQ(chain.GetDepth(), 1);
+}
