@@ -38,11 +38,6 @@ void CModuleMap::Call(CVariant& result, CScriptHost& host, CDecor* rootDecor, co
     function->Call(result, host, rootDecor, call.arguments);
 }
 
-CBuiltinMap& GetCoreBuiltins() {
-    static CBuiltinMap map;
-    return map;
-}
-
 void RegisterBuiltin(CBuiltinMap& map, const std::string& name, std::unique_ptr<CBuiltinFunction> function) {
     map[name] = std::move(function);
 }

@@ -57,8 +57,8 @@ private:
     bool m_filled = false;
 };
 
-// The core library's map (type tests, mathematics, strings…), filled by its
-// registration; unqualified calls reach it after every host module.
+// The core library's map (type tests, mathematics, strings…), filled on
+// first use; unqualified calls reach it after every host module.
 CBuiltinMap& GetCoreBuiltins();
 // Registers into a map of core or value-method built-ins, replacing a name
 // already present.

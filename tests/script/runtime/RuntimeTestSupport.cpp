@@ -1,106 +1,33 @@
 #include "RuntimeTestSupport.h"
 
-#include "script/value/VariantOperators.h"
+#include "script/runtime/ExprNodes.h"
 
+// Test expressions are built from the real nodes; their static types are
+// stated rather than inferred, since the variables they name may be
+// declared only later in a test.
 namespace {
-class CConstNode final : public CExprNode {
-public:
-    explicit CConstNode(const CVariant& value) : m_value(value) {}
-    void Evaluate(CVariant& result, CScriptEnvironment&) const override { result = m_value; }
-    std::string ToText() const override { return m_value.ToText(); }
-
-private:
-    CVariant m_value;
-};
-
-class CVarNode final : public CExprNode {
-public:
-    explicit CVarNode(CQualifiedName name) : m_name(std::move(name)) {}
-    void Evaluate(CVariant& result, CScriptEnvironment& environment) const override {
-        CTypedVariable* variable = environment.GetVariables()->FindVariable(m_name);
-        if (!variable) throw CException_Operate();
-        result = variable->GetValue();
-    }
-    std::string ToText() const override { return m_name.name; }
-
-private:
-    CQualifiedName m_name;
-};
-
-class CBinaryNode final : public CExprNode {
-public:
-    CBinaryNode(CExpression a, CExpression b, bool less) : m_a(std::move(a)), m_b(std::move(b)), m_less(less) {}
-    void Evaluate(CVariant& result, CScriptEnvironment& environment) const override {
-        CVariant a;
-        CVariant b;
-        m_a.Evaluate(a, environment);
-        m_b.Evaluate(b, environment);
-        if (m_less) result = MakeBoolVariant(a.GetInt() < b.GetInt());
-        else result = MakeIntVariant(a.GetInt() + b.GetInt());
-    }
-    std::string ToText() const override { return m_a.ToText() + (m_less ? "<" : "+") + m_b.ToText(); }
-
-private:
-    CExpression m_a;
-    CExpression m_b;
-    bool m_less;
-};
-
-class CAssignNode final : public CExprNode {
-public:
-    CAssignNode(std::string name, CExpression value) : m_name(std::move(name)), m_value(std::move(value)) {}
-    void Evaluate(CVariant& result, CScriptEnvironment& environment) const override {
-        CTypedVariable* variable = environment.GetVariables()->FindVariable(CQualifiedName(m_name));
-        if (!variable) throw CException_Operate();
-        m_value.Evaluate(result, environment);
-        variable->Value() = result;
-    }
-    std::string ToText() const override { return m_name + "=" + m_value.ToText(); }
-
-private:
-    std::string m_name;
-    CExpression m_value;
-};
-
-class CCallNode final : public CExprNode {
-public:
-    CCallNode(std::string name, std::string qualifier, std::vector<CExpression> arguments)
-        : m_name(std::move(name)), m_qualifier(std::move(qualifier)), m_arguments(std::move(arguments)) {}
-    void Evaluate(CVariant& result, CScriptEnvironment& environment) const override {
-        CFunctionRef call(m_name, m_qualifier);
-        for (const CExpression& argument : m_arguments) {
-            CVariant value;
-            argument.Evaluate(value, environment);
-            call.arguments.push_back(value);
-        }
-        environment.GetFunctions()->CallFunction(result, call);
-    }
-    std::string ToText() const override { return m_name + "()"; }
-
-private:
-    std::string m_name;
-    std::string m_qualifier;
-    std::vector<CExpression> m_arguments;
-};
+CExprNodePtr Embed(CExpression expression) { return std::make_unique<CEmbeddedExpr>(std::move(expression)); }
 } // namespace
 
-CExpression Const(const CVariant& value) {
-    return CExpression(value.GetType(), std::make_shared<CConstNode>(value));
-}
+CExpression Const(const CVariant& value) { return CExpression(value.GetType(), std::make_unique<CConstantExpr>(value)); }
 CExpression Var(const std::string& name, const std::string& qualifier) {
-    return CExpression(CTypeInfo(kTypeVariant), std::make_shared<CVarNode>(CQualifiedName(name, qualifier)));
+    return CExpression(CTypeInfo(kTypeVariant), std::make_unique<CNameExpr>(name, qualifier));
 }
 CExpression Less(CExpression a, CExpression b) {
-    return CExpression(CTypeInfo(kTypeBool), std::make_shared<CBinaryNode>(std::move(a), std::move(b), true));
+    return CExpression(CTypeInfo(kTypeBool), std::make_unique<CBinaryExpr>(8, Embed(std::move(a)), Embed(std::move(b))));
 }
 CExpression Add(CExpression a, CExpression b) {
-    return CExpression(CTypeInfo(kTypeInt), std::make_shared<CBinaryNode>(std::move(a), std::move(b), false));
+    return CExpression(CTypeInfo(kTypeInt), std::make_unique<CBinaryExpr>(1, Embed(std::move(a)), Embed(std::move(b))));
 }
 CExpression Assign(const std::string& name, CExpression value) {
-    return CExpression(CTypeInfo(kTypeVariant), std::make_shared<CAssignNode>(name, std::move(value)));
+    return CExpression(CTypeInfo(kTypeVariant),
+                       std::make_unique<CAssignExpr>(1, std::make_unique<CNameExpr>(name, std::string()),
+                                                     Embed(std::move(value))));
 }
 CExpression Call(const std::string& name, std::vector<CExpression> arguments, const std::string& qualifier) {
-    return CExpression(CTypeInfo(kTypeVariant), std::make_shared<CCallNode>(name, qualifier, std::move(arguments)));
+    auto call = std::make_unique<CCallExpr>(name, qualifier);
+    for (CExpression& argument : arguments) call->AddArgument(Embed(std::move(argument)));
+    return CExpression(CTypeInfo(kTypeVariant), std::move(call));
 }
 CExpression CommandLiteral(const CCommand& command) { return Const(MakeCommandVariant(command)); }
 

@@ -1,0 +1,90 @@
+#pragma once
+#include "script/runtime/ScriptProviders.h"
+#include "script/value/CTypeInfo.h"
+#include "script/value/CVariant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScriptEnvironment;
+
+// How a place was reached from a named variable: a chain of element
+// positions and member names. A place is found again along it after the
+// evaluation of other operands, which may have run script that replaced or
+// emptied the container it lay in; a place that no longer exists is then a
+// run-time error instead of a write into freed memory.
+struct CPlaceRoute {
+    struct Step {
+        int32_t index = -1; // element position, or -1 for a member
+        std::string member;
+    };
+    bool valid = false;
+    CQualifiedName root;
+    std::vector<Step> steps;
+};
+
+// The result of evaluating a node: a place (`reference` set, `type` its
+// declared type) or a temporary (`value`, `type` empty).
+class CNamedValue {
+public:
+    CNamedValue() = default;
+    static CNamedValue Temporary(CVariant value);
+    static CNamedValue Place(const CTypeInfo& type, CVariant* reference);
+
+    bool IsPlace() const { return reference != nullptr; }
+    // The referenced variant, or the temporary.
+    const CVariant& GetResolvedValue() const { return reference ? *reference : value; }
+
+    CTypeInfo type;
+    CVariant* reference = nullptr;
+    CVariant value;
+    CPlaceRoute route;
+};
+
+// Finds the place of `place` again along its route (when it has one). A
+// place that no longer exists throws CException_Operate.
+void RefreshPlace(CScriptEnvironment& env, CNamedValue& place);
+
+// A node of a compiled expression. Nodes are immutable once built, so one
+// tree may be typed and evaluated repeatedly and re-entrantly. Every failure
+// a node detects throws CException_Operate with an empty message.
+class CExprNode {
+public:
+    virtual ~CExprNode() = default;
+    // The canonical text of the subtree, without blanks.
+    virtual std::string ToText() const = 0;
+    virtual CTypeInfo GetType(CScriptEnvironment& env) const = 0;
+    virtual bool IsConstant() const = 0;
+    virtual bool HasSideEffect(CScriptEnvironment& env) const = 0;
+    virtual CNamedValue Evaluate(CScriptEnvironment& env) const = 0;
+    virtual int32_t Kind() const = 0;
+    virtual std::unique_ptr<CExprNode> Clone() const = 0;
+};
+using CExprNodePtr = std::unique_ptr<CExprNode>;
+
+// Node kinds.
+namespace ExprKind {
+constexpr int32_t kConstant = 1, kName = 2, kIndex = 3, kCall = 4, kCommand = 5, kContainer = 6, kMember = 7,
+                  kMethodCall = 8, kIncDec = 9, kUnary = 10, kAssign = 11, kBinary = 12, kConditional = 13,
+                  kEmbedded = 14;
+}
+
+// A compiled expression: its static type and the root, shared by copies.
+class CExpression {
+public:
+    CExpression() = default;
+    CExpression(const CTypeInfo& type, CExprNodePtr root) : m_type(type), m_root(std::move(root)) {}
+
+    bool IsEmpty() const { return !m_root; }
+    const CTypeInfo& GetType() const { return m_type; }
+    const CExprNode* GetRoot() const { return m_root.get(); }
+    std::string ToText() const { return m_root ? m_root->ToText() : std::string(); }
+    // The effective value, copied; the empty value for the empty expression.
+    void Evaluate(CVariant& result, CScriptEnvironment& env) const;
+
+private:
+    CTypeInfo m_type;
+    std::shared_ptr<const CExprNode> m_root;
+};

@@ -1,0 +1,369 @@
+// Nodes that reach outside the tree: variables, elements, members, calls,
+// method calls, and the command and container literals.
+#include "core/CException.h"
+#include "core/CPath.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/runtime/PathMethods.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/value/CCommand.h"
+#include "script/value/CDecorRef.h"
+#include "script/value/CFunctionRef.h"
+#include "script/value/CScriptStruct.h"
+#include "script/value/ScriptContainers.h"
+
+namespace {
+[[noreturn]] void Fail() { throw CException_Operate(); }
+
+CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
+
+std::string JoinTexts(const std::vector<CExprNodePtr>& nodes) {
+    std::string text;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i) text += ",";
+        if (nodes[i]) text += nodes[i]->ToText();
+    }
+    return text;
+}
+
+std::vector<CExprNodePtr> CloneAll(const std::vector<CExprNodePtr>& nodes) {
+    std::vector<CExprNodePtr> copies;
+    copies.reserve(nodes.size());
+    for (const CExprNodePtr& node : nodes) copies.push_back(CloneOf(node));
+    return copies;
+}
+
+std::vector<CTypeInfo> TypesOf(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env) {
+    std::vector<CTypeInfo> types;
+    types.reserve(nodes.size());
+    for (const CExprNodePtr& node : nodes) {
+        if (!node) Fail();
+        types.push_back(node->GetType(env));
+    }
+    return types;
+}
+
+bool AnySideEffect(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env) {
+    for (const CExprNodePtr& node : nodes) {
+        if (node && node->HasSideEffect(env)) return true;
+    }
+    return false;
+}
+
+// Evaluates the arguments left to right, copying each value at once (a later
+// argument may run script that changes an earlier place). False when one
+// yields no value: the call is then not made.
+bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env, std::vector<CVariant>& out) {
+    out.reserve(nodes.size());
+    for (const CExprNodePtr& node : nodes) {
+        if (!node) Fail();
+        CVariant value = node->Evaluate(env).GetResolvedValue();
+        if (value.IsEmpty()) return false;
+        out.push_back(std::move(value));
+    }
+    return true;
+}
+
+// The struct type's declared member, or the failure of the node.
+const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
+    CScriptClass* structType = env.FindStructType(type.ClassName());
+    if (!structType) Fail();
+    const CTypedVariable* declared = structType->Members().Find(member);
+    if (!declared) Fail();
+    return *declared;
+}
+
+CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, const std::vector<CTypeInfo>& args,
+                           const CTypeInfo* receiver) {
+    CTypeInfo result;
+    GetBuiltinResultType(name, map, result, args, receiver);
+    return result;
+}
+} // namespace
+
+// ---- names -----------------------------------------------------------------------
+
+CTypeInfo CNameExpr::GetType(CScriptEnvironment& env) const {
+    const CTypedVariable* variable = env.FindVariable(m_name);
+    if (!variable) Fail();
+    CTypeInfo type = variable->GetType();
+    type.SetReference(true);
+    return type;
+}
+
+CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
+    CTypedVariable* variable = env.FindVariable(m_name);
+    if (!variable) Fail();
+    CNamedValue place = CNamedValue::Place(variable->GetType(), &variable->Value());
+    place.route.valid = true;
+    place.route.root = m_name;
+    return place;
+}
+
+// ---- elements ----------------------------------------------------------------------
+
+std::string CIndexExpr::ToText() const {
+    if (!m_container || !m_index) return std::string();
+    return m_container->ToText() + "[" + m_index->ToText() + "]";
+}
+
+// An element of a vector place is a place (constant when the vector is);
+// an element of a computed vector is not.
+CTypeInfo CIndexExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_container || !m_index) Fail();
+    if (m_index->GetType(env).GetCode() != kTypeInt) Fail();
+    const CTypeInfo container = m_container->GetType(env);
+    if (container.GetCode() != kTypeVector) Fail();
+    CTypeInfo element = container.GetElement(0);
+    element.SetReference(container.IsReference());
+    element.SetConst(element.IsConst() || container.IsConst());
+    return element;
+}
+
+bool CIndexExpr::HasSideEffect(CScriptEnvironment& env) const {
+    return (m_container && m_container->HasSideEffect(env)) || (m_index && m_index->HasSideEffect(env));
+}
+
+CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_container || !m_index) Fail();
+    const CVariant index = m_index->Evaluate(env).GetResolvedValue();
+    if (index.GetCode() != kTypeInt) Fail();
+    const int32_t position = index.GetInt();
+    CNamedValue container = m_container->Evaluate(env);
+    const CScriptVector* vector = container.GetResolvedValue().GetVector();
+    if (!vector) Fail();
+    CVariant* element = vector->GetAt(position);
+    if (!element) Fail();
+    if (!container.reference) return CNamedValue::Temporary(*element);
+    CTypeInfo type = container.type.GetElement(0);
+    type.SetConst(type.IsConst() || container.type.IsConst());
+    CNamedValue place = CNamedValue::Place(type, element);
+    place.route = std::move(container.route);
+    if (place.route.valid) place.route.steps.push_back({position, std::string()});
+    return place;
+}
+
+CExprNodePtr CIndexExpr::Clone() const { return std::make_unique<CIndexExpr>(CloneOf(m_container), CloneOf(m_index)); }
+
+// ---- calls --------------------------------------------------------------------------
+
+std::string CCallExpr::ToText() const { return QualifiedText(m_name) + "(" + JoinTexts(m_arguments) + ")"; }
+
+CTypeInfo CCallExpr::GetType(CScriptEnvironment& env) const {
+    if (m_name.name.empty()) Fail();
+    return env.GetFunctionType(m_name, TypesOf(m_arguments, env));
+}
+
+bool CCallExpr::HasSideEffect(CScriptEnvironment& env) const {
+    if (AnySideEffect(m_arguments, env)) return true;
+    bool flag = false;
+    return env.IsSideEffecting(m_name, flag) && flag;
+}
+
+CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
+    CFunctionRef call(m_name.name, m_name.qualifier);
+    if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
+    return CNamedValue::Temporary(env.CallFunction(call));
+}
+
+CExprNodePtr CCallExpr::Clone() const {
+    auto copy = std::make_unique<CCallExpr>(m_name.name, m_name.qualifier);
+    copy->m_arguments = CloneAll(m_arguments);
+    return copy;
+}
+
+// ---- command literals ---------------------------------------------------------------
+
+std::string CCommandExpr::ToText() const {
+    std::string text = "@" + m_name + "(";
+    bool first = true;
+    for (const auto& [name, node] : m_parameters) {
+        if (!first) text += ",";
+        first = false;
+        text += name + "=" + (node ? node->ToText() : std::string());
+    }
+    return text + ")";
+}
+
+CTypeInfo CCommandExpr::GetType(CScriptEnvironment& env) const {
+    if (m_name.empty()) Fail();
+    for (const auto& [name, node] : m_parameters) {
+        if (name.empty() || !node) Fail();
+        node->GetType(env);
+    }
+    return CTypeInfo(kTypeCommand);
+}
+
+bool CCommandExpr::IsConstant() const {
+    for (const auto& [name, node] : m_parameters) {
+        if (!node || !node->IsConstant()) return false;
+    }
+    return true;
+}
+
+bool CCommandExpr::HasSideEffect(CScriptEnvironment& env) const {
+    for (const auto& [name, node] : m_parameters) {
+        if (node && node->HasSideEffect(env)) return true;
+    }
+    return false;
+}
+
+CNamedValue CCommandExpr::Evaluate(CScriptEnvironment& env) const {
+    CCommand command(m_name);
+    for (const auto& [name, node] : m_parameters) {
+        if (!node) Fail();
+        const CVariant value = node->Evaluate(env).GetResolvedValue();
+        if (value.IsEmpty()) return CNamedValue();
+        command.AddParam(name, value);
+    }
+    return CNamedValue::Temporary(MakeCommandVariant(command));
+}
+
+CExprNodePtr CCommandExpr::Clone() const {
+    auto copy = std::make_unique<CCommandExpr>(m_name);
+    for (const auto& [name, node] : m_parameters) copy->m_parameters[name] = CloneOf(node);
+    return copy;
+}
+
+// ---- container literals ------------------------------------------------------------
+
+std::string CContainerExpr::ToText() const { return "{" + JoinTexts(m_elements) + "}"; }
+
+CTypeInfo CContainerExpr::GetType(CScriptEnvironment& env) const {
+    CTypeInfo element(kTypeVariant);
+    bool first = true;
+    for (const CExprNodePtr& node : m_elements) {
+        if (!node) Fail();
+        const CTypeInfo type = node->GetType(env);
+        if (first) element = type;
+        first = false;
+        if (!CTypeInfo::IsSame(type, element)) element = CTypeInfo(kTypeVariant);
+    }
+    element.SetReference(false);
+    element.SetConst(false);
+    return CTypeInfo::MakeContainerType(kTypeVector, element);
+}
+
+bool CContainerExpr::IsConstant() const {
+    for (const CExprNodePtr& node : m_elements) {
+        if (!node || !node->IsConstant()) return false;
+    }
+    return true;
+}
+
+bool CContainerExpr::HasSideEffect(CScriptEnvironment& env) const { return AnySideEffect(m_elements, env); }
+
+CNamedValue CContainerExpr::Evaluate(CScriptEnvironment& env) const {
+    std::vector<CVariant> values;
+    if (!EvaluateArguments(m_elements, env, values)) return CNamedValue();
+    CScriptVector vector;
+    vector.Reserve(static_cast<int32_t>(values.size()));
+    for (CVariant& value : values) vector.PushBack(std::move(value));
+    CVariant result;
+    result.SetVector(vector, CTypeInfo());
+    return CNamedValue::Temporary(std::move(result));
+}
+
+CExprNodePtr CContainerExpr::Clone() const { return std::make_unique<CContainerExpr>(CloneAll(m_elements)); }
+
+// ---- members -------------------------------------------------------------------------
+
+std::string CMemberExpr::ToText() const { return m_object ? m_object->ToText() + "." + m_member : std::string(); }
+
+CTypeInfo CMemberExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_object) Fail();
+    const CTypeInfo object = m_object->GetType(env);
+    if (object.GetCode() != kTypeStruct || !object.IsReference()) Fail();
+    CTypeInfo type = DeclaredMember(env, object, m_member).GetType();
+    type.SetReference(true);
+    return type;
+}
+
+CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_object) Fail();
+    CNamedValue object = m_object->Evaluate(env);
+    if (!object.reference || object.type.GetCode() != kTypeStruct) Fail();
+    const CTypeInfo& declared = DeclaredMember(env, object.type, m_member).GetType();
+    CScriptStruct* instance = object.reference->GetStruct();
+    CTypedVariable* member = instance ? instance->Find(m_member) : nullptr;
+    if (!member) Fail();
+    CNamedValue place = CNamedValue::Place(declared, &member->Value());
+    place.route = std::move(object.route);
+    if (place.route.valid) place.route.steps.push_back({-1, m_member});
+    return place;
+}
+
+CExprNodePtr CMemberExpr::Clone() const { return std::make_unique<CMemberExpr>(CloneOf(m_object), m_member); }
+
+// ---- method calls ----------------------------------------------------------------------
+
+std::string CMethodCallExpr::ToText() const {
+    if (!m_object) return std::string();
+    return m_object->ToText() + "." + m_method + "(" + JoinTexts(m_arguments) + ")";
+}
+
+CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_object) Fail();
+    const CTypeInfo object = m_object->GetType(env);
+    if (object.GetCode() == kTypeVoid || !object.IsReference() || m_method.empty()) Fail();
+    const std::vector<CTypeInfo> args = TypesOf(m_arguments, env);
+    CTypeInfo result;
+    switch (object.GetCode()) {
+    case kTypeCommand: result = MethodResultType(GetCommandMethods(), m_method, args, &object); break;
+    case kTypeStruct: {
+        CScriptClass* structType = env.FindStructType(object.ClassName());
+        const CCodeBlock* function = structType ? structType->FindFunction(m_method) : nullptr;
+        if (!function) Fail();
+        function->CheckCallArgs(result, args);
+        break;
+    }
+    case kTypeDecor: result = MethodResultType(GetDecorMethods(), m_method, args, &object); break;
+    case kTypePath: result = GetPathMethodType(m_method, args); break;
+    case kTypeVector: result = MethodResultType(GetVectorMethods(), m_method, args, &object); break;
+    case kTypeList: result = MethodResultType(GetListMethods(), m_method, args, &object); break;
+    case kTypeSet: result = MethodResultType(GetSetMethods(), m_method, args, &object); break;
+    case kTypeMap: result = MethodResultType(GetMapMethods(), m_method, args, &object); break;
+    default: Fail();
+    }
+    if (result.GetCode() == kTypeEmpty) Fail();
+    return result;
+}
+
+CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_object) Fail();
+    CNamedValue object = m_object->Evaluate(env);
+    CFunctionRef call(m_method);
+    if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
+    if (!object.reference) Fail();
+    // An argument may have run script that replaced the object.
+    RefreshPlace(env, object);
+    CVariant& self = *object.reference;
+    CVariant result;
+    switch (object.type.GetCode()) {
+    case kTypeStruct: {
+        CScriptStruct* instance = self.GetStruct();
+        if (!instance) Fail();
+        result = env.CallMethod(*instance, object.type.ClassName(), call);
+        break;
+    }
+    case kTypePath: {
+        const CPath* path = self.GetPath();
+        if (!path) Fail();
+        CallPathMethod(*path, result, call);
+        break;
+    }
+    default: {
+        CMethodTarget* target = self.GetMethodTarget();
+        if (!target) Fail();
+        target->CallMethod(result, call);
+        break;
+    }
+    }
+    return CNamedValue::Temporary(std::move(result));
+}
+
+CExprNodePtr CMethodCallExpr::Clone() const {
+    auto copy = std::make_unique<CMethodCallExpr>(m_method, CloneOf(m_object));
+    copy->m_arguments = CloneAll(m_arguments);
+    return copy;
+}

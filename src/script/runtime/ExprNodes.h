@@ -1,0 +1,255 @@
+#pragma once
+#include "script/runtime/CExprNode.h"
+
+#include <map>
+
+// Operator nodes.
+
+class CConstantExpr : public CExprNode {
+public:
+    explicit CConstantExpr(CVariant value) : m_value(std::move(value)) {}
+    std::string ToText() const override { return m_value.ToText(); }
+    CTypeInfo GetType(CScriptEnvironment&) const override { return m_value.GetType(); }
+    bool IsConstant() const override { return true; }
+    bool HasSideEffect(CScriptEnvironment&) const override { return false; }
+    CNamedValue Evaluate(CScriptEnvironment&) const override { return CNamedValue::Temporary(m_value); }
+    int32_t Kind() const override { return ExprKind::kConstant; }
+    CExprNodePtr Clone() const override { return std::make_unique<CConstantExpr>(m_value); }
+    const CVariant& GetValue() const { return m_value; }
+
+private:
+    CVariant m_value;
+};
+
+// op: 1 "+", 2 "-", 3 "!".
+class CUnaryExpr : public CExprNode {
+public:
+    CUnaryExpr(int32_t op, CExprNodePtr operand) : m_op(op), m_operand(std::move(operand)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return m_operand && m_operand->IsConstant(); }
+    bool HasSideEffect(CScriptEnvironment& env) const override { return m_operand && m_operand->HasSideEffect(env); }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kUnary; }
+    CExprNodePtr Clone() const override;
+
+private:
+    int32_t m_op;
+    CExprNodePtr m_operand;
+};
+
+// op: 1 prefix "++", 2 prefix "--", 3 postfix "++", 4 postfix "--".
+class CIncDecExpr : public CExprNode {
+public:
+    CIncDecExpr(int32_t op, CExprNodePtr operand) : m_op(op), m_operand(std::move(operand)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return m_operand && m_operand->IsConstant(); }
+    bool HasSideEffect(CScriptEnvironment&) const override { return true; }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kIncDec; }
+    CExprNodePtr Clone() const override;
+
+private:
+    int32_t m_op;
+    CExprNodePtr m_operand;
+};
+
+// op: 1 "+", 2 "-", 3 "*", 4 "/", 5 "==", 6 "!=", 7 ">", 8 "<", 9 ">=",
+// 10 "<=", 11 "||", 12 "&&".
+class CBinaryExpr : public CExprNode {
+public:
+    CBinaryExpr(int32_t op, CExprNodePtr left, CExprNodePtr right)
+        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override;
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kBinary; }
+    CExprNodePtr Clone() const override;
+
+private:
+    int32_t m_op;
+    CExprNodePtr m_left;
+    CExprNodePtr m_right;
+};
+
+// op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".
+class CAssignExpr : public CExprNode {
+public:
+    CAssignExpr(int32_t op, CExprNodePtr target, CExprNodePtr value)
+        : m_op(op), m_target(std::move(target)), m_value(std::move(value)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override;
+    bool HasSideEffect(CScriptEnvironment&) const override { return true; }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kAssign; }
+    CExprNodePtr Clone() const override;
+
+private:
+    int32_t m_op;
+    CExprNodePtr m_target;
+    CExprNodePtr m_value;
+};
+
+class CConditionalExpr : public CExprNode {
+public:
+    CConditionalExpr(CExprNodePtr condition, CExprNodePtr whenTrue, CExprNodePtr whenFalse)
+        : m_condition(std::move(condition)), m_whenTrue(std::move(whenTrue)), m_whenFalse(std::move(whenFalse)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kConditional; }
+    CExprNodePtr Clone() const override;
+
+private:
+    CExprNodePtr m_condition;
+    CExprNodePtr m_whenTrue;
+    CExprNodePtr m_whenFalse;
+};
+
+// A compiled expression placed inside another tree; the tree is shared.
+class CEmbeddedExpr : public CExprNode {
+public:
+    explicit CEmbeddedExpr(CExpression expression) : m_expression(std::move(expression)) {}
+    std::string ToText() const override { return m_expression.ToText(); }
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override;
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kEmbedded; }
+    CExprNodePtr Clone() const override { return std::make_unique<CEmbeddedExpr>(m_expression); }
+
+private:
+    CExpression m_expression;
+};
+
+// Nodes that name or build things.
+
+// A variable: $name or $q::name.
+class CNameExpr : public CExprNode {
+public:
+    CNameExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
+    std::string ToText() const override { return "$" + QualifiedText(m_name); }
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment&) const override { return false; }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kName; }
+    CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
+
+private:
+    CQualifiedName m_name;
+};
+
+// A vector element: a[i], 0-based.
+class CIndexExpr : public CExprNode {
+public:
+    CIndexExpr(CExprNodePtr container, CExprNodePtr index)
+        : m_container(std::move(container)), m_index(std::move(index)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kIndex; }
+    CExprNodePtr Clone() const override;
+
+private:
+    CExprNodePtr m_container;
+    CExprNodePtr m_index;
+};
+
+// A function call: f(x, y) or q::f(x).
+class CCallExpr : public CExprNode {
+public:
+    CCallExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
+    void AddArgument(CExprNodePtr argument) { m_arguments.push_back(std::move(argument)); }
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kCall; }
+    CExprNodePtr Clone() const override;
+
+private:
+    CQualifiedName m_name;
+    std::vector<CExprNodePtr> m_arguments;
+};
+
+// A command literal: @name(p=v, ...), parameters in name order.
+class CCommandExpr : public CExprNode {
+public:
+    explicit CCommandExpr(std::string name) : m_name(std::move(name)) {}
+    // The slot of the parameter, created empty; filling a present name
+    // replaces its node.
+    CExprNodePtr& Parameter(const std::string& name) { return m_parameters[name]; }
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override;
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kCommand; }
+    CExprNodePtr Clone() const override;
+
+private:
+    std::string m_name;
+    std::map<std::string, CExprNodePtr> m_parameters;
+};
+
+// A vector literal: {a, b}.
+class CContainerExpr : public CExprNode {
+public:
+    explicit CContainerExpr(std::vector<CExprNodePtr> elements) : m_elements(std::move(elements)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override;
+    bool HasSideEffect(CScriptEnvironment& env) const override;
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kContainer; }
+    CExprNodePtr Clone() const override;
+
+private:
+    std::vector<CExprNodePtr> m_elements;
+};
+
+// A struct member: a.m.
+class CMemberExpr : public CExprNode {
+public:
+    CMemberExpr(CExprNodePtr object, std::string member) : m_object(std::move(object)), m_member(std::move(member)) {}
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return m_object && m_object->IsConstant(); }
+    bool HasSideEffect(CScriptEnvironment& env) const override { return m_object && m_object->HasSideEffect(env); }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kMember; }
+    CExprNodePtr Clone() const override;
+
+private:
+    CExprNodePtr m_object;
+    std::string m_member;
+};
+
+// A method call on a place: a.f(x).
+class CMethodCallExpr : public CExprNode {
+public:
+    CMethodCallExpr(std::string method, CExprNodePtr object) : m_method(std::move(method)), m_object(std::move(object)) {}
+    void AddArgument(CExprNodePtr argument) { m_arguments.push_back(std::move(argument)); }
+    std::string ToText() const override;
+    CTypeInfo GetType(CScriptEnvironment& env) const override;
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment&) const override { return true; }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    int32_t Kind() const override { return ExprKind::kMethodCall; }
+    CExprNodePtr Clone() const override;
+
+private:
+    std::string m_method;
+    CExprNodePtr m_object;
+    std::vector<CExprNodePtr> m_arguments;
+};

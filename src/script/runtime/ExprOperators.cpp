@@ -1,0 +1,303 @@
+// Operator nodes: unary, increment and decrement, binary, assignment,
+// conditional and embedded expressions.
+#include "core/CException.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/value/CScriptStruct.h"
+#include "script/value/ScriptContainers.h"
+#include "script/value/VariantOperators.h"
+
+namespace {
+[[noreturn]] void Fail() { throw CException_Operate(); }
+
+std::string Text(const CExprNodePtr& node) { return node ? node->ToText() : std::string(); }
+CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
+
+// An int 0, float 0.0 or percent 0.0: a divisor that must never divide.
+bool IsZeroDivisor(const CVariant& value) {
+    switch (value.GetCode()) {
+    case kTypeInt: return value.GetInt() == 0;
+    case kTypeFloat:
+    case kTypePercent: return value.GetFloat() == 0.0;
+    default: return false;
+    }
+}
+
+// A place that may be written: assignable and not declared constant.
+CTypeInfo WritablePlaceType(const CTypeInfo& type) {
+    if (!type.IsReference() || type.IsConst()) Fail();
+    CTypeInfo result = type;
+    result.SetReference(false);
+    return result;
+}
+
+const char* const kBinaryTexts[] = {"", "+", "-", "*", "/", "==", "!=", ">", "<", ">=", "<=", "||", "&&"};
+const char* const kAssignTexts[] = {"", "=", "+=", "-=", "*=", "/="};
+} // namespace
+
+CNamedValue CNamedValue::Temporary(CVariant value) {
+    CNamedValue result;
+    result.value = std::move(value);
+    return result;
+}
+
+CNamedValue CNamedValue::Place(const CTypeInfo& type, CVariant* reference) {
+    CNamedValue result;
+    result.type = type;
+    result.reference = reference;
+    return result;
+}
+
+void RefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
+    if (!place.reference || !place.route.valid) return;
+    CTypedVariable* variable = env.FindVariable(place.route.root);
+    if (!variable) Fail();
+    CVariant* current = &variable->Value();
+    for (const CPlaceRoute::Step& step : place.route.steps) {
+        if (step.index >= 0) {
+            const CScriptVector* vector = current->GetVector();
+            current = vector ? vector->GetAt(step.index) : nullptr;
+        } else {
+            CScriptStruct* instance = current->GetStruct();
+            CTypedVariable* member = instance ? instance->Find(step.member) : nullptr;
+            current = member ? &member->Value() : nullptr;
+        }
+        if (!current) Fail();
+    }
+    place.reference = current;
+}
+
+// ---- unary -------------------------------------------------------------------
+
+std::string CUnaryExpr::ToText() const {
+    if (!m_operand || m_op < 1 || m_op > 3) return std::string();
+    static const char* const kTexts[] = {"", "+", "-", "!"};
+    return std::string("(") + kTexts[m_op] + m_operand->ToText() + ")";
+}
+
+// The operand's flags stay: (-$x) types as a place and fails when evaluated.
+CTypeInfo CUnaryExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_operand) Fail();
+    const CTypeInfo type = m_operand->GetType(env);
+    CTypeInfo result = m_op == 3 ? TypeOfNot(type) : TypeOfSign(type);
+    result.SetReference(type.IsReference());
+    result.SetConst(type.IsConst());
+    return result;
+}
+
+CNamedValue CUnaryExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_operand) Fail();
+    const CNamedValue operand = m_operand->Evaluate(env);
+    const CVariant& value = operand.GetResolvedValue();
+    switch (m_op) {
+    case 1: return CNamedValue::Temporary(OpPlus(value));
+    case 2: return CNamedValue::Temporary(OpNegate(value));
+    case 3: return CNamedValue::Temporary(OpNot(value));
+    default: Fail();
+    }
+}
+
+CExprNodePtr CUnaryExpr::Clone() const { return std::make_unique<CUnaryExpr>(m_op, CloneOf(m_operand)); }
+
+// ---- increment and decrement ---------------------------------------------------
+
+std::string CIncDecExpr::ToText() const {
+    if (!m_operand) return std::string();
+    switch (m_op) {
+    case 1: return "(++" + m_operand->ToText() + ")";
+    case 2: return "(--" + m_operand->ToText() + ")";
+    case 3: return "(" + m_operand->ToText() + "++)";
+    case 4: return "(" + m_operand->ToText() + "--)";
+    default: return std::string();
+    }
+}
+
+CTypeInfo CIncDecExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_operand) Fail();
+    const CTypeInfo type = WritablePlaceType(m_operand->GetType(env));
+    if (m_op < 1 || m_op > 4) Fail();
+    return TypeOfSign(type);
+}
+
+CNamedValue CIncDecExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_operand) Fail();
+    const CNamedValue operand = m_operand->Evaluate(env);
+    if (!operand.reference || operand.type.IsConst()) Fail();
+    switch (m_op) {
+    case 1: return CNamedValue::Temporary(OpPreIncrement(*operand.reference, operand.type));
+    case 2: return CNamedValue::Temporary(OpPreDecrement(*operand.reference, operand.type));
+    case 3: return CNamedValue::Temporary(OpPostIncrement(*operand.reference, operand.type));
+    case 4: return CNamedValue::Temporary(OpPostDecrement(*operand.reference, operand.type));
+    default: Fail();
+    }
+}
+
+CExprNodePtr CIncDecExpr::Clone() const { return std::make_unique<CIncDecExpr>(m_op, CloneOf(m_operand)); }
+
+// ---- binary ----------------------------------------------------------------------
+
+std::string CBinaryExpr::ToText() const {
+    if (!m_left || !m_right || m_op < 1 || m_op > 12) return std::string();
+    return "(" + m_left->ToText() + kBinaryTexts[m_op] + m_right->ToText() + ")";
+}
+
+CTypeInfo CBinaryExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_left || !m_right) Fail();
+    const CTypeInfo left = m_left->GetType(env);
+    const CTypeInfo right = m_right->GetType(env);
+    if (m_op == 4 && m_right->IsConstant() && IsZeroDivisor(m_right->Evaluate(env).GetResolvedValue())) Fail();
+    switch (m_op) {
+    case 1: return TypeOfAddition(left, right);
+    case 2:
+    case 3:
+    case 4: return TypeOfArithmetic(left, right);
+    case 5:
+    case 6: return TypeOfEquality(left, right);
+    case 7:
+    case 8:
+    case 9:
+    case 10: return TypeOfOrdering(left, right);
+    case 11:
+    case 12: return TypeOfLogical(left, right);
+    default: Fail();
+    }
+}
+
+bool CBinaryExpr::IsConstant() const { return m_left && m_right && m_left->IsConstant() && m_right->IsConstant(); }
+
+bool CBinaryExpr::HasSideEffect(CScriptEnvironment& env) const {
+    return (m_left && m_left->HasSideEffect(env)) || (m_right && m_right->HasSideEffect(env));
+}
+
+CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_left || !m_right || m_op < 1 || m_op > 12) Fail();
+    CNamedValue left = m_left->Evaluate(env);
+    if (m_op == 11 || m_op == 12) {
+        const CVariant& first = left.GetResolvedValue();
+        const bool decided = m_op == 11 ? first.GetBool() : !first.GetBool();
+        if (first.GetCode() == kTypeBool && decided) return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
+    }
+    const CNamedValue right = m_right->Evaluate(env);
+    // The right side may have run script that moved the left place.
+    RefreshPlace(env, left);
+    const CVariant& a = left.GetResolvedValue();
+    const CVariant& b = right.GetResolvedValue();
+    switch (m_op) {
+    case 1: return CNamedValue::Temporary(OpAdd(a, b));
+    case 2: return CNamedValue::Temporary(OpSubtract(a, b));
+    case 3: return CNamedValue::Temporary(OpMultiply(a, b));
+    case 4:
+        if (IsZeroDivisor(b)) Fail();
+        return CNamedValue::Temporary(OpDivide(a, b));
+    case 5: return CNamedValue::Temporary(OpEqual(a, b));
+    case 6: return CNamedValue::Temporary(OpNotEqual(a, b));
+    case 7: return CNamedValue::Temporary(OpGreater(a, b));
+    case 8: return CNamedValue::Temporary(OpLess(a, b));
+    case 9: return CNamedValue::Temporary(OpGreaterOrEqual(a, b));
+    case 10: return CNamedValue::Temporary(OpLessOrEqual(a, b));
+    case 11: return CNamedValue::Temporary(OpOr(a, b));
+    default: return CNamedValue::Temporary(OpAnd(a, b));
+    }
+}
+
+CExprNodePtr CBinaryExpr::Clone() const {
+    return std::make_unique<CBinaryExpr>(m_op, CloneOf(m_left), CloneOf(m_right));
+}
+
+// ---- assignment ------------------------------------------------------------------
+
+std::string CAssignExpr::ToText() const {
+    if (!m_target || !m_value || m_op < 1 || m_op > 5) return std::string();
+    return "(" + m_target->ToText() + kAssignTexts[m_op] + m_value->ToText() + ")";
+}
+
+CTypeInfo CAssignExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_target || !m_value) Fail();
+    const CTypeInfo target = WritablePlaceType(m_target->GetType(env));
+    const CTypeInfo value = m_value->GetType(env);
+    switch (m_op) {
+    case 1: return TypeOfAssignment(target, value);
+    case 2: return TypeOfAddition(target, value);
+    case 3:
+    case 5: return TypeOfArithmetic(target, value);
+    case 4: return TypeOfMultiplyAssign(target, value);
+    default: Fail();
+    }
+}
+
+bool CAssignExpr::IsConstant() const { return m_target && m_value && m_target->IsConstant() && m_value->IsConstant(); }
+
+CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+    CNamedValue target = m_target->Evaluate(env);
+    const CNamedValue valueResult = m_value->Evaluate(env);
+    if (!target.reference || target.type.IsConst()) Fail();
+    // The right side may have emptied or replaced the container of the
+    // target; the place is looked up again (or the assignment fails). The
+    // value is copied first when it is a place, since it may lie inside the
+    // target ($v[0] = $v).
+    RefreshPlace(env, target);
+    const CVariant value = valueResult.GetResolvedValue();
+    CVariant& place = *target.reference;
+    switch (m_op) {
+    case 1: return CNamedValue::Temporary(OpAssign(place, target.type, value));
+    case 2: return CNamedValue::Temporary(OpAddAssign(place, target.type, value));
+    case 3: return CNamedValue::Temporary(OpSubtractAssign(place, target.type, value));
+    case 4: return CNamedValue::Temporary(OpMultiplyAssign(place, target.type, value));
+    default: return CNamedValue::Temporary(OpDivideAssign(place, target.type, value));
+    }
+}
+
+CExprNodePtr CAssignExpr::Clone() const {
+    return std::make_unique<CAssignExpr>(m_op, CloneOf(m_target), CloneOf(m_value));
+}
+
+// ---- conditional ---------------------------------------------------------------
+
+std::string CConditionalExpr::ToText() const {
+    if (!m_condition || !m_whenTrue || !m_whenFalse) return std::string();
+    return "(" + m_condition->ToText() + "?" + m_whenTrue->ToText() + ":" + m_whenFalse->ToText() + ")";
+}
+
+CTypeInfo CConditionalExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_condition || !m_whenTrue || !m_whenFalse) Fail();
+    if (m_condition->GetType(env).GetCode() != kTypeBool) Fail();
+    const CTypeInfo whenTrue = m_whenTrue->GetType(env);
+    if (!CTypeInfo::IsSame(whenTrue, m_whenFalse->GetType(env))) Fail();
+    return whenTrue;
+}
+
+bool CConditionalExpr::HasSideEffect(CScriptEnvironment& env) const {
+    return (m_condition && m_condition->HasSideEffect(env)) || (m_whenTrue && m_whenTrue->HasSideEffect(env)) ||
+           (m_whenFalse && m_whenFalse->HasSideEffect(env));
+}
+
+CNamedValue CConditionalExpr::Evaluate(CScriptEnvironment& env) const {
+    if (!m_condition || !m_whenTrue || !m_whenFalse) Fail();
+    const CNamedValue condition = m_condition->Evaluate(env);
+    const CVariant& test = condition.GetResolvedValue();
+    if (test.GetCode() != kTypeBool) Fail();
+    return test.GetBool() ? m_whenTrue->Evaluate(env) : m_whenFalse->Evaluate(env);
+}
+
+CExprNodePtr CConditionalExpr::Clone() const {
+    return std::make_unique<CConditionalExpr>(CloneOf(m_condition), CloneOf(m_whenTrue), CloneOf(m_whenFalse));
+}
+
+// ---- embedded --------------------------------------------------------------------
+
+CTypeInfo CEmbeddedExpr::GetType(CScriptEnvironment& env) const {
+    if (m_expression.IsEmpty()) Fail();
+    return m_expression.GetRoot()->GetType(env);
+}
+
+bool CEmbeddedExpr::IsConstant() const { return !m_expression.IsEmpty() && m_expression.GetRoot()->IsConstant(); }
+
+bool CEmbeddedExpr::HasSideEffect(CScriptEnvironment& env) const {
+    return !m_expression.IsEmpty() && m_expression.GetRoot()->HasSideEffect(env);
+}
+
+CNamedValue CEmbeddedExpr::Evaluate(CScriptEnvironment& env) const {
+    if (m_expression.IsEmpty()) Fail();
+    return m_expression.GetRoot()->Evaluate(env);
+}
