@@ -1,0 +1,176 @@
+#include "CompilerTestSupport.h"
+
+#include "ArchivePacker.h"
+#include "core/ArchiveReader.h"
+#include "core/TempFolder.h"
+
+namespace {
+struct CErrorCase {
+    const char* text;
+    const char* boxes; // box codes in order, or "ok"
+};
+
+TEST_F(CCompilerTest, SyntaxErrorsShowOneBoxWithTheirCheck) {
+    const CErrorCase cases[] = {
+        {"", "ok"},
+        {"42", "20566-640"},
+        {";", "20566-603"},
+        {"unpass function int F() { return 1; }", "20566-618"},
+        {"class A {} class A {}", "20566-838"},
+        {"struct S : T { int $a; }", "20566-962"},
+        {"struct S { S $inner; }", "ok"},
+        {"vector $v;", "20566-476"},
+        {"map<string> $m;", "20566-488"},
+        {"int<int> $i;", "20566-492"},
+        {"vector<vector<int>> $v;", "ok"},
+        {"const ; ", "20566-423"},
+        {"#define X", "20566-709"},
+        {"#embed \"a.txt\"", "20566-674"},
+        {"#version 1 #version 2", "20566-740"},
+        {"#frobnicate", "20566-817"},
+        {"#module M, \"Other.txt\"", "20566-733"},
+        {"method Main() { break; }", "20570-803"},
+        {"method Main() { continue; }", "20570-816"},
+        {"method Main() { while (true) { switch (1) { case 1: continue; } } }", "20570-64"},
+        {"method Main() { switch (1) { case 1: ; case 1: ; } }", "20573-57"},
+        {"function int F() { switch (1) { case 1: return 1; case 1: return 2; } }", "20570-333"},
+        {"function int F() { switch (1) { } return 1; }", "20570-375"},
+        {"method Main() { if (1) { } }", "20575-483"},
+        {"method Main() { $a = 1; }", "20573-57"},
+        {"method Main() { 5; }", "20573-181"},
+        {"method Main() { Frobnicate(); }", "20573-144"},
+        {"method Main() { select { } }", "20573-199"},
+        {"method Main() { return 1; }", "20570-775"},
+        {"function void F() { return 1; }", "20570-764"},
+        {"function int F() { return; }", "20570-747"},
+        {"function int F() { return 1.5; }", "20570-752"},
+        {"function int F() { int $a = 1; }", "20566-1178"},
+        {"function variant F() { return \"x\"; }", "ok"},
+        {"method Main() { do { } }", "20570-161"},
+        {"method Main() { do { } until (true) }", "20570-163"},
+        {"method Main() { call 5; }", "20570-624"},
+        {"method Main() { ready(time = 1.5) { } }", "20570-867"},
+        {"method Main() { ready(speed = 1) { } }", "20569-805"},
+        {"method Main() { pass(x = 1) { } }", "20570-892"},
+        {"method Main() { Trace(text = 5); }", "20569-963"},
+        {"method Main() { Trace(colour = \"x\"); }", "20569-743"},
+        {"method Main() { Trace(text = \"a\"; }", "20569-419"},
+        {"method Main() { int $a; int $a; }", "20575-593"},
+        {"method Main() { int $a; { int $a; } }", "ok"},
+        {"method Main() { int $a = \"s\"; }", "20575-597"},
+        {"int $g; int $g;", "20575-546"},
+        {"int $g = 99999999999;", "20584-390"},
+        {"int $v[99999999999];", "20566-520"},
+        {"int $v[2000000];", "20566-520"},
+        {"method M(int $a[2] = {1, 2, 3}) { }", "20569-526"},
+        {"method M(int $a = $b) { }", "20575-436"},
+        {"method M(int $a = abs(1)) { }", "20575-438"},
+        {"method Main() { int $x = (1; }", "20690-570"},
+        {"method Main() { int $x = foo; }", "20690-710"},
+        {"method Main() { int $x = @C(a = 1, a = 2); }", "20690-774"},
+        {"method Main() { int $x = 'c'; }", "20584-35"},
+        {"method Main() { int $x = #12; }", "20584-215"},
+        {"void $r = srand(3);", "20575-544"},
+        {"int $a = 1; int $b = ($a = 2);", "20575-550"},
+        {"int $a = abs(-3);", "ok"},
+    };
+    for (const CErrorCase& c : cases) EXPECT_EQ(ErrorOf(c.text), c.boxes) << c.text;
+}
+
+TEST_F(CCompilerTest, NestingIsBounded) {
+    std::string deep = "method Main() { ";
+    for (int i = 0; i < 100; ++i) deep += "{ ";
+    for (int i = 0; i < 100; ++i) deep += "} ";
+    deep += "}";
+    EXPECT_EQ(ErrorOf(deep), "20566-1200");
+    std::string parens = "int $a = ";
+    for (int i = 0; i < 1000; ++i) parens += "(";
+    parens += "1";
+    for (int i = 0; i < 1000; ++i) parens += ")";
+    EXPECT_EQ(ErrorOf(parens + ";"), "20690-100");
+}
+
+TEST_F(CCompilerTest, CompiledShapes) {
+    struct CShapeCase {
+        const char* text;
+        const char* shape;
+    };
+    // 30026 scope, 30012 method end, 30023 expression, 30007 branch, 10004
+    // jump, 30027 declaration, 10005 return, 30045 return value.
+    const CShapeCase cases[] = {
+        {"method Main() { }", "30026 30026 30012"},
+        {"method Main() { if (true) { } else { } }", "30026 30007 30026 30012"},
+        {"method Main() { while (true) { operate 1; } }", "30026 30007 30023 10004 30026 30012"},
+        {"method Main() { for (;;) { break; } }", "30026 30026 10004 10004 30026 30012"},
+        {"method Main() { int $a = 1; }", "30026 30026 30027 30026 30026 30012"},
+        {"method Main() { return; }", "30026 30026 30012 30026 30012"},
+        {"method Main() { operate { return; } }", "30026 30026 30012 30026 30012"},
+    };
+    for (const CShapeCase& c : cases) {
+        ASSERT_TRUE(Compile(c.text).ok) << c.text;
+        EXPECT_EQ(Shape(*Method("Main")), c.shape) << c.text;
+    }
+    ASSERT_TRUE(Compile("function int F(int $a) { if ($a > 0) return 1; }").ok);
+    EXPECT_EQ(Shape(*Function("F")), "30026 30007 30045 30045 10005");
+}
+
+TEST_F(CCompilerTest, ConstantArgumentsFoldAndOthersDefer) {
+    ASSERT_TRUE(Compile("method Main() { int $a = 1; Trace(text = \"a\" + \"b\"); Trace(text = String($a)); }").ok);
+    // The constant Trace became its step; the other a deferred command.
+    EXPECT_EQ(Shape(*Method("Main")), "30026 30026 30027 30090 30000 30026 30026 30012");
+}
+
+TEST_F(CCompilerTest, BaseInstructionsFillMissingArguments) {
+    const std::vector<std::string> out = Run(R"(
+#base_instruction Trace(text = "default")
+#base_instruction Trace(text = "second")
+method Main() { Trace(); Trace(text = "own"); }
+)");
+    EXPECT_EQ(out, (std::vector<std::string>{"second", "own"}));
+}
+
+class CCompileFileTest : public CTempFolderTest {
+protected:
+    void SetUp() override {
+        CTempFolderTest::SetUp();
+        ForgetArchives();
+        InstallScriptCompiler();
+        SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
+            m_boxes.push_back(request.caption);
+            return static_cast<int>(kAnswerNo);
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxResponder(nullptr);
+        ForgetArchives();
+        CTempFolderTest::TearDown();
+    }
+    void Pack(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<CPackMember> members;
+        for (const auto& [name, text] : files) members.push_back({name, std::vector<uint8_t>(text.begin(), text.end())});
+        const std::vector<uint8_t> archive = BuildArchive("Script.dat", members);
+        WriteNative("Script.dat", std::string(archive.begin(), archive.end()));
+    }
+    bool CompileMain() {
+        CScriptProgram program;
+        CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
+        try {
+            context.CompileFile(CPath("Script\\Main.txt"), &program, 0);
+        } catch (const CException_Abort&) {
+            return false;
+        }
+        return program.GlobalClass().FindFunction("F") != nullptr;
+    }
+    std::vector<std::string> m_boxes;
+};
+
+TEST_F(CCompileFileTest, IncludesCompileIntoTheProgramAndCyclesAreRefused) {
+    Pack({{"Main.txt", "#include \"Lib.txt\"\r\n"}, {"Lib.txt", "function int F() { return 1; }\r\n"}});
+    EXPECT_TRUE(CompileMain());
+    EXPECT_TRUE(m_boxes.empty());
+    ForgetArchives();
+    Pack({{"Main.txt", "#include \"A.txt\"\r\n"}, {"A.txt", "#include \"Main.txt\"\r\n"}});
+    EXPECT_FALSE(CompileMain());
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Sintax Error"}));
+}
+} // namespace
