@@ -99,60 +99,37 @@ private:
     T m_saved;
 };
 
-// Method parameters: typed names with optional constant defaults.
-void ReadMethodParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
-    try {
-        if (lexer.ExpectSymbol("(") != 0) SyntaxError(kNames, 447);
-        std::string text;
-        const int32_t peek = lexer.PeekToken(text);
-        if (IsLexerError(peek)) SyntaxError(kNames, 453);
-        if (peek == LexerCode::kSymbol && text == ")") {
-            lexer.SkipToken();
-            return;
-        }
-        for (;;) {
-            std::string word;
-            const int32_t read = lexer.ReadIdentifier(word);
-            if (read != 0) SyntaxError(kNames, read == LexerCode::kNoMatch ? 474 : 476);
-            CTypeInfo type = ParseTypeWith(lexer, word, state.program, false);
-            if (type.GetCode() == kTypeVoid) SyntaxError(kNames, 479);
-            if (type.GetCode() == kTypeEmpty) SyntaxError(kNames, 481);
-            if (lexer.ExpectSymbol("$") != 0) SyntaxError(kNames, 485);
-            std::string name;
-            if (lexer.ReadIdentifier(name) != 0) SyntaxError(kNames, 490);
-            std::vector<int32_t> dimensions;
-            ReadArrayDimensions(lexer, type, dimensions);
-            CVariant value;
-            if (PeekSymbol(lexer, "=")) {
-                lexer.SkipToken();
-                ParseInitializer(value, &state.context, lexer);
-                if (!CTypeInfo::IsAssignableType(type, value.GetType())) SyntaxError(kNames, 506);
-            } else {
-                value = CVariant(type);
-                ApplyVectorDimensions(dimensions, type, value);
-            }
-            if (!MatchesVectorDimensions(dimensions, value)) SyntaxError(kNames, 526);
-            state.context.GetScopes().Declare(name, CTypedVariable(type, value));
-            block.AddParameter(name, type);
-            block.GetParameters().back()->variable.Set(type, value);
-            const int32_t end = lexer.ReadSymbol(text);
-            if (end != 0) SyntaxError(kNames, 548);
-            if (text == ")") return;
-            if (text != ",") SyntaxError(kNames, 552);
-        }
-    } catch (const CException_Abort&) {
-        throw;
-    } catch (const CException&) {
-        SyntaxError(kNames, 566);
+// Error lines of the two parameter-list readers.
+struct CParameterLines {
+    int open, peek, typeWord, typeRead, isVoid, noType, dollar, name, end, separator, caught;
+};
+constexpr CParameterLines kMethodLines = {447, 453, 474, 476, 479, 481, 485, 490, 548, 552, 566};
+constexpr CParameterLines kFunctionLines = {576, 582, 603, 605, 608, 610, 614, 619, 656, 660, 674};
+
+// One method parameter's default: a constant after "=", else the type's
+// default with the declared sizes.
+void ReadParameterDefault(CCompileState& state, CLexer& lexer, const CTypeInfo& type,
+                          const std::vector<int32_t>& dimensions, CVariant& value) {
+    if (PeekSymbol(lexer, "=")) {
+        lexer.SkipToken();
+        ParseInitializer(value, &state.context, lexer);
+        if (!CTypeInfo::IsAssignableType(type, value.GetType())) SyntaxError(kNames, 506);
+    } else {
+        value = CVariant(type);
+        ApplyVectorDimensions(dimensions, type, value);
     }
+    if (!MatchesVectorDimensions(dimensions, value)) SyntaxError(kNames, 526);
 }
 
-void ReadFunctionParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
+// "(" typed parameters ")": method parameters may carry defaults, function
+// parameters may not (their sizes are not kept either).
+void ReadParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block, bool method) {
+    const CParameterLines& lines = method ? kMethodLines : kFunctionLines;
     try {
-        if (lexer.ExpectSymbol("(") != 0) SyntaxError(kNames, 576);
+        if (lexer.ExpectSymbol("(") != 0) SyntaxError(kNames, lines.open);
         std::string text;
         const int32_t peek = lexer.PeekToken(text);
-        if (IsLexerError(peek)) SyntaxError(kNames, 582);
+        if (IsLexerError(peek)) SyntaxError(kNames, lines.peek);
         if (peek == LexerCode::kSymbol && text == ")") {
             lexer.SkipToken();
             return;
@@ -160,25 +137,28 @@ void ReadFunctionParameters(CCompileState& state, CLexer& lexer, CCodeBlock& blo
         for (;;) {
             std::string word;
             const int32_t read = lexer.ReadIdentifier(word);
-            if (read != 0) SyntaxError(kNames, read == LexerCode::kNoMatch ? 603 : 605);
+            if (read != 0) SyntaxError(kNames, read == LexerCode::kNoMatch ? lines.typeWord : lines.typeRead);
             CTypeInfo type = ParseTypeWith(lexer, word, state.program, false);
-            if (type.GetCode() == kTypeVoid) SyntaxError(kNames, 608);
-            if (type.GetCode() == kTypeEmpty) SyntaxError(kNames, 610);
-            if (lexer.ExpectSymbol("$") != 0) SyntaxError(kNames, 614);
+            if (type.GetCode() == kTypeVoid) SyntaxError(kNames, lines.isVoid);
+            if (type.GetCode() == kTypeEmpty) SyntaxError(kNames, lines.noType);
+            if (lexer.ExpectSymbol("$") != 0) SyntaxError(kNames, lines.dollar);
             std::string name;
-            if (lexer.ReadIdentifier(name) != 0) SyntaxError(kNames, 619);
+            if (lexer.ReadIdentifier(name) != 0) SyntaxError(kNames, lines.name);
             std::vector<int32_t> dimensions;
             ReadArrayDimensions(lexer, type, dimensions);
-            state.context.GetScopes().Declare(name, CTypedVariable(type));
+            CVariant value(type);
+            if (method) ReadParameterDefault(state, lexer, type, dimensions, value);
+            state.context.GetScopes().Declare(name, CTypedVariable(type, value));
             block.AddParameter(name, type);
-            if (lexer.ReadSymbol(text) != 0) SyntaxError(kNames, 656);
+            if (method) block.GetParameters().back()->variable.Set(type, value);
+            if (lexer.ReadSymbol(text) != 0) SyntaxError(kNames, lines.end);
             if (text == ")") return;
-            if (text != ",") SyntaxError(kNames, 660);
+            if (text != ",") SyntaxError(kNames, lines.separator);
         }
     } catch (const CException_Abort&) {
         throw;
     } catch (const CException&) {
-        SyntaxError(kNames, 674);
+        SyntaxError(kNames, lines.caught);
     }
 }
 
@@ -684,7 +664,7 @@ void ParseMethodInto(CCompileState& state, CLexer& lexer, CScriptClass& owner) {
     CRestore<CTypeInfo> result(state.resultType, CTypeInfo(kTypeVoid));
     CFunctionScopeGuard scope(state);
     block.AppendNode(std::make_unique<CScopeStep>(1, 0));
-    ReadMethodParameters(state, lexer, block);
+    ReadParameters(state, lexer, block, true);
     if (lexer.ExpectSymbol("{") != 0) SyntaxError(kDeclarations, 1071);
     state.blockDepth = 0;
     state.unitCounter = 0;
@@ -713,7 +693,7 @@ void ParseFunctionInto(CCompileState& state, CLexer& lexer, CScriptClass& owner)
     CRestore<std::string> method(state.methodName, std::string());
     CFunctionScopeGuard scope(state);
     block.AppendNode(std::make_unique<CScopeStep>(1, 0));
-    ReadFunctionParameters(state, lexer, block);
+    ReadParameters(state, lexer, block, false);
     if (lexer.ExpectSymbol("{") != 0) SyntaxError(kDeclarations, 1143);
     state.blockDepth = 0;
     state.unitCounter = 0;

@@ -275,6 +275,20 @@ CExpression ReadCommandExpression(CCompileState& state, CLexer& lexer, int line)
     return command;
 }
 
+// The older call form: a method name and its argument list, made into a
+// command literal, and the ";".
+CExpression ReadOlderCall(CCompileState& state, CLexer& lexer, int errorLine, int notNameLine) {
+    std::string name;
+    const int32_t code = lexer.NextToken(name);
+    if (IsLexerError(code)) SyntaxError(kStatements, errorLine);
+    if (code != LexerCode::kIdentifier) SyntaxError(kStatements, notNameLine);
+    CCallInfo call;
+    ReadCallArguments(state, lexer, call, nullptr);
+    call.SetName(name);
+    ExpectSemicolon(lexer);
+    return call.ToCommandExpr();
+}
+
 void CompileCall(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     ClosePassageUnit(state, block);
     if (state.LanguageLevel() >= 600) {
@@ -282,15 +296,7 @@ void CompileCall(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
         ExpectSemicolon(lexer);
         block.AppendNode(std::make_unique<CCallStep>(command));
     } else {
-        std::string name;
-        const int32_t code = lexer.NextToken(name);
-        if (IsLexerError(code)) SyntaxError(kStatements, 596);
-        if (code != LexerCode::kIdentifier) SyntaxError(kStatements, 598);
-        CCallInfo call;
-        ReadCallArguments(state, lexer, call, nullptr);
-        call.SetName(name);
-        ExpectSemicolon(lexer);
-        block.AppendNode(std::make_unique<CCallStep>(call.ToCommandExpr()));
+        block.AppendNode(std::make_unique<CCallStep>(ReadOlderCall(state, lexer, 596, 598)));
     }
     OpenPassageUnit(state, block);
 }
@@ -315,17 +321,10 @@ void CompileFarCall(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     } else {
         const std::string path = ReadPathArgument(state, lexer);
         if (lexer.ExpectSymbol(",") != 0) SyntaxError(kStatements, 688);
-        std::string name;
-        const int32_t code = lexer.NextToken(name);
-        if (IsLexerError(code)) SyntaxError(kStatements, 694);
-        if (code != LexerCode::kIdentifier) SyntaxError(kStatements, 696);
-        CCallInfo call;
-        ReadCallArguments(state, lexer, call, nullptr);
-        call.SetName(name);
-        ExpectSemicolon(lexer);
+        CExpression command = ReadOlderCall(state, lexer, 694, 696);
         CVariant text = MakeStringVariant(path);
         block.AppendNode(std::make_unique<CFarCallStep>(
-            call.ToCommandExpr(), CExpression(text.GetType(), std::make_unique<CConstantExpr>(text)), std::string()));
+            command, CExpression(text.GetType(), std::make_unique<CConstantExpr>(text)), std::string()));
     }
     OpenPassageUnit(state, block);
 }
