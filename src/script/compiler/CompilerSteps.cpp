@@ -99,3 +99,34 @@ void CDiagnosticStep::Execute(CScriptHost& host) const {
     case EKind::kMessageBox: sink->MessageBox(m_second, m_first); break;
     }
 }
+
+namespace {
+// Holds the script until the host ends the wait with a choice's name.
+class CSelectWaitObject final : public CWaitObject {
+public:
+    explicit CSelectWaitObject(std::vector<std::pair<std::string, int32_t>> choices) : m_choices(std::move(choices)) {}
+    void Begin(CScriptHost& host) override {
+        m_stack = &host.GetExecutionStack();
+        m_stack->SetStopped(true);
+    }
+    void Advance(int32_t milliseconds) override { (void)milliseconds; }
+    void End(const CVariant& value) override {
+        if (!m_stack) return;
+        m_stack->SetStopped(false);
+        CExecFrame* frame = m_stack->GetCurrent();
+        if (!frame || value.GetCode() != kTypeString) return;
+        for (const auto& [name, offset] : m_choices) {
+            if (name == value.GetString()) {
+                frame->SetIndex(frame->GetIndex() + offset);
+                return;
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, int32_t>> m_choices;
+    CExecutionStack* m_stack = nullptr;
+};
+} // namespace
+
+std::unique_ptr<CWaitObject> CSelectWait::MakeWait() const { return std::make_unique<CSelectWaitObject>(m_choices); }

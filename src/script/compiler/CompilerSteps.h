@@ -166,3 +166,19 @@ private:
     std::string m_second;
     int32_t m_line;
 };
+
+// "select": waits until one of the named choices is taken (the host ends
+// the wait with the chosen name) and continues at that choice's body.
+class CSelectWait final : public CCodeNode {
+public:
+    static constexpr int32_t kClassId = 30017;
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CSelectWait>(*this); }
+    ENodeKind Kind() const override { return ENodeKind::kWait; }
+    int32_t ClassId() const override { return kClassId; }
+    std::unique_ptr<CWaitObject> MakeWait() const override;
+    void AddChoice(const std::string& name, int32_t offset) { m_choices.emplace_back(name, offset); }
+    const std::vector<std::pair<std::string, int32_t>>& GetChoices() const { return m_choices; }
+
+private:
+    std::vector<std::pair<std::string, int32_t>> m_choices;
+};

@@ -421,6 +421,19 @@ CExpression ReadExpression(CCompileState& state, CLexer& lexer) {
     CScriptEnvironment environment(&state.context, &state.context);
     CExpression expression = CompileExpression(lexer, environment, false);
     if (expression.IsEmpty()) SyntaxErrorWith(kReaders, 470, environment.GetErrorText());
+    // A constant computation is done once here instead of at every run.
+    const CExprNode* root = expression.GetRoot();
+    if (root->IsConstant() && root->Kind() != ExprKind::kConstant && !root->HasSideEffect(environment)) {
+        CVariant value;
+        try {
+            value = EvaluateExpression(environment, expression);
+        } catch (const CException_Abort&) {
+            throw;
+        } catch (const CException&) {
+            return expression; // fails again, with its run-time error, when it runs
+        }
+        if (!value.IsEmpty()) return CExpression(expression.GetType(), std::make_unique<CConstantExpr>(value));
+    }
     return expression;
 }
 

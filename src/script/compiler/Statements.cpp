@@ -355,6 +355,62 @@ void CompileReturn(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     block.AppendNode(std::make_unique<CReturnFromCallStep>());
 }
 
+void CompileSelect(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
+    ClosePassageUnit(state, block);
+    if (lexer.ExpectSymbol("{") != 0) SyntaxError(kStatements, 455);
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<CCodeBlock>> bodies;
+    {
+        CIntRestore loop(state.loopDepth, state.loopDepth + 1);
+        for (;;) {
+            std::string word;
+            const int32_t code = lexer.NextToken(word);
+            if (code >= 1 && code <= 99) SyntaxError(kStatements, 471);
+            if (code == LexerCode::kSymbol) {
+                if (word != "}") SyntaxError(kStatements, 514);
+                break;
+            }
+            if (code != LexerCode::kIdentifier) SyntaxError(kStatements, 514);
+            if (word == "default") SyntaxError(kStatements, 505);
+            if (word != "case") SyntaxError(kStatements, 509);
+            std::string name;
+            const int32_t read = lexer.ReadString(name);
+            if (read == LexerCode::kBadLiteral) SyntaxError(kStatements, 487);
+            if (read != 0) SyntaxError(kStatements, 489);
+            for (const std::string& earlier : names) {
+                if (earlier == name) SyntaxError(kStatements, 491);
+            }
+            if (lexer.ExpectSymbol(":") != 0) SyntaxError(kStatements, 496);
+            names.push_back(name);
+            bodies.push_back(std::make_unique<CCodeBlock>());
+            CompileNestedBody(state, lexer, *bodies.back());
+        }
+    }
+    if (names.empty()) SyntaxError(kStatements, 521);
+    int32_t total = -1;
+    for (const auto& body : bodies) total += body->GetInstructionCount() + 1;
+    auto wait = std::make_unique<CSelectWait>();
+    CSelectWait& choices = *wait;
+    block.AppendNode(std::move(wait));
+    int32_t offset = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        choices.AddChoice(names[i], offset);
+        CCodeBlock& body = *bodies[i];
+        for (int32_t k = 0; k < body.GetInstructionCount(); ++k) {
+            const std::string* marker = MarkerWord(body, k);
+            if (marker && *marker == "break") SyntaxError(kStatements, 556);
+            if (marker && *marker == "continue") SyntaxError(kStatements, 558);
+        }
+        offset += body.GetInstructionCount();
+        block.AppendBlock(body);
+        if (i + 1 < bodies.size()) {
+            offset += 1;
+            block.AppendNode(Jump(total - offset));
+        }
+    }
+    OpenPassageUnit(state, block);
+}
+
 void CompileQuit(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     ClosePassageUnit(state, block);
     ExpectSemicolon(lexer);
@@ -453,7 +509,7 @@ const CKeyword kKeywords[] = {
     {"switch", {CompileSwitch, CompileSwitch, CompileSwitch, CompileSwitch}},
     {"break", {CompileBreak, CompileBreak, CompileBreak, CompileBreak}},
     {"continue", {CompileContinue, CompileContinue, CompileContinue, CompileContinue}},
-    {"select", {kNone, kNone, kNone, kNone}},
+    {"select", {CompileSelect, kNone, kNone, kNone}},
     {"operate", {CompileOperate, CompileOperate, CompileOperate, kNone}},
     {"ready", {CompileReady, kNone, kNone, kNone}},
     {"wait", {kNone, kNone, kNone, kNone}},

@@ -68,3 +68,64 @@ method Main() { Trace(text = "a"); operate { return; } Trace(text = "b"); }
     EXPECT_EQ(out, (Lines{"a"}));
 }
 } // namespace
+
+namespace {
+TEST_F(CCompilerTest, SelectContinuesAtTheChosenCase) {
+    const std::string text = R"(
+method Main() {
+    select {
+    case "a": Trace(text = "first");
+    case "b": { Trace(text = "second"); Trace(text = "more"); }
+    }
+    Trace(text = "after");
+}
+)";
+    ASSERT_TRUE(Compile(text).ok);
+    // Wait, first body, jump past the rest, second body.
+    EXPECT_EQ(Shape(*Method("Main")), "30026 30017 30090 10004 30090 30090 30090 30026 30012");
+    CTextHost host({{"Script\\Main.txt", text}});
+    host.StartMethod(CCommand("Main"));
+    host.Update(0);
+    EXPECT_TRUE(m_sink.traces.empty());
+    host.EndWait(MakeStringVariant("b"));
+    host.Update(16);
+    EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"second", "more", "after"}));
+}
+
+TEST_F(CCompilerTest, ClassesStructsAndGlobals) {
+    const std::vector<std::string> out = Run(R"(
+struct Base { int $a = 1; function int Twice(int $v) { return $v * 2; } }
+struct Derived : Base { int $b = 2; }
+int $g = 5;
+int $h = $g * 2;
+class Widget { int $size = 3; method Widget() { } function int Size() { return 7; } }
+method Main() {
+    Derived $d;
+    operate $d.b = $d.a + $d.b;
+    Trace(text = String($d.a) + String($d.b) + String($h));
+    int $g = 9;
+    Trace(text = String($g) + String($::g));
+}
+)");
+    EXPECT_EQ(out, (std::vector<std::string>{"1310", "95"}));
+    ASSERT_TRUE(Compile("class Widget { method Widget() { } method Other() { } }").ok);
+    const auto& classes = m_program->UnpassClasses();
+    ASSERT_EQ(classes.count("Widget"), 1u);
+    EXPECT_NE(classes.at("Widget")->FindMethod("Other"), nullptr);
+}
+
+TEST_F(CCompilerTest, CallsPassNamedArguments) {
+    const std::vector<std::string> out = Run(R"(
+method Greet(string $who = "nobody", int $times = 1) {
+    for (int $i = 0; $i < $times; $i++) { Trace(text = "hi " + $who); }
+}
+method Main() {
+    call @Greet(who = "you", times = 2);
+    call @Greet();
+    global_call @Greet(times = 0);
+    Trace(text = "end");
+}
+)");
+    EXPECT_EQ(out, (std::vector<std::string>{"hi you", "hi you", "hi nobody", "end"}));
+}
+} // namespace
