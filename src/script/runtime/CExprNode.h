@@ -21,7 +21,8 @@ struct CPlaceRoute {
         std::string member;
     };
     bool valid = false;
-    CQualifiedName root;
+    // The name node's own name: trees outlive every evaluation of them.
+    const CQualifiedName* root = nullptr;
     std::vector<Step> steps;
 };
 
@@ -44,8 +45,12 @@ public:
 };
 
 // Finds the place of `place` again along its route (when it has one). A
-// place that no longer exists throws CException_Operate.
+// place that no longer exists throws CException_Operate; a temporary is
+// left as it is.
 void RefreshPlace(CScriptEnvironment& env, CNamedValue& place);
+// The same, answering false instead of throwing. A place without a route
+// is taken as it is.
+bool TryRefreshPlace(CScriptEnvironment& env, CNamedValue& place);
 
 // A node of a compiled expression. Nodes are immutable once built, so one
 // tree may be typed and evaluated repeatedly and re-entrantly. Every failure

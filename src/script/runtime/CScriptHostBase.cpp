@@ -5,6 +5,7 @@
 #include "script/runtime/CExpression.h"
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/ScriptCalls.h"
+#include "script/runtime/ShareVariables.h"
 #include "script/value/CFunctionRef.h"
 
 #include <algorithm>
@@ -143,9 +144,10 @@ void CScriptHostBase::OnActionEnded(CDecor* decor, int32_t action) {
     if (m_wait) m_wait->OnActionEnded(decor, action);
 }
 
+// The engine-wide fallback: the share variables, by plain name.
 CTypedVariable* CScriptHostBase::FindGlobalVariable(const CQualifiedName& name) {
-    (void)name;
-    return nullptr;
+    if (!name.qualifier.empty() && name.qualifier != kGlobalQualifier) return nullptr;
+    return FindShareVariable(name.name);
 }
 
 bool CScriptHostBase::HasBuiltin(const std::string& name) {

@@ -96,7 +96,7 @@ CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
     if (!variable) Fail();
     CNamedValue place = CNamedValue::Place(variable->GetType(), &variable->Value());
     place.route.valid = true;
-    place.route.root = m_name;
+    place.route.root = &m_name;
     return place;
 }
 
@@ -341,9 +341,18 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
     CVariant result;
     switch (object.type.GetCode()) {
     case kTypeStruct: {
-        CScriptStruct* instance = self.GetStruct();
+        // The method runs on a copy of the instance: its script may assign
+        // to the variable that holds the object, which frees the instance
+        // while the method still works on it. Afterwards the members go back
+        // to the place, unless the object there was replaced meanwhile (the
+        // later assignment wins) or the place is gone.
+        const CScriptStruct* instance = self.GetStruct();
         if (!instance) Fail();
-        result = env.CallMethod(*instance, object.type.ClassName(), call);
+        CScriptStruct working(*instance);
+        result = env.CallMethod(working, object.type.ClassName(), call);
+        if (TryRefreshPlace(env, object) && object.reference->GetStruct() == instance) {
+            object.reference->GetStruct()->Assign(working);
+        }
         break;
     }
     case kTypePath: {

@@ -49,9 +49,14 @@ CNamedValue CNamedValue::Place(const CTypeInfo& type, CVariant* reference) {
 }
 
 void RefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
-    if (!place.reference || !place.route.valid) return;
-    CTypedVariable* variable = env.FindVariable(place.route.root);
-    if (!variable) Fail();
+    if (place.reference && !TryRefreshPlace(env, place)) Fail();
+}
+
+bool TryRefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
+    if (!place.reference) return false;
+    if (!place.route.valid) return true;
+    CTypedVariable* variable = env.FindVariable(*place.route.root);
+    if (!variable) return false;
     CVariant* current = &variable->Value();
     for (const CPlaceRoute::Step& step : place.route.steps) {
         if (step.index >= 0) {
@@ -62,9 +67,10 @@ void RefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
             CTypedVariable* member = instance ? instance->Find(step.member) : nullptr;
             current = member ? &member->Value() : nullptr;
         }
-        if (!current) Fail();
+        if (!current) return false;
     }
     place.reference = current;
+    return true;
 }
 
 // ---- unary -------------------------------------------------------------------

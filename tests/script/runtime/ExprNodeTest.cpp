@@ -55,6 +55,16 @@ protected:
             return MakeIntVariant(self.Find("x")->GetValue().GetInt() + self.Find("y")->GetValue().GetInt() +
                                   args.at(0).GetInt());
         });
+        // Replaces the object it runs on, then keeps using its own members.
+        point.AddMethod("replaceSelf", i, {}, [this](CScriptStruct& self, const std::vector<CVariant>&) {
+            m_host.variables.Find("s")->Value() = Point(100, 200);
+            self.SetMemberInt("x", self.Find("x")->GetValue().GetInt() + 1);
+            return self.Find("x")->GetValue();
+        });
+        point.AddMethod("bump", i, {}, [](CScriptStruct& self, const std::vector<CVariant>&) {
+            self.SetMemberInt("x", self.Find("x")->GetValue().GetInt() + 1);
+            return self.Find("x")->GetValue();
+        });
 
         m_host.DefineFunction("g", CTypeInfo(kTypeBool), [this](const std::vector<CVariant>&) {
             ++m_gCalls;
@@ -257,6 +267,13 @@ TEST_F(ExprTest, PlacesSurviveScriptRunByOtherOperands) {
     EXPECT_EQ(Var("v").ToText(), "vector<int>{6}");
     EXPECT_EQ(Eval("$s.x=reassign()").GetInt(), 1);
     EXPECT_EQ(Var("s").GetStruct()->Find("x")->GetValue().GetInt(), 1);
+
+    // A method changes its object in place; one whose script replaces the
+    // object keeps working on its own members and the replacement stays.
+    EXPECT_EQ(Eval("$s.bump()").GetInt(), 2);
+    EXPECT_EQ(Var("s").GetStruct()->Find("x")->GetValue().GetInt(), 2);
+    EXPECT_EQ(Eval("$s.replaceSelf()").GetInt(), 3);
+    EXPECT_EQ(Var("s").GetStruct()->Find("x")->GetValue().GetInt(), 100);
 }
 
 TEST_F(ExprTest, ResolutionOrder) {

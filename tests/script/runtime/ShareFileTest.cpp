@@ -1,3 +1,7 @@
+#include "ArchivePacker.h"
+#include "RuntimeTestSupport.h"
+
+#include "core/ArchiveReader.h"
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CPath.h"
@@ -216,4 +220,61 @@ TEST(PersistentDeclarations, RefusalsNameTheirLine) {
         EXPECT_EQ(lines[0], c.line) << c.text;
         EXPECT_EQ(lines[1], 72) << c.text;
     }
+}
+
+namespace {
+// A test host that keeps the hosts' own fallback to the share variables.
+class CShareHost final : public CTestHost {
+public:
+    CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override {
+        return CScriptHostBase::FindGlobalVariable(name);
+    }
+};
+} // namespace
+
+// Script hosts reach the share variables as the last step of name
+// resolution, by plain name only.
+TEST(ShareVariables, HostsFindThemByName) {
+    CPersistentDeclarations declarations;
+    declarations.share.FindOrAdd("Count").Set(CTypeInfo(kTypeInt), MakeIntVariant(3));
+    CShareVariables& shared = GetShareVariables();
+    shared.Reset(declarations);
+
+    CShareHost host;
+    CVariableProvider& variables = host.GetVariableProvider();
+    EXPECT_EQ(variables.FindVariable(CQualifiedName("Count")), shared.table.Find("Count"));
+    EXPECT_EQ(variables.FindGlobalVariable(CQualifiedName("Count", kGlobalQualifier)), shared.table.Find("Count"));
+    EXPECT_EQ(variables.FindGlobalVariable(CQualifiedName("Count", "m")), nullptr);
+    EXPECT_EQ(variables.FindVariable(CQualifiedName("Missing")), nullptr);
+
+    CVariant value;
+    host.Evaluate(value, Assign("Count", Add(Var("Count"), Const(MakeIntVariant(4)))));
+    EXPECT_EQ(shared.table.Find("Count")->GetValue().GetInt(), 7);
+    EXPECT_TRUE(shared.IsChanged());
+    shared.Reset(CPersistentDeclarations());
+}
+
+// "System/Data.def" comes from the packed archive of the "System" folder;
+// a loose file of that name is not read.
+TEST_F(ShareFileTest, DeclarationsComeFromTheSystemArchive) {
+    ForgetArchives();
+    const std::string text = "share int $Count = 3;\r\nplay string $Name;\r\n";
+    WriteNative("System\\Data.def", text);
+    {
+        CMessageBoxScript boxes;
+        CPersistentDeclarations declarations;
+        EXPECT_THROW(LoadPersistentDeclarations(declarations, CPath("System\\Data.def")), CException_Abort);
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_NE(boxes.Shown()[0].text.find("-20448-54 "), std::string::npos);
+    }
+    const std::vector<uint8_t> archive =
+        BuildArchive("System.dat", {{"Data.def", std::vector<uint8_t>(text.begin(), text.end())}});
+    WriteNative("System.dat", std::string(archive.begin(), archive.end()));
+    ForgetArchives();
+    CPersistentDeclarations declarations;
+    LoadPersistentDeclarations(declarations, CPath("System\\Data.def"));
+    ASSERT_NE(declarations.share.Find("Count"), nullptr);
+    EXPECT_EQ(declarations.share.Find("Count")->GetValue().GetInt(), 3);
+    EXPECT_NE(declarations.play.Find("Name"), nullptr);
+    ForgetArchives();
 }
