@@ -1,7 +1,7 @@
 #pragma once
 // What the compiler's units share while one file is compiled. Not for use
 // outside the compiler.
-#include "script/compiler/CCallInfo.h"
+#include "script/runtime/CCallInfo.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptProgram.h"
@@ -119,6 +119,8 @@ CVariant EvaluateAtCompileTime(CCompileState& state, const CExpression& expressi
 // Command statements.
 // Reads "(" name "=" expression, ... ")"; constant arguments are folded.
 void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, bool* allConstant);
+// The argument of that name, or null.
+const CParam* FindArgument(const CParamList& call, const std::string& name);
 void ApplyBaseInstruction(CCompileState& state, CCallInfo& call);
 // Binds the call's arguments to expression handles by name (a pair list
 // ended by an empty name); another name is refused.

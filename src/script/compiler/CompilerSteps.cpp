@@ -72,13 +72,8 @@ void CPassStep::Execute(CScriptHost& host) const {
 }
 
 void CDeferredCommandStep::Execute(CScriptHost& host) const {
-    CCommand command(m_call.GetName());
-    for (int32_t i = 0; i < m_call.GetParamCount(); ++i) {
-        const CParam* argument = m_call.GetParamAt(i);
-        CVariant value;
-        host.Evaluate(value, *argument->GetExpression());
-        command.AddParam(argument->GetName(), value);
-    }
+    CCommand command;
+    m_call->Instantiate(host, command);
     CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
     CScriptProgram* program = host.GetProgramTable().Find(m_source.mainSource);
     CCodeBlock block;

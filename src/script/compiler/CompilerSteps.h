@@ -1,6 +1,5 @@
 #pragma once
 // The steps compiled statements run through on any script host.
-#include "script/compiler/CCallInfo.h"
 #include "script/compiler/CompilerInternal.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/FlowNodes.h"
@@ -135,16 +134,17 @@ private:
 // them, compiles the command with the values and runs what it gives.
 class CDeferredCommandStep final : public CHostStep {
 public:
-    CDeferredCommandStep(const CCallInfo& call, CSourceContext source) : m_call(call), m_source(std::move(source)) {}
+    CDeferredCommandStep(const CCallInfo& call, CSourceContext source)
+        : m_call(call.Clone()), m_source(std::move(source)) {}
     std::unique_ptr<CCodeNode> Clone() const override {
-        return std::make_unique<CDeferredCommandStep>(m_call, m_source);
+        return std::make_unique<CDeferredCommandStep>(*m_call, m_source);
     }
     int32_t ClassId() const override { return kNodeDeferredCommand; }
     void Execute(CScriptHost& host) const override;
-    const CCallInfo& GetCall() const { return m_call; }
+    const CCallInfo& GetCall() const { return *m_call; }
 
 private:
-    CCallInfo m_call;
+    std::unique_ptr<CCallInfo> m_call;
     CSourceContext m_source;
 };
 

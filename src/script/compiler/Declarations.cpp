@@ -596,8 +596,8 @@ void ParseDirective(CCompileState& state, CLexer& lexer) {
             if (entryName != name) continue;
             for (int32_t i = 0; i < call->GetParamCount(); ++i) {
                 const CParam* argument = call->GetParamAt(i);
-                if (CCallArgument* existing = entry->Find(argument->GetName())) {
-                    existing->SetExpression(*argument->GetExpression());
+                if (const CParam* existing = FindArgument(*entry, argument->GetName())) {
+                    *existing->GetExpression() = *argument->GetExpression();
                 } else {
                     entry->AddArgument(argument->GetName(), *argument->GetExpression());
                 }

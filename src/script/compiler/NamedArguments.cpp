@@ -125,8 +125,14 @@ void ValidateDecorName(const std::string& text) {
 
 void ValidateThreadName(const std::string& text) { ValidateText(text, "_", {302, 313, 317, 321, 325, 329, 333}); }
 
+const CParam* FindArgument(const CParamList& call, const std::string& name) {
+    for (int32_t i = 0; i < call.GetParamCount(); ++i) {
+        if (call.GetParamAt(i)->GetName() == name) return call.GetParamAt(i);
+    }
+    return nullptr;
+}
+
 void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, bool* allConstant) {
-    call.Clear();
     if (allConstant) *allConstant = true;
     try {
         if (lexer.ExpectSymbol("(") != 0) SyntaxError(kNames, 344);
@@ -174,7 +180,7 @@ void ApplyBaseInstruction(CCompileState& state, CCallInfo& call) {
         if (name != call.GetName()) continue;
         for (int32_t i = 0; i < entry->GetParamCount(); ++i) {
             const CParam* argument = entry->GetParamAt(i);
-            if (!call.Find(argument->GetName())) call.AddArgument(argument->GetName(), *argument->GetExpression());
+            if (!FindArgument(call, argument->GetName())) call.AddArgument(argument->GetName(), *argument->GetExpression());
         }
         return;
     }

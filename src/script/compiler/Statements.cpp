@@ -282,11 +282,10 @@ CExpression ReadOlderCall(CCompileState& state, CLexer& lexer, int errorLine, in
     const int32_t code = lexer.NextToken(name);
     if (IsLexerError(code)) SyntaxError(kStatements, errorLine);
     if (code != LexerCode::kIdentifier) SyntaxError(kStatements, notNameLine);
-    CCallInfo call;
+    CCallInfo call(name);
     ReadCallArguments(state, lexer, call, nullptr);
-    call.SetName(name);
     ExpectSemicolon(lexer);
-    return call.ToCommandExpr();
+    return CExpression(CTypeInfo(kTypeCommand), MakeCommandExpr(call));
 }
 
 void CompileCall(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
