@@ -145,8 +145,12 @@ void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, boo
         }
         CScriptEnvironment environment(&state.context, &state.context);
         for (;;) {
+            // Names of diagnostic keys begin with "@".
             std::string name;
-            const int32_t read = lexer.ReadIdentifier(name);
+            const bool at = PeekSymbol(lexer, "@");
+            if (at) lexer.SkipToken();
+            int32_t read = lexer.ReadIdentifier(name);
+            if (at) name = "@" + name;
             if (read == LexerCode::kNoMatch) SyntaxError(kNames, 373);
             if (read != 0) SyntaxError(kNames, 375);
             if (lexer.ExpectSymbol("=") != 0) SyntaxError(kNames, 384);
