@@ -129,3 +129,15 @@ method Main() {
     EXPECT_EQ(out, (std::vector<std::string>{"hi you", "hi you", "hi nobody", "end"}));
 }
 } // namespace
+
+namespace {
+// A module alias reaches the globals and functions of another program that
+// the host loads for it.
+TEST_F(CCompilerTest, ModulesReachAnotherProgram) {
+    CTextHost host({{"Script\\Main.txt", "#module Lib, \"Lib.txt\"\nmethod Main() { Trace(text = String(Lib::Twice($Lib::base))); }\n"},
+                    {"Lib.txt", "int $base = 21;\nfunction int Twice(int $v) { return $v * 2; }\n"}});
+    host.StartMethod(CCommand("Main"));
+    host.Update(0);
+    EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"42"}));
+}
+} // namespace
