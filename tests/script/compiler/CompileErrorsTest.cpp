@@ -157,16 +157,16 @@ protected:
         const std::vector<uint8_t> archive = BuildArchive("Script.dat", members);
         WriteNative("Script.dat", std::string(archive.begin(), archive.end()));
     }
-    bool CompileMain() {
-        CScriptProgram program;
+    bool CompileMain(int32_t tracking = 0) {
         CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
         try {
-            context.CompileFile(CPath("Script\\Main.txt"), &program, 0);
+            context.CompileFile(CPath("Script\\Main.txt"), &m_program, tracking);
         } catch (const CException_Abort&) {
             return false;
         }
-        return program.GlobalClass().FindFunction("F") != nullptr;
+        return m_program.GlobalClass().FindFunction("F") != nullptr;
     }
+    CScriptProgram m_program;
     std::vector<std::string> m_boxes;
 };
 
@@ -178,5 +178,59 @@ TEST_F(CCompileFileTest, IncludesCompileIntoTheProgramAndCyclesAreRefused) {
     Pack({{"Main.txt", "#include \"A.txt\"\r\n"}, {"A.txt", "#include \"Main.txt\"\r\n"}});
     EXPECT_FALSE(CompileMain());
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Sintax Error"}));
+}
+
+// With tracking on, a top-level method is divided into passage units: 30028
+// opens a unit, 30029 and 30039 close it; empty units leave nothing.
+TEST_F(CCompileFileTest, TrackedMethodsAreDividedIntoPassageUnits) {
+    Pack({{"Main.txt", "method Main() { operate 1; if (true) { operate 1; } operate 1; }\r\n"
+                       "unpass method Quiet() { operate 1; if (true) { operate 1; } }\r\n"
+                       "method Empty() { }\r\n"}});
+    CompileMain(1);
+    ASSERT_TRUE(m_boxes.empty());
+    auto shape = [this](const char* name) {
+        const CCodeBlock* block = m_program.GlobalClass().FindMethod(name);
+        std::string text;
+        for (int32_t i = 0; i < block->GetInstructionCount(); ++i) {
+            text += (i ? " " : "") + std::to_string(block->GetInstruction(i)->GetNode()->ClassId());
+        }
+        return text;
+    };
+    EXPECT_EQ(shape("Main"), "30026 30028 30023 30029 30039 30007 30028 30023 30029 30039 30028 30023 30029 30039 30026 30012");
+    EXPECT_EQ(shape("Quiet"), "30026 30023 30007 30023 30026 30012");
+    EXPECT_EQ(shape("Empty"), "30026 30026 30012");
+}
+} // namespace
+
+namespace {
+// Damaged scripts end in an error box or compile; they never crash. Every
+// cut of a small script and seeded byte changes are tried.
+TEST_F(CCompilerTest, DamagedScriptsNeverCrash) {
+    const std::string script =
+        "#base_instruction Trace(text = \"d\")\n"
+        "struct S { int $a = 1; function int F(int $v) { return $v + $a; } }\n"
+        "int $g[3];\n"
+        "function int G(int $n) { switch ($n) { case 1: return 2; default: { return $n * G($n - 1); } } }\n"
+        "method Main(string $s = \"x\") {\n"
+        "    S $v; int $i = 0;\n"
+        "    for (int $k = 0; $k < 3; $k++) { operate { $i += $k; if ($i > 2) continue; } }\n"
+        "    do { operate $i--; } while ($i > 0)\n"
+        "    select { case \"a\": Trace(text = \"a\" + String(G(3))); case \"b\": { call @Main(s = \"y\"); } }\n"
+        "    ready(time = 5) { Trace(); }\n"
+        "}\n";
+    for (size_t cut = 0; cut <= script.size(); ++cut) (void)Compile(script.substr(0, cut));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char replacements[] = "{}()[];,$@#\"'<>=+-*/!&|?:.0123456789abcxyz \x82\xA0";
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = script;
+        for (int change = 0; change < 3; ++change) {
+            damaged[next() % damaged.size()] = replacements[next() % (sizeof(replacements) - 1)];
+        }
+        (void)Compile(damaged);
+    }
 }
 } // namespace
