@@ -45,6 +45,13 @@ void CDeclareLocalStep::Execute(CScriptHost& host) const {
     host.GetLocalScopes().Declare(m_name, CTypedVariable(m_type, value));
 }
 
+void CWaitStatementStep::Execute(CScriptHost& host) const {
+    CVariant value;
+    host.Evaluate(value, m_duration);
+    if (value.GetCode() != kTypeInt) CompileInternalError(20367, 63);
+    host.GetExecutionStack().AddWait(value.GetInt());
+}
+
 void CFinishStep::Execute(CScriptHost& host) const { host.StopScript(); }
 
 void CQuitStep::Execute(CScriptHost& host) const {

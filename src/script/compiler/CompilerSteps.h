@@ -56,6 +56,18 @@ private:
     CExpression m_initializer;
 };
 
+// "wait" with a duration known only at run time.
+class CWaitStatementStep final : public CHostStep {
+public:
+    explicit CWaitStatementStep(CExpression duration) : m_duration(std::move(duration)) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CWaitStatementStep>(m_duration); }
+    int32_t ClassId() const override { return 30001; }
+    void Execute(CScriptHost& host) const override;
+
+private:
+    CExpression m_duration;
+};
+
 // "finish": the host's script stops. "quit": the script stops and the
 // program is asked to end after this frame.
 class CFinishStep final : public CHostStep {

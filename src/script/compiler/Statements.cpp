@@ -410,6 +410,19 @@ void CompileSelect(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     OpenPassageUnit(state, block);
 }
 
+// "wait" milliseconds ";": a constant is added by the stack node itself.
+void CompileWait(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
+    CExpression duration = ReadExpression(state, lexer);
+    if (duration.GetType().GetCode() != kTypeInt) SyntaxError(kStatements, 955);
+    ExpectSemicolon(lexer);
+    if (duration.GetRoot()->Kind() == ExprKind::kConstant) {
+        const CVariant value = EvaluateAtCompileTime(state, duration);
+        block.AppendNode(std::make_unique<CWaitStepNode>(value.GetInt()));
+    } else {
+        block.AppendNode(std::make_unique<CWaitStatementStep>(duration));
+    }
+}
+
 void CompileQuit(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     ClosePassageUnit(state, block);
     ExpectSemicolon(lexer);
@@ -511,7 +524,7 @@ const CKeyword kKeywords[] = {
     {"select", {CompileSelect, kNone, kNone, kNone}},
     {"operate", {CompileOperate, CompileOperate, CompileOperate, kNone}},
     {"ready", {CompileReady, kNone, kNone, kNone}},
-    {"wait", {kNone, kNone, kNone, kNone}},
+    {"wait", {CompileWait, CompileWait, kNone, kNone}},
     {"unpass", {CompileUnpass, kNone, kNone, kNone}},
     {"pass", {CompilePass, kNone, kNone, kNone}},
 };

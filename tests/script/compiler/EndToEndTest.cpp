@@ -141,3 +141,19 @@ TEST_F(CCompilerTest, ModulesReachAnotherProgram) {
     EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"42"}));
 }
 } // namespace
+
+namespace {
+TEST_F(CCompilerTest, WaitsPassScriptTime) {
+    ASSERT_TRUE(Compile("method Main() { int $t = 20; wait 100; wait $t; }").ok);
+    EXPECT_EQ(Shape(*Method("Main")), "30026 30026 30027 10000 30001 30026 30026 30012");
+    EXPECT_EQ(ErrorOf("method Main() { wait 1.5; }"), "20570-955");
+    EXPECT_EQ(ErrorOf("function int F() { wait 1; return 1; }"), "20573-244");
+    CTextHost host(std::map<std::string, std::string>{{"Script\\Main.txt", "method Main() { wait 100; Trace(text = \"late\"); }"}});
+    host.StartMethod(CCommand("Main"));
+    host.Update(0);
+    host.Update(50);
+    EXPECT_TRUE(m_sink.traces.empty());
+    host.Update(60);
+    EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"late"}));
+}
+} // namespace
