@@ -138,4 +138,8 @@ void ParseNamedArguments(CCompileState& state, const CParamList& arguments, std:
 
 // Name validators of command arguments.
 void ValidateDecorName(const std::string& text);
+void ValidateDecorPathList(const std::string& text);
+void ValidateSoundName(const std::string& text, int32_t languageLevel);
+void ValidateSoundTargetList(const std::string& text, int32_t languageLevel);
 void ValidateThreadName(const std::string& text);
+void ValidateThreadNameList(const std::string& text);

@@ -2,7 +2,12 @@
 // value kinds, and the name validators.
 #include "core/CException.h"
 #include "core/CLexer.h"
+#include "core/Easing.h"
 #include "core/PathText.h"
+#include "core/SjisString.h"
+#include "graphics/pixel/CBlendOp.h"
+#include "script/runtime/DecorPaths.h"
+#include "script/value/CDecorRef.h"
 #include "script/compiler/CompilerInternal.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ExprNodes.h"
@@ -39,6 +44,39 @@ void ValidateText(const std::string& text, const char* extra, const CValidatorLi
         if (c == '\r' || c == '\n') SyntaxError(kReaders, lines.lineEnd);
         SyntaxError(kReaders, lines.other);
     }
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The sound groups a sound name begins with, in the order they are tried.
+constexpr const char* kSoundGroups[] = {"BGM", "SE", "VOICE", "SYSTEM"};
+
+// The group prefix's length, or 0 when the text has none.
+size_t SoundGroupLength(const std::string& text) {
+    for (const char* group : kSoundGroups) {
+        if (StartsWith(text, group)) return std::strlen(group);
+    }
+    return 0;
+}
+
+bool AllDigits(const std::string& text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+// A single-byte character outside double-byte characters.
+bool HasSingleByte(const std::string& text, char wanted) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsLeadByte(c)) {
+            ++i;
+            continue;
+        }
+        if (text[i] == wanted) return true;
+    }
+    return false;
 }
 
 template <class T>
@@ -85,6 +123,50 @@ void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t k
         ValidateDecorName(value.GetString());
         TargetAs<std::string>(target) = value.GetString();
         return;
+    case 10:
+        if (!value.GetDecor()) SyntaxError(kNames, 1131);
+        TargetAs<CDecorRef>(target) = *value.GetDecor();
+        return;
+    case 13:
+        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1031);
+        ValidateSoundName(value.GetString(), state.LanguageLevel());
+        TargetAs<std::string>(target) = value.GetString();
+        return;
+    case 14:
+        if (IsType(value, kTypeString)) {
+            ValidateDecorPathList(value.GetString());
+        } else if (!IsDecorTargetType(value.GetType())) {
+            SyntaxError(kNames, 1025);
+        }
+        TargetAs<CVariant>(target) = value;
+        return;
+    case 15:
+        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1038);
+        ValidateSoundTargetList(value.GetString(), state.LanguageLevel());
+        TargetAs<std::string>(target) = value.GetString();
+        return;
+    case 17: {
+        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1046);
+        const EasingFunction easing = FindEasingByName(value.GetString());
+        if (!easing) SyntaxError(kNames, 1072);
+        TargetAs<EasingFunction>(target) = easing;
+        return;
+    }
+    case 18: {
+        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1082);
+        int32_t mode = FindBlendMode(value.GetString());
+        if (mode == 0) CompileInternalError(kNames, 1087);
+        // Older scripts meant the current "...5" forms by the plain names.
+        if (state.LanguageLevel() < 500 && (mode == 12 || mode == 15 || mode == 21)) ++mode;
+        TargetAs<int32_t>(target) = mode;
+        return;
+    }
+    case 19:
+        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1107);
+        if (value.GetString() == "Nearest") TargetAs<uint8_t>(target) = 0;
+        else if (value.GetString() == "BieLinear") TargetAs<uint8_t>(target) = 1;
+        else SyntaxError(kNames, 1114);
+        return;
     case 16:
         if (IsType(value, kTypeString)) {
             TargetAs<CPath>(target) = CPath(ResolvePath(state.context.GetCurrentFolder(), value.GetString()));
@@ -112,7 +194,13 @@ void CheckArgumentType(const CTypeInfo& type, int32_t kind) {
     case 10: if (code != kTypeDecor) SyntaxError(kNames, 910); return;
     case 11: SyntaxError(kNames, 917);
     case 12: if (code != kTypeString) SyntaxError(kNames, 868); return;
+    case 13: if (code != kTypeString) SyntaxError(kNames, 880); return;
+    case 14: if (code != kTypeString && !IsDecorTargetType(type)) SyntaxError(kNames, 874); return;
+    case 15: if (code != kTypeString) SyntaxError(kNames, 885); return;
     case 16: if (code != kTypeString && code != kTypePath) SyntaxError(kNames, 863); return;
+    case 17: if (code != kTypeString) SyntaxError(kNames, 890); return;
+    case 18: if (code != kTypeString) SyntaxError(kNames, 895); return;
+    case 19: if (code != kTypeString) SyntaxError(kNames, 900); return;
     default: SyntaxError(kNames, 921);
     }
 }
@@ -124,6 +212,44 @@ void ValidateDecorName(const std::string& text) {
 }
 
 void ValidateThreadName(const std::string& text) { ValidateText(text, "_", {302, 313, 317, 321, 325, 329, 333}); }
+
+void ValidateDecorPathList(const std::string& text) {
+    for (const std::string& piece : SjisSplit(text, ',')) ValidateText(piece, "_,.*/", {91, 0, 0, 102, 106, 110, 114});
+}
+
+void ValidateThreadNameList(const std::string& text) {
+    for (const std::string& piece : SjisSplit(text, ',')) ValidateText(piece, "_,*", {360, 0, 0, 371, 375, 379, 383});
+}
+
+void ValidateSoundName(const std::string& text, int32_t languageLevel) {
+    if (HasSingleByte(text, ' ')) SyntaxError(kReaders, 124);
+    if (HasSingleByte(text, ',')) SyntaxError(kReaders, 126);
+    if (HasSingleByte(text, '*')) SyntaxError(kReaders, 128);
+    if (languageLevel >= 600 && HasSingleByte(text, '/')) {
+        ValidateText(text, "_/", {146, 177, 177, 177, 169, 173, 177});
+        return;
+    }
+    const size_t prefix = SoundGroupLength(text);
+    if (prefix == 0) SyntaxError(kReaders, 190);
+    const std::string number = text.substr(prefix);
+    if (number.empty() || !AllDigits(number, 0) || (number.size() > 1 && number[0] == '0')) {
+        SyntaxError(kReaders, 195);
+    }
+}
+
+void ValidateSoundTargetList(const std::string& text, int32_t languageLevel) {
+    for (const std::string& piece : SjisSplit(text, ',')) {
+        if (languageLevel >= 600 && HasSingleByte(piece, '/')) {
+            ValidateText(piece, "_,*/", {226, 0, 0, 237, 241, 245, 249});
+            continue;
+        }
+        if (HasSingleByte(piece, ' ')) SyntaxError(kReaders, 257);
+        if (piece == "*" || piece == "BGM*" || piece == "SE*" || piece == "VOICE*" || piece == "SYSTEM*") continue;
+        const size_t prefix = SoundGroupLength(piece);
+        if (prefix == 0) SyntaxError(kReaders, 272);
+        if (!AllDigits(piece, prefix)) SyntaxError(kReaders, 278);
+    }
+}
 
 const CParam* FindArgument(const CParamList& call, const std::string& name) {
     for (int32_t i = 0; i < call.GetParamCount(); ++i) {

@@ -550,9 +550,11 @@ int32_t DispatchKeyword(CCompileState& state, int32_t table, const std::string& 
         return map;
     }();
     static constexpr int kReservedLines[] = {199, 214, 229, 244};
+    // "label" is reserved except in table A, where it is no keyword at all.
+    if (word == "label" && table != 0) SyntaxError(kDispatch, kReservedLines[table]);
     auto it = kMap.find(word);
     if (it == kMap.end()) return 1;
-    // "label" aside, every keyword is in every table, reserved or not.
+    // Every other keyword is in every table, reserved or not.
     KeywordRoutine routine = it->second->routine[table];
     if (!routine) SyntaxError(kDispatch, kReservedLines[table]);
     routine(state, lexer, block);
