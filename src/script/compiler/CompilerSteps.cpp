@@ -4,6 +4,7 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
@@ -23,9 +24,11 @@ CCommand EvaluateCommand(CScriptHost& host, const CExpression& expression, int s
 bool IsQuitRequested() { return g_quitRequested; }
 void ResetQuitRequest() { g_quitRequested = false; }
 
+// The value is dropped, so it is not copied out of the place it names.
 void CExpressionStep::Execute(CScriptHost& host) const {
-    CVariant value;
-    host.Evaluate(value, m_expression);
+    CScriptEnvironment environment(&host.GetFunctionProvider(), &host.GetVariableProvider());
+    const CNamedValue result = EvaluateRoot(m_expression, environment);
+    if (result.GetResolvedValue().IsEmpty()) CompileInternalError(20309, 55);
 }
 
 void CDeclareLocalStep::Execute(CScriptHost& host) const {
