@@ -1,5 +1,7 @@
 #include "CompilerTestSupport.h"
 
+#include "core/CTextLexer.h"
+
 namespace {
 using Lines = std::vector<std::string>;
 
@@ -155,5 +157,25 @@ TEST_F(CCompilerTest, WaitsPassScriptTime) {
     EXPECT_TRUE(m_sink.traces.empty());
     host.Update(60);
     EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"late"}));
+}
+} // namespace
+
+namespace {
+TEST_F(CCompilerTest, CompileClassReadsOneClassDefinition) {
+    const std::string text = "Door { int $open = 0; method Door() { Trace(); } function int Open() { return 1; } }\r\n";
+    CTextLexer lexer(text, true);
+    CScriptProgram program;
+    CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
+    CompileClass(context, lexer, program, CPath("Adv\\Door.txt"), "Adv\\");
+    ASSERT_EQ(program.UnpassClasses().count("Door"), 1u);
+    CScriptClass& door = *program.UnpassClasses().at("Door");
+    EXPECT_NE(door.FindMethod("Door"), nullptr);
+    EXPECT_NE(door.FindFunction("Open"), nullptr);
+    EXPECT_NE(door.Members().Find("open"), nullptr);
+    const std::string bad = "Door { motion M() { } }\r\n";
+    CTextLexer badLexer(bad, true);
+    m_boxes.clear();
+    EXPECT_THROW(CompileClass(context, badLexer, program, CPath("Adv\\Door.txt"), "Adv\\"), CException_Abort);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"20566-838"}));
 }
 } // namespace
