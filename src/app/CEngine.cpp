@@ -5,7 +5,7 @@
 #include "app/CProductInfo.h"
 #include "app/CStage.h"
 #include "app/CWindowDisplay.h"
-#include "app/EngineMessages.h"
+#include "app/MenuCommands.h"
 #include "app/SystemInfo.h"
 #include "app/UserFolders.h"
 #include "core/BaseFolder.h"

@@ -3,7 +3,7 @@
 #include "app/CProductInfo.h"
 #include "app/CShareStore.h"
 #include "app/CStage.h"
-#include "app/EngineMessages.h"
+#include "app/MenuCommands.h"
 #include "app/UserFolders.h"
 #include "core/CException.h"
 #include "core/CFile.h"

@@ -2,7 +2,7 @@
 
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
-#include "app/EngineMessages.h"
+#include "app/MenuCommands.h"
 #include "platform/PlatformWindow.h"
 
 #include <algorithm>

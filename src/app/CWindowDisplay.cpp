@@ -1,6 +1,7 @@
 #include "app/CWindowDisplay.h"
 
 #include "app/CMenuBar.h"
+#include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
 #include "platform/PlatformWindow.h"
 
@@ -25,7 +26,7 @@ CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t heigh
     }
     m_part = std::make_unique<CVideoPart>(*m_video);
     m_part->SetPart({0, 0, width, height});
-    m_presenter = std::make_unique<CFramePresenter>(*m_part);
+    m_presenter = std::make_unique<CFramePresenter>(*m_part, &m_scaler);
     m_display = std::make_unique<CDisplay>(m_part.get());
     m_display->SetOffscreenSize(width, height);
     m_display->Attach(m_presenter.get());
@@ -45,7 +46,7 @@ CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t heigh
         }
     });
     m_display->SetFullScreenFailedHandler([this] {
-        if (m_window && m_window->GetHandle()) PostPlatformMessage(m_window->GetHandle(), WM_APP + 4, 0, 0);
+        if (m_window && m_window->GetHandle()) PostPlatformMessage(m_window->GetHandle(), WM_BACK_TO_WINDOW, 0, 0);
     });
 }
 

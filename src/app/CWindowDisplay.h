@@ -4,6 +4,7 @@
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CFramePresenter.h"
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/CPixelFrameScaler.h"
 #include "platform/PlatformVideo.h"
 
 #include <memory>
@@ -86,6 +87,7 @@ private:
     int32_t m_width, m_height;
     std::unique_ptr<CPlatformVideo> m_video;
     std::unique_ptr<CVideoPart> m_part;
+    CPixelFrameScaler m_scaler; // scales the frame on the processor's vector instructions
     std::unique_ptr<CFramePresenter> m_presenter;
     std::unique_ptr<CDisplay> m_display;
     CImage m_menuImage;

@@ -1,7 +1,7 @@
 #include "core/CKeyTranslator.h"
 
 #include "core/MainWindowLink.h"
-#include "core/WindowMessages.h"
+#include "core/EngineMessages.h"
 
 namespace {
 intptr_t SendToMainWindow(uint32_t message, int32_t key) {
@@ -11,9 +11,9 @@ intptr_t SendToMainWindow(uint32_t message, int32_t key) {
 } // namespace
 
 bool IsDeactivation(uint32_t message, uintptr_t wParam) {
-    if (message == WindowMessage::kActivateApp)
+    if (message == WM_ACTIVATEAPP)
         return wParam == 0;
-    if (message != WindowMessage::kActivate)
+    if (message != WM_ACTIVATE)
         return false;
     const uintptr_t low = wParam & 0xFFFF, high = (wParam >> 16) & 0xFFFF;
     return high != 0 || (low != 1 && low != 2);
@@ -23,36 +23,36 @@ intptr_t CKeyTranslator::KeyDown(int32_t key) {
     if (!m_held) {
         m_heldKey = key;
         m_held = true;
-        return SendToMainWindow(WindowMessage::kKeyPressed, key);
+        return SendToMainWindow(WM_KEY_PRESSED, key);
     }
-    return SendToMainWindow(WindowMessage::kKeyRepeated, key);
+    return SendToMainWindow(WM_KEY_REPEATED, key);
 }
 
 void CKeyTranslator::Release(int32_t key) {
     if (!m_held)
         return;
     m_held = false;
-    SendToMainWindow(WindowMessage::kKeyReleased, key);
+    SendToMainWindow(WM_KEY_RELEASED, key);
 }
 
 bool CKeyTranslator::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
     const int32_t key = static_cast<int32_t>(wParam & 0xFFFF);
     switch (message) {
-    case WindowMessage::kKeyDown:
+    case WM_KEYDOWN:
         KeyDown(key);
         return true;
-    case WindowMessage::kKeyUp:
+    case WM_KEYUP:
         Release(key);
         return true;
-    case WindowMessage::kSysKeyDown:
+    case WM_SYSKEYDOWN:
         // F10 is the one system key the engine takes; it still reaches the
         // system menu unless the receiver claimed it.
-        return key == VirtualKey::kF10 && KeyDown(VirtualKey::kF10) != 0;
-    case WindowMessage::kSysKeyUp:
+        return key == VK_F10 && KeyDown(VK_F10) != 0;
+    case WM_SYSKEYUP:
         Release(key);
         return false;
-    case WindowMessage::kActivate:
-    case WindowMessage::kActivateApp:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
         if (IsDeactivation(message, wParam))
             Release(m_heldKey);
         return false;

@@ -5,52 +5,51 @@
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
 #include "core/Saturate.h"
-#include "core/WindowMessages.h"
+#include "core/EngineMessages.h"
 
 #include <climits>
 
 bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
-    using namespace WindowMessage;
     switch (message) {
-    case kMouseMove:
-    case kMouseWheel:
-    case kNcMouseMove:
-    case kNcActivate:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL:
+    case WM_NCMOUSEMOVE:
+    case WM_NCACTIVATE:
         ShowAndReset();
         break;
-    case kLButtonDown:
-    case kNcLButtonDown:
-    case kLButtonUp:
-    case kLButtonDblClk:
-    case kNcLButtonUp:
-    case kNcLButtonDblClk:
-        m_leftDown = message == kLButtonDown || message == kNcLButtonDown;
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+        m_leftDown = message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN;
         ShowAndReset();
         break;
-    case kRButtonDown:
-    case kNcRButtonDown:
-    case kRButtonUp:
-    case kRButtonDblClk:
-    case kNcRButtonUp:
-    case kNcRButtonDblClk:
-        m_rightDown = message == kRButtonDown || message == kNcRButtonDown;
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONUP:
+    case WM_NCRBUTTONDBLCLK:
+        m_rightDown = message == WM_RBUTTONDOWN || message == WM_NCRBUTTONDOWN;
         ShowAndReset();
         break;
-    case kMButtonDown:
-    case kNcMButtonDown:
-    case kMButtonUp:
-    case kMButtonDblClk:
-    case kNcMButtonUp:
-    case kNcMButtonDblClk:
-        m_middleDown = message == kMButtonDown || message == kNcMButtonDown;
+    case WM_MBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCMBUTTONUP:
+    case WM_NCMBUTTONDBLCLK:
+        m_middleDown = message == WM_MBUTTONDOWN || message == WM_NCMBUTTONDOWN;
         ShowAndReset();
         break;
-    case kExitMenuLoop:
+    case WM_EXITMENULOOP:
         // The menu ate the button releases.
         m_leftDown = m_middleDown = m_rightDown = false;
         break;
-    case kActivate:
-    case kActivateApp:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
         if (IsDeactivation(message, wParam)) {
             if (CMainWindowLink* window = GetMainWindowLink())
                 window->SetCursorVisible(true);

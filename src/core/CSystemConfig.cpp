@@ -6,7 +6,7 @@
 #include "core/ErrorBox.h"
 #include "core/MainWindowLink.h"
 #include "core/TokenSet.h"
-#include "core/WindowMessages.h"
+#include "core/EngineMessages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,9 +75,9 @@ void Notify(int32_t number, int32_t value) {
     const uintptr_t wParam = static_cast<uintptr_t>(number);
     const intptr_t lParam = value;
     if (IsPostedSetting(number))
-        window->PostMessage(WindowMessage::kConfigChanged, wParam, lParam);
+        window->PostMessage(WM_CONFIG_CHANGED, wParam, lParam);
     else
-        window->SendMessage(WindowMessage::kConfigChanged, wParam, lParam);
+        window->SendMessage(WM_CONFIG_CHANGED, wParam, lParam);
 }
 
 void AppendKey(std::string& out, const char* key) {

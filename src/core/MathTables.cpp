@@ -3,11 +3,9 @@
 #include <cmath>
 
 double g_sineTable[kSineTableSize];
-uint32_t g_reciprocalTable[kReciprocalTableSize];
 
 namespace {
 bool s_sineReady = false;
-bool s_reciprocalReady = false;
 // 2*pi/4096 as the double the table is defined with.
 constexpr double kAngleStep = 0.0015339807878856412;
 } // namespace
@@ -18,12 +16,4 @@ void InitSineTable() {
     for (int i = 0; i < kSineTableSize; ++i)
         g_sineTable[i] = std::sin(i * kAngleStep);
     s_sineReady = true;
-}
-
-void InitReciprocalTable() {
-    if (s_reciprocalReady)
-        return;
-    for (uint32_t i = 1; i < kReciprocalTableSize; ++i)
-        g_reciprocalTable[i] = 65536u / i;
-    s_reciprocalReady = true;
 }

@@ -114,7 +114,7 @@ std::string MakeFullPath(const std::string& text) {
     if (colon != kSjisNotFound) {
         const size_t c = static_cast<size_t>(colon);
         if (c + 1 == path.size()) path += '\\';
-        else if (path[c + 1] != '\\') path = path.substr(0, c + 1) + "\\" + path.substr(c + 1);
+        else if (path[c + 1] != '\\') path.insert(c + 1, 1, '\\');
         return path;
     }
     return GetBaseFolder() + path;

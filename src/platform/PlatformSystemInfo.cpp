@@ -15,16 +15,75 @@
 #endif
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
 
+std::string VendorShortName(const std::string& vendorId) {
+    if (vendorId == "GenuineIntel") return "Intel";
+    if (vendorId == "AuthenticAMD") return "AMD";
+    if (vendorId == "CyrixInstead") return "Cyrix";
+    if (vendorId == "CentaurHauls") return "IDT";
+    if (vendorId == "RiseRiseRise") return "Rise";
+    return vendorId;
+}
+
+void DecodeCpuId(CCpuInfo& info, const uint32_t leaf0[3], uint32_t leaf1Eax, uint32_t leaf1Edx,
+                 uint32_t extEdx, bool osSavesSse) {
+    char id[13] = {};
+    std::memcpy(id, &leaf0[0], 4);
+    std::memcpy(id + 4, &leaf0[1], 4);
+    std::memcpy(id + 8, &leaf0[2], 4);
+    info.hasCpuId = true;
+    info.vendorId = id;
+    info.vendorName = VendorShortName(info.vendorId);
+    info.fpu = (leaf1Edx & 1u) != 0;
+    info.mmx = (leaf1Edx & (1u << 23)) != 0;
+    info.sse = (leaf1Edx & (1u << 25)) != 0 && osSavesSse;
+    info.sse2 = (leaf1Edx & (1u << 26)) != 0 && osSavesSse;
+    info.stepping = static_cast<int32_t>(leaf1Eax & 0xF);
+    info.model = static_cast<int32_t>((leaf1Eax >> 4) & 0xF);
+    info.family = static_cast<int32_t>((leaf1Eax >> 8) & 0xF);
+    info.amd3dNow = info.amd3dNowExt = false;
+    if (info.vendorName == "AMD") {
+        info.amd3dNow = (extEdx & (1u << 31)) != 0;
+        info.amd3dNowExt = (extEdx & (1u << 30)) != 0;
+    }
+}
+
+namespace {
+CCpuInfo ReadCpuInfo() {
+    CCpuInfo info;
+    info.detected = true;
+    uint32_t a, b, c, d;
+    if (!PlatformCpuId(0, a, b, c, d)) return info;
+    const uint32_t leaf0[3] = {b, d, c};
+    uint32_t eax1 = 0, edx1 = 0, extEdx = 0;
+    if (PlatformCpuId(1, a, b, c, d)) {
+        eax1 = a;
+        edx1 = d;
+    }
+    if (PlatformCpuId(0x80000001u, a, b, c, d)) extEdx = d;
+    DecodeCpuId(info, leaf0, eax1, edx1, extEdx, PlatformOsSavesSseState());
+    // AVX2: leaf 7 EBX bit 5, usable only when the system saves the AVX state.
+    info.avx2 = PlatformCpuId(7, a, b, c, d) && (b & (1u << 5)) != 0 && PlatformOsSavesAvxState();
+    return info;
+}
+} // namespace
+
+// Safe from any thread and from other files' start-up code.
+const CCpuInfo& DetectCpuFeatures() {
+    static const CCpuInfo info = ReadCpuInfo();
+    return info;
+}
+
 bool PlatformCpuId(uint32_t leaf, uint32_t& eax, uint32_t& ebx, uint32_t& ecx, uint32_t& edx) {
     eax = ebx = ecx = edx = 0;
 #if QM_HAS_CPUID
-    // __get_cpuid checks the highest leaf of the leaf's range first.
+    // __get_cpuid_count checks the highest leaf of the leaf's range first.
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(leaf, &a, &b, &c, &d) == 0) return false;
+    if (__get_cpuid_count(leaf, 0, &a, &b, &c, &d) == 0) return false;
     eax = a;
     ebx = b;
     ecx = c;
@@ -42,6 +101,21 @@ bool PlatformOsSavesSseState() {
     // the x86-64 calling convention); a 32-bit kernel without FXSR support
     // would not start a program built for SSE2 at all.
     return true;
+#else
+    return false;
+#endif
+}
+
+bool PlatformOsSavesAvxState() {
+#if QM_HAS_CPUID
+    uint32_t a, b, c, d;
+    // Leaf 1 ECX bit 27: the system has switched on the extended-state
+    // instructions; then XCR0 bits 1 and 2 say it saves SSE and AVX state.
+    if (!PlatformCpuId(1, a, b, c, d) || (c & (1u << 27)) == 0) return false;
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
+    (void)high;
+    return (low & 6u) == 6u;
 #else
     return false;
 #endif

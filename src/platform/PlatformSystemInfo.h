@@ -5,6 +5,29 @@
 
 // Questions about the machine and the starting of other programs.
 
+// The processor's features, detected once for the whole program: the
+// system information and the pixel engine's choice of instruction set both
+// read them from here.
+struct CCpuInfo {
+    bool detected = false;
+    bool hasCpuId = false;
+    std::string vendorId = "Unknown";   // the 12 characters of leaf 0
+    std::string vendorName = "Unknown"; // "Intel", "AMD", ... or the id itself
+    bool fpu = false, mmx = false, sse = false, sse2 = false, amd3dNow = false, amd3dNowExt = false;
+    bool avx2 = false; // and the system saves the AVX registers
+    int32_t family = 0, model = 0, stepping = 0;
+};
+
+// Fills the processor information once; later calls return at once.
+const CCpuInfo& DetectCpuFeatures();
+// The short vendor name of an identification text.
+std::string VendorShortName(const std::string& vendorId);
+// Fills `info` from raw identification registers (leaf 0 EBX, EDX, ECX;
+// leaf 1 EAX, EDX; leaf 0x80000001 EDX) and whether the system saves SSE
+// state. Detection and tests share it.
+void DecodeCpuId(CCpuInfo& info, const uint32_t leaf0[3], uint32_t leaf1Eax, uint32_t leaf1Edx,
+                 uint32_t extEdx, bool osSavesSse);
+
 // Runs the processor identification instruction for `leaf` (sub-leaf 0).
 // False when the processor has no such instruction or does not know the
 // leaf; the registers are then zero.
@@ -12,6 +35,9 @@ bool PlatformCpuId(uint32_t leaf, uint32_t& eax, uint32_t& ebx, uint32_t& ecx, u
 // Whether the system saves the SSE registers across task switches, so that
 // SSE instructions may be used at all.
 bool PlatformOsSavesSseState();
+// Whether the system saves the AVX registers (the processor reports the
+// system's extended-state switch and it covers the SSE and AVX state).
+bool PlatformOsSavesAvxState();
 // The time-stamp counter, 0 on processors without one.
 uint64_t PlatformReadTimeStampCounter();
 

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kVkMenu = 0x12; // Alt
-constexpr uint32_t kVkF10 = 0x79;
-
 WPARAM MouseKeyFlags(uint32_t buttons) {
     WPARAM flags = 0;
     if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
@@ -87,9 +84,9 @@ void TranslateKey(CPlatformWindow* window, const SDL_KeyboardEvent& e) {
     const uint32_t vk = VirtualKeyFromScancode(e.keysym.scancode);
     if (vk == 0) return;
     const bool down = e.state == SDL_PRESSED;
-    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || vk == kVkMenu;
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || vk == static_cast<uint32_t>(VK_MENU);
     // Keys pressed with Alt, Alt itself and F10 are system keys.
-    const bool system = alt || vk == kVkF10;
+    const bool system = alt || vk == static_cast<uint32_t>(VK_F10);
     // Repeat count 1; bit 29 Alt held; bit 30 the key was down before;
     // bit 31 the key is being released.
     uint32_t bits = 1;

@@ -30,10 +30,17 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT WM_NCACTIVATE = 0x0086;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+constexpr UINT WM_NCRBUTTONDBLCLK = 0x00A6;
 constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+constexpr UINT WM_NCMBUTTONUP = 0x00A8;
+constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
@@ -57,6 +64,33 @@ constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
 constexpr UINT WM_MOVING = 0x0216;
 constexpr UINT WM_APP = 0x8000;
+
+// Further messages and parameters the engine handles.
+constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_POWER = 0x0048;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SIZING = 0x0214;
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr UINT WM_IME_NOTIFY = 0x0282;
+
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_SCREENSAVE = 0xF140;
+constexpr UINT SC_MONITORPOWER = 0xF170;
+
+constexpr WPARAM PWR_SUSPENDREQUEST = 1;
+constexpr WPARAM PBT_APMQUERYSUSPEND = 0;
+constexpr LRESULT BROADCAST_QUERY_DENY = 0x424D5144;
+constexpr WPARAM IMN_OPENSTATUSWINDOW = 2;
+
+// WM_SIZING, wParam: the edge being dragged.
+constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5,
+                 WMSZ_BOTTOM = 6, WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+
+// Virtual-key codes with a meaning of their own to the window layer and the
+// engine (key messages carry them in wParam).
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr int32_t VK_MENU = 0x12; // Alt
+constexpr int32_t VK_F10 = 0x79;
 
 // WM_ACTIVATE, low word of wParam.
 constexpr UINT WA_INACTIVE = 0;

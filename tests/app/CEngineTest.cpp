@@ -2,7 +2,7 @@
 #include "app/CEngine.h"
 #include "app/CMenuBar.h"
 #include "app/CWindowDisplay.h"
-#include "app/EngineMessages.h"
+#include "app/MenuCommands.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "core/KeyState.h"

@@ -83,12 +83,15 @@ protected:
         std::random_device seed;
         m_root = fs::path("/tmp") / ("qma-" + std::to_string(seed() % 1000000000u));
         fs::create_directories(m_root);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
             const char* old = std::getenv(name);
             m_saved.emplace_back(name, old ? old : "");
         }
         SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
         SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
+        // The checkout itself may lie in the temporary folder (CI clones
+        // there); the warning about running from it is not what is tested.
+        SetEnvironmentValue("TMPDIR", (m_root / "tmp").string());
         ResetFolderRegistry();
         InstallProductInfo();
     }
@@ -132,7 +135,9 @@ TEST_F(GameApplicationTest, FaultsInAStageEndInTheirBoxAndTheConfigurationIsWrit
         EXPECT_EQ(app.Run(), 0) << c.caption;
         ASSERT_EQ(boxes.Shown().size(), 1u) << c.caption;
         EXPECT_EQ(boxes.Shown()[0].caption, c.caption);
-        if (c.text) EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        if (c.text) {
+            EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        }
         EXPECT_TRUE(fs::exists(ConfigFile())) << c.caption;
     }
 }

@@ -114,7 +114,9 @@ TEST_F(SingleInstance, HolderWithoutMatchingWindowGetsTheBox) {
     for (const bool answering : {false, true}) {
         CPlatformNamedMutex holder;
         ASSERT_EQ(holder.Create(m_mutexName), CPlatformNamedMutex::CreateResult::kCreated);
-        if (answering) ASSERT_TRUE(holder.AnswerRaiseRequests());
+        if (answering) {
+            ASSERT_TRUE(holder.AnswerRaiseRequests());
+        }
 
         CPlatformChildProcess second;
         Start(second, "second.txt");

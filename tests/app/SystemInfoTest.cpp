@@ -1,6 +1,7 @@
 #include "app/SystemInfo.h"
 #include "app/VersionInfo.h"
 #include "core/PathText.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "platform/PlatformGlyphs.h"
 #include "platform/PlatformSystemInfo.h"
 
@@ -54,6 +55,10 @@ TEST(CpuFeatures, ThisProcessor) {
     EXPECT_TRUE(info.hasCpuId);
     EXPECT_TRUE(info.sse2); // part of the x86-64 baseline
     EXPECT_NE(ReadTimeStampCounter(), 0u);
+    // The pixel engine's choices come from the same detection.
+    EXPECT_EQ(CpuHasMmx(), info.mmx);
+    EXPECT_EQ(CpuHasSse(), info.sse);
+    EXPECT_EQ(GetBestVectorLevel(), info.avx2 ? VectorLevel::Avx2 : VectorLevel::Sse2);
 #endif
 }
 

@@ -7,7 +7,7 @@
 #include "core/ErrorBox.h"
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
-#include "core/WindowMessages.h"
+#include "core/EngineMessages.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ public:
     };
     bool IsActive() const override { return true; }
     intptr_t SendMessage(uint32_t id, uintptr_t w, intptr_t l) override {
-        EXPECT_EQ(id, WindowMessage::kConfigChanged);
+        EXPECT_EQ(id, WM_CONFIG_CHANGED);
         messages.push_back({static_cast<int32_t>(w), l, false});
         return 0;
     }

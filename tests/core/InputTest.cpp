@@ -6,7 +6,7 @@
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
-#include "core/WindowMessages.h"
+#include "core/EngineMessages.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,6 @@ protected:
     CFakeWindow window;
 };
 
-using namespace WindowMessage;
 using Msg = CFakeWindow::Message;
 } // namespace
 
@@ -86,39 +85,39 @@ TEST(KeyNames, NamesAndCodes) {
 
 TEST_F(InputTest, KeyTranslatorTracksOneKey) {
     CKeyTranslator keys;
-    EXPECT_TRUE(keys.HandleMessage(kKeyDown, 'A', 0));
-    EXPECT_TRUE(keys.HandleMessage(kKeyDown, 'A', 0)); // auto-repeat
-    EXPECT_TRUE(keys.HandleMessage(kKeyDown, 'B', 0));
-    EXPECT_TRUE(keys.HandleMessage(kKeyUp, 'B', 0));
-    EXPECT_TRUE(keys.HandleMessage(kKeyUp, 'A', 0)); // consumed, nothing sent
-    EXPECT_EQ(window.messages, (std::vector<Msg>{{kKeyPressed, 'A', 0, false},
-                                                 {kKeyRepeated, 'A', 0, false},
-                                                 {kKeyRepeated, 'B', 0, false},
-                                                 {kKeyReleased, 'B', 0, false}}));
+    EXPECT_TRUE(keys.HandleMessage(WM_KEYDOWN, 'A', 0));
+    EXPECT_TRUE(keys.HandleMessage(WM_KEYDOWN, 'A', 0)); // auto-repeat
+    EXPECT_TRUE(keys.HandleMessage(WM_KEYDOWN, 'B', 0));
+    EXPECT_TRUE(keys.HandleMessage(WM_KEYUP, 'B', 0));
+    EXPECT_TRUE(keys.HandleMessage(WM_KEYUP, 'A', 0)); // consumed, nothing sent
+    EXPECT_EQ(window.messages, (std::vector<Msg>{{WM_KEY_PRESSED, 'A', 0, false},
+                                                 {WM_KEY_REPEATED, 'A', 0, false},
+                                                 {WM_KEY_REPEATED, 'B', 0, false},
+                                                 {WM_KEY_RELEASED, 'B', 0, false}}));
     window.messages.clear();
 
     // Alt+Tab away while a key is held releases it.
-    keys.HandleMessage(kKeyDown, 'C', 0);
-    EXPECT_FALSE(keys.HandleMessage(kActivate, 1, 0)); // activation: nothing
-    EXPECT_FALSE(keys.HandleMessage(kActivate, 0, 0));
+    keys.HandleMessage(WM_KEYDOWN, 'C', 0);
+    EXPECT_FALSE(keys.HandleMessage(WM_ACTIVATE, 1, 0)); // activation: nothing
+    EXPECT_FALSE(keys.HandleMessage(WM_ACTIVATE, 0, 0));
     EXPECT_FALSE(keys.IsHeld());
-    keys.HandleMessage(kKeyDown, 'D', 0);
-    EXPECT_FALSE(keys.HandleMessage(kActivate, 0x10001, 0)); // minimised
-    keys.HandleMessage(kKeyDown, 'E', 0);
-    EXPECT_FALSE(keys.HandleMessage(kActivateApp, 0, 0));
-    EXPECT_EQ(window.messages, (std::vector<Msg>{{kKeyPressed, 'C', 0, false}, {kKeyReleased, 'C', 0, false},
-                                                 {kKeyPressed, 'D', 0, false}, {kKeyReleased, 'D', 0, false},
-                                                 {kKeyPressed, 'E', 0, false}, {kKeyReleased, 'E', 0, false}}));
+    keys.HandleMessage(WM_KEYDOWN, 'D', 0);
+    EXPECT_FALSE(keys.HandleMessage(WM_ACTIVATE, 0x10001, 0)); // minimised
+    keys.HandleMessage(WM_KEYDOWN, 'E', 0);
+    EXPECT_FALSE(keys.HandleMessage(WM_ACTIVATEAPP, 0, 0));
+    EXPECT_EQ(window.messages, (std::vector<Msg>{{WM_KEY_PRESSED, 'C', 0, false}, {WM_KEY_RELEASED, 'C', 0, false},
+                                                 {WM_KEY_PRESSED, 'D', 0, false}, {WM_KEY_RELEASED, 'D', 0, false},
+                                                 {WM_KEY_PRESSED, 'E', 0, false}, {WM_KEY_RELEASED, 'E', 0, false}}));
     window.messages.clear();
 
     // F10 arrives as a system key; consumed only when the receiver answers.
-    EXPECT_FALSE(keys.HandleMessage(kSysKeyDown, 121, 0));
-    EXPECT_FALSE(keys.HandleMessage(kSysKeyUp, 121, 0));
+    EXPECT_FALSE(keys.HandleMessage(WM_SYSKEYDOWN, 121, 0));
+    EXPECT_FALSE(keys.HandleMessage(WM_SYSKEYUP, 121, 0));
     window.answer = 1;
-    EXPECT_TRUE(keys.HandleMessage(kSysKeyDown, 121, 0));
-    EXPECT_FALSE(keys.HandleMessage(kSysKeyDown, 18, 0)); // other system keys pass
-    EXPECT_EQ(window.messages, (std::vector<Msg>{{kKeyPressed, 121, 0, false}, {kKeyReleased, 121, 0, false},
-                                                 {kKeyPressed, 121, 0, false}}));
+    EXPECT_TRUE(keys.HandleMessage(WM_SYSKEYDOWN, 121, 0));
+    EXPECT_FALSE(keys.HandleMessage(WM_SYSKEYDOWN, 18, 0)); // other system keys pass
+    EXPECT_EQ(window.messages, (std::vector<Msg>{{WM_KEY_PRESSED, 121, 0, false}, {WM_KEY_RELEASED, 121, 0, false},
+                                                 {WM_KEY_PRESSED, 121, 0, false}}));
 }
 
 TEST_F(InputTest, KeyStateNeedsAnActiveWindow) {
@@ -140,14 +139,14 @@ TEST_F(InputTest, KeyStateNeedsAnActiveWindow) {
 
 TEST_F(InputTest, MouseButtonsAndIdleCursor) {
     CMouseHook mouse;
-    EXPECT_FALSE(mouse.HandleMessage(kLButtonDown, 0, 0));
-    mouse.HandleMessage(kNcRButtonDown, 0, 0);
-    mouse.HandleMessage(kMButtonDown, 0, 0);
+    EXPECT_FALSE(mouse.HandleMessage(WM_LBUTTONDOWN, 0, 0));
+    mouse.HandleMessage(WM_NCRBUTTONDOWN, 0, 0);
+    mouse.HandleMessage(WM_MBUTTONDOWN, 0, 0);
     EXPECT_TRUE(mouse.IsLeftDown() && mouse.IsRightDown() && mouse.IsMiddleDown());
-    mouse.HandleMessage(kLButtonDblClk, 0, 0); // a double click counts as a release
-    mouse.HandleMessage(kNcRButtonUp, 0, 0);
+    mouse.HandleMessage(WM_LBUTTONDBLCLK, 0, 0); // a double click counts as a release
+    mouse.HandleMessage(WM_NCRBUTTONUP, 0, 0);
     EXPECT_FALSE(mouse.IsLeftDown() || mouse.IsRightDown());
-    mouse.HandleMessage(kExitMenuLoop, 0, 0);
+    mouse.HandleMessage(WM_EXITMENULOOP, 0, 0);
     EXPECT_FALSE(mouse.IsMiddleDown());
 
     GetSystemConfig().settings.IsHideCursor = true;
@@ -161,13 +160,13 @@ TEST_F(InputTest, MouseButtonsAndIdleCursor) {
     mouse.UpdateIdle(1);
     EXPECT_FALSE(window.cursorVisible);
     EXPECT_TRUE(mouse.IsCursorHidden());
-    mouse.HandleMessage(kMouseMove, 0, 0);
+    mouse.HandleMessage(WM_MOUSEMOVE, 0, 0);
     EXPECT_TRUE(window.cursorVisible);
     EXPECT_EQ(mouse.GetIdleTime(), 0);
 
-    mouse.HandleMessage(kLButtonDown, 0, 0);
+    mouse.HandleMessage(WM_LBUTTONDOWN, 0, 0);
     window.cursorVisible = false;
-    mouse.HandleMessage(kActivate, 0, 0); // deactivated: shown, buttons up
+    mouse.HandleMessage(WM_ACTIVATE, 0, 0); // deactivated: shown, buttons up
     EXPECT_TRUE(window.cursorVisible);
     EXPECT_FALSE(mouse.IsLeftDown());
 

@@ -166,8 +166,9 @@ TEST(Easing, TableOfAllCurves) {
         EXPECT_NEAR(f(0.75), k.at75, 1e-15) << k.name;
         EXPECT_NEAR(f(0.0), 0.0, 1e-15) << k.name;
         EXPECT_NEAR(f(1.0), 1.0, 1e-15) << k.name;
-        if (k.id == 100 || k.id >= 400) // the S-shaped curves pass the middle
+        if (k.id == 100 || k.id >= 400) { // the S-shaped curves pass the middle
             EXPECT_NEAR(f(0.5), 0.5, 1e-15) << k.name;
+        }
         double previous = f(0.0);
         for (int step = 1; step <= 1000; ++step) {
             const double y = f(step / 1000.0);

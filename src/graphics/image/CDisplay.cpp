@@ -107,8 +107,7 @@ bool CDisplay::EnterFullScreen() {
                              ? "WindowsAPIによる解像度の変更に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します"
                              : "DirectDrawのディスプレイモードの設定に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します";
     std::snprintf(text, sizeof text, format, m_full.width, m_full.height, m_full.bitsPerPixel);
-    // The caption is written with the forms Shift-JIS has.
-    ShowPlatformMessageBox("錯誤", text, MessageBoxStyle::kOkError);
+    ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kOkError);
     if (m_fullScreenFailed) m_fullScreenFailed();
     return false;
 }

@@ -54,7 +54,7 @@ public:
     bool HasDisplayMode(int width, int height, int bpp);
     void ListDisplayModes(std::vector<CVideoMode>& modes) const;
     // 0 done, −1 without a video layer. A full-screen mode the display
-    // refuses shows the "錯誤" box and calls the failure handler (which puts
+    // refuses shows the "エラー" box and calls the failure handler (which puts
     // the configuration back to window mode); it is not fatal.
     int SetScreenMode(int mode, int width, int height, int bpp);
     void FollowWindowMonitor();

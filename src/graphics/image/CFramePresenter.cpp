@@ -8,22 +8,26 @@
 namespace {
 int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
-// One source column or row per destination pixel: the index of the first
-// sample and, for bilinear sampling, the weight of the second out of 256.
-struct CSample {
-    int index;
-    uint32_t weight;
+// The samples of one axis, one entry per destination pixel first..last−1:
+// the first source index, the second (the first again when the weight is
+// 0, so that nothing past the picture is ever read) and the weight of the
+// second out of 256.
+struct CAxisSamples {
+    std::vector<int32_t> first, second;
+    std::vector<uint32_t> weight;
 };
 
-// 16.16 positions of the destination pixels first..last−1 along one axis.
-// Positions step from the rectangle's first pixel `start`, whatever part is
-// asked for, so that areas scaled separately meet without a seam. `smooth`
-// moves the position by half a source pixel so that it names the left or
-// upper sample of the pair; positions outside the source clamp to its edge
-// with weight 0.
-void BuildSamples(std::vector<CSample>& samples, int first, int last, int start, double origin, double scale,
-                  int sourceSize, bool smooth) {
-    samples.clear();
+// 16.16 positions step from the rectangle's first pixel `start`, whatever
+// part is asked for, so that areas scaled separately meet without a seam.
+// `smooth` moves the position by half a source pixel so that it names the
+// left or upper sample of the pair; positions outside the source clamp to
+// its edge with weight 0.
+void BuildSamples(CAxisSamples& samples, int first, int last, int start, double origin, double scale, int sourceSize,
+                  bool smooth) {
+    const size_t count = static_cast<size_t>(last - first);
+    samples.first.resize(count);
+    samples.second.resize(count);
+    samples.weight.resize(count);
     const int64_t step = std::llround(scale * 65536.0);
     const int64_t base = std::llround(((start + 0.5 - origin) * scale - (smooth ? 0.5 : 0.0)) * 65536.0);
     for (int i = first; i < last; ++i) {
@@ -35,7 +39,10 @@ void BuildSamples(std::vector<CSample>& samples, int first, int last, int start,
             if (index > sourceSize - 1) index = sourceSize - 1;
             weight = 0;
         }
-        samples.push_back({static_cast<int>(index), weight});
+        const size_t k = static_cast<size_t>(i - first);
+        samples.first[k] = static_cast<int32_t>(index);
+        samples.second[k] = static_cast<int32_t>(weight != 0 ? index + 1 : index);
+        samples.weight[k] = weight;
     }
 }
 
@@ -48,6 +55,19 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 }
 } // namespace
 
+void CPlainFrameScaler::NearestRowPlain(uint32_t* out, const uint32_t* row, const int32_t* first, int count) {
+    for (int i = 0; i < count; ++i) out[i] = row[first[i]];
+}
+
+void CPlainFrameScaler::SmoothRowPlain(uint32_t* out, const uint32_t* upper, const uint32_t* lower,
+                                       const CFrameColumns& columns, int count, uint32_t fy) {
+    for (int i = 0; i < count; ++i) {
+        const int32_t c = columns.first[i], d = columns.second[i];
+        const uint32_t fx = columns.weight[i];
+        out[i] = Lerp(Lerp(upper[c], upper[d], fx), Lerp(lower[c], lower[d], fx), fy);
+    }
+}
+
 void CPlainFrameScaler::Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
                               const CFrameRect& clip, bool smooth) const {
     if (!dest.HasPixels() || !source.HasPixels() || !(right > left) || !(bottom > top)) return;
@@ -55,27 +75,20 @@ void CPlainFrameScaler::Scale(CImage& dest, double left, double top, double righ
     const CFrameRect area = rect.Intersect(clip)
                                 .Intersect({0, 0, dest.GetWidth(), dest.GetHeight()});
     if (area.IsEmpty()) return;
-    std::vector<CSample> columns, rows;
+    CAxisSamples columns, rows;
     BuildSamples(columns, area.left, area.right, rect.left, left, source.GetWidth() / (right - left), source.GetWidth(), smooth);
     BuildSamples(rows, area.top, area.bottom, rect.top, top, source.GetHeight() / (bottom - top), source.GetHeight(), smooth);
+    const CFrameColumns view{columns.first.data(), columns.second.data(), columns.weight.data()};
     const int width = area.Width();
     for (int j = 0; j < area.Height(); ++j) {
         uint32_t* out = dest.GetRow(area.top + j) + area.left;
-        const uint32_t* upper = source.GetRow(rows[j].index);
+        const uint32_t* upper = source.GetRow(rows.first[static_cast<size_t>(j)]);
         if (!smooth) {
-            for (int i = 0; i < width; ++i) out[i] = upper[columns[i].index];
+            NearestRow(out, upper, view.first, width);
             continue;
         }
-        // A zero weight never reads the second sample, which may not exist.
-        const uint32_t fy = rows[j].weight;
-        const uint32_t* lower = fy != 0 ? source.GetRow(rows[j].index + 1) : upper;
-        for (int i = 0; i < width; ++i) {
-            const int c = columns[i].index;
-            const uint32_t fx = columns[i].weight;
-            const uint32_t a = fx != 0 ? Lerp(upper[c], upper[c + 1], fx) : upper[c];
-            const uint32_t b = fx != 0 ? Lerp(lower[c], lower[c + 1], fx) : lower[c];
-            out[i] = fy != 0 ? Lerp(a, b, fy) : a;
-        }
+        const uint32_t* lower = source.GetRow(rows.second[static_cast<size_t>(j)]);
+        SmoothRow(out, upper, lower, view, width, rows.weight[static_cast<size_t>(j)]);
     }
 }
 

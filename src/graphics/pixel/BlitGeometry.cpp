@@ -62,19 +62,29 @@ bool BeginPolyTex(const PolyRequest& request, IntRect& clip, int32_t& first, int
     return BuildPolygonEdgesTex(clip, request.corners, request.texture, first, last);
 }
 
-void RunPoly(RowFn row, uint32_t weight, const PolyRequest& request) {
-    const PixelSurface& src = request.source;
+namespace {
+// Walks every span of a textured polygon, gathers the samples `sample`(u, v)
+// in runs of at most kGatherChunk and hands each run to the row kernel.
+template <class Sample>
+void RunPolyGathered(RowFn row, uint32_t weight, const PolyRequest& request, Sample sample) {
     uint32_t samples[kGatherChunk];
     ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
         int64_t u = span.u, v = span.v;
         uint32_t* dst = request.dest.Row(r);
         for (int32_t x = span.x; x < span.end;) {
             const int32_t n = std::min(kGatherChunk, span.end - x);
-            for (int32_t i = 0; i < n; ++i, u += span.du, v += span.dv)
-                samples[i] = src.At(Clamp(u >> 16, src.width - 1), Clamp(v >> 16, src.height - 1));
+            for (int32_t i = 0; i < n; ++i, u += span.du, v += span.dv) samples[i] = sample(u, v);
             row(dst + x, samples, n, weight);
             x += n;
         }
+    });
+}
+} // namespace
+
+void RunPoly(RowFn row, uint32_t weight, const PolyRequest& request) {
+    const PixelSurface& src = request.source;
+    RunPolyGathered(row, weight, request, [&](int64_t u, int64_t v) {
+        return src.At(Clamp(u >> 16, src.width - 1), Clamp(v >> 16, src.height - 1));
     });
 }
 
@@ -154,17 +164,8 @@ void RunScaledSmooth(RowFn row, uint32_t weight, bool mmxSample, const PixelSurf
 }
 
 void RunPolySmooth(RowFn row, uint32_t weight, bool mmxSample, const PolyRequest& request) {
-    uint32_t samples[kGatherChunk];
     auto fixed = [](int64_t p) { return int32_t(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); };
-    ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
-        int64_t u = span.u, v = span.v;
-        uint32_t* dst = request.dest.Row(r);
-        for (int32_t x = span.x; x < span.end;) {
-            const int32_t n = std::min(kGatherChunk, span.end - x);
-            for (int32_t i = 0; i < n; ++i, u += span.du, v += span.dv)
-                samples[i] = SamplePolySmooth(request.source, fixed(u), fixed(v), mmxSample);
-            row(dst + x, samples, n, weight);
-            x += n;
-        }
+    RunPolyGathered(row, weight, request, [&](int64_t u, int64_t v) {
+        return SamplePolySmooth(request.source, fixed(u), fixed(v), mmxSample);
     });
 }

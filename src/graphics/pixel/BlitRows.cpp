@@ -124,11 +124,11 @@ uint32_t OverPixel(uint32_t d, uint32_t s, uint32_t w, bool mmx, bool opaqueCase
         return MapRgb(255, [&](int sh) { return (Channel(s, sh) * w + Channel(d, sh) * (256 - w)) >> 8; });
     const uint32_t k = (da * (256 - w)) >> 8, t = w + k;
     if (mmx) {
-        const uint32_t r = kReciprocal[t] & 0xFFFFu;
+        const uint32_t r = g_reciprocalTable[t] & 0xFFFFu;
         return MapRgb(t,
                       [&](int sh) { return ((((Channel(s, sh) * w + Channel(d, sh) * k) >> 8) * r) & 0xFFFFu) >> 8; });
     }
-    return MapRgb(t, [&](int sh) { return ((Channel(s, sh) * w + Channel(d, sh) * k) * kReciprocal[t]) >> 16; });
+    return MapRgb(t, [&](int sh) { return ((Channel(s, sh) * w + Channel(d, sh) * k) * g_reciprocalTable[t]) >> 16; });
 }
 
 RowFn GetRowFn(RowKernel kernel, VectorLevel level) {

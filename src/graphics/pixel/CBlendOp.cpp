@@ -247,7 +247,7 @@ void CBlendOpOver::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t w
     } else {
         const uint32_t w = ((256 - a) * da) >> 8, e = (a + w) & 255;
         if (e == 0) return;
-        *dest = MapRgb(e, [&](int sh) { return (kReciprocal[e] * (a * Channel(s, sh) + Channel(d, sh) * w)) >> 16; });
+        *dest = MapRgb(e, [&](int sh) { return (g_reciprocalTable[e] * (a * Channel(s, sh) + Channel(d, sh) * w)) >> 16; });
     }
 }
 
@@ -268,7 +268,7 @@ void CBlendOpDestAlphaMix::BlendAlpha(uint32_t* dest, const uint32_t* source, ui
     } else if (da != 255) {
         const uint32_t w = ((256 - da) * b) >> 8, e = (da + w) & 255;
         if (e == 0) return;
-        *dest = MapRgb(e, [&](int sh) { return (kReciprocal[e] * (w * Channel(s, sh) + Channel(d, sh) * da)) >> 16; });
+        *dest = MapRgb(e, [&](int sh) { return (g_reciprocalTable[e] * (w * Channel(s, sh) + Channel(d, sh) * da)) >> 16; });
     }
 }
 

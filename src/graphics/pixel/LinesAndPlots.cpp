@@ -19,6 +19,25 @@ bool Area(const PixelSurface& dest, const IntRect* clip, IntRect& out) {
 
 bool Inside(const IntRect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
+// A line's end points along its major axis (a) and its minor axis (b), in
+// the order in which a grows; A0 and A1 are the rounded major coordinates.
+// Exchanging the axes of a y-major line lets one walk serve both.
+struct CMajorAxisLine {
+    double a0, b0, a1, b1;
+    int32_t A0, A1;
+};
+CMajorAxisLine AlongMajorAxis(bool xMajor, double x0, double y0, double x1, double y1, int32_t X0, int32_t Y0,
+                              int32_t X1, int32_t Y1) {
+    CMajorAxisLine l{xMajor ? x0 : y0, xMajor ? y0 : x0, xMajor ? x1 : y1, xMajor ? y1 : x1, xMajor ? X0 : Y0,
+                     xMajor ? X1 : Y1};
+    if (l.a0 > l.a1) {
+        std::swap(l.a0, l.a1);
+        std::swap(l.b0, l.b1);
+        std::swap(l.A0, l.A1);
+    }
+    return l;
+}
+
 // a * b / c toward zero, the product in 128 bits so no coordinates can
 // overflow it; a zero divisor gives 0 (the segment is then degenerate on
 // that axis and the term has no effect).
@@ -81,14 +100,7 @@ void WalkLine(const IntRect& c, double x0, double y0, double x1, double y1, bool
         return;
     }
     const bool xMajor = dx > dy;
-    // Exchange the axes for a y-major line so one walk serves both.
-    double a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
-    int32_t A0 = xMajor ? X0 : Y0, A1 = xMajor ? X1 : Y1;
-    if (a0 > a1) {
-        std::swap(a0, a1);
-        std::swap(b0, b1);
-        std::swap(A0, A1);
-    }
+    const auto [a0, b0, a1, b1, A0, A1] = AlongMajorAxis(xMajor, x0, y0, x1, y1, X0, Y0, X1, Y1);
     const double d = a1 - a0;
     if (d < 1) return;
     const int32_t s = divideFirst ? TruncToInt(((b1 - b0) / d) * 65536) : TruncToInt((b1 - b0) * 65536 / d);
@@ -182,13 +194,7 @@ void DrawLineWithOpF(const IntRect* clip, const CBlendOp& op, const PixelSurface
     }
     if (X0 == X1 && Y0 == Y1) return;
     const bool xMajor = std::abs(X1 - X0) >= std::abs(Y1 - Y0);
-    double a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, a1 = xMajor ? x1 : y1, b1 = xMajor ? y1 : x1;
-    int32_t A0 = xMajor ? X0 : Y0, A1 = xMajor ? X1 : Y1;
-    if (a0 > a1) {
-        std::swap(a0, a1);
-        std::swap(b0, b1);
-        std::swap(A0, A1);
-    }
+    const auto [a0, b0, a1, b1, A0, A1] = AlongMajorAxis(xMajor, x0, y0, x1, y1, X0, Y0, X1, Y1);
     const double d = a1 - a0;
     const int32_t slope = d < 0.01 ? 0 : TruncToInt(((b1 - b0) / d) * 65536);
     const int32_t first = std::max(A0, xMajor ? c.left : c.top), last = std::min(A1, (xMajor ? c.right : c.bottom) - 1);

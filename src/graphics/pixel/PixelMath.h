@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MathTables.h"
+
 #include <array>
 #include <cmath>
 #include <climits>
@@ -15,15 +17,6 @@ inline int32_t TruncToInt(double v) {
     if (!(v < 2147483647.0)) return INT32_MAX;
     return static_cast<int32_t>(v);
 }
-
-// Reciprocal table: entry t = floor(65536 / t) for t = 1..256; entry 0 is 0.
-// Dividing a weighted sum x by an alpha t is (x * kReciprocal[t]) >> 16.
-constexpr std::array<uint32_t, 257> MakeReciprocalTable() {
-    std::array<uint32_t, 257> table{};
-    for (uint32_t t = 1; t <= 256; ++t) table[t] = 65536u / t;
-    return table;
-}
-inline constexpr std::array<uint32_t, 257> kReciprocal = MakeReciprocalTable();
 
 // Channel access on 0xAARRGGBB words.
 inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 255u; }

@@ -1,5 +1,7 @@
 #include "graphics/pixel/PixelPaths.h"
 
+#include "platform/PlatformSystemInfo.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -8,19 +10,12 @@ namespace {
 bool g_useMmx = true;
 bool g_useSse = true;
 
-bool IsX86() {
-#if defined(__x86_64__) || defined(__i386__)
-    return true;
-#else
-    return false;
-#endif
-}
-
 VectorLevel DetectBest() {
+    // The vector files are built only for x86 processors.
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return VectorLevel::Avx2;
-    if (__builtin_cpu_supports("sse2")) return VectorLevel::Sse2;
+    const CCpuInfo& cpu = DetectCpuFeatures();
+    if (cpu.avx2 && cpu.sse2) return VectorLevel::Avx2;
+    if (cpu.sse2) return VectorLevel::Sse2;
 #endif
     return VectorLevel::Scalar;
 }
@@ -42,8 +37,8 @@ void SetPixelSwitches(bool useMmx, bool useSse) {
 bool IsPixelMmxOn() { return g_useMmx; }
 bool IsPixelSseOn() { return g_useSse; }
 
-bool CpuHasMmx() { return IsX86(); }
-bool CpuHasSse() { return IsX86(); }
+bool CpuHasMmx() { return DetectCpuFeatures().mmx; }
+bool CpuHasSse() { return DetectCpuFeatures().sse; }
 
 PixelPath ChoosePixelPath(bool hasSse, bool hasMmx) {
     if (hasSse && g_useMmx && g_useSse && CpuHasSse()) return PixelPath::Sse;

@@ -71,7 +71,7 @@ bool UnionMix(uint32_t a, uint32_t g, uint32_t b, uint32_t h, uint32_t& out) {
     if (g + h < 256) return false;
     const uint32_t e = (g + h) >> 8;
     out = MapRgb(e, [&](int sh) {
-        return (kReciprocal[e] * ((g >> 8) * Channel(a, sh) + (h >> 8) * Channel(b, sh))) >> 16;
+        return (g_reciprocalTable[e] * ((g >> 8) * Channel(a, sh) + (h >> 8) * Channel(b, sh))) >> 16;
     });
     return true;
 }

@@ -10,7 +10,6 @@
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
 
-std::string Text(const CExprNodePtr& node) { return node ? node->ToText() : std::string(); }
 CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
 
 // An int 0, float 0.0 or percent 0.0: a divisor that must never divide.

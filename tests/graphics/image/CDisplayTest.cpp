@@ -133,7 +133,7 @@ TEST_F(CDisplayTest, ScreenModeSwitches) {
     EXPECT_FALSE(display.IsFullScreen());
     EXPECT_EQ(failures, 1);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].caption, "錯誤");
+    EXPECT_EQ(boxes.Shown()[0].caption, "エラー");
     EXPECT_NE(boxes.Shown()[0].text.find("w:640 h:480 bpp:16"), std::string::npos);
 
     // The same monitor again: nothing happens.

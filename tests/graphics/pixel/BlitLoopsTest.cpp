@@ -208,8 +208,9 @@ TEST_F(BlitLoops, VectorLevelsMatchPlainForEveryLoop) {
         loop.run(t, 200);
         for (int y = 0; y < 52; ++y)
             for (int x = 0; x < 80; ++x)
-                if (!(x >= 2 && x < 70 && y >= 1 && y < 50))
+                if (!(x >= 2 && x < 70 && y >= 1 && y < 50)) {
                     ASSERT_EQ(t.dstPixels[size_t(y) * 80 + x], before.dstPixels[size_t(y) * 80 + x]) << loop.name;
+                }
         EXPECT_NE(t.dstPixels, before.dstPixels) << loop.name;
     }
 }

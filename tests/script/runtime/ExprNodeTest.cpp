@@ -162,7 +162,9 @@ TEST_F(ExprTest, CanonicalText) {
     for (const Case& c : cases) {
         const CExpression expression = Compile(c.text);
         ASSERT_FALSE(expression.IsEmpty() && std::string(c.text) != "::abs(1)") << c.text << ": " << m_errorText;
-        if (!expression.IsEmpty()) EXPECT_EQ(expression.ToText(), c.want) << c.text;
+        if (!expression.IsEmpty()) {
+            EXPECT_EQ(expression.ToText(), c.want) << c.text;
+        }
     }
     // A clone prints and evaluates like its source.
     CConditionalExpr node(std::make_unique<CNameExpr>("c", ""), std::make_unique<CConstantExpr>(MakeIntVariant(1)),

@@ -119,7 +119,9 @@ TEST_F(ShareFileTest, EverySingleByteChangeAndTruncationIsSafe) {
             // A change deep in the body may garble a value yet decode to a
             // table of the right layout; that table is used as it reads.
             EXPECT_TRUE(code == 0 || code == 2 || code == 3 || code == 5 || code == 100) << at << " " << code;
-            if (code == 0) EXPECT_TRUE(target.table.HasSameLayout(m_declarations.share));
+            if (code == 0) {
+                EXPECT_TRUE(target.table.HasSameLayout(m_declarations.share));
+            }
         }
     }
     for (size_t size = 0; size < good.size(); ++size) {

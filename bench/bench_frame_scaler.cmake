@@ -1,0 +1,1 @@
+qm_bench(bench_frame_scaler DEPS qm_pixel SOURCES BenchFrameScaler.cpp)
