@@ -2,7 +2,6 @@
 
 #include "platform/PlatformMessageBox.h"
 
-#include <regex>
 
 namespace {
 // Script files end their lines with CR LF.
@@ -15,12 +14,14 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-// "?-20570-803 [00000000]" → "20570-803".
+// "Code: ?-20570-803 [00000000]" → "20570-803".
 std::string CodeOf(const std::string& text) {
-    static const std::regex code("Code: [^-]*-([0-9]+)-([0-9]+)");
-    std::smatch match;
-    if (!std::regex_search(text, match, code)) return "?";
-    return match[1].str() + "-" + match[2].str();
+    const size_t code = text.find("Code: ");
+    if (code == std::string::npos) return "?";
+    const size_t first = text.find('-', code);
+    const size_t end = text.find(' ', first);
+    if (first == std::string::npos || end == std::string::npos) return "?";
+    return text.substr(first + 1, end - first - 1);
 }
 } // namespace
 
