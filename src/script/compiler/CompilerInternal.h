@@ -4,6 +4,7 @@
 #include "script/runtime/CCallInfo.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/runtime/CCompileContext.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptProgram.h"
 
 #include <cstdint>
@@ -85,6 +86,25 @@ public:
 private:
     CCompileState* m_state;
     std::unique_ptr<CCompileState> m_owned;
+};
+
+// The environment a script's expressions are typed in while it compiles:
+// the compile context answers for names. A module alias that the program
+// does not declare, or whose program the host has not loaded, is a fault
+// of its own box; the compilation then ends with that box alone.
+class CCompileEnvironment : public CScriptEnvironment {
+public:
+    explicit CCompileEnvironment(CCompileState& state, bool variables = true)
+        : CScriptEnvironment(&state.context, variables ? &state.context : nullptr), m_state(state) {}
+    CTypeInfo GetFunctionType(const CQualifiedName& name, const std::vector<CTypeInfo>& argumentTypes) override;
+    CTypedVariable* FindVariable(const CQualifiedName& name) override;
+    // Rethrows the abort of a module fault that the typing swallowed.
+    void RethrowModuleFault() const;
+
+private:
+    void CheckModule(const CQualifiedName& name, int missingLine, int unloadedLine);
+    CCompileState& m_state;
+    bool m_faulted = false;
 };
 
 // Lexer helpers.

@@ -418,8 +418,9 @@ void ReadArrayDimensions(CLexer& lexer, CTypeInfo& type, std::vector<int32_t>& d
 // ---- expressions -----------------------------------------------------------------
 
 CExpression ReadExpression(CCompileState& state, CLexer& lexer) {
-    CScriptEnvironment environment(&state.context, &state.context);
+    CCompileEnvironment environment(state);
     CExpression expression = CompileExpression(lexer, environment, false);
+    environment.RethrowModuleFault();
     if (expression.IsEmpty()) SyntaxErrorWith(kReaders, 470, environment.GetErrorText());
     // A constant computation is done once here instead of at every run.
     const CExprNode* root = expression.GetRoot();
@@ -446,7 +447,7 @@ CExpression ReadCondition(CCompileState& state, CLexer& lexer) {
 }
 
 CVariant EvaluateAtCompileTime(CCompileState& state, const CExpression& expression) {
-    CScriptEnvironment environment(&state.context, &state.context);
+    CCompileEnvironment environment(state);
     return EvaluateExpression(environment, expression);
 }
 
@@ -467,6 +468,32 @@ void ParseInitializer(CVariant& target, CCompileContext* context, CLexer& lexer)
     target = value;
 }
 
+// ---- module names -----------------------------------------------------------------
+
+void CCompileEnvironment::CheckModule(const CQualifiedName& name, int missingLine, int unloadedLine) {
+    if (name.qualifier.empty() || name.qualifier == kGlobalQualifier || !m_state.program) return;
+    m_faulted = true;
+    const CPath* path = m_state.program->FindModuleAlias(name.qualifier);
+    if (!path || path->IsEmpty()) SyntaxError(kNames, missingLine);
+    CScriptHost* host = m_state.context.GetHost();
+    if (!host || !host->GetProgramTable().Find(*path)) SyntaxError(kNames, unloadedLine);
+    m_faulted = false;
+}
+
+CTypeInfo CCompileEnvironment::GetFunctionType(const CQualifiedName& name, const std::vector<CTypeInfo>& argumentTypes) {
+    CheckModule(name, 52, 57);
+    return CScriptEnvironment::GetFunctionType(name, argumentTypes);
+}
+
+CTypedVariable* CCompileEnvironment::FindVariable(const CQualifiedName& name) {
+    if (GetVariables()) CheckModule(name, 30, 35);
+    return CScriptEnvironment::FindVariable(name);
+}
+
+void CCompileEnvironment::RethrowModuleFault() const {
+    if (m_faulted) throw CException_Abort();
+}
+
 // ---- variables --------------------------------------------------------------------
 
 void DeclareStaticVariable(CCompileState& state, CLexer& lexer, CScriptStruct& table, const CTypeInfo& declared) {
@@ -479,7 +506,7 @@ void DeclareStaticVariable(CCompileState& state, CLexer& lexer, CScriptStruct& t
     if (table.HasMember(name)) SyntaxError(kReaders, 546);
     CVariant value;
     if (!initializer.IsEmpty()) {
-        CScriptEnvironment environment(&state.context, &state.context);
+        CCompileEnvironment environment(state);
         // A static initializer runs while the file compiles: a built-in that
         // changes state (files, sounds, the decor tree) must not run then.
         if (initializer.GetRoot()->HasSideEffect(environment)) SyntaxError(kReaders, 550);

@@ -269,7 +269,7 @@ void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, boo
             lexer.SkipToken();
             return;
         }
-        CScriptEnvironment environment(&state.context, &state.context);
+        CCompileEnvironment environment(state);
         for (;;) {
             // Names of diagnostic keys begin with "@".
             std::string name;
@@ -281,6 +281,7 @@ void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, boo
             if (read != 0) SyntaxError(kNames, 375);
             if (lexer.ExpectSymbol("=") != 0) SyntaxError(kNames, 384);
             CExpression expression = CompileExpression(lexer, environment, false);
+            environment.RethrowModuleFault();
             if (expression.IsEmpty()) SyntaxErrorWith(kNames, 389, environment.GetErrorText());
             const CExprNode* root = expression.GetRoot();
             if (root->IsConstant()) {
@@ -334,7 +335,7 @@ void ParseNamedExpressions(const CCallInfo& call, const std::vector<std::pair<st
 void ParseNamedArguments(CCompileState& state, const CParamList& arguments,
                          std::initializer_list<CNamedTarget> targets) {
     try {
-        CScriptEnvironment environment(&state.context, &state.context);
+        CCompileEnvironment environment(state);
         for (int32_t i = 0; i < arguments.GetParamCount(); ++i) {
             const CParam* argument = arguments.GetParamAt(i);
             const CNamedTarget* entry = nullptr;
