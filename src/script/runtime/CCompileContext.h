@@ -27,6 +27,8 @@ public:
 
     CScriptHost* GetHost() const { return m_host; }
     CScriptProgram* GetProgram() const { return m_program; }
+    // The program a compilation that does not start from a file fills.
+    void SetProgram(CScriptProgram* program) { m_program = program; }
     const CPath& GetSource() const { return m_source; }
     const CPath& GetCurrentFile() const { return m_currentFile; }
     void SetCurrentFile(const CPath& path) { m_currentFile = path; }

@@ -132,12 +132,15 @@ bool MatchWildcard(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
+// Asked for the operand of every instruction a host runs, so it compares
+// codes instead of building the candidate types.
 bool IsDecorTargetType(const CTypeInfo& type) {
-    if (CTypeInfo::IsSame(type, CTypeInfo(kTypeDecor))) return true;
-    for (int32_t container : {kTypeVector, kTypeList, kTypeSet}) {
-        if (CTypeInfo::IsSame(type, CTypeInfo::MakeContainerType(container, kTypeDecor))) return true;
-    }
-    return false;
+    const int32_t code = type.GetCode();
+    if (code == kTypeDecor) return type.GetElementCount() == 0;
+    if (code != kTypeVector && code != kTypeList && code != kTypeSet) return false;
+    if (type.GetElementCount() != 1) return false;
+    const CTypeInfo& element = type.GetElement(0);
+    return element.GetCode() == kTypeDecor && element.GetElementCount() == 0;
 }
 
 namespace {

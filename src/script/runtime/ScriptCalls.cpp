@@ -93,9 +93,10 @@ void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CComma
     CLocalScopes& scopes = host.GetLocalScopes();
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
+    // A parameter the command does not name starts with its declared
+    // default value.
     for (const auto& parameter : block.GetParameters()) {
-        const CTypeInfo& type = parameter->variable.GetType();
-        scopes.Declare(parameter->name, CTypedVariable(type));
+        scopes.Declare(parameter->name, parameter->variable);
     }
     for (int32_t i = 0; i < command.GetParamCount(); ++i) {
         const CCommandParam* param = command.GetParamAt(i);

@@ -1,0 +1,483 @@
+#include "script/compiler/CExprParser.h"
+
+#include "core/CException.h"
+#include "core/CLexer.h"
+#include "core/CTextLexer.h"
+#include "core/SjisString.h"
+#include "core/TokenSet.h"
+#include "script/compiler/CompileErrors.h"
+#include "script/runtime/ExprNodes.h"
+
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace {
+using CompileUnit::kLiterals;
+using CompileUnit::kParser;
+
+const char* const kNotWhole = "式を完全に解析できませんでした";
+
+struct CColorWord {
+    const char* word;
+    uint32_t argb;
+};
+constexpr CColorWord kColorWords[] = {
+    {"clear", 0x00000000u},  {"black", 0xFF000000u}, {"gray", 0xFF808080u},    {"silver", 0xFFC0C0C0u},
+    {"white", 0xFFFFFFFFu},  {"red", 0xFFFF0000u},   {"lime", 0xFF00FF00u},    {"blue", 0xFF0000FFu},
+    {"yellow", 0xFFFFFF00u}, {"aqua", 0xFF00FFFFu},  {"fuchsia", 0xFFFF00FFu}, {"maroon", 0xFF800000u},
+    {"green", 0xFF008000u},  {"navy", 0xFF000080u},  {"olive", 0xFF808000u},   {"teal", 0xFF008080u},
+    {"purple", 0xFF800080u},
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "#" and its digits: RGB, RGBA (one nibble each, repeated), RRGGBB, RRGGBBAA.
+uint32_t ReadHexColor(const std::string& digits) {
+    uint32_t n[8] = {};
+    for (size_t i = 0; i < digits.size() && i < 8; ++i) {
+        const int d = HexDigit(digits[i]);
+        if (d < 0) SyntaxError(kLiterals, 127);
+        n[i] = static_cast<uint32_t>(d);
+    }
+    auto argb = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; };
+    switch (digits.size()) {
+    case 3: return argb(n[0] * 17, n[1] * 17, n[2] * 17, 0xFF);
+    case 4: return argb(n[0] * 17, n[1] * 17, n[2] * 17, n[3] * 17);
+    case 6: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], 0xFF);
+    case 8: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], n[6] * 16 + n[7]);
+    default: SyntaxError(kLiterals, 215);
+    }
+}
+
+// A digit run as an int; a run beyond the 32-bit range is refused rather
+// than wrapped.
+int32_t ReadWholeNumber(const std::string& digits) {
+    if (digits.size() > 10) SyntaxError(kLiterals, 390);
+    int64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') SyntaxError(kLiterals, 390);
+        value = value * 10 + (c - '0');
+    }
+    if (value > std::numeric_limits<int32_t>::max()) SyntaxError(kLiterals, 390);
+    return static_cast<int32_t>(value);
+}
+
+// Restores the parser's nesting depth when a level returns or throws.
+class CDepthStep {
+public:
+    explicit CDepthStep(int32_t& depth) : m_depth(depth) {
+        if (++m_depth > kMaxExpressionDepth) SyntaxError(kParser, 100);
+    }
+    ~CDepthStep() { --m_depth; }
+    CDepthStep(const CDepthStep&) = delete;
+    CDepthStep& operator=(const CDepthStep&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+} // namespace
+
+bool IsLiteralWord(const std::string& word) {
+    if (word == "true" || word == "false") return true;
+    for (const CColorWord& color : kColorWords) {
+        if (word == color.word) return true;
+    }
+    return false;
+}
+
+void ReadLiteralValue(CLexer& lexer, CVariant& value, bool characterStrings, bool identifiers) {
+    std::string text;
+    const int32_t code = lexer.NextToken(text);
+    switch (code) {
+    case LexerCode::kInteger: {
+        const int32_t whole = ReadWholeNumber(text);
+        std::string next;
+        double real = whole;
+        bool isReal = false;
+        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == ".") {
+            lexer.SkipToken();
+            std::string digits;
+            if (lexer.ReadInteger(digits) != 0) SyntaxError(kLiterals, 160);
+            double fraction = 0.0;
+            if (!ParseFraction(digits, fraction)) SyntaxError(kLiterals, 160);
+            real += fraction;
+            isReal = true;
+        }
+        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == "%") {
+            lexer.SkipToken();
+            value = MakePercentVariant(real);
+        } else if (isReal) {
+            value = CVariant();
+            value.SetFloat(real);
+        } else {
+            value = CVariant();
+            value.SetInt(whole);
+        }
+        return;
+    }
+    case LexerCode::kString: value = MakeStringVariant(text); return;
+    case LexerCode::kCharacter:
+        if (!characterStrings) SyntaxError(kLiterals, 35);
+        value = MakeStringVariant(text);
+        return;
+    case LexerCode::kIdentifier:
+        if (text == "true" || text == "false") {
+            value = CVariant();
+            value.SetBool(text == "true");
+            return;
+        }
+        for (const CColorWord& color : kColorWords) {
+            if (text == color.word) {
+                value = MakeColorVariant(color.argb);
+                return;
+            }
+        }
+        if (identifiers) {
+            value = MakeStringVariant(text);
+            return;
+        }
+        break;
+    case LexerCode::kSymbol:
+        if (text == "#") {
+            std::string digits;
+            const int32_t kind = lexer.NextToken(digits);
+            if (kind != LexerCode::kInteger && kind != LexerCode::kIdentifier && kind != LexerCode::kNumber) {
+                SyntaxError(kLiterals, 127);
+            }
+            value = MakeColorVariant(ReadHexColor(digits));
+            return;
+        }
+        break;
+    default: break;
+    }
+    SyntaxError(kLiterals, 382);
+}
+
+CExprNodePtr CExprParser::Parse(CLexer& lexer) {
+    m_code = 1;
+    m_atEnd = false;
+    m_errorCode = 0;
+    m_errorText.clear();
+    m_depth = 0;
+    m_lexer = &lexer;
+    CExprNodePtr root;
+    try {
+        Advance();
+        root = ParseExpression();
+    } catch (const CException_Abort&) {
+        // The box is shown; the compilation ends with this one fault.
+        m_lexer = nullptr;
+        throw;
+    } catch (const CException& failure) {
+        m_lexer = nullptr;
+        m_errorCode = 3;
+        m_errorText = failure.GetMessage();
+        return nullptr;
+    }
+    m_lexer = nullptr;
+    if (!m_atEnd) {
+        m_errorCode = 2;
+        m_errorText = kNotWhole;
+    }
+    return root;
+}
+
+CExprNodePtr CExprParser::ParseText(const std::string& text) {
+    if (text.empty()) SyntaxError(kParser, 49);
+    InitDefaultTokenSet();
+    CTextLexer lexer(text, true);
+    return Parse(lexer);
+}
+
+void CExprParser::Advance() {
+    if (m_code != 1) m_lexer->SkipToken();
+    m_code = m_lexer->PeekToken(m_text);
+    if (m_code == LexerCode::kEnd) m_atEnd = true;
+    if (m_code == LexerCode::kNoMatch) SyntaxError(kParser, 143);
+}
+
+bool CExprParser::IsSymbol(const char* text) const { return m_code == LexerCode::kSymbol && m_text == text; }
+
+CExprNodePtr CExprParser::ParseExpression() {
+    CDepthStep depth(m_depth);
+    CExprNodePtr target = ParseConditional();
+    static const char* const kOperators[] = {"=", "+=", "-=", "*=", "/="};
+    for (int32_t op = 1; op <= 5; ++op) {
+        if (!IsSymbol(kOperators[op - 1])) continue;
+        Advance();
+        CExprNodePtr value = ParseExpression();
+        return std::make_unique<CAssignExpr>(op, std::move(target), std::move(value));
+    }
+    return target;
+}
+
+CExprNodePtr CExprParser::ParseConditional() {
+    CExprNodePtr condition = ParseOr();
+    if (!IsSymbol("?")) return condition;
+    Advance();
+    CExprNodePtr whenTrue = ParseOr();
+    if (!whenTrue) SyntaxError(kParser, 199);
+    if (!IsSymbol(":")) SyntaxError(kParser, 205);
+    Advance();
+    CExprNodePtr whenFalse = ParseOr();
+    if (!whenFalse) SyntaxError(kParser, 215);
+    return std::make_unique<CConditionalExpr>(std::move(condition), std::move(whenTrue), std::move(whenFalse));
+}
+
+CExprNodePtr CExprParser::ParseOr() {
+    CExprNodePtr left = ParseAnd();
+    while (IsSymbol("||")) {
+        Advance();
+        left = std::make_unique<CBinaryExpr>(11, std::move(left), ParseAnd());
+    }
+    return left;
+}
+
+CExprNodePtr CExprParser::ParseAnd() {
+    CExprNodePtr left = ParseComparison();
+    while (IsSymbol("&&")) {
+        Advance();
+        left = std::make_unique<CBinaryExpr>(12, std::move(left), ParseComparison());
+    }
+    return left;
+}
+
+CExprNodePtr CExprParser::ParseComparison() {
+    CExprNodePtr left = ParseAdditive();
+    static const std::pair<const char*, int32_t> kOperators[] = {{"<", 8},  {"<=", 10}, {">", 7},
+                                                                 {">=", 9}, {"==", 5},  {"!=", 6}};
+    for (const auto& [text, op] : kOperators) {
+        if (!IsSymbol(text)) continue;
+        Advance();
+        return std::make_unique<CBinaryExpr>(op, std::move(left), ParseAdditive());
+    }
+    return left;
+}
+
+CExprNodePtr CExprParser::ParseAdditive() {
+    CExprNodePtr left = ParseMultiplicative();
+    for (;;) {
+        int32_t op = IsSymbol("+") ? 1 : IsSymbol("-") ? 2 : 0;
+        if (op == 0) return left;
+        Advance();
+        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseMultiplicative());
+    }
+}
+
+CExprNodePtr CExprParser::ParseMultiplicative() {
+    CExprNodePtr left = ParseUnary();
+    for (;;) {
+        int32_t op = IsSymbol("*") ? 3 : IsSymbol("/") ? 4 : 0;
+        if (op == 0) return left;
+        Advance();
+        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseUnary());
+    }
+}
+
+CExprNodePtr CExprParser::ParseUnary() {
+    const int32_t op = IsSymbol("!") ? 3 : IsSymbol("+") ? 1 : IsSymbol("-") ? 2 : 0;
+    if (op == 0) return ParseIncDec();
+    CDepthStep depth(m_depth);
+    Advance();
+    return std::make_unique<CUnaryExpr>(op, ParseUnary());
+}
+
+CExprNodePtr CExprParser::ParseIncDec() {
+    const int32_t prefix = IsSymbol("++") ? 1 : IsSymbol("--") ? 2 : 0;
+    if (prefix != 0) {
+        CDepthStep depth(m_depth);
+        Advance();
+        return std::make_unique<CIncDecExpr>(prefix, ParseIncDec());
+    }
+    CExprNodePtr operand = ParsePostfix();
+    const int32_t postfix = IsSymbol("++") ? 3 : IsSymbol("--") ? 4 : 0;
+    if (postfix == 0) return operand;
+    Advance();
+    return std::make_unique<CIncDecExpr>(postfix, std::move(operand));
+}
+
+CExprNodePtr CExprParser::ParsePostfix() {
+    CExprNodePtr object = ParseParenthesized();
+    for (;;) {
+        if (IsSymbol(".")) {
+            Advance();
+            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 476);
+            std::string name = m_text;
+            Advance();
+            if (!IsSymbol("(")) {
+                object = std::make_unique<CMemberExpr>(std::move(object), std::move(name));
+                continue;
+            }
+            auto call = std::make_unique<CMethodCallExpr>(std::move(name), std::move(object));
+            Advance();
+            if (IsSymbol(")")) {
+                Advance();
+            } else {
+                for (;;) {
+                    CExprNodePtr argument = ParseExpression();
+                    if (!argument) SyntaxError(kParser, 496);
+                    call->AddArgument(std::move(argument));
+                    if (m_code != LexerCode::kSymbol) SyntaxError(kParser, 500);
+                    if (m_text == ")") break;
+                    if (m_text != ",") SyntaxError(kParser, 504);
+                    Advance();
+                }
+                Advance();
+            }
+            object = std::move(call);
+        } else if (IsSymbol("[")) {
+            Advance();
+            CExprNodePtr index = ParseExpression();
+            if (!index) SyntaxError(kParser, 531);
+            if (!IsSymbol("]")) SyntaxError(kParser, 538);
+            Advance();
+            object = std::make_unique<CIndexExpr>(std::move(object), std::move(index));
+        } else {
+            return object;
+        }
+    }
+}
+
+CExprNodePtr CExprParser::ParseParenthesized() {
+    if (!IsSymbol("(")) return ParsePrimary();
+    Advance();
+    CExprNodePtr inner = ParseExpression();
+    if (!IsSymbol(")")) SyntaxError(kParser, 570);
+    Advance();
+    return inner;
+}
+
+CExprNodePtr CExprParser::ParsePrimary() {
+    if (m_code == LexerCode::kSymbol) {
+        if (m_text == "$") return ParseVariable();
+        if (m_text == "@") return ParseCommandLiteral();
+        if (m_text == "{") return ParseContainerLiteral();
+        if (m_text == "::") {
+            Advance();
+            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 697);
+            std::string name = m_text;
+            Advance();
+            return ParseCall(std::move(name), kGlobalQualifier);
+        }
+        return ParseLiteral();
+    }
+    if (m_code == LexerCode::kIdentifier && !IsLiteralWord(m_text)) {
+        std::string name = m_text;
+        Advance();
+        std::string qualifier;
+        if (IsSymbol("::")) {
+            Advance();
+            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 678);
+            qualifier = std::move(name);
+            name = m_text;
+            Advance();
+        }
+        return ParseCall(std::move(name), std::move(qualifier));
+    }
+    return ParseLiteral();
+}
+
+CExprNodePtr CExprParser::ParseVariable() {
+    Advance();
+    std::string qualifier;
+    if (IsSymbol("::")) {
+        qualifier = kGlobalQualifier;
+        Advance();
+    }
+    if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 647);
+    std::string name = m_text;
+    Advance();
+    if (qualifier.empty() && IsSymbol("::")) {
+        Advance();
+        if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 656);
+        qualifier = std::move(name);
+        name = m_text;
+        Advance();
+    }
+    return std::make_unique<CNameExpr>(std::move(name), std::move(qualifier));
+}
+
+CExprNodePtr CExprParser::ParseCall(std::string name, std::string qualifier) {
+    if (!IsSymbol("(")) SyntaxError(kParser, 710);
+    auto call = std::make_unique<CCallExpr>(std::move(name), std::move(qualifier));
+    Advance();
+    if (IsSymbol(")")) {
+        Advance();
+        return call;
+    }
+    for (;;) {
+        CExprNodePtr argument = ParseExpression();
+        if (!argument) SyntaxError(kParser, 719);
+        call->AddArgument(std::move(argument));
+        if (m_code != LexerCode::kSymbol) SyntaxError(kParser, 723);
+        if (m_text == ")") break;
+        if (m_text != ",") SyntaxError(kParser, 727);
+        Advance();
+    }
+    Advance();
+    return call;
+}
+
+CExprNodePtr CExprParser::ParseCommandLiteral() {
+    Advance();
+    if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 747);
+    auto command = std::make_unique<CCommandExpr>(m_text);
+    Advance();
+    if (!IsSymbol("(")) SyntaxError(kParser, 754);
+    Advance();
+    if (IsSymbol(")")) {
+        Advance();
+        return command;
+    }
+    std::set<std::string> names;
+    for (;;) {
+        if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 769);
+        if (!names.insert(m_text).second) SyntaxError(kParser, 774);
+        const std::string name = m_text;
+        Advance();
+        if (!IsSymbol("=")) SyntaxError(kParser, 779);
+        Advance();
+        CExprNodePtr value = ParseExpression();
+        if (!value) SyntaxError(kParser, 785);
+        command->Parameter(name) = std::move(value);
+        if (IsSymbol(")")) break;
+        if (!IsSymbol(",")) SyntaxError(kParser, 797);
+        Advance();
+    }
+    Advance();
+    return command;
+}
+
+CExprNodePtr CExprParser::ParseContainerLiteral() {
+    Advance();
+    std::vector<CExprNodePtr> elements;
+    if (IsSymbol("}")) {
+        Advance();
+        return std::make_unique<CContainerExpr>(std::move(elements));
+    }
+    for (;;) {
+        CExprNodePtr element = ParseExpression();
+        if (!element) SyntaxError(kParser, 824);
+        elements.push_back(std::move(element));
+        if (IsSymbol("}")) break;
+        if (!IsSymbol(",")) SyntaxError(kParser, 836);
+        Advance();
+    }
+    Advance();
+    return std::make_unique<CContainerExpr>(std::move(elements));
+}
+
+CExprNodePtr CExprParser::ParseLiteral() {
+    CVariant value;
+    ReadLiteralValue(*m_lexer, value, m_characterStrings, false);
+    if (value.IsEmpty()) SyntaxError(kParser, 850);
+    m_code = 1; // the literal's tokens are consumed: peek without skipping
+    Advance();
+    return std::make_unique<CConstantExpr>(std::move(value));
+}

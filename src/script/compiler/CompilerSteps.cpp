@@ -1,0 +1,137 @@
+#include "script/compiler/CompilerSteps.h"
+
+#include "core/PathText.h"
+#include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/value/CCommand.h"
+#include "script/value/CLocalScopes.h"
+
+namespace {
+bool g_quitRequested = false;
+
+CCommand EvaluateCommand(CScriptHost& host, const CExpression& expression, int source, int line) {
+    CVariant value;
+    host.Evaluate(value, expression);
+    const CCommand* command = value.GetCommand();
+    if (!command) CompileInternalError(source, line);
+    return *command;
+}
+} // namespace
+
+bool IsQuitRequested() { return g_quitRequested; }
+void ResetQuitRequest() { g_quitRequested = false; }
+
+// The value is dropped, so it is not copied out of the place it names.
+void CExpressionStep::Execute(CScriptHost& host) const {
+    CScriptEnvironment environment(&host.GetFunctionProvider(), &host.GetVariableProvider());
+    const CNamedValue result = EvaluateRoot(m_expression, environment);
+    if (result.GetResolvedValue().IsEmpty()) CompileInternalError(20309, 55);
+}
+
+void CDeclareLocalStep::Execute(CScriptHost& host) const {
+    CVariant value;
+    if (!m_initializer.IsEmpty()) {
+        host.Evaluate(value, m_initializer);
+        if (value.IsEmpty()) CompileInternalError(20353, 96);
+    } else if (m_type.GetCode() == kTypeStruct) {
+        CScriptClass* definition = host.GetVariableProvider().FindStructType(m_type.ClassName());
+        if (!definition) CompileInternalError(20353, 105);
+        value.SetStruct(m_type.ClassName(), definition->Members());
+    } else {
+        value = CVariant(m_type);
+        ApplyVectorDimensions(m_dimensions, m_type, value);
+    }
+    if (!MatchesVectorDimensions(m_dimensions, value)) SyntaxError(20353, 120);
+    host.GetLocalScopes().Declare(m_name, CTypedVariable(m_type, value));
+}
+
+void CWaitStatementStep::Execute(CScriptHost& host) const {
+    CVariant value;
+    host.Evaluate(value, m_duration);
+    if (value.GetCode() != kTypeInt) CompileInternalError(20367, 63);
+    host.GetExecutionStack().AddWait(value.GetInt());
+}
+
+void CFinishStep::Execute(CScriptHost& host) const { host.StopScript(); }
+
+void CQuitStep::Execute(CScriptHost& host) const {
+    g_quitRequested = true;
+    host.StopScript();
+}
+
+void CGlobalCallStep::Execute(CScriptHost& host) const {
+    const CCommand command = EvaluateCommand(host, m_command, 20327, 65);
+    host.CallMethodInProgram(host.GetCurrentPath(), command);
+}
+
+void CFarCallStep::Execute(CScriptHost& host) const {
+    CVariant path;
+    host.Evaluate(path, m_path);
+    if (path.GetCode() != kTypeString) CompileInternalError(20323, 70);
+    const CCommand command = EvaluateCommand(host, m_command, 20323, 73);
+    host.CallMethodInProgram(CPath(ResolvePath(m_folder, path.GetString())), command);
+}
+
+void CPassStep::Execute(CScriptHost& host) const {
+    if (auto* listener = dynamic_cast<CPassageListener*>(&host)) {
+        listener->OnPassage(m_id, m_source, m_version, m_method, m_unit);
+    }
+}
+
+void CDeferredCommandStep::Execute(CScriptHost& host) const {
+    CCommand command;
+    m_call->Instantiate(host, command);
+    CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
+    CScriptProgram* program = host.GetProgramTable().Find(m_source.mainSource);
+    CCodeBlock block;
+    if (CompileDeferredCommand(context, m_source, command, program, block) != 0) return;
+    for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
+        const CInstruction* instruction = block.GetInstruction(i);
+        host.ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+    }
+}
+
+void CDiagnosticStep::Execute(CScriptHost& host) const {
+    (void)host;
+    CDiagnosticSink* sink = GetDiagnosticSink();
+    if (!sink) return;
+    switch (m_kind) {
+    case EKind::kTrace: sink->Trace(m_first); break;
+    case EKind::kAssert: sink->AssertFailed(m_first, m_line); break;
+    case EKind::kMessageBox: sink->MessageBox(m_second, m_first); break;
+    }
+}
+
+namespace {
+// Holds the script until the host ends the wait with a choice's name.
+class CSelectWaitObject final : public CWaitObject {
+public:
+    explicit CSelectWaitObject(std::vector<std::pair<std::string, int32_t>> choices) : m_choices(std::move(choices)) {}
+    void Begin(CScriptHost& host) override {
+        m_stack = &host.GetExecutionStack();
+        m_stack->SetStopped(true);
+    }
+    void Advance(int32_t milliseconds) override { (void)milliseconds; }
+    void End(const CVariant& value) override {
+        if (!m_stack) return;
+        m_stack->SetStopped(false);
+        CExecFrame* frame = m_stack->GetCurrent();
+        if (!frame || value.GetCode() != kTypeString) return;
+        for (const auto& [name, offset] : m_choices) {
+            if (name == value.GetString()) {
+                frame->SetIndex(frame->GetIndex() + offset);
+                return;
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, int32_t>> m_choices;
+    CExecutionStack* m_stack = nullptr;
+};
+} // namespace
+
+std::unique_ptr<CWaitObject> CSelectWait::MakeWait() const { return std::make_unique<CSelectWaitObject>(m_choices); }

@@ -1,0 +1,109 @@
+#include "CompilerTestSupport.h"
+
+#include "platform/PlatformMessageBox.h"
+
+
+namespace {
+// Script files end their lines with CR LF.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// "Code: ?-20570-803 [00000000]" → "20570-803".
+std::string CodeOf(const std::string& text) {
+    const size_t code = text.find("Code: ");
+    if (code == std::string::npos) return "?";
+    const size_t first = text.find('-', code);
+    const size_t end = text.find(' ', first);
+    if (first == std::string::npos || end == std::string::npos) return "?";
+    return text.substr(first + 1, end - first - 1);
+}
+} // namespace
+
+void CTextHost::CompileProgram(const CPath& path, CScriptProgram& program) {
+    auto it = m_files.find(path.GetText());
+    if (it == m_files.end()) ThrowRuntimeInternal(1, 1);
+    CCompileContext context(this, this, this, GetHostKind());
+    const std::string text = WithCrLf(it->second);
+    CompileText(context, text, program);
+}
+
+void CCompilerTest::SetUp() {
+    InstallScriptCompiler();
+    SetDiagnosticSink(&m_sink);
+    SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
+        m_boxes.push_back(CodeOf(request.text));
+        return static_cast<int>(kAnswerNo);
+    });
+}
+
+void CCompilerTest::TearDown() {
+    SetMessageBoxResponder(nullptr);
+    SetDiagnosticSink(nullptr);
+}
+
+CCompileOutcome CCompilerTest::Compile(const std::string& text) {
+    m_boxes.clear();
+    m_program = std::make_unique<CScriptProgram>();
+    m_program->SetSource(CPath("Script\\Main.txt"));
+    CCompileOutcome outcome;
+    try {
+        CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
+        const std::string source = WithCrLf(text);
+        CompileText(context, source, *m_program);
+    } catch (const CException_Abort&) {
+        outcome.ok = false;
+    }
+    outcome.boxes = m_boxes;
+    return outcome;
+}
+
+std::string CCompilerTest::ErrorOf(const std::string& text) {
+    const CCompileOutcome outcome = Compile(text);
+    std::string joined;
+    for (const std::string& box : outcome.boxes) joined += (joined.empty() ? "" : " ") + box;
+    return outcome.ok ? "ok" : joined;
+}
+
+std::vector<std::string> CCompilerTest::Run(const std::string& text) {
+    m_boxes.clear();
+    m_sink.traces.clear();
+    m_sink.failures.clear();
+    CTextHost host({{"Script\\Main.txt", text}});
+    try {
+        host.StartMethod(CCommand("Main"));
+        for (int frame = 0; frame < 10000; ++frame) {
+            host.Update(frame == 0 ? 0 : 16);
+            if (host.IsStopped() && !host.GetThreadList().AnyPending()) break;
+        }
+    } catch (const CException_Abort&) {
+        std::vector<std::string> result = m_sink.traces;
+        for (const std::string& box : m_boxes) result.push_back("box:" + box);
+        return result;
+    }
+    std::vector<std::string> result = m_sink.traces;
+    for (const std::string& failure : m_sink.failures) result.push_back("assert:" + failure);
+    return result;
+}
+
+const CCodeBlock* CCompilerTest::Method(const std::string& name) {
+    return m_program ? m_program->GlobalClass().FindMethod(name) : nullptr;
+}
+
+const CCodeBlock* CCompilerTest::Function(const std::string& name) {
+    return m_program ? m_program->GlobalClass().FindFunction(name) : nullptr;
+}
+
+std::string CCompilerTest::Shape(const CCodeBlock& block) {
+    std::string shape;
+    for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
+        if (i) shape += " ";
+        shape += std::to_string(block.GetInstruction(i)->GetNode()->ClassId());
+    }
+    return shape;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Compiles script texts in memory and runs them on a bare host; records
+// every error box and every diagnostic.
+#include "core/CException.h"
+#include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/CCompileContext.h"
+#include "script/runtime/CScriptHostBase.h"
+#include "script/runtime/CScriptProgram.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What a failed compilation showed: the code text of each box, e.g.
+// "20570-803".
+struct CCompileOutcome {
+    bool ok = true;
+    std::vector<std::string> boxes;
+};
+
+class CRecordingSink : public CDiagnosticSink {
+public:
+    void Trace(const std::string& text) override { traces.push_back(text); }
+    void AssertFailed(const std::string& message, int32_t line) override {
+        (void)line;
+        failures.push_back(message);
+    }
+    void MessageBox(const std::string& title, const std::string& message) override {
+        traces.push_back("[" + title + "] " + message);
+    }
+    std::vector<std::string> traces;
+    std::vector<std::string> failures;
+};
+
+// A host whose script files are texts in memory.
+class CTextHost : public CScriptHostBase {
+public:
+    explicit CTextHost(std::map<std::string, std::string> files) : m_files(std::move(files)) {
+        SetScriptPath(CPath("Script\\Main.txt"));
+    }
+    ~CTextHost() override { GetProgramTable().Clear(); }
+
+protected:
+    void CompileProgram(const CPath& path, CScriptProgram& program) override;
+
+private:
+    std::map<std::string, std::string> m_files;
+};
+
+class CCompilerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Compiles the text as the file "Script\Main.txt" of a fresh program.
+    CCompileOutcome Compile(const std::string& text);
+    // The box codes ("file-line") shown while compiling the text.
+    std::string ErrorOf(const std::string& text);
+    // Compiles and runs "Main" to its end; the traces, or "box:<code>".
+    std::vector<std::string> Run(const std::string& text);
+    // The method or function block of the last compiled program.
+    const CCodeBlock* Method(const std::string& name);
+    const CCodeBlock* Function(const std::string& name);
+    // Class ids of a block's instructions, as "30026 30023 ...".
+    static std::string Shape(const CCodeBlock& block);
+
+    std::unique_ptr<CScriptProgram> m_program;
+    CRecordingSink m_sink;
+    std::vector<std::string> m_boxes;
+};
