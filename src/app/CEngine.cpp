@@ -22,6 +22,7 @@
 #include "core/PathText.h"
 #include "core/Timing.h"
 #include "graphics/image/CImage.h"
+#include "graphics/image/CImageCache.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformSystemInfo.h"
 #include "platform/PlatformWindow.h"
@@ -148,6 +149,8 @@ void CEngine::MainLoop() {
 }
 
 void CEngine::RunPass() {
+    // Pictures released last pass leave first when the cache is over budget.
+    GetImageCache().Trim();
     CStage* stage = m_stageManager.GetCurrentStage();
     if (stage) stage->PreUpdate();
     const uint32_t elapsed = GetElapsedTime();
@@ -212,6 +215,7 @@ uint32_t CEngine::GetElapsedTime() {
 void CEngine::RedrawAll() {
     CStage* stage = m_stageManager.GetCurrentStage();
     if (stage) stage->Refresh();
+    GetImageCache().Trim();
     stage = m_stageManager.GetCurrentStage();
     if (!stage) return;
     stage->PreUpdate();
@@ -225,6 +229,8 @@ void CEngine::Shutdown() {
     m_stageManager.Stop();
     IsMovieClock = false;
     IsSoundClock = false;
+    // The stages are gone: every picture nobody holds leaves, kept or not.
+    GetImageCache().PurgeUnreferenced();
 }
 
 void CEngine::ReleaseNoiseCut() { m_noiseCutPlaying = false; }

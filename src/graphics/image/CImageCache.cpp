@@ -2,6 +2,7 @@
 
 #include "core/CPath.h"
 #include "graphics/image/CImage.h"
+#include "platform/PlatformSystemInfo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -151,4 +152,36 @@ std::vector<std::string> CImageCache::DescribeRecency() const {
         order.push_back(text);
     }
     return order;
+}
+
+namespace {
+
+std::unique_ptr<CImageCache>& ProcessCache() {
+    static std::unique_ptr<CImageCache> cache;
+    return cache;
+}
+
+size_t BudgetForThisMachine() {
+    uint64_t total = 0, available = 0;
+    // Unknown memory counts as none: pictures then live only while held.
+    if (!PlatformGetMemory(total, available)) total = 0;
+    return CImageCache::BudgetForMemory(total >> 20);
+}
+
+// Built while the program loads, before anything can hold a picture, so it
+// outlives every object made later.
+[[maybe_unused]] CImageCache& g_builtAtLoad = GetImageCache();
+
+} // namespace
+
+CImageCache& GetImageCache() {
+    std::unique_ptr<CImageCache>& cache = ProcessCache();
+    if (!cache) cache = std::make_unique<CImageCache>(BudgetForThisMachine());
+    return *cache;
+}
+
+void ResetImageCache(size_t budget) {
+    std::unique_ptr<CImageCache>& cache = ProcessCache();
+    const CImageTintPainter* painter = cache ? cache->GetTintPainter() : nullptr;
+    cache = std::make_unique<CImageCache>(budget, painter);
 }

@@ -41,6 +41,9 @@ public:
 
     // Without a painter, tinted requests with an effect cannot be made and fail.
     explicit CImageCache(size_t budget, const CImageTintPainter* painter = nullptr);
+    // The drawing layer installs its painter once it exists.
+    void SetTintPainter(const CImageTintPainter* painter) { m_painter = painter; }
+    const CImageTintPainter* GetTintPainter() const { return m_painter; }
     ~CImageCache();
     CImageCache(const CImageCache&) = delete;
     CImageCache& operator=(const CImageCache&) = delete;
@@ -85,3 +88,11 @@ private:
     Recency m_recency; // front is evicted first
     size_t m_total = 0;
 };
+
+// The process-wide picture cache, built when the program loads with the
+// budget for this machine's physical memory and destroyed at exit. The frame
+// loop trims it every pass; the engine's shutdown purges what nobody holds.
+CImageCache& GetImageCache();
+// Replaces the process-wide cache by an empty one with `budget` (tests, and
+// only while nobody holds one of its pictures).
+void ResetImageCache(size_t budget);
