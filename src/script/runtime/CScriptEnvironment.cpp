@@ -53,8 +53,13 @@ std::string QualifiedText(const CQualifiedName& name) {
 }
 
 void CExpression::Evaluate(CVariant& result, CScriptEnvironment& env) const {
-    if (IsEmpty()) result = CVariant();
-    else result = EvaluateExpression(env, *this);
+    if (IsEmpty()) {
+        result = CVariant();
+        return;
+    }
+    CNamedValue value = EvaluateRoot(*this, env);
+    if (value.IsPlace()) result = *value.reference;
+    else result = std::move(value.value);
 }
 
 CVariant CScriptEnvironment::CallMethod(CScriptStruct& instance, const std::string& className,

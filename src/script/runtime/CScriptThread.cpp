@@ -249,6 +249,9 @@ void CThreadList::UpdateThreadByName(const std::string& name, int32_t millisecon
 
 void CThreadList::UpdateAll(int32_t milliseconds) {
     m_stopWalk = false;
+    // Nothing to walk and nothing to sweep: the common case of a host
+    // without threads, asked once per statement.
+    if (m_threads.empty() && m_graveyard.empty()) return;
     CWalk walk(*this);
     for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
         CScriptThread* thread = it->thread.get();

@@ -54,7 +54,12 @@ void CLocalScopes::PushFunction() {
         m_opened = false;
         return;
     }
-    m_functions.push_back(std::make_unique<CFunctionScope>());
+    if (m_spareFunctions.empty()) {
+        m_functions.push_back(std::make_unique<CFunctionScope>());
+    } else {
+        m_functions.push_back(std::move(m_spareFunctions.back()));
+        m_spareFunctions.pop_back();
+    }
     PushBlock(-1);
 }
 
@@ -66,19 +71,35 @@ void CLocalScopes::MarkFunctionScopeOpened() {
 void CLocalScopes::PopFunction() {
     if (m_functions.empty()) ThrowInternal(153);
     PopBlock(-1);
+    std::unique_ptr<CFunctionScope> closed = std::move(m_functions.back());
     m_functions.pop_back();
+    // A block tagged below -1 never comes from PushFunction; such a scope is
+    // dropped instead of reused.
+    if (closed->Blocks().empty()) m_spareFunctions.push_back(std::move(closed));
 }
 
 void CLocalScopes::PushBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(168);
-    Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
+    if (m_spareBlocks.empty()) {
+        Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
+        return;
+    }
+    std::unique_ptr<CBlockScope> block = std::move(m_spareBlocks.back());
+    m_spareBlocks.pop_back();
+    block->Reopen(tag);
+    Innermost()->Blocks().push_back(std::move(block));
 }
 
 void CLocalScopes::PopBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(183);
     auto& blocks = Innermost()->Blocks();
     if (blocks.empty()) ThrowInternal(190);
-    while (!blocks.empty() && blocks.back()->GetTag() >= tag) blocks.pop_back();
+    while (!blocks.empty() && blocks.back()->GetTag() >= tag) {
+        std::unique_ptr<CBlockScope> closed = std::move(blocks.back());
+        blocks.pop_back();
+        closed->Variables().clear();
+        m_spareBlocks.push_back(std::move(closed));
+    }
 }
 
 void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {

@@ -21,6 +21,11 @@ public:
     explicit CBlockScope(int32_t tag = -1) : m_tag(tag) {}
 
     int32_t GetTag() const { return m_tag; }
+    // Makes a closed block ready to open again: no variables, the new tag.
+    void Reopen(int32_t tag) {
+        m_tag = tag;
+        m_variables.clear();
+    }
     CScriptStruct::Members& Variables() { return m_variables; }
     const CScriptStruct::Members& Variables() const { return m_variables; }
 
@@ -81,4 +86,8 @@ private:
 
     std::vector<std::unique_ptr<CFunctionScope>> m_functions;
     bool m_opened = false;
+    // Closed scopes kept for reuse, so a call or a loop body does not
+    // allocate its scope objects again; never part of a copy or the stored form.
+    std::vector<std::unique_ptr<CFunctionScope>> m_spareFunctions;
+    std::vector<std::unique_ptr<CBlockScope>> m_spareBlocks;
 };

@@ -52,45 +52,18 @@ void CVariant::MakeDefaultPayload() {
     }
 }
 
-CVariant::CVariant(const CVariant& other) : CSerializable(), CPrintable(), m_type(other.m_type) {
-    CopyPayload(other);
-}
-
-CVariant::CVariant(CVariant&& other) noexcept
-    : CSerializable(), CPrintable(), m_type(std::move(other.m_type)), m_color(other.m_color) {
-    m_double = 0.0;
-    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
-    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
-    other.m_type = CTypeInfo();
-    other.m_object = nullptr;
-}
-
 CVariant& CVariant::operator=(const CVariant& other) {
     if (this == &other) return *this;
     if (GetCode() == other.GetCode() && GetCode() < kTypeCommand) {
         // Scalar to scalar of one code: no payload object to rebuild.
         m_type = other.m_type;
-        CopyPayload(other);
+        CopyScalarPayload(other);
         return *this;
     }
     CVariant copy(other);
     *this = std::move(copy);
     return *this;
 }
-
-CVariant& CVariant::operator=(CVariant&& other) noexcept {
-    if (this == &other) return *this;
-    DestroyPayload();
-    m_type = std::move(other.m_type);
-    m_color = other.m_color;
-    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
-    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
-    other.m_type = CTypeInfo();
-    other.m_object = nullptr;
-    return *this;
-}
-
-CVariant::~CVariant() { DestroyPayload(); }
 
 CVariant& CVariant::Assign(const CVariant& source) {
     if (this == &source) return *this;
@@ -144,8 +117,8 @@ void CVariant::DestroyPayload() {
 }
 
 void CVariant::Clear() {
-    DestroyPayload();
-    m_type = CTypeInfo();
+    if (GetCode() >= kTypeCommand) DestroyPayload();
+    m_type.Reset();
 }
 
 void CVariant::SetBool(bool value) {
