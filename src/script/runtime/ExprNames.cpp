@@ -107,10 +107,12 @@ CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
     return place;
 }
 
-const CVariant* CNameExpr::Peek(CScriptEnvironment& env) const {
+const CVariant* CNameExpr::Peek(CScriptEnvironment& env) const { return &Variable(env).Value(); }
+
+CTypedVariable& CNameExpr::Variable(CScriptEnvironment& env) const {
     CTypedVariable* variable = env.FindVariable(m_name);
     if (!variable) Fail();
-    return &variable->Value();
+    return *variable;
 }
 
 // ---- elements ----------------------------------------------------------------------

@@ -167,6 +167,8 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     const CVariant* Peek(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kName; }
+    // The named variable itself; fails as Evaluate does.
+    CTypedVariable& Variable(CScriptEnvironment& env) const;
     CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
 
 private:

@@ -126,6 +126,12 @@ CNamedValue CIncDecExpr::Evaluate(CScriptEnvironment& env) const {
 
 bool CIncDecExpr::EvaluateForEffect(CScriptEnvironment& env) const {
     if (!m_operand || m_op < 1 || m_op > 4) Fail();
+    if (m_operand->Kind() == ExprKind::kName) {
+        CTypedVariable& variable = static_cast<const CNameExpr&>(*m_operand).Variable(env);
+        if (variable.GetType().IsConst()) Fail();
+        OpStep(variable.Value(), variable.GetType(), m_op == 1 || m_op == 3 ? 1 : -1);
+        return !variable.Value().IsEmpty();
+    }
     const CNamedValue operand = m_operand->Evaluate(env);
     if (!operand.reference || operand.type.IsConst()) Fail();
     OpStep(*operand.reference, operand.type, m_op == 1 || m_op == 3 ? 1 : -1);
@@ -273,21 +279,34 @@ CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
     }
 }
 
+namespace {
+// Stores the value's result into the place. A place value is copied first,
+// since it may lie inside the target ($v[0] = $v).
+bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CNamedValue& valueResult) {
+    if (valueResult.IsPlace()) {
+        const CVariant value = *valueResult.reference;
+        OpStore(op, place, type, value);
+    } else {
+        OpStore(op, place, type, valueResult.value);
+    }
+    return !place.IsEmpty();
+}
+} // namespace
+
 bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
     if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+    if (m_valuePure && m_target->Kind() == ExprKind::kName) {
+        // A pure value leaves the variable where it was found.
+        CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
+        const CNamedValue valueResult = m_value->Evaluate(env);
+        if (variable.GetType().IsConst()) Fail();
+        return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
+    }
     CNamedValue target = m_target->Evaluate(env);
     const CNamedValue valueResult = m_value->Evaluate(env);
     if (!target.reference || target.type.IsConst()) Fail();
     if (!m_valuePure) RefreshPlace(env, target);
-    CVariant& place = *target.reference;
-    if (valueResult.IsPlace()) {
-        // A copy, since the value may lie inside the target.
-        const CVariant value = *valueResult.reference;
-        OpStore(m_op, place, target.type, value);
-    } else {
-        OpStore(m_op, place, target.type, valueResult.value);
-    }
-    return !place.IsEmpty();
+    return StoreResult(m_op, *target.reference, target.type, valueResult);
 }
 
 CExprNodePtr CAssignExpr::Clone() const {

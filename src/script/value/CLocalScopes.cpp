@@ -7,6 +7,15 @@
 namespace {
 constexpr int kSourceScopes = 20750;
 
+// Names are short: a plain loop beats a call to memcmp.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void ThrowInternal(int line) {
     ThrowFatalError(kSourceScopes, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
@@ -46,10 +55,12 @@ CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
     }
     m_functions = std::move(copy);
     m_opened = other.m_opened;
+    ForgetFound();
     return *this;
 }
 
 void CLocalScopes::PushFunction() {
+    ForgetFound();
     if (m_opened) {
         m_opened = false;
         return;
@@ -70,6 +81,7 @@ void CLocalScopes::MarkFunctionScopeOpened() {
 
 void CLocalScopes::PopFunction() {
     if (m_functions.empty()) ThrowInternal(153);
+    ForgetFound();
     PopBlock(-1);
     std::unique_ptr<CFunctionScope> closed = std::move(m_functions.back());
     m_functions.pop_back();
@@ -97,6 +109,9 @@ void CLocalScopes::PopBlock(int32_t tag) {
     while (!blocks.empty() && blocks.back()->GetTag() >= tag) {
         std::unique_ptr<CBlockScope> closed = std::move(blocks.back());
         blocks.pop_back();
+        // A new empty block shadows nothing, but a closed one takes its
+        // variables with it.
+        if (!closed->Variables().empty()) ForgetFound();
         closed->Variables().clear();
         m_spareBlocks.push_back(std::move(closed));
     }
@@ -106,6 +121,7 @@ void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variab
     if (m_functions.empty()) ThrowInternal(62);
     auto& blocks = Innermost()->Blocks();
     if (blocks.empty()) return;
+    ForgetFound();
     blocks.back()->Variables()[name].Assign(variable);
 }
 
@@ -116,12 +132,21 @@ bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
 }
 
 CTypedVariable* CLocalScopes::Find(const std::string& name) {
+    for (const CFound& found : m_found) {
+        if (found.variable && SameText(found.name, name)) return found.variable;
+    }
     CFunctionScope* function = Innermost();
     if (!function) return nullptr;
     auto& blocks = function->Blocks();
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
         auto found = (*it)->Variables().find(name);
-        if (found != (*it)->Variables().end()) return &found->second;
+        if (found != (*it)->Variables().end()) {
+            CFound& slot = m_found[m_nextFound];
+            m_nextFound = (m_nextFound + 1) % kFoundSlots;
+            slot.name = name;
+            slot.variable = &found->second;
+            return slot.variable;
+        }
     }
     return nullptr;
 }
@@ -133,6 +158,7 @@ int32_t CLocalScopes::CountInnermostBlock() const {
 }
 
 void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
+    ForgetFound();
     // A function scope takes at least its block count.
     const int32_t count = TransferCount(stream, GetFunctionCount(), 4);
     if (stream.IsReading()) {

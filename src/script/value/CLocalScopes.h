@@ -90,4 +90,19 @@ private:
     // allocate its scope objects again; never part of a copy or the stored form.
     std::vector<std::unique_ptr<CFunctionScope>> m_spareFunctions;
     std::vector<std::unique_ptr<CBlockScope>> m_spareBlocks;
+
+    // The last few names Find answered, so a loop that reads the same
+    // variables does not walk the blocks each time. Every change that could
+    // make an answer stale (a declaration, a closed block that held
+    // variables, a call opened or closed, a copy or a read) forgets them.
+    struct CFound {
+        std::string name;
+        CTypedVariable* variable = nullptr;
+    };
+    static constexpr int kFoundSlots = 4;
+    void ForgetFound() {
+        for (CFound& found : m_found) found.variable = nullptr;
+    }
+    CFound m_found[kFoundSlots];
+    int m_nextFound = 0;
 };

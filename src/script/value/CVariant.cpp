@@ -82,13 +82,11 @@ CVariant& CVariant::Assign(const CVariant& source) {
 }
 
 void CVariant::CopyPayload(const CVariant& other) {
+    if (GetCode() < kTypeCommand) {
+        CopyScalarPayload(other);
+        return;
+    }
     switch (GetCode()) {
-    case kTypeBool: m_bool = other.m_bool; break;
-    case kTypeInt: m_int = other.m_int; break;
-    case kTypeFloat:
-    case kTypePercent: m_double = other.m_double; break;
-    case kTypeColor: m_color = other.m_color; m_object = nullptr; break;
-    case kTypeString: m_text = other.m_text; m_object = nullptr; break;
     case kTypeCommand: m_object = new CCommand(*other.GetCommand()); break;
     case kTypeStruct: m_object = new CScriptStruct(*other.GetStruct()); break;
     case kTypeDecor: m_object = new CDecorRef(*other.GetDecor()); break;
