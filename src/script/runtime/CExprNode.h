@@ -79,6 +79,13 @@ public:
     // Evaluates for the effect alone; false when the node yields no value.
     // Nodes that write a place override it so the result is not copied out.
     virtual bool EvaluateForEffect(CScriptEnvironment& env) const { return !Evaluate(env).GetResolvedValue().IsEmpty(); }
+    // Writes the effective value into `result` (a copy of a place's value).
+    // Nodes with a fast case override it to skip building a CNamedValue.
+    virtual void EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+        CNamedValue value = Evaluate(env);
+        if (value.IsPlace()) result = *value.reference;
+        else result = std::move(value.value);
+    }
     // The node's value where it already lies (a constant's own value or a
     // variable's value) without building a result; null for other nodes.
     // Fails as Evaluate does.

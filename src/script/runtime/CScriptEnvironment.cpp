@@ -57,9 +57,7 @@ void CExpression::Evaluate(CVariant& result, CScriptEnvironment& env) const {
         result = CVariant();
         return;
     }
-    CNamedValue value = EvaluateRoot(*this, env);
-    if (value.IsPlace()) result = *value.reference;
-    else result = std::move(value.value);
+    GetRoot()->EvaluateInto(env, result);
 }
 
 CVariant CScriptEnvironment::CallMethod(CScriptStruct& instance, const std::string& className,

@@ -64,9 +64,9 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
     out.reserve(nodes.size());
     for (const CExprNodePtr& node : nodes) {
         if (!node) Fail();
-        CVariant value = node->Evaluate(env).GetResolvedValue();
+        CVariant& value = out.emplace_back();
+        node->EvaluateInto(env, value);
         if (value.IsEmpty()) return false;
-        out.push_back(std::move(value));
     }
     return true;
 }

@@ -15,6 +15,7 @@ public:
     bool IsPure() const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment&) const override { return CNamedValue::Temporary(m_value); }
     const CVariant* Peek(CScriptEnvironment&) const override { return &m_value; }
+    void EvaluateInto(CScriptEnvironment&, CVariant& result) const override { result = m_value; }
     int32_t Kind() const override { return ExprKind::kConstant; }
     CExprNodePtr Clone() const override { return std::make_unique<CConstantExpr>(m_value); }
     const CVariant& GetValue() const { return m_value; }
@@ -75,6 +76,7 @@ public:
     bool HasSideEffect(CScriptEnvironment& env) const override;
     bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
     int32_t Kind() const override { return ExprKind::kBinary; }
     CExprNodePtr Clone() const override;
 
@@ -166,6 +168,7 @@ public:
     bool IsPure() const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     const CVariant* Peek(CScriptEnvironment& env) const override;
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override { result = Variable(env).Value(); }
     int32_t Kind() const override { return ExprKind::kName; }
     // The named variable itself; fails as Evaluate does.
     CTypedVariable& Variable(CScriptEnvironment& env) const;

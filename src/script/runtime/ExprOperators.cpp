@@ -190,6 +190,15 @@ bool CBinaryExpr::EvaluateInts(int32_t a, int32_t b, CVariant& result) const {
     }
 }
 
+void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+    if (m_peekOperands && m_left && m_right) {
+        const CVariant& a = *m_left->Peek(env);
+        const CVariant& b = *m_right->Peek(env);
+        if (a.IsInt() && b.IsInt() && EvaluateInts(a.GetInt(), b.GetInt(), result)) [[likely]] return;
+    }
+    CExprNode::EvaluateInto(env, result);
+}
+
 CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_left || !m_right || m_op < 1 || m_op > 12) Fail();
     if (m_peekOperands) {

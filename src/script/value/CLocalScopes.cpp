@@ -125,6 +125,16 @@ void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variab
     blocks.back()->Variables()[name].Assign(variable);
 }
 
+void CLocalScopes::Declare(const std::string& name, CTypedVariable&& variable) {
+    if (m_functions.empty()) ThrowInternal(62);
+    auto& blocks = Innermost()->Blocks();
+    if (blocks.empty()) return;
+    ForgetFound();
+    CTypedVariable& slot = blocks.back()->Variables()[name];
+    slot.Type() = std::move(variable.Type());
+    slot.Value() = std::move(variable.Value());
+}
+
 bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
     const CFunctionScope* function = Innermost();
     if (!function || function->Blocks().empty()) return false;

@@ -70,6 +70,8 @@ public:
 
     // Creates or replaces the variable in the innermost block.
     void Declare(const std::string& name, const CTypedVariable& variable);
+    // The same, taking the type and value over from a temporary.
+    void Declare(const std::string& name, CTypedVariable&& variable);
     bool IsDeclaredInTop(const std::string& name) const;
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);
