@@ -1,5 +1,6 @@
 #include "script/compiler/CompilerSteps.h"
 
+#include "core/CException.h"
 #include "core/PathText.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExecutionStack.h"
@@ -27,8 +28,8 @@ void ResetQuitRequest() { g_quitRequested = false; }
 // The value is dropped, so it is not copied out of the place it names.
 void CExpressionStep::Execute(CScriptHost& host) const {
     CScriptEnvironment environment(&host.GetFunctionProvider(), &host.GetVariableProvider());
-    const CNamedValue result = EvaluateRoot(m_expression, environment);
-    if (result.GetResolvedValue().IsEmpty()) CompileInternalError(20309, 55);
+    if (m_expression.IsEmpty()) throw CException_Operate();
+    if (!m_expression.GetRoot()->EvaluateForEffect(environment)) CompileInternalError(20309, 55);
 }
 
 void CDeclareLocalStep::Execute(CScriptHost& host) const {

@@ -86,10 +86,7 @@ const CInstruction* CExecutionStack::FetchNextInClass(const CScriptClass* script
     });
 }
 
-void CExecutionStack::ReduceWait(int32_t milliseconds) {
-    if (milliseconds < 0) ThrowRuntimeInternal(kSourceStack, 226);
-    m_wait = milliseconds >= m_wait ? 0 : m_wait - milliseconds;
-}
+void CExecutionStack::FailNegativeWait() { ThrowRuntimeInternal(kSourceStack, 226); }
 
 void CExecutionStack::AddWait(int32_t milliseconds) {
     if (milliseconds < 0) ThrowRuntimeInternal(kSourceStack, 234);

@@ -67,7 +67,10 @@ public:
     // The same with methods looked up in a class (threads on a class).
     const CInstruction* FetchNextInClass(const CScriptClass* scriptClass);
 
-    void ReduceWait(int32_t milliseconds);
+    void ReduceWait(int32_t milliseconds) {
+        if (milliseconds < 0) FailNegativeWait();
+        m_wait = milliseconds >= m_wait ? 0 : m_wait - milliseconds;
+    }
     void AddWait(int32_t milliseconds);
 
     CPath GetCurrentPath() const;
@@ -81,6 +84,7 @@ public:
     int32_t GetDepth() const { return static_cast<int32_t>(m_saved.size()); }
 
 private:
+    [[noreturn]] static void FailNegativeWait();
     void PushCall(std::unique_ptr<CExecFrame> frame);
     template <class Resolve>
     const CInstruction* FetchWith(Resolve resolve);

@@ -31,8 +31,17 @@ struct CPlaceRoute {
 class CNamedValue {
 public:
     CNamedValue() = default;
-    static CNamedValue Temporary(CVariant value);
-    static CNamedValue Place(const CTypeInfo& type, CVariant* reference);
+    static CNamedValue Temporary(CVariant value) {
+        CNamedValue result;
+        result.value = std::move(value);
+        return result;
+    }
+    static CNamedValue Place(const CTypeInfo& type, CVariant* reference) {
+        CNamedValue result;
+        result.type = type;
+        result.reference = reference;
+        return result;
+    }
 
     bool IsPlace() const { return reference != nullptr; }
     // The referenced variant, or the temporary.
@@ -63,7 +72,27 @@ public:
     virtual CTypeInfo GetType(CScriptEnvironment& env) const = 0;
     virtual bool IsConstant() const = 0;
     virtual bool HasSideEffect(CScriptEnvironment& env) const = 0;
+    // True when evaluating the subtree can neither run script nor write a
+    // variable, so a place found before it is still where it was after it.
+    virtual bool IsPure() const { return false; }
     virtual CNamedValue Evaluate(CScriptEnvironment& env) const = 0;
+    // Evaluates for the effect alone; false when the node yields no value.
+    // Nodes that write a place override it so the result is not copied out.
+    virtual bool EvaluateForEffect(CScriptEnvironment& env) const { return !Evaluate(env).GetResolvedValue().IsEmpty(); }
+    // Writes the effective value into `result` (a copy of a place's value).
+    // Nodes with a fast case override it to skip building a CNamedValue.
+    virtual void EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+        CNamedValue value = Evaluate(env);
+        if (value.IsPlace()) result = *value.reference;
+        else result = std::move(value.value);
+    }
+    // The node's value where it already lies (a constant's own value or a
+    // variable's value) without building a result; null for other nodes.
+    // Fails as Evaluate does.
+    virtual const CVariant* Peek(CScriptEnvironment& env) const {
+        (void)env;
+        return nullptr;
+    }
     virtual int32_t Kind() const = 0;
     virtual std::unique_ptr<CExprNode> Clone() const = 0;
 };

@@ -17,29 +17,19 @@ const CCodeBlock* FindIn(const CBlockMap* map, const std::string& name) {
     return it == map->end() ? nullptr : it->second.get();
 }
 
-// A copy of the top frame that sees no instance, host members or class: what
-// a global function runs in.
-std::unique_ptr<CScopeFrame> GlobalFrameFrom(const CScopeFrame& top) {
-    auto frame = std::make_unique<CScopeFrame>(top);
-    frame->instance = nullptr;
-    frame->hostMembers = nullptr;
-    frame->scriptClass = nullptr;
-    frame->ownFunctions = nullptr;
-    return frame;
-}
-
 // Pops the frame it pushed, also when the call throws.
 class CScopedFrame {
 public:
-    CScopedFrame(CScopeChain& chain, std::unique_ptr<CScopeFrame> frame) : m_chain(chain) {
-        m_chain.Push(std::move(frame));
-    }
+    // Pushes a global frame (see CScopeChain::PushGlobal).
+    explicit CScopedFrame(CScopeChain& chain) : m_chain(chain), m_frame(chain.PushGlobal()) {}
+    CScopeFrame& Frame() { return m_frame; }
     ~CScopedFrame() { m_chain.Pop(); }
     CScopedFrame(const CScopedFrame&) = delete;
     CScopedFrame& operator=(const CScopedFrame&) = delete;
 
 private:
     CScopeChain& m_chain;
+    CScopeFrame& m_frame;
 };
 } // namespace
 
@@ -83,8 +73,31 @@ CScopeFrame& CScopeChain::PushProgram(const CPath& path, CLocalScopes* locals, C
     return *m_frames.back();
 }
 
+CScopeFrame& CScopeChain::PushSame() {
+    if (m_spare.empty()) {
+        m_frames.push_back(std::make_unique<CScopeFrame>(Top()));
+        return Top();
+    }
+    std::unique_ptr<CScopeFrame> frame = std::move(m_spare.back());
+    m_spare.pop_back();
+    *frame = Top();
+    m_frames.push_back(std::move(frame));
+    return Top();
+}
+
+CScopeFrame& CScopeChain::PushGlobal() {
+    CScopeFrame& frame = PushSame();
+    frame.instance = nullptr;
+    frame.hostMembers = nullptr;
+    frame.scriptClass = nullptr;
+    frame.ownFunctions = nullptr;
+    return frame;
+}
+
 void CScopeChain::Pop() {
-    if (m_frames.size() > 1) m_frames.pop_back();
+    if (m_frames.size() <= 1) return;
+    m_spare.push_back(std::move(m_frames.back()));
+    m_frames.pop_back();
 }
 
 void CScopeChain::Reset() {
@@ -136,11 +149,10 @@ int CallFunctionFromHost(CScopeChain& chain, CScriptHost& host, const CFunctionR
         CScriptProgram* program = ResolveModuleProgram(call.qualifier, host, chain, path);
         const CCodeBlock* block = program->GlobalClass().FindFunction(call.name);
         if (!block) return 1;
-        auto frame = GlobalFrameFrom(chain.Top());
-        frame->program = path;
-        frame->globals = &program->GlobalClass().Members();
-        frame->globalFunctions = &program->GlobalClass().Functions();
-        CScopedFrame scoped(chain, std::move(frame));
+        CScopedFrame scoped(chain);
+        scoped.Frame().program = path;
+        scoped.Frame().globals = &program->GlobalClass().Members();
+        scoped.Frame().globalFunctions = &program->GlobalClass().Functions();
         CallFunctionNow(*block, result, host, call.arguments);
         return 0;
     }
@@ -151,7 +163,7 @@ int CallFunctionFromHost(CScopeChain& chain, CScriptHost& host, const CFunctionR
         CallFunctionNow(*block, result, host, call.arguments);
         return 0;
     }
-    CScopedFrame scoped(chain, GlobalFrameFrom(chain.Top()));
+    CScopedFrame scoped(chain);
     CallFunctionNow(*block, result, host, call.arguments);
     return 0;
 }
@@ -163,11 +175,10 @@ int CallMethodFromHost(CScopeChain& chain, const std::string& className, CScript
     if (!scriptClass) ThrowRuntimeInternal(kSourceScopes, 217);
     const CCodeBlock* block = scriptClass->FindFunction(call.name);
     if (!block) ThrowRuntimeInternal(kSourceScopes, 220);
-    auto frame = GlobalFrameFrom(chain.Top());
-    frame->locals = locals;
-    frame->instance = instance;
-    frame->scriptClass = scriptClass;
-    CScopedFrame scoped(chain, std::move(frame));
+    CScopedFrame scoped(chain);
+    scoped.Frame().locals = locals;
+    scoped.Frame().instance = instance;
+    scoped.Frame().scriptClass = scriptClass;
     CallFunctionNow(*block, result, host, call.arguments);
     return 0;
 }

@@ -39,7 +39,11 @@ public:
     CScopeChain& operator=(const CScopeChain&) = delete;
     virtual ~CScopeChain() = default;
 
-    void PushSame() { m_frames.push_back(std::make_unique<CScopeFrame>(Top())); }
+    // Pushes a copy of the top frame.
+    CScopeFrame& PushSame();
+    // Pushes a copy of the top frame that sees no instance, host members or
+    // class: what a global function runs in.
+    CScopeFrame& PushGlobal();
     void Push(std::unique_ptr<CScopeFrame> frame) { m_frames.push_back(std::move(frame)); }
     // Pushes the frame of a method started in a program: its path, the
     // host's locals, the program's globals and global functions.
@@ -52,6 +56,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<CScopeFrame>> m_frames;
+    // Popped frames kept for reuse, so a call does not allocate its frame.
+    std::vector<std::unique_ptr<CScopeFrame>> m_spare;
 };
 
 CTypedVariable* ResolveVariable(CScopeChain& chain, CScriptHost& host, const CQualifiedName& name);

@@ -53,8 +53,11 @@ std::string QualifiedText(const CQualifiedName& name) {
 }
 
 void CExpression::Evaluate(CVariant& result, CScriptEnvironment& env) const {
-    if (IsEmpty()) result = CVariant();
-    else result = EvaluateExpression(env, *this);
+    if (IsEmpty()) {
+        result = CVariant();
+        return;
+    }
+    GetRoot()->EvaluateInto(env, result);
 }
 
 CVariant CScriptEnvironment::CallMethod(CScriptStruct& instance, const std::string& className,

@@ -69,11 +69,7 @@ void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> no
     m_instructions[static_cast<size_t>(index)] = std::make_unique<CInstruction>(std::string(), std::move(node));
 }
 
-const CInstruction* CCodeBlock::GetInstruction(int32_t index) const {
-    if (index < 0) ThrowRuntimeInternal(kSourceBlock, 159);
-    if (index >= GetInstructionCount()) return nullptr;
-    return m_instructions[static_cast<size_t>(index)].get();
-}
+void CCodeBlock::FailNegativeIndex() { ThrowRuntimeInternal(kSourceBlock, 159); }
 
 void CCodeBlock::AddParameter(const std::string& name, const CTypeInfo& type) {
     m_parameters.push_back(std::make_unique<CVariableDecl>(name, type));

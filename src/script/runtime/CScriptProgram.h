@@ -58,7 +58,11 @@ public:
 
     int32_t GetInstructionCount() const { return static_cast<int32_t>(m_instructions.size()); }
     // Null at or past the end; a negative index is an internal fault.
-    const CInstruction* GetInstruction(int32_t index) const;
+    const CInstruction* GetInstruction(int32_t index) const {
+        if (index < 0) FailNegativeIndex();
+        if (index >= GetInstructionCount()) return nullptr;
+        return m_instructions[static_cast<size_t>(index)].get();
+    }
 
     void AddParameter(const std::string& name, const CTypeInfo& type);
     const std::vector<std::unique_ptr<CVariableDecl>>& GetParameters() const { return m_parameters; }
@@ -75,6 +79,7 @@ public:
     void CheckCallArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes) const;
 
 private:
+    [[noreturn]] static void FailNegativeIndex();
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
     std::vector<std::unique_ptr<CInstruction>> m_instructions;
     std::map<std::string, int32_t> m_labels;

@@ -247,8 +247,7 @@ void CThreadList::UpdateThreadByName(const std::string& name, int32_t millisecon
     if (slot != m_threads.end() && thread->IsStopped()) Remove(slot);
 }
 
-void CThreadList::UpdateAll(int32_t milliseconds) {
-    m_stopWalk = false;
+void CThreadList::WalkAll(int32_t milliseconds) {
     CWalk walk(*this);
     for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
         CScriptThread* thread = it->thread.get();
@@ -259,7 +258,7 @@ void CThreadList::UpdateAll(int32_t milliseconds) {
     }
 }
 
-int32_t CThreadList::GetNextWake() const {
+int32_t CThreadList::FindNextWake() const {
     uint32_t best = UINT32_MAX;
     for (const CSlot& slot : m_threads) {
         if (!slot.thread) continue;

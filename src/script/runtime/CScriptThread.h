@@ -99,9 +99,15 @@ public:
     void UpdateThreadByName(const std::string& name, int32_t milliseconds);
     // Updates every thread in list order; threads may delete threads of
     // this list (or all of them) while the walk runs.
-    void UpdateAll(int32_t milliseconds);
+    // A list without threads (the common case, asked once per statement)
+    // answers without a walk.
+    void UpdateAll(int32_t milliseconds) {
+        m_stopWalk = false;
+        if (m_threads.empty() && m_graveyard.empty()) return;
+        WalkAll(milliseconds);
+    }
     // The smallest wake-up, ignoring -1; -1 when none reports one.
-    int32_t GetNextWake() const;
+    int32_t GetNextWake() const { return m_threads.empty() ? -1 : FindNextWake(); }
     bool AnyPending() const;
     // Deletes every thread without telling the owners.
     void DeleteAll();
@@ -111,6 +117,8 @@ public:
     CScriptThread* Find(const std::string& name) const;
 
 private:
+    void WalkAll(int32_t milliseconds);
+    int32_t FindNextWake() const;
     class CWalk;
     struct CSlot {
         std::unique_ptr<CScriptThread> thread; // null once removed during a walk

@@ -43,6 +43,13 @@ std::vector<CTypeInfo> TypesOf(const std::vector<CExprNodePtr>& nodes, CScriptEn
     return types;
 }
 
+bool AllPure(const std::vector<CExprNodePtr>& nodes) {
+    for (const CExprNodePtr& node : nodes) {
+        if (!node || !node->IsPure()) return false;
+    }
+    return true;
+}
+
 bool AnySideEffect(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env) {
     for (const CExprNodePtr& node : nodes) {
         if (node && node->HasSideEffect(env)) return true;
@@ -57,9 +64,9 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
     out.reserve(nodes.size());
     for (const CExprNodePtr& node : nodes) {
         if (!node) Fail();
-        CVariant value = node->Evaluate(env).GetResolvedValue();
+        CVariant& value = out.emplace_back();
+        node->EvaluateInto(env, value);
         if (value.IsEmpty()) return false;
-        out.push_back(std::move(value));
     }
     return true;
 }
@@ -98,6 +105,14 @@ CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
     place.route.valid = true;
     place.route.root = &m_name;
     return place;
+}
+
+const CVariant* CNameExpr::Peek(CScriptEnvironment& env) const { return &Variable(env).Value(); }
+
+CTypedVariable& CNameExpr::Variable(CScriptEnvironment& env) const {
+    CTypedVariable* variable = env.FindVariable(m_name);
+    if (!variable) Fail();
+    return *variable;
 }
 
 // ---- elements ----------------------------------------------------------------------
@@ -336,7 +351,7 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
     if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
     if (!object.reference) Fail();
     // An argument may have run script that replaced the object.
-    RefreshPlace(env, object);
+    if (!AllPure(m_arguments)) RefreshPlace(env, object);
     CVariant& self = *object.reference;
     CVariant result;
     switch (object.type.GetCode()) {

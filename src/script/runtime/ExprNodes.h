@@ -12,7 +12,10 @@ public:
     CTypeInfo GetType(CScriptEnvironment&) const override { return m_value.GetType(); }
     bool IsConstant() const override { return true; }
     bool HasSideEffect(CScriptEnvironment&) const override { return false; }
+    bool IsPure() const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment&) const override { return CNamedValue::Temporary(m_value); }
+    const CVariant* Peek(CScriptEnvironment&) const override { return &m_value; }
+    void EvaluateInto(CScriptEnvironment&, CVariant& result) const override { result = m_value; }
     int32_t Kind() const override { return ExprKind::kConstant; }
     CExprNodePtr Clone() const override { return std::make_unique<CConstantExpr>(m_value); }
     const CVariant& GetValue() const { return m_value; }
@@ -24,11 +27,13 @@ private:
 // op: 1 "+", 2 "-", 3 "!".
 class CUnaryExpr : public CExprNode {
 public:
-    CUnaryExpr(int32_t op, CExprNodePtr operand) : m_op(op), m_operand(std::move(operand)) {}
+    CUnaryExpr(int32_t op, CExprNodePtr operand)
+        : m_op(op), m_operand(std::move(operand)), m_pure(m_operand && m_operand->IsPure()) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return m_operand && m_operand->IsConstant(); }
     bool HasSideEffect(CScriptEnvironment& env) const override { return m_operand && m_operand->HasSideEffect(env); }
+    bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kUnary; }
     CExprNodePtr Clone() const override;
@@ -36,6 +41,7 @@ public:
 private:
     int32_t m_op;
     CExprNodePtr m_operand;
+    bool m_pure;
 };
 
 // op: 1 prefix "++", 2 prefix "--", 3 postfix "++", 4 postfix "--".
@@ -47,6 +53,7 @@ public:
     bool IsConstant() const override { return m_operand && m_operand->IsConstant(); }
     bool HasSideEffect(CScriptEnvironment&) const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    bool EvaluateForEffect(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kIncDec; }
     CExprNodePtr Clone() const override;
 
@@ -60,31 +67,45 @@ private:
 class CBinaryExpr : public CExprNode {
 public:
     CBinaryExpr(int32_t op, CExprNodePtr left, CExprNodePtr right)
-        : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {}
+        : m_op(op), m_left(std::move(left)), m_right(std::move(right)),
+          m_rightPure(m_right && m_right->IsPure()), m_pure(m_rightPure && m_left && m_left->IsPure()),
+          m_peekOperands(m_left && m_right && IsPeekable(*m_left) && IsPeekable(*m_right)) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
     bool HasSideEffect(CScriptEnvironment& env) const override;
+    bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
     int32_t Kind() const override { return ExprKind::kBinary; }
     CExprNodePtr Clone() const override;
 
 private:
+    static bool IsPeekable(const CExprNode& node) {
+        return node.Kind() == ExprKind::kConstant || node.Kind() == ExprKind::kName;
+    }
+    // Two int operands, no division and no logic: computed here.
+    bool EvaluateInts(int32_t a, int32_t b, CVariant& result) const;
+
     int32_t m_op;
     CExprNodePtr m_left;
     CExprNodePtr m_right;
+    bool m_rightPure; // the left place needs no second lookup after the right side
+    bool m_pure;
+    bool m_peekOperands; // both operands are constants or variables
 };
 
 // op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".
 class CAssignExpr : public CExprNode {
 public:
     CAssignExpr(int32_t op, CExprNodePtr target, CExprNodePtr value)
-        : m_op(op), m_target(std::move(target)), m_value(std::move(value)) {}
+        : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
     bool HasSideEffect(CScriptEnvironment&) const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    bool EvaluateForEffect(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kAssign; }
     CExprNodePtr Clone() const override;
 
@@ -92,16 +113,20 @@ private:
     int32_t m_op;
     CExprNodePtr m_target;
     CExprNodePtr m_value;
+    bool m_valuePure; // the target place needs no second lookup after the value
 };
 
 class CConditionalExpr : public CExprNode {
 public:
     CConditionalExpr(CExprNodePtr condition, CExprNodePtr whenTrue, CExprNodePtr whenFalse)
-        : m_condition(std::move(condition)), m_whenTrue(std::move(whenTrue)), m_whenFalse(std::move(whenFalse)) {}
+        : m_condition(std::move(condition)), m_whenTrue(std::move(whenTrue)), m_whenFalse(std::move(whenFalse)),
+          m_pure(m_condition && m_condition->IsPure() && m_whenTrue && m_whenTrue->IsPure() && m_whenFalse &&
+                 m_whenFalse->IsPure()) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
     bool HasSideEffect(CScriptEnvironment& env) const override;
+    bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kConditional; }
     CExprNodePtr Clone() const override;
@@ -110,6 +135,7 @@ private:
     CExprNodePtr m_condition;
     CExprNodePtr m_whenTrue;
     CExprNodePtr m_whenFalse;
+    bool m_pure;
 };
 
 // A compiled expression placed inside another tree; the tree is shared.
@@ -120,6 +146,7 @@ public:
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
     bool HasSideEffect(CScriptEnvironment& env) const override;
+    bool IsPure() const override { return !m_expression.IsEmpty() && m_expression.GetRoot()->IsPure(); }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kEmbedded; }
     CExprNodePtr Clone() const override { return std::make_unique<CEmbeddedExpr>(m_expression); }
@@ -138,8 +165,13 @@ public:
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
     bool HasSideEffect(CScriptEnvironment&) const override { return false; }
+    bool IsPure() const override { return true; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
+    const CVariant* Peek(CScriptEnvironment& env) const override;
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override { result = Variable(env).Value(); }
     int32_t Kind() const override { return ExprKind::kName; }
+    // The named variable itself; fails as Evaluate does.
+    CTypedVariable& Variable(CScriptEnvironment& env) const;
     CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
 
 private:
@@ -150,11 +182,13 @@ private:
 class CIndexExpr : public CExprNode {
 public:
     CIndexExpr(CExprNodePtr container, CExprNodePtr index)
-        : m_container(std::move(container)), m_index(std::move(index)) {}
+        : m_container(std::move(container)), m_index(std::move(index)),
+          m_pure(m_container && m_container->IsPure() && m_index && m_index->IsPure()) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
     bool HasSideEffect(CScriptEnvironment& env) const override;
+    bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kIndex; }
     CExprNodePtr Clone() const override;
@@ -162,6 +196,7 @@ public:
 private:
     CExprNodePtr m_container;
     CExprNodePtr m_index;
+    bool m_pure;
 };
 
 // A function call: f(x, y) or q::f(x).
@@ -221,11 +256,13 @@ private:
 // A struct member: a.m.
 class CMemberExpr : public CExprNode {
 public:
-    CMemberExpr(CExprNodePtr object, std::string member) : m_object(std::move(object)), m_member(std::move(member)) {}
+    CMemberExpr(CExprNodePtr object, std::string member)
+        : m_object(std::move(object)), m_member(std::move(member)), m_pure(m_object && m_object->IsPure()) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return m_object && m_object->IsConstant(); }
     bool HasSideEffect(CScriptEnvironment& env) const override { return m_object && m_object->HasSideEffect(env); }
+    bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kMember; }
     CExprNodePtr Clone() const override;
@@ -233,6 +270,7 @@ public:
 private:
     CExprNodePtr m_object;
     std::string m_member;
+    bool m_pure;
 };
 
 // A method call on a place: a.f(x).

@@ -34,19 +34,6 @@ const char* const kBinaryTexts[] = {"", "+", "-", "*", "/", "==", "!=", ">", "<"
 const char* const kAssignTexts[] = {"", "=", "+=", "-=", "*=", "/="};
 } // namespace
 
-CNamedValue CNamedValue::Temporary(CVariant value) {
-    CNamedValue result;
-    result.value = std::move(value);
-    return result;
-}
-
-CNamedValue CNamedValue::Place(const CTypeInfo& type, CVariant* reference) {
-    CNamedValue result;
-    result.type = type;
-    result.reference = reference;
-    return result;
-}
-
 void RefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
     if (place.reference && !TryRefreshPlace(env, place)) Fail();
 }
@@ -137,6 +124,20 @@ CNamedValue CIncDecExpr::Evaluate(CScriptEnvironment& env) const {
     }
 }
 
+bool CIncDecExpr::EvaluateForEffect(CScriptEnvironment& env) const {
+    if (!m_operand || m_op < 1 || m_op > 4) Fail();
+    if (m_operand->Kind() == ExprKind::kName) {
+        CTypedVariable& variable = static_cast<const CNameExpr&>(*m_operand).Variable(env);
+        if (variable.GetType().IsConst()) Fail();
+        OpStep(variable.Value(), variable.GetType(), m_op == 1 || m_op == 3 ? 1 : -1);
+        return !variable.Value().IsEmpty();
+    }
+    const CNamedValue operand = m_operand->Evaluate(env);
+    if (!operand.reference || operand.type.IsConst()) Fail();
+    OpStep(*operand.reference, operand.type, m_op == 1 || m_op == 3 ? 1 : -1);
+    return !operand.reference->IsEmpty();
+}
+
 CExprNodePtr CIncDecExpr::Clone() const { return std::make_unique<CIncDecExpr>(m_op, CloneOf(m_operand)); }
 
 // ---- binary ----------------------------------------------------------------------
@@ -174,8 +175,42 @@ bool CBinaryExpr::HasSideEffect(CScriptEnvironment& env) const {
     return (m_left && m_left->HasSideEffect(env)) || (m_right && m_right->HasSideEffect(env));
 }
 
+bool CBinaryExpr::EvaluateInts(int32_t a, int32_t b, CVariant& result) const {
+    switch (m_op) {
+    case 1: result.SetInt(WrapAdd(a, b)); return true;
+    case 2: result.SetInt(WrapSubtract(a, b)); return true;
+    case 3: result.SetInt(WrapMultiply(a, b)); return true;
+    case 5: result.SetBool(a == b); return true;
+    case 6: result.SetBool(a != b); return true;
+    case 7: result.SetBool(a > b); return true;
+    case 8: result.SetBool(a < b); return true;
+    case 9: result.SetBool(a >= b); return true;
+    case 10: result.SetBool(a <= b); return true;
+    default: return false;
+    }
+}
+
+void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+    if (m_peekOperands && m_left && m_right) {
+        const CVariant& a = *m_left->Peek(env);
+        const CVariant& b = *m_right->Peek(env);
+        if (a.IsInt() && b.IsInt() && EvaluateInts(a.GetInt(), b.GetInt(), result)) [[likely]] return;
+    }
+    CExprNode::EvaluateInto(env, result);
+}
+
 CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_left || !m_right || m_op < 1 || m_op > 12) Fail();
+    if (m_peekOperands) {
+        // Constants and variables are read where they lie; nothing between
+        // the two reads can move the left one.
+        const CVariant& a = *m_left->Peek(env);
+        const CVariant& b = *m_right->Peek(env);
+        CNamedValue result;
+        if (a.IsInt() && b.IsInt() && EvaluateInts(a.GetInt(), b.GetInt(), result.value)) [[likely]] {
+            return result;
+        }
+    }
     CNamedValue left = m_left->Evaluate(env);
     if (m_op == 11 || m_op == 12) {
         const CVariant& first = left.GetResolvedValue();
@@ -184,7 +219,7 @@ CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
     }
     const CNamedValue right = m_right->Evaluate(env);
     // The right side may have run script that moved the left place.
-    RefreshPlace(env, left);
+    if (!m_rightPure) RefreshPlace(env, left);
     const CVariant& a = left.GetResolvedValue();
     const CVariant& b = right.GetResolvedValue();
     switch (m_op) {
@@ -241,7 +276,7 @@ CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
     // target; the place is looked up again (or the assignment fails). The
     // value is copied first when it is a place, since it may lie inside the
     // target ($v[0] = $v).
-    RefreshPlace(env, target);
+    if (!m_valuePure) RefreshPlace(env, target);
     const CVariant value = valueResult.GetResolvedValue();
     CVariant& place = *target.reference;
     switch (m_op) {
@@ -251,6 +286,36 @@ CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
     case 4: return CNamedValue::Temporary(OpMultiplyAssign(place, target.type, value));
     default: return CNamedValue::Temporary(OpDivideAssign(place, target.type, value));
     }
+}
+
+namespace {
+// Stores the value's result into the place. A place value is copied first,
+// since it may lie inside the target ($v[0] = $v).
+bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CNamedValue& valueResult) {
+    if (valueResult.IsPlace()) {
+        const CVariant value = *valueResult.reference;
+        OpStore(op, place, type, value);
+    } else {
+        OpStore(op, place, type, valueResult.value);
+    }
+    return !place.IsEmpty();
+}
+} // namespace
+
+bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
+    if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+    if (m_valuePure && m_target->Kind() == ExprKind::kName) {
+        // A pure value leaves the variable where it was found.
+        CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
+        const CNamedValue valueResult = m_value->Evaluate(env);
+        if (variable.GetType().IsConst()) Fail();
+        return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
+    }
+    CNamedValue target = m_target->Evaluate(env);
+    const CNamedValue valueResult = m_value->Evaluate(env);
+    if (!target.reference || target.type.IsConst()) Fail();
+    if (!m_valuePure) RefreshPlace(env, target);
+    return StoreResult(m_op, *target.reference, target.type, valueResult);
 }
 
 CExprNodePtr CAssignExpr::Clone() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/VectorDimensions.h"
 
 #include <cstdint>
 #include <memory>
@@ -209,11 +210,3 @@ private:
 // Opens a pending function scope for a flow method and binds the command's
 // named arguments over the parameters' defaults.
 void EnterFlowScope(CFlowRunner& runner, const CStatementBlock& block, const CCommand& command);
-
-// Gives a vector value the declared sizes per level (-1 leaves a level as it
-// is); does nothing for a value that is not a vector.
-void ApplyVectorDimensions(const std::vector<int32_t>& dimensions, const CTypeInfo& type, CVariant& value,
-                           size_t depth = 0);
-// True when no size is declared from `depth` on, or the value is a vector of
-// the declared size (-1 any) whose elements match the next level.
-bool MatchesVectorDimensions(const std::vector<int32_t>& dimensions, const CVariant& value, size_t depth = 0);

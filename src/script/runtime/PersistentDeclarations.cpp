@@ -9,6 +9,7 @@
 #include "core/SjisString.h"
 #include "core/TokenSet.h"
 #include "script/runtime/ShareVariables.h"
+#include "script/runtime/VectorDimensions.h"
 #include "script/value/ScriptContainers.h"
 
 namespace {
@@ -107,7 +108,7 @@ void ReadDeclaration(CLexer& lexer, CScriptStruct& table, const CPersistentDecla
         if (!found || value.IsEmpty()) SyntaxError(142);
     } else {
         value = CVariant(type);
-        ApplyDeclaredDimensions(dimensions, type, value);
+        ApplyVectorDimensions(dimensions, type, value);
     }
     if (lexer.ExpectSymbol(";") != 0) SyntaxError(154);
     if (type.GetCode() == kTypeEmpty) SyntaxError(158);
@@ -115,7 +116,7 @@ void ReadDeclaration(CLexer& lexer, CScriptStruct& table, const CPersistentDecla
     if (type.GetCode() != kTypeVariant && !CTypeInfo::IsSame(value.GetType(), type)) SyntaxError(164);
     if (declarations.share.HasMember(name)) SyntaxError(167);
     if (declarations.play.HasMember(name)) SyntaxError(169);
-    if (!MatchesDeclaredDimensions(dimensions, value)) SyntaxError(173);
+    if (!MatchesVectorDimensions(dimensions, value)) SyntaxError(173);
     table.FindOrAdd(name).Set(type, value);
 }
 
@@ -136,27 +137,6 @@ void ReadAll(CPersistentDeclarations& declarations, const std::string& text) {
 } // namespace
 
 void SetDeclarationParsers(const CDeclarationParsers& parsers) { g_parsers = parsers; }
-
-void ApplyDeclaredDimensions(const std::vector<int32_t>& dimensions, const CTypeInfo& type, CVariant& value,
-                             size_t depth) {
-    if (depth >= dimensions.size()) return;
-    CScriptVector* vector = value.GetVector();
-    if (!vector) return;
-    const CTypeInfo& element = type.GetElement(0);
-    if (dimensions[depth] >= 0) vector->Resize(dimensions[depth], CTypedVariable(element).GetValue());
-    for (const auto& slot : vector->GetElements()) ApplyDeclaredDimensions(dimensions, element, *slot, depth + 1);
-}
-
-bool MatchesDeclaredDimensions(const std::vector<int32_t>& dimensions, const CVariant& value, size_t depth) {
-    if (depth >= dimensions.size()) return true;
-    const CScriptVector* vector = value.GetVector();
-    if (!vector) return false;
-    if (dimensions[depth] >= 0 && vector->GetCount() != dimensions[depth]) return false;
-    for (const auto& slot : vector->GetElements()) {
-        if (!MatchesDeclaredDimensions(dimensions, *slot, depth + 1)) return false;
-    }
-    return true;
-}
 
 void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text) {
     declarations.Clear();

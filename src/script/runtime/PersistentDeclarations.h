@@ -27,9 +27,3 @@ void SetDeclarationParsers(const CDeclarationParsers& parsers);
 void LoadPersistentDeclarations(CPersistentDeclarations& declarations, const CPath& path);
 // The same over a text already in memory.
 void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text);
-
-// Gives vector values the declared sizes level by level (-1: leave as is).
-void ApplyDeclaredDimensions(const std::vector<int32_t>& dimensions, const CTypeInfo& type, CVariant& value,
-                             size_t depth = 0);
-// True when the value has the declared sizes at every level.
-bool MatchesDeclaredDimensions(const std::vector<int32_t>& dimensions, const CVariant& value, size_t depth = 0);

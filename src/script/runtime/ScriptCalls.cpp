@@ -61,7 +61,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
         if (id == kNodeReturnValue) {
             CVariant returned;
             host.Evaluate(returned, static_cast<const CReturnValueNode&>(node).GetValue());
-            value = returned;
+            value = std::move(returned);
             scopes.PopFunction();
             break;
         }
@@ -86,7 +86,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
         }
     }
     if (wasPending) scopes.MarkFunctionScopeOpened();
-    result = value;
+    result = std::move(value);
 }
 
 void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CCommand& command) {

@@ -7,6 +7,15 @@
 namespace {
 constexpr int kSourceScopes = 20750;
 
+// Names are short: a plain loop beats a call to memcmp.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void ThrowInternal(int line) {
     ThrowFatalError(kSourceScopes, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
@@ -46,15 +55,22 @@ CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
     }
     m_functions = std::move(copy);
     m_opened = other.m_opened;
+    ForgetFound();
     return *this;
 }
 
 void CLocalScopes::PushFunction() {
+    ForgetFound();
     if (m_opened) {
         m_opened = false;
         return;
     }
-    m_functions.push_back(std::make_unique<CFunctionScope>());
+    if (m_spareFunctions.empty()) {
+        m_functions.push_back(std::make_unique<CFunctionScope>());
+    } else {
+        m_functions.push_back(std::move(m_spareFunctions.back()));
+        m_spareFunctions.pop_back();
+    }
     PushBlock(-1);
 }
 
@@ -65,27 +81,58 @@ void CLocalScopes::MarkFunctionScopeOpened() {
 
 void CLocalScopes::PopFunction() {
     if (m_functions.empty()) ThrowInternal(153);
+    ForgetFound();
     PopBlock(-1);
+    std::unique_ptr<CFunctionScope> closed = std::move(m_functions.back());
     m_functions.pop_back();
+    // A block tagged below -1 never comes from PushFunction; such a scope is
+    // dropped instead of reused.
+    if (closed->Blocks().empty()) m_spareFunctions.push_back(std::move(closed));
 }
 
 void CLocalScopes::PushBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(168);
-    Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
+    if (m_spareBlocks.empty()) {
+        Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
+        return;
+    }
+    std::unique_ptr<CBlockScope> block = std::move(m_spareBlocks.back());
+    m_spareBlocks.pop_back();
+    block->Reopen(tag);
+    Innermost()->Blocks().push_back(std::move(block));
 }
 
 void CLocalScopes::PopBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(183);
     auto& blocks = Innermost()->Blocks();
     if (blocks.empty()) ThrowInternal(190);
-    while (!blocks.empty() && blocks.back()->GetTag() >= tag) blocks.pop_back();
+    while (!blocks.empty() && blocks.back()->GetTag() >= tag) {
+        std::unique_ptr<CBlockScope> closed = std::move(blocks.back());
+        blocks.pop_back();
+        // A new empty block shadows nothing, but a closed one takes its
+        // variables with it.
+        if (!closed->Variables().empty()) ForgetFound();
+        closed->Variables().clear();
+        m_spareBlocks.push_back(std::move(closed));
+    }
 }
 
 void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
     if (m_functions.empty()) ThrowInternal(62);
     auto& blocks = Innermost()->Blocks();
     if (blocks.empty()) return;
+    ForgetFound();
     blocks.back()->Variables()[name].Assign(variable);
+}
+
+void CLocalScopes::Declare(const std::string& name, CTypedVariable&& variable) {
+    if (m_functions.empty()) ThrowInternal(62);
+    auto& blocks = Innermost()->Blocks();
+    if (blocks.empty()) return;
+    ForgetFound();
+    CTypedVariable& slot = blocks.back()->Variables()[name];
+    slot.Type() = std::move(variable.Type());
+    slot.Value() = std::move(variable.Value());
 }
 
 bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
@@ -95,12 +142,21 @@ bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
 }
 
 CTypedVariable* CLocalScopes::Find(const std::string& name) {
+    for (const CFound& found : m_found) {
+        if (found.variable && SameText(found.name, name)) return found.variable;
+    }
     CFunctionScope* function = Innermost();
     if (!function) return nullptr;
     auto& blocks = function->Blocks();
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
         auto found = (*it)->Variables().find(name);
-        if (found != (*it)->Variables().end()) return &found->second;
+        if (found != (*it)->Variables().end()) {
+            CFound& slot = m_found[m_nextFound];
+            m_nextFound = (m_nextFound + 1) % kFoundSlots;
+            slot.name = name;
+            slot.variable = &found->second;
+            return slot.variable;
+        }
     }
     return nullptr;
 }
@@ -112,6 +168,7 @@ int32_t CLocalScopes::CountInnermostBlock() const {
 }
 
 void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
+    ForgetFound();
     // A function scope takes at least its block count.
     const int32_t count = TransferCount(stream, GetFunctionCount(), 4);
     if (stream.IsReading()) {

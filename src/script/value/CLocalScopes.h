@@ -21,6 +21,11 @@ public:
     explicit CBlockScope(int32_t tag = -1) : m_tag(tag) {}
 
     int32_t GetTag() const { return m_tag; }
+    // Makes a closed block ready to open again: no variables, the new tag.
+    void Reopen(int32_t tag) {
+        m_tag = tag;
+        m_variables.clear();
+    }
     CScriptStruct::Members& Variables() { return m_variables; }
     const CScriptStruct::Members& Variables() const { return m_variables; }
 
@@ -65,6 +70,8 @@ public:
 
     // Creates or replaces the variable in the innermost block.
     void Declare(const std::string& name, const CTypedVariable& variable);
+    // The same, taking the type and value over from a temporary.
+    void Declare(const std::string& name, CTypedVariable&& variable);
     bool IsDeclaredInTop(const std::string& name) const;
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);
@@ -81,4 +88,23 @@ private:
 
     std::vector<std::unique_ptr<CFunctionScope>> m_functions;
     bool m_opened = false;
+    // Closed scopes kept for reuse, so a call or a loop body does not
+    // allocate its scope objects again; never part of a copy or the stored form.
+    std::vector<std::unique_ptr<CFunctionScope>> m_spareFunctions;
+    std::vector<std::unique_ptr<CBlockScope>> m_spareBlocks;
+
+    // The last few names Find answered, so a loop that reads the same
+    // variables does not walk the blocks each time. Every change that could
+    // make an answer stale (a declaration, a closed block that held
+    // variables, a call opened or closed, a copy or a read) forgets them.
+    struct CFound {
+        std::string name;
+        CTypedVariable* variable = nullptr;
+    };
+    static constexpr int kFoundSlots = 4;
+    void ForgetFound() {
+        for (CFound& found : m_found) found.variable = nullptr;
+    }
+    CFound m_found[kFoundSlots];
+    int m_nextFound = 0;
 };

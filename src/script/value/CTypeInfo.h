@@ -37,9 +37,25 @@ class CTypeInfo : public CSerializable {
 public:
     CTypeInfo() = default;
     explicit CTypeInfo(int32_t code) : m_code(code) {}
-    CTypeInfo(const CTypeInfo&) = default;
+    // Copies skip the element list and class name when the source has none,
+    // which is the common case of a scalar type.
+    CTypeInfo(const CTypeInfo& other)
+        : CSerializable(), m_code(other.m_code), m_isReference(other.m_isReference), m_isConst(other.m_isConst) {
+        if (!other.m_elements.empty()) m_elements = other.m_elements;
+        if (!other.m_className.empty()) m_className = other.m_className;
+    }
     CTypeInfo(CTypeInfo&&) noexcept = default;
-    CTypeInfo& operator=(const CTypeInfo&) = default;
+    CTypeInfo& operator=(const CTypeInfo& other) {
+        m_code = other.m_code;
+        m_isReference = other.m_isReference;
+        m_isConst = other.m_isConst;
+        if (this == &other) return *this;
+        if (other.m_elements.empty()) m_elements.clear();
+        else m_elements = other.m_elements;
+        if (other.m_className.empty()) m_className.clear();
+        else m_className = other.m_className;
+        return *this;
+    }
     CTypeInfo& operator=(CTypeInfo&&) noexcept = default;
     ~CTypeInfo() override = default;
 
@@ -51,6 +67,15 @@ public:
     static CTypeInfo MakeContainerType(int32_t containerCode, const CTypeInfo& element);
     // A struct or class type of the given name.
     static CTypeInfo MakeStructType(std::string className);
+
+    // Back to the empty type without building a new descriptor.
+    void Reset() {
+        m_code = kTypeEmpty;
+        m_isReference = false;
+        m_isConst = false;
+        m_elements.clear();
+        m_className.clear();
+    }
 
     int32_t GetCode() const { return m_code; }
     void SetCode(int32_t code) { m_code = code; }

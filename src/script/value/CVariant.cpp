@@ -52,45 +52,18 @@ void CVariant::MakeDefaultPayload() {
     }
 }
 
-CVariant::CVariant(const CVariant& other) : CSerializable(), CPrintable(), m_type(other.m_type) {
-    CopyPayload(other);
-}
-
-CVariant::CVariant(CVariant&& other) noexcept
-    : CSerializable(), CPrintable(), m_type(std::move(other.m_type)), m_color(other.m_color) {
-    m_double = 0.0;
-    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
-    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
-    other.m_type = CTypeInfo();
-    other.m_object = nullptr;
-}
-
 CVariant& CVariant::operator=(const CVariant& other) {
     if (this == &other) return *this;
     if (GetCode() == other.GetCode() && GetCode() < kTypeCommand) {
         // Scalar to scalar of one code: no payload object to rebuild.
         m_type = other.m_type;
-        CopyPayload(other);
+        CopyScalarPayload(other);
         return *this;
     }
     CVariant copy(other);
     *this = std::move(copy);
     return *this;
 }
-
-CVariant& CVariant::operator=(CVariant&& other) noexcept {
-    if (this == &other) return *this;
-    DestroyPayload();
-    m_type = std::move(other.m_type);
-    m_color = other.m_color;
-    std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
-    if (GetCode() == kTypeString) m_text = std::move(other.m_text);
-    other.m_type = CTypeInfo();
-    other.m_object = nullptr;
-    return *this;
-}
-
-CVariant::~CVariant() { DestroyPayload(); }
 
 CVariant& CVariant::Assign(const CVariant& source) {
     if (this == &source) return *this;
@@ -109,13 +82,11 @@ CVariant& CVariant::Assign(const CVariant& source) {
 }
 
 void CVariant::CopyPayload(const CVariant& other) {
+    if (GetCode() < kTypeCommand) {
+        CopyScalarPayload(other);
+        return;
+    }
     switch (GetCode()) {
-    case kTypeBool: m_bool = other.m_bool; break;
-    case kTypeInt: m_int = other.m_int; break;
-    case kTypeFloat:
-    case kTypePercent: m_double = other.m_double; break;
-    case kTypeColor: m_color = other.m_color; m_object = nullptr; break;
-    case kTypeString: m_text = other.m_text; m_object = nullptr; break;
     case kTypeCommand: m_object = new CCommand(*other.GetCommand()); break;
     case kTypeStruct: m_object = new CScriptStruct(*other.GetStruct()); break;
     case kTypeDecor: m_object = new CDecorRef(*other.GetDecor()); break;
@@ -144,8 +115,8 @@ void CVariant::DestroyPayload() {
 }
 
 void CVariant::Clear() {
-    DestroyPayload();
-    m_type = CTypeInfo();
+    if (GetCode() >= kTypeCommand) DestroyPayload();
+    m_type.Reset();
 }
 
 void CVariant::SetBool(bool value) {

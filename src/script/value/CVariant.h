@@ -4,6 +4,7 @@
 #include "script/value/ValueInterfaces.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class CCommand;
@@ -27,12 +28,27 @@ public:
     // The default value of `type` (false, 0, empty string, empty command,
     // struct or container made for the type's element types).
     explicit CVariant(const CTypeInfo& type);
-    CVariant(const CVariant& other);
-    CVariant(CVariant&& other) noexcept;
+    CVariant(const CVariant& other) : CSerializable(), CPrintable(), m_type(other.m_type) {
+        if (other.GetCode() < kTypeCommand) CopyScalarPayload(other);
+        else CopyPayload(other);
+    }
+    CVariant(CVariant&& other) noexcept
+        : CSerializable(), CPrintable(), m_type(std::move(other.m_type)), m_color(other.m_color) {
+        TakePayload(other);
+    }
     // Plain copy of any value, the empty one included.
     CVariant& operator=(const CVariant& other);
-    CVariant& operator=(CVariant&& other) noexcept;
-    ~CVariant() override;
+    CVariant& operator=(CVariant&& other) noexcept {
+        if (this == &other) return *this;
+        if (GetCode() >= kTypeCommand) DestroyPayload();
+        m_type = std::move(other.m_type);
+        m_color = other.m_color;
+        TakePayload(other);
+        return *this;
+    }
+    ~CVariant() override {
+        if (GetCode() >= kTypeCommand) DestroyPayload();
+    }
 
     // Script assignment: the value takes the source's type and a copy of its
     // payload. A source without a value (empty, variant, unknown code) is an
@@ -49,6 +65,10 @@ public:
     void SetPercent(double percent); // a number of percent: 50% is 50.0
     void SetColor(uint32_t argb);
     void SetString(std::string text);
+    // Appends to a string value's text in place; other values are untouched.
+    void AppendString(const std::string& text) {
+        if (GetCode() == kTypeString) m_text += text;
+    }
     void SetVoid();
     void SetCommand(const CCommand& command);
     // The type gets `elementType`, or the vector's own element type when
@@ -119,8 +139,28 @@ private:
     T* Object(int32_t code) const {
         return GetCode() == code ? static_cast<T*>(m_object) : nullptr;
     }
+    // Takes the payload of `other`, whose type this value now carries, and
+    // leaves `other` empty.
+    void TakePayload(CVariant& other) noexcept {
+        std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
+        if (GetCode() == kTypeString) m_text = std::move(other.m_text);
+        other.m_type.Reset();
+        other.m_object = nullptr;
+    }
     // Copies the payload of `other`, whose type this value already carries.
     void CopyPayload(const CVariant& other);
+    // The same for codes below the owned objects: nothing to allocate.
+    void CopyScalarPayload(const CVariant& other) {
+        switch (GetCode()) {
+        case kTypeBool: m_bool = other.m_bool; break;
+        case kTypeInt: m_int = other.m_int; break;
+        case kTypeFloat:
+        case kTypePercent: m_double = other.m_double; break;
+        case kTypeColor: m_color = other.m_color; m_object = nullptr; break;
+        case kTypeString: m_text = other.m_text; m_object = nullptr; break;
+        default: m_object = nullptr; break;
+        }
+    }
     void DestroyPayload();
     // Makes the payload object a fresh value of this value's type needs.
     void MakeDefaultPayload();

@@ -40,14 +40,24 @@ void CheckPlace(const CVariant& place, const CTypeInfo& type, const CVariant& va
     if (!CTypeInfo::IsSame(value.GetType(), type) || place.GetCode() != type.GetCode()) Fail();
 }
 
-CVariant Step(CVariant& place, const CTypeInfo& type, int direction, bool returnOld) {
+void StepInPlace(CVariant& place, const CTypeInfo& type, int direction) {
     const int32_t code = type.GetCode();
     if (!IsNumberCode(code) || place.GetCode() != code) Fail();
-    CVariant old = returnOld ? place : CVariant();
     if (code == kTypeInt) place.SetInt(WrapAdd(place.GetInt(), direction));
     else if (code == kTypeFloat) place.SetFloat(place.GetFloat() + direction);
     else place.SetPercent(place.GetFloat() + direction);
-    return returnOld ? old : place;
+}
+
+CVariant Step(CVariant& place, const CTypeInfo& type, int direction, bool returnOld) {
+    if (!returnOld) {
+        StepInPlace(place, type, direction);
+        return place;
+    }
+    const int32_t code = type.GetCode();
+    if (!IsNumberCode(code) || place.GetCode() != code) Fail();
+    CVariant old = place;
+    StepInPlace(place, type, direction);
+    return old;
 }
 } // namespace
 
@@ -258,11 +268,12 @@ CVariant OpPreDecrement(CVariant& place, const CTypeInfo& type) { return Step(pl
 CVariant OpPostIncrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, 1, true); }
 CVariant OpPostDecrement(CVariant& place, const CTypeInfo& type) { return Step(place, type, -1, true); }
 
-CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+namespace {
+void StoreInPlace(CVariant& place, const CTypeInfo& type, const CVariant& value) {
     const int32_t code = type.GetCode();
     if (CTypeInfo::IsSame(type, CTypeInfo(kTypeVariant))) {
         place.Assign(value);
-        return place;
+        return;
     }
     // Struct, decor, path and container places keep their own declared
     // type and take the source's contents; the compiler has checked the
@@ -271,31 +282,31 @@ CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value)
     case kTypeStruct:
         if (!place.GetStruct() || !value.GetStruct()) Fail();
         place.GetStruct()->Assign(*value.GetStruct());
-        return place;
+        return;
     case kTypeDecor:
         if (!place.GetDecor() || !value.GetDecor()) Fail();
         *place.GetDecor() = *value.GetDecor();
-        return place;
+        return;
     case kTypePath:
         if (!place.GetPath() || !value.GetPath()) Fail();
         place.GetPath()->Assign(*value.GetPath());
-        return place;
+        return;
     case kTypeVector:
         if (!place.GetVector() || !value.GetVector()) Fail();
         *place.GetVector() = *value.GetVector();
-        return place;
+        return;
     case kTypeList:
         if (!place.GetList() || !value.GetList()) Fail();
         *place.GetList() = *value.GetList();
-        return place;
+        return;
     case kTypeSet:
         if (!place.GetSet() || !value.GetSet()) Fail();
         *place.GetSet() = *value.GetSet();
-        return place;
+        return;
     case kTypeMap:
         if (!place.GetMap() || !value.GetMap()) Fail();
         *place.GetMap() = *value.GetMap();
-        return place;
+        return;
     default: break;
     }
     if (!CTypeInfo::IsSame(value.GetType(), type)) Fail();
@@ -306,21 +317,52 @@ CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value)
     case kTypePercent:
     case kTypeColor:
     case kTypeString:
-    case kTypeCommand: place = value; return place;
+    case kTypeCommand: place = value; return;
     default: Fail();
     }
+}
+} // namespace
+
+CVariant OpAssign(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    StoreInPlace(place, type, value);
+    return place;
 }
 
 namespace {
 // The compound assignments compute with the two-operand operations, which
 // throw before anything is stored.
 template <CVariant (*Operation)(const CVariant&, const CVariant&)>
-CVariant Compound(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+void CompoundInPlace(CVariant& place, const CTypeInfo& type, const CVariant& value) {
     CheckPlace(place, type, value);
     place = Operation(place, value);
+}
+
+template <CVariant (*Operation)(const CVariant&, const CVariant&)>
+CVariant Compound(CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    CompoundInPlace<Operation>(place, type, value);
     return place;
 }
 } // namespace
+
+void OpStep(CVariant& place, const CTypeInfo& type, int direction) { StepInPlace(place, type, direction); }
+
+void OpStore(int op, CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    switch (op) {
+    case 1: StoreInPlace(place, type, value); return;
+    case 2:
+        if (type.GetCode() == kTypeString) {
+            // Appending keeps the text's storage: a loop of += stays linear.
+            CheckPlace(place, type, value);
+            place.AppendString(value.GetString());
+            return;
+        }
+        CompoundInPlace<OpAdd>(place, type, value);
+        return;
+    case 3: CompoundInPlace<OpSubtract>(place, type, value); return;
+    case 4: CompoundInPlace<OpMultiply>(place, type, value); return;
+    default: CompoundInPlace<OpDivide>(place, type, value); return;
+    }
+}
 
 CVariant OpAddAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpAdd>(p, t, v); }
 CVariant OpSubtractAssign(CVariant& p, const CTypeInfo& t, const CVariant& v) { return Compound<OpSubtract>(p, t, v); }

@@ -50,6 +50,12 @@ CVariant OpSubtractAssign(CVariant& place, const CTypeInfo& type, const CVariant
 CVariant OpMultiplyAssign(CVariant& place, const CTypeInfo& type, const CVariant& value);
 CVariant OpDivideAssign(CVariant& place, const CTypeInfo& type, const CVariant& value);
 
+// The same place operations for a caller that drops the result: nothing is
+// copied out of the place. op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/="; a
+// string "+=" appends to the place's own text.
+void OpStep(CVariant& place, const CTypeInfo& type, int direction);
+void OpStore(int op, CVariant& place, const CTypeInfo& type, const CVariant& value);
+
 // 32-bit int arithmetic that wraps instead of overflowing.
 inline int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

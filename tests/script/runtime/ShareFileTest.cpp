@@ -8,6 +8,7 @@
 #include "core/TempFolder.h"
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
+#include "script/runtime/VectorDimensions.h"
 #include "script/value/CBuiltinFunction.h"
 #include "support/MessageBoxScript.h"
 
@@ -200,7 +201,7 @@ TEST(PersistentDeclarations, ReadsShareAndPlayVariables) {
     EXPECT_EQ(declarations.share.Find("F")->GetValue().GetFloat(), -1.5);
     const CVariant& vector = declarations.share.Find("V")->GetValue();
     ASSERT_EQ(vector.GetCode(), kTypeVector);
-    EXPECT_TRUE(MatchesDeclaredDimensions({2}, vector));
+    EXPECT_TRUE(MatchesVectorDimensions({2}, vector));
 
     CShareVariables variables;
     variables.Reset(declarations);

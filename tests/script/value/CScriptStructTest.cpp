@@ -157,3 +157,57 @@ TEST(CLocalScopes, MisuseIsFatal) {
     scopes.Declare("ignored", CTypedVariable(CTypeInfo(kTypeInt)));
     EXPECT_EQ(scopes.Find("ignored"), nullptr);
 }
+
+// Lookups are remembered between changes; every change that can alter an
+// answer (shadowing, closing a block or a call, copying) must show through.
+TEST(CLocalScopes, RememberedLookupsFollowEveryScopeChange) {
+    CLocalScopes scopes;
+    auto valueOf = [&scopes](const char* name) {
+        const CTypedVariable* found = scopes.Find(name);
+        return found ? found->GetValue().GetInt() : -1;
+    };
+    scopes.PushFunction();
+    scopes.Declare("x", CTypedVariable(CTypeInfo(kTypeInt), Int(1)));
+    EXPECT_EQ(valueOf("x"), 1);
+
+    scopes.PushBlock(1);
+    EXPECT_EQ(valueOf("x"), 1);
+    scopes.Declare("x", CTypedVariable(CTypeInfo(kTypeInt), Int(2))); // shadows the outer x
+    EXPECT_EQ(valueOf("x"), 2);
+    scopes.PopBlock(1);
+    EXPECT_EQ(valueOf("x"), 1);
+
+    scopes.PushFunction();
+    EXPECT_EQ(valueOf("x"), -1);
+    scopes.Declare("x", CTypedVariable(CTypeInfo(kTypeInt), Int(5)));
+    EXPECT_EQ(valueOf("x"), 5);
+    scopes.PopFunction();
+    EXPECT_EQ(valueOf("x"), 1);
+
+    // A closed block is reused for the next one without its variables.
+    scopes.PushBlock(2);
+    scopes.Declare("y", CTypedVariable(CTypeInfo(kTypeInt), Int(7)));
+    EXPECT_EQ(valueOf("y"), 7);
+    scopes.PopBlock(2);
+    EXPECT_EQ(valueOf("y"), -1);
+    scopes.PushBlock(3);
+    EXPECT_EQ(valueOf("y"), -1);
+    EXPECT_EQ(scopes.CountInnermostBlock(), 0);
+    scopes.PopBlock(3);
+    EXPECT_EQ(scopes.CountInnermostBlock(), 1);
+
+    // More names than are remembered at once.
+    const char* const names[] = {"a", "b", "c", "d", "e", "f"};
+    for (int i = 0; i < 6; ++i) scopes.Declare(names[i], CTypedVariable(CTypeInfo(kTypeInt), Int(10 + i)));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(valueOf(names[i]), 10 + i) << names[i];
+    }
+
+    CLocalScopes copy = scopes;
+    ASSERT_NE(copy.Find("x"), nullptr);
+    EXPECT_NE(copy.Find("x"), scopes.Find("x"));
+    copy.Find("x")->Value().SetInt(9);
+    EXPECT_EQ(valueOf("x"), 1);
+    scopes.PopFunction();
+    EXPECT_EQ(valueOf("x"), -1);
+}
