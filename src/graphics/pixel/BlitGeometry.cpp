@@ -152,13 +152,13 @@ const SmoothPasses* ChooseSmoothPasses() {
     return passes;
 }
 
+} // namespace
+
 bool SharePixels(const PixelSurface& a, const PixelSurface& b) {
     const auto begin = [](const PixelSurface& p) { return reinterpret_cast<uintptr_t>(p.pixels); };
     const auto end = [](const PixelSurface& p) { return reinterpret_cast<uintptr_t>(p.Row(p.height)); };
     return begin(a) < end(b) && begin(b) < end(a);
 }
-
-} // namespace
 
 bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
                            const IntRect* sourceRect, const IntRect* clip, bool mmx) {

@@ -66,8 +66,12 @@ struct SmoothPasses {
 const SmoothPasses* GetSmoothPassesSse2(); // null where the build has no such unit
 const SmoothPasses* GetSmoothPassesAvx2();
 
+// Whether two pictures' pixel memory overlaps.
+bool SharePixels(const PixelSurface& a, const PixelSurface& b);
+
 // The samples of a bilinear scaled blit, row by row, on the current vector
-// level. Every level gives the samples of SampleSmoothRow.
+// level. Every level gives the samples of SampleSmoothRow. A source that
+// shares the destination's pixels is sampled as it stands at each call.
 class CSmoothSampler {
 public:
     // Sets up the blit; false when nothing is drawn.
@@ -78,7 +82,8 @@ public:
     // Moves to destination row r (Dest().top <= r < Dest().bottom).
     void SetRow(int32_t r);
     // n samples of the current row from column Dest().left + from on;
-    // from is a multiple of 8.
+    // from is a multiple of 8 unless the source shares the destination's
+    // pixels.
     void Sample(int32_t from, int32_t n, uint32_t* out) const;
 
 private:

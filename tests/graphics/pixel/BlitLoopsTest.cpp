@@ -1,5 +1,8 @@
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/BlitLoops.h"
+#include "graphics/pixel/CAlphaSource.h"
+#include "graphics/pixel/CBlendOp.h"
+#include "graphics/pixel/OperatorLoops.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/PixelFixtures.h"
 
@@ -256,6 +259,11 @@ TEST_F(BlitLoops, SmoothSamplerMatchesPlainOnEveryGeometry) {
                          const IntRect* c, uint32_t o) { BlitScaledSmoothAlphaFade(d, r, s, sr, c, o); }},
         {"Add", [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr,
                    const IntRect* c, uint32_t) { BlitAddScaledSmooth(d, r, s, sr, c); }},
+        {"SoftLight by operator",
+         [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr, const IntRect* c,
+            uint32_t o) {
+             BlitScaledSmoothWithOp(d, r, s, sr, c, CAlphaSource(CAlphaSource::Kind::ScaledAlpha, o), *GetBlendOp(7));
+         }},
     };
     const int destW = 300, destH = 44;
     auto run = [&](const Geometry& g, SmoothFn loop) {
