@@ -118,14 +118,21 @@ void CRuleCrossFadeOp::ApplyRow(uint32_t* dest, const uint32_t* a, const uint32_
     // Drawn by Normal at full weight, the mix replaces the colour bytes.
     const bool replace = dynamic_cast<const CBlendOpNormal*>(m_inner) &&
                          (!m_alpha || m_alpha->GetKind() == CAlphaSource::Kind::Fixed);
+    // Blue and red share one product, green another: no sum leaves its byte pair.
+    auto replaced = [&](int32_t i) {
+        const uint32_t w = m_weightA[rule[i] & 255], m = 256 - w;
+        const uint32_t rb = (((a[i] & 0x00FF00FFu) * w + (b[i] & 0x00FF00FFu) * m) >> 8) & 0x00FF00FFu;
+        const uint32_t g = (((a[i] & 0x0000FF00u) * w + (b[i] & 0x0000FF00u) * m) >> 8) & 0x0000FF00u;
+        dest[i] = (dest[i] & 0xFF000000u) | rb | g;
+    };
+    if (replace && m_forceA == 255 && m_forceB == 255) {
+        for (int32_t i = 0; i < n; ++i) replaced(i);
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t alphaA = m_forceA | (a[i] >> 24), alphaB = m_forceB | (b[i] >> 24);
         if (replace && alphaA == alphaB && alphaA != 0) {
-            // Blue and red share one product, green another: no sum leaves its byte pair.
-            const uint32_t w = m_weightA[rule[i] & 255], m = 256 - w;
-            const uint32_t rb = (((a[i] & 0x00FF00FFu) * w + (b[i] & 0x00FF00FFu) * m) >> 8) & 0x00FF00FFu;
-            const uint32_t g = (((a[i] & 0x0000FF00u) * w + (b[i] & 0x0000FF00u) * m) >> 8) & 0x0000FF00u;
-            dest[i] = (dest[i] & 0xFF000000u) | rb | g;
+            replaced(i);
             continue;
         }
         if (alphaA != alphaB) {
