@@ -60,14 +60,17 @@ const RowFn kRows[kVectorKernelCount] = {
 
 // The bilinear passes, as on SSE2 (see RowsSse2.cpp) but four columns per
 // vector; the horizontal pass fetches each column's pixel pair with one
-// 64-bit gather.
+// 64-bit load (faster than a gather instruction on the processors measured).
 void SmoothHorizontalAvx2(const uint32_t* row, const SmoothColumns& columns, uint16_t* out) {
     const __m256i zero = _mm256_setzero_si256();
-    const auto* base = reinterpret_cast<const long long*>(row);
     for (int32_t c = 0; c < columns.count; c += 4) {
-        const __m128i j = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.index + c));
+        auto pair = [&](int32_t k) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns.index[c + k]));
+        };
+        const __m256i loaded = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0), pair(1))),
+                                                       _mm_unpacklo_epi64(pair(2), pair(3)), 1);
         // Per 128-bit half, two columns' pairs (p0 p1 p0 p1) become p0 p0 p1 p1.
-        const __m256i pairs = _mm256_shuffle_epi32(_mm256_i32gather_epi64(base, j, 4), 0xD8);
+        const __m256i pairs = _mm256_shuffle_epi32(loaded, 0xD8);
         const __m256i p0 = _mm256_unpacklo_epi8(pairs, zero), p1 = _mm256_unpackhi_epi8(pairs, zero);
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.weight + size_t(c) * 4));
         const __m256i h = _mm256_add_epi16(_mm256_slli_epi16(p0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(p1, p0), f));
