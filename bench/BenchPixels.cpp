@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
+constexpr int32_t kRuleVagueness = 32;
+constexpr double kRuleProgress = 0.5;
 
 struct Buffer {
     std::vector<uint32_t> pixels;
@@ -87,9 +90,28 @@ std::vector<Case> Cases() {
         pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         return image;
     }();
+    static pixman_image_t* ruleSecond = [] {
+        Buffer& b = TheScene().source;
+        return pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, b.pixels.data(), kWidth * 4);
+    }();
+    static std::vector<uint8_t> ruleWeights = [] {
+        // The second picture's weight per pixel: 256 less the first's, as
+        // the rule cross-fade derives it from the rule's level.
+        const RuleProgress rule = RuleProgress::Make(kRuleVagueness, kRuleProgress);
+        std::vector<uint8_t> w(size_t(kWidth) * kHeight);
+        const std::vector<uint32_t>& levels = TheScene().rule.pixels;
+        for (size_t i = 0; i < w.size(); ++i) {
+            const int64_t l = int64_t(levels[i] & 255) * rule.step - rule.offset;
+            w[i] = l <= 255 ? 255 : l >= 65280 ? 0 : uint8_t(std::min<int64_t>(255, 256 - (l >> 8)));
+        }
+        return w;
+    }();
+    static pixman_image_t* ruleMask =
+        pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight, reinterpret_cast<uint32_t*>(ruleWeights.data()), kWidth);
     static const CBlendOpSoftLight softLight;
     static const CAlphaSource fixed;
-    static const CRuleCrossFadeOp crossFade(false, false, false, 0.5, GetBlendOp(1), 32, &fixed);
+    static const CRuleCrossFadeOp crossFade(false, false, false, kRuleProgress, GetBlendOp(1), kRuleVagueness,
+                                            &fixed);
     return {
         {"Copy", [](Scene& s) { BlitCopy(s.opaque.view, nullptr, s.dest.view, 0, 0, nullptr); },
          [](Scene& s) { Pixman(s, PIXMAN_OP_SRC, s.opaque.image); }},
@@ -108,9 +130,15 @@ std::vector<Case> Cases() {
         {"SoftLight",
          [](Scene& s) { BlitWithOp(s.dest.view, nullptr, 0, 0, s.opaque.view, nullptr, fixed, softLight); },
          [](Scene& s) { Pixman(s, PIXMAN_OP_SOFT_LIGHT, s.opaque.image); }},
-        // Three sources: two pictures mixed through a rule picture. pixman
-        // does it in two passes (the first picture, then the second masked
-        // by the rule).
+        // Three sources: two pictures mixed through a rule picture, both
+        // taken as opaque. pixman does it in two passes: the first picture,
+        // then the second (its alpha ignored, as ours ignores it) laid over
+        // it through a mask of the very weights our rule ramp gives each
+        // pixel. Masking by the rule picture itself, as this case once did,
+        // drew the second picture by its own random alpha under a constant
+        // mask: other and cheaper work than the cross-fade. The mask is
+        // built once outside the timing, so pixman is spared the ramp that
+        // ours computes per pixel.
         {"RuleCrossFade",
          [](Scene& s) {
              BlitTripleWithOp(s.dest.view, nullptr, crossFade, s.opaque.view, nullptr,
@@ -118,7 +146,7 @@ std::vector<Case> Cases() {
          },
          [](Scene& s) {
              Pixman(s, PIXMAN_OP_SRC, s.opaque.image);
-             Pixman(s, PIXMAN_OP_OVER, s.source.image, s.rule.image);
+             Pixman(s, PIXMAN_OP_OVER, ruleSecond, ruleMask);
          }},
     };
 }

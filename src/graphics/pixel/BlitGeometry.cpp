@@ -4,6 +4,7 @@
 #include "graphics/pixel/PolygonSpans.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -141,24 +142,120 @@ void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t 
     for (int32_t i = 0; i < n; ++i, x += stepX) out[i] = SampleScaledSmooth(source, limits, x, y, mmx);
 }
 
+namespace {
+
+const SmoothPasses* ChooseSmoothPasses() {
+    const VectorLevel level = GetVectorLevel();
+    const SmoothPasses* passes = nullptr;
+    if (level == VectorLevel::Avx2) passes = GetSmoothPassesAvx2();
+    if (!passes && level >= VectorLevel::Sse2) passes = GetSmoothPassesSse2();
+    return passes;
+}
+
+} // namespace
+
+bool SharePixels(const PixelSurface& a, const PixelSurface& b) {
+    const auto begin = [](const PixelSurface& p) { return reinterpret_cast<uintptr_t>(p.pixels); };
+    const auto end = [](const PixelSurface& p) { return reinterpret_cast<uintptr_t>(p.Row(p.height)); };
+    return begin(a) < end(b) && begin(b) < end(a);
+}
+
+bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
+                           const IntRect* sourceRect, const IntRect* clip, bool mmx) {
+    if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, m_blit)) return false;
+    m_limits = GetSmoothLimits(source, sourceRect);
+    m_source = source;
+    m_mmx = mmx;
+    m_mixedRow[0] = m_mixedRow[1] = -1;
+    // A column pair needs two source columns. A source that is also the
+    // destination must be sampled as it stands when each run is sampled,
+    // which the mixed rows kept from earlier rows would not be.
+    m_passes = source.width >= 2 && !SharePixels(source, dest) ? ChooseSmoothPasses() : nullptr;
+    if (!m_passes) return true;
+
+    // Every column as a pair (j, j + 1) and the weight f of j + 1. A column
+    // outside the limits takes the edge pixel e alone: the pair (e, e + 1)
+    // with f = 0, or (e - 1, e) with f = 256 at the picture's last column;
+    // either gives h = 256 p[e], as the edge's two-sample mix needs.
+    const int32_t count = m_blit.dest.Width();
+    const size_t padded = (size_t(count) + 7) & ~size_t(7);
+    m_index.assign(padded, 0);
+    m_weight.assign(padded * 4, 0);
+    int32_t x = m_blit.startX;
+    for (int32_t c = 0; c < count; ++c, x += m_blit.stepX) {
+        int32_t j = x >> 16;
+        uint16_t f = uint16_t((x >> 8) & 255);
+        if (j < m_limits.left || j >= m_limits.right) {
+            const int32_t e = j < m_limits.left ? m_limits.left : m_limits.right;
+            const bool last = e + 1 >= source.width;
+            j = last ? e - 1 : e;
+            f = last ? 256 : 0;
+        }
+        m_index[size_t(c)] = j;
+        for (size_t lane = 0; lane < 4; ++lane) m_weight[size_t(c) * 4 + lane] = f;
+    }
+    for (std::vector<uint16_t>& mixed : m_mixed) mixed.resize(padded * 4);
+    return true;
+}
+
+int CSmoothSampler::FetchRow(int32_t k, int32_t keep) {
+    for (int slot = 0; slot < 2; ++slot)
+        if (m_mixedRow[slot] == k) return slot;
+    const int slot = m_mixedRow[0] == keep ? 1 : 0;
+    const SmoothColumns columns{m_index.data(), m_weight.data(), m_blit.dest.Width()};
+    m_passes->horizontal(m_source.Row(k), columns, m_mixed[slot].data());
+    m_mixedRow[slot] = k;
+    return slot;
+}
+
+void CSmoothSampler::SetRow(int32_t r) {
+    // The positions step by whole rows from the start; the blit's set-up
+    // keeps every one of them inside 16.16.
+    m_y = int32_t(int64_t(m_blit.startY) + int64_t(m_blit.stepY) * (r - m_blit.dest.top));
+    if (!m_passes) return;
+    // A row outside the limits is its edge row alone: both rows the same.
+    const int32_t k = m_y >> 16;
+    int32_t upper = k, lower = k + 1;
+    m_fy = uint32_t(m_y >> 8) & 255;
+    if (k < m_limits.top || k >= m_limits.bottom) {
+        upper = lower = k < m_limits.top ? m_limits.top : m_limits.bottom;
+        m_fy = 0;
+    }
+    const int upperSlot = FetchRow(upper, lower);
+    const int lowerSlot = FetchRow(lower, upper);
+    m_upper = m_mixed[upperSlot].data();
+    m_lower = m_mixed[lowerSlot].data();
+}
+
+void CSmoothSampler::Sample(int32_t from, int32_t n, uint32_t* out) const {
+    if (!m_passes) {
+        const int32_t x = int32_t(int64_t(m_blit.startX) + int64_t(m_blit.stepX) * from);
+        SampleSmoothRow(m_source, m_limits, x, m_blit.stepX, m_y, n, m_mmx, out);
+        return;
+    }
+    m_passes->vertical(m_upper + size_t(from) * 4, m_lower + size_t(from) * 4, m_fy, n, m_mmx, out);
+}
+
 void RunScaledSmooth(RowFn row, uint32_t weight, bool mmxSample, const PixelSurface& dest, const DoubleRect* destRect,
                      const PixelSurface& source, const IntRect* sourceRect, const IntRect* clip) {
-    ScaledBlit b;
-    if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, b)) return;
-    const IntRect limits = GetSmoothLimits(source, sourceRect);
-    const SmoothRowFn sample =
-        GetVectorLevel() >= VectorLevel::Sse2 && GetSmoothRowSse2() ? GetSmoothRowSse2() : &SampleSmoothRow;
+    CSmoothSampler sampler;
+    if (!sampler.Begin(dest, destRect, source, sourceRect, clip, mmxSample)) return;
+    const IntRect& area = sampler.Dest();
+    // A plain copy takes the samples straight into the destination, unless
+    // it would overwrite source pixels still to be sampled.
+    const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);
     uint32_t samples[kGatherChunk];
-    int32_t y = b.startY;
-    for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
-        uint32_t* dst = dest.Row(r);
-        int32_t x = b.startX;
-        for (int32_t c = b.dest.left; c < b.dest.right;) {
-            const int32_t n = std::min(kGatherChunk, b.dest.right - c);
-            sample(source, limits, x, b.stepX, y, n, mmxSample, samples);
-            x += n * b.stepX;
+    for (int32_t r = area.top; r < area.bottom; ++r) {
+        sampler.SetRow(r);
+        uint32_t* dst = dest.Row(r) + area.left;
+        if (direct) {
+            sampler.Sample(0, area.Width(), dst);
+            continue;
+        }
+        for (int32_t c = 0; c < area.Width(); c += kGatherChunk) {
+            const int32_t n = std::min(kGatherChunk, area.Width() - c);
+            sampler.Sample(c, n, samples);
             row(dst + c, samples, n, weight);
-            c += n;
         }
     }
 }

@@ -5,9 +5,12 @@
 // row kernel. Nothing outside either picture is read or written: samples
 // are clamped to the source picture.
 
+#include "graphics/pixel/BlitClip.h"
 #include "graphics/pixel/BlitRows.h"
 #include "graphics/pixel/PixelTypes.h"
 #include "graphics/pixel/PolygonSpans.h"
+
+#include <vector>
 
 // Which row kernel a loop runs on each of its processor paths.
 struct LoopKernels {
@@ -40,12 +43,68 @@ void RunPolySmooth(RowFn row, uint32_t weight, bool mmxSample, const PolyRequest
 uint32_t SampleScaledSmooth(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t y, bool mmx);
 uint32_t SamplePolySmooth(const PixelSurface& source, int32_t u, int32_t v, bool mmx);
 // n bilinear samples of one destination row of a scaled copy, from column
-// position x by stepX at row position y. Vector levels may replace it.
-using SmoothRowFn = void (*)(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y,
-                             int32_t n, bool mmx, uint32_t* out);
+// position x by stepX at row position y: the plain code, one sample at a time.
 void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y, int32_t n,
                      bool mmx, uint32_t* out);
-SmoothRowFn GetSmoothRowSse2(); // null where the build has no SSE2
+
+// The vector levels split a bilinear sample into two passes. The horizontal
+// pass mixes one source row at every destination column of the blit,
+// h = p[j] * (256 - f) + p[j + 1] * f per 16-bit lane (exact: h <= 65280),
+// so a source row is mixed once for all the destination rows that sample
+// it. The vertical pass mixes two such rows by fy as Bilinear4 does.
+struct SmoothColumns {
+    const int32_t* index;   // j per column; j + 1 is inside the row as well
+    const uint16_t* weight; // f per column (0..256), four times over
+    int32_t count;          // columns; both arrays run on to a multiple of 8
+};
+struct SmoothPasses {
+    // Writes 4 lanes per column, for every column up to the multiple of 8.
+    void (*horizontal)(const uint32_t* row, const SmoothColumns& columns, uint16_t* out);
+    // Writes exactly n samples; upper and lower run on to a multiple of 8.
+    void (*vertical)(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, bool mmx, uint32_t* out);
+};
+const SmoothPasses* GetSmoothPassesSse2(); // null where the build has no such unit
+const SmoothPasses* GetSmoothPassesAvx2();
+
+// Whether two pictures' pixel memory overlaps.
+bool SharePixels(const PixelSurface& a, const PixelSurface& b);
+
+// The samples of a bilinear scaled blit, row by row, on the current vector
+// level. Every level gives the samples of SampleSmoothRow. A source that
+// shares the destination's pixels is sampled as it stands at each call.
+class CSmoothSampler {
+public:
+    // Sets up the blit; false when nothing is drawn.
+    bool Begin(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
+               const IntRect* sourceRect, const IntRect* clip, bool mmx);
+    // The destination pixels the blit covers.
+    const IntRect& Dest() const { return m_blit.dest; }
+    // Moves to destination row r (Dest().top <= r < Dest().bottom).
+    void SetRow(int32_t r);
+    // n samples of the current row from column Dest().left + from on;
+    // from is a multiple of 8 unless the source shares the destination's
+    // pixels.
+    void Sample(int32_t from, int32_t n, uint32_t* out) const;
+
+private:
+    // The slot of the mixed source row k, mixing it when no slot holds it;
+    // a slot holding `keep` is not reused.
+    int FetchRow(int32_t k, int32_t keep);
+
+    ScaledBlit m_blit;
+    IntRect m_limits;
+    PixelSurface m_source;
+    bool m_mmx = false;
+    const SmoothPasses* m_passes = nullptr;
+    std::vector<int32_t> m_index;
+    std::vector<uint16_t> m_weight;
+    std::vector<uint16_t> m_mixed[2];
+    int32_t m_mixedRow[2] = {-1, -1};
+    int32_t m_y = 0;
+    uint32_t m_fy = 0;
+    const uint16_t* m_upper = nullptr;
+    const uint16_t* m_lower = nullptr;
+};
 
 // The four-sample mix: one rounding (plain) or two (MMX).
 uint32_t Bilinear4(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy, bool mmx);

@@ -90,16 +90,20 @@ void BlitScaledWithOp(const PixelSurface& dest, const DoubleRect* destRect, cons
 void BlitScaledSmoothWithOp(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
                             const IntRect* sourceRect, const IntRect* clip, const CAlphaSource& alpha,
                             const CBlendOp& op) {
-    ScaledBlit b;
-    if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, b)) return;
-    const IntRect limits = GetSmoothLimits(source, sourceRect);
-    int32_t y = b.startY;
-    for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
-        uint32_t* dst = dest.Row(r);
-        int32_t x = b.startX;
-        for (int32_t c = b.dest.left; c < b.dest.right; ++c, x += b.stepX) {
-            const uint32_t sample = SampleScaledSmooth(source, limits, x, y, false);
-            Protocol(alpha, op, dst + c, &sample);
+    CSmoothSampler sampler;
+    if (!sampler.Begin(dest, destRect, source, sourceRect, clip, false)) return;
+    const IntRect& area = sampler.Dest();
+    // A source that is the destination is sampled pixel by pixel, each
+    // sample seeing the pixels drawn before it.
+    const int32_t chunk = SharePixels(source, dest) ? 1 : kGatherChunk;
+    uint32_t samples[kGatherChunk];
+    for (int32_t r = area.top; r < area.bottom; ++r) {
+        sampler.SetRow(r);
+        uint32_t* dst = dest.Row(r) + area.left;
+        for (int32_t c = 0; c < area.Width(); c += chunk) {
+            const int32_t n = std::min(chunk, area.Width() - c);
+            sampler.Sample(c, n, samples);
+            for (int32_t i = 0; i < n; ++i) Protocol(alpha, op, dst + c + i, &samples[i]);
         }
     }
 }

@@ -1,12 +1,14 @@
 // Row kernels on AVX2: four pixels per 256-bit vector of 16-bit lanes. The
 // unpacking and packing work within 128-bit halves, so pixel order survives.
 
+#include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/BlitRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "graphics/pixel/RowLoop.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 namespace {
@@ -56,12 +58,74 @@ const RowFn kRows[kVectorKernelCount] = {
 #undef QM_ROW_FN
 };
 
+// The bilinear passes, as on SSE2 (see RowsSse2.cpp) but four columns per
+// vector; the horizontal pass fetches each column's pixel pair with one
+// 64-bit load (faster than a gather instruction on the processors measured).
+void SmoothHorizontalAvx2(const uint32_t* row, const SmoothColumns& columns, uint16_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (int32_t c = 0; c < columns.count; c += 4) {
+        auto pair = [&](int32_t k) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns.index[c + k]));
+        };
+        const __m256i loaded = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0), pair(1))),
+                                                       _mm_unpacklo_epi64(pair(2), pair(3)), 1);
+        // Per 128-bit half, two columns' pairs (p0 p1 p0 p1) become p0 p0 p1 p1.
+        const __m256i pairs = _mm256_shuffle_epi32(loaded, 0xD8);
+        const __m256i p0 = _mm256_unpacklo_epi8(pairs, zero), p1 = _mm256_unpackhi_epi8(pairs, zero);
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.weight + size_t(c) * 4));
+        const __m256i h = _mm256_add_epi16(_mm256_slli_epi16(p0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(p1, p0), f));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(c) * 4), h);
+    }
+}
+
+inline __m256i MixVertical(__m256i h0, __m256i h1, __m256i fy, bool mmx) {
+    const __m256i high = _mm256_set1_epi16(short(0xFF00)), low = _mm256_set1_epi16(255);
+    const __m256i a = _mm256_add_epi16(
+        _mm256_and_si256(h0, high),
+        _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(h1, 8), _mm256_srli_epi16(h0, 8)), fy));
+    if (mmx) return _mm256_srli_epi16(a, 8);
+    const __m256i l0 = _mm256_and_si256(h0, low);
+    const __m256i b = _mm256_add_epi16(_mm256_slli_epi16(l0, 8),
+                                       _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(h1, low), l0), fy));
+    return _mm256_srli_epi16(_mm256_add_epi16(a, _mm256_srli_epi16(b, 8)), 8);
+}
+
+template <bool Mmx>
+void SmoothVerticalRowAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, uint32_t* out) {
+    const __m256i w = _mm256_set1_epi16(short(fy));
+    auto eight = [&](int32_t i) {
+        auto load = [](const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+        const size_t o = size_t(i) * 4;
+        // Packing works within 128-bit halves: columns 0 1 4 5 | 2 3 6 7.
+        const __m256i packed = _mm256_packus_epi16(MixVertical(load(upper + o), load(lower + o), w, Mmx),
+                                                   MixVertical(load(upper + o + 16), load(lower + o + 16), w, Mmx));
+        return _mm256_permute4x64_epi64(packed, 0xD8);
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), eight(i));
+    if (i < n) {
+        uint32_t rest[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rest), eight(i));
+        std::memcpy(out + i, rest, size_t(n - i) * 4);
+    }
+}
+
+void SmoothVerticalAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, bool mmx,
+                        uint32_t* out) {
+    if (mmx) SmoothVerticalRowAvx2<true>(upper, lower, fy, n, out);
+    else SmoothVerticalRowAvx2<false>(upper, lower, fy, n, out);
+}
+
+constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalAvx2, &SmoothVerticalAvx2};
+
 } // namespace
 
 const RowFn* GetRowsAvx2() { return kRows; }
+const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
 
 #else
 
 const RowFn* GetRowsAvx2() { return nullptr; }
+const SmoothPasses* GetSmoothPassesAvx2() { return nullptr; }
 
 #endif

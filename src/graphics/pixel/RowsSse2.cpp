@@ -7,6 +7,7 @@
 
 #include "graphics/pixel/RowLoop.h"
 
+#include <cstring>
 #include <emmintrin.h>
 
 namespace {
@@ -53,65 +54,70 @@ const RowFn kRows[kVectorKernelCount] = {
 #undef QM_ROW_FN
 };
 
-// Two bilinear samples at once, exactly as Bilinear4: the horizontal mixes
-// h fit 16 bits; the vertical mix splits each h into its high and low bytes
-// so every sum stays within 16 bits: (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
-void SampleSmoothRowSse2(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y,
-                         int32_t n, bool mmx, uint32_t* out) {
-    const int32_t k = y >> 16;
-    if (k < limits.top || k >= limits.bottom) {
-        SampleSmoothRow(source, limits, x, stepX, y, n, mmx, out);
-        return;
-    }
-    const uint32_t* r0 = source.Row(k);
-    const uint32_t* r1 = source.Row(k + 1);
-    const int fy = (y >> 8) & 255;
-    const __m128i wy0 = _mm_set1_epi16(short(256 - fy)), wy1 = _mm_set1_epi16(short(fy));
-    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(255);
-    auto inside = [&](int32_t j) { return limits.left <= j && j < limits.right; };
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t j0 = x >> 16, j1 = (x + stepX) >> 16;
-        if (i + 1 < n && inside(j0) && inside(j1)) {
-            // Per pixel: its two horizontal neighbours in one 64-bit load,
-            // weighted (256 - fx | fx) and folded onto the low half.
-            auto horizontal = [&](const uint32_t* row, int32_t j, int f) {
-                const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j)), zero);
-                const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - f)), _mm_set1_epi16(short(f)));
-                const __m128i m = _mm_mullo_epi16(p, w);
-                return _mm_add_epi16(m, _mm_srli_si128(m, 8));
-            };
-            const int f0 = (x >> 8) & 255, f1 = ((x + stepX) >> 8) & 255;
-            const __m128i h0 = _mm_unpacklo_epi64(horizontal(r0, j0, f0), horizontal(r0, j1, f1));
-            const __m128i h1 = _mm_unpacklo_epi64(horizontal(r1, j0, f0), horizontal(r1, j1, f1));
-            const __m128i a =
-                _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(h0, 8), wy0), _mm_mullo_epi16(_mm_srli_epi16(h1, 8), wy1));
-            __m128i result;
-            if (mmx) {
-                result = _mm_srli_epi16(a, 8);
-            } else {
-                const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(h0, low), wy0),
-                                                _mm_mullo_epi16(_mm_and_si128(h1, low), wy1));
-                result = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
-            }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(result, result));
-            i += 2;
-            x += 2 * stepX;
-        } else {
-            out[i++] = SampleScaledSmooth(source, limits, x, y, mmx);
-            x += stepX;
-        }
+// The bilinear passes, two columns per vector. The horizontal mix
+// 256 p0 + (p1 - p0) f and the vertical mixes below wrap at 16 bits, but
+// each true value lies within 0..65280, so the wrapped sums are exact.
+void SmoothHorizontalSse2(const uint32_t* row, const SmoothColumns& columns, uint16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t c = 0; c < columns.count; c += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns.index[c]));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columns.index[c + 1]));
+        const __m128i pairs = _mm_unpacklo_epi32(a, b); // a0 b0 a1 b1
+        const __m128i p0 = _mm_unpacklo_epi8(pairs, zero), p1 = _mm_unpackhi_epi8(pairs, zero);
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.weight + size_t(c) * 4));
+        const __m128i h = _mm_add_epi16(_mm_slli_epi16(p0, 8), _mm_mullo_epi16(_mm_sub_epi16(p1, p0), f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(c) * 4), h);
     }
 }
+
+// Bilinear4's vertical mix of two columns. MMX: the high bytes H alone,
+// (256 H0 + (H1 - H0) fy) >> 8. Plain: the low bytes L likewise, then
+// (256 A + B) >> 16 = (A + (B >> 8)) >> 8.
+inline __m128i MixVertical(__m128i h0, __m128i h1, __m128i fy, bool mmx) {
+    const __m128i high = _mm_set1_epi16(short(0xFF00)), low = _mm_set1_epi16(255);
+    const __m128i a = _mm_add_epi16(_mm_and_si128(h0, high),
+                                    _mm_mullo_epi16(_mm_sub_epi16(_mm_srli_epi16(h1, 8), _mm_srli_epi16(h0, 8)), fy));
+    if (mmx) return _mm_srli_epi16(a, 8);
+    const __m128i l0 = _mm_and_si128(h0, low);
+    const __m128i b =
+        _mm_add_epi16(_mm_slli_epi16(l0, 8), _mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(h1, low), l0), fy));
+    return _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(b, 8)), 8);
+}
+
+template <bool Mmx>
+void SmoothVerticalRowSse2(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, uint32_t* out) {
+    const __m128i w = _mm_set1_epi16(short(fy));
+    auto four = [&](int32_t i) {
+        auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const size_t o = size_t(i) * 4;
+        return _mm_packus_epi16(MixVertical(load(upper + o), load(lower + o), w, Mmx),
+                                MixVertical(load(upper + o + 8), load(lower + o + 8), w, Mmx));
+    };
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+    if (i < n) {
+        uint32_t rest[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), four(i));
+        std::memcpy(out + i, rest, size_t(n - i) * 4);
+    }
+}
+
+void SmoothVerticalSse2(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, bool mmx,
+                        uint32_t* out) {
+    if (mmx) SmoothVerticalRowSse2<true>(upper, lower, fy, n, out);
+    else SmoothVerticalRowSse2<false>(upper, lower, fy, n, out);
+}
+
+constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalSse2, &SmoothVerticalSse2};
 
 } // namespace
 
 const RowFn* GetRowsSse2() { return kRows; }
-SmoothRowFn GetSmoothRowSse2() { return &SampleSmoothRowSse2; }
+const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
 
 #else
 
 const RowFn* GetRowsSse2() { return nullptr; }
-SmoothRowFn GetSmoothRowSse2() { return nullptr; }
+const SmoothPasses* GetSmoothPassesSse2() { return nullptr; }
 
 #endif

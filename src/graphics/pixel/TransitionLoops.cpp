@@ -36,7 +36,6 @@ void Unscaled(const PixelSurface& dest, const IntRect* clip, const CTransitionOp
             return;
         d = di;
     }
-    uint32_t samples[3];
     const uint32_t* rows[3];
     int64_t shift[3] = {firstX, 0, 0}; // source column minus destination column
     for (int i = 0; i < further.count; ++i) shift[1 + i] = -(int64_t(x) + further.sources[i]->offsetX);
@@ -46,11 +45,11 @@ void Unscaled(const PixelSurface& dest, const IntRect* clip, const CTransitionOp
             const TransitionSource& f = *further.sources[i];
             rows[1 + i] = f.picture.Row(int32_t(r - (int64_t(y) + f.offsetY)));
         }
-        uint32_t* dst = dest.Row(r);
-        for (int32_t c = d.left; c < d.right; ++c) {
-            for (int i = 0; i <= further.count; ++i) samples[i] = rows[i][c + shift[i]];
-            Call(op, dst + c, samples, 1 + further.count);
-        }
+        // The sources' runs under the destination run, read as the
+        // operator goes (a source may be the destination itself).
+        const uint32_t* runs[3] = {};
+        for (int i = 0; i <= further.count; ++i) runs[i] = rows[i] + (d.left + shift[i]);
+        op.ApplyRow(dest.Row(r) + d.left, runs[0], runs[1], runs[2], d.Width());
     }
 }
 

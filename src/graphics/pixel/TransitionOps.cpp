@@ -105,7 +105,48 @@ void CCrossFadeOp::Apply(uint32_t* dest, const uint32_t* a, const uint32_t* b, c
 CRuleCrossFadeOp::CRuleCrossFadeOp(bool useAlphaA, bool useAlphaB, bool invert, double progress,
                                    const CBlendOp* inner, int32_t vagueness, const CAlphaSource* alpha)
     : m_inner(inner), m_alpha(alpha), m_rule(RuleProgress::Make(vagueness, progress)),
-      m_forceA(useAlphaA ? 0 : 255), m_forceB(useAlphaB ? 0 : 255), m_invert(invert ? 255 : 0) {}
+      m_forceA(useAlphaA ? 0 : 255), m_forceB(useAlphaB ? 0 : 255), m_invert(invert ? 255 : 0) {
+    for (uint32_t level = 0; level < 256; ++level) {
+        const int64_t l = int64_t(level ^ m_invert) * m_rule.step - m_rule.offset;
+        m_weightA[level] = uint16_t(l <= 255 ? 0 : l >= 65280 ? 256 : l >> 8);
+    }
+}
+
+void CRuleCrossFadeOp::ApplyRow(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule,
+                                int32_t n) const {
+    if (!m_rule.drawable) return;
+    // Drawn by Normal at full weight, the mix replaces the colour bytes.
+    const bool replace = dynamic_cast<const CBlendOpNormal*>(m_inner) &&
+                         (!m_alpha || m_alpha->GetKind() == CAlphaSource::Kind::Fixed);
+    // Blue and red share one product, green another: no sum leaves its byte pair.
+    auto replaced = [&](int32_t i) {
+        const uint32_t w = m_weightA[rule[i] & 255], m = 256 - w;
+        const uint32_t rb = (((a[i] & 0x00FF00FFu) * w + (b[i] & 0x00FF00FFu) * m) >> 8) & 0x00FF00FFu;
+        const uint32_t g = (((a[i] & 0x0000FF00u) * w + (b[i] & 0x0000FF00u) * m) >> 8) & 0x0000FF00u;
+        dest[i] = (dest[i] & 0xFF000000u) | rb | g;
+    };
+    if (replace && m_forceA == 255 && m_forceB == 255) {
+        for (int32_t i = 0; i < n; ++i) replaced(i);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t alphaA = m_forceA | (a[i] >> 24), alphaB = m_forceB | (b[i] >> 24);
+        if (replace && alphaA == alphaB && alphaA != 0) {
+            replaced(i);
+            continue;
+        }
+        if (alphaA != alphaB) {
+            CRuleCrossFadeOp::Apply(dest + i, a + i, b + i, rule + i);
+            continue;
+        }
+        if (alphaA == 0) continue;
+        // With equal coverages every case of Apply is this one mix: weight
+        // 0 or 256 gives one picture's colour, equal colours mix to
+        // themselves.
+        const uint32_t w = m_weightA[rule[i] & 255];
+        Finish(m_alpha, m_inner, dest + i, MixColours(a[i] & 0x00FFFFFFu, w, b[i] & 0x00FFFFFFu, 256 - w, alphaA));
+    }
+}
 
 void CRuleCrossFadeOp::Apply(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule) const {
     const uint32_t alphaA = m_forceA | (*a >> 24), alphaB = m_forceB | (*b >> 24);

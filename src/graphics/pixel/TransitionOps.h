@@ -16,6 +16,12 @@ class CTransitionOp {
 public:
     virtual ~CTransitionOp() = default;
     virtual void Apply(uint32_t* dest, const uint32_t* first, const uint32_t* second, const uint32_t* third) const = 0;
+    // n pixels side by side, in order, exactly as n calls of Apply (third
+    // may be null).
+    virtual void ApplyRow(uint32_t* dest, const uint32_t* first, const uint32_t* second, const uint32_t* third,
+                          int32_t n) const {
+        for (int32_t i = 0; i < n; ++i) Apply(dest + i, first + i, second + i, third ? third + i : nullptr);
+    }
 };
 
 // Rule-progress parameters shared by the rule operators: a rule level r
@@ -75,12 +81,16 @@ public:
     CRuleCrossFadeOp(bool useAlphaA, bool useAlphaB, bool invert, double progress, const CBlendOp* inner,
                      int32_t vagueness, const CAlphaSource* alpha);
     void Apply(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule) const override;
+    void ApplyRow(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule,
+                  int32_t n) const override;
 
 private:
     const CBlendOp* m_inner;
     const CAlphaSource* m_alpha;
     RuleProgress m_rule;
     uint32_t m_forceA, m_forceB, m_invert;
+    // A's weight per rule level: 0 (B alone) .. 256 (A alone).
+    uint16_t m_weightA[256];
 };
 
 // Draws S with the weight of the rule pixel.

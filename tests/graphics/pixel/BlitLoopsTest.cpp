@@ -1,5 +1,8 @@
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/BlitLoops.h"
+#include "graphics/pixel/CAlphaSource.h"
+#include "graphics/pixel/CBlendOp.h"
+#include "graphics/pixel/OperatorLoops.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/PixelFixtures.h"
 
@@ -213,6 +216,78 @@ TEST_F(BlitLoops, VectorLevelsMatchPlainForEveryLoop) {
                 }
         EXPECT_NE(t.dstPixels, before.dstPixels) << loop.name;
     }
+}
+
+// The bilinear scaled loops sample whole rows at once on the vector levels;
+// every geometry gives the plain lanes' pixels: scales below and above 1,
+// odd widths, runs longer than one gathered chunk, source rectangles at
+// every edge of the picture, one-column and one-pixel sources, clips on
+// every side and a source that is its own destination.
+TEST_F(BlitLoops, SmoothSamplerMatchesPlainOnEveryGeometry) {
+    struct Geometry {
+        const char* name;
+        int srcW, srcH;
+        bool hasSrcRect;
+        IntRect srcRect;
+        bool hasDestRect;
+        DoubleRect destRect;
+        bool hasClip;
+        IntRect clip;
+        bool self;
+    };
+    const Geometry geometries[] = {
+        {"whole, up", 23, 11, false, {}, false, {}, false, {}, false},
+        {"inner rect, up, clip", 41, 29, true, {3, 4, 30, 25}, true, {-7.3, -2.6, 290.4, 37.7}, true, {5, 2, 281, 33}, false},
+        {"down", 300, 90, false, {}, true, {1.5, 0.25, 97.6, 30.2}, false, {}, false},
+        {"rect at right and bottom", 41, 29, true, {17, 9, 41, 29}, true, {12.7, 3.2, 299.9, 43.1}, false, {}, false},
+        {"rect past the picture", 41, 29, true, {-4, -3, 50, 40}, true, {0.4, 0.6, 177.3, 38.5}, false, {}, false},
+        {"rect at left and top", 41, 29, true, {0, 0, 9, 6}, true, {-11.5, -3.5, 261.1, 49.9}, true, {0, 0, 261, 44}, false},
+        {"one column", 41, 29, true, {40, 3, 41, 20}, true, {2.0, 1.0, 37.0, 40.0}, false, {}, false},
+        {"one column inside", 41, 29, true, {12, 3, 13, 20}, true, {2.0, 1.0, 37.0, 40.0}, false, {}, false},
+        {"one pixel wide picture", 1, 17, false, {}, true, {3.0, -2.0, 40.0, 44.0}, false, {}, false},
+        {"two pixel picture", 2, 1, false, {}, false, {}, false, {}, false},
+        {"less than a pixel", 41, 29, false, {}, true, {10.2, 5.1, 10.8, 5.7}, false, {}, false},
+        {"clip at each edge", 37, 19, false, {}, true, {-20.5, -9.5, 320.5, 58.5}, true, {1, 1, 299, 43}, false},
+        {"self", 300, 44, true, {0, 0, 150, 22}, false, {}, false, {}, true},
+    };
+    using SmoothFn = void (*)(const PixelSurface&, const DoubleRect*, const PixelSurface&, const IntRect*,
+                              const IntRect*, uint32_t);
+    const std::pair<const char*, SmoothFn> loops[] = {
+        {"Copy", [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr,
+                    const IntRect* c, uint32_t) { BlitScaledSmooth(d, r, s, sr, c); }},
+        {"AlphaFade", [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr,
+                         const IntRect* c, uint32_t o) { BlitScaledSmoothAlphaFade(d, r, s, sr, c, o); }},
+        {"Add", [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr,
+                   const IntRect* c, uint32_t) { BlitAddScaledSmooth(d, r, s, sr, c); }},
+        {"SoftLight by operator",
+         [](const PixelSurface& d, const DoubleRect* r, const PixelSurface& s, const IntRect* sr, const IntRect* c,
+            uint32_t o) {
+             BlitScaledSmoothWithOp(d, r, s, sr, c, CAlphaSource(CAlphaSource::Kind::ScaledAlpha, o), *GetBlendOp(7));
+         }},
+    };
+    const int destW = 300, destH = 44;
+    auto run = [&](const Geometry& g, SmoothFn loop) {
+        std::mt19937 rng(17);
+        std::vector<uint32_t> dest(size_t(destW) * destH), source(size_t(g.srcW) * g.srcH);
+        for (uint32_t& p : dest) p = rng();
+        for (uint32_t& p : source) p = rng();
+        const PixelSurface d(dest.data(), destW, destH);
+        const PixelSurface s = g.self ? d : PixelSurface(source.data(), g.srcW, g.srcH);
+        loop(d, g.hasDestRect ? &g.destRect : nullptr, s, g.hasSrcRect ? &g.srcRect : nullptr,
+             g.hasClip ? &g.clip : nullptr, 99);
+        return dest;
+    };
+    for (const Geometry& g : geometries)
+        for (const auto& [loopName, loop] : loops)
+            for (bool mmx : {false, true}) {
+                SetPixelSwitches(mmx, false);
+                ForceVectorLevel(VectorLevel::Scalar);
+                const std::vector<uint32_t> plain = run(g, loop);
+                for (int level = 1; level <= int(GetBestVectorLevel()); ++level) {
+                    ForceVectorLevel(VectorLevel(level));
+                    ASSERT_EQ(run(g, loop), plain) << g.name << " " << loopName << " level " << level << " mmx " << mmx;
+                }
+            }
 }
 
 // One pixel through a loop under given switches.
