@@ -1,6 +1,7 @@
 #include "script/runtime/CHostProviders.h"
 
 #include "script/runtime/CScopeChain.h"
+#include "script/value/CFunctionRef.h"
 
 CTypedVariable* CHostProviders::FindVariable(const CQualifiedName& name) {
     if (CTypedVariable* v = ResolveVariable(m_host.GetScopeChain(), m_host, name)) return v;
@@ -32,6 +33,15 @@ void CHostProviders::CallFunction(CVariant& result, const CFunctionRef& call) {
     if (CallFunctionFromHost(m_host.GetScopeChain(), m_host, call, result) == 1) {
         CallBuiltin(result, call, m_host.GetRootDecor());
     }
+}
+
+bool CHostProviders::TryCallFunction(CVariant& result, const CFunctionRef& call) {
+    // One lookup of the script function instead of HasFunction's and the
+    // call's; the built-ins come after it as in HasFunction.
+    if (CallFunctionFromHost(m_host.GetScopeChain(), m_host, call, result) == 0) return true;
+    if (!HasBuiltin(call.name)) return false;
+    CallBuiltin(result, call, m_host.GetRootDecor());
+    return true;
 }
 
 void CHostProviders::CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,

@@ -15,6 +15,7 @@ public:
                          const std::vector<CTypeInfo>& argumentTypes) override;
     void IsSideEffecting(const CQualifiedName& name, bool& sideEffecting) override;
     void CallFunction(CVariant& result, const CFunctionRef& call) override;
+    bool TryCallFunction(CVariant& result, const CFunctionRef& call) override;
     void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                     const CFunctionRef& call) override;
 

@@ -68,12 +68,15 @@ CVariant CScriptEnvironment::CallMethod(CScriptStruct& instance, const std::stri
     return result;
 }
 
+bool CFunctionProvider::TryCallFunction(CVariant& result, const CFunctionRef& call) {
+    if (!HasFunction(QualifiedNameOf(call))) return false;
+    CallFunction(result, call);
+    return true;
+}
+
 CVariant CScriptEnvironment::CallFunction(const CFunctionRef& call) {
     CVariant result;
-    if (m_functions && m_functions->HasFunction(QualifiedNameOf(call))) {
-        m_functions->CallFunction(result, call);
-        return result;
-    }
+    if (m_functions && m_functions->TryCallFunction(result, call)) return result;
     if (call.qualifier.empty()) {
         if (const CBuiltinFunction* core = FindCore(call.name)) {
             core->Call(result, this, call.arguments);

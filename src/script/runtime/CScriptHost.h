@@ -58,6 +58,9 @@ public:
                                  const std::vector<CTypeInfo>& argumentTypes) = 0;
     virtual void IsSideEffecting(const CQualifiedName& name, bool& sideEffecting) = 0;
     virtual void CallFunction(CVariant& result, const CFunctionRef& call) = 0;
+    // Calls the function when HasFunction would find it and says whether it
+    // did; a provider that can find the callee once overrides this.
+    virtual bool TryCallFunction(CVariant& result, const CFunctionRef& call);
     virtual void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                             const CFunctionRef& call) = 0;
     virtual bool HasBuiltin(const std::string& name) = 0;

@@ -48,7 +48,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
     for (size_t i = 0; i < arguments.size(); ++i) {
-        scopes.Declare(parameters[i]->name, CTypedVariable(arguments[i].GetType(), arguments[i]));
+        scopes.DeclareArgument(parameters[i]->name, arguments[i]);
     }
 
     CVariant value = MakeVoidVariant();

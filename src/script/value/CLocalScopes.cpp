@@ -112,27 +112,53 @@ void CLocalScopes::PopBlock(int32_t tag) {
         // A new empty block shadows nothing, but a closed one takes its
         // variables with it.
         if (!closed->Variables().empty()) ForgetFound();
-        closed->Variables().clear();
+        CloseVariables(closed->Variables());
         m_spareBlocks.push_back(std::move(closed));
     }
 }
 
-void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
+void CLocalScopes::CloseVariables(CScriptStruct::Members& variables) {
+    while (!variables.empty()) {
+        CScriptStruct::Members::node_type entry = variables.extract(variables.begin());
+        if (m_spareEntries.size() >= kSpareEntries) continue; // the entry goes with its value
+        // The value ends now, as it would with the entry; whoever takes the
+        // entry again sets its type and value.
+        entry.mapped().Value().Clear();
+        m_spareEntries.push_back(std::move(entry));
+    }
+}
+
+CTypedVariable* CLocalScopes::SlotInTop(const std::string& name) {
     if (m_functions.empty()) ThrowInternal(62);
     auto& blocks = Innermost()->Blocks();
-    if (blocks.empty()) return;
+    if (blocks.empty()) return nullptr;
     ForgetFound();
-    blocks.back()->Variables()[name].Assign(variable);
+    CScriptStruct::Members& variables = blocks.back()->Variables();
+    auto place = variables.lower_bound(name);
+    if (place != variables.end() && !variables.key_comp()(name, place->first)) return &place->second;
+    if (m_spareEntries.empty()) return &variables.emplace_hint(place, name, CTypedVariable())->second;
+    CScriptStruct::Members::node_type entry = std::move(m_spareEntries.back());
+    m_spareEntries.pop_back();
+    entry.key() = name;
+    return &variables.insert(place, std::move(entry))->second;
+}
+
+void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
+    if (CTypedVariable* slot = SlotInTop(name)) slot->Assign(variable);
 }
 
 void CLocalScopes::Declare(const std::string& name, CTypedVariable&& variable) {
-    if (m_functions.empty()) ThrowInternal(62);
-    auto& blocks = Innermost()->Blocks();
-    if (blocks.empty()) return;
-    ForgetFound();
-    CTypedVariable& slot = blocks.back()->Variables()[name];
-    slot.Type() = std::move(variable.Type());
-    slot.Value() = std::move(variable.Value());
+    CTypedVariable* slot = SlotInTop(name);
+    if (!slot) return;
+    slot->Type() = std::move(variable.Type());
+    slot->Value() = std::move(variable.Value());
+}
+
+void CLocalScopes::DeclareArgument(const std::string& name, const CVariant& value) {
+    CTypedVariable* slot = SlotInTop(name);
+    if (!slot) return;
+    slot->Type() = value.GetType();
+    slot->Value().Assign(value);
 }
 
 bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {

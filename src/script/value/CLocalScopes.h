@@ -72,6 +72,8 @@ public:
     void Declare(const std::string& name, const CTypedVariable& variable);
     // The same, taking the type and value over from a temporary.
     void Declare(const std::string& name, CTypedVariable&& variable);
+    // The same for a call's argument: typed as the value, holding a copy.
+    void DeclareArgument(const std::string& name, const CVariant& value);
     bool IsDeclaredInTop(const std::string& name) const;
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);
@@ -92,6 +94,14 @@ private:
     // allocate its scope objects again; never part of a copy or the stored form.
     std::vector<std::unique_ptr<CFunctionScope>> m_spareFunctions;
     std::vector<std::unique_ptr<CBlockScope>> m_spareBlocks;
+    // Emptied variable entries of closed blocks, so declaring a parameter or
+    // a local does not allocate an entry each time.
+    static constexpr size_t kSpareEntries = 64;
+    std::vector<CScriptStruct::Members::node_type> m_spareEntries;
+    // The innermost block's entry for `name`, made (from a spare when there
+    // is one) if missing; null when no block is open.
+    CTypedVariable* SlotInTop(const std::string& name);
+    void CloseVariables(CScriptStruct::Members& variables);
 
     // The last few names Find answered, so a loop that reads the same
     // variables does not walk the blocks each time. Every change that could

@@ -142,6 +142,32 @@ TEST(CLocalScopes, BlocksAndFunctions) {
     EXPECT_EQ(back.Find("x")->GetValue().GetInt(), 3);
 }
 
+TEST(CLocalScopes, ClosedEntriesComeBackEmpty) {
+    // Entries of closed blocks are reused: a new declaration must see only
+    // its own name, type and value, and a closed name stays gone.
+    CLocalScopes scopes;
+    scopes.PushFunction();
+    for (int round = 0; round < 3; ++round) {
+        scopes.PushBlock(1);
+        scopes.Declare("a", CTypedVariable(CTypeInfo(kTypeString), MakeStringVariant("text")));
+        scopes.DeclareArgument("b", Int(round));
+        scopes.PopBlock(1);
+        EXPECT_EQ(scopes.Find("a"), nullptr);
+        scopes.PushBlock(1);
+        scopes.DeclareArgument("c", Int(7));
+        EXPECT_EQ(scopes.Find("a"), nullptr);
+        EXPECT_EQ(scopes.Find("b"), nullptr);
+        ASSERT_NE(scopes.Find("c"), nullptr);
+        EXPECT_EQ(scopes.Find("c")->GetType().GetCode(), kTypeInt);
+        EXPECT_EQ(scopes.Find("c")->GetValue().GetInt(), 7);
+        scopes.Declare("d", CTypedVariable(CTypeInfo(kTypeString)));
+        EXPECT_EQ(scopes.Find("d")->GetValue().GetString(), "");
+        EXPECT_EQ(scopes.CountInnermostBlock(), 2);
+        scopes.PopBlock(1);
+    }
+    scopes.PopFunction();
+}
+
 TEST(CLocalScopes, MisuseIsFatal) {
     CLocalScopes scopes;
     ExpectFatal([&] { scopes.PopFunction(); }, 20750, 153);
