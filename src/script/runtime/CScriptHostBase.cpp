@@ -44,7 +44,23 @@ void CScriptHostBase::Update(int32_t elapsed) {
     m_consuming = true;
     int32_t counter = 0;
     int32_t remaining = std::max(elapsed, 0);
+    const int loopFile = GetLoopSourceFile();
+    const int loopLine = GetLoopSourceLine();
     for (;;) {
+        // While this host runs alone (no batch, no wait, no threads), the
+        // general step below takes no time and updates nothing, so one
+        // statement simply follows the other.
+        if (!m_batch.IsOpen() && m_stack.GetWait() == 0 && !GetCurrentWait() && m_threads.IsIdle() &&
+            IsActive()) {
+            const CInstruction* instruction = m_stack.FetchNext(m_programs);
+            if (instruction) {
+                ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+            } else if (remaining == 0 || m_stack.IsStopped()) {
+                break;
+            }
+            CountLoopStep(counter, loopFile, loopLine);
+            continue;
+        }
         if (!IsActive() && !m_threads.AnyPending()) break;
         int32_t step = 0;
         if (m_batch.IsOpen()) {
@@ -81,7 +97,7 @@ void CScriptHostBase::Update(int32_t elapsed) {
         } else if (remaining == 0) {
             break;
         }
-        CountLoopStep(counter, GetLoopSourceFile(), GetLoopSourceLine());
+        CountLoopStep(counter, loopFile, loopLine);
     }
     if (m_consuming && remaining > 0) Advance(remaining);
 }

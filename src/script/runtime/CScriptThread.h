@@ -106,6 +106,8 @@ public:
         if (m_threads.empty() && m_graveyard.empty()) return;
         WalkAll(milliseconds);
     }
+    // No threads and none waiting to be freed: UpdateAll has nothing to do.
+    bool IsIdle() const { return m_threads.empty() && m_graveyard.empty(); }
     // The smallest wake-up, ignoring -1; -1 when none reports one.
     int32_t GetNextWake() const { return m_threads.empty() ? -1 : FindNextWake(); }
     bool AnyPending() const;
