@@ -51,7 +51,9 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
         scopes.DeclareArgument(parameters[i]->name, arguments[i]);
     }
 
-    CVariant value = MakeVoidVariant();
+    // The returned value, evaluated in place; void when none is returned.
+    CVariant value;
+    bool returned = false;
     const int32_t count = block.GetInstructionCount();
     int32_t index = 0;
     while (index < count) {
@@ -59,9 +61,8 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
         ++index;
         const int32_t id = node.ClassId();
         if (id == kNodeReturnValue) {
-            CVariant returned;
-            host.Evaluate(returned, static_cast<const CReturnValueNode&>(node).GetValue());
-            value = std::move(returned);
+            host.Evaluate(value, static_cast<const CReturnValueNode&>(node).GetValue());
+            returned = true;
             scopes.PopFunction();
             break;
         }
@@ -77,6 +78,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
         host.ExecuteNode(node);
     }
 
+    if (!returned) value = MakeVoidVariant();
     const CTypeInfo& declared = block.GetResultType();
     if (declared.GetCode() == kTypeVoid) {
         if (value.GetCode() != kTypeVoid) throw CException_Operate();
