@@ -121,9 +121,11 @@ void CLocalScopes::CloseVariables(CScriptStruct::Members& variables) {
     while (!variables.empty()) {
         CScriptStruct::Members::node_type entry = variables.extract(variables.begin());
         if (m_spareEntries.size() >= kSpareEntries) continue; // the entry goes with its value
-        // The value ends now, as it would with the entry; whoever takes the
-        // entry again sets its type and value.
-        entry.mapped().Value().Clear();
+        // An object the value holds ends now, as it would with the entry; a
+        // plain value stays, so the next declaration of that kind overwrites
+        // it in place. Whoever takes the entry again sets type and value.
+        CVariant& value = entry.mapped().Value();
+        if (value.GetCode() >= kTypeCommand) value.Clear();
         m_spareEntries.push_back(std::move(entry));
     }
 }
