@@ -72,7 +72,11 @@ const CInstruction* CExecutionStack::FetchWith(Resolve resolve) {
 }
 
 const CInstruction* CExecutionStack::FetchNext(const CProgramTable& table) {
-    return FetchWith([&table](CExecFrame& frame) { return table.ResolveBlock(frame); });
+    // The block the frame remembers is checked here, without a call.
+    return FetchWith([&table](CExecFrame& frame) {
+        if (frame.HasBlock(&table, table.GetGeneration())) return frame.GetBlock();
+        return table.ResolveBlock(frame);
+    });
 }
 
 const CInstruction* CExecutionStack::FetchNextInClass(const CScriptClass* scriptClass) {
