@@ -3,34 +3,77 @@
 #include "core/CBinaryStream.h"
 #include "script/value/StoredForm.h"
 
+#include <utility>
+
+namespace {
+const std::vector<CTypeInfo>& NoElements() {
+    static const std::vector<CTypeInfo> kNone;
+    return kNone;
+}
+
+const std::string& NoClassName() {
+    static const std::string kNone;
+    return kNone;
+}
+} // namespace
+
+void CTypeInfo::Destroy(Shared* shared) { delete shared; }
+
+CTypeInfo::Shared& CTypeInfo::Own() {
+    if (!m_shared) {
+        m_shared = new Shared;
+    } else if (m_shared->refs.load(std::memory_order_acquire) != 1) {
+        auto* copy = new Shared;
+        copy->elements = m_shared->elements;
+        copy->className = m_shared->className;
+        Release(m_shared);
+        m_shared = copy;
+    }
+    return *m_shared;
+}
+
+std::vector<CTypeInfo>& CTypeInfo::Elements() { return Own().elements; }
+
+const std::vector<CTypeInfo>& CTypeInfo::Elements() const {
+    return m_shared ? m_shared->elements : NoElements();
+}
+
+const std::string& CTypeInfo::ClassName() const { return m_shared ? m_shared->className : NoClassName(); }
+
+void CTypeInfo::SetClassName(std::string name) {
+    if (name.empty() && !m_shared) return;
+    Own().className = std::move(name);
+}
+
 CTypeInfo CTypeInfo::MakeContainerType(int32_t containerCode, int32_t elementCode) {
     return MakeContainerType(containerCode, CTypeInfo(elementCode));
 }
 
 CTypeInfo CTypeInfo::MakeContainerType(int32_t containerCode, const CTypeInfo& element) {
     CTypeInfo type(containerCode);
-    type.m_elements.push_back(element);
+    type.Own().elements.push_back(element);
     return type;
 }
 
 CTypeInfo CTypeInfo::MakeMapType(const CTypeInfo& key, const CTypeInfo& value) {
     CTypeInfo type(kTypeMap);
-    type.m_elements.reserve(2);
-    type.m_elements.push_back(key);
-    type.m_elements.push_back(value);
+    std::vector<CTypeInfo>& elements = type.Own().elements;
+    elements.reserve(2);
+    elements.push_back(key);
+    elements.push_back(value);
     return type;
 }
 
 CTypeInfo CTypeInfo::MakeStructType(std::string className) {
     CTypeInfo type(kTypeStruct);
-    type.m_className = std::move(className);
+    type.SetClassName(std::move(className));
     return type;
 }
 
 const CTypeInfo& CTypeInfo::GetElement(int index) const {
     static const CTypeInfo kEmpty;
     if (index < 0 || index >= GetElementCount()) return kEmpty;
-    return m_elements[static_cast<size_t>(index)];
+    return m_shared->elements[static_cast<size_t>(index)];
 }
 
 std::string CTypeInfo::TypeCodeName(int32_t code) {
@@ -57,11 +100,12 @@ std::string CTypeInfo::TypeCodeName(int32_t code) {
 
 std::string CTypeInfo::ToText() const {
     std::string text = TypeCodeName(m_code);
-    if (!m_elements.empty()) {
+    const std::vector<CTypeInfo>& elements = Elements();
+    if (!elements.empty()) {
         text += '<';
-        for (size_t i = 0; i < m_elements.size(); ++i) {
+        for (size_t i = 0; i < elements.size(); ++i) {
             if (i) text += ',';
-            text += m_elements[i].ToText();
+            text += elements[i].ToText();
         }
         text += '>';
     }
@@ -71,18 +115,22 @@ std::string CTypeInfo::ToText() const {
 
 bool CTypeInfo::IsSame(const CTypeInfo& a, const CTypeInfo& b) {
     if (a.m_code != b.m_code) return false;
-    if (a.m_elements.size() != b.m_elements.size()) return false;
-    for (size_t i = 0; i < a.m_elements.size(); ++i) {
-        if (!IsSame(a.m_elements[i], b.m_elements[i])) return false;
+    // Copies of one type share their block, so most comparisons end here.
+    if (a.m_shared == b.m_shared) return true;
+    const std::vector<CTypeInfo>& x = a.Elements();
+    const std::vector<CTypeInfo>& y = b.Elements();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (!IsSame(x[i], y[i])) return false;
     }
-    if (a.m_code == kTypeStruct) return a.m_className == b.m_className;
+    if (a.m_code == kTypeStruct) return a.ClassName() == b.ClassName();
     return true;
 }
 
 bool CTypeInfo::IsAssignableType(const CTypeInfo& target, const CTypeInfo& source) {
     switch (target.m_code) {
     case kTypeVariant: return source.m_code != kTypeVoid;
-    case kTypeStruct: return source.m_code == kTypeStruct && source.m_className == target.m_className;
+    case kTypeStruct: return source.m_code == kTypeStruct && source.ClassName() == target.ClassName();
     case kTypeVector:
     case kTypeList:
     case kTypeSet:
@@ -98,23 +146,33 @@ bool CTypeInfo::IsAssignableType(const CTypeInfo& target, const CTypeInfo& sourc
 
 void CTypeInfo::Serialize(CBinaryStream& stream) {
     const CStoredNestingGuard nesting(stream);
-    if (stream.IsReading()) {
+    const bool reading = stream.IsReading();
+    if (reading) {
         m_isReference = false;
-        m_className.clear();
-        m_elements.clear();
+        Release(m_shared);
+        m_shared = nullptr;
     }
     stream.Transfer(m_code);
-    if (m_code == kTypeStruct) stream.TransferString(m_className);
+    if (m_code == kTypeStruct) {
+        std::string name = reading ? std::string() : ClassName();
+        stream.TransferString(name);
+        if (reading) SetClassName(std::move(name));
+    }
     if (!IsContainerCode(m_code)) return;
 
     // Every element descriptor takes at least its 4-byte code.
     const int32_t count = TransferCount(stream, GetElementCount(), 4);
-    if (stream.IsReading()) {
-        // A container carries exactly one element type, a map two; anything
-        // else would leave later users without the types they index.
-        const int32_t expected = m_code == kTypeMap ? 2 : 1;
-        if (count != expected) stream.ThrowReadError();
-        m_elements.resize(static_cast<size_t>(count));
+    if (!reading) {
+        // Writing leaves the shared element types as they are; each copy
+        // only takes a count.
+        for (CTypeInfo element : std::as_const(*this).Elements()) element.Serialize(stream);
+        return;
     }
-    for (CTypeInfo& element : m_elements) element.Serialize(stream);
+    // A container carries exactly one element type, a map two; anything
+    // else would leave later users without the types they index.
+    const int32_t expected = m_code == kTypeMap ? 2 : 1;
+    if (count != expected) stream.ThrowReadError();
+    std::vector<CTypeInfo>& elements = Elements();
+    elements.resize(static_cast<size_t>(count));
+    for (CTypeInfo& element : elements) element.Serialize(stream);
 }

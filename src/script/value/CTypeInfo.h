@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CSerializable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,32 +33,48 @@ inline bool IsContainerCode(int32_t code) { return code >= kTypeVector && code <
 
 // The static type of a script value, variable, member or expression: a code,
 // two flags, the element types of a container (one, or key and value for a
-// map) and the class name of a struct. Copies are deep.
+// map) and the class name of a struct. Scalar types hold nothing on the heap;
+// element types and class name live in a reference-counted block that copies
+// share, so copying a container type is a count increment. The mutating
+// accessors give this type its own block first, so copies still behave as
+// deep ones.
 class CTypeInfo : public CSerializable {
 public:
     CTypeInfo() = default;
     explicit CTypeInfo(int32_t code) : m_code(code) {}
-    // Copies skip the element list and class name when the source has none,
-    // which is the common case of a scalar type.
     CTypeInfo(const CTypeInfo& other)
-        : CSerializable(), m_code(other.m_code), m_isReference(other.m_isReference), m_isConst(other.m_isConst) {
-        if (!other.m_elements.empty()) m_elements = other.m_elements;
-        if (!other.m_className.empty()) m_className = other.m_className;
+        : CSerializable(), m_code(other.m_code), m_isReference(other.m_isReference), m_isConst(other.m_isConst),
+          m_shared(other.m_shared) {
+        Retain(m_shared);
     }
-    CTypeInfo(CTypeInfo&&) noexcept = default;
+    CTypeInfo(CTypeInfo&& other) noexcept
+        : CSerializable(), m_code(other.m_code), m_isReference(other.m_isReference), m_isConst(other.m_isConst),
+          m_shared(other.m_shared) {
+        other.m_shared = nullptr;
+    }
     CTypeInfo& operator=(const CTypeInfo& other) {
         m_code = other.m_code;
         m_isReference = other.m_isReference;
         m_isConst = other.m_isConst;
-        if (this == &other) return *this;
-        if (other.m_elements.empty()) m_elements.clear();
-        else m_elements = other.m_elements;
-        if (other.m_className.empty()) m_className.clear();
-        else m_className = other.m_className;
+        if (m_shared != other.m_shared) {
+            Retain(other.m_shared);
+            Release(m_shared);
+            m_shared = other.m_shared;
+        }
         return *this;
     }
-    CTypeInfo& operator=(CTypeInfo&&) noexcept = default;
-    ~CTypeInfo() override = default;
+    CTypeInfo& operator=(CTypeInfo&& other) noexcept {
+        m_code = other.m_code;
+        m_isReference = other.m_isReference;
+        m_isConst = other.m_isConst;
+        if (this != &other) {
+            Release(m_shared);
+            m_shared = other.m_shared;
+            other.m_shared = nullptr;
+        }
+        return *this;
+    }
+    ~CTypeInfo() override { Release(m_shared); }
 
     // A container code with exactly one element type of `elementCode`.
     static CTypeInfo MakeContainerType(int32_t containerCode, int32_t elementCode);
@@ -73,8 +90,8 @@ public:
         m_code = kTypeEmpty;
         m_isReference = false;
         m_isConst = false;
-        m_elements.clear();
-        m_className.clear();
+        Release(m_shared);
+        m_shared = nullptr;
     }
 
     int32_t GetCode() const { return m_code; }
@@ -84,16 +101,18 @@ public:
     bool IsConst() const { return m_isConst; }
     void SetConst(bool on) { m_isConst = on; }
 
-    int32_t GetElementCount() const { return static_cast<int32_t>(m_elements.size()); }
+    int32_t GetElementCount() const;
     // The element type at `index`; the empty type when there is none, so a
     // damaged descriptor never leads to a read outside the list.
     const CTypeInfo& GetElement(int index) const;
-    std::vector<CTypeInfo>& Elements() { return m_elements; }
-    const std::vector<CTypeInfo>& Elements() const { return m_elements; }
+    // The returned list belongs to this type alone; copying the type while
+    // the reference is in use leaves the copy with the earlier elements.
+    std::vector<CTypeInfo>& Elements();
+    const std::vector<CTypeInfo>& Elements() const;
 
-    std::string GetName() const { return m_className; }
-    const std::string& ClassName() const { return m_className; }
-    void SetClassName(std::string name) { m_className = std::move(name); }
+    std::string GetName() const { return ClassName(); }
+    const std::string& ClassName() const;
+    void SetClassName(std::string name);
 
     // The printed name of a code; "unknown" for 0 and codes not in use.
     static std::string TypeCodeName(int32_t code);
@@ -114,9 +133,36 @@ public:
     void Serialize(CBinaryStream& stream) override;
 
 private:
+    // Element types and class name, shared by copies and never changed while
+    // more than one type holds it.
+    struct Shared;
+
+    static void Retain(Shared* shared);
+    static void Release(Shared* shared);
+    static void Destroy(Shared* shared);
+    // This type's block, made or unshared first so it may be changed.
+    Shared& Own();
+
     int32_t m_code = kTypeEmpty;
     bool m_isReference = false;
     bool m_isConst = false;
-    std::vector<CTypeInfo> m_elements;
-    std::string m_className;
+    Shared* m_shared = nullptr;
 };
+
+struct CTypeInfo::Shared {
+    std::atomic<int32_t> refs{1};
+    std::vector<CTypeInfo> elements;
+    std::string className;
+};
+
+inline void CTypeInfo::Retain(Shared* shared) {
+    if (shared) shared->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void CTypeInfo::Release(Shared* shared) {
+    if (shared && shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy(shared);
+}
+
+inline int32_t CTypeInfo::GetElementCount() const {
+    return m_shared ? static_cast<int32_t>(m_shared->elements.size()) : 0;
+}

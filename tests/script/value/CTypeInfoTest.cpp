@@ -117,3 +117,38 @@ TEST(CTypeInfo, MalformedDescriptorsThrow) {
     CTypeInfo type;
     EXPECT_THROW(type.Serialize(in), CException_IO);
 }
+
+// Copies share their element types; changing one copy must leave the others
+// as they were, whichever way the change is made.
+TEST(CTypeInfo, CopiesStayIndependent) {
+    const CTypeInfo original = Map(CTypeInfo(kTypeString), Vec(kTypeInt));
+
+    CTypeInfo grown = original;
+    grown.Elements().push_back(CTypeInfo(kTypeFloat));
+    CTypeInfo renamed = CTypeInfo::MakeStructType("A");
+    const CTypeInfo struct_a = renamed;
+    renamed.SetClassName("B");
+    CTypeInfo reread = original;
+    std::vector<uint8_t> bytes = {0xC8, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0};
+    CBinaryStream in(false, &bytes);
+    reread.Serialize(in);
+    CTypeInfo reset = original;
+    reset.Reset();
+    CTypeInfo assigned(kTypeInt);
+    assigned = original;
+    assigned.Elements().at(1) = CTypeInfo(kTypeBool);
+
+    EXPECT_EQ(original.ToText(), "map<string,vector<int>>");
+    EXPECT_EQ(grown.GetElementCount(), 3);
+    EXPECT_EQ(struct_a.ClassName(), "A");
+    EXPECT_EQ(renamed.GetName(), "B");
+    EXPECT_EQ(reread.ToText(), "vector<float>");
+    EXPECT_EQ(reset.GetElementCount(), 0);
+    EXPECT_EQ(assigned.ToText(), "map<string,bool>");
+    EXPECT_FALSE(CTypeInfo::IsSame(renamed, struct_a));
+
+    // Equal types built apart compare by content, not by shared storage.
+    EXPECT_TRUE(CTypeInfo::IsSame(original, Map(CTypeInfo(kTypeString), Vec(kTypeInt))));
+    CTypeInfo moved = std::move(grown);
+    EXPECT_EQ(moved.GetElementCount(), 3);
+}
