@@ -19,6 +19,28 @@
 #include <algorithm>
 
 namespace {
+
+// The error lines of one kind of declaration body.
+struct CBodyErrorLines {
+    int end;        // the text ends inside the body
+    int lexer;      // the tokenizer fails
+    int symbol;     // a symbol other than the closing brace
+    int notWord;    // neither a word nor a symbol
+};
+
+// Reads the next word of a brace-delimited body: false at its closing
+// brace, a syntax error at anything that cannot start a member.
+bool NextBodyWord(CLexer& lexer, std::string& word, const CBodyErrorLines& lines) {
+    const int32_t kind = lexer.NextToken(word);
+    if (kind == LexerCode::kEnd) SyntaxError(CompileUnit::kDeclarations, lines.end);
+    if (IsLexerError(kind)) SyntaxError(CompileUnit::kDeclarations, lines.lexer);
+    if (kind == LexerCode::kSymbol) {
+        if (word != "}") SyntaxError(CompileUnit::kDeclarations, lines.symbol);
+        return false;
+    }
+    if (kind != LexerCode::kIdentifier) SyntaxError(CompileUnit::kDeclarations, lines.notWord);
+    return true;
+}
 using CompileUnit::kDeclarations;
 using CompileUnit::kNames;
 using CompileUnit::kReaders;
@@ -223,14 +245,7 @@ void ParseDeclarations(CCompileState& state, CLexer& lexer) {
             if (lexer.ExpectSymbol("{") != 0) SyntaxError(kDeclarations, 969);
             for (;;) {
                 std::string member;
-                const int32_t kind = lexer.NextToken(member);
-                if (kind == LexerCode::kEnd) SyntaxError(kDeclarations, 978);
-                if (IsLexerError(kind)) SyntaxError(kDeclarations, 982);
-                if (kind == LexerCode::kSymbol) {
-                    if (member != "}") SyntaxError(kDeclarations, 989);
-                    break;
-                }
-                if (kind != LexerCode::kIdentifier) SyntaxError(kDeclarations, 1008);
+                if (!NextBodyWord(lexer, member, {978, 982, 989, 1008})) break;
                 if (member == "function") {
                     ParseFunctionInto(state, lexer, definition);
                     continue;
@@ -658,14 +673,7 @@ void ParseClassBody(CCompileState& state, CLexer& lexer) {
     };
     for (;;) {
         std::string word;
-        const int32_t kind = lexer.NextToken(word);
-        if (kind == LexerCode::kEnd) SyntaxError(kDeclarations, 860);
-        if (IsLexerError(kind)) SyntaxError(kDeclarations, 864);
-        if (kind == LexerCode::kSymbol) {
-            if (word != "}") SyntaxError(kDeclarations, 871);
-            break;
-        }
-        if (kind != LexerCode::kIdentifier) SyntaxError(kDeclarations, 912);
+        if (!NextBodyWord(lexer, word, {860, 864, 871, 912})) break;
         if (word == "method") {
             std::string method;
             if (!PeekIdentifier(lexer, method)) SyntaxError(kDeclarations, 880);

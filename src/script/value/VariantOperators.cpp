@@ -13,6 +13,14 @@
 namespace {
 [[noreturn]] void Fail() { throw CException_Variant(); }
 
+// Copies an owned payload into a place of the same type; either side
+// without its payload is refused.
+template <class T>
+void CopyPayload(T* to, const T* from) {
+    if (!to || !from) Fail();
+    *to = *from;
+}
+
 bool IsNumberCode(int32_t code) { return code == kTypeInt || code == kTypeFloat || code == kTypePercent; }
 
 // Both operands of one type whose code is among the accepted ones; the
@@ -283,30 +291,15 @@ void StoreInPlace(CVariant& place, const CTypeInfo& type, const CVariant& value)
         if (!place.GetStruct() || !value.GetStruct()) Fail();
         place.GetStruct()->Assign(*value.GetStruct());
         return;
-    case kTypeDecor:
-        if (!place.GetDecor() || !value.GetDecor()) Fail();
-        *place.GetDecor() = *value.GetDecor();
-        return;
+    case kTypeDecor: CopyPayload(place.GetDecor(), value.GetDecor()); return;
     case kTypePath:
         if (!place.GetPath() || !value.GetPath()) Fail();
         place.GetPath()->Assign(*value.GetPath());
         return;
-    case kTypeVector:
-        if (!place.GetVector() || !value.GetVector()) Fail();
-        *place.GetVector() = *value.GetVector();
-        return;
-    case kTypeList:
-        if (!place.GetList() || !value.GetList()) Fail();
-        *place.GetList() = *value.GetList();
-        return;
-    case kTypeSet:
-        if (!place.GetSet() || !value.GetSet()) Fail();
-        *place.GetSet() = *value.GetSet();
-        return;
-    case kTypeMap:
-        if (!place.GetMap() || !value.GetMap()) Fail();
-        *place.GetMap() = *value.GetMap();
-        return;
+    case kTypeVector: CopyPayload(place.GetVector(), value.GetVector()); return;
+    case kTypeList: CopyPayload(place.GetList(), value.GetList()); return;
+    case kTypeSet: CopyPayload(place.GetSet(), value.GetSet()); return;
+    case kTypeMap: CopyPayload(place.GetMap(), value.GetMap()); return;
     default: break;
     }
     if (!CTypeInfo::IsSame(value.GetType(), type)) Fail();
