@@ -21,6 +21,7 @@
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "core/Timing.h"
+#include "graphics/draw/TintPainter.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "platform/PlatformMessageBox.h"
@@ -98,6 +99,8 @@ void CEngine::Run() {
 void CEngine::Startup() {
     // The diagnosis screen and sound device check belong to their own
     // subsystems; the display here always exists, so start-up cannot fail.
+    // Tinted pictures are painted by the drawing layer.
+    InstallImageTintPainter();
 }
 
 void CEngine::LoadSystemDefinitions() {
