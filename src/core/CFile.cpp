@@ -196,13 +196,18 @@ int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDi
 
 // --- writing ------------------------------------------------------------------
 
-int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
+namespace {
+
+// Writes a whole file; `temporary` makes it a fresh file that no existing
+// entry (a link above all) can redirect.
+int WriteWholeFile(const CPath& path, const void* data, size_t size, bool temporary) {
     std::unique_ptr<CNativeFile> file;
     std::string native;
     const bool created = RetryWithBox(
         [&] {
             if (!GetNativePath(path, PathAccess::kCreate, native)) return false;
-            file = CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
+            file = temporary ? CreateNativeTemporary(native)
+                             : CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
             return file != nullptr;
         },
         "File Save Error",
@@ -232,6 +237,12 @@ int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
     }
     ReportStep(SaveStep::kTemporaryWritten);
     return 0;
+}
+
+} // namespace
+
+int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
+    return WriteWholeFile(path, data, size, false);
 }
 
 int DeleteFileWithRetry(const CPath& path) {
@@ -278,7 +289,7 @@ int SaveFileSafely(const CPath& path, CBinaryStream& stream) {
     stream.SetPath(path);
     const CPath temporary(path.GetFullString() + ".tmp");
     const std::vector<uint8_t>& bytes = stream.Buffer();
-    if (const int code = WriteFileWithRetry(temporary, bytes.data(), bytes.size()); code != 0) {
+    if (const int code = WriteWholeFile(temporary, bytes.data(), bytes.size(), true); code != 0) {
         return code;
     }
     // Renaming over the old file replaces it in one step: at no moment is
