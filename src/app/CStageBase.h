@@ -1,32 +1,25 @@
 #pragma once
 #include "app/CMessageDispatcher.h"
 #include "core/Rect.h"
+#include "graphics/draw/CDrawState.h"
 
 #include <cstdint>
+#include <string>
 
 class CImage;
 class CStageManager;
 class CEngineDisplay;
 
-// The drawing state handed down a decor tree: a 3 x 3 transform, an
-// opacity and whether the transform only translates. The frame loop starts
-// every pass from the identity.
-struct CDrawState {
-    double matrix[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double opacity = 1.0;
-    bool translateOnly = true;
-};
-
 // One screen of the program: the current stage receives input and is
 // updated and drawn every pass of the frame loop. The stage manager owns
 // stages and calls these operations; the base ones do the bookkeeping every
 // stage needs (binding to the manager, input subscription) and nothing else.
-class CStage : public CWindowListener {
+class CStageBase : public CWindowListener {
 public:
-    CStage() = default;
-    ~CStage() override;
-    CStage(const CStage&) = delete;
-    CStage& operator=(const CStage&) = delete;
+    CStageBase() = default;
+    ~CStageBase() override;
+    CStageBase(const CStageBase&) = delete;
+    CStageBase& operator=(const CStageBase&) = delete;
 
     // Starts the stage: binds it to the manager and subscribes it to the
     // manager's listeners (priority 0).
@@ -40,13 +33,21 @@ public:
     // Prepares a full redraw.
     virtual void Refresh() {}
     // Whether this stage takes the result of the stage returning to it.
-    virtual bool AcceptReturn(CStage* returning, int32_t result);
+    // Stage results are words such as "Load", "GoTitle" or "".
+    virtual bool AcceptReturn(CStageBase* returning, const std::string& result);
     // Before the returning stage is disposed.
-    virtual void BeforeReturn(CStage* returning, int32_t result);
+    virtual void BeforeReturn(CStageBase* returning, const std::string& result);
     // After the returned stage was disposed (it lives until the next pass).
-    virtual void OnCalleeReturned(CStage* returned, int32_t result);
+    virtual void OnCalleeReturned(CStageBase* returned, const std::string& result);
     // Queued for deletion: stops its sounds.
     virtual void OnDispose() {}
+    // A new stage of the same kind and arguments, in its initial state;
+    // owned by the caller, null when it cannot be made.
+    virtual CStageBase* Clone() const = 0;
+    // 0 for a plain stage-stack entry; script stages answer 1, mode stages 3.
+    virtual int GetStageKind() const { return 0; }
+    // Whether this entry runs a script scene (and so owns a decor tree).
+    virtual bool IsStage() const { return false; }
 
     // The frame: pre-update, update by elapsed milliseconds, drawing into
     // the target picture within the clip rectangle, presentation.
@@ -58,7 +59,7 @@ public:
 
     // Returns to the stage below through the manager: the manager's code, or
     // -1 when the stage has no manager.
-    int32_t ReturnToCaller(int32_t result);
+    int32_t ReturnToCaller(const std::string& result);
 
     int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -78,11 +79,12 @@ private:
 };
 
 // The stage shown while the program has nothing else: a dark frame.
-class CEmptyStage : public CStage {
+class CEmptyStage : public CStageBase {
 public:
     static constexpr uint32_t kBackground = 0xFF101014;
 
     void Refresh() override { m_painted = false; }
+    CStageBase* Clone() const override;
     void Draw(CImage& target, const CDrawState& state, const CIntRect& clip) override;
 
 private:
