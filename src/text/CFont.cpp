@@ -93,6 +93,23 @@ CImage MakeBuffer(int32_t width, int32_t height) {
     return buffer;
 }
 
+// A cleared buffer `scale` times the cell's size and a renderer set up for
+// the first character of `text` at that scale.
+struct CSupersampled {
+    CImage buffer;
+    CGdiTextRenderer renderer;
+    bool bold = false;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    CSupersampled(int32_t version, const CTextStyle& style, const std::string& text, const CIntRect& cell,
+                  int scale, bool horizontal)
+        : buffer(MakeBuffer(scale * (cell.right - cell.left), scale * (cell.bottom - cell.top))), renderer(version) {
+        std::string character;
+        FirstCode(text, character);
+        renderer.SetupForGlyph(style, character, scale, horizontal, bold, originX, originY);
+    }
+};
+
 } // namespace
 
 void SetGlyphCacheEnabled(bool enabled) {
@@ -230,14 +247,11 @@ void CFont::DrawGlyph2x(CImage& dest, const std::string& text, const CIntRect& c
                         bool horizontal) const {
     if (cell.IsEmpty()) return;
     if (IsCustomFace(style.face)) return DrawCustomGlyph(dest, text, cell, style, horizontal);
-    std::string character;
-    FirstCode(text, character);
-    CImage buffer = MakeBuffer(2 * (cell.right - cell.left), 2 * (cell.bottom - cell.top));
-    if (!buffer.GetPixels()) return;
-    CGdiTextRenderer renderer(version);
-    bool bold = false;
-    int32_t ox = 0, oy = 0;
-    renderer.SetupForGlyph(style, character, 2, horizontal, bold, ox, oy);
+    CSupersampled pass(version, style, text, cell, 2, horizontal);
+    if (!pass.buffer.GetPixels()) return;
+    CImage& buffer = pass.buffer;
+    CGdiTextRenderer& renderer = pass.renderer;
+    const int32_t ox = pass.originX, oy = pass.originY;
     const bool rim = Active(style.rim);
     if (Active(style.color)) {
         const int32_t o = rim ? 1 : 0;
@@ -264,16 +278,14 @@ void CFont::DrawGlyph4x(CImage& dest, const std::string& text, const CIntRect& c
                         bool horizontal) const {
     if (cell.IsEmpty()) return;
     if (IsCustomFace(style.face)) return DrawCustomGlyph(dest, text, cell, style, horizontal);
-    std::string character;
-    FirstCode(text, character);
+    CSupersampled pass(version, style, text, cell, 4, horizontal);
+    if (!pass.buffer.GetPixels()) return;
+    CImage& buffer = pass.buffer;
+    CGdiTextRenderer& renderer = pass.renderer;
+    const int32_t ox = pass.originX, oy = pass.originY;
+    const bool bold = pass.bold;
     const int32_t w = cell.right - cell.left;
     const int32_t h = cell.bottom - cell.top;
-    CImage buffer = MakeBuffer(4 * w, 4 * h);
-    if (!buffer.GetPixels()) return;
-    CGdiTextRenderer renderer(version);
-    bool bold = false;
-    int32_t ox = 0, oy = 0;
-    renderer.SetupForGlyph(style, character, 4, horizontal, bold, ox, oy);
     const bool rim = Active(style.rim);
     if (Active(style.color)) {
         const int32_t o = rim ? 1 : 0;
