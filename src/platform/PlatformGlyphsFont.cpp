@@ -99,8 +99,8 @@ bool FindFaceFile(const std::string& family, bool bold, std::string& file, int& 
 }
 
 bool CPlatformFontRequest::operator<(const CPlatformFontRequest& o) const {
-    return std::tie(face, height, weight, italic, underline, strikeout) <
-           std::tie(o.face, o.height, o.weight, o.italic, o.underline, o.strikeout);
+    return std::tie(face, file, height, weight, italic, underline, strikeout) <
+           std::tie(o.face, o.file, o.height, o.weight, o.italic, o.underline, o.strikeout);
 }
 
 struct CPlatformFont::CState {
@@ -188,7 +188,8 @@ std::shared_ptr<CPlatformFont> CPlatformFont::Get(const CPlatformFontRequest& re
     std::string file;
     int index = 0;
     bool fileIsBold = false;
-    if (!FindFaceFile(family, bold, file, index, fileIsBold)) return nullptr;
+    if (!request.file.empty()) file = request.file;
+    else if (!FindFaceFile(family, bold, file, index, fileIsBold)) return nullptr;
 
     auto state = std::make_unique<CState>();
     if (FT_New_Face(Library(), file.c_str(), index, &state->face) != 0) return nullptr;
