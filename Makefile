@@ -10,7 +10,8 @@ FUZZ_DIR := build/fuzz
 # could hold long before this.
 FUZZ_SECONDS ?= 60
 FUZZ_MALLOC_MB ?= 256
-FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler
+FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler \
+                definitions raster_font
 
 .PHONY: run test build build-test deps clean fuzz
 
