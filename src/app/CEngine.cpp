@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 bool IsMovieClock = false;
 bool IsSoundClock = false;
@@ -100,9 +101,21 @@ void CEngine::Startup() {
     // subsystems; the display here always exists, so start-up cannot fail.
 }
 
+namespace {
+std::vector<CEngineSubsystem>& Subsystems() {
+    static std::vector<CEngineSubsystem> subsystems;
+    return subsystems;
+}
+} // namespace
+
+void AddEngineSubsystem(const CEngineSubsystem& subsystem) { Subsystems().push_back(subsystem); }
+
 void CEngine::LoadSystemDefinitions() {
     // Balloon paddings, font definitions and text styles are loaded by their
-    // subsystems from the "System" archive; none is present in this build.
+    // subsystems from the "System" archive.
+    for (const CEngineSubsystem& subsystem : Subsystems()) {
+        if (subsystem.loadSystemDefinitions) subsystem.loadSystemDefinitions();
+    }
 }
 
 void CEngine::Initialize() {
@@ -229,6 +242,9 @@ void CEngine::Shutdown() {
     m_stageManager.Stop();
     IsMovieClock = false;
     IsSoundClock = false;
+    for (const CEngineSubsystem& subsystem : Subsystems()) {
+        if (subsystem.shutdown) subsystem.shutdown();
+    }
     // The stages are gone: every picture nobody holds leaves, kept or not.
     GetImageCache().PurgeUnreferenced();
 }
