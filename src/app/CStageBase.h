@@ -1,6 +1,7 @@
 #pragma once
 #include "app/CMessageDispatcher.h"
 #include "core/Rect.h"
+#include "graphics/draw/CDrawState.h"
 
 #include <cstdint>
 #include <string>
@@ -8,15 +9,6 @@
 class CImage;
 class CStageManager;
 class CEngineDisplay;
-
-// The drawing state handed down a decor tree: a 3 x 3 transform, an
-// opacity and whether the transform only translates. The frame loop starts
-// every pass from the identity.
-struct CDrawState {
-    double matrix[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double opacity = 1.0;
-    bool translateOnly = true;
-};
 
 // One screen of the program: the current stage receives input and is
 // updated and drawn every pass of the frame loop. The stage manager owns
