@@ -1,4 +1,5 @@
-// quenmarch-script FOLDER SCRIPT
+// quenmarch-script [--stage [--frames N] [--frame-ms MS] [--shot K,...] [--png DIR]
+//                  [--input FILE]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, compiles SCRIPT (relative to
 //   FOLDER, e.g. "Test/Main.txt") and runs its "Main" on a bare host until
@@ -6,7 +7,9 @@
 // Trace prints its text and a line end on standard output. Exit status: 0
 // done; 1 a false Assert (its message is printed); 2 an error box (caption,
 // code and text are printed); 3 bad arguments or an unusable folder.
+// With --stage the script runs as the first stage instead (see StageRun.h).
 #include "ArchivePacker.h"
+#include "StageRun.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"
@@ -17,12 +20,15 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
+#include "stage/StageSubsystem.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -119,15 +125,30 @@ int Run(const std::string& script) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quenmarch-script FOLDER SCRIPT\n");
+    bool stage = false;
+    CStageRunOptions options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--stage") stage = true;
+        else if (arg == "--frames" && hasValue) options.frames = std::atoi(argv[++i]);
+        else if (arg == "--frame-ms" && hasValue) options.frameMs = std::atoi(argv[++i]);
+        else if (arg == "--shot" && hasValue) options.shots = argv[++i];
+        else if (arg == "--png" && hasValue) options.pngDir = argv[++i];
+        else if (arg == "--input" && hasValue) options.inputFile = argv[++i];
+        else positional.push_back(arg);
+    }
+    if (positional.size() != 2 || options.frames < 0 || options.frameMs < 0) {
+        std::fprintf(stderr, "usage: quenmarch-script [--stage [--frames N] [--frame-ms MS] [--shot K,...] "
+                             "[--png DIR] [--input FILE]] FOLDER SCRIPT\n");
         return 3;
     }
     SetHeadless(true);
     std::error_code ec;
-    const fs::path folder = fs::absolute(argv[1], ec);
+    const fs::path folder = fs::absolute(positional[0], ec);
     if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", argv[1]);
+        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
     CTempCopy copy;
@@ -139,11 +160,18 @@ int main(int argc, char** argv) {
         return static_cast<int>(kAnswerNo);
     });
 
-    InstallScriptCompiler();
+    InstallStageSubsystem();
     CPrintingSink sink;
     SetDiagnosticSink(&sink);
     try {
-        return Run(argv[2]);
+        if (stage) {
+            std::string path = positional[1];
+            for (char& c : path) {
+                if (c == '/') c = '\\';
+            }
+            return RunStage(path, options);
+        }
+        return Run(positional[1]);
     } catch (const CAssertFailed& failure) {
         std::printf("%s\n", failure.what());
         return 1;
