@@ -1,5 +1,5 @@
 # libFuzzer target for the definition readers: the literal grammar, value
-# rows and animation definitions (build/fuzz/fuzz/fuzz_definitions
+# rows, value lists, animation definitions and text styles (build/fuzz/fuzz/fuzz_definitions
 # CORPUS_FOLDER). The first byte of an input picks the reader.
 target_compile_options(qm_stage_defs PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 target_link_options(qm_stage_defs INTERFACE -fsanitize=address,undefined)

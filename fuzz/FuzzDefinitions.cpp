@@ -1,9 +1,12 @@
 // Any definition text is read or ends in an error box; nothing else may
-// happen. The first byte picks the reader.
+// happen. The first byte picks the reader: literals, table rows, a value
+// list, an animation definition or a text style file.
 #include "core/CException.h"
 #include "platform/PlatformMessageBox.h"
 #include "script/value/CVariant.h"
+#include "stage/defs/CAnimationDefinition.h"
 #include "stage/defs/CDefTokenSource.h"
+#include "stage/defs/CTextStyleTable.h"
 #include "stage/defs/LiteralReader.h"
 
 #include <cstddef>
@@ -39,9 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
         CDefTokenSource source(text);
-        switch (data[0] % 3) {
+        switch (data[0] % 5) {
         case 0: ReadLiterals(source, data[0] & 0x10, data[0] & 0x20); break;
         case 1: ReadRows(source); break;
+        case 3: {
+            CAnimationDefinition definition;
+            definition.LoadText(text, "Anim", data[0] & 0x40 ? 400 : 604);
+            break;
+        }
+        case 4: {
+            CTextStyleTable table;
+            table.LoadText(text, "System");
+            break;
+        }
         default: {
             int32_t number = 0;
             CVariant any;

@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 bool IsMovieClock = false;
 bool IsSoundClock = false;
@@ -104,9 +105,21 @@ void CEngine::Startup() {
     InstallImageTintPainter();
 }
 
+namespace {
+std::vector<CEngineSubsystem>& Subsystems() {
+    static std::vector<CEngineSubsystem> subsystems;
+    return subsystems;
+}
+} // namespace
+
+void AddEngineSubsystem(const CEngineSubsystem& subsystem) { Subsystems().push_back(subsystem); }
+
 void CEngine::LoadSystemDefinitions() {
     // Balloon paddings, font definitions and text styles are loaded by their
-    // subsystems from the "System" archive; none is present in this build.
+    // subsystems from the "System" archive.
+    for (const CEngineSubsystem& subsystem : Subsystems()) {
+        if (subsystem.loadSystemDefinitions) subsystem.loadSystemDefinitions();
+    }
 }
 
 void CEngine::Initialize() {
@@ -233,6 +246,9 @@ void CEngine::Shutdown() {
     m_stageManager.Stop();
     IsMovieClock = false;
     IsSoundClock = false;
+    for (const CEngineSubsystem& subsystem : Subsystems()) {
+        if (subsystem.shutdown) subsystem.shutdown();
+    }
     // The stages are gone: every picture nobody holds leaves, kept or not.
     GetImageCache().PurgeUnreferenced();
 }

@@ -103,6 +103,15 @@ protected:
 // The display of the running engine, null when none runs.
 CEngineDisplay* GetCurrentDisplay();
 
+// What the subsystems above the shell do at the engine's fixed points: load
+// their system definitions when the first stage is made, and release their
+// run-wide caches at shutdown. Run in the order added.
+struct CEngineSubsystem {
+    void (*loadSystemDefinitions)() = nullptr;
+    void (*shutdown)() = nullptr;
+};
+void AddEngineSubsystem(const CEngineSubsystem& subsystem);
+
 // Clocks other subsystems may drive: while a movie plays it paces the
 // stage; while the synchronised sound plays, time follows its position.
 extern bool IsMovieClock;

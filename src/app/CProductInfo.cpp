@@ -47,9 +47,14 @@ bool CProductInfo::ShowSettingsDialog() const {
     return false;
 }
 
+namespace {
+TitleStageFactory g_titleStageFactory = nullptr;
+}
+
+void SetTitleStageFactory(TitleStageFactory factory) { g_titleStageFactory = factory; }
+
 CStageBase* CProductInfo::CreateTitleStage() const {
-    // The title scene comes with the game scenes; until then the run shows
-    // the empty stage.
+    if (g_titleStageFactory) return g_titleStageFactory();
     return new (std::nothrow) CEmptyStage();
 }
 

@@ -32,7 +32,8 @@ public:
     virtual const char* GetShareFileName() const { return "ZELShare.dat"; }
     // The settings dialog; true when the user confirmed changes.
     virtual bool ShowSettingsDialog() const;
-    // The first stage of a run; null when it cannot be made.
+    // The first stage of a run, made by the installed title-stage factory
+    // (the empty stage without one); null when it cannot be made.
     virtual CStageBase* CreateTitleStage() const;
 
     // True when the second product's data are present.
@@ -57,3 +58,8 @@ private:
 // set) and makes its identifier the first part of error codes.
 void InstallProductInfo();
 const CProductInfo& GetProductInfo();
+
+// The stage subsystem installs the maker of the title scene; the shell cannot
+// depend on it. Null restores the empty stage.
+using TitleStageFactory = CStageBase* (*)();
+void SetTitleStageFactory(TitleStageFactory factory);

@@ -229,6 +229,9 @@ void CSystemConfig::SetBGMVolume(int32_t value) {
 void CSystemConfig::SetSystemVolume(int32_t value) {
     Change(settings.SystemVolume, Clamp(value, 0, 100), SettingNumber::kSystemVolume);
 }
+void CSystemConfig::SetPlayMaster(bool value) {
+    Change(settings.IsPlayMaster, value, SettingNumber::kIsPlayMaster);
+}
 void CSystemConfig::SetPlayBGM(bool value) { Change(settings.IsPlayBGM, value, SettingNumber::kIsPlayBGM); }
 void CSystemConfig::SetPlaySE(bool value) { Change(settings.IsPlaySE, value, SettingNumber::kIsPlaySE); }
 void CSystemConfig::SetPlayVoice(bool value) { Change(settings.IsPlayVoice, value, SettingNumber::kIsPlayVoice); }

@@ -142,6 +142,7 @@ public:
     void SetVoiceVolume(int32_t value);
     void SetBGMVolume(int32_t value);
     void SetSystemVolume(int32_t value);
+    void SetPlayMaster(bool value);
     void SetPlayBGM(bool value);
     void SetPlaySE(bool value);
     void SetPlayVoice(bool value);

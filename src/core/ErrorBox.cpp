@@ -95,19 +95,30 @@ void ShowDataError(int sourceFile, int line, uint32_t errorNumber, const std::st
     ShowPlatformMessageBox("Data Error", text, MessageBoxStyle::kOkError);
 }
 
+namespace {
+// What the load-error boxes say before their own ending.
+const std::string kLoadErrorCauses =
+    "ファイルを開けません。\n\n次のような原因が考えられます。\n"
+    "・構成ファイルの一部が存在しないか、または壊れている\n"
+    "・ハードウェア(ハードディスクやメモリ)に異常がある\n"
+    "・特殊な常駐プログラムが実行されている\n"
+    "・フォルダ名に特殊な文字が使用されている\n\n"
+    "付属のファイル診断ツールを使用して構成ファイルの診断を行ってください。\n"
+    "構成ファイルに破損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
+    "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n";
+} // namespace
+
+void ShowLoadErrorStatement(int sourceFile, int line, uint32_t errorNumber) {
+    const std::string text = FormatBoxText(kLoadErrorCauses.c_str(), {FormatErrorCode(sourceFile, line, errorNumber)});
+    ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kOkError);
+}
+
 void ReportLoadError(int sourceFile, int line, uint32_t errorNumber) {
     if (IsLoadErrorQuiet) return;
     const std::string text = FormatBoxText(
-        "ファイルを開けません。\n\n次のような原因が考えられます。\n"
-        "・構成ファイルの一部が存在しないか、または壊れている\n"
-        "・ハードウェア(ハードディスクやメモリ)に異常がある\n"
-        "・特殊な常駐プログラムが実行されている\n"
-        "・フォルダ名に特殊な文字が使用されている\n\n"
-        "付属のファイル診断ツールを使用して構成ファイルの診断を行ってください。\n"
-        "構成ファイルに破損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
-        "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
-        "この種類のエラーを一時的に次回以降報告しないようにして処理を続行しますか？\n"
-        "続行した場合、予期しないエラーが発生する可能性があります。",
+        (kLoadErrorCauses + "この種類のエラーを一時的に次回以降報告しないようにして処理を続行しますか？\n"
+                            "続行した場合、予期しないエラーが発生する可能性があります。")
+            .c_str(),
         {FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         IsLoadErrorQuiet = true;

@@ -30,6 +30,10 @@ void ShowDataError(int sourceFile, int line, uint32_t errorNumber, const std::st
 // file) or throws CException_Abort when the user declines.
 void ReportLoadError(int sourceFile, int line, uint32_t errorNumber);
 
+// "Load Error" statement for a file the caller can do without (a movie);
+// returns normally.
+void ShowLoadErrorStatement(int sourceFile, int line, uint32_t errorNumber);
+
 // Fatal "Load Error" statement; always throws CException_Abort.
 [[noreturn]] void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber);
 

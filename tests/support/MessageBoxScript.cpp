@@ -15,3 +15,18 @@ CMessageBoxScript::CMessageBoxScript(std::deque<int> answers) : m_answers(std::m
 }
 
 CMessageBoxScript::~CMessageBoxScript() { SetMessageBoxResponder(std::move(m_previous)); }
+
+std::string CMessageBoxScript::TakeCodes() {
+    std::string joined;
+    for (const CMessageBoxRequest& request : m_shown) {
+        // "Code: ?-20570-803 [00000000]" gives "20570-803".
+        std::string code = "?";
+        const size_t at = request.text.find("Code: ");
+        const size_t first = at == std::string::npos ? at : request.text.find('-', at);
+        const size_t end = first == std::string::npos ? first : request.text.find(' ', first);
+        if (end != std::string::npos) code = request.text.substr(first + 1, end - first - 1);
+        joined += (joined.empty() ? "" : " ") + code;
+    }
+    m_shown.clear();
+    return joined.empty() ? "ok" : joined;
+}

@@ -2,6 +2,7 @@
 #include "platform/PlatformMessageBox.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 // Answers headless message boxes from a script of answers while in scope and
@@ -15,6 +16,9 @@ public:
     CMessageBoxScript& operator=(const CMessageBoxScript&) = delete;
 
     const std::vector<CMessageBoxRequest>& Shown() const { return m_shown; }
+    // The codes of the boxes shown so far ("20584-333": source file and
+    // line), joined by blanks, or "ok" when none was; forgets them.
+    std::string TakeCodes();
 
 private:
     std::deque<int> m_answers;

@@ -1,10 +1,12 @@
-// quenmarch-script [--time-limit MINUTES] FOLDER SCRIPT
+// quenmarch-script [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]
+//                  [--shot K,...] [--png DIR] [--input FILE]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" when it is
 //   there, compiles SCRIPT (relative to FOLDER, e.g. "Test/Main.txt") and
 //   runs its "Main" on a bare host until every thread has ended, for at most
 //   MINUTES of script time (60 unless given). A script without "Main" is
-//   only compiled.
+//   only compiled. With --stage the script runs as the first stage instead
+//   (see StageRun.h).
 // Trace prints its text and a line end on standard output; every error box
 // and every other reason to stop goes to standard error. Exit status: 0
 // done; 1 a false Assert (its message is printed); 2 an error box (caption
@@ -12,6 +14,7 @@
 // limit; 3 bad arguments or an unusable folder. Copies left behind by runs
 // that were killed are removed at the next start.
 #include "ArchivePacker.h"
+#include "StageRun.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"
@@ -25,9 +28,11 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
+#include "stage/StageSubsystem.h"
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -208,39 +213,53 @@ int RunReporting(const std::string& script, int64_t limitMinutes) {
     }
 }
 
-void PrintUsage() { std::fprintf(stderr, "usage: quenmarch-script [--time-limit MINUTES] FOLDER SCRIPT\n"); }
+void PrintUsage() {
+    std::fprintf(stderr, "usage: quenmarch-script [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS] "
+                         "[--shot K,...] [--png DIR] [--input FILE]] FOLDER SCRIPT\n");
+}
 } // namespace
 
 int main(int argc, char** argv) {
     int64_t limitMinutes = kDefaultLimitMinutes;
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 4 && arguments[0] == "--time-limit") {
-        const std::string& value = arguments[1];
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limitMinutes);
-        if (error != std::errc() || end != value.data() + value.size() || limitMinutes < 1 ||
-            limitMinutes > kMaxLimitMinutes) {
-            std::fprintf(stderr, "--time-limit takes whole minutes from 1 to %lld\n",
-                         static_cast<long long>(kMaxLimitMinutes));
-            return 3;
-        }
-        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    bool stage = false;
+    CStageRunOptions options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--time-limit" && hasValue) {
+            const std::string value = argv[++i];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limitMinutes);
+            if (error != std::errc() || end != value.data() + value.size() || limitMinutes < 1 ||
+                limitMinutes > kMaxLimitMinutes) {
+                std::fprintf(stderr, "--time-limit takes whole minutes from 1 to %lld\n",
+                             static_cast<long long>(kMaxLimitMinutes));
+                return 3;
+            }
+        } else if (arg == "--stage") stage = true;
+        else if (arg == "--frames" && hasValue) options.frames = std::atoi(argv[++i]);
+        else if (arg == "--frame-ms" && hasValue) options.frameMs = std::atoi(argv[++i]);
+        else if (arg == "--shot" && hasValue) options.shots = argv[++i];
+        else if (arg == "--png" && hasValue) options.pngDir = argv[++i];
+        else if (arg == "--input" && hasValue) options.inputFile = argv[++i];
+        else positional.push_back(arg);
     }
-    if (arguments.size() != 2) {
+    if (positional.size() != 2 || options.frames < 0 || options.frameMs < 0) {
         PrintUsage();
         return 3;
     }
     SetHeadless(true);
     std::error_code ec;
-    const fs::path folder = fs::absolute(arguments[0], ec);
+    const fs::path folder = fs::absolute(positional[0], ec);
     if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", arguments[0].c_str());
+        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
     RemoveStaleCopies();
     try {
         CTempCopy copy;
         if (!PackCopy(folder, copy.Path())) {
-            std::fprintf(stderr, "cannot copy %s to a temporary folder\n", arguments[0].c_str());
+            std::fprintf(stderr, "cannot copy %s to a temporary folder\n", positional[0].c_str());
             return 3;
         }
         SetBaseFolder(NativeTextToEngine(copy.Path().string()) + "\\");
@@ -251,10 +270,28 @@ int main(int argc, char** argv) {
                 request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
             return static_cast<int>(question ? kAnswerNo : kAnswerOk);
         });
-        InstallScriptCompiler();
+        InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
-        return RunReporting(arguments[1], limitMinutes);
+        if (!stage) return RunReporting(positional[1], limitMinutes);
+        std::string path = positional[1];
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        try {
+            LoadDeclarations();
+            return RunStage(path, options);
+        } catch (const CAssertFailed& failure) {
+            std::printf("%s\n", failure.what());
+            return 1;
+        } catch (const CException_Abort&) {
+            return 2; // the box is printed already
+        } catch (const CException& failure) {
+            std::string name;
+            failure.GetName(name);
+            ShowStopBox("予期せぬエラー", name.empty() ? std::string("script fault") : name);
+            return 2;
+        }
     } catch (const std::bad_alloc&) {
         ShowStopBox("メモリエラー", "メモリの確保に失敗しました。");
         return 2;

@@ -1,3 +1,7 @@
 #include "app/ProgramEntry.h"
+#include "stage/StageSubsystem.h"
 
-int main() { return RunProgramEntry(); }
+int main() {
+    InstallStageSubsystem();
+    return RunProgramEntry();
+}

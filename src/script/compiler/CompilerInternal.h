@@ -35,6 +35,8 @@ struct CSourceContext {
 };
 
 // The state of one compilation beyond what the context itself keeps.
+class CFontTagAttributes;
+
 class CCompileState {
 public:
     explicit CCompileState(CCompileContext& context);
@@ -122,6 +124,9 @@ void ParseMethodInto(CCompileState& state, CLexer& lexer, CScriptClass& owner);
 void ParseFunctionInto(CCompileState& state, CLexer& lexer, CScriptClass& owner);
 void ParseClassBody(CCompileState& state, CLexer& lexer);
 std::string ReadPathArgument(CCompileState& state, CLexer& lexer);
+// The text style of that name, from the program's own `style` declarations,
+// else from "System/TextStyle.def"; an unknown name is a "Sintax Error".
+const CFontTagAttributes& LookupTextStyle(const CCompileState& state, const std::string& name);
 
 // Bodies.
 void CompileBraceBody(CCompileState& state, CLexer& lexer, CCodeBlock& block);

@@ -9,6 +9,8 @@
 #include "script/compiler/CompilerInternal.h"
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "stage/defs/CDefTokenSource.h"
+#include "stage/defs/CTextStyleTable.h"
 #include "stage/defs/LiteralReader.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -260,15 +262,23 @@ void ParseDeclarations(CCompileState& state, CLexer& lexer) {
         } else if (word == "function") {
             ParseFunctionInto(state, lexer, program.GlobalClass());
         } else if (word == "style") {
-            // Text styles belong to the text layer, which reads the rest of
-            // the definition; until it is present a style is refused.
-            SyntaxError(kDeclarations, 630);
+            // Sound paths of the style resolve against the script's folder.
+            CTextStyleTable& styles = GetProgramStyles(program);
+            styles.SetBaseFolder(GetDirectoryPart(program.GetSource().GetText()));
+            CDefTokenSource source(lexer);
+            styles.ReadStyleBlock(source);
         } else {
             const CTypeInfo type = ParseTypeWith(lexer, word, &program, false);
             if (type.GetCode() == kTypeEmpty) SyntaxError(kDeclarations, 635);
             DeclareStaticVariable(state, lexer, program.GlobalClass().Members(), type);
         }
     }
+}
+
+const CFontTagAttributes& LookupTextStyle(const CCompileState& state, const std::string& name) {
+    const CFontTagAttributes* style = FindTextStyle(state.program, name);
+    if (!style) SyntaxError(kDeclarations, 640);
+    return *style;
 }
 
 void RunDeclarationParser(CCompileContext& context, CLexer& lexer, CScriptProgram& program) {

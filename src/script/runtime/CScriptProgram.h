@@ -122,6 +122,12 @@ private:
 std::unique_ptr<CCodeBlock>& NameMapAt(CBlockMap& map, const std::string& name);
 
 // One compiled source file.
+// What a layer above the runtime keeps with a program (its text styles).
+class CProgramAttachment {
+public:
+    virtual ~CProgramAttachment() = default;
+};
+
 class CScriptProgram {
 public:
     CScriptProgram() = default;
@@ -144,6 +150,11 @@ public:
     // Asks the host to load every aliased file, unshared, in name order.
     void LoadModulePrograms(CScriptHost& host) const;
 
+    // The program's own text styles (its `style` declarations); null until
+    // the first one.
+    CProgramAttachment* GetStyles() const { return m_styles.get(); }
+    void SetStyles(std::unique_ptr<CProgramAttachment> styles) { m_styles = std::move(styles); }
+
 private:
     CPath m_source;
     int32_t m_version = 100;
@@ -151,6 +162,7 @@ private:
     std::map<std::string, std::unique_ptr<CScriptClass>> m_unpass;
     std::map<std::string, std::unique_ptr<CScriptClass>> m_classTypes;
     std::map<std::string, std::unique_ptr<CPath>> m_aliases;
+    std::unique_ptr<CProgramAttachment> m_styles;
 };
 
 // The fatal "Internal Error" box of the runtime, under a source number.

@@ -76,6 +76,9 @@ TEST_F(CCompilerTest, SyntaxErrorsShowOneBoxWithTheirCheck) {
         {"int $g; int $g;", "20575-546"},
         {"int $g = 99999999999;", "ok"}, // digits wrap modulo 2^32
         {"int $g = 007;", "20584-333"},
+        {"style Title : Base { size = 20 }", "20667-134"},
+        {"style Base { size = 20 } style Title : Base { color = red } method Main() { }", "ok"},
+        {"style S { size = 1.5 }", "20667-359"},
         {"method Main() { color $c = #12345; }", "20584-215"},
         {"method Main() { color $c = #fg0; }", "20584-127"},
         {"int $v[99999999999];", "20566-520"},

@@ -4,18 +4,20 @@
 #include "stage/defs/CAnimationDefinition.h"
 #include "stage/defs/DefsTestSupport.h"
 
+#include "support/MessageBoxScript.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 // Reads the text; "ok" or the box codes.
 std::string Load(CAnimationDefinition& definition, const std::string& text, int32_t version = 604) {
-    CBoxCodes boxes;
+    CMessageBoxScript boxes;
     try {
         definition.LoadText(WithCrLf(text), "Anim", version);
     } catch (const CException_Abort&) {
     }
-    return boxes.Take();
+    return boxes.TakeCodes();
 }
 
 // The items of an action as "name" for images ("name/h", "name/v" with
@@ -153,7 +155,7 @@ class CAnimationCacheTest : public CTempFolderTest {};
 
 TEST_F(CAnimationCacheTest, SharesOneReadAndCountsUses) {
     WriteNative("Anim\\Walk.def", WithCrLf("action A, fps = 30 { blank 1 }\n"));
-    CBoxCodes boxes;
+    CMessageBoxScript boxes;
     CAnimationCache cache;
     // Read once, with the version of the first caller; the letter case of
     // the path does not matter.
@@ -167,9 +169,9 @@ TEST_F(CAnimationCacheTest, SharesOneReadAndCountsUses) {
     cache.Release(CPath("Anim\\Walk.def"));
     EXPECT_EQ(cache.GetCount(), 1u); // kept without users until purged
     EXPECT_THROW(cache.Release(CPath("Anim\\Walk.def")), CException_Abort);
-    EXPECT_EQ(boxes.Take(), "20613-57");
+    EXPECT_EQ(boxes.TakeCodes(), "20613-57");
     EXPECT_THROW(cache.Release(CPath("Anim\\Never.def")), CException_Abort);
-    EXPECT_EQ(boxes.Take(), "20613-51");
+    EXPECT_EQ(boxes.TakeCodes(), "20613-51");
 
     CAnimationDefinition* held = cache.Acquire(CPath("Anim\\Walk.def"), 604);
     EXPECT_EQ(held, first);
@@ -181,7 +183,7 @@ TEST_F(CAnimationCacheTest, SharesOneReadAndCountsUses) {
 
     // A missing file is the load error and leaves no entry.
     EXPECT_THROW(cache.Acquire(CPath("Anim\\NoSuchFile.def"), 604), CException_Abort);
-    EXPECT_EQ(boxes.Take(), "20615-34");
+    EXPECT_EQ(boxes.TakeCodes(), "20615-34");
     EXPECT_EQ(cache.GetCount(), 0u);
 }
 

@@ -5,6 +5,8 @@
 #include "stage/defs/CDefTokenSource.h"
 #include "stage/defs/DefsTestSupport.h"
 
+#include "support/MessageBoxScript.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,12 +17,12 @@ namespace {
 std::string ReadWith(const std::string& text, const std::function<void(CDefTokenSource&)>& read) {
     const std::string crlf = WithCrLf(text);
     CDefTokenSource source(crlf);
-    CBoxCodes boxes;
+    CMessageBoxScript boxes;
     try {
         read(source);
     } catch (const CException_Abort&) {
     }
-    return boxes.Take();
+    return boxes.TakeCodes();
 }
 
 TEST(DefTokenSource, ValueListsStoreTypedValues) {

@@ -1,7 +1,5 @@
 #include "stage/defs/DefsTestSupport.h"
 
-#include "platform/PlatformMessageBox.h"
-
 #include "script/value/CCommand.h"
 #include "script/value/CVariant.h"
 #include "script/value/ScriptContainers.h"
@@ -9,38 +7,12 @@
 #include <cstdio>
 
 namespace {
-// "Code: ?-20570-803 [00000000]" gives "20570-803".
-std::string CodeOf(const std::string& text) {
-    const size_t code = text.find("Code: ");
-    if (code == std::string::npos) return "?";
-    const size_t first = text.find('-', code);
-    const size_t end = text.find(' ', first);
-    if (first == std::string::npos || end == std::string::npos) return "?";
-    return text.substr(first + 1, end - first - 1);
-}
-
 std::string Number(double value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.17g", value);
     return text;
 }
 } // namespace
-
-CBoxCodes::CBoxCodes() {
-    SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
-        m_codes.push_back(CodeOf(request.text));
-        return static_cast<int>(kAnswerNo);
-    });
-}
-
-CBoxCodes::~CBoxCodes() { SetMessageBoxResponder(nullptr); }
-
-std::string CBoxCodes::Take() {
-    std::string joined;
-    for (const std::string& code : m_codes) joined += (joined.empty() ? "" : " ") + code;
-    m_codes.clear();
-    return joined.empty() ? "ok" : joined;
-}
 
 std::string Describe(const CVariant& value) {
     switch (value.GetCode()) {

@@ -5,6 +5,8 @@
 #include "stage/defs/DefsTestSupport.h"
 #include "stage/defs/LiteralReader.h"
 
+#include "support/MessageBoxScript.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,12 +21,12 @@ std::string ReadOne(const std::string& text, bool quoted = false, bool bare = fa
     InitDefaultTokenSet();
     const std::string crlf = WithCrLf(text);
     CTextLexer lexer(crlf, true);
-    CBoxCodes boxes;
+    CMessageBoxScript boxes;
     CVariant value;
     try {
         ReadLiteralValue(lexer, value, quoted, bare);
     } catch (const CException_Abort&) {
-        return boxes.Take();
+        return boxes.TakeCodes();
     }
     return Describe(value);
 }
@@ -175,12 +177,12 @@ TEST(LiteralReader, SignedNumbers) {
         InitDefaultTokenSet();
         const std::string text = c.text;
         CTextLexer lexer(text, true);
-        CBoxCodes boxes;
+        CMessageBoxScript boxes;
         std::string got;
         try {
             got = std::to_string(ReadSignedNumber(lexer));
         } catch (const CException_Abort&) {
-            got = boxes.Take();
+            got = boxes.TakeCodes();
         }
         EXPECT_EQ(got, c.want) << c.text;
     }

@@ -1,0 +1,86 @@
+#pragma once
+#include "stage/CStage.h"
+
+#include <cstdint>
+#include <vector>
+
+class CVariant;
+
+// Source-file number of the mode stage's faults.
+constexpr int kModeStageFile = 20609;
+
+// A stage with numbered modes: a scene is in one mode at a time and changes
+// it at once or through a transition function of its own script, which runs
+// on top of whatever the main execution runs; the new mode is entered when
+// that function has returned. Mode 0 means none yet, 1 a change under way.
+class CModeStage : public CStage {
+public:
+    static constexpr int32_t kNoMode = 0;
+    static constexpr int32_t kChanging = 1;
+
+    CModeStage(const CPath& scriptPath, const CCommand& call);
+    ~CModeStage() override;
+
+    void Enter(CStageManager& manager) override;
+    void UpdateFrame(uint32_t elapsedMs) override;
+    int GetStageKind() const override { return 3; }
+
+    // The guarded forms do nothing for the current mode or while a change
+    // is pending; the Force forms always act.
+    void ChangeModeNow(int32_t mode);
+    void ForceChangeModeNow(int32_t mode);
+    void ChangeMode(const CCommand& transition, int32_t mode);
+    void ChangeModeByName(int32_t mode, const std::string& name);
+    void ForceChangeMode(const CCommand& transition, int32_t mode);
+    void ForceChangeModeByName(int32_t mode, const std::string& name);
+    void PushModeNow(int32_t mode);
+    void PushMode(int32_t mode, const CCommand& transition);
+    void PushModeByName(int32_t mode, const std::string& name);
+    // The popped mode, or 0 when nothing was popped.
+    int32_t PopModeNow();
+    void PopMode(const CCommand& transition);
+    void PopModeByName(const std::string& name);
+
+    // Starts a function of the scene's script at once; false when the
+    // program is not loaded or lacks the function.
+    bool CallSceneFunctionNow(const CCommand& call);
+    bool CallSceneFunctionNowByName(const std::string& name);
+    // Whether the transition function of the pending change has returned.
+    bool IsTransitionDone();
+    // Runs a function of the scene's script to its end and takes its result.
+    bool CallSceneFunctionWithResult(const CCommand& call, CVariant& result);
+    bool CallSceneFunctionForInt(const CCommand& call, int32_t& result);
+
+    // Notices the return of a transition function (see m_transitionDepth).
+    void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
+    using CScriptHost::ExecuteNode;
+
+    int32_t GetCurrentMode() const { return m_current; }
+    int32_t GetPreviousMode() const { return m_previous; }
+    int32_t GetNextMode() const { return m_next; }
+    bool IsPending() const { return m_pending; }
+    size_t GetModeStackSize() const { return m_modeStack.size(); }
+
+protected:
+    virtual void EnterMode(int32_t mode) = 0;
+    virtual void LeaveMode(int32_t mode) = 0;
+
+private:
+    bool IsGuarded(int32_t mode) const { return mode == m_current || m_pending; }
+    void LeaveAndEnter(int32_t mode);
+    void ChangeThrough(const CCommand& transition, int32_t mode);
+    void EnterNow(int32_t mode);
+
+    int32_t m_current = kNoMode;
+    bool m_pending = false;
+    int32_t m_previous = kNoMode;
+    int32_t m_next = kNoMode;
+    std::vector<int32_t> m_modeStack;
+    // The main execution's depth below the transition function: the
+    // function has returned when the stack is back at this depth. A wait
+    // of the function's caller is held while the function runs and
+    // resumes, with the time it had left, when it returns.
+    int32_t m_transitionDepth = -1;
+    bool m_transitionRunning = false;
+    int32_t m_heldWait = 0;
+};

@@ -1,0 +1,61 @@
+#include "stage/CTitleStage.h"
+
+#include "app/CStageManager.h"
+#include "core/ArchiveReader.h"
+#include "stage/CMovieController.h"
+
+#include <new>
+
+namespace {
+const CPath kTitleScript("ZELSysMain\\Script\\Title.txt");
+
+const CVariant* Param(const CCommand& command, const char* name) {
+    const CCommandParam* param = command.FindParam(name);
+    return param ? param->GetValue() : nullptr;
+}
+} // namespace
+
+CTitleStage::CTitleStage(const CPath& scriptPath) : CModeStage(scriptPath, CCommand("Main")) {}
+
+CStageBase* CTitleStage::Clone() const { return new (std::nothrow) CTitleStage(GetPath()); }
+
+void CTitleStage::ExecuteSystemOrder(const CCommand& order) {
+    CStageManager* manager = GetManager();
+    if (!manager) return;
+    if (order.GetName() == "ExecuteScript") {
+        const CVariant* script = Param(order, "script");
+        const CVariant* call = Param(order, "call");
+        if (!script || script->GetCode() != kTypeString) return;
+        const std::string function = call && call->GetCode() == kTypeString ? call->GetString() : "Main";
+        if (CStageBase* stage = new (std::nothrow) CScriptCallStage(CPath(script->GetString()), CCommand(function))) {
+            manager->PushStage(stage);
+        }
+        return;
+    }
+    if (order.GetName() == "ExecuteMovie") {
+        const CVariant* movie = Param(order, "movie");
+        if (!movie || movie->GetCode() != kTypeString) return;
+        auto* controller = new (std::nothrow) CMovieController(CPath(movie->GetString()), 2, true);
+        if (!controller) return;
+        if (const CVariant* skip = Param(order, "skip"); skip && skip->GetCode() == kTypeBool) {
+            controller->skippable = skip->GetBool();
+        }
+        if (const CVariant* back = Param(order, "back"); back && back->GetCode() == kTypeColor) {
+            controller->background = back->GetColor();
+        }
+        manager->PushStage(controller);
+    }
+}
+
+CStageBase* CScriptCallStage::Clone() const { return new (std::nothrow) CScriptCallStage(GetPath(), GetCall()); }
+
+void CScriptCallStage::UpdateFrame(uint32_t elapsedMs) {
+    CStage::UpdateFrame(elapsedMs);
+    if (m_returned || !IsStopped() || GetThreadList().AnyPending()) return;
+    m_returned = true;
+    ReturnToCaller("");
+}
+
+CStageBase* CreateTitleStage() {
+    return new (std::nothrow) CTitleStage(ExistsInArchive(kTitleScript) ? kTitleScript : CPath());
+}

@@ -1,0 +1,329 @@
+#include "stage/EngineBuiltins.h"
+
+#include "app/CApplication.h"
+#include "app/CEngine.h"
+#include "app/CGameApplication.h"
+#include "app/CMainWindow.h"
+#include "core/CException.h"
+#include "core/CMouseHook.h"
+#include "core/CSystemConfig.h"
+#include "core/ErrorBox.h"
+#include "core/KeyNames.h"
+#include "core/KeyState.h"
+#include "core/MainWindowLink.h"
+#include "core/Rect.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/BuiltinSignature.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/value/CVariant.h"
+
+#include <cmath>
+
+namespace {
+
+bool g_validSound = true;
+
+constexpr int32_t B = kTypeBool, I = kTypeInt, P = kTypePercent, S = kTypeString, V = kTypeVoid;
+
+using CallFn = void (*)(CVariant& result, CScriptHost& host, CDecor* decor, const std::vector<CVariant>& args);
+using CheckFn = void (*)(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo* receiver);
+
+class CEngineFunction : public CModuleFunction {
+public:
+    CEngineFunction(CheckFn check, CallFn call, bool sideEffecting)
+        : m_check(check), m_call(call), m_sideEffecting(sideEffecting) {}
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                   const CTypeInfo* receiver) const override {
+        m_check(result, argumentTypes, receiver);
+    }
+    bool IsSideEffecting() const override { return m_sideEffecting; }
+    void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
+              const std::vector<CVariant>& arguments) const override {
+        m_call(result, host, rootDecor, arguments);
+    }
+
+private:
+    CheckFn m_check;
+    CallFn m_call;
+    bool m_sideEffecting;
+};
+
+[[noreturn]] void Fault(int line) { ThrowFatalError(kStageFile, line, 0, "Internal Error", "内部で不正な処理を行いました"); }
+
+CSystemConfig& Config() { return GetSystemConfig(); }
+CSystemSettings& Settings() { return GetSystemConfig().settings; }
+
+const CBuiltinStageContext* StageOf(CScriptHost& host) { return dynamic_cast<const CBuiltinStageContext*>(&host); }
+
+void SetVoid(CVariant& result) { result.SetVoid(); }
+void SetPercent(CVariant& result, int32_t value) { result = MakePercentVariant(value); }
+
+// The sound groups, tested in this order.
+enum class Group { kMaster, kBgm, kSe, kSystem, kVoice, kNone };
+Group FindGroup(const std::string& name) {
+    static const char* const kNames[] = {"Master", "BGM", "SE", "System", "Voice"};
+    for (int i = 0; i < 5; ++i) {
+        if (name == kNames[i]) return static_cast<Group>(i);
+    }
+    return Group::kNone;
+}
+
+void SetGroupVolume(Group group, int32_t value) {
+    switch (group) {
+    case Group::kMaster: Config().SetMasterVolume(value); break;
+    case Group::kBgm: Config().SetBGMVolume(value); break;
+    case Group::kSe: Config().SetSEVolume(value); break;
+    case Group::kSystem: Config().SetSystemVolume(value); break;
+    case Group::kVoice: Config().SetVoiceVolume(value); break;
+    case Group::kNone: break;
+    }
+}
+
+int32_t GroupVolume(Group group) {
+    const CSystemSettings& s = Settings();
+    switch (group) {
+    case Group::kMaster: return s.MasterVolume;
+    case Group::kBgm: return s.BGMVolume;
+    case Group::kSe: return s.SEVolume;
+    case Group::kSystem: return s.SystemVolume;
+    case Group::kVoice: return s.VoiceVolume;
+    case Group::kNone: break;
+    }
+    return 0;
+}
+
+void SetGroupPlay(Group group, bool play) {
+    switch (group) {
+    case Group::kMaster: Config().SetPlayMaster(play); break;
+    case Group::kBgm: Config().SetPlayBGM(play); break;
+    case Group::kSe: Config().SetPlaySE(play); break;
+    case Group::kSystem: Config().SetPlaySystem(play); break;
+    case Group::kVoice: Config().SetPlayVoice(play); break;
+    case Group::kNone: break;
+    }
+}
+
+bool GroupPlay(Group group) {
+    const CSystemSettings& s = Settings();
+    switch (group) {
+    case Group::kMaster: return s.IsPlayMaster;
+    case Group::kBgm: return s.IsPlayBGM;
+    case Group::kSe: return s.IsPlaySE;
+    case Group::kSystem: return s.IsPlaySystem;
+    case Group::kVoice: return s.IsPlayVoice;
+    case Group::kNone: break;
+    }
+    return false;
+}
+
+template <void (CSystemConfig::*Setter)(int32_t)>
+void CallSetVolume(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    (Config().*Setter)(PercentToSetting(args[0].GetFloat()));
+    SetVoid(result);
+}
+
+template <int32_t CSystemSettings::*Field>
+void CallGetVolume(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    SetPercent(result, Settings().*Field);
+}
+
+void CallSetSoundPlay(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    const Group group = FindGroup(args[0].GetString());
+    if (group == Group::kNone) Fault(456);
+    SetGroupPlay(group, args[1].GetBool());
+    SetVoid(result);
+}
+
+void CallSetSoundVolume(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    const Group group = FindGroup(args[0].GetString());
+    if (group == Group::kNone) Fault(484);
+    SetGroupVolume(group, PercentToSetting(args[1].GetFloat()));
+    SetVoid(result);
+}
+
+void CallGetSoundPlay(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    const Group group = FindGroup(args[0].GetString());
+    if (group == Group::kNone) Fault(511);
+    result.SetBool(GroupPlay(group));
+}
+
+void CallGetSoundVolume(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    const Group group = FindGroup(args[0].GetString());
+    if (group == Group::kNone) Fault(538);
+    SetPercent(result, GroupVolume(group));
+}
+
+bool UsesOlderWords(CScriptHost& host) {
+    const CBuiltinStageContext* stage = StageOf(host);
+    return stage && stage->GetHostVersion() <= 602;
+}
+
+bool HasFullMode(int32_t bpp) {
+    CEngineDisplay* display = GetCurrentDisplay();
+    const COffScreenSetting& size = GetOffScreenSetting();
+    return display && display->HasDisplayMode(size.OffScreenWidth, size.OffScreenHeight, bpp);
+}
+
+// The depth of an older word ("Full16", "Full24", "Full32"), 0 for any other.
+int32_t OlderFullDepth(const std::string& word) {
+    if (word == "Full32") return 32;
+    if (word == "Full24") return 24;
+    if (word == "Full16") return 16;
+    return 0;
+}
+
+void SetFullScreen(int32_t mode) {
+    Config().SetScreenMode(mode);
+    Settings().FullMode = mode;
+}
+
+void CallSetScreenMode(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>& args) {
+    const std::string& word = args[0].GetString();
+    SetVoid(result);
+    if (UsesOlderWords(host)) {
+        if (const int32_t depth = OlderFullDepth(word)) {
+            if (!HasFullMode(depth)) return;
+            Config().SetFullBpp(depth);
+            SetFullScreen(6);
+        } else if (word == "Window") {
+            Config().SetScreenMode(1);
+        } else if (word == "FullVirtual") {
+            SetFullScreen(5);
+        } else {
+            Fault(598);
+        }
+        return;
+    }
+    if (word == "Window") Config().SetScreenMode(1);
+    else if (word == "Full") SetFullScreen(6);
+    else if (word == "FullVirtual") SetFullScreen(5);
+    else Fault(611);
+}
+
+void CallGetScreenMode(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
+    const CSystemSettings& s = Settings();
+    std::string word;
+    if (s.ScreenMode == 1) word = "Window";
+    else if (s.ScreenMode == 5) word = "FullVirtual";
+    else if (s.ScreenMode == 6) {
+        if (!UsesOlderWords(host)) word = "Full";
+        else if (s.FullBpp == 16 || s.FullBpp == 24 || s.FullBpp == 32) word = "Full" + std::to_string(s.FullBpp);
+    }
+    result = MakeStringVariant(word);
+}
+
+void CallIsValidScreenMode(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>& args) {
+    const std::string& word = args[0].GetString();
+    bool valid = false;
+    if (word == "Window" || word == "FullVirtual") valid = true;
+    else if (UsesOlderWords(host)) {
+        const int32_t depth = OlderFullDepth(word);
+        if (!depth) Fault(721);
+        valid = HasFullMode(depth);
+    } else if (word == "Full") {
+        valid = HasFullMode(Settings().FullBpp);
+    } else {
+        Fault(729);
+    }
+    result.SetBool(valid);
+}
+
+void CallGetStageTime(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
+    const CBuiltinStageContext* stage = StageOf(host);
+    result.SetInt(stage ? static_cast<int32_t>(stage->GetStageClock()) : 0);
+}
+
+CIntPoint MouseNow() { return GetCursorPosInWindow(); }
+
+void CallGetMouseX(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    result.SetInt(MouseNow().x);
+}
+
+void CallGetMouseY(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    result.SetInt(MouseNow().y);
+}
+
+void CallIsKeyDown(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& args) {
+    result.SetBool(IsKeyDownWhileActive(KeyNameToCode(args[0].GetString())));
+}
+
+void CallIsKeyOperation(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    const CMainWindow* window = GetMainWindow();
+    result.SetBool(window && window->IsKeyboardInput());
+}
+
+void CallIsFirstRunning(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
+    const CBuiltinStageContext* stage = StageOf(host);
+    result.SetBool(stage && stage->IsFirstRunning());
+}
+
+void CallIsValidSound(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    result.SetBool(IsValidSound());
+}
+
+void CallGetOffScreenW(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    result.SetInt(GetOffScreenSetting().OffScreenWidth);
+}
+
+void CallGetOffScreenH(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+    result.SetInt(GetOffScreenSetting().OffScreenHeight);
+}
+
+void CallTrace(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) { SetVoid(result); }
+
+CModuleMap& Map() {
+    static CModuleMap map;
+    return map;
+}
+
+} // namespace
+
+bool IsValidSound() { return g_validSound; }
+void SetValidSound(bool valid) { g_validSound = valid; }
+
+int32_t PercentToSetting(double percent) {
+    // Clamped before the conversion: a huge or NaN percent must not reach
+    // an int conversion.
+    if (std::isnan(percent)) return 0;
+    const double rounded = std::floor(percent + 0.5);
+    if (rounded <= 0) return 0;
+    if (rounded >= 100) return 100;
+    return static_cast<int32_t>(rounded);
+}
+
+const CModuleMap& RegisterEngineBuiltins() {
+    Map().RegisterOnce([](CModuleMap& map) {
+        auto add = [&map](const char* name, CheckFn check, CallFn call, bool sideEffecting = false) {
+            map.Register(name, std::make_unique<CEngineFunction>(check, call, sideEffecting));
+        };
+        add("SetConfig_SEVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetSEVolume>, true);
+        add("SetConfig_BGMVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetBGMVolume>, true);
+        add("SetConfig_VoiceVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetVoiceVolume>, true);
+        add("SetConfig_SystemVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetSystemVolume>, true);
+        add("GetConfig_SEVolume", CheckCodes<P>, CallGetVolume<&CSystemSettings::SEVolume>);
+        add("GetConfig_BGMVolume", CheckCodes<P>, CallGetVolume<&CSystemSettings::BGMVolume>);
+        add("GetConfig_VoiceVolume", CheckCodes<P>, CallGetVolume<&CSystemSettings::VoiceVolume>);
+        add("GetConfig_SystemVolume", CheckCodes<P>, CallGetVolume<&CSystemSettings::SystemVolume>);
+        add("SetConfig_SoundPlay", CheckCodes<V, S, B>, CallSetSoundPlay, true);
+        add("SetConfig_SoundVolume", CheckCodes<V, S, P>, CallSetSoundVolume, true);
+        add("SetConfig_ScreenMode", CheckCodes<V, S>, CallSetScreenMode, true);
+        add("GetConfig_SoundPlay", CheckCodes<B, S>, CallGetSoundPlay);
+        add("GetConfig_SoundVolume", CheckCodes<P, S>, CallGetSoundVolume);
+        add("GetConfig_ScreenMode", CheckCodes<S>, CallGetScreenMode);
+        add("GetStageTime", CheckCodes<I>, CallGetStageTime);
+        add("GetMouseX", CheckCodes<I>, CallGetMouseX);
+        add("GetMouseY", CheckCodes<I>, CallGetMouseY);
+        add("IsKeyDown", CheckCodes<B, S>, CallIsKeyDown);
+        add("IsValidScreenMode", CheckCodes<B, S>, CallIsValidScreenMode);
+        add("IsKeyOperation", CheckCodes<B>, CallIsKeyOperation);
+        add("IsFirstRunning", CheckCodes<B>, CallIsFirstRunning);
+        add("IsValidSound", CheckCodes<B>, CallIsValidSound);
+        add("GetOffScreenW", CheckCodes<I>, CallGetOffScreenW);
+        add("GetOffScreenH", CheckCodes<I>, CallGetOffScreenH);
+        add("Trace", CheckCodes<V, S>, CallTrace);
+    });
+    return Map();
+}
+
+const CModuleMap& GetEngineBuiltins() { return RegisterEngineBuiltins(); }

@@ -1,0 +1,30 @@
+#include "stage/StageSubsystem.h"
+
+#include "app/CEngine.h"
+#include "app/CProductInfo.h"
+#include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/CProgramTable.h"
+#include "stage/CTitleStage.h"
+#include "stage/EngineBuiltins.h"
+#include "stage/defs/CAnimationCache.h"
+#include "stage/defs/CTextStyleTable.h"
+
+namespace {
+void LoadDefinitions() { LoadGlobalTextStyles(); }
+
+void Shutdown() {
+    GetGlobalTextStyles().Clear();
+    GetAnimationCache().PurgeUnused();
+    SharedCacheShutdown();
+}
+} // namespace
+
+void InstallStageSubsystem() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    InstallScriptCompiler();
+    RegisterEngineBuiltins();
+    AddEngineSubsystem({LoadDefinitions, Shutdown});
+    SetTitleStageFactory(CreateTitleStage);
+}
