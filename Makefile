@@ -3,8 +3,9 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
+TSAN_DIR := build/tsan
 
-.PHONY: run test build build-test deps clean
+.PHONY: run test test-tsan build build-test deps clean
 
 deps:
 	@tools/install-deps
@@ -32,6 +33,18 @@ test: build-test
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 \
 	    ctest --output-on-failure -j $(JOBS)
+
+# The sound library's threads (mixer callback, streaming thread, main
+# thread) under ThreadSanitizer: a small build of only those tests.
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DQM_TSAN=ON -DQM_BUILD_BENCH=OFF
+
+test-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_sound synth_data
+	cd $(TSAN_DIR)/tests/sound && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 QM_SOURCE_DIR=$(CURDIR) \
+	    QM_TEST_BINARY_DIR=$(CURDIR)/$(TSAN_DIR) ./test_sound
 
 clean:
 	rm -rf build
