@@ -3,6 +3,7 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
+TSAN_DIR := build/tsan
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for, and the largest allocation (MB) that is
@@ -11,9 +12,9 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_MALLOC_MB ?= 256
 FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler \
-                definitions raster_font
+                definitions raster_font wave sound_sequence
 
-.PHONY: run test build build-test deps clean fuzz
+.PHONY: run test test-tsan build build-test deps clean fuzz
 
 deps:
 	@tools/install-deps
@@ -59,6 +60,18 @@ fuzz: deps
 	        $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t || failed="$$failed $$t"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "findings from:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
+
+# The sound library's threads (mixer callback, streaming thread, main
+# thread) under ThreadSanitizer: a small build of only those tests.
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DQM_TSAN=ON -DQM_BUILD_BENCH=OFF
+
+test-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_sound synth_data
+	cd $(TSAN_DIR)/tests/sound && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 QM_SOURCE_DIR=$(CURDIR) \
+	    QM_TEST_BINARY_DIR=$(CURDIR)/$(TSAN_DIR) ./test_sound
 
 clean:
 	rm -rf build

@@ -28,6 +28,7 @@
 #include "platform/PlatformSystemInfo.h"
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
+#include "sound/CSoundDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,8 @@ CEngine::CEngine(std::unique_ptr<CEngineDisplay> display) : m_listener(*this), m
     }
     if (window) window->GetDispatcher().AddListener(&m_listener, 0);
     g_currentDisplay = m_display.get();
+    // The engine holds the sound device for its whole life.
+    AcquireSoundDevice();
 }
 
 CEngine::~CEngine() {
@@ -86,6 +89,8 @@ CEngine::~CEngine() {
     if (g_currentDisplay == m_display.get()) g_currentDisplay = nullptr;
     if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(&m_listener);
     m_stageManager.Stop();
+    m_silentBuffer.reset();
+    ReleaseSoundDevice();
 }
 
 void CEngine::Run() {
@@ -153,6 +158,23 @@ void CEngine::Initialize() {
     CImage& back = m_display->GetBackImage();
     ApplyScreenMode(s.ScreenMode, back.GetWidth(), back.GetHeight(), s.FullBpp);
     GetFrameTimer().Start(static_cast<uint32_t>(std::max(s.BaseFPS, 0)));
+    UpdateNoiseCut();
+}
+
+void CEngine::UpdateNoiseCut() {
+    const CSystemSettings& s = Settings();
+    CSoundDevice* device = GetSharedSoundDevice();
+    if (!s.IsUseSound || !device || !device->GetAudio()) return;
+    if (s.IsNoiseCut) {
+        if (!m_silentBuffer) {
+            m_silentBuffer = std::make_unique<CSilentSoundBuffer>();
+            m_silentBuffer->Create(*device->GetAudio());
+        }
+        m_silentBuffer->Play();
+        m_noiseCutPlaying = true;
+    } else {
+        ReleaseNoiseCut();
+    }
 }
 
 void CEngine::MainLoop() {
@@ -253,7 +275,10 @@ void CEngine::Shutdown() {
     GetImageCache().PurgeUnreferenced();
 }
 
-void CEngine::ReleaseNoiseCut() { m_noiseCutPlaying = false; }
+void CEngine::ReleaseNoiseCut() {
+    if (m_silentBuffer) m_silentBuffer->Stop();
+    m_noiseCutPlaying = false;
+}
 
 void CEngine::FillClientBlack() { m_display->FillBlack(); }
 
@@ -420,8 +445,7 @@ int32_t CEngine::OnConfigChanged(int32_t setting, int32_t value) {
         GetFrameTimer().Start(static_cast<uint32_t>(std::max(value, 0)));
         return 1;
     case SettingNumber::kIsNoiseCut:
-        // No sound device here: the silent buffer never plays.
-        m_noiseCutPlaying = false;
+        UpdateNoiseCut();
         return 1;
     case SettingNumber::kIsLockWindowSize:
         if (window) window->SetLockSize(s.IsLockWindowSize);

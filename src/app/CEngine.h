@@ -8,6 +8,7 @@
 #include <string>
 
 class CEngineDisplay;
+class CSilentSoundBuffer;
 class CMainWindow;
 class CImage;
 
@@ -96,6 +97,10 @@ protected:
     bool m_inSizing = false;
     std::unique_ptr<CEngineDisplay> m_display;
     bool m_noiseCutPlaying = false;
+    // Plays while the noise-cut setting is on, so the output never falls
+    // silent between sounds.
+    std::unique_ptr<CSilentSoundBuffer> m_silentBuffer;
+    void UpdateNoiseCut();
     uint32_t m_lastClock = 0;
     CStageManager m_stageManager;
 };

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint64_t kOne = uint64_t{1} << 32;
 constexpr uint32_t kMaxBufferBytes = 64u << 20;
 // Frames summed per pass; Mix splits longer requests.
 constexpr uint32_t kChunkFrames = 1024;

@@ -89,5 +89,25 @@ private:
     std::unique_ptr<CState> m_state;
 };
 
-// The decoder for a file extension ("wav", "ogg", "ogv"), null for others.
+class CPlatformAviAudio;
+
+// The first audio stream of an AVI file, as 8-bit PCM when its samples are
+// narrower than 12 bits, else 16-bit. Open codes: 600 cannot open or not an
+// AVI file; 601 no audio stream; 602 a format that cannot be read.
+class CAviAudioDecoder : public CSoundDecoder {
+public:
+    CAviAudioDecoder();
+    ~CAviAudioDecoder() override;
+    [[nodiscard]] int Open(const CPath& path) override;
+    int Rewind() override;
+    size_t Read(void* buffer, size_t bytes) override;
+    void Seek(int64_t position) override;
+
+private:
+    std::unique_ptr<CPlatformAviAudio> m_audio;
+    int64_t m_currentSample = 0;
+};
+
+// The decoder for a file extension ("wav", "ogg", "ogv", "avi"), null for
+// others.
 std::unique_ptr<CSoundDecoder> CreateSoundDecoder(const std::string& extension);

@@ -76,7 +76,7 @@ std::unique_ptr<CSoundDecoder> ParseSoundSequence(const CPath& sequencePath, CPa
             haveSound = true;
             workingPath = CPath(ResolvePath(sequencePath.GetDirectory(), name));
             const std::string extension = workingPath.GetExtension();
-            if (extension != "wav" && extension != "ogg") ThrowSoundError(kSourceFile, 83, 0);
+            if (extension != "wav" && extension != "ogg" && extension != "avi") ThrowSoundError(kSourceFile, 83, 0);
             decoder = CreateSoundDecoder(extension);
         } else if (word == "jump") {
             const int64_t source = ReadFrames(lexer, 86);

@@ -122,5 +122,6 @@ void CWaveDecoder::Seek(int64_t position) {
 std::unique_ptr<CSoundDecoder> CreateSoundDecoder(const std::string& extension) {
     if (extension == "wav") return std::make_unique<CWaveDecoder>();
     if (extension == "ogg" || extension == "ogv") return std::make_unique<COggVorbisDecoder>();
+    if (extension == "avi") return std::make_unique<CAviAudioDecoder>();
     return nullptr;
 }

@@ -197,3 +197,21 @@ TEST_F(CVoiceTest, NullVoiceAnswers) {
     EXPECT_EQ(voice.SetLoop(true), 1);
     EXPECT_FALSE(voice.Open(nullptr));
 }
+
+TEST_F(CVoiceTest, ReadFailureOnTheRefillIsReportedOnTheMainThread) {
+    WriteMarkerWave("m.wav", 5000);
+    CSound sound;
+    ASSERT_EQ(sound.Load("m.wav", false, false), 0);
+    CSoundVoice& voice = sound.GetVoice();
+    voice.Play();
+    // The file loses its end while it plays: the refill reads short.
+    std::filesystem::resize_file(Native("m.wav"), 44 + 3000 * kFramesPerMs * 2);
+    const auto out = Pull(3500 * kFramesPerMs);
+    // The voice fell silent at the fault; the refill itself showed nothing.
+    EXPECT_EQ(Rms(std::vector<int16_t>(out.end() - 2 * 200 * kFramesPerMs, out.end()), 0, 2), 0.0);
+    CMessageBoxScript boxes;
+    EXPECT_THROW((void)voice.IsPlaying(), CException_Abort);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Sound Error");
+    EXPECT_FALSE(voice.IsPlaying());
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 std::vector<int16_t> Tone(size_t frames, int channels, int rate) {
@@ -72,4 +75,27 @@ TEST_F(CVorbisDecoderTest, TheSameTrackLoadsAsOggAndOgv) {
         EXPECT_GT(Rms(std::vector<int16_t>(out.begin(), out.begin() + 2 * 48000), 0, 2), 1000.0);
         EXPECT_FALSE(sound.GetVoice().IsPlaying());
     }
+}
+
+// The sample game's title music, as the build writes it: a 20 s tune whose
+// sequence repeats the body from 4 s.
+TEST_F(CVorbisDecoderTest, SampleMusicLoadsAsASequence) {
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char* name : {"Title.ogg", "Title.txt", "Click.wav", "Type.wav"}) {
+        std::ifstream in(std::string(source) + "/data/Sound/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        WriteNative(std::string("Sound\\") + name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    COggVorbisDecoder decoder;
+    ASSERT_EQ(decoder.Open("Sound\\Title.ogg"), 0);
+    EXPECT_EQ(decoder.GetTotalBytes(), 882000 * 4);
+    CSound music;
+    ASSERT_EQ(music.Load("Sound\\Title.txt", false, false), 0);
+    EXPECT_TRUE(music.IsStreamed());
+    CSound click;
+    ASSERT_EQ(click.Load("Sound\\Click.wav", false, false), 0);
+    EXPECT_FALSE(click.IsStreamed());
+    CSound type;
+    ASSERT_EQ(type.Load("Sound\\Type.wav", false, false), 0);
 }
