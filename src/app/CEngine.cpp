@@ -3,7 +3,7 @@
 #include "app/CApplication.h"
 #include "app/CMenuBar.h"
 #include "app/CProductInfo.h"
-#include "app/CStage.h"
+#include "app/CStageBase.h"
 #include "app/CWindowDisplay.h"
 #include "app/MenuCommands.h"
 #include "app/SystemInfo.h"
@@ -21,6 +21,7 @@
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "core/Timing.h"
+#include "graphics/draw/TintPainter.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "platform/PlatformMessageBox.h"
@@ -99,6 +100,8 @@ void CEngine::Run() {
 void CEngine::Startup() {
     // The diagnosis screen and sound device check belong to their own
     // subsystems; the display here always exists, so start-up cannot fail.
+    // Tinted pictures are painted by the drawing layer.
+    InstallImageTintPainter();
 }
 
 void CEngine::LoadSystemDefinitions() {
@@ -152,7 +155,7 @@ void CEngine::MainLoop() {
 void CEngine::RunPass() {
     // Pictures released last pass leave first when the cache is over budget.
     GetImageCache().Trim();
-    CStage* stage = m_stageManager.GetCurrentStage();
+    CStageBase* stage = m_stageManager.GetCurrentStage();
     if (stage) stage->PreUpdate();
     const uint32_t elapsed = GetElapsedTime();
 
@@ -160,7 +163,7 @@ void CEngine::RunPass() {
         if (IsMovieClock || IsSoundClock) {
             m_stageManager.DestroyPending();
             m_stageManager.GetMouseHook().UpdateIdle(elapsed);
-            if (CStage* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
+            if (CStageBase* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
         }
         GetFrameTimer().WaitNextFrame();
         return;
@@ -170,13 +173,13 @@ void CEngine::RunPass() {
     const CIntRect clip{0, 0, back.GetWidth(), back.GetHeight()};
     m_stageManager.DestroyPending();
     m_stageManager.GetMouseHook().UpdateIdle(elapsed);
-    if (CStage* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
+    if (CStageBase* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
     const CDrawState prepareState;
-    if (CStage* current = m_stageManager.GetCurrentStage()) current->PrepareDraw(prepareState);
+    if (CStageBase* current = m_stageManager.GetCurrentStage()) current->PrepareDraw(prepareState);
     const CDrawState drawState;
-    if (CStage* current = m_stageManager.GetCurrentStage()) current->Draw(back, drawState, clip);
+    if (CStageBase* current = m_stageManager.GetCurrentStage()) current->Draw(back, drawState, clip);
     GetFrameTimer().WaitNextFrame();
-    if (CStage* current = m_stageManager.GetCurrentStage()) {
+    if (CStageBase* current = m_stageManager.GetCurrentStage()) {
         current->EndFrame(*m_display);
     }
     if (CMainWindow* window = GetMainWindow()) window->AutoShowMenuBar();
@@ -214,7 +217,7 @@ uint32_t CEngine::GetElapsedTime() {
 }
 
 void CEngine::RedrawAll() {
-    CStage* stage = m_stageManager.GetCurrentStage();
+    CStageBase* stage = m_stageManager.GetCurrentStage();
     if (stage) stage->Refresh();
     GetImageCache().Trim();
     stage = m_stageManager.GetCurrentStage();

@@ -2,7 +2,7 @@
 
 #include "app/CProductInfo.h"
 #include "app/CShareStore.h"
-#include "app/CStage.h"
+#include "app/CStageBase.h"
 #include "app/MenuCommands.h"
 #include "app/UserFolders.h"
 #include "core/CException.h"
@@ -34,7 +34,7 @@ void CGameEngine::LoadSystemDefinitions() {
 
 void CGameEngine::CreateFirstStage() {
     LoadSystemDefinitions();
-    CStage* stage = GetProductInfo().CreateTitleStage();
+    CStageBase* stage = GetProductInfo().CreateTitleStage();
     if (!stage) ThrowFatalError(3, 260, static_cast<uint32_t>(ENOMEM), "Internal Error", "内部で不正な処理を行いました");
     GetStageManager().StartFirstStage(stage);
 }

@@ -1,6 +1,6 @@
 #include "app/CProductInfo.h"
 
-#include "app/CStage.h"
+#include "app/CStageBase.h"
 #include "app/UserFolders.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
@@ -47,7 +47,7 @@ bool CProductInfo::ShowSettingsDialog() const {
     return false;
 }
 
-CStage* CProductInfo::CreateTitleStage() const {
+CStageBase* CProductInfo::CreateTitleStage() const {
     // The title scene comes with the game scenes; until then the run shows
     // the empty stage.
     return new (std::nothrow) CEmptyStage();

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-class CStage;
+class CStageBase;
 
 // The product's texts, identifiers, folder candidates and factories. One
 // object for the whole process, filled at entry.
@@ -33,7 +33,7 @@ public:
     // The settings dialog; true when the user confirmed changes.
     virtual bool ShowSettingsDialog() const;
     // The first stage of a run; null when it cannot be made.
-    virtual CStage* CreateTitleStage() const;
+    virtual CStageBase* CreateTitleStage() const;
 
     // True when the second product's data are present.
     bool HasSecondProduct() const { return m_secondProduct; }

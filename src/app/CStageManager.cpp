@@ -2,7 +2,7 @@
 
 #include "app/CApplication.h"
 #include "app/CShareStore.h"
-#include "app/CStage.h"
+#include "app/CStageBase.h"
 #include "app/UserFolders.h"
 #include "core/CKeyTranslator.h"
 #include "core/CMouseHook.h"
@@ -66,7 +66,7 @@ void CStageManager::SaveShareIfChanged(int line) {
     if (code != 0) ShowSaveError(kSourceFile, line, static_cast<uint32_t>(code), path);
 }
 
-void CStageManager::StartFirstStage(CStage* stage) {
+void CStageManager::StartFirstStage(CStageBase* stage) {
     if (CMainWindow* window = GetMainWindow()) {
         window->GetDispatcher().AddListener(this, 0);
         m_subscribed = true;
@@ -78,7 +78,7 @@ void CStageManager::StartFirstStage(CStage* stage) {
     if (m_current) m_current->Enter(*this);
 }
 
-int32_t CStageManager::PushStage(CStage* stage) {
+int32_t CStageManager::PushStage(CStageBase* stage) {
     SaveShareIfChanged(kPushLine);
     SetStageSwitched();
     if (m_current) {
@@ -90,7 +90,7 @@ int32_t CStageManager::PushStage(CStage* stage) {
     return 0;
 }
 
-int32_t CStageManager::ReplaceStage(CStage* stage) {
+int32_t CStageManager::ReplaceStage(CStageBase* stage) {
     SaveShareIfChanged(kReplaceLine);
     SetStageSwitched();
     if (m_current) DisposeStage(m_current);
@@ -99,12 +99,12 @@ int32_t CStageManager::ReplaceStage(CStage* stage) {
     return 0;
 }
 
-int32_t CStageManager::PopStage(int32_t result) {
+int32_t CStageManager::PopStage(const std::string& result) {
     if (m_suspended.empty()) return 1;
     SetStageSwitched();
     SaveShareIfChanged(kPopLine);
-    CStage* below = m_suspended.back();
-    CStage* returning = m_current;
+    CStageBase* below = m_suspended.back();
+    CStageBase* returning = m_current;
     if (below) {
         if (!below->AcceptReturn(returning, result)) return 2;
         below->BeforeReturn(returning, result);
@@ -120,7 +120,7 @@ int32_t CStageManager::PopStage(int32_t result) {
     return 0;
 }
 
-void CStageManager::DisposeStage(CStage* stage) {
+void CStageManager::DisposeStage(CStageBase* stage) {
     if (!stage) return;
     // A stage disposed twice would be deleted twice.
     if (std::find(m_pending.begin(), m_pending.end(), stage) != m_pending.end()) return;
@@ -132,7 +132,7 @@ void CStageManager::DisposeStage(CStage* stage) {
 void CStageManager::DestroyPending() {
     // Teardown may dispose of further stages; they are deleted in this pass too.
     while (!m_pending.empty()) {
-        CStage* stage = m_pending.front();
+        CStageBase* stage = m_pending.front();
         m_pending.pop_front();
         stage->Teardown();
         delete stage;
@@ -144,7 +144,7 @@ int32_t CStageManager::StopAll() {
         DisposeStage(m_current);
         m_current = nullptr;
     }
-    for (CStage* stage : m_suspended) DisposeStage(stage);
+    for (CStageBase* stage : m_suspended) DisposeStage(stage);
     m_suspended.clear();
     return 0;
 }

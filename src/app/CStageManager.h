@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
-class CStage;
+class CStageBase;
 class CMouseHook;
 class CKeyTranslator;
 
@@ -20,15 +21,15 @@ public:
     CStageManager();
     ~CStageManager() override;
 
-    void StartFirstStage(CStage* stage);
+    void StartFirstStage(CStageBase* stage);
     // 0.
-    int32_t PushStage(CStage* stage);
+    int32_t PushStage(CStageBase* stage);
     // 0.
-    int32_t ReplaceStage(CStage* stage);
+    int32_t ReplaceStage(CStageBase* stage);
     // 0 popped; 1 nothing below (nothing happens); 2 the stage below refused.
-    int32_t PopStage(int32_t result);
+    int32_t PopStage(const std::string& result);
     // Queues a stage for deletion; null is ignored.
-    void DisposeStage(CStage* stage);
+    void DisposeStage(CStageBase* stage);
     // Tears down and deletes every queued stage, oldest first.
     void DestroyPending();
     // Disposes of the current and every suspended stage. 0.
@@ -36,7 +37,7 @@ public:
     // Engine shutdown: every stage deleted, every listener list left.
     void Stop();
 
-    CStage* GetCurrentStage() const { return m_current; }
+    CStageBase* GetCurrentStage() const { return m_current; }
     size_t GetSuspendedCount() const { return m_suspended.size(); }
     size_t GetPendingCount() const { return m_pending.size(); }
     CMouseHook& GetMouseHook() { return *m_mouseHook; }
@@ -50,9 +51,9 @@ private:
     // the switch in the box of a failed write.
     void SaveShareIfChanged(int line);
 
-    CStage* m_current = nullptr;
-    std::vector<CStage*> m_suspended;
-    std::list<CStage*> m_pending;
+    CStageBase* m_current = nullptr;
+    std::vector<CStageBase*> m_suspended;
+    std::list<CStageBase*> m_pending;
     std::unique_ptr<CMouseHook> m_mouseHook;
     std::unique_ptr<CKeyTranslator> m_keyTranslator;
     std::unique_ptr<CMouseListener> m_mouseListener;

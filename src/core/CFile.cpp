@@ -146,6 +146,11 @@ int64_t CFile::Tell() const {
     return position < 0 ? -1 : static_cast<int64_t>(position) - m_dataOffset;
 }
 
+bool CFile::SeekStdio(int64_t offset) {
+    if (!m_stream || offset < 0 || offset > static_cast<int64_t>(m_size)) return false;
+    return std::fseek(m_stream, static_cast<long>(offset + m_dataOffset), SEEK_SET) == 0;
+}
+
 int CFile::WriteText(const std::string& text) {
     if (!m_stream) return 100;
     return std::fputs(text.c_str(), m_stream) < 0 ? 2 : 0;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Text drawn with the system's outline fonts. Faces are named the way the
 // engine's data name them: "G" a gothic (sans-serif) Japanese face, "M" a
@@ -39,3 +40,88 @@ private:
 
 // The font file fontconfig picks for a face name (see above); empty when none.
 std::string PlatformFindFontFile(const std::string& faceName);
+
+// ---------------------------------------------------------------------------
+// Fonts for the engine's glyph sources: the jobs a Windows program gives its
+// GDI fonts, on FreeType and fontconfig. Glyphs are drawn without
+// anti-aliasing (the callers supersample and reduce), at a height that is the
+// cell height (the font's Windows ascent plus descent), with simulated bold
+// when the family has no bold face, an oblique slant for italic and underline
+// and strikeout bars from the font's own metrics.
+//
+// Face names are CP932: "G" and "M" are the Japanese sans-serif and serif
+// faces, "@G" and "@M" their vertical forms; any other name is a family name,
+// vertical when it starts with "@".
+
+// The Unicode character of a 16-bit CP932 code (a single byte is its own
+// value, a double-byte character lead × 256 + trail); 0 when none.
+char32_t PlatformCp932ToUnicode(uint16_t code);
+
+// How a character stands in vertical text (Unicode's vertical orientation).
+enum class EVerticalOrientation { Upright, Rotated, TransformedUpright, TransformedRotated };
+EVerticalOrientation PlatformVerticalOrientation(char32_t character);
+// The vertical presentation form Unicode gives a character, or 0.
+char32_t PlatformVerticalPresentationForm(char32_t character);
+
+struct CPlatformFontRequest {
+    std::string face = "G";
+    std::string file; // a font file (native path) to use instead of looking the face up
+    int height = 16; // cell height in pixels
+    int weight = 400; // 700 and above are bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeout = false;
+    bool operator<(const CPlatformFontRequest& other) const;
+};
+
+struct CPlatformFontMetrics {
+    int height = 0;  // ascent + descent
+    int ascent = 0;
+    int descent = 0;
+    int averageWidth = 0; // average advance of the font (half an em for CJK faces)
+    int maxWidth = 0;
+    bool fixedPitch = false;
+};
+
+// A pixel offset of one drawing pass.
+struct CPlatformGlyphOffset {
+    int x = 0;
+    int y = 0;
+};
+
+class CPlatformFont {
+public:
+    // Fonts are kept once opened; the cache is bounded. Null when no font
+    // file exists for the face or the height is not positive.
+    static std::shared_ptr<CPlatformFont> Get(const CPlatformFontRequest& request);
+    static void ClearCache();
+
+    ~CPlatformFont();
+    CPlatformFont(const CPlatformFont&) = delete;
+    CPlatformFont& operator=(const CPlatformFont&) = delete;
+
+    const CPlatformFontMetrics& GetMetrics() const { return m_metrics; }
+    bool IsVertical() const { return m_vertical; }
+    // The font file in use (native path).
+    const std::string& GetFilePath() const;
+
+    // Advance of a CP932 line along its direction in pixels (italic slant not
+    // included).
+    int MeasureLine(std::string_view cp932) const;
+
+    // Draws a CP932 line: every pixel the glyphs cover becomes `colour`;
+    // other pixels stay. (x, y) is the top-left corner of the line's cell. A
+    // vertical font turns the line a quarter clockwise about (x, y): the
+    // column lies left of x and the text runs down. The line is rasterised
+    // once and set at (x, y) plus each offset (at (x, y) when there are
+    // none). Drawing is clipped to the picture (`pitch` in pixels).
+    void DrawLine(std::string_view cp932, uint32_t colour, uint32_t* pixels, int width, int height, int pitch,
+                  int x, int y, const CPlatformGlyphOffset* offsets = nullptr, int offsetCount = 0) const;
+
+private:
+    CPlatformFont();
+    struct CState;
+    std::unique_ptr<CState> m_state;
+    CPlatformFontMetrics m_metrics;
+    bool m_vertical = false;
+};

@@ -25,8 +25,8 @@ int CTestApplication::GetWindowParams(CWindowParams& params) {
     return 0;
 }
 
-void CLogStage::OnCalleeReturned(CStage* returned, int32_t result) {
-    Log("OnCalleeReturned " + std::string(returned ? "stage" : "null") + " " + std::to_string(result));
+void CLogStage::OnCalleeReturned(CStageBase* returned, const std::string& result) {
+    Log("OnCalleeReturned " + std::string(returned ? "stage" : "null") + " " + result);
 }
 
 void CLogStage::UpdateFrame(uint32_t elapsed) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/CApplication.h"
-#include "app/CStage.h"
+#include "app/CStageBase.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,28 +20,29 @@ public:
 
 // A stage that writes every call it receives into a shared log as
 // "name:Call" (with the argument where one matters).
-class CLogStage : public CStage {
+class CLogStage : public CStageBase {
 public:
     CLogStage(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
     ~CLogStage() override { Log("Deleted"); }
 
-    void Enter(CStageManager& manager) override { Log("Enter"); CStage::Enter(manager); }
-    void Teardown() override { Log("Teardown"); CStage::Teardown(); }
-    void Suspend() override { Log("Suspend"); CStage::Suspend(); }
-    void Resume() override { Log("Resume"); CStage::Resume(); }
+    void Enter(CStageManager& manager) override { Log("Enter"); CStageBase::Enter(manager); }
+    void Teardown() override { Log("Teardown"); CStageBase::Teardown(); }
+    void Suspend() override { Log("Suspend"); CStageBase::Suspend(); }
+    void Resume() override { Log("Resume"); CStageBase::Resume(); }
     void Refresh() override { Log("Refresh"); }
-    bool AcceptReturn(CStage*, int32_t result) override {
-        Log("AcceptReturn " + std::to_string(result));
+    bool AcceptReturn(CStageBase*, const std::string& result) override {
+        Log("AcceptReturn " + result);
         return acceptReturns;
     }
-    void BeforeReturn(CStage*, int32_t result) override { Log("BeforeReturn " + std::to_string(result)); }
-    void OnCalleeReturned(CStage* returned, int32_t result) override;
+    void BeforeReturn(CStageBase*, const std::string& result) override { Log("BeforeReturn " + result); }
+    void OnCalleeReturned(CStageBase* returned, const std::string& result) override;
+    CStageBase* Clone() const override { return new CLogStage(m_name, m_log); }
     void OnDispose() override { Log("OnDispose"); }
     void PreUpdate() override { Log("PreUpdate"); }
     void UpdateFrame(uint32_t elapsed) override;
     void PrepareDraw(const CDrawState&) override { Log("PrepareDraw"); }
     void Draw(CImage& target, const CDrawState& state, const CIntRect& clip) override;
-    void EndFrame(CEngineDisplay& display) override { Log("EndFrame"); CStage::EndFrame(display); }
+    void EndFrame(CEngineDisplay& display) override { Log("EndFrame"); CStageBase::EndFrame(display); }
 
     bool acceptReturns = true;
     // Thrown from UpdateFrame when set.

@@ -20,7 +20,7 @@ namespace {
 // A stage that holds pictures of the process-wide cache as decors would:
 // the test's script acquires and releases them during the update, and
 // whatever is still held is released when the stage is deleted.
-class CPictureStage : public CStage {
+class CPictureStage : public CStageBase {
 public:
     ~CPictureStage() override {
         for (auto& [path, count] : held)
@@ -29,6 +29,7 @@ public:
     void UpdateFrame(uint32_t) override {
         if (onUpdate) onUpdate(*this);
     }
+    CStageBase* Clone() const override { return new CPictureStage(); }
     void Take(const std::string& path) {
         ASSERT_NE(GetImageCache().Acquire(CPath(path)), nullptr) << path;
         ++held[path];

@@ -53,9 +53,9 @@ TEST_F(StageManagerTest, PushAndPopHandTheResultDownAndDeleteAtTheNextPass) {
     EXPECT_TRUE(IsStageSwitched());
 
     Mark();
-    EXPECT_EQ(manager.PopStage(42), 0);
-    EXPECT_EQ(log, (Log{"A:AcceptReturn 42", "A:BeforeReturn 42", "B:Suspend", "B:OnDispose", "A:Resume",
-                        "A:Refresh", "A:OnCalleeReturned stage 42"}));
+    EXPECT_EQ(manager.PopStage("GoTitle"), 0);
+    EXPECT_EQ(log, (Log{"A:AcceptReturn GoTitle", "A:BeforeReturn GoTitle", "B:Suspend", "B:OnDispose", "A:Resume",
+                        "A:Refresh", "A:OnCalleeReturned stage GoTitle"}));
     EXPECT_EQ(manager.GetCurrentStage(), a);
     EXPECT_EQ(manager.GetPendingCount(), 1u); // B lives until the next pass
 
@@ -81,14 +81,14 @@ TEST_F(StageManagerTest, PopWithoutCallerOrRefusedChangesNothing) {
     manager.StartFirstStage(a);
     store.changed = true;
     ClearStageSwitched();
-    EXPECT_EQ(manager.PopStage(1), 1);
+    EXPECT_EQ(manager.PopStage("Load"), 1);
     EXPECT_TRUE(store.saved.empty()); // nothing below: no write either
     EXPECT_FALSE(IsStageSwitched());
 
     CLogStage* b = Make("B");
     manager.PushStage(b);
     a->acceptReturns = false;
-    EXPECT_EQ(manager.PopStage(7), 2);
+    EXPECT_EQ(manager.PopStage("Load"), 2);
     EXPECT_EQ(manager.GetCurrentStage(), b);
     EXPECT_EQ(manager.GetSuspendedCount(), 1u);
     EXPECT_EQ(manager.GetPendingCount(), 0u);
@@ -102,7 +102,7 @@ TEST_F(StageManagerTest, ShareFileWrittenOncePerSwitchOnlyWhenChanged) {
     manager.PushStage(Make("C"));
     manager.ReplaceStage(Make("D"));
     store.changed = true;
-    manager.PopStage(0);
+    manager.PopStage("");
     ASSERT_EQ(store.saved.size(), 2u);
     EXPECT_NE(store.saved[0].find("Share.dat"), std::string::npos);
 
@@ -110,7 +110,7 @@ TEST_F(StageManagerTest, ShareFileWrittenOncePerSwitchOnlyWhenChanged) {
     CMessageBoxScript boxes;
     store.changed = true;
     store.saveResult = 4;
-    EXPECT_EQ(manager.PopStage(0), 0);
+    EXPECT_EQ(manager.PopStage(""), 0);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Save Error");
     EXPECT_NE(boxes.Shown()[0].text.find("-20678-196 [00000004]"), std::string::npos) << boxes.Shown()[0].text;

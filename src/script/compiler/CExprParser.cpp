@@ -7,65 +7,27 @@
 #include "core/TokenSet.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/runtime/ExprNodes.h"
+#include "stage/defs/LiteralReader.h"
 
 #include <cstring>
 #include <limits>
 #include <set>
 
 namespace {
-using CompileUnit::kLiterals;
 using CompileUnit::kParser;
 
 const char* const kNotWhole = "式を完全に解析できませんでした";
 
-struct CColorWord {
-    const char* word;
-    uint32_t argb;
-};
-constexpr CColorWord kColorWords[] = {
-    {"clear", 0x00000000u},  {"black", 0xFF000000u}, {"gray", 0xFF808080u},    {"silver", 0xFFC0C0C0u},
-    {"white", 0xFFFFFFFFu},  {"red", 0xFFFF0000u},   {"lime", 0xFF00FF00u},    {"blue", 0xFF0000FFu},
-    {"yellow", 0xFFFFFF00u}, {"aqua", 0xFF00FFFFu},  {"fuchsia", 0xFFFF00FFu}, {"maroon", 0xFF800000u},
-    {"green", 0xFF008000u},  {"navy", 0xFF000080u},  {"olive", 0xFF808000u},   {"teal", 0xFF008080u},
-    {"purple", 0xFF800080u},
-};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "#" and its digits: RGB, RGBA (one nibble each, repeated), RRGGBB, RRGGBBAA.
-uint32_t ReadHexColor(const std::string& digits) {
-    uint32_t n[8] = {};
-    for (size_t i = 0; i < digits.size() && i < 8; ++i) {
-        const int d = HexDigit(digits[i]);
-        if (d < 0) SyntaxError(kLiterals, 127);
-        n[i] = static_cast<uint32_t>(d);
+// Adds "op right" to a chain of one precedence: the first operator makes
+// the node, later ones extend it, so a long chain nests no deeper.
+void ExtendChain(CExprNodePtr& left, CBinaryExpr*& chain, int32_t op, CExprNodePtr right) {
+    if (chain) {
+        chain->Append(op, std::move(right));
+        return;
     }
-    auto argb = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; };
-    switch (digits.size()) {
-    case 3: return argb(n[0] * 17, n[1] * 17, n[2] * 17, 0xFF);
-    case 4: return argb(n[0] * 17, n[1] * 17, n[2] * 17, n[3] * 17);
-    case 6: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], 0xFF);
-    case 8: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], n[6] * 16 + n[7]);
-    default: SyntaxError(kLiterals, 215);
-    }
-}
-
-// A digit run as an int; a run beyond the 32-bit range is refused rather
-// than wrapped.
-int32_t ReadWholeNumber(const std::string& digits) {
-    if (digits.size() > 10) SyntaxError(kLiterals, 390);
-    int64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') SyntaxError(kLiterals, 390);
-        value = value * 10 + (c - '0');
-    }
-    if (value > std::numeric_limits<int32_t>::max()) SyntaxError(kLiterals, 390);
-    return static_cast<int32_t>(value);
+    auto node = std::make_unique<CBinaryExpr>(op, std::move(left), std::move(right));
+    chain = node.get();
+    left = std::move(node);
 }
 
 // Restores the parser's nesting depth when a level returns or throws.
@@ -82,82 +44,6 @@ private:
     int32_t& m_depth;
 };
 } // namespace
-
-bool IsLiteralWord(const std::string& word) {
-    if (word == "true" || word == "false") return true;
-    for (const CColorWord& color : kColorWords) {
-        if (word == color.word) return true;
-    }
-    return false;
-}
-
-void ReadLiteralValue(CLexer& lexer, CVariant& value, bool characterStrings, bool identifiers) {
-    std::string text;
-    const int32_t code = lexer.NextToken(text);
-    switch (code) {
-    case LexerCode::kInteger: {
-        const int32_t whole = ReadWholeNumber(text);
-        std::string next;
-        double real = whole;
-        bool isReal = false;
-        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == ".") {
-            lexer.SkipToken();
-            std::string digits;
-            if (lexer.ReadInteger(digits) != 0) SyntaxError(kLiterals, 160);
-            double fraction = 0.0;
-            if (!ParseFraction(digits, fraction)) SyntaxError(kLiterals, 160);
-            real += fraction;
-            isReal = true;
-        }
-        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == "%") {
-            lexer.SkipToken();
-            value = MakePercentVariant(real);
-        } else if (isReal) {
-            value = CVariant();
-            value.SetFloat(real);
-        } else {
-            value = CVariant();
-            value.SetInt(whole);
-        }
-        return;
-    }
-    case LexerCode::kString: value = MakeStringVariant(text); return;
-    case LexerCode::kCharacter:
-        if (!characterStrings) SyntaxError(kLiterals, 35);
-        value = MakeStringVariant(text);
-        return;
-    case LexerCode::kIdentifier:
-        if (text == "true" || text == "false") {
-            value = CVariant();
-            value.SetBool(text == "true");
-            return;
-        }
-        for (const CColorWord& color : kColorWords) {
-            if (text == color.word) {
-                value = MakeColorVariant(color.argb);
-                return;
-            }
-        }
-        if (identifiers) {
-            value = MakeStringVariant(text);
-            return;
-        }
-        break;
-    case LexerCode::kSymbol:
-        if (text == "#") {
-            std::string digits;
-            const int32_t kind = lexer.NextToken(digits);
-            if (kind != LexerCode::kInteger && kind != LexerCode::kIdentifier && kind != LexerCode::kNumber) {
-                SyntaxError(kLiterals, 127);
-            }
-            value = MakeColorVariant(ReadHexColor(digits));
-            return;
-        }
-        break;
-    default: break;
-    }
-    SyntaxError(kLiterals, 382);
-}
 
 CExprNodePtr CExprParser::Parse(CLexer& lexer) {
     m_code = 1;
@@ -232,18 +118,20 @@ CExprNodePtr CExprParser::ParseConditional() {
 
 CExprNodePtr CExprParser::ParseOr() {
     CExprNodePtr left = ParseAnd();
+    CBinaryExpr* chain = nullptr;
     while (IsSymbol("||")) {
         Advance();
-        left = std::make_unique<CBinaryExpr>(11, std::move(left), ParseAnd());
+        ExtendChain(left, chain, 11, ParseAnd());
     }
     return left;
 }
 
 CExprNodePtr CExprParser::ParseAnd() {
     CExprNodePtr left = ParseComparison();
+    CBinaryExpr* chain = nullptr;
     while (IsSymbol("&&")) {
         Advance();
-        left = std::make_unique<CBinaryExpr>(12, std::move(left), ParseComparison());
+        ExtendChain(left, chain, 12, ParseComparison());
     }
     return left;
 }
@@ -262,21 +150,23 @@ CExprNodePtr CExprParser::ParseComparison() {
 
 CExprNodePtr CExprParser::ParseAdditive() {
     CExprNodePtr left = ParseMultiplicative();
+    CBinaryExpr* chain = nullptr;
     for (;;) {
         int32_t op = IsSymbol("+") ? 1 : IsSymbol("-") ? 2 : 0;
         if (op == 0) return left;
         Advance();
-        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseMultiplicative());
+        ExtendChain(left, chain, op, ParseMultiplicative());
     }
 }
 
 CExprNodePtr CExprParser::ParseMultiplicative() {
     CExprNodePtr left = ParseUnary();
+    CBinaryExpr* chain = nullptr;
     for (;;) {
         int32_t op = IsSymbol("*") ? 3 : IsSymbol("/") ? 4 : 0;
         if (op == 0) return left;
         Advance();
-        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseUnary());
+        ExtendChain(left, chain, op, ParseUnary());
     }
 }
 
@@ -304,7 +194,10 @@ CExprNodePtr CExprParser::ParseIncDec() {
 
 CExprNodePtr CExprParser::ParsePostfix() {
     CExprNodePtr object = ParseParenthesized();
+    // Each member, index or method link nests the tree one level deeper.
+    int32_t links = 0;
     for (;;) {
+        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) SyntaxError(kParser, 100);
         if (IsSymbol(".")) {
             Advance();
             if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 476);

@@ -1,0 +1,47 @@
+#pragma once
+#include "core/Rect.h"
+
+#include <cstdint>
+
+class CBlendOp;
+class CDrawState;
+class CImage;
+
+// Draws `source` (or its source rectangle, whose top-left corner sits at the
+// local origin) through the draw state in a blend mode (1..29) and a
+// composition kind (1..4, see BlendModes.h), picking the fastest pixel loop:
+// the fast families for "Normal", "Add", "Sub", "Multiply", "Screen",
+// "Overlay", "HardLight", "Darken" and "Lighten" (smooth: "Normal", "Add"),
+// the generic operator loops for everything else, unscaled, scaled or
+// polygon-mapped. A tint colour with an effect in its tint mode is blended onto
+// every source pixel first. Clips: destination pixels and local coordinates;
+// none means the destination's bounds. Draws nothing, silently, when there is
+// nothing to draw (kind outside 1..4, invisible state, a picture not created,
+// alpha 0, empty rectangles). Nothing is allocated per draw.
+void DrawImage(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect = nullptr,
+               int mode = 1, bool smooth = false, bool flipX = false, bool flipY = false, uint32_t tint = 0,
+               int tintMode = 1, int kind = 1, const CIntRect* destClip = nullptr,
+               const CIntRect* localClip = nullptr);
+
+// One source pixel onto one destination pixel through the mode's operator
+// for the kind (tinted when the tint has an effect). The coverage comes from
+// the opacity × 255 truncated; nothing happens outside either picture or at
+// coverage 0 or less.
+void DrawImagePixel(CImage& dest, int32_t destX, int32_t destY, const CImage& source, int32_t sourceX,
+                    int32_t sourceY, int kind, int mode, double opacity, uint32_t tint, int tintMode);
+
+// The families behind DrawImage, for callers that already know theirs.
+enum class DrawFamily { Normal, Add, Sub, Multiply, Screen, Overlay, HardLight, Darken, Lighten, Over };
+enum class SmoothFamily { Normal, Add };
+
+void DrawImageFamily(DrawFamily family, CImage& dest, const CImage& source, const CDrawState& state,
+                     const CIntRect* sourceRect, bool flipX, bool flipY, const CIntRect* destClip,
+                     const CIntRect* localClip);
+void DrawImageSmoothFamily(SmoothFamily family, CImage& dest, const CImage& source, const CDrawState& state,
+                           const CIntRect* sourceRect, bool flipX, bool flipY, const CIntRect* destClip,
+                           const CIntRect* localClip);
+void DrawImageGeneric(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect,
+                      bool flipX, bool flipY, const CIntRect* destClip, const CIntRect* localClip, const CBlendOp& op);
+void DrawImageGenericSmooth(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect,
+                            bool flipX, bool flipY, const CIntRect* destClip, const CIntRect* localClip,
+                            const CBlendOp& op);
