@@ -341,8 +341,17 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE && windowMode) window->GetPosition(m_savedX, m_savedY);
-        // Alt or F10 alone shows the bar of a full-screen mode, Alt+Enter does not.
-        if ((wParam & 0xFFF0) == SC_KEYMENU && !m_altEnterHeld) ShowMenuBar();
+        // Alt or F10 alone calls up the menu (showing the bar of a full-screen
+        // mode first), or puts an open one away; Alt+Enter does neither. The
+        // open menu keeps the bar until it closes.
+        if ((wParam & 0xFFF0) == SC_KEYMENU && !m_altEnterHeld && m_menuBar) {
+            if (m_menuBar->IsOpen()) {
+                m_menuBar->Close(window);
+            } else {
+                ShowMenuBar();
+                if (IsMenuBarShown()) m_menuBar->Open(window, 0);
+            }
+        }
         return 0;
     case WM_ENTERMENULOOP:
         m_inMenuLoop = true;
@@ -482,8 +491,9 @@ void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t he
         !(mode == WindowScreenMode::kExclusive && (width != m_fullWidth || height != m_fullHeight))) {
         return;
     }
-    const WindowScreenMode previous = m_screenMode;
-    if (previous == WindowScreenMode::kWindow) SavePosition();
+    // The place to come back to is the one kept while in window mode (every
+    // move there is recorded): a desktop window may already stand where the
+    // display put it for full screen.
     m_switching = true;
     m_screenMode = mode;
     m_menuBarShown = false;

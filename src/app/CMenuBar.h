@@ -57,6 +57,8 @@ public:
     // message must not reach the frame). Commands go to `window`.
     bool OnMouseDown(CPlatformWindow* window, int32_t x, int32_t y);
     bool OnMouseMove(CPlatformWindow* window, int32_t x, int32_t y);
+    // Opens the menu at `index` (the menu loop begins when none was open).
+    void Open(CPlatformWindow* window, int32_t index);
     void Close(CPlatformWindow* window);
 
     // Draws the bar (width of the target) and the open menu over `target`.
@@ -64,7 +66,6 @@ public:
 
 private:
     void Layout();
-    void Open(CPlatformWindow* window, int32_t index);
 
     std::vector<CMenu> m_menus;
     std::vector<int32_t> m_labelX;     // left edge of each label, plus the end

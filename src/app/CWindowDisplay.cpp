@@ -77,6 +77,9 @@ bool CWindowDisplay::HasDisplayMode(int32_t width, int32_t height, int32_t bpp) 
 
 void CWindowDisplay::SetScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) {
     m_requestedMode = mode;
+    // The display moves a desktop window before the main window hears of
+    // the switch: the window's place is taken now, while it is still true.
+    if (m_window && m_window->GetScreenMode() == WindowScreenMode::kWindow && mode != 1) m_window->SavePosition();
     switch (mode) {
     case 1: (void)m_display->SetScreenMode(CDisplay::kModeWindow, 0, 0, 0); break;
     case 2: (void)m_display->SetScreenMode(CDisplay::kModeFullScreen, width, height, bits); break;

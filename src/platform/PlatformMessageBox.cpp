@@ -4,10 +4,10 @@
 #include "platform/PlatformWindowInternal.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -70,10 +72,74 @@ int ShowHeadless(const CMessageBoxRequest& request) {
     return answer;
 }
 
-// Shows the box in a child process of its own and waits for its answer or
-// for a termination signal, whichever comes first. The desktop's box runs a
-// loop of its own that would not hear the signal; a child can simply be
-// ended, with every process it started (its process group).
+// The program's child processes (from /proc), to tell the ones a box
+// starts from those that were there before.
+std::set<pid_t> ListChildProcesses() {
+    std::set<pid_t> children;
+    const pid_t self = getpid();
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* file = std::fopen(path, "r");
+        if (!file) continue;
+        char line[512];
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const char* close = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        long parent = 0;
+        if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
+            children.insert(static_cast<pid_t>(pid));
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+// While a desktop box is open, waits for a termination signal and then ends
+// the processes the box started: the desktop's box runs in a child process
+// whose parent waits for it without heeding signals, so ending the child is
+// what closes the box. Stops when the box closes by itself.
+class CBoxCloser {
+public:
+    CBoxCloser() : m_before(ListChildProcesses()) {
+        if (pipe2(m_done, O_CLOEXEC) != 0) m_done[0] = m_done[1] = -1;
+        if (m_done[0] >= 0 && GetTerminationWakeFd() >= 0) m_thread = std::thread([this] { Watch(); });
+    }
+    ~CBoxCloser() {
+        if (m_done[1] >= 0) (void)!write(m_done[1], "x", 1);
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : m_done) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    CBoxCloser(const CBoxCloser&) = delete;
+    CBoxCloser& operator=(const CBoxCloser&) = delete;
+
+private:
+    void Watch() {
+        for (;;) {
+            if (WasTerminationRequested()) break;
+            pollfd p[2] = {{m_done[0], POLLIN, 0}, {GetTerminationWakeFd(), POLLIN, 0}};
+            if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[0].revents) return; // the box closed by itself
+        }
+        for (pid_t child : ListChildProcesses()) {
+            if (!m_before.count(child)) kill(child, SIGKILL);
+        }
+    }
+
+    std::set<pid_t> m_before;
+    int m_done[2] = {-1, -1};
+    std::thread m_thread;
+};
+
 int ShowSdl(const CMessageBoxRequest& request) {
     const std::string caption = Cp932ToUtf8(request.caption);
     const std::string text = Cp932ToUtf8(request.text);
@@ -99,49 +165,20 @@ int ShowSdl(const CMessageBoxRequest& request) {
     data.message = text.c_str();
     data.numbuttons = static_cast<int>(sdlButtons.size());
     data.buttons = sdlButtons.data();
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return kAnswerNone;
-    const pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
+    int pressed = -1;
+    int shown = -1;
+    {
+        CBoxCloser closer;
+        shown = SDL_ShowMessageBox(&data, &pressed);
+    }
+    if (WasTerminationRequested()) return kAnswerNone;
+    if (shown != 0 || pressed < 0) {
+        // No box could be shown: report it on the terminal and answer as a
+        // closed box would.
+        std::fprintf(stderr, "[message box] %s\n%s\n", caption.c_str(), text.c_str());
         return kAnswerNone;
     }
-    if (child == 0) {
-        setpgid(0, 0);
-        close(fds[0]);
-        int pressed = -1;
-        const int answer = SDL_ShowMessageBox(&data, &pressed) == 0 && pressed >= 0 ? pressed : kAnswerNone;
-        (void)!write(fds[1], &answer, sizeof answer);
-        _exit(0);
-    }
-    setpgid(child, child); // also here: the signal may come before the child ran
-    close(fds[1]);
-    int answer = kAnswerNone;
-    const int wake = GetTerminationWakeFd();
-    for (;;) {
-        if (WasTerminationRequested()) {
-            kill(-child, SIGKILL);
-            break;
-        }
-        pollfd p[2] = {{fds[0], POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = poll(p, wake >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            int got = kAnswerNone;
-            if (read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got)) answer = got;
-            break;
-        }
-        if (ready < 0) break;
-    }
-    close(fds[0]);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    if (answer == kAnswerNone && !WasTerminationRequested()) {
-        std::fprintf(stderr, "[message box] %s\n%s\n", caption.c_str(), text.c_str());
-    }
-    return answer;
+    return pressed;
 }
 
 } // namespace

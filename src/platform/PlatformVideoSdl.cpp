@@ -217,10 +217,10 @@ std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window) {
         // window anew, and the desktop may then place it where it likes:
         // the window goes back to where the program had put it.
         int x = 0, y = 0;
-        SDL_GetWindowPosition(sdl, &x, &y);
+        window.GetPosition(x, y);
         auto video = std::make_unique<CSdlVideo>(sdl);
         if (video->AttachRenderer()) {
-            SDL_SetWindowPosition(sdl, x, y);
+            window.MoveRaw(x, y);
             return video;
         }
     }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -317,7 +318,13 @@ void CPlatformWindow::SetBounds(int x, int y, int width, int height, bool topMos
 
 void CPlatformWindow::MoveRaw(int x, int y) {
     if (m_sdl) {
+        m_placedX = x;
+        m_placedY = y;
+        m_placedAt = SDL_GetTicks();
         SDL_SetWindowPosition(m_sdl, x, y);
+        int gotX = 0, gotY = 0;
+        SDL_GetWindowPosition(m_sdl, &gotX, &gotY);
+        LearnPlaceOffset(gotX, gotY);
     } else {
         m_x = x;
         m_y = y;
@@ -355,9 +362,20 @@ void CPlatformWindow::GetMaximizedPlacement(CMinMaxInfo& info) const {
     info = {0, 0, width, height};
 }
 
+void CPlatformWindow::LearnPlaceOffset(int x, int y) {
+    // A second is long for a desktop to answer and short for a user to grab
+    // the title bar; an answer far off is the desktop's own choice of place.
+    if (!m_sdl || SDL_GetTicks() - m_placedAt > 1000) return;
+    if (std::abs(x - m_placedX) > 256 || std::abs(y - m_placedY) > 256) return;
+    m_placeOffsetX = x - m_placedX;
+    m_placeOffsetY = y - m_placedY;
+}
+
 void CPlatformWindow::GetPosition(int& x, int& y) const {
     if (m_sdl) {
         SDL_GetWindowPosition(m_sdl, &x, &y);
+        x -= m_placeOffsetX;
+        y -= m_placeOffsetY;
     } else {
         x = m_x;
         y = m_y;

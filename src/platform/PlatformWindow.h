@@ -97,6 +97,9 @@ public:
     // placement) and WM_WINDOWPOSCHANGED after.
     void SetBounds(int x, int y, int width, int height, bool topMost);
     void GetPosition(int& x, int& y) const;
+    // Moves the window without telling its listeners (the place it had
+    // before the desktop rebuilt it, say).
+    void MoveRaw(int x, int y);
     void GetClientSize(int& width, int& height) const;
     bool IsTopMost() const { return m_topMost; }
 
@@ -126,8 +129,7 @@ public:
 
 private:
     CPlatformWindow() = default;
-    // Moves or resizes the window without telling its listeners.
-    void MoveRaw(int x, int y);
+    // Resizes the window without telling its listeners.
     void ResizeRaw(int width, int height);
     // The stand-in without a display back from minimized or maximized to
     // its normal placement; false when there was nothing to restore.
@@ -148,6 +150,15 @@ private:
     CWindowPos m_normal; // headless: the placement a maximized window returns to
     CWindowPos m_refusedSize; // the last desktop size put back (width, height)
     int m_requestedWidth = 0, m_requestedHeight = 0; // the last size the program asked for
+    // Where the desktop reports a window the program placed, against where
+    // it was placed (window managers differ on frames): taken off every
+    // reported position, so a saved place puts the window back there.
+    int m_placeOffsetX = 0, m_placeOffsetY = 0;
+    int m_placedX = 0, m_placedY = 0; // the place last given
+    uint32_t m_placedAt = 0;          // when (SDL ticks); the desktop answers soon after
+    // Takes the desktop's report of the window at (x, y) as its answer to
+    // the last placement when it comes soon after it and is frame-like.
+    void LearnPlaceOffset(int x, int y);
     int m_lastWidth = 0, m_lastHeight = 0;           // the size before the latest change
     bool m_topMost = false;
     bool m_needsPaint = false;

@@ -308,13 +308,16 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
     }
     case DesktopWindowEvent::kMoved: {
         if (!m_sdl) MoveRaw(event.x, event.y);
+        LearnPlaceOffset(event.x, event.y);
+        // In the program's terms: the place it would give to put it there.
+        const int x = event.x - (m_sdl ? m_placeOffsetX : 0), y = event.y - (m_sdl ? m_placeOffsetY : 0);
         int width = 0, height = 0;
         GetClientSize(width, height);
-        CWindowEdges rect{event.x, event.y, event.x + width, event.y + height};
+        CWindowEdges rect{x, y, x + width, y + height};
         SendPlatformMessage(this, WM_MOVING, 0, reinterpret_cast<LPARAM>(&rect));
         if (m_destroyed) return;
         // A place the listeners refuse (full screen cannot be dragged) is put back.
-        if (rect.left != event.x || rect.top != event.y) MoveRaw(rect.left, rect.top);
+        if (rect.left != x || rect.top != y) MoveRaw(rect.left, rect.top);
         Post(this, WM_MOVE, 0, MakePointLParam(rect.left, rect.top));
         break;
     }

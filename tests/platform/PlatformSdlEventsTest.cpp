@@ -287,3 +287,20 @@ TEST_F(SdlEvents, InputMadeWhileABoxIsOpenIsNotReplayed) {
     PushClick(10, 10);
     EXPECT_EQ(Ids(Drain()), (std::vector<UINT>{WM_LBUTTONDOWN}));
 }
+
+TEST_F(SdlEvents, DesktopFrameOffsetIsTakenOffReportedPlaces) {
+    // The desktop answers a placement at (300, 200) with the window at
+    // (304, 227) (its frame counted in): the program still sees (300, 200),
+    // so a saved place puts the window back where it was.
+    window->SetBounds(300, 200, 640, 480, false);
+    Drain();
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED, 304, 227);
+    std::vector<CHeard> heard = Drain();
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_MOVING, WM_MOVE}));
+    EXPECT_EQ(heard[1].lParam, MakePointLParam(300, 200));
+    // A far-off answer is the desktop's own choice of place, not a frame.
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED, 900, 700);
+    heard = Drain();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().lParam, MakePointLParam(900 - 4, 700 - 27));
+}
