@@ -330,7 +330,7 @@ template <class Fn>
 void ForEachCharacter(std::string_view cp932, Fn&& fn) {
     for (size_t i = 0; i < cp932.size(); ++i) {
         const auto lead = static_cast<unsigned char>(cp932[i]);
-        if (IsCp932LeadByte(lead) && i + 1 < cp932.size()) {
+        if (IsSjisLeadByte(lead) && i + 1 < cp932.size()) {
             const auto trail = static_cast<unsigned char>(cp932[i + 1]);
             fn(PlatformCp932ToUnicode(static_cast<uint16_t>((lead << 8) | trail)));
             ++i;

@@ -15,7 +15,7 @@ std::vector<std::pair<int, std::string>> Characters(const std::string& cp932) {
         const auto lead = static_cast<unsigned char>(cp932[i]);
         std::string text(1, cp932[i]);
         int code = lead;
-        if (IsCp932LeadByte(lead) && i + 1 < cp932.size()) {
+        if (IsSjisLeadByte(lead) && i + 1 < cp932.size()) {
             text += cp932[i + 1];
             code = (lead << 8) | static_cast<unsigned char>(cp932[i + 1]);
             ++i;
