@@ -28,6 +28,11 @@
 #include "platform/PlatformSystemInfo.h"
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
+#include "text/CFont.h"
+#include "text/CFontManager.h"
+#include "text/CGlyphCache.h"
+#include "text/CRasterFont.h"
+#include "text/fontdefs/FontDefinitionReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +110,12 @@ void CEngine::Startup() {
 }
 
 void CEngine::LoadSystemDefinitions() {
-    // Balloon paddings, font definitions and text styles are loaded by their
-    // subsystems from the "System" archive; none is present in this build.
+    // Balloon paddings and text styles are loaded by their subsystems from
+    // the "System" archive. Each font definition file present replaces the
+    // table, so "Font.txt" wins over "Font.def".
+    ClearFontDefinitions();
+    for (const char* name : {"System\\Font.def", "System\\Font.txt"})
+        if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
 }
 
 void CEngine::Initialize() {
@@ -115,6 +124,7 @@ void CEngine::Initialize() {
         uint32_t total = 0, available = 0;
         GetTotalMemory(total, available);
         IsLargeMemory = total >= 64;
+        SetGlyphCacheEnabled(IsLargeMemory);
         memoryChecked = true;
     }
     if (!g_timerRaised) {
@@ -235,6 +245,9 @@ void CEngine::Shutdown() {
     IsSoundClock = false;
     // The stages are gone: every picture nobody holds leaves, kept or not.
     GetImageCache().PurgeUnreferenced();
+    CGlyphCache::Get().Clear();
+    ClearRasterFonts();
+    ClearFontDefinitions();
 }
 
 void CEngine::ReleaseNoiseCut() { m_noiseCutPlaying = false; }
