@@ -4,7 +4,16 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 
-.PHONY: run test build build-test deps clean
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs for, and the largest allocation (MB) that is
+# not a finding: every reader refuses a file claiming more than its size
+# could hold long before this.
+FUZZ_SECONDS ?= 60
+FUZZ_MALLOC_MB ?= 256
+FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler \
+                definitions raster_font
+
+.PHONY: run test build build-test deps clean fuzz
 
 deps:
 	@tools/install-deps
@@ -32,6 +41,24 @@ test: build-test
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 \
 	    ctest --output-on-failure -j $(JOBS)
+
+# Not part of `make test`: builds the libFuzzer targets with clang, makes
+# well-formed seeds and runs each target for FUZZ_SECONDS. Findings land in
+# build/fuzz/findings; the corpora grow in build/fuzz/corpus.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	      -DCMAKE_CXX_COMPILER=clang++ -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_seeds $(addprefix fuzz_,$(FUZZ_TARGETS))
+	rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
+	@mkdir -p $(FUZZ_DIR)/findings
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t; \
+	    echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	    $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) \
+	        -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t- \
+	        $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "findings from:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
-// The frame presenter's scaling: the plain scaler beside the pixel engine's
-// at each instruction set, a 640 × 480 frame into a 1920 × 1080 area.
+// The frame presenter's scaling, through the pixel engine's scaled copy
+// loops at each instruction set: a 1280 × 720 frame (and a 640 × 480 one)
+// into a 1920 × 1080 drawing area, nearest and bilinear.
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/CPixelFrameScaler.h"
 #include "graphics/pixel/PixelPaths.h"
@@ -9,45 +10,40 @@
 #include <random>
 
 namespace {
-constexpr int kFrameWidth = 640, kFrameHeight = 480, kAreaWidth = 1920, kAreaHeight = 1080;
+constexpr int kAreaWidth = 1920, kAreaHeight = 1080;
 
-const CImage& Frame() {
-    static CImage frame;
-    if (!frame.HasPixels()) {
-        (void)frame.Create(kFrameWidth, kFrameHeight);
-        std::mt19937 random(7);
-        for (int y = 0; y < kFrameHeight; ++y)
-            for (int x = 0; x < kFrameWidth; ++x) frame.GetRow(y)[x] = static_cast<uint32_t>(random());
-    }
+CImage MakeFrame(int width, int height) {
+    CImage frame;
+    (void)frame.Create(width, height);
+    std::mt19937 random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) frame.GetRow(y)[x] = static_cast<uint32_t>(random());
     return frame;
 }
 
-void Run(benchmark::State& state, const CFrameScaler& scaler) {
-    CImage area;
-    (void)area.Create(kAreaWidth, kAreaHeight);
-    const bool smooth = state.range(0) != 0;
-    for (auto _ : state) {
-        scaler.Scale(area, 0, 0, kAreaWidth, kAreaHeight, Frame(), {0, 0, kAreaWidth, kAreaHeight}, smooth);
-        benchmark::DoNotOptimize(area.GetPixels());
-    }
-    state.SetItemsProcessed(state.iterations() * kAreaWidth * kAreaHeight);
-}
-
-void BM_ScalePlain(benchmark::State& state) { Run(state, CPlainFrameScaler()); }
-
-void BM_ScalePixelEngine(benchmark::State& state) {
+// Arguments: nearest (0) or bilinear (1); instruction set (0 plain, 1 SSE2,
+// 2 AVX2); frame height (720 or 480, at 16:9 or 4:3).
+void BM_Present(benchmark::State& state) {
     ForceVectorLevel(static_cast<VectorLevel>(state.range(1)));
     if (static_cast<int>(GetVectorLevel()) != state.range(1)) {
         state.SkipWithError("instruction set not available");
         return;
     }
-    Run(state, CPixelFrameScaler());
+    const int height = static_cast<int>(state.range(2));
+    const CImage frame = MakeFrame(height == 720 ? 1280 : 640, height);
+    CImage area;
+    (void)area.Create(kAreaWidth, kAreaHeight);
+    const bool smooth = state.range(0) != 0;
+    const CPixelFrameScaler scaler;
+    for (auto _ : state) {
+        scaler.Scale(area, 0, 0, kAreaWidth, kAreaHeight, frame, {0, 0, kAreaWidth, kAreaHeight}, smooth);
+        benchmark::DoNotOptimize(area.GetPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kAreaWidth * kAreaHeight);
     ForceVectorLevel(GetBestVectorLevel());
 }
 } // namespace
 
-// Argument 0: nearest (0) or bilinear (1); argument 1: instruction set (0 plain, 1 SSE2, 2 AVX2).
-BENCHMARK(BM_ScalePlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScalePixelEngine)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Present)->ArgsProduct({{0, 1}, {0, 1, 2}, {720, 480}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

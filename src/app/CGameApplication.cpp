@@ -2,6 +2,7 @@
 
 #include "app/CGameEngine.h"
 #include "app/CProductInfo.h"
+#include "app/CScriptShareStore.h"
 #include "app/SystemInfo.h"
 #include "app/UserFolders.h"
 #include "core/ArchiveReader.h"
@@ -178,6 +179,10 @@ void CGameApplication::RunEngine() {
 }
 
 void CGameApplication::MainLoop() {
+    // The share variables for the engine's run: read when the first stage
+    // is created, written at stage switches and when the run ends.
+    CScriptShareStore shareStore;
+    CShareStoreScope installed(shareStore);
     // Each handler shows its box and returns normally: the engine's later
     // phases are skipped, and OnExit still writes the configuration.
     try {

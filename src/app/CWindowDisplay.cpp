@@ -26,7 +26,7 @@ CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t heigh
     }
     m_part = std::make_unique<CVideoPart>(*m_video);
     m_part->SetPart({0, 0, width, height});
-    m_presenter = std::make_unique<CFramePresenter>(*m_part, &m_scaler);
+    m_presenter = std::make_unique<CFramePresenter>(*m_part, m_scaler);
     m_display = std::make_unique<CDisplay>(m_part.get());
     m_display->SetOffscreenSize(width, height);
     m_display->Attach(m_presenter.get());

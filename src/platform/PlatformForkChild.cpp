@@ -1,10 +1,14 @@
 #include "platform/PlatformForkChild.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 ChildOutcome RunInChildProcess(const std::function<void()>& body) {
     const pid_t pid = fork();
@@ -18,6 +22,95 @@ ChildOutcome RunInChildProcess(const std::function<void()>& body) {
         if (errno != EINTR) return ChildOutcome::kNotStarted;
     }
     return WIFSIGNALED(status) ? ChildOutcome::kKilled : ChildOutcome::kExited;
+}
+
+namespace {
+// A "Name:   N kB" line of /proc/self/status in bytes; 0 when missing.
+size_t StatusBytes(const char* name) {
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr) return 0;
+    char line[256];
+    size_t bytes = 0;
+    const size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long kb = 0;
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':' &&
+            std::sscanf(line + length + 1, "%llu", &kb) == 1) {
+            bytes = static_cast<size_t>(kb) * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Starts the peak resident size afresh from the current one.
+bool ResetPeakMemory() {
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr) return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+ChildCost MeasureInChildProcess(const std::function<int()>& body) {
+    ChildCost cost;
+    int fds[2];
+    if (pipe(fds) != 0) return cost;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return cost;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const size_t before = StatusBytes("VmRSS");
+        const bool reset = ResetPeakMemory();
+        const int result = body();
+        const size_t peak = StatusBytes("VmHWM");
+        const uint64_t growth = reset && peak >= before ? peak - before : UINT64_MAX;
+        _exit(WriteAll(fds[1], &growth, sizeof growth) ? result & 255 : 255);
+    }
+    close(fds[1]);
+    uint64_t growth = UINT64_MAX;
+    size_t got = 0;
+    while (got < sizeof growth) {
+        const ssize_t n = read(fds[0], reinterpret_cast<char*>(&growth) + got, sizeof growth - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) return cost;
+    }
+    cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (WIFSIGNALED(status)) {
+        cost.outcome = ChildOutcome::kKilled;
+        return cost;
+    }
+    cost.result = WEXITSTATUS(status);
+    if (got == sizeof growth && growth != UINT64_MAX) {
+        cost.outcome = ChildOutcome::kExited;
+        cost.peakGrowthBytes = static_cast<size_t>(growth);
+    }
+    return cost;
 }
 
 void KillCurrentProcess() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 
 // Runs work in a child process, for tests that must see what an abrupt end
@@ -9,6 +10,22 @@ enum class ChildOutcome { kExited, kKilled, kNotStarted };
 // Forks; the child runs `body` and exits with status 0 (or is killed inside
 // it). Waits for the child and returns how it ended.
 ChildOutcome RunInChildProcess(const std::function<void()>& body);
+
+// What a body run by MeasureInChildProcess cost: its result (the child's
+// exit status, 0..255), the growth of the child's resident memory at its
+// peak over what it held before the body, and the processor time the child
+// spent in all. `outcome` is kExited only when all of it was measured.
+struct ChildCost {
+    ChildOutcome outcome = ChildOutcome::kNotStarted;
+    int result = -1;
+    size_t peakGrowthBytes = 0;
+    double cpuSeconds = 0;
+};
+
+// Forks; the child runs `body` and exits with its result. Used by tests to
+// show that hostile input is refused cheaply, without a timed assertion in
+// the test's own process.
+ChildCost MeasureInChildProcess(const std::function<int()>& body);
 
 // Ends the calling process at once, as a power cut or a kill would: no
 // destructors, no flushing of C streams.

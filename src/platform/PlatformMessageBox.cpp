@@ -23,6 +23,7 @@ MessageBoxResponder g_responder;
 
 enum class HeadlessState { kUnknown, kOn, kOff };
 HeadlessState g_headless = HeadlessState::kUnknown;
+bool g_quiet = false;
 
 bool IsQuestion(MessageBoxStyle style) {
     return style == MessageBoxStyle::kYesNoError || style == MessageBoxStyle::kYesNoWarning;
@@ -61,6 +62,7 @@ int ShowHeadless(const CMessageBoxRequest& request) {
         WaitForTermination();
         answer = kAnswerNone;
     }
+    if (g_quiet) return answer;
     std::fprintf(stderr, "[message box] %s\n%s\n[answer] %s\n",
                  Cp932ToUtf8(request.caption).c_str(), Cp932ToUtf8(request.text).c_str(),
                  AnswerName(answer));
@@ -157,6 +159,8 @@ bool IsHeadless() {
     }
     return g_headless == HeadlessState::kOn;
 }
+
+void SetMessageBoxesQuiet(bool quiet) { g_quiet = quiet; }
 
 void SetHeadless(bool headless) {
     g_headless = headless ? HeadlessState::kOn : HeadlessState::kOff;

@@ -66,6 +66,10 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 // its dummy video driver, or no display server is reachable.
 bool IsHeadless();
 
+// Quiet boxes are answered by the responder without being printed, for
+// command-line tools that report failures in their own words.
+void SetMessageBoxesQuiet(bool quiet);
+
 // Forces headless mode on or off for the rest of the run (after a display
 // failed to open, for example).
 void SetHeadless(bool headless);

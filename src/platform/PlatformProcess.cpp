@@ -2,6 +2,7 @@
 
 #include "platform/PlatformText.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,4 +92,12 @@ std::string GetExecutablePath() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+int GetCurrentProcessId() { return static_cast<int>(getpid()); }
+
+bool IsProcessAlive(int processId) {
+    if (processId <= 0) return false;
+    // Signal 0 only asks whether the process exists; EPERM means it does.
+    return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }

@@ -27,3 +27,9 @@ bool StartProgram(std::string_view enginePath, bool wait);
 
 // The running executable as an engine path (CP932, "\" separators).
 std::string GetExecutablePath();
+
+// This process's id.
+int GetCurrentProcessId();
+
+// True while a process of that id exists (it may belong to another user).
+bool IsProcessAlive(int processId);

@@ -15,6 +15,8 @@
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformWindow.h"
+#include "script/runtime/PersistentDeclarations.h"
+#include "script/runtime/ShareVariables.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,7 @@ public:
     // base part deletes it.
     CThrowingEngine(std::function<void()> fault, std::vector<std::string>& log) : m_fault(std::move(fault)), m_log(log) {}
     void CreateFirstStage() override {
+        LoadSystemDefinitions();
         auto* stage = new CLogStage("S", m_log);
         stage->onUpdate = m_fault;
         GetStageManager().StartFirstStage(stage);
@@ -300,4 +303,67 @@ TEST_F(GameApplicationTest, TerminationClosesAnOpenBoxAndEndsWithoutAsking) {
     EXPECT_TRUE(fs::exists(marker));
     // The run ended through its ordinary close: the configuration was written.
     EXPECT_NE(ReadAll(ConfigFile()).find("PosX"), std::string::npos);
+}
+
+// The share variables declared in "System/Data.def" outlive a run in
+// "Share.dat"; a damaged file offers the reset, and declining it ends the run
+// without touching the file.
+TEST_F(GameApplicationTest, ShareVariablesOutliveTheRun) {
+    const std::string savedBase = GetBaseFolder();
+    const fs::path base = m_root / "game";
+    fs::create_directories(base);
+    SetBaseFolder(NativeTextToEngine(base.string()));
+    const std::string declarations = "share int $Count = 3;\r\n";
+    const auto archive =
+        BuildArchive("System.dat", {{"Data.def", std::vector<uint8_t>(declarations.begin(), declarations.end())}});
+    std::ofstream(base / "System.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    ForgetArchives();
+    const fs::path shareFile = m_root / "data/Varlo/Quenmarch/UserData/Share.dat";
+
+    CManualClock clock(0, 1);
+    // One run of the program: the stage reads Count and then sets it.
+    auto run = [](std::deque<int> answers, int32_t set, int32_t& seen) {
+        CMessageBoxScript boxes(std::move(answers));
+        CFaultApplication app;
+        app.fault = [&] {
+            CTypedVariable* count = FindShareVariable("Count");
+            seen = count ? count->GetValue().GetInt() : -1;
+            if (count) count->Value().SetInt(set);
+            GetApplication()->SetRunning(false);
+        };
+        EXPECT_EQ(app.Run(), 0);
+        return boxes.Shown();
+    };
+    int32_t seen = 0;
+    EXPECT_TRUE(run({}, 42, seen).empty());
+    EXPECT_EQ(seen, 3); // the declared start value
+    EXPECT_TRUE(fs::exists(shareFile));
+    EXPECT_TRUE(run({}, 43, seen).empty());
+    EXPECT_EQ(seen, 42);
+
+    std::ofstream(shareFile, std::ios::binary) << "SharData damaged";
+    for (int answer : {kAnswerNo, kAnswerYes}) {
+        seen = 0;
+        const auto shown = run({answer}, 7, seen);
+        ASSERT_EQ(shown.size(), 1u) << answer;
+        EXPECT_EQ(shown[0].caption, "エラー");
+        EXPECT_EQ(shown[0].style, MessageBoxStyle::kYesNoError);
+        if (answer == kAnswerNo) {
+            EXPECT_EQ(seen, 0); // the run ended before the stage
+            std::ifstream in(shareFile, std::ios::binary);
+            std::stringstream kept;
+            kept << in.rdbuf();
+            EXPECT_EQ(kept.str(), "SharData damaged");
+        } else {
+            EXPECT_EQ(seen, 3); // reset to the start value
+        }
+    }
+    EXPECT_TRUE(run({}, 0, seen).empty());
+    EXPECT_EQ(seen, 7);
+
+    GetPersistentDeclarations().Clear();
+    GetShareVariables().Reset();
+    ForgetArchives();
+    SetBaseFolder(savedBase);
 }

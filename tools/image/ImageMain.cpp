@@ -2,7 +2,9 @@
 // exactly as the engine reads it and writes it to OUT through the engine's
 // writer chosen by OUT's extension (.bmp, .png, .jpg or .jpeg; JPEG at
 // quality 100). Exit status: 0 done; 1 IN could not be read (the reader's
-// code is printed) or OUT could not be written (the writer's code); 2 usage.
+// code is printed) or OUT could not be written (the writer's code, on one
+// line; no temporary file is left); 2 usage, an output kind that is not
+// written, or a name the engine cannot spell (characters outside CP932).
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
@@ -23,25 +25,47 @@ int Usage() {
     return 2;
 }
 
-// The engine name of a native path, made absolute.
+// The engine name of a native path, made absolute; false, with a message,
+// when the engine's text cannot spell it (it would name another file).
 bool EngineName(const char* native, std::string& engine) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(native, ec);
-    if (ec) return false;
-    engine = NativeTextToEngine(absolute.lexically_normal().string());
+    if (ec) {
+        std::fprintf(stderr, "quenmarch-image: %s: the name cannot be resolved\n", native);
+        return false;
+    }
+    const std::string text = absolute.lexically_normal().string();
+    engine = NativeTextToEngine(text);
+    if (EngineTextToNative(engine) != text) {
+        std::fprintf(stderr, "quenmarch-image: %s: the name holds characters the engine cannot write (outside CP932)\n",
+                     native);
+        return false;
+    }
     return true;
+}
+
+// Removes what a failed save left under "OUT.tmp".
+void RemoveTemporary(const char* out) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::absolute(out, ec).lexically_normal().string() + ".tmp", ec);
 }
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) return Usage();
-    // A command-line tool answers no boxes: the engine's saving asks none then.
+    // A command-line tool shows no boxes: the engine's saving gets the
+    // boxes' default answers (no retry), and failures are reported here.
     SetHeadless(true);
+    SetMessageBoxesQuiet(true);
     std::string in, out;
-    if (!EngineName(argv[1], in) || !EngineName(argv[2], out)) return Usage();
+    if (!EngineName(argv[1], in) || !EngineName(argv[2], out)) return 2;
     const CPath inPath(in), outPath(out);
     const ImageFileKind outKind = ImageFileKindFromExtension(outPath.GetExtension());
-    if (outKind == ImageFileKind::kUnknown || outKind == ImageFileKind::kTga) return Usage();
+    if (outKind == ImageFileKind::kUnknown || outKind == ImageFileKind::kTga) {
+        std::fprintf(stderr, "quenmarch-image: %s: pictures of kind \"%s\" are not written (.bmp .png .jpg .jpeg)\n",
+                     argv[2], EngineTextToNative(outPath.GetExtension()).c_str());
+        return 2;
+    }
 
     // The engine reads inside its base folder and writes inside its user-data folders.
     SetBaseFolder(GetDirectoryPart(in) + "\\");
@@ -63,6 +87,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (const int code = CImage::Save(outPath, picture)) {
+        RemoveTemporary(argv[2]);
         std::fprintf(stderr, "quenmarch-image: %s: the writer failed with code %d\n", argv[2], code);
         return 1;
     }

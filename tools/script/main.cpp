@@ -1,36 +1,56 @@
-// quenmarch-script FOLDER SCRIPT
+// quenmarch-script [--time-limit MINUTES] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
-//   of the copy as the game ships them, compiles SCRIPT (relative to
-//   FOLDER, e.g. "Test/Main.txt") and runs its "Main" on a bare host until
-//   every thread has ended. A script without "Main" is only compiled.
-// Trace prints its text and a line end on standard output. Exit status: 0
-// done; 1 a false Assert (its message is printed); 2 an error box (caption,
-// code and text are printed); 3 bad arguments or an unusable folder.
+//   of the copy as the game ships them, reads "System/Data.def" when it is
+//   there, compiles SCRIPT (relative to FOLDER, e.g. "Test/Main.txt") and
+//   runs its "Main" on a bare host until every thread has ended, for at most
+//   MINUTES of script time (60 unless given). A script without "Main" is
+//   only compiled.
+// Trace prints its text and a line end on standard output; every error box
+// and every other reason to stop goes to standard error. Exit status: 0
+// done; 1 a false Assert (its message is printed); 2 an error box (caption
+// and text with its code), a run-time fault, exhausted memory or the time
+// limit; 3 bad arguments or an unusable folder. Copies left behind by runs
+// that were killed are removed at the next start.
 #include "ArchivePacker.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/NativePath.h"
 #include "platform/PlatformMessageBox.h"
+#include "platform/PlatformProcess.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CScriptHostBase.h"
+#include "script/runtime/PersistentDeclarations.h"
+#include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-// Frames of 16 ms; a script still running after this much script time is
-// taken to be stuck.
+// Frames of 16 ms; a script still running after the time limit is taken to
+// be stuck.
 constexpr int32_t kFrameMs = 16;
-constexpr int64_t kMaxFrames = 60LL * 60 * 1000 / kFrameMs;
+constexpr int64_t kDefaultLimitMinutes = 60;
+// A week of script time: far beyond any script, and the frame count stays small.
+constexpr int64_t kMaxLimitMinutes = 7 * 24 * 60;
+const char* const kCopyPrefix = "quenmarch-script-";
+
+// The box the program's last handlers show; headless, it is printed on
+// standard error like every other box.
+void ShowStopBox(const std::string& caption, const std::string& text) {
+    (void)ShowPlatformMessageBox(caption, text, MessageBoxStyle::kOkStop);
+}
 
 class CAssertFailed : public std::runtime_error {
 public:
@@ -48,6 +68,7 @@ public:
         if (line > 0) text += " (line " + std::to_string(line) + ")";
         throw CAssertFailed(text);
     }
+    // A script's own message box is output, not an error.
     void MessageBox(const std::string& title, const std::string& message) override {
         std::printf("[%s] %s\n", Cp932ToUtf8(title).c_str(), Cp932ToUtf8(message).c_str());
         std::fflush(stdout);
@@ -57,12 +78,14 @@ public:
 // A host with no decors, sounds or window: the script machinery alone.
 class CBareHost : public CScriptHostBase {};
 
-// Removes the temporary copy however the run ends.
+// The temporary copy, removed when the run ends. Its name carries the
+// process id, so a copy whose run was killed can be told from one in use.
 class CTempCopy {
 public:
     CTempCopy() {
         std::random_device random;
-        m_path = fs::temp_directory_path() / ("quenmarch-script-" + std::to_string(random()));
+        m_path = fs::temp_directory_path() /
+                 (kCopyPrefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(random()));
     }
     ~CTempCopy() {
         std::error_code ec;
@@ -75,6 +98,26 @@ public:
 private:
     fs::path m_path;
 };
+
+// Removes the copies of runs that ended without cleaning up (a crash or a
+// kill): those whose process no longer exists.
+void RemoveStaleCopies() {
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    if (ec) return;
+    std::vector<fs::path> stale;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kCopyPrefix, 0) != 0) continue;
+        const char* first = name.c_str() + std::char_traits<char>::length(kCopyPrefix);
+        const char* last = name.c_str() + name.size();
+        int processId = 0;
+        const auto [end, error] = std::from_chars(first, last, processId);
+        if (error != std::errc() || end == last || *end != '-') continue; // not one of ours
+        if (!IsProcessAlive(processId)) stale.push_back(it->path());
+    }
+    for (const fs::path& path : stale) fs::remove_all(path, ec);
+}
 
 bool PackCopy(const fs::path& source, const fs::path& copy) {
     std::error_code ec;
@@ -96,58 +139,124 @@ bool PackCopy(const fs::path& source, const fs::path& copy) {
     return true;
 }
 
-int Run(const std::string& script) {
-    CBareHost host;
+// The share and play variables of "System/Data.def", as the engine reads
+// them when its first stage is made.
+void LoadDeclarations() {
+    const CPath path("System\\Data.def");
+    if (ExistsInArchive(path)) LoadPersistentDeclarations(GetPersistentDeclarations(), path);
+    GetShareVariables().Reset();
+}
+
+// Where the script stood when a fault ended it, or nothing.
+std::string DescribePosition(CScriptHostBase& host) {
+    const CExecFrame* frame = host.GetExecutionStack().GetCurrent();
+    if (!frame) return std::string();
+    return frame->GetProgram().GetText() + " " + frame->GetMethod();
+}
+
+int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes) {
     std::string path = script;
     for (char& c : path) {
         if (c == '/') c = '\\';
     }
+    LoadDeclarations();
     host.SetScriptPath(CPath(path));
     // A file without "Main" (a library that others include) only compiles.
     host.LoadProgram(CPath(path));
     CScriptProgram* program = host.GetProgramTable().Find(CPath(path));
     if (!program || !program->GlobalClass().FindMethod("Main")) return 0;
     host.StartMethod(CCommand("Main"));
-    for (int64_t frame = 0; frame < kMaxFrames; ++frame) {
+    const int64_t frames = limitMinutes * 60 * 1000 / kFrameMs;
+    for (int64_t frame = 0; frame < frames; ++frame) {
         host.Update(frame == 0 ? 0 : kFrameMs);
         if (host.IsStopped() && !host.GetThreadList().AnyPending()) return 0;
         if (IsQuitRequested()) return 0;
     }
-    std::fprintf(stderr, "the script did not end within an hour of script time\n");
+    std::fprintf(stderr,
+                 "stopped: the script was still running after %lld min of script time "
+                 "(--time-limit MINUTES allows more)\n",
+                 static_cast<long long>(limitMinutes));
     return 2;
 }
+
+// Runs the script and reports how it ended. Faults that would have reached
+// the program's own last handlers show the box those handlers show.
+int RunReporting(const std::string& script, int64_t limitMinutes) {
+    CBareHost host;
+    try {
+        return Run(host, script, limitMinutes);
+    } catch (const CAssertFailed& failure) {
+        std::printf("%s\n", failure.what());
+        return 1;
+    } catch (const CException_Abort&) {
+        return 2; // the box is printed already
+    } catch (const CException& failure) {
+        std::string name;
+        failure.GetName(name);
+        std::string text = name.empty() ? std::string("script fault") : name;
+        if (!failure.GetMessage().empty()) text += ": " + failure.GetMessage();
+        const std::string position = DescribePosition(host);
+        if (!position.empty()) text += " (in " + position + ")";
+        ShowStopBox("予期せぬエラー", text);
+        return 2;
+    } catch (const std::bad_alloc&) {
+        ShowStopBox("メモリエラー", "メモリの確保に失敗しました。");
+        return 2;
+    } catch (const std::exception& failure) {
+        ShowStopBox("予期せぬエラー", failure.what());
+        return 2;
+    }
+}
+
+void PrintUsage() { std::fprintf(stderr, "usage: quenmarch-script [--time-limit MINUTES] FOLDER SCRIPT\n"); }
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quenmarch-script FOLDER SCRIPT\n");
+    int64_t limitMinutes = kDefaultLimitMinutes;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 4 && arguments[0] == "--time-limit") {
+        const std::string& value = arguments[1];
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limitMinutes);
+        if (error != std::errc() || end != value.data() + value.size() || limitMinutes < 1 ||
+            limitMinutes > kMaxLimitMinutes) {
+            std::fprintf(stderr, "--time-limit takes whole minutes from 1 to %lld\n",
+                         static_cast<long long>(kMaxLimitMinutes));
+            return 3;
+        }
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.size() != 2) {
+        PrintUsage();
         return 3;
     }
     SetHeadless(true);
     std::error_code ec;
-    const fs::path folder = fs::absolute(argv[1], ec);
+    const fs::path folder = fs::absolute(arguments[0], ec);
     if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", argv[1]);
+        std::fprintf(stderr, "not a folder: %s\n", arguments[0].c_str());
         return 3;
     }
-    CTempCopy copy;
-    if (!PackCopy(folder, copy.Path())) return 3;
-    SetBaseFolder(NativeTextToEngine(copy.Path().string()) + "\\");
-    SetMessageBoxResponder([](const CMessageBoxRequest& request) {
-        std::printf("%s\n%s\n", Cp932ToUtf8(request.caption).c_str(), Cp932ToUtf8(request.text).c_str());
-        std::fflush(stdout);
-        return static_cast<int>(kAnswerNo);
-    });
-
-    InstallScriptCompiler();
-    CPrintingSink sink;
-    SetDiagnosticSink(&sink);
+    RemoveStaleCopies();
     try {
-        return Run(argv[2]);
-    } catch (const CAssertFailed& failure) {
-        std::printf("%s\n", failure.what());
-        return 1;
-    } catch (const CException&) {
+        CTempCopy copy;
+        if (!PackCopy(folder, copy.Path())) {
+            std::fprintf(stderr, "cannot copy %s to a temporary folder\n", arguments[0].c_str());
+            return 3;
+        }
+        SetBaseFolder(NativeTextToEngine(copy.Path().string()) + "\\");
+        // Headless boxes are printed on standard error; questions (the
+        // diagnosis tool, the reset offers) are declined.
+        SetMessageBoxResponder([](const CMessageBoxRequest& request) {
+            const bool question =
+                request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
+            return static_cast<int>(question ? kAnswerNo : kAnswerOk);
+        });
+        InstallScriptCompiler();
+        CPrintingSink sink;
+        SetDiagnosticSink(&sink);
+        return RunReporting(arguments[1], limitMinutes);
+    } catch (const std::bad_alloc&) {
+        ShowStopBox("メモリエラー", "メモリの確保に失敗しました。");
         return 2;
     }
 }

@@ -104,10 +104,16 @@ bool IsRunLength(const CBmpLayout& layout) {
            (layout.compression == kCompressionRle4 && layout.bitCount == 4);
 }
 
-// A run-length picture leaves what it skips black; one pixel per this many
-// pixels must be paid for by a byte of data, so that a short file cannot
-// claim a vast picture.
-constexpr size_t kMaxRunLengthPixelsPerByte = 2048;
+// A run-length picture leaves what it skips black, and its escapes can skip
+// the rest of a row, 255 rows at a time or the rest of the picture for two
+// or four bytes, so the data alone put no bound on its size. What bounds it
+// is what a run can paint: two bytes make at most 255 pixels, 127.5 a byte.
+// Encoders write every pixel of a picture as runs; a picture larger than
+// kRunLengthFreePixels (16 MB decoded) may claim twice that, 255 pixels for
+// every byte of its data, leaving room for the skips of sparse pictures. A
+// short file so cannot make a vast picture.
+constexpr size_t kMaxRunLengthPixelsPerByte = 255;
+constexpr size_t kRunLengthFreePixels = size_t{1} << 22;
 
 // Whether the pixel data are of a kind decoded here and all inside the file;
 // checked before any picture is made.
@@ -116,6 +122,7 @@ int CheckPixelData(size_t size, const CBmpLayout& layout) {
     if (IsRunLength(layout)) {
         if (layout.dataOffset >= size) return kMissingData;
         const size_t pixels = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
+        if (pixels <= kRunLengthFreePixels) return 0;
         return pixels / kMaxRunLengthPixelsPerByte <= size - layout.dataOffset ? 0 : kMissingData;
     }
     if (layout.compression != kCompressionNone && !(HasBitFields(layout) && (bits == 16 || bits == 32)))

@@ -3,97 +3,9 @@
 #include "platform/PlatformVideo.h"
 
 #include <cmath>
-#include <vector>
 
-namespace {
-int RoundToInt(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
-// The samples of one axis, one entry per destination pixel first..last−1:
-// the first source index, the second (the first again when the weight is
-// 0, so that nothing past the picture is ever read) and the weight of the
-// second out of 256.
-struct CAxisSamples {
-    std::vector<int32_t> first, second;
-    std::vector<uint32_t> weight;
-};
-
-// 16.16 positions step from the rectangle's first pixel `start`, whatever
-// part is asked for, so that areas scaled separately meet without a seam.
-// `smooth` moves the position by half a source pixel so that it names the
-// left or upper sample of the pair; positions outside the source clamp to
-// its edge with weight 0.
-void BuildSamples(CAxisSamples& samples, int first, int last, int start, double origin, double scale, int sourceSize,
-                  bool smooth) {
-    const size_t count = static_cast<size_t>(last - first);
-    samples.first.resize(count);
-    samples.second.resize(count);
-    samples.weight.resize(count);
-    const int64_t step = std::llround(scale * 65536.0);
-    const int64_t base = std::llround(((start + 0.5 - origin) * scale - (smooth ? 0.5 : 0.0)) * 65536.0);
-    for (int i = first; i < last; ++i) {
-        const int64_t position = base + (i - start) * step;
-        int64_t index = position >> 16;
-        uint32_t weight = smooth ? static_cast<uint32_t>((position >> 8) & 255) : 0;
-        if (index < 0) index = 0, weight = 0;
-        if (index >= sourceSize - 1) {
-            if (index > sourceSize - 1) index = sourceSize - 1;
-            weight = 0;
-        }
-        const size_t k = static_cast<size_t>(i - first);
-        samples.first[k] = static_cast<int32_t>(index);
-        samples.second[k] = static_cast<int32_t>(weight != 0 ? index + 1 : index);
-        samples.weight[k] = weight;
-    }
-}
-
-// (a × (256 − f) + b × f) >> 8 on each byte, two bytes at a time.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t g = 256 - f;
-    const uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-    return rb | ag;
-}
-} // namespace
-
-void CPlainFrameScaler::NearestRowPlain(uint32_t* out, const uint32_t* row, const int32_t* first, int count) {
-    for (int i = 0; i < count; ++i) out[i] = row[first[i]];
-}
-
-void CPlainFrameScaler::SmoothRowPlain(uint32_t* out, const uint32_t* upper, const uint32_t* lower,
-                                       const CFrameColumns& columns, int count, uint32_t fy) {
-    for (int i = 0; i < count; ++i) {
-        const int32_t c = columns.first[i], d = columns.second[i];
-        const uint32_t fx = columns.weight[i];
-        out[i] = Lerp(Lerp(upper[c], upper[d], fx), Lerp(lower[c], lower[d], fx), fy);
-    }
-}
-
-void CPlainFrameScaler::Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
-                              const CFrameRect& clip, bool smooth) const {
-    if (!dest.HasPixels() || !source.HasPixels() || !(right > left) || !(bottom > top)) return;
-    const CFrameRect rect{RoundToInt(left), RoundToInt(top), RoundToInt(right), RoundToInt(bottom)};
-    const CFrameRect area = rect.Intersect(clip)
-                                .Intersect({0, 0, dest.GetWidth(), dest.GetHeight()});
-    if (area.IsEmpty()) return;
-    CAxisSamples columns, rows;
-    BuildSamples(columns, area.left, area.right, rect.left, left, source.GetWidth() / (right - left), source.GetWidth(), smooth);
-    BuildSamples(rows, area.top, area.bottom, rect.top, top, source.GetHeight() / (bottom - top), source.GetHeight(), smooth);
-    const CFrameColumns view{columns.first.data(), columns.second.data(), columns.weight.data()};
-    const int width = area.Width();
-    for (int j = 0; j < area.Height(); ++j) {
-        uint32_t* out = dest.GetRow(area.top + j) + area.left;
-        const uint32_t* upper = source.GetRow(rows.first[static_cast<size_t>(j)]);
-        if (!smooth) {
-            NearestRow(out, upper, view.first, width);
-            continue;
-        }
-        const uint32_t* lower = source.GetRow(rows.second[static_cast<size_t>(j)]);
-        SmoothRow(out, upper, lower, view, width, rows.weight[static_cast<size_t>(j)]);
-    }
-}
-
-CFramePresenter::CFramePresenter(CPlatformVideo& video, const CFrameScaler* scaler)
-    : m_video(video), m_scaler(scaler != nullptr ? scaler : &m_plainScaler) {}
+CFramePresenter::CFramePresenter(CPlatformVideo& video, const CFrameScaler& scaler)
+    : m_video(video), m_scaler(scaler) {}
 
 CFramePresenter::~CFramePresenter() = default;
 
@@ -153,12 +65,12 @@ void CFramePresenter::PresentScaled(const CFrameRect* clip, const CImage& frame)
     } else if (m_layout == ScreenLayout::kLetterbox) {
         const CFrameRect& box = m_letterbox;
         const CFrameRect target = clipped(box);
-        m_scaler->Scale(*m_scale, box.left, box.top, box.right, box.bottom, frame, target, m_smooth);
+        m_scaler.Scale(*m_scale, box.left, box.top, box.right, box.bottom, frame, target, m_smooth);
         const CFrameRect r = clipped({0, -m, m_clientWidth, m_clientHeight - m});
         if (!r.IsEmpty()) Copy(*m_scale, r.left, r.top + m, r.left, r.top, r.Width(), r.Height());
     } else if (m_scale) {
         const int sw = m_scale->GetWidth(), sh = m_scale->GetHeight();
-        m_scaler->Scale(*m_scale, 0, 0, sw, sh, frame, clipped({0, 0, sw, sh}), m_smooth);
+        m_scaler.Scale(*m_scale, 0, 0, sw, sh, frame, clipped({0, 0, sw, sh}), m_smooth);
         const CFrameRect r = clipped({0, 0, sw, sh});
         if (!r.IsEmpty()) Copy(*m_scale, r.left, r.top, r.left, r.top, r.Width(), r.Height());
     } else {
@@ -176,12 +88,12 @@ void CFramePresenter::PresentRects(int x, int y, int width, int height, const CI
     } else if (m_layout == ScreenLayout::kLetterbox) {
         const CFrameRect& box = m_letterbox;
         const CFrameRect t = AffectedArea(x, y, width, height, box.Width() / fw, box.Height() / fh, box.left, box.top);
-        m_scaler->Scale(*m_scale, box.left, box.top, box.right, box.bottom, frame, t, m_smooth);
+        m_scaler.Scale(*m_scale, box.left, box.top, box.right, box.bottom, frame, t, m_smooth);
         Copy(*m_scale, t.left, t.top, t.left, t.top - m, t.Width(), t.Height());
     } else if (m_scale) {
         const int sw = m_scale->GetWidth(), sh = m_scale->GetHeight();
         const CFrameRect t = AffectedArea(x, y, width, height, sw / fw, sh / fh, 0, 0);
-        m_scaler->Scale(*m_scale, 0, 0, sw, sh, frame, t, m_smooth);
+        m_scaler.Scale(*m_scale, 0, 0, sw, sh, frame, t, m_smooth);
         Copy(*m_scale, t.left, t.top, t.left, t.top, t.Width(), t.Height());
     } else {
         Copy(frame, sourceX, sourceY, x, y, width, height);

@@ -20,53 +20,16 @@ struct CFrameRect {
 };
 
 // Scales a whole picture into a rectangle of another, touching only the
-// destination pixels inside `clip`. CFramePresenter has a plain one of its
-// own; the pixel engine's CPixelFrameScaler gives the same pixels faster.
+// destination pixels inside `clip`: nearest sampling, or bilinear when
+// `smooth`. The pixel engine provides the one implementation
+// (CPixelFrameScaler, through its scaled copy loops); pictures sit below the
+// pixel engine, so the presenter reaches it through this interface.
 class CFrameScaler {
 public:
     virtual ~CFrameScaler() = default;
     // `left`..`bottom`: the destination rectangle in pixels (fractions allowed).
     virtual void Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
                        const CFrameRect& clip, bool smooth) const = 0;
-};
-
-// The source columns of a scaling, one entry per destination column: the
-// first sample, the second (the first again when the weight is 0) and the
-// weight of the second out of 256 (always 0 for nearest sampling).
-struct CFrameColumns {
-    const int32_t* first;
-    const int32_t* second;
-    const uint32_t* weight;
-};
-
-// The plain scaler: nearest sampling, or bilinear with weights out of 256.
-// Destination pixel (i, j) samples the source at the pixel centre mapped
-// back: u = (i + 0.5 − left) × sourceWidth / (right − left), in 16.16.
-// Each mix is (a × (256 − f) + b × f) >> 8 per byte: first along the row on
-// the upper and lower source rows, then between the two results.
-//
-// The sampling is decided here once; a faster scaler replaces only the two
-// row operations, which must give the same pixels.
-class CPlainFrameScaler : public CFrameScaler {
-public:
-    void Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
-               const CFrameRect& clip, bool smooth) const final;
-
-    // out[i] = row[first[i]].
-    static void NearestRowPlain(uint32_t* out, const uint32_t* row, const int32_t* first, int count);
-    // out[i] = mix(mix(upper[first[i]], upper[second[i]], weight[i]),
-    //              mix(lower[first[i]], lower[second[i]], weight[i]), fy).
-    static void SmoothRowPlain(uint32_t* out, const uint32_t* upper, const uint32_t* lower,
-                               const CFrameColumns& columns, int count, uint32_t fy);
-
-protected:
-    virtual void NearestRow(uint32_t* out, const uint32_t* row, const int32_t* first, int count) const {
-        NearestRowPlain(out, row, first, count);
-    }
-    virtual void SmoothRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, const CFrameColumns& columns,
-                           int count, uint32_t fy) const {
-        SmoothRowPlain(out, upper, lower, columns, count, fy);
-    }
 };
 
 // How the window shows the frame.
@@ -82,7 +45,7 @@ enum class ScreenLayout {
 // that its edges match the neighbouring areas.
 class CFramePresenter {
 public:
-    explicit CFramePresenter(CPlatformVideo& video, const CFrameScaler* scaler = nullptr);
+    CFramePresenter(CPlatformVideo& video, const CFrameScaler& scaler);
     ~CFramePresenter();
     CFramePresenter(const CFramePresenter&) = delete;
     CFramePresenter& operator=(const CFramePresenter&) = delete;
@@ -117,8 +80,7 @@ private:
     CFrameRect AffectedArea(int x, int y, int width, int height, double kx, double ky, int offsetX, int offsetY) const;
 
     CPlatformVideo& m_video;
-    CPlainFrameScaler m_plainScaler;
-    const CFrameScaler* m_scaler;
+    const CFrameScaler& m_scaler;
     ScreenLayout m_layout = ScreenLayout::kWindow;
     int m_clientWidth = 0;
     int m_clientHeight = 0;

@@ -22,9 +22,15 @@ class CPath;
 //        colour depth, 103 grey but not 8 bits, 104 pixel data missing,
 //        200 run-length encoded or unknown type
 //   PNG  1 no data, 2/3 library structures not made, 4 the library reported an
-//        error (damaged data), 5 not a PNG signature, 6 pixels not transferred
-//   JPEG 1 no data, 2 the library reported an error (a cut file still decodes:
-//        its end marker is supplied)
+//        error (damaged data) or the picture is far larger than its compressed
+//        data could plausibly hold, 5 not a PNG signature, 6 pixels not
+//        transferred
+//   JPEG 1 no data, 2 the library reported an error (an empty file among
+//        them; a cut file still decodes: its end marker is supplied), or the
+//        header claims more pixels than the file could hold
+// Every reader bounds the work a file can cause before doing it: the pixels
+// a file may claim are limited by its length in proportion to what its
+// encoding can pack into a byte at most.
 // A width or height the picture type refuses (0 or less, beyond its limits)
 // counts as "picture not made" rather than reaching Create's fatal check.
 // Alpha: 32-bit TGA and PNG with alpha carry it (alpha significant); PNG

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <vector>
@@ -15,10 +16,21 @@
 // functions that call setjmp hold only trivially destructible locals.
 
 namespace {
-// Even a picture of one flat colour costs a few bits per 8 × 8 block, so a
-// file claiming more pixels than this per byte is damaged or hostile; it is
-// refused before its picture is made.
+// Every 8 × 8 block costs at least one bit of its first DC scan (a one-bit
+// code for "no change"), so a greyscale file holds at most 512 pixels per
+// byte and a colour one fewer. A file claiming more than this many per byte
+// is damaged or hostile; it is refused right after its header, before the
+// library reads a single scan.
 constexpr size_t kMaxPixelsPerByte = 4096;
+// Real progressive files have about ten scans. Each scan is a pass over the
+// whole coefficient buffer, so a file of many tiny scans would cost time out
+// of all proportion to its size.
+constexpr int kMaxScans = 256;
+// What the library may hold beyond the picture: coefficients of a
+// progressive file (two bytes a sample, four samples a pixel at most) plus
+// a margin for its row buffers and tables.
+constexpr size_t kLibraryBytesPerPixel = 8;
+constexpr size_t kLibraryMarginBytes = size_t{16} << 20;
 
 struct CJpegError {
     jpeg_error_mgr manager;
@@ -40,12 +52,19 @@ void InitError(CJpegError& error) {
     error.manager.emit_message = IgnoreWarnings;
 }
 
+// Stops decoding once the file has started more scans than kMaxScans.
+void LimitScans(j_common_ptr info) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number > kMaxScans) std::longjmp(reinterpret_cast<CJpegError*>(info->err)->jump, 1);
+}
+
 // Owns the decompressor for the life of one call.
 class CJpegDecompressor {
 public:
     CJpegDecompressor() {
         InitError(m_error);
         m_info.err = &m_error.manager;
+        m_progress.progress_monitor = LimitScans;
     }
     ~CJpegDecompressor() {
         if (m_created) jpeg_destroy_decompress(&m_info);
@@ -55,6 +74,7 @@ public:
 
     jpeg_decompress_struct m_info{};
     CJpegError m_error{};
+    jpeg_progress_mgr m_progress{};
     bool m_created = false;
 };
 
@@ -75,8 +95,20 @@ bool IsCmyk(const jpeg_decompress_struct& info) {
     return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 }
 
+// Whether the header's size is one a picture can have and the file is big
+// enough to hold it; nothing has been decoded yet.
+bool IsPlausibleSize(const jpeg_decompress_struct& info, size_t size) {
+    const int width = static_cast<int>(std::min<JDIMENSION>(info.image_width, CImage::kMaxSide + 1));
+    const int height = static_cast<int>(std::min<JDIMENSION>(info.image_height, CImage::kMaxSide + 1));
+    return CImage::IsValidSize(width, height) &&
+           static_cast<size_t>(width) * static_cast<size_t>(height) / kMaxPixelsPerByte <= size;
+}
+
 int Start(CJpegDecompressor& d) {
     if (setjmp(d.m_error.jump)) return 2;
+    const size_t pixels = static_cast<size_t>(d.m_info.image_width) * d.m_info.image_height;
+    d.m_info.mem->max_memory_to_use = static_cast<long>(pixels * kLibraryBytesPerPixel + kLibraryMarginBytes);
+    d.m_info.progress = &d.m_progress;
     d.m_info.out_color_space = IsCmyk(d.m_info) ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&d.m_info);
     if (d.m_info.output_components != 4) std::longjmp(d.m_error.jump, 1);
@@ -158,18 +190,17 @@ int Compress(CJpegCompressor& c, const CImage& picture, int quality) {
 
 int ReadJpeg(const uint8_t* data, size_t size, CImage& picture) {
     picture.Free();
-    if (data == nullptr) return 1;
+    // An empty file is data the library refuses (2), not missing data.
+    if (data == nullptr && size != 0) return 1;
     CJpegDecompressor d;
     if (const int result = ReadHeader(d, data, size)) return result;
+    if (!IsPlausibleSize(d.m_info, size)) return 2;
     if (const int result = Start(d)) return result;
     const int width = static_cast<int>(d.m_info.output_width);
     const int height = static_cast<int>(d.m_info.output_height);
     CImage decoded;
     decoded.SetUseDibSection(picture.UsesDibSection());
-    if (!CImage::IsValidSize(width, height) ||
-        static_cast<size_t>(width) * static_cast<size_t>(height) / kMaxPixelsPerByte > size ||
-        decoded.CreateForOverwrite(width, height) != 0)
-        return 2;
+    if (!CImage::IsValidSize(width, height) || decoded.CreateForOverwrite(width, height) != 0) return 2;
     std::vector<uint8_t> cmykRow;
     if (IsCmyk(d.m_info)) cmykRow.resize(static_cast<size_t>(width) * 4);
     if (const int result = ReadLines(d, decoded, cmykRow.empty() ? nullptr : cmykRow.data())) return result;
@@ -178,7 +209,7 @@ int ReadJpeg(const uint8_t* data, size_t size, CImage& picture) {
 }
 
 int ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
-    if (data == nullptr) return 1;
+    if (data == nullptr && size != 0) return 1;
     CJpegDecompressor d;
     if (const int result = ReadHeader(d, data, size)) return result;
     width = static_cast<int>(d.m_info.image_width);

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,17 @@ namespace {
 constexpr size_t kSignatureBytes = 4;
 // The filler written after the colour bytes of pictures without alpha.
 constexpr png_uint_32 kFillerValue = 8;
+// Deflate packs at most about 1032 bytes into one, so an 8192 × 8192 grey
+// picture fits in 65 KB. Real pictures of that size are nowhere near so
+// uniform: a picture of more than kFreePixels (16 MB decoded) must bring at
+// least one byte of compressed data for every kMaxPixelsPerByte pixels, which
+// refuses such files before a byte of the picture is allocated.
+constexpr size_t kFreePixels = size_t{1} << 22;
+constexpr size_t kMaxPixelsPerByte = 256;
+// No chunk the reader keeps (the palette and its transparency) is anywhere
+// near this long.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+constexpr png_uint_32 kMaxKeptChunks = 64;
 
 struct CMemoryInput {
     const uint8_t* data;
@@ -52,11 +64,30 @@ private:
     png_infop m_info = nullptr;
 };
 
+// The bytes of compressed pixel data: the lengths of the IDAT chunks, read
+// from the chunk headers in memory (a damaged chain ends the count).
+size_t CompressedBytes(const uint8_t* data, size_t size) {
+    size_t total = 0;
+    for (size_t p = 8; p <= size && size - p >= 12;) {
+        const size_t length = size_t{data[p]} << 24 | size_t{data[p + 1]} << 16 | size_t{data[p + 2]} << 8 | data[p + 3];
+        if (std::memcmp(data + p + 4, "IDAT", 4) == 0) total += std::min(length, size - p - 12);
+        if (std::memcmp(data + p + 4, "IEND", 4) == 0 || length > size - p - 12) break;
+        p += length + 12;
+    }
+    return total;
+}
+
 // Signature check and header; 0, 4 (library error) or 5 (not a PNG).
 int ReadHeader(png_structp png, png_infop info, CMemoryInput& input) {
     if (setjmp(png_jmpbuf(png))) return 4;
     png_set_read_fn(png, &input, ReadFromMemory);
     png_set_user_limits(png, CImage::kMaxSide, CImage::kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxKeptChunks);
+    // Every chunk but the header, palette, transparency, data and end is
+    // skipped unread: texts, profiles and the like are never used, and a
+    // file could declare gigabytes of them.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (input.size < kSignatureBytes || png_sig_cmp(input.data, 0, kSignatureBytes) != 0) return 5;
     input.position = kSignatureBytes;
     png_set_sig_bytes(png, kSignatureBytes);
@@ -116,13 +147,14 @@ int Decode(const uint8_t* data, size_t size, CImage* picture, int* width, int* h
         return 0;
     }
 
+    if (!CImage::IsValidSize(static_cast<int>(w), static_cast<int>(h))) return 6;
+    const size_t pixels = size_t{w} * h;
+    if (pixels > kFreePixels && pixels / kMaxPixelsPerByte > CompressedBytes(data, size)) return 4;
     bool alpha = false;
     if (const int result = SetTransforms(handle.Png(), handle.Info(), alpha)) return result;
     CImage decoded;
     decoded.SetUseDibSection(picture->UsesDibSection());
-    if (!CImage::IsValidSize(static_cast<int>(w), static_cast<int>(h)) ||
-        decoded.CreateForOverwrite(static_cast<int>(w), static_cast<int>(h)) != 0)
-        return 6;
+    if (decoded.CreateForOverwrite(static_cast<int>(w), static_cast<int>(h)) != 0) return 6;
     std::vector<png_bytep> rows(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(decoded.GetRow(static_cast<int>(y)));
     if (const int result = ReadRows(handle.Png(), rows.data())) return result;

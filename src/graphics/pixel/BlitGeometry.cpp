@@ -36,23 +36,33 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
                const PixelSurface& dest, const PixelSurface& source, const IntRect* clip) {
     ScaledBlit b;
     if (!SetupScaledBlit(destRect, sourceRect, dest, source, clip, b)) return;
+    // Every row samples the same columns: find them once.
+    const int32_t width = b.dest.Width();
+    std::vector<int32_t> columns(static_cast<size_t>(width));
+    int64_t col = b.source.left;
+    int32_t frac = b.startX;
+    for (int32_t i = 0; i < width; ++i) {
+        columns[size_t(i)] = Clamp(col, source.width - 1);
+        frac += b.stepX;
+        col += frac >> 16;
+        frac &= 0xFFFF;
+    }
+    // A plain copy takes the samples straight into the destination, unless
+    // it would overwrite source pixels still to be sampled.
+    const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);
     uint32_t samples[kGatherChunk];
     int32_t y = b.startY;
     for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
         const uint32_t* src = source.Row(Clamp(y >> 16, source.height - 1));
-        uint32_t* dst = dest.Row(r);
-        int64_t col = b.source.left;
-        int32_t frac = b.startX;
-        for (int32_t x = b.dest.left; x < b.dest.right;) {
-            const int32_t n = std::min(kGatherChunk, b.dest.right - x);
-            for (int32_t i = 0; i < n; ++i) {
-                samples[i] = src[Clamp(col, source.width - 1)];
-                frac += b.stepX;
-                col += frac >> 16;
-                frac &= 0xFFFF;
-            }
+        uint32_t* dst = dest.Row(r) + b.dest.left;
+        if (direct) {
+            for (int32_t i = 0; i < width; ++i) dst[i] = src[columns[size_t(i)]];
+            continue;
+        }
+        for (int32_t x = 0; x < width; x += kGatherChunk) {
+            const int32_t n = std::min(kGatherChunk, width - x);
+            for (int32_t i = 0; i < n; ++i) samples[i] = src[columns[size_t(x + i)]];
             row(dst + x, samples, n, weight);
-            x += n;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "graphics/pixel/CBlendOp.h"
 #include "graphics/pixel/CAlphaSource.h"
+#include "graphics/pixel/MixRows.h"
 #include "graphics/pixel/PixelMath.h"
 #include "graphics/pixel/PixelTypes.h"
 
@@ -42,10 +43,23 @@ const std::vector<uint8_t>& SoftLightTable() {
 
 uint32_t DissolveEntry(const uint32_t* dest) { return DissolveTable()[reinterpret_cast<uintptr_t>(dest) & 0xFFFF]; }
 
-int32_t SoftLightLookup(int32_t d, int32_t s) {
-    const int32_t j = s >= 128 ? 32640 / s : 2 * (255 - s);
-    return SoftLightTable()[size_t(d) * 512 + size_t(j)];
+// The SoftLight result for every pair, at s * 256 + d: the row of the
+// table above that the source's exponent picks, found once instead of by a
+// division per channel. Padded for the vector lookups.
+const std::array<uint8_t, 65536 + kTablePadding>& SoftLightPairs() {
+    static const std::array<uint8_t, 65536 + kTablePadding> pairs = [] {
+        std::array<uint8_t, 65536 + kTablePadding> p{};
+        const std::vector<uint8_t>& t = SoftLightTable();
+        for (size_t s = 0; s < 256; ++s) {
+            const size_t j = s >= 128 ? 32640 / s : 2 * (255 - s);
+            for (size_t d = 0; d < 256; ++d) p[s * 256 + d] = t[d * 512 + j];
+        }
+        return p;
+    }();
+    return pairs;
 }
+
+int32_t SoftLightLookup(int32_t d, int32_t s) { return SoftLightPairs()[size_t(s) * 256 + size_t(d)]; }
 
 int32_t Vivid(int32_t d, int32_t s) {
     if (s >= 128) return d < 510 - 2 * s ? d * 255 / (510 - 2 * s) : 255;
@@ -200,7 +214,35 @@ void CChannelBlendOp<F>::BlendOpaque(uint32_t* dest, const uint32_t* source) con
                    [&](int sh) { return uint32_t(F::Opaque(int32_t(Channel(d, sh)), int32_t(Channel(s, sh)))); });
 }
 
-CBlendOpSoftLight::CBlendOpSoftLight() { SoftLightTable(); }
+// The same protocol as the base, with the mode's formulas called directly.
+template <class F>
+void CChannelBlendOp<F>::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    if (alpha.GetKind() == CAlphaSource::Kind::Fixed) {
+        for (int32_t i = 0; i < n; ++i) CChannelBlendOp<F>::BlendOpaque(dest + i, source + i);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = alpha.Weight(dest + i, source + i);
+        if (w == 255) CChannelBlendOp<F>::BlendOpaque(dest + i, source + i);
+        else if (w != 0) CChannelBlendOp<F>::BlendAlpha(dest + i, source + i, w);
+    }
+}
+
+void CBlendOp::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    for (int32_t i = 0; i < n; ++i) ApplyOp(*this, alpha.Weight(dest + i, source + i), source + i, dest + i);
+}
+
+CBlendOpSoftLight::CBlendOpSoftLight() { SoftLightPairs(); }
+
+void CBlendOpSoftLight::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    // A source that is the destination shifted must be read pixel after
+    // pixel as the destination changes; the table rows read ahead.
+    const bool shifted = source != dest && source < dest + n && dest < source + n;
+    if (alpha.GetKind() == CAlphaSource::Kind::Fixed && !shifted)
+        ChooseTableMix()(dest, source, n, SoftLightPairs().data());
+    else
+        CChannelBlendOp<blend::SoftLight>::BlendRow(dest, source, n, alpha);
+}
 
 CBlendOpDissolve::CBlendOpDissolve() { DissolveTable(); }
 
@@ -450,7 +492,9 @@ void HsvToRgb(int32_t h, int32_t s, int32_t v, int32_t& r, int32_t& g, int32_t& 
         r = g = b = v;
         return;
     }
-    const int32_t hh = 6 * h, f = hh & 255;
+    // A hue outside 0..255 is taken as the nearest one inside, so that every
+    // input names one of the six sectors.
+    const int32_t hh = 6 * std::clamp(h, 0, 255), f = hh & 255;
     const int32_t p = ((255 - s) * v) >> 8;
     const int32_t q = ((255 - ((f * s) >> 8)) * v) >> 8;
     const int32_t t = ((255 - (((255 - f) * s) >> 8)) * v) >> 8;
@@ -460,8 +504,7 @@ void HsvToRgb(int32_t h, int32_t s, int32_t v, int32_t& r, int32_t& g, int32_t& 
     case 2: r = p, g = v, b = t; break;
     case 3: r = p, g = q, b = v; break;
     case 4: r = t, g = p, b = v; break;
-    case 5: r = v, g = p, b = q; break;
-    default: break;
+    default: r = v, g = p, b = q; break; // sector 5
     }
 }
 

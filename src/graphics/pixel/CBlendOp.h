@@ -14,8 +14,15 @@ class CBlendOp {
 public:
     virtual ~CBlendOp() = default;
     virtual int IsDissolve() const { return 0; }
+    // Whether BlendOpaque sets the destination's colour bytes to the
+    // source's and keeps its alpha, whatever the destination held: loops
+    // may then write the colour themselves.
+    virtual bool ReplacesColourWhenOpaque() const { return false; }
     virtual void BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const = 0;
     virtual void BlendOpaque(uint32_t* dest, const uint32_t* source) const = 0;
+    // n pixels side by side, each exactly as ApplyOp with the weight `alpha`
+    // gives for its pair; operators with a faster row override it.
+    virtual void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const;
 };
 
 inline void ApplyOp(const CBlendOp& op, uint32_t weight, const uint32_t* source, uint32_t* dest) {
@@ -48,6 +55,7 @@ class CChannelBlendOp : public CBlendOp {
 public:
     void BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const override;
     void BlendOpaque(uint32_t* dest, const uint32_t* source) const override;
+    void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
 };
 
 namespace blend {
@@ -57,7 +65,10 @@ struct LinearDodge; struct Burn; struct Burn5; struct LinearBurn; struct Darken;
 struct Difference; struct Difference5; struct Exclusion; struct PreMulti;
 } // namespace blend
 
-class CBlendOpNormal : public CChannelBlendOp<blend::Normal> {};
+class CBlendOpNormal : public CChannelBlendOp<blend::Normal> {
+public:
+    bool ReplacesColourWhenOpaque() const override { return true; }
+};
 class CBlendOpAdd : public CChannelBlendOp<blend::Add> {};
 class CBlendOpSub : public CChannelBlendOp<blend::Sub> {};
 class CBlendOpMultiply : public CChannelBlendOp<blend::Multiply> {};
@@ -66,6 +77,7 @@ class CBlendOpOverlay : public CChannelBlendOp<blend::Overlay> {};
 class CBlendOpSoftLight : public CChannelBlendOp<blend::SoftLight> {
 public:
     CBlendOpSoftLight();
+    void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
 };
 class CBlendOpHardLight : public CChannelBlendOp<blend::HardLight> {};
 class CBlendOpVividLight : public CChannelBlendOp<blend::VividLight> {};
@@ -207,7 +219,7 @@ HueChromaLuma GetHueChromaLuma(int32_t r, int32_t g, int32_t b);
 int32_t HueRamp(int32_t position);
 void SetHueChromaLuma(int32_t hue, int32_t chroma, int32_t luma, int32_t& r, int32_t& g, int32_t& b);
 void RgbToHsv(int32_t r, int32_t g, int32_t b, int32_t& h, int32_t& s, int32_t& v);
-// Leaves r, g, b unwritten for a hue of 256 or more.
+// A hue outside 0..255 counts as the nearest one inside.
 void HsvToRgb(int32_t h, int32_t s, int32_t v, int32_t& r, int32_t& g, int32_t& b);
 
 // The process-wide tables (built on first use of their operators).

@@ -1,13 +1,12 @@
 #pragma once
 #include "graphics/image/CFramePresenter.h"
 
-// The frame presenter's scaler on the pixel engine's instruction sets: the
-// same sampling and arithmetic as CPlainFrameScaler (which decides the
-// samples), with the row operations on SSE2 or AVX2 where the processor has
-// them and the engine's instruction-set switch allows.
-class CPixelFrameScaler : public CPlainFrameScaler {
-protected:
-    void NearestRow(uint32_t* out, const uint32_t* row, const int32_t* first, int count) const override;
-    void SmoothRow(uint32_t* out, const uint32_t* upper, const uint32_t* lower, const CFrameColumns& columns,
-                   int count, uint32_t fy) const override;
+// The frame presenter's scaling through the pixel engine's own scaled copy
+// loops: BlitCopyScaled for nearest sampling, BlitScaledSmooth for bilinear,
+// each with the destination rectangle as doubles, the whole source and the
+// clip rectangle. They run on the vector level the engine has chosen.
+class CPixelFrameScaler : public CFrameScaler {
+public:
+    void Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
+               const CFrameRect& clip, bool smooth) const override;
 };

@@ -64,7 +64,7 @@ void BlitWithOp(const PixelSurface& dest, const IntRect* clip, int32_t x, int32_
     for (int32_t r = 0; r < d.Height(); ++r) {
         uint32_t* dst = dest.Row(d.top + r) + d.left;
         const uint32_t* src = source.Row(s.top + r) + s.left;
-        for (int32_t i = 0; i < d.Width(); ++i) Protocol(alpha, op, dst + i, src + i);
+        op.BlendRow(dst, src, d.Width(), alpha);
     }
 }
 

@@ -317,8 +317,10 @@ struct HardLightAlpha {
 template <bool Poly>
 struct HardLightAlphaFadeT {
     template <class V> static V Apply(V d, V s, V o) {
+        // w = 255 (opacity 255, which callers send to the Alpha loop) is opaque.
         const V w = Poly ? WeightPoly(AlphaOf(s), o) : WeightFlat(AlphaOf(s), o);
-        return V::Select(IsValue(w, 0), d, KeepAlpha(HardLightCore(d, TowardMiddle(s, w)), d));
+        const V x = V::Select(IsValue(w, 255), s, TowardMiddle(s, w));
+        return V::Select(IsValue(w, 0), d, KeepAlpha(HardLightCore(d, x), d));
     }
 };
 

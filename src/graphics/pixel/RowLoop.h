@@ -36,4 +36,16 @@ void RowLoop(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t wei
     }
 }
 
+// The last pixels of a saturating byte add, one byte at a time.
+inline void AddBytesTail(uint32_t* dest, const uint32_t* source, int32_t count, bool keepAlpha) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t sum = ((dest[i] >> shift) & 255) + ((source[i] >> shift) & 255);
+            out |= (sum > 255 ? 255 : sum) << shift;
+        }
+        dest[i] = keepAlpha ? (out & 0x00FFFFFFu) | (dest[i] & 0xFF000000u) : out;
+    }
+}
+
 } // namespace pixk

@@ -3,6 +3,7 @@
 
 #include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/BlitRows.h"
+#include "graphics/pixel/MixRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -51,6 +52,37 @@ struct LanesAvx2 {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(a.v, b.v));
     }
 };
+
+} // namespace
+
+namespace pixk {
+// Add at full weight is a saturating add of every byte, which the vector
+// units do on the packed bytes themselves, eight pixels at a time, without
+// widening to 16-bit lanes. The plain path keeps the destination's alpha.
+template <bool KeepAlpha>
+void AddBytesAvx2(uint32_t* dest, const uint32_t* source, int32_t count) {
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        __m256i r = _mm256_adds_epu8(d, s);
+        if (KeepAlpha) r = _mm256_blendv_epi8(r, d, alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), r);
+    }
+    if (i < count) AddBytesTail(dest + i, source + i, count - i, KeepAlpha);
+}
+template <>
+void RowLoop<AddOpaqueS, LanesAvx2>(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t) {
+    AddBytesAvx2<false>(dest, source, count);
+}
+template <>
+void RowLoop<AddOpaqueP, LanesAvx2>(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t) {
+    AddBytesAvx2<true>(dest, source, count);
+}
+} // namespace pixk
+
+namespace {
 
 const RowFn kRows[kVectorKernelCount] = {
 #define QM_ROW_FN(name) &pixk::RowLoop<pixk::name, LanesAvx2>,
@@ -118,7 +150,61 @@ void SmoothVerticalAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t f
 
 constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalAvx2, &SmoothVerticalAvx2};
 
+// Eight pixels a step: the bytes widened to 16-bit lanes (where a * w +
+// b * (256 - w) <= 65280 cannot wrap), each pixel's weight spread over its
+// four lanes in the order the unpacking leaves the pixels in.
+void WeightedMixAvx2(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* w, int32_t n) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i pd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i w32 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
+        const __m256i pairs = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
+        const __m256i wl = _mm256_unpacklo_epi32(pairs, pairs), wh = _mm256_unpackhi_epi32(pairs, pairs);
+        auto mix = [&](__m256i x, __m256i y, __m256i wx) {
+            return _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(x, wx), _mm256_mullo_epi16(y, _mm256_sub_epi16(full, wx))), 8);
+        };
+        const __m256i lo = mix(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero), wl);
+        const __m256i hi = mix(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero), wh);
+        const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), pd, alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), out);
+    }
+    if (i < n) WeightedMixPlain(dest + i, a + i, b + i, w + i, n - i);
+}
+
+// Eight pixels a step, each channel's 16-bit table index (s << 8 | d) made
+// in 32-bit lanes and looked up by one gather of four bytes per lane (the
+// table is padded for the last entry), of which the low byte is kept.
+void TableMixAvx2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table) {
+    const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const int* base = reinterpret_cast<const int*>(table);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i blue = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(s, low), 8), _mm256_and_si256(d, low));
+        const __m256i green = _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi32(0xFF00)),
+                                              _mm256_and_si256(_mm256_srli_epi32(d, 8), low));
+        const __m256i red = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(s, 8), _mm256_set1_epi32(0xFF00)),
+                                            _mm256_and_si256(_mm256_srli_epi32(d, 16), low));
+        const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(base, blue, 1), low);
+        const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(base, green, 1), low);
+        const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(base, red, 1), low);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(d, alpha), b),
+                                            _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), out);
+    }
+    if (i < n) TableMixPlain(dest + i, source + i, n - i, table);
+}
+
 } // namespace
+
+WeightedMixFn GetWeightedMixAvx2() { return &WeightedMixAvx2; }
+TableMixFn GetTableMixAvx2() { return &TableMixAvx2; }
 
 const RowFn* GetRowsAvx2() { return kRows; }
 const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
@@ -126,6 +212,8 @@ const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
 #else
 
 const RowFn* GetRowsAvx2() { return nullptr; }
+WeightedMixFn GetWeightedMixAvx2() { return nullptr; }
+TableMixFn GetTableMixAvx2() { return nullptr; }
 const SmoothPasses* GetSmoothPassesAvx2() { return nullptr; }
 
 #endif

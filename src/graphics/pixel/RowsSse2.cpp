@@ -2,6 +2,7 @@
 
 #include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/BlitRows.h"
+#include "graphics/pixel/MixRows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -47,6 +48,35 @@ struct LanesSse2 {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a.v, b.v));
     }
 };
+
+} // namespace
+
+namespace pixk {
+// Add at full weight: a saturating add of the packed bytes (see RowsAvx2.cpp).
+template <bool KeepAlpha>
+void AddBytesSse2(uint32_t* dest, const uint32_t* source, int32_t count) {
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        __m128i r = _mm_adds_epu8(d, s);
+        if (KeepAlpha) r = _mm_or_si128(_mm_andnot_si128(alpha, r), _mm_and_si128(alpha, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), r);
+    }
+    if (i < count) AddBytesTail(dest + i, source + i, count - i, KeepAlpha);
+}
+template <>
+void RowLoop<AddOpaqueS, LanesSse2>(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t) {
+    AddBytesSse2<false>(dest, source, count);
+}
+template <>
+void RowLoop<AddOpaqueP, LanesSse2>(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t) {
+    AddBytesSse2<true>(dest, source, count);
+}
+} // namespace pixk
+
+namespace {
 
 const RowFn kRows[kVectorKernelCount] = {
 #define QM_ROW_FN(name) &pixk::RowLoop<pixk::name, LanesSse2>,
@@ -110,7 +140,32 @@ void SmoothVerticalSse2(const uint16_t* upper, const uint16_t* lower, uint32_t f
 
 constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalSse2, &SmoothVerticalSse2};
 
+// Four pixels a step, as on AVX2 (see RowsAvx2.cpp).
+void WeightedMixSse2(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* w, int32_t n) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i pd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i pairs = _mm_unpacklo_epi16(w4, w4);
+        const __m128i wl = _mm_unpacklo_epi32(pairs, pairs), wh = _mm_unpackhi_epi32(pairs, pairs);
+        auto mix = [&](__m128i x, __m128i y, __m128i wx) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wx), _mm_mullo_epi16(y, _mm_sub_epi16(full, wx))), 8);
+        };
+        const __m128i lo = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wl);
+        const __m128i hi = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wh);
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)), _mm_and_si128(alpha, pd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
+    }
+    if (i < n) WeightedMixPlain(dest + i, a + i, b + i, w + i, n - i);
+}
+
 } // namespace
+
+WeightedMixFn GetWeightedMixSse2() { return &WeightedMixSse2; }
 
 const RowFn* GetRowsSse2() { return kRows; }
 const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
@@ -118,6 +173,7 @@ const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
 #else
 
 const RowFn* GetRowsSse2() { return nullptr; }
+WeightedMixFn GetWeightedMixSse2() { return nullptr; }
 const SmoothPasses* GetSmoothPassesSse2() { return nullptr; }
 
 #endif

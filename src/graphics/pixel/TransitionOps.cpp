@@ -1,4 +1,5 @@
 #include "graphics/pixel/TransitionOps.h"
+#include "graphics/pixel/MixRows.h"
 #include "graphics/pixel/CAlphaSource.h"
 #include "graphics/pixel/PixelMath.h"
 
@@ -116,17 +117,21 @@ void CRuleCrossFadeOp::ApplyRow(uint32_t* dest, const uint32_t* a, const uint32_
                                 int32_t n) const {
     if (!m_rule.drawable) return;
     // Drawn by Normal at full weight, the mix replaces the colour bytes.
-    const bool replace = dynamic_cast<const CBlendOpNormal*>(m_inner) &&
+    const bool replace = m_inner->ReplacesColourWhenOpaque() &&
                          (!m_alpha || m_alpha->GetKind() == CAlphaSource::Kind::Fixed);
-    // Blue and red share one product, green another: no sum leaves its byte pair.
-    auto replaced = [&](int32_t i) {
-        const uint32_t w = m_weightA[rule[i] & 255], m = 256 - w;
-        const uint32_t rb = (((a[i] & 0x00FF00FFu) * w + (b[i] & 0x00FF00FFu) * m) >> 8) & 0x00FF00FFu;
-        const uint32_t g = (((a[i] & 0x0000FF00u) * w + (b[i] & 0x0000FF00u) * m) >> 8) & 0x0000FF00u;
-        dest[i] = (dest[i] & 0xFF000000u) | rb | g;
-    };
+    auto replaced = [&](int32_t i) { WeightedMixPlain(dest + i, a + i, b + i, &m_weightA[rule[i] & 255], 1); };
     if (replace && m_forceA == 255 && m_forceB == 255) {
-        for (int32_t i = 0; i < n; ++i) replaced(i);
+        // Both pictures opaque: the weights of a run, then one vector mix.
+        // A source that is the destination shifted must be read pixel after
+        // pixel as the destination changes, which the plain mix does.
+        auto shifted = [&](const uint32_t* p) { return p != dest && p < dest + n && dest < p + n; };
+        const WeightedMixFn mix = shifted(a) || shifted(b) ? &WeightedMixPlain : ChooseWeightedMix();
+        uint16_t weights[256];
+        for (int32_t i = 0; i < n; i += 256) {
+            const int32_t count = std::min<int32_t>(256, n - i);
+            for (int32_t k = 0; k < count; ++k) weights[k] = m_weightA[rule[i + k] & 255];
+            mix(dest + i, a + i, b + i, weights, count);
+        }
         return;
     }
     for (int32_t i = 0; i < n; ++i) {

@@ -18,6 +18,18 @@ using CompileUnit::kParser;
 
 const char* const kNotWhole = "式を完全に解析できませんでした";
 
+// Adds "op right" to a chain of one precedence: the first operator makes
+// the node, later ones extend it, so a long chain nests no deeper.
+void ExtendChain(CExprNodePtr& left, CBinaryExpr*& chain, int32_t op, CExprNodePtr right) {
+    if (chain) {
+        chain->Append(op, std::move(right));
+        return;
+    }
+    auto node = std::make_unique<CBinaryExpr>(op, std::move(left), std::move(right));
+    chain = node.get();
+    left = std::move(node);
+}
+
 // Restores the parser's nesting depth when a level returns or throws.
 class CDepthStep {
 public:
@@ -106,18 +118,20 @@ CExprNodePtr CExprParser::ParseConditional() {
 
 CExprNodePtr CExprParser::ParseOr() {
     CExprNodePtr left = ParseAnd();
+    CBinaryExpr* chain = nullptr;
     while (IsSymbol("||")) {
         Advance();
-        left = std::make_unique<CBinaryExpr>(11, std::move(left), ParseAnd());
+        ExtendChain(left, chain, 11, ParseAnd());
     }
     return left;
 }
 
 CExprNodePtr CExprParser::ParseAnd() {
     CExprNodePtr left = ParseComparison();
+    CBinaryExpr* chain = nullptr;
     while (IsSymbol("&&")) {
         Advance();
-        left = std::make_unique<CBinaryExpr>(12, std::move(left), ParseComparison());
+        ExtendChain(left, chain, 12, ParseComparison());
     }
     return left;
 }
@@ -136,21 +150,23 @@ CExprNodePtr CExprParser::ParseComparison() {
 
 CExprNodePtr CExprParser::ParseAdditive() {
     CExprNodePtr left = ParseMultiplicative();
+    CBinaryExpr* chain = nullptr;
     for (;;) {
         int32_t op = IsSymbol("+") ? 1 : IsSymbol("-") ? 2 : 0;
         if (op == 0) return left;
         Advance();
-        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseMultiplicative());
+        ExtendChain(left, chain, op, ParseMultiplicative());
     }
 }
 
 CExprNodePtr CExprParser::ParseMultiplicative() {
     CExprNodePtr left = ParseUnary();
+    CBinaryExpr* chain = nullptr;
     for (;;) {
         int32_t op = IsSymbol("*") ? 3 : IsSymbol("/") ? 4 : 0;
         if (op == 0) return left;
         Advance();
-        left = std::make_unique<CBinaryExpr>(op, std::move(left), ParseUnary());
+        ExtendChain(left, chain, op, ParseUnary());
     }
 }
 
@@ -178,7 +194,10 @@ CExprNodePtr CExprParser::ParseIncDec() {
 
 CExprNodePtr CExprParser::ParsePostfix() {
     CExprNodePtr object = ParseParenthesized();
+    // Each member, index or method link nests the tree one level deeper.
+    int32_t links = 0;
     for (;;) {
+        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) SyntaxError(kParser, 100);
         if (IsSymbol(".")) {
             Advance();
             if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 476);

@@ -138,7 +138,7 @@ void ReadParameterDefault(CCompileState& state, CLexer& lexer, const CTypeInfo& 
         ParseInitializer(value, &state.context, lexer);
         if (!CTypeInfo::IsAssignableType(type, value.GetType())) SyntaxError(kNames, 506);
     } else {
-        value = CVariant(type);
+        value = CTypedVariable(type).GetValue(); // a variant starts as int 0
         ApplyVectorDimensions(dimensions, type, value);
     }
     if (!MatchesVectorDimensions(dimensions, value)) SyntaxError(kNames, 526);
@@ -169,7 +169,7 @@ void ReadParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block, bool
             if (lexer.ReadIdentifier(name) != 0) SyntaxError(kNames, lines.name);
             std::vector<int32_t> dimensions;
             ReadArrayDimensions(lexer, type, dimensions);
-            CVariant value(type);
+            CVariant value = CTypedVariable(type).GetValue();
             if (method) ReadParameterDefault(state, lexer, type, dimensions, value);
             state.context.GetScopes().Declare(name, CTypedVariable(type, value));
             block.AddParameter(name, type);
@@ -531,7 +531,8 @@ void DeclareStaticVariable(CCompileState& state, CLexer& lexer, CScriptStruct& t
         } catch (const CException_Abort&) {
             throw;
         } catch (const CException&) {
-            SyntaxError(kReaders, 552);
+            // A fault of the running initializer, not of its text.
+            ThrowSourceScriptError();
         }
         if (!CTypeInfo::IsAssignableType(type, value.GetType())) SyntaxError(kReaders, 554);
     } else if (type.GetCode() == kTypeStruct) {

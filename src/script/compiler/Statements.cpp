@@ -7,6 +7,7 @@
 #include "script/runtime/ExprNodes.h"
 #include "script/value/CLocalScopes.h"
 
+#include <deque>
 #include <map>
 
 namespace {
@@ -76,25 +77,55 @@ void CompileLoopBody(CCompileState& state, CLexer& lexer, CCodeBlock& body) {
     CompileNestedBody(state, lexer, body);
 }
 
+// Marks the passage unit numbers an "else if" used when it was compiled as
+// a nested body holding one "if": stored passage data keeps its numbering
+// now that the chain is compiled flat.
+void SkipPassageUnit(CCompileState& state) {
+    CCodeBlock scratch;
+    OpenPassageUnit(state, scratch);
+    ClosePassageUnit(state, scratch);
+}
+
+// An "else if" chain is one nesting level however long it is: its branches
+// are read in a loop, not as nested bodies.
 void CompileIf(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     ClosePassageUnit(state, block);
-    CExpression condition = ReadCondition(state, lexer);
-    CCodeBlock thenBlock;
-    CCodeBlock elseBlock;
-    CompileNestedBody(state, lexer, thenBlock);
+    struct CBranch {
+        CExpression condition;
+        CCodeBlock body;
+    };
+    std::deque<CBranch> branches; // stays in place as it grows
+    CCodeBlock tail; // the final "else" body
     std::string word;
-    if (PeekIdentifier(lexer, word) && word == "else") {
+    for (;;) {
+        CBranch& branch = branches.emplace_back();
+        branch.condition = ReadCondition(state, lexer);
+        CompileNestedBody(state, lexer, branch.body);
+        if (!PeekIdentifier(lexer, word) || word != "else") break;
         lexer.SkipToken();
-        CompileNestedBody(state, lexer, elseBlock);
+        if (PeekIdentifier(lexer, word) && word == "if") {
+            lexer.SkipToken();
+            SkipPassageUnit(state);
+            continue;
+        }
+        CompileNestedBody(state, lexer, tail);
+        break;
     }
-    const int32_t t = thenBlock.GetInstructionCount();
-    const int32_t e = elseBlock.GetInstructionCount();
-    block.AppendNode(std::make_unique<CBranchStep>(condition, e > 0 ? t + 1 : t));
-    block.AppendBlock(thenBlock);
-    if (e > 0) {
-        block.AppendNode(Jump(e));
-        block.AppendBlock(elseBlock);
+    for (size_t i = 1; i < branches.size(); ++i) SkipPassageUnit(state);
+    // Each branch but the last jumps over everything after it.
+    int32_t rest = tail.GetInstructionCount();
+    std::vector<int32_t> after(branches.size());
+    for (size_t i = branches.size(); i-- > 0;) {
+        after[i] = rest;
+        rest += 1 + branches[i].body.GetInstructionCount() + (after[i] > 0 ? 1 : 0);
     }
+    for (size_t i = 0; i < branches.size(); ++i) {
+        const int32_t t = branches[i].body.GetInstructionCount();
+        block.AppendNode(std::make_unique<CBranchStep>(branches[i].condition, after[i] > 0 ? t + 1 : t));
+        block.AppendBlock(branches[i].body);
+        if (after[i] > 0) block.AppendNode(Jump(after[i]));
+    }
+    block.AppendBlock(tail);
     OpenPassageUnit(state, block);
 }
 

@@ -100,9 +100,13 @@ void ReadSource(CCompileContext& context, const CPath& path, CScriptProgram& pro
         context.SetCurrentFile(enclosingFile);
         throw;
     } catch (const CException&) {
-        ThrowFatalError(kSourceCompile, 171, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
+        ThrowSourceScriptError();
     }
     context.SetCurrentFile(enclosingFile);
+}
+
+void ThrowSourceScriptError() {
+    ThrowFatalError(kSourceCompile, 171, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
 }
 
 CScriptProgram* CCompileContext::ModuleProgram(const std::string& qualifier) const {

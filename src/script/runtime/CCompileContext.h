@@ -102,3 +102,5 @@ void SetDeclarationParser(DeclarationParser parser);
 // `relative` makes the file's own folder the base while it is read
 // (included files).
 void ReadSource(CCompileContext& context, const CPath& path, CScriptProgram& program, bool relative);
+// The "Script Error" box of a script fault met while a source is read.
+[[noreturn]] void ThrowSourceScriptError();

@@ -4,6 +4,7 @@
 #include "core/ErrorBox.h"
 #include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/OperateBuiltin.h"
+#include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
 
 namespace {
@@ -33,6 +34,8 @@ public:
     }
     bool IsSideEffecting() const override { return true; }
     void Call(CVariant& result, CBuiltinContext* context, const std::vector<CVariant>& arguments) const override {
+        // The text may call Operate in turn, with no script call between.
+        CheckNativeStackLeft();
         auto* env = dynamic_cast<CScriptEnvironment*>(context);
         if (!env) OperateFailed(1353);
         const CExpression expression = CompileExpressionText(*env, arguments.at(0).GetString(), true);

@@ -64,12 +64,17 @@ private:
 
 // op: 1 "+", 2 "-", 3 "*", 4 "/", 5 "==", 6 "!=", 7 ">", 8 "<", 9 ">=",
 // 10 "<=", 11 "||", 12 "&&".
+// A chain of one precedence ("a+b-c+...") is one node: later steps apply to
+// the result so far, left to right, exactly as nested nodes would, but the
+// tree stays flat however long the chain is.
 class CBinaryExpr : public CExprNode {
 public:
     CBinaryExpr(int32_t op, CExprNodePtr left, CExprNodePtr right)
         : m_op(op), m_left(std::move(left)), m_right(std::move(right)),
           m_rightPure(m_right && m_right->IsPure()), m_pure(m_rightPure && m_left && m_left->IsPure()),
           m_peekOperands(m_left && m_right && IsPeekable(*m_left) && IsPeekable(*m_right)) {}
+    // Applies one more operator to the whole node so far.
+    void Append(int32_t op, CExprNodePtr operand);
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
@@ -81,15 +86,23 @@ public:
     CExprNodePtr Clone() const override;
 
 private:
+    struct CStep {
+        int32_t op;
+        CExprNodePtr operand;
+    };
     static bool IsPeekable(const CExprNode& node) {
         return node.Kind() == ExprKind::kConstant || node.Kind() == ExprKind::kName;
     }
     // Two int operands, no division and no logic: computed here.
-    bool EvaluateInts(int32_t a, int32_t b, CVariant& result) const;
+    static bool EvaluateInts(int32_t op, int32_t a, int32_t b, CVariant& result);
+    CNamedValue EvaluateFirst(CScriptEnvironment& env) const;
+    // The later steps over the first operator's result.
+    void EvaluateSteps(CScriptEnvironment& env, CVariant& result) const;
 
     int32_t m_op;
     CExprNodePtr m_left;
     CExprNodePtr m_right;
+    std::vector<CStep> m_steps; // operators after the first, in order
     bool m_rightPure; // the left place needs no second lookup after the right side
     bool m_pure;
     bool m_peekOperands; // both operands are constants or variables

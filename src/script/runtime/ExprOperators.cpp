@@ -142,17 +142,11 @@ CExprNodePtr CIncDecExpr::Clone() const { return std::make_unique<CIncDecExpr>(m
 
 // ---- binary ----------------------------------------------------------------------
 
-std::string CBinaryExpr::ToText() const {
-    if (!m_left || !m_right || m_op < 1 || m_op > 12) return std::string();
-    return "(" + m_left->ToText() + kBinaryTexts[m_op] + m_right->ToText() + ")";
-}
-
-CTypeInfo CBinaryExpr::GetType(CScriptEnvironment& env) const {
-    if (!m_left || !m_right) Fail();
-    const CTypeInfo left = m_left->GetType(env);
-    const CTypeInfo right = m_right->GetType(env);
-    if (m_op == 4 && m_right->IsConstant() && IsZeroDivisor(m_right->Evaluate(env).GetResolvedValue())) Fail();
-    switch (m_op) {
+namespace {
+CTypeInfo StepType(CScriptEnvironment& env, int32_t op, const CTypeInfo& left, const CExprNode& rightNode) {
+    const CTypeInfo right = rightNode.GetType(env);
+    if (op == 4 && rightNode.IsConstant() && IsZeroDivisor(rightNode.Evaluate(env).GetResolvedValue())) Fail();
+    switch (op) {
     case 1: return TypeOfAddition(left, right);
     case 2:
     case 3:
@@ -169,14 +163,79 @@ CTypeInfo CBinaryExpr::GetType(CScriptEnvironment& env) const {
     }
 }
 
-bool CBinaryExpr::IsConstant() const { return m_left && m_right && m_left->IsConstant() && m_right->IsConstant(); }
-
-bool CBinaryExpr::HasSideEffect(CScriptEnvironment& env) const {
-    return (m_left && m_left->HasSideEffect(env)) || (m_right && m_right->HasSideEffect(env));
+// The left operand of "||" or "&&" alone decides: a bool true or false.
+bool DecidesLogic(int32_t op, const CVariant& left) {
+    if ((op != 11 && op != 12) || left.GetCode() != kTypeBool) return false;
+    return op == 11 ? left.GetBool() : !left.GetBool();
 }
 
-bool CBinaryExpr::EvaluateInts(int32_t a, int32_t b, CVariant& result) const {
-    switch (m_op) {
+CVariant ApplyBinary(int32_t op, const CVariant& a, const CVariant& b) {
+    switch (op) {
+    case 1: return OpAdd(a, b);
+    case 2: return OpSubtract(a, b);
+    case 3: return OpMultiply(a, b);
+    case 4:
+        if (IsZeroDivisor(b)) Fail();
+        return OpDivide(a, b);
+    case 5: return OpEqual(a, b);
+    case 6: return OpNotEqual(a, b);
+    case 7: return OpGreater(a, b);
+    case 8: return OpLess(a, b);
+    case 9: return OpGreaterOrEqual(a, b);
+    case 10: return OpLessOrEqual(a, b);
+    case 11: return OpOr(a, b);
+    case 12: return OpAnd(a, b);
+    default: Fail();
+    }
+}
+
+bool IsBinaryOp(int32_t op) { return op >= 1 && op <= 12; }
+} // namespace
+
+void CBinaryExpr::Append(int32_t op, CExprNodePtr operand) {
+    m_pure = m_pure && operand && operand->IsPure();
+    m_steps.push_back(CStep{op, std::move(operand)});
+}
+
+std::string CBinaryExpr::ToText() const {
+    if (!m_left || !m_right || !IsBinaryOp(m_op)) return std::string();
+    std::string text(m_steps.size() + 1, '(');
+    text += m_left->ToText() + kBinaryTexts[m_op] + m_right->ToText() + ")";
+    for (const CStep& step : m_steps) {
+        if (!step.operand || !IsBinaryOp(step.op)) return std::string();
+        text += kBinaryTexts[step.op] + step.operand->ToText() + ")";
+    }
+    return text;
+}
+
+CTypeInfo CBinaryExpr::GetType(CScriptEnvironment& env) const {
+    if (!m_left || !m_right) Fail();
+    CTypeInfo type = StepType(env, m_op, m_left->GetType(env), *m_right);
+    for (const CStep& step : m_steps) {
+        if (!step.operand) Fail();
+        type = StepType(env, step.op, type, *step.operand);
+    }
+    return type;
+}
+
+bool CBinaryExpr::IsConstant() const {
+    if (!m_left || !m_right || !m_left->IsConstant() || !m_right->IsConstant()) return false;
+    for (const CStep& step : m_steps) {
+        if (!step.operand || !step.operand->IsConstant()) return false;
+    }
+    return true;
+}
+
+bool CBinaryExpr::HasSideEffect(CScriptEnvironment& env) const {
+    if ((m_left && m_left->HasSideEffect(env)) || (m_right && m_right->HasSideEffect(env))) return true;
+    for (const CStep& step : m_steps) {
+        if (step.operand && step.operand->HasSideEffect(env)) return true;
+    }
+    return false;
+}
+
+bool CBinaryExpr::EvaluateInts(int32_t op, int32_t a, int32_t b, CVariant& result) {
+    switch (op) {
     case 1: result.SetInt(WrapAdd(a, b)); return true;
     case 2: result.SetInt(WrapSubtract(a, b)); return true;
     case 3: result.SetInt(WrapMultiply(a, b)); return true;
@@ -194,54 +253,67 @@ void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const 
     if (m_peekOperands && m_left && m_right) {
         const CVariant& a = *m_left->Peek(env);
         const CVariant& b = *m_right->Peek(env);
-        if (a.IsInt() && b.IsInt() && EvaluateInts(a.GetInt(), b.GetInt(), result)) [[likely]] return;
+        if (a.IsInt() && b.IsInt() && EvaluateInts(m_op, a.GetInt(), b.GetInt(), result)) [[likely]] {
+            if (!m_steps.empty()) EvaluateSteps(env, result);
+            return;
+        }
     }
-    CExprNode::EvaluateInto(env, result);
+    if (m_steps.empty()) {
+        CExprNode::EvaluateInto(env, result);
+        return;
+    }
+    CNamedValue first = EvaluateFirst(env);
+    result = std::move(first.value); // the first operator's result is never a place
+    EvaluateSteps(env, result);
 }
 
 CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
-    if (!m_left || !m_right || m_op < 1 || m_op > 12) Fail();
+    if (m_steps.empty()) return EvaluateFirst(env);
+    CNamedValue result = EvaluateFirst(env);
+    EvaluateSteps(env, result.value);
+    return result;
+}
+
+CNamedValue CBinaryExpr::EvaluateFirst(CScriptEnvironment& env) const {
+    if (!m_left || !m_right || !IsBinaryOp(m_op)) Fail();
     if (m_peekOperands) {
         // Constants and variables are read where they lie; nothing between
         // the two reads can move the left one.
         const CVariant& a = *m_left->Peek(env);
         const CVariant& b = *m_right->Peek(env);
         CNamedValue result;
-        if (a.IsInt() && b.IsInt() && EvaluateInts(a.GetInt(), b.GetInt(), result.value)) [[likely]] {
+        if (a.IsInt() && b.IsInt() && EvaluateInts(m_op, a.GetInt(), b.GetInt(), result.value)) [[likely]] {
             return result;
         }
     }
     CNamedValue left = m_left->Evaluate(env);
-    if (m_op == 11 || m_op == 12) {
-        const CVariant& first = left.GetResolvedValue();
-        const bool decided = m_op == 11 ? first.GetBool() : !first.GetBool();
-        if (first.GetCode() == kTypeBool && decided) return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
-    }
+    if (DecidesLogic(m_op, left.GetResolvedValue())) return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
     const CNamedValue right = m_right->Evaluate(env);
     // The right side may have run script that moved the left place.
     if (!m_rightPure) RefreshPlace(env, left);
-    const CVariant& a = left.GetResolvedValue();
-    const CVariant& b = right.GetResolvedValue();
-    switch (m_op) {
-    case 1: return CNamedValue::Temporary(OpAdd(a, b));
-    case 2: return CNamedValue::Temporary(OpSubtract(a, b));
-    case 3: return CNamedValue::Temporary(OpMultiply(a, b));
-    case 4:
-        if (IsZeroDivisor(b)) Fail();
-        return CNamedValue::Temporary(OpDivide(a, b));
-    case 5: return CNamedValue::Temporary(OpEqual(a, b));
-    case 6: return CNamedValue::Temporary(OpNotEqual(a, b));
-    case 7: return CNamedValue::Temporary(OpGreater(a, b));
-    case 8: return CNamedValue::Temporary(OpLess(a, b));
-    case 9: return CNamedValue::Temporary(OpGreaterOrEqual(a, b));
-    case 10: return CNamedValue::Temporary(OpLessOrEqual(a, b));
-    case 11: return CNamedValue::Temporary(OpOr(a, b));
-    default: return CNamedValue::Temporary(OpAnd(a, b));
+    return CNamedValue::Temporary(ApplyBinary(m_op, left.GetResolvedValue(), right.GetResolvedValue()));
+}
+
+void CBinaryExpr::EvaluateSteps(CScriptEnvironment& env, CVariant& result) const {
+    for (const CStep& step : m_steps) {
+        if (!step.operand || !IsBinaryOp(step.op)) Fail();
+        if (DecidesLogic(step.op, result)) {
+            result = MakeBoolVariant(step.op == 11);
+            continue;
+        }
+        if (result.IsInt() && IsPeekable(*step.operand)) {
+            const CVariant& b = *step.operand->Peek(env);
+            if (b.IsInt() && EvaluateInts(step.op, result.GetInt(), b.GetInt(), result)) continue;
+        }
+        const CNamedValue right = step.operand->Evaluate(env);
+        result = ApplyBinary(step.op, result, right.GetResolvedValue());
     }
 }
 
 CExprNodePtr CBinaryExpr::Clone() const {
-    return std::make_unique<CBinaryExpr>(m_op, CloneOf(m_left), CloneOf(m_right));
+    auto copy = std::make_unique<CBinaryExpr>(m_op, CloneOf(m_left), CloneOf(m_right));
+    for (const CStep& step : m_steps) copy->Append(step.op, CloneOf(step.operand));
+    return copy;
 }
 
 // ---- assignment ------------------------------------------------------------------

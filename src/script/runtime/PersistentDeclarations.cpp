@@ -142,6 +142,8 @@ void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std
     declarations.Clear();
     try {
         ReadAll(declarations, text);
+    } catch (const CException_Abort&) {
+        throw; // its box is shown: one fault, one box
     } catch (const CException&) {
         ThrowFatalError(kSourceDeclarations, 72, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
     }

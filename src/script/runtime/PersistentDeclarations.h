@@ -22,8 +22,9 @@ void SetDeclarationParsers(const CDeclarationParsers& parsers);
 
 // Reads "System/Data.def" (from the packed archive of its folder) into the
 // share and play tables, after clearing both. A file that cannot be opened
-// ends the run with the load error; a malformed declaration with the
-// "Sintax Error" box followed by the "Script Error" box.
+// ends the run with the load error; a malformed declaration with its
+// "Sintax Error" box alone, any other fault while reading with the "Script
+// Error" box.
 void LoadPersistentDeclarations(CPersistentDeclarations& declarations, const CPath& path);
 // The same over a text already in memory.
 void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "platform/PlatformStack.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
@@ -15,6 +16,7 @@ class CDepthGuard {
 public:
     CDepthGuard() {
         if (g_functionDepth >= kMaxFunctionDepth) ThrowScriptDepthError();
+        CheckNativeStackLeft();
         ++g_functionDepth;
     }
     ~CDepthGuard() { --g_functionDepth; }
@@ -29,6 +31,10 @@ bool FitsParameter(const CTypeInfo& declared, const CTypeInfo& actual) {
 
 void ThrowScriptDepthError() {
     ThrowFatalError(20576, 300, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
+}
+
+void CheckNativeStackLeft() {
+    if (PlatformGetStackLeft() < kNativeStackReserve) ThrowScriptDepthError();
 }
 
 int32_t GetFunctionDepth() { return g_functionDepth; }
@@ -48,7 +54,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
     for (size_t i = 0; i < arguments.size(); ++i) {
-        scopes.DeclareArgument(parameters[i]->name, arguments[i]);
+        scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), arguments[i]);
     }
 
     // The returned value, evaluated in place; void when none is returned.

@@ -1,6 +1,7 @@
 #pragma once
 #include "script/value/CVariant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,10 +9,21 @@ class CCodeBlock;
 class CCommand;
 class CScriptHost;
 
-// Deepest nesting of functions running to completion. Each level recurses
-// natively through expression evaluation, so the bound keeps a runaway
-// script far from the end of the native stack.
+// Deepest nesting of functions running to completion.
 constexpr int32_t kMaxFunctionDepth = 512;
+
+// Native stack that must still be free when a function starts or a text is
+// compiled and evaluated at run time. Between two such checks the stack
+// grows by at most one expression (its nesting is bounded by the parser),
+// its parse when it is a run-time text, and the built-ins it calls: the
+// deepest such expression was measured at under 0.5 MiB in the optimised
+// build and 1.5 MiB in the sanitizer build, whose frames are larger, so the
+// reserve is twice that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kNativeStackReserve = size_t{3} << 20;
+#else
+constexpr size_t kNativeStackReserve = size_t{1} << 20;
+#endif
 
 // Runs a function to completion: checks the arguments against the
 // parameters, binds them in a new function scope, runs the body and checks
@@ -27,6 +39,8 @@ void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CComma
 
 // The "Script Error" box of a script that nests calls too deeply.
 [[noreturn]] void ThrowScriptDepthError();
+// The same box when less than kNativeStackReserve of native stack is left.
+void CheckNativeStackLeft();
 
 // Current nesting of CallFunctionNow (main thread only).
 int32_t GetFunctionDepth();

@@ -192,6 +192,8 @@ void ReadParamsAt(int wrapperLine, const CCommand& command, std::initializer_lis
                 }
             }
         }
+    } catch (const CException_Abort&) {
+        throw; // a value of the wrong type has shown its box: one fault, one box
     } catch (const CException&) {
         ThrowFatalError(kSourceCommand, wrapperLine, 0, kSintaxCaption, kSintaxMessage);
     }

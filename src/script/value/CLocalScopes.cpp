@@ -156,10 +156,11 @@ void CLocalScopes::Declare(const std::string& name, CTypedVariable&& variable) {
     slot->Value() = std::move(variable.Value());
 }
 
-void CLocalScopes::DeclareArgument(const std::string& name, const CVariant& value) {
+void CLocalScopes::DeclareArgument(const std::string& name, const CTypeInfo& declared, const CVariant& value) {
     CTypedVariable* slot = SlotInTop(name);
     if (!slot) return;
-    slot->Type() = value.GetType();
+    // A variant parameter stays variant: the body may store any value in it.
+    slot->Type() = declared.GetCode() == kTypeVariant ? declared : value.GetType();
     slot->Value().Assign(value);
 }
 

@@ -72,8 +72,9 @@ public:
     void Declare(const std::string& name, const CTypedVariable& variable);
     // The same, taking the type and value over from a temporary.
     void Declare(const std::string& name, CTypedVariable&& variable);
-    // The same for a call's argument: typed as the value, holding a copy.
-    void DeclareArgument(const std::string& name, const CVariant& value);
+    // The same for a call's argument, holding a copy: typed as the value,
+    // or variant when the parameter is declared variant.
+    void DeclareArgument(const std::string& name, const CTypeInfo& declared, const CVariant& value);
     bool IsDeclaredInTop(const std::string& name) const;
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);

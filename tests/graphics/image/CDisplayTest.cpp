@@ -11,6 +11,23 @@ CHeadlessVideo::CDisplay Display(const std::string& name, int x, CVideoMode desk
     return {name, {x, 0, desktop.width, desktop.height}, desktop, std::move(modes)};
 }
 
+// Nearest sampling at pixel centres, enough for the display's own tests (the
+// engine's scaler lives above pictures and is tested with the presenter).
+class CNearestScaler : public CFrameScaler {
+public:
+    void Scale(CImage& dest, double left, double top, double right, double bottom, const CImage& source,
+               const CFrameRect& clip, bool) const override {
+        const CFrameRect area = clip.Intersect({0, 0, dest.GetWidth(), dest.GetHeight()});
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                const int sx = static_cast<int>((x + 0.5 - left) * source.GetWidth() / (right - left));
+                const int sy = static_cast<int>((y + 0.5 - top) * source.GetHeight() / (bottom - top));
+                if (sx >= 0 && sy >= 0 && sx < source.GetWidth() && sy < source.GetHeight())
+                    dest.GetRow(y)[x] = source.GetRow(sy)[sx];
+            }
+    }
+};
+
 class CDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,7 +60,8 @@ TEST_F(CDisplayTest, BackImageAndPresentation) {
     EXPECT_EQ(m_video.GetShownFrames(), 1);
     EXPECT_EQ(m_video.GetWindowPixel(7, 5), 0xFFABCDEFu);
 
-    CFramePresenter presenter(m_video);
+    const CNearestScaler scaler;
+    CFramePresenter presenter(m_video, scaler);
     presenter.Configure(ScreenLayout::kWindow, 64, 32, 128, 64);
     m_video.SetClientSize(128, 64);
     display.Attach(&presenter);

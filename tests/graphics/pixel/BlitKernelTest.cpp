@@ -425,7 +425,8 @@ bool IsShift(RowKernel k) { return k == RowKernel::ShiftP || k == RowKernel::Shi
 
 // A row sweeps every (d, s) pair in the blue channel; the other bytes are
 // random and the source alpha is drawn from its special values and random
-// ones. Each kernel is checked at several weights.
+// ones. Each kernel sweeps the pairs at a few weights, then runs shorter
+// random rows at every weight 0..255 (shifts: every shift 0..7).
 class EveryKernel : public testing::TestWithParam<int> {};
 
 TEST_P(EveryKernel, MatchesItsTable) {
@@ -437,23 +438,27 @@ TEST_P(EveryKernel, MatchesItsTable) {
     std::mt19937 rng(7 + GetParam());
     std::vector<uint32_t> dest(65536), source(65536), want(65536);
     const uint32_t alphas[] = {0, 1, 127, 128, 129, 254, 255};
-    const std::vector<uint32_t> weights =
+    const std::vector<uint32_t> sweeps =
         IsShift(kernel) ? std::vector<uint32_t>{1, 2, 7} : std::vector<uint32_t>{1, 127, 128, 254};
+    const uint32_t weightCount = IsShift(kernel) ? 8 : 256;
     int failures = 0;
-    for (uint32_t o : weights) {
-        for (uint32_t i = 0; i < 65536; ++i) {
+    auto check = [&](uint32_t o, uint32_t n, bool sweep) {
+        for (uint32_t i = 0; i < n; ++i) {
             const uint32_t r = rng();
             const uint32_t a = (r & 8) ? alphas[(r >> 4) % 7] : r >> 24;
-            dest[i] = (rng() & 0xFFFFFF00u) | (i & 255);
-            source[i] = a << 24 | ((r >> 4) & 0x00FFFF00u) | (i >> 8);
+            const uint32_t pair = sweep ? i : rng() & 0xFFFF;
+            dest[i] = (rng() & 0xFFFFFF00u) | (pair & 255);
+            source[i] = a << 24 | ((r >> 4) & 0x00FFFF00u) | (pair >> 8);
             want[i] = ref(dest[i], source[i], o);
         }
-        row(dest.data(), source.data(), 65536, o);
-        for (uint32_t i = 0; i < 65536 && failures < 3; ++i)
+        row(dest.data(), source.data(), int32_t(n), o);
+        for (uint32_t i = 0; i < n && failures < 3; ++i)
             if (dest[i] != want[i])
                 ADD_FAILURE() << "o=" << o << std::hex << " s=" << source[i] << " got " << dest[i] << " want "
                               << want[i] << " (" << ++failures << ")";
-    }
+    };
+    for (uint32_t o : sweeps) check(o, 65536, true);
+    for (uint32_t o = 0; o < weightCount; ++o) check(o, 2048, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::Range(0, kRowKernelCount));

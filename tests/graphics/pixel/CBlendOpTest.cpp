@@ -189,7 +189,7 @@ TEST(CBlendOp, HueChromaLumaModes) {
     EXPECT_EQ(half & 255, (((full & 255) * 128 + (d & 255) * 128) >> 8));
 }
 
-TEST(CBlendOp, HsvRoundTrip) {
+TEST(CBlendOp, HsvPointsAndHueRamp) {
     int h, s, v, r, g, b;
     RgbToHsv(255, 0, 0, h, s, v);
     EXPECT_EQ(h, 0);
@@ -197,9 +197,6 @@ TEST(CBlendOp, HsvRoundTrip) {
     EXPECT_EQ(v, 255);
     HsvToRgb(0, 0, 77, r, g, b);
     EXPECT_EQ(r + g + b, 3 * 77);
-    r = g = b = -5;
-    HsvToRgb(256, 10, 10, r, g, b); // sector 6 writes nothing
-    EXPECT_EQ(r, -5);
     EXPECT_EQ(HueRamp(0), 1);
     EXPECT_EQ(HueRamp(500), 255);
     EXPECT_EQ(HueRamp(1530 + 300), HueRamp(300));

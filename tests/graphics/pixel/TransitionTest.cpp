@@ -51,34 +51,42 @@ TEST(OperatorLoops, AlphaSourcesAndSampling) {
 // The rule cross-fade's row form gives the pixels of its per-pixel form on
 // every flag, alpha source and inner operator, with random coverages that
 // are often equal, zero or full.
-TEST(TransitionOps, RuleCrossFadeRowMatchesPixels) {
-    std::mt19937 rng(23);
-    const int n = 300;
-    auto coverage = [&](uint32_t p) {
-        const uint32_t pick = rng() % 4;
-        return pick == 0 ? p & 0x00FFFFFFu : pick == 1 ? p | 0xFF000000u : pick == 2 ? (p & 0x00FFFFFFu) | 0x80000000u : p;
-    };
-    const CAlphaSource alphas[] = {CAlphaSource(), CAlphaSource(CAlphaSource::Kind::ScaledAlpha, 100)};
-    for (int mode : {1, 4, 7})
-        for (const CAlphaSource& alpha : alphas)
-            for (int flags = 0; flags < 8; ++flags)
-                for (double progress : {0.0, 0.3, 0.5, 1.0})
-                    for (int vague : {0, 1, 32, 255}) {
-                        const CRuleCrossFadeOp op(flags & 1, flags & 2, flags & 4, progress, GetBlendOp(mode), vague,
-                                                  &alpha);
-                        std::vector<uint32_t> a(n), b(n), rule(n), d(n);
-                        for (int i = 0; i < n; ++i) {
-                            a[i] = coverage(rng());
-                            b[i] = rng() % 3 == 0 ? (a[i] & 0xFF000000u) | (rng() & 0x00FFFFFFu) : coverage(rng());
-                            if (rng() % 8 == 0) b[i] = a[i];
-                            rule[i] = rng();
-                            d[i] = rng();
+class TransitionRows : public PixelSwitchTest {};
+
+// Rows on every vector level against the operator's pixel form.
+TEST_F(TransitionRows, RuleCrossFadeRowMatchesPixels) {
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::mt19937 rng(23);
+        const int n = 300;
+        auto coverage = [&](uint32_t p) {
+            const uint32_t pick = rng() % 4;
+            return pick == 0 ? p & 0x00FFFFFFu : pick == 1 ? p | 0xFF000000u : pick == 2 ? (p & 0x00FFFFFFu) | 0x80000000u : p;
+        };
+        const CAlphaSource alphas[] = {CAlphaSource(), CAlphaSource(CAlphaSource::Kind::ScaledAlpha, 100)};
+        for (int mode : {1, 4, 7})
+            for (const CAlphaSource& alpha : alphas)
+                for (int flags = 0; flags < 8; ++flags)
+                    for (double progress : {0.0, 0.3, 0.5, 1.0})
+                        for (int vague : {0, 1, 32, 255}) {
+                            const CRuleCrossFadeOp op(flags & 1, flags & 2, flags & 4, progress, GetBlendOp(mode), vague,
+                                                      &alpha);
+                            std::vector<uint32_t> a(n), b(n), rule(n), d(n);
+                            for (int i = 0; i < n; ++i) {
+                                a[i] = coverage(rng());
+                                b[i] = rng() % 3 == 0 ? (a[i] & 0xFF000000u) | (rng() & 0x00FFFFFFu) : coverage(rng());
+                                if (rng() % 8 == 0) b[i] = a[i];
+                                rule[i] = rng();
+                                d[i] = rng();
+                            }
+                            std::vector<uint32_t> each = d;
+                            for (int i = 0; i < n; ++i) op.Apply(&each[size_t(i)], &a[i], &b[i], &rule[i]);
+                            op.ApplyRow(d.data(), a.data(), b.data(), rule.data(), n);
+                            ASSERT_EQ(d, each) << mode << " " << flags << " " << progress << " " << vague << " level "
+                                               << level;
                         }
-                        std::vector<uint32_t> each = d;
-                        for (int i = 0; i < n; ++i) op.Apply(&each[size_t(i)], &a[i], &b[i], &rule[i]);
-                        op.ApplyRow(d.data(), a.data(), b.data(), rule.data(), n);
-                        ASSERT_EQ(d, each) << mode << " " << flags << " " << progress << " " << vague;
-                    }
+    }
 }
 
 TEST(TransitionOps, RuleCrossFadeEnds) {

@@ -219,9 +219,9 @@ TEST(PersistentDeclarations, RefusalsNameTheirLine) {
     };
     for (const Case& c : cases) {
         const std::vector<int> lines = RefusalLines(c.text);
-        ASSERT_EQ(lines.size(), 2u) << c.text;
+        // The refusal's own box only: one fault, one box.
+        ASSERT_EQ(lines.size(), 1u) << c.text;
         EXPECT_EQ(lines[0], c.line) << c.text;
-        EXPECT_EQ(lines[1], 72) << c.text;
     }
 }
 

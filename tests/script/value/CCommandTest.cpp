@@ -68,17 +68,16 @@ TEST(CCommandParams, WrongTypeIsASintaxError) {
     {
         CMessageBoxScript boxes;
         EXPECT_THROW(GetParams(c, {ParamFloat("depth", depth), ParamEnd()}), CException_Abort);
-        ASSERT_EQ(boxes.Shown().size(), 2u); // the mismatch, then the reader's own box
+        ASSERT_EQ(boxes.Shown().size(), 1u); // the mismatch alone: one fault, one box
         EXPECT_EQ(boxes.Shown()[0].caption, "Sintax Error");
         EXPECT_NE(boxes.Shown()[0].text.find("-20680-590 ["), std::string::npos);
-        EXPECT_NE(boxes.Shown()[1].text.find("-20680-508 ["), std::string::npos);
         IsAborting = false;
     }
     {
         CMessageBoxScript boxes;
         EXPECT_THROW(ReadParams(c, {ParamFloat("depth", depth), ParamEnd()}), CException_Abort);
-        ASSERT_EQ(boxes.Shown().size(), 2u);
-        EXPECT_NE(boxes.Shown()[1].text.find("-20680-562 ["), std::string::npos);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find("-20680-590 ["), std::string::npos);
         IsAborting = false;
     }
     bool flag = false;

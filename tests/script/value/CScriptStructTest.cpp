@@ -150,11 +150,11 @@ TEST(CLocalScopes, ClosedEntriesComeBackEmpty) {
     for (int round = 0; round < 3; ++round) {
         scopes.PushBlock(1);
         scopes.Declare("a", CTypedVariable(CTypeInfo(kTypeString), MakeStringVariant("text")));
-        scopes.DeclareArgument("b", Int(round));
+        scopes.DeclareArgument("b", CTypeInfo(kTypeInt), Int(round));
         scopes.PopBlock(1);
         EXPECT_EQ(scopes.Find("a"), nullptr);
         scopes.PushBlock(1);
-        scopes.DeclareArgument("c", Int(7));
+        scopes.DeclareArgument("c", CTypeInfo(kTypeInt), Int(7));
         EXPECT_EQ(scopes.Find("a"), nullptr);
         EXPECT_EQ(scopes.Find("b"), nullptr);
         ASSERT_NE(scopes.Find("c"), nullptr);

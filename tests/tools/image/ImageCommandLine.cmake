@@ -42,7 +42,37 @@ if(EXISTS ${WORK}/out/x.png)
     message(FATAL_ERROR "a failed conversion wrote a file")
 endif()
 
-# Kinds that are not written, and a wrong argument count.
+# Kinds that are not written are named, and a wrong argument count.
 run(2 ${WORK}/picture.bmp ${WORK}/out/x.gif)
+if(NOT err MATCHES "\"gif\" are not written")
+    message(FATAL_ERROR "unknown output kind: the message does not name it: ${err}")
+endif()
 run(2 ${WORK}/picture.bmp ${WORK}/out/x.tga)
+if(NOT err MATCHES "\"tga\" are not written")
+    message(FATAL_ERROR "TGA output: the message does not name the kind: ${err}")
+endif()
 run(2 ${WORK}/picture.bmp)
+
+# A name the engine cannot spell is refused, and nothing is written under a
+# substitute name.
+file(MAKE_DIRECTORY ${WORK}/spell)
+run(2 ${WORK}/picture.bmp "${WORK}/spell/\u00e9t\u00e9\U0001F600.png")
+if(NOT err MATCHES "outside CP932")
+    message(FATAL_ERROR "unspellable name: wanted a message, got: ${err}")
+endif()
+file(GLOB written ${WORK}/spell/*)
+if(written)
+    message(FATAL_ERROR "unspellable name: files were written: ${written}")
+endif()
+
+# A save that fails (the name is taken by a folder, so the final rename
+# fails) reports one line and leaves no temporary file.
+file(MAKE_DIRECTORY ${WORK}/out/taken.png)
+run(1 ${WORK}/picture.bmp ${WORK}/out/taken.png)
+string(STRIP "${err}" stripped)
+if(NOT stripped MATCHES "the writer failed with code" OR stripped MATCHES "\n" OR err MATCHES "message box")
+    message(FATAL_ERROR "failed save: wanted one line, got: ${err}")
+endif()
+if(EXISTS ${WORK}/out/taken.png.tmp)
+    message(FATAL_ERROR "failed save: the temporary file was left behind")
+endif()

@@ -1,9 +1,14 @@
 #include "graphics/image/CFramePresenter.h"
+#include "graphics/pixel/BlitLoops.h"
+#include "graphics/pixel/CPixelFrameScaler.h"
 #include "platform/PlatformVideo.h"
+#include "PixelFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 // A frame with a distinct value in every pixel.
@@ -17,7 +22,8 @@ CImage MakeFrame(int w, int h, uint32_t seed = 1) {
 
 struct CWindowFixture {
     CHeadlessVideo video;
-    CFramePresenter presenter{video};
+    CPixelFrameScaler scaler;
+    CFramePresenter presenter{video, scaler};
     CWindowFixture(int cw, int ch) { video.OpenWindow(cw, ch, "t"); }
 };
 } // namespace
@@ -108,23 +114,57 @@ TEST(CFramePresenter, DirtyTilesMatchAWholeScaledFrame) {
     }
 }
 
-TEST(CPlainFrameScaler, SamplingAndClip) {
-    CImage source;
-    ASSERT_EQ(source.Create(2, 1), 0);
-    source.GetPixels()[0] = 0xFF000000u;
-    source.GetPixels()[1] = 0xFF0000FFu;
-    CImage dest;
-    ASSERT_EQ(dest.CreateFilled(4, 2, 0x12345678u), 0);
-    CPlainFrameScaler scaler;
-    scaler.Scale(dest, 0, 0, 4, 1, source, {0, 0, 4, 2}, false);
-    const uint32_t nearest[4] = {0xFF000000u, 0xFF000000u, 0xFF0000FFu, 0xFF0000FFu};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(dest.GetPixels()[i], nearest[i]) << i;
-    EXPECT_EQ(dest.GetRow(1)[0], 0x12345678u); // outside the destination rectangle
+class FramePresenterLoops : public PixelSwitchTest {};
 
-    // Bilinear: the pixel centres 0.5 and 2.5 fall a quarter into the pair.
-    scaler.Scale(dest, 0, 0, 4, 1, source, {1, 0, 3, 1}, true);
-    EXPECT_EQ(dest.GetPixels()[0], 0xFF000000u); // outside the clip: unchanged
-    EXPECT_EQ(dest.GetPixels()[1], 0xFF00003Fu); // 255 × 64 / 256
-    EXPECT_EQ(dest.GetPixels()[2], 0xFF0000BFu);
-    EXPECT_EQ(dest.GetPixels()[3], 0xFF0000FFu);
+// The window after presenting a whole frame must be the engine's own scaled
+// copy of it: BlitCopyScaled or BlitScaledSmooth into a picture of the
+// drawing area (black around a letterbox) with the letterbox as the
+// destination rectangle. Odd sizes up and down, both samplings, both pixel
+// switch settings and every vector level; dirty tiles give the same window.
+TEST_F(FramePresenterLoops, PresentationIsTheEngineScaledCopy) {
+    struct Case { ScreenLayout layout; int fw, fh, cw, ch; };
+    const Case cases[] = {
+        {ScreenLayout::kWindow, 37, 23, 61, 41},    {ScreenLayout::kWindow, 37, 23, 20, 15},
+        {ScreenLayout::kWindow, 31, 17, 93, 51},    {ScreenLayout::kLetterbox, 37, 23, 80, 57},
+        {ScreenLayout::kLetterbox, 23, 37, 61, 41}, {ScreenLayout::kLetterbox, 40, 30, 33, 29},
+    };
+    for (const Case& c : cases)
+        for (const bool smooth : {false, true})
+            for (const bool mmx : {false, true}) {
+                SetPixelSwitches(mmx, mmx);
+                const CImage frame = MakeFrame(c.fw, c.fh, static_cast<uint32_t>(c.fw * 100 + c.cw));
+                CImage want;
+                ASSERT_EQ(want.CreateFilled(c.cw, c.ch, c.layout == ScreenLayout::kLetterbox ? 0xFF000000u : 0), 0);
+                const CFrameRect box = c.layout == ScreenLayout::kLetterbox
+                                           ? CFramePresenter::ComputeLetterbox(c.fw, c.fh, c.cw, c.ch)
+                                           : CFrameRect{0, 0, c.cw, c.ch};
+                const DoubleRect rect{double(box.left), double(box.top), double(box.right), double(box.bottom)};
+                const IntRect clip{box.left, box.top, box.right, box.bottom};
+                ForceVectorLevel(VectorLevel::Scalar);
+                if (smooth)
+                    BlitScaledSmooth(PixelSurface(want), &rect, PixelSurface(frame), nullptr, &clip);
+                else
+                    BlitCopyScaled(&rect, nullptr, PixelSurface(want), PixelSurface(frame), &clip);
+                const std::vector<uint32_t> wanted(want.GetPixels(), want.GetPixels() + want.GetPixelCount());
+                for (int level = 0; level < kVectorLevelCount; ++level) {
+                    ForceVectorLevel(static_cast<VectorLevel>(level));
+                    if (static_cast<int>(GetVectorLevel()) != level) continue;
+                    CWindowFixture whole(c.cw, c.ch), tiled(c.cw, c.ch);
+                    for (CWindowFixture* f : {&whole, &tiled}) {
+                        f->presenter.Configure(c.layout, c.fw, c.fh, c.cw, c.ch);
+                        f->presenter.SetSmooth(smooth);
+                    }
+                    whole.presenter.PresentScaled(nullptr, frame);
+                    // An older frame first: the tiles must replace all of it.
+                    tiled.presenter.PresentScaled(nullptr, MakeFrame(c.fw, c.fh, 99));
+                    for (int y = 0; y < c.fh; y += 5)
+                        for (int x = 0; x < c.fw; x += 7)
+                            tiled.presenter.PresentRects(x, y, std::min(7, c.fw - x), std::min(5, c.fh - y), frame, x, y);
+                    const std::string name = std::to_string(c.fw) + "x" + std::to_string(c.fh) + " in " +
+                                             std::to_string(c.cw) + "x" + std::to_string(c.ch) + (smooth ? " smooth" : "") +
+                                             (mmx ? " mmx" : "") + " level " + std::to_string(level);
+                    EXPECT_EQ(whole.video.GetWindowPixels(), wanted) << name;
+                    EXPECT_EQ(tiled.video.GetWindowPixels(), wanted) << name;
+                }
+            }
 }

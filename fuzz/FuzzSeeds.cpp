@@ -1,0 +1,120 @@
+// Writes well-formed seed inputs for the fuzz targets into FOLDER/<target>/,
+// so that each fuzzer starts from files its reader accepts whole: pictures
+// made by our encoders (and a progressive JPEG made by the library), a
+// TOKENSET image, a Config.ini text and sealed Share.dat files. Used by
+// `make fuzz`.
+#include "core/CBinaryStream.h"
+#include "core/CSystemConfig.h"
+#include "core/CTokenStreamLexer.h"
+#include "graphics/image/CImage.h"
+#include "graphics/image/ImageFiles.h"
+#include "script/runtime/ShareVariables.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(folder);
+    std::FILE* file = std::fopen((folder / name).string().c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+CImage Picture(int width, int height, bool alpha) {
+    CImage picture;
+    (void)picture.Create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.GetRow(y)[x] = static_cast<uint32_t>(x * 37 + y * 11) * 0x010203u | (alpha ? (x * 16u) << 24 : 0xFF000000u);
+    picture.SetAlphaSignificant(alpha);
+    return picture;
+}
+
+// A small progressive JPEG straight from the library (our writer makes
+// baseline files only).
+std::vector<uint8_t> ProgressiveJpeg() {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 24;
+    info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(24 * 3);
+    while (info.next_scanline < info.image_height) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5 + info.next_scanline * 9);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// The table the share-file target reads with (kept in step with it).
+CScriptStruct ShareLayout() {
+    CScriptStruct table;
+    table.SetMemberInt("Count", 3);
+    table.SetMemberString("Name", "abc");
+    return table;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    bool ok = true;
+    std::vector<uint8_t> bytes;
+    for (const bool alpha : {false, true}) {
+        ok &= EncodePng(Picture(13, 7, alpha), bytes) == 0 && Write(root / "png", alpha ? "alpha.png" : "plain.png", bytes);
+        ok &= EncodeBmp(Picture(13, 7, alpha), bytes) == 0 && Write(root / "bmp", alpha ? "b.bmp" : "a.bmp", bytes);
+    }
+    ok &= EncodeJpeg(Picture(24, 16, false), 80, bytes) == 0 && Write(root / "jpeg", "baseline.jpg", bytes);
+    ok &= Write(root / "jpeg", "progressive.jpg", ProgressiveJpeg());
+
+    std::vector<CTokenRecord> records;
+    int32_t errorLine = 0;
+    ok &= TokenizeText("int a = 3;\r\nstring b = \"x\" + 'c';\r\nif (a >= 2.5) { b += a; }\r\n", false, records,
+                       errorLine) == 0;
+    ok &= Write(root / "token_set", "sample.tkn", BuildTokenSetImage(records));
+
+    CSystemSettings settings;
+    CSystemConfig::SetDefaults(settings, nullptr);
+    const std::string text = CSystemConfig::FormatText(settings);
+    ok &= Write(root / "config", "Config.ini", std::vector<uint8_t>(text.begin(), text.end()));
+
+    // The share-file target takes a first byte that is odd for a whole file
+    // and even for a plain body that it seals itself.
+    CShareVariables variables;
+    variables.table = ShareLayout();
+    std::vector<uint8_t> file = BuildShareFile(variables);
+    file.insert(file.begin(), 1);
+    ok &= Write(root / "share_file", "sealed.dat", file);
+    CBinaryStream plain(true);
+    variables.Serialize(plain);
+    std::vector<uint8_t> body = plain.Buffer();
+    body.insert(body.begin(), 0);
+    ok &= Write(root / "share_file", "body.dat", body);
+    return ok ? 0 : 1;
+}
