@@ -29,6 +29,11 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 #include "sound/CSoundDevice.h"
+#include "text/CFont.h"
+#include "text/CFontManager.h"
+#include "text/CGlyphCache.h"
+#include "text/CRasterFont.h"
+#include "text/fontdefs/FontDefinitionReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,8 +125,13 @@ std::vector<CEngineSubsystem>& Subsystems() {
 void AddEngineSubsystem(const CEngineSubsystem& subsystem) { Subsystems().push_back(subsystem); }
 
 void CEngine::LoadSystemDefinitions() {
-    // Balloon paddings, font definitions and text styles are loaded by their
-    // subsystems from the "System" archive.
+    // Font definitions first: the text styles that subsystems load name
+    // their faces. Each font definition file present replaces the table, so
+    // "Font.txt" wins over "Font.def". Balloon paddings and text styles are
+    // loaded by their subsystems from the "System" archive.
+    ClearFontDefinitions();
+    for (const char* name : {"System\\Font.def", "System\\Font.txt"})
+        if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
     for (const CEngineSubsystem& subsystem : Subsystems()) {
         if (subsystem.loadSystemDefinitions) subsystem.loadSystemDefinitions();
     }
@@ -133,6 +143,7 @@ void CEngine::Initialize() {
         uint32_t total = 0, available = 0;
         GetTotalMemory(total, available);
         IsLargeMemory = total >= 64;
+        SetGlyphCacheEnabled(IsLargeMemory);
         memoryChecked = true;
     }
     if (!g_timerRaised) {
@@ -273,6 +284,9 @@ void CEngine::Shutdown() {
     }
     // The stages are gone: every picture nobody holds leaves, kept or not.
     GetImageCache().PurgeUnreferenced();
+    CGlyphCache::Get().Clear();
+    ClearRasterFonts();
+    ClearFontDefinitions();
 }
 
 void CEngine::ReleaseNoiseCut() {

@@ -379,8 +379,12 @@ void CPlatformFont::DrawLine(std::string_view cp932, uint32_t colour, uint32_t* 
             for (int r = r0; r < r1; ++r) {
                 const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * g.width;
                 uint32_t* dst = pixels + static_cast<ptrdiff_t>(gy + r) * pitch + gx;
-                for (int c = c0; c < c1; ++c)
-                    if (src[c]) dst[c] = colour;
+                // Branch-free so that the compiler can run it several pixels
+                // at a time: coverage bits are 0 or 1.
+                for (int c = c0; c < c1; ++c) {
+                    const uint32_t keep = static_cast<uint32_t>(src[c]) - 1u; // all ones where uncovered
+                    dst[c] = (dst[c] & keep) | (colour & ~keep);
+                }
             }
         }
     };
