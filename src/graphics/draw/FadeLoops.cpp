@@ -1,5 +1,6 @@
 #include "graphics/draw/FadeLoops.h"
 
+#include "graphics/draw/FadeRows.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/TransitionOps.h"
 
@@ -71,21 +72,31 @@ struct Rule {
 
 bool UseMmxForms() { return IsPixelMmxOn() && CpuHasMmx(); }
 
-void BlitCrossFade(const CFadePlacement& p, double progress, bool mmx) {
+void CrossFadeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t k, uint32_t m,
+                       bool alphaFromA) {
     // Red and blue ride in one word, green in another: the two weights sum
-    // to 256, so no lane overflows into the next. Branch-free, so the
-    // compiler may run several pixels at once.
+    // to 256, so no lane overflows into the next.
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t pa = a[i], pb = b[i];
+        const uint32_t rb = (((pa & 0xFF00FFu) * k + (pb & 0xFF00FFu) * m) >> 8) & 0xFF00FFu;
+        const uint32_t g = (((pa & 0x00FF00u) * k + (pb & 0x00FF00u) * m) >> 8) & 0x00FF00u;
+        const uint32_t alpha = (alphaFromA ? pa : dest[i]) & 0xFF000000u;
+        dest[i] = ((pa ^ pb) & kRgb) == 0 ? pa : (alpha | rb | g);
+    }
+}
+
+CrossFadeRowFn ChooseCrossFadeRow() {
+    const VectorLevel level = GetVectorLevel();
+    CrossFadeRowFn row = nullptr;
+    if (level == VectorLevel::Avx2) row = GetCrossFadeRowAvx2();
+    if (!row && level >= VectorLevel::Sse2) row = GetCrossFadeRowSse2();
+    return row ? row : &CrossFadeRowPlain;
+}
+
+void BlitCrossFade(const CFadePlacement& p, double progress, bool mmx) {
     const uint32_t m = uint32_t(progress * 255), k = 256 - m;
-    const uint32_t alphaFrom = mmx ? 1u : 0u;
-    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t pa = a[i], pb = b[i];
-            const uint32_t rb = (((pa & 0xFF00FFu) * k + (pb & 0xFF00FFu) * m) >> 8) & 0xFF00FFu;
-            const uint32_t g = (((pa & 0x00FF00u) * k + (pb & 0x00FF00u) * m) >> 8) & 0x00FF00u;
-            const uint32_t alpha = ((alphaFrom ? pa : d[i]) & 0xFF000000u);
-            d[i] = ((pa ^ pb) & kRgb) == 0 ? pa : (alpha | rb | g);
-        }
-    });
+    const CrossFadeRowFn row = ChooseCrossFadeRow();
+    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) { row(d, a, b, n, k, m, mmx); });
 }
 
 void BlitCrossFadeOpacity(const CFadePlacement& p, uint32_t q, double progress) {

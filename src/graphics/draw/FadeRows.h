@@ -1,0 +1,18 @@
+#pragma once
+// The rows of the plain cross-fade on each instruction set. Every level gives
+// the pixels of the plain row. Internal to the drawing library.
+
+#include <cstdint>
+
+// n pixels: equal colours copy A whole; otherwise each colour byte becomes
+// (A·k + B·m) >> 8 (k + m = 256) and the alpha byte is the destination's, or
+// A's when `alphaFromA` (the MMX arithmetic).
+using CrossFadeRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t k,
+                                uint32_t m, bool alphaFromA);
+
+void CrossFadeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t k, uint32_t m,
+                       bool alphaFromA);
+CrossFadeRowFn GetCrossFadeRowSse2(); // null where the build has no such unit
+CrossFadeRowFn GetCrossFadeRowAvx2();
+// The row of the current vector level.
+CrossFadeRowFn ChooseCrossFadeRow();

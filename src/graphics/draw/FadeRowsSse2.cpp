@@ -1,0 +1,41 @@
+#include "graphics/draw/FadeRows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+
+namespace {
+// Four pixels per step; the bytes widened to 16-bit lanes, where A·k + B·m
+// stays below 65536 because k + m = 256.
+__m128i Mix(__m128i a, __m128i b, __m128i k, __m128i m) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), k),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), m)),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), k),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), m)),
+                                      8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+void Row(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t k, uint32_t m, bool alphaFromA) {
+    const __m128i vk = _mm_set1_epi16(int16_t(k)), vm = _mm_set1_epi16(int16_t(m));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i mixed = _mm_or_si128(_mm_and_si128(Mix(va, vb, vk, vm), rgb),
+                                           _mm_and_si128(alphaFromA ? va : vd, alpha));
+        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(va, vb), rgb), _mm_setzero_si128());
+        const __m128i out = _mm_or_si128(_mm_and_si128(same, va), _mm_andnot_si128(same, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
+    }
+    CrossFadeRowPlain(dest + i, a + i, b + i, n - i, k, m, alphaFromA);
+}
+} // namespace
+
+CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
+#else
+CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
+#endif

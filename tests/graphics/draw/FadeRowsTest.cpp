@@ -1,0 +1,36 @@
+#include "graphics/draw/FadeRows.h"
+
+#include "graphics/pixel/PixelPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+// Every vector level gives the plain row's pixels, on odd lengths and
+// offsets, with equal colours sprinkled in, in both alpha arithmetics.
+TEST(FadeRows, VectorLevelsEqualPlain) {
+    std::mt19937 rng(7);
+    const CrossFadeRowFn levels[] = {GetCrossFadeRowSse2(), GetCrossFadeRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (int n : {1, 3, 4, 7, 8, 9, 15, 33, 100})
+            for (int offset : {0, 1, 3})
+                for (uint32_t m : {0u, 1u, 127u, 128u, 255u})
+                    for (bool alphaFromA : {false, true}) {
+                        std::vector<uint32_t> a(n + offset), b(n + offset), d1(n + offset), d2;
+                        for (int i = 0; i < n + offset; ++i) {
+                            a[i] = rng();
+                            b[i] = i % 5 == 0 ? (a[i] & 0x00FFFFFF) | (rng() & 0xFF000000u) : rng();
+                            d1[i] = rng();
+                        }
+                        d2 = d1;
+                        CrossFadeRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, n, 256 - m, m,
+                                          alphaFromA);
+                        levels[l](d2.data() + offset, a.data() + offset, b.data() + offset, n, 256 - m, m, alphaFromA);
+                        ASSERT_EQ(d1, d2) << l << " " << n << " " << offset << " " << m << " " << alphaFromA;
+                    }
+    }
+    EXPECT_NE(ChooseCrossFadeRow(), nullptr);
+}
