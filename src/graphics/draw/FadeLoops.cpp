@@ -9,24 +9,39 @@
 namespace {
 constexpr uint32_t kRgb = 0x00FFFFFFu;
 
-// Per row: f(dest, a, b, n) with the three rows of the overlap.
+// Per row: f(dest, a, b, c, n) with the rows of the overlap (c null without
+// a third picture).
 template <class F>
-void ForOverlapRows(const CFadePlacement& p, F f) {
+void ForOverlapRows3(const CFadePlacement& p, F f) {
     const int64_t w = int64_t(p.sourceRect.right) - p.sourceRect.left;
     const int64_t h = int64_t(p.sourceRect.bottom) - p.sourceRect.top;
     const int64_t bx = int64_t(p.x) + p.offsetX, by = int64_t(p.y) + p.offsetY;
-    const int64_t left = std::max<int64_t>({p.x, p.clip.left, bx, 0});
-    const int64_t top = std::max<int64_t>({p.y, p.clip.top, by, 0});
-    const int64_t right = std::min<int64_t>({p.x + w, p.clip.right, bx + p.second.width, p.dest.width});
-    const int64_t bottom = std::min<int64_t>({p.y + h, p.clip.bottom, by + p.second.height, p.dest.height});
+    const bool third = p.third.pixels != nullptr;
+    const int64_t cx = int64_t(p.x) + p.thirdX, cy = int64_t(p.y) + p.thirdY;
+    int64_t left = std::max<int64_t>({p.x, p.clip.left, bx, 0});
+    int64_t top = std::max<int64_t>({p.y, p.clip.top, by, 0});
+    int64_t right = std::min<int64_t>({p.x + w, p.clip.right, bx + p.second.width, p.dest.width});
+    int64_t bottom = std::min<int64_t>({p.y + h, p.clip.bottom, by + p.second.height, p.dest.height});
+    if (third) {
+        left = std::max(left, cx), top = std::max(top, cy);
+        right = std::min(right, cx + p.third.width), bottom = std::min(bottom, cy + p.third.height);
+    }
     if (left >= right || top >= bottom) return;
     const int32_t n = int32_t(right - left);
     for (int64_t row = top; row < bottom; ++row) {
         uint32_t* d = p.dest.Row(int32_t(row)) + left;
         const uint32_t* a = p.first.Row(int32_t(row - p.y + p.sourceRect.top)) + (left - p.x + p.sourceRect.left);
         const uint32_t* b = p.second.Row(int32_t(row - by)) + (left - bx);
-        f(d, a, b, n);
+        const uint32_t* c = third ? p.third.Row(int32_t(row - cy)) + (left - cx) : nullptr;
+        f(d, a, b, c, n);
     }
+}
+
+template <class F>
+void ForOverlapRows(const CFadePlacement& p, F f) {
+    ForOverlapRows3(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, const uint32_t*, int32_t n) {
+        f(d, a, b, n);
+    });
 }
 
 // Per pixel: f(dest, a, b).
@@ -216,5 +231,35 @@ void BlitRuleFadeAlphaOpacity(const CFadePlacement& p, int32_t vague, bool inver
             a = full ? (sa * qi) >> 8 : (w * sa * qi) >> 16;
         }
         return true;
+    });
+}
+
+void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
+                     const uint16_t* weights) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = weights[rule[i] & 255], m = 256 - w;
+        const uint32_t rb = (((a[i] & 0x00FF00FFu) * w + (b[i] & 0x00FF00FFu) * m) >> 8) & 0x00FF00FFu;
+        const uint32_t g = (((a[i] & 0x0000FF00u) * w + (b[i] & 0x0000FF00u) * m) >> 8) & 0x0000FF00u;
+        dest[i] = (dest[i] & 0xFF000000u) | rb | g;
+    }
+}
+
+RuleMixRowFn ChooseRuleMixRow() {
+    RuleMixRowFn row = GetVectorLevel() >= VectorLevel::Sse2 ? GetRuleMixRowSse2() : nullptr;
+    return row ? row : &RuleMixRowPlain;
+}
+
+void BlitRuleCrossFadeOpaque(const CFadePlacement& p, int32_t vague, bool invert, double progress) {
+    const Rule rule(vague, invert, progress);
+    if (!rule.progress.drawable) return;
+    // A's weight per rule level: 0 (B alone) .. 256 (A alone).
+    uint16_t weights[256];
+    for (uint32_t level = 0; level < 256; ++level) {
+        const int64_t l = int64_t(level ^ rule.mask) * rule.progress.step - rule.progress.offset;
+        weights[level] = uint16_t(l <= 255 ? 0 : l >= 65280 ? 256 : l >> 8);
+    }
+    const RuleMixRowFn row = ChooseRuleMixRow();
+    ForOverlapRows3(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, const uint32_t* c, int32_t n) {
+        row(d, a, b, c, n, weights);
     });
 }

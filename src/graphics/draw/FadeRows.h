@@ -16,3 +16,13 @@ CrossFadeRowFn GetCrossFadeRowSse2(); // null where the build has no such unit
 CrossFadeRowFn GetCrossFadeRowAvx2();
 // The row of the current vector level.
 CrossFadeRowFn ChooseCrossFadeRow();
+
+// n pixels of a rule cross-fade of two opaque pictures drawn by "Normal" at
+// full weight: A's weight per pixel is weights[rule's blue byte] (0..256),
+// B's the rest; the colour bytes become the mix, the alpha byte stays.
+using RuleMixRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
+                              const uint16_t* weights);
+void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
+                     const uint16_t* weights);
+RuleMixRowFn GetRuleMixRowSse2();
+RuleMixRowFn ChooseRuleMixRow();

@@ -33,9 +33,40 @@ void Row(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32
     }
     CrossFadeRowPlain(dest + i, a + i, b + i, n - i, k, m, alphaFromA);
 }
+// Two pixels' weights, each over its pixel's four 16-bit lanes.
+__m128i PairWeights(uint32_t w0, uint32_t w1) {
+    return _mm_set_epi16(int16_t(w1), int16_t(w1), int16_t(w1), int16_t(w1), int16_t(w0), int16_t(w0), int16_t(w0),
+                         int16_t(w0));
+}
+
+__m128i MixPair(__m128i a, __m128i b, __m128i w) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w), _mm_mullo_epi16(b, _mm_sub_epi16(_mm_set1_epi16(256), w))),
+                          8);
+}
+
+void RuleMix(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
+             const uint16_t* weights) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i lo = MixPair(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero),
+                                   PairWeights(weights[rule[i] & 255], weights[rule[i + 1] & 255]));
+        const __m128i hi = MixPair(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero),
+                                   PairWeights(weights[rule[i + 2] & 255], weights[rule[i + 3] & 255]));
+        const __m128i mixed = _mm_and_si128(_mm_packus_epi16(lo, hi), rgb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_or_si128(mixed, _mm_and_si128(vd, alpha)));
+    }
+    RuleMixRowPlain(dest + i, a + i, b + i, rule + i, n - i, weights);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
+RuleMixRowFn GetRuleMixRowSse2() { return &RuleMix; }
 #else
 CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
+RuleMixRowFn GetRuleMixRowSse2() { return nullptr; }
 #endif
