@@ -190,11 +190,35 @@ void RuleLoop(const CFadePlacement& p, int32_t vague, bool invert, double progre
 }
 } // namespace
 
+void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n,
+                       const uint16_t* weights, bool allBytes) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t a = weights[rule[i] & 255];
+        if (a == 256)
+            dest[i] = source[i];
+        else if (a != 0)
+            dest[i] = Blend(dest[i], source[i], a, allBytes);
+    }
+}
+
+RuleBlendRowFn ChooseRuleBlendRow() {
+    RuleBlendRowFn row = GetVectorLevel() >= VectorLevel::Sse2 ? GetRuleBlendRowSse2() : nullptr;
+    return row ? row : &RuleBlendRowPlain;
+}
+
 void BlitRuleFade(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx) {
-    RuleLoop(p, vague, invert, progress, mmx, [](uint32_t, int32_t w, bool full, int32_t& a) {
-        a = w;
-        return !full;
-    });
+    // The weight depends on the rule level alone: w ≤ 0 leaves the pixel
+    // (the MMX form blends w = 0, which leaves it too), w ≥ 255 copies the
+    // pixel whole, and between them w blends.
+    const Rule rule(vague, invert, progress);
+    if (!rule.progress.drawable) return;
+    uint16_t weights[256];
+    for (uint32_t level = 0; level < 256; ++level) {
+        const int32_t w = rule.Weight(level);
+        weights[level] = uint16_t(w <= 0 ? 0 : w >= 255 ? 256 : w);
+    }
+    const RuleBlendRowFn row = ChooseRuleBlendRow();
+    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* s, const uint32_t* r, int32_t n) { row(d, s, r, n, weights, mmx); });
 }
 
 void BlitRuleFadeOpacity(const CFadePlacement& p, int32_t vague, bool invert, uint32_t q, double progress, bool mmx) {

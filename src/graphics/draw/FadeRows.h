@@ -26,3 +26,14 @@ void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
                      const uint16_t* weights);
 RuleMixRowFn GetRuleMixRowSse2();
 RuleMixRowFn ChooseRuleMixRow();
+
+// n pixels of the opaque rule fade: each pixel's weight a = weights[rule's
+// blue byte] (0..256); 0 leaves the pixel, 256 copies the source whole, and
+// between them each colour byte (with `allBytes` the alpha byte too, else the
+// destination's alpha stays) becomes (s·a + d·(256 − a)) >> 8.
+using RuleBlendRowFn = void (*)(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n,
+                                const uint16_t* weights, bool allBytes);
+void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n,
+                       const uint16_t* weights, bool allBytes);
+RuleBlendRowFn GetRuleBlendRowSse2();
+RuleBlendRowFn ChooseRuleBlendRow();

@@ -62,11 +62,39 @@ void RuleMix(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_
     }
     RuleMixRowPlain(dest + i, a + i, b + i, rule + i, n - i, weights);
 }
+void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
+               bool allBytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t w0 = weights[rule[i] & 255], w1 = weights[rule[i + 1] & 255];
+        const uint32_t w2 = weights[rule[i + 2] & 255], w3 = weights[rule[i + 3] & 255];
+        if ((w0 | w1 | w2 | w3) == 0) continue;
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        // s·a + d·(256 − a), as MixPair with A = s and B = d.
+        const __m128i lo = MixPair(_mm_unpacklo_epi8(vs, zero), _mm_unpacklo_epi8(vd, zero), PairWeights(w0, w1));
+        const __m128i hi = MixPair(_mm_unpackhi_epi8(vs, zero), _mm_unpackhi_epi8(vd, zero), PairWeights(w2, w3));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        if (!allBytes) {
+            // A whole copy (256) takes the source's alpha; everything else keeps the destination's.
+            const __m128i copy = _mm_set_epi32(w3 == 256 ? -1 : 0, w2 == 256 ? -1 : 0, w1 == 256 ? -1 : 0,
+                                               w0 == 256 ? -1 : 0);
+            const __m128i keptAlpha = _mm_or_si128(_mm_and_si128(copy, vs), _mm_andnot_si128(copy, vd));
+            out = _mm_or_si128(_mm_and_si128(out, rgb), _mm_and_si128(keptAlpha, alpha));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
+    }
+    RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
 RuleMixRowFn GetRuleMixRowSse2() { return &RuleMix; }
+RuleBlendRowFn GetRuleBlendRowSse2() { return &RuleBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
 RuleMixRowFn GetRuleMixRowSse2() { return nullptr; }
+RuleBlendRowFn GetRuleBlendRowSse2() { return nullptr; }
 #endif
