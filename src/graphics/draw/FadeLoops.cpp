@@ -202,7 +202,9 @@ void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* r
 }
 
 RuleBlendRowFn ChooseRuleBlendRow() {
-    RuleBlendRowFn row = GetVectorLevel() >= VectorLevel::Sse2 ? GetRuleBlendRowSse2() : nullptr;
+    const VectorLevel level = GetVectorLevel();
+    RuleBlendRowFn row = level == VectorLevel::Avx2 ? GetRuleBlendRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetRuleBlendRowSse2();
     return row ? row : &RuleBlendRowPlain;
 }
 

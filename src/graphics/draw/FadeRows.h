@@ -36,4 +36,5 @@ using RuleBlendRowFn = void (*)(uint32_t* dest, const uint32_t* source, const ui
 void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n,
                        const uint16_t* weights, bool allBytes);
 RuleBlendRowFn GetRuleBlendRowSse2();
+RuleBlendRowFn GetRuleBlendRowAvx2();
 RuleBlendRowFn ChooseRuleBlendRow();

@@ -32,9 +32,56 @@ void Row(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32
     }
     CrossFadeRowPlain(dest + i, a + i, b + i, n - i, k, m, alphaFromA);
 }
+
+// Eight pixels' weights over their 16-bit lanes: the low unpack of each
+// 128-bit half holds pixels 0, 1 and 4, 5, the high one 2, 3 and 6, 7.
+__m256i QuadWeights(uint32_t w0, uint32_t w1, uint32_t w4, uint32_t w5) {
+    const auto h = [](uint32_t w) { return int16_t(w); };
+    return _mm256_set_epi16(h(w5), h(w5), h(w5), h(w5), h(w4), h(w4), h(w4), h(w4), h(w1), h(w1), h(w1), h(w1), h(w0),
+                            h(w0), h(w0), h(w0));
+}
+
+// s·w + d·(256 − w) >> 8 in each 16-bit lane.
+__m256i MixQuad(__m256i s, __m256i d, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s, w), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), w))),
+        8);
+}
+
+void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
+               bool allBytes) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint32_t w[8];
+        uint32_t any = 0;
+        for (int j = 0; j < 8; ++j) any |= w[j] = weights[rule[i + j] & 255];
+        if (any == 0) continue;
+        const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i lo = MixQuad(_mm256_unpacklo_epi8(vs, zero), _mm256_unpacklo_epi8(vd, zero),
+                                   QuadWeights(w[0], w[1], w[4], w[5]));
+        const __m256i hi = MixQuad(_mm256_unpackhi_epi8(vs, zero), _mm256_unpackhi_epi8(vd, zero),
+                                   QuadWeights(w[2], w[3], w[6], w[7]));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        if (!allBytes) {
+            // A whole copy (256) takes the source's alpha; everything else keeps the destination's.
+            const __m256i copy = _mm256_cmpeq_epi32(
+                _mm256_set_epi32(int32_t(w[7]), int32_t(w[6]), int32_t(w[5]), int32_t(w[4]), int32_t(w[3]),
+                                 int32_t(w[2]), int32_t(w[1]), int32_t(w[0])),
+                _mm256_set1_epi32(256));
+            out = _mm256_or_si256(_mm256_and_si256(out, rgb), _mm256_and_si256(_mm256_blendv_epi8(vd, vs, copy), alpha));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), out);
+    }
+    RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowAvx2() { return &Row; }
+RuleBlendRowFn GetRuleBlendRowAvx2() { return &RuleBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowAvx2() { return nullptr; }
+RuleBlendRowFn GetRuleBlendRowAvx2() { return nullptr; }
 #endif

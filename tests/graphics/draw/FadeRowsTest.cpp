@@ -53,18 +53,23 @@ TEST(FadeRows, RuleMixLevelsEqualPlain) {
 }
 
 TEST(FadeRows, RuleBlendLevelsEqualPlain) {
-    if (!GetRuleBlendRowSse2() || GetBestVectorLevel() < VectorLevel::Sse2) GTEST_SKIP();
     std::mt19937 rng(9);
     uint16_t weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = uint16_t(i < 60 ? 0 : i > 190 ? 256 : i);
-    for (bool allBytes : {false, true})
-        for (int n : {1, 3, 4, 5, 8, 9, 64, 101})
-            for (int offset : {0, 1, 2}) {
-                std::vector<uint32_t> s(n + offset), r(n + offset), d1(n + offset);
-                for (int i = 0; i < n + offset; ++i) s[i] = rng(), r[i] = rng(), d1[i] = rng();
-                std::vector<uint32_t> d2 = d1;
-                RuleBlendRowPlain(d1.data() + offset, s.data() + offset, r.data() + offset, n, weights, allBytes);
-                GetRuleBlendRowSse2()(d2.data() + offset, s.data() + offset, r.data() + offset, n, weights, allBytes);
-                ASSERT_EQ(d1, d2) << allBytes << " " << n << " " << offset;
-            }
+    const RuleBlendRowFn levels[] = {GetRuleBlendRowSse2(), GetRuleBlendRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (bool allBytes : {false, true})
+            for (int n : {1, 3, 4, 5, 8, 9, 15, 17, 64, 101})
+                for (int offset : {0, 1, 2}) {
+                    std::vector<uint32_t> s(n + offset), r(n + offset), d1(n + offset);
+                    for (int i = 0; i < n + offset; ++i) s[i] = rng(), r[i] = rng(), d1[i] = rng();
+                    std::vector<uint32_t> d2 = d1;
+                    RuleBlendRowPlain(d1.data() + offset, s.data() + offset, r.data() + offset, n, weights, allBytes);
+                    levels[l](d2.data() + offset, s.data() + offset, r.data() + offset, n, weights, allBytes);
+                    ASSERT_EQ(d1, d2) << l << " " << allBytes << " " << n << " " << offset;
+                }
+    }
+    EXPECT_NE(ChooseRuleBlendRow(), nullptr);
 }
