@@ -208,25 +208,37 @@ RuleBlendRowFn ChooseRuleBlendRow() {
     return row ? row : &RuleBlendRowPlain;
 }
 
-void BlitRuleFade(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx) {
-    // The weight depends on the rule level alone: w ≤ 0 leaves the pixel
-    // (the MMX form blends w = 0, which leaves it too), w ≥ 255 copies the
-    // pixel whole, and between them w blends.
+namespace {
+// The rule fades whose weight depends on the rule level alone: a table of
+// blend weights per level (0 leaves the pixel, 256 copies it whole) run by
+// the rule-blend row of the current vector level.
+template <class LevelWeight>
+void RuleTableLoop(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx,
+                   LevelWeight weightOf) {
     const Rule rule(vague, invert, progress);
     if (!rule.progress.drawable) return;
     uint16_t weights[256];
-    for (uint32_t level = 0; level < 256; ++level) {
-        const int32_t w = rule.Weight(level);
-        weights[level] = uint16_t(w <= 0 ? 0 : w >= 255 ? 256 : w);
-    }
+    for (uint32_t level = 0; level < 256; ++level) weights[level] = weightOf(rule.Weight(level));
     const RuleBlendRowFn row = ChooseRuleBlendRow();
     ForOverlapRows(p, [&](uint32_t* d, const uint32_t* s, const uint32_t* r, int32_t n) { row(d, s, r, n, weights, mmx); });
 }
+} // namespace
+
+void BlitRuleFade(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx) {
+    // w ≤ 0 leaves the pixel (the MMX form blends w = 0, which leaves it
+    // too), w ≥ 255 copies the pixel whole, and between them w blends.
+    RuleTableLoop(p, vague, invert, progress, mmx,
+                  [](int32_t w) { return uint16_t(w <= 0 ? 0 : w >= 255 ? 256 : w); });
+}
 
 void BlitRuleFadeOpacity(const CFadePlacement& p, int32_t vague, bool invert, uint32_t q, double progress, bool mmx) {
-    RuleLoop(p, vague, invert, progress, mmx, [&](uint32_t, int32_t w, bool full, int32_t& a) {
-        a = full && !mmx ? int32_t(q) : (w * int32_t(q)) >> 8;
-        return true;
+    // With the opacity byte at most 255 no level copies whole: each
+    // blends with w·q >> 8 (q itself from w = 255 on, but for the MMX form);
+    // w ≤ 0 leaves the pixel, and a blend with 0 leaves it as well.
+    const int32_t qi = int32_t(std::min<uint32_t>(q, 255));
+    RuleTableLoop(p, vague, invert, progress, mmx, [&](int32_t w) {
+        if (w <= 0) return uint16_t(0);
+        return uint16_t(w >= 255 && !mmx ? qi : (std::min(w, 255) * qi) >> 8);
     });
 }
 
