@@ -114,15 +114,32 @@ void BlitCrossFade(const CFadePlacement& p, double progress, bool mmx) {
     ForOverlapRows(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) { row(d, a, b, n, k, m, mmx); });
 }
 
+void CrossFadeOpacityRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q, uint32_t wA,
+                              uint32_t wB) {
+    for (int32_t i = 0; i < n; ++i) {
+        const bool same = (a[i] & kRgb) == (b[i] & kRgb);
+        const uint32_t old = dest[i];
+        dest[i] = Channels(old >> 24, [&](int s) {
+            const uint32_t keep = (256 - q) * Channel(old, s);
+            return same ? (keep + q * Channel(a[i], s)) >> 8
+                        : (keep + wA * Channel(a[i], s) + wB * Channel(b[i], s)) >> 8;
+        });
+    }
+}
+
+CrossFadeOpacityRowFn ChooseCrossFadeOpacityRow() {
+    const VectorLevel level = GetVectorLevel();
+    CrossFadeOpacityRowFn row = level == VectorLevel::Avx2 ? GetCrossFadeOpacityRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetCrossFadeOpacityRowSse2();
+    return row ? row : &CrossFadeOpacityRowPlain;
+}
+
 void BlitCrossFadeOpacity(const CFadePlacement& p, uint32_t q, double progress) {
     const Weights w(q, progress);
-    ForOverlap(p, [&](uint32_t& d, uint32_t a, uint32_t b) {
-        const bool same = (a & kRgb) == (b & kRgb);
-        const uint32_t old = d;
-        d = Channels(old >> 24, [&](int s) {
-            const uint32_t keep = (256 - q) * Channel(old, s);
-            return same ? (keep + q * Channel(a, s)) >> 8 : (keep + w.wA * Channel(a, s) + w.wB * Channel(b, s)) >> 8;
-        });
+    // The vector rows hold each sum in 16 bits, which q ≤ 255 keeps them in.
+    const CrossFadeOpacityRowFn row = q <= 255 ? ChooseCrossFadeOpacityRow() : &CrossFadeOpacityRowPlain;
+    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
+        row(d, a, b, n, q, w.wA, w.wB);
     });
 }
 

@@ -17,6 +17,18 @@ CrossFadeRowFn GetCrossFadeRowAvx2();
 // The row of the current vector level.
 CrossFadeRowFn ChooseCrossFadeRow();
 
+// n pixels of the plain cross-fade at an opacity q (below 256): each colour
+// byte becomes ((256 − q)·D + wA·A + wB·B) >> 8 (wA + wB ≤ q), or
+// ((256 − q)·D + q·A) >> 8 where A and B have equal colours; the alpha byte
+// stays.
+using CrossFadeOpacityRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q,
+                                       uint32_t wA, uint32_t wB);
+void CrossFadeOpacityRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q, uint32_t wA,
+                              uint32_t wB);
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2();
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2();
+CrossFadeOpacityRowFn ChooseCrossFadeOpacityRow();
+
 // n pixels of a rule cross-fade of two opaque pictures drawn by "Normal" at
 // full weight: A's weight per pixel is weights[rule's blue byte] (0..256),
 // B's the rest; the colour bytes become the mix, the alpha byte stays.

@@ -77,11 +77,45 @@ void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int
     }
     RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
 }
+
+// Eight pixels per step, as the SSE2 row.
+void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q, uint32_t wA,
+                      uint32_t wB) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i vr = _mm256_set1_epi16(int16_t(256 - q)), vq = _mm256_set1_epi16(int16_t(q));
+    const __m256i va16 = _mm256_set1_epi16(int16_t(wA)), vb16 = _mm256_set1_epi16(int16_t(wB));
+    const auto half = [&](__m256i d, __m256i pa, __m256i pb, __m256i& mixed, __m256i& same) {
+        const __m256i keep = _mm256_mullo_epi16(d, vr);
+        mixed = _mm256_srli_epi16(
+            _mm256_add_epi16(keep, _mm256_add_epi16(_mm256_mullo_epi16(pa, va16), _mm256_mullo_epi16(pb, vb16))), 8);
+        same = _mm256_srli_epi16(_mm256_add_epi16(keep, _mm256_mullo_epi16(pa, vq)), 8);
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        __m256i mixLo, sameLo, mixHi, sameHi;
+        half(_mm256_unpacklo_epi8(vd, zero), _mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), mixLo,
+             sameLo);
+        half(_mm256_unpackhi_epi8(vd, zero), _mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), mixHi,
+             sameHi);
+        const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(va, vb), rgb), zero);
+        const __m256i colour =
+            _mm256_blendv_epi8(_mm256_packus_epi16(mixLo, mixHi), _mm256_packus_epi16(sameLo, sameHi), same);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i),
+                            _mm256_or_si256(_mm256_and_si256(colour, rgb), _mm256_and_si256(vd, alpha)));
+    }
+    CrossFadeOpacityRowPlain(dest + i, a + i, b + i, n - i, q, wA, wB);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowAvx2() { return &Row; }
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return &CrossFadeOpacity; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return &RuleBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowAvx2() { return nullptr; }
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return nullptr; }
 #endif

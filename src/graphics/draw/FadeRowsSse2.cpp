@@ -88,13 +88,46 @@ void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int
     }
     RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
 }
+
+// ((256 − q)·D + wA·A + wB·B) >> 8, or with q·A where the colours are equal,
+// on four pixels' bytes widened to 16-bit lanes (every sum stays below 65536).
+void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q, uint32_t wA,
+                      uint32_t wB) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i vr = _mm_set1_epi16(int16_t(256 - q)), vq = _mm_set1_epi16(int16_t(q));
+    const __m128i va16 = _mm_set1_epi16(int16_t(wA)), vb16 = _mm_set1_epi16(int16_t(wB));
+    const auto half = [&](__m128i d, __m128i pa, __m128i pb, __m128i& mixed, __m128i& same) {
+        const __m128i keep = _mm_mullo_epi16(d, vr);
+        mixed = _mm_srli_epi16(_mm_add_epi16(keep, _mm_add_epi16(_mm_mullo_epi16(pa, va16), _mm_mullo_epi16(pb, vb16))),
+                               8);
+        same = _mm_srli_epi16(_mm_add_epi16(keep, _mm_mullo_epi16(pa, vq)), 8);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        __m128i mixLo, sameLo, mixHi, sameHi;
+        half(_mm_unpacklo_epi8(vd, zero), _mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), mixLo, sameLo);
+        half(_mm_unpackhi_epi8(vd, zero), _mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), mixHi, sameHi);
+        const __m128i mixed = _mm_packus_epi16(mixLo, mixHi), kept = _mm_packus_epi16(sameLo, sameHi);
+        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(va, vb), rgb), zero);
+        const __m128i colour = _mm_or_si128(_mm_and_si128(same, kept), _mm_andnot_si128(same, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_or_si128(_mm_and_si128(colour, rgb), _mm_and_si128(vd, alpha)));
+    }
+    CrossFadeOpacityRowPlain(dest + i, a + i, b + i, n - i, q, wA, wB);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return &CrossFadeOpacity; }
 RuleMixRowFn GetRuleMixRowSse2() { return &RuleMix; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return &RuleBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
+CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return nullptr; }
 RuleMixRowFn GetRuleMixRowSse2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return nullptr; }
 #endif

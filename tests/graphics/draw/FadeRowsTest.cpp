@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 // Every vector level gives the plain row's pixels, on odd lengths and
@@ -33,6 +34,33 @@ TEST(FadeRows, VectorLevelsEqualPlain) {
                     }
     }
     EXPECT_NE(ChooseCrossFadeRow(), nullptr);
+}
+
+TEST(FadeRows, CrossFadeOpacityLevelsEqualPlain) {
+    std::mt19937 rng(10);
+    const CrossFadeOpacityRowFn levels[] = {GetCrossFadeOpacityRowSse2(), GetCrossFadeOpacityRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    // (q, progress): the weights as the loop derives them, wA + wB ≤ q.
+    const std::pair<uint32_t, double> weights[] = {{0, 0.5}, {1, 0.3}, {128, 0.5}, {200, 0.0}, {254, 1.0}, {255, 0.7}};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (int n : {1, 3, 4, 7, 8, 9, 15, 33, 100})
+            for (int offset : {0, 1, 3})
+                for (auto [q, progress] : weights) {
+                    const uint32_t wA = uint32_t((255 - 255 * progress) * q / 255), wB = uint32_t(255 * progress * q / 255);
+                    std::vector<uint32_t> a(n + offset), b(n + offset), d1(n + offset), d2;
+                    for (int i = 0; i < n + offset; ++i) {
+                        a[i] = rng();
+                        b[i] = i % 5 == 0 ? (a[i] & 0x00FFFFFF) | (rng() & 0xFF000000u) : rng();
+                        d1[i] = rng();
+                    }
+                    d2 = d1;
+                    CrossFadeOpacityRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, n, q, wA, wB);
+                    levels[l](d2.data() + offset, a.data() + offset, b.data() + offset, n, q, wA, wB);
+                    ASSERT_EQ(d1, d2) << l << " " << n << " " << offset << " " << q << " " << progress;
+                }
+    }
+    EXPECT_NE(ChooseCrossFadeOpacityRow(), nullptr);
 }
 
 TEST(FadeRows, RuleMixLevelsEqualPlain) {
