@@ -190,32 +190,29 @@ void BlitCrossFadeAlphaOpacity(const CFadePlacement& p, bool alphaA, bool alphaB
 // The rule fades: three factors (rule weight w, source alpha sa, opacity q)
 // each take part only while below 255; all three at 255 copy the pixel whole.
 namespace {
-template <class Coverage>
-void RuleLoop(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx, Coverage coverage) {
-    const Rule rule(vague, invert, progress);
-    if (!rule.progress.drawable) return;
-    ForOverlap(p, [&](uint32_t& d, uint32_t s, uint32_t r) {
-        const int32_t w = rule.Weight(r);
-        if (mmx ? w < 0 : w <= 0) return;
-        int32_t a = 0;
-        if (!coverage(s, std::min(w, 255), w >= 255, a)) {
-            d = s;
-            return;
-        }
-        if (a > 0 || mmx) d = Blend(d, s, uint32_t(a), mmx);
-    });
+// Weight 0 leaves the pixel, 256 copies the source whole, between blends.
+void BlendByWeight(uint32_t& d, uint32_t s, uint32_t a, bool allBytes) {
+    if (a == 256)
+        d = s;
+    else if (a != 0)
+        d = Blend(d, s, a, allBytes);
 }
 } // namespace
 
 void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n,
                        const uint16_t* weights, bool allBytes) {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t a = weights[rule[i] & 255];
-        if (a == 256)
-            dest[i] = source[i];
-        else if (a != 0)
-            dest[i] = Blend(dest[i], source[i], a, allBytes);
-    }
+    for (int32_t i = 0; i < n; ++i) BlendByWeight(dest[i], source[i], weights[rule[i] & 255], allBytes);
+}
+
+void WeightBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint16_t* weights, int32_t n, bool allBytes) {
+    for (int32_t i = 0; i < n; ++i) BlendByWeight(dest[i], source[i], weights[i], allBytes);
+}
+
+WeightBlendRowFn ChooseWeightBlendRow() {
+    const VectorLevel level = GetVectorLevel();
+    WeightBlendRowFn row = level == VectorLevel::Avx2 ? GetWeightBlendRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetWeightBlendRowSse2();
+    return row ? row : &WeightBlendRowPlain;
 }
 
 RuleBlendRowFn ChooseRuleBlendRow() {
@@ -259,33 +256,55 @@ void BlitRuleFadeOpacity(const CFadePlacement& p, int32_t vague, bool invert, ui
     });
 }
 
-void BlitRuleFadeAlpha(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx) {
-    RuleLoop(p, vague, invert, progress, mmx, [&](uint32_t s, int32_t w, bool full, int32_t& a) {
-        const int32_t sa = int32_t(s >> 24);
-        if (sa == 255) {
-            a = w;
-            return !full;
+namespace {
+// The rule fades that weigh each pixel by its rule level and its own alpha:
+// weightOf(w, sa) gives the pixel's blend weight (0 leaves it, 256 copies it
+// whole), a chunk of a row at a time, blended on the current vector level.
+template <class PixelWeight>
+void RuleAlphaLoop(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx,
+                   PixelWeight weightOf) {
+    const Rule rule(vague, invert, progress);
+    if (!rule.progress.drawable) return;
+    int32_t levels[256];
+    for (uint32_t level = 0; level < 256; ++level) levels[level] = rule.Weight(level);
+    const WeightBlendRowFn row = ChooseWeightBlendRow();
+    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* s, const uint32_t* r, int32_t n) {
+        constexpr int32_t kChunk = 256;
+        uint16_t weights[kChunk];
+        for (int32_t start = 0; start < n; start += kChunk) {
+            const int32_t count = std::min(kChunk, n - start);
+            for (int32_t i = 0; i < count; ++i)
+                weights[i] = uint16_t(weightOf(levels[r[start + i] & 255], int32_t(s[start + i] >> 24)));
+            row(d + start, s + start, weights, count, mmx);
         }
-        a = sa == 0 ? 0 : full && !mmx ? sa : (w * sa) >> 8;
-        return true;
+    });
+}
+} // namespace
+
+void BlitRuleFadeAlpha(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx) {
+    // w ≤ 0 leaves the pixel (the MMX form blends w = 0, which leaves it
+    // too); an opaque pixel takes w, copied whole from w = 255 on; a
+    // transparent one stays; the rest take w·sa >> 8, sa itself from w = 255
+    // on but for the MMX form.
+    RuleAlphaLoop(p, vague, invert, progress, mmx, [&](int32_t w, int32_t sa) {
+        if (w <= 0 || sa == 0) return 0;
+        const bool full = w >= 255;
+        if (sa == 255) return full ? 256 : w;
+        return full && !mmx ? sa : (std::min(w, 255) * sa) >> 8;
     });
 }
 
 void BlitRuleFadeAlphaOpacity(const CFadePlacement& p, int32_t vague, bool invert, uint32_t q, double progress,
                               bool mmx) {
-    const int32_t qi = int32_t(q);
-    RuleLoop(p, vague, invert, progress, mmx, [&](uint32_t s, int32_t w, bool full, int32_t& a) {
-        const int32_t sa = int32_t(s >> 24);
-        if (sa == 0) {
-            a = 0;
-        } else if (sa == 255) {
-            a = full && !mmx ? qi : (w * qi) >> 8;
-        } else if (mmx) {
-            a = (((sa * w) >> 8) * qi) >> 8;
-        } else {
-            a = full ? (sa * qi) >> 8 : (w * sa * qi) >> 16;
-        }
-        return true;
+    // With the opacity byte at most 255 no pixel copies whole.
+    const int32_t qi = int32_t(std::min<uint32_t>(q, 255));
+    RuleAlphaLoop(p, vague, invert, progress, mmx, [&](int32_t weight, int32_t sa) {
+        if (weight <= 0 || sa == 0) return 0;
+        const bool full = weight >= 255;
+        const int32_t w = std::min(weight, 255);
+        if (sa == 255) return full && !mmx ? qi : (w * qi) >> 8;
+        if (mmx) return (((sa * w) >> 8) * qi) >> 8;
+        return full ? (sa * qi) >> 8 : (w * sa * qi) >> 16;
     });
 }
 

@@ -50,3 +50,11 @@ void RuleBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint32_t* r
 RuleBlendRowFn GetRuleBlendRowSse2();
 RuleBlendRowFn GetRuleBlendRowAvx2();
 RuleBlendRowFn ChooseRuleBlendRow();
+
+// The same blend with each pixel's own weight: a = weights[i].
+using WeightBlendRowFn = void (*)(uint32_t* dest, const uint32_t* source, const uint16_t* weights, int32_t n,
+                                  bool allBytes);
+void WeightBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint16_t* weights, int32_t n, bool allBytes);
+WeightBlendRowFn GetWeightBlendRowSse2();
+WeightBlendRowFn GetWeightBlendRowAvx2();
+WeightBlendRowFn ChooseWeightBlendRow();

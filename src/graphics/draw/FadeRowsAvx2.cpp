@@ -48,15 +48,17 @@ __m256i MixQuad(__m256i s, __m256i d, __m256i w) {
         8);
 }
 
-void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
-               bool allBytes) {
+// Eight pixels per step; weightAt(i) is pixel i's weight, tail(i) finishes
+// the row from pixel i on the plain row.
+template <class WeightAt, class Tail>
+void BlendByWeights(uint32_t* dest, const uint32_t* source, int32_t n, bool allBytes, WeightAt weightAt, Tail tail) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint32_t w[8];
         uint32_t any = 0;
-        for (int j = 0; j < 8; ++j) any |= w[j] = weights[rule[i + j] & 255];
+        for (int j = 0; j < 8; ++j) any |= w[j] = weightAt(i + j);
         if (any == 0) continue;
         const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
         const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
@@ -75,7 +77,20 @@ void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), out);
     }
-    RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
+    tail(i);
+}
+
+void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
+               bool allBytes) {
+    BlendByWeights(
+        dest, source, n, allBytes, [&](int32_t i) { return uint32_t(weights[rule[i] & 255]); },
+        [&](int32_t i) { RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes); });
+}
+
+void WeightBlend(uint32_t* dest, const uint32_t* source, const uint16_t* weights, int32_t n, bool allBytes) {
+    BlendByWeights(
+        dest, source, n, allBytes, [&](int32_t i) { return uint32_t(weights[i]); },
+        [&](int32_t i) { WeightBlendRowPlain(dest + i, source + i, weights + i, n - i, allBytes); });
 }
 
 // Eight pixels per step, as the SSE2 row.
@@ -114,8 +129,10 @@ void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int3
 CrossFadeRowFn GetCrossFadeRowAvx2() { return &Row; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return &CrossFadeOpacity; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return &RuleBlend; }
+WeightBlendRowFn GetWeightBlendRowAvx2() { return &WeightBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowAvx2() { return nullptr; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return nullptr; }
+WeightBlendRowFn GetWeightBlendRowAvx2() { return nullptr; }
 #endif

@@ -62,14 +62,15 @@ void RuleMix(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_
     }
     RuleMixRowPlain(dest + i, a + i, b + i, rule + i, n - i, weights);
 }
-void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
-               bool allBytes) {
+// Four pixels per step; weightAt(i) is pixel i's weight, tail(i) finishes
+// the row from pixel i on the plain row.
+template <class WeightAt, class Tail>
+void BlendByWeights(uint32_t* dest, const uint32_t* source, int32_t n, bool allBytes, WeightAt weightAt, Tail tail) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const uint32_t w0 = weights[rule[i] & 255], w1 = weights[rule[i + 1] & 255];
-        const uint32_t w2 = weights[rule[i + 2] & 255], w3 = weights[rule[i + 3] & 255];
+        const uint32_t w0 = weightAt(i), w1 = weightAt(i + 1), w2 = weightAt(i + 2), w3 = weightAt(i + 3);
         if ((w0 | w1 | w2 | w3) == 0) continue;
         const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
         const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
@@ -86,9 +87,21 @@ void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
     }
-    RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes);
+    tail(i);
 }
 
+void RuleBlend(uint32_t* dest, const uint32_t* source, const uint32_t* rule, int32_t n, const uint16_t* weights,
+               bool allBytes) {
+    BlendByWeights(
+        dest, source, n, allBytes, [&](int32_t i) { return uint32_t(weights[rule[i] & 255]); },
+        [&](int32_t i) { RuleBlendRowPlain(dest + i, source + i, rule + i, n - i, weights, allBytes); });
+}
+
+void WeightBlend(uint32_t* dest, const uint32_t* source, const uint16_t* weights, int32_t n, bool allBytes) {
+    BlendByWeights(
+        dest, source, n, allBytes, [&](int32_t i) { return uint32_t(weights[i]); },
+        [&](int32_t i) { WeightBlendRowPlain(dest + i, source + i, weights + i, n - i, allBytes); });
+}
 // ((256 − q)·D + wA·A + wB·B) >> 8, or with q·A where the colours are equal,
 // on four pixels' bytes widened to 16-bit lanes (every sum stays below 65536).
 void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int32_t n, uint32_t q, uint32_t wA,
@@ -125,9 +138,11 @@ CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return &CrossFadeOpacity; }
 RuleMixRowFn GetRuleMixRowSse2() { return &RuleMix; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return &RuleBlend; }
+WeightBlendRowFn GetWeightBlendRowSse2() { return &WeightBlend; }
 #else
 CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return nullptr; }
 RuleMixRowFn GetRuleMixRowSse2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return nullptr; }
+WeightBlendRowFn GetWeightBlendRowSse2() { return nullptr; }
 #endif

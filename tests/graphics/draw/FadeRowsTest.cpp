@@ -101,3 +101,29 @@ TEST(FadeRows, RuleBlendLevelsEqualPlain) {
     }
     EXPECT_NE(ChooseRuleBlendRow(), nullptr);
 }
+
+TEST(FadeRows, WeightBlendLevelsEqualPlain) {
+    std::mt19937 rng(11);
+    const WeightBlendRowFn levels[] = {GetWeightBlendRowSse2(), GetWeightBlendRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (bool allBytes : {false, true})
+            for (int n : {1, 3, 4, 5, 8, 9, 15, 17, 64, 101})
+                for (int offset : {0, 1, 2}) {
+                    std::vector<uint32_t> s(n + offset), d1(n + offset);
+                    std::vector<uint16_t> w(n + offset);
+                    for (int i = 0; i < n + offset; ++i) {
+                        s[i] = rng(), d1[i] = rng();
+                        // Runs of leave and copy among the blends.
+                        const uint32_t pick = rng() % 8;
+                        w[i] = uint16_t(i / 9 % 3 == 0 ? 0 : pick == 0 ? 256 : pick == 1 ? 0 : rng() % 256);
+                    }
+                    std::vector<uint32_t> d2 = d1;
+                    WeightBlendRowPlain(d1.data() + offset, s.data() + offset, w.data() + offset, n, allBytes);
+                    levels[l](d2.data() + offset, s.data() + offset, w.data() + offset, n, allBytes);
+                    ASSERT_EQ(d1, d2) << l << " " << allBytes << " " << n << " " << offset;
+                }
+    }
+    EXPECT_NE(ChooseWeightBlendRow(), nullptr);
+}
