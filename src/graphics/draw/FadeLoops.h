@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct CFadePlacement {
+    // A third picture (the rule of a rule cross-fade) at its offset from
+    // (x, y); none when it has no pixels.
     PixelSurface dest;
     int32_t x = 0, y = 0;       // where sourceRect's top-left pixel lands
     PixelSurface first;
@@ -18,6 +20,8 @@ struct CFadePlacement {
     IntRect clip;               // inside `dest`
     PixelSurface second;
     int32_t offsetX = 0, offsetY = 0; // second's origin relative to (x, y)
+    PixelSurface third;
+    int32_t thirdX = 0, thirdY = 0;
 };
 
 // Whether the loops take their MMX forms now.
@@ -35,3 +39,8 @@ void BlitRuleFadeOpacity(const CFadePlacement& p, int32_t vague, bool invert, ui
 void BlitRuleFadeAlpha(const CFadePlacement& p, int32_t vague, bool invert, double progress, bool mmx);
 void BlitRuleFadeAlphaOpacity(const CFadePlacement& p, int32_t vague, bool invert, uint32_t q, double progress,
                               bool mmx);
+
+// A (first) gives way to B (second) through the rule (third): both pictures
+// opaque, "Normal" at full opacity. The pixels of the rule cross-fade
+// operator in that case, row by row on the current vector level.
+void BlitRuleCrossFadeOpaque(const CFadePlacement& p, int32_t vague, bool invert, double progress);

@@ -352,6 +352,18 @@ void DrawRuleCrossFade(CImage& dest, const CImage& imageA, const CIntRect* sourc
     Placement p;
     if (!p.Prepare(dest, state, imageA, r.source, r.dest, r.local, smooth, true)) return;
     const bool eitherAlpha = imageA.IsAlphaSignificant() || imageB.IsAlphaSignificant();
+    if (kind == 1 && mode == 1 && !eitherAlpha && p.alpha >= 255 && p.path == Path::Unscaled) {
+        // The operator's own result for two opaque pictures at full opacity,
+        // row by row without a call per pixel.
+        const TransitionSource second = p.Further(imageB, offsetB), third = p.Further(rule, ruleOffset);
+        CFadePlacement f = FadePlacement(p, PixelSurface(dest), PixelSurface(imageA), second);
+        f.third = third.picture;
+        f.thirdX = third.offsetX;
+        f.thirdY = third.offsetY;
+        SetLastDrawLoop("BlitRuleCrossFadeOpaque");
+        BlitRuleCrossFadeOpaque(f, vague, invert, progress);
+        return;
+    }
     const CAlphaSource coverage = GetBlendOpWithOpacity(0, p.alpha, eitherAlpha);
     const CRuleCrossFadeOp op(imageA.IsAlphaSignificant(), imageB.IsAlphaSignificant(), invert, progress,
                               &inner.Get(), vague, &coverage);

@@ -277,3 +277,28 @@ TEST(DrawImage, OnePixel) {
     DrawImagePixel(dest, 3, 3, source, 0, 0, 1, 1, 0.003, 0, 1);
     EXPECT_EQ(dest.GetRow(3)[3], before);
 }
+
+// The rotated smooth copy with its sample inlined gives BlitPolySmooth's
+// pixels exactly, in both arithmetics, for turns, zooms and pictures that
+// reach past the destination's edges.
+TEST(DrawImage, InlinedPolySmoothEqualsTheEngineLoop) {
+    for (bool mmx : {false, true})
+        for (double degrees : {3.0, 30.0, 90.0, 181.0, 333.0})
+            for (double zoom : {0.4, 1.0, 2.7}) {
+                SetPixelSwitches(mmx, true);
+                Scene a, b;
+                const CDrawState s = Placed(20, 10, 1, zoom, zoom * 1.1, degrees);
+                DrawImage(a.dest, a.opaque, s, nullptr, 1, true);
+                CQuadDraw q;
+                ASSERT_TRUE(PrepareQuadDraw(b.dest, s, b.opaque, nullptr, false, false, nullptr, nullptr, true, q));
+                PolyRequest r;
+                r.dest = PixelSurface(b.dest);
+                r.corners = q.dest;
+                r.clip = &q.clip;
+                r.source = PixelSurface(b.opaque);
+                r.texture = q.source;
+                BlitPolySmooth(r);
+                EXPECT_TRUE(SamePixels(a.dest, b.dest)) << mmx << " " << degrees << " " << zoom;
+            }
+    SetPixelSwitches(true, true);
+}

@@ -195,8 +195,8 @@ TEST(Transitions, PathsAndKinds) {
         const char* ruleCrossFade;
     };
     const Case cases[] = {
-        {Placed(6, 5), false, "BlitCrossFade", "BlitTripleWithOp"},
-        {Placed(6, 5), true, "BlitMaskedScaledSmoothWithOp", "BlitTripleWithOp"},
+        {Placed(6, 5), false, "BlitCrossFade", "BlitRuleCrossFadeOpaque"},
+        {Placed(6, 5), true, "BlitMaskedScaledSmoothWithOp", "BlitRuleCrossFadeOpaque"},
         {Placed(4, 3, 1, 1.5, 1.5), false, "BlitMaskedScaledWithOp", "BlitTripleScaledWithOp"},
         {Placed(20, 4, 1, 1, 1, 25), true, "BlitMaskedPolySmoothWithOp", "BlitTriplePolySmoothWithOp"},
         {Placed(20, 4, 1, -1, 1), false, "BlitMaskedPolyWithOp", "BlitTriplePolyWithOp"},
@@ -229,4 +229,21 @@ TEST(Transitions, PathsAndKinds) {
     DrawFadeColor(t.dest, 0x00FFFFFF, CDrawState(), 10, 10, t.a, {}, 0.5, 1, nullptr, 1);
     DrawRuleFadeColor(t.dest, 0x00FFFFFF, CDrawState(), 10, 10, t.rule, {}, 9, 0.5, 1, nullptr, 1);
     EXPECT_TRUE(SamePixels(t.dest, before.dest));
+}
+
+// The row loop of the opaque "Normal" rule cross-fade gives the operator's
+// pixels (kind 2 runs the same operator through the generic loop).
+TEST(Transitions, OpaqueRuleCrossFadeEqualsTheOperator) {
+    for (double progress : {0.1, 0.5, 0.77})
+        for (int32_t vague : {1, 30, 255})
+            for (bool invert : {false, true})
+                for (CIntPoint offset : {CIntPoint{0, 0}, CIntPoint{-3, 5}}) {
+                    Pictures fast, generic;
+                    DrawRuleCrossFade(fast.dest, fast.a, nullptr, Placed(6, 5), nullptr, nullptr, 1, false, fast.b,
+                                      offset, fast.rule, {2, -1}, vague, invert, 1, progress);
+                    EXPECT_STREQ(GetLastDrawLoop(), "BlitRuleCrossFadeOpaque");
+                    DrawRuleCrossFade(generic.dest, generic.a, nullptr, Placed(6, 5), nullptr, nullptr, 1, false,
+                                      generic.b, offset, generic.rule, {2, -1}, vague, invert, 2, progress);
+                    EXPECT_TRUE(SamePixels(fast.dest, generic.dest)) << progress << " " << vague << " " << invert;
+                }
 }
