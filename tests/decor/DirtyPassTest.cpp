@@ -122,9 +122,10 @@ TEST(DirtyPass, HitTestsFindTheTopmostAndSkipNone) {
 }
 
 // The strongest check of the dirty passes: after every frame of a
-// randomised scene the picture built from dirty regions equals a full
-// redraw of the same tree, and the presented rectangles cover every area
-// that was marked and not hidden by an opaque decor.
+// randomised scene the picture built from dirty regions, and the window
+// that received only the presented rectangles, equal a full redraw of the
+// same tree; and the presented rectangles cover every area that was marked
+// and not hidden by an opaque decor.
 TEST(DirtyPass, DirtyFramesEqualFullRedraws) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
@@ -217,6 +218,14 @@ TEST(DirtyPass, DirtyFramesEqualFullRedraws) {
             host.RenderFull(full);
             int fx = -1, fy = -1;
             const int64_t differences = CountDifferences(host.Picture(), full, fx, fy);
+            // What reached the window through the presented rectangles only.
+            const std::vector<uint32_t>& window = host.Window().GetWindowPixels();
+            ASSERT_EQ(window.size(), size_t(320 * 240));
+            int64_t stale = 0;
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) stale += window[size_t(y) * 320 + x] != full.GetRow(y)[x];
+            }
+            EXPECT_EQ(stale, 0) << "seed " << seed << " frame " << frame;
             ASSERT_EQ(differences, 0) << "seed " << seed << " frame " << frame << " first at " << fx << "," << fy;
 
             pixman_region32_t marked, covered, presented;

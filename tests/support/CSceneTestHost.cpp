@@ -6,8 +6,11 @@
 CSceneTestHost::CSceneTestHost(int32_t width, int32_t height, uint32_t background)
     : m_root(new CDecorNode(0, 0, 0)), m_background(background) {
     InstallDecorHooks();
-    (void)m_picture.Create(width, height);
-    m_picture.FillRect(background);
+    m_video.OpenWindow(width, height, "scene");
+    m_video.SetClientSize(width, height);
+    m_display.SetOffscreenSize(width, height);
+    m_display.SetCooperativeNormal();
+    Picture().FillRect(background);
     // Started as the stage starts its root decor.
     m_root->SetRootHost(this);
     m_root->SetHost(this);
@@ -57,26 +60,34 @@ void CSceneTestHost::Draw() {
     m_root->MarkDirtyTiles(m_grid, identity, nullptr, true);
     m_grid.BuildDirtyRects();
     m_presented.clear();
+    CImage& picture = Picture();
     if (!m_grid.IsClean()) {
         CRenderList list;
         for (const CTileGrid::CCell& cell : m_grid.GetCells()) list.AddOpenRect(cell.dirty);
         // The background is the bottom layer of every repainted area.
         for (const CTileGrid::CCell& cell : m_grid.GetCells()) {
             const CIntRect& r = cell.dirty;
-            if (!r.IsEmpty()) m_picture.FillRect(r.left, r.top, r.right, r.bottom, m_background);
+            if (!r.IsEmpty()) picture.FillRect(r.left, r.top, r.right, r.bottom, m_background);
         }
         m_root->CollectDraws(identity, list, nullptr);
-        list.DrawAll(m_picture, kComposeNormal);
+        list.DrawAll(picture, kComposeNormal);
         m_grid.GetDirtyRects(m_presented);
         ++m_framesPainted;
     }
     m_root->CommitDirty();
     m_grid.Reset();
+    if (m_presented.empty()) return;
+    for (const CIntRect& r : m_presented) {
+        const CFrameRect rect{r.left, r.top, r.right, r.bottom};
+        m_display.PresentRect(&rect);
+    }
+    m_display.FinishFrame();
 }
 
 void CSceneTestHost::RenderFull(CImage& out) {
-    if (out.GetWidth() != m_picture.GetWidth() || out.GetHeight() != m_picture.GetHeight())
-        (void)out.Create(m_picture.GetWidth(), m_picture.GetHeight());
+    const CImage& picture = Picture();
+    if (out.GetWidth() != picture.GetWidth() || out.GetHeight() != picture.GetHeight())
+        (void)out.Create(picture.GetWidth(), picture.GetHeight());
     out.FillRect(m_background);
     const CDrawState identity;
     m_root->DrawTree(out, identity, nullptr, kComposeNormal);
@@ -84,9 +95,10 @@ void CSceneTestHost::RenderFull(CImage& out) {
 
 uint32_t CSceneTestHost::Checksum() const {
     uint32_t hash = 2166136261u;
-    for (int y = 0; y < m_picture.GetHeight(); ++y) {
-        const uint32_t* row = m_picture.GetRow(y);
-        for (int x = 0; x < m_picture.GetWidth(); ++x) {
+    const CImage& picture = *const_cast<CDisplay&>(m_display).GetBackImage();
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        const uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < picture.GetWidth(); ++x) {
             for (int shift = 0; shift < 32; shift += 8) {
                 hash ^= (row[x] >> shift) & 0xFFu;
                 hash *= 16777619u;

@@ -2,7 +2,9 @@
 #include "core/Rect.h"
 #include "decor/CDecorNode.h"
 #include "decor/CTileGrid.h"
+#include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
+#include "platform/PlatformVideo.h"
 #include "script/runtime/CScriptHostBase.h"
 
 #include <cstdint>
@@ -14,14 +16,17 @@
 // picture, running the frame exactly as the stage does: BeginFrame, Update
 // per time slice, PrepareDraw, grid reset, MarkDirtyTiles, BuildDirtyRects,
 // CollectDraws, painting back to front, CommitDirty, then presenting the
-// dirty rectangles (recorded here). Scenes are tested headless through it.
+// dirty rectangles through the display (a headless window here, whose
+// pixels tests can read). Scenes are tested headless through it.
 class CSceneTestHost : public CScriptHostBase {
 public:
     CSceneTestHost(int32_t width = 1280, int32_t height = 720, uint32_t background = 0xFF000000u);
     ~CSceneTestHost() override;
 
     CDecorNode& Root() { return *m_root; }
-    CImage& Picture() { return m_picture; }
+    CImage& Picture() { return *m_display.GetBackImage(); }
+    // The window the frames are presented to.
+    const CHeadlessVideo& Window() const { return m_video; }
     CTileGrid& Grid() { return m_grid; }
 
     // One frame of `elapsed` ms; scripts run, and the tree advances slice
@@ -60,8 +65,9 @@ protected:
 private:
     void Draw();
 
+    CHeadlessVideo m_video;
+    CDisplay m_display{&m_video};
     CDecorNode* m_root;
-    CImage m_picture;
     CTileGrid m_grid;
     uint32_t m_background;
     uint64_t m_time = 0;
