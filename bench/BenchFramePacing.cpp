@@ -1,6 +1,6 @@
 // How evenly the frame loop paces its passes and how much processor time it
-// takes while idle. The wait sleeps until 3 ms before a frame is due and then
-// polls, so the polling share is the price of the even pacing.
+// takes while idle. The wait is one absolute sleep on the monotonic clock to
+// the frame's due time, so an idle frame should cost next to nothing.
 #include "app/CEngine.h"
 #include "app/CStage.h"
 #include "core/CFrameTimer.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -24,13 +25,14 @@ double NowMs() {
 double CpuMs() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
 
 // Runs `pass` once per iteration and reports, against the frame length of
-// `fps`: the mean and largest deviation of the interval between passes, and
-// the share of one processor the loop used.
+// `fps`: the mean, 95th percentile and largest deviation of the interval
+// between passes, the share of one processor the loop used, and the
+// processor time of one frame as a percentage of the frame length.
 template <class Pass>
 void MeasurePacing(benchmark::State& state, uint32_t fps, Pass pass) {
     const double frameMs = 1000.0 / fps;
     double last = NowMs();
-    double sumDeviation = 0, maxDeviation = 0;
+    std::vector<double> deviations;
     int64_t frames = 0;
     const double wallStart = last, cpuStart = CpuMs();
     for (auto _ : state) {
@@ -39,13 +41,20 @@ void MeasurePacing(benchmark::State& state, uint32_t fps, Pass pass) {
         const double deviation = std::fabs((now - last) - frameMs);
         last = now;
         if (frames++ == 0) continue; // the first interval starts mid-frame
-        sumDeviation += deviation;
-        maxDeviation = std::max(maxDeviation, deviation);
+        deviations.push_back(deviation);
     }
     const double wall = NowMs() - wallStart, cpu = CpuMs() - cpuStart;
-    state.counters["jitter_mean_ms"] = frames > 1 ? sumDeviation / static_cast<double>(frames - 1) : 0.0;
-    state.counters["jitter_max_ms"] = maxDeviation;
+    double sum = 0;
+    for (double d : deviations) sum += d;
+    std::sort(deviations.begin(), deviations.end());
+    const auto at = [&](double share) {
+        return deviations.empty() ? 0.0 : deviations[static_cast<size_t>(share * static_cast<double>(deviations.size() - 1))];
+    };
+    state.counters["jitter_mean_ms"] = deviations.empty() ? 0.0 : sum / static_cast<double>(deviations.size());
+    state.counters["jitter_p95_ms"] = at(0.95);
+    state.counters["jitter_max_ms"] = at(1.0);
     state.counters["cpu_share"] = wall > 0 ? cpu / wall : 0.0;
+    state.counters["cpu_per_frame_pct"] = frames > 0 ? cpu / static_cast<double>(frames) / frameMs * 100.0 : 0.0;
 }
 
 // The frame wait alone.

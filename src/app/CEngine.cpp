@@ -26,6 +26,7 @@
 #include "graphics/image/CImageCache.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformSystemInfo.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 
 #include <cstdio>
@@ -254,9 +255,7 @@ void CEngine::HandleActivate(WPARAM wParam) {
 }
 
 void CEngine::HandleSizing(WPARAM edge, LPARAM lParam) {
-    // lParam points at the proposed outer rectangle (left, top, right,
-    // bottom) in the window layer's sizing message.
-    auto* rect = reinterpret_cast<int32_t*>(lParam);
+    auto* rect = reinterpret_cast<CWindowEdges*>(lParam);
     CMainWindow* window = GetMainWindow();
     if (!rect || !window) return;
     m_inSizing = true;
@@ -264,34 +263,34 @@ void CEngine::HandleSizing(WPARAM edge, LPARAM lParam) {
     CWindowRect outer;
     if (Settings().IsLockWindowSize) {
         window->WindowRectForClient(params.clientWidth, params.clientHeight, outer);
-        rect[2] = rect[0] + outer.width;
-        rect[3] = rect[1] + outer.height;
+        rect->right = rect->left + outer.width;
+        rect->bottom = rect->top + outer.height;
     } else if (!IsKeyDownWhileActive(kVirtualKeyShift)) {
         // Shift held: the user sizes freely.
         const int32_t offW = std::max(window->GetOffscreenWidth(), 1);
         const int32_t offH = std::max(window->GetOffscreenHeight(), 1);
         const int32_t bar = window->GetMenuBarHeight();
-        const int32_t clientW = rect[2] - rect[0];
-        const int32_t clientH = rect[3] - rect[1] - bar;
+        const int32_t clientW = rect->right - rect->left;
+        const int32_t clientH = rect->bottom - rect->top - bar;
         switch (edge) {
         case WMSZ_TOP:
         case WMSZ_BOTTOM: {
             const auto width = static_cast<int32_t>(static_cast<double>(offW) / offH * clientH);
             window->WindowRectForClient(width, clientH, outer);
-            rect[2] = rect[0] + outer.width;
+            rect->right = rect->left + outer.width;
             break;
         }
         case WMSZ_TOPLEFT:
         case WMSZ_TOPRIGHT: {
             const auto height = static_cast<int32_t>(static_cast<double>(offH) / offW * clientW);
             window->WindowRectForClient(clientW, height, outer);
-            rect[1] = rect[3] - outer.height;
+            rect->top = rect->bottom - outer.height;
             break;
         }
         default: {
             const auto height = static_cast<int32_t>(static_cast<double>(offH) / offW * clientW);
             window->WindowRectForClient(clientW, height, outer);
-            rect[3] = rect[1] + outer.height;
+            rect->bottom = rect->top + outer.height;
             break;
         }
         }
@@ -483,7 +482,11 @@ int32_t CEngine::ConfirmExit() {
     CApplication* application = GetApplication();
     if (Settings().IsValidExitDialog) {
         const std::string text = std::string(GetProductInfo().GetProductTitle()) + "を終了しますか？";
-        if (ShowPlatformMessageBox("終了確認", text, MessageBoxStyle::kYesNoWarning) != kAnswerYes) return 1;
+        // Return answers "No": a stray key press must not end the game.
+        if (ShowPlatformMessageBox("終了確認", text, MessageBoxStyle::kYesNoWarning, MessageBoxDefault::kSecond) !=
+            kAnswerYes) {
+            return 1;
+        }
     }
     if (application) application->SetRunning(false);
     return 0;
@@ -588,9 +591,11 @@ void CEngine::ShowVersion() {
     const CProductInfo& info = GetProductInfo();
     std::string text = std::string(info.GetVersionText()) + "\n\n" + info.GetEngineBanner() + "\n" +
                        info.GetCreditLine() + "\n" + info.GetLegalNotice() + "\n\nUsing Library:\n";
+    // The libraries this build links; sound and movie libraries join the
+    // list with the subsystems that use them.
     for (const char* notice : {"SDL2 (zlib license)", "FreeType (FreeType License)", "Fontconfig (MIT license)",
-                               "libogg, libvorbis, libtheora (BSD license)", "zlib (zlib license)",
-                               "libpng (libpng license)", "libjpeg-turbo (IJG and BSD licenses)"}) {
+                               "zlib (zlib license)", "libpng (libpng license)",
+                               "libjpeg-turbo (IJG and BSD licenses)"}) {
         text += std::string(notice) + "\n";
     }
     ShowPlatformMessageBox("バージョン情報", text, MessageBoxStyle::kOkInfo);
@@ -629,7 +634,9 @@ void CEngine::SaveScreen() {
         ShowErrorBox("画面の保存に失敗しました。");
         return;
     }
-    ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + path, MessageBoxStyle::kOkInfo);
+    // The file as the desktop names it, so it can be found there.
+    ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + Utf8ToCp932(native),
+                           MessageBoxStyle::kOkInfo);
 }
 
 void CEngine::CopyScreen() {

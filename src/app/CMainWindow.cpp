@@ -219,6 +219,13 @@ LPARAM CMainWindow::ToOffscreenPoint(LPARAM lParam, const CMouseScale& scale) {
 LRESULT CMainWindow::WindowProc(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<CMainWindow*>(window->GetUserData());
     if (!self) return DefaultWindowProcedure(window, message, wParam, lParam);
+    if (message == WM_MOUSEMOVE) {
+        self->m_cursorX = PointX(lParam);
+        self->m_cursorY = PointY(lParam);
+        self->m_cursorKnown = self->m_cursorInside = true;
+    } else if (message == WM_MOUSELEAVE) {
+        self->m_cursorInside = false;
+    }
     // The menu bar sees mouse input first, in client pixels.
     if (self->m_menuBar && self->IsMenuBarShown()) {
         if (message == WM_LBUTTONDOWN && self->m_menuBar->OnMouseDown(window, PointX(lParam), PointY(lParam))) return 0;
@@ -314,11 +321,9 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_MOVING:
         if (!windowMode && lParam != 0) {
-            auto* rect = reinterpret_cast<int32_t*>(lParam);
-            rect[0] = m_monitorRect.x;
-            rect[1] = m_monitorRect.y;
-            rect[2] = m_monitorRect.x + m_fullWidth;
-            rect[3] = m_monitorRect.y + m_fullHeight;
+            auto* rect = reinterpret_cast<CWindowEdges*>(lParam);
+            *rect = {m_monitorRect.x, m_monitorRect.y, m_monitorRect.x + m_fullWidth,
+                     m_monitorRect.y + m_fullHeight};
         }
         return 0;
     case WM_NCMOUSEMOVE: {
@@ -442,10 +447,16 @@ void CMainWindow::PlaceInWindowMode() {
     CWindowRect outer = ParamOuterRect();
     outer.x = m_savedX;
     outer.y = m_savedY;
-    // Visible when it lies on a monitor.
+    // Visible when it lies on a monitor; a window sticking out of it is
+    // pulled inside, its top-left corner (the title bar) first.
     std::string monitor;
-    const bool visible = FindMonitorForRect(outer, monitor) == 0;
-    if (!visible) {
+    CWindowRect area;
+    if (FindMonitorForRect(outer, monitor, area) == 0) {
+        const int64_t right = int64_t(area.x) + area.width - outer.width;
+        const int64_t bottom = int64_t(area.y) + area.height - outer.height;
+        outer.x = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(outer.x, right), area.x));
+        outer.y = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(outer.y, bottom), area.y));
+    } else {
         int screenWidth = 0, screenHeight = 0;
         GetPrimaryScreenSize(screenWidth, screenHeight);
         outer.x = std::max(0, (screenWidth - outer.width) / 2);
@@ -524,8 +535,15 @@ int CMainWindow::UpdateClientSize() {
 }
 
 int CMainWindow::SetClientSize(int32_t width, int32_t height) {
-    m_params.clientWidth = std::clamp(width, 0, 65535);
-    m_params.clientHeight = std::clamp(height, 0, 65535);
+    // A size the monitors or the renderer cannot take would show nothing
+    // useful: the largest size that fits stands in for it.
+    int maxWidth = 65535, maxHeight = 65535;
+    if (m_handle) {
+        PlatformGetLargestClientSize(m_handle.get(), maxWidth, maxHeight);
+        maxHeight = std::max(maxHeight - GetMenuBarHeight(), 1);
+    }
+    m_params.clientWidth = std::clamp(width, 0, std::min(maxWidth, 65535));
+    m_params.clientHeight = std::clamp(height, 0, std::min(maxHeight, 65535));
     if (!m_handle) return 1;
     if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized) return 2;
     int x = 0, y = 0;
@@ -597,10 +615,18 @@ void CMainWindow::AutoShowMenuBar() {
         m_inMenuLoop) {
         return;
     }
-    int x = 0, y = 0;
-    if (!PlatformGetCursorPosition(x, y)) return;
-    const bool inBand = x >= m_monitorRect.x && x < m_monitorRect.x + m_fullWidth && y >= m_monitorRect.y &&
-                        y < m_monitorRect.y + GetMenuBarHeight();
+    bool inBand = false;
+    if (m_cursorKnown) {
+        // The full-screen window's client area is the monitor: the latest
+        // mouse message tells where the cursor is now.
+        inBand = m_cursorInside && m_cursorX >= 0 && m_cursorX < m_fullWidth && m_cursorY >= 0 &&
+                 m_cursorY < GetMenuBarHeight();
+    } else {
+        int x = 0, y = 0;
+        if (!PlatformGetCursorPosition(x, y)) return;
+        inBand = x >= m_monitorRect.x && x < m_monitorRect.x + m_fullWidth && y >= m_monitorRect.y &&
+                 y < m_monitorRect.y + GetMenuBarHeight();
+    }
     if (inBand) {
         ShowMenuBar();
     } else {

@@ -168,6 +168,11 @@ private:
 
     int32_t m_lastMouseX = -1;
     int32_t m_lastMouseY = -1;
+    // The cursor in client pixels as the latest mouse message put it; the
+    // full-screen menu band follows it. Unknown before the first message.
+    int32_t m_cursorX = 0, m_cursorY = 0;
+    bool m_cursorKnown = false;
+    bool m_cursorInside = false;
     bool m_keyboardInput = false;
     COwnListener m_ownListener;
     CWindowParams m_params;

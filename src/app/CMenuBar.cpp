@@ -1,5 +1,6 @@
 #include "app/CMenuBar.h"
 
+#include "core/SjisString.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
 #include "app/MenuCommands.h"
@@ -25,9 +26,7 @@ constexpr uint32_t kBorder = 0xFF7A7A7A;
 std::string DisplayText(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        if (lead && i + 1 < text.size()) {
+        if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) {
             out += text.substr(i, 2);
             ++i;
             continue;

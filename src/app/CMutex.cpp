@@ -20,7 +20,7 @@ std::string MakeSingleInstanceMutexName(const std::string& path) {
             name.resize(i);
             break;
         }
-        if (IsCp932LeadByte(c)) {
+        if (IsSjisLeadByte(c)) {
             ++i; // the trail byte passes unchanged
         } else if (c == '\\' || c == '/') {
             name[i] = '+';

@@ -23,6 +23,11 @@ int32_t FindMonitorRectByName(const std::string& name, CWindowRect& rect) {
 }
 
 int32_t FindMonitorForRect(const CWindowRect& rect, std::string& name) {
+    CWindowRect ignored;
+    return FindMonitorForRect(rect, name, ignored);
+}
+
+int32_t FindMonitorForRect(const CWindowRect& rect, std::string& name, CWindowRect& monitorRect) {
     int64_t best = 0;
     int32_t result = -2;
     for (const CPlatformMonitor& monitor : PlatformListMonitors()) {
@@ -36,6 +41,7 @@ int32_t FindMonitorForRect(const CWindowRect& rect, std::string& name) {
         if (area > best) {
             best = area;
             name = monitor.name;
+            monitorRect = {monitor.x, monitor.y, monitor.width, monitor.height};
             result = 0;
         }
     }

@@ -15,5 +15,7 @@ int32_t FindMonitorRectByName(const std::string& name, CWindowRect& rect);
 // The monitor that overlaps the rectangle most (the first of equal
 // overlaps; no overlap never counts): 0 and its name, or -2 when none does.
 int32_t FindMonitorForRect(const CWindowRect& rect, std::string& name);
+// The same, giving that monitor's rectangle as well.
+int32_t FindMonitorForRect(const CWindowRect& rect, std::string& name, CWindowRect& monitorRect);
 // The primary screen's size.
 void GetScreenSize(int32_t& width, int32_t& height);

@@ -1,6 +1,7 @@
 #include "app/SystemInfo.h"
 
 #include "core/NativePath.h"
+#include "core/SjisString.h"
 #include "platform/PlatformSystemInfo.h"
 
 
@@ -32,10 +33,8 @@ int OpenFolderInExplorer(const std::string& folder) {
     // characters, whose trail byte may be 0x5C. The root "\\" keeps it.
     bool endsWithSeparator = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-        endsWithSeparator = byte == '\\';
-        if (lead && i + 1 < text.size()) ++i;
+        endsWithSeparator = text[i] == '\\';
+        if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) ++i;
     }
     if (endsWithSeparator && text.size() > 1) text.pop_back();
     return OpenWithDesktop(text, false);

@@ -1,6 +1,7 @@
 #include "core/BaseFolder.h"
 
 #include "core/PathText.h"
+#include "core/SjisString.h"
 
 namespace {
 std::string g_baseFolder;
@@ -11,7 +12,7 @@ bool EndsWithSeparator(const std::string& text) {
     bool last = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < text.size()) {
+        if (IsSjisLeadByte(c) && i + 1 < text.size()) {
             ++i;
             last = false;
         } else {

@@ -1,13 +1,13 @@
 #include "core/CDateTime.h"
 
 #include "core/CBinaryStream.h"
+#include "platform/PlatformTime.h"
 
 #include <ctime>
 
 void CDateTime::SetNow() {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    PlatformGetLocalTime(local);
     second = local.tm_sec;
     minute = local.tm_min;
     hour = local.tm_hour;

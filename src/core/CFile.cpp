@@ -146,6 +146,11 @@ int64_t CFile::Tell() const {
     return position < 0 ? -1 : static_cast<int64_t>(position) - m_dataOffset;
 }
 
+bool CFile::SeekStdio(int64_t offset) {
+    if (!m_stream || offset < 0 || offset > static_cast<int64_t>(m_size)) return false;
+    return std::fseek(m_stream, static_cast<long>(offset + m_dataOffset), SEEK_SET) == 0;
+}
+
 int CFile::WriteText(const std::string& text) {
     if (!m_stream) return 100;
     return std::fputs(text.c_str(), m_stream) < 0 ? 2 : 0;
@@ -196,13 +201,18 @@ int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDi
 
 // --- writing ------------------------------------------------------------------
 
-int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
+namespace {
+
+// Writes a whole file; `temporary` makes it a fresh file that no existing
+// entry (a link above all) can redirect.
+int WriteWholeFile(const CPath& path, const void* data, size_t size, bool temporary) {
     std::unique_ptr<CNativeFile> file;
     std::string native;
     const bool created = RetryWithBox(
         [&] {
             if (!GetNativePath(path, PathAccess::kCreate, native)) return false;
-            file = CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
+            file = temporary ? CreateNativeTemporary(native)
+                             : CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
             return file != nullptr;
         },
         "File Save Error",
@@ -232,6 +242,12 @@ int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
     }
     ReportStep(SaveStep::kTemporaryWritten);
     return 0;
+}
+
+} // namespace
+
+int WriteFileWithRetry(const CPath& path, const void* data, size_t size) {
+    return WriteWholeFile(path, data, size, false);
 }
 
 int DeleteFileWithRetry(const CPath& path) {
@@ -278,7 +294,7 @@ int SaveFileSafely(const CPath& path, CBinaryStream& stream) {
     stream.SetPath(path);
     const CPath temporary(path.GetFullString() + ".tmp");
     const std::vector<uint8_t>& bytes = stream.Buffer();
-    if (const int code = WriteFileWithRetry(temporary, bytes.data(), bytes.size()); code != 0) {
+    if (const int code = WriteWholeFile(temporary, bytes.data(), bytes.size(), true); code != 0) {
         return code;
     }
     // Renaming over the old file replaces it in one step: at no moment is

@@ -39,6 +39,9 @@ public:
     size_t ReadStdio(void* destination, size_t count);
     // Position in the file's data (stream position − data offset).
     int64_t Tell() const;
+    // Moves the stream to `offset` within the file's data (0 .. size). False
+    // without a stream or for an offset outside the data.
+    bool SeekStdio(int64_t offset);
     // 100 without a stream, 2 when printing fails, else 0.
     [[nodiscard]] int WriteText(const std::string& text);
 

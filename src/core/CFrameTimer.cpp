@@ -26,14 +26,14 @@ void CFrameTimer::WaitNextFrame() {
         m_lastFrameTime = now;
         return;
     }
-    const uint32_t remaining = target - elapsed;
-    if (remaining >= 4)
-        SleepMs(remaining - 3);
-    while (GetTimeMs() - m_lastFrameTime < target) {
-    }
-    // Advance by the due time, not the moment the poll ended, so errors do
+    // One absolute sleep to the due time on the monotonic clock: it wakes
+    // within the system's timer slack and burns no processor time waiting.
+    const uint32_t due = m_lastFrameTime + target;
+    while (GetTimeMs() - m_lastFrameTime < target)
+        SleepUntilMs(due);
+    // Advance by the due time, not the moment the sleep ended, so errors do
     // not add up over frames.
-    m_lastFrameTime += target;
+    m_lastFrameTime = due;
 }
 
 void CFrameTimer::ResetClock() { m_lastFrameTime = GetTimeMs(); }

@@ -11,7 +11,7 @@ public:
     // Times frames from now. 0 turns pacing off and keeps the frame length.
     void Start(uint32_t fps);
     // Blocks until the next frame is due. A late frame is not caught up: the
-    // next one is timed from now. Sleeps all but the last 3 ms, then polls.
+    // next one is timed from now. Sleeps to the due time; never polls.
     void WaitNextFrame();
     // Forgets time spent away (the window was inactive).
     void ResetClock();

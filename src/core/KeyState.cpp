@@ -1,6 +1,7 @@
 #include "core/KeyState.h"
 
 #include "core/MainWindowLink.h"
+#include "platform/PlatformKeys.h"
 
 #include <array>
 
@@ -14,7 +15,7 @@ void SetAsyncKeyDown(int32_t code, bool down) {
         s_down[code] = down;
 }
 
-bool IsAsyncKeyDown(int32_t code) { return InRange(code) && s_down[code]; }
+bool IsAsyncKeyDown(int32_t code) { return InRange(code) && (s_down[code] || PlatformIsVirtualKeyDown(code)); }
 
 void ClearAsyncKeys() { s_down.fill(false); }
 

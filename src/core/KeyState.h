@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// Which keys are down right now, by virtual-key code (0..255). The platform
-// event pump records every key and mouse-button change here as it happens,
-// so a query sees the physical state even between window messages.
+// Which keys are down right now, by virtual-key code (0..255): the desktop's
+// key and button state as of the latest pump, so a query sees the physical
+// state even between window messages. SetAsyncKeyDown holds a key down on
+// top of that (tests, synthetic input).
 void SetAsyncKeyDown(int32_t code, bool down);
 bool IsAsyncKeyDown(int32_t code);
 // Forgets every held key (the window lost the keyboard).

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/PlatformText.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +16,7 @@
 
 constexpr int kSjisNotFound = -1;
 
-constexpr bool IsSjisLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-inline bool IsSjisLeadByte(char b) { return IsSjisLeadByte(static_cast<unsigned char>(b)); }
+// IsSjisLeadByte (platform/PlatformText.h) tells the lead bytes.
 
 // Number of characters; a lone lead byte at the end counts as one.
 int SjisCharCount(const std::string& text);

@@ -37,6 +37,15 @@ void SleepMs(uint32_t ms) {
         PlatformSleepMs(ms);
 }
 
+void SleepUntilMs(uint32_t due) {
+    if (!s_sleepHook) {
+        PlatformSleepUntilTickMs(due);
+        return;
+    }
+    const auto ahead = static_cast<int32_t>(due - GetTimeMs());
+    if (ahead > 0) s_sleepHook(static_cast<uint32_t>(ahead));
+}
+
 void SetClockHooks(uint32_t (*now)(), void (*sleep)(uint32_t)) {
     s_nowHook = now;
     s_sleepHook = sleep;

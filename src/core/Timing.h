@@ -14,8 +14,11 @@ bool IsHighResolutionTimer();
 uint32_t GetTimerPeriod();
 
 uint32_t GetTimeMs();
-// Blocks the thread; the frame timer's only sleep.
+// Blocks the thread for `ms` milliseconds.
 void SleepMs(uint32_t ms);
+// Blocks the thread until GetTimeMs() reaches `due` (across the wrap; a
+// time already passed returns at once). The frame timer's only sleep.
+void SleepUntilMs(uint32_t due);
 
 // Test hooks: replace the clock and the sleep (null restores the system's).
 // A replaced sleep must advance the replaced clock, or waits never end.

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<CPlatformMonitor> g_headlessMonitors = {{"Headless 1", 0, 0, 1920, 1080}};
@@ -42,6 +44,45 @@ bool PlatformGetCursorPosition(int& x, int& y) {
     }
     SDL_GetGlobalMouseState(&x, &y);
     return true;
+}
+
+void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int& height) {
+    // The renderer's pictures are limited to this on every backend we meet;
+    // a backend that says less is believed.
+    int limit = 16384;
+    width = height = 0;
+    if (!SdlVideo()) {
+        for (const CPlatformMonitor& m : g_headlessMonitors) {
+            width = std::max(width, m.width);
+            height = std::max(height, m.height);
+        }
+    } else {
+        const int count = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect usable{};
+            if (SDL_GetDisplayUsableBounds(i, &usable) != 0) continue;
+            width = std::max(width, usable.w);
+            height = std::max(height, usable.h);
+        }
+        for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+            if (info.max_texture_width > 0) limit = std::min(limit, info.max_texture_width);
+            if (info.max_texture_height > 0) limit = std::min(limit, info.max_texture_height);
+        }
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (window && window->GetSdlWindow() &&
+            SDL_GetWindowBordersSize(window->GetSdlWindow(), &top, &left, &bottom, &right) == 0) {
+            width -= left + right;
+            height -= top + bottom;
+        }
+    }
+    if (width <= 0 || height <= 0) {
+        // No monitor answered: the primary screen's size stands in.
+        GetPrimaryScreenSize(width, height);
+    }
+    width = std::clamp(width, 1, limit);
+    height = std::clamp(height, 1, limit);
 }
 
 void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable) {

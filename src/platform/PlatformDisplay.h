@@ -18,6 +18,10 @@ struct CPlatformMonitor {
 std::vector<CPlatformMonitor> PlatformListMonitors();
 // The cursor in desktop pixels; false when unknown.
 bool PlatformGetCursorPosition(int& x, int& y);
+// The largest client size `window` can usefully take: no more than the
+// usable area (without the desktop's panels and the window's frame) of the
+// largest monitor, nor than the renderer's largest picture.
+void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int& height);
 // Whether the user may drag the window's border.
 void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
 

@@ -147,7 +147,9 @@ void ForgetNativeFolderListing(const std::string& folder) {
 }
 
 std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mode) {
-    const int flags = mode == Mode::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int flags = mode == Mode::kRead           ? O_RDONLY
+                      : mode == Mode::kWriteTruncate ? O_WRONLY | O_CREAT | O_TRUNC
+                                                     : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         Fail();
@@ -243,6 +245,15 @@ std::FILE* OpenNativeStdio(const std::string& path, const char* mode) {
     return file;
 }
 
+std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path) {
+    // unlink removes a link itself, never what it points at.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Fail();
+        return nullptr;
+    }
+    return CNativeFile::Open(path, CNativeFile::Mode::kCreateNew);
+}
+
 bool RenameNative(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return Fail();
     ForgetNativeFolderListing(ParentOf(from));
@@ -266,7 +277,7 @@ bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfE
     // Written beside the destination and renamed over it, so that a failed
     // copy never leaves a half-written destination behind.
     const std::string temporary = to + ".tmp";
-    auto target = CNativeFile::Open(temporary, CNativeFile::Mode::kWriteTruncate);
+    auto target = CreateNativeTemporary(temporary);
     if (!target) return false;
     std::vector<char> buffer(1 << 16);
     uint64_t left = 0;

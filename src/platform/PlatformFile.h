@@ -40,6 +40,7 @@ public:
     enum class Mode {
         kRead,          // existing file, reading
         kWriteTruncate, // created or truncated, writing, never shared
+        kCreateNew,     // a new file only: fails on any existing entry, links included
     };
 
     // Null when the file cannot be opened; GetLastNativeError tells why.
@@ -64,6 +65,12 @@ private:
     explicit CNativeFile(int fd) : m_fd(fd) {}
     int m_fd;
 };
+
+// Opens `path` as a fresh temporary file for writing: a stale entry of that
+// name (a file or link left by an earlier run, or planted) is removed first,
+// and the file is then created exclusively without following links, so the
+// data can never land anywhere but in a new file under that name.
+std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path);
 
 // A standard C stream on a native path ("rb", "wb", "wt" ...), or null.
 std::FILE* OpenNativeStdio(const std::string& path, const char* mode);

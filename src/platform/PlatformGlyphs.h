@@ -65,6 +65,7 @@ char32_t PlatformVerticalPresentationForm(char32_t character);
 
 struct CPlatformFontRequest {
     std::string face = "G";
+    std::string file; // a font file (native path) to use instead of looking the face up
     int height = 16; // cell height in pixels
     int weight = 400; // 700 and above are bold
     bool italic = false;

@@ -31,12 +31,12 @@ std::vector<char32_t> BuildTable() {
         return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24));
     };
     for (int c = 0; c < 0x100; ++c) {
-        if (IsCp932LeadByte(static_cast<unsigned char>(c))) continue;
+        if (IsSjisLeadByte(static_cast<unsigned char>(c))) continue;
         const char byte = static_cast<char>(c);
         table[c] = convert(&byte, 1);
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+        if (!IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F) continue;
             const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};

@@ -99,8 +99,8 @@ bool FindFaceFile(const std::string& family, bool bold, std::string& file, int& 
 }
 
 bool CPlatformFontRequest::operator<(const CPlatformFontRequest& o) const {
-    return std::tie(face, height, weight, italic, underline, strikeout) <
-           std::tie(o.face, o.height, o.weight, o.italic, o.underline, o.strikeout);
+    return std::tie(face, file, height, weight, italic, underline, strikeout) <
+           std::tie(o.face, o.file, o.height, o.weight, o.italic, o.underline, o.strikeout);
 }
 
 struct CPlatformFont::CState {
@@ -188,7 +188,8 @@ std::shared_ptr<CPlatformFont> CPlatformFont::Get(const CPlatformFontRequest& re
     std::string file;
     int index = 0;
     bool fileIsBold = false;
-    if (!FindFaceFile(family, bold, file, index, fileIsBold)) return nullptr;
+    if (!request.file.empty()) file = request.file;
+    else if (!FindFaceFile(family, bold, file, index, fileIsBold)) return nullptr;
 
     auto state = std::make_unique<CState>();
     if (FT_New_Face(Library(), file.c_str(), index, &state->face) != 0) return nullptr;
@@ -329,7 +330,7 @@ template <class Fn>
 void ForEachCharacter(std::string_view cp932, Fn&& fn) {
     for (size_t i = 0; i < cp932.size(); ++i) {
         const auto lead = static_cast<unsigned char>(cp932[i]);
-        if (IsCp932LeadByte(lead) && i + 1 < cp932.size()) {
+        if (IsSjisLeadByte(lead) && i + 1 < cp932.size()) {
             const auto trail = static_cast<unsigned char>(cp932[i + 1]);
             fn(PlatformCp932ToUnicode(static_cast<uint16_t>((lead << 8) | trail)));
             ++i;

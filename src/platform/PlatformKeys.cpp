@@ -1,5 +1,7 @@
 #include "platform/PlatformKeys.h"
 
+#include <SDL.h>
+
 #include <SDL_mouse.h>
 #include <SDL_scancode.h>
 
@@ -69,6 +71,21 @@ int32_t ScancodeToVirtualKey(int32_t scancode) {
 }
 
 std::span<const CScancodeMapping> GetScancodeTable() { return kTable; }
+
+bool PlatformIsVirtualKeyDown(int32_t virtualKey) {
+    if (virtualKey <= 0 || SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
+        if (MouseButtonToVirtualKey(button) == virtualKey) return (buttons & SDL_BUTTON(button)) != 0;
+    }
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    // Several keys may share a code (left and right Shift): any of them counts.
+    for (const CScancodeMapping& m : kTable) {
+        if (m.virtualKey == virtualKey && m.scancode < count && keys[m.scancode]) return true;
+    }
+    return false;
+}
 
 int32_t MouseButtonToVirtualKey(int32_t sdlButton) {
     switch (sdlButton) {

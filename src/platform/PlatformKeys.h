@@ -18,3 +18,8 @@ std::span<const CScancodeMapping> GetScancodeTable();
 
 // Mouse buttons as virtual keys (SDL button index 1 left, 2 middle, 3 right).
 int32_t MouseButtonToVirtualKey(int32_t sdlButton);
+
+// Whether the key or mouse button with that virtual-key code is held now,
+// as far as the desktop's events pumped so far tell (false without a
+// display).
+bool PlatformIsVirtualKeyDown(int32_t virtualKey);

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 // Message boxes of the engine. Texts are CP932; the layer converts them.
 enum class MessageBoxStyle {
@@ -12,27 +13,50 @@ enum class MessageBoxStyle {
     kOkInfo,       // a statement with the information icon
 };
 
+// Which button Return presses.
+enum class MessageBoxDefault { kFirst, kSecond };
+
 // The answers carry the numbers callers compare against.
 enum MessageBoxAnswer : int {
-    kAnswerNone = 0, // the box could not be shown
+    kAnswerNone = 0, // the box could not be shown, or was closed by the system
     kAnswerOk = 1,
     kAnswerYes = 6,
     kAnswerNo = 7,
+    // Only from a test responder: the user has not answered yet; the box
+    // stays open until a termination signal closes it.
+    kAnswerPending = -1,
 };
 
 struct CMessageBoxRequest {
     std::string caption; // CP932
     std::string text;    // CP932
     MessageBoxStyle style = MessageBoxStyle::kOkError;
+    MessageBoxDefault defaultButton = MessageBoxDefault::kFirst;
 };
+
+struct CMessageBoxButton {
+    int answer = kAnswerNone;
+    std::string label; // CP932
+    bool returnKey = false; // Return presses it
+    bool escapeKey = false; // Escape presses it
+};
+
+// The box's buttons from left to right: はい/いいえ for questions, OK for
+// statements; Escape answers "No" to a question.
+std::vector<CMessageBoxButton> GetMessageBoxButtons(const CMessageBoxRequest& request);
 
 using MessageBoxResponder = std::function<int(const CMessageBoxRequest&)>;
 
 // Shows a box and waits for the answer. Headless, it never blocks: the box
 // is printed to standard error and the responder answers (by default "No"
 // for questions and "OK" for statements).
-int ShowPlatformMessageBox(const std::string& caption, const std::string& text,
-                           MessageBoxStyle style);
+//
+// A termination signal closes an open box at once (answer kAnswerNone), and
+// once one has arrived no box waits any more, so the program's close that
+// does not ask can run. Mouse and key input that reached the program's
+// windows while the box was open is dropped, never replayed after it.
+int ShowPlatformMessageBox(const std::string& caption, const std::string& text, MessageBoxStyle style,
+                           MessageBoxDefault defaultButton = MessageBoxDefault::kFirst);
 
 // Installs the responder that answers boxes while headless; an empty one
 // restores the default. Returns the previous responder.

@@ -36,7 +36,7 @@ void SplitFileName(std::string_view enginePath, size_t& nameStart, size_t& dot) 
     dot = std::string_view::npos;
     for (size_t i = 0; i < enginePath.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(enginePath[i]);
-        if (IsCp932LeadByte(c) && i + 1 < enginePath.size()) {
+        if (IsSjisLeadByte(c) && i + 1 < enginePath.size()) {
             ++i; // a trail byte 0x5C belongs to its character
         } else if (c == '\\') {
             nameStart = i + 1;

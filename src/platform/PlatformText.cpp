@@ -7,13 +7,17 @@ namespace {
 
 // One conversion through iconv. `replacement` stands in for every input
 // sequence the target cannot represent or the source does not form.
+// `failed`, when given, is set when any sequence needed the replacement.
 std::string Convert(std::string_view in, const char* to, const char* from,
-                    std::string_view replacement) {
+                    std::string_view replacement, bool* failed = nullptr) {
     const bool utf8Source = std::string_view(from) == "UTF-8";
     std::string out;
     if (in.empty()) return out;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (failed) *failed = true;
+        return std::string(in);
+    }
 
     out.reserve(in.size() * 3 / 2 + 8);
     char* src = const_cast<char*>(in.data());
@@ -27,6 +31,7 @@ std::string Convert(std::string_view in, const char* to, const char* from,
         if (rc != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) continue;
         // EILSEQ or EINVAL (a lead byte at the end): skip one input byte.
+        if (failed) *failed = true;
         out.append(replacement);
         ++src;
         --srcLeft;
@@ -53,4 +58,10 @@ std::string Cp932ToUtf8(std::string_view cp932) {
 
 std::string Utf8ToCp932(std::string_view utf8) {
     return Convert(utf8, "CP932", "UTF-8", "?");
+}
+
+bool TryUtf8ToCp932(std::string_view utf8, std::string& cp932) {
+    bool failed = false;
+    cp932 = Convert(utf8, "CP932", "UTF-8", "?", &failed);
+    return !failed;
 }

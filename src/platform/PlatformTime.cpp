@@ -3,13 +3,18 @@
 #include <cerrno>
 #include <time.h>
 
-uint32_t PlatformGetTickMs() {
+namespace {
+
+// The monotonic clock in whole milliseconds, not truncated.
+uint64_t MonotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                        static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
+
+} // namespace
+
+uint32_t PlatformGetTickMs() { return static_cast<uint32_t>(MonotonicMs()); }
 
 uint32_t PlatformGetTickResolutionMs() {
     timespec resolution{};
@@ -21,8 +26,26 @@ uint32_t PlatformGetTickResolutionMs() {
     return ms == 0 ? 1u : static_cast<uint32_t>(ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : ms);
 }
 
+void PlatformGetLocalTime(std::tm& local) {
+    const std::time_t now = std::time(nullptr);
+    local = std::tm{};
+    localtime_r(&now, &local);
+}
+
 void PlatformSleepMs(uint32_t ms) {
     timespec rest{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+void PlatformSleepUntilTickMs(uint32_t due) {
+    const uint64_t now = MonotonicMs();
+    const auto ahead = static_cast<int32_t>(due - static_cast<uint32_t>(now));
+    if (ahead <= 0) return;
+    // The tick counts whole milliseconds, so the tick reaches `due` at the
+    // start of that millisecond of the full clock.
+    const uint64_t target = now + static_cast<uint64_t>(ahead);
+    const timespec at{static_cast<time_t>(target / 1000u), static_cast<long>(target % 1000u) * 1000000L};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }

@@ -212,9 +212,17 @@ private:
 std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }
 
 std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window) {
-    if (window.GetSdlWindow() != nullptr) {
-        auto video = std::make_unique<CSdlVideo>(window.GetSdlWindow());
-        if (video->AttachRenderer()) return video;
+    if (SDL_Window* sdl = window.GetSdlWindow()) {
+        // A renderer for another graphics interface builds the desktop
+        // window anew, and the desktop may then place it where it likes:
+        // the window goes back to where the program had put it.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(sdl, &x, &y);
+        auto video = std::make_unique<CSdlVideo>(sdl);
+        if (video->AttachRenderer()) {
+            SDL_SetWindowPosition(sdl, x, y);
+            return video;
+        }
     }
     int width = 0, height = 0;
     window.GetClientSize(width, height);

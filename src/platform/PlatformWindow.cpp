@@ -33,10 +33,13 @@ std::vector<CPumpSource> g_sources;
 // Termination signals: the handler only sets the flag and wakes the pump
 // through the pipe; the pump turns it into WM_CLOSE.
 volatile std::sig_atomic_t g_terminationSignalled = 0;
+volatile std::sig_atomic_t g_terminationRequested = 0; // stays set
 int g_signalPipe[2] = {-1, -1};
 
 enum class SdlState { kUnknown, kReady, kUnavailable };
 SdlState g_sdlState = SdlState::kUnknown;
+// SDL's dummy driver stands in for the desktop (tests).
+bool g_dummyDesktop = false;
 
 // Opens SDL's video once. A display that cannot be opened switches the
 // whole program to headless mode.
@@ -66,10 +69,10 @@ bool EnsureSdlVideo() {
             }
         }
     }
-    return g_sdlState == SdlState::kReady;
+    return g_sdlState == SdlState::kReady && (!IsHeadless() || g_dummyDesktop);
 }
 
-bool SdlActive() { return g_sdlState == SdlState::kReady && !IsHeadless(); }
+bool SdlActive() { return g_sdlState == SdlState::kReady && (!IsHeadless() || g_dummyDesktop); }
 
 void ReportHeadless(const CPlatformWindow& window, const char* what) {
     std::fprintf(stderr, "[window] %s %s\n", Cp932ToUtf8(window.GetTitle()).c_str(), what);
@@ -128,6 +131,7 @@ bool HasPendingWork() {
 
 void TerminationSignalHandler(int) {
     g_terminationSignalled = 1;
+    g_terminationRequested = 1;
     const int saved = errno;
     if (g_signalPipe[1] >= 0) {
         const char byte = 1;
@@ -139,6 +143,18 @@ void TerminationSignalHandler(int) {
 } // namespace
 
 void EnqueuePlatformMessage(const CPlatformMessage& message) { g_queue.push_back(message); }
+
+bool WasTerminationRequested() { return g_terminationRequested != 0; }
+
+int GetTerminationWakeFd() { return g_signalPipe[0]; }
+
+void DropDesktopInput() {
+    if (!SdlActive()) return;
+    SDL_PumpEvents();
+    // Keys, text and every mouse event: the range between the first key and
+    // the last mouse event.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+}
 
 CPlatformWindow* FindPlatformWindowBySdlId(uint32_t id) {
     for (CPlatformWindow* window : g_windows) {
@@ -167,6 +183,8 @@ std::unique_ptr<CPlatformWindow> CPlatformWindow::Create(const CPlatformWindowDe
     window->m_y = desc.y;
     window->m_width = std::max(desc.width, 0);
     window->m_height = std::max(desc.height, 0);
+    window->m_requestedWidth = window->m_lastWidth = std::max(desc.width, 1);
+    window->m_requestedHeight = window->m_lastHeight = std::max(desc.height, 1);
     const bool visible = (desc.style & WS_VISIBLE) != 0;
     if (EnsureSdlVideo()) {
         Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -306,7 +324,18 @@ void CPlatformWindow::MoveRaw(int x, int y) {
     }
 }
 
+bool CPlatformWindow::IsUserSize(int width, int height) const {
+    if (!m_sdl) return true;
+    const Uint32 flags = SDL_GetWindowFlags(m_sdl);
+    if (!(flags & SDL_WINDOW_RESIZABLE) || (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN))) return false;
+    return width != m_requestedWidth || height != m_requestedHeight;
+}
+
 void CPlatformWindow::ResizeRaw(int width, int height) {
+    m_requestedWidth = std::max(width, 1);
+    m_requestedHeight = std::max(height, 1);
+    m_lastWidth = m_requestedWidth;
+    m_lastHeight = m_requestedHeight;
     if (m_sdl) {
         SDL_SetWindowSize(m_sdl, std::max(width, 1), std::max(height, 1));
     } else {
@@ -403,10 +432,14 @@ void WaitPlatformMessage() {
     }
 }
 
-LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM, LPARAM) {
+LRESULT DefaultWindowProcedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_CLOSE:
         window->Destroy();
+        return 0;
+    case WM_SYSCOMMAND:
+        // The close command nobody objected to asks the window to close.
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendPlatformMessage(window, WM_CLOSE, 0, 0);
         return 0;
     case WM_PAINT:
         window->ValidatePaint();
@@ -454,6 +487,24 @@ void GetPrimaryScreenSize(int& width, int& height) {
     }
     width = 1920;
     height = 1080;
+}
+
+bool SetSdlDummyDesktop(bool on) {
+    if (on == g_dummyDesktop) return true;
+    if (on) {
+        if (g_sdlState == SdlState::kReady) return false; // a real desktop is open
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        g_sdlState = SdlState::kReady;
+        g_dummyDesktop = true;
+        return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_sdlState = SdlState::kUnknown;
+    g_dummyDesktop = false;
+    return true;
 }
 
 void InstallTerminationSignalHandlers() {

@@ -47,6 +47,7 @@ struct CDesktopWindowEvent {
     int x = 0, y = 0;
     bool byClick = false;
     bool focusStaysInProgram = false;
+    bool byUser = true; // kResized: the user dragged a border (WM_SIZING first)
 };
 
 struct CPlatformMessage {
@@ -106,6 +107,10 @@ public:
     // changes in those is applied to the window. Without a display the
     // stand-in also takes the new state, as a desktop window would have.
     void ApplyDesktopEvent(const CDesktopWindowEvent& event);
+    // Whether a desktop size change to this client size can only have come
+    // from the user dragging a border: the window is resizable, neither
+    // maximized nor full screen, and the program did not ask for that size.
+    bool IsUserSize(int width, int height) const;
     // Asks for WM_PAINT of the whole client area once the queue is empty.
     void Invalidate() { m_needsPaint = true; }
     bool NeedsPaint() const { return m_needsPaint; }
@@ -142,6 +147,8 @@ private:
     bool m_maximized = false;
     CWindowPos m_normal; // headless: the placement a maximized window returns to
     CWindowPos m_refusedSize; // the last desktop size put back (width, height)
+    int m_requestedWidth = 0, m_requestedHeight = 0; // the last size the program asked for
+    int m_lastWidth = 0, m_lastHeight = 0;           // the size before the latest change
     bool m_topMost = false;
     bool m_needsPaint = false;
     bool m_destroyed = false;
@@ -186,6 +193,17 @@ CPlatformWindow* FindPlatformWindow(const std::string& className);
 
 // Size of the primary screen in pixels (a fixed 1920 x 1080 when headless).
 void GetPrimaryScreenSize(int& width, int& height);
+
+// Tests: SDL's dummy video driver stands in for the desktop. Windows made
+// after this are SDL windows on it, and events pushed into SDL's queue go
+// through the pump's translation like a desktop's; message boxes stay
+// headless. Off closes it again once its windows are gone. False when SDL
+// refused, or a real desktop is already open.
+bool SetSdlDummyDesktop(bool on);
+
+// Whether the screen saver and monitor power-off are held back: the
+// focused program answered SC_SCREENSAVE or SC_MONITORPOWER nonzero.
+bool IsScreenSaverHeldOff();
 
 // From now on SIGTERM and SIGINT post WM_CLOSE with kCloseWithoutAsking to
 // every window (or to the first window created later), so the program ends

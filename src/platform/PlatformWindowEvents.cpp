@@ -26,11 +26,35 @@ void Post(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
 // windows hear WM_ACTIVATEAPP only when this changes.
 bool g_programActive = false;
 
+// Alt went down and nothing else was pressed since: its release opens the
+// menu, as F10 does.
+bool g_altAlone = false;
+
+// Whether the desktop's screen saver and monitor power-off are held back.
+bool g_screenSaverHeld = false;
+
+// The focused program is asked, as the desktop would before starting the
+// screen saver or turning the monitor off, whether it allows that; an
+// inactive program never holds them back.
+void UpdateScreenSaver(CPlatformWindow* window, bool programActive) {
+    bool hold = false;
+    if (programActive) {
+        hold = SendPlatformMessage(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0) != 0;
+        // lParam 2: the monitor is about to be switched off.
+        hold = SendPlatformMessage(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2) != 0 || hold;
+    }
+    g_screenSaverHeld = hold;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    hold ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+}
+
 void TranslateWindowEvent(CPlatformWindow* window, const SDL_WindowEvent& e) {
     CDesktopWindowEvent event;
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        Post(window, WM_CLOSE, 0, 0);
+        // The title bar's close button is the system menu's close command;
+        // the default procedure turns it into WM_CLOSE when nobody objects.
+        Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         event.type = DesktopWindowEvent::kFocusGained;
@@ -55,12 +79,16 @@ void TranslateWindowEvent(CPlatformWindow* window, const SDL_WindowEvent& e) {
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         event = {DesktopWindowEvent::kResized, e.data1, e.data2};
+        event.byUser = window->IsUserSize(e.data1, e.data2);
         break;
     case SDL_WINDOWEVENT_MOVED:
         event = {DesktopWindowEvent::kMoved, e.data1, e.data2};
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         window->Invalidate();
+        return;
+    case SDL_WINDOWEVENT_LEAVE:
+        Post(window, WM_MOUSELEAVE, 0, 0);
         return;
     default:
         return;
@@ -69,6 +97,7 @@ void TranslateWindowEvent(CPlatformWindow* window, const SDL_WindowEvent& e) {
 }
 
 void TranslateButton(CPlatformWindow* window, const SDL_MouseButtonEvent& e) {
+    g_altAlone = false;
     UINT down = 0, up = 0, doubleClick = 0;
     switch (e.button) {
     case SDL_BUTTON_LEFT: down = WM_LBUTTONDOWN; up = WM_LBUTTONUP; doubleClick = WM_LBUTTONDBLCLK; break;
@@ -101,9 +130,21 @@ void TranslateKey(CPlatformWindow* window, const SDL_KeyboardEvent& e) {
     if (!down) bits |= 1u << 31;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     Post(window, message, vk, static_cast<LPARAM>(bits));
+    // F10, or Alt pressed and released alone, calls up the window's menu.
+    const bool isAlt = vk == static_cast<uint32_t>(VK_MENU);
+    bool keyMenu = false;
+    if (down) {
+        if (!e.repeat) g_altAlone = isAlt;
+    } else {
+        keyMenu = vk == static_cast<uint32_t>(VK_F10) || (isAlt && g_altAlone);
+        g_altAlone = false;
+    }
+    if (keyMenu) Post(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 } // namespace
+
+bool IsScreenSaverHeldOff() { return g_screenSaverHeld; }
 
 void TranslateSdlEvent(const SDL_Event& event) {
     switch (event.type) {
@@ -159,6 +200,7 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         if (!g_programActive) {
             g_programActive = true;
             PostToEveryWindow(WM_ACTIVATEAPP, 1, 0);
+            UpdateScreenSaver(this, true);
         }
         Post(this, WM_ACTIVATE, event.byClick ? WA_CLICKACTIVE : WA_ACTIVE, 0);
         break;
@@ -167,6 +209,7 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         if (!event.focusStaysInProgram && g_programActive) {
             g_programActive = false;
             PostToEveryWindow(WM_ACTIVATEAPP, 0, 0);
+            UpdateScreenSaver(this, false);
         }
         break;
     case DesktopWindowEvent::kMinimized:
@@ -176,6 +219,16 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         Post(this, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     case DesktopWindowEvent::kMaximized: {
+        // The desktop maximized the window (a title double-click, the
+        // maximize button): that is the maximize command, which the window
+        // may take for something else and answer nonzero. The window then
+        // goes back to how it was.
+        if (SendPlatformMessage(this, WM_SYSCOMMAND, SC_MAXIMIZE, 0) != 0) {
+            if (m_destroyed) return;
+            if (m_sdl) SDL_RestoreWindow(m_sdl);
+            break;
+        }
+        if (m_destroyed) return;
         // The desktop's choice, which the listeners may replace.
         CMinMaxInfo desktop;
         GetMaximizedPlacement(desktop);
@@ -213,11 +266,24 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         break;
     }
     case DesktopWindowEvent::kResized: {
+        const int oldWidth = m_lastWidth, oldHeight = m_lastHeight;
         if (!m_sdl) ResizeRaw(event.x, event.y);
         CWindowPos pos;
         GetPosition(pos.x, pos.y);
         pos.width = event.x;
         pos.height = event.y;
+        if (event.byUser) {
+            // A border drag: the listeners may correct the rectangle as it
+            // is dragged. The desktop does not tell which border moved; the
+            // side whose length changed stands for it.
+            const bool wider = event.x != oldWidth, taller = event.y != oldHeight;
+            const WPARAM edge = wider && taller ? WMSZ_BOTTOMRIGHT : wider ? WMSZ_RIGHT : WMSZ_BOTTOM;
+            CWindowEdges edges{pos.x, pos.y, pos.x + event.x, pos.y + event.y};
+            SendPlatformMessage(this, WM_SIZING, edge, reinterpret_cast<LPARAM>(&edges));
+            if (m_destroyed) return;
+            pos.width = edges.right - edges.left;
+            pos.height = edges.bottom - edges.top;
+        }
         SendPlatformMessage(this, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
         if (m_destroyed) return;
         // A size the listeners refuse is put back, once: a desktop that
@@ -233,6 +299,8 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
             m_refusedSize = {0, 0, event.x, event.y};
             ResizeRaw(pos.width, pos.height);
         }
+        m_lastWidth = event.x;
+        m_lastHeight = event.y;
         Post(this, WM_SIZE, IsMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED,
              MakePointLParam(std::max(pos.width, 0), std::max(pos.height, 0)));
         Invalidate();
@@ -242,12 +310,12 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         if (!m_sdl) MoveRaw(event.x, event.y);
         int width = 0, height = 0;
         GetClientSize(width, height);
-        int32_t rect[4] = {event.x, event.y, event.x + width, event.y + height};
-        SendPlatformMessage(this, WM_MOVING, 0, reinterpret_cast<LPARAM>(rect));
+        CWindowEdges rect{event.x, event.y, event.x + width, event.y + height};
+        SendPlatformMessage(this, WM_MOVING, 0, reinterpret_cast<LPARAM>(&rect));
         if (m_destroyed) return;
         // A place the listeners refuse (full screen cannot be dragged) is put back.
-        if (rect[0] != event.x || rect[1] != event.y) MoveRaw(rect[0], rect[1]);
-        Post(this, WM_MOVE, 0, MakePointLParam(rect[0], rect[1]));
+        if (rect.left != event.x || rect.top != event.y) MoveRaw(rect.left, rect.top);
+        Post(this, WM_MOVE, 0, MakePointLParam(rect.left, rect.top));
         break;
     }
     }

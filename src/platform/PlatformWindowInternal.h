@@ -21,6 +21,16 @@ void TranslateSdlEvent(const SDL_Event& event);
 // Virtual-key number of an SDL scancode; 0 when the key has none.
 uint32_t VirtualKeyFromScancode(int scancode);
 
+// Whether a termination signal arrived during this run (never reset).
+bool WasTerminationRequested();
+// Becomes readable when a termination signal arrives; -1 before the
+// handlers are installed.
+int GetTerminationWakeFd();
+
+// Drops the mouse and key input the desktop queued for the program's
+// windows (while a message box held the program).
+void DropDesktopInput();
+
 // Descriptors the pump watches besides the desktop events. The handler runs
 // inside the pump when the descriptor is readable.
 using PumpHandler = void (*)(int fd, void* context);

@@ -63,6 +63,7 @@ constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
 constexpr UINT WM_MOVING = 0x0216;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_APP = 0x8000;
 
 // Further messages and parameters the engine handles.
@@ -138,8 +139,11 @@ struct CMinMaxInfo {
     int32_t maxWidth = 0, maxHeight = 0;
 };
 
-// WM_MOVING and WM_SIZING, lParam: the proposed outer rectangle as four
-// int32_t (left, top, right, bottom), changed in place by the listener.
+// WM_MOVING and WM_SIZING, lParam: the proposed outer rectangle, changed
+// in place by the listener. Right and bottom lie just outside it.
+struct CWindowEdges {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // Class style: double clicks become the *DBLCLK messages.
 constexpr uint32_t CS_DBLCLKS = 0x0008;

@@ -207,8 +207,29 @@ TEST_F(EngineTest, ClosingAsksOnlyWhenConfigured) {
             EXPECT_EQ(SendPlatformMessage(handle, WM_SYSCOMMAND, SC_CLOSE, 0), 1);
             EXPECT_TRUE(self.IsRunning());
             ASSERT_EQ(boxes.Shown().size(), 1u);
+            // Return means "No" here, and the buttons speak the interface's language.
+            const CMessageBoxRequest& box = boxes.Shown()[0];
+            EXPECT_EQ(box.caption, "終了確認");
+            EXPECT_EQ(box.defaultButton, MessageBoxDefault::kSecond);
+            const std::vector<CMessageBoxButton> buttons = GetMessageBoxButtons(box);
+            ASSERT_EQ(buttons.size(), 2u);
+            EXPECT_EQ(buttons[0].label, "はい");
+            EXPECT_EQ(buttons[1].label, "いいえ");
+            EXPECT_FALSE(buttons[0].returnKey);
+            EXPECT_TRUE(buttons[1].returnKey);
+            EXPECT_TRUE(buttons[1].escapeKey);
             // A refused log-off tells the system not to end the session.
             EXPECT_EQ(SendPlatformMessage(handle, WM_QUERYENDSESSION, 0, 0), 0);
+        }
+        {
+            // The close button's command, confirmed: the window's close follows
+            // and the run ends.
+            CMessageBoxScript boxes({kAnswerYes});
+            PostPlatformMessage(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Pump();
+            EXPECT_FALSE(self.IsRunning());
+            EXPECT_EQ(boxes.Shown().size(), 1u);
+            self.SetRunning(true);
         }
         CMessageBoxScript boxes;
         Settings().IsValidExitDialog = false;
@@ -282,8 +303,8 @@ TEST_F(EngineTest, DraggedBorderKeepsTheFrameAspectUnlessShiftIsHeld) {
         Settings().IsLockWindowSize = false;
         struct Case {
             WPARAM edge;
-            int32_t proposed[4];
-            int32_t want[4];
+            CWindowEdges proposed;
+            CWindowEdges want;
         };
         const Case cases[] = {
             // Bottom-right corner: the height follows the width (1000 × 9/16 = 562).
@@ -294,22 +315,42 @@ TEST_F(EngineTest, DraggedBorderKeepsTheFrameAspectUnlessShiftIsHeld) {
             {WMSZ_TOPLEFT, {100, 0, 740, 900}, {100, 900 - 360 - bar, 740, 900}},
         };
         for (const Case& c : cases) {
-            int32_t rect[4] = {c.proposed[0], c.proposed[1], c.proposed[2], c.proposed[3]};
-            SendPlatformMessage(handle, WM_SIZING, c.edge, reinterpret_cast<LPARAM>(rect));
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], c.want[i]) << c.edge << " " << i;
+            CWindowEdges rect = c.proposed;
+            SendPlatformMessage(handle, WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&rect));
+            EXPECT_EQ(rect.left, c.want.left) << c.edge;
+            EXPECT_EQ(rect.top, c.want.top) << c.edge;
+            EXPECT_EQ(rect.right, c.want.right) << c.edge;
+            EXPECT_EQ(rect.bottom, c.want.bottom) << c.edge;
         }
         // With Shift held the proposed rectangle stands.
         SetAsyncKeyDown(0x10, true);
-        int32_t free[4] = {100, 50, 1100, 900};
-        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(free));
-        EXPECT_EQ(free[3], 900);
+        CWindowEdges free{100, 50, 1100, 900};
+        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&free));
+        EXPECT_EQ(free.bottom, 900);
         SetAsyncKeyDown(0x10, false);
         // A locked size forces the standard outer size.
         Settings().IsLockWindowSize = true;
-        int32_t rect[4] = {10, 20, 500, 500};
-        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(rect));
-        EXPECT_EQ(rect[2], 10 + 1280);
-        EXPECT_EQ(rect[3], 20 + 720 + bar);
+        CWindowEdges rect{10, 20, 500, 500};
+        SendPlatformMessage(handle, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&rect));
+        EXPECT_EQ(rect.right, 10 + 1280);
+        EXPECT_EQ(rect.bottom, 20 + 720 + bar);
+        Settings().IsLockWindowSize = false;
+        // The desktop's border drag reaches the same rule through the window layer.
+        CDesktopWindowEvent drag{DesktopWindowEvent::kResized, 1000, 900};
+        handle->ApplyDesktopEvent(drag);
+        Pump();
+        int width = 0, height = 0;
+        handle->GetClientSize(width, height);
+        EXPECT_EQ(width, 1000);
+        EXPECT_EQ(height, 562 + bar);
+        EXPECT_EQ(self.GetMainWindow().GetParams().clientHeight, 562);
+        SetAsyncKeyDown(0x10, true);
+        drag.y = 700;
+        handle->ApplyDesktopEvent(drag);
+        Pump();
+        handle->GetClientSize(width, height);
+        EXPECT_EQ(height, 700);
+        SetAsyncKeyDown(0x10, false);
     };
     EXPECT_EQ(app.Run(), 0);
 }

@@ -11,7 +11,10 @@
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
 #include "graphics/pixel/PixelPaths.h"
+#include "platform/PlatformDisplay.h"
+#include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
+#include "platform/PlatformWindow.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +24,10 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <csignal>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -197,4 +202,102 @@ TEST_F(GameApplicationTest, FrameSizeFromTheSystemArchiveOnly) {
     ForgetArchives();
     GetOffScreenSetting() = COffScreenSetting();
     SetBaseFolder(savedBase);
+}
+
+namespace {
+
+// The number after "Key = " in a Config.ini text, or INT32_MIN.
+int32_t ConfigNumber(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key + "\t");
+    if (at == std::string::npos) return INT32_MIN;
+    const size_t equals = text.find('=', at);
+    return static_cast<int32_t>(std::strtol(text.c_str() + equals + 1, nullptr, 10));
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST_F(GameApplicationTest, StoredPlacementIsPulledOntoTheMonitorAndWrittenBackUsable) {
+    struct Case {
+        int32_t posX, posY, width, height;
+        int32_t wantX, wantY, wantWidth; // wantY < 0: measured from the bottom
+    };
+    // One 1920 x 1080 monitor (the headless desktop).
+    const Case cases[] = {
+        // Larger than any monitor and than a picture may be; far off-screen.
+        {-40000, 50000, 65535, 65535, 0, 0, 1920},
+        // On the monitor but sticking out: pulled inside.
+        {1800, 1000, 640, 360, 1920 - 640, -360, 640},
+        // Fully visible: kept.
+        {100, 50, 640, 360, 100, 50, 640},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(ConfigFile().parent_path());
+        std::ofstream(ConfigFile()) << "// System Config\r\nPosX\t\t\t= " << c.posX << "\r\nPosY\t\t\t= " << c.posY
+                                    << "\r\nWidth\t\t\t= " << c.width << "\r\nHeight\t\t\t= " << c.height << "\r\n";
+        CManualClock clock(0, 1);
+        CMessageBoxScript boxes;
+        CFaultApplication app;
+        int32_t bar = 0;
+        app.fault = [&] {
+            bar = GetMainWindow()->GetMenuBarHeight();
+            if (CApplication* running = GetApplication()) running->SetRunning(false);
+        };
+        EXPECT_EQ(app.Run(), 0);
+        const std::string text = ReadAll(ConfigFile());
+        const int32_t width = ConfigNumber(text, "Width"), height = ConfigNumber(text, "Height");
+        const int32_t x = ConfigNumber(text, "PosX"), y = ConfigNumber(text, "PosY");
+        EXPECT_EQ(width, c.wantWidth) << c.posX;
+        EXPECT_LE(height + bar, 1080) << c.posX;
+        if (c.width < 1920) {
+            EXPECT_EQ(height, c.height) << c.posX;
+            EXPECT_EQ(x, c.wantX) << c.posX;
+            EXPECT_EQ(y, c.wantY >= 0 ? c.wantY : 1080 + c.wantY - bar) << c.posX;
+        } else {
+            // Centred: the whole window on the monitor.
+            EXPECT_EQ(x, 0);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y + height + bar, 1080);
+        }
+    }
+}
+
+TEST_F(GameApplicationTest, TerminationClosesAnOpenBoxAndEndsWithoutAsking) {
+    fs::create_directories(ConfigFile().parent_path());
+    std::ofstream(ConfigFile()) << "// System Config\r\nIsValidExitDialog\t= true\r\n";
+    fs::path marker = m_root / "box-was-open";
+    // In a child process: the signal handlers and the signal stay there.
+    const ChildOutcome outcome = RunInChildProcess([&] {
+        InstallTerminationSignalHandlers();
+        CManualClock clock(0, 1);
+        std::thread signaller;
+        // The exit question stays open; the system's end request arrives
+        // while it is on screen.
+        SetMessageBoxResponder([&](const CMessageBoxRequest& request) {
+            if (request.caption != "終了確認") return static_cast<int>(kAnswerOk);
+            std::ofstream(marker) << "open";
+            signaller = std::thread([] { std::raise(SIGTERM); });
+            return static_cast<int>(kAnswerPending);
+        });
+        CFaultApplication app;
+        bool asked = false;
+        app.fault = [&] {
+            if (asked) return;
+            asked = true;
+            PostPlatformMessage(GetMainWindowHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        };
+        (void)app.Run();
+        if (signaller.joinable()) signaller.join();
+        SetMessageBoxResponder(nullptr);
+    });
+    ASSERT_EQ(outcome, ChildOutcome::kExited);
+    EXPECT_TRUE(fs::exists(marker));
+    // The run ended through its ordinary close: the configuration was written.
+    EXPECT_NE(ReadAll(ConfigFile()).find("PosX"), std::string::npos);
 }

@@ -146,6 +146,27 @@ TEST(ScreenModes, MenuBarInFullScreenOnlyWhileTheCursorIsInTheTopBand) {
         EXPECT_FALSE(window.IsMenuBarShown());
         window.EndCapture();
         PlatformSetHeadlessCursor(0, 0);
+
+        // Once the mouse has moved over the window, its messages tell where
+        // the cursor is, whatever the desktop's global position says.
+        CPlatformWindow* handle = window.GetHandle();
+        struct Step {
+            UINT message;
+            int x, y;
+            bool shown;
+        };
+        const Step steps[] = {
+            {WM_MOUSEMOVE, 700, 3, true},    // into the band
+            {WM_MOUSEMOVE, 700, 300, false}, // out below it
+            {WM_MOUSEMOVE, 10, 0, true},
+            {WM_MOUSELEAVE, 0, 0, false},    // off the window (another monitor)
+        };
+        PlatformSetHeadlessCursor(500, 400);
+        for (const Step& step : steps) {
+            SendPlatformMessage(handle, step.message, 0, MakePointLParam(step.x, step.y));
+            window.AutoShowMenuBar();
+            EXPECT_EQ(window.IsMenuBarShown(), step.shown) << step.x << "," << step.y;
+        }
     };
     EXPECT_EQ(app.Run(), 0);
 }

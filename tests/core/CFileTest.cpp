@@ -108,6 +108,23 @@ TEST_F(CFileTest, SaveFileSafelyReplacesTheOldFile) {
     }
 }
 
+TEST_F(CFileTest, SaveNeverWritesThroughAPlantedLink) {
+    // A link (or a stale file) under the temporary name must not receive
+    // the data: the link is replaced, its target left as it was.
+    WriteNative("victim.txt", "untouched");
+    WriteNative("save\\stale.dat.tmp", "left over from a crash, much longer than the new data");
+    std::filesystem::create_symlink(Native("victim.txt"), Native("save\\slot.dat.tmp"));
+    for (const char* name : {"save\\slot.dat", "save\\stale.dat"}) {
+        CBinaryStream stream(true);
+        stream.WriteBytes("new", 3);
+        ASSERT_EQ(SaveFileSafely(CPath(name), stream), 0) << name;
+        EXPECT_EQ(ReadNative(name), "new") << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Native(std::string(name) + ".tmp"))));
+    }
+    EXPECT_EQ(ReadNative("victim.txt"), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(Native("save\\slot.dat")));
+}
+
 TEST_F(CFileTest, FailedSavesSayWhyAndKeepTheOldFile) {
     CMessageBoxScript boxes;
     CBinaryStream stream(true);

@@ -47,52 +47,51 @@ TEST(Timing, RealClockIsMonotonic) {
 TEST_F(FakeClock, FrameWaitsAt60PerSecond) {
     CFrameTimer timer;
     timer.Start(60);
-    s_advanceOnRead = true;
     std::vector<uint32_t> due;
     for (int i = 0; i < 6; ++i) {
         timer.WaitNextFrame();
         due.push_back(timer.GetLastFrameTime());
     }
     EXPECT_EQ(due, (std::vector<uint32_t>{1016, 1033, 1050, 1066, 1083, 1100}));
-    // Each wait slept all but the last 3 ms of what was left.
-    ASSERT_FALSE(s_sleeps.empty());
-    EXPECT_EQ(s_sleeps[0], 13u);
+    // Each wait is one sleep to the due time, however much is left.
+    EXPECT_EQ(s_sleeps, (std::vector<uint32_t>{16, 17, 17, 16, 17, 17}));
 }
 
 TEST_F(FakeClock, FrameWaitSleepRulesLateFramesAndWrap) {
     CFrameTimer timer;
     timer.Start(60);
-    // 14 ms of work: 2 ms left, no sleep, only polling.
+    // 14 ms of work: the 2 ms left are slept, not polled.
     s_time = 1014;
-    s_advanceOnRead = true;
     timer.WaitNextFrame();
-    EXPECT_TRUE(s_sleeps.empty());
+    EXPECT_EQ(s_sleeps, std::vector<uint32_t>{2});
     EXPECT_EQ(timer.GetLastFrameTime(), 1016u);
 
-    // 7 ms of work on a 17 ms frame: 10 ms left, sleeps 7.
-    s_advanceOnRead = false;
+    // A clock read that moves on by itself still ends in the due time.
+    s_sleeps.clear();
     s_time = 1016 + 7;
     s_advanceOnRead = true;
     timer.WaitNextFrame();
-    EXPECT_EQ(s_sleeps, std::vector<uint32_t>{7});
     EXPECT_EQ(timer.GetLastFrameTime(), 1033u);
+    ASSERT_EQ(s_sleeps.size(), 1u);
+    EXPECT_LE(s_sleeps[0], 10u);
 
     // A late frame returns at once and times the next from now.
     s_advanceOnRead = false;
+    s_sleeps.clear();
     s_time = 1100;
     timer.WaitNextFrame();
     EXPECT_EQ(timer.GetLastFrameTime(), 1100u);
+    EXPECT_TRUE(s_sleeps.empty());
 
     // Across the 32-bit wrap.
     s_time = 0xFFFFFFF8u;
     timer.Start(60);
-    s_advanceOnRead = true;
     timer.WaitNextFrame();
     EXPECT_EQ(timer.GetLastFrameTime(), 0xFFFFFFF8u + 16u);
+    EXPECT_EQ(s_sleeps, std::vector<uint32_t>{16});
 
     // 0 stops pacing and keeps the frame length.
     timer.Start(0);
-    s_advanceOnRead = false;
     timer.WaitNextFrame();
     EXPECT_EQ(timer.GetFrameLength(), 1000.0 / 60);
     timer.Start(30);

@@ -30,12 +30,10 @@ LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM l
         pos->height = g_sizeAnswer->height;
     }
     if (message == WM_MOVING && g_moveAnswer) {
-        auto* rect = reinterpret_cast<int32_t*>(lParam);
-        const int32_t width = rect[2] - rect[0], height = rect[3] - rect[1];
-        rect[0] = g_moveAnswer->first;
-        rect[1] = g_moveAnswer->second;
-        rect[2] = rect[0] + width;
-        rect[3] = rect[1] + height;
+        auto* rect = reinterpret_cast<CWindowEdges*>(lParam);
+        const int32_t width = rect->right - rect->left, height = rect->bottom - rect->top;
+        *rect = {g_moveAnswer->first, g_moveAnswer->second, g_moveAnswer->first + width,
+                 g_moveAnswer->second + height};
     }
     return 0;
 }
@@ -101,7 +99,13 @@ TEST_F(WindowEvents, ProgramActivationReachesEveryWindowOnlyWhenItChanges) {
 
     window->ApplyDesktopEvent({DesktopWindowEvent::kFocusGained, 0, 0, true});
     std::vector<CHeard> heard = Drain();
-    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATEAPP, WM_ACTIVATE}));
+    // The newly active program is asked about the screen saver and the
+    // monitor's power-off at once (sent), then hears the activation.
+    ASSERT_EQ(Ids(heard),
+              (std::vector<UINT>{WM_SYSCOMMAND, WM_SYSCOMMAND, WM_ACTIVATEAPP, WM_ACTIVATEAPP, WM_ACTIVATE}));
+    EXPECT_EQ(heard[0].wParam, WPARAM(SC_SCREENSAVE));
+    EXPECT_EQ(heard[1].wParam, WPARAM(SC_MONITORPOWER));
+    heard.erase(heard.begin(), heard.begin() + 2);
     EXPECT_EQ(heard[0].wParam, 1u);
     EXPECT_EQ(heard[2].wParam, WPARAM(WA_CLICKACTIVE));
 
@@ -126,8 +130,10 @@ TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
     // Nobody answers: the desktop's choice, the whole primary screen.
     window->ApplyDesktopEvent({DesktopWindowEvent::kMaximized});
     std::vector<CHeard> heard = Drain();
-    EXPECT_EQ(Ids(heard), (std::vector<UINT>{WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
-    EXPECT_EQ(heard[2].wParam, WPARAM(SIZE_MAXIMIZED));
+    // The maximize command comes first; left alone, the desktop maximizes.
+    EXPECT_EQ(Ids(heard), (std::vector<UINT>{WM_SYSCOMMAND, WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(heard[0].wParam, WPARAM(SC_MAXIMIZE));
+    EXPECT_EQ(heard[3].wParam, WPARAM(SIZE_MAXIMIZED));
     EXPECT_TRUE(window->IsMaximized());
     ExpectPlacement(0, 0, 1920, 1080);
     // Restoring returns to the old place and size.
@@ -140,8 +146,8 @@ TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
     g_minMaxAnswer = CMinMaxInfo{100, 50, 640, 480};
     window->ApplyDesktopEvent({DesktopWindowEvent::kMaximized});
     heard = Drain();
-    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
-    EXPECT_EQ(heard[2].wParam, WPARAM(SIZE_RESTORED));
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_SYSCOMMAND, WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(heard[3].wParam, WPARAM(SIZE_RESTORED));
     EXPECT_FALSE(window->IsMaximized());
     ExpectPlacement(100, 50, 640, 480);
 }
@@ -149,8 +155,10 @@ TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
 TEST_F(WindowEvents, ResizingAndMovingTakeWhatTheListenersLeave) {
     window->ApplyDesktopEvent({DesktopWindowEvent::kResized, 800, 600});
     std::vector<CHeard> heard = Drain();
-    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_SIZE}));
-    EXPECT_EQ(heard[1].lParam, MakePointLParam(800, 600));
+    // A drag: WM_SIZING first, for the corner since both sides changed.
+    ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_SIZING, WM_WINDOWPOSCHANGING, WM_SIZE}));
+    EXPECT_EQ(heard[0].wParam, WPARAM(WMSZ_BOTTOMRIGHT));
+    EXPECT_EQ(heard[2].lParam, MakePointLParam(800, 600));
     ExpectPlacement(100, 50, 800, 600);
 
     // A refused size is put back, and WM_SIZE tells the size kept.

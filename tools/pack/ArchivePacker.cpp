@@ -70,11 +70,28 @@ bool PackFolder(const std::string& nativeFolder, std::string& error) {
         return false;
     }
     std::vector<CPackMember> members;
+    // Lower-cased member name -> the file that took it. The engine finds a
+    // member by its CP932 name without case, so a name with no CP932 form
+    // could never be found, and two files with one such name would leave
+    // only one of them: both are refused, not packed.
+    std::map<std::string, std::string> taken;
+    std::string refused;
     std::error_code ec;
     for (const fs::directory_entry& item : fs::directory_iterator(folder, ec)) {
         // Hidden files (".gitkeep", editor droppings) are not game data.
-        if (!item.is_regular_file(ec) || item.path().filename().string().starts_with('.')) continue;
+        const std::string fileName = item.path().filename().string();
+        if (!item.is_regular_file(ec) || fileName.starts_with('.')) continue;
         const std::string native = item.path().string();
+        std::string name;
+        if (!TryUtf8ToCp932(fileName, name)) {
+            refused += "\n  " + native + ": the name is not valid UTF-8 or has no CP932 form";
+            continue;
+        }
+        const auto [at, added] = taken.emplace(SjisToLowerCopy(name), native);
+        if (!added) {
+            refused += "\n  " + native + ": the same member name as " + at->second;
+            continue;
+        }
         auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
         uint64_t size = 0;
         if (!file || !file->GetSize(size) || size >= 0xFFFFFFFFu) {
@@ -82,7 +99,7 @@ bool PackFolder(const std::string& nativeFolder, std::string& error) {
             return false;
         }
         CPackMember member;
-        member.name = Utf8ToCp932(item.path().filename().string());
+        member.name = std::move(name);
         member.data.resize(static_cast<size_t>(size));
         if (size > 0 && !file->ReadExact(member.data.data(), member.data.size())) {
             error = "cannot read " + native;
@@ -94,6 +111,10 @@ bool PackFolder(const std::string& nativeFolder, std::string& error) {
         error = "cannot list " + folder;
         return false;
     }
+    if (!refused.empty()) {
+        error = "files that cannot become members, nothing packed:" + refused;
+        return false;
+    }
     const std::string archive = folder + ".dat";
     const std::string archiveName = Utf8ToCp932(fs::path(archive).filename().string());
     const std::vector<uint8_t> bytes = BuildArchive(archiveName, members);
@@ -103,7 +124,7 @@ bool PackFolder(const std::string& nativeFolder, std::string& error) {
     }
 
     const std::string temporary = archive + ".tmp";
-    auto out = CNativeFile::Open(temporary, CNativeFile::Mode::kWriteTruncate);
+    auto out = CreateNativeTemporary(temporary);
     bool ok = out && out->WriteAll(bytes.data(), bytes.size()) && out->Sync();
     ok = out && out->Close() && ok;
     if (!ok || !RenameNative(temporary, archive)) {

@@ -18,5 +18,8 @@ std::vector<uint8_t> BuildArchive(const std::string& archiveFileName,
 
 // Packs the regular files (hidden ones aside) directly inside `nativeFolder` (subfolders get
 // archives of their own) into `nativeFolder` + ".dat", written to a ".tmp"
-// file and renamed over the old archive. False with `error` set on failure.
+// file and renamed over the old archive. False with `error` set on failure;
+// a file name that is not valid UTF-8, has no CP932 form or names the same
+// member as another file (ignoring case) refuses the whole folder, and
+// `error` lists every such file.
 bool PackFolder(const std::string& nativeFolder, std::string& error);

@@ -4,6 +4,7 @@
 #include "graphics/draw/CDrawState.h"
 #include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawImage.h"
+#include "graphics/draw/FadeLoops.h"
 #include "graphics/draw/FillColor.h"
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/OperatorLoops.h"
@@ -169,6 +170,57 @@ void RunSingle(const Placement& p, const PixelSurface& dest, const PixelSurface&
 
 bool ValidKind(int kind) { return kind >= 1 && kind <= 4; }
 
+// The unscaled "Normal" loops' view of a placement.
+CFadePlacement FadePlacement(const Placement& p, const PixelSurface& dest, const PixelSurface& first,
+                             const TransitionSource& second) {
+    CFadePlacement f;
+    f.dest = dest;
+    f.x = p.unscaled.x;
+    f.y = p.unscaled.y;
+    f.first = first;
+    f.sourceRect = p.unscaled.sourceRect;
+    f.clip = p.unscaled.clip;
+    f.second = second.picture;
+    f.offsetX = second.offsetX;
+    f.offsetY = second.offsetY;
+    return f;
+}
+
+// The cross-fade of kind 1, "Normal", unscaled: loops of its own.
+void CrossFadeNormal(const CFadePlacement& f, bool alphaA, bool alphaB, uint32_t q, double progress) {
+    const bool mmx = UseMmxForms();
+    if (alphaA || alphaB) {
+        SetLastDrawLoop(q >= 255 ? "BlitCrossFadeAlpha" : "BlitCrossFadeAlphaOpacity");
+        if (q >= 255)
+            BlitCrossFadeAlpha(f, alphaA, alphaB, progress, mmx);
+        else
+            BlitCrossFadeAlphaOpacity(f, alphaA, alphaB, q, progress);
+        return;
+    }
+    SetLastDrawLoop(q >= 255 ? "BlitCrossFade" : "BlitCrossFadeOpacity");
+    if (q >= 255)
+        BlitCrossFade(f, progress, mmx);
+    else
+        BlitCrossFadeOpacity(f, q, progress);
+}
+
+void RuleFadeNormal(const CFadePlacement& f, bool alpha, uint32_t q, int32_t vague, bool invert, double progress) {
+    const bool mmx = UseMmxForms();
+    if (alpha) {
+        SetLastDrawLoop(q >= 255 ? "BlitRuleFadeAlpha" : "BlitRuleFadeAlphaOpacity");
+        if (q >= 255)
+            BlitRuleFadeAlpha(f, vague, invert, progress, mmx);
+        else
+            BlitRuleFadeAlphaOpacity(f, vague, invert, q, progress, mmx);
+        return;
+    }
+    SetLastDrawLoop(q >= 255 ? "BlitRuleFade" : "BlitRuleFadeOpacity");
+    if (q >= 255)
+        BlitRuleFade(f, vague, invert, progress, mmx);
+    else
+        BlitRuleFadeOpacity(f, vague, invert, q, progress, mmx);
+}
+
 // The area (0, 0, width, height) cut to a picture.
 bool AreaOf(const CImage& picture, int32_t width, int32_t height, IntRect& area) {
     area = {0, 0, std::min(width, picture.GetWidth()), std::min(height, picture.GetHeight())};
@@ -191,6 +243,12 @@ void DrawCrossFade(CImage& dest, const CImage& imageA, const CIntRect* sourceRec
     const CLoopRects r(sourceRectA, destClip, localClip);
     Placement p;
     if (!p.Prepare(dest, state, imageA, r.source, r.dest, r.local, smooth, !smooth)) return;
+    if (kind == 1 && mode == 1 && p.path == Path::Unscaled) {
+        const TransitionSource second = p.Further(imageB, offsetB);
+        CrossFadeNormal(FadePlacement(p, PixelSurface(dest), PixelSurface(imageA), second), imageA.IsAlphaSignificant(),
+                        imageB.IsAlphaSignificant(), p.alpha, progress);
+        return;
+    }
     const COpForKind inner(mode, kind);
     const bool eitherAlpha = imageA.IsAlphaSignificant() || imageB.IsAlphaSignificant();
     const CAlphaSource coverage = GetBlendOpWithOpacity(0, p.alpha, eitherAlpha);
@@ -235,6 +293,12 @@ void DrawRuleFade(CImage& dest, const CImage& image, const CIntRect* sourceRect,
     const CLoopRects r(sourceRect, destClip, localClip);
     Placement p;
     if (!p.Prepare(dest, state, image, r.source, r.dest, r.local, smooth, true)) return;
+    if (kind == 1 && mode == 1 && !smooth && p.path == Path::Unscaled) {
+        const TransitionSource second = p.Further(rule, ruleOffset);
+        RuleFadeNormal(FadePlacement(p, PixelSurface(dest), PixelSurface(image), second), image.IsAlphaSignificant(),
+                       p.alpha, vague, invert, progress);
+        return;
+    }
     const COpForKind inner(mode, kind);
     const CAlphaSource coverage = GetBlendOpWithOpacity(0, p.alpha, image.IsAlphaSignificant());
     const CRuleFadeOp op(invert, progress, &inner.Get(), vague, &coverage);

@@ -5,32 +5,12 @@
 #include "core/TokenSet.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/value/ScriptContainers.h"
+#include "stage/defs/LiteralReader.h"
 
 #include <limits>
 
 namespace {
-using CompileUnit::kLiterals;
 using CompileUnit::kReaders;
-
-// An optional sign and a digit run within the 32-bit range.
-int32_t ReadSignedNumber(CLexer& lexer) {
-    std::string text;
-    int32_t code = lexer.NextToken(text);
-    bool negative = false;
-    if (code == LexerCode::kSymbol && (text == "-" || text == "+")) {
-        negative = text == "-";
-        code = lexer.NextToken(text);
-    }
-    if (code != LexerCode::kInteger) SyntaxError(kLiterals, 395);
-    if (text.size() > 10) SyntaxError(kLiterals, 413);
-    int64_t value = 0;
-    for (char c : text) value = value * 10 + (c - '0');
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
-        SyntaxError(kLiterals, 413);
-    }
-    return static_cast<int32_t>(value);
-}
 
 bool PeekIs(CLexer& lexer, const char* symbol) {
     std::string text;

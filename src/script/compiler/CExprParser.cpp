@@ -7,66 +7,16 @@
 #include "core/TokenSet.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/runtime/ExprNodes.h"
+#include "stage/defs/LiteralReader.h"
 
 #include <cstring>
 #include <limits>
 #include <set>
 
 namespace {
-using CompileUnit::kLiterals;
 using CompileUnit::kParser;
 
 const char* const kNotWhole = "式を完全に解析できませんでした";
-
-struct CColorWord {
-    const char* word;
-    uint32_t argb;
-};
-constexpr CColorWord kColorWords[] = {
-    {"clear", 0x00000000u},  {"black", 0xFF000000u}, {"gray", 0xFF808080u},    {"silver", 0xFFC0C0C0u},
-    {"white", 0xFFFFFFFFu},  {"red", 0xFFFF0000u},   {"lime", 0xFF00FF00u},    {"blue", 0xFF0000FFu},
-    {"yellow", 0xFFFFFF00u}, {"aqua", 0xFF00FFFFu},  {"fuchsia", 0xFFFF00FFu}, {"maroon", 0xFF800000u},
-    {"green", 0xFF008000u},  {"navy", 0xFF000080u},  {"olive", 0xFF808000u},   {"teal", 0xFF008080u},
-    {"purple", 0xFF800080u},
-};
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "#" and its digits: RGB, RGBA (one nibble each, repeated), RRGGBB, RRGGBBAA.
-uint32_t ReadHexColor(const std::string& digits) {
-    uint32_t n[8] = {};
-    for (size_t i = 0; i < digits.size() && i < 8; ++i) {
-        const int d = HexDigit(digits[i]);
-        if (d < 0) SyntaxError(kLiterals, 127);
-        n[i] = static_cast<uint32_t>(d);
-    }
-    auto argb = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; };
-    switch (digits.size()) {
-    case 3: return argb(n[0] * 17, n[1] * 17, n[2] * 17, 0xFF);
-    case 4: return argb(n[0] * 17, n[1] * 17, n[2] * 17, n[3] * 17);
-    case 6: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], 0xFF);
-    case 8: return argb(n[0] * 16 + n[1], n[2] * 16 + n[3], n[4] * 16 + n[5], n[6] * 16 + n[7]);
-    default: SyntaxError(kLiterals, 215);
-    }
-}
-
-// A digit run as an int; a run beyond the 32-bit range is refused rather
-// than wrapped.
-int32_t ReadWholeNumber(const std::string& digits) {
-    if (digits.size() > 10) SyntaxError(kLiterals, 390);
-    int64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') SyntaxError(kLiterals, 390);
-        value = value * 10 + (c - '0');
-    }
-    if (value > std::numeric_limits<int32_t>::max()) SyntaxError(kLiterals, 390);
-    return static_cast<int32_t>(value);
-}
 
 // Restores the parser's nesting depth when a level returns or throws.
 class CDepthStep {
@@ -82,82 +32,6 @@ private:
     int32_t& m_depth;
 };
 } // namespace
-
-bool IsLiteralWord(const std::string& word) {
-    if (word == "true" || word == "false") return true;
-    for (const CColorWord& color : kColorWords) {
-        if (word == color.word) return true;
-    }
-    return false;
-}
-
-void ReadLiteralValue(CLexer& lexer, CVariant& value, bool characterStrings, bool identifiers) {
-    std::string text;
-    const int32_t code = lexer.NextToken(text);
-    switch (code) {
-    case LexerCode::kInteger: {
-        const int32_t whole = ReadWholeNumber(text);
-        std::string next;
-        double real = whole;
-        bool isReal = false;
-        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == ".") {
-            lexer.SkipToken();
-            std::string digits;
-            if (lexer.ReadInteger(digits) != 0) SyntaxError(kLiterals, 160);
-            double fraction = 0.0;
-            if (!ParseFraction(digits, fraction)) SyntaxError(kLiterals, 160);
-            real += fraction;
-            isReal = true;
-        }
-        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == "%") {
-            lexer.SkipToken();
-            value = MakePercentVariant(real);
-        } else if (isReal) {
-            value = CVariant();
-            value.SetFloat(real);
-        } else {
-            value = CVariant();
-            value.SetInt(whole);
-        }
-        return;
-    }
-    case LexerCode::kString: value = MakeStringVariant(text); return;
-    case LexerCode::kCharacter:
-        if (!characterStrings) SyntaxError(kLiterals, 35);
-        value = MakeStringVariant(text);
-        return;
-    case LexerCode::kIdentifier:
-        if (text == "true" || text == "false") {
-            value = CVariant();
-            value.SetBool(text == "true");
-            return;
-        }
-        for (const CColorWord& color : kColorWords) {
-            if (text == color.word) {
-                value = MakeColorVariant(color.argb);
-                return;
-            }
-        }
-        if (identifiers) {
-            value = MakeStringVariant(text);
-            return;
-        }
-        break;
-    case LexerCode::kSymbol:
-        if (text == "#") {
-            std::string digits;
-            const int32_t kind = lexer.NextToken(digits);
-            if (kind != LexerCode::kInteger && kind != LexerCode::kIdentifier && kind != LexerCode::kNumber) {
-                SyntaxError(kLiterals, 127);
-            }
-            value = MakeColorVariant(ReadHexColor(digits));
-            return;
-        }
-        break;
-    default: break;
-    }
-    SyntaxError(kLiterals, 382);
-}
 
 CExprNodePtr CExprParser::Parse(CLexer& lexer) {
     m_code = 1;

@@ -60,10 +60,4 @@ private:
 // Deepest nesting of parentheses, operators and literals in one expression.
 constexpr int32_t kMaxExpressionDepth = 200;
 
-// Reads one literal from the lexer (its first token not yet consumed):
-// integers, floats, percents, strings, characters (as strings when
-// `characterStrings`), true and false, colour words and "#" colours; with
-// `identifiers` any other word is a string. Malformed literals are fatal.
-void ReadLiteralValue(CLexer& lexer, CVariant& value, bool characterStrings, bool identifiers);
-// True for the words that name constants rather than functions.
-bool IsLiteralWord(const std::string& word);
+

@@ -9,6 +9,7 @@
 #include "script/compiler/CompilerInternal.h"
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "stage/defs/LiteralReader.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ExprNodes.h"
@@ -873,4 +874,6 @@ void InstallScriptCompiler() {
     SetDeclarationParser(RunDeclarationParser);
     SetExpressionParsers({ParseTokens, ParseWholeText});
     SetDeclarationParsers({ParseDataType, ParseDataInitializer});
+    // Literal faults inside a script name the file and line being compiled.
+    SetDefinitionFaultReporter(SyntaxError);
 }

@@ -19,7 +19,6 @@ namespace {
 using CompileUnit::kNames;
 using CompileUnit::kReaders;
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 struct CValidatorLines {
@@ -31,7 +30,7 @@ struct CValidatorLines {
 void ValidateText(const std::string& text, const char* extra, const CValidatorLines& lines) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(c)) {
+        if (IsSjisLeadByte(c)) {
             if (i + 1 >= text.size()) SyntaxError(kReaders, lines.leadAtEnd);
             ++i;
             continue;
@@ -70,7 +69,7 @@ bool AllDigits(const std::string& text, size_t from) {
 bool HasSingleByte(const std::string& text, char wanted) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(c)) {
+        if (IsSjisLeadByte(c)) {
             ++i;
             continue;
         }

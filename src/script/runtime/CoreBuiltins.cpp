@@ -327,7 +327,7 @@ std::string EscapePunctuation(const std::string& text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && c <= 0xFE) {
+        if (IsSjisLeadByte(c)) {
             out += text[i];
             if (i + 1 < text.size()) out += text[++i];
             continue;

@@ -5,6 +5,7 @@
 #include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/draw/FillColor.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -63,27 +64,81 @@ TEST(Transitions, EndsEqualThePlainDraws) {
 }
 
 TEST(Transitions, CrossFadeMixesTheOverlapOnly) {
-    Pictures t;
-    const CDrawState s = Placed(6, 5);
-    Pictures before;
-    ResetLastDrawLoop();
-    // B offset so that it overlaps A's right part only.
-    DrawCrossFade(t.dest, t.a, nullptr, s, nullptr, nullptr, 1, false, t.b, {12, 8}, 1, 0.5);
-    EXPECT_STREQ(GetLastDrawLoop(), "BlitMaskedWithOp");
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 48; ++x) {
-            const bool overlap = x >= 18 && x < 26 && y >= 13 && y < 21;
-            if (!overlap) {
-                ASSERT_EQ(t.dest.GetRow(y)[x], before.dest.GetRow(y)[x]) << x << "," << y;
-                continue;
-            }
-            // The operator path: A weighs trunc(0.5 × 255) = 127, B 129.
-            const uint32_t pa = t.a.GetRow(y - 5)[x - 6], pb = t.b.GetRow(y - 13)[x - 18];
-            for (int sh = 0; sh < 24; sh += 8) {
-                const uint32_t want = ((pa >> sh & 255) * 127 + (pb >> sh & 255) * 129) >> 8;
+    // Kind 1 "Normal" runs its own loop (A weighs 256 − m = 129 at 0.5, B
+    // m = 127); kind 2 the operator (A trunc(0.5 × 255) = 127, B 129).
+    struct Case {
+        int kind;
+        const char* loop;
+        uint32_t wA, wB;
+    };
+    const Case cases[] = {{1, "BlitCrossFade", 129, 127}, {2, "BlitMaskedWithOp", 127, 129}};
+    for (const Case& c : cases) {
+        SetPixelSwitches(false, true);
+        Pictures t, before;
+        ResetLastDrawLoop();
+        // B offset so that it overlaps A's right part only.
+        DrawCrossFade(t.dest, t.a, nullptr, Placed(6, 5), nullptr, nullptr, 1, false, t.b, {12, 8}, c.kind, 0.5);
+        SetPixelSwitches(true, true);
+        EXPECT_STREQ(GetLastDrawLoop(), c.loop);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const bool overlap = x >= 18 && x < 26 && y >= 13 && y < 21;
+                if (!overlap) {
+                    ASSERT_EQ(t.dest.GetRow(y)[x], before.dest.GetRow(y)[x]) << x << "," << y;
+                    continue;
+                }
+                const uint32_t pa = t.a.GetRow(y - 5)[x - 6], pb = t.b.GetRow(y - 13)[x - 18];
                 if ((pa & 0xFFFFFF) == (pb & 0xFFFFFF)) continue;
-                ASSERT_EQ(t.dest.GetRow(y)[x] >> sh & 255, want) << x << "," << y;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t want = ((pa >> sh & 255) * c.wA + (pb >> sh & 255) * c.wB) >> 8;
+                    ASSERT_EQ(t.dest.GetRow(y)[x] >> sh & 255, want) << c.kind << " " << x << "," << y;
+                }
+                // The plain loop keeps the destination's alpha byte.
+                ASSERT_EQ(t.dest.GetRow(y)[x] >> 24, before.dest.GetRow(y)[x] >> 24);
             }
+    }
+}
+
+// The "Normal" unscaled rule-fade loops against their rules written out here:
+// three factors w, sa, q take part while below 255; all at 255 copy whole.
+TEST(Transitions, RuleFadeNormalLoops) {
+    const char* names[2][2] = {{"BlitRuleFade", "BlitRuleFadeOpacity"}, {"BlitRuleFadeAlpha", "BlitRuleFadeAlphaOpacity"}};
+    for (bool alpha : {false, true})
+        for (double opacity : {1.0, 0.6}) {
+            const int32_t q = opacity == 1.0 ? 255 : 153;
+            SetPixelSwitches(false, true);
+            Pictures t(alpha), before(alpha);
+            ResetLastDrawLoop();
+            DrawRuleFade(t.dest, t.a, nullptr, Placed(0, 0, opacity), nullptr, nullptr, 1, false, t.rule, {}, 64, false,
+                         1, 0.5);
+            SetPixelSwitches(true, true);
+            EXPECT_STREQ(GetLastDrawLoop(), names[alpha][q < 255]);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    const uint32_t d = before.dest.GetRow(y)[x];
+                    uint32_t want = d;
+                    if (x < 20 && y < 16) {
+                        const uint32_t src = t.a.GetRow(y)[x];
+                        const int32_t w = int32_t((t.rule.GetRow(y)[x] & 255) * 1024 - 98304) >> 8;
+                        const int32_t sa = alpha ? int32_t(src >> 24) : 255;
+                        int32_t a = -1; // -1: copy whole
+                        if (w <= 0 || sa == 0) {
+                            a = 0;
+                        } else if (sa == 255) {
+                            a = q == 255 ? (w >= 255 ? -1 : w) : (w >= 255 ? q : (w * q) >> 8);
+                        } else {
+                            a = q == 255 ? (w >= 255 ? sa : (w * sa) >> 8) : (w >= 255 ? (sa * q) >> 8 : (w * sa * q) >> 16);
+                        }
+                        if (a < 0) {
+                            want = src;
+                        } else if (a > 0) {
+                            want = d & 0xFF000000u;
+                            for (int sh = 0; sh < 24; sh += 8)
+                                want |= (((src >> sh & 255) * uint32_t(a) + (d >> sh & 255) * uint32_t(256 - a)) >> 8) << sh;
+                        }
+                    }
+                    ASSERT_EQ(t.dest.GetRow(y)[x], want) << alpha << " " << q << " " << x << "," << y;
+                }
         }
 }
 
@@ -140,7 +195,7 @@ TEST(Transitions, PathsAndKinds) {
         const char* ruleCrossFade;
     };
     const Case cases[] = {
-        {Placed(6, 5), false, "BlitMaskedWithOp", "BlitTripleWithOp"},
+        {Placed(6, 5), false, "BlitCrossFade", "BlitTripleWithOp"},
         {Placed(6, 5), true, "BlitMaskedScaledSmoothWithOp", "BlitTripleWithOp"},
         {Placed(4, 3, 1, 1.5, 1.5), false, "BlitMaskedScaledWithOp", "BlitTripleScaledWithOp"},
         {Placed(20, 4, 1, 1, 1, 25), true, "BlitMaskedPolySmoothWithOp", "BlitTriplePolySmoothWithOp"},

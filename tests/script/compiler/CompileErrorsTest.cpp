@@ -74,7 +74,10 @@ TEST_F(CCompilerTest, SyntaxErrorsShowOneBoxWithTheirCheck) {
         {"method Main() { int $a; { int $a; } }", "ok"},
         {"method Main() { int $a = \"s\"; }", "20575-597"},
         {"int $g; int $g;", "20575-546"},
-        {"int $g = 99999999999;", "20584-390"},
+        {"int $g = 99999999999;", "ok"}, // digits wrap modulo 2^32
+        {"int $g = 007;", "20584-333"},
+        {"method Main() { color $c = #12345; }", "20584-215"},
+        {"method Main() { color $c = #fg0; }", "20584-127"},
         {"int $v[99999999999];", "20566-520"},
         {"int $v[2000000];", "20566-520"},
         {"method M(int $a[2] = {1, 2, 3}) { }", "20569-526"},

@@ -23,6 +23,23 @@ method Main() {
     EXPECT_EQ(out, (Lines{"55", "55", "7", "3"}));
 }
 
+TEST_F(CCompilerTest, LiteralsFollowTheSharedGrammar) {
+    const Lines out = Run(R"(
+method Main() {
+    Trace(text = String(4294967297));
+    Trace(text = String(2147483648));
+    Trace(text = String(-2147483648));
+    Trace(text = String(#f00 == RGBA(240, 0, 0, 255)));
+    Trace(text = String(#8f00 == RGBA(128, 240, 0, 0)));
+    Trace(text = String(#ff0000 == red));
+    Trace(text = String(#ff000080 == RGBA(255, 0, 0, 128)));
+    Trace(text = String(purple == RGB(128, 0, 128)));
+    Trace(text = String(clear == RGBA(0, 0, 0, 0)));
+}
+)");
+    EXPECT_EQ(out, (Lines{"1", "-2147483648", "-2147483648", "true", "true", "true", "true", "true", "true"}));
+}
+
 TEST_F(CCompilerTest, ContinueInDoWhileTestsTheCondition) {
     const Lines out = Run(R"(
 method Main() {

@@ -134,6 +134,8 @@ TEST(CoreLibrary, TypeTestsAndConversions) {
     EXPECT_EQ(Call("Text", {Str("a,b!")}).GetString(), "a&,b&!");
     // Double-byte characters pass whole, even when a trail byte is "!".
     EXPECT_EQ(Call("Text", {Str("\x81\x21.")}).GetString(), "\x81\x21&.");
+    // Half-width katakana (0xA1..0xDF) are single bytes: the "!" after one is escaped.
+    EXPECT_EQ(Call("Text", {Str("\xB1!")}).GetString(), "\xB1&!");
     EXPECT_THROW(Call("Color", {Int(1)}), CException_Variant);
     EXPECT_EQ(Call("Color", {Color(0x12345678)}).GetColor(), 0x12345678u);
 

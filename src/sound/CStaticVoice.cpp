@@ -1,0 +1,205 @@
+#include "sound/CStaticVoice.h"
+
+#include "core/Timing.h"
+#include "sound/CSoundDecoder.h"
+#include "sound/CSoundDevice.h"
+#include "sound/VoiceSupport.h"
+
+#include <algorithm>
+
+CSoundVoice::CSoundVoice() { AcquireSoundDevice(); }
+CSoundVoice::~CSoundVoice() { ReleaseSoundDevice(); }
+
+CStaticVoice::~CStaticVoice() { Close(); }
+
+bool CStaticVoice::Open(CSoundDecoder* decoder) {
+    if (m_open) Close();
+    m_audio = GetSoundOutput();
+    if (!m_audio || !decoder || !decoder->GetFormat()) return false;
+    m_decoder = decoder;
+    m_totalBytes = decoder->GetTotalBytes();
+    m_length = decoder->GetLength();
+    if (m_length == 0 || m_totalBytes <= 0 || m_totalBytes > UINT32_MAX) ThrowSoundError(kSourceVoices, 60, 0);
+    m_buffer = CreateVoiceBuffer(*m_audio, *decoder, static_cast<uint32_t>(m_totalBytes), 61);
+    uint8_t* first = nullptr;
+    uint8_t* second = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t secondBytes = 0;
+    decoder->Rewind();
+    if (m_buffer->Lock(0, static_cast<uint32_t>(m_totalBytes), first, firstBytes, second, secondBytes)) {
+        const size_t got = decoder->Read(first, firstBytes);
+        m_buffer->Unlock();
+        if (got != firstBytes) {
+            ReleaseVoiceBuffer(m_audio, m_buffer);
+            ThrowSoundError(kSourceVoices, 72, static_cast<uint32_t>(got));
+        }
+    }
+    m_startTick = m_positionMs = m_endMs = 0;
+    m_volume = 0;
+    m_frequencyChanged = false;
+    m_virtualAllowed = true;
+    m_open = true;
+    return true;
+}
+
+bool CStaticVoice::Close() {
+    Stop();
+    ReleaseVoiceBuffer(m_audio, m_buffer);
+    m_open = false;
+    return true;
+}
+
+void CStaticVoice::ApplyVolume() { (void)m_buffer->SetVolume(m_muted ? kAudioVolumeMin : m_volume); }
+
+void CStaticVoice::Play() {
+    if (!m_buffer || m_playing) return;
+    m_buffer->Stop();
+    m_playing = true;
+    m_paused = false;
+    m_startTick = GetTimeMs();
+    m_positionMs = 0;
+    m_endMs = m_length;
+    if (IsVirtual()) return;
+    ApplyVolume();
+    m_buffer->SetPlayCursor(0);
+    m_buffer->Play(m_loop);
+}
+
+void CStaticVoice::PlayFrom(uint32_t ms) {
+    if (!m_buffer) return;
+    m_playing = true;
+    m_startTick = GetTimeMs() - ms;
+    m_positionMs = ms;
+    m_endMs = m_length;
+    m_buffer->Stop();
+    m_paused = false;
+    if (IsVirtual()) return;
+    ApplyVolume();
+    SeekAndPlay();
+}
+
+void CStaticVoice::SeekAndPlay() {
+    const uint32_t offset = m_loop ? m_positionMs % m_length : m_positionMs + m_length - m_endMs;
+    if (!m_loop && offset >= m_length) {
+        Stop();
+        return;
+    }
+    m_buffer->SetPlayCursor(static_cast<uint32_t>(MsToFrameBytes(*m_decoder, offset)));
+    m_buffer->Play(m_loop);
+}
+
+void CStaticVoice::Stop() {
+    if (!m_playing || !m_buffer) return;
+    m_buffer->Stop();
+    m_buffer->SetPlayCursor(0);
+    m_playing = false;
+    m_paused = false;
+}
+
+void CStaticVoice::Pause() {
+    if (!m_playing || m_paused || !m_buffer) return;
+    m_positionMs = GetElapsed();
+    m_buffer->Stop();
+    m_paused = true;
+}
+
+void CStaticVoice::Resume() {
+    if (!m_playing || !m_paused || !m_buffer) return;
+    m_startTick = GetTimeMs() - m_positionMs;
+    m_paused = false;
+    if (IsVirtual()) return;
+    ApplyVolume();
+    SeekAndPlay();
+}
+
+void CStaticVoice::SetMute(bool mute) {
+    if (mute == m_muted) return;
+    const bool virtualWhenMuted = m_virtualAllowed && !m_frequencyChanged;
+    m_muted = mute;
+    if (!m_buffer || !m_playing || m_paused) return;
+    if (mute) {
+        if (virtualWhenMuted) m_buffer->Stop();
+        else ApplyVolume();
+    } else if (virtualWhenMuted) {
+        m_positionMs = GetTimeMs() - m_startTick;
+        ApplyVolume();
+        SeekAndPlay();
+    } else {
+        ApplyVolume();
+    }
+}
+
+void CStaticVoice::ReevaluateVirtual(bool wasVirtual) {
+    if (!m_playing || m_paused || !m_muted || wasVirtual == IsVirtual()) return;
+    if (wasVirtual) {
+        m_positionMs = GetTimeMs() - m_startTick;
+        ApplyVolume();
+        SeekAndPlay();
+    } else {
+        m_positionMs = GetElapsed();
+        m_buffer->Stop();
+    }
+}
+
+int CStaticVoice::SetVolume(int volume) {
+    m_volume = volume;
+    if (!m_buffer) return 1;
+    if (m_muted) return 0;
+    return m_buffer->SetVolume(volume);
+}
+
+int CStaticVoice::SetPan(int pan) { return m_buffer ? m_buffer->SetPan(pan) : 1; }
+
+int CStaticVoice::SetFrequency(int hz) {
+    if (!m_buffer) return 1;
+    if (hz < 0) return kAudioInvalidParam;
+    const bool wasVirtual = IsVirtual();
+    const int result = m_buffer->SetFrequency(static_cast<uint32_t>(hz));
+    if (result != kAudioOk) return result;
+    m_frequencyChanged = static_cast<uint32_t>(hz) != m_decoder->GetFormat()->samplesPerSec;
+    ReevaluateVirtual(wasVirtual);
+    return result;
+}
+
+int CStaticVoice::SetVirtualPlay(bool allowed) {
+    const bool wasVirtual = IsVirtual();
+    m_virtualAllowed = allowed;
+    if (m_buffer) ReevaluateVirtual(wasVirtual);
+    return 0;
+}
+
+int CStaticVoice::SetLoop(bool loop) {
+    if (loop == m_loop) return 0;
+    if (m_playing && m_loop && m_length > 0) m_endMs = m_length * (GetElapsed() / m_length + 1);
+    if (m_buffer && m_playing && !m_paused) {
+        if (!IsVirtual() && m_buffer->IsPlaying()) m_buffer->Play(loop);
+        if (!IsPlaying()) m_playing = false;
+    }
+    m_loop = loop;
+    return 0;
+}
+
+bool CStaticVoice::IsPlaying() {
+    if (!m_buffer || !m_playing || m_paused) return false;
+    if (IsVirtual()) return m_loop || GetTimeMs() - m_startTick < m_endMs;
+    return m_buffer->IsPlaying();
+}
+
+int CStaticVoice::GetVolume() { return m_buffer ? m_volume : 0; }
+int CStaticVoice::GetPan() { return m_buffer ? m_buffer->GetPan() : 0; }
+int CStaticVoice::GetFrequency() { return m_buffer ? static_cast<int>(m_buffer->GetFrequency()) : 0; }
+
+uint32_t CStaticVoice::GetElapsed() {
+    if (!m_buffer || !m_playing) return 0;
+    if (m_paused) return m_positionMs;
+    if (!m_muted && !m_buffer->IsPlaying()) return m_endMs;
+    const uint32_t t = GetTimeMs() - m_startTick;
+    return m_loop ? t : std::min(t, m_endMs);
+}
+
+uint32_t CStaticVoice::GetPositionInPass() {
+    if (!m_buffer || m_length == 0) return 0;
+    if (m_virtualAllowed && !m_frequencyChanged) return GetElapsed() % m_length;
+    const int64_t perSecond = m_decoder->GetBytesPerSecond();
+    return perSecond > 0 ? static_cast<uint32_t>(int64_t{m_buffer->GetPlayCursor()} * 1000 / perSecond) : 0;
+}

@@ -1,0 +1,129 @@
+#pragma once
+#include "sound/CSoundSequence.h"
+#include "sound/CSoundVoice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class CAudioBuffer;
+class CPlatformAudio;
+class CSoundSequence;
+class CSoundJump;
+
+// Plays a long sound through a 2000 ms ring buffer that the streaming
+// thread refills every 100 ms. With a sequence attached it is the sequence
+// voice: its fill follows the sequence's jumps and it never ends by itself.
+//
+// Threads: the streaming thread enters only RefillTick, which try-locks the
+// voice and skips the tick when the main thread holds it. The main thread
+// locks the voice for everything that touches the buffer or the decoder. A
+// failed read on the streaming thread silences the voice and is reported
+// as the "Sound Error" by the next main-thread call.
+class CStreamVoice : public CSoundVoice {
+public:
+    CStreamVoice();
+    explicit CStreamVoice(std::unique_ptr<CSoundSequence> sequence);
+    ~CStreamVoice() override;
+
+    bool Open(CSoundDecoder* decoder) override;
+    bool Close() override;
+    void Play() override;
+    void Stop() override;
+    void Pause() override;
+    void Resume() override;
+    void SetMute(bool mute) override;
+    void SetMuteRestart(bool mute) override;
+    void PlayFrom(uint32_t ms) override;
+    int SetVolume(int volume) override;
+    int SetPan(int pan) override;
+    int SetFrequency(int hz) override;
+    int SetLoop(bool loop) override;
+    int SetVirtualPlay(bool allowed) override;
+    bool IsOpen() override { return m_open; }
+    bool IsPrimed() override { return m_primed; }
+    bool IsPaused() override { return m_playing && m_paused; }
+    bool IsMuted() override { return m_muted; }
+    bool IsPlaying() override;
+    bool IsLoop() override { return m_loop; }
+    bool IsVirtual() override;
+    bool IsVirtualPlayAllowed() override { return m_virtualAllowed; }
+    int GetVolume() override;
+    int GetPan() override;
+    int GetFrequency() override;
+    uint32_t GetLength() override { return m_length; }
+    uint32_t GetPositionInPass() override;
+    uint32_t GetElapsed() override;
+    int GetLevels(uint32_t frames, uint16_t* left, uint16_t* right) override;
+    int GetLevel(uint16_t& left, uint16_t& right) override;
+
+    // One refill on the streaming thread; false when the voice is done with
+    // the thread (it ended or failed).
+    bool RefillTick();
+    const CSoundSequence* GetSequence() const { return m_sequence.get(); }
+
+private:
+    friend int64_t FillFromSequence(CStreamVoice& voice, int64_t bytes);
+
+    void CheckFailure();
+    bool Refill();
+    int64_t Fill(int64_t bytes);
+    int64_t FillPlain(int64_t bytes);
+    bool LockAtWriteCursor(int64_t bytes, uint8_t* (&regions)[2], uint32_t (&sizes)[2]);
+    bool WriteDecoded(int64_t bytes);
+    bool WriteSilence(int64_t bytes);
+    void RewindDecoder();
+    void Prime();
+    void PositionAt(uint32_t ms);
+    void StartBuffer();
+    void StopBuffer();
+    void SeekAndPlay();
+    void ApplyVolume();
+    void ReevaluateVirtual(bool wasVirtual);
+    uint32_t ElapsedLocked();
+    void CreateBuffer();
+    // Silences the voice and keeps the fault for CheckFailure.
+    void MarkFailed(int line, int32_t code);
+
+    CPlatformAudio* m_audio = nullptr;
+    std::shared_ptr<CAudioBuffer> m_buffer;
+    CSoundDecoder* m_decoder = nullptr;
+    uint32_t m_bufferMs = 2000;
+    int64_t m_bufferBytes = 0;
+    uint32_t m_length = 0;
+    uint32_t m_startTick = 0;
+    uint32_t m_positionMs = 0;
+    uint32_t m_endMs = 0;
+    int64_t m_writeCursor = 0;
+    bool m_primed = false;
+    bool m_open = false;
+    std::atomic<bool> m_playing{false};
+    bool m_paused = false;
+    bool m_muted = false;
+    std::atomic<bool> m_loop{false};
+    bool m_virtualAllowed = true;
+    bool m_frequencyChanged = false;
+    int m_volume = 0;
+    // Changed together under the counter lock, so the clock never sees
+    // one without the other.
+    std::mutex m_counterLock;
+    int64_t m_bytesWritten = 0;
+    int64_t m_writeCursorSnapshot = 0;
+
+    std::unique_ptr<CSoundSequence> m_sequence;
+    const CSoundJump* m_currentJump = nullptr;
+
+    // Held by the main thread for every change, try-locked by the refill.
+    std::mutex m_lock;
+    std::atomic<bool> m_failed{false};
+    std::atomic<int32_t> m_failCode{0};
+    std::atomic<int32_t> m_failLine{0};
+};
+
+// The streaming kind that follows a sequence.
+class CSequenceVoice : public CStreamVoice {
+public:
+    explicit CSequenceVoice(std::unique_ptr<CSoundSequence> sequence)
+        : CStreamVoice(std::move(sequence)) {}
+};

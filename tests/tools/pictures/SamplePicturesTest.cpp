@@ -1,0 +1,90 @@
+#include "SamplePictures.h"
+
+#include "graphics/image/CImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+CImage Draw(void (*draw)(CImage&), int w, int h) {
+    CImage picture;
+    EXPECT_EQ(picture.Create(w, h), CImage::kCreateOk);
+    draw(picture);
+    return picture;
+}
+
+uint32_t Alpha(uint32_t argb) { return argb >> 24; }
+uint32_t Blue(uint32_t argb) { return argb & 0xFF; }
+
+TEST(SamplePictures, TheBuildListNamesEveryPicture) {
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/tools/pictures/SamplePictureList.cmake");
+    std::stringstream text;
+    text << in.rdbuf();
+    size_t listed = 0;
+    for (const CSamplePicture& picture : GetSamplePictures()) {
+        std::string name = picture.name;
+        for (char& c : name) {
+            if (c == '\\') c = '/';
+        }
+        EXPECT_NE(text.str().find("    " + name + "\n"), std::string::npos) << name;
+        ++listed;
+    }
+    size_t lines = 0;
+    for (size_t at = text.str().find("    Image/"); at != std::string::npos; at = text.str().find("    Image/", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, listed);
+}
+
+TEST(SamplePictures, RulesAreGreyRamps) {
+    const CImage ramp = Draw(DrawRampRule, 256, 4);
+    for (int x = 0; x < 256; ++x) EXPECT_EQ(ramp.GetRow(2)[x], 0xFF000000u | x * 0x010101u) << x;
+
+    const CImage radial = Draw(DrawRadialRule, 64, 36);
+    EXPECT_LT(Blue(radial.GetRow(18)[32]), 8u); // centre dark
+    EXPECT_GT(Blue(radial.GetRow(0)[0]), 245u); // corner light
+    for (int y = 0; y < 36; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t p = radial.GetRow(y)[x];
+            ASSERT_EQ(Alpha(p), 255u);
+            ASSERT_EQ((p >> 16) & 0xFF, Blue(p)); // grey
+        }
+    }
+    // The spiral covers the whole grey range, and on a circle round the
+    // centre the level climbs with the angle within an arm.
+    const CImage spiral = Draw(DrawSpiralRule, 200, 200);
+    uint32_t low = 255, high = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            low = std::min(low, Blue(spiral.GetRow(y)[x]));
+            high = std::max(high, Blue(spiral.GetRow(y)[x]));
+        }
+    }
+    EXPECT_LT(low, 16u);
+    EXPECT_GT(high, 200u);
+    EXPECT_LT(Blue(spiral.GetRow(100)[110]), Blue(spiral.GetRow(110)[100]));
+}
+
+TEST(SamplePictures, SpritesHaveSoftAlphaEdges) {
+    for (auto draw : {DrawBallSprite, DrawStarSprite}) {
+        const CImage sprite = Draw(draw, 64, 64);
+        EXPECT_TRUE(sprite.IsAlphaSignificant());
+        EXPECT_EQ(Alpha(sprite.GetRow(32)[32]), 255u); // centre opaque
+        EXPECT_EQ(Alpha(sprite.GetRow(0)[0]), 0u);     // corner clear
+        bool partial = false;
+        for (int x = 0; x < 64; ++x) partial |= Alpha(sprite.GetRow(32)[x]) > 0 && Alpha(sprite.GetRow(32)[x]) < 255;
+        EXPECT_TRUE(partial); // anti-aliased edge
+    }
+    const CImage back = Draw(DrawTitleBackground, 32, 90);
+    EXPECT_FALSE(back.IsAlphaSignificant());
+    EXPECT_LT(Blue(back.GetRow(0)[0]), Blue(back.GetRow(89)[0]));
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+# The files quenmarch-pictures writes below the data folder; the same list as
+# GetSamplePictures() in SamplePictures.cpp (a test compares the two).
+set(sample_pictures
+    Image/Title/Back.png
+    Image/Title/Ball.png
+    Image/Title/Star.png
+    Image/Rule/Ramp.png
+    Image/Rule/Radial.png
+    Image/Rule/Spiral.png
+)

@@ -1,0 +1,140 @@
+#include "SamplePictures.h"
+
+#include "graphics/image/CImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t Argb(int a, int r, int g, int b) {
+    auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+uint32_t Grey(double level) {
+    const int v = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * 255.0));
+    return Argb(255, v, v, v);
+}
+
+int Lerp(int a, int b, double t) { return static_cast<int>(std::lround(a + (b - a) * t)); }
+
+// Coverage of a pixel by a shape given its signed distance (negative inside)
+// in pixels: a one-pixel ramp across the edge.
+double Coverage(double distance) { return std::clamp(0.5 - distance, 0.0, 1.0); }
+
+} // namespace
+
+void DrawTitleBackground(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        // Night blue at the top to a warm violet at the bottom, with a light
+        // band at two thirds of the height.
+        const double band = std::exp(-std::pow((t - 0.66) / 0.05, 2.0));
+        const int r = Lerp(12, 96, t) + static_cast<int>(90 * band);
+        const int g = Lerp(20, 40, t) + static_cast<int>(70 * band);
+        const int b = Lerp(64, 120, t) + static_cast<int>(40 * band);
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) row[x] = Argb(255, r, g, b);
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawBallSprite(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double cx = w / 2.0, cy = h / 2.0, radius = std::min(w, h) / 2.0 - 1.0;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double alpha = Coverage(d - radius);
+            // Light from the upper left.
+            const double lx = (dx + radius * 0.35) / radius, ly = (dy + radius * 0.35) / radius;
+            const double shade = std::clamp(1.0 - 0.6 * std::sqrt(lx * lx + ly * ly), 0.25, 1.0);
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), static_cast<int>(255 * shade),
+                          static_cast<int>(190 * shade), static_cast<int>(60 * shade));
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
+void DrawStarSprite(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double cx = w / 2.0, cy = h / 2.0, outer = std::min(w, h) / 2.0 - 1.0, inner = outer * 0.45;
+    // The star's edge as a polar function: radius at angle a, between the
+    // inner and the outer radius, five points.
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            double a = std::atan2(dx, -dy); // 0 points up
+            if (a < 0) a += 2 * kPi;
+            const double sector = 2 * kPi / 5;
+            const double t = std::fabs(std::fmod(a, sector) / sector - 0.5) * 2.0; // 1 at a point, 0 between
+            const double edge = inner + (outer - inner) * t;
+            const double alpha = Coverage(d - edge);
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), 255, 240, static_cast<int>(120 + 100 * t));
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
+void DrawRampRule(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) row[x] = Grey(w > 1 ? static_cast<double>(x) / (w - 1) : 0.0);
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawRadialRule(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double cx = w / 2.0, cy = h / 2.0, far = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            row[x] = Grey(std::sqrt(dx * dx + dy * dy) / far);
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawSpiralRule(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double cx = w / 2.0, cy = h / 2.0, far = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            double turn = std::atan2(dy, dx) / (2 * kPi);
+            if (turn < 0) turn += 1.0;
+            // Two arms that wind outwards: within an arm the level climbs
+            // with the angle, and the arms turn further the farther out they
+            // are, so a rising threshold sweeps round as a spiral.
+            const double r = std::sqrt(dx * dx + dy * dy) / far;
+            const double level = std::fmod(turn * 2.0 + r * 1.5, 1.0) * 0.6 + r * 0.4;
+            row[x] = Grey(level);
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+const std::vector<CSamplePicture>& GetSamplePictures() {
+    static const std::vector<CSamplePicture> pictures = {
+        {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
+        {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
+        {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
+        {"Image\\Rule\\Ramp.png", DrawRampRule, 640, 360},
+        {"Image\\Rule\\Radial.png", DrawRadialRule, 640, 360},
+        {"Image\\Rule\\Spiral.png", DrawSpiralRule, 640, 360},
+    };
+    return pictures;
+}

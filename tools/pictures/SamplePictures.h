@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+class CImage;
+
+// The pictures of the sample game, drawn from formulas so that the game
+// ships no third-party art. Every picture is the same on every machine.
+struct CSamplePicture {
+    std::string name; // relative to the data folder, "\"-separated
+    void (*draw)(CImage& picture);
+    int width;
+    int height;
+};
+
+// The whole list, in the order they are written.
+const std::vector<CSamplePicture>& GetSamplePictures();
+
+// The drawings, exposed for tests.
+void DrawTitleBackground(CImage& picture); // vertical gradient with a soft horizon band
+void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
+void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge
+void DrawRampRule(CImage& picture);        // grey ramp left (black) to right (white)
+void DrawRadialRule(CImage& picture);      // grey by distance from the centre
+void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two-arm spiral
