@@ -78,6 +78,7 @@ struct Scene {
     std::vector<uint32_t> theirsPixels;
     pixman_image_t* theirs = nullptr;
     CTileGrid grid;
+    CRenderList list;
     std::vector<CIntRect> moveRects; // dirty rects of one sprite move
 
     Scene() : theirsPixels(size_t(kWidth) * kHeight) {
@@ -178,7 +179,7 @@ struct Scene {
         root.MarkDirtyTiles(grid, identity, nullptr, true);
         grid.BuildDirtyRects();
         if (!grid.IsClean()) {
-            CRenderList list;
+            list.Clear();
             for (const CTileGrid::CCell& cell : grid.GetCells()) {
                 const CIntRect& r = cell.dirty;
                 if (r.IsEmpty()) continue;

@@ -23,6 +23,7 @@ class CScriptHost;
 class CStage;
 class CTileGrid;
 class CTintSetting;
+class CVariant;
 
 // A node of the scene graph: everything on screen is a decor in one tree per
 // stage. A parent owns its children. A destroyed child is not freed during
@@ -133,6 +134,8 @@ public:
     virtual void OnAttached();
     virtual void OnDetached();
     virtual bool Contains(const CDecor* decor) const;
+    // A slot of the table that no kind uses; kept so kinds line up with it.
+    virtual void Reserved(const CVariant& value) { (void)value; }
     virtual void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) = 0;
     // Records the descendants' screen areas in this decor's pending regions
     // before a change of transform, entry or visibility.

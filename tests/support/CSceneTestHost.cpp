@@ -62,7 +62,8 @@ void CSceneTestHost::Draw() {
     m_presented.clear();
     CImage& picture = Picture();
     if (!m_grid.IsClean()) {
-        CRenderList list;
+        CRenderList& list = m_renderList;
+        list.Clear();
         for (const CTileGrid::CCell& cell : m_grid.GetCells()) list.AddOpenRect(cell.dirty);
         // The background is the bottom layer of every repainted area.
         for (const CTileGrid::CCell& cell : m_grid.GetCells()) {

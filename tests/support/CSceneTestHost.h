@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Rect.h"
 #include "decor/CDecorNode.h"
+#include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
@@ -69,6 +70,7 @@ private:
     CDisplay m_display{&m_video};
     CDecorNode* m_root;
     CTileGrid m_grid;
+    CRenderList m_renderList; // kept, so its nodes and items are reused
     uint32_t m_background;
     uint64_t m_time = 0;
     uint32_t m_advanced = 0; // tree time given in the current frame
