@@ -4,7 +4,12 @@
 
 #include <string>
 
+struct CIntRect;
 class CCodeBlock;
+class CDecor;
+class CDecorAction;
+class CDecorTransition;
+class CDirectionFlipper;
 class CExecutionStack;
 class CPendingObject;
 class CScriptHost;
@@ -17,6 +22,13 @@ enum class ENodeKind : int32_t {
     kDecorOpacity = 4,
     kDecorZoom = 5,
     kDecorMove = 6,
+    // Kinds that only decors apply to themselves.
+    kDecorTransition = 3,
+    kDecorRotate = 7,
+    kDecorEnterExit = 8,
+    kDecorColor = 9,
+    kDecorTempo = 10,
+    kDecorSource = 11,
     kNodeExecutor1 = 22, // run by the host's node executor
     kNodeExecutor2 = 23,
     kWait = 24,  // the node makes a wait object for the host
@@ -77,6 +89,23 @@ public:
     }
     // What a prepared node must finish loading before its batch runs.
     virtual CPendingObject* GetPending() const { return nullptr; }
+
+    // Decor commands, as a decor applies them to itself. Kind 2 executes on
+    // the decor at once and answers its result.
+    virtual bool ExecuteOnDecor(CDecor& decor) const {
+        (void)decor;
+        return false;
+    }
+    // Kinds 4 to 10 (and 8, 9): the running action; null when none is made.
+    virtual std::unique_ptr<CDecorAction> MakeDecorAction() const;
+    // Kind 3: the transition that draws the decor's picture in its place.
+    virtual std::unique_ptr<CDecorTransition> MakeDecorTransition() const;
+    // Kind 11, FlipDirection: the object applied at every step.
+    virtual std::unique_ptr<CDirectionFlipper> MakeDirectionFlipper() const;
+    // Kind 11, SetSource: the source rectangle in picture pixels.
+    virtual void GetSourceRect(CIntRect& rect) const { (void)rect; }
+    // Kind 11, SetChip: the cell of a sheet of equal cells.
+    virtual void GetSourceCell(int32_t& column, int32_t& row) const { (void)column, (void)row; }
 };
 
 // A resource a batch waits for: Load answers 0 once it is loaded.

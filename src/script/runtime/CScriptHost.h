@@ -126,6 +126,21 @@ public:
     virtual bool AllowsBatch() { return false; }
 
     virtual void OnActionEnded(CDecor* decor, int32_t action) { (void)decor, (void)action; }
+
+    // Notices and queries of the decor tree. The stage ignores the notices;
+    // controls and sub-stages pass them on to their own host.
+    virtual void OnDecorActivated(CDecor* decor) { (void)decor; }
+    // Sent by a destroyed decor that was marked to report it.
+    virtual void OnDecorDestroyed(CDecor* decor) { (void)decor; }
+    // After a decor got a new name or parent; the former path is relative
+    // to this host's root decor.
+    virtual void OnDecorNameChanged(CDecor* decor, const std::string& formerPath) { (void)decor, (void)formerPath; }
+    // The elapsed time a host dictates for a decor's step, or -1 to let the
+    // decor's tempo decide.
+    virtual int64_t GetElapsedOverride(CDecor* decor, uint32_t milliseconds) {
+        (void)decor, (void)milliseconds;
+        return -1;
+    }
     virtual void OnThreadStarted(CScriptThread* thread) { (void)thread; }
     virtual void OnThreadEnded(CScriptThread* thread) { (void)thread; }
 };

@@ -227,6 +227,14 @@ bool VisitOnly(CDecor*, void*) { return true; }
 
 void SetDecorActions(const CDecorActions& actions) { g_actions = actions; }
 
+void ApplyByDecorPath(CDecor* base, const std::string& path, const CCodeNode& node) {
+    if (base && g_actions.applyCommandByPath) g_actions.applyCommandByPath(base, path, node);
+}
+
+void SendByDecorPath(CDecor* base, const std::string& path, const CCommand& command) {
+    if (base && g_actions.sendCommandByPath) g_actions.sendCommandByPath(base, path, command);
+}
+
 int32_t MaxRestActionTime(const CVariant& targets, int32_t channel) {
     CRestTime rest{channel, 0};
     EvaluateDecorTargets(VisitRestTime, targets, &rest);

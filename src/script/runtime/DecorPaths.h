@@ -50,8 +50,16 @@ struct CDecorActions {
     void (*onChanged)(CDecor* decor) = nullptr;
     void (*applyCommand)(CDecor* decor, const CCodeNode& node) = nullptr;
     void (*sendCommand)(CDecor* decor, const CCommand& command) = nullptr;
+    // Commands to every decor a path addresses below a base decor
+    // (wildcards and comma-separated lists allowed).
+    void (*applyCommandByPath)(CDecor* base, const std::string& path, const CCodeNode& node) = nullptr;
+    void (*sendCommandByPath)(CDecor* base, const std::string& path, const CCommand& command) = nullptr;
 };
 void SetDecorActions(const CDecorActions& actions);
+
+// Through the installed actions; nothing without a base decor.
+void ApplyByDecorPath(CDecor* base, const std::string& path, const CCodeNode& node);
+void SendByDecorPath(CDecor* base, const std::string& path, const CCommand& command);
 
 // The largest remaining action time of the target decors; -1 as soon as one
 // has no end.

@@ -6,11 +6,13 @@
 
 class CDecor; // a node of the scene graph, owned by the decor library
 
-// Told by a decor about its changes and its destruction.
+// Told by a decor when it is taken out of its parent and when it is
+// destroyed. Script handles, the kinds that follow another decor and some
+// commands watch decors through this one list.
 class CDecorObserver {
 public:
     virtual ~CDecorObserver() = default;
-    virtual void OnDecorNotify(CDecor* decor) {}
+    virtual void OnDecorDetaching(CDecor* decor) { (void)decor; }
     virtual void OnDecorDestroyed(CDecor* decor) = 0;
 };
 

@@ -1,0 +1,387 @@
+#pragma once
+#include "core/Rect.h"
+#include "decor/CRectList.h"
+#include "decor/DecorTypes.h"
+#include "graphics/draw/CDrawState.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CBlendSetting;
+class CCodeNode;
+class CCommand;
+class CDecorObserver;
+class CFlipSetting;
+class CFocusInterface;
+class CImage;
+class CRenderList;
+class CSamplingSetting;
+class CScriptHost;
+class CStage;
+class CTileGrid;
+class CTintSetting;
+class CVariant;
+
+// A node of the scene graph: everything on screen is a decor in one tree per
+// stage. A parent owns its children. A destroyed child is not freed during
+// the frame: it waits in its parent's removed set until the parent's next
+// BeginFrame, so every loop over children stays valid when a callback
+// destroys a decor. Observers, hosts and the stage are not owned.
+//
+// Coordinates: a decor's placement maps its child space into its parent's
+// space; it paints itself in its own space, shifted by the origin. Rects are
+// right- and bottom-exclusive.
+class CDecor {
+public:
+    using ChildMap = std::map<std::string, CDecor*>;
+
+    CDecor(int32_t x, int32_t y, int32_t depth);
+    // Copies every field of a prototype (never attached, no children,
+    // observers, pending regions or actions).
+    CDecor(const CDecor& other);
+    CDecor& operator=(const CDecor&) = delete;
+
+    // ---- The table every kind implements --------------------------------
+    virtual void LoadResources() = 0;
+    // Removes the children (they are told as by Destroy's last step) and
+    // deletes the removed ones; tells neither host nor observers except
+    // that handles still watching are cleared.
+    virtual ~CDecor();
+    virtual void Activate() = 0;
+    virtual void Destroy() = 0;
+    virtual void Release() = 0;
+    virtual CDecor* Clone() const = 0;
+    virtual void BeginFrame() = 0;
+    virtual void Update(uint32_t milliseconds) = 0;
+    virtual void PrepareDraw(const CDrawState& state) = 0;
+    // Paints the subtree without dirty rects or occlusion.
+    virtual void DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition);
+    // Paints the subtree inside one rectangle through a render list.
+    virtual void DrawTreeToList(CImage& target, const CDrawState& state, const CIntRect& rect, int32_t composition);
+    // A string command value; kinds react by name.
+    virtual void Command(const CCommand& command) = 0;
+    // Starts a compiled command on this decor; answers the result of a
+    // command that executes at once (false for every other kind).
+    virtual bool ApplyCommand(const CCodeNode& command) = 0;
+    virtual void Pause();
+    virtual void Resume();
+    virtual void Lock() {}
+    virtual void Unlock() {}
+    virtual int32_t GetClassId() const = 0;
+    virtual void GetSize(int32_t& width, int32_t& height) const = 0;
+    virtual void GetLocalRect(CIntRect& rect) const = 0;
+    // The area the decor paints, in its own coordinates.
+    virtual void GetDrawRect(CIntRect& rect) const = 0;
+    virtual bool IsDrawable(const CDrawState& state) const = 0;
+    virtual bool IsOpaque(const CDrawState& state) const = 0;
+    virtual bool IsHittable(const CDrawState& state) const;
+    // Over the decor and its subtree; a silent decor hides its subtree from
+    // the first two when `respectSilent` is set and always from the third.
+    virtual bool IsActingTree(int32_t channel, bool respectSilent) const;
+    virtual bool IsActionStartedTree(int32_t channel, bool respectSilent) const;
+    virtual uint32_t GetRestActionTimeTree(int32_t channel) const;
+    virtual bool IsActing(int32_t channel) const = 0;
+    virtual bool IsActionStarted(int32_t channel) const = 0;
+    virtual uint32_t GetRestActionTime(int32_t channel) const = 0;
+    // (x, y) in the space the state maps from; `force` tests decors whose
+    // hit mode is "None" as if it were "Detail".
+    virtual bool HitTestSelf(double x, double y, const CDrawState& state, bool force) = 0;
+    virtual bool HitTestTree(double x, double y, const CDrawState& state, bool force);
+    virtual bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name);
+    virtual void OnChanged();
+    virtual void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
+    // Appends the decor's shown area and pending regions (and its
+    // descendants') mapped through the state and cut to the clip.
+    virtual void HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear);
+    virtual void CommitDirty();
+    virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
+    virtual void SetParentVisible(bool parentVisible);
+    virtual bool GetChildClip(CIntRect& rect) const {
+        (void)rect;
+        return false;
+    }
+    virtual void GetChildTransform(CDrawState& state);
+    virtual void OnShow() {}
+    virtual void OnHide() {}
+    virtual void OnEnterBegin(uint32_t milliseconds) { (void)milliseconds; }
+    virtual void OnEnterEnd(uint32_t milliseconds) { (void)milliseconds; }
+    virtual void OnExitBegin() {}
+    virtual void OnExitEnd() {}
+    // Tells every observer that the decor leaves its parent.
+    virtual void NotifyObservers();
+    virtual bool IsControl() const { return false; }
+    virtual bool Is3D() const { return false; }
+    virtual CSamplingSetting* GetSamplingSetting() = 0;
+    virtual CBlendSetting* GetBlendSetting() = 0;
+    virtual CFlipSetting* GetFlipSetting() = 0;
+    virtual CTintSetting* GetTintSetting() = 0;
+    virtual CFocusInterface* GetFocusInterface() { return nullptr; }
+    // What the children and the opacity chain inherit.
+    virtual void GetLocalTransform(CDrawState& state) const;
+    // How the decor paints itself: origin, extra transform, placement.
+    virtual void GetLocalTransformWithOrigin(CDrawState& state) const;
+    virtual void LocalToGlobal(double& x, double& y);
+    virtual void GetGlobalDrawState(CDrawState& state);
+    virtual void GetGlobalOpacity(double& opacity);
+    virtual void GetGlobalTempo(double& tempo) const;
+    virtual void SetCreatorHost(CScriptHost* host) { m_creatorHost = host; }
+    virtual CScriptHost* GetHost() const { return m_host; }
+    virtual CScriptHost* GetChildHost() { return m_host; }
+    virtual CScriptHost* GetRootHost();
+    virtual void OnAttached();
+    virtual void OnDetached();
+    virtual bool Contains(const CDecor* decor) const;
+    // A slot of the table that no kind uses; kept so kinds line up with it.
+    virtual void Reserved(const CVariant& value) { (void)value; }
+    virtual void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) = 0;
+    // Records the descendants' screen areas in this decor's pending regions
+    // before a change of transform, entry or visibility.
+    virtual void Invalidate(const CIntRect* clip, bool clear);
+    virtual void StepActions(uint32_t milliseconds) = 0;
+    virtual void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) = 0;
+    virtual void MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip);
+    virtual void MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                        bool markCover);
+
+    // ---- Properties ----------------------------------------------------
+    // Each setter does nothing when the values are already stored; otherwise
+    // the descendants' shown areas are handed over first, so the old place
+    // is repainted.
+    void SetPosition(double x, double y);
+    void SetScale(double sx, double sy);
+    void SetAngle(double degrees);
+    void SetOpacity(double opacity); // clamped to 0..1
+    // The children keep their place relative to the decor's picture.
+    void SetOrigin(double ox, double oy);
+    void SetExtraTransform(const CDrawState& state);
+    void SetExtraActive(bool active) { m_extraActive = active; }
+    bool IsExtraActive() const { return m_extraActive; }
+    const CDrawState& GetExtraTransform() const { return m_extraTransform; }
+
+    double GetX() const { return m_placement.x; }
+    double GetY() const { return m_placement.y; }
+    double GetScaleX() const { return m_placement.scaleX; }
+    double GetScaleY() const { return m_placement.scaleY; }
+    double GetAngle() const { return m_placement.rotation; }
+    double GetOpacity() const { return m_placement.opacity; }
+    // The offsets of the origin transform (the origin negated).
+    double GetOriginOffsetX() const { return m_originBlock.x; }
+    double GetOriginOffsetY() const { return m_originBlock.y; }
+    bool HasOrigin() const { return m_hasOrigin; }
+
+    int32_t GetVersion() const { return m_version; }
+    void SetVersion(int32_t version) { m_version = version; }
+    bool IsActive() const { return m_active; }
+    bool IsPaused() const { return m_paused; }
+    bool IsEntered() const { return m_entered; }
+    bool IsVisible() const { return m_visible; }
+    bool IsDirty() const { return m_dirty; }
+    bool IsChanged() const { return m_changed; }
+    void SetDirty() { m_dirty = true; }
+    void SetPropagation(bool a, bool b, bool c, bool d);
+    bool IsPropagating() const { return m_propagation[0] && m_propagation[1] && m_propagation[2] && m_propagation[3]; }
+    bool IsFollowing() const { return m_follow; }
+    void SetFollow(bool follow) { m_follow = follow; }
+    int32_t GetDepth() const { return m_depth; }
+    double GetTempo() const { return m_tempo; }
+    // Negative and not-a-number rates stop the decor's time (0).
+    void SetTempo(double tempo);
+    int32_t GetHitMode() const { return m_hitMode; }
+    void SetHitMode(int32_t mode) { m_hitMode = mode; }
+    double GetDirection() const { return m_direction; }
+    void SetDirection(double degrees) { m_direction = degrees; }
+    bool IsSilent() const { return m_silent; }
+    void SetSilent(bool silent) { m_silent = silent; }
+    void SetReportDestroy(bool report) { m_reportDestroy = report; }
+    void SetDestroyForbidden(bool forbidden) { m_destroyForbidden = forbidden; }
+    const CIntRect& GetDrawnRect() const { return m_drawnRect; }
+    const CIntRect& GetShownRect() const { return m_shownRect; }
+    const CRectList& GetPendingRegions() const { return m_pendingRegions; }
+    bool IsRegionsHandedOver() const { return m_regionsHandedOver; }
+
+    // ---- Lifecycle -----------------------------------------------------
+    void Show();
+    void SetEntered(bool entered, bool recursive);
+    void ShowChild(const std::string& path);
+    // The same observer may be added twice; removal drops every occurrence.
+    void AddObserver(CDecorObserver* observer);
+    void RemoveObserver(CDecorObserver* observer);
+    const std::vector<CDecorObserver*>& GetObservers() const { return m_observers; }
+
+    // ---- Hosts and time ------------------------------------------------
+    void SetStage(CStage* stage);
+    void SetHost(CScriptHost* host);
+    void SetRootHost(CScriptHost* host);
+    CStage* GetStage() const { return m_stage; }
+    CScriptHost* GetCreatorHost() const { return m_creatorHost; }
+    CScriptHost* GetOwnRootHost() const { return m_rootHost; }
+    double ComputeGlobalTempo() const;
+    // The decor's own time for a step of its parent's `milliseconds`.
+    uint32_t LocalElapsed(uint32_t milliseconds);
+    bool IsVisibleOnScreen();
+    void GetGlobalOrigin(double& x, double& y);
+    void GetGlobalTransform(CDrawState& state);
+    void GetGlobalTransformWithOrigin(CDrawState& state);
+
+    // ---- Tree (names, paths, structure, depth) -------------------------
+    CDecor* GetParent() const { return m_parent; }
+    const ChildMap& GetChildren() const { return m_children; }
+    const std::vector<CDecor*>& GetDrawList() const { return m_drawList; }
+    bool IsRemovedChild(const CDecor* decor) const { return m_removedChildren.count(const_cast<CDecor*>(decor)) != 0; }
+    size_t GetRemovedChildCount() const { return m_removedChildren.size(); }
+
+    std::string GetName() const;
+    // Fatal when `child` is not a child of this decor.
+    std::string GetChildName(const CDecor* child) const;
+    std::string GetFullName() const;
+    std::string GetPathRelativeTo(CScriptHost* host) const;
+    // 1 this decor, 2 the root host's root, 3 the host's root, 4 the stage's
+    // root; other codes are fatal.
+    CDecor* GetBaseDecor(int32_t code);
+
+    CDecor* FindChild(const std::string& path);
+    CDecor* FindByPath(const std::string& path);
+
+    // Broadcasts: wildcards ("*") and comma-separated lists allowed; names
+    // that address nothing are skipped.
+    void CollectByPath(const std::string& path, std::vector<CDecor*>& list);
+    void DestroyByPath(const std::string& path);
+    void ApplyCommandByPath(const std::string& path, const CCodeNode& command);
+    void SendCommandByPath(const std::string& path, const CCommand& command);
+    void SendCommandTextByPath(const std::string& path, const std::string& name);
+    bool ExistsByPath(const std::string& path);
+    bool IsActingByPath(const std::string& path, int32_t channel, bool respectSilent);
+    bool IsActionStartedByPath(const std::string& path, int32_t channel, bool respectSilent);
+    uint32_t GetRestActionTimeByPath(const std::string& path, int32_t channel);
+
+    // Structure changes refuse wildcards. AddChild neither activates nor
+    // shows the decor.
+    void AddChild(const std::string& path, CDecor* decor);
+    // The decor leaves the tree alive and unowned (none when not found).
+    CDecor* DetachChild(const std::string& path);
+    void DestroyChild(CDecor* child);
+    ChildMap::iterator DestroyChildAt(ChildMap::iterator position);
+    void RenameChild(CDecor* child, const std::string& newName);
+    void RenameByPath(const std::string& path, const std::string& newPath);
+    void MoveToParent(const std::string& path, const std::string& newPath);
+
+    // Equal depths draw in the order they arrived; SetDepth with the
+    // current depth raises the decor above its equals.
+    void SetDepth(int32_t depth);
+    static void RaiseWithinDepth(CDecor* parent, CDecor* child);
+    static void ChangeChildDepth(CDecor* child, int32_t depth, CDecor* parent);
+    static void PlaceChildBefore(CDecor* parent, CDecor* child, CDecor* sibling);
+
+    // Fatal on wildcards or missing names.
+    void GetTransformByPath(const std::string& path, CDrawState& state);
+    void GetPositionByPath(const std::string& path, double& x, double& y);
+
+    // ---- Dirty regions and bounds ---------------------------------------
+    bool HasDirtyTree() const;
+    bool AnyRegionsHandedOver() const;
+    bool AnyDrawable(const CDrawState& state);
+    void UnionBounds(CIntRect& rect);
+    void UnionDrawBounds(CIntRect& rect, const CDrawState& state, bool includeUnhittable);
+    void UnionHitBounds(CIntRect& rect, const CDrawState& state);
+
+protected:
+    // Destroy's common body.
+    void DestroyDecor();
+    // Activate's common body.
+    void ActivateDecor();
+    // Takes every child out as Destroy's last step does.
+    void RemoveAllChildren();
+    void DeleteRemovedChildren();
+    // Hands the child's areas to this decor and tells its observers.
+    void RemoveChildRegions(CDecor* child);
+    // Calls `visit` on every child in name order; a child destroyed or
+    // detached by an earlier call is skipped and the walk goes on.
+    template <class Visit>
+    void ForEachChild(Visit visit);
+    // The integer bounds of `rect` mapped through the state, cut to the
+    // clip, appended to the list when not empty.
+    static void AppendMapped(CRectList& list, const CIntRect& rect, const CDrawState& state, const CIntRect* clip);
+    void InsertIntoDrawList(CDecor* child, size_t from);
+    void EraseFromDrawList(CDecor* child);
+
+    int32_t m_version = kDefaultDecorVersion;
+    bool m_active = false;
+    bool m_paused = false;
+    bool m_entered = false;
+    // Mutable: the blocks cache the state built from their values.
+    mutable CTransformBlock m_placement;
+    mutable CTransformBlock m_originBlock;
+    CDrawState m_extraTransform;
+    bool m_extraActive = false;
+    bool m_hasOrigin = false;
+    bool m_propagation[4] = {true, true, true, true};
+    bool m_follow = true;
+    int32_t m_depth;
+    double m_tempo = 1.0;
+    int32_t m_hitMode = kHitDetail;
+    double m_elapsedRemainder = 0.0;
+    double m_direction = 0.0;
+    bool m_visible = false;
+    bool m_dirty = false;
+    bool m_changed = false;
+    CIntRect m_drawnRect;
+    CIntRect m_shownRect;
+    CRectList m_pendingRegions;
+    bool m_regionsHandedOver = false;
+    CScriptHost* m_creatorHost = nullptr;
+    CStage* m_stage = nullptr;
+    CScriptHost* m_host = nullptr;
+    CScriptHost* m_rootHost = nullptr;
+    CDecor* m_parent = nullptr;
+    ChildMap m_children;
+    std::vector<CDecor*> m_drawList;
+    std::set<CDecor*> m_removedChildren;
+    bool m_silent = false;
+    bool m_reportDestroy = false;
+    bool m_destroyForbidden = false;
+    std::vector<CDecorObserver*> m_observers;
+    // Counts changes of m_children, so child loops re-find their place only
+    // after a callback changed the map.
+    uint32_t m_childrenVersion = 0;
+
+private:
+    // Path broadcast over the groups of ExpandDecorPath; `visit` answers
+    // false to end the walk.
+    template <class Visit>
+    bool WalkPath(const std::string& path, bool starAddressesChildren, Visit& visit);
+    // True as soon as one addressed decor answers the subtree query.
+    bool AnyTreeByPath(const std::string& path, int32_t channel, bool respectSilent,
+                       bool (CDecor::*query)(int32_t, bool) const);
+    void SetPositionOf(double x, double y);
+    // The hit walk of HitTestTree, and of HitTestNamed when `name` is given.
+    bool HitTestWalk(double x, double y, const CDrawState& state, bool force, std::string* name);
+};
+
+template <class Visit>
+void CDecor::ForEachChild(Visit visit) {
+    std::string key;
+    auto it = m_children.begin();
+    while (it != m_children.end()) {
+        CDecor* child = it->second;
+        const uint32_t version = m_childrenVersion;
+        key.assign(it->first);
+        // A child being destroyed stays in the map while it is told.
+        if (m_removedChildren.empty() || !m_removedChildren.count(child)) visit(child);
+        if (version == m_childrenVersion) {
+            ++it;
+        } else {
+            // The map changed under the call: go on after the name just
+            // visited. Destroyed and detached children are gone from the map
+            // (a destroyed one waits in m_removedChildren), so they are
+            // skipped and no later sibling loses its turn.
+            it = m_children.upper_bound(key);
+        }
+    }
+}
+
+// Opens the paths of a list into groups: head name -> tail text, heads
+// matched against the base decor's children where they hold "*".
+std::map<std::string, std::string> ExpandDecorPath(const std::string& path, const CDecor& base);

@@ -1,0 +1,91 @@
+#include "decor/CRenderList.h"
+
+#include "decor/CDecor.h"
+
+void CRenderList::AddOpenRect(const CIntRect& rect) {
+    if (!rect.IsEmpty()) m_openRects.Append(rect);
+}
+
+int32_t CRenderList::AddItem(CDecor* decor, const CDrawState& state, bool opaque) {
+    m_items.push_back(CItem{decor, state, opaque});
+    return static_cast<int32_t>(m_items.size() - 1);
+}
+
+void CRenderList::AddDraw(const CIntRect& rect, int32_t item) { m_draws.push_back(CDraw{rect, item}); }
+
+namespace {
+// Joins pieces that share a whole edge until none does.
+void MergePieces(std::vector<CIntRect>& pieces) {
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < pieces.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < pieces.size(); ++j) {
+                CIntRect& a = pieces[i];
+                const CIntRect& b = pieces[j];
+                const bool vertical = a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top);
+                const bool horizontal =
+                    a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left);
+                if (vertical || horizontal) {
+                    a = UnionRect(a, b);
+                    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+} // namespace
+
+void CRenderList::Collect(CDecor* decor, const CDrawState& state, const CIntRect& rect, bool opaque) {
+    m_pieces.clear();
+    for (CRectListNode* node = m_openRects.First(); node;) {
+        const CIntRect open = node->rect;
+        const CIntRect piece = IntersectRect(rect, open);
+        if (piece.IsEmpty()) {
+            node = node->next;
+            continue;
+        }
+        m_pieces.push_back(piece);
+        if (!opaque) {
+            node = node->next;
+            continue;
+        }
+        // The open rect loses the part the decor covers: up to four bands
+        // (below, right, left, above), appended after the current node so
+        // this walk does not visit them again.
+        CRectListNode* next = m_openRects.Remove(node);
+        const CIntRect bands[4] = {
+            {open.left, piece.bottom, open.right, open.bottom},
+            {piece.right, piece.top, open.right, piece.bottom},
+            {open.left, piece.top, piece.left, piece.bottom},
+            {open.left, open.top, open.right, piece.top},
+        };
+        for (const CIntRect& band : bands) {
+            if (!band.IsEmpty()) m_openRects.Append(band);
+        }
+        // The bands were appended at the end; the remaining original rects
+        // lie between `next` and them and are still visited, the bands too,
+        // but a band never intersects `rect`, so visiting it is harmless.
+        node = next;
+    }
+    if (m_pieces.empty()) return;
+    MergePieces(m_pieces);
+    const int32_t item = AddItem(decor, state, opaque);
+    for (const CIntRect& piece : m_pieces) AddDraw(piece, item);
+}
+
+void CRenderList::DrawAll(CImage& target, int32_t composition) {
+    for (size_t i = m_draws.size(); i-- > 0;) {
+        const CDraw& draw = m_draws[i];
+        const CItem& item = m_items[static_cast<size_t>(draw.item)];
+        item.decor->DrawSelf(target, item.state, draw.rect, composition);
+    }
+}
+
+void CRenderList::Clear() {
+    m_openRects.Clear();
+    m_items.clear();
+    m_draws.clear();
+}

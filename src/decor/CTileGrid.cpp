@@ -1,0 +1,172 @@
+#include "decor/CTileGrid.h"
+
+#include "decor/CRectList.h"
+
+#include <algorithm>
+
+namespace {
+// Division rounding towards minus infinity and plus infinity (marks may
+// reach left of or above the surface).
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-static_cast<int64_t>(a) + b - 1) / b); }
+int32_t CeilDiv(int32_t a, int32_t b) {
+    return a >= 0 ? static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b) : -((-a) / b);
+}
+} // namespace
+
+void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight) {
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    m_tileWidth = std::max(tileWidth, 1);
+    m_tileHeight = std::max(tileHeight, 1);
+    m_columns = CeilDiv(m_width, m_tileWidth);
+    m_rows = CeilDiv(m_height, m_tileHeight);
+    m_cells.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows), CCell());
+    const CIntRect surface{0, 0, m_width, m_height};
+    for (int32_t row = 0; row < m_rows; ++row) {
+        for (int32_t column = 0; column < m_columns; ++column) {
+            CCell& cell = m_cells[static_cast<size_t>(row * m_columns + column)];
+            cell.rect = IntersectRect({column * m_tileWidth, row * m_tileHeight, (column + 1) * m_tileWidth,
+                                       (row + 1) * m_tileHeight},
+                                      surface);
+            cell.remaining = cell.rect;
+        }
+    }
+    m_clean = true;
+    m_touched = false;
+}
+
+void CTileGrid::Reset() {
+    if (m_clean && !m_touched) return;
+    m_touched = false;
+    for (CCell& cell : m_cells) {
+        cell.dirty = CIntRect();
+        cell.remaining = cell.rect;
+        cell.fullyDirty = false;
+        cell.covered = false;
+    }
+    m_clean = true;
+}
+
+void CTileGrid::MarkAll() {
+    m_clean = false;
+    for (CCell& cell : m_cells) {
+        cell.dirty = cell.rect;
+        cell.fullyDirty = true;
+        cell.covered = true;
+    }
+}
+
+template <class Visit>
+void CTileGrid::ForOpenCells(const CIntRect& r, Visit visit) {
+    const int32_t c0 = std::max(FloorDiv(r.left, m_tileWidth), 0);
+    const int32_t c1 = std::min(CeilDiv(r.right, m_tileWidth), m_columns);
+    const int32_t r0 = std::max(FloorDiv(r.top, m_tileHeight), 0);
+    const int32_t r1 = std::min(CeilDiv(r.bottom, m_tileHeight), m_rows);
+    const int32_t ic0 = CeilDiv(r.left, m_tileWidth);
+    const int32_t ic1 = FloorDiv(r.right, m_tileWidth);
+    const int32_t ir0 = CeilDiv(r.top, m_tileHeight);
+    const int32_t ir1 = FloorDiv(r.bottom, m_tileHeight);
+    for (int32_t row = r0; row < r1; ++row) {
+        for (int32_t column = c0; column < c1; ++column) {
+            CCell& cell = m_cells[static_cast<size_t>(row * m_columns + column)];
+            if (cell.fullyDirty || cell.covered) continue;
+            // The last column and row are cut to the surface, so a tile can
+            // be inside a rect that reaches beyond the surface edge.
+            const bool inside = column >= ic0 && (column < ic1 || cell.rect.right <= r.right) && row >= ir0 &&
+                                (row < ir1 || cell.rect.bottom <= r.bottom);
+            visit(cell, inside);
+        }
+    }
+}
+
+void CTileGrid::MarkRect(const CIntRect& r) {
+    if (r.IsEmpty()) return;
+    m_clean = false;
+    if (m_markLog) m_markLog->push_back(r);
+    ForOpenCells(r, [&r](CCell& cell, bool inside) {
+        if (inside) {
+            cell.dirty = UnionRect(cell.dirty, cell.remaining);
+            cell.fullyDirty = true;
+            return;
+        }
+        cell.dirty = UnionRect(cell.dirty, IntersectRect(r, cell.remaining));
+        if (cell.dirty == cell.rect) cell.fullyDirty = true;
+    });
+}
+
+void CTileGrid::MarkCovered(const CIntRect& r) {
+    if (r.IsEmpty()) return;
+    // Covers alone give nothing to repaint: the grid stays clean, so a
+    // frame without changes paints and presents nothing even with opaque
+    // decors on screen; Reset still restores the cells.
+    m_touched = true;
+    if (m_coverLog) m_coverLog->push_back(r);
+    ForOpenCells(r, [&r](CCell& cell, bool inside) {
+        if (inside) {
+            cell.covered = true;
+            return;
+        }
+        // A border tile loses the covered band of its remaining area when
+        // the band spans the area's whole height (or width) from one side.
+        CIntRect& rem = cell.remaining;
+        const CIntRect t = IntersectRect(r, rem);
+        if (t.IsEmpty()) return;
+        if (t.top == rem.top && t.bottom == rem.bottom) {
+            if (t.left == rem.left) {
+                rem.left = t.right;
+            } else if (t.right == rem.right) {
+                rem.right = t.left;
+            }
+        } else if (t.left == rem.left && t.right == rem.right) {
+            if (t.top == rem.top) {
+                rem.top = t.bottom;
+            } else if (t.bottom == rem.bottom) {
+                rem.bottom = t.top;
+            }
+        }
+        // A tile whose remaining area is gone is covered whole.
+        if (rem.IsEmpty()) {
+            rem = CIntRect();
+            cell.covered = true;
+        }
+    });
+}
+
+void CTileGrid::BuildDirtyRects() {
+    if (m_clean) return;
+    for (int32_t row = 0; row < m_rows; ++row) {
+        for (int32_t column = 0; column + 1 < m_columns; ++column) {
+            CIntRect& left = m_cells[static_cast<size_t>(row * m_columns + column)].dirty;
+            CIntRect& right = m_cells[static_cast<size_t>(row * m_columns + column + 1)].dirty;
+            if (left.IsEmpty() || right.IsEmpty()) continue;
+            if (right.left == left.right && right.top == left.top && right.bottom == left.bottom) {
+                right.left = left.left;
+                left = CIntRect();
+            }
+        }
+    }
+    for (int32_t row = 0; row + 1 < m_rows; ++row) {
+        for (int32_t column = 0; column < m_columns; ++column) {
+            CIntRect& upper = m_cells[static_cast<size_t>(row * m_columns + column)].dirty;
+            if (upper.IsEmpty()) continue;
+            for (int32_t next = column; next < m_columns; ++next) {
+                CIntRect& lower = m_cells[static_cast<size_t>((row + 1) * m_columns + next)].dirty;
+                if (lower.IsEmpty()) continue;
+                if (lower.top == upper.bottom && lower.left == upper.left && lower.right == upper.right) {
+                    lower.top = upper.top;
+                    upper = CIntRect();
+                    column = next;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void CTileGrid::GetDirtyRects(std::vector<CIntRect>& rects) const {
+    rects.clear();
+    if (m_clean) return;
+    for (const CCell& cell : m_cells) {
+        if (!cell.dirty.IsEmpty()) rects.push_back(cell.dirty);
+    }
+}

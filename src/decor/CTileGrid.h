@@ -1,0 +1,67 @@
+#pragma once
+#include "core/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Where a frame must be repainted, as a grid of tiles over a surface (the
+// stage's off-screen picture, or the picture a kind renders its subtree
+// into). Marks are collected per tile, tiles hidden by opaque decors stop
+// taking marks, and BuildDirtyRects merges the tiles into rectangles.
+class CTileGrid {
+public:
+    struct CCell {
+        CIntRect rect;      // the tile cut to the surface
+        CIntRect dirty;     // union of what was marked in the tile
+        CIntRect remaining; // the part not yet known to be covered opaque
+        bool fullyDirty = false;
+        bool covered = false;
+    };
+
+    void Init(int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight);
+    void Reset();
+    void MarkAll();
+    void MarkRect(const CIntRect& rect);
+    // An opaque decor covers `rect`: covered tiles, and the covered band of
+    // a tile's remaining area, take no more marks this frame.
+    void MarkCovered(const CIntRect& rect);
+    // Merges runs of dirty tiles: horizontally into the rightmost cell,
+    // then vertically into the lower cell. The non-empty dirty rects of
+    // the cells are then the frame's rectangles.
+    void BuildDirtyRects();
+
+    bool IsClean() const { return m_clean; }
+    int32_t GetColumns() const { return m_columns; }
+    int32_t GetRows() const { return m_rows; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    const std::vector<CCell>& GetCells() const { return m_cells; }
+    const CCell& GetCell(int32_t column, int32_t row) const { return m_cells[static_cast<size_t>(row * m_columns + column)]; }
+    // The non-empty dirty rects in cell order.
+    void GetDirtyRects(std::vector<CIntRect>& rects) const;
+    // Records every non-empty rect marked and covered from now on (null
+    // stops); checks and diagnostics compare them with the merged rects.
+    void SetMarkLog(std::vector<CIntRect>* marks, std::vector<CIntRect>* covers) {
+        m_markLog = marks;
+        m_coverLog = covers;
+    }
+
+private:
+    // Calls visit(cell, inside) on every cell the rect touches that still
+    // takes marks; `inside` when the rect holds the whole tile.
+    template <class Visit>
+    void ForOpenCells(const CIntRect& rect, Visit visit);
+
+    int32_t m_columns = 0;
+    int32_t m_rows = 0;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_tileWidth = 1;
+    int32_t m_tileHeight = 1;
+    bool m_clean = true;   // nothing marked dirty
+    bool m_touched = false; // covers changed cells since the last reset
+    std::vector<CCell> m_cells;
+    std::vector<CIntRect>* m_markLog = nullptr;
+    std::vector<CIntRect>* m_coverLog = nullptr;
+};

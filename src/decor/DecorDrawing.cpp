@@ -1,0 +1,261 @@
+// Dirty regions, collection and painting, hit tests and bounds of decors.
+#include "decor/CDecor.h"
+
+#include "decor/CRenderList.h"
+#include "decor/CTileGrid.h"
+
+namespace {
+// `state` followed by `local`: the local transform applies first.
+CDrawState Composed(const CDrawState& state, const CDrawState& local) {
+    CDrawState result = state;
+    result.Compose(local);
+    return result;
+}
+
+// Integer bounds of the mapped rect (floor of the minima, ceiling of the
+// maxima), so every touched pixel is inside, cut to the clip.
+CIntRect MapBounds(const CIntRect& rect, const CDrawState& state, const CIntRect* clip) {
+    CIntRect mapped = rect;
+    MapRectBounds(mapped, state, state.translateOnly);
+    if (mapped.IsEmpty()) return CIntRect();
+    return clip ? IntersectRect(mapped, *clip) : mapped;
+}
+} // namespace
+
+void CDecor::AppendMapped(CRectList& list, const CIntRect& rect, const CDrawState& state, const CIntRect* clip) {
+    if (rect.IsEmpty()) return;
+    const CIntRect mapped = MapBounds(rect, state, clip);
+    if (!mapped.IsEmpty()) list.Append(mapped);
+}
+
+// ---- Change bookkeeping --------------------------------------------------
+
+void CDecor::Invalidate(const CIntRect* clip, bool clear) {
+    if (m_children.empty()) return;
+    CDrawState childState;
+    GetChildTransform(childState);
+    for (const auto& entry : m_children) entry.second->HandOverRegions(m_pendingRegions, childState, clip, clear);
+}
+
+void CDecor::HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear) {
+    Invalidate(nullptr, clear);
+    AppendMapped(list, m_shownRect, state, clip);
+    if (clear) m_shownRect = CIntRect();
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
+        AppendMapped(list, node->rect, state, clip);
+    }
+    if (clear) m_pendingRegions.Clear();
+}
+
+void CDecor::CommitDirty() {
+    if (m_dirty) m_shownRect = m_drawnRect;
+    m_drawnRect = CIntRect();
+    m_pendingRegions.Clear();
+    m_dirty = false;
+    m_changed = false;
+    m_regionsHandedOver = false;
+    for (const auto& entry : m_children) entry.second->CommitDirty();
+}
+
+// ---- Marking ---------------------------------------------------------------
+
+void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    MarkOwnDirtyTiles(grid, state, clip);
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
+        if (!node->rect.IsEmpty()) grid.MarkRect(MapBounds(node->rect, state, clip));
+    }
+    MarkChildrenDirtyTiles(grid, state, clip, markCover);
+    if (markCover && IsOpaque(state)) {
+        CIntRect rect;
+        GetDrawRect(rect);
+        CDrawState paint;
+        GetLocalTransformWithOrigin(paint);
+        Composed(state, paint).TransformRect(rect);
+        if (clip) rect = IntersectRect(rect, *clip);
+        grid.MarkCovered(rect);
+    }
+}
+
+void CDecor::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
+    if (!m_dirty) return;
+    AccumulateDrawnRect(state, clip);
+    if (!m_shownRect.IsEmpty()) grid.MarkRect(MapBounds(m_shownRect, state, clip));
+    if (!m_drawnRect.IsEmpty()) grid.MarkRect(MapBounds(m_drawnRect, state, clip));
+}
+
+void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    if (m_drawList.empty()) return;
+    CDrawState local;
+    GetLocalTransform(local);
+    const CDrawState childState = Composed(state, local);
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->MarkDirtyTiles(grid, childState, clip, markCover);
+    }
+}
+
+// ---- Collecting and painting -------------------------------------------------
+
+void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
+    if (!m_visible || !list.HasOpenRects()) return;
+    if (!m_drawList.empty()) {
+        CDrawState local;
+        GetLocalTransform(local);
+        const CDrawState childState = Composed(state, local);
+        for (size_t i = m_drawList.size(); i-- > 0;) {
+            if (i < m_drawList.size()) m_drawList[i]->CollectDraws(childState, list, clip);
+        }
+    }
+    if (!IsDrawable(state)) return;
+    CIntRect rect;
+    GetDrawRect(rect);
+    if (rect.IsEmpty()) return;
+    CDrawState paint;
+    GetLocalTransformWithOrigin(paint);
+    Composed(state, paint).TransformRect(rect);
+    if (clip) rect = IntersectRect(rect, *clip);
+    if (rect.IsEmpty()) return;
+    list.Collect(this, state, rect, IsOpaque(state));
+}
+
+void CDecor::DrawTreeToList(CImage& target, const CDrawState& state, const CIntRect& rect, int32_t composition) {
+    CRenderList list;
+    list.AddOpenRect(rect);
+    CollectDraws(state, list, nullptr);
+    list.DrawAll(target, composition);
+}
+
+void CDecor::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
+    if (!m_visible) return;
+    const CIntRect whole{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    DrawSelf(target, state, clip ? *clip : whole, composition);
+    if (m_drawList.empty()) return;
+    CDrawState local;
+    GetLocalTransform(local);
+    const CDrawState childState = Composed(state, local);
+    for (size_t i = 0; i < m_drawList.size(); ++i) m_drawList[i]->DrawTree(target, childState, clip, composition);
+}
+
+// ---- Hit tests ---------------------------------------------------------------
+
+bool CDecor::IsHittable(const CDrawState& state) const { return m_hitMode != kHitNone && IsDrawable(state); }
+
+bool CDecor::HitTestTree(double x, double y, const CDrawState& state, bool force) {
+    return HitTestWalk(x, y, state, force, nullptr);
+}
+
+bool CDecor::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
+    return HitTestWalk(x, y, state, force, &name);
+}
+
+bool CDecor::HitTestWalk(double x, double y, const CDrawState& state, bool force, std::string* name) {
+    if ((!force && m_hitMode == kHitNone) || !m_visible) return false;
+    if (!m_drawList.empty()) {
+        CDrawState local;
+        GetLocalTransform(local);
+        const CDrawState childState = Composed(state, local);
+        // By index: a hit callback may destroy or detach children, and
+        // destroyed ones stay alive until the next BeginFrame.
+        for (size_t i = m_drawList.size(); i-- > 0;) {
+            if (i >= m_drawList.size()) continue;
+            CDecor* child = m_drawList[i];
+            if (name ? child->HitTestNamed(x, y, childState, force, *name)
+                     : child->HitTestTree(x, y, childState, force))
+                return true;
+        }
+    }
+    if (!HitTestSelf(x, y, state, force)) return false;
+    if (name) *name = GetFullName();
+    return true;
+}
+
+// ---- Queries over the subtree ------------------------------------------------
+
+bool CDecor::HasDirtyTree() const {
+    if (!m_pendingRegions.IsEmpty()) return true;
+    for (const auto& entry : m_children) {
+        const CDecor* child = entry.second;
+        if (child->m_dirty || !child->m_drawnRect.IsEmpty() || child->HasDirtyTree()) return true;
+    }
+    return false;
+}
+
+bool CDecor::AnyRegionsHandedOver() const {
+    if (m_regionsHandedOver) return true;
+    for (const auto& entry : m_children) {
+        if (entry.second->AnyRegionsHandedOver()) return true;
+    }
+    return false;
+}
+
+bool CDecor::AnyDrawable(const CDrawState& state) {
+    if (IsDrawable(state)) return true;
+    if (m_children.empty()) return false;
+    CDrawState local;
+    GetLocalTransform(local);
+    const CDrawState childState = Composed(state, local);
+    for (const auto& entry : m_children) {
+        if (entry.second->AnyDrawable(childState)) return true;
+    }
+    return false;
+}
+
+namespace {
+// Every descendant's local rect, mapped by its painting transform under
+// `state` (its parent space mapped to the space asked about).
+void UnionDescendantBounds(CDecor& decor, CIntRect& rect, const CDrawState& state) {
+    for (const auto& entry : decor.GetChildren()) {
+        CDecor& child = *entry.second;
+        CIntRect local;
+        child.GetLocalRect(local);
+        CDrawState paint;
+        child.GetLocalTransformWithOrigin(paint);
+        if (!local.IsEmpty()) rect = UnionRect(rect, MapBounds(local, Composed(state, paint), nullptr));
+        CDrawState inherit;
+        child.GetLocalTransform(inherit);
+        UnionDescendantBounds(child, rect, Composed(state, inherit));
+    }
+}
+
+void UnionSubtreeDrawBounds(CDecor& decor, CIntRect& rect, const CDrawState& state, bool includeUnhittable,
+                            bool hitOnly) {
+    const bool counts = hitOnly ? decor.IsHittable(state)
+                                : decor.IsDrawable(state) && (includeUnhittable || decor.GetHitMode() != kHitNone);
+    if (counts) {
+        CIntRect local;
+        if (hitOnly) {
+            decor.GetLocalRect(local);
+        } else {
+            decor.GetDrawRect(local);
+        }
+        CDrawState paint;
+        decor.GetLocalTransformWithOrigin(paint);
+        if (!local.IsEmpty()) rect = UnionRect(rect, MapBounds(local, Composed(state, paint), nullptr));
+    }
+    if (decor.GetChildren().empty()) return;
+    CDrawState inherit;
+    decor.GetLocalTransform(inherit);
+    const CDrawState childState = Composed(state, inherit);
+    for (const auto& entry : decor.GetChildren()) {
+        UnionSubtreeDrawBounds(*entry.second, rect, childState, includeUnhittable, hitOnly);
+    }
+}
+} // namespace
+
+void CDecor::UnionBounds(CIntRect& rect) {
+    CIntRect local;
+    GetLocalRect(local);
+    CDrawState placed = m_placement.GetDrawState();
+    if (m_hasOrigin) placed.Compose(m_originBlock.GetDrawState());
+    if (!local.IsEmpty()) rect = UnionRect(rect, MapBounds(local, placed, nullptr));
+    CDrawState inherit;
+    GetLocalTransform(inherit);
+    UnionDescendantBounds(*this, rect, inherit);
+}
+
+void CDecor::UnionDrawBounds(CIntRect& rect, const CDrawState& state, bool includeUnhittable) {
+    UnionSubtreeDrawBounds(*this, rect, state, includeUnhittable, false);
+}
+
+void CDecor::UnionHitBounds(CIntRect& rect, const CDrawState& state) {
+    UnionSubtreeDrawBounds(*this, rect, state, true, true);
+}

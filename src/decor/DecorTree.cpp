@@ -1,0 +1,494 @@
+// Names, paths, structure changes and depth order of the decor tree.
+#include "decor/CDecor.h"
+
+#include "core/SjisString.h"
+#include "decor/DecorErrors.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/runtime/DecorPaths.h"
+#include "script/value/CCommand.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+bool HasWildcard(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '*') return true;
+    }
+    return false;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool ContainsComma(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) {
+            ++i;
+            continue;
+        }
+        if (text[i] == ',') return true;
+    }
+    return false;
+}
+} // namespace
+
+// ---- Names -----------------------------------------------------------------
+
+std::string CDecor::GetName() const { return m_parent ? m_parent->GetChildName(this) : std::string(); }
+
+std::string CDecor::GetChildName(const CDecor* child) const {
+    for (const auto& [name, decor] : m_children) {
+        if (decor == child) return name;
+    }
+    ThrowDecorInternal(kSourceDecorTree, 1253);
+}
+
+std::string CDecor::GetFullName() const {
+    if (!m_parent) return std::string();
+    return JoinPath(m_parent->GetFullName(), GetName());
+}
+
+std::string CDecor::GetPathRelativeTo(CScriptHost* host) const {
+    if (!m_parent || (host && host->GetRootDecor() == this)) return std::string();
+    return JoinPath(m_parent->GetPathRelativeTo(host), GetName());
+}
+
+CDecor* CDecor::GetBaseDecor(int32_t code) {
+    switch (code) {
+    case 1: return this;
+    case 2: return m_rootHost ? m_rootHost->GetRootDecor() : nullptr;
+    case 3: {
+        CScriptHost* host = GetHost();
+        return host ? host->GetRootDecor() : nullptr;
+    }
+    case 4: {
+        CDecor* top = this;
+        if (!m_stage) return nullptr;
+        while (top->m_parent && top->m_parent->m_stage == m_stage) top = top->m_parent;
+        return top;
+    }
+    default: ThrowDecorInternal(kSourceDecorNode, 828);
+    }
+}
+
+// ---- Single lookups --------------------------------------------------------
+
+CDecor* CDecor::FindChild(const std::string& path) {
+    if (path.empty()) return this;
+    std::string head, tail;
+    SplitPath(path, head, tail);
+    auto it = m_children.find(head);
+    if (it == m_children.end()) return nullptr;
+    return it->second->FindChild(tail);
+}
+
+CDecor* CDecor::FindByPath(const std::string& path) {
+    CDecor* decor = this;
+    std::string rest = path;
+    std::string head, tail;
+    while (!rest.empty()) {
+        SplitPath(rest, head, tail);
+        if (head == "..") {
+            decor = decor->m_parent;
+            if (!decor) return nullptr;
+        } else if (head != "." && !head.empty()) {
+            auto it = decor->m_children.find(head);
+            if (it == decor->m_children.end()) return nullptr;
+            decor = it->second;
+        }
+        rest.swap(tail);
+    }
+    return decor;
+}
+
+// ---- Broadcasts ------------------------------------------------------------
+
+std::map<std::string, std::string> ExpandDecorPath(const std::string& path, const CDecor& base) {
+    std::map<std::string, std::string> groups;
+    std::string head, tail;
+    if (!ContainsComma(path)) {
+        SplitPath(path, head, tail);
+        if (!HasWildcard(head)) {
+            groups.emplace(head, tail);
+        } else {
+            for (const auto& entry : base.GetChildren()) {
+                if (MatchWildcard(head, entry.first)) groups.emplace(entry.first, tail);
+            }
+        }
+        return groups;
+    }
+    std::map<std::string, std::set<std::string>> tails;
+    for (const std::string& raw : SjisSplit(path, ',')) {
+        SplitPath(TrimBlanks(raw), head, tail);
+        if (!HasWildcard(head)) {
+            tails[head].insert(tail);
+            continue;
+        }
+        for (const auto& entry : base.GetChildren()) {
+            if (MatchWildcard(head, entry.first)) tails[entry.first].insert(tail);
+        }
+    }
+    for (const auto& [name, set] : tails) {
+        std::string joined;
+        for (const std::string& item : set) {
+            if (!joined.empty() || &item != &*set.begin()) joined += ",";
+            joined += item;
+        }
+        groups.emplace(name, std::move(joined));
+    }
+    return groups;
+}
+
+template <class Visit>
+bool CDecor::WalkPath(const std::string& path, bool starAddressesChildren, Visit& visit) {
+    if (path.empty()) return visit(this);
+    if (starAddressesChildren && path == "*") {
+        bool go = true;
+        ForEachChild([&](CDecor* child) {
+            if (go) go = visit(child);
+        });
+        return go;
+    }
+    const std::map<std::string, std::string> groups = ExpandDecorPath(path, *this);
+    for (const auto& [head, tail] : groups) {
+        CDecor* next = nullptr;
+        if (head.empty() || head == ".") {
+            next = this;
+        } else if (head == "..") {
+            next = m_parent;
+        } else {
+            auto it = m_children.find(head);
+            if (it != m_children.end()) next = it->second;
+        }
+        if (!next) continue;
+        // A tail of "" at the empty or "." head addresses this decor; the
+        // walk must not loop on it.
+        if (next == this && tail.empty()) {
+            if (!visit(this)) return false;
+            continue;
+        }
+        if (!next->WalkPath(tail, false, visit)) return false;
+    }
+    return true;
+}
+
+void CDecor::CollectByPath(const std::string& path, std::vector<CDecor*>& list) {
+    auto visit = [&](CDecor* decor) {
+        list.push_back(decor);
+        return true;
+    };
+    WalkPath(path, false, visit);
+}
+
+void CDecor::DestroyByPath(const std::string& path) {
+    // Collected first: destroying while walking would change the maps the
+    // walk is reading.
+    std::vector<CDecor*> targets;
+    CollectByPath(path, targets);
+    for (CDecor* decor : targets) {
+        if (decor->m_parent && !decor->m_parent->IsRemovedChild(decor)) decor->m_parent->DestroyChild(decor);
+    }
+}
+
+void CDecor::ApplyCommandByPath(const std::string& path, const CCodeNode& command) {
+    std::vector<CDecor*> targets;
+    CollectByPath(path, targets);
+    for (CDecor* decor : targets) decor->ApplyCommand(command);
+}
+
+void CDecor::SendCommandByPath(const std::string& path, const CCommand& command) {
+    std::vector<CDecor*> targets;
+    CollectByPath(path, targets);
+    for (CDecor* decor : targets) decor->Command(command);
+}
+
+void CDecor::SendCommandTextByPath(const std::string& path, const std::string& name) {
+    SendCommandByPath(path, CCommand(name));
+}
+
+bool CDecor::ExistsByPath(const std::string& path) {
+    bool found = false;
+    auto visit = [&](CDecor*) {
+        found = true;
+        return false;
+    };
+    WalkPath(path, true, visit);
+    return found;
+}
+
+bool CDecor::AnyTreeByPath(const std::string& path, int32_t channel, bool respectSilent,
+                           bool (CDecor::*query)(int32_t, bool) const) {
+    bool found = false;
+    auto visit = [&](CDecor* decor) {
+        found = (decor->*query)(channel, respectSilent);
+        return !found;
+    };
+    WalkPath(path, true, visit);
+    return found;
+}
+
+bool CDecor::IsActingByPath(const std::string& path, int32_t channel, bool respectSilent) {
+    return AnyTreeByPath(path, channel, respectSilent, &CDecor::IsActingTree);
+}
+
+bool CDecor::IsActionStartedByPath(const std::string& path, int32_t channel, bool respectSilent) {
+    return AnyTreeByPath(path, channel, respectSilent, &CDecor::IsActionStartedTree);
+}
+
+uint32_t CDecor::GetRestActionTimeByPath(const std::string& path, int32_t channel) {
+    uint32_t rest = 0;
+    auto visit = [&](CDecor* decor) {
+        rest = std::max(rest, decor->GetRestActionTimeTree(channel));
+        return true;
+    };
+    WalkPath(path, true, visit);
+    return rest;
+}
+
+// ---- Structure changes -----------------------------------------------------
+
+void CDecor::InsertIntoDrawList(CDecor* child, size_t from) {
+    auto it = std::find_if(m_drawList.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_drawList.size())),
+                           m_drawList.end(), [child](const CDecor* d) { return d->m_depth > child->m_depth; });
+    m_drawList.insert(it, child);
+}
+
+void CDecor::EraseFromDrawList(CDecor* child) { std::erase(m_drawList, child); }
+
+void CDecor::AddChild(const std::string& path, CDecor* decor) {
+    std::string head, tail;
+    SplitPath(path, head, tail);
+    if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 454);
+    if (head == "..") {
+        if (!m_parent) ThrowDecorInternal(kSourceDecorTree, 462);
+        m_parent->AddChild(tail, decor);
+        return;
+    }
+    if (!tail.empty()) {
+        auto it = m_children.find(head);
+        if (it == m_children.end()) ThrowDecorInternal(kSourceDecorTree, 512);
+        it->second->AddChild(tail, decor);
+        return;
+    }
+    if (m_children.count(head)) ThrowDecorInternal(kSourceDecorTree, 477);
+    decor->m_version = m_version;
+    decor->m_parent = this;
+    decor->SetRootHost(GetRootHost());
+    decor->SetHost(GetChildHost());
+    decor->SetStage(m_stage);
+    m_children.emplace(head, decor);
+    ++m_childrenVersion;
+    InsertIntoDrawList(decor, 0);
+}
+
+void CDecor::RemoveChildRegions(CDecor* child) {
+    child->NotifyObservers();
+    CDrawState childState;
+    GetChildTransform(childState);
+    CIntRect clipRect;
+    const CIntRect* clip = GetChildClip(clipRect) ? &clipRect : nullptr;
+    const int32_t before = m_pendingRegions.GetCount();
+    child->HandOverRegions(m_pendingRegions, childState, clip, true);
+    if (m_pendingRegions.GetCount() != before) m_regionsHandedOver = true;
+}
+
+CDecor* CDecor::DetachChild(const std::string& path) {
+    std::string head, tail;
+    SplitPath(path, head, tail);
+    auto it = m_children.find(head);
+    if (it == m_children.end()) return nullptr;
+    if (!tail.empty()) return it->second->DetachChild(tail);
+    CDecor* child = it->second;
+    RemoveChildRegions(child);
+    child->Pause();
+    child->OnDetached();
+    child->m_parent = nullptr;
+    child->SetRootHost(nullptr);
+    child->SetHost(nullptr);
+    child->SetStage(nullptr);
+    EraseFromDrawList(child);
+    // Found again: the callbacks above may have changed the map.
+    for (auto at = m_children.begin(); at != m_children.end(); ++at) {
+        if (at->second == child) {
+            m_children.erase(at);
+            ++m_childrenVersion;
+            break;
+        }
+    }
+    return child;
+}
+
+void CDecor::DestroyChild(CDecor* child) {
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it->second == child) {
+            DestroyChildAt(it);
+            return;
+        }
+    }
+}
+
+CDecor::ChildMap::iterator CDecor::DestroyChildAt(ChildMap::iterator position) {
+    CDecor* child = position->second;
+    const std::string name = position->first;
+    // The child keeps its name while it is told, so observers and the
+    // host still see where it was; loops over the children skip it
+    // because it is in the removed set.
+    RemoveChildRegions(child);
+    m_removedChildren.insert(child);
+    child->Destroy();
+    child->Pause();
+    EraseFromDrawList(child);
+    // Found again by pointer: the callbacks above may have changed the map.
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it->second == child) {
+            m_children.erase(it);
+            ++m_childrenVersion;
+            break;
+        }
+    }
+    child->m_parent = nullptr;
+    return m_children.upper_bound(name);
+}
+
+void CDecor::RenameChild(CDecor* child, const std::string& newName) {
+    if (FindChild(newName)) {
+        if (m_version >= 600) ThrowDecorInternal(kSourceDecorTree, 1064);
+        return;
+    }
+    const std::string oldName = GetChildName(child);
+    m_children.erase(oldName);
+    m_children.emplace(newName, child);
+    ++m_childrenVersion;
+    if (m_host) m_host->OnDecorNameChanged(child, JoinPath(GetPathRelativeTo(m_host), oldName));
+}
+
+void CDecor::RenameByPath(const std::string& path, const std::string& newPath) {
+    CDecor* decor = FindByPath(path);
+    if (!decor || !decor->m_parent) return;
+    std::string directory, name;
+    SplitLastName(newPath, directory, name);
+    if (FindByPath(directory) != decor->m_parent) ThrowDecorInternal(kSourceDecorTree, 1146);
+    decor->m_parent->RenameChild(decor, name);
+}
+
+void CDecor::MoveToParent(const std::string& path, const std::string& newPath) {
+    CDecor* decor = FindByPath(path);
+    if (!decor || !decor->m_parent) return;
+    CDecor* oldParent = decor->m_parent;
+    std::string directory, name;
+    SplitLastName(newPath, directory, name);
+    CDecor* newParent = FindByPath(directory);
+    if (!newParent) ThrowDecorInternal(kSourceDecorTree, 1172);
+    if (newParent == oldParent) {
+        oldParent->RenameChild(decor, name);
+        return;
+    }
+    if (newParent == decor || decor->Contains(newParent)) ThrowDecorInternal(kSourceDecorTree, 1188);
+    if (newParent->ExistsByPath(name)) ThrowDecorInternal(kSourceDecorTree, 1192);
+    const std::string oldName = decor->GetName();
+    oldParent->DetachChild(oldName);
+    newParent->AddChild(name, decor);
+    decor->OnAttached();
+    decor->Resume();
+    CScriptHost* host = GetHost();
+    if (host) host->OnDecorNameChanged(decor, JoinPath(oldParent->GetPathRelativeTo(host), oldName));
+}
+
+// ---- Depth order -----------------------------------------------------------
+
+void CDecor::SetDepth(int32_t depth) {
+    if (depth == m_depth) {
+        if (m_parent) RaiseWithinDepth(m_parent, this);
+        return;
+    }
+    m_depth = depth;
+    if (m_parent) ChangeChildDepth(this, depth, m_parent);
+}
+
+void CDecor::RaiseWithinDepth(CDecor* parent, CDecor* child) {
+    std::vector<CDecor*>& list = parent->m_drawList;
+    auto it = std::find(list.begin(), list.end(), child);
+    size_t from = 0;
+    if (it != list.end()) {
+        auto next = it + 1;
+        if (next == list.end() || (*next)->m_depth > child->m_depth) return;
+        from = static_cast<size_t>(it - list.begin());
+        list.erase(it);
+    }
+    parent->RemoveChildRegions(child);
+    parent->InsertIntoDrawList(child, from);
+    // Its shown area was handed to the parent; repainting it marks the new
+    // one, so a later move still knows where the decor is.
+    child->OnChanged();
+}
+
+void CDecor::ChangeChildDepth(CDecor* child, int32_t depth, CDecor* parent) {
+    child->m_depth = depth;
+    parent->EraseFromDrawList(child);
+    parent->RemoveChildRegions(child);
+    parent->InsertIntoDrawList(child, 0);
+    child->OnChanged();
+}
+
+void CDecor::PlaceChildBefore(CDecor* parent, CDecor* child, CDecor* sibling) {
+    std::vector<CDecor*>& list = parent->m_drawList;
+    if (child == sibling) return;
+    auto at = std::find(list.begin(), list.end(), sibling);
+    if (at == list.end()) return;
+    if (at != list.begin() && *(at - 1) == child) {
+        child->m_depth = sibling->m_depth;
+        return;
+    }
+    child->m_depth = sibling->m_depth;
+    parent->EraseFromDrawList(child);
+    parent->RemoveChildRegions(child);
+    list.insert(std::find(list.begin(), list.end(), sibling), child);
+    child->OnChanged();
+}
+
+// ---- Path geometry ---------------------------------------------------------
+
+void CDecor::GetTransformByPath(const std::string& path, CDrawState& state) {
+    CDrawState local;
+    GetLocalTransform(local);
+    if (path.empty()) {
+        state = local;
+        return;
+    }
+    std::string head, tail;
+    SplitPath(path, head, tail);
+    if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 1430);
+    auto it = m_children.find(head);
+    if (it == m_children.end()) ThrowDecorInternal(kSourceDecorTree, 1440);
+    it->second->GetTransformByPath(tail, state);
+    // The child's transform applies first, then this decor's.
+    local.Compose(state);
+    state = local;
+}
+
+void CDecor::GetPositionByPath(const std::string& path, double& x, double& y) {
+    if (path.empty()) {
+        x = m_placement.x;
+        y = m_placement.y;
+        return;
+    }
+    std::string head, tail;
+    SplitPath(path, head, tail);
+    if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 1497);
+    auto it = m_children.find(head);
+    if (it == m_children.end()) ThrowDecorInternal(kSourceDecorTree, 1507);
+    it->second->GetPositionByPath(tail, x, y);
+    CDrawState local;
+    GetLocalTransform(local);
+    local.TransformPoint(x, y);
+}

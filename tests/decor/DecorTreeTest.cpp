@@ -1,0 +1,220 @@
+#include "decor/CDecorNode.h"
+#include "decor/DecorTestSupport.h"
+#include "script/value/CCommand.h"
+#include "script/value/ValueTestSupport.h"
+#include "support/CSceneTestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// root: a (x, y), b (x), c, plus a decor named "*" under b only when asked.
+class CTreeFixture : public ::testing::Test {
+protected:
+    CTreeFixture() {
+        root.Activate();
+        root.Show();
+        a = AddNode(root, "a");
+        b = AddNode(root, "b");
+        c = AddNode(root, "c");
+        ax = AddNode(*a, "x");
+        ay = AddNode(*a, "y");
+        bx = AddNode(*b, "x");
+    }
+    std::string Names(const std::vector<CDecor*>& list) {
+        std::string text;
+        for (CDecor* decor : list) text += (text.empty() ? "" : " ") + decor->GetFullName();
+        return text;
+    }
+    std::string Collect(CDecor& base, const std::string& path) {
+        std::vector<CDecor*> list;
+        base.CollectByPath(path, list);
+        return Names(list);
+    }
+
+    std::vector<std::string> log; // outlives the actions the tree ends
+    CDecorNode root;
+    CDecorNode *a, *b, *c, *ax, *ay, *bx;
+};
+
+TEST_F(CTreeFixture, FindAndCollectByPath) {
+    struct Find {
+        const char* path;
+        CDecor* want;
+    };
+    const Find finds[] = {{"", a},        {".", a},       {"./.", a},  {"..", &root}, {"../b", b},
+                          {"x/../y", ay}, {"*", nullptr}, {"z", nullptr}, {"x/z", nullptr}};
+    for (const Find& f : finds) EXPECT_EQ(a->FindByPath(f.path), f.want) << f.path;
+    EXPECT_EQ(root.FindByPath(".."), nullptr);
+    EXPECT_EQ(root.FindChild("a/x"), ax);
+    EXPECT_EQ(root.FindChild("./a"), nullptr); // "." is an ordinary name here
+
+    struct Case {
+        const char* path;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"*", "a b c"},
+        {"b,a,a", "a b"},
+        {"*/x", "a/x b/x"},
+        {"a,a/x", "a a/x"},
+        {" c , a/* ", "a/x a/y c"},
+        {"a/*,b", "a/x a/y b"},
+        {"missing,c", "c"},
+        {"", ""}, // the root's own full name is empty
+        {"?", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Collect(root, c.path), c.want) << c.path;
+    EXPECT_EQ(Collect(*a, "../b/x"), "b/x");
+    EXPECT_EQ(Collect(*a, ".."), "");
+    EXPECT_EQ(Collect(*a, "."), "a");
+}
+
+TEST_F(CTreeFixture, BroadcastQueriesAndCommands) {
+    EXPECT_TRUE(root.ExistsByPath("*"));
+    EXPECT_TRUE(root.ExistsByPath("a/y"));
+    EXPECT_FALSE(root.ExistsByPath("a/q,q"));
+    CFakeCommand move(kCommandPosition, &log, "move", 100);
+    root.ApplyCommandByPath("*/x", move);
+    EXPECT_EQ(log, (std::vector<std::string>{"begin move", "step move 0", "begin move", "step move 0"}));
+    EXPECT_TRUE(root.IsActingByPath("a", kChannelPosition, true));
+    EXPECT_TRUE(root.IsActingByPath("*", kChannelAny, true));
+    EXPECT_FALSE(root.IsActingByPath("c", kChannelAny, true));
+    EXPECT_EQ(root.GetRestActionTimeByPath("a,b", kChannelPosition), 100u);
+    a->SetSilent(true);
+    EXPECT_FALSE(root.IsActingByPath("a", kChannelPosition, true));
+    EXPECT_TRUE(root.IsActingByPath("a", kChannelPosition, false));
+    EXPECT_EQ(root.GetRestActionTimeByPath("a", kChannelPosition), 0u);
+    EXPECT_TRUE(root.IsActionStartedByPath("b/x", kChannelPosition, true));
+}
+
+TEST_F(CTreeFixture, DestroyByPath) {
+    root.DestroyByPath("q");
+    EXPECT_EQ(root.GetChildren().size(), 3u);
+    a->DestroyByPath("");
+    EXPECT_TRUE(root.IsRemovedChild(a));
+    b->DestroyByPath(".");
+    EXPECT_TRUE(root.IsRemovedChild(b));
+    root.DestroyByPath("."); // no parent: left alone
+    EXPECT_EQ(Collect(root, "*"), "c");
+}
+
+TEST_F(CTreeFixture, StructureFaultsAreFatal) {
+    struct Case {
+        const char* path;
+        int line;
+    };
+    const Case cases[] = {{"a*", 454}, {"q/r", 512}, {"a", 477}, {"a/x", 477}};
+    for (const Case& c : cases) {
+        CDecorNode orphan;
+        ExpectFatal([&] { root.AddChild(c.path, &orphan); }, 20036, c.line);
+    }
+    CDecorNode orphan;
+    ExpectFatal([&] { root.AddChild("..", &orphan); }, 20036, 462);
+    ExpectFatal([&] { root.GetChildName(&orphan); }, 20036, 1253);
+    CDrawState state;
+    double x, y;
+    ExpectFatal([&] { root.GetTransformByPath("a/*", state); }, 20036, 1430);
+    ExpectFatal([&] { root.GetTransformByPath("a/q", state); }, 20036, 1440);
+    ExpectFatal([&] { root.GetPositionByPath("*", x, y); }, 20036, 1497);
+    ExpectFatal([&] { root.GetPositionByPath("q", x, y); }, 20036, 1507);
+    ExpectFatal([&] { root.GetBaseDecor(5); }, 20033, 828);
+    ExpectFatal([&] { root.RenameByPath("a/x", "b/z"); }, 20036, 1146);
+    ExpectFatal([&] { root.MoveToParent("a", "q/a"); }, 20036, 1172);
+    ExpectFatal([&] { root.MoveToParent("a", "a/x/a"); }, 20036, 1188);
+    ExpectFatal([&] { root.MoveToParent("a/x", "b/x"); }, 20036, 1192);
+}
+
+TEST_F(CTreeFixture, AddChildThroughPathsTakesVersionAndHosts) {
+    root.SetVersion(450);
+    auto* deep = new CDecorNode;
+    a->AddChild("../b/x/deep", deep);
+    EXPECT_EQ(deep->GetFullName(), "b/x/deep");
+    EXPECT_EQ(deep->GetVersion(), 604); // its parent's version
+    auto* direct = new CDecorNode;
+    root.AddChild("d", direct);
+    EXPECT_EQ(direct->GetVersion(), 450);
+    EXPECT_FALSE(direct->IsActive()); // attaching does not activate
+}
+
+TEST_F(CTreeFixture, RenameAndMoveTellTheHost) {
+    CSceneTestHost host(64, 48);
+    CDecorNode* p = AddNode(host.Root(), "p");
+    CDecorNode* q = AddNode(host.Root(), "q");
+    CDecorNode* item = AddNode(*p, "item");
+    host.notices.clear();
+    host.Root().MoveToParent("p/item", "q/thing");
+    EXPECT_EQ(item->GetParent(), q);
+    EXPECT_EQ(item->GetFullName(), "q/thing");
+    host.Root().RenameByPath("q/thing", "q/other");
+    EXPECT_EQ(host.notices, (std::vector<std::string>{"renamed q/thing <- p/item", "renamed q/other <- q/thing"}));
+
+    // Its own name: nothing below version 600, fatal from 600 on.
+    q->SetVersion(599);
+    q->RenameChild(item, "other");
+    EXPECT_EQ(item->GetName(), "other");
+    q->SetVersion(600);
+    ExpectFatal([&] { q->RenameChild(item, "other"); }, 20036, 1064);
+}
+
+TEST_F(CTreeFixture, DepthOrder) {
+    auto order = [&]() {
+        std::string text;
+        for (CDecor* d : root.GetDrawList()) text += d->GetName();
+        return text;
+    };
+    EXPECT_EQ(order(), "abc"); // equal depths in arrival order
+    a->SetDepth(0);            // the current depth: raised above its equals
+    EXPECT_EQ(order(), "bca");
+    c->SetDepth(-1);
+    EXPECT_EQ(order(), "cba");
+    CDecor::PlaceChildBefore(&root, a, b);
+    EXPECT_EQ(order(), "cab");
+    EXPECT_EQ(a->GetDepth(), b->GetDepth());
+    auto* d = new CDecorNode(0, 0, -1);
+    root.AddChild("d", d);
+    EXPECT_EQ(order(), "cdab");
+}
+
+TEST_F(CTreeFixture, PathGeometry) {
+    a->SetPosition(10, 20);
+    ax->SetPosition(1, 2);
+    a->SetScale(2, 2);
+    double x = 0, y = 0;
+    root.GetPositionByPath("a/x", x, y);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 24);
+    CDrawState state;
+    root.GetTransformByPath("a/x", state);
+    double px = 1, py = 1;
+    state.TransformPoint(px, py);
+    EXPECT_EQ(px, 14);
+    EXPECT_EQ(py, 26);
+}
+
+TEST_F(CTreeFixture, DetachKeepsTheDecorAlive) {
+    CRecordingObserver observer(&log, "x");
+    ax->AddObserver(&observer);
+    CDecor* detached = root.DetachChild("a/x");
+    ASSERT_EQ(detached, ax);
+    EXPECT_EQ(log, std::vector<std::string>{"detaching x"});
+    EXPECT_EQ(ax->GetParent(), nullptr);
+    EXPECT_TRUE(ax->IsPaused());
+    EXPECT_EQ(root.DetachChild("a/x"), nullptr);
+    c->AddChild("x", detached);
+    EXPECT_EQ(detached->GetFullName(), "c/x");
+    ax->RemoveObserver(&observer);
+}
+
+TEST_F(CTreeFixture, SendCommandsByPath) {
+    class CListener : public CDecorNode {
+    public:
+        void Command(const CCommand& command) override { received.push_back(command.GetName()); }
+        std::vector<std::string> received;
+    };
+    auto* listener = new CListener;
+    b->AddChild("l", listener);
+    root.SendCommandTextByPath("*/l", "Ping");
+    root.SendCommandByPath("b/l,b/l", CCommand("Pong"));
+    EXPECT_EQ(listener->received, (std::vector<std::string>{"Ping", "Pong"}));
+}
+} // namespace

@@ -1,0 +1,137 @@
+#include "decor/CRectList.h"
+#include "decor/CTileGrid.h"
+
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+std::vector<CIntRect> DirtyRects(const CTileGrid& grid) {
+    std::vector<CIntRect> rects;
+    grid.GetDirtyRects(rects);
+    return rects;
+}
+
+TEST(CTileGrid, CellsCoverTheSurface) {
+    CTileGrid grid;
+    grid.Init(1280, 720, 100, 75);
+    EXPECT_EQ(grid.GetColumns(), 13);
+    EXPECT_EQ(grid.GetRows(), 10);
+    EXPECT_EQ(grid.GetCell(12, 9).rect, (CIntRect{1200, 675, 1280, 720}));
+    EXPECT_TRUE(grid.IsClean());
+    grid.MarkRect(CIntRect{5, 5, 5, 50}); // empty: ignored
+    EXPECT_TRUE(grid.IsClean());
+    grid.BuildDirtyRects();
+    EXPECT_TRUE(DirtyRects(grid).empty());
+}
+
+TEST(CTileGrid, MergesRunsAndBlocks) {
+    struct Case {
+        std::vector<CIntRect> marks;
+        std::vector<CIntRect> want;
+    };
+    const Case cases[] = {
+        // Two full tiles side by side: held by the right one.
+        {{{100, 75, 300, 150}}, {{100, 75, 300, 150}}},
+        // A 2 x 2 block: held by the bottom-right tile.
+        {{{0, 0, 200, 150}}, {{0, 0, 200, 150}}},
+        // A partial tile beside a full one, rows differ: kept apart.
+        {{{0, 0, 100, 75}, {100, 10, 150, 40}}, {{0, 0, 100, 75}, {100, 10, 150, 40}}},
+        // Partial, same rows, touching the edge: joined.
+        {{{50, 0, 100, 75}, {100, 0, 130, 75}}, {{50, 0, 130, 75}}},
+        // Reaching beyond the surface: cut to it.
+        {{{1250, 700, 1400, 800}}, {{1250, 700, 1280, 720}}},
+        {{{-30, -30, 20, 20}}, {{0, 0, 20, 20}}},
+    };
+    for (const Case& c : cases) {
+        CTileGrid grid;
+        grid.Init(1280, 720, 100, 75);
+        for (const CIntRect& mark : c.marks) grid.MarkRect(mark);
+        grid.BuildDirtyRects();
+        EXPECT_EQ(DirtyRects(grid), c.want) << c.marks[0].left << "," << c.marks[0].top;
+    }
+}
+
+TEST(CTileGrid, CoveredPartsTakeNoMarks) {
+    CTileGrid grid;
+    grid.Init(1280, 720, 100, 75);
+    grid.MarkCovered(CIntRect{0, 0, 50, 75}); // the left half of tile 0, full height
+    EXPECT_EQ(grid.GetCell(0, 0).remaining, (CIntRect{50, 0, 100, 75}));
+    grid.MarkRect(CIntRect{10, 10, 40, 40});
+    EXPECT_TRUE(grid.GetCell(0, 0).dirty.IsEmpty());
+    grid.MarkCovered(CIntRect{60, 20, 70, 30}); // touches no side: nothing
+    EXPECT_EQ(grid.GetCell(0, 0).remaining, (CIntRect{50, 0, 100, 75}));
+    grid.MarkCovered(CIntRect{100, 75, 300, 150}); // whole tiles
+    EXPECT_TRUE(grid.GetCell(1, 1).covered && grid.GetCell(2, 1).covered);
+    grid.MarkRect(CIntRect{0, 0, 1280, 720});
+    EXPECT_TRUE(grid.GetCell(1, 1).dirty.IsEmpty());
+    EXPECT_EQ(grid.GetCell(0, 0).dirty, (CIntRect{50, 0, 100, 75}));
+    grid.Reset();
+    EXPECT_TRUE(grid.IsClean());
+    EXPECT_EQ(grid.GetCell(0, 0).remaining, grid.GetCell(0, 0).rect);
+}
+
+// The merged rectangles cover every marked pixel and never overlap (each
+// tile's part is the bounding box of its marks). pixman's regions do the
+// sums.
+TEST(CTileGrid, MergedRectsCoverTheMarkedArea) {
+    std::mt19937 random(20u);
+    for (int round = 0; round < 200; ++round) {
+        CTileGrid grid;
+        const int32_t width = 200 + static_cast<int32_t>(random() % 1100);
+        const int32_t height = 100 + static_cast<int32_t>(random() % 700);
+        grid.Init(width, height, 100, 75);
+        pixman_region32_t marked;
+        pixman_region32_init(&marked);
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            const int32_t x = static_cast<int32_t>(random() % (width + 100)) - 50;
+            const int32_t y = static_cast<int32_t>(random() % (height + 100)) - 50;
+            const CIntRect r{x, y, x + 1 + static_cast<int32_t>(random() % 400),
+                             y + 1 + static_cast<int32_t>(random() % 300)};
+            grid.MarkRect(r);
+            pixman_region32_union_rect(&marked, &marked, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
+        pixman_region32_intersect_rect(&marked, &marked, 0, 0, width, height);
+        grid.BuildDirtyRects();
+        pixman_region32_t dirty;
+        pixman_region32_init(&dirty);
+        int64_t area = 0;
+        for (const CIntRect& r : DirtyRects(grid)) {
+            pixman_region32_union_rect(&dirty, &dirty, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            area += int64_t(r.right - r.left) * (r.bottom - r.top);
+        }
+        pixman_region32_t difference;
+        pixman_region32_init(&difference);
+        pixman_region32_subtract(&difference, &marked, &dirty);
+        EXPECT_FALSE(pixman_region32_not_empty(&difference)) << "a marked pixel is not repainted, round " << round;
+        // The merged rects do not overlap, so their areas add up.
+        int64_t unionArea = 0;
+        int n = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(&dirty, &n);
+        for (int i = 0; i < n; ++i) unionArea += int64_t(boxes[i].x2 - boxes[i].x1) * (boxes[i].y2 - boxes[i].y1);
+        EXPECT_EQ(area, unionArea) << round;
+        pixman_region32_fini(&difference);
+        pixman_region32_fini(&dirty);
+        pixman_region32_fini(&marked);
+    }
+}
+
+TEST(CRectList, ReusesNodesAndHonoursTheKeepLimit) {
+    CRectList list(2);
+    for (int i = 0; i < 5; ++i) list.Append(CIntRect{i, 0, i + 1, 1});
+    EXPECT_EQ(list.GetCount(), 5);
+    CRectListNode* second = list.First()->next;
+    list.Remove(second);
+    EXPECT_EQ(list.First()->next->rect.left, 2);
+    list.Clear();
+    EXPECT_EQ(list.GetAllocatedCount(), 0); // more than the limit: returned
+    CRectList keep;
+    for (int i = 0; i < 5; ++i) keep.Append(CIntRect{0, 0, 1, 1});
+    keep.Clear();
+    for (int i = 0; i < 5; ++i) keep.Append(CIntRect{0, 0, 1, 1});
+    EXPECT_EQ(keep.GetAllocatedCount(), 5);
+}
+} // namespace
