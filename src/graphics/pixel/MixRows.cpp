@@ -31,6 +31,9 @@ void TableMixPlain(uint32_t* dest, const uint32_t* source, int32_t n, const uint
 }
 
 TableMixFn ChooseTableMix() {
-    TableMixFn mix = GetVectorLevel() == VectorLevel::Avx2 ? GetTableMixAvx2() : nullptr;
+    const VectorLevel level = GetVectorLevel();
+    TableMixFn mix = nullptr;
+    if (level == VectorLevel::Avx2) mix = GetTableMixAvx2();
+    if (!mix && level >= VectorLevel::Sse2) mix = GetTableMixSse2();
     return mix ? mix : &TableMixPlain;
 }

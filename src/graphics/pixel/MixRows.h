@@ -26,5 +26,6 @@ constexpr size_t kTablePadding = 4;
 using TableMixFn = void (*)(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table);
 
 void TableMixPlain(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table);
+TableMixFn GetTableMixSse2();
 TableMixFn GetTableMixAvx2();
 TableMixFn ChooseTableMix();

@@ -177,8 +177,10 @@ void WeightedMixAvx2(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
 }
 
 // Eight pixels a step, each channel's 16-bit table index (s << 8 | d) made
-// in 32-bit lanes and looked up by one gather of four bytes per lane (the
-// table is padded for the last entry), of which the low byte is kept.
+// in 32-bit lanes. Blue is looked up by one gather of four bytes per lane
+// (the table is padded for the last entry), of which the low byte is kept;
+// green and red by plain loads into the stored pixels' bytes, which run
+// beside the gather instead of queueing behind two more of them.
 void TableMixAvx2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table) {
     const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
     const int* base = reinterpret_cast<const int*>(table);
@@ -192,11 +194,16 @@ void TableMixAvx2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8
         const __m256i red = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(s, 8), _mm256_set1_epi32(0xFF00)),
                                             _mm256_and_si256(_mm256_srli_epi32(d, 16), low));
         const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32(base, blue, 1), low);
-        const __m256i g = _mm256_and_si256(_mm256_i32gather_epi32(base, green, 1), low);
-        const __m256i r = _mm256_and_si256(_mm256_i32gather_epi32(base, red, 1), low);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(d, alpha), b),
-                                            _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+        alignas(32) uint32_t greenIndex[8], redIndex[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(greenIndex), green);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(redIndex), red);
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(d, alpha), b);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), out);
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(dest + i);
+        for (int k = 0; k < 8; ++k) {
+            bytes[4 * k + 1] = table[greenIndex[k]];
+            bytes[4 * k + 2] = table[redIndex[k]];
+        }
     }
     if (i < n) TableMixPlain(dest + i, source + i, n - i, table);
 }

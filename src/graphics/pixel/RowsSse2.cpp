@@ -163,9 +163,31 @@ void WeightedMixSse2(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
     if (i < n) WeightedMixPlain(dest + i, a + i, b + i, w + i, n - i);
 }
 
+// Four pixels a step. Interleaving the destination's bytes with the
+// source's makes every channel's table index (s << 8 | d) a 16-bit lane at
+// once; they are read back as one 64-bit word per pixel for the lookups, and
+// each pixel is written whole with its own alpha byte.
+void TableMixSse2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        alignas(16) uint64_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(d, s));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 2), _mm_unpackhi_epi8(d, s));
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t q = index[k]; // blue, green, red, alpha indices
+            dest[i + k] = uint32_t(table[q & 0xFFFF]) | uint32_t(table[(q >> 16) & 0xFFFF]) << 8 |
+                          uint32_t(table[(q >> 32) & 0xFFFF]) << 16 | (uint32_t(q >> 24) & 0xFF000000u);
+        }
+    }
+    if (i < n) TableMixPlain(dest + i, source + i, n - i, table);
+}
+
 } // namespace
 
 WeightedMixFn GetWeightedMixSse2() { return &WeightedMixSse2; }
+TableMixFn GetTableMixSse2() { return &TableMixSse2; }
 
 const RowFn* GetRowsSse2() { return kRows; }
 const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
@@ -174,6 +196,7 @@ const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
 
 const RowFn* GetRowsSse2() { return nullptr; }
 WeightedMixFn GetWeightedMixSse2() { return nullptr; }
+TableMixFn GetTableMixSse2() { return nullptr; }
 const SmoothPasses* GetSmoothPassesSse2() { return nullptr; }
 
 #endif

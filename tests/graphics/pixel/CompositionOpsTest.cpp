@@ -248,3 +248,35 @@ TEST_F(BlendRows, RowsMatchThePixelProtocol) {
                 }
     }
 }
+
+// SoftLight's fast row looks every channel up in its own way on each level:
+// every (source, destination) pair reaches every channel, at an odd length
+// (the rows' tails), one pixel off alignment, and in place.
+TEST_F(BlendRows, SoftLightRowCoversEveryPairOnEveryLevel) {
+    const CBlendOp& op = *GetBlendOp(7);
+    const CAlphaSource fixed;
+    constexpr size_t kCount = 65536 + 13;
+    std::vector<uint32_t> dest(kCount + 1), source(kCount + 1);
+    std::mt19937 random(71);
+    for (size_t i = 1; i <= kCount; ++i) {
+        // Odd multipliers are bijections of the pairs: each channel sees all.
+        const uint32_t b = uint32_t(i) & 0xFFFF, g = (b * 40503u) & 0xFFFF, r = (b * 30011u + 7u) & 0xFFFF;
+        dest[i] = (random() & 0xFF000000u) | (r & 255) << 16 | (g & 255) << 8 | (b & 255);
+        source[i] = (random() & 0xFF000000u) | (r >> 8) << 16 | (g >> 8) << 8 | (b >> 8);
+    }
+    std::vector<uint32_t> expected = dest, expectedInPlace = dest;
+    for (size_t i = 1; i <= kCount; ++i) {
+        ApplyOp(op, 255, &source[i], &expected[i]);
+        ApplyOp(op, 255, &expectedInPlace[i], &expectedInPlace[i]);
+    }
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::vector<uint32_t> row = dest;
+        op.BlendRow(row.data() + 1, source.data() + 1, int32_t(kCount), fixed);
+        EXPECT_EQ(row, expected) << "level " << level;
+        row = dest;
+        op.BlendRow(row.data() + 1, row.data() + 1, int32_t(kCount), fixed);
+        EXPECT_EQ(row, expectedInPlace) << "level " << level << " in place";
+    }
+}
