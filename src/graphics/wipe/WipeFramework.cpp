@@ -1,0 +1,286 @@
+#include "graphics/wipe/WipeFramework.h"
+#include "core/MathTables.h"
+#include "core/ProcessRand.h"
+#include "graphics/draw/DrawImage.h"
+#include "graphics/draw/FillColor.h"
+#include "graphics/image/CImage.h"
+#include "graphics/wipe/WipePieces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kStepsPerRadian = 651.8986469044033; // 4096 / (2 pi)
+
+// The state that applies a move (and a scale about the local origin) before
+// the params' own state.
+CDrawState MovedState(const WipeParams& params, double dx, double dy, double scaleX = 1, double scaleY = 1) {
+    CTransformBlock block(dx, dy, 1.0, scaleX, scaleY, 0);
+    CDrawState state = params.state;
+    state.Compose(block.GetDrawState());
+    return state;
+}
+
+const CIntRect* OptionalPointer(const std::optional<CIntRect>& rect) { return rect ? &*rect : nullptr; }
+
+// An integer from a double that may lie anywhere: truncated, limited to the
+// 32-bit range (not-a-number gives 0).
+int32_t SaturatedTrunc(double v) {
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+void WipeContext::Reseed(double progress) {
+    generator.Seed(uint32_t(seed) + uint32_t(SaturatedTrunc(1000 * progress)));
+}
+
+WipeContext MakeWipeContext() { return WipeContext(ProcessRand()); }
+
+bool PrepareWipe(WipeContext& context, const WipeParams& params) {
+    if (!(params.progress >= 0 && params.progress <= 1)) return false;
+    context.params = &params;
+    const double alpha = params.IsColourWipe() ? double(params.colour >> 24) * params.state.opacity
+                                               : params.state.opacity * 255;
+    if (!(std::floor(alpha + 0.5) > 0)) return false;
+    if (params.sourceRect) {
+        context.width = params.sourceRect->right - params.sourceRect->left;
+        context.height = params.sourceRect->bottom - params.sourceRect->top;
+        context.originX = params.sourceRect->left;
+        context.originY = params.sourceRect->top;
+    } else if (params.source) {
+        context.width = params.source->GetWidth();
+        context.height = params.source->GetHeight();
+        context.originX = context.originY = 0;
+    } else {
+        return false;
+    }
+    context.areaLeft = context.areaTop = 0;
+    context.areaRight = context.width;
+    context.areaBottom = context.height;
+    context.unscaled = params.state.IsUnscaled();
+    if (params.clip && context.unscaled) {
+        const CIntRect bounds = InverseMapRectBounds(params.state, *params.clip);
+        context.areaLeft = std::max(0, bounds.left);
+        context.areaTop = std::max(0, bounds.top);
+        context.areaRight = std::min(context.width, bounds.right);
+        context.areaBottom = std::min(context.height, bounds.bottom);
+    }
+    return true;
+}
+
+bool DrawWipe(WipeContext& context, const WipeParams& params) {
+    if (!PrepareWipe(context, params)) return false;
+    if (params.progress == 0) {
+        DrawWipeRect(context, CIntRect{0, 0, context.width, context.height}, 0, 0);
+        return false;
+    }
+    return true;
+}
+
+void DrawWipeRect(const WipeContext& context, const CIntRect& piece, int32_t dx, int32_t dy) {
+    const WipeParams& params = *context.params;
+    if (params.IsColourWipe()) {
+        const CDrawState state = MovedState(params, double(piece.left) + dx, double(piece.top) + dy);
+        FillColor(*params.destination, state, piece.right - piece.left, piece.bottom - piece.top, params.colour,
+                  params.mode, params.kind, OptionalPointer(params.clip));
+        return;
+    }
+    const CDrawState state = MovedState(params, dx, dy);
+    DrawImage(*params.destination, *params.source, state, OptionalPointer(params.sourceRect), params.mode,
+              params.smooth, false, false, params.colour, params.tintMode, params.kind, OptionalPointer(params.clip),
+              &piece);
+}
+
+void DrawWipeRectScaled(const WipeContext& context, const CIntRect& piece, const CIntPoint* size, double dx,
+                        double dy) {
+    if (!size) {
+        DrawWipeRect(context, piece, SaturatedTrunc(dx), SaturatedTrunc(dy));
+        return;
+    }
+    const WipeParams& params = *context.params;
+    if (params.IsColourWipe()) {
+        const CDrawState state = MovedState(params, piece.left + dx, piece.top + dy);
+        FillColor(*params.destination, state, size->x, size->y, params.colour, params.mode, params.kind,
+                  OptionalPointer(params.clip));
+        return;
+    }
+    const int32_t pw = piece.right - piece.left, ph = piece.bottom - piece.top;
+    if (pw == 0 || ph == 0) return;
+    const CDrawState state = MovedState(params, dx, dy, double(size->x) / pw, double(size->y) / ph);
+    DrawImage(*params.destination, *params.source, state, OptionalPointer(params.sourceRect), params.mode,
+              params.smooth, false, false, params.colour, params.tintMode, params.kind, OptionalPointer(params.clip),
+              &piece);
+}
+
+void DrawWipeSourceScaled(const WipeContext& context, const CIntPoint& size, const CIntRect& part, double dx,
+                          double dy) {
+    const WipeParams& params = *context.params;
+    if (params.IsColourWipe()) {
+        FillColor(*params.destination, MovedState(params, dx, dy), size.x, size.y, params.colour, params.mode,
+                  params.kind, OptionalPointer(params.clip));
+        return;
+    }
+    const int32_t pw = part.right - part.left, ph = part.bottom - part.top;
+    if (pw == 0 || ph == 0) return;
+    const CDrawState state = MovedState(params, dx, dy, double(size.x) / pw, double(size.y) / ph);
+    DrawImage(*params.destination, *params.source, state, &part, params.mode, params.smooth, false, false,
+              params.colour, params.tintMode, params.kind, OptionalPointer(params.clip), nullptr);
+}
+
+void DrawWipeSpan(const WipeContext& context, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    if (width < 1 || height < 1) return;
+    const CIntRect piece{x, y, int32_t(std::min<int64_t>(int64_t(x) + width, context.width)),
+                         int32_t(std::min<int64_t>(int64_t(y) + height, context.height))};
+    if (piece.IsEmpty()) return;
+    DrawWipeRect(context, piece, 0, 0);
+}
+
+void DrawWipePixel(const WipeContext& context, int32_t x, int32_t y) {
+    if (!context.unscaled) {
+        DrawWipeRect(context, CIntRect{x, y, x + 1, y + 1}, 0, 0);
+        return;
+    }
+    const WipeParams& params = *context.params;
+    double fx = x, fy = y;
+    TransformPointD(params.state, fx, fy);
+    // Rounded like the position of a whole-picture draw, so these pixels line
+    // up with the rest of the picture at fractional positions.
+    const double rx = std::floor(fx + 0.5), ry = std::floor(fy + 0.5);
+    if (!(rx >= -2147483648.0 && rx <= 2147483647.0 && ry >= -2147483648.0 && ry <= 2147483647.0)) return;
+    const int32_t px = int32_t(rx), py = int32_t(ry);
+    CImage& dest = *params.destination;
+    if (params.IsColourWipe()) {
+        // A one-pixel fill at the rounded position: the pixel gets exactly
+        // what the fills of the other pieces give (alpha byte included).
+        CDrawState at;
+        at.m[2][0] = px;
+        at.m[2][1] = py;
+        at.opacity = params.state.opacity;
+        FillColor(dest, at, 1, 1, params.colour, params.mode, params.kind, OptionalPointer(params.clip));
+        return;
+    }
+    DrawImagePixel(dest, px, py, *params.source, context.originX + x, context.originY + y, params.kind, params.mode,
+                   params.state.opacity, params.colour, params.tintMode);
+}
+
+bool CanPickPixels(const WipeContext& context) {
+    const CDrawState& state = context.params->state;
+    return state.translateOnly && !context.params->smooth && std::fabs(state.m[2][0]) < 1e9 &&
+           std::fabs(state.m[2][1]) < 1e9;
+}
+
+void StartPickedPixels(WipeContext& context) {
+    const size_t w = size_t(std::max(0, context.areaRight - context.areaLeft));
+    const size_t h = size_t(std::max(0, context.areaBottom - context.areaTop));
+    context.picked.assign(w * h, 0);
+}
+
+void DrawPickedPixels(WipeContext& context) {
+    const WipeParams& params = *context.params;
+    const int32_t areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
+    if (areaW <= 0 || areaH <= 0 || context.picked.size() != size_t(areaW) * size_t(areaH)) return;
+    if (!CanPickPixels(context)) return;
+    const uint8_t* picked = context.picked.data();
+    const double tx = std::floor(params.state.m[2][0] + 0.5), ty = std::floor(params.state.m[2][1] + 0.5);
+    // The destination pixels the area can change: the area moved by the
+    // rounded translation, cut to the picture and the clip.
+    CImage& dest = *params.destination;
+    const int64_t moveX = int64_t(tx), moveY = int64_t(ty);
+    int64_t left = std::max<int64_t>(context.areaLeft + moveX, 0);
+    int64_t top = std::max<int64_t>(context.areaTop + moveY, 0);
+    int64_t right = std::min<int64_t>(context.areaRight + moveX, dest.GetWidth());
+    int64_t bottom = std::min<int64_t>(context.areaBottom + moveY, dest.GetHeight());
+    if (params.clip) {
+        left = std::max<int64_t>(left, params.clip->left);
+        top = std::max<int64_t>(top, params.clip->top);
+        right = std::min<int64_t>(right, params.clip->right);
+        bottom = std::min<int64_t>(bottom, params.clip->bottom);
+    }
+    if (right <= left || bottom <= top || !dest.HasPixels()) return;
+    const size_t keptW = size_t(right - left);
+    context.kept.resize(keptW * size_t(bottom - top));
+    for (int64_t y = top; y < bottom; ++y)
+        std::copy_n(dest.GetRow(int32_t(y)) + left, keptW, context.kept.data() + size_t(y - top) * keptW);
+    DrawWipeRect(context, CIntRect{context.areaLeft, context.areaTop, context.areaRight, context.areaBottom}, 0, 0);
+    for (int64_t y = top; y < bottom; ++y) {
+        uint32_t* row = dest.GetRow(int32_t(y));
+        const uint32_t* saved = context.kept.data() + size_t(y - top) * keptW;
+        const uint8_t* pick = picked + size_t(y - moveY - context.areaTop) * size_t(areaW);
+        for (int64_t x = left; x < right; ++x)
+            if (!pick[x - moveX - context.areaLeft]) row[x] = saved[x - left];
+    }
+}
+
+void StretchWipeRow(const WipeContext& context, int32_t row, double scale) {
+    const CIntPoint size{SaturatedTrunc(context.width * scale), 1};
+    const double dx = SaturatedTrunc((scale - 1) * -double(context.width / 2));
+    DrawWipeRectScaled(context, CIntRect{0, row, context.width, row + 1}, &size, dx, 0);
+}
+
+void StretchWipeColumn(const WipeContext& context, int32_t column, double scale) {
+    const CIntPoint size{1, SaturatedTrunc(context.height * scale)};
+    const double dy = SaturatedTrunc((scale - 1) * -double(context.height / 2));
+    DrawWipeRectScaled(context, CIntRect{column, 0, column + 1, context.height}, &size, 0, dy);
+}
+
+CIntRect InverseMapRectBounds(const CDrawState& state, const CIntRect& rect) {
+    double left, top, right, bottom;
+    if (state.translateOnly) {
+        left = rect.left - state.m[2][0];
+        top = rect.top - state.m[2][1];
+        right = rect.right - state.m[2][0];
+        bottom = rect.bottom - state.m[2][1];
+    } else {
+        const double xs[2] = {double(rect.left), double(rect.right)};
+        const double ys[2] = {double(rect.top), double(rect.bottom)};
+        left = top = INFINITY;
+        right = bottom = -INFINITY;
+        for (double x : xs)
+            for (double y : ys) {
+                CVector2 point{x, y};
+                state.InverseTransformPoint(point);
+                left = std::min(left, point.x);
+                right = std::max(right, point.x);
+                top = std::min(top, point.y);
+                bottom = std::max(bottom, point.y);
+            }
+    }
+    return CIntRect{SaturatedTrunc(std::floor(left)), SaturatedTrunc(std::floor(top)), SaturatedTrunc(std::ceil(right)),
+                    SaturatedTrunc(std::ceil(bottom))};
+}
+
+void TransformPointD(const CDrawState& state, double& x, double& y) {
+    if (state.translateOnly) {
+        x += state.m[2][0];
+        y += state.m[2][1];
+        return;
+    }
+    const CVector2 point = state.CMatrix3::TransformPoint(CVector2{x, y});
+    x = point.x;
+    y = point.y;
+}
+
+int32_t SineIndex(double angle) {
+    const double steps = angle * kStepsPerRadian;
+    if (!(steps == steps)) return 0;
+    // Far beyond any angle a pattern uses; reduce exactly before converting.
+    const double reduced = std::fabs(steps) < 4.0e18 ? steps : std::fmod(steps, 4096.0);
+    return int32_t(int64_t(reduced) & (kAngleSteps - 1));
+}
+
+double FastSin(double angle) { return g_sineTable[SineIndex(angle)]; }
+double FastCos(double angle) { return g_sineTable[SineIndex(angle) + 1024]; }
+
+double wipe_detail::SinAt(int32_t index) { return g_sineTable[index & (kAngleSteps - 1)]; }
+double wipe_detail::CosAt(int32_t index) { return g_sineTable[(index & (kAngleSteps - 1)) + 1024]; }

@@ -1,0 +1,108 @@
+#pragma once
+#include "core/CRandom.h"
+#include "core/Rect.h"
+#include "graphics/draw/CDrawState.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CImage;
+
+// One draw handed to a wipe pattern: a picture (or, without a source, a plain
+// colour rectangle) drawn only in part, as far as the progress allows.
+struct WipeParams {
+    CImage* destination = nullptr;
+    const CImage* source = nullptr;       // none: a colour wipe
+    std::optional<CIntRect> sourceRect;   // a colour wipe carries (0, 0, fill width, fill height)
+    std::optional<CIntRect> clip;         // destination pixels
+    int mode = 1;                         // blend mode 1..29
+    bool smooth = false;                  // always false for a colour wipe
+    uint32_t colour = 0;                  // fill colour, or the picture's tint colour
+    CDrawState state;
+    double progress = 0;                  // 0..1
+    int tintMode = 1;                     // 1 for a colour wipe
+    int kind = 1;                         // composition kind 1..4
+
+    bool IsColourWipe() const { return source == nullptr; }
+};
+
+// Lives as long as one transition and is reused for all its draws. Patterns
+// work in local coordinates: (0, 0) is the top-left of the drawn part of the
+// picture, which covers (0, 0, width, height).
+struct WipeContext {
+    WipeContext() = default;
+    explicit WipeContext(int32_t seedValue) : seed(seedValue) {}
+
+    int32_t seed = 0;
+    CRandom generator; // the random patterns reseed it at every draw
+    const WipeParams* params = nullptr;
+    int32_t originX = 0, originY = 0;
+    int32_t width = 0, height = 0;
+    // The part of (0, 0, width, height) that can reach the clip; patterns that
+    // walk rows or columns walk only these.
+    int32_t areaLeft = 0, areaTop = 0, areaRight = 0, areaBottom = 0;
+    bool unscaled = true;
+
+    // Reused from draw to draw by the patterns that pick single pixels.
+    std::vector<uint8_t> picked;
+    std::vector<uint32_t> kept;
+
+    // Seeds the generator from the context seed plus the progress in
+    // thousandths, so a progress drawn again gives the same noise.
+    void Reseed(double progress);
+};
+
+// A wipe context whose seed is drawn from the program's rand.
+WipeContext MakeWipeContext();
+
+// A pattern: draws the params' picture in part.
+using WipeFunc = void (*)(WipeContext&, const WipeParams&);
+// Fills `extent` with the local rectangle a distorting pattern may draw into.
+using WipeExtentFunc = void (*)(CIntRect& extent, int32_t width, int32_t height, double progress);
+
+// Checks the draw and fills the context; false when nothing is to be drawn.
+bool PrepareWipe(WipeContext& context, const WipeParams& params);
+// The first step of every pattern: false when the pattern draws nothing more
+// (nothing to draw, or progress 0 has just drawn the whole picture).
+bool DrawWipe(WipeContext& context, const WipeParams& params);
+
+// The part of the picture inside the local rectangle `piece`, moved by (dx, dy).
+void DrawWipeRect(const WipeContext& context, const CIntRect& piece, int32_t dx, int32_t dy);
+// The piece scaled to `size` (about the local origin) and moved by (dx, dy);
+// without a size, DrawWipeRect with the move truncated.
+void DrawWipeRectScaled(const WipeContext& context, const CIntRect& piece, const CIntPoint* size, double dx,
+                        double dy);
+// The rectangle `part` of the source picture (source-picture pixels) scaled
+// to `size` with its top-left corner at local (dx, dy).
+void DrawWipeSourceScaled(const WipeContext& context, const CIntPoint& size, const CIntRect& part, double dx,
+                          double dy);
+// The local rectangle (x, y, x + width, y + height) cut to the picture, unmoved.
+void DrawWipeSpan(const WipeContext& context, int32_t x, int32_t y, int32_t width, int32_t height);
+// The one local pixel (x, y), unmoved.
+void DrawWipePixel(const WipeContext& context, int32_t x, int32_t y);
+// The route for patterns that pick many single pixels or small blocks: under
+// a translation without smoothing (CanPickPixels) the pattern marks its
+// pixels in context.picked (one byte per area pixel, row by row, sized by
+// StartPickedPixels), and DrawPickedPixels draws the area in one piece and
+// puts back the destination pixels of the pixels not picked. The result is
+// that of drawing each picked pixel as a piece of its own, at the cost of one
+// draw. Other states draw piece by piece.
+bool CanPickPixels(const WipeContext& context);
+void StartPickedPixels(WipeContext& context);
+void DrawPickedPixels(WipeContext& context);
+// One row (column) stretched by `scale` about the picture's centre line.
+void StretchWipeRow(const WipeContext& context, int32_t row, double scale);
+void StretchWipeColumn(const WipeContext& context, int32_t column, double scale);
+
+// The integer local bounds of a destination rectangle mapped back through the state.
+CIntRect InverseMapRectBounds(const CDrawState& state, const CIntRect& rect);
+// Maps (x, y) through the state in place, as CDrawState::TransformPoint.
+void TransformPointD(const CDrawState& state, double& x, double& y);
+
+// Sine and cosine looked up in the shared sine table (4096 steps a turn);
+// the table must have been filled with InitSineTable.
+double FastSin(double angle);
+double FastCos(double angle);
+// The table index of an angle, reduced to 0..4095.
+int32_t SineIndex(double angle);

@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by the pattern files: pieces given in 64-bit coordinates are
+// cut to the picture before they are drawn, so no pattern can overflow while
+// computing an edge, and empty pieces are never drawn.
+#include "graphics/wipe/WipeFramework.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace wipe_detail {
+
+// Draws the local rectangle cut to (0, 0, width, height), unmoved.
+inline void DrawPiece(const WipeContext& c, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, c.width);
+    bottom = std::min<int64_t>(bottom, c.height);
+    if (right <= left || bottom <= top) return;
+    DrawWipeRect(c, CIntRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, 0, 0);
+}
+// Row y shows [a, b).
+inline void DrawRowPart(const WipeContext& c, int64_t y, int64_t a, int64_t b) { DrawPiece(c, a, y, b, y + 1); }
+// Whole rows [a, b); whole columns [a, b).
+inline void DrawRows(const WipeContext& c, int64_t a, int64_t b) { DrawPiece(c, 0, a, c.width, b); }
+inline void DrawColumns(const WipeContext& c, int64_t a, int64_t b) { DrawPiece(c, a, 0, b, c.height); }
+
+// Drops the fraction; values far outside any picture are limited to
+// +-2^31 first, so the conversion is always defined (not-a-number gives 0).
+inline int64_t Trunc(double v) {
+    if (!(v == v)) return 0;
+    return int64_t(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// The shared sine table at an index already reduced to 0..4095.
+double SinAt(int32_t index);
+double CosAt(int32_t index);
+
+} // namespace wipe_detail

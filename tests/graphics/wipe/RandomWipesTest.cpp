@@ -1,0 +1,197 @@
+#include "WipeFixtures.h"
+
+#include <map>
+#include <set>
+
+TEST(RandomWipes, SameSeedAndProgressGiveSamePixels) {
+    CImage source, a, b;
+    MakePositionPicture(source, 64, 48);
+    for (int i = 48; i < WipePatternCount(); ++i) {
+        const std::string name = WipePatternName(i);
+        WipeRun run{name, 0.4};
+        RunWipe(run, source, a, 80, 60);
+        RunWipe(run, source, b, 80, 60);
+        EXPECT_EQ(0, memcmp(a.GetPixels(), b.GetPixels(), a.GetByteSize())) << name;
+        // The generator state carried between draws does not matter: each
+        // draw reseeds it.
+        InitSineTable();
+        WipeParams params;
+        params.destination = &b;
+        params.source = &source;
+        params.progress = 0.4;
+        WipeContext context(run.seed);
+        b.FillRect(0);
+        WipeFromName(name)(context, params);
+        params.progress = 0.9;
+        WipeFromName(name)(context, params);
+        params.progress = 0.4;
+        b.FillRect(0);
+        WipeFromName(name)(context, params);
+        EXPECT_EQ(0, memcmp(a.GetPixels(), b.GetPixels(), a.GetByteSize())) << name;
+    }
+    // Another seed gives other noise.
+    WipeRun run{"DitherRandom", 0.5};
+    RunWipe(run, source, a, 80, 60);
+    run.seed = 999;
+    RunWipe(run, source, b, 80, 60);
+    EXPECT_NE(0, memcmp(a.GetPixels(), b.GetPixels(), a.GetByteSize()));
+}
+
+TEST(RandomWipes, DitherRegularRemovesEachThresholdOnce) {
+    CImage source, dest;
+    MakePositionPicture(source, 32, 32);
+    RunWipe({"DitherRegular", 0.5}, source, dest, 32, 32);
+    EXPECT_EQ(CountDrawn(dest), 4 * 127);
+    RunWipe({"DitherRegular", 0.999}, source, dest, 32, 32);
+    EXPECT_EQ(CountDrawn(dest), 0);
+    // Every step of the threshold removes exactly one pixel per block.
+    int previous = 4 * 256;
+    for (int t = 0; t < 256; ++t) {
+        RunWipe({"DitherRegular", (t + 0.5) / 256}, source, dest, 32, 32);
+        const int count = CountDrawn(dest);
+        ASSERT_EQ(count, previous - 4) << t;
+        previous = count;
+    }
+}
+
+TEST(RandomWipes, SkippingPatternsDoNotDependOnTheArea) {
+    CImage source, whole, cut;
+    MakePositionPicture(source, 64, 64);
+    for (const char* name : {"ShaveAll", "ShaveCircle", "ShaveHole", "ShakeRect"}) {
+        for (const CIntRect clip : {CIntRect{0, 8, 64, 64}, CIntRect{21, 5, 50, 33}}) {
+            WipeRun run{name, 0.45};
+            RunWipe(run, source, whole, 64, 64);
+            run.clip = clip;
+            RunWipe(run, source, cut, 64, 64);
+            for (int y = clip.top; y < clip.bottom; ++y)
+                for (int x = clip.left; x < clip.right; ++x)
+                    ASSERT_EQ(cut.GetRow(y)[x], whole.GetRow(y)[x]) << name << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(RandomWipes, ShakeOffsetsAndScratchBand) {
+    CImage source, dest;
+    MakePositionPicture(source, 100, 100);
+    // Each row shows the picture moved by -16..16.
+    RunWipe({"ShakeHLine", 0.5}, source, dest, 100, 100);
+    std::set<int> offsets;
+    for (int y = 0; y < 100; ++y) {
+        int offset = 99;
+        for (int x = 20; x < 80; ++x) {
+            const uint32_t pixel = dest.GetRow(y)[x];
+            ASSERT_NE(pixel, 0u);
+            ASSERT_EQ(PositionY(pixel), y);
+            const int o = x - PositionX(pixel);
+            if (offset == 99) offset = o;
+            ASSERT_EQ(o, offset);
+        }
+        ASSERT_GE(offset, -16);
+        ASSERT_LE(offset, 16);
+        offsets.insert(offset);
+    }
+    EXPECT_GT(offsets.size(), 10u);
+
+    // E = 82: rows 0..17 unmoved, 18..81 the band (18 never moved), 82.. not drawn.
+    RunWipe({"ScratchUp", 0.5}, source, dest, 100, 100);
+    for (int y = 0; y < 100; ++y) {
+        int drawn = 0;
+        for (int x = 0; x < 100; ++x) drawn += dest.GetRow(y)[x] != 0;
+        if (y >= 82) EXPECT_EQ(drawn, 0) << y;
+        else EXPECT_GT(drawn, 0) << y;
+        if (y <= 18)
+            for (int x = 0; x < 100; ++x) ASSERT_EQ(PositionX(dest.GetRow(y)[x]), x);
+    }
+}
+
+TEST(RandomWipes, DistortionsKeepDrawing) {
+    CImage source, dest;
+    MakePositionPicture(source, 60, 40);
+    // Mirrored at half a turn, unchanged at a full one, nothing edge-on.
+    RunWipe({"TurnH", 0.5}, source, dest, 60, 40);
+    for (int x = 0; x < 60; ++x) EXPECT_EQ(PositionX(dest.GetRow(7)[x]), 59 - x);
+    RunWipe({"TurnV", 1.0}, source, dest, 60, 40);
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(PositionY(dest.GetRow(y)[3]), y);
+    for (double edgeOn : {0.25, 0.75}) {
+        RunWipe({"TurnH", edgeOn}, source, dest, 60, 40);
+        EXPECT_EQ(CountDrawn(dest), 0);
+    }
+    // Mosaic blocks are filled with one sample each, 64 pixels wide at 1.
+    RunWipe({"Mosaic", 1.0}, source, dest, 60, 40);
+    EXPECT_EQ(CountDrawn(dest), 60 * 40);
+    std::set<uint32_t> samples(dest.GetPixels(), dest.GetPixels() + dest.GetPixelCount());
+    EXPECT_LE(samples.size(), 4u);
+    // Stretch, wave and shake draw every row somewhere.
+    for (const char* name : {"FatH", "SlimV", "Wave", "WaveSmall", "ShakeVLine"}) {
+        RunWipe({name, 0.1}, source, dest, 60, 40);
+        EXPECT_GT(CountDrawn(dest), 0) << name;
+    }
+}
+
+TEST(RandomWipes, TensileReachesPastTheDestination) {
+    CImage source, dest;
+    MakePositionPicture(source, 200, 30);
+    RunWipe({"TensileRight", 0.5}, source, dest, 300, 30);
+    for (int x = 0; x < 300; ++x) EXPECT_EQ(PositionX(dest.GetRow(4)[x]), x < 100 ? x : 100) << x;
+    // On a zoomed decor the stretch (destination width + 10,000 pixels, then
+    // scaled) still draws through the clipped path.
+    for (const char* name : {"TensileRight", "TensileLeft", "TensileUp", "TensileDown"}) {
+        WipeRun run{name, 0.3};
+        CTransformBlock zoom(-50, -20, 1, 3.5, 2.5, 0);
+        run.state = zoom.GetDrawState();
+        RunWipe(run, source, dest, 320, 60);
+        // Only the downward stretch reaches the destination's bottom rows.
+        EXPECT_EQ(CountDrawn(dest), 320 * (run.name == "TensileDown" ? 60 : 55)) << name;
+    }
+}
+
+TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
+    // Under a translation the picked pixels are drawn in one piece and the
+    // rest put back; the result equals drawing each picked pixel as a piece
+    // of its own, and for the block patterns the block-by-block drawing of
+    // the same mapping written as a full matrix.
+    CImage source, fast, slow;
+    MakePositionPicture(source, 45, 37);
+    for (size_t i = 0; i < source.GetPixelCount(); i += 3) source.GetPixels()[i] &= 0x80FFFFFFu;
+    source.SetAlphaSignificant(true);
+    for (const char* name : {"DitherRegular", "DitherRandom", "ShaveAll", "ShaveUp", "ShaveRight", "ShaveCircle",
+                             "ShaveHole"}) {
+        const bool blocks = std::string(name).rfind("Shave", 0) == 0;
+        for (int mode : {1, 2, 3, 7}) {
+            InitSineTable();
+            WipeParams params;
+            params.source = &source;
+            params.clip = CIntRect{2, 6, 44, 36};
+            params.state = Translated(5.5, 3.25);
+            params.state.opacity = 0.8;
+            params.progress = 0.42;
+            params.mode = mode;
+            ASSERT_EQ(fast.CreateFilled(52, 44, 0x60406080u), 0);
+            params.destination = &fast;
+            WipeContext context(777);
+            WipeFromName(name)(context, params);
+            int picked = 0;
+            ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
+            params.destination = &slow;
+            const int areaW = context.areaRight - context.areaLeft;
+            for (int y = context.areaTop; y < context.areaBottom; ++y)
+                for (int x = context.areaLeft; x < context.areaRight; ++x)
+                    if (context.picked[size_t(y - context.areaTop) * size_t(areaW) + size_t(x - context.areaLeft)]) {
+                        ++picked;
+                        DrawWipeRect(context, CIntRect{x, y, x + 1, y + 1}, 0, 0);
+                    }
+            EXPECT_GT(picked, 100) << name;
+            if (!blocks) {
+                // The whole rows of the edge patterns are not picked; only
+                // the dithers draw nothing else.
+                ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize())) << name << " " << mode;
+                continue;
+            }
+            ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
+            params.state.translateOnly = false;
+            WipeContext other(777);
+            WipeFromName(name)(other, params);
+            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize())) << name << " " << mode;
+        }
+    }
+}
