@@ -348,7 +348,9 @@ void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
 }
 
 RuleMixRowFn ChooseRuleMixRow() {
-    RuleMixRowFn row = GetVectorLevel() >= VectorLevel::Sse2 ? GetRuleMixRowSse2() : nullptr;
+    const VectorLevel level = GetVectorLevel();
+    RuleMixRowFn row = level == VectorLevel::Avx2 ? GetRuleMixRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetRuleMixRowSse2();
     return row ? row : &RuleMixRowPlain;
 }
 

@@ -48,6 +48,7 @@ using RuleMixRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t*
 void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
                      const uint16_t* weights);
 RuleMixRowFn GetRuleMixRowSse2();
+RuleMixRowFn GetRuleMixRowAvx2();
 RuleMixRowFn ChooseRuleMixRow();
 
 // n pixels of the opaque rule fade: each pixel's weight a = weights[rule's

@@ -64,20 +64,25 @@ TEST(FadeRows, CrossFadeOpacityLevelsEqualPlain) {
 }
 
 TEST(FadeRows, RuleMixLevelsEqualPlain) {
-    if (!GetRuleMixRowSse2() || GetBestVectorLevel() < VectorLevel::Sse2) GTEST_SKIP();
     std::mt19937 rng(8);
     uint16_t weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = uint16_t(i < 40 ? 0 : i > 200 ? 256 : i);
-    for (int n : {1, 3, 4, 5, 9, 64, 101})
-        for (int offset : {0, 1, 2}) {
-            std::vector<uint32_t> a(n + offset), b(n + offset), r(n + offset), d1(n + offset);
-            for (int i = 0; i < n + offset; ++i) a[i] = rng(), b[i] = rng(), r[i] = rng(), d1[i] = rng();
-            std::vector<uint32_t> d2 = d1;
-            RuleMixRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n, weights);
-            GetRuleMixRowSse2()(d2.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n,
+    const RuleMixRowFn levels[] = {GetRuleMixRowSse2(), GetRuleMixRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (int n : {1, 3, 4, 5, 9, 15, 17, 64, 101})
+            for (int offset : {0, 1, 2}) {
+                std::vector<uint32_t> a(n + offset), b(n + offset), r(n + offset), d1(n + offset);
+                for (int i = 0; i < n + offset; ++i) a[i] = rng(), b[i] = rng(), r[i] = rng(), d1[i] = rng();
+                std::vector<uint32_t> d2 = d1;
+                RuleMixRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n,
                                 weights);
-            ASSERT_EQ(d1, d2) << n << " " << offset;
-        }
+                levels[l](d2.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n, weights);
+                ASSERT_EQ(d1, d2) << l << " " << n << " " << offset;
+            }
+    }
+    EXPECT_NE(ChooseRuleMixRow(), nullptr);
 }
 
 TEST(FadeRows, RuleBlendLevelsEqualPlain) {
