@@ -143,47 +143,76 @@ void BlitCrossFadeOpacity(const CFadePlacement& p, uint32_t q, double progress) 
     });
 }
 
+void MixThreeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* weights, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint16_t* w = weights + 4 * i;
+        if (w[3] != 0) {
+            dest[i] = a[i];
+            continue;
+        }
+        const uint32_t old = dest[i];
+        dest[i] = Channels(old >> 24, [&](int s) {
+            return (w[0] * Channel(old, s) + w[1] * Channel(a[i], s) + w[2] * Channel(b[i], s)) >> 8;
+        });
+    }
+}
+
+MixThreeRowFn ChooseMixThreeRow() {
+    const VectorLevel level = GetVectorLevel();
+    MixThreeRowFn row = level == VectorLevel::Avx2 ? GetMixThreeRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetMixThreeRowSse2();
+    return row ? row : &MixThreeRowPlain;
+}
+
+namespace {
+// The cross-fades over the pictures' alpha: weightsOf(a, b, w) sets a
+// pixel's four weights (see MixThreeRowFn), a chunk of a row at a time,
+// mixed on the current vector level.
+template <class PixelWeights>
+void CrossFadeAlphaLoop(const CFadePlacement& p, PixelWeights weightsOf) {
+    const MixThreeRowFn row = ChooseMixThreeRow();
+    ForOverlapRows(p, [&](uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
+        constexpr int32_t kChunk = 256;
+        uint16_t weights[4 * kChunk];
+        for (int32_t start = 0; start < n; start += kChunk) {
+            const int32_t count = std::min(kChunk, n - start);
+            for (int32_t i = 0; i < count; ++i) weightsOf(a[start + i], b[start + i], weights + 4 * i);
+            row(d + start, a + start, b + start, weights, count);
+        }
+    });
+}
+
+void SetWeights(uint16_t* w, uint32_t wD, uint32_t wA, uint32_t wB, bool copy = false) {
+    w[0] = uint16_t(wD), w[1] = uint16_t(wA), w[2] = uint16_t(wB), w[3] = copy ? 0xFFFF : 0;
+}
+} // namespace
+
 void BlitCrossFadeAlpha(const CFadePlacement& p, bool alphaA, bool alphaB, double progress, bool mmx) {
     const uint32_t m = uint32_t(progress * 255);
-    ForOverlap(p, [&](uint32_t& d, uint32_t a, uint32_t b) {
+    CrossFadeAlphaLoop(p, [&](uint32_t a, uint32_t b, uint16_t* w) {
         const uint32_t aA = AlphaOf(a, alphaA), aB = AlphaOf(b, alphaB);
-        if (aA + aB == 0) return;
+        if (aA + aB == 0) return SetWeights(w, 256, 0, 0);
         const bool same = (a & kRgb) == (b & kRgb);
-        const uint32_t old = d;
-        if (aA == 255 && aB == 255) {
-            if (same)
-                d = a;
-            else
-                d = Channels(old >> 24, [&](int s) { return ((255 - m) * Channel(a, s) + m * Channel(b, s)) >> 8; });
-            return;
-        }
+        if (aA == 255 && aB == 255) return same ? SetWeights(w, 0, 256, 0, true) : SetWeights(w, 0, 255 - m, m);
         if (mmx && same) {
             const uint32_t t = ((255 - m) * aA + m * aB) >> 8;
-            d = Channels(old >> 24, [&](int s) { return (t * Channel(a, s) + (256 - t) * Channel(old, s)) >> 8; });
-            return;
+            return SetWeights(w, 256 - t, t, 0);
         }
         const uint32_t tA = mmx ? ((255 - m) * aA) >> 8 : ((aA + 1) * (255 - m)) >> 8;
         const uint32_t tB = mmx ? (m * aB) >> 8 : ((aB + 1) * m) >> 8;
         const uint32_t r = 256 - tA - tB;
-        d = Channels(old >> 24, [&](int s) {
-            return same ? (r * Channel(old, s) + (tA + tB) * Channel(a, s)) >> 8
-                        : (r * Channel(old, s) + tA * Channel(a, s) + tB * Channel(b, s)) >> 8;
-        });
+        return same ? SetWeights(w, r, tA + tB, 0) : SetWeights(w, r, tA, tB);
     });
 }
 
 void BlitCrossFadeAlphaOpacity(const CFadePlacement& p, bool alphaA, bool alphaB, uint32_t q, double progress) {
-    const Weights w(q, progress);
-    ForOverlap(p, [&](uint32_t& d, uint32_t a, uint32_t b) {
+    const Weights weights(q, progress);
+    CrossFadeAlphaLoop(p, [&](uint32_t a, uint32_t b, uint16_t* w) {
         const uint32_t aA = AlphaOf(a, alphaA), aB = AlphaOf(b, alphaB);
-        if (aA + aB == 0) return;
+        if (aA + aB == 0) return SetWeights(w, 256, 0, 0);
         const bool same = (a & kRgb) == (b & kRgb);
-        const uint32_t tA = ((aA + 1) * w.wA) >> 8, tB = ((aB + 1) * w.wB) >> 8, r = 256 - tA - tB;
-        const uint32_t old = d;
-        d = Channels(old >> 24, [&](int s) {
-            return same ? (r * Channel(old, s) + (tA + tB) * Channel(a, s)) >> 8
-                        : (r * Channel(old, s) + tA * Channel(a, s) + tB * Channel(b, s)) >> 8;
-        });
+        const uint32_t tA = ((aA + 1) * weights.wA) >> 8, tB = ((aB + 1) * weights.wB) >> 8, r = 256 - tA - tB;
+        return same ? SetWeights(w, r, tA + tB, 0) : SetWeights(w, r, tA, tB);
     });
 }
 
@@ -319,7 +348,9 @@ void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
 }
 
 RuleMixRowFn ChooseRuleMixRow() {
-    RuleMixRowFn row = GetVectorLevel() >= VectorLevel::Sse2 ? GetRuleMixRowSse2() : nullptr;
+    const VectorLevel level = GetVectorLevel();
+    RuleMixRowFn row = level == VectorLevel::Avx2 ? GetRuleMixRowAvx2() : nullptr;
+    if (!row && level >= VectorLevel::Sse2) row = GetRuleMixRowSse2();
     return row ? row : &RuleMixRowPlain;
 }
 

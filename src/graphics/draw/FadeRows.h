@@ -29,6 +29,17 @@ CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2();
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2();
 CrossFadeOpacityRowFn ChooseCrossFadeOpacityRow();
 
+// n pixels of a cross-fade with each pixel's own weights, four per pixel in
+// `weights` (wD, wA, wB, copy; wD + wA + wB ≤ 256): a pixel whose copy entry
+// is not 0 becomes A whole; the others' colour bytes become
+// (wD·D + wA·A + wB·B) >> 8 and their alpha byte stays.
+using MixThreeRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* weights,
+                               int32_t n);
+void MixThreeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* weights, int32_t n);
+MixThreeRowFn GetMixThreeRowSse2();
+MixThreeRowFn GetMixThreeRowAvx2();
+MixThreeRowFn ChooseMixThreeRow();
+
 // n pixels of a rule cross-fade of two opaque pictures drawn by "Normal" at
 // full weight: A's weight per pixel is weights[rule's blue byte] (0..256),
 // B's the rest; the colour bytes become the mix, the alpha byte stays.
@@ -37,6 +48,7 @@ using RuleMixRowFn = void (*)(uint32_t* dest, const uint32_t* a, const uint32_t*
 void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
                      const uint16_t* weights);
 RuleMixRowFn GetRuleMixRowSse2();
+RuleMixRowFn GetRuleMixRowAvx2();
 RuleMixRowFn ChooseRuleMixRow();
 
 // n pixels of the opaque rule fade: each pixel's weight a = weights[rule's

@@ -124,15 +124,82 @@ void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int3
     }
     CrossFadeOpacityRowPlain(dest + i, a + i, b + i, n - i, q, wA, wB);
 }
+
+// Each pixel's weight entry e over its four 16-bit lanes (per 128-bit half).
+template <int E>
+__m256i Spread(__m256i w) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(w, _MM_SHUFFLE(E, E, E, E)), _MM_SHUFFLE(E, E, E, E));
+}
+
+__m256i MixThreeQuad(__m256i d, __m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(d, Spread<0>(w)),
+                         _mm256_add_epi16(_mm256_mullo_epi16(a, Spread<1>(w)), _mm256_mullo_epi16(b, Spread<2>(w)))),
+        8);
+}
+
+void MixThree(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* weights, int32_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        // Pixels 0-3 and 4-7's weights, regrouped as the unpacks see them:
+        // the low unpack holds pixels 0, 1 | 4, 5, the high one 2, 3 | 6, 7.
+        const __m256i w03 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * i));
+        const __m256i w47 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * i + 16));
+        const __m256i wLo = _mm256_permute2x128_si256(w03, w47, 0x20);
+        const __m256i wHi = _mm256_permute2x128_si256(w03, w47, 0x31);
+        const __m256i lo = MixThreeQuad(_mm256_unpacklo_epi8(vd, zero), _mm256_unpacklo_epi8(va, zero),
+                                        _mm256_unpacklo_epi8(vb, zero), wLo);
+        const __m256i hi = MixThreeQuad(_mm256_unpackhi_epi8(vd, zero), _mm256_unpackhi_epi8(va, zero),
+                                        _mm256_unpackhi_epi8(vb, zero), wHi);
+        const __m256i mixed =
+            _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_and_si256(vd, alpha));
+        const __m256i copy = _mm256_packs_epi16(Spread<3>(wLo), Spread<3>(wHi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_blendv_epi8(mixed, va, copy));
+    }
+    MixThreeRowPlain(dest + i, a + i, b + i, weights + 4 * i, n - i);
+}
+
+// The rule cross-fade's mix: A·w + B·(256 − w), eight pixels a step, the
+// destination's alpha kept.
+void RuleMix(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint32_t* rule, int32_t n,
+             const uint16_t* weights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint32_t w[8];
+        for (int j = 0; j < 8; ++j) w[j] = weights[rule[i + j] & 255];
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i));
+        const __m256i lo = MixQuad(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
+                                   QuadWeights(w[0], w[1], w[4], w[5]));
+        const __m256i hi = MixQuad(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
+                                   QuadWeights(w[2], w[3], w[6], w[7]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i),
+                            _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb),
+                                            _mm256_and_si256(vd, alpha)));
+    }
+    RuleMixRowPlain(dest + i, a + i, b + i, rule + i, n - i, weights);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowAvx2() { return &Row; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return &CrossFadeOpacity; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return &RuleBlend; }
 WeightBlendRowFn GetWeightBlendRowAvx2() { return &WeightBlend; }
+MixThreeRowFn GetMixThreeRowAvx2() { return &MixThree; }
+RuleMixRowFn GetRuleMixRowAvx2() { return &RuleMix; }
 #else
 CrossFadeRowFn GetCrossFadeRowAvx2() { return nullptr; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowAvx2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowAvx2() { return nullptr; }
 WeightBlendRowFn GetWeightBlendRowAvx2() { return nullptr; }
+MixThreeRowFn GetMixThreeRowAvx2() { return nullptr; }
+RuleMixRowFn GetRuleMixRowAvx2() { return nullptr; }
 #endif

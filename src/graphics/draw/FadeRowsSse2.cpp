@@ -132,6 +132,43 @@ void CrossFadeOpacity(uint32_t* dest, const uint32_t* a, const uint32_t* b, int3
     }
     CrossFadeOpacityRowPlain(dest + i, a + i, b + i, n - i, q, wA, wB);
 }
+
+// Two pixels' weights from their eight entries: entry e of each pixel over
+// that pixel's four 16-bit lanes.
+template <int E>
+__m128i Spread(__m128i w) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(E, E, E, E)), _MM_SHUFFLE(E, E, E, E));
+}
+
+// (wD·D + wA·A + wB·B) >> 8 on two pixels' widened bytes.
+__m128i MixThreePair(__m128i d, __m128i a, __m128i b, __m128i w) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, Spread<0>(w)),
+                                        _mm_add_epi16(_mm_mullo_epi16(a, Spread<1>(w)), _mm_mullo_epi16(b, Spread<2>(w)))),
+                          8);
+}
+
+void MixThree(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* weights, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
+        const __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i + 8));
+        const __m128i lo = MixThreePair(_mm_unpacklo_epi8(vd, zero), _mm_unpacklo_epi8(va, zero),
+                                        _mm_unpacklo_epi8(vb, zero), w01);
+        const __m128i hi = MixThreePair(_mm_unpackhi_epi8(vd, zero), _mm_unpackhi_epi8(va, zero),
+                                        _mm_unpackhi_epi8(vb, zero), w23);
+        const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_and_si128(vd, alpha));
+        // The copy entries (0 or all ones) packed to one all-ones or zero word per pixel.
+        const __m128i copy = _mm_packs_epi16(Spread<3>(w01), Spread<3>(w23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i),
+                         _mm_or_si128(_mm_and_si128(copy, va), _mm_andnot_si128(copy, mixed)));
+    }
+    MixThreeRowPlain(dest + i, a + i, b + i, weights + 4 * i, n - i);
+}
 } // namespace
 
 CrossFadeRowFn GetCrossFadeRowSse2() { return &Row; }
@@ -139,10 +176,12 @@ CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return &CrossFadeOpacity; }
 RuleMixRowFn GetRuleMixRowSse2() { return &RuleMix; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return &RuleBlend; }
 WeightBlendRowFn GetWeightBlendRowSse2() { return &WeightBlend; }
+MixThreeRowFn GetMixThreeRowSse2() { return &MixThree; }
 #else
 CrossFadeRowFn GetCrossFadeRowSse2() { return nullptr; }
 CrossFadeOpacityRowFn GetCrossFadeOpacityRowSse2() { return nullptr; }
 RuleMixRowFn GetRuleMixRowSse2() { return nullptr; }
 RuleBlendRowFn GetRuleBlendRowSse2() { return nullptr; }
 WeightBlendRowFn GetWeightBlendRowSse2() { return nullptr; }
+MixThreeRowFn GetMixThreeRowSse2() { return nullptr; }
 #endif

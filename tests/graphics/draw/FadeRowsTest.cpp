@@ -64,20 +64,25 @@ TEST(FadeRows, CrossFadeOpacityLevelsEqualPlain) {
 }
 
 TEST(FadeRows, RuleMixLevelsEqualPlain) {
-    if (!GetRuleMixRowSse2() || GetBestVectorLevel() < VectorLevel::Sse2) GTEST_SKIP();
     std::mt19937 rng(8);
     uint16_t weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = uint16_t(i < 40 ? 0 : i > 200 ? 256 : i);
-    for (int n : {1, 3, 4, 5, 9, 64, 101})
-        for (int offset : {0, 1, 2}) {
-            std::vector<uint32_t> a(n + offset), b(n + offset), r(n + offset), d1(n + offset);
-            for (int i = 0; i < n + offset; ++i) a[i] = rng(), b[i] = rng(), r[i] = rng(), d1[i] = rng();
-            std::vector<uint32_t> d2 = d1;
-            RuleMixRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n, weights);
-            GetRuleMixRowSse2()(d2.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n,
+    const RuleMixRowFn levels[] = {GetRuleMixRowSse2(), GetRuleMixRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (int n : {1, 3, 4, 5, 9, 15, 17, 64, 101})
+            for (int offset : {0, 1, 2}) {
+                std::vector<uint32_t> a(n + offset), b(n + offset), r(n + offset), d1(n + offset);
+                for (int i = 0; i < n + offset; ++i) a[i] = rng(), b[i] = rng(), r[i] = rng(), d1[i] = rng();
+                std::vector<uint32_t> d2 = d1;
+                RuleMixRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n,
                                 weights);
-            ASSERT_EQ(d1, d2) << n << " " << offset;
-        }
+                levels[l](d2.data() + offset, a.data() + offset, b.data() + offset, r.data() + offset, n, weights);
+                ASSERT_EQ(d1, d2) << l << " " << n << " " << offset;
+            }
+    }
+    EXPECT_NE(ChooseRuleMixRow(), nullptr);
 }
 
 TEST(FadeRows, RuleBlendLevelsEqualPlain) {
@@ -126,4 +131,31 @@ TEST(FadeRows, WeightBlendLevelsEqualPlain) {
                 }
     }
     EXPECT_NE(ChooseWeightBlendRow(), nullptr);
+}
+
+TEST(FadeRows, MixThreeLevelsEqualPlain) {
+    std::mt19937 rng(12);
+    const MixThreeRowFn levels[] = {GetMixThreeRowSse2(), GetMixThreeRowAvx2()};
+    const VectorLevel needs[] = {VectorLevel::Sse2, VectorLevel::Avx2};
+    for (int l = 0; l < 2; ++l) {
+        if (!levels[l] || GetBestVectorLevel() < needs[l]) continue;
+        for (int n : {1, 3, 4, 5, 8, 9, 15, 17, 64, 101})
+            for (int offset : {0, 1, 2}) {
+                std::vector<uint32_t> a(n + offset), b(n + offset), d1(n + offset);
+                std::vector<uint16_t> w(4 * (n + offset));
+                for (int i = 0; i < n + offset; ++i) {
+                    a[i] = rng(), b[i] = rng(), d1[i] = rng();
+                    // Weights summing to at most 256 (the whole 256 too), every fifth pixel a copy.
+                    const uint32_t wA = rng() % 257, wB = rng() % (257 - wA), rest = 256 - wA - wB;
+                    const uint32_t wD = rest > 0 ? rest - rng() % 2 : 0;
+                    w[4 * i] = uint16_t(wD), w[4 * i + 1] = uint16_t(wA);
+                    w[4 * i + 2] = uint16_t(wB), w[4 * i + 3] = i % 5 == 2 ? 0xFFFF : 0;
+                }
+                std::vector<uint32_t> d2 = d1;
+                MixThreeRowPlain(d1.data() + offset, a.data() + offset, b.data() + offset, w.data() + 4 * offset, n);
+                levels[l](d2.data() + offset, a.data() + offset, b.data() + offset, w.data() + 4 * offset, n);
+                ASSERT_EQ(d1, d2) << l << " " << n << " " << offset;
+            }
+    }
+    EXPECT_NE(ChooseMixThreeRow(), nullptr);
 }
