@@ -415,7 +415,9 @@ CWindowRect CMainWindow::GetDestination() const {
 }
 
 void CMainWindow::SavePosition() {
-    if (m_handle) m_handle->GetPosition(m_savedX, m_savedY);
+    // A maximized or minimized window's place is the desktop's, not the
+    // player's: the last ordinary place stays.
+    if (m_handle && !m_handle->IsMaximized() && !m_handle->IsMinimized()) m_handle->GetPosition(m_savedX, m_savedY);
 }
 
 int CMainWindow::ResizeScaleBuffer(int32_t width, int32_t height) {
@@ -532,7 +534,11 @@ void CMainWindow::SetFullScreen(WindowScreenMode mode, int32_t width, int32_t he
 
 int CMainWindow::UpdateClientSize() {
     if (!m_handle) return 1;
-    if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized) return 2;
+    // The size the desktop gives a maximized window is not the player's size.
+    if (m_screenMode != WindowScreenMode::kWindow || m_switching || m_handle->IsMinimized() || m_minimized ||
+        m_handle->IsMaximized()) {
+        return 2;
+    }
     int width = 0, height = 0;
     m_handle->GetClientSize(width, height);
     height -= GetMenuBarHeight();

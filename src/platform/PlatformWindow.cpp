@@ -193,6 +193,7 @@ std::unique_ptr<CPlatformWindow> CPlatformWindow::Create(const CPlatformWindowDe
         window->m_sdl = SDL_CreateWindow(Cp932ToUtf8(desc.title).c_str(), desc.x, desc.y,
                                          std::max(desc.width, 1), std::max(desc.height, 1), flags);
         if (!window->m_sdl) return nullptr;
+        window->NoteNormalPlacement();
     } else {
         ReportHeadless(*window, "created");
     }
@@ -242,7 +243,7 @@ bool CPlatformWindow::IsMinimized() const {
 }
 
 bool CPlatformWindow::IsMaximized() const {
-    if (m_sdl) return (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+    if (m_sdl) return !m_askingMaximize && (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) != 0;
     return m_maximized;
 }
 
@@ -318,6 +319,7 @@ void CPlatformWindow::SetBounds(int x, int y, int width, int height, bool topMos
 
 void CPlatformWindow::MoveRaw(int x, int y) {
     if (m_sdl) {
+        m_movedWhileAsked = m_movedWhileAsked || m_askingMaximize;
         m_placedX = x;
         m_placedY = y;
         m_placedAt = SDL_GetTicks();
@@ -325,6 +327,7 @@ void CPlatformWindow::MoveRaw(int x, int y) {
         int gotX = 0, gotY = 0;
         SDL_GetWindowPosition(m_sdl, &gotX, &gotY);
         LearnPlaceOffset(gotX, gotY);
+        NoteNormalPlacement();
     } else {
         m_x = x;
         m_y = y;
@@ -341,10 +344,12 @@ bool CPlatformWindow::IsUserSize(int width, int height) const {
 void CPlatformWindow::ResizeRaw(int width, int height) {
     m_requestedWidth = std::max(width, 1);
     m_requestedHeight = std::max(height, 1);
+    m_sizedWhileAsked = m_sizedWhileAsked || m_askingMaximize;
     m_lastWidth = m_requestedWidth;
     m_lastHeight = m_requestedHeight;
     if (m_sdl) {
         SDL_SetWindowSize(m_sdl, std::max(width, 1), std::max(height, 1));
+        NoteNormalPlacement();
     } else {
         m_width = std::max(width, 0);
         m_height = std::max(height, 0);
@@ -362,17 +367,79 @@ void CPlatformWindow::GetMaximizedPlacement(CMinMaxInfo& info) const {
     info = {0, 0, width, height};
 }
 
+void CPlatformWindow::NoteNormalPlacement() {
+    if (!m_sdl || m_askingMaximize || m_putBackUntil != 0) return;
+    const Uint32 unusual = SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_GetWindowFlags(m_sdl) & unusual) return;
+    SDL_GetWindowPosition(m_sdl, &m_desktopNormal.x, &m_desktopNormal.y);
+    SDL_GetWindowSize(m_sdl, &m_desktopNormal.width, &m_desktopNormal.height);
+}
+
+void CPlatformWindow::PutBackNormalPlacement() {
+    if (!m_sdl) return;
+    SDL_RestoreWindow(m_sdl);
+    // A window the program made full screen meanwhile stays so.
+    if (SDL_GetWindowFlags(m_sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    // Where the program put the window while it was asked, else where it
+    // was before (in the program's terms, while the desktop's frame is known).
+    m_putBack = m_desktopNormal;
+    m_putBack.x -= m_placeOffsetX;
+    m_putBack.y -= m_placeOffsetY;
+    if (m_movedWhileAsked) {
+        m_putBack.x = m_placedX;
+        m_putBack.y = m_placedY;
+    }
+    if (m_sizedWhileAsked) {
+        m_putBack.width = m_requestedWidth;
+        m_putBack.height = m_requestedHeight;
+    }
+    if (m_putBack.width <= 0 || m_putBack.height <= 0) return;
+    // A second covers the desktop's answers to its own maximize.
+    m_putBackUntil = std::max<uint32_t>(SDL_GetTicks() + 1000, 1);
+    m_putBackTries = 0;
+    ResizeRaw(m_putBack.width, m_putBack.height);
+    MoveRaw(m_putBack.x, m_putBack.y);
+}
+
+bool CPlatformWindow::IsPutBack() const {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_sdl, &width, &height);
+    return !(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) && width == m_putBack.width && height == m_putBack.height;
+}
+
+void CPlatformWindow::KeepPutBack() {
+    if (m_putBackUntil == 0) return;
+    if (SDL_GetTicks() > m_putBackUntil) {
+        m_putBackUntil = 0;
+        return;
+    }
+    // Only a window still maximized or at another size is put back again:
+    // SDL's reports of a place pass through echoes of the requests.
+    if (IsPutBack() || m_putBackTries >= 3) return;
+    ++m_putBackTries;
+    if (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(m_sdl);
+    ResizeRaw(m_putBack.width, m_putBack.height);
+    MoveRaw(m_putBack.x, m_putBack.y);
+}
+
 void CPlatformWindow::LearnPlaceOffset(int x, int y) {
     // A second is long for a desktop to answer and short for a user to grab
     // the title bar; an answer far off is the desktop's own choice of place.
-    if (!m_sdl || SDL_GetTicks() - m_placedAt > 1000) return;
+    // Reports crossing a put-back may be of the maximized place.
+    if (!m_sdl || SDL_GetTicks() - m_placedAt > 1000 || m_putBackUntil != 0) return;
     if (std::abs(x - m_placedX) > 256 || std::abs(y - m_placedY) > 256) return;
+    // SDL reports the place it was given before the desktop's answer: once
+    // the desktop's frame is known, that echo teaches nothing.
+    if (x == m_placedX && y == m_placedY && (m_placeOffsetX != 0 || m_placeOffsetY != 0)) return;
     m_placeOffsetX = x - m_placedX;
     m_placeOffsetY = y - m_placedY;
 }
 
 void CPlatformWindow::GetPosition(int& x, int& y) const {
-    if (m_sdl) {
+    if (m_sdl && m_askingMaximize) {
+        x = m_desktopNormal.x - m_placeOffsetX;
+        y = m_desktopNormal.y - m_placeOffsetY;
+    } else if (m_sdl) {
         SDL_GetWindowPosition(m_sdl, &x, &y);
         x -= m_placeOffsetX;
         y -= m_placeOffsetY;
@@ -383,7 +450,10 @@ void CPlatformWindow::GetPosition(int& x, int& y) const {
 }
 
 void CPlatformWindow::GetClientSize(int& width, int& height) const {
-    if (m_sdl) {
+    if (m_sdl && m_askingMaximize) {
+        width = m_desktopNormal.width;
+        height = m_desktopNormal.height;
+    } else if (m_sdl) {
         SDL_GetWindowSize(m_sdl, &width, &height);
     } else {
         width = m_width;

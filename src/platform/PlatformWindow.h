@@ -136,6 +136,15 @@ private:
     bool RestoreStandIn();
     // Where the desktop puts a maximized window.
     void GetMaximizedPlacement(CMinMaxInfo& info) const;
+    // Keeps the desktop window's placement while it is an ordinary window
+    // (neither maximized, minimized nor full screen).
+    void NoteNormalPlacement();
+    // After a maximize the window took for something else: back to the
+    // placement it had before, and again when the desktop's later answers
+    // still show it maximized or elsewhere (they may cross the restore).
+    void PutBackNormalPlacement();
+    void KeepPutBack();
+    bool IsPutBack() const;
 
     std::string m_className;
     std::string m_title;
@@ -160,6 +169,16 @@ private:
     // the last placement when it comes soon after it and is frame-like.
     void LearnPlaceOffset(int x, int y);
     int m_lastWidth = 0, m_lastHeight = 0;           // the size before the latest change
+    // The desktop window's last ordinary placement (the place as the
+    // desktop reports it, the client size). While the maximize command is
+    // being asked the window answers with it: the desktop has maximized it
+    // already, but the command comes before maximizing.
+    CWindowPos m_desktopNormal;
+    bool m_askingMaximize = false;
+    uint32_t m_putBackUntil = 0; // SDL ticks; 0: nothing being put back
+    int m_putBackTries = 0;
+    CWindowPos m_putBack; // in the program's terms
+    bool m_movedWhileAsked = false, m_sizedWhileAsked = false;
     bool m_topMost = false;
     bool m_needsPaint = false;
     bool m_destroyed = false;

@@ -223,9 +223,20 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         // maximize button): that is the maximize command, which the window
         // may take for something else and answer nonzero. The window then
         // goes back to how it was.
-        if (SendPlatformMessage(this, WM_SYSCOMMAND, SC_MAXIMIZE, 0) != 0) {
+        // A maximize crossing the window's own put-back is the desktop's
+        // late answer, not a new command.
+        if (m_sdl && m_putBackUntil != 0 && !IsPutBack()) {
+            KeepPutBack();
+            break;
+        }
+        m_putBackUntil = 0;
+        m_askingMaximize = m_sdl != nullptr;
+        m_movedWhileAsked = m_sizedWhileAsked = false;
+        const LRESULT taken = SendPlatformMessage(this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        m_askingMaximize = false;
+        if (taken != 0) {
             if (m_destroyed) return;
-            if (m_sdl) SDL_RestoreWindow(m_sdl);
+            PutBackNormalPlacement();
             break;
         }
         if (m_destroyed) return;
@@ -266,6 +277,8 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         break;
     }
     case DesktopWindowEvent::kResized: {
+        KeepPutBack();
+        NoteNormalPlacement();
         const int oldWidth = m_lastWidth, oldHeight = m_lastHeight;
         if (!m_sdl) ResizeRaw(event.x, event.y);
         CWindowPos pos;
@@ -307,6 +320,8 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         break;
     }
     case DesktopWindowEvent::kMoved: {
+        KeepPutBack();
+        NoteNormalPlacement();
         if (!m_sdl) MoveRaw(event.x, event.y);
         LearnPlaceOffset(event.x, event.y);
         // In the program's terms: the place it would give to put it there.

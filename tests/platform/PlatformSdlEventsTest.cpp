@@ -24,6 +24,9 @@ std::map<WPARAM, LRESULT> g_commandAnswers;
 // WM_SIZING: keep a 4 : 3 client area by the width (as the engine keeps its
 // frame's aspect).
 bool g_keepAspect = false;
+// What the window said of itself while the maximize command was asked.
+CWindowPos g_placeWhenAsked;
+bool g_maximizedWhenAsked = false;
 
 LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     CHeard heard{message, wParam, lParam, {}};
@@ -33,6 +36,11 @@ LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM l
         if (g_keepAspect) edges->bottom = edges->top + (edges->right - edges->left) * 3 / 4;
     }
     if (message != WM_PAINT) g_heard.push_back(heard);
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MAXIMIZE) {
+        window->GetPosition(g_placeWhenAsked.x, g_placeWhenAsked.y);
+        window->GetClientSize(g_placeWhenAsked.width, g_placeWhenAsked.height);
+        g_maximizedWhenAsked = window->IsMaximized();
+    }
     if (message == WM_SYSCOMMAND) {
         const auto answer = g_commandAnswers.find(wParam & 0xFFF0);
         if (answer != g_commandAnswers.end()) return answer->second;
@@ -167,6 +175,38 @@ TEST_F(SdlEvents, MaximizeIsTheMaximizeCommandFirst) {
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard[0].message, WM_SYSCOMMAND);
     EXPECT_EQ(heard[1].message, WM_GETMINMAXINFO);
+}
+
+TEST_F(SdlEvents, MaximizeTakenForSomethingElsePutsTheWindowBack) {
+    // The desktop has maximized the window before it says so.
+    SDL_Window* sdl = window->GetSdlWindow();
+    SDL_SetWindowPosition(sdl, 0, 0);
+    SDL_SetWindowSize(sdl, 1912, 1006);
+    // Its reports of that come after it says it is maximized.
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    g_commandAnswers[SC_MAXIMIZE] = 1;
+    PushWindowEvent(SDL_WINDOWEVENT_MAXIMIZED);
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED, 0, 0);
+    PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1912, 1006);
+    const std::vector<CHeard> heard = Drain();
+    EXPECT_EQ(Commands(heard), std::vector<WPARAM>{SC_MAXIMIZE});
+
+    // Asked, the window still tells its ordinary placement, as a window
+    // that is asked before it is maximized would.
+    EXPECT_EQ(g_placeWhenAsked.x, 100);
+    EXPECT_EQ(g_placeWhenAsked.y, 50);
+    EXPECT_EQ(g_placeWhenAsked.width, 640);
+    EXPECT_EQ(g_placeWhenAsked.height, 480);
+    EXPECT_FALSE(g_maximizedWhenAsked);
+
+    // Refused, it is back there, and the desktop's late reports of the
+    // maximized placement do not take it away again.
+    int x = -1, y = -1;
+    window->GetPosition(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    ExpectClientSize(640, 480);
+    EXPECT_FALSE(window->IsMaximized());
 }
 
 TEST_F(SdlEvents, DraggedBorderIsCorrectedThroughSizing) {
