@@ -2,6 +2,7 @@
 // work with the least code (the aim: our overhead at most 10%), and the
 // presentation of a full frame scaled to 1920 × 1080.
 #include "graphics/image/CFramePresenter.h"
+#include "graphics/pixel/CPixelFrameScaler.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
 #include "platform/PlatformVideo.h"
@@ -131,7 +132,8 @@ void BM_DecodeJpegLibjpeg(benchmark::State& state) {
 void BM_PresentScaledOurs(benchmark::State& state) {
     CHeadlessVideo video;
     video.OpenWindow(1920, 1080, "bench");
-    CFramePresenter presenter(video);
+    CPixelFrameScaler scaler;
+    CFramePresenter presenter(video, scaler);
     presenter.Configure(ScreenLayout::kWindow, kWidth, kHeight, 1920, 1080);
     presenter.SetSmooth(state.range(0) != 0);
     for (auto _ : state) {

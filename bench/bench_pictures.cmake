@@ -1,1 +1,1 @@
-qm_bench(bench_pictures DEPS qm_image SOURCES BenchPictures.cpp)
+qm_bench(bench_pictures DEPS qm_image qm_pixel SOURCES BenchPictures.cpp)
