@@ -19,7 +19,7 @@ namespace {
 constexpr int kVoices = 16;
 constexpr uint32_t kFrames = 48000;
 
-struct CVoiceSpec {
+struct CVoiceShape {
     uint32_t rate;
     uint16_t channels;
     uint16_t bits;
@@ -27,7 +27,7 @@ struct CVoiceSpec {
     int pan;
 };
 
-CVoiceSpec Spec(int i) {
+CVoiceShape VoiceShape(int i) {
     static const uint32_t rates[] = {44100, 22050, 48000, 32000, 11025, 24000, 16000, 8000};
     return {rates[i % 8], static_cast<uint16_t>(i % 2 + 1), static_cast<uint16_t>(i % 3 == 0 ? 8 : 16),
             -100 * (i % 7), (i % 5 - 2) * 1500};
@@ -35,7 +35,7 @@ CVoiceSpec Spec(int i) {
 
 // Two seconds of a tone in the voice's format, so a second of output never
 // runs out whatever the rate.
-std::vector<uint8_t> Pcm(const CVoiceSpec& s) {
+std::vector<uint8_t> Pcm(const CVoiceShape& s) {
     const size_t frames = s.rate * 2;
     std::vector<uint8_t> bytes(frames * s.channels * s.bits / 8);
     for (size_t i = 0; i < frames; ++i) {
@@ -57,7 +57,7 @@ void BM_Mix16_ours(benchmark::State& state) {
     CAudioMixer mixer;
     std::vector<std::shared_ptr<CAudioBuffer>> buffers;
     for (int i = 0; i < kVoices; ++i) {
-        const CVoiceSpec s = Spec(i);
+        const CVoiceShape s = VoiceShape(i);
         const std::vector<uint8_t> pcm = Pcm(s);
         CPcmFormat format;
         format.channels = s.channels;
@@ -97,7 +97,7 @@ void BM_Mix16_sdl(benchmark::State& state) {
     };
     std::vector<CSdlVoice> voices;
     for (int i = 0; i < kVoices; ++i) {
-        const CVoiceSpec s = Spec(i);
+        const CVoiceShape s = VoiceShape(i);
         SDL_AudioStream* stream = SDL_NewAudioStream(s.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS,
                                                      static_cast<Uint8>(s.channels), static_cast<int>(s.rate),
                                                      AUDIO_S16SYS, 2, static_cast<int>(kMixRate));

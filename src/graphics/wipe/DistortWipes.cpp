@@ -2,7 +2,7 @@
 // or stretched rather than cut.
 #include "graphics/image/CImage.h"
 #include "graphics/wipe/WipePatterns.h"
-#include "graphics/wipe/WipePieces.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // context's generator, reseeded at every draw so a progress drawn again gives
 // the same picture.
 #include "graphics/wipe/WipePatterns.h"
-#include "graphics/wipe/WipePieces.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
 #include <cmath>

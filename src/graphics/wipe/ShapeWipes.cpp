@@ -1,7 +1,7 @@
 // Straight, diagonal, square, circular, fan, blind, curtain, interlaced and
 // tile wipes: pure functions of the progress and the picture's size.
 #include "graphics/wipe/WipePatterns.h"
-#include "graphics/wipe/WipePieces.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
 #include <cmath>

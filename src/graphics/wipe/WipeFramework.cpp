@@ -4,7 +4,7 @@
 #include "graphics/draw/DrawImage.h"
 #include "graphics/draw/FillColor.h"
 #include "graphics/image/CImage.h"
-#include "graphics/wipe/WipePieces.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "graphics/wipe/WipeTable.h"
 #include "core/ErrorBox.h"
 #include "graphics/wipe/WipePatterns.h"
-#include "graphics/wipe/WipePieces.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <array>
 #include <cmath>
