@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
+#include "sound/commands/SoundCompilers.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
 #include "stage/defs/CAnimationCache.h"
@@ -24,6 +25,7 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallSoundCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
