@@ -7,6 +7,7 @@
 #include "sound/commands/SoundCompilers.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
+#include "stage/commands/StageCommands.h"
 #include "stage/defs/CAnimationCache.h"
 #include "stage/defs/CTextStyleTable.h"
 
@@ -25,6 +26,7 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallStageCommands();
     InstallSoundCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});

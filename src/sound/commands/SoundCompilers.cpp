@@ -2,36 +2,37 @@
 // then (while sound output is usable and the pass is not check-only)
 // appends sound steps holding the command objects.
 #include "core/Easing.h"
-#include "script/compiler/CommandTables.h"
-#include "script/compiler/CompileErrors.h"
-#include "script/compiler/CompilerInternal.h"
-#include "script/value/CVariant.h"
 #include "sound/commands/SoundCompilers.h"
 #include "sound/commands/SoundSteps.h"
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
+#include "stage/commands/CommandCompiling.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kSourceFile = 20574;
+using namespace ValueKind;
+constexpr int kSourceFile = CommandSource::kThreads;
 
 // Reads a word of a table of three (mode 1..3); another word is the
 // "Sintax Error" at `line`.
 int32_t ReadMode(const std::string& word, const char* const (&words)[3], int line) {
     for (int32_t i = 0; i < 3; ++i)
         if (word == words[i]) return i + 1;
-    SyntaxError(kSourceFile, line);
+    CommandSyntaxError(kSourceFile, line);
 }
 
-bool Builds(const CCompileState& state) { return !state.checkOnly && IsSoundAvailable(); }
+// Sound statements build nothing while sound output is unusable: the script
+// then runs silently.
+bool Builds(const CCompileState& state) { return !IsCheckOnly(state) && IsSoundAvailable(); }
 
+// The step carries its own reference list.
 void AppendStep(CCodeBlock& block, const std::string& references, std::unique_ptr<CSoundCommand> command) {
-    block.AppendNode(std::make_unique<CSoundCommandStep>(references, std::move(command)));
+    AppendUntargeted(block, std::make_unique<CSoundCommandStep>(references, std::move(command)));
 }
 
-double Fraction(float percent) { return static_cast<double>(percent) * 0.01; }
+double Fraction(float percent) { return PercentToFraction(percent); }
 
 void CompileSoundLoad(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string channel;
@@ -39,7 +40,7 @@ void CompileSoundLoad(CCompileState& state, const CParamList& arguments, CCodeBl
     std::string overlap = "Auto";
     std::string buffer = "Auto";
     ParseNamedArguments(state, arguments,
-                        {{13, "channel", &channel}, {16, "sound", &sound}, {7, "overlap", &overlap}, {7, "buffer", &buffer}});
+                        {{kSoundName, "channel", &channel}, {kFilePath, "sound", &sound}, {kString, "overlap", &overlap}, {kString, "buffer", &buffer}});
     const int32_t overlapMode = ReadMode(overlap, {"Reload", "Continue", "Auto"}, 98);
     const int32_t bufferMode = ReadMode(buffer, {"Static", "Stream", "Auto"}, 108);
     if (!Builds(state)) return;
@@ -59,14 +60,14 @@ void CompilePlay(CCompileState& state, const CParamList& arguments, CCodeBlock& 
     if (state.LanguageLevel() >= 600) {
         overlap = "Auto";
         ParseNamedArguments(state, arguments,
-                            {{15, "to", &to}, {5, "volume", &volume}, {5, "pan", &pan}, {5, "frequency", &frequency},
-                             {9, "repeat", &repeat}, {7, "overlap", &overlap}, {3, "time", &time}, {17, "step", &easing}});
+                            {{kSoundTargetList, kKeyTo, &to}, {kPercent, "volume", &volume}, {kPercent, "pan", &pan}, {kPercent, "frequency", &frequency},
+                             {kAny, "repeat", &repeat}, {kString, "overlap", &overlap}, {kInt, kKeyTime, &time}, {kEasing, kKeyStep, &easing}});
         p.repeat = ReadSoundRepeat(repeat);
     } else {
         overlap = "Continue";
         ParseNamedArguments(state, arguments,
-                            {{15, "to", &to}, {5, "volume", &volume}, {5, "pan", &pan}, {5, "frequency", &frequency},
-                             {9, "flow", &repeat}, {7, "overlap", &overlap}});
+                            {{kSoundTargetList, kKeyTo, &to}, {kPercent, "volume", &volume}, {kPercent, "pan", &pan}, {kPercent, "frequency", &frequency},
+                             {kAny, "flow", &repeat}, {kString, "overlap", &overlap}});
         p.repeat = ReadSoundRepeatMode(repeat);
     }
     p.overlap = ReadSoundOverlap(overlap);
@@ -98,7 +99,7 @@ void CompileSoundStop(CCompileState& state, const CParamList& arguments, CCodeBl
     std::string to;
     int32_t time = 0;
     EasingFunction easing = EaseLinear;
-    ParseNamedArguments(state, arguments, {{15, "to", &to}, {3, "time", &time}, {17, "step", &easing}});
+    ParseNamedArguments(state, arguments, {{kSoundTargetList, kKeyTo, &to}, {kInt, kKeyTime, &time}, {kEasing, kKeyStep, &easing}});
     if (!Builds(state)) return;
     // A negative time stops at once.
     AppendStep(block, to, std::make_unique<CSoundStopCommand>(static_cast<uint32_t>(std::max(time, 0)), easing));
@@ -107,7 +108,7 @@ void CompileSoundStop(CCompileState& state, const CParamList& arguments, CCodeBl
 template <class Command>
 void CompileTargetOnly(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string to;
-    ParseNamedArguments(state, arguments, {{15, "to", &to}});
+    ParseNamedArguments(state, arguments, {{kSoundTargetList, kKeyTo, &to}});
     if (Builds(state)) AppendStep(block, to, std::make_unique<Command>());
 }
 
@@ -121,8 +122,8 @@ void CompileRamp(CCompileState& state, const CParamList& arguments, CCodeBlock& 
     EasingFunction easing = EaseLinear;
     bool relative = false;
     ParseNamedArguments(state, arguments,
-                        {{15, "to", &to}, {3, "time", &time}, {17, "step", &easing}, {5, key, &value}, {2, "relative", &relative}});
-    if (time < 0) CompileInternalError(kSourceFile, line);
+                        {{kSoundTargetList, kKeyTo, &to}, {kInt, kKeyTime, &time}, {kEasing, kKeyStep, &easing}, {kPercent, key, &value}, {kBool, kKeyRelative, &relative}});
+    CheckCommandTime(time, kSourceFile, line);
     if (!Builds(state)) return;
     AppendStep(block, to, std::make_unique<Command>(Fraction(value), relative, static_cast<uint32_t>(time), easing));
 }
@@ -141,7 +142,7 @@ void CompileSoundRepeat(CCompileState& state, const CParamList& arguments, CCode
     std::string to;
     CVariant repeat;
     repeat.SetString("Auto");
-    ParseNamedArguments(state, arguments, {{15, "to", &to}, {9, "repeat", &repeat}});
+    ParseNamedArguments(state, arguments, {{kSoundTargetList, kKeyTo, &to}, {kAny, "repeat", &repeat}});
     const int32_t mode = ReadSoundRepeat(repeat);
     if (Builds(state)) AppendStep(block, to, std::make_unique<CSoundRepeatCommand>(mode));
 }
@@ -149,27 +150,27 @@ void CompileSoundRepeat(CCompileState& state, const CParamList& arguments, CCode
 void CompileSoundSwap(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string from;
     std::string to;
-    ParseNamedArguments(state, arguments, {{13, "old", &from}, {13, "new", &to}});
+    ParseNamedArguments(state, arguments, {{kSoundName, "old", &from}, {kSoundName, "new", &to}});
     if (!Builds(state)) return;
     int32_t fromType = 0, toType = 0;
     std::string fromRest, toRest;
     ParseSoundReference(from, fromType, fromRest);
     ParseSoundReference(to, toType, toRest);
-    if (fromType != toType) SyntaxError(kSourceFile, 482);
+    if (fromType != toType) CommandSyntaxError(kSourceFile, 482);
     AppendStep(block, from, std::make_unique<CSoundSwapCommand>(toRest));
 }
 
 void CompileSoundCreateGroup(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string name;
     float volume = 100;
-    ParseNamedArguments(state, arguments, {{13, "name", &name}, {5, "volume", &volume}});
+    ParseNamedArguments(state, arguments, {{kSoundName, "name", &name}, {kPercent, "volume", &volume}});
     if (Builds(state)) AppendStep(block, "", std::make_unique<CSoundCreateGroupCommand>(name, Fraction(volume)));
 }
 
 void CompileSoundSeek(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string to;
     int32_t position = 0;
-    ParseNamedArguments(state, arguments, {{15, "to", &to}, {3, "position", &position}});
+    ParseNamedArguments(state, arguments, {{kSoundTargetList, kKeyTo, &to}, {kInt, "position", &position}});
     if (Builds(state)) AppendStep(block, to, std::make_unique<CSoundSeekCommand>(position));
 }
 
@@ -177,13 +178,13 @@ void CompileSoundSeek(CCompileState& state, const CParamList& arguments, CCodeBl
 
 int32_t ReadSoundRepeat(const CVariant& value) {
     if (value.GetCode() == kTypeBool) return value.GetBool() ? kRepeatLoop : kRepeatOnce;
-    if (value.GetCode() != kTypeString) SyntaxError(kSourceFile, 35);
-    if (value.GetString() != "Auto") SyntaxError(kSourceFile, 31);
+    if (value.GetCode() != kTypeString) CommandSyntaxError(kSourceFile, 35);
+    if (value.GetString() != "Auto") CommandSyntaxError(kSourceFile, 31);
     return kRepeatAuto;
 }
 
 int32_t ReadSoundRepeatMode(const CVariant& value) {
-    if (value.GetCode() != kTypeString) SyntaxError(kSourceFile, 53);
+    if (value.GetCode() != kTypeString) CommandSyntaxError(kSourceFile, 53);
     return ReadMode(value.GetString(), {"Once", "Repeat", "Auto"}, 49);
 }
 
@@ -212,10 +213,11 @@ void InstallSoundCommands() {
                               {"SoundSwap", CompileSoundSwap},
                               {"SoundCreateGroup", CompileSoundCreateGroup},
                               {"SoundSeek", CompileSoundSeek}};
+    // Inside a ready block only SoundLoad may stand (it is read ahead).
     for (const CEntry& e : entries) {
-        RegisterCommand(1, e.name, e.compiler);
-        RegisterCommand(2, e.name, e.compiler);
-        // Inside a ready block only SoundLoad may stand (it is read ahead).
-        RegisterCommand(3, e.name, std::string(e.name) == "SoundLoad" ? e.compiler : nullptr);
+        if (std::string(e.name) == "SoundLoad")
+            RegisterCommandEverywhere(e.name, e.compiler);
+        else
+            RegisterCommandOutsideReady(e.name, e.compiler);
     }
 }
