@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
+#include "sound/commands/SoundCompilers.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
 #include "stage/commands/StageCommands.h"
@@ -26,6 +27,7 @@ void InstallStageSubsystem() {
     installed = true;
     InstallScriptCompiler();
     InstallStageCommands();
+    InstallSoundCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
