@@ -4,6 +4,9 @@
 #include "graphics/image/CImage.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -21,7 +24,9 @@ constexpr int kSeekTries = 64;
 struct CYuvTables {
     std::vector<uint8_t> r, b;
     std::vector<int16_t> g, y;
-    CYuvTables() : r(65536), b(65536), g(65536), y(256) {
+    // Each table has a few entries more than it holds: the vector path reads
+    // four bytes at every entry.
+    CYuvTables() : r(65536 + 4), b(65536 + 4), g(65536 + 2), y(256 + 2) {
         auto clamp = [](long double v) { return static_cast<uint8_t>(std::clamp<long double>(v, 0, 255)); };
         for (int a = 0; a < 256; ++a) {
             for (int c = 0; c < 256; ++c) {
@@ -40,6 +45,46 @@ const CYuvTables& Tables() {
     return tables;
 }
 
+bool g_vectorPath = true;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels from source column `c` (even) on: the same lookups as Pixel,
+// made by gathers.
+__attribute__((target("avx2"))) void ConvertEightAvx2(const CYuvTables& t, const uint8_t* yRow, const uint8_t* uRow,
+                                                       const uint8_t* vRow, uint32_t* out) {
+    const __m256i luma = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow)));
+    int32_t u4 = 0, v4 = 0;
+    std::memcpy(&u4, uRow, 4);
+    std::memcpy(&v4, vRow, 4);
+    const __m128i uPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4));
+    const __m128i vPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4));
+    const __m256i u = _mm256_cvtepu8_epi32(uPairs);
+    const __m256i v = _mm256_cvtepu8_epi32(vPairs);
+    const __m256i lumaHigh = _mm256_slli_epi32(luma, 8);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i red = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.r.data()), _mm256_or_si256(lumaHigh, v), 1), byteMask);
+    const __m256i blue = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.b.data()), _mm256_or_si256(lumaHigh, u), 1), byteMask);
+    const __m256i chroma = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.g.data()),
+                                                 _mm256_or_si256(_mm256_slli_epi32(u, 8), v), 2),
+                          16),
+        16);
+    const __m256i lumaTerm = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.y.data()), luma, 2), 16), 16);
+    const __m256i green =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(lumaTerm, chroma), _mm256_setzero_si256()), byteMask);
+    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // One pixel from its luma, its chroma and the chroma's green term.
 inline uint32_t Pixel(const CYuvTables& t, uint8_t luma, uint8_t u, uint8_t v, int32_t greenChroma) {
     const uint32_t red = t.r[luma * 256 + v];
@@ -48,6 +93,8 @@ inline uint32_t Pixel(const CYuvTables& t, uint8_t luma, uint8_t u, uint8_t v, i
     return red << 16 | green << 8 | blue;
 }
 } // namespace
+
+void SetYuvVectorPath(bool use) { g_vectorPath = use; }
 
 uint32_t YuvToRgb(uint8_t y, uint8_t u, uint8_t v) {
     const CYuvTables& t = Tables();
@@ -84,6 +131,12 @@ void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool al
             dst[c + x] = Pixel(t, yRow[c], u, v, t.g[u * 256 + v]);
         };
         if (column & 1) single(column++);
+#if defined(__x86_64__) || defined(__i386__)
+        if (g_vectorPath && HasAvx2()) {
+            for (; column + 8 <= end; column += 8)
+                ConvertEightAvx2(t, yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
+        }
+#endif
         // Two neighbouring pixels share their chroma and its lookups.
         for (; column + 1 < end; column += 2) {
             const uint8_t u = uRow[column / 2], v = vRow[column / 2];
