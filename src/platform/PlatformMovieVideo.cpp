@@ -61,13 +61,22 @@ public:
         m_packet = av_packet_alloc();
         m_frame = av_frame_alloc();
         if (!m_packet || !m_frame) return kNoFormat;
-        // Count the frames: one packet of the video stream per picture.
-        while (av_read_frame(format, m_packet) >= 0) {
-            if (m_packet->stream_index == m_stream) ++m_frameCount;
-            av_packet_unref(m_packet);
+        // The frame count: the container's own (an AVI index), else from the
+        // file's duration (found from the time stamps at both ends); only a stream that tells neither is counted packet by
+        // packet (one packet of the video stream per picture).
+        if (stream->nb_frames > 0) {
+            m_frameCount = stream->nb_frames;
+        } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+            m_frameCount = av_rescale_q_rnd(format->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(m_rate),
+                                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        } else {
+            while (av_read_frame(format, m_packet) >= 0) {
+                if (m_packet->stream_index == m_stream) ++m_frameCount;
+                av_packet_unref(m_packet);
+            }
+            if (m_frameCount > 0 && !Rewind()) return kNoFormat;
         }
-        if (m_frameCount == 0) return kNoVideo;
-        return Rewind() ? kOk : kNoFormat;
+        return m_frameCount > 0 ? kOk : kNoVideo;
     }
 
     int GetWidth() const override { return m_width; }
@@ -153,11 +162,16 @@ private:
         case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P, fullRange = true; break;
         default: break;
         }
-        m_scaler = sws_getCachedContext(m_scaler, m_width, m_height, format, m_width, m_height, AV_PIX_FMT_BGRA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_scaler) return false;
-        const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-        sws_setColorspaceDetails(m_scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+        SwsContext* scaler = sws_getCachedContext(m_scaler, m_width, m_height, format, m_width, m_height,
+                                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) return false;
+        // The range is set once per context (setting it rebuilds tables).
+        if (scaler != m_scaler || fullRange != m_fullRange) {
+            const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+            m_fullRange = fullRange;
+        }
+        m_scaler = scaler;
         uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
         int strides[4] = {pitch, 0, 0, 0};
         return sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_height, planes, strides) == m_height;
@@ -168,6 +182,7 @@ private:
     CMediaInput m_input;
     AVCodecContext* m_codec = nullptr;
     SwsContext* m_scaler = nullptr;
+    bool m_fullRange = false;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     int m_stream = -1;

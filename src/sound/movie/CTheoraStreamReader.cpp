@@ -4,6 +4,9 @@
 #include "graphics/image/CImage.h"
 
 #include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -15,18 +18,24 @@ constexpr int64_t kLengthStep = 40960;
 // A seek gives up refining after this many tries and starts from the top.
 constexpr int kSeekTries = 64;
 
+// The clamped tables hold bytes and the others 16-bit values: the same
+// numbers in a quarter of the memory, so the three 64 Ki-entry tables stay
+// in the cache.
 struct CYuvTables {
-    std::vector<int32_t> r, b, g, y;
-    CYuvTables() : r(65536), b(65536), g(65536), y(256) {
-        auto clamp = [](long double v) { return static_cast<int32_t>(std::clamp<long double>(v, 0, 255)); };
+    std::vector<uint8_t> r, b;
+    std::vector<int16_t> g, y;
+    // Each table has a few entries more than it holds: the vector path reads
+    // four bytes at every entry.
+    CYuvTables() : r(65536 + 4), b(65536 + 4), g(65536 + 2), y(256 + 2) {
+        auto clamp = [](long double v) { return static_cast<uint8_t>(std::clamp<long double>(v, 0, 255)); };
         for (int a = 0; a < 256; ++a) {
             for (int c = 0; c < 256; ++c) {
                 const long double ya = 1.164L * (a - 16);
                 r[a * 256 + c] = clamp(static_cast<long long>(ya + 1.596L * (c - 128)));
                 b[a * 256 + c] = clamp(static_cast<long long>(ya + 2.018L * (c - 128)));
-                g[a * 256 + c] = static_cast<int32_t>(-0.391L * (a - 128) - 0.813L * (c - 128));
+                g[a * 256 + c] = static_cast<int16_t>(-0.391L * (a - 128) - 0.813L * (c - 128));
             }
-            y[a] = static_cast<int32_t>(1.164L * (a - 16));
+            y[a] = static_cast<int16_t>(1.164L * (a - 16));
         }
     }
 };
@@ -35,14 +44,61 @@ const CYuvTables& Tables() {
     static const CYuvTables tables;
     return tables;
 }
+
+bool g_vectorPath = true;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels from source column `c` (even) on: the same lookups as Pixel,
+// made by gathers.
+__attribute__((target("avx2"))) void ConvertEightAvx2(const CYuvTables& t, const uint8_t* yRow, const uint8_t* uRow,
+                                                       const uint8_t* vRow, uint32_t* out) {
+    const __m256i luma = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow)));
+    int32_t u4 = 0, v4 = 0;
+    std::memcpy(&u4, uRow, 4);
+    std::memcpy(&v4, vRow, 4);
+    const __m128i uPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4));
+    const __m128i vPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4));
+    const __m256i u = _mm256_cvtepu8_epi32(uPairs);
+    const __m256i v = _mm256_cvtepu8_epi32(vPairs);
+    const __m256i lumaHigh = _mm256_slli_epi32(luma, 8);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i red = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.r.data()), _mm256_or_si256(lumaHigh, v), 1), byteMask);
+    const __m256i blue = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.b.data()), _mm256_or_si256(lumaHigh, u), 1), byteMask);
+    const __m256i chroma = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.g.data()),
+                                                 _mm256_or_si256(_mm256_slli_epi32(u, 8), v), 2),
+                          16),
+        16);
+    const __m256i lumaTerm = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.y.data()), luma, 2), 16), 16);
+    const __m256i green =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(lumaTerm, chroma), _mm256_setzero_si256()), byteMask);
+    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// One pixel from its luma, its chroma and the chroma's green term.
+inline uint32_t Pixel(const CYuvTables& t, uint8_t luma, uint8_t u, uint8_t v, int32_t greenChroma) {
+    const uint32_t red = t.r[luma * 256 + v];
+    const uint32_t blue = t.b[luma * 256 + u];
+    const auto green = static_cast<uint32_t>(std::clamp<int32_t>(t.y[luma] + greenChroma, 0, 255));
+    return red << 16 | green << 8 | blue;
+}
 } // namespace
+
+void SetYuvVectorPath(bool use) { g_vectorPath = use; }
 
 uint32_t YuvToRgb(uint8_t y, uint8_t u, uint8_t v) {
     const CYuvTables& t = Tables();
-    const int32_t r = t.r[y * 256 + v];
-    const int32_t b = t.b[y * 256 + u];
-    const int32_t g = std::clamp(t.y[y] + t.g[u * 256 + v], 0, 255);
-    return static_cast<uint32_t>(r << 16 | g << 8 | b);
+    return Pixel(t, y, u, v, t.g[u * 256 + v]);
 }
 
 void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool alphaOnly) {
@@ -57,21 +113,38 @@ void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool al
         const int s = row - y;
         const uint8_t* yRow = p.y + static_cast<ptrdiff_t>(s) * p.yStride;
         const ptrdiff_t chroma = static_cast<ptrdiff_t>(s / 2) * p.chromaStride;
-        uint32_t* out = image.GetRow(row);
-        for (int col = left; col < right; ++col) {
-            const int column = col - x;
-            const uint8_t luma = yRow[column];
-            const uint8_t u = p.u[chroma + column / 2];
-            const int32_t blue = t.b[luma * 256 + u];
-            if (alphaOnly) {
-                out[col] = (out[col] & 0x00FFFFFFu) | static_cast<uint32_t>(blue) << 24;
-                continue;
+        const uint8_t* uRow = p.u + chroma;
+        const uint8_t* vRow = p.v + chroma;
+        // The destination pixel of source column c is row[c + x].
+        uint32_t* dst = image.GetRow(row);
+        int column = left - x;
+        const int end = right - x;
+        if (alphaOnly) {
+            for (; column < end; ++column) {
+                const uint32_t blue = t.b[yRow[column] * 256 + uRow[column / 2]];
+                dst[column + x] = (dst[column + x] & 0x00FFFFFFu) | blue << 24;
             }
-            const uint8_t v = p.v[chroma + column / 2];
-            const int32_t red = t.r[luma * 256 + v];
-            const int32_t green = std::clamp(t.y[luma] + t.g[u * 256 + v], 0, 255);
-            out[col] = static_cast<uint32_t>(red << 16 | green << 8 | blue);
+            continue;
         }
+        auto single = [&](int c) {
+            const uint8_t u = uRow[c / 2], v = vRow[c / 2];
+            dst[c + x] = Pixel(t, yRow[c], u, v, t.g[u * 256 + v]);
+        };
+        if (column & 1) single(column++);
+#if defined(__x86_64__) || defined(__i386__)
+        if (g_vectorPath && HasAvx2()) {
+            for (; column + 8 <= end; column += 8)
+                ConvertEightAvx2(t, yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
+        }
+#endif
+        // Two neighbouring pixels share their chroma and its lookups.
+        for (; column + 1 < end; column += 2) {
+            const uint8_t u = uRow[column / 2], v = vRow[column / 2];
+            const int32_t g = t.g[u * 256 + v];
+            dst[column + x] = Pixel(t, yRow[column], u, v, g);
+            dst[column + x + 1] = Pixel(t, yRow[column + 1], u, v, g);
+        }
+        if (column < end) single(column);
     }
 }
 

@@ -22,6 +22,9 @@ struct CYuvPlanes {
 // Writes the picture at (x, y) of `image`, cut to the image; with
 // `alphaOnly` only the alpha bytes change (to the luma's blue level).
 void ConvertYuvToImage(const CYuvPlanes& planes, CImage& image, int x, int y, bool alphaOnly);
+// Whether the conversion may use the AVX2 lanes where the processor has
+// them (default); both paths give the same pixels.
+void SetYuvVectorPath(bool use);
 // One pixel as the tables give it (0x00RRGGBB).
 uint32_t YuvToRgb(uint8_t y, uint8_t u, uint8_t v);
 

@@ -39,7 +39,11 @@ double VolumeBySettings(const CSystemSettings& s, int32_t type) {
 
 CSoundManager::CSoundManager() : m_root(0) {}
 
-CSoundManager::~CSoundManager() { Shutdown(); }
+// The run's manager is emptied by the engine's shutdown; a manager still
+// listening at its end leaves the window first.
+CSoundManager::~CSoundManager() {
+    if (m_listening) Shutdown();
+}
 
 void CSoundManager::Initialize() {
     if (!m_listening) {

@@ -94,33 +94,21 @@ void CSoundFadeCommand::BeginOnGroup(CSoundGroup& group) { BeginFrom(group.GetOw
 void CSoundFadeCommand::BeginOnSound(CScriptSound& sound) { BeginFrom(sound.GetVolume()); }
 
 bool CSoundFadeCommand::StepOnGroup(CSoundGroup& group, uint32_t ms) {
-    double value = 0;
-    const bool going = Advance(ms, m_from, m_to, 0, 1, value);
-    group.SetOwnVolumeFromFader(value);
-    return going;
+    return StepRamp(ms, 0, 1, [&group](double v) { group.SetOwnVolumeFromFader(v); });
 }
 
 bool CSoundFadeCommand::StepOnSound(CScriptSound& sound, uint32_t ms) {
-    double value = 0;
-    const bool going = Advance(ms, m_from, m_to, 0, 1, value);
-    sound.SetVolume(value);
-    return going;
+    return StepRamp(ms, 0, 1, [&sound](double v) { sound.SetVolume(v); });
 }
 
 void CSoundPanCommand::BeginOnSound(CScriptSound& sound) { BeginFrom(sound.GetPan()); }
 bool CSoundPanCommand::StepOnSound(CScriptSound& sound, uint32_t ms) {
-    double value = 0;
-    const bool going = Advance(ms, m_from, m_to, -1, 1, value);
-    sound.SetPan(value);
-    return going;
+    return StepRamp(ms, -1, 1, [&sound](double v) { sound.SetPan(v); });
 }
 
 void CSoundFrequencyCommand::BeginOnSound(CScriptSound& sound) { BeginFrom(sound.GetFrequencyFactor()); }
 bool CSoundFrequencyCommand::StepOnSound(CScriptSound& sound, uint32_t ms) {
-    double value = 0;
-    const bool going = Advance(ms, m_from, m_to, 0, 1, value);
-    sound.SetFrequency(value);
-    return going;
+    return StepRamp(ms, 0, 1, [&sound](double v) { (void)sound.SetFrequency(v); });
 }
 
 CSoundPlayCommand::CSoundPlayCommand(const CSoundPlayParameters& p)

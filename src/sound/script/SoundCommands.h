@@ -108,6 +108,14 @@ protected:
         m_from = current;
         m_to = m_relative ? current + m_target : m_target;
     }
+    // One step of the ramp: the value, clamped to lo..hi, goes to `apply`.
+    template <class Apply>
+    bool StepRamp(uint32_t ms, double lo, double hi, Apply apply) {
+        double value = 0;
+        const bool going = Advance(ms, m_from, m_to, lo, hi, value);
+        apply(value);
+        return going;
+    }
     double m_target;
     bool m_relative;
     double m_from = 0;

@@ -224,6 +224,30 @@ TEST_F(CMovieTest, YuvTablesAndTheScaler) {
     }
 }
 
+// The AVX2 lanes (where the processor has them) give the plain path's
+// pixels, also for pictures cut at odd columns.
+TEST_F(CMovieTest, YuvVectorPathMatchesThePlainPath) {
+    constexpr int kWidth = 61, kHeight = 9;
+    std::vector<uint8_t> y(kWidth * kHeight), u(31 * 5), v(31 * 5);
+    uint32_t seed = 99;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24); };
+    for (auto* plane : {&y, &u, &v})
+        for (uint8_t& b : *plane) b = next();
+    const CYuvPlanes planes{y.data(), kWidth, u.data(), v.data(), 31, kWidth, kHeight};
+    for (int x : {0, -3, 5}) {
+        CImage plain, vector;
+        ASSERT_EQ(plain.CreateFilled(70, 12, 0xFF112233u), 0);
+        ASSERT_EQ(vector.CreateFilled(70, 12, 0xFF112233u), 0);
+        SetYuvVectorPath(false);
+        ConvertYuvToImage(planes, plain, x, 2, false);
+        SetYuvVectorPath(true);
+        ConvertYuvToImage(planes, vector, x, 2, false);
+        for (int row = 0; row < 12; ++row)
+            for (int col = 0; col < 70; ++col)
+                ASSERT_EQ(plain.GetRow(row)[col], vector.GetRow(row)[col]) << x << " " << row << " " << col;
+    }
+}
+
 TEST_F(CMovieTest, TheoraPicturesFollowTheClock) {
     WriteNative("clip.ogv", MakeTheoraClip(100, 40, 24, false, {25, 1, 63, 8}));
     CTheoraMoviePlayer player;
