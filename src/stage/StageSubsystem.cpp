@@ -2,6 +2,7 @@
 
 #include "app/CEngine.h"
 #include "app/CProductInfo.h"
+#include "decor/DecorHooks.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
 #include "stage/CTitleStage.h"
@@ -24,6 +25,7 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallDecorHooks();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
