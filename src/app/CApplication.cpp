@@ -60,6 +60,7 @@ public:
         }
         return {x, y, x + width, y + height};
     }
+    bool IsUnderCursor() const override { return PlatformHasMouseFocus(m_window.GetHandle()); }
 
 private:
     CMainWindow& m_window;

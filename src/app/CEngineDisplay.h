@@ -2,6 +2,7 @@
 #include "core/Rect.h"
 
 #include <cstdint>
+#include <vector>
 
 class CImage;
 
@@ -14,6 +15,13 @@ public:
     virtual CImage& GetBackImage() = 0;
     // Shows the whole back picture (null) or one rectangle of it.
     virtual void Present(const CIntRect* rect) = 0;
+    // Shows several rectangles of the back picture as one frame (a display
+    // that cannot shows the rectangle around them).
+    virtual void PresentRects(const std::vector<CIntRect>& rects) {
+        CIntRect bounds;
+        for (const CIntRect& rect : rects) bounds = UnionRect(bounds, rect);
+        if (!bounds.IsEmpty()) Present(&bounds);
+    }
     // Whether a full-screen mode of that size and depth is offered (bpp -1:
     // the current depth; 0: the current depth, then 32, 24, 16).
     virtual bool HasDisplayMode(int32_t width, int32_t height, int32_t bpp) = 0;

@@ -137,16 +137,25 @@ void CWindowDisplay::FillBlack() {
     m_video->ShowFrame();
 }
 
-void CWindowDisplay::Present(const CIntRect* rect) {
+void CWindowDisplay::Present(const CIntRect* rect) { ShowParts(rect, rect ? 1 : 0); }
+
+void CWindowDisplay::PresentRects(const std::vector<CIntRect>& rects) {
+    if (!rects.empty()) ShowParts(rects.data(), rects.size());
+}
+
+// No rectangles: the whole frame.
+void CWindowDisplay::ShowParts(const CIntRect* rects, size_t count) {
     if (IsAborting || !m_display->GetBackImage()) return;
     const CWindowRect before = m_configured;
     Configure();
     const bool moved = before.x != m_configured.x || before.y != m_configured.y ||
                        before.width != m_configured.width || before.height != m_configured.height;
     ++m_presents;
-    if (rect && !moved) {
-        const CFrameRect r{rect->left, rect->top, rect->right, rect->bottom};
-        m_display->PresentRect(&r);
+    if (count > 0 && !moved) {
+        for (size_t i = 0; i < count; ++i) {
+            const CFrameRect r{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+            m_display->PresentRect(&r);
+        }
     } else {
         // A new part needs the whole frame.
         m_display->PresentRect(nullptr);

@@ -61,6 +61,7 @@ public:
 
     CImage& GetBackImage() override;
     void Present(const CIntRect* rect) override;
+    void PresentRects(const std::vector<CIntRect>& rects) override;
     bool HasDisplayMode(int32_t width, int32_t height, int32_t bpp) override;
     void SetScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) override;
     void FollowWindowMonitor() override { m_display->FollowWindowMonitor(); }
@@ -82,6 +83,7 @@ private:
     // Every pixel of the drawing area black (not shown yet).
     void ClearArea(int32_t width, int32_t height);
     void DrawMenuBar();
+    void ShowParts(const CIntRect* rects, size_t count);
 
     CMainWindow* m_window;
     int32_t m_width, m_height;

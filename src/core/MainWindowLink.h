@@ -27,6 +27,8 @@ public:
     // included) in screen pixels.
     virtual CIntPoint GetCursorPos() const = 0;
     virtual CIntRect GetWindowRect() const = 0;
+    // Whether the window under the cursor is the main window.
+    virtual bool IsUnderCursor() const { return true; }
 };
 
 // Null clears the link. The link is not owned.

@@ -114,6 +114,8 @@ public:
     virtual void NotifyObservers();
     virtual bool IsControl() const { return false; }
     virtual bool Is3D() const { return false; }
+    // Where a 3-D node's stage last projected it (off-screen pixels).
+    virtual CRealPoint GetProjectedPoint() const { return {}; }
     virtual CSamplingSetting* GetSamplingSetting() = 0;
     virtual CBlendSetting* GetBlendSetting() = 0;
     virtual CFlipSetting* GetFlipSetting() = 0;

@@ -11,6 +11,7 @@ namespace {
 
 std::vector<CPlatformMonitor> g_headlessMonitors = {{"Headless 1", 0, 0, 1920, 1080}};
 int g_headlessCursorX = 0, g_headlessCursorY = 0;
+bool g_headlessMouseFocus = true;
 
 bool SdlVideo() { return !IsHeadless() && SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
@@ -45,6 +46,13 @@ bool PlatformGetCursorPosition(int& x, int& y) {
     SDL_GetGlobalMouseState(&x, &y);
     return true;
 }
+
+bool PlatformHasMouseFocus(const CPlatformWindow* window) {
+    if (!SdlVideo()) return g_headlessMouseFocus;
+    return window && window->GetSdlWindow() && SDL_GetMouseFocus() == window->GetSdlWindow();
+}
+
+void PlatformSetHeadlessMouseFocus(bool overWindow) { g_headlessMouseFocus = overWindow; }
 
 void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int& height) {
     // The renderer's pictures are limited to this on every backend we meet;

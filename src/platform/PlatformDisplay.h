@@ -18,6 +18,9 @@ struct CPlatformMonitor {
 std::vector<CPlatformMonitor> PlatformListMonitors();
 // The cursor in desktop pixels; false when unknown.
 bool PlatformGetCursorPosition(int& x, int& y);
+// Whether the cursor is over `window` and no other window (the desktop's
+// mouse focus); headless: what PlatformSetHeadlessMouseFocus set (true).
+bool PlatformHasMouseFocus(const CPlatformWindow* window);
 // The largest client size `window` can usefully take: no more than the
 // usable area (without the desktop's panels and the window's frame) of the
 // largest monitor, nor than the renderer's largest picture.
@@ -28,3 +31,4 @@ void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
 // The headless desktop (tests).
 void PlatformSetHeadlessMonitors(const std::vector<CPlatformMonitor>& monitors);
 void PlatformSetHeadlessCursor(int x, int y);
+void PlatformSetHeadlessMouseFocus(bool overWindow);

@@ -3,29 +3,52 @@
 #include "app/CEngine.h"
 #include "app/CStageManager.h"
 #include "core/ErrorBox.h"
+#include "decor/CDecorNode.h"
+#include "decor/DecorHooks.h"
 #include "script/runtime/CProgramTable.h"
 
 #include <new>
 
-CStage::CStage(const CPath& scriptPath, const CCommand& call) : m_path(scriptPath), m_call(call) {
+namespace {
+// The root of every scene.
+// TODO(#21): the root becomes a white Color decor of the off-screen size once
+// the Color kind exists; until then a Node root under a white clear of every
+// repainted area (StageDrawing.cpp) shows the same picture.
+std::unique_ptr<CDecor> MakeRootDecor() { return std::make_unique<CDecorNode>(0, 0, 0); }
+} // namespace
+
+CStage::CStage(const CPath& scriptPath, const CCommand& call)
+    : m_path(scriptPath), m_call(call), m_root(MakeRootDecor()) {
     SetScriptPath(scriptPath);
+    // Start-up installs them too; stages that tools and tests make without
+    // the subsystem need them as well.
+    InstallDecorHooks();
     RegisterEngineBuiltins();
 }
 
-CStage::~CStage() { CStage::Teardown(); }
+CStage::~CStage() {
+    CStage::Teardown();
+    // Children are told nothing while the root goes: the stage is going too.
+    m_root.reset();
+}
 
 CStageBase* CStage::Clone() const { return new (std::nothrow) CStage(m_path, m_call); }
 
 void CStage::Enter(CStageManager& manager) {
     CStageBase::Enter(manager);
     RegisterEngineBuiltins();
+    m_focus.Clear();
+    m_listeners.AddListener(&m_focus, 0);
+    StartRoot();
     m_consuming = false;
     m_active = false;
     m_firstRunning = true;
+    m_passFlag = false;
     m_started = true;
     SetStageSwitched();
     EndWait(CVariant());
     m_clockStart = GetClock();
+    RefreshMouse();
     if (!m_path.IsEmpty()) RunFunction(m_path, m_call);
 }
 
@@ -33,18 +56,35 @@ void CStage::Teardown() {
     if (!m_started) return;
     m_started = false;
     EndWait(CVariant());
+    m_root->Release();
+    // Executions go before the programs their frames point into.
     StopScript();
     GetThreadList().DeleteAll();
     GetProgramTable().Clear();
+    m_focus.Clear();
+    m_listeners.RemoveListener(&m_focus);
+    m_groups.Clear();
+    ClearCarriedDecors();
+    m_listeners.RemoveAll();
     CStageBase::Teardown();
 }
 
 void CStage::Suspend() {
     CStageBase::Suspend();
+    m_root->Pause();
     YieldFrame();
 }
 
-void CStage::Resume() { CStageBase::Resume(); }
+void CStage::Resume() {
+    CStageBase::Resume();
+    m_root->Resume();
+    RefreshMouse();
+}
+
+void CStage::BeforeReturn(CStageBase* returning, const std::string& result) {
+    CStageBase::BeforeReturn(returning, result);
+    if (auto* stage = dynamic_cast<CStage*>(returning)) ReturnCarriedDecors(*stage);
+}
 
 void CStage::RunFunction(const CPath& path, const CCommand& call) {
     StopScript();
@@ -65,10 +105,47 @@ void CStage::UpdateFrame(uint32_t elapsedMs) {
     Update(static_cast<int32_t>(elapsedMs > 0x7FFFFFFFu ? 0x7FFFFFFFu : elapsedMs));
 }
 
+void CStage::AdvanceTime(int32_t milliseconds) {
+    if (milliseconds > 0) m_root->Update(static_cast<uint32_t>(milliseconds));
+}
+
+void CStage::SendToDecorPath(const std::string& path, const CCodeNode& node) {
+    m_root->ApplyCommandByPath(path, node);
+}
+
+void CStage::ApplyToRootDecor(const CCodeNode& node) { m_root->ApplyCommand(node); }
+
 void CStage::YieldFrame() {
     // While a movie or the sound clock drives time the frame's time is the
     // clock's, and dropping it would make the scene fall behind.
     if (IsMovieClock || IsSoundClock) return;
     m_consuming = false;
     SetStageSwitched();
+}
+
+void CStage::AddListener(CWindowListener* listener, int32_t priority) { m_listeners.AddListener(listener, priority); }
+
+void CStage::RemoveListener(CWindowListener* listener) { m_listeners.RemoveListener(listener); }
+
+void CStage::BeginPassBlock(const CPassBlockRecord& record) {
+    m_passFlag = true;
+    m_passBlock = record;
+}
+
+void CStage::EndPassBlock(const CPassBlockRecord& record) {
+    (void)record;
+    m_passFlag = false;
+}
+
+int32_t CStage::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEMOVE) {
+        // The window procedure already converted the point to off-screen
+        // pixels; the words are signed.
+        RefreshMouseAt(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+    }
+    return m_listeners.Dispatch(window, message, wParam, lParam);
+}
+
+void SendButtonPushByPath(CStage& stage, const std::string& path) {
+    stage.GetRoot().SendCommandByPath(path, CCommand("ButtonPush"));
 }

@@ -12,11 +12,15 @@
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
+#include "decor/CDecor.h"
+#include "graphics/draw/CDrawState.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/BuiltinSignature.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptThread.h"
+#include "script/value/CDecorRef.h"
 #include "script/value/CVariant.h"
+#include "script/value/ScriptContainers.h"
 
 #include <cmath>
 
@@ -24,7 +28,8 @@ namespace {
 
 bool g_validSound = true;
 
-constexpr int32_t B = kTypeBool, I = kTypeInt, P = kTypePercent, S = kTypeString, V = kTypeVoid;
+constexpr int32_t B = kTypeBool, I = kTypeInt, F = kTypeFloat, P = kTypePercent, S = kTypeString, V = kTypeVoid,
+                  D = kTypeDecor;
 
 using CallFn = void (*)(CVariant& result, CScriptHost& host, CDecor* decor, const std::vector<CVariant>& args);
 using CheckFn = void (*)(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo* receiver);
@@ -272,6 +277,104 @@ void CallGetOffScreenH(CVariant& result, CScriptHost&, CDecor*, const std::vecto
 
 void CallTrace(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) { SetVoid(result); }
 
+// ---- Decors by path, from the decor context ------------------------------
+
+CDecor* FindDecor(CDecor* context, const std::vector<CVariant>& args) {
+    return context ? context->FindByPath(args[0].GetString()) : nullptr;
+}
+
+// The first decor the path finds; fatal at `line` when there is none.
+CDecor& NeedDecor(CDecor* context, const std::vector<CVariant>& args, int line) {
+    CDecor* decor = FindDecor(context, args);
+    if (!decor) Fault(line);
+    return *decor;
+}
+
+void CallIsExistDecor(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    result.SetBool(context && context->ExistsByPath(args[0].GetString()));
+}
+
+template <double (CDecor::*Get)() const>
+void CallDecorFloat(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    const CDecor* decor = FindDecor(context, args);
+    result.SetFloat(decor ? (decor->*Get)() : 0.0);
+}
+
+template <bool Width>
+void CallDecorSize(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    int32_t width = 0, height = 0;
+    if (const CDecor* decor = FindDecor(context, args)) decor->GetSize(width, height);
+    result.SetInt(Width ? width : height);
+}
+
+template <bool X, int Line>
+void CallDecorGlobal(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    double x = 0, y = 0;
+    NeedDecor(context, args, Line).GetGlobalOrigin(x, y);
+    result.SetFloat(X ? x : y);
+}
+
+void CallGetDecorOpaque(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    const CDecor* decor = FindDecor(context, args);
+    result.SetPercent(decor ? decor->GetOpacity() * 100.0 : 0.0);
+}
+
+void CallGetDecorFullName(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    const CDecor* decor = FindDecor(context, args);
+    result = MakeStringVariant(decor ? decor->GetFullName() : std::string());
+}
+
+void CallGetRestActionTime(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    const uint32_t rest = context ? context->GetRestActionTimeByPath(args[0].GetString(), kChannelAny) : 0;
+    // An endless action reads as -1, as in the waits' queries.
+    if (rest == kEndlessActionTime) result.SetInt(-1);
+    else result.SetInt(rest > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(rest));
+}
+
+void CallGetDecor(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    result.SetDecor(CDecorRef(&NeedDecor(context, args, 843)));
+}
+
+void CheckDecorVector(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) {
+    CheckBuiltinArgs(argumentTypes, {S});
+    result = CTypeInfo::MakeContainerType(kTypeVector, D);
+}
+
+void CallGetDecorVector(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    std::vector<CDecor*> found;
+    if (context) context->CollectByPath(args[0].GetString(), found);
+    CScriptVector vector{CTypeInfo(D)};
+    vector.Reserve(static_cast<int32_t>(found.size()));
+    for (CDecor* decor : found) {
+        CVariant element;
+        element.SetDecor(CDecorRef(decor));
+        vector.PushBack(std::move(element));
+    }
+    result.SetVector(vector, CTypeInfo(D));
+}
+
+// Where the decor's 3-D stage last projected it, optionally mapped into the
+// decor's own coordinates (origin included).
+template <bool X, bool Local, int MissingLine, int FlatLine>
+void CallProjected(CVariant& result, CScriptHost&, CDecor* context, const std::vector<CVariant>& args) {
+    CDecor& decor = NeedDecor(context, args, MissingLine);
+    if (!decor.Is3D()) Fault(FlatLine);
+    CRealPoint point = decor.GetProjectedPoint();
+    if (Local) {
+        CDrawState global;
+        decor.GetGlobalTransformWithOrigin(global);
+        InvertDrawState(global).TransformPoint(point.x, point.y);
+    }
+    result.SetFloat(X ? point.x : point.y);
+}
+
+// The innermost host of the decor context: a control runs its own threads.
+void CallIsExistThread(CVariant& result, CScriptHost& host, CDecor* context, const std::vector<CVariant>& args) {
+    CScriptHost* owner = &host;
+    if (context && context->IsControl() && context->GetChildHost()) owner = context->GetChildHost();
+    result.SetBool(owner->GetThreadList().Find(args[0].GetString()) != nullptr);
+}
+
 CModuleMap& Map() {
     static CModuleMap map;
     return map;
@@ -321,6 +424,23 @@ const CModuleMap& RegisterEngineBuiltins() {
         add("IsValidSound", CheckCodes<B>, CallIsValidSound);
         add("GetOffScreenW", CheckCodes<I>, CallGetOffScreenW);
         add("GetOffScreenH", CheckCodes<I>, CallGetOffScreenH);
+        add("IsExistDecor", CheckCodes<B, S>, CallIsExistDecor);
+        add("GetDecorX", CheckCodes<F, S>, CallDecorFloat<&CDecor::GetX>);
+        add("GetDecorY", CheckCodes<F, S>, CallDecorFloat<&CDecor::GetY>);
+        add("GetDecorW", CheckCodes<I, S>, CallDecorSize<true>);
+        add("GetDecorH", CheckCodes<I, S>, CallDecorSize<false>);
+        add("GetDecorGlobalX", CheckCodes<F, S>, CallDecorGlobal<true, 187>);
+        add("GetDecorGlobalY", CheckCodes<F, S>, CallDecorGlobal<false, 210>);
+        add("GetDecorOpaque", CheckCodes<P, S>, CallGetDecorOpaque);
+        add("GetDecorFullName", CheckCodes<S, S>, CallGetDecorFullName);
+        add("GetRestActionTime", CheckCodes<I, S>, CallGetRestActionTime);
+        add("GetDecor", CheckCodes<D, S>, CallGetDecor);
+        add("GetDecorVector", CheckDecorVector, CallGetDecorVector);
+        add("Get3DDecor2DX", CheckCodes<F, S>, CallProjected<true, false, 995, 997>);
+        add("Get3DDecor2DY", CheckCodes<F, S>, CallProjected<false, false, 1021, 1023>);
+        add("Get3DDecor2DXLocal", CheckCodes<F, S>, CallProjected<true, true, 1047, 1049>);
+        add("Get3DDecor2DYLocal", CheckCodes<F, S>, CallProjected<false, true, 1080, 1082>);
+        add("IsExistThread", CheckCodes<B, S>, CallIsExistThread);
         add("Trace", CheckCodes<V, S>, CallTrace);
     });
     return Map();

@@ -2,6 +2,7 @@
 
 #include "app/CEngine.h"
 #include "app/CProductInfo.h"
+#include "decor/DecorHooks.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/commands/SoundCompilers.h"
@@ -28,6 +29,7 @@ void InstallStageSubsystem() {
     InstallScriptCompiler();
     InstallStageCommands();
     InstallSoundCommands();
+    InstallDecorHooks();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

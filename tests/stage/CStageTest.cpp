@@ -6,6 +6,8 @@
 #include "core/CException.h"
 #include "core/TempFolder.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "decor/CDecorNode.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CScriptThread.h"
 #include "stage/CModeStage.h"
 #include "stage/CTitleStage.h"
@@ -208,6 +210,32 @@ TEST_F(StageTest, TitleStageRunsAScriptThatReturnsWhenItEnds) {
     called->UpdateFrame(16);
     EXPECT_EQ(manager.GetCurrentStage(), title);
     EXPECT_EQ(sink.lines, (Lines{"sub", "done"}));
+}
+
+// A control decor runs its own threads: IsExistThread asks its host.
+TEST_F(StageTest, ThreadsAreLookedUpInTheInnermostHost) {
+    CStage* stage = Start("method Main() { wait 1000; }\nmethod Loop() { wait 1000; }");
+    stage->GetThreadList().AddThread("t", std::make_unique<CScriptThread>(stage, nullptr, stage->GetPath(),
+                                                                         CCommand("Loop")));
+    struct CControlHost : CScriptHostBase {};
+    struct CControlDecor : CDecorNode {
+        bool IsControl() const override { return true; }
+        CScriptHost* GetChildHost() override { return &host; }
+        CControlHost host;
+    };
+    auto* control = new CControlDecor();
+    stage->AttachToRoot("control", control);
+    const CModuleFunction* exists = RegisterEngineBuiltins().Find("IsExistThread");
+    ASSERT_NE(exists, nullptr);
+    const auto ask = [&](CDecor* context, const char* name) {
+        CVariant result;
+        exists->Call(result, *stage, context, {MakeStringVariant(name)});
+        return result.GetBool();
+    };
+    EXPECT_TRUE(ask(&stage->GetRoot(), "t"));
+    EXPECT_FALSE(ask(&stage->GetRoot(), "u"));
+    EXPECT_FALSE(ask(control, "t")); // the control's own list is empty
+    EXPECT_TRUE(ask(nullptr, "t"));
 }
 
 } // namespace

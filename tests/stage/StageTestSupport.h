@@ -31,8 +31,10 @@ public:
     CIntPoint ClientToScreen(CIntPoint p) const override { return {p.x + 100, p.y + 50}; }
     CIntPoint GetCursorPos() const override { return cursor; }
     CIntRect GetWindowRect() const override { return {100, 50, 100 + 2560, 50 + 1440}; }
+    bool IsUnderCursor() const override { return underCursor; }
 
     bool active = true;
+    bool underCursor = true;
     CIntPoint cursor;
     std::vector<Message> messages;
 };

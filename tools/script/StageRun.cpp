@@ -5,8 +5,10 @@
 #include "core/EngineMessages.h"
 #include "core/Md5.h"
 #include "graphics/draw/CDrawState.h"
+#include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
+#include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
 
@@ -81,8 +83,15 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         return 3;
     }
     const std::set<int> shots = ParseShots(options.shots);
-    CImage picture;
-    if (picture.CreateFilled(1280, 720, 0xFF000000u) != 0) return 2;
+    // A headless display gives the stage its off-screen picture, into which
+    // the frames are drawn.
+    CHeadlessVideo video;
+    CDisplay display(&video);
+    video.OpenWindow(1280, 720, "stage");
+    video.SetClientSize(1280, 720);
+    display.SetOffscreenSize(1280, 720);
+    display.SetCooperativeNormal();
+    CImage& picture = *display.GetBackImage();
 
     CStageManager manager;
     auto* stage = new CStage(CPath(script), CCommand("Main"));

@@ -9,9 +9,11 @@
 
 class CCodeNode;
 class CCommand;
+class CControlGroups;
 class CDecor;
 class CExecutionStack;
 class CExpression;
+class CFocusManager;
 class CFunctionRef;
 class CLocalScopes;
 class CProgramTable;
@@ -19,7 +21,12 @@ class CScopeChain;
 class CScriptClass;
 class CScriptStruct;
 class CScriptThread;
+class CSoundManager;
+class CStageManager;
+class CTextHook;
 class CThreadList;
+class CWaitObject;
+class CWindowListener;
 
 // A name as written in a script: an empty qualifier means unqualified; "::"
 // is recorded as the qualifier "<global>".
@@ -33,6 +40,29 @@ public:
 };
 
 constexpr const char* kGlobalQualifier = "<global>";
+
+// The identity of a run of statements compiled inside `pass`: hosts are told
+// when one begins, ends and is passed.
+struct CPassBlockRecord {
+    CPath program;
+    int32_t version = 0;
+    std::string function;
+    int32_t block = 0;
+};
+
+// What a text record's markup keeps; a host may clear them before the text
+// decor writes the markup. The third flag is not read by the writers.
+struct CTextRecordOptions {
+    bool lineBreaks = true;
+    bool spaces = true;
+    bool reserved = true;
+};
+
+// Window messages and virtual keys the default input tests know.
+constexpr uint32_t kHostLeftButtonDown = 513;
+constexpr uint32_t kHostRightButtonDown = 516;
+constexpr int32_t kHostKeyReturn = 13;
+constexpr int32_t kHostKeySpace = 32;
 
 // Kind number of stages and game scenes, passed to the compiler.
 constexpr int32_t kStageHostKind = 604;
@@ -143,4 +173,78 @@ public:
     }
     virtual void OnThreadStarted(CScriptThread* thread) { (void)thread; }
     virtual void OnThreadEnded(CScriptThread* thread) { (void)thread; }
+
+    // ---- Scene services ---------------------------------------------------
+    // A host that shares its programs with another answers its own table
+    // here and the shared one in GetProgramTable.
+    virtual CProgramTable& GetOwnProgramTable() { return GetProgramTable(); }
+    // A slot no host uses; kept so hosts line up with it.
+    virtual int32_t Reserved() { return 0; }
+    // The order of a `System` command; the game's scenes give it a meaning.
+    virtual void ExecuteSystemOrder(const CCommand& order) { (void)order; }
+    // The window messages of the host's scene (waits listen to keys and
+    // clicks through them).
+    virtual void AddListener(CWindowListener* listener, int32_t priority) { (void)listener, (void)priority; }
+    virtual void RemoveListener(CWindowListener* listener) { (void)listener; }
+    // The stage manager of the stage the host belongs to (null before Start).
+    virtual CStageManager* GetOwner() { return nullptr; }
+    // Keyboard focus of the scene's controls and their named groups.
+    virtual CFocusManager* GetFocusKeyDispatcher() { return nullptr; }
+    virtual CControlGroups* GetControlGroups() { return nullptr; }
+    // The script sound manager of the scene (null without one).
+    virtual CSoundManager* GetSoundManager() { return nullptr; }
+
+    // ---- Text hooks (text decors call them through their host) ------------
+    // An object text decors register with (a list of active text decors and
+    // an opacity factor); null when the host keeps none.
+    virtual CTextHook* GetTextHook() { return nullptr; }
+    // Text decors multiply their typing speed by it.
+    virtual double GetTextSpeedFactor() { return 1.0; }
+    virtual void GetTextRecordOptions(CTextRecordOptions& options) { (void)options; }
+    virtual void OnTextRecord(const std::vector<std::string>& ids, const std::string& markup,
+                              const std::vector<std::string>& voices, bool bracket, bool sameAsPrevious) {
+        (void)ids, (void)markup, (void)voices, (void)bracket, (void)sameAsPrevious;
+    }
+    virtual void PlayTextVoices(const std::vector<std::string>& ids, const std::vector<std::string>& voices) {
+        (void)ids, (void)voices;
+    }
+    virtual void OnTextBegin(CDecor* decor) { (void)decor; }
+    // Where the typed text ended (decor pixels) and how many characters the
+    // last append added.
+    virtual void OnTextEnd(CDecor* decor, int32_t x, int32_t y, int32_t count) {
+        (void)decor, (void)x, (void)y, (void)count;
+    }
+    virtual void OnTextDecorDestroyed(CDecor* decor) { (void)decor; }
+
+    // ---- Pass blocks, key waits and selections ----------------------------
+    virtual void BeginPassBlock(const CPassBlockRecord& record) { (void)record; }
+    virtual void EndPassBlock(const CPassBlockRecord& record) { (void)record; }
+    virtual void PassBlockPassed(const CPath& program, int32_t version, const std::string& function,
+                                 int32_t block) {
+        (void)program, (void)version, (void)function, (void)block;
+    }
+    virtual void KeyWaitBegin() {}
+    virtual void KeyWaitEnd() {}
+    // Whether a message (or wheel code) ends a key wait.
+    virtual bool IsKeyWaitClick(uint32_t message) {
+        return message == kHostLeftButtonDown || message == kHostRightButtonDown;
+    }
+    virtual bool IsKeyWaitKey(int32_t key) { return key == kHostKeyReturn || key == kHostKeySpace; }
+    virtual void SelectBegin(CWaitObject* wait) { (void)wait; }
+    virtual void SelectDecided(CWaitObject* wait, const std::string& name) { (void)wait, (void)name; }
+    virtual void SelectEnded(CWaitObject* wait) { (void)wait; }
+    virtual bool IsSelectClick(uint32_t message) { return message == kHostLeftButtonDown; }
+    virtual bool IsSelectKey(int32_t key) { return key == kHostKeyReturn || key == kHostKeySpace; }
+    // The same tests for controls and 3-D objects of other hosts.
+    virtual bool IsExtraClick(uint32_t message) { return message == kHostLeftButtonDown; }
+    virtual bool IsExtraKey(int32_t key) { return key == kHostKeyReturn || key == kHostKeySpace; }
+
+    // ---- Notices ----------------------------------------------------------
+    // A decor hands its host something the host asked for (the Image decor
+    // its picture record).
+    virtual void OnDecorNotice(const CVariant& notice) { (void)notice; }
+    // A command was sent to a decor path.
+    virtual void OnCommandSent(const std::string& path, const CCommand& command) { (void)path, (void)command; }
+    virtual void OnControlNotice(const CVariant& value) { (void)value; }
+    virtual void OnControlNotice2(const CVariant& value) { (void)value; }
 };

@@ -37,7 +37,7 @@ public:
     const std::string& GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
     void SetList(CThreadList* list) { m_list = list; }
-    CScriptHost* GetOwner() const { return m_owner; }
+    CScriptHost* GetOwnerHost() const { return m_owner; }
 
     // CScriptHost: the thread's own behaviour; the rest is the owner's.
     void YieldFrame() override;
@@ -59,6 +59,30 @@ public:
     void OnActionEnded(CDecor* decor, int32_t action) override;
     void OnThreadStarted(CScriptThread* thread) override { m_owner->OnThreadStarted(thread); }
     void OnThreadEnded(CScriptThread* thread) override { m_owner->OnThreadEnded(thread); }
+    // The scene's services and input tests are the owner's.
+    void ExecuteSystemOrder(const CCommand& order) override { m_owner->ExecuteSystemOrder(order); }
+    void AddListener(CWindowListener* listener, int32_t priority) override { m_owner->AddListener(listener, priority); }
+    void RemoveListener(CWindowListener* listener) override { m_owner->RemoveListener(listener); }
+    CStageManager* GetOwner() override { return m_owner->GetOwner(); }
+    CFocusManager* GetFocusKeyDispatcher() override { return m_owner->GetFocusKeyDispatcher(); }
+    CControlGroups* GetControlGroups() override { return m_owner->GetControlGroups(); }
+    CSoundManager* GetSoundManager() override { return m_owner->GetSoundManager(); }
+    CTextHook* GetTextHook() override { return m_owner->GetTextHook(); }
+    double GetTextSpeedFactor() override { return m_owner->GetTextSpeedFactor(); }
+    void BeginPassBlock(const CPassBlockRecord& record) override { m_owner->BeginPassBlock(record); }
+    void EndPassBlock(const CPassBlockRecord& record) override { m_owner->EndPassBlock(record); }
+    void PassBlockPassed(const CPath& program, int32_t version, const std::string& function, int32_t block) override {
+        m_owner->PassBlockPassed(program, version, function, block);
+    }
+    void KeyWaitBegin() override { m_owner->KeyWaitBegin(); }
+    void KeyWaitEnd() override { m_owner->KeyWaitEnd(); }
+    bool IsKeyWaitClick(uint32_t message) override { return m_owner->IsKeyWaitClick(message); }
+    bool IsKeyWaitKey(int32_t key) override { return m_owner->IsKeyWaitKey(key); }
+    void SelectBegin(CWaitObject* wait) override { m_owner->SelectBegin(wait); }
+    void SelectDecided(CWaitObject* wait, const std::string& name) override { m_owner->SelectDecided(wait, name); }
+    void SelectEnded(CWaitObject* wait) override { m_owner->SelectEnded(wait); }
+    bool IsSelectClick(uint32_t message) override { return m_owner->IsSelectClick(message); }
+    bool IsSelectKey(int32_t key) override { return m_owner->IsSelectKey(key); }
 
     // Variables and built-ins beyond the thread's own scopes are the owner's.
     CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override;

@@ -1,0 +1,133 @@
+// The stage's frame: the root's begin-frame pass, dirty tiles, drawing,
+// presentation of the repainted rectangles, the mouse cache and hit tests.
+#include "stage/CStage.h"
+
+#include "app/CEngineDisplay.h"
+#include "core/CMouseHook.h"
+#include "core/MainWindowLink.h"
+#include "decor/CDecor.h"
+#include "graphics/draw/CDrawState.h"
+#include "graphics/image/CDisplay.h"
+#include "graphics/image/CImage.h"
+
+namespace {
+// The off-screen picture's size, (0, 0) without one.
+void GetOffScreenSize(int32_t& width, int32_t& height) {
+    width = height = 0;
+    CDisplay* display = CDisplay::GetInstance();
+    const CImage* back = display ? display->GetBackImage() : nullptr;
+    if (!back) return;
+    width = back->GetWidth();
+    height = back->GetHeight();
+}
+} // namespace
+
+void CStage::StartRoot() {
+    GetOffScreenSize(m_width, m_height);
+    CDecor& root = *m_root;
+    root.SetVersion(kStageHostVersion);
+    root.SetHost(this);
+    root.SetRootHost(this);
+    root.SetStage(this);
+    root.Activate();
+    root.Show();
+    m_grid.Init(m_width, m_height, kStageTileWidth, kStageTileHeight);
+    m_previousBounds = m_currentBounds = CIntRect();
+    m_dirtyRects.clear();
+    // The first frame paints and presents the whole picture.
+    m_redrawAll = true;
+}
+
+void CStage::Refresh() {
+    m_root->OnChanged();
+    m_redrawAll = true;
+}
+
+void CStage::PreUpdate() {
+    m_root->BeginFrame();
+    RefreshMouse();
+}
+
+void CStage::PrepareDraw(const CDrawState& state) { m_root->PrepareDraw(state); }
+
+void CStage::Draw(CImage& target, const CDrawState& state, const CIntRect& clip) {
+    (void)state;
+    m_previousBounds = m_currentBounds;
+    m_grid.Reset();
+    if (m_redrawAll) {
+        m_grid.MarkAll();
+        m_redrawAll = false;
+    }
+    const CDrawState identity;
+    m_root->MarkDirtyTiles(m_grid, identity, &clip, true);
+    m_grid.BuildDirtyRects();
+    m_dirtyRects.clear();
+    m_currentBounds = CIntRect();
+    if (!m_grid.IsClean()) {
+        m_grid.GetDirtyRects(m_dirtyRects);
+        m_renderList.Clear();
+        for (const CIntRect& rect : m_dirtyRects) {
+            m_renderList.AddOpenRect(rect);
+            m_currentBounds = UnionRect(m_currentBounds, rect);
+            // The root's colour under everything repainted.
+            target.FillRect(rect.left, rect.top, rect.right, rect.bottom, kStageBackground);
+        }
+        m_root->CollectDraws(identity, m_renderList, nullptr);
+        m_renderList.DrawAll(target, kComposeNormal);
+    }
+    m_root->CommitDirty();
+}
+
+void CStage::EndFrame(CEngineDisplay& display) {
+    // A clean grid presents nothing; the display waits for the vertical
+    // blank itself when "IsSyncReflesh" asks for it.
+    if (!m_dirtyRects.empty()) display.PresentRects(m_dirtyRects);
+}
+
+void CStage::RefreshMouse() {
+    m_nameCached = false;
+    m_nameAtMouse.clear();
+    m_nameAtMouseOverWindow.clear();
+    const CMainWindowLink* link = GetMainWindowLink();
+    m_mouseScreen = link ? link->GetCursorPos() : CIntPoint{};
+    m_mouse = ScreenToWindowPoint(m_mouseScreen);
+}
+
+void CStage::RefreshMouseAt(int32_t x, int32_t y) {
+    m_nameCached = false;
+    m_nameAtMouse.clear();
+    m_nameAtMouseOverWindow.clear();
+    m_mouse = {x, y};
+    m_mouseScreen = WindowToScreenPoint(m_mouse);
+}
+
+std::string CStage::GetDecorNameAtMouse(bool overWindowOnly) {
+    if (!m_nameCached) {
+        m_nameCached = true;
+        HitTestAt(0, m_nameAtMouse, m_mouse.x, m_mouse.y);
+        const CMainWindowLink* link = GetMainWindowLink();
+        m_nameAtMouseOverWindow = link && link->IsUnderCursor() ? m_nameAtMouse : std::string();
+    }
+    return overWindowOnly ? m_nameAtMouseOverWindow : m_nameAtMouse;
+}
+
+bool CStage::HitTestAt(int32_t mode, std::string& name, double x, double y) {
+    // Truncated toward zero, as the cursor's pixel; NaN lies nowhere.
+    if (!(x > -1.0 && y > -1.0 && x < m_width && y < m_height)) return false;
+    const auto ix = static_cast<int32_t>(x);
+    const auto iy = static_cast<int32_t>(y);
+    if (ix < 0 || iy < 0 || ix >= m_width || iy >= m_height) return false;
+    const CDrawState identity;
+    return m_root->HitTestNamed(ix, iy, identity, mode != 0, name);
+}
+
+std::unique_ptr<CImage> CStage::CaptureScreen() {
+    auto picture = std::make_unique<CImage>();
+    int32_t width = 0, height = 0;
+    GetOffScreenSize(width, height);
+    if (width <= 0 || height <= 0 || picture->CreateFilled(width, height, kStageBackground) != 0) return picture;
+    const CDrawState identity;
+    const CIntRect clip{0, 0, width, height};
+    m_root->DrawTree(*picture, identity, &clip, kComposeNormal);
+    return picture;
+}
