@@ -8,6 +8,20 @@
 #include "stage/commands/StageCommands.h"
 #include "support/MessageBoxScript.h"
 
+CVariant IntValue(int32_t value) {
+    CVariant v;
+    v.SetInt(value);
+    return v;
+}
+
+CVariant FloatValue(double value) {
+    CVariant v;
+    v.SetFloat(value);
+    return v;
+}
+
+CVariant WordValue(const char* word) { return MakeStringVariant(word); }
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {

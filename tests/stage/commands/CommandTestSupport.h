@@ -4,6 +4,7 @@
 // boxes; and helpers that compile one statement and look at what it built.
 #include "core/CException.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/value/CVariant.h"
 #include "support/MessageBoxScript.h"
 #include "support/CSceneTestHost.h"
 
@@ -59,6 +60,11 @@ protected:
     std::unique_ptr<CMessageBoxScript> m_script;
     std::unique_ptr<CScriptProgram> m_program;
 };
+
+// Script values for the commands' constructors.
+CVariant IntValue(int32_t value);
+CVariant FloatValue(double value);
+CVariant WordValue(const char* word);
 
 // Script files end their lines with CR LF.
 std::string WithCrLf(const std::string& text);
