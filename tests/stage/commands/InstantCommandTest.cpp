@@ -10,6 +10,7 @@
 #include "stage/commands/SourceCommands.h"
 #include "stage/commands/SubStageActions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,38 @@ TEST(InstantCommand, DepthDeleteRenameAndSettings) {
     CMessageBoxScript script;
     EXPECT_THROW(host.Root().ApplyCommand(CDeleteCommand(IntValue(1))), CException_Abort);
     EXPECT_EQ(script.TakeCodes(), "20192-77");
+}
+
+// A control that takes key neighbours.
+class CKeyNode : public CDecorNode, public CKeyControlTarget {
+public:
+    void SetTabOrder(int32_t order, bool valid) override { log.push_back("tab " + std::to_string(order) + (valid ? "" : " invalid")); }
+    void SetKeyNeighbours(const std::string& left, const std::string& right, const std::string& up,
+                          const std::string& down) override {
+        log.push_back(left + "|" + right + "|" + up + "|" + down);
+    }
+    Lines log;
+};
+
+TEST(InstantCommand, KeyControlAndPlaceBefore) {
+    CCommandSceneHost host;
+    auto* control = AddShown(host.Root(), "c", new CKeyNode);
+    control->ApplyCommand(CSetKeyControlCommand(false, 0, "a", "b", "", "d"));
+    control->ApplyCommand(CSetKeyControlCommand(true, 3, "", "", "", ""));
+    EXPECT_EQ(control->log, (Lines{"tab 0 invalid", "a|b||d", "tab 3", "|||"}));
+    // Plain decors ignore it.
+    CDecorNode& plain = host.AddNode("p");
+    plain.ApplyCommand(CSetKeyControlCommand(true, 1, "", "", "", ""));
+
+    // "p" goes just under "c" and takes its depth.
+    control->SetDepth(4);
+    plain.ApplyCommand(CPlaceBeforeCommand("c"));
+    const auto& order = host.Root().GetDrawList();
+    EXPECT_EQ(plain.GetDepth(), 4);
+    EXPECT_EQ(std::find(order.begin(), order.end(), &plain) + 1, std::find(order.begin(), order.end(), control));
+    // A missing sibling changes nothing.
+    plain.ApplyCommand(CPlaceBeforeCommand("nobody"));
+    EXPECT_EQ(plain.GetDepth(), 4);
 }
 
 TEST(InstantCommand, UpdateAdvancesAtOnce) {
