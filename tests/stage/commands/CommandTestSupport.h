@@ -58,6 +58,8 @@ protected:
     std::vector<const CInstruction*> Commands(const std::string& statement);
 
     std::unique_ptr<CMessageBoxScript> m_script;
+    // The caption of the last box ErrorOf saw ("" when none).
+    std::string m_lastCaption;
     std::unique_ptr<CScriptProgram> m_program;
 };
 
