@@ -340,13 +340,14 @@ void CCrossFadeReplaceCommand::Step(CDecor& decor, uint32_t milliseconds) {
 }
 
 void CCrossFadeReplaceCommand::End(CDecor& decor) {
-    CDecor* parent = decor.GetParent();
-    if (!parent) CommandInternalError(kSourceCrossFade, 114);
     SetEffectOn(decor, false);
     decor.OnExitEnd();
     m_accepted = false;
     if (decor.IsEntered()) decor.SetEntered(false, false);
-    if (!parent->IsRemovedChild(&decor)) Replace(decor);
+    // A decor destroyed while it fades (its parent already let it go, or
+    // is destroying it) is leaving anyway: nothing is left to replace.
+    CDecor* parent = decor.GetParent();
+    if (parent && !parent->IsRemovedChild(&decor)) Replace(decor);
     NotifyActionEnded(decor, GetChannel());
 }
 

@@ -253,4 +253,18 @@ TEST(EnterExit, CrossFadeReplacesTheDecorBySibling) {
     EXPECT_EQ(host.Root().FindChild("old"), replacement);
     EXPECT_EQ(host.Root().FindChild("new"), nullptr);
 }
+
+TEST(EnterExit, DecorDestroyedDuringACrossFadeLeavesQuietly) {
+    CCommandSceneHost host;
+    CHookedPicture* old = AddHidden(host, "old");
+    old->Show();
+    CHookedPicture* replacement = AddHidden(host, "new");
+    old->ApplyCommand(CCrossFadeReplaceCommand("new", 100, nullptr));
+    host.RunFrameSlices({50});
+    CMessageBoxScript script;
+    host.Root().DestroyChild(old);
+    host.RunFrameSlices({50});
+    EXPECT_EQ(script.TakeCodes(), "ok");
+    EXPECT_EQ(host.Root().FindChild("new"), replacement);
+}
 } // namespace

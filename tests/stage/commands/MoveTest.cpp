@@ -140,6 +140,18 @@ TEST(MoveCommand, WordsPlaceAgainstTheReference) {
     }
 }
 
+TEST(MoveCommand, AllMeasuresTheSubtree) {
+    CCommandSceneHost host;
+    auto* frame = AddShown(host.Root(), "f", new CTestPicture(0, 0, 0, 200, 100, 0xFF000000));
+    auto* group = AddShown(*frame, "g", new CTestPicture(50, 0, 0, 20, 10, 0xFFFFFFFF));
+    AddShown(*group, "tail", new CTestPicture(30, 0, 0, 10, 10, 0xFFFFFFFF));
+    // Alone the group is 20 wide; with its child it spans 40.
+    group->ApplyCommand(CMoveCommand(0, WordValue("InRight"), WordValue("Intact"), false, false, 1, false, nullptr));
+    EXPECT_DOUBLE_EQ(group->GetX(), 180);
+    group->ApplyCommand(CMoveCommand(0, WordValue("InRight"), WordValue("Intact"), false, false, 1, true, nullptr));
+    EXPECT_DOUBLE_EQ(group->GetX(), 160);
+}
+
 TEST(MoveCommand, PercentsByVersion) {
     CCommandSceneHost host;
     auto* parent = AddShown(host.Root(), "p", new CTestPicture(0, 0, 0, 200, 100, 0xFF000000));
