@@ -8,6 +8,20 @@
 #include "stage/commands/StageCommands.h"
 #include "support/MessageBoxScript.h"
 
+CVariant IntValue(int32_t value) {
+    CVariant v;
+    v.SetInt(value);
+    return v;
+}
+
+CVariant FloatValue(double value) {
+    CVariant v;
+    v.SetFloat(value);
+    return v;
+}
+
+CVariant WordValue(const char* word) { return MakeStringVariant(word); }
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -56,12 +70,14 @@ void CCommandTest::TearDown() { m_script.reset(); }
 
 std::string CCommandTest::ErrorOf(const std::string& statement) {
     TakeBoxes();
+    m_lastCaption.clear();
     m_program = std::make_unique<CScriptProgram>();
     m_program->SetSource(CPath("Script\\Main.txt"));
     try {
         CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
         CompileText(context, WithCrLf("method Main() {\n" + statement + "\n}\n"), *m_program);
     } catch (const CException_Abort&) {
+        m_lastCaption = m_script->Shown().empty() ? std::string() : m_script->Shown().back().caption;
         return TakeBoxes();
     }
     return "ok";

@@ -4,6 +4,7 @@
 // boxes; and helpers that compile one statement and look at what it built.
 #include "core/CException.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/value/CVariant.h"
 #include "support/MessageBoxScript.h"
 #include "support/CSceneTestHost.h"
 
@@ -57,8 +58,15 @@ protected:
     std::vector<const CInstruction*> Commands(const std::string& statement);
 
     std::unique_ptr<CMessageBoxScript> m_script;
+    // The caption of the last box ErrorOf saw ("" when none).
+    std::string m_lastCaption;
     std::unique_ptr<CScriptProgram> m_program;
 };
+
+// Script values for the commands' constructors.
+CVariant IntValue(int32_t value);
+CVariant FloatValue(double value);
+CVariant WordValue(const char* word);
 
 // Script files end their lines with CR LF.
 std::string WithCrLf(const std::string& text);
