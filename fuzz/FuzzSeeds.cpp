@@ -116,5 +116,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> body = plain.Buffer();
     body.insert(body.begin(), 0);
     ok &= Write(root / "share_file", "body.dat", body);
+
+    // Mesh maps: the first byte leaves the grid free.
+    const std::string map = std::string(1, '\0') + "map 3, 2 {(0,0)(4,-2)(0,0)(0,1)(-3,0)(+2,2)}\r\n";
+    ok &= Write(root / "mesh_map", "stretch.txt", std::vector<uint8_t>(map.begin(), map.end()));
     return ok ? 0 : 1;
 }

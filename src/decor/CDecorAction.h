@@ -51,6 +51,15 @@ public:
     virtual bool IsRunning() const = 0;
     virtual bool IsStarted() const = 0;
     virtual uint32_t GetRestTime() const = 0;
+    // A colour decor's rectangle (0, 0, width, height) painted through the
+    // transition in place of its fill.
+    virtual void PaintColor(CImage& target, uint32_t colour, const CDrawState& state, int32_t width, int32_t height,
+                            const CIntRect& clip, int32_t blendMode, int32_t composition) {
+        (void)target, (void)colour, (void)state, (void)width, (void)height, (void)clip, (void)blendMode,
+            (void)composition;
+    }
+    // The decor's picture changed its content (a buffer after rendering).
+    virtual void SourceChanged() {}
 };
 
 // Turns a surface towards the direction its target last moved in; applied at

@@ -8,6 +8,8 @@
 #include "stage/EngineBuiltins.h"
 #include "stage/defs/CAnimationCache.h"
 #include "stage/defs/CTextStyleTable.h"
+#include "stage/steps/StepCommands.h"
+#include "stage/transitions/TransitionCommands.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -24,6 +26,8 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallTransitionCommands();
+    InstallStepCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
