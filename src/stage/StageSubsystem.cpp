@@ -6,6 +6,7 @@
 #include "script/runtime/CProgramTable.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
+#include "stage/commands/StageCommands.h"
 #include "stage/defs/CAnimationCache.h"
 #include "stage/defs/CTextStyleTable.h"
 #include "stage/steps/StepCommands.h"
@@ -28,6 +29,7 @@ void InstallStageSubsystem() {
     InstallScriptCompiler();
     InstallTransitionCommands();
     InstallStepCommands();
+    InstallStageCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
