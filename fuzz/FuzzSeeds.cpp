@@ -142,5 +142,9 @@ int main(int argc, char** argv) {
     ok &= !avi.empty() && Write(root / "movie_avi", "clip.avi", std::vector<uint8_t>(avi.begin(), avi.end()));
     ok &= !mpeg.empty() && Write(root / "movie_mpeg", "clip.mpg", std::vector<uint8_t>(mpeg.begin(), mpeg.end()));
     ok &= Write(root / "movie_theora", "clip.ogv", std::vector<uint8_t>(ogv.begin(), ogv.end()));
+
+    // Mesh maps: the first byte leaves the grid free.
+    const std::string map = std::string(1, '\0') + "map 3, 2 {(0,0)(4,-2)(0,0)(0,1)(-3,0)(+2,2)}\r\n";
+    ok &= Write(root / "mesh_map", "stretch.txt", std::vector<uint8_t>(map.begin(), map.end()));
     return ok ? 0 : 1;
 }

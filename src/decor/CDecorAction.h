@@ -65,6 +65,8 @@ public:
         (void)rect, (void)state;
         return false;
     }
+    // The decor's picture changed its content (a buffer after rendering).
+    virtual void SourceChanged() {}
 };
 
 // Turns a surface towards the direction its target last moved in; applied at

@@ -11,6 +11,8 @@
 #include "stage/commands/StageCommands.h"
 #include "stage/defs/CAnimationCache.h"
 #include "stage/defs/CTextStyleTable.h"
+#include "stage/steps/StepCommands.h"
+#include "stage/transitions/TransitionCommands.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -27,6 +29,8 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallTransitionCommands();
+    InstallStepCommands();
     InstallStageCommands();
     InstallSoundCommands();
     InstallDecorHooks();

@@ -57,6 +57,9 @@ public:
     int32_t loopDepth = 0;
     bool unitOpen = false;
     bool checkOnly = false;
+    // Set by a command compiler in its check-only pass when the deferred
+    // command must stand in a passage unit of its own.
+    bool deferredSplitsPassage = false;
     // The body being compiled is a function's (returns give values).
     bool inFunction = false;
     CTypeInfo resultType;

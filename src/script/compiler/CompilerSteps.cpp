@@ -108,9 +108,9 @@ void CDiagnosticStep::Execute(CScriptHost& host) const {
 
 namespace {
 // Holds the script until the host ends the wait with a choice's name.
-class CSelectWaitObject final : public CWaitObject {
+class CNamedChoiceWait final : public CWaitObject {
 public:
-    explicit CSelectWaitObject(std::vector<std::pair<std::string, int32_t>> choices) : m_choices(std::move(choices)) {}
+    explicit CNamedChoiceWait(std::vector<std::pair<std::string, int32_t>> choices) : m_choices(std::move(choices)) {}
     void Begin(CScriptHost& host) override {
         m_stack = &host.GetExecutionStack();
         m_stack->SetStopped(true);
@@ -135,4 +135,13 @@ private:
 };
 } // namespace
 
-std::unique_ptr<CWaitObject> CSelectWait::MakeWait() const { return std::make_unique<CSelectWaitObject>(m_choices); }
+namespace {
+SelectWaitFactory g_selectWaitFactory = nullptr;
+}
+
+void SetSelectWaitFactory(SelectWaitFactory factory) { g_selectWaitFactory = factory; }
+
+std::unique_ptr<CWaitObject> CSelectWait::MakeWait() const {
+    if (g_selectWaitFactory) return g_selectWaitFactory(*this);
+    return std::make_unique<CNamedChoiceWait>(m_choices);
+}

@@ -179,8 +179,14 @@ private:
     int32_t m_line;
 };
 
-// "select": waits until one of the named choices is taken (the host ends
-// the wait with the chosen name) and continues at that choice's body.
+// "select": waits until one of the named choices is taken and continues at
+// that choice's body. The stage's commands install the wait that offers the
+// choices; without them (the compiler alone) the wait ends only when its
+// host ends it with the chosen name.
+class CSelectWait;
+using SelectWaitFactory = std::unique_ptr<CWaitObject> (*)(const CSelectWait& node);
+void SetSelectWaitFactory(SelectWaitFactory factory);
+
 class CSelectWait final : public CCodeNode {
 public:
     static constexpr int32_t kClassId = 30017;

@@ -611,7 +611,15 @@ void CompileCommandStatement(CCompileState& state, CLexer& lexer, CCodeBlock& bl
         } reset{state, saved};
         if (DispatchCommand(state, commandContext, call, block) != 0) SyntaxError(kDispatch, 144);
     }
-    if (!allConstant) block.AppendNode(std::make_unique<CDeferredCommandStep>(call, state.MakeSourceContext()));
+    if (!allConstant) {
+        // A command that divides passage units does so whether its
+        // arguments are known now or only when it runs.
+        const bool split = state.deferredSplitsPassage;
+        state.deferredSplitsPassage = false;
+        if (split) ClosePassageUnit(state, block);
+        block.AppendNode(std::make_unique<CDeferredCommandStep>(call, state.MakeSourceContext()));
+        if (split) OpenPassageUnit(state, block);
+    }
 }
 } // namespace
 

@@ -29,6 +29,7 @@ enum class ENodeKind : int32_t {
     kDecorColor = 9,
     kDecorTempo = 10,
     kDecorSource = 11,
+    kDecorText = 16, // text commands, read by the text decors
     kNodeExecutor1 = 22, // run by the host's node executor
     kNodeExecutor2 = 23,
     kWait = 24,  // the node makes a wait object for the host
@@ -124,4 +125,6 @@ public:
     virtual void Advance(int32_t milliseconds) = 0;
     virtual void End(const class CVariant& value) { (void)value; }
     virtual void OnActionEnded(class CDecor* decor, int32_t action) { (void)decor, (void)action; }
+    // Milliseconds until the wait ends by itself; -1 when unknown or never.
+    virtual int32_t GetRestTime() const { return -1; }
 };

@@ -141,6 +141,8 @@ public:
 
     int32_t GetCount() const;
     CScriptThread* Find(const std::string& name) const;
+    // The named threads by name.
+    const std::map<std::string, CScriptThread*>& GetNamedThreads() const { return m_index; }
 
 private:
     void WalkAll(int32_t milliseconds);

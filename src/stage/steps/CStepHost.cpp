@@ -1,0 +1,59 @@
+#include "stage/steps/CStepHost.h"
+
+#include "app/CApplication.h"
+#include "app/CMainWindow.h"
+#include "core/CMouseHook.h"
+#include "core/CSystemConfig.h"
+#include "core/KeyState.h"
+#include "decor/CDecor.h"
+#include "graphics/draw/CDrawState.h"
+#include "script/runtime/CScriptHost.h"
+
+void CStepHost::AddListener(CWindowListener* listener, int32_t priority) {
+    if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().AddListener(listener, priority);
+}
+
+void CStepHost::RemoveListener(CWindowListener* listener) {
+    if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(listener);
+}
+
+bool CStepHost::IsMainWindowActive() {
+    CMainWindow* window = GetMainWindow();
+    return window && window->IsActive();
+}
+
+bool CStepHost::IsKeyboardInput() {
+    CMainWindow* window = GetMainWindow();
+    return window && window->IsKeyboardInput();
+}
+
+bool CStepHost::IsMouseCaptured() {
+    CMainWindow* window = GetMainWindow();
+    return window && window->GetCaptureCount() > 0;
+}
+
+bool CStepHost::IsAutoPause() { return GetSystemConfig().settings.IsAutoPause; }
+
+bool CStepHost::IsShiftDown() { return IsKeyDownWhileActive(16); }
+
+std::string CStepHost::GetDecorNameAtMouse(CScriptHost& host, bool windowCheck) {
+    const CIntPoint point = GetCursorPosInWindow();
+    (void)windowCheck; // the cursor position is only known inside the window
+    return GetDecorNameAt(host, point.x, point.y);
+}
+
+std::string CStepHost::GetDecorNameAt(CScriptHost& host, int32_t x, int32_t y) {
+    CDecor* root = host.GetRootDecor();
+    std::string name;
+    if (root && root->HitTestNamed(x, y, CDrawState(), false, name)) return name;
+    return std::string();
+}
+
+CStepHost& GetStepHost(CScriptHost& host) {
+    if (auto* own = dynamic_cast<CStepHost*>(&host)) return *own;
+    if (CScriptHost* decorHost = host.GetDecorHost(); decorHost && decorHost != &host) {
+        if (auto* owner = dynamic_cast<CStepHost*>(decorHost)) return *owner;
+    }
+    static CStepHost defaults;
+    return defaults;
+}
