@@ -143,4 +143,6 @@ public:
     }
     virtual void OnThreadStarted(CScriptThread* thread) { (void)thread; }
     virtual void OnThreadEnded(CScriptThread* thread) { (void)thread; }
+    // A picture decor of this host began to show the picture file.
+    virtual void OnPictureShown(const CPath& path) { (void)path; }
 };
