@@ -6,6 +6,7 @@
 #include "script/runtime/CProgramTable.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
+#include "stage/commands/StageCommands.h"
 #include "stage/defs/CAnimationCache.h"
 #include "stage/defs/CTextStyleTable.h"
 
@@ -24,6 +25,7 @@ void InstallStageSubsystem() {
     if (installed) return;
     installed = true;
     InstallScriptCompiler();
+    InstallStageCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
