@@ -247,4 +247,6 @@ public:
     virtual void OnCommandSent(const std::string& path, const CCommand& command) { (void)path, (void)command; }
     virtual void OnControlNotice(const CVariant& value) { (void)value; }
     virtual void OnControlNotice2(const CVariant& value) { (void)value; }
+    // A picture decor of this host began to show the picture file.
+    virtual void OnPictureShown(const CPath& path) { (void)path; }
 };

@@ -1,0 +1,45 @@
+#pragma once
+#include "decor/CDecorNode.h"
+#include "script/value/CDecorRef.h"
+
+#include <string>
+
+// Shows another decor's subtree a second time, at the Copy's own place: the
+// target's placement is cancelled and the Copy's applied instead; the
+// opacities multiply. The Copy only watches the target.
+class CDecorCopy : public CDecorNode, private CDecorObserver {
+public:
+    CDecorCopy(int32_t depth, std::string targetPath, int32_t baseCode = 2);
+    // Same path and base; no target.
+    CDecorCopy(const CDecorCopy& other);
+    ~CDecorCopy() override;
+
+    void Activate() override;
+    void Release() override;
+    CDecor* Clone() const override;
+    void PrepareDraw(const CDrawState& state) override;
+    void DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) override;
+    int32_t GetClassId() const override { return kClassCopy; }
+    void GetDrawRect(CIntRect& rect) const override;
+    bool IsDrawable(const CDrawState& state) const override;
+    bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) override;
+    void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) override;
+    void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) override;
+    bool Contains(const CDecor* decor) const override;
+    void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
+
+    CDecor* GetTarget() const { return m_target; }
+    const std::string& GetTargetPath() const { return m_targetPath; }
+
+private:
+    void OnDecorDestroyed(CDecor* decor) override;
+    void Forget();
+    // The target's placement inverted, opacity 1.
+    CDrawState TargetInverse() const;
+    // `state`, then the Copy's placement, then the target's inverse first.
+    CDrawState CopyState(const CDrawState& state) const;
+
+    std::string m_targetPath;
+    int32_t m_baseCode;
+    CDecor* m_target = nullptr;
+};

@@ -1,0 +1,178 @@
+#include "decor/kinds/CDecorSubtreeSurface.h"
+
+#include "decor/CDecorAction.h"
+#include "decor/kinds/KindHelpers.h"
+#include "graphics/image/CImage.h"
+
+namespace {
+constexpr int32_t kPictureTile = 100;
+} // namespace
+
+void CDecorSubtreeSurface::BeginFrame() {
+    m_prepared = false;
+    m_pictureChanged = false;
+    CDecorSurface::BeginFrame();
+}
+
+CDrawState CDecorSubtreeSurface::OwnState(const CDrawState& state) const {
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    CDrawState result = state;
+    result.Compose(local);
+    return result;
+}
+
+CDrawState CDecorSubtreeSurface::GetChildRootState() const {
+    CDrawState cancel;
+    if (IsPropagating()) {
+        cancel = InvertDrawState(m_placement.GetDrawState());
+    } else {
+        CDrawState local;
+        GetLocalTransformWithOrigin(local);
+        cancel = InvertDrawState(local);
+    }
+    // The children see the decor's local transform as every child does (on
+    // screen and in hit tests); composed with its inverse they land in the
+    // picture's pixel space.
+    CDrawState local;
+    GetLocalTransform(local);
+    CDrawState root = ComposedState(cancel, local);
+    // The decor's own opacity applies once, when its picture is drawn; kept
+    // in the picture too it would fade the children twice, by whatever
+    // opacity the last render happened to see.
+    root.opacity = 1.0;
+    return root;
+}
+
+bool CDecorSubtreeSurface::HasDirtySubtree() const {
+    if (AnyRegionsHandedOver()) return true;
+    for (const auto& entry : m_children) {
+        const CDecor* child = entry.second;
+        if (child->IsDirty() || !child->GetDrawnRect().IsEmpty() || child->HasDirtyTree()) return true;
+    }
+    return false;
+}
+
+void CDecorSubtreeSurface::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip,
+                                    int32_t composition) {
+    if (!m_visible) return;
+    const CIntRect whole{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    DrawSelf(target, state, clip ? *clip : whole, composition);
+}
+
+void CDecorSubtreeSurface::OnChanged() {
+    m_dirty = true;
+    m_changed = true;
+}
+
+void CDecorSubtreeSurface::SetParentVisible(bool parentVisible) {
+    CDecorSurface::SetParentVisible(parentVisible);
+    ForEachChild([](CDecor* child) { child->OnChanged(); });
+}
+
+void CDecorSubtreeSurface::Invalidate(const CIntRect* clip, bool clear) {
+    (void)clear;
+    if (m_children.empty()) return;
+    CDrawState childState;
+    GetChildTransform(childState);
+    for (const auto& entry : m_children) entry.second->HandOverRegions(m_pendingRegions, childState, clip, false);
+}
+
+void CDecorSubtreeSurface::HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip,
+                                           bool clear) {
+    Invalidate(nullptr, clear);
+    AppendMapped(list, m_shownRect, state, clip);
+    if (clear) m_shownRect = CIntRect();
+    CDrawState local;
+    GetLocalTransform(local);
+    CDrawState mapped = state;
+    mapped.Compose(local);
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) AppendMapped(list, node->rect, mapped, clip);
+    if (clear) m_pendingRegions.Clear();
+}
+
+void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                          bool markCover) {
+    MarkOwnDirtyTiles(grid, state, clip);
+    CDrawState local;
+    GetLocalTransform(local);
+    CDrawState mapped = state;
+    mapped.Compose(local);
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
+        if (node->rect.IsEmpty()) continue;
+        CIntRect rect = node->rect;
+        MapRectBounds(rect, mapped, mapped.translateOnly);
+        if (clip) rect = IntersectRect(rect, *clip);
+        if (!rect.IsEmpty()) grid.MarkRect(rect);
+    }
+    // The children show only through the picture: their changes count
+    // only inside the decor's area on screen. The whole picture counts, not
+    // only the content of the last render: a child that left the content
+    // must have its old place repainted.
+    int32_t width = 0, height = 0;
+    GetSize(width, height);
+    CIntRect area{0, 0, width, height};
+    OwnState(state).TransformRect(area);
+    if (clip) area = IntersectRect(area, *clip);
+    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, markCover);
+    if (markCover && IsOpaque(state)) {
+        CIntRect rect;
+        GetDrawRect(rect);
+        OwnState(state).TransformRect(rect);
+        if (clip) rect = IntersectRect(rect, *clip);
+        grid.MarkCovered(rect);
+    }
+}
+
+void CDecorSubtreeSurface::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
+    if (!m_visible || !list.HasOpenRects() || !IsDrawable(state)) return;
+    CIntRect rect;
+    GetDrawRect(rect);
+    if (rect.IsEmpty()) return;
+    OwnState(state).TransformRect(rect);
+    if (clip) rect = IntersectRect(rect, *clip);
+    if (rect.IsEmpty()) return;
+    list.Collect(this, state, rect, IsOpaque(state));
+}
+
+void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawState& root, bool full,
+                                            std::vector<CIntRect>& rects) {
+    rects.clear();
+    const CIntRect whole{0, 0, picture.GetWidth(), picture.GetHeight()};
+    if (full) {
+        rects.push_back(whole);
+        return;
+    }
+    if (m_grid.GetWidth() != whole.right || m_grid.GetHeight() != whole.bottom)
+        m_grid.Init(whole.right, whole.bottom, kPictureTile, kPictureTile);
+    m_grid.Reset();
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
+        if (node->rect.IsEmpty()) continue;
+        CIntRect rect = node->rect;
+        MapRectBounds(rect, root, root.translateOnly);
+        rect = IntersectRect(rect, whole);
+        if (!rect.IsEmpty()) m_grid.MarkRect(rect);
+    }
+    ForEachChild([&](CDecor* child) { child->MarkDirtyTiles(m_grid, root, &whole, true); });
+    m_grid.BuildDirtyRects();
+    for (const CTileGrid::CCell& cell : m_grid.GetCells()) {
+        if (!cell.dirty.IsEmpty()) rects.push_back(cell.dirty);
+    }
+    m_grid.Reset();
+}
+
+void CDecorSubtreeSurface::DrawChildren(CImage& picture, const CDrawState& root, const std::vector<CIntRect>& rects,
+                                        int32_t composition) {
+    if (rects.empty()) return;
+    m_list.Clear();
+    for (const CIntRect& rect : rects) m_list.AddOpenRect(rect);
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->CollectDraws(root, m_list, nullptr);
+    }
+    m_list.DrawAll(picture, composition);
+    m_list.Clear();
+}
+
+void CDecorSubtreeSurface::TellChildrenChanged() {
+    ForEachChild([](CDecor* child) { child->OnChanged(); });
+}

@@ -1,0 +1,120 @@
+#include "decor/kinds/CDecorWindow.h"
+
+#include "decor/CRenderList.h"
+#include "decor/CTileGrid.h"
+
+#include <cmath>
+
+CDecorWindow::CDecorWindow(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height)
+    : CDecorNode(x, y, depth), m_width(width), m_height(height) {}
+
+CDecor* CDecorWindow::Clone() const { return new CDecorWindow(*this); }
+
+void CDecorWindow::GetSize(int32_t& width, int32_t& height) const {
+    width = m_width;
+    height = m_height;
+}
+
+void CDecorWindow::GetDrawRect(CIntRect& rect) const {
+    rect = CIntRect{0, 0, m_width, m_height};
+    if (rect.IsEmpty()) rect = CIntRect();
+}
+
+bool CDecorWindow::GetChildClip(CIntRect& rect) const {
+    GetDrawRect(rect);
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    local.TransformRect(rect);
+    return true;
+}
+
+bool CDecorWindow::WindowRect(const CDrawState& state, const CIntRect* clip, CIntRect& rect) const {
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    CDrawState s = state;
+    s.Compose(local);
+    if (!s.IsVisible() || s.IsRotated()) return false;
+    GetDrawRect(rect);
+    s.TransformRect(rect);
+    if (clip) rect = IntersectRect(rect, *clip);
+    return !rect.IsEmpty();
+}
+
+CDrawState CDecorWindow::ChildState(const CDrawState& state) const {
+    CDrawState result = state;
+    if (IsPropagating()) {
+        CDrawState local;
+        GetLocalTransform(local);
+        result.Compose(local);
+    }
+    return result;
+}
+
+void CDecorWindow::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
+    if (!m_visible || m_drawList.empty()) return;
+    CIntRect window;
+    if (!WindowRect(state, clip, window)) return;
+    const CDrawState childState = ChildState(state);
+    for (size_t i = 0; i < m_drawList.size(); ++i) m_drawList[i]->DrawTree(target, childState, &window, composition);
+}
+
+void CDecorWindow::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
+    if (!m_visible || m_drawList.empty() || !list.HasOpenRects()) return;
+    CIntRect window;
+    if (!WindowRect(state, clip, window)) return;
+    const CDrawState childState = ChildState(state);
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->CollectDraws(childState, list, &window);
+    }
+}
+
+void CDecorWindow::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    MarkOwnDirtyTiles(grid, state, clip);
+    for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
+        if (node->rect.IsEmpty()) continue;
+        CIntRect mapped = node->rect;
+        MapRectBounds(mapped, state, state.translateOnly);
+        if (clip) mapped = IntersectRect(mapped, *clip);
+        if (!mapped.IsEmpty()) grid.MarkRect(mapped);
+    }
+    CIntRect window;
+    GetDrawRect(window);
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    CDrawState s = state;
+    s.Compose(local);
+    s.TransformRect(window);
+    if (clip) {
+        window = IntersectRect(window, *clip);
+        if (window.IsEmpty()) return;
+    }
+    MarkChildrenDirtyTiles(grid, state, &window, markCover);
+}
+
+void CDecorWindow::Invalidate(const CIntRect* clip, bool clear) {
+    CIntRect rect;
+    GetDrawRect(rect);
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    MapRectBounds(rect, local, local.translateOnly);
+    if (clip) {
+        rect = IntersectRect(rect, *clip);
+        if (rect.IsEmpty()) return;
+    }
+    CDecorNode::Invalidate(&rect, clear);
+}
+
+bool CDecorWindow::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
+    if (m_children.empty()) return false;
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    CDrawState s = state;
+    s.Compose(local);
+    if (!s.IsVisible() || s.IsRotated()) return false;
+    double lx = x, ly = y;
+    InverseMapPoint(s, s.translateOnly, lx, ly);
+    lx = std::trunc(lx);
+    ly = std::trunc(ly);
+    if (!(lx >= 0 && lx < m_width && ly >= 0 && ly < m_height)) return false;
+    return CDecorNode::HitTestNamed(x, y, state, force, name);
+}

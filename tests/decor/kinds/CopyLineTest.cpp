@@ -1,0 +1,136 @@
+#include "decor/kinds/CDecorColor.h"
+#include "decor/kinds/CDecorCopy.h"
+#include "decor/kinds/CDecorLine.h"
+#include "decor/kinds/KindsTestSupport.h"
+#include "graphics/draw/Lines.h"
+
+namespace {
+TEST(CopyDecor, ShowsTheTargetAtItsOwnPlace) {
+    CSceneTestHost host(400, 300, 0xFF000000u);
+    auto* target = AddNode(host.Root(), "t", 300, 200);
+    target->SetScale(2, 2);
+    AddShown(*target, "dot", new CDecorColor(0, 0, 0, 10, 10, 0xFFFFFFFFu, 1));
+    auto* copy = AddShown(host.Root(), "c", new CDecorCopy(0, "t"));
+    copy->SetPosition(100, 0);
+    host.RunFrame(16);
+    EXPECT_EQ(PixelAt(host, 105, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(host, 112, 5), 0xFF000000u); // unscaled: 10 wide
+    EXPECT_EQ(PixelAt(host, 315, 215), 0xFFFFFFFFu); // the target stays, at 200 %
+    std::string name;
+    EXPECT_TRUE(host.Root().HitTestNamed(105, 5, CDrawState(), false, name));
+    EXPECT_EQ(name, "t/dot");
+    // Moving the copy repaints where it was.
+    copy->SetPosition(150, 50);
+    host.RunFrame(16);
+    EXPECT_EQ(PixelAt(host, 105, 5), 0xFF000000u);
+    EXPECT_EQ(PixelAt(host, 155, 55), 0xFFFFFFFFu);
+    // Destroying the target empties the copy and repaints its area.
+    host.Root().DestroyByPath("t");
+    host.RunFrame(16);
+    EXPECT_EQ(copy->GetTarget(), nullptr);
+    EXPECT_EQ(PixelAt(host, 155, 55), 0xFF000000u);
+    host.RunFrame(16);
+}
+
+TEST(CopyDecor, OpacitiesMultiply) {
+    CSceneTestHost host(100, 100, 0xFF000000u);
+    auto* target = AddNode(host.Root(), "t", 50, 50);
+    target->SetOpacity(0.2);
+    AddShown(*target, "dot", new CDecorColor(0, 0, 0, 10, 10, 0xFFFFFFFFu, 1));
+    auto* copy = AddShown(host.Root(), "c", new CDecorCopy(0, "t"));
+    copy->SetOpacity(0.5);
+    host.RunFrame(16);
+    // 0.1 of white over black: 26 (floor(255 x 0.1 + 0.5)).
+    EXPECT_NEAR(static_cast<int>(PixelAt(host, 5, 5) & 0xFF), 26, 1);
+}
+
+TEST(CopyDecor, RefusesItselfAndMissingTargets) {
+    CMessageBoxScript boxes;
+    CSceneTestHost host(100, 100, 0xFF000000u);
+    CDecorNode* parent = AddNode(host.Root(), "p");
+    auto* own = new CDecorCopy(0, "p");
+    parent->AddChild("c", own);
+    EXPECT_THROW(own->Activate(), CException_Abort);
+    EXPECT_NE(boxes.TakeCodes().find("20031-58"), std::string::npos);
+    auto* lost = new CDecorCopy(0, "nothing");
+    host.Root().AddChild("lost", lost);
+    EXPECT_THROW(lost->Activate(), CException_Abort);
+    EXPECT_NE(boxes.TakeCodes().find("20031-53"), std::string::npos);
+}
+
+// The points a Line joins, as the pixels of its segments show them.
+class LineCase {
+public:
+    LineCase(int32_t shape, int32_t connect, const std::vector<std::pair<double, double>>& points)
+        : m_host(200, 200, 0xFF000000u) {
+        m_line = AddShown(m_host.Root(), "l", new CDecorLine(0, shape, connect, 0xFFFFFFFFu, false, 1));
+        int i = 0;
+        for (const auto& p : points) AddNode(*m_line, "p" + std::to_string(i++), int32_t(p.first), int32_t(p.second));
+        m_host.RunFrame(16);
+    }
+    bool Lit(int32_t x, int32_t y) { return PixelAt(m_host, x, y) != 0xFF000000u; }
+    CDecorLine& Line() { return *m_line; }
+    CSceneTestHost& Host() { return m_host; }
+
+private:
+    CSceneTestHost m_host;
+    CDecorLine* m_line;
+};
+
+TEST(LineDecor, LinearConnectModes) {
+    const std::vector<std::pair<double, double>> points = {{10, 10}, {100, 10}, {100, 100}};
+    LineCase normal(CDecorLine::kLinear, CDecorLine::kNormal, points);
+    EXPECT_TRUE(normal.Lit(50, 10));
+    EXPECT_TRUE(normal.Lit(100, 50));
+    EXPECT_FALSE(normal.Lit(55, 55));
+    LineCase loop(CDecorLine::kLinear, CDecorLine::kLoop, points);
+    EXPECT_TRUE(loop.Lit(55, 55)); // the closing segment
+    LineCase gaps(CDecorLine::kLinear, CDecorLine::kBreak, points);
+    EXPECT_TRUE(gaps.Lit(50, 10));
+    EXPECT_FALSE(gaps.Lit(100, 50));
+}
+
+TEST(LineDecor, PointsFollowEnteredChildrenAndTheLinesTransform) {
+    LineCase line(CDecorLine::kPoint, CDecorLine::kNormal, {{10, 10}, {20, 20}});
+    EXPECT_TRUE(line.Lit(10, 10));
+    EXPECT_TRUE(line.Lit(20, 20));
+    // A child not yet entered is no point.
+    auto* hidden = new CDecorNode(30, 30, 0);
+    line.Line().AddChild("hidden", hidden);
+    hidden->Activate();
+    std::vector<CCurvePoint> points;
+    line.Line().CollectPoints(CDrawState(), points);
+    EXPECT_EQ(points.size(), 2u);
+    // A scale moves the points with the line.
+    line.Line().SetScale(2, 2);
+    line.Host().RunFrame(16);
+    EXPECT_TRUE(line.Lit(20, 20));
+    EXPECT_TRUE(line.Lit(40, 40));
+    EXPECT_FALSE(line.Lit(10, 10));
+    // Moving a control point redraws the line.
+    line.Line().FindChild("p0")->SetPosition(50, 5);
+    line.Host().RunFrame(16);
+    EXPECT_TRUE(line.Lit(100, 10));
+    EXPECT_FALSE(line.Lit(20, 20));
+}
+
+TEST(LineDecor, CurveShapesDrawWithoutFault) {
+    for (int32_t shape : {CDecorLine::kHermite, CDecorLine::kBezier, CDecorLine::kBSpline}) {
+        for (int32_t connect : {CDecorLine::kNormal, CDecorLine::kLoop, CDecorLine::kBreak}) {
+            for (size_t n = 0; n <= 7; ++n) {
+                std::vector<std::pair<double, double>> points;
+                for (size_t i = 0; i < n; ++i) points.push_back({20.0 + 20 * i, 50.0 + 30 * (i % 2)});
+                LineCase line(shape, connect, points);
+                if (shape == CDecorLine::kBezier && connect == CDecorLine::kNormal && n == 4)
+                    EXPECT_TRUE(line.Lit(20, 50)); // the first control point lies on the curve
+                if (shape == CDecorLine::kBSpline && connect == CDecorLine::kNormal && n == 1)
+                    EXPECT_TRUE(line.Lit(20, 50)); // collapsed to its one point
+            }
+        }
+    }
+    CIntRect rect;
+    LineCase hermite(CDecorLine::kHermite, CDecorLine::kNormal, {{1, 1}});
+    hermite.Line().GetDrawRect(rect);
+    EXPECT_EQ(rect.left, -32768);
+}
+} // namespace
