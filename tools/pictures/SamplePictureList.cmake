@@ -7,4 +7,7 @@ set(sample_pictures
     Image/Rule/Ramp.png
     Image/Rule/Radial.png
     Image/Rule/Spiral.png
+    Image/Effect/Snow.png
+    Image/Effect/Cloud.png
+    Image/Effect/Sepia.png
 )

@@ -127,6 +127,57 @@ void DrawSpiralRule(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+void DrawSnowSheet(CImage& picture) {
+    // Cells of 64 × 64: columns are two animation frames (the flake turned a
+    // little), rows three flake sizes.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const int column = x / 64, variant = y / 64;
+            const double dx = x % 64 + 0.5 - 32, dy = y % 64 + 0.5 - 32;
+            const double radius = 10.0 + 6.0 * variant;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            // A soft disc with six faint arms.
+            const double a = std::atan2(dy, dx) + column * kPi / 12;
+            const double arms = 0.25 * std::pow(std::fabs(std::cos(3 * a)), 8.0);
+            const double glow = std::clamp(1.0 - d / radius + arms * (d < radius * 1.6 ? 1.0 : 0.0), 0.0, 1.0);
+            const int alpha = static_cast<int>(std::lround(255 * glow * glow));
+            row[x] = Argb(alpha, 240, 246, 255);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
+void DrawCloudTexture(CImage& picture) {
+    // Whole periods across the picture, so it tiles without a seam.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double u = 2 * kPi * x / w, v = 2 * kPi * y / h;
+            const double n = 0.5 + 0.22 * std::sin(2 * u + std::sin(3 * v)) + 0.16 * std::sin(5 * v + 2 * std::cos(u)) +
+                             0.08 * std::sin(9 * u + 7 * v);
+            const double t = std::clamp(n, 0.0, 1.0);
+            row[x] = Argb(255, Lerp(30, 235, t), Lerp(50, 225, t), Lerp(110, 250, t));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawSepiaPalette(CImage& picture) {
+    // Index 0 (dark) to 255 (light): brown to cream.
+    const int w = picture.GetWidth();
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double t = w > 1 ? static_cast<double>(x) / (w - 1) : 0.0;
+            row[x] = Argb(255, Lerp(28, 255, t), Lerp(16, 240, t), Lerp(6, 205, std::pow(t, 1.3)));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -135,6 +186,9 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Rule\\Ramp.png", DrawRampRule, 640, 360},
         {"Image\\Rule\\Radial.png", DrawRadialRule, 640, 360},
         {"Image\\Rule\\Spiral.png", DrawSpiralRule, 640, 360},
+        {"Image\\Effect\\Snow.png", DrawSnowSheet, 128, 192},
+        {"Image\\Effect\\Cloud.png", DrawCloudTexture, 256, 256},
+        {"Image\\Effect\\Sepia.png", DrawSepiaPalette, 256, 1},
     };
     return pictures;
 }

@@ -23,3 +23,6 @@ void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased al
 void DrawRampRule(CImage& picture);        // grey ramp left (black) to right (white)
 void DrawRadialRule(CImage& picture);      // grey by distance from the centre
 void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two-arm spiral
+void DrawSnowSheet(CImage& picture);       // 64 × 64 flakes: two frames across, three sizes down
+void DrawCloudTexture(CImage& picture);    // seamless tiling cloud texture
+void DrawSepiaPalette(CImage& picture);    // 256 × 1 palette, brown to cream

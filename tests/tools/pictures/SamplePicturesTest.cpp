@@ -88,3 +88,32 @@ TEST(SamplePictures, SpritesHaveSoftAlphaEdges) {
 }
 
 } // namespace
+
+// The effects' pictures: a texture that tiles without a seam, a palette
+// that brightens from index 0 to 255, and a sheet of soft flakes.
+TEST(SamplePictures, EffectPicturesTileAndRamp) {
+    const CImage cloud = Draw(DrawCloudTexture, 256, 256);
+    auto channelGap = [](uint32_t a, uint32_t b) {
+        uint32_t gap = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            gap = std::max(gap, uint32_t(std::abs(int((a >> shift) & 255) - int((b >> shift) & 255))));
+        return gap;
+    };
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_LE(channelGap(cloud.GetRow(i)[255], cloud.GetRow(i)[0]), 24u) << i;
+        EXPECT_LE(channelGap(cloud.GetRow(255)[i], cloud.GetRow(0)[i]), 24u) << i;
+    }
+    const CImage sepia = Draw(DrawSepiaPalette, 256, 1);
+    EXPECT_FALSE(sepia.IsAlphaSignificant());
+    for (int i = 1; i < 256; ++i) {
+        const uint32_t a = sepia.GetRow(0)[i - 1], b = sepia.GetRow(0)[i];
+        EXPECT_LE((a >> 16 & 255) + (a >> 8 & 255) + (a & 255), (b >> 16 & 255) + (b >> 8 & 255) + (b & 255)) << i;
+    }
+    const CImage snow = Draw(DrawSnowSheet, 128, 192);
+    EXPECT_TRUE(snow.IsAlphaSignificant());
+    for (int cell = 0; cell < 6; ++cell) {
+        const int x = 64 * (cell % 2), y = 64 * (cell / 2);
+        EXPECT_GT(Alpha(snow.GetRow(y + 32)[x + 32]), 200u) << cell;
+        EXPECT_EQ(Alpha(snow.GetRow(y)[x]), 0u) << cell;
+    }
+}

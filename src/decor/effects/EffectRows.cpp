@@ -1,0 +1,72 @@
+#include "decor/effects/EffectRows.h"
+
+#include "graphics/pixel/PixelPaths.h"
+
+namespace {
+void NegativeRow(uint32_t* row, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) row[i] = ~row[i];
+}
+
+void MonochromeRow(uint32_t* row, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t p = row[i];
+        const uint32_t v = (((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 28 + (p & 255) * 151) >> 8;
+        row[i] = v * 0x010101u;
+    }
+}
+
+void MaskRow(uint32_t* row, int32_t n, uint32_t mask) {
+    for (int32_t i = 0; i < n; ++i) row[i] &= mask;
+}
+
+uint32_t PaletteIndex(uint32_t p, uint32_t r, uint32_t g, uint32_t b) {
+    return (((p >> 16) & 255) * r + ((p >> 8) & 255) * g + (p & 255) * b) >> 8;
+}
+
+void ColorMapRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b) {
+    for (int32_t i = 0; i < n; ++i) row[i] = palette[PaletteIndex(row[i], r, g, b)];
+}
+
+void ColorMapMixRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+                    uint32_t a) {
+    const uint32_t keep = 256 - a;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t p = row[i];
+        const uint32_t m = palette[PaletteIndex(p, r, g, b)];
+        uint32_t out = p & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = (p >> shift) & 255, t = (m >> shift) & 255;
+            out |= ((c * keep + t * a) >> 8) << shift;
+        }
+        row[i] = out;
+    }
+}
+
+void TextureRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) row[i] = table[(v >> 24) << 8 | u >> 24];
+}
+
+void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du,
+                     uint32_t dv, int32_t d, int32_t dd, int32_t limit) {
+    uint32_t depth = static_cast<uint32_t>(d);
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv, depth += static_cast<uint32_t>(dd)) {
+        if (static_cast<int32_t>(depth) < limit) row[i] = table[(v >> 24) << 8 | u >> 24];
+    }
+}
+
+const CEffectRows kPlainRows = {NegativeRow, MonochromeRow, MaskRow, ColorMapRow, ColorMapMixRow, TextureRow,
+                                TextureDepthRow};
+} // namespace
+
+const CEffectRows& GetPlainEffectRows() { return kPlainRows; }
+
+const CEffectRows& ChooseEffectRows() {
+    const VectorLevel level = GetVectorLevel();
+    if (level == VectorLevel::Avx2) {
+        if (const CEffectRows* rows = GetAvx2EffectRows()) return *rows;
+    }
+    if (level >= VectorLevel::Sse2) {
+        if (const CEffectRows* rows = GetSse2EffectRows()) return *rows;
+    }
+    return kPlainRows;
+}

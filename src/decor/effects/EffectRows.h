@@ -1,0 +1,36 @@
+#pragma once
+// The pixel rows of the effects that rewrite or fill every pixel of their
+// area, on each instruction set. Every level gives the pixels of the plain
+// row. Internal to the effects library (and its tests).
+
+#include <cstdint>
+
+struct CEffectRows {
+    // Every bit inverted, alpha included.
+    void (*negative)(uint32_t* row, int32_t n);
+    // v = (R × 77 + G × 28 + B × 151) >> 8 in red, green and blue; alpha 0.
+    void (*monochrome)(uint32_t* row, int32_t n);
+    // Each byte of the pixel and `mask`.
+    void (*mask)(uint32_t* row, int32_t n, uint32_t mask);
+    // The palette entry (R × r + G × g + B × b) >> 8, whole (r + g + b = 256,
+    // each 0..256).
+    void (*colorMap)(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b);
+    // The same entry mixed in: each colour byte (c × (256 − a) + m × a) >> 8
+    // (0 < a < 256); the alpha byte stays.
+    void (*colorMapMix)(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+                        uint32_t a);
+    // Texels of a 256 × 256 table along a row: pixel k takes
+    // table[(v + k·dv) >> 24 << 8 | (u + k·du) >> 24] (wrapping 32-bit sums).
+    void (*texture)(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du,
+                    uint32_t dv);
+    // The same, written only where the depth d + k·dd (wrapping) is below
+    // `limit`.
+    void (*textureDepth)(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du,
+                         uint32_t dv, int32_t d, int32_t dd, int32_t limit);
+};
+
+const CEffectRows& GetPlainEffectRows();
+const CEffectRows* GetSse2EffectRows(); // null where the build has no such unit
+const CEffectRows* GetAvx2EffectRows();
+// The rows of the current vector level.
+const CEffectRows& ChooseEffectRows();

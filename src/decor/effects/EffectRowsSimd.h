@@ -1,0 +1,142 @@
+#pragma once
+// The effects' rows written once over a vector type (V128 in the SSE2 unit,
+// V256 in the AVX2 unit). Included only by those units. Every row does the
+// arithmetic of its plain row exactly: all products fit in 16 bits unsigned
+// and every sum in its lane, so no lane wraps. Tails go through a small
+// buffer, so nothing past the row is read or written.
+
+#include "decor/effects/EffectRows.h"
+
+#include <cstring>
+
+namespace effect_rows {
+
+// Whole vectors, then the tail through a buffer.
+template <class V, class Kernel>
+inline void ForEachBlock(uint32_t* row, int32_t n, Kernel kernel) {
+    int32_t i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) V::Store(row + i, kernel(V::Load(row + i), i));
+    if (i < n) {
+        uint32_t buffer[V::kPixels] = {};
+        std::memcpy(buffer, row + i, size_t(n - i) * 4);
+        V::Store(buffer, kernel(V::Load(buffer), i));
+        std::memcpy(row + i, buffer, size_t(n - i) * 4);
+    }
+}
+
+// (R × r + G × g + B × b) in each 32-bit lane (below 65536).
+template <class V>
+inline typename V::T WeightedSum(typename V::T p, typename V::T wr, typename V::T wg, typename V::T wb) {
+    const typename V::T byte = V::Set1(255);
+    const typename V::T r = V::And(V::Srl32(p, 16), byte);
+    const typename V::T g = V::And(V::Srl32(p, 8), byte);
+    const typename V::T b = V::And(p, byte);
+    return V::Add32(V::Add32(V::Mul16(r, wr), V::Mul16(g, wg)), V::Mul16(b, wb));
+}
+
+template <class V>
+void NegativeRow(uint32_t* row, int32_t n) {
+    const typename V::T ones = V::Set1(0xFFFFFFFFu);
+    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) { return V::Xor(p, ones); });
+}
+
+template <class V>
+void MaskRow(uint32_t* row, int32_t n, uint32_t mask) {
+    const typename V::T m = V::Set1(mask);
+    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) { return V::And(p, m); });
+}
+
+template <class V>
+void MonochromeRow(uint32_t* row, int32_t n) {
+    const typename V::T wr = V::Set1(77), wg = V::Set1(28), wb = V::Set1(151);
+    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
+        const typename V::T v = V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8);
+        return V::Or(V::Or(v, V::Sll32(v, 8)), V::Sll32(v, 16));
+    });
+}
+
+template <class V>
+void ColorMapRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b) {
+    const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
+    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
+        return V::Gather(palette, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
+    });
+}
+
+template <class V>
+void ColorMapMixRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+                    uint32_t a) {
+    const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
+    const typename V::T keep = V::Set1(((256 - a) << 16) | (256 - a)), take = V::Set1((a << 16) | a);
+    const typename V::T alpha = V::Set1(0xFF000000u), zero = V::Set1(0);
+    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
+        const typename V::T m = V::Gather(palette, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
+        // Bytes to 16-bit words: c × keep + t × take stays below 65536.
+        const typename V::T lo = V::Srl16(V::Add16(V::Mul16(V::UnpackLo8(p, zero), keep),
+                                                   V::Mul16(V::UnpackLo8(m, zero), take)), 8);
+        const typename V::T hi = V::Srl16(V::Add16(V::Mul16(V::UnpackHi8(p, zero), keep),
+                                                   V::Mul16(V::UnpackHi8(m, zero), take)), 8);
+        const typename V::T mixed = V::PackUs16(lo, hi);
+        return V::Or(V::AndNot(alpha, mixed), V::And(p, alpha));
+    });
+}
+
+// The lanes' offsets 0, 1, 2, ... times `step`.
+template <class V>
+inline typename V::T Ramp(uint32_t start, uint32_t step) {
+    uint32_t lanes[V::kPixels];
+    for (int k = 0; k < V::kPixels; ++k) lanes[k] = start + uint32_t(k) * step;
+    return V::Load(lanes);
+}
+
+template <class V>
+inline typename V::T TexelIndex(typename V::T u, typename V::T v) {
+    return V::Or(V::And(V::Srl32(v, 16), V::Set1(0xFF00)), V::Srl32(u, 24));
+}
+
+template <class V>
+void TextureRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    typename V::T vu = Ramp<V>(u, du), vv = Ramp<V>(v, dv);
+    const typename V::T su = V::Set1(du * V::kPixels), sv = V::Set1(dv * V::kPixels);
+    int32_t i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+        V::Store(row + i, V::Gather(table, TexelIndex<V>(vu, vv)));
+        vu = V::Add32(vu, su);
+        vv = V::Add32(vv, sv);
+    }
+    u += uint32_t(i) * du;
+    v += uint32_t(i) * dv;
+    for (; i < n; ++i, u += du, v += dv) row[i] = table[(v >> 24) << 8 | u >> 24];
+}
+
+template <class V>
+void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du,
+                     uint32_t dv, int32_t d, int32_t dd, int32_t limit) {
+    typename V::T vu = Ramp<V>(u, du), vv = Ramp<V>(v, dv), vd = Ramp<V>(uint32_t(d), uint32_t(dd));
+    const typename V::T su = V::Set1(du * V::kPixels), sv = V::Set1(dv * V::kPixels);
+    const typename V::T sd = V::Set1(uint32_t(dd) * V::kPixels), lim = V::Set1(uint32_t(limit));
+    int32_t i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels) {
+        const typename V::T near = V::CmpGt32(lim, vd); // depth < limit, signed
+        const typename V::T texel = V::Gather(table, TexelIndex<V>(vu, vv));
+        const typename V::T old = V::Load(row + i);
+        V::Store(row + i, V::Or(V::And(near, texel), V::AndNot(near, old)));
+        vu = V::Add32(vu, su);
+        vv = V::Add32(vv, sv);
+        vd = V::Add32(vd, sd);
+    }
+    u += uint32_t(i) * du;
+    v += uint32_t(i) * dv;
+    uint32_t depth = uint32_t(d) + uint32_t(i) * uint32_t(dd);
+    for (; i < n; ++i, u += du, v += dv, depth += uint32_t(dd)) {
+        if (static_cast<int32_t>(depth) < limit) row[i] = table[(v >> 24) << 8 | u >> 24];
+    }
+}
+
+template <class V>
+CEffectRows MakeRows() {
+    return CEffectRows{NegativeRow<V>,     MonochromeRow<V>, MaskRow<V>,         ColorMapRow<V>,
+                       ColorMapMixRow<V>, TextureRow<V>,    TextureDepthRow<V>};
+}
+
+} // namespace effect_rows

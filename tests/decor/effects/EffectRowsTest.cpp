@@ -1,0 +1,60 @@
+// Every vector row gives the plain row's pixels, on random rows of odd
+// lengths at odd offsets.
+#include "decor/effects/EffectRows.h"
+#include "decor/effects/EffectTestSupport.h"
+#include "graphics/pixel/PixelPaths.h"
+
+#include <random>
+
+namespace {
+
+std::vector<const CEffectRows*> VectorRows() {
+    std::vector<const CEffectRows*> rows;
+    if (const CEffectRows* sse2 = GetSse2EffectRows()) rows.push_back(sse2);
+    if (const CEffectRows* avx2 = GetAvx2EffectRows(); avx2 && GetBestVectorLevel() == VectorLevel::Avx2) rows.push_back(avx2);
+    return rows;
+}
+
+TEST(EffectRows, VectorRowsEqualThePlainRows) {
+    std::mt19937 random(7);
+    const CEffectRows& plain = GetPlainEffectRows();
+    std::vector<uint32_t> palette(256), table(256 * 256);
+    for (uint32_t& p : palette) p = random();
+    for (uint32_t& t : table) t = random();
+    const uint32_t weights[][3] = {{77, 28, 151}, {0, 0, 256}, {256, 0, 0}, {85, 86, 85}};
+    for (const CEffectRows* rows : VectorRows()) {
+        for (int32_t n : {1, 3, 7, 8, 9, 15, 17, 33, 101}) {
+            for (int offset = 0; offset < 3; ++offset) {
+                std::vector<uint32_t> source(size_t(n + offset + 4));
+                for (uint32_t& p : source) p = random();
+                auto check = [&](const char* what, auto apply) {
+                    std::vector<uint32_t> a = source, b = source;
+                    apply(plain, a.data() + offset);
+                    apply(*rows, b.data() + offset);
+                    EXPECT_EQ(a, b) << what << " n=" << n << " offset=" << offset;
+                };
+                check("negative", [&](const CEffectRows& r, uint32_t* p) { r.negative(p, n); });
+                check("monochrome", [&](const CEffectRows& r, uint32_t* p) { r.monochrome(p, n); });
+                check("mask", [&](const CEffectRows& r, uint32_t* p) { r.mask(p, n, 0xFFE0E0E0u); });
+                for (const auto& w : weights) {
+                    check("colorMap",
+                          [&](const CEffectRows& r, uint32_t* p) { r.colorMap(p, n, palette.data(), w[0], w[1], w[2]); });
+                    for (uint32_t a : {1u, 77u, 128u, 254u}) {
+                        check("colorMapMix", [&](const CEffectRows& r, uint32_t* p) {
+                            r.colorMapMix(p, n, palette.data(), w[0], w[1], w[2], a);
+                        });
+                    }
+                }
+                const uint32_t u = random(), v = random(), du = random() >> 3, dv = random();
+                check("texture",
+                      [&](const CEffectRows& r, uint32_t* p) { r.texture(p, n, table.data(), u, v, du, 0u - dv); });
+                const int32_t d = int32_t(random() % 40000) - 5000, dd = int32_t(random() % 4000) - 2000;
+                check("textureDepth", [&](const CEffectRows& r, uint32_t* p) {
+                    r.textureDepth(p, n, table.data(), u, v, du, dv, d, dd, 20000);
+                });
+            }
+        }
+    }
+}
+
+} // namespace
