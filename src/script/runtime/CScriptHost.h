@@ -19,6 +19,9 @@ class CScopeChain;
 class CScriptClass;
 class CScriptStruct;
 class CScriptThread;
+class CTextHook;
+class CTextSoundOutput;
+struct CTextRecordOptions;
 class CThreadList;
 
 // A name as written in a script: an empty qualifier means unqualified; "::"
@@ -143,4 +146,24 @@ public:
     }
     virtual void OnThreadStarted(CScriptThread* thread) { (void)thread; }
     virtual void OnThreadEnded(CScriptThread* thread) { (void)thread; }
+
+    // Text hooks (text/decor/TextHost.h): what a text decor asks of the
+    // host it types for. A plain stage keeps these defaults: no text hook,
+    // silent typing, speed factor 1 and no backlog or voices.
+    virtual CTextHook* GetTextHook() { return nullptr; }
+    virtual CTextSoundOutput* GetTextSoundOutput() { return nullptr; }
+    virtual double GetTextSpeedFactor() { return 1.0; }
+    virtual void GetTextRecordOptions(CTextRecordOptions& options) { (void)options; }
+    virtual void OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
+                              const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) {
+        (void)logIds, (void)markup, (void)voiceFiles, (void)bracketed, (void)flags;
+    }
+    virtual void PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) {
+        (void)logIds, (void)voiceFiles;
+    }
+    virtual void OnTextBegin(CDecor* decor) { (void)decor; }
+    virtual void OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) {
+        (void)decor, (void)tailX, (void)tailY, (void)glyphCount;
+    }
+    virtual void OnTextDecorDestroyed(CDecor* decor) { (void)decor; }
 };
