@@ -10,6 +10,7 @@
 #include "platform/PlatformGlyphs.h"
 #include "text/CFont.h"
 #include "text/CTextStyle.h"
+#include "text/decor/CDecorText.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -65,6 +66,35 @@ void OursPage(benchmark::State& state, bool cold) {
             x += m.cellWidth;
         }
         benchmark::DoNotOptimize(page.GetPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+}
+
+// The same page as marked-up text in a 1,000-pixel Text decor: parsed, laid
+// out (ruby over the first kanji of every sentence) and rendered whole into
+// its text image at quality 3 with a rim.
+void DecorPage(benchmark::State& state, bool cold) {
+    std::string markup;
+    int sentence = 0;
+    for (const std::string& c : PageCharacters()) {
+        const bool kanji = static_cast<unsigned char>(c[0]) >= 0x88;
+        if (kanji && sentence++ % 12 == 0) {
+            markup += "(" + c + "/" + "かん)";
+        } else {
+            markup += c == "。" || c == "、" ? "&" + c : c;
+        }
+    }
+    for (auto _ : state) {
+        if (cold) CPlatformFont::ClearCache();
+        CDecorText decor(0, 0, 0, kWidth, 0, markup);
+        decor.glyphQuality = 3;
+        decor.baseStyle.face = "M";
+        decor.baseStyle.size = kSize;
+        decor.baseStyle.color = 0xFF202020u;
+        decor.baseStyle.rim = 0xFFFFFFFFu;
+        decor.Layout();
+        decor.RenderAll();
+        benchmark::DoNotOptimize(decor.GetTextImage().GetPixels());
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
@@ -142,6 +172,8 @@ void FreeTypePage(benchmark::State& state, bool cold) {
 
 BENCHMARK_CAPTURE(OursPage, warm, false)->Name("BM_TextPage/ours/warm")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FreeTypePage, warm, false)->Name("BM_TextPage/freetype/warm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecorPage, warm, false)->Name("BM_TextPage/ours_decor/warm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecorPage, cold, true)->Name("BM_TextPage/ours_decor/cold")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OursPage, cold, true)->Name("BM_TextPage/ours/cold")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FreeTypePage, cold, true)->Name("BM_TextPage/freetype/cold")->Unit(benchmark::kMillisecond);
 

@@ -266,10 +266,6 @@ TEST_F(StageTreeTest, HostDefaultsAndPassBlocks) {
         EXPECT_EQ(host.IsSelectKey(key), ends) << key;
         EXPECT_EQ(host.IsExtraKey(key), ends) << key;
     }
-    CTextRecordOptions options;
-    host.GetTextRecordOptions(options);
-    EXPECT_TRUE(options.lineBreaks && options.spaces && options.reserved);
-
     CPassBlockRecord record{CPath("Scene\\Main.txt"), 100, "Main", 3};
     host.BeginPassBlock(record);
     EXPECT_TRUE(stage->IsInPassBlock());

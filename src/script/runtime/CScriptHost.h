@@ -24,6 +24,8 @@ class CScriptThread;
 class CSoundManager;
 class CStageManager;
 class CTextHook;
+class CTextSoundOutput;
+struct CTextRecordOptions;
 class CThreadList;
 class CWaitObject;
 class CWindowListener;
@@ -48,14 +50,6 @@ struct CPassBlockRecord {
     int32_t version = 0;
     std::string function;
     int32_t block = 0;
-};
-
-// What a text record's markup keeps; a host may clear them before the text
-// decor writes the markup. The third flag is not read by the writers.
-struct CTextRecordOptions {
-    bool lineBreaks = true;
-    bool spaces = true;
-    bool reserved = true;
 };
 
 // Window messages and virtual keys the default input tests know.
@@ -194,25 +188,23 @@ public:
     // The script sound manager of the scene (null without one).
     virtual CSoundManager* GetSoundManager() { return nullptr; }
 
-    // ---- Text hooks (text decors call them through their host) ------------
-    // An object text decors register with (a list of active text decors and
-    // an opacity factor); null when the host keeps none.
+    // Text hooks (text/decor/TextHost.h): what a text decor asks of the
+    // host it types for. A plain stage keeps these defaults: no text hook,
+    // silent typing, speed factor 1 and no backlog or voices.
     virtual CTextHook* GetTextHook() { return nullptr; }
-    // Text decors multiply their typing speed by it.
+    virtual CTextSoundOutput* GetTextSoundOutput() { return nullptr; }
     virtual double GetTextSpeedFactor() { return 1.0; }
     virtual void GetTextRecordOptions(CTextRecordOptions& options) { (void)options; }
-    virtual void OnTextRecord(const std::vector<std::string>& ids, const std::string& markup,
-                              const std::vector<std::string>& voices, bool bracket, bool sameAsPrevious) {
-        (void)ids, (void)markup, (void)voices, (void)bracket, (void)sameAsPrevious;
+    virtual void OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
+                              const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) {
+        (void)logIds, (void)markup, (void)voiceFiles, (void)bracketed, (void)flags;
     }
-    virtual void PlayTextVoices(const std::vector<std::string>& ids, const std::vector<std::string>& voices) {
-        (void)ids, (void)voices;
+    virtual void PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) {
+        (void)logIds, (void)voiceFiles;
     }
     virtual void OnTextBegin(CDecor* decor) { (void)decor; }
-    // Where the typed text ended (decor pixels) and how many characters the
-    // last append added.
-    virtual void OnTextEnd(CDecor* decor, int32_t x, int32_t y, int32_t count) {
-        (void)decor, (void)x, (void)y, (void)count;
+    virtual void OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) {
+        (void)decor, (void)tailX, (void)tailY, (void)glyphCount;
     }
     virtual void OnTextDecorDestroyed(CDecor* decor) { (void)decor; }
 

@@ -332,7 +332,9 @@ std::string EscapePunctuation(const std::string& text) {
             if (i + 1 < text.size()) out += text[++i];
             continue;
         }
-        if (c < 0x80 && std::ispunct(c)) out += '&';
+        // ASCII punctuation only, whatever the C library's locale says.
+        if ((c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E))
+            out += '&';
         out += text[i];
     }
     return out;
