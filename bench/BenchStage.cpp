@@ -29,7 +29,7 @@ constexpr int kFrameMs = 16;
 const char* const kScript =
     "int $g_wakes = 0;\r\n"
     "method Main() { wait 100000000; }\r\n"
-    "method Worker(int $i) { while (true) { wait $i % 16 + 1; operate $g_wakes++; } }\r\n";
+    "method Worker(int $period) { while (true) { wait $period; operate $g_wakes++; } }\r\n";
 
 const char* const kLua = R"(
 wakes = 0
@@ -87,11 +87,15 @@ void BM_StageFrame_ours(benchmark::State& state) {
     manager.StartFirstStage(stage);
     for (int i = 0; i < kThreads; ++i) {
         CCommand worker("Worker");
-        worker.AddIntParam("i", i);
+        worker.AddIntParam("period", i % 16 + 1);
         stage->GetThreadList().AddThread("w" + std::to_string(i),
                                          std::make_unique<CScriptThread>(stage, nullptr, stage->GetPath(), worker));
     }
     for (auto _ : state) stage->UpdateFrame(kFrameMs);
+    // Wakes per frame, to check that both sides do the same work.
+    if (CTypedVariable* wakes = stage->FindVariable(CQualifiedName("g_wakes"))) {
+        state.counters["wakes/frame"] = static_cast<double>(wakes->GetValue().GetInt()) / state.iterations();
+    }
     manager.Stop();
 }
 
@@ -107,6 +111,8 @@ void BM_StageFrame_lua(benchmark::State& state) {
             break;
         }
     }
+    lua_getglobal(lua, "wakes");
+    state.counters["wakes/frame"] = static_cast<double>(lua_tointeger(lua, -1)) / state.iterations();
     lua_close(lua);
 }
 
