@@ -2,6 +2,7 @@
 
 #include "app/CEngine.h"
 #include "app/CProductInfo.h"
+#include "decor/create/CreateCommon.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
 #include "stage/CTitleStage.h"
@@ -26,6 +27,7 @@ void InstallStageSubsystem() {
     installed = true;
     InstallScriptCompiler();
     InstallStageCommands();
+    InstallCreateCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
