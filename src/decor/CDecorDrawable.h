@@ -27,6 +27,12 @@ public:
     bool IsSmooth() const { return m_smooth; }
     uint32_t GetTintColor() const { return m_tintColor; }
     int32_t GetTintMode() const { return m_tintMode; }
+    // The blend mode of the tint colour; a change marks the decor dirty.
+    void SetTintMode(int32_t mode) {
+        if (m_tintMode == mode) return;
+        m_tintMode = mode;
+        m_dirty = true;
+    }
     CDecorAction* GetColorAction() const { return m_colorAction.get(); }
 
 protected:

@@ -3,6 +3,7 @@
 #include "app/CEngine.h"
 #include "app/CProductInfo.h"
 #include "decor/DecorHooks.h"
+#include "decor/create/CreateCommon.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/commands/SoundCompilers.h"
@@ -34,6 +35,7 @@ void InstallStageSubsystem() {
     InstallStageCommands();
     InstallSoundCommands();
     InstallDecorHooks();
+    InstallCreateCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

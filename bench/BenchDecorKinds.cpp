@@ -1,0 +1,82 @@
+// A 1280 x 720 Layer Mask re-rendered in full: its child (a picture with
+// alpha covering the mask) is drawn into the cleared picture and the alpha
+// is multiplied by the mask's. The peer is pixman compositing the same
+// picture through an a8 mask of the same coverage into a cleared picture
+// (SRC with a mask: IN).
+
+#include "decor/CDecorSurface.h"
+#include "decor/kinds/CDecorImage.h"
+#include "decor/kinds/CDecorMask.h"
+#include "graphics/image/CImage.h"
+#include "script/value/CDecorRef.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr int kWidth = 1280, kHeight = 720;
+
+std::unique_ptr<CImage> RandomPicture(std::mt19937& random, bool alphaOnly) {
+    auto picture = std::make_unique<CImage>();
+    (void)picture->Create(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        uint32_t* row = picture->GetRow(y);
+        for (int x = 0; x < kWidth; ++x) row[x] = alphaOnly ? (random() & 0xFF000000u) : random();
+    }
+    picture->SetAlphaSignificant(true);
+    return picture;
+}
+
+void BM_MaskRender_Ours(benchmark::State& state) {
+    std::mt19937 random(21);
+    CDecorNode root;
+    root.Activate();
+    root.Show();
+    auto* source = new CDecorImage(0, 0, 0, CPath(), 1, false);
+    root.AddChild("source", source);
+    source->AttachImage(RandomPicture(random, true));
+    CDecorRef ref(source);
+    auto* mask = new CDecorMask(0, 0, 0, CPath(), ref, CDecorMask::kMaskAlpha, 1, false);
+    root.AddChild("mask", mask);
+    mask->Activate();
+    mask->Show();
+    auto* child = new CDecorImage(0, 0, 0, CPath(), 1, false);
+    mask->AddChild("child", child);
+    child->AttachImage(RandomPicture(random, false));
+    child->Show();
+    for (auto _ : state) {
+        mask->RenderMask(true);
+        benchmark::DoNotOptimize(mask->GetPicture()->GetRow(0)[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_MaskRender_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_MaskRender_Pixman(benchmark::State& state) {
+    std::mt19937 random(21);
+    std::vector<uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint32_t> target(picture.size());
+    std::vector<uint8_t> coverage(static_cast<size_t>(kWidth) * kHeight);
+    for (auto& p : picture) p = random();
+    for (auto& c : coverage) c = static_cast<uint8_t>(random() >> 24);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, picture.data(), kWidth * 4);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
+                                                    reinterpret_cast<uint32_t*>(coverage.data()), kWidth);
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, mask, dest, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(target[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    pixman_image_unref(source);
+    pixman_image_unref(mask);
+    pixman_image_unref(dest);
+}
+BENCHMARK(BM_MaskRender_Pixman)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
