@@ -16,6 +16,15 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 int64_t Mod(int64_t x, int64_t n) { return n == 0 ? 0 : x % n; }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Whether a sprite whose cell covers `bounds` at (x, y) may touch the area;
+// one pixel of margin keeps the rounding of the mapped bounds on the safe
+// side.
+bool Reaches(const CDrawState& state, double x, double y, const CIntRect& bounds, const CIntRect& area) {
+    CRealRect r{x + bounds.left - 1, y + bounds.top - 1, x + bounds.right + 1, y + bounds.bottom + 1};
+    state.TransformRectF(r);
+    return r.right > area.left && r.left < area.right && r.bottom > area.top && r.top < area.bottom;
+}
 } // namespace
 
 CFallEffect::CFallEffect(int32_t width, int32_t height, CPath picture)
@@ -128,7 +137,11 @@ void CFallEffect::Draw(const CDrawState& state, CImage& target, const CIntRect& 
         const double dx = t * p.vx * p.scale;
         const double dy = t * (v + a * t * 0.5);
         double rotation = angle;
-        if (rotateDirective) rotation += std::atan2(-dy, dx) * kDegreesPerRadian;
+        if (rotateDirective) {
+            rotation += std::atan2(-dy, dx) * kDegreesPerRadian;
+        } else if (!Reaches(state, p.startX + dx, p.startY + dy, p.bounds, area)) {
+            continue; // nothing of it can land in the area (above the top, mostly)
+        }
         const int64_t frame = interval > 0 ? (p.animationTime / interval) % m_columns : 0;
         CIntRect source;
         source.left = static_cast<int32_t>(int64_t(cellWidth) * frame);

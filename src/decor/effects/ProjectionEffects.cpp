@@ -23,9 +23,12 @@ int32_t StoreDepth(double depth) {
     return static_cast<int32_t>(std::trunc(std::clamp(scaled, 80.0, 58000.0)));
 }
 
-void CProjectionEffect::NodeValues(EKind kind, float x, float y, uint32_t tau, float& u, float& v, double& depth) {
-    const float t = static_cast<float>(tau);
+void CProjectionEffect::NodeBase(EKind kind, float x, float y, uint32_t tau, CNodeBase& node) {
+    float& u = node.u;
+    float& v = node.v;
+    double& depth = node.depth;
     depth = 0;
+    node.timeU = node.timeV = false;
     switch (kind) {
     case EKind::kTunnel: {
         // a = b = 0, c = d = τ.
@@ -44,8 +47,9 @@ void CProjectionEffect::NodeValues(EKind kind, float x, float y, uint32_t tau, f
         } else {
             A = Y > 0 ? 64.0f : -64.0f;
         }
-        u = 4 * A + t; // the picture wraps four times around the tunnel
-        v = 0.04f * K + t;
+        u = 4 * A; // the picture wraps four times around the tunnel
+        v = 0.04f * K;
+        node.timeU = node.timeV = true;
         return;
     }
     case EKind::kLandscape: {
@@ -67,7 +71,8 @@ void CProjectionEffect::NodeValues(EKind kind, float x, float y, uint32_t tau, f
         const float B = (300 * C1 - S1 * x) * k * 600;
         depth = static_cast<float>((A * A + B * B) * 0.000002f);
         u = 0.1f * A;
-        v = 0.1f * B + t;
+        v = 0.1f * B;
+        node.timeV = true;
         return;
     }
     case EKind::kSphere: {
@@ -87,26 +92,47 @@ void CProjectionEffect::NodeValues(EKind kind, float x, float y, uint32_t tau, f
     }
 }
 
-void CProjectionEffect::BuildGrid(EKind kind, int32_t width, int32_t height, uint32_t tau, CProjectionGrid& grid) {
-    const size_t nodes = size_t(grid.columns) * size_t(grid.rows);
+void CProjectionEffect::NodeValues(EKind kind, float x, float y, uint32_t tau, float& u, float& v, double& depth) {
+    CNodeBase node;
+    NodeBase(kind, x, y, tau, node);
+    const float t = static_cast<float>(tau);
+    u = node.timeU ? node.u + t : node.u;
+    v = node.timeV ? node.v + t : node.v;
+    depth = node.depth;
+}
+
+void CProjectionEffect::BuildBases(EKind kind, int32_t width, int32_t height, uint32_t tau, int32_t columns,
+                                   int32_t rows, std::vector<CNodeBase>& bases) {
+    bases.resize(size_t(columns) * size_t(rows));
+    // (0, 0) lies at the middle of the area.
+    const int32_t cs = (-(width / 8)) / 2, rs = (-(height / 8)) / 2;
+    for (int32_t j = 0; j < rows; ++j) {
+        const float y = static_cast<float>((int64_t(j) + rs) * 8);
+        for (int32_t i = 0; i < columns; ++i) {
+            const float x = static_cast<float>((int64_t(i) + cs) * 8);
+            NodeBase(kind, x, y, tau, bases[size_t(j) * columns + i]);
+        }
+    }
+}
+
+void CProjectionEffect::FillGrid(const std::vector<CNodeBase>& bases, uint32_t tau, CProjectionGrid& grid) {
+    const size_t nodes = bases.size();
     grid.u.resize(nodes);
     grid.v.resize(nodes);
     grid.d.resize(nodes);
-    // (0, 0) lies at the middle of the area.
-    const int32_t cs = (-(width / 8)) / 2, rs = (-(height / 8)) / 2;
-    for (int32_t j = 0; j < grid.rows; ++j) {
-        const float y = static_cast<float>((int64_t(j) + rs) * 8);
-        for (int32_t i = 0; i < grid.columns; ++i) {
-            const float x = static_cast<float>((int64_t(i) + cs) * 8);
-            float u = 0, v = 0;
-            double depth = 0;
-            NodeValues(kind, x, y, tau, u, v, depth);
-            const size_t n = size_t(j) * grid.columns + i;
-            grid.u[n] = StoreTexel(u);
-            grid.v[n] = StoreTexel(v);
-            grid.d[n] = StoreDepth(depth);
-        }
+    const float t = static_cast<float>(tau);
+    for (size_t n = 0; n < nodes; ++n) {
+        const CNodeBase& b = bases[n];
+        grid.u[n] = StoreTexel(b.timeU ? b.u + t : b.u);
+        grid.v[n] = StoreTexel(b.timeV ? b.v + t : b.v);
+        grid.d[n] = StoreDepth(b.depth);
     }
+}
+
+void CProjectionEffect::BuildGrid(EKind kind, int32_t width, int32_t height, uint32_t tau, CProjectionGrid& grid) {
+    std::vector<CNodeBase> bases;
+    BuildBases(kind, width, height, tau, grid.columns, grid.rows, bases);
+    FillGrid(bases, tau, grid);
 }
 
 void CProjectionEffect::BuildTexelTable(const CImage& picture, std::vector<uint32_t>& table) {
@@ -154,7 +180,16 @@ void CProjectionEffect::Draw(const CDrawState& state, CImage& target, const CInt
     m_grid.columns = cellsAcross + 1;
     m_grid.rows = cellsDown + 1;
     const uint32_t tau = m_time / 10; // hundredths of a second
-    BuildGrid(m_kind, m_width, m_height, tau, m_grid);
+    // The tunnel and the landscape add the time to values that depend on the
+    // node alone: those are kept from frame to frame (the same single-
+    // precision sums as computing them afresh); the sphere turns its view.
+    const bool keep = m_kind != EKind::kSphere;
+    if (!keep || m_baseColumns != m_grid.columns || m_baseRows != m_grid.rows) {
+        BuildBases(m_kind, m_width, m_height, tau, m_grid.columns, m_grid.rows, m_bases);
+        m_baseColumns = keep ? m_grid.columns : 0;
+        m_baseRows = keep ? m_grid.rows : 0;
+    }
+    FillGrid(m_bases, tau, m_grid);
 
     const CEffectRows& rows = ChooseEffectRows();
     const bool depthTest = m_kind == EKind::kLandscape;

@@ -49,6 +49,14 @@ public:
     static void BuildGrid(EKind kind, int32_t width, int32_t height, uint32_t tau, CProjectionGrid& grid);
     // The node values of one view-space point (x, y) (for tests).
     static void NodeValues(EKind kind, float x, float y, uint32_t tau, float& u, float& v, double& depth);
+    // A node's values before the time is added (u + τ where timeU, v + τ
+    // where timeV).
+    struct CNodeBase {
+        float u = 0, v = 0;
+        double depth = 0;
+        bool timeU = false, timeV = false;
+    };
+    static void NodeBase(EKind kind, float x, float y, uint32_t tau, CNodeBase& node);
     // The 256 × 256 texel table of a picture wrapped at its own size.
     static void BuildTexelTable(const CImage& picture, std::vector<uint32_t>& table);
     const std::vector<uint32_t>& GetTexelTable() const { return m_texels; }
@@ -60,4 +68,10 @@ private:
     uint32_t m_time = 0;
     std::vector<uint32_t> m_texels;
     CProjectionGrid m_grid; // rebuilt by every Draw, kept for its storage
+    std::vector<CNodeBase> m_bases;
+    int32_t m_baseColumns = 0, m_baseRows = 0; // the grid m_bases were made for
+
+    static void BuildBases(EKind kind, int32_t width, int32_t height, uint32_t tau, int32_t columns, int32_t rows,
+                           std::vector<CNodeBase>& bases);
+    static void FillGrid(const std::vector<CNodeBase>& bases, uint32_t tau, CProjectionGrid& grid);
 };
