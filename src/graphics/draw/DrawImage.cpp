@@ -4,7 +4,6 @@
 #include "graphics/draw/CDrawState.h"
 #include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawLoops.h"
-#include "graphics/draw/PolySmoothCopy.h"
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/OperatorLoops.h"
 
@@ -88,12 +87,6 @@ void DrawImageSmoothFamily(SmoothFamily family, CImage& dest, const CImage& sour
     if (geometry == Geometry::Quad) {
         CQuadDraw q;
         if (!PrepareQuadDraw(dest, state, source, r.source, flipX, flipY, r.dest, r.local, true, q)) return;
-        if (family == SmoothFamily::Normal && !sourceAlpha && q.alpha >= 255) {
-            // BlitPolySmooth's pixels with its sample inlined inside the picture.
-            SetLastDrawLoop(loops.poly.full.name);
-            BlitPolySmoothInterior(Request(d, s, q));
-            return;
-        }
         RunPolyLoop(loops.poly, sourceAlpha, q.alpha, Request(d, s, q));
         return;
     }

@@ -1,6 +1,8 @@
 #include "graphics/draw/GlyphMasks.h"
 
+#include "graphics/draw/GlyphRows.h"
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/PixelPaths.h"
 
 #include <algorithm>
 
@@ -237,10 +239,31 @@ void AlphaToMask(CImage& picture) {
     for (size_t i = 0; i < picture.GetPixelCount(); ++i) p[i] >>= 24;
 }
 
+void Under2x2RowPlain(uint32_t* dest, const uint32_t* upper, const uint32_t* lower, int32_t n, uint32_t colour) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t k = ((upper[2 * i] & 255) + (upper[2 * i + 1] & 255) + (lower[2 * i] & 255) +
+                            (lower[2 * i + 1] & 255)) / 4;
+        dest[i] = CompositeUnder(dest[i], colour, k);
+    }
+}
+
+Under2x2RowFn ChooseUnder2x2Row() {
+    const VectorLevel level = GetVectorLevel();
+    Under2x2RowFn row = nullptr;
+    if (level == VectorLevel::Avx2) row = GetUnder2x2RowAvx2();
+    if (!row && level >= VectorLevel::Sse2) row = GetUnder2x2RowSse2();
+    return row ? row : &Under2x2RowPlain;
+}
+
 void BlendGlyph2x2Under(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {
-    ForRect(dest, mask, rect, 2, [&](uint32_t p, int32_t mx, int32_t my, bool) {
-        return CompositeUnder(p, colour, Sum2x2(mask, mx, my) / 4);
-    });
+    CIntRect r;
+    if (!CutToMask(dest, mask, rect, 2, r)) return;
+    const Under2x2RowFn row = ChooseUnder2x2Row();
+    const int32_t mx = (r.left - rect.left) * 2;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const int32_t my = (y - rect.top) * 2;
+        row(dest.GetRow(y) + r.left, mask.GetRow(my) + mx, mask.GetRow(my + 1) + mx, r.right - r.left, colour);
+    }
 }
 
 void ReduceGlyph2x2(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {
@@ -255,9 +278,34 @@ void ReduceGlyph2x2Bold(CImage& dest, const CImage& mask, const CIntRect& rect, 
     });
 }
 
+void Reduce4x4RowPlain(uint32_t* dest, const uint32_t* const* mask, int32_t n, uint32_t rgb) {
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t s = 0;
+        for (int32_t j = 0; j < 4; ++j)
+            for (int32_t c = 0; c < 4; ++c) s += mask[j][4 * i + c] & 255;
+        dest[i] = (s / 16) << 24 | (rgb & kRgb);
+    }
+}
+
+Reduce4x4RowFn ChooseReduce4x4Row() {
+    const VectorLevel level = GetVectorLevel();
+    Reduce4x4RowFn row = nullptr;
+    if (level == VectorLevel::Avx2) row = GetReduce4x4RowAvx2();
+    if (!row && level >= VectorLevel::Sse2) row = GetReduce4x4RowSse2();
+    return row ? row : &Reduce4x4RowPlain;
+}
+
 void ReduceGlyph4x4(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {
-    ReduceGlyph(dest, mask, rect, colour, 4,
-                [](const CImage& m, int32_t mx, int32_t my, bool) { return Sum4(m, mx, my, 4) / 16; });
+    CIntRect r;
+    if (!CutToMask(dest, mask, rect, 4, r)) return;
+    const Reduce4x4RowFn row = ChooseReduce4x4Row();
+    const int32_t mx = (r.left - rect.left) * 4;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const int32_t my = (y - rect.top) * 4;
+        const uint32_t* rows[4] = {mask.GetRow(my) + mx, mask.GetRow(my + 1) + mx, mask.GetRow(my + 2) + mx,
+                                   mask.GetRow(my + 3) + mx};
+        row(dest.GetRow(y) + r.left, rows, r.right - r.left, colour);
+    }
 }
 
 void ReduceGlyph4x4Bold(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,15 @@ void RunUnscaled(RowFn row, uint32_t weight, const PixelSurface& source, const I
         row(dest.Row(d.top + r) + d.left, source.Row(s.top + r) + s.left, width, weight);
 }
 
+void ColumnCopyPlain(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n, int32_t) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = src[columns[i]];
+}
+
+ColumnCopyFn GetColumnCopy(VectorLevel level) {
+    const ColumnCopyFn copy = level == VectorLevel::Avx2 ? GetColumnCopyAvx2() : nullptr;
+    return copy ? copy : &ColumnCopyPlain;
+}
+
 void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const IntRect* sourceRect,
                const PixelSurface& dest, const PixelSurface& source, const IntRect* clip) {
     ScaledBlit b;
@@ -50,13 +60,22 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
     // A plain copy takes the samples straight into the destination, unless
     // it would overwrite source pixels still to be sampled.
     const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);
+    const ColumnCopyFn copyColumns = GetColumnCopy(GetVectorLevel());
     uint32_t samples[kGatherChunk];
     int32_t y = b.startY;
+    const uint32_t* lastSrc = nullptr;
+    const uint32_t* lastDst = nullptr;
     for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
         const uint32_t* src = source.Row(Clamp(y >> 16, source.height - 1));
         uint32_t* dst = dest.Row(r) + b.dest.left;
         if (direct) {
-            for (int32_t i = 0; i < width; ++i) dst[i] = src[columns[size_t(i)]];
+            // A row that samples the same source row as the one above it
+            // (every row of an enlargement but the first of each run) is
+            // that row again.
+            if (src == lastSrc) std::memcpy(dst, lastDst, size_t(width) * 4);
+            else copyColumns(dst, src, columns.data(), width, source.width);
+            lastSrc = src;
+            lastDst = dst;
             continue;
         }
         for (int32_t x = 0; x < width; x += kGatherChunk) {
@@ -147,6 +166,57 @@ uint32_t SamplePolySmooth(const PixelSurface& source, int32_t u, int32_t v, bool
     return Bilinear4(rt[l], rt[r], rb[l], rb[r], fx, fy, mmx);
 }
 
+namespace {
+// Two channels (bytes 0 and 2, or 1 and 3) in the halves of a 64-bit word: a
+// horizontal mix stays below 2^16 and a vertical one below 2^24 per half.
+inline uint64_t SpreadPair(uint32_t p) { return (p & 0xFFu) | (uint64_t(p & 0xFF0000u) << 16); }
+
+inline uint32_t MixPair(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy, bool mmx) {
+    constexpr uint64_t kLow = 0x000000FF000000FFull;
+    const uint64_t h0 = SpreadPair(p00) * (256 - fx) + SpreadPair(p01) * fx;
+    const uint64_t h1 = SpreadPair(p10) * (256 - fx) + SpreadPair(p11) * fx;
+    const uint64_t c = mmx ? ((((h0 >> 8) & kLow) * (256 - fy) + ((h1 >> 8) & kLow) * fy) >> 8) & kLow
+                           : ((h0 * (256 - fy) + h1 * fy) >> 16) & kLow;
+    return uint32_t(c) | uint32_t(c >> 16);
+}
+
+int32_t HeldFixed(int64_t p) { return int32_t(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); }
+
+bool NeighboursInside(const PixelSurface& source, int64_t u, int64_t v) {
+    const int64_t x0 = (u - 32767) >> 16, y0 = (v - 32767) >> 16;
+    return x0 >= 0 && x0 + 1 < source.width && y0 >= 0 && y0 + 1 < source.height;
+}
+} // namespace
+
+uint32_t PolySmoothPixel(const PixelSurface& source, int64_t u, int64_t v, bool mmx) {
+    if (!NeighboursInside(source, u, v)) return SamplePolySmooth(source, HeldFixed(u), HeldFixed(v), mmx);
+    // Inside the picture the edge rules change nothing: Bilinear4 of the four
+    // neighbours, two channels per product.
+    const int64_t uu = u - 32767, vv = v - 32767;
+    const uint32_t* top = source.Row(int32_t(vv >> 16)) + (uu >> 16);
+    const uint32_t* bottom = top + source.width;
+    const uint32_t fx = uint32_t(uu >> 8) & 255, fy = uint32_t(vv >> 8) & 255;
+    return MixPair(top[0], top[1], bottom[0], bottom[1], fx, fy, mmx) |
+           MixPair(top[0] >> 8, top[1] >> 8, bottom[0] >> 8, bottom[1] >> 8, fx, fy, mmx) << 8;
+}
+
+bool PolyBlockInside(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n) {
+    return source.width < 32768 && source.height < 32768 && NeighboursInside(source, u, v) &&
+           NeighboursInside(source, u + int64_t(du) * (n - 1), v + int64_t(dv) * (n - 1));
+}
+
+void PolySmoothRunPlain(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n, bool mmx,
+                        uint32_t* out) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) out[i] = PolySmoothPixel(source, u, v, mmx);
+}
+
+PolySmoothRunFn GetPolySmoothRun(VectorLevel level) {
+    PolySmoothRunFn run = nullptr;
+    if (level == VectorLevel::Avx2) run = GetPolySmoothRunAvx2();
+    if (!run && level >= VectorLevel::Sse2) run = GetPolySmoothRunSse2();
+    return run ? run : &PolySmoothRunPlain;
+}
+
 void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t x, int32_t stepX, int32_t y, int32_t n,
                      bool mmx, uint32_t* out) {
     for (int32_t i = 0; i < n; ++i, x += stepX) out[i] = SampleScaledSmooth(source, limits, x, y, mmx);
@@ -154,15 +224,64 @@ void SampleSmoothRow(const PixelSurface& source, const IntRect& limits, int32_t 
 
 namespace {
 
-const SmoothPasses* ChooseSmoothPasses() {
-    const VectorLevel level = GetVectorLevel();
+// The plain passes, two channels per word: a pixel's blue and red bytes
+// (and its green and alpha bytes) mixed by one product each, as no mixed
+// value leaves its 16 bits (h <= 65280).
+void SmoothHorizontalPlain(const uint32_t* row, const SmoothColumns& columns, uint16_t* out) {
+    const int32_t padded = (columns.count + 7) & ~7;
+    for (int32_t c = 0; c < padded; ++c) {
+        const uint32_t p0 = row[columns.index[c]], p1 = row[columns.index[c] + 1];
+        const uint32_t f = columns.weight[size_t(c) * 4], g = 256 - f;
+        const uint32_t words[2] = {(p0 & 0x00FF00FFu) * g + (p1 & 0x00FF00FFu) * f,
+                                   (p0 >> 8 & 0x00FF00FFu) * g + (p1 >> 8 & 0x00FF00FFu) * f};
+        std::memcpy(out + size_t(c) * 4, words, sizeof(words));
+    }
+}
+
+// Two 16-bit lanes of a word spread to the two halves of a 64-bit word,
+// where h * 256 cannot reach the other lane.
+inline uint64_t Spread(uint32_t w) { return uint64_t(w & 0xFFFFu) | uint64_t(w >> 16) << 32; }
+
+template <bool Mmx>
+void SmoothVerticalRowPlain(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, uint32_t* out) {
+    const uint32_t gy = 256 - fy;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t u[2], l[2];
+        std::memcpy(u, upper + size_t(i) * 4, sizeof(u));
+        std::memcpy(l, lower + size_t(i) * 4, sizeof(l));
+        uint32_t half[2];
+        for (int k = 0; k < 2; ++k) {
+            if (Mmx) {
+                // ((h0 >> 8) * (256 - fy) + (h1 >> 8) * fy) >> 8 per lane.
+                half[k] = (((u[k] >> 8 & 0x00FF00FFu) * gy + (l[k] >> 8 & 0x00FF00FFu) * fy) >> 8) & 0x00FF00FFu;
+            } else {
+                // (h0 * (256 - fy) + h1 * fy) >> 16 per lane.
+                const uint64_t v = Spread(u[k]) * gy + Spread(l[k]) * fy;
+                half[k] = uint32_t(v >> 16 & 0xFFu) | uint32_t(v >> 48 & 0xFFu) << 16;
+            }
+        }
+        out[i] = half[0] | half[1] << 8;
+    }
+}
+
+void SmoothVerticalPlain(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, bool mmx,
+                         uint32_t* out) {
+    if (mmx) SmoothVerticalRowPlain<true>(upper, lower, fy, n, out);
+    else SmoothVerticalRowPlain<false>(upper, lower, fy, n, out);
+}
+
+constexpr SmoothPasses kSmoothPassesPlain{&SmoothHorizontalPlain, &SmoothVerticalPlain};
+
+} // namespace
+
+const SmoothPasses* GetSmoothPassesPlain() { return &kSmoothPassesPlain; }
+
+const SmoothPasses* GetSmoothPasses(VectorLevel level) {
     const SmoothPasses* passes = nullptr;
     if (level == VectorLevel::Avx2) passes = GetSmoothPassesAvx2();
     if (!passes && level >= VectorLevel::Sse2) passes = GetSmoothPassesSse2();
-    return passes;
+    return passes ? passes : GetSmoothPassesPlain();
 }
-
-} // namespace
 
 bool SharePixels(const PixelSurface& a, const PixelSurface& b) {
     const auto begin = [](const PixelSurface& p) { return reinterpret_cast<uintptr_t>(p.pixels); };
@@ -180,7 +299,7 @@ bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect,
     // A column pair needs two source columns. A source that is also the
     // destination must be sampled as it stands when each run is sampled,
     // which the mixed rows kept from earlier rows would not be.
-    m_passes = source.width >= 2 && !SharePixels(source, dest) ? ChooseSmoothPasses() : nullptr;
+    m_passes = source.width >= 2 && !SharePixels(source, dest) ? GetSmoothPasses(GetVectorLevel()) : nullptr;
     if (!m_passes) return true;
 
     // Every column as a pair (j, j + 1) and the weight f of j + 1. A column
@@ -271,8 +390,21 @@ void RunScaledSmooth(RowFn row, uint32_t weight, bool mmxSample, const PixelSurf
 }
 
 void RunPolySmooth(RowFn row, uint32_t weight, bool mmxSample, const PolyRequest& request) {
-    auto fixed = [](int64_t p) { return int32_t(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); };
-    RunPolyGathered(row, weight, request, [&](int64_t u, int64_t v) {
-        return SamplePolySmooth(request.source, fixed(u), fixed(v), mmxSample);
+    const PolySmoothRunFn run = GetPolySmoothRun(GetVectorLevel());
+    // A plain copy takes the samples straight into the destination, unless
+    // it would overwrite source pixels still to be sampled.
+    const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(request.source, request.dest);
+    uint32_t samples[kGatherChunk];
+    ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
+        int64_t u = span.u, v = span.v;
+        uint32_t* dst = request.dest.Row(r);
+        for (int32_t x = span.x; x < span.end;) {
+            const int32_t n = direct ? span.end - x : std::min(kGatherChunk, span.end - x);
+            run(request.source, u, v, span.du, span.dv, n, mmxSample, direct ? dst + x : samples);
+            if (!direct) row(dst + x, samples, n, weight);
+            u += int64_t(span.du) * n;
+            v += int64_t(span.dv) * n;
+            x += n;
+        }
     });
 }

@@ -63,8 +63,43 @@ struct SmoothPasses {
     // Writes exactly n samples; upper and lower run on to a multiple of 8.
     void (*vertical)(const uint16_t* upper, const uint16_t* lower, uint32_t fy, int32_t n, bool mmx, uint32_t* out);
 };
+// The plain passes keep their own lane order (blue and red in one 32-bit
+// word, green and alpha in the next), which only their vertical pass reads.
+const SmoothPasses* GetSmoothPassesPlain();
 const SmoothPasses* GetSmoothPassesSse2(); // null where the build has no such unit
 const SmoothPasses* GetSmoothPassesAvx2();
+// The passes of a vector level (the plain ones for Scalar).
+const SmoothPasses* GetSmoothPasses(VectorLevel level);
+
+// n bilinear samples of a polygon span from (u, v) stepping by (du, dv),
+// 16.16: each SamplePolySmooth's sample of the position held within int32 / 2
+// as the polygon loops hold it. The vector levels mix whole blocks whose
+// four neighbours all lie inside the picture at once and take the plain
+// sample elsewhere; every level gives the plain level's samples.
+using PolySmoothRunFn = void (*)(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n,
+                                 bool mmx, uint32_t* out);
+void PolySmoothRunPlain(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n, bool mmx,
+                        uint32_t* out);
+PolySmoothRunFn GetPolySmoothRunSse2(); // null where the build has no such unit
+PolySmoothRunFn GetPolySmoothRunAvx2();
+PolySmoothRunFn GetPolySmoothRun(VectorLevel level);
+// One sample of a run (the plain level's).
+uint32_t PolySmoothPixel(const PixelSurface& source, int64_t u, int64_t v, bool mmx);
+// Whether the first and the (n - 1)th sample from (u, v) have all four
+// neighbours inside the picture, and with them every sample between (the
+// positions are linear). Vector blocks also need a picture narrower and
+// lower than 32768, so that a pixel's offset is one 16-bit product.
+bool PolyBlockInside(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n);
+
+// dst[i] = src[columns[i]] for n pixels (columns inside a source row of
+// sourceWidth pixels): the nearest scaled copy's row. The AVX2 form moves
+// each run of 8 columns that lies within 8 neighbouring source pixels (every
+// enlargement) by one load and one permute.
+using ColumnCopyFn = void (*)(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n,
+                              int32_t sourceWidth);
+void ColumnCopyPlain(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n, int32_t sourceWidth);
+ColumnCopyFn GetColumnCopyAvx2(); // null where the build has no such unit
+ColumnCopyFn GetColumnCopy(VectorLevel level);
 
 // Whether two pictures' pixel memory overlaps.
 bool SharePixels(const PixelSurface& a, const PixelSurface& b);

@@ -37,3 +37,19 @@ TableMixFn ChooseTableMix() {
     if (!mix && level >= VectorLevel::Sse2) mix = GetTableMixSse2();
     return mix ? mix : &TableMixPlain;
 }
+
+void FadeTowardPlain(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w, const uint32_t* premultiplied) {
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t f = 0;
+        for (int c = 0; c < 3; ++c) f |= (((w * (source[i] >> (8 * c) & 255) + premultiplied[c]) >> 8) & 255) << (8 * c);
+        out[i] = f;
+    }
+}
+
+FadeTowardFn ChooseFadeToward() {
+    const VectorLevel level = GetVectorLevel();
+    FadeTowardFn fade = nullptr;
+    if (level == VectorLevel::Avx2) fade = GetFadeTowardAvx2();
+    if (!fade && level >= VectorLevel::Sse2) fade = GetFadeTowardSse2();
+    return fade ? fade : &FadeTowardPlain;
+}

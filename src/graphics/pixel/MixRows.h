@@ -29,3 +29,14 @@ void TableMixPlain(uint32_t* dest, const uint32_t* source, int32_t n, const uint
 TableMixFn GetTableMixSse2();
 TableMixFn GetTableMixAvx2();
 TableMixFn ChooseTableMix();
+
+// Each pixel of source faded toward a colour: colour byte c of out[i]
+// becomes (w * c + premultiplied[c]) >> 8 (premultiplied = (256 - w) times
+// the colour's byte), the alpha byte 0.
+using FadeTowardFn = void (*)(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w,
+                              const uint32_t* premultiplied);
+
+void FadeTowardPlain(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w, const uint32_t* premultiplied);
+FadeTowardFn GetFadeTowardSse2();
+FadeTowardFn GetFadeTowardAvx2();
+FadeTowardFn ChooseFadeToward();

@@ -25,14 +25,17 @@ void RowLoop(uint32_t* dest, const uint32_t* source, int32_t count, uint32_t wei
     }
     const int32_t rest = count - i;
     if (rest > 0) {
+        // Fixed-length loops rather than library copies: a row of one or
+        // two pixels (a column drawn row by row) costs a few instructions.
         uint32_t d[kBlock] = {}, s[kBlock] = {};
-        std::memcpy(d, dest + i, size_t(rest) * 4);
-        std::memcpy(s, source + i, size_t(rest) * 4);
+        for (int32_t k = 0; k < kBlock; ++k)
+            if (k < rest) d[k] = dest[i + k], s[k] = source[i + k];
         V d0, d1, s0, s1;
         V::Load2(d, d0, d1);
         V::Load2(s, s0, s1);
         V::Store2(d, K::Apply(d0, s0, w), K::Apply(d1, s1, w));
-        std::memcpy(dest + i, d, size_t(rest) * 4);
+        for (int32_t k = 0; k < kBlock; ++k)
+            if (k < rest) dest[i + k] = d[k];
     }
 }
 

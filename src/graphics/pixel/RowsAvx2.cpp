@@ -150,6 +150,71 @@ void SmoothVerticalAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t f
 
 constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalAvx2, &SmoothVerticalAvx2};
 
+// Polygon bilinear samples, eight a step where all eight have their four
+// neighbours inside the picture: the positions in 32-bit lanes, each
+// pixel's offset y0 * width + x0 as one 16-bit multiply-add, the neighbour
+// pairs fetched by 64-bit loads. Vector A holds pixels 0 1 | 4 5 and B
+// 2 3 | 6 7, so that packing A with B leaves the pixels in order.
+template <bool Mmx>
+void PolySmoothRunAvx2T(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n,
+                        uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(255);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i laneU = _mm256_mullo_epi32(lane, _mm256_set1_epi32(du));
+    const __m256i laneV = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv));
+    const __m256i offset = _mm256_set1_epi32(32767);
+    const __m256i strideOne = _mm256_set1_epi32(int32_t(uint32_t(source.width) << 16 | 1u));
+    const uint32_t* base = source.pixels;
+    const int32_t width = source.width;
+    int32_t i = 0;
+    while (i < n) {
+        if (n - i < 8 || !PolyBlockInside(source, u, v, du, dv, 8)) {
+            out[i++] = PolySmoothPixel(source, u, v, Mmx);
+            u += du;
+            v += dv;
+            continue;
+        }
+        const __m256i uu = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), laneU), offset);
+        const __m256i vv = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), laneV), offset);
+        const __m256i at = _mm256_madd_epi16(
+            _mm256_or_si256(_mm256_srai_epi32(uu, 16), _mm256_slli_epi32(_mm256_srai_epi32(vv, 16), 16)), strideOne);
+        alignas(32) int32_t o[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+        auto pair = [&](int k, int32_t row) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[k] + row));
+        };
+        auto fetch = [&](int a, int b, int c, int d, int32_t row) {
+            return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(a, row), pair(b, row))),
+                                           _mm_unpacklo_epi64(pair(c, row), pair(d, row)), 1);
+        };
+        // Each lane's weight over the four 16-bit lanes of its pixel.
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uu, 8), low);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), low);
+        const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+        const __m256i fy2 = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+        auto horizontal = [&](__m256i loaded, __m256i f) {
+            const __m256i pairs = _mm256_shuffle_epi32(loaded, 0xD8); // p0 p0' p1 p1' per half
+            const __m256i p0 = _mm256_unpacklo_epi8(pairs, zero), p1 = _mm256_unpackhi_epi8(pairs, zero);
+            return _mm256_add_epi16(_mm256_slli_epi16(p0, 8), _mm256_mullo_epi16(_mm256_sub_epi16(p1, p0), f));
+        };
+        auto mix = [&](int a, int b, int c, int d, __m256i f, __m256i g) {
+            return MixVertical(horizontal(fetch(a, b, c, d, 0), f), horizontal(fetch(a, b, c, d, width), f), g, Mmx);
+        };
+        const __m256i first = mix(0, 1, 4, 5, _mm256_unpacklo_epi32(fx2, fx2), _mm256_unpacklo_epi32(fy2, fy2));
+        const __m256i second = mix(2, 3, 6, 7, _mm256_unpackhi_epi32(fx2, fx2), _mm256_unpackhi_epi32(fy2, fy2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(first, second));
+        i += 8;
+        u += int64_t(du) * 8;
+        v += int64_t(dv) * 8;
+    }
+}
+
+void PolySmoothRunAvx2(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n, bool mmx,
+                       uint32_t* out) {
+    if (mmx) PolySmoothRunAvx2T<true>(source, u, v, du, dv, n, out);
+    else PolySmoothRunAvx2T<false>(source, u, v, du, dv, n, out);
+}
+
 // Eight pixels a step: the bytes widened to 16-bit lanes (where a * w +
 // b * (256 - w) <= 65280 cannot wrap), each pixel's weight spread over its
 // four lanes in the order the unpacking leaves the pixels in.
@@ -208,10 +273,53 @@ void TableMixAvx2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8
     if (i < n) TableMixPlain(dest + i, source + i, n - i, table);
 }
 
+// Eight pixels a step in 16-bit lanes: w * s + (256 - w) * c <= 65280.
+void FadeTowardAvx2(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w, const uint32_t* premultiplied) {
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_setr_epi16(
+        short(w), short(w), short(w), 0, short(w), short(w), short(w), 0, short(w), short(w), short(w), 0, short(w),
+        short(w), short(w), 0);
+    const short b = short(premultiplied[0]), g = short(premultiplied[1]), r = short(premultiplied[2]);
+    const __m256i colour = _mm256_setr_epi16(b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        auto fade = [&](__m256i x) {
+            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, weight), colour), 8);
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(fade(_mm256_unpacklo_epi8(s, zero)), fade(_mm256_unpackhi_epi8(s, zero))));
+    }
+    if (i < n) FadeTowardPlain(out + i, source + i, n - i, w, premultiplied);
+}
+
+// Eight columns a step where they lie within the eight source pixels from
+// the first of them (each lane's distance from it is 0..7): one load and one
+// permute. Other runs, and runs whose eight pixels would pass the row's end,
+// are copied column by column.
+void ColumnCopyAvx2(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n, int32_t sourceWidth) {
+    const __m256i far = _mm256_set1_epi32(~7);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t first = columns[i];
+        const __m256i offsets = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i)),
+                                                 _mm256_set1_epi32(first));
+        if (first <= sourceWidth - 8 && _mm256_testz_si256(offsets, far)) {
+            const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permutevar8x32_epi32(pixels, offsets));
+        } else {
+            for (int32_t k = i; k < i + 8; ++k) dst[k] = src[columns[k]];
+        }
+    }
+    for (; i < n; ++i) dst[i] = src[columns[i]];
+}
+
 } // namespace
 
 WeightedMixFn GetWeightedMixAvx2() { return &WeightedMixAvx2; }
 TableMixFn GetTableMixAvx2() { return &TableMixAvx2; }
+PolySmoothRunFn GetPolySmoothRunAvx2() { return &PolySmoothRunAvx2; }
+FadeTowardFn GetFadeTowardAvx2() { return &FadeTowardAvx2; }
+ColumnCopyFn GetColumnCopyAvx2() { return &ColumnCopyAvx2; }
 
 const RowFn* GetRowsAvx2() { return kRows; }
 const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
@@ -221,6 +329,9 @@ const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
 const RowFn* GetRowsAvx2() { return nullptr; }
 WeightedMixFn GetWeightedMixAvx2() { return nullptr; }
 TableMixFn GetTableMixAvx2() { return nullptr; }
+PolySmoothRunFn GetPolySmoothRunAvx2() { return nullptr; }
+FadeTowardFn GetFadeTowardAvx2() { return nullptr; }
+ColumnCopyFn GetColumnCopyAvx2() { return nullptr; }
 const SmoothPasses* GetSmoothPassesAvx2() { return nullptr; }
 
 #endif

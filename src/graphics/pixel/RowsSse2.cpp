@@ -140,6 +140,65 @@ void SmoothVerticalSse2(const uint16_t* upper, const uint16_t* lower, uint32_t f
 
 constexpr SmoothPasses kSmoothPasses{&SmoothHorizontalSse2, &SmoothVerticalSse2};
 
+// Polygon bilinear samples, four a step, as on AVX2 (see RowsAvx2.cpp):
+// vector A holds pixels 0 1, B pixels 2 3.
+template <bool Mmx>
+void PolySmoothRunSse2T(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n,
+                        uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(255);
+    // Lane k's step k * du, made without a 32-bit product (wrapping as the
+    // product would; only blocks inside the picture use it, where it fits).
+    const __m128i laneU = _mm_setr_epi32(0, du, int32_t(uint32_t(du) * 2u), int32_t(uint32_t(du) * 3u));
+    const __m128i laneV = _mm_setr_epi32(0, dv, int32_t(uint32_t(dv) * 2u), int32_t(uint32_t(dv) * 3u));
+    const __m128i offset = _mm_set1_epi32(32767);
+    const __m128i strideOne = _mm_set1_epi32(int32_t(uint32_t(source.width) << 16 | 1u));
+    const uint32_t* base = source.pixels;
+    const int32_t width = source.width;
+    int32_t i = 0;
+    while (i < n) {
+        if (n - i < 4 || !PolyBlockInside(source, u, v, du, dv, 4)) {
+            out[i++] = PolySmoothPixel(source, u, v, Mmx);
+            u += du;
+            v += dv;
+            continue;
+        }
+        const __m128i uu = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(int32_t(u)), laneU), offset);
+        const __m128i vv = _mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(int32_t(v)), laneV), offset);
+        const __m128i at =
+            _mm_madd_epi16(_mm_or_si128(_mm_srai_epi32(uu, 16), _mm_slli_epi32(_mm_srai_epi32(vv, 16), 16)), strideOne);
+        alignas(16) int32_t o[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), at);
+        auto fetch = [&](int a, int b, int32_t row) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[a] + row)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[b] + row)));
+        };
+        const __m128i fx = _mm_and_si128(_mm_srli_epi32(uu, 8), low);
+        const __m128i fy = _mm_and_si128(_mm_srli_epi32(vv, 8), low);
+        const __m128i fx2 = _mm_or_si128(fx, _mm_slli_epi32(fx, 16));
+        const __m128i fy2 = _mm_or_si128(fy, _mm_slli_epi32(fy, 16));
+        auto horizontal = [&](__m128i loaded, __m128i f) {
+            const __m128i pairs = _mm_shuffle_epi32(loaded, 0xD8);
+            const __m128i p0 = _mm_unpacklo_epi8(pairs, zero), p1 = _mm_unpackhi_epi8(pairs, zero);
+            return _mm_add_epi16(_mm_slli_epi16(p0, 8), _mm_mullo_epi16(_mm_sub_epi16(p1, p0), f));
+        };
+        auto mix = [&](int a, int b, __m128i f, __m128i g) {
+            return MixVertical(horizontal(fetch(a, b, 0), f), horizontal(fetch(a, b, width), f), g, Mmx);
+        };
+        const __m128i first = mix(0, 1, _mm_unpacklo_epi32(fx2, fx2), _mm_unpacklo_epi32(fy2, fy2));
+        const __m128i second = mix(2, 3, _mm_unpackhi_epi32(fx2, fx2), _mm_unpackhi_epi32(fy2, fy2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+        i += 4;
+        u += int64_t(du) * 4;
+        v += int64_t(dv) * 4;
+    }
+}
+
+void PolySmoothRunSse2(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n, bool mmx,
+                       uint32_t* out) {
+    if (mmx) PolySmoothRunSse2T<true>(source, u, v, du, dv, n, out);
+    else PolySmoothRunSse2T<false>(source, u, v, du, dv, n, out);
+}
+
 // Four pixels a step, as on AVX2 (see RowsAvx2.cpp).
 void WeightedMixSse2(uint32_t* dest, const uint32_t* a, const uint32_t* b, const uint16_t* w, int32_t n) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
@@ -184,10 +243,28 @@ void TableMixSse2(uint32_t* dest, const uint32_t* source, int32_t n, const uint8
     if (i < n) TableMixPlain(dest + i, source + i, n - i, table);
 }
 
+// Four pixels a step, as on AVX2.
+void FadeTowardSse2(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w, const uint32_t* premultiplied) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_setr_epi16(short(w), short(w), short(w), 0, short(w), short(w), short(w), 0);
+    const short b = short(premultiplied[0]), g = short(premultiplied[1]), r = short(premultiplied[2]);
+    const __m128i colour = _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        auto fade = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, weight), colour), 8); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(fade(_mm_unpacklo_epi8(s, zero)), fade(_mm_unpackhi_epi8(s, zero))));
+    }
+    if (i < n) FadeTowardPlain(out + i, source + i, n - i, w, premultiplied);
+}
+
 } // namespace
 
 WeightedMixFn GetWeightedMixSse2() { return &WeightedMixSse2; }
 TableMixFn GetTableMixSse2() { return &TableMixSse2; }
+PolySmoothRunFn GetPolySmoothRunSse2() { return &PolySmoothRunSse2; }
+FadeTowardFn GetFadeTowardSse2() { return &FadeTowardSse2; }
 
 const RowFn* GetRowsSse2() { return kRows; }
 const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
@@ -197,6 +274,8 @@ const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
 const RowFn* GetRowsSse2() { return nullptr; }
 WeightedMixFn GetWeightedMixSse2() { return nullptr; }
 TableMixFn GetTableMixSse2() { return nullptr; }
+PolySmoothRunFn GetPolySmoothRunSse2() { return nullptr; }
+FadeTowardFn GetFadeTowardSse2() { return nullptr; }
 const SmoothPasses* GetSmoothPassesSse2() { return nullptr; }
 
 #endif

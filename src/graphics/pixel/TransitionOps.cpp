@@ -33,6 +33,29 @@ void CColorFadeOp::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t w
     ApplyOp(*m_inner, weight, &f, dest);
 }
 
+void CColorFadeOp::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    // A source that is the destination shifted must be read pixel after
+    // pixel as the destination changes.
+    if (source != dest && source < dest + n && dest < source + n) {
+        CBlendOp::BlendRow(dest, source, n, alpha);
+        return;
+    }
+    const FadeTowardFn fade = ChooseFadeToward();
+    const bool fixedWeight = alpha.GetKind() == CAlphaSource::Kind::Fixed ||
+                             alpha.GetKind() == CAlphaSource::Kind::Opacity;
+    constexpr int32_t kChunk = 256;
+    uint32_t faded[kChunk];
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t m = std::min(kChunk, n - i);
+        fade(faded, source + i, m, m_w, m_premultiplied);
+        if (fixedWeight) {
+            m_inner->BlendRow(dest + i, faded, m, alpha);
+            continue;
+        }
+        for (int32_t k = 0; k < m; ++k) ApplyOp(*m_inner, alpha.Weight(dest + i + k, source + i + k), &faded[k], dest + i + k);
+    }
+}
+
 CRuleColorFadeOp::CRuleColorFadeOp(uint32_t colour, double progress, const CBlendOp* inner, int32_t vagueness)
     : m_inner(inner), m_rule(RuleProgress::Make(vagueness, progress)), m_colour(colour & 0x00FFFFFFu) {}
 

@@ -41,6 +41,9 @@ public:
     CColorFadeOp(double progress, const CBlendOp* inner, uint32_t colour);
     void BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const override;
     void BlendOpaque(uint32_t* dest, const uint32_t* source) const override;
+    // The row's pixels faded on the vector level in use, then drawn through
+    // the inner operator's own row where the weights do not read the source.
+    void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
 
 private:
     uint32_t Faded(uint32_t s) const;

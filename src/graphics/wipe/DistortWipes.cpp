@@ -1,5 +1,6 @@
 // Tensile, turn, stretch, wave and mosaic wipes: the picture drawn displaced
 // or stretched rather than cut.
+#include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "graphics/wipe/WipePatterns.h"
 #include "graphics/wipe/WipeDrawing.h"
@@ -95,6 +96,49 @@ void DrawWave(WipeContext& c, const WipeParams& p, double turns) {
     }
 }
 
+// At the smallest block size the mosaic is 2 × 2 blocks of one source
+// pixel each: a quarter of a million draws for a 1280 × 720 picture. Under a
+// whole-pixel translation without smoothing, the blocks that lie wholly
+// inside the picture are gathered into one picture of their sample pixels,
+// drawn doubled in one draw: the scaled loop maps each pair of destination
+// columns (rows) to one of its pixels exactly as it maps a block to its
+// sample, through the same loop, so every block gets the pixels of its own
+// draw. Returns the block positions drawn (left/top inclusive, right/bottom
+// exclusive); the caller draws the other blocks one by one.
+CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_t b, int32_t x0, int32_t y0,
+                               int32_t endX, int32_t endY) {
+    const CDrawState& state = p.state;
+    if (b != 2 || p.IsColourWipe() || p.smooth || !state.translateOnly || !(std::fabs(state.m[2][0]) < 1e9) ||
+        !(std::fabs(state.m[2][1]) < 1e9) || state.m[2][0] != std::floor(state.m[2][0]) ||
+        state.m[2][1] != std::floor(state.m[2][1]))
+        return {};
+    const CImage& source = *p.source;
+    if (!source.HasPixels() || c.originX < 0 || c.originY < 0 || int64_t(c.originX) + c.width > source.GetWidth() ||
+        int64_t(c.originY) + c.height > source.GetHeight())
+        return {};
+    // The whole blocks among those the pattern walks.
+    int32_t left = x0, top = y0;
+    while (left < 0) left += b;
+    while (top < 0) top += b;
+    const int32_t columns = std::max(0, (std::min(endX, c.width - b + 1) - left + b - 1) / b);
+    const int32_t rows = std::max(0, (std::min(endY, c.height - b + 1) - top + b - 1) / b);
+    if (columns < 2 || rows < 2) return {};
+    CImage samples;
+    if (samples.Create(columns, rows) != 0) return {};
+    samples.SetAlphaSignificant(source.IsAlphaSignificant());
+    for (int32_t j = 0; j < rows; ++j) {
+        const uint32_t* from = source.GetRow(top + j * b + b / 2 + c.originY) + c.originX + left + b / 2;
+        uint32_t* to = samples.GetRow(j);
+        for (int32_t i = 0; i < columns; ++i) to[i] = from[size_t(i) * size_t(b)];
+    }
+    CTransformBlock move(left, top, 1.0, b, b, 0);
+    CDrawState doubled = state;
+    doubled.Compose(move.GetDrawState());
+    DrawImage(*p.destination, samples, doubled, nullptr, p.mode, false, false, false, p.colour, p.tintMode, p.kind,
+              p.clip ? &*p.clip : nullptr, nullptr);
+    return {left, top, left + columns * b, top + rows * b};
+}
+
 } // namespace
 
 namespace wipe_body {
@@ -121,15 +165,22 @@ void Mosaic(WipeContext& c, const WipeParams& p) {
     const int32_t x0 = ((c.areaLeft - cx) / b - 1) * b + cx;
     const int32_t y0 = ((c.areaTop - cy) / b - 1) * b + cy;
     // Blocks from the area's far edge on cannot reach the clip.
-    for (int32_t by = y0; by < h && by < c.areaBottom; by += b) {
+    const int32_t endX = std::min(w, c.areaRight), endY = std::min(h, c.areaBottom);
+    auto drawBlock = [&](int32_t bx, int32_t by) {
         const int32_t sy = std::min(std::max(by + b / 2, 0), h - 1);
-        for (int32_t bx = x0; bx < w && bx < c.areaRight; bx += b) {
-            const int32_t sx = std::min(std::max(bx + b / 2, 0), w - 1);
-            const CIntRect block{std::max(bx, 0), std::max(by, 0), std::min(bx + b, w), std::min(by + b, h)};
-            if (block.IsEmpty()) continue;
-            const CIntRect sample{sx + c.originX, sy + c.originY, sx + c.originX + 1, sy + c.originY + 1};
-            DrawWipeSourceScaled(c, CIntPoint{block.right - block.left, block.bottom - block.top}, sample,
-                                 block.left, block.top);
+        const int32_t sx = std::min(std::max(bx + b / 2, 0), w - 1);
+        const CIntRect block{std::max(bx, 0), std::max(by, 0), std::min(bx + b, w), std::min(by + b, h)};
+        if (block.IsEmpty()) return;
+        const CIntRect sample{sx + c.originX, sy + c.originY, sx + c.originX + 1, sy + c.originY + 1};
+        DrawWipeSourceScaled(c, CIntPoint{block.right - block.left, block.bottom - block.top}, sample, block.left,
+                             block.top);
+    };
+    const CIntRect whole = DrawWholeMosaicBlocks(c, p, b, x0, y0, endX, endY);
+    for (int32_t by = y0; by < endY; by += b) {
+        const bool wholeRow = by >= whole.top && by < whole.bottom;
+        for (int32_t bx = x0; bx < endX; bx += b) {
+            if (wholeRow && bx == whole.left) bx = whole.right; // drawn already
+            if (bx < endX) drawBlock(bx, by);
         }
     }
 }

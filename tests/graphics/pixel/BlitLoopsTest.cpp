@@ -1,4 +1,5 @@
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/BlitLoops.h"
 #include "graphics/pixel/CAlphaSource.h"
 #include "graphics/pixel/CBlendOp.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -288,6 +290,126 @@ TEST_F(BlitLoops, SmoothSamplerMatchesPlainOnEveryGeometry) {
                     ASSERT_EQ(run(g, loop), plain) << g.name << " " << loopName << " level " << level << " mmx " << mmx;
                 }
             }
+}
+
+// The two bilinear passes of every level (the plain ones included) give
+// the four-sample mix of each column's pixels: every column weight 0..256,
+// every row weight, both roundings, runs that end off a multiple of 8.
+TEST_F(BlitLoops, SmoothPassesGiveTheFourSampleMix) {
+    std::mt19937 rng(23);
+    const int32_t count = 257 + 6; // every weight once, then a ragged end
+    std::vector<uint32_t> upperRow(300), lowerRow(300);
+    for (uint32_t& p : upperRow) p = rng();
+    for (uint32_t& p : lowerRow) p = rng();
+    upperRow[7] = lowerRow[7] = 0xFFFFFFFFu, upperRow[8] = lowerRow[8] = 0xFFFFFFFFu; // largest lanes
+    const size_t padded = (size_t(count) + 7) & ~size_t(7);
+    std::vector<int32_t> index(padded, 0);
+    std::vector<uint16_t> weight(padded * 4, 0);
+    for (int32_t c = 0; c < count; ++c) {
+        index[size_t(c)] = c < 4 ? 7 : int32_t(rng() % 299);
+        const uint16_t f = uint16_t(c < 257 ? c : rng() % 257);
+        for (size_t lane = 0; lane < 4; ++lane) weight[size_t(c) * 4 + lane] = f;
+    }
+    const SmoothColumns columns{index.data(), weight.data(), count};
+    std::vector<uint16_t> upper(padded * 4), lower(padded * 4);
+    std::vector<uint32_t> out(size_t(count) + 1);
+    for (int level = 0; level <= int(GetBestVectorLevel()); ++level) {
+        const SmoothPasses* passes = GetSmoothPasses(VectorLevel(level));
+        passes->horizontal(upperRow.data(), columns, upper.data());
+        passes->horizontal(lowerRow.data(), columns, lower.data());
+        for (bool mmx : {false, true})
+            for (uint32_t fy : {0u, 1u, 77u, 128u, 255u}) {
+                const int32_t n = count - int32_t(fy % 5);
+                out.assign(out.size(), 0xDEADBEEFu);
+                passes->vertical(upper.data(), lower.data(), fy, n, mmx, out.data());
+                for (int32_t c = 0; c < n; ++c) {
+                    const size_t j = size_t(index[size_t(c)]);
+                    const uint32_t f = weight[size_t(c) * 4];
+                    ASSERT_EQ(out[size_t(c)], Bilinear4(upperRow[j], upperRow[j + 1], lowerRow[j], lowerRow[j + 1], f,
+                                                        fy, mmx))
+                        << "level " << level << " column " << c << " fy " << fy << " mmx " << mmx;
+                }
+                ASSERT_EQ(out[size_t(n)], 0xDEADBEEFu) << "level " << level << " wrote past the run";
+            }
+    }
+}
+
+// The polygon bilinear runs of every level give SamplePolySmooth's sample
+// of each held position: spans that enter, cross and leave the picture,
+// turned and zoomed steps, a picture too wide for the vector blocks, runs
+// that end off a block, positions far beyond the int32 range.
+TEST_F(BlitLoops, PolySmoothRunsGiveTheSampleOfEveryPosition) {
+    struct Run {
+        int64_t u, v;
+        int32_t du, dv, n;
+    };
+    const Run runs[] = {
+        {-5 << 16, 3 << 16, 56756, 32768, 301},           // turned 30°, enters and leaves
+        {(36 << 16) + 40000, 21 << 16, -65536, -1000, 77}, // backwards from the last column
+        {2 << 16, -3 << 16, 3000, 65536 / 3, 203},         // down through the top edge
+        {1 << 16, 1 << 16, 0, 0, 19},                      // one position
+        {-70000, 5 << 16, 150000, 0, 45},                  // zoomed out
+        {int64_t(INT32_MAX) - 100, 4 << 16, 1 << 29, -(1 << 29), 40}, // far outside, huge steps
+        {int64_t(INT32_MIN), int64_t(INT32_MIN), 1 << 20, 1 << 20, 600},
+    };
+    std::mt19937 rng(31);
+    std::vector<uint32_t> small(37 * 23), wide(size_t(32770) * 3);
+    for (uint32_t& p : small) p = rng();
+    for (uint32_t& p : wide) p = rng();
+    const PixelSurface pictures[] = {PixelSurface(small.data(), 37, 23), PixelSurface(wide.data(), 32770, 3),
+                                     PixelSurface(small.data(), 1, 23), PixelSurface(small.data(), 37, 1)};
+    auto held = [](int64_t p) { return int32_t(std::clamp<int64_t>(p, INT32_MIN / 2, INT32_MAX / 2)); };
+    for (const PixelSurface& picture : pictures)
+        for (const Run& run : runs)
+            for (bool mmx : {false, true}) {
+                std::vector<uint32_t> expected(size_t(run.n));
+                for (int32_t i = 0; i < run.n; ++i)
+                    expected[size_t(i)] = SamplePolySmooth(picture, held(run.u + int64_t(run.du) * i),
+                                                           held(run.v + int64_t(run.dv) * i), mmx);
+                for (int level = 0; level <= int(GetBestVectorLevel()); ++level) {
+                    std::vector<uint32_t> out(size_t(run.n) + 1, 0xDEADBEEFu);
+                    GetPolySmoothRun(VectorLevel(level))(picture, run.u, run.v, run.du, run.dv, run.n, mmx,
+                                                         out.data());
+                    ASSERT_EQ(out.back(), 0xDEADBEEFu) << "level " << level << " wrote past the run";
+                    out.pop_back();
+                    ASSERT_EQ(out, expected) << "level " << level << " picture " << picture.width << " run from "
+                                             << run.u << " mmx " << mmx;
+                }
+            }
+}
+
+// The nearest scaled copy's column rows of every level copy the columns'
+// pixels: enlargements, reductions, columns held at either edge, runs that
+// reach the row's end, a backwards run and ragged lengths.
+TEST_F(BlitLoops, ColumnCopiesTakeEachColumnsPixel) {
+    std::mt19937 rng(29);
+    const int32_t width = 61;
+    std::vector<uint32_t> row(width);
+    for (uint32_t& p : row) p = rng();
+    std::vector<std::vector<int32_t>> runs;
+    for (int32_t step : {0x4000, 0x8000, 0xC000, 0x10000, 0x18000, 0x30000}) {
+        std::vector<int32_t> columns;
+        for (int64_t x = -3 * 65536; columns.size() < 103; x += step)
+            columns.push_back(int32_t(std::clamp<int64_t>(x >> 16, 0, width - 1)));
+        runs.push_back(columns);
+    }
+    std::vector<int32_t> backwards, random;
+    for (int32_t i = 0; i < 45; ++i) backwards.push_back(width - 1 - i);
+    for (int32_t i = 0; i < 77; ++i) random.push_back(int32_t(rng() % width));
+    runs.push_back(backwards);
+    runs.push_back(random);
+    for (const std::vector<int32_t>& columns : runs)
+        for (int32_t n : {int32_t(columns.size()), int32_t(columns.size()) - 5, 7}) {
+            std::vector<uint32_t> expected(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) expected[size_t(i)] = row[size_t(columns[size_t(i)])];
+            for (int level = 0; level <= int(GetBestVectorLevel()); ++level) {
+                std::vector<uint32_t> out(size_t(n) + 1, 0xDEADBEEFu);
+                GetColumnCopy(VectorLevel(level))(out.data(), row.data(), columns.data(), n, width);
+                ASSERT_EQ(out.back(), 0xDEADBEEFu);
+                out.pop_back();
+                ASSERT_EQ(out, expected) << "level " << level << " n " << n << " first " << columns[0];
+            }
+        }
 }
 
 // One pixel through a loop under given switches.

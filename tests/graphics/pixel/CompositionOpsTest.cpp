@@ -3,6 +3,7 @@
 // every destination alpha and weight; and the HSV conversions.
 #include "graphics/pixel/CAlphaSource.h"
 #include "graphics/pixel/CBlendOp.h"
+#include "graphics/pixel/TransitionOps.h"
 #include "PixelFixtures.h"
 
 #include <gtest/gtest.h>
@@ -219,18 +220,20 @@ TEST(CompositionOps, HsvRoundTripOverEveryHue) {
 
 class BlendRows : public PixelSwitchTest {};
 
+// One weight source of each kind.
+const CAlphaSource kAlphaKinds[] = {CAlphaSource(), CAlphaSource(CAlphaSource::Kind::Opacity, 77),
+                                   CAlphaSource(CAlphaSource::Kind::SourceAlpha, 255),
+                                   CAlphaSource(CAlphaSource::Kind::ScaledAlpha, 200)};
+
 // Every mode's row form, on every vector level, gives the pixels of the
 // per-pixel protocol, for each kind of alpha source and odd row lengths.
 TEST_F(BlendRows, RowsMatchThePixelProtocol) {
-    const CAlphaSource alphas[] = {CAlphaSource(), CAlphaSource(CAlphaSource::Kind::Opacity, 77),
-                                   CAlphaSource(CAlphaSource::Kind::SourceAlpha, 255),
-                                   CAlphaSource(CAlphaSource::Kind::ScaledAlpha, 200)};
     for (int level = 0; level < kVectorLevelCount; ++level) {
         ForceVectorLevel(static_cast<VectorLevel>(level));
         if (static_cast<int>(GetVectorLevel()) != level) continue;
         std::mt19937 random(35);
         for (int mode = 1; mode <= kBlendModeCount; ++mode)
-            for (const CAlphaSource& alpha : alphas)
+            for (const CAlphaSource& alpha : kAlphaKinds)
                 for (const int n : {1, 7, 8, 9, 31, 100}) {
                     const CBlendOp& op = *GetBlendOp(mode);
                     std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
@@ -246,6 +249,42 @@ TEST_F(BlendRows, RowsMatchThePixelProtocol) {
                     op.BlendRow(row.data() + 1, source.data() + 1, n, alpha);
                     ASSERT_EQ(row, each) << "mode " << mode << " n " << n << " level " << level;
                 }
+    }
+}
+
+// The fade toward a colour fades whole rows on each level and hands them to
+// the inner mode's row: every mode, every weight kind, odd lengths (past
+// one chunk), one pixel off alignment and in place.
+TEST_F(BlendRows, ColourFadeRowsMatchThePixelProtocol) {
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::mt19937 random(36);
+        for (int mode = 1; mode <= kBlendModeCount; ++mode)
+            for (const CAlphaSource& alpha : kAlphaKinds)
+                for (const double progress : {0.0, 0.37, 1.0})
+                    for (const int n : {1, 9, 300}) {
+                        const CColorFadeOp op(progress, GetBlendOp(mode), 0x80C04020u);
+                        std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
+                        for (uint32_t& p : row) p = random();
+                        for (uint32_t& p : source) p = random();
+                        const std::vector<uint32_t> start = row;
+                        for (size_t i = 1; i <= size_t(n); ++i)
+                            ApplyOp(op, alpha.Weight(&row[i], &source[i]), &source[i], &row[i]);
+                        const std::vector<uint32_t> each = row;
+                        row = start;
+                        op.BlendRow(row.data() + 1, source.data() + 1, n, alpha);
+                        ASSERT_EQ(row, each) << "mode " << mode << " n " << n << " level " << level;
+                        // In place (on the same memory: a dissolve reads the
+                        // address): each pixel reads only itself.
+                        row = start;
+                        for (size_t i = 1; i <= size_t(n); ++i)
+                            ApplyOp(op, alpha.Weight(&row[i], &row[i]), &row[i], &row[i]);
+                        const std::vector<uint32_t> inPlace = row;
+                        row = start;
+                        op.BlendRow(row.data() + 1, row.data() + 1, n, alpha);
+                        ASSERT_EQ(row, inPlace) << "in place, mode " << mode << " level " << level;
+                    }
     }
 }
 

@@ -195,3 +195,51 @@ TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
         }
     }
 }
+
+TEST(RandomWipes, MosaicWholeBlocksInOneDrawEqualBlockByBlock) {
+    // At 2 × 2 blocks under a whole-pixel translation the whole blocks are
+    // drawn as one doubled picture of their samples; the result equals the
+    // block-by-block drawing (the same blocks with the state given as a full
+    // matrix), with the cut blocks at every edge, modes and kinds that read
+    // the destination, partial opacity, a source rectangle and a clip.
+    CImage source, fast, slow;
+    MakePositionPicture(source, 45, 37);
+    for (size_t i = 0; i < source.GetPixelCount(); i += 3) source.GetPixels()[i] &= 0x80FFFFFFu;
+    source.SetAlphaSignificant(true);
+    struct Case {
+        int mode, kind;
+        double opacity;
+        std::optional<CIntRect> sourceRect, clip;
+    };
+    const Case cases[] = {
+        {1, 1, 1.0, std::nullopt, std::nullopt},
+        {1, 1, 0.8, CIntRect{3, 2, 44, 36}, CIntRect{2, 6, 44, 36}},
+        {2, 2, 0.6, std::nullopt, CIntRect{0, 0, 30, 52}},
+        {3, 3, 1.0, CIntRect{0, 1, 41, 37}, std::nullopt},
+        {7, 4, 0.9, std::nullopt, CIntRect{7, 3, 50, 40}},
+    };
+    for (const Case& k : cases) {
+        InitSineTable();
+        WipeParams params;
+        params.source = &source;
+        params.sourceRect = k.sourceRect;
+        params.clip = k.clip;
+        params.state = Translated(5, -3);
+        params.state.opacity = k.opacity;
+        params.progress = 0.01; // 2 × 2 blocks
+        params.mode = k.mode;
+        params.kind = k.kind;
+        ASSERT_EQ(fast.CreateFilled(52, 44, 0x60406080u), 0);
+        params.destination = &fast;
+        WipeContext context(5);
+        WipeFromName("Mosaic")(context, params);
+        ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
+        params.destination = &slow;
+        params.state.translateOnly = false;
+        WipeContext other(5);
+        WipeFromName("Mosaic")(other, params);
+        ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
+            << "mode " << k.mode << " kind " << k.kind;
+        EXPECT_NE(fast.GetPixels()[size_t(20) * 52 + 20], 0x60406080u) << "mode " << k.mode;
+    }
+}
