@@ -1,8 +1,11 @@
 // Writes well-formed seed inputs for the fuzz targets into FOLDER/<target>/,
 // so that each fuzzer starts from files its reader accepts whole: pictures
 // made by our encoders (and a progressive JPEG made by the library), a
-// TOKENSET image, a Config.ini text and sealed Share.dat files. Used by
+// TOKENSET image, a Config.ini text, sealed Share.dat files and three small
+// movies made by our movie writers. Used by
 // `make fuzz`.
+#include "SynthWriters.h"
+#include "platform/PlatformMovieWriter.h"
 #include "core/CBinaryStream.h"
 #include "core/CSystemConfig.h"
 #include "core/CTokenStreamLexer.h"
@@ -120,5 +123,27 @@ int main(int argc, char** argv) {
     // Mesh maps: the first byte leaves the grid free.
     const std::string map = std::string(1, '\0') + "map 3, 2 {(0,0)(4,-2)(0,0)(0,1)(-3,0)(+2,2)}\r\n";
     ok &= Write(root / "mesh_map", "stretch.txt", std::vector<uint8_t>(map.begin(), map.end()));
+    // Small movies for the movie readers: AVI (MJPEG, PCM), MPEG-1 (MP2) and
+    // Ogg Theora with Vorbis.
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<CYuvFrame> yuv;
+    for (int f = 0; f < 4; ++f) {
+        frames.emplace_back(16 * 16, 0xFF000000u | static_cast<uint32_t>(f * 60) << 16 | 0x8040u);
+        CYuvFrame frame;
+        frame.width = frame.height = 16;
+        frame.y.assign(256, static_cast<uint8_t>(40 + f * 40));
+        frame.u.assign(64, 100);
+        frame.v.assign(64, 150);
+        yuv.push_back(std::move(frame));
+    }
+    std::vector<int16_t> tone(2 * 44100 / 10);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i % 100) * 300 - 15000);
+    const std::string avi = EncodePlatformMovie("avi", 16, 16, 10, frames, &tone, 2, 44100);
+    const std::string mpeg = EncodePlatformMovie("mpeg", 16, 16, 25, frames, &tone, 2, 44100);
+    std::string ogv;
+    ok &= EncodeOggTheora(yuv, CTheoraOptions{10, 1, 40, 2}, &tone, 2, 44100, ogv);
+    ok &= !avi.empty() && Write(root / "movie_avi", "clip.avi", std::vector<uint8_t>(avi.begin(), avi.end()));
+    ok &= !mpeg.empty() && Write(root / "movie_mpeg", "clip.mpg", std::vector<uint8_t>(mpeg.begin(), mpeg.end()));
+    ok &= Write(root / "movie_theora", "clip.ogv", std::vector<uint8_t>(ogv.begin(), ogv.end()));
     return ok ? 0 : 1;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "graphics/draw/FillColor.h"
+
 #include <cstdint>
 
 class CDecor;
@@ -51,12 +53,17 @@ public:
     virtual bool IsRunning() const = 0;
     virtual bool IsStarted() const = 0;
     virtual uint32_t GetRestTime() const = 0;
-    // A colour decor's rectangle (0, 0, width, height) painted through the
-    // transition in place of its fill.
+    // Colour decors: paints the rectangle (0, 0, width, height) of one colour
+    // in place of the plain fill; a transition that cannot paint colours
+    // fills plainly.
     virtual void PaintColor(CImage& target, uint32_t colour, const CDrawState& state, int32_t width, int32_t height,
                             const CIntRect& clip, int32_t blendMode, int32_t composition) {
-        (void)target, (void)colour, (void)state, (void)width, (void)height, (void)clip, (void)blendMode,
-            (void)composition;
+        FillColor(target, state, width, height, colour, blendMode, composition, &clip);
+    }
+    // Colour decors: whether the painted rectangle is covered fully opaque.
+    virtual bool CoversRect(const CIntRect& rect, const CDrawState& state) const {
+        (void)rect, (void)state;
+        return false;
     }
     // The decor's picture changed its content (a buffer after rendering).
     virtual void SourceChanged() {}

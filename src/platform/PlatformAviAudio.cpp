@@ -1,4 +1,5 @@
 #include "platform/PlatformAviAudio.h"
+#include "platform/PlatformMediaInternal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,61 +14,24 @@ extern "C" {
 
 namespace {
 
-constexpr int kIoBufferBytes = 32 * 1024;
 // Audio that AVI files of this kind carry; anything else is refused.
 constexpr AVCodecID kAudioDecoders[] = {AV_CODEC_ID_PCM_U8,      AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_ADPCM_MS,
                                         AV_CODEC_ID_ADPCM_IMA_WAV, AV_CODEC_ID_MP2,       AV_CODEC_ID_MP3};
 
-int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-    const size_t got = static_cast<CMediaSource*>(opaque)->Read(buffer, static_cast<size_t>(size));
-    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
-}
-
-int64_t SeekSource(void* opaque, int64_t offset, int whence) {
-    auto* source = static_cast<CMediaSource*>(opaque);
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return source->Size();
-    case SEEK_SET: break;
-    case SEEK_CUR: offset += source->Tell(); break;
-    case SEEK_END: offset += source->Size(); break;
-    default: return -1;
-    }
-    return source->Seek(offset) ? offset : -1;
-}
-
 class CFfmpegAviAudio : public CPlatformAviAudio {
 public:
-    explicit CFfmpegAviAudio(std::unique_ptr<CMediaSource> source) : m_source(std::move(source)) {}
+    CFfmpegAviAudio(std::unique_ptr<CMediaSource> source, const char* container)
+        : m_source(std::move(source)), m_container(container) {}
     ~CFfmpegAviAudio() override {
         swr_free(&m_resampler);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
         avcodec_free_context(&m_codec);
-        if (m_format) avformat_close_input(&m_format);
-        if (m_io) {
-            av_freep(&m_io->buffer);
-            avio_context_free(&m_io);
-        }
     }
 
     int Open() {
-        auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-        if (!ioBuffer) return kNotAvi;
-        m_io = avio_alloc_context(ioBuffer, kIoBufferBytes, 0, m_source.get(), &ReadPacket, nullptr, &SeekSource);
-        if (!m_io) {
-            av_free(ioBuffer);
-            return kNotAvi;
-        }
-        m_format = avformat_alloc_context();
-        if (!m_format) return kNotAvi;
-        m_format->pb = m_io;
-        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        const AVInputFormat* avi = av_find_input_format("avi");
-        if (!avi || avformat_open_input(&m_format, nullptr, avi, nullptr) < 0) {
-            m_format = nullptr; // freed by the failed open
-            return kNotAvi;
-        }
-        if (avformat_find_stream_info(m_format, nullptr) < 0) return kNotAvi;
+        if (!m_input.Open(m_source.get(), m_container)) return kNotAvi;
+        m_format = m_input.Format();
         m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         for (unsigned i = 0; i < m_format->nb_streams; ++i) {
             if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -189,7 +153,8 @@ private:
     }
 
     std::unique_ptr<CMediaSource> m_source;
-    AVIOContext* m_io = nullptr;
+    const char* m_container;
+    CMediaInput m_input;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     SwrContext* m_resampler = nullptr;
@@ -209,8 +174,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<CPlatformAviAudio> CPlatformAviAudio::Open(std::unique_ptr<CMediaSource> source, int& code) {
-    auto audio = std::make_unique<CFfmpegAviAudio>(std::move(source));
+std::unique_ptr<CPlatformAviAudio> CPlatformAviAudio::Open(std::unique_ptr<CMediaSource> source, int& code,
+                                                           const char* container) {
+    auto audio = std::make_unique<CFfmpegAviAudio>(std::move(source), container);
     code = audio->Open();
     if (code != kOk) return nullptr;
     return audio;

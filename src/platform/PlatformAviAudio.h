@@ -14,7 +14,7 @@ public:
     virtual int64_t Size() = 0;
 };
 
-// The first audio stream of an AVI file, decoded to interleaved PCM of 8
+// The first audio stream of an AVI (or MPEG program stream) file, decoded to interleaved PCM of 8
 // bits (when the stream's samples are narrower than 12 bits) or 16 bits.
 // Only the AVI demuxer and a fixed list of audio decoders are used; no
 // protocol is ever opened.
@@ -24,7 +24,9 @@ public:
 
     virtual ~CPlatformAviAudio() = default;
     // Null with `code` set when the file cannot be used.
-    static std::unique_ptr<CPlatformAviAudio> Open(std::unique_ptr<CMediaSource> source, int& code);
+    // `container` is "avi" or "mpeg".
+    static std::unique_ptr<CPlatformAviAudio> Open(std::unique_ptr<CMediaSource> source, int& code,
+                                                   const char* container = "avi");
 
     virtual uint16_t GetChannels() const = 0;
     virtual uint32_t GetRate() const = 0;

@@ -1,27 +1,10 @@
 #include "platform/PlatformAviAudio.h"
+#include "sound/CFileMediaSource.h"
 #include "sound/CSoundDecoder.h"
 
 #include <algorithm>
 
-namespace {
-
-// The engine's file layer as the bytes of a media file, so that members
-// of packed archives play too.
-class CFileMediaSource : public CMediaSource {
-public:
-    bool Open(const CPath& path) { return m_file.OpenStdio(path, "rb", true) == 0; }
-    size_t Read(void* buffer, size_t bytes) override { return m_file.ReadStdio(buffer, bytes); }
-    bool Seek(int64_t offset) override { return m_file.SeekStdio(offset); }
-    int64_t Tell() override { return m_file.Tell(); }
-    int64_t Size() override { return m_file.GetSize(); }
-
-private:
-    CFile m_file;
-};
-
-} // namespace
-
-CAviAudioDecoder::CAviAudioDecoder() = default;
+CAviAudioDecoder::CAviAudioDecoder(const char* container) : m_container(container) {}
 CAviAudioDecoder::~CAviAudioDecoder() = default;
 
 int CAviAudioDecoder::Open(const CPath& path) {
@@ -31,7 +14,7 @@ int CAviAudioDecoder::Open(const CPath& path) {
     auto source = std::make_unique<CFileMediaSource>();
     if (!source->Open(path)) return 600;
     int code = 0;
-    m_audio = CPlatformAviAudio::Open(std::move(source), code);
+    m_audio = CPlatformAviAudio::Open(std::move(source), code, m_container);
     if (!m_audio) return code == CPlatformAviAudio::kNoAudio ? 601 : code == CPlatformAviAudio::kNoFormat ? 602 : 600;
     auto format = std::make_unique<CWaveFormat>();
     format->formatTag = 1;

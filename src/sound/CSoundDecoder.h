@@ -96,7 +96,8 @@ class CPlatformAviAudio;
 // AVI file; 601 no audio stream; 602 a format that cannot be read.
 class CAviAudioDecoder : public CSoundDecoder {
 public:
-    CAviAudioDecoder();
+    // `container`: "avi", or "mpeg" for the sound of MPEG program streams.
+    explicit CAviAudioDecoder(const char* container = "avi");
     ~CAviAudioDecoder() override;
     [[nodiscard]] int Open(const CPath& path) override;
     int Rewind() override;
@@ -104,10 +105,11 @@ public:
     void Seek(int64_t position) override;
 
 private:
+    const char* m_container;
     std::unique_ptr<CPlatformAviAudio> m_audio;
     int64_t m_currentSample = 0;
 };
 
-// The decoder for a file extension ("wav", "ogg", "ogv", "avi"), null for
+// The decoder for a file extension ("wav", "ogg", "ogv", "avi", "mpg"), null for
 // others.
 std::unique_ptr<CSoundDecoder> CreateSoundDecoder(const std::string& extension);

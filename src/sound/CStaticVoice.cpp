@@ -49,8 +49,6 @@ bool CStaticVoice::Close() {
     return true;
 }
 
-void CStaticVoice::ApplyVolume() { (void)m_buffer->SetVolume(m_muted ? kAudioVolumeMin : m_volume); }
-
 void CStaticVoice::Play() {
     if (!m_buffer || m_playing) return;
     m_buffer->Stop();
@@ -112,61 +110,7 @@ void CStaticVoice::Resume() {
     SeekAndPlay();
 }
 
-void CStaticVoice::SetMute(bool mute) {
-    if (mute == m_muted) return;
-    const bool virtualWhenMuted = m_virtualAllowed && !m_frequencyChanged;
-    m_muted = mute;
-    if (!m_buffer || !m_playing || m_paused) return;
-    if (mute) {
-        if (virtualWhenMuted) m_buffer->Stop();
-        else ApplyVolume();
-    } else if (virtualWhenMuted) {
-        m_positionMs = GetTimeMs() - m_startTick;
-        ApplyVolume();
-        SeekAndPlay();
-    } else {
-        ApplyVolume();
-    }
-}
-
-void CStaticVoice::ReevaluateVirtual(bool wasVirtual) {
-    if (!m_playing || m_paused || !m_muted || wasVirtual == IsVirtual()) return;
-    if (wasVirtual) {
-        m_positionMs = GetTimeMs() - m_startTick;
-        ApplyVolume();
-        SeekAndPlay();
-    } else {
-        m_positionMs = GetElapsed();
-        m_buffer->Stop();
-    }
-}
-
-int CStaticVoice::SetVolume(int volume) {
-    m_volume = volume;
-    if (!m_buffer) return 1;
-    if (m_muted) return 0;
-    return m_buffer->SetVolume(volume);
-}
-
-int CStaticVoice::SetPan(int pan) { return m_buffer ? m_buffer->SetPan(pan) : 1; }
-
-int CStaticVoice::SetFrequency(int hz) {
-    if (!m_buffer) return 1;
-    if (hz < 0) return kAudioInvalidParam;
-    const bool wasVirtual = IsVirtual();
-    const int result = m_buffer->SetFrequency(static_cast<uint32_t>(hz));
-    if (result != kAudioOk) return result;
-    m_frequencyChanged = static_cast<uint32_t>(hz) != m_decoder->GetFormat()->samplesPerSec;
-    ReevaluateVirtual(wasVirtual);
-    return result;
-}
-
-int CStaticVoice::SetVirtualPlay(bool allowed) {
-    const bool wasVirtual = IsVirtual();
-    m_virtualAllowed = allowed;
-    if (m_buffer) ReevaluateVirtual(wasVirtual);
-    return 0;
-}
+void CStaticVoice::StopBuffer() { m_buffer->Stop(); }
 
 int CStaticVoice::SetLoop(bool loop) {
     if (loop == m_loop) return 0;
@@ -184,10 +128,6 @@ bool CStaticVoice::IsPlaying() {
     if (IsVirtual()) return m_loop || GetTimeMs() - m_startTick < m_endMs;
     return m_buffer->IsPlaying();
 }
-
-int CStaticVoice::GetVolume() { return m_buffer ? m_volume : 0; }
-int CStaticVoice::GetPan() { return m_buffer ? m_buffer->GetPan() : 0; }
-int CStaticVoice::GetFrequency() { return m_buffer ? static_cast<int>(m_buffer->GetFrequency()) : 0; }
 
 uint32_t CStaticVoice::GetElapsed() {
     if (!m_buffer || !m_playing) return 0;

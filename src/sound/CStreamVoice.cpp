@@ -160,9 +160,7 @@ int64_t CStreamVoice::Fill(int64_t bytes) {
     return m_sequence ? FillFromSequence(*this, bytes) : FillPlain(bytes);
 }
 
-void CStreamVoice::Prime() {
-    if (m_primed) return;
-    RewindDecoder();
+void CStreamVoice::FillFromStart() {
     m_writeCursor = 0;
     {
         Guard counters(m_counterLock);
@@ -171,20 +169,19 @@ void CStreamVoice::Prime() {
     m_buffer->SetPlayCursor(0);
     Fill(m_bufferBytes);
     CheckFailure();
+}
+
+void CStreamVoice::Prime() {
+    if (m_primed) return;
+    RewindDecoder();
+    FillFromStart();
     m_primed = true;
 }
 
 void CStreamVoice::PositionAt(uint32_t ms) {
     if (m_loop && m_length > 0) ms %= m_length;
     m_decoder->Seek(MsToFrameBytes(*m_decoder, ms));
-    m_writeCursor = 0;
-    {
-        Guard counters(m_counterLock);
-        m_bytesWritten = m_writeCursorSnapshot = 0;
-    }
-    m_buffer->SetPlayCursor(0);
-    Fill(m_bufferBytes);
-    CheckFailure();
+    FillFromStart();
     m_primed = false;
 }
 
@@ -222,10 +219,6 @@ void CStreamVoice::StartBuffer() {
     m_buffer->Play(true);
     RegisterStreamingVoice(this);
 }
-
-void CStreamVoice::ApplyVolume() { (void)m_buffer->SetVolume(m_muted ? kAudioVolumeMin : m_volume); }
-
-bool CStreamVoice::IsVirtual() { return m_muted && m_virtualAllowed && !m_frequencyChanged && !m_sequence; }
 
 void CStreamVoice::SeekAndPlay() {
     if (m_sequence) {
@@ -306,20 +299,7 @@ void CStreamVoice::Resume() {
 void CStreamVoice::SetMute(bool mute) {
     Guard guard(m_lock);
     CheckFailure();
-    if (mute == m_muted) return;
-    const bool virtualWhenMuted = m_virtualAllowed && !m_frequencyChanged && !m_sequence;
-    m_muted = mute;
-    if (!m_buffer || !m_playing || m_paused) return;
-    if (mute) {
-        if (virtualWhenMuted) StopBuffer();
-        else ApplyVolume();
-    } else if (virtualWhenMuted) {
-        m_positionMs = GetTimeMs() - m_startTick;
-        ApplyVolume();
-        SeekAndPlay();
-    } else {
-        ApplyVolume();
-    }
+    SetMuteUnlocked(mute);
 }
 
 void CStreamVoice::SetMuteRestart(bool mute) {
@@ -347,48 +327,21 @@ void CStreamVoice::SetMuteRestart(bool mute) {
     StartBuffer();
 }
 
-void CStreamVoice::ReevaluateVirtual(bool wasVirtual) {
-    if (!m_playing || m_paused || !m_muted || wasVirtual == IsVirtual()) return;
-    if (wasVirtual) {
-        m_positionMs = GetTimeMs() - m_startTick;
-        ApplyVolume();
-        SeekAndPlay();
-    } else {
-        m_positionMs = ElapsedLocked();
-        StopBuffer();
-    }
-}
-
 int CStreamVoice::SetVolume(int volume) {
     Guard guard(m_lock);
-    m_volume = volume;
-    if (!m_buffer) return 1;
-    if (m_muted) return 0;
-    return m_buffer->SetVolume(volume);
+    return SetVolumeUnlocked(volume);
 }
-
-int CStreamVoice::SetPan(int pan) { return m_buffer ? m_buffer->SetPan(pan) : 1; }
 
 int CStreamVoice::SetFrequency(int hz) {
     Guard guard(m_lock);
     CheckFailure();
-    if (!m_buffer) return 1;
-    if (hz < 0) return kAudioInvalidParam;
-    const bool wasVirtual = IsVirtual();
-    const int result = m_buffer->SetFrequency(static_cast<uint32_t>(hz));
-    if (result != kAudioOk) return result;
-    m_frequencyChanged = static_cast<uint32_t>(hz) != m_decoder->GetFormat()->samplesPerSec;
-    ReevaluateVirtual(wasVirtual);
-    return result;
+    return SetFrequencyUnlocked(hz);
 }
 
 int CStreamVoice::SetVirtualPlay(bool allowed) {
     Guard guard(m_lock);
     CheckFailure();
-    const bool wasVirtual = IsVirtual();
-    m_virtualAllowed = allowed;
-    if (m_buffer) ReevaluateVirtual(wasVirtual);
-    return 0;
+    return SetVirtualPlayUnlocked(allowed);
 }
 
 int CStreamVoice::SetLoop(bool loop) {
@@ -407,10 +360,6 @@ bool CStreamVoice::IsPlaying() {
     if (m_loop || m_sequence) return true;
     return ElapsedLocked() < m_endMs;
 }
-
-int CStreamVoice::GetVolume() { return m_buffer ? m_volume : 0; }
-int CStreamVoice::GetPan() { return m_buffer ? m_buffer->GetPan() : 0; }
-int CStreamVoice::GetFrequency() { return m_buffer ? static_cast<int>(m_buffer->GetFrequency()) : 0; }
 
 uint32_t CStreamVoice::GetElapsed() {
     CheckFailure();

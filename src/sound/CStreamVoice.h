@@ -1,6 +1,6 @@
 #pragma once
 #include "sound/CSoundSequence.h"
-#include "sound/CSoundVoice.h"
+#include "sound/CBufferVoice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,7 @@ class CSoundJump;
 // locks the voice for everything that touches the buffer or the decoder. A
 // failed read on the streaming thread silences the voice and is reported
 // as the "Sound Error" by the next main-thread call.
-class CStreamVoice : public CSoundVoice {
+class CStreamVoice : public CBufferVoice {
 public:
     CStreamVoice();
     explicit CStreamVoice(std::unique_ptr<CSoundSequence> sequence);
@@ -37,22 +37,11 @@ public:
     void SetMuteRestart(bool mute) override;
     void PlayFrom(uint32_t ms) override;
     int SetVolume(int volume) override;
-    int SetPan(int pan) override;
     int SetFrequency(int hz) override;
     int SetLoop(bool loop) override;
     int SetVirtualPlay(bool allowed) override;
-    bool IsOpen() override { return m_open; }
     bool IsPrimed() override { return m_primed; }
-    bool IsPaused() override { return m_playing && m_paused; }
-    bool IsMuted() override { return m_muted; }
     bool IsPlaying() override;
-    bool IsLoop() override { return m_loop; }
-    bool IsVirtual() override;
-    bool IsVirtualPlayAllowed() override { return m_virtualAllowed; }
-    int GetVolume() override;
-    int GetPan() override;
-    int GetFrequency() override;
-    uint32_t GetLength() override { return m_length; }
     uint32_t GetPositionInPass() override;
     uint32_t GetElapsed() override;
     int GetLevels(uint32_t frames, uint16_t* left, uint16_t* right) override;
@@ -62,6 +51,13 @@ public:
     // the thread (it ended or failed).
     bool RefillTick();
     const CSoundSequence* GetSequence() const { return m_sequence.get(); }
+
+protected:
+    // A sequence voice never plays virtually: its fill follows the jumps.
+    bool CanPlayVirtually() const override { return CBufferVoice::CanPlayVirtually() && !m_sequence; }
+    void StopBuffer() override;
+    void SeekAndPlay() override;
+    uint32_t ElapsedUnlocked() override { return ElapsedLocked(); }
 
 private:
     friend int64_t FillFromSequence(CStreamVoice& voice, int64_t bytes);
@@ -74,37 +70,20 @@ private:
     bool WriteDecoded(int64_t bytes);
     bool WriteSilence(int64_t bytes);
     void RewindDecoder();
+    // Empties the buffer and fills it again from the decoder's position.
+    void FillFromStart();
     void Prime();
     void PositionAt(uint32_t ms);
     void StartBuffer();
-    void StopBuffer();
-    void SeekAndPlay();
-    void ApplyVolume();
-    void ReevaluateVirtual(bool wasVirtual);
     uint32_t ElapsedLocked();
     void CreateBuffer();
     // Silences the voice and keeps the fault for CheckFailure.
     void MarkFailed(int line, int32_t code);
 
-    CPlatformAudio* m_audio = nullptr;
-    std::shared_ptr<CAudioBuffer> m_buffer;
-    CSoundDecoder* m_decoder = nullptr;
     uint32_t m_bufferMs = 2000;
     int64_t m_bufferBytes = 0;
-    uint32_t m_length = 0;
-    uint32_t m_startTick = 0;
-    uint32_t m_positionMs = 0;
-    uint32_t m_endMs = 0;
     int64_t m_writeCursor = 0;
     bool m_primed = false;
-    bool m_open = false;
-    std::atomic<bool> m_playing{false};
-    bool m_paused = false;
-    bool m_muted = false;
-    std::atomic<bool> m_loop{false};
-    bool m_virtualAllowed = true;
-    bool m_frequencyChanged = false;
-    int m_volume = 0;
     // Changed together under the counter lock, so the clock never sees
     // one without the other.
     std::mutex m_counterLock;

@@ -123,5 +123,6 @@ std::unique_ptr<CSoundDecoder> CreateSoundDecoder(const std::string& extension) 
     if (extension == "wav") return std::make_unique<CWaveDecoder>();
     if (extension == "ogg" || extension == "ogv") return std::make_unique<COggVorbisDecoder>();
     if (extension == "avi") return std::make_unique<CAviAudioDecoder>();
+    if (extension == "mpg") return std::make_unique<CAviAudioDecoder>("mpeg");
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
+#include "sound/commands/SoundCompilers.h"
 #include "stage/CTitleStage.h"
 #include "stage/EngineBuiltins.h"
 #include "stage/commands/StageCommands.h"
@@ -30,6 +31,7 @@ void InstallStageSubsystem() {
     InstallTransitionCommands();
     InstallStepCommands();
     InstallStageCommands();
+    InstallSoundCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

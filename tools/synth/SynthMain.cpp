@@ -1,5 +1,6 @@
 // quenmarch-synth OUT-FOLDER: writes the sample game's title music (an intro
-// and a loop body, Ogg Vorbis), a click and a typing blip (wave files).
+// and a loop body, Ogg Vorbis), a click and a typing blip (wave files), and
+// a short Theora clip with sound (Title.ogv).
 // Everything is computed from fixed numbers, so every build writes the same
 // bytes.
 #include "SynthWriters.h"
@@ -82,6 +83,41 @@ std::vector<int16_t> MakeBlip(double hz, double seconds, double decay, bool nois
     return ToPcm(track);
 }
 
+// 3 × 5 digit shapes, one bit a cell, rows top down.
+constexpr uint16_t kDigits[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+
+// A 4 s clip of 320 × 180 at 25 frames a second: a blue field that
+// brightens, the frame number in large digits, and a beep on every second.
+bool MakeClip(std::string& out) {
+    constexpr int kWidth = 320, kHeight = 180, kFrames = 100, kCell = 12;
+    std::vector<CYuvFrame> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        CYuvFrame frame;
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.y.assign(static_cast<size_t>(kWidth) * kHeight, static_cast<uint8_t>(40 + f));
+        frame.u.assign(static_cast<size_t>(kWidth / 2) * (kHeight / 2), 170);
+        frame.v.assign(frame.u.size(), 110);
+        const std::string text = std::to_string(f);
+        const int left = (kWidth - static_cast<int>(text.size()) * 4 * kCell) / 2;
+        for (size_t d = 0; d < text.size(); ++d) {
+            const uint16_t shape = kDigits[text[d] - '0'];
+            for (int cell = 0; cell < 15; ++cell) {
+                if (!(shape >> (14 - cell) & 1)) continue;
+                const int x0 = left + static_cast<int>(d) * 4 * kCell + (cell % 3) * kCell;
+                const int y0 = 60 + (cell / 3) * kCell;
+                for (int y = y0; y < y0 + kCell; ++y)
+                    for (int x = x0; x < x0 + kCell; ++x) frame.y[static_cast<size_t>(y) * kWidth + x] = 235;
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    std::vector<float> track(2 * 4 * kRate, 0.0f);
+    for (int second = 0; second < 4; ++second) AddNote(track, second, 0.15, second == 0 ? 1760 : 880, 0.3, 0);
+    const std::vector<int16_t> sound = ToPcm(track);
+    return EncodeOggTheora(frames, CTheoraOptions{}, &sound, 2, kRate, out);
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -100,6 +136,11 @@ int main(int argc, char** argv) {
     if (!EncodeOggVorbis(MakeTune(), 2, kRate, 0.3f, ogg) || !WriteFile(folder + "/Title.ogg", ogg) ||
         !WriteFile(folder + "/Click.wav", EncodeWave(MakeBlip(2000, 0.03, 150, true), 2, kRate)) ||
         !WriteFile(folder + "/Type.wav", EncodeWave(MakeBlip(1200, 0.04, 90, false), 2, kRate))) {
+        std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());
+        return 1;
+    }
+    std::string clip;
+    if (!MakeClip(clip) || !WriteFile(folder + "/Title.ogv", clip)) {
         std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -1,0 +1,14 @@
+#pragma once
+#include "core/Rect.h"
+#include "graphics/draw/CDrawState.h"
+
+// `state` followed by `local`: the local transform applies first.
+inline CDrawState ComposedState(const CDrawState& state, const CDrawState& local) {
+    CDrawState result = state;
+    result.Compose(local);
+    return result;
+}
+
+// Adds the integer bounds of `rect` mapped through `local` to `drawn`; an
+// empty rect adds nothing.
+void UniteMappedRect(CIntRect& drawn, CIntRect rect, const CDrawState& local);

@@ -1,0 +1,370 @@
+#include "sound/movie/CTheoraStreamReader.h"
+
+#include "core/ErrorBox.h"
+#include "graphics/image/CImage.h"
+
+#include <algorithm>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+constexpr int kSourceFile = 20430;
+constexpr long kReadBytes = 4096;
+constexpr int64_t kLengthStep = 40960;
+// A seek gives up refining after this many tries and starts from the top.
+constexpr int kSeekTries = 64;
+
+// The clamped tables hold bytes and the others 16-bit values: the same
+// numbers in a quarter of the memory, so the three 64 Ki-entry tables stay
+// in the cache.
+struct CYuvTables {
+    std::vector<uint8_t> r, b;
+    std::vector<int16_t> g, y;
+    // Each table has a few entries more than it holds: the vector path reads
+    // four bytes at every entry.
+    CYuvTables() : r(65536 + 4), b(65536 + 4), g(65536 + 2), y(256 + 2) {
+        auto clamp = [](long double v) { return static_cast<uint8_t>(std::clamp<long double>(v, 0, 255)); };
+        for (int a = 0; a < 256; ++a) {
+            for (int c = 0; c < 256; ++c) {
+                const long double ya = 1.164L * (a - 16);
+                r[a * 256 + c] = clamp(static_cast<long long>(ya + 1.596L * (c - 128)));
+                b[a * 256 + c] = clamp(static_cast<long long>(ya + 2.018L * (c - 128)));
+                g[a * 256 + c] = static_cast<int16_t>(-0.391L * (a - 128) - 0.813L * (c - 128));
+            }
+            y[a] = static_cast<int16_t>(1.164L * (a - 16));
+        }
+    }
+};
+
+const CYuvTables& Tables() {
+    static const CYuvTables tables;
+    return tables;
+}
+
+bool g_vectorPath = true;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels from source column `c` (even) on: the same lookups as Pixel,
+// made by gathers.
+__attribute__((target("avx2"))) void ConvertEightAvx2(const CYuvTables& t, const uint8_t* yRow, const uint8_t* uRow,
+                                                       const uint8_t* vRow, uint32_t* out) {
+    const __m256i luma = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow)));
+    int32_t u4 = 0, v4 = 0;
+    std::memcpy(&u4, uRow, 4);
+    std::memcpy(&v4, vRow, 4);
+    const __m128i uPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4));
+    const __m128i vPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4));
+    const __m256i u = _mm256_cvtepu8_epi32(uPairs);
+    const __m256i v = _mm256_cvtepu8_epi32(vPairs);
+    const __m256i lumaHigh = _mm256_slli_epi32(luma, 8);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i red = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.r.data()), _mm256_or_si256(lumaHigh, v), 1), byteMask);
+    const __m256i blue = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.b.data()), _mm256_or_si256(lumaHigh, u), 1), byteMask);
+    const __m256i chroma = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.g.data()),
+                                                 _mm256_or_si256(_mm256_slli_epi32(u, 8), v), 2),
+                          16),
+        16);
+    const __m256i lumaTerm = _mm256_srai_epi32(
+        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.y.data()), luma, 2), 16), 16);
+    const __m256i green =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(lumaTerm, chroma), _mm256_setzero_si256()), byteMask);
+    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// One pixel from its luma, its chroma and the chroma's green term.
+inline uint32_t Pixel(const CYuvTables& t, uint8_t luma, uint8_t u, uint8_t v, int32_t greenChroma) {
+    const uint32_t red = t.r[luma * 256 + v];
+    const uint32_t blue = t.b[luma * 256 + u];
+    const auto green = static_cast<uint32_t>(std::clamp<int32_t>(t.y[luma] + greenChroma, 0, 255));
+    return red << 16 | green << 8 | blue;
+}
+} // namespace
+
+void SetYuvVectorPath(bool use) { g_vectorPath = use; }
+
+uint32_t YuvToRgb(uint8_t y, uint8_t u, uint8_t v) {
+    const CYuvTables& t = Tables();
+    return Pixel(t, y, u, v, t.g[u * 256 + v]);
+}
+
+void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool alphaOnly) {
+    if (!image.HasPixels()) return;
+    const int left = std::max(x, image.GetOffsetX());
+    const int top = std::max(y, image.GetOffsetY());
+    const int right = std::min(x + p.width, image.GetWidth());
+    const int bottom = std::min(y + p.height, image.GetHeight());
+    if (right <= left || bottom <= top) return;
+    const CYuvTables& t = Tables();
+    for (int row = top; row < bottom; ++row) {
+        const int s = row - y;
+        const uint8_t* yRow = p.y + static_cast<ptrdiff_t>(s) * p.yStride;
+        const ptrdiff_t chroma = static_cast<ptrdiff_t>(s / 2) * p.chromaStride;
+        const uint8_t* uRow = p.u + chroma;
+        const uint8_t* vRow = p.v + chroma;
+        // The destination pixel of source column c is row[c + x].
+        uint32_t* dst = image.GetRow(row);
+        int column = left - x;
+        const int end = right - x;
+        if (alphaOnly) {
+            for (; column < end; ++column) {
+                const uint32_t blue = t.b[yRow[column] * 256 + uRow[column / 2]];
+                dst[column + x] = (dst[column + x] & 0x00FFFFFFu) | blue << 24;
+            }
+            continue;
+        }
+        auto single = [&](int c) {
+            const uint8_t u = uRow[c / 2], v = vRow[c / 2];
+            dst[c + x] = Pixel(t, yRow[c], u, v, t.g[u * 256 + v]);
+        };
+        if (column & 1) single(column++);
+#if defined(__x86_64__) || defined(__i386__)
+        if (g_vectorPath && HasAvx2()) {
+            for (; column + 8 <= end; column += 8)
+                ConvertEightAvx2(t, yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
+        }
+#endif
+        // Two neighbouring pixels share their chroma and its lookups.
+        for (; column + 1 < end; column += 2) {
+            const uint8_t u = uRow[column / 2], v = vRow[column / 2];
+            const int32_t g = t.g[u * 256 + v];
+            dst[column + x] = Pixel(t, yRow[column], u, v, g);
+            dst[column + x + 1] = Pixel(t, yRow[column + 1], u, v, g);
+        }
+        if (column < end) single(column);
+    }
+}
+
+CTheoraStreamReader::~CTheoraStreamReader() { Close(); }
+
+void CTheoraStreamReader::Close() {
+    if (m_decoder) th_decode_free(m_decoder);
+    m_decoder = nullptr;
+    if (m_setup) th_setup_free(m_setup);
+    m_setup = nullptr;
+    if (m_initialised) {
+        th_comment_clear(&m_comment);
+        th_info_clear(&m_info);
+        ogg_sync_clear(&m_sync);
+    }
+    if (m_hasStream) ogg_stream_clear(&m_stream);
+    m_hasStream = false;
+    m_initialised = false;
+    m_headerCount = 0;
+    m_file.Close();
+}
+
+bool CTheoraStreamReader::ReadData() {
+    char* buffer = ogg_sync_buffer(&m_sync, kReadBytes);
+    if (!buffer) return false;
+    const size_t got = m_file.ReadStdio(buffer, kReadBytes);
+    ogg_sync_wrote(&m_sync, static_cast<long>(got));
+    return got > 0;
+}
+
+void CTheoraStreamReader::SubmitPages() {
+    ogg_page page;
+    while (ogg_sync_pageout(&m_sync, &page) > 0)
+        if (m_hasStream) ogg_stream_pagein(&m_stream, &page);
+}
+
+bool CTheoraStreamReader::ReadHeaders() {
+    ogg_page page;
+    ogg_packet packet;
+    // The beginning-of-stream pages: the first one that opens as Theora.
+    while (!m_hasStream) {
+        while (ogg_sync_pageout(&m_sync, &page) <= 0)
+            if (!ReadData()) return false;
+        if (!ogg_page_bos(&page)) return false;
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, ogg_page_serialno(&page));
+        ogg_stream_pagein(&stream, &page);
+        if (ogg_stream_packetout(&stream, &packet) > 0 &&
+            th_decode_headerin(&m_info, &m_comment, &m_setup, &packet) > 0) {
+            m_stream = stream;
+            m_hasStream = true;
+            m_headerCount = 1;
+        } else {
+            ogg_stream_clear(&stream);
+        }
+    }
+    while (m_headerCount < 3) {
+        const int got = ogg_stream_packetout(&m_stream, &packet);
+        if (got < 0) return false;
+        if (got == 0) {
+            ogg_page next;
+            if (ogg_sync_pageout(&m_sync, &next) > 0) {
+                ogg_stream_pagein(&m_stream, &next);
+                continue;
+            }
+            if (!ReadData()) return false;
+            continue;
+        }
+        if (th_decode_headerin(&m_info, &m_comment, &m_setup, &packet) <= 0) return false;
+        ++m_headerCount;
+    }
+    SubmitPages();
+    return true;
+}
+
+int CTheoraStreamReader::Open(const CPath& path, int32_t lengthMs) {
+    Close();
+    m_initialised = true;
+    ogg_sync_init(&m_sync);
+    th_comment_init(&m_comment);
+    th_info_init(&m_info);
+    if (m_file.OpenStdio(path, "rb", true) != 0)
+        ThrowFatalError(kSourceFile, 270, 0, "Internal Error", "内部で不正な処理を行いました");
+    m_fileSize = m_file.GetSize();
+    if (!ReadHeaders()) return -1;
+    if (m_info.pixel_fmt != TH_PF_420 || m_info.frame_width > kMaxSide || m_info.frame_height > kMaxSide ||
+        m_info.pic_width == 0 || m_info.pic_height == 0 || m_info.pic_x + m_info.pic_width > m_info.frame_width ||
+        m_info.pic_y + m_info.pic_height > m_info.frame_height || m_info.fps_numerator == 0 ||
+        m_info.fps_denominator == 0)
+        return -2;
+    m_decoder = th_decode_alloc(&m_info, m_setup);
+    if (!m_decoder) return -2;
+    th_decode_ctl(m_decoder, TH_DECCTL_GET_PPLEVEL_MAX, &m_ppLevelMax, sizeof(m_ppLevelMax));
+    m_ppLevel = 0;
+    th_decode_ctl(m_decoder, TH_DECCTL_SET_PPLEVEL, &m_ppLevel, sizeof(m_ppLevel));
+    m_granuleBias = -th_granule_frame(m_decoder, 0);
+    m_nextFrame = 0;
+    m_length = lengthMs >= 0 ? lengthMs : ComputeLength();
+    return 0;
+}
+
+int CTheoraStreamReader::NextPacket(bool keyframeOnly) {
+    ogg_packet packet;
+    for (;;) {
+        while (ogg_stream_packetout(&m_stream, &packet) > 0) {
+            if (th_packet_isheader(&packet)) continue;
+            const int64_t frame = packet.granulepos >= 0 ? th_granule_frame(m_decoder, packet.granulepos) : m_nextFrame;
+            m_nextFrame = frame >= 0 ? frame + 1 : -1;
+            // A keyframe found after a seek counts only once its time is known.
+            if (keyframeOnly && (frame < 0 || th_packet_iskeyframe(&packet) != 1)) continue;
+            if (frame >= 0) {
+                ogg_int64_t granule = static_cast<ogg_int64_t>(frame + m_granuleBias) << m_info.keyframe_granule_shift;
+                th_decode_ctl(m_decoder, TH_DECCTL_SET_GRANPOS, &granule, sizeof(granule));
+            }
+            ogg_int64_t granule = -1;
+            const int result = th_decode_packetin(m_decoder, &packet, &granule);
+            if (result < 0) return -1;
+            m_granule = granule;
+            m_time = th_granule_time(m_decoder, granule);
+            m_frameNumber = th_granule_frame(m_decoder, granule);
+            return 0;
+        }
+        if (!ReadData()) return 1;
+        SubmitPages();
+    }
+}
+
+int CTheoraStreamReader::DecodeFrame(CImage* image, int x, int y) {
+    if (!IsReady()) return -1;
+    if (!m_seekPicture && NextPacket(false) != 0) return -2;
+    m_seekPicture = false;
+    if (!image) return 0;
+    th_ycbcr_buffer buffer;
+    if (th_decode_ycbcr_out(m_decoder, buffer) != 0) return -2;
+    // The picture region of the coded frame: even offsets keep the chroma
+    // sites aligned.
+    const int px = static_cast<int>(m_info.pic_x);
+    const int py = static_cast<int>(m_info.pic_y);
+    CYuvPlanes planes{buffer[0].data + static_cast<ptrdiff_t>(py) * buffer[0].stride + px,
+                      buffer[0].stride,
+                      buffer[1].data + static_cast<ptrdiff_t>(py / 2) * buffer[1].stride + px / 2,
+                      buffer[2].data + static_cast<ptrdiff_t>(py / 2) * buffer[2].stride + px / 2,
+                      buffer[1].stride,
+                      GetWidth(),
+                      GetHeight()};
+    ConvertYuvToImage(planes, *image, x, y, m_alphaOnly);
+    return 0;
+}
+
+void CTheoraStreamReader::ResetAt(int64_t offset) {
+    m_seekPicture = false;
+    m_file.SeekStdio(std::clamp<int64_t>(offset, 0, m_fileSize));
+    ogg_sync_reset(&m_sync);
+    ogg_stream_reset(&m_stream);
+    m_nextFrame = offset <= 0 ? 0 : -1;
+}
+
+int CTheoraStreamReader::SeekTime(int32_t ms) {
+    if (!IsReady()) return -1;
+    if (ms > m_length) return -2;
+    const double target = ms / 1000.0;
+    int64_t n = ms;
+    for (int tries = 0;; ++tries) {
+        if (tries == kSeekTries) n = 0;
+        ResetAt(m_length > 0 ? static_cast<int64_t>(static_cast<double>(n) * m_fileSize / m_length) : 0);
+        if (NextPacket(true) != 0) {
+            if (n == 0) return -2;
+            n = std::max<int64_t>(n - 1000, 0);
+            continue;
+        }
+        if (m_time <= target || n == 0) break;
+        n = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(n) - (m_time - target) * 1000.0), 0);
+    }
+    // Catch up to the picture shown at `ms` (the frame the player's clock
+    // names), so the next picture shown is that one and not its predecessor.
+    const int64_t frame = static_cast<int64_t>(static_cast<double>(m_info.fps_numerator) * ms /
+                                                   (static_cast<double>(m_info.fps_denominator) * 1000.0) +
+                                               0.5);
+    while (m_frameNumber < frame)
+        if (NextPacket(false) != 0) return -3;
+    m_seekPicture = true;
+    return 0;
+}
+
+int32_t CTheoraStreamReader::ComputeLength() {
+    // The last granule position of the Theora stream: the end time of its
+    // last frame. Pages are looked for from the end, 40960 bytes at a time.
+    const int64_t keep = m_file.Tell();
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    double seconds = 0;
+    bool found = false;
+    const int serial = m_stream.serialno;
+    // Each window reaches a page's length past where the one before began,
+    // so a page cut by that border is found whole.
+    constexpr int64_t kPageMax = 65536;
+    for (int64_t start = m_fileSize; !found && start > 0;) {
+        const int64_t end = std::min<int64_t>(start + kPageMax, m_fileSize);
+        start = std::max<int64_t>(start - kLengthStep, 0);
+        ogg_sync_reset(&sync);
+        m_file.SeekStdio(start);
+        for (int64_t at = start; at < end;) {
+            char* buffer = ogg_sync_buffer(&sync, kReadBytes);
+            const size_t got = buffer ? m_file.ReadStdio(buffer, kReadBytes) : 0;
+            if (got == 0) break;
+            at += static_cast<int64_t>(got);
+            ogg_sync_wrote(&sync, static_cast<long>(got));
+            ogg_page page;
+            int result;
+            while ((result = ogg_sync_pageout(&sync, &page)) != 0) {
+                if (result < 0) continue;
+                if (ogg_page_serialno(&page) == serial && ogg_page_granulepos(&page) >= 0) {
+                    const double time = th_granule_time(m_decoder, ogg_page_granulepos(&page));
+                    seconds = found ? std::max(seconds, time) : time;
+                    found = true;
+                }
+            }
+        }
+    }
+    ogg_sync_clear(&sync);
+    m_file.SeekStdio(keep);
+    return static_cast<int32_t>(std::clamp(seconds * 1000.0, 0.0, 2147483647.0));
+}
