@@ -2,7 +2,9 @@
 // control-group commands.
 #include "script/compiler/CommandTables.h"
 #include "script/compiler/CompilerInternal.h"
+#include "script/compiler/ArgumentReaders.h"
 #include "script/value/CCommand.h"
+#include "stage/commands/InstantCommands.h"
 #include "stage/steps/CSelectWaitObject.h"
 #include "stage/steps/HostSteps.h"
 #include "stage/steps/StepCommands.h"
@@ -181,6 +183,23 @@ void CompileControlGroup(CCompileState& state, const CParamList& arguments, CCod
     block.AppendNode(std::make_unique<CControlGroupStep>(Operation, group));
 }
 
+// The tab order (an int, or "Invalid" for none) and the controls the arrow
+// keys lead to, for each addressed control.
+void CompileSetKeyControl(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CVariant to = MakeStringVariant("");
+    CVariant tab;
+    tab.SetInt(0);
+    std::string left, right, up, down;
+    ParseNamedArguments(state, arguments,
+                        {{14, "to", &to}, {9, "tab", &tab}, {7, "key_left", &left}, {7, "key_right", &right},
+                         {7, "key_up", &up}, {7, "key_down", &down}});
+    int32_t order = 0;
+    bool given = false;
+    ParseKeyTarget(tab, order, given);
+    if (state.checkOnly) return;
+    block.AppendValue(to, std::make_unique<CSetKeyControlCommand>(given, order, left, right, up, down));
+}
+
 struct CEntry {
     const char* name;
     CommandCompiler compiler;
@@ -198,6 +217,7 @@ constexpr CEntry kEntries[] = {
     {"SetControlGroup", CompileControlGroup<CControlGroupStep::EOperation::kSet>, 1},
     {"PushControlGroup", CompileControlGroup<CControlGroupStep::EOperation::kPush>, 1},
     {"PopControlGroup", CompileControlGroup<CControlGroupStep::EOperation::kPop>, 1},
+    {"SetKeyControl", CompileSetKeyControl, 1},
     {"ThreadCreate", CompileThreadCreate, 0},
     {"ThreadDelete", CompileThreadDelete, 0},
     {"ThreadUpdate", CompileThreadUpdate, 0},

@@ -2,6 +2,7 @@
 // text, focus and control-group commands, and the deferred form of each
 // failing case failing when it runs.
 #include "script/compiler/CompilerTestSupport.h"
+#include "stage/commands/InstantCommands.h"
 #include "stage/steps/HostSteps.h"
 #include "stage/steps/StepCommands.h"
 #include "stage/steps/TextCommands.h"
@@ -56,6 +57,9 @@ std::string Describe(const CInstruction& instruction) {
         out << " " << n->GetText() << " " << n->GetId();
     else if (auto* n = dynamic_cast<const CControlGroupStep*>(node))
         out << " " << n->GetGroups();
+    else if (auto* n = dynamic_cast<const CSetKeyControlCommand*>(node))
+        out << " " << n->IsTabValid() << " " << n->GetTabOrder() << " " << n->GetLeft() << n->GetRight()
+            << n->GetUp() << n->GetDown();
     else if (auto* n = dynamic_cast<const CSystemStep*>(node))
         out << " " << n->GetOrder().GetName();
     if (instruction.GetOperand().GetCode() == kTypeString && !instruction.GetOperand().GetString().empty())
@@ -167,6 +171,9 @@ TEST_F(CommandTablesTest, StatementsBuildTheirNodesOrFail) {
         {"PushControlGroup(group = \"g3\");", "30033 g3"},
         {"PopControlGroup();", "30034 "},
         {"PopControlGroup(group = \"x\");", "error 20569-743"},
+        {"SetKeyControl(to = \"b\");", "40034 1 0  to \"b\""},
+        {"SetKeyControl(to = \"b\", tab = \"Invalid\", key_left = \"a\", key_down = \"c\");", "40034 0 0 ac to \"b\""},
+        {"SetKeyControl(to = \"b\", tab = 3);", "40034 1 3  to \"b\""},
     };
     for (const Case& c : cases) EXPECT_EQ(Compiled(c.statement), c.want) << c.statement;
 }
