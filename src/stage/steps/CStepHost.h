@@ -62,7 +62,7 @@ public:
     // The "System" command's order; a stage ignores it.
     virtual void ExecuteSystemOrder(const CCommand& order) { (void)order; }
     virtual CFocusDispatcher* GetFocusDispatcher() { return nullptr; }
-    virtual CControlGroupManager* GetControlGroups() { return nullptr; }
+    virtual CControlGroupManager* GetControlGroupManager() { return nullptr; }
 
     // The main window's state as input handling sees it.
     virtual bool IsMainWindowActive();

@@ -46,7 +46,7 @@ int32_t CControlGroupStep::ClassId() const {
 }
 
 void CControlGroupStep::Execute(CScriptHost& host) const {
-    CControlGroupManager* groups = GetStepHost(host).GetControlGroups();
+    CControlGroupManager* groups = GetStepHost(host).GetControlGroupManager();
     if (!groups) return;
     switch (m_operation) {
     case EOperation::kSet: groups->SetGroups(m_groups); return;

@@ -48,7 +48,7 @@ class CFocusHost : public CStepSceneHost {
 public:
     using CStepSceneHost::CStepSceneHost;
     CFocusDispatcher* GetFocusDispatcher() override { return &focus; }
-    CControlGroupManager* GetControlGroups() override { return &focus; }
+    CControlGroupManager* GetControlGroupManager() override { return &focus; }
     CFakeFocus focus{&log};
 };
 
