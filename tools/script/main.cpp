@@ -17,6 +17,8 @@
 #include "StageRun.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
+#include "core/ProcessRand.h"
+#include "graphics/draw/TintPainter.h"
 #include "core/CException.h"
 #include "core/NativePath.h"
 #include "platform/PlatformMessageBox.h"
@@ -270,6 +272,11 @@ int main(int argc, char** argv) {
                 request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
             return static_cast<int>(question ? kAnswerNo : kAnswerOk);
         });
+        // Pictures asked for with a tint are painted as in the program.
+        InstallImageTintPainter();
+        // Shakes and random wipes repeat run after run, so frames can be
+        // compared with golden files.
+        SeedProcessRand(1);
         InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
