@@ -3,18 +3,20 @@
 #include "app/CEngine.h"
 #include "app/CStageManager.h"
 #include "core/ErrorBox.h"
-#include "decor/CDecorNode.h"
+#include "decor/kinds/CDecorColor.h"
 #include "decor/DecorHooks.h"
 #include "script/runtime/CProgramTable.h"
+#include "decor/DecorSettings.h"
+#include "stage/focus/FocusInterfaces.h"
 
 #include <new>
 
 namespace {
-// The root of every scene.
-// TODO(#21): the root becomes a white Color decor of the off-screen size once
-// the Color kind exists; until then a Node root under a white clear of every
-// repainted area (StageDrawing.cpp) shows the same picture.
-std::unique_ptr<CDecor> MakeRootDecor() { return std::make_unique<CDecorNode>(0, 0, 0); }
+// The root of every scene: a white Color decor, given the off-screen size
+// at Start, under everything the scene draws.
+std::unique_ptr<CDecor> MakeRootDecor() {
+    return std::make_unique<CDecorColor>(0, 0, 0, 0, 0, kStageBackground, 1); // 1: normal blending
+}
 } // namespace
 
 CStage::CStage(const CPath& scriptPath, const CCommand& call)
@@ -30,6 +32,15 @@ CStage::~CStage() {
     CStage::Teardown();
     // Children are told nothing while the root goes: the stage is going too.
     m_root.reset();
+}
+
+void CStage::MoveFocusByTarget(const std::string& targets) { m_focus.MoveFocusByKey(targets, nullptr, 0); }
+
+void CStage::FocusDecor(CDecor* decor) {
+    // A control is its own focus target; anything else drops the focus.
+    CFocusTarget* target = decor ? dynamic_cast<CFocusTarget*>(decor) : nullptr;
+    if (!target && decor) target = dynamic_cast<CFocusTarget*>(decor->GetFocusInterface());
+    m_focus.FocusControl(target);
 }
 
 CStageBase* CStage::Clone() const { return new (std::nothrow) CStage(m_path, m_call); }

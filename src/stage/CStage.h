@@ -10,6 +10,7 @@
 #include "stage/EngineBuiltins.h"
 #include "stage/focus/CControlGroups.h"
 #include "stage/focus/CFocusManager.h"
+#include "stage/steps/CStepHost.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,12 @@ constexpr uint32_t kStageBackground = 0xFFFFFFFFu;
 // advances them in slices that end exactly at the next wake-up, so a script
 // runs as far as it can in zero time and every wait wakes on its millisecond;
 // Draw repaints only the tiles that changed and EndFrame presents only them.
-class CStage : public CStageBase, public CScriptHostBase, public CBuiltinStageContext {
+class CStage : public CStageBase,
+               public CScriptHostBase,
+               public CBuiltinStageContext,
+               public CStepHost,
+               private CFocusDispatcher,
+               private CControlGroupManager {
 public:
     // `call` names the function run at Start (normally "Main") with its
     // named parameters as arguments; an empty path starts no script.
@@ -107,6 +113,13 @@ public:
     bool IsInPassBlock() const { return m_passFlag; }
     const CPassBlockRecord& GetPassBlock() const { return m_passBlock; }
 
+    // ---- CStepHost: the steps and waits see the stage's own focus
+    // manager, control groups, mouse cache and hit test.
+    CFocusDispatcher* GetFocusDispatcher() override { return this; }
+    CControlGroupManager* GetControlGroupManager() override { return this; }
+    std::string GetDecorNameAtMouse(CScriptHost& host, bool windowCheck) override;
+    std::string GetDecorNameAt(CScriptHost& host, int32_t x, int32_t y) override;
+
     // ---- CBuiltinStageContext -------------------------------------------
     bool IsFirstRunning() const override { return m_firstRunning; }
     uint32_t GetStageClock() const override { return static_cast<uint32_t>(GetClock() - m_clockStart); }
@@ -122,6 +135,13 @@ protected:
     void ApplyToRootDecor(const CCodeNode& node) override;
 
 private:
+    // CFocusDispatcher and CControlGroupManager of the focus and group steps.
+    void MoveFocusByTarget(const std::string& targets) override;
+    void FocusDecor(CDecor* decor) override;
+    void SetGroups(const std::string& groups) override { m_groups.SetControlGroup(groups); }
+    void PushGroups(const std::string& groups) override { m_groups.PushControlGroup(groups); }
+    void PopGroups() override { m_groups.PopControlGroup(); }
+
     struct CCarriedDecor {
         std::string path;
         std::string name;

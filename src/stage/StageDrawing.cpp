@@ -6,6 +6,7 @@
 #include "core/CMouseHook.h"
 #include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
+#include "decor/kinds/CDecorColor.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
@@ -29,6 +30,9 @@ void CStage::StartRoot() {
     root.SetHost(this);
     root.SetRootHost(this);
     root.SetStage(this);
+    // The root is the stage's Color decor (made in CStage.cpp); it covers
+    // the whole off-screen picture.
+    static_cast<CDecorColor&>(root).SetSize(m_width, m_height);
     root.Activate();
     root.Show();
     m_grid.Init(m_width, m_height, kStageTileWidth, kStageTileHeight);
@@ -69,8 +73,6 @@ void CStage::Draw(CImage& target, const CDrawState& state, const CIntRect& clip)
         for (const CIntRect& rect : m_dirtyRects) {
             m_renderList.AddOpenRect(rect);
             m_currentBounds = UnionRect(m_currentBounds, rect);
-            // The root's colour under everything repainted.
-            target.FillRect(rect.left, rect.top, rect.right, rect.bottom, kStageBackground);
         }
         m_root->CollectDraws(identity, m_renderList, nullptr);
         m_renderList.DrawAll(target, kComposeNormal);
@@ -111,6 +113,17 @@ std::string CStage::GetDecorNameAtMouse(bool overWindowOnly) {
     return overWindowOnly ? m_nameAtMouseOverWindow : m_nameAtMouse;
 }
 
+std::string CStage::GetDecorNameAtMouse(CScriptHost& host, bool windowCheck) {
+    (void)host; // threads and controls ask through their stage
+    return GetDecorNameAtMouse(windowCheck);
+}
+
+std::string CStage::GetDecorNameAt(CScriptHost& host, int32_t x, int32_t y) {
+    (void)host;
+    std::string name;
+    return HitTestAt(0, name, x, y) ? name : std::string();
+}
+
 bool CStage::HitTestAt(int32_t mode, std::string& name, double x, double y) {
     // Truncated toward zero, as the cursor's pixel; NaN lies nowhere.
     if (!(x > -1.0 && y > -1.0 && x < m_width && y < m_height)) return false;
@@ -125,7 +138,7 @@ std::unique_ptr<CImage> CStage::CaptureScreen() {
     auto picture = std::make_unique<CImage>();
     int32_t width = 0, height = 0;
     GetOffScreenSize(width, height);
-    if (width <= 0 || height <= 0 || picture->CreateFilled(width, height, kStageBackground) != 0) return picture;
+    if (width <= 0 || height <= 0 || picture->CreateFilled(width, height, 0) != 0) return picture;
     const CDrawState identity;
     const CIntRect clip{0, 0, width, height};
     m_root->DrawTree(*picture, identity, &clip, kComposeNormal);

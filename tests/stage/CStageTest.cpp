@@ -1,10 +1,13 @@
 #include "ArchivePacker.h"
+#include "StageFrameSupport.h"
 #include "StageTestSupport.h"
 
 #include "app/CEngine.h"
 #include "app/CStageManager.h"
 #include "core/CException.h"
+#include "core/EngineMessages.h"
 #include "core/TempFolder.h"
+#include "decor/DecorTestSupport.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "decor/CDecorNode.h"
 #include "script/runtime/BuiltinRegistry.h"
@@ -120,6 +123,42 @@ TEST_F(StageTest, YieldingDropsTheRestOfTheFrameUnlessAClockDrivesTime) {
     ClearStageSwitched();
     stage->YieldFrame();
     EXPECT_FALSE(IsStageSwitched());
+}
+
+// A WaitKey and a select on a real stage listen through the stage: the
+// stage's messages reach them, the select's click is hit-tested by the
+// stage, and both are gone from the stage's listeners once they end.
+TEST_F(StageTest, WaitKeyAndSelectHearTheStagesMessages) {
+    CRecordingDisplay display(320, 240); // the stage takes its size
+    CStage* stage = Start(R"(method Main() {
+    WaitKey();
+    Trace(text = "key");
+    select {
+    case "menu/a": Trace(text = "first");
+    case "menu/b": Trace(text = "second");
+    }
+    Trace(text = "after");
+})");
+    CDecorNode* menu = AddNode(stage->GetRoot(), "menu");
+    AddShown(*menu, "a", new CTestPicture(0, 0, 0, 20, 20, 0xFF00FF00u))->SetHitMode(kHitRect);
+    AddShown(*menu, "b", new CTestPicture(100, 0, 0, 20, 20, 0xFF0000FFu))->SetHitMode(kHitRect);
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(stage->OnMessage(nullptr, WM_KEY_PRESSED, 65, 0), 0); // not a key-wait key
+    display.RunFrame(*stage, 16);
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_NE(stage->OnMessage(nullptr, WM_KEY_PRESSED, 13, 0), 0);
+    display.RunFrame(*stage, 16);
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(sink.lines, (Lines{"key"}));
+    // A click beside the choices decides nothing; one on "menu/b" decides it.
+    EXPECT_EQ(stage->OnMessage(nullptr, 513, 0, static_cast<LPARAM>((10 << 16) | 60)), 0);
+    EXPECT_NE(stage->OnMessage(nullptr, 513, 0, static_cast<LPARAM>((10 << 16) | 105)), 0);
+    display.RunFrame(*stage, 16);
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(sink.lines, (Lines{"key", "second", "after"}));
+    // Only the focus manager still listens: a click reaches no wait.
+    EXPECT_EQ(stage->OnMessage(nullptr, 513, 0, static_cast<LPARAM>((10 << 16) | 105)), 0);
+    manager.Stop();
 }
 
 TEST_F(StageTest, ARunawayLoopIsReported) {

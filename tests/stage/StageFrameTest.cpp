@@ -152,10 +152,11 @@ TEST_F(StageTreeTest, HitTestsStayInsideTheOffScreenPicture) {
         const char* name;
     };
     const CCase cases[] = {
-        {20, 20, true, "a"},        {205.5, 110, true, "g/b"}, {100, 100, false, ""},
-        {-0.5, 12, false, ""},      // truncates to 0: inside the picture, left of "a"
+        {20, 20, true, "a"},        {205.5, 110, true, "g/b"},
+        {100, 100, true, ""},       // the white root, which has no name
+        {-0.5, 12, true, ""},       // truncates to 0: inside the picture, left of "a"
         {-1, 20, false, ""},        {kWidth, 20, false, ""},   {20, kHeight, false, ""},
-        {kWidth - 0.5, 0, false, ""},
+        {kWidth - 0.5, 0, true, ""},
     };
     for (const CCase& c : cases) {
         std::string name;

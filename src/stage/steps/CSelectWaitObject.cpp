@@ -40,7 +40,7 @@ CSelectWaitObject::CSelectWaitObject(std::vector<CChoice> choices, bool up, bool
     : m_choices(std::move(choices)), m_up(up), m_down(down), m_left(left), m_right(right), m_wrap(wrap) {}
 
 CSelectWaitObject::~CSelectWaitObject() {
-    if (m_listening) m_stepHost->RemoveListener(this);
+    if (m_listening) m_host->RemoveListener(this);
 }
 
 void CSelectWaitObject::Begin(CScriptHost& host) {
@@ -51,9 +51,9 @@ void CSelectWaitObject::Begin(CScriptHost& host) {
     m_busy = false;
     m_root = host.GetRootDecor();
     host.SetActive(false);
-    m_stepHost->AddListener(this, 0);
+    host.AddListener(this, 0);
     m_listening = true;
-    m_stepHost->SelectBegin(this);
+    m_host->SelectBegin(this);
 }
 
 void CSelectWaitObject::Advance(int32_t milliseconds) {
@@ -79,9 +79,9 @@ void CSelectWaitObject::End(const CVariant& value) {
         m_focus = value.GetString();
         Decide();
     }
-    if (m_state == EState::kDecided) m_stepHost->SelectDecided(this, m_focus);
-    else m_stepHost->SelectEnded(this);
-    m_stepHost->RemoveListener(this);
+    if (m_state == EState::kDecided) m_host->SelectDecided(this, m_focus);
+    else m_host->SelectEnded(this);
+    m_host->RemoveListener(this);
     m_listening = false;
     m_host->SetActive(true);
 }
@@ -262,7 +262,7 @@ int32_t CSelectWaitObject::OnMessage(CPlatformWindow* window, UINT message, WPAR
     case 513:
     case 516:
     case 519: {
-        if (!inputAllowed || !m_stepHost->IsSelectClick(static_cast<int32_t>(message))) return 0;
+        if (!inputAllowed || !m_host->IsSelectClick(message)) return 0;
         const auto l = static_cast<uint32_t>(lParam);
         const int32_t x = static_cast<int16_t>(l & 0xFFFF), y = static_cast<int16_t>((l >> 16) & 0xFFFF);
         const std::string choice =
@@ -294,7 +294,7 @@ int32_t CSelectWaitObject::OnMessage(CPlatformWindow* window, UINT message, WPAR
     case 39:
     case 102: return move(m_right, 0);
     default:
-        if (!m_stepHost->IsSelectKey(key)) return 0;
+        if (!m_host->IsSelectKey(key)) return 0;
         Decide();
         return m_state == EState::kDecided ? 1 : 0;
     }

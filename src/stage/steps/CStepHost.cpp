@@ -9,14 +9,6 @@
 #include "graphics/draw/CDrawState.h"
 #include "script/runtime/CScriptHost.h"
 
-void CStepHost::AddListener(CWindowListener* listener, int32_t priority) {
-    if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().AddListener(listener, priority);
-}
-
-void CStepHost::RemoveListener(CWindowListener* listener) {
-    if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(listener);
-}
-
 bool CStepHost::IsMainWindowActive() {
     CMainWindow* window = GetMainWindow();
     return window && window->IsActive();

@@ -2,11 +2,8 @@
 #include <cstdint>
 #include <string>
 
-class CCommand;
 class CDecor;
 class CScriptHost;
-class CWindowListener;
-class CWaitObject;
 
 // What the focus steps ask of a host's keyboard-focus dispatcher.
 class CFocusDispatcher {
@@ -33,34 +30,16 @@ public:
 };
 
 // The host operations that waits and steps use beyond the script host's
-// own: input listeners, key-wait and select notices and their tests, system
-// orders, focus and control groups, and the decors under the mouse. A host
-// that needs other answers (a stage, a story layer, a control) derives from
-// this interface besides CScriptHost; every other host gets the defaults,
-// which listen to the main window and answer as a stage does.
+// own (listeners, key-wait and select notices and their tests and system
+// orders are asked of the script host): focus and control groups, the main
+// window's input state and the decors under the mouse. A host that needs
+// other answers (a stage, a story layer, a control) derives from this
+// interface besides CScriptHost; every other host gets the defaults, which
+// look at the main window and hit-test the host's root decor.
 class CStepHost {
 public:
     virtual ~CStepHost() = default;
 
-    // Listeners of higher priority see a message first.
-    virtual void AddListener(CWindowListener* listener, int32_t priority);
-    virtual void RemoveListener(CWindowListener* listener);
-
-    virtual void KeyWaitBegin() {}
-    virtual void KeyWaitEnd() {}
-    // A button message (513 left, 516 right, 519 middle) or a wheel code
-    // (-1 up, 1 down) that ends a key wait.
-    virtual bool IsKeyWaitClick(int32_t code) { return code == 513 || code == 516; }
-    virtual bool IsKeyWaitKey(int32_t key) { return key == 13 || key == 32; }
-
-    virtual void SelectBegin(CWaitObject* wait) { (void)wait; }
-    virtual void SelectDecided(CWaitObject* wait, const std::string& name) { (void)wait, (void)name; }
-    virtual void SelectEnded(CWaitObject* wait) { (void)wait; }
-    virtual bool IsSelectClick(int32_t message) { return message == 513; }
-    virtual bool IsSelectKey(int32_t key) { return key == 13 || key == 32; }
-
-    // The "System" command's order; a stage ignores it.
-    virtual void ExecuteSystemOrder(const CCommand& order) { (void)order; }
     virtual CFocusDispatcher* GetFocusDispatcher() { return nullptr; }
     virtual CControlGroupManager* GetControlGroupManager() { return nullptr; }
 

@@ -35,7 +35,7 @@ void CRequestStep::Execute(CScriptHost& host) const {
     SendToTargets(m_target, m_order);
 }
 
-void CSystemStep::Execute(CScriptHost& host) const { GetStepHost(host).ExecuteSystemOrder(m_order); }
+void CSystemStep::Execute(CScriptHost& host) const { host.ExecuteSystemOrder(m_order); }
 
 int32_t CControlGroupStep::ClassId() const {
     switch (m_operation) {

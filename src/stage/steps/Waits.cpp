@@ -9,7 +9,6 @@
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/DecorPaths.h"
 #include "script/value/CDecorRef.h"
-#include "stage/steps/CStepHost.h"
 
 #include <algorithm>
 #include <climits>
@@ -176,17 +175,16 @@ class CWaitKeyObject final : public CWaitObject, public CWindowListener {
 public:
     explicit CWaitKeyObject(int32_t limit) : m_limit(limit) {}
     ~CWaitKeyObject() override {
-        if (m_listening) m_stepHost->RemoveListener(this);
+        if (m_listening) m_host->RemoveListener(this);
     }
     void Begin(CScriptHost& host) override {
         m_pressed = false;
         m_elapsed = 0;
         m_host = &host;
-        m_stepHost = &GetStepHost(host);
         host.SetActive(false);
-        m_stepHost->AddListener(this, -1000);
+        host.AddListener(this, -1000);
         m_listening = true;
-        m_stepHost->KeyWaitBegin();
+        host.KeyWaitBegin();
     }
     void Advance(int32_t milliseconds) override {
         m_elapsed = static_cast<int32_t>(std::min<int64_t>(int64_t(m_elapsed) + std::max(milliseconds, 0), INT32_MAX));
@@ -194,8 +192,8 @@ public:
     }
     void End(const CVariant& value) override {
         (void)value;
-        m_stepHost->KeyWaitEnd();
-        m_stepHost->RemoveListener(this);
+        m_host->KeyWaitEnd();
+        m_host->RemoveListener(this);
         m_listening = false;
         m_host->SetActive(true);
     }
@@ -209,13 +207,14 @@ public:
         } else if (message == 513 || message == 516 || message == 519) {
             code = static_cast<int32_t>(message);
         } else if (message == 32778 || message == 32779) {
-            if (!m_stepHost->IsKeyWaitKey(static_cast<int32_t>(wParam))) return 0;
+            if (!m_host->IsKeyWaitKey(static_cast<int32_t>(wParam))) return 0;
             m_pressed = true;
             return 1;
         } else {
             return 0;
         }
-        if (!m_stepHost->IsKeyWaitClick(code)) return 0;
+        // Wheel codes (-1, 1) wrap to values no button message has.
+        if (!m_host->IsKeyWaitClick(static_cast<uint32_t>(code))) return 0;
         m_pressed = true;
         return 1;
     }
@@ -223,7 +222,6 @@ public:
 private:
     int32_t m_limit;
     CScriptHost* m_host = nullptr;
-    CStepHost* m_stepHost = nullptr;
     bool m_pressed = false;
     bool m_listening = false;
     int32_t m_elapsed = 0;

@@ -31,7 +31,7 @@ public:
     int32_t Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     size_t ListenerCount() const { return m_dispatcher.GetCount(); }
 
-    // CStepHost
+    // CScriptHost
     void AddListener(CWindowListener* listener, int32_t priority) override {
         m_dispatcher.AddListener(listener, priority);
     }
@@ -43,6 +43,7 @@ public:
     }
     void SelectEnded(CWaitObject* wait) override { (void)wait, log.push_back("select ended"); }
     void ExecuteSystemOrder(const CCommand& order) override;
+    // CStepHost
     bool IsMainWindowActive() override { return mainActive; }
     bool IsKeyboardInput() override { return keyboardInput; }
     bool IsMouseCaptured() override { return false; }
