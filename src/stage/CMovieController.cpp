@@ -12,6 +12,7 @@
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/CPixelFrameScaler.h"
 #include "graphics/pixel/ColorFills.h"
+#include "sound/script/CSoundManager.h"
 #include "stage/CMoviePlayer.h"
 #include "stage/EngineBuiltins.h"
 
@@ -188,6 +189,7 @@ void CMovieController::UpdateFrame(uint32_t elapsedMs) {
     if (m_menuPaused || (Settings().IsAutoPause && !m_active)) return;
     const int32_t ms = static_cast<int32_t>(std::min<uint32_t>(elapsedMs, 1000000));
     m_playTime += ms;
+    if (ms > 0) ::GetSoundManager().GetRoot().Update(static_cast<uint32_t>(ms));
     if (m_playState == kFadingOut) {
         m_fade += ms;
         if (m_fade >= 1000) {

@@ -8,6 +8,7 @@
 #include "script/runtime/CProgramTable.h"
 #include "decor/DecorSettings.h"
 #include "stage/focus/FocusInterfaces.h"
+#include "sound/script/CSoundManager.h"
 
 #include <new>
 
@@ -117,8 +118,13 @@ void CStage::UpdateFrame(uint32_t elapsedMs) {
 }
 
 void CStage::AdvanceTime(int32_t milliseconds) {
-    if (milliseconds > 0) m_root->Update(static_cast<uint32_t>(milliseconds));
+    if (milliseconds <= 0) return;
+    // Sound fades and sequences keep the scene's time, before the decors.
+    ::GetSoundManager().GetRoot().Update(static_cast<uint32_t>(milliseconds));
+    m_root->Update(static_cast<uint32_t>(milliseconds));
 }
+
+CSoundManager* CStage::GetSoundManager() { return &::GetSoundManager(); }
 
 void CStage::SendToDecorPath(const std::string& path, const CCodeNode& node) {
     m_root->ApplyCommandByPath(path, node);

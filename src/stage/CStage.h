@@ -103,6 +103,8 @@ public:
     // clock drives time; the next frame then counts 17 ms.
     void YieldFrame() override;
     CDecor* GetRootDecor() override { return m_root.get(); }
+    // The run's sound manager, whose groups advance with the scene's time.
+    CSoundManager* GetSoundManager() override;
     void AddListener(CWindowListener* listener, int32_t priority) override;
     void RemoveListener(CWindowListener* listener) override;
     CStageManager* GetOwner() override { return GetManager(); }

@@ -7,6 +7,7 @@
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
 #include "stage/commands/CommandCompiling.h"
+#include "stage/steps/HostSteps.h"
 
 #include <algorithm>
 
@@ -80,6 +81,8 @@ void CompilePlay(CCompileState& state, const CParamList& arguments, CCodeBlock& 
     p.timeMs = static_cast<uint32_t>(std::max(time, 0));
     p.easing = easing;
     AppendStep(block, to, std::make_unique<CSoundPlayCommand>(p));
+    // The frame after the synchronised sound starts counts as a fresh start.
+    if (sync) AppendUntargeted(block, std::make_unique<CDrawStep>());
 }
 
 void CompileSoundPlay(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {

@@ -2,12 +2,18 @@
 
 #include "app/CEngine.h"
 #include "core/CException.h"
+#include "script/runtime/CScriptHost.h"
 #include "sound/CSoundVoice.h"
 #include "sound/movie/CMovie.h"
 #include "sound/movie/CTheoraMoviePlayer.h"
 #include "sound/script/CSoundManager.h"
 #include "stage/CMoviePlayer.h"
 #include "stage/EngineBuiltins.h"
+#include "stage/steps/Waits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -65,6 +71,22 @@ private:
     int m_top = 0;
 };
 
+// The waits ask the host's sound manager (the run's, for a host without one).
+CSoundManager& ManagerOf(CScriptHost& host) {
+    CSoundManager* manager = host.GetSoundManager();
+    return manager ? *manager : GetSoundManager();
+}
+
+bool IsSoundActing(CScriptHost& host, const std::string& sounds, int32_t action) {
+    return ManagerOf(host).IsListBusy(sounds, action);
+}
+
+int32_t SoundRestTime(CScriptHost& host, const std::string& sounds, int32_t action) {
+    const uint32_t rest = ManagerOf(host).GetListRestTime(sounds, action);
+    if (rest == UINT32_MAX) return -1; // until stopped
+    return static_cast<int32_t>(std::min<uint32_t>(rest, INT32_MAX));
+}
+
 void LoadDefinitions() {
     SetValidSound(IsSoundAvailable());
     GetSoundManager().Initialize();
@@ -95,5 +117,6 @@ void InstallSoundSubsystem() {
     installed = true;
     SetMoviePlayerFactory(CreateStageMoviePlayer);
     SetSoundClockReader(ReadSoundClock);
+    SetWaitSoundQuery({IsSoundActing, SoundRestTime});
     AddEngineSubsystem({LoadDefinitions, Shutdown});
 }

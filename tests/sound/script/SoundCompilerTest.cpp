@@ -10,6 +10,7 @@
 #include "sound/commands/SoundSteps.h"
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
+#include "stage/steps/HostSteps.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ protected:
                 out += (out.empty() ? "" : " ") + step.GetReferences() + ":" + std::to_string(step.GetCommand().ClassId());
             } else if (node.ClassId() == kNodeSoundUnsyncStep) {
                 out += (out.empty() ? "" : " ") + std::string("unsync");
+            } else if (node.ClassId() == CDrawStep::kClassId) {
+                out += (out.empty() ? "" : " ") + std::string("draw");
             }
         }
         return out;
@@ -95,7 +98,7 @@ TEST_F(CSoundCompilerTest, StatementsBecomeSteps) {
     SoundCreateGroup(name = "Voice/Game", volume = 50%);
     SoundSeek(to = "BGM/Main", position = 1500);)"),
               "ok");
-    EXPECT_EQ(Steps(), ":20013 BGM/Main:20008 BGM/Main:20000 BGM/Main:20000 unsync BGM/Main:20001 SE*:20009 *:20002 "
+    EXPECT_EQ(Steps(), ":20013 BGM/Main:20008 BGM/Main:20000 BGM/Main:20000 draw unsync BGM/Main:20001 SE*:20009 *:20002 "
                        "*:20003 BGM/:20004 BGM/Main:20005 BGM/Main:20006 BGM/Main:20007 SE/a:20011 :20012 BGM/Main:20014");
 
     // The first two steps load and fade in the music.
