@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "decor/DecorHooks.h"
 #include "decor/create/CreateCommon.h"
+#include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/commands/SoundCompilers.h"
@@ -14,6 +15,7 @@
 #include "stage/defs/CTextStyleTable.h"
 #include "stage/steps/StepCommands.h"
 #include "stage/transitions/TransitionCommands.h"
+#include "text/decor/TextCreateKeys.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -36,6 +38,8 @@ void InstallStageSubsystem() {
     InstallSoundCommands();
     InstallDecorHooks();
     InstallCreateCommands();
+    InstallEffectCreateCommand();
+    InstallTextCreateCommand();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

@@ -20,3 +20,7 @@ class CVariant;
 std::unique_ptr<CDecorEffect> ReadCreateEffectKeys(const CVariant& width, const CVariant& height,
                                                    const CCommand& effect, int32_t depth,
                                                    const std::string& scriptFolder, bool checkOnly);
+
+// Registers the CreateEffect reader with the compiler. Called once before
+// scripts compile.
+void InstallEffectCreateCommand();

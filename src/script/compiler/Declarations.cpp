@@ -275,11 +275,15 @@ void ParseDeclarations(CCompileState& state, CLexer& lexer) {
     }
 }
 
+} // namespace
+
 const CFontTagAttributes& LookupTextStyle(const CCompileState& state, const std::string& name) {
     const CFontTagAttributes* style = FindTextStyle(state.program, name);
     if (!style) SyntaxError(kDeclarations, 640);
     return *style;
 }
+
+namespace {
 
 void RunDeclarationParser(CCompileContext& context, CLexer& lexer, CScriptProgram& program) {
     CCompileSession session(context);

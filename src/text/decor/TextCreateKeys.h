@@ -85,3 +85,7 @@ CDecorText* BuildTextPrototype(const CTextCreateKeys& keys, int32_t version, con
 // The words of the keys, shared by the other text readers.
 int32_t ReadLogBracketWord(const std::string& word, int line);
 int32_t ReadRubyTimingWord(const std::string& word, int line);
+
+// Registers the CreateText reader with the compiler. Called once before
+// scripts compile.
+void InstallTextCreateCommand();
