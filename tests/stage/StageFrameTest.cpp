@@ -7,6 +7,7 @@
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/value/CDecorRef.h"
 #include "script/value/ScriptContainers.h"
+#include "sound/script/CSoundManager.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST_F(StageTreeTest, HostDefaultsAndPassBlocks) {
     EXPECT_EQ(host.GetFocusKeyDispatcher(), stage->GetFocusKeyDispatcher());
     EXPECT_NE(host.GetControlGroups(), nullptr);
     EXPECT_EQ(host.GetTextHook(), nullptr);
-    EXPECT_EQ(host.GetSoundManager(), nullptr);
+    EXPECT_EQ(host.GetSoundManager(), &GetSoundManager());
     EXPECT_EQ(host.GetTextSpeedFactor(), 1.0);
     EXPECT_EQ(host.GetRootDecor(), &stage->GetRoot());
     const struct {
