@@ -74,7 +74,7 @@ protected:
 
 private:
     // Numbers each action copy, so the Shake styles jitter the same way in
-    // every run of a scene (the seed never depends on an address).
+    // every run of a scene (the starting value never depends on an address).
     uint32_t m_serial = 0;
 };
 

@@ -21,7 +21,7 @@ public:
     void OnDecorDestroyed(CDecor* decor) override;
     void GetSourceDecors(std::vector<CDecor*>& decors) const override;
 
-    const CVariant& GetImageSpec() const { return m_image.GetSpec(); }
+    const CVariant& GetImageSpec() const { return m_image.GetSource(); }
     int32_t GetImageX() const { return m_imageX; }
     int32_t GetImageY() const { return m_imageY; }
 
@@ -94,7 +94,7 @@ public:
     void PaintColor(CImage& target, uint32_t colour, const CDrawState& state, int32_t width, int32_t height,
                     const CIntRect& clip, int32_t blendMode, int32_t composition) override;
 
-    const CVariant& GetMaskSpec() const { return m_mask.GetSpec(); }
+    const CVariant& GetMaskSpec() const { return m_mask.GetSource(); }
     int32_t GetFade() const { return m_fade; }
     bool IsInverse() const { return m_inverse; }
 

@@ -75,8 +75,8 @@ bool LeadsBackTo(CDecor* source, const CDecor* target) { return LeadsBack(source
 
 void CTransitPicture::Resolve(CDecor& target, CDecorObserver* observer, const CPictureSourceLines& lines) {
     CDecor* decor = nullptr;
-    if (m_spec.GetCode() == kTypeString) {
-        const std::string& text = m_spec.GetString();
+    if (m_source.GetCode() == kTypeString) {
+        const std::string& text = m_source.GetString();
         if (text.empty()) return;
         if (NamesPictureFile(text)) {
             m_path = CPath(text);
@@ -87,7 +87,7 @@ void CTransitPicture::Resolve(CDecor& target, CDecorObserver* observer, const CP
         }
         decor = FindFromRoot(target, text);
         if (!decor) ThrowTransitionInternal(lines.sourceFile, lines.notFound);
-    } else if (const CDecorRef* handle = m_spec.GetDecor()) {
+    } else if (const CDecorRef* handle = m_source.GetDecor()) {
         decor = handle->GetDecor();
         if (!decor) return; // a handle whose decor is gone names nothing
     } else {

@@ -37,8 +37,8 @@ struct CPictureSourceLines {
 // every frame, or nothing.
 class CTransitPicture {
 public:
-    explicit CTransitPicture(CVariant spec = CVariant()) : m_spec(std::move(spec)) {}
-    CTransitPicture(const CTransitPicture& other) : m_spec(other.m_spec) {}
+    explicit CTransitPicture(CVariant source = CVariant()) : m_source(std::move(source)) {}
+    CTransitPicture(const CTransitPicture& other) : m_source(other.m_source) {}
     CTransitPicture& operator=(const CTransitPicture&) = delete;
 
     // Finds the picture or the decor for a copy that begins on `target`.
@@ -53,7 +53,7 @@ public:
     // Takes the source decor's picture of this frame; true when it changed.
     bool Prepare(const CDrawState& state);
 
-    const CVariant& GetSpec() const { return m_spec; }
+    const CVariant& GetSource() const { return m_source; }
     // The picture to draw, or null.
     const CImage* GetPicture() const;
     CDecor* GetDecor() const { return m_decor; }
@@ -63,7 +63,7 @@ public:
     CIntRect GetArea() const;
 
 private:
-    CVariant m_spec;
+    CVariant m_source;
     CImage* m_picture = nullptr; // from the cache, or the decor's of this frame
     bool m_cached = false;
     CPath m_path;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-// The clock the effects read (the seed of "Fall"'s start times).
+// The clock the effects read (it starts "Fall"'s generator of start times).
 inline uint32_t g_effectTestClock = 123456;
 inline uint32_t EffectTestNow() { return g_effectTestClock; }
 inline void EffectTestSleep(uint32_t ms) { g_effectTestClock += ms; }
