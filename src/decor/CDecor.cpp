@@ -149,6 +149,14 @@ void CDecor::GetLocalTransformWithOrigin(CDrawState& state) const {
     if (m_hasOrigin) state.Compose(m_originBlock.GetDrawState());
 }
 
+CDrawState CDecor::ComposeLocal(const CDrawState& parent) const {
+    CDrawState local;
+    GetLocalTransformWithOrigin(local);
+    CDrawState result = parent;
+    result.Compose(local);
+    return result;
+}
+
 void CDecor::LocalToGlobal(double& x, double& y) {
     CDrawState local;
     GetLocalTransform(local);

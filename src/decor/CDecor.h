@@ -125,6 +125,8 @@ public:
     virtual void GetLocalTransform(CDrawState& state) const;
     // How the decor paints itself: origin, extra transform, placement.
     virtual void GetLocalTransformWithOrigin(CDrawState& state) const;
+    // The parent's state followed by this decor's own painting transform.
+    CDrawState ComposeLocal(const CDrawState& parent) const;
     virtual void LocalToGlobal(double& x, double& y);
     virtual void GetGlobalDrawState(CDrawState& state);
     virtual void GetGlobalOpacity(double& opacity);

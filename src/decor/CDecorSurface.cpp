@@ -114,10 +114,7 @@ bool CDecorSurface::SourceInsidePicture() const {
 // ---- Geometry --------------------------------------------------------------
 
 CDrawState CDecorSurface::PaintState(const CDrawState& state) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState result = state;
-    result.Compose(local);
+    CDrawState result = ComposeLocal(state);
     return result;
 }
 

@@ -62,10 +62,7 @@ void CDecorEffect::GetSize(int32_t& width, int32_t& height) const {
 void CDecorEffect::GetDrawRect(CIntRect& rect) const { rect = CIntRect{0, 0, m_width, m_height}; }
 
 CDrawState CDecorEffect::PaintState(const CDrawState& state) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState result = state;
-    result.Compose(local);
+    CDrawState result = ComposeLocal(state);
     return result;
 }
 

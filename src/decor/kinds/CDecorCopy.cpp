@@ -55,10 +55,7 @@ CDrawState CDecorCopy::TargetInverse() const {
 }
 
 CDrawState CDecorCopy::CopyState(const CDrawState& state) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState result = state;
-    result.Compose(local);
+    CDrawState result = ComposeLocal(state);
     result.Compose(TargetInverse());
     return result;
 }

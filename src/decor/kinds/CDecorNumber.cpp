@@ -150,10 +150,7 @@ bool CDecorNumber::ForEachCell(Visit visit) const {
 }
 
 CDrawState CDecorNumber::PaintState(const CDrawState& state) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState result = state;
-    result.Compose(local);
+    CDrawState result = ComposeLocal(state);
     return result;
 }
 

@@ -15,10 +15,7 @@ void CDecorSubtreeSurface::BeginFrame() {
 }
 
 CDrawState CDecorSubtreeSurface::OwnState(const CDrawState& state) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState result = state;
-    result.Compose(local);
+    CDrawState result = ComposeLocal(state);
     return result;
 }
 

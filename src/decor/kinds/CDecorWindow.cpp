@@ -29,10 +29,7 @@ bool CDecorWindow::GetChildClip(CIntRect& rect) const {
 }
 
 bool CDecorWindow::WindowRect(const CDrawState& state, const CIntRect* clip, CIntRect& rect) const {
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState s = state;
-    s.Compose(local);
+    CDrawState s = ComposeLocal(state);
     if (!s.IsVisible() || s.IsRotated()) return false;
     GetDrawRect(rect);
     s.TransformRect(rect);
@@ -79,10 +76,7 @@ void CDecorWindow::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, cons
     }
     CIntRect window;
     GetDrawRect(window);
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState s = state;
-    s.Compose(local);
+    CDrawState s = ComposeLocal(state);
     s.TransformRect(window);
     if (clip) {
         window = IntersectRect(window, *clip);
@@ -106,10 +100,7 @@ void CDecorWindow::Invalidate(const CIntRect* clip, bool clear) {
 
 bool CDecorWindow::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
     if (m_children.empty()) return false;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState s = state;
-    s.Compose(local);
+    CDrawState s = ComposeLocal(state);
     if (!s.IsVisible() || s.IsRotated()) return false;
     double lx = x, ly = y;
     InverseMapPoint(s, s.translateOnly, lx, ly);

@@ -184,10 +184,7 @@ void CDecorText::GetContentRect(CIntRect& rect) const {
 
 bool CDecorText::IsDrawable(const CDrawState& state) const {
     if (!m_visible || m_state == EState::Erased) return false;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState paint = state;
-    paint.Compose(local);
+    CDrawState paint = ComposeLocal(state);
     return paint.IsVisible();
 }
 
@@ -210,19 +207,13 @@ void CDecorText::GetLocalTransformWithOrigin(CDrawState& state) const {
 void CDecorText::PrepareDraw(const CDrawState& state) {
     CDecorDrawable::PrepareDraw(state);
     if (!m_transition) return;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState paint = state;
-    paint.Compose(local);
+    CDrawState paint = ComposeLocal(state);
     m_transition->Prepare(Translated(paint, m_imageLeft, m_imageTop));
 }
 
 void CDecorText::DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) {
     if (m_tokens.empty()) return;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState paint = state;
-    paint.Compose(local);
+    CDrawState paint = ComposeLocal(state);
     switch (m_state) {
     case EState::Erased: return;
     case EState::Typing: {
@@ -270,10 +261,7 @@ bool CDecorText::HitItemPixel(const CIntRect& box, double x, double y, double op
 
 bool CDecorText::HitTestSelf(double x, double y, const CDrawState& state, bool force) {
     if (!(force || m_hitMode != kHitNone) || !m_visible || m_tokens.empty()) return false;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    CDrawState paint = state;
-    paint.Compose(local);
+    CDrawState paint = ComposeLocal(state);
     if (!paint.IsVisible()) return false;
     const int32_t mode = force ? kHitDetail : m_hitMode;
     auto hitBox = [&](const CIntRect& box, double px, double py, double opacity, bool itemSpace) {
