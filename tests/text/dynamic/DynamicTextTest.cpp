@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -475,6 +476,11 @@ TEST(DynamicQueries, CloneStartsEmptyWithItsBaseText) {
 // ---- A typing message window on every pixel path ----------------------------------------------
 
 namespace {
+// The frames of the message window below, as the plain path paints them.
+const uint32_t kMessageWindowGolden[] = {
+#include "text/dynamic/MessageWindowGolden.inc"
+};
+
 std::vector<uint32_t> RunMessageWindow() {
     CDynHost host;
     auto* text = new CDecorDynamicText(10, 20, 0, 280, 0);
@@ -529,4 +535,10 @@ TEST(DynamicTyping, MessageWindowFramesMatchOnEveryPixelPath) {
     // The text types: the frames differ while it does.
     EXPECT_NE(plain[0], plain[5]);
     EXPECT_NE(plain[12], plain[19]);
+    const std::vector<uint32_t> golden(std::begin(kMessageWindowGolden), std::end(kMessageWindowGolden));
+    if (golden != plain) {
+        for (uint32_t sum : plain) std::printf("0x%08Xu, ", sum);
+        std::printf("\n");
+    }
+    EXPECT_EQ(plain, golden);
 }
