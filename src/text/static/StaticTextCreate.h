@@ -1,0 +1,4 @@
+#pragma once
+// Registers the CreateStaticText reader with the compiler. Called once
+// before scripts compile.
+void InstallStaticTextCreateCommand();
