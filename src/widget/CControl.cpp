@@ -338,29 +338,3 @@ void CControlHost::OnDecorNameChanged(CDecor* decor, const std::string& formerPa
     // sees it below the control's own path.
     up->OnDecorNameChanged(decor, m_control.GetPathRelativeTo(up) + "/" + formerPath);
 }
-
-// ---- Text hooks: the scene's -------------------------------------------------------------
-
-#define QM_UP_OR(defaultValue, call)                                                                           \
-    do {                                                                                                       \
-        CScriptHost* up = Up();                                                                                \
-        if (!up) return defaultValue;                                                                          \
-        return up->call;                                                                                       \
-    } while (false)
-
-CTextHook* CControlHost::GetTextHook() { QM_UP_OR(nullptr, GetTextHook()); }
-CTextSoundOutput* CControlHost::GetTextSoundOutput() { QM_UP_OR(nullptr, GetTextSoundOutput()); }
-void CControlHost::GetTextRecordOptions(CTextRecordOptions& options) { QM_UP_OR(, GetTextRecordOptions(options)); }
-void CControlHost::OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
-                                const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) {
-    QM_UP_OR(, OnTextRecord(logIds, markup, voiceFiles, bracketed, flags));
-}
-void CControlHost::PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) {
-    QM_UP_OR(, PlayTextVoices(logIds, voiceFiles));
-}
-void CControlHost::OnTextBegin(CDecor* decor) { QM_UP_OR(, OnTextBegin(decor)); }
-void CControlHost::OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) {
-    QM_UP_OR(, OnTextEnd(decor, tailX, tailY, glyphCount));
-}
-void CControlHost::OnTextDecorDestroyed(CDecor* decor) { QM_UP_OR(, OnTextDecorDestroyed(decor)); }
-#undef QM_UP_OR

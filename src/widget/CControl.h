@@ -66,16 +66,6 @@ public:
     CDecor* GetRootDecor() override;
     CScriptHost* GetThreadOwner() override { return this; }
     void OnDecorNameChanged(CDecor* decor, const std::string& formerPath) override;
-    // Text hooks go to the scene.
-    CTextHook* GetTextHook() override;
-    CTextSoundOutput* GetTextSoundOutput() override;
-    void GetTextRecordOptions(CTextRecordOptions& options) override;
-    void OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
-                      const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) override;
-    void PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) override;
-    void OnTextBegin(CDecor* decor) override;
-    void OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) override;
-    void OnTextDecorDestroyed(CDecor* decor) override;
 
 protected:
     CScriptClass* GetOwnClass() override { return m_class; }

@@ -106,6 +106,29 @@ public:
         if (CScriptHost* up = Up()) up->OnPictureShown(path);
     }
 
+    // ---- Text hooks: the scene's, for hosts that pass them ------------------
+    CTextHook* GetTextHook() override { return Text() ? Text()->GetTextHook() : nullptr; }
+    CTextSoundOutput* GetTextSoundOutput() override { return Text() ? Text()->GetTextSoundOutput() : nullptr; }
+    void GetTextRecordOptions(CTextRecordOptions& options) override {
+        if (CScriptHost* up = Text()) up->GetTextRecordOptions(options);
+    }
+    void OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
+                      const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) override {
+        if (CScriptHost* up = Text()) up->OnTextRecord(logIds, markup, voiceFiles, bracketed, flags);
+    }
+    void PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) override {
+        if (CScriptHost* up = Text()) up->PlayTextVoices(logIds, voiceFiles);
+    }
+    void OnTextBegin(CDecor* decor) override {
+        if (CScriptHost* up = Text()) up->OnTextBegin(decor);
+    }
+    void OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) override {
+        if (CScriptHost* up = Text()) up->OnTextEnd(decor, tailX, tailY, glyphCount);
+    }
+    void OnTextDecorDestroyed(CDecor* decor) override {
+        if (CScriptHost* up = Text()) up->OnTextDecorDestroyed(decor);
+    }
+
     // ---- Variables and built-ins beyond the own scopes --------------------
     // The scene's persistent variables and the built-ins of its modules.
     CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override {
@@ -145,7 +168,11 @@ public:
 protected:
     // The host of the nested host's decor (null before it is attached).
     virtual CScriptHost* Up() const = 0;
+    // Whether the text hooks go up (a control always; a SubStage by choice).
+    virtual bool PassesTextHooks() const { return true; }
 
 private:
+    CScriptHost* Text() const { return PassesTextHooks() ? Up() : nullptr; }
+
     static constexpr bool kHasOwnModules = std::is_base_of_v<CScriptHostBase, Base>;
 };

@@ -3,6 +3,7 @@
 #include "app/CEngine.h"
 #include "app/CStageManager.h"
 #include "core/EngineMessages.h"
+#include "decor/CRenderList.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
@@ -50,7 +51,7 @@ CSubStage::CSubStage(const CSubStage& other)
     : CDecorNode(other), CSubStageValues(), m_dispatcher(*this), m_width(other.m_width), m_height(other.m_height),
       m_controlLock(other.m_controlLock), m_sceneMode(other.m_sceneMode), m_passFrameSkips(other.m_passFrameSkips),
       m_markFrameSkips(other.m_markFrameSkips), m_timerInOwnTime(other.m_timerInOwnTime),
-      m_priority(other.m_priority), m_scriptPath(other.m_scriptPath), m_call(other.m_call), m_script(*this) {
+      m_passText(other.m_passText), m_priority(other.m_priority), m_scriptPath(other.m_scriptPath), m_call(other.m_call), m_script(*this) {
     m_script.SetScriptPath(m_scriptPath);
 }
 
@@ -240,18 +241,113 @@ void CSubStage::EndWaitKey() {
         m_script.EndWait(CVariant());
 }
 
-CDrawState CSubStage::GetLayerTransform(const CDecor& child) const {
-    CDrawState state;
-    GetLocalTransform(state);
+CDrawState CSubStage::GetLayerTransform(const CDecor& child) const { return ChildState(CDrawState(), child); }
+
+CDrawState CSubStage::ChildState(const CDrawState& state, const CDecor& child) const {
+    CDrawState local;
+    GetLocalTransform(local);
+    CDrawState result = state;
+    result.Compose(local);
     CTransformBlock& layer = const_cast<CTransformBlock&>(child.GetDepth() < 0 ? m_layerB : m_layerA);
-    state.Compose(layer.GetDrawState());
-    return state;
+    result.Compose(layer.GetDrawState());
+    return result;
+}
+
+bool CSubStage::LayersAtRest() const {
+    auto atRest = [](const CTransformBlock& b) {
+        return b.x == 0 && b.y == 0 && b.opacity == 1 && b.scaleX == 1 && b.scaleY == 1 && b.rotation == 0;
+    };
+    return atRest(m_layerA) && atRest(m_layerB);
+}
+
+void CSubStage::SetLayer(bool back, double x, double y, double opacity, double scaleX, double scaleY,
+                         double rotation) {
+    Invalidate(nullptr, true);
+    (back ? m_layerB : m_layerA).Set(x, y, opacity, scaleX, scaleY, rotation);
+    OnChanged();
 }
 
 void CSubStage::SetFadeValue(double value) {
+    Invalidate(nullptr, true);
     m_layerA.opacity = value;
     m_layerA.dirty = true;
     OnChanged();
+}
+
+// ---- Layered passes -------------------------------------------------------------------------
+
+void CSubStage::Invalidate(const CIntRect* clip, bool clear) {
+    if (LayersAtRest()) {
+        CDecorNode::Invalidate(clip, clear);
+        return;
+    }
+    for (const auto& entry : m_children) {
+        // The children's areas in the SubStage's parent space without the
+        // parent's part: what GetChildTransform gives, with the layer.
+        CDecor& child = *entry.second;
+        CTransformBlock& layer = child.GetDepth() < 0 ? m_layerB : m_layerA;
+        CDrawState childState;
+        GetChildTransform(childState);
+        childState.Compose(layer.GetDrawState());
+        child.HandOverRegions(m_pendingRegions, childState, clip, clear);
+    }
+}
+
+void CSubStage::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                       bool markCover) {
+    if (LayersAtRest()) {
+        CDecorNode::MarkChildrenDirtyTiles(grid, state, clip, markCover);
+        return;
+    }
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size())
+            m_drawList[i]->MarkDirtyTiles(grid, ChildState(state, *m_drawList[i]), clip, markCover);
+    }
+}
+
+void CSubStage::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
+    if (LayersAtRest()) {
+        CDecorNode::CollectDraws(state, list, clip);
+        return;
+    }
+    // The SubStage paints nothing itself.
+    if (!m_visible || !list.HasOpenRects()) return;
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->CollectDraws(ChildState(state, *m_drawList[i]), list, clip);
+    }
+}
+
+void CSubStage::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
+    if (LayersAtRest()) {
+        CDecorNode::DrawTree(target, state, clip, composition);
+        return;
+    }
+    if (!m_visible) return;
+    for (size_t i = 0; i < m_drawList.size(); ++i)
+        m_drawList[i]->DrawTree(target, ChildState(state, *m_drawList[i]), clip, composition);
+}
+
+bool CSubStage::HitTestTree(double x, double y, const CDrawState& state, bool force) {
+    if (LayersAtRest()) return CDecorNode::HitTestTree(x, y, state, force);
+    return HitWalk(x, y, state, force, nullptr);
+}
+
+bool CSubStage::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
+    if (LayersAtRest()) return CDecorNode::HitTestNamed(x, y, state, force, name);
+    return HitWalk(x, y, state, force, &name);
+}
+
+bool CSubStage::HitWalk(double x, double y, const CDrawState& state, bool force, std::string* name) {
+    if ((!force && m_hitMode == kHitNone) || !m_visible) return false;
+    // By index: a hit callback may destroy or detach children.
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i >= m_drawList.size()) continue;
+        CDecor* child = m_drawList[i];
+        const CDrawState childState = ChildState(state, *child);
+        if (name ? child->HitTestNamed(x, y, childState, force, *name) : child->HitTestTree(x, y, childState, force))
+            return true;
+    }
+    return false;
 }
 
 bool CSubStage::HasTextHook() const { return const_cast<CSubStageHost&>(m_script).GetTextHook() != nullptr; }
@@ -304,6 +400,8 @@ void CSubStageHost::StopEverything() {
 }
 
 bool CSubStageHost::SharesPrograms() const { return m_subStage.m_sceneMode; }
+
+bool CSubStageHost::PassesTextHooks() const { return m_subStage.m_passText; }
 
 void CSubStageHost::YieldFrame() {
     if (IsMovieClock || IsSoundClock) return;

@@ -50,6 +50,7 @@ protected:
     int GetLoopSourceLine() const override { return 2190; }
     bool SharesPrograms() const override;
     CScriptHost* Up() const override;
+    bool PassesTextHooks() const override;
 
 private:
     CSubStage& m_subStage;
@@ -89,6 +90,15 @@ public:
     CScriptHost* GetChildHost() override { return &m_script; }
     CScriptHost* GetRootHost() override { return &m_script; }
     bool IsControl() const override { return true; }
+    // Drawing, hit tests and dirty regions give each child the SubStage's
+    // transform followed by its layer's.
+    void Invalidate(const CIntRect* clip, bool clear) override;
+    void MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                bool markCover) override;
+    void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) override;
+    void DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) override;
+    bool HitTestTree(double x, double y, const CDrawState& state, bool force) override;
+    bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) override;
 
     // ---- Game-code operations -----------------------------------------------
     void CallScript(const CPath& path, const CCommand& command);
@@ -113,9 +123,12 @@ public:
     void SetPassFrameSkips(bool on) { m_passFrameSkips = on; }
     void SetMarkFrameSkips(bool on) { m_markFrameSkips = on; }
     void SetTimerInOwnTime(bool on) { m_timerInOwnTime = on; }
+    void SetPassTextNotifications(bool on) { m_passText = on; }
     void SetListenerPriority(int32_t priority) { m_priority = priority; }
     CTransformBlock& GetLayerA() { return m_layerA; }
     CTransformBlock& GetLayerB() { return m_layerB; }
+    // Sets a layer's placement (B for `back`); the old areas are repainted.
+    void SetLayer(bool back, double x, double y, double opacity, double scaleX, double scaleY, double rotation);
     double GetTempoRate() const { return m_tempoRate; }
     void SetTempoRate(double rate) { m_tempoRate = rate >= 0 ? rate : 0; }
     CSubStageHost& GetScriptHost() { return m_script; }
@@ -147,6 +160,12 @@ private:
 
     void Register();
     void Unregister();
+    // Both layers at rest: the children take the plain decor passes.
+    bool LayersAtRest() const;
+    // A child's state below the SubStage: `state`, the SubStage's own
+    // transform, then the child's layer.
+    CDrawState ChildState(const CDrawState& state, const CDecor& child) const;
+    bool HitWalk(double x, double y, const CDrawState& state, bool force, std::string* name);
     // A kind-15 action of the game code; false for other ids.
     bool ApplySubStageAction(const CCodeNode& node);
     void DropActions();
@@ -160,6 +179,7 @@ private:
     bool m_passFrameSkips = false;
     bool m_markFrameSkips = true;
     bool m_timerInOwnTime = false;
+    bool m_passText = false;
     int32_t m_priority = 0;
     CPath m_scriptPath;
     CCommand m_call;

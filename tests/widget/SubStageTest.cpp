@@ -3,6 +3,8 @@
 // pause timer of the game's actions.
 #include "WidgetTestSupport.h"
 
+#include "../decor/DecorTestSupport.h"
+#include "../stage/StageFrameSupport.h"
 #include "core/EngineMessages.h"
 #include "stage/commands/SubStageActions.h"
 #include "widget/CSubStage.h"
@@ -97,6 +99,32 @@ TEST_F(SubStageTest, LayerBTakesChildrenOfNegativeDepth) {
     sub->GetLayerTransform(back).TransformPoint(x, y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 7);
+}
+
+// Dirty presentation, a full redraw and hit tests all give a child of
+// negative depth layer B's place and the others layer A's.
+TEST_F(SubStageTest, LayersPlaceDrawAndHitTheirChildren) {
+    CRecordingDisplay display(320, 240);
+    Start(kScene);
+    CSubStage* sub = Sub();
+    sub->Show();
+    AddShown(*sub, "front", new CTestPicture(0, 0, 0, 10, 10, 0xFF00FF00u))->SetHitMode(kHitRect);
+    AddShown(*sub, "back", new CTestPicture(0, 0, -1, 10, 10, 0xFFFF0000u))->SetHitMode(kHitRect);
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(display.window.GetRow(5)[5], 0xFF00FF00u);
+    sub->SetLayer(false, 100, 0, 1, 1, 1, 0);
+    sub->SetLayer(true, 0, 200, 1, 1, 1, 0);
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(display.window.GetRow(5)[105], 0xFF00FF00u);
+    EXPECT_EQ(display.window.GetRow(205)[5], 0xFFFF0000u);
+    EXPECT_EQ(display.window.GetRow(5)[5], kStageBackground); // the old place was repainted
+    std::unique_ptr<CImage> shot = stage->CaptureScreen();
+    EXPECT_TRUE(SamePixels(*shot, display.window));
+    std::string name;
+    EXPECT_TRUE(stage->HitTestAt(0, name, 105, 5));
+    EXPECT_EQ(name, "sub/front");
+    EXPECT_TRUE(stage->HitTestAt(0, name, 5, 205));
+    EXPECT_EQ(name, "sub/back");
 }
 
 TEST_F(SubStageTest, AFadeOfTheLayerEndsAtItsValue) {
