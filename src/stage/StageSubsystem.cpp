@@ -17,6 +17,7 @@
 #include "stage/transitions/TransitionCommands.h"
 #include "text/decor/TextCreateKeys.h"
 #include "text/dynamic/CDecorDynamicText.h"
+#include "widget/WidgetReaders.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -42,6 +43,7 @@ void InstallStageSubsystem() {
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();
+    InstallWidgetCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
