@@ -2,8 +2,10 @@
 # GetSamplePictures() in SamplePictures.cpp (a test compares the two).
 set(sample_pictures
     Image/Title/Back.png
+    Image/Title/Dusk.png
     Image/Title/Ball.png
     Image/Title/Star.png
+    Image/Title/Card.png
     Image/Rule/Ramp.png
     Image/Rule/Radial.png
     Image/Rule/Spiral.png

@@ -44,6 +44,49 @@ void DrawTitleBackground(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+void DrawTitleDusk(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            // Deep blue, darker at the top, with a sparse field of stars
+            // placed by an integer hash so that every run draws the same.
+            uint32_t hash = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+            hash = (hash ^ (hash >> 13)) * 0x5BD1E995u;
+            hash ^= hash >> 15;
+            const int star = (hash % 1024u) == 0 ? static_cast<int>(120 + (hash >> 24) % 120) : 0;
+            row[x] = Argb(255, Lerp(2, 14, t) + star, Lerp(4, 10, t) + star, Lerp(18, 40, t) + star);
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawCardPicture(CImage& picture) {
+    // A rounded card with diagonal stripes and a frame, so that a strain or
+    // a ripple shows as bent lines.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double radius = std::min(w, h) * 0.12;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double qx = std::max({radius - px, px - (w - radius), 0.0});
+            const double qy = std::max({radius - py, py - (h - radius), 0.0});
+            const double outside = std::sqrt(qx * qx + qy * qy) - radius;
+            const double inner = std::min({px, py, w - px, h - py});
+            const double alpha = Coverage(outside);
+            const bool frame = inner < 8.0;
+            const bool stripe = static_cast<int>(std::floor((px + py) / 24.0)) % 2 == 0;
+            const int r = frame ? 250 : stripe ? 70 : 40;
+            const int g = frame ? 220 : stripe ? 150 : 110;
+            const int b = frame ? 120 : stripe ? 210 : 170;
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), r, g, b);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
 void DrawBallSprite(CImage& picture) {
     const int w = picture.GetWidth(), h = picture.GetHeight();
     const double cx = w / 2.0, cy = h / 2.0, radius = std::min(w, h) / 2.0 - 1.0;
@@ -181,11 +224,15 @@ void DrawSepiaPalette(CImage& picture) {
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
+        {"Image\\Title\\Dusk.png", DrawTitleDusk, 1280, 720},
         {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
         {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
-        {"Image\\Rule\\Ramp.png", DrawRampRule, 640, 360},
-        {"Image\\Rule\\Radial.png", DrawRadialRule, 640, 360},
-        {"Image\\Rule\\Spiral.png", DrawSpiralRule, 640, 360},
+        {"Image\\Title\\Card.png", DrawCardPicture, 320, 200},
+        // Rule pictures cover the whole 1280 × 720 screen: outside a rule
+        // picture a rule transition changes only at its very end.
+        {"Image\\Rule\\Ramp.png", DrawRampRule, 1280, 720},
+        {"Image\\Rule\\Radial.png", DrawRadialRule, 1280, 720},
+        {"Image\\Rule\\Spiral.png", DrawSpiralRule, 1280, 720},
         {"Image\\Effect\\Snow.png", DrawSnowSheet, 128, 192},
         {"Image\\Effect\\Cloud.png", DrawCloudTexture, 256, 256},
         {"Image\\Effect\\Sepia.png", DrawSepiaPalette, 256, 1},

@@ -18,6 +18,8 @@ const std::vector<CSamplePicture>& GetSamplePictures();
 
 // The drawings, exposed for tests.
 void DrawTitleBackground(CImage& picture); // vertical gradient with a soft horizon band
+void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field of stars
+void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge
 void DrawRampRule(CImage& picture);        // grey ramp left (black) to right (white)

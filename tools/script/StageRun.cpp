@@ -4,6 +4,7 @@
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
 #include "core/Md5.h"
+#include "core/Timing.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
@@ -11,7 +12,9 @@
 #include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
+#include "stage/CTitleStage.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -63,6 +66,13 @@ std::set<int> ParseShots(const std::string& text) {
     return shots;
 }
 
+// The platform clock follows the fixed frame clock, so that whatever reads
+// it (the seeds of the particle effects, typing start times) repeats run
+// after run. The sound thread reads it too.
+std::atomic<uint32_t> g_frameClockMs{0};
+uint32_t FrameClockNow() { return g_frameClockMs.load(); }
+void FrameClockSleep(uint32_t ms) { g_frameClockMs += ms; }
+
 void Post(CStageBase& stage, const CInputEvent& event) {
     if (event.click) {
         const LPARAM point = static_cast<LPARAM>((event.y & 0xFFFF) << 16 | (event.x & 0xFFFF));
@@ -93,8 +103,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     display.SetCooperativeNormal();
     CImage& picture = *display.GetBackImage();
 
+    g_frameClockMs = 0;
+    SetClockHooks(&FrameClockNow, &FrameClockSleep);
     CStageManager manager;
-    auto* stage = new CStage(CPath(script), CCommand("Main"));
+    CStage* stage = options.call == "Main" ? new CTitleStage(CPath(script))
+                                           : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
@@ -105,8 +118,10 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         if (!current) break;
         auto range = events.equal_range(frame);
         for (auto it = range.first; it != range.second; ++it) Post(*current, it->second);
+        const uint32_t elapsed = frame == 1 ? 0u : static_cast<uint32_t>(options.frameMs);
+        g_frameClockMs += elapsed;
         current->PreUpdate();
-        current->UpdateFrame(frame == 1 ? 0u : static_cast<uint32_t>(options.frameMs));
+        current->UpdateFrame(elapsed);
         if ((current = manager.GetCurrentStage()) == nullptr) break;
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
@@ -126,5 +141,6 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }
     }
     manager.Stop();
+    SetClockHooks(nullptr, nullptr);
     return status;
 }

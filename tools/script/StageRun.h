@@ -2,8 +2,9 @@
 #include <string>
 
 // quenmarch-script --stage: runs SCRIPT's "Main" as the first stage of a
-// stage manager, headless, on a fixed clock, drawing every frame into an
-// off-screen picture. Prints "frame K <MD5 of the picture>" for each frame
+// stage manager (the program's title stage, which answers "ExecuteScript"),
+// or another method of it (--call) as a plain stage, headless, on a fixed
+// clock, drawing every frame into an off-screen picture. Prints "frame K <MD5 of the picture>" for each frame
 // asked for; an input file posts keys and clicks at given frames. Returns
 // the tool's exit status.
 struct CStageRunOptions {
@@ -12,5 +13,6 @@ struct CStageRunOptions {
     std::string shots;    // "K,K,..." (1-based frame numbers)
     std::string pngDir;   // where "frame-K.png" files go, empty for none
     std::string inputFile;
+    std::string call = "Main";
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

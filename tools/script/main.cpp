@@ -1,12 +1,18 @@
-// quenmarch-script [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]
-//                  [--shot K,...] [--png DIR] [--input FILE]] FOLDER SCRIPT
+// quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N]
+//                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
+//                  [--call METHOD]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
-//   of the copy as the game ships them, reads "System/Data.def" when it is
-//   there, compiles SCRIPT (relative to FOLDER, e.g. "Test/Main.txt") and
-//   runs its "Main" on a bare host until every thread has ended, for at most
-//   MINUTES of script time (60 unless given). A script without "Main" is
-//   only compiled. With --stage the script runs as the first stage instead
-//   (see StageRun.h).
+//   of the copy as the game ships them, reads "System/Data.def" and the
+//   font and text-style definitions when they are there, compiles SCRIPT
+//   (relative to FOLDER, e.g. "Test/Main.txt") and runs its "Main" on a bare
+//   host until every thread has ended, for at most MINUTES of script time
+//   (60 unless given). A script without "Main" is only compiled. With
+//   --stage the script runs as the first stage instead (see StageRun.h).
+//   --check only compiles SCRIPT, method bodies included, and refuses a
+//   script that the game would read differently from what its author sees:
+//   a line ending in LF alone (the tokenizer takes only CR LF as a line
+//   end, so a "//" comment would run on to the end of the file) or a file
+//   that compiles to no declaration at all. Its "Main" is not run.
 // Trace prints its text and a line end on standard output; every error box
 // and every other reason to stop goes to standard error. Exit status: 0
 // done; 1 a false Assert (its message is printed); 2 an error box (caption
@@ -27,15 +33,23 @@
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CScriptHostBase.h"
+#include "script/runtime/CScriptProgram.h"
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
+#include "script/value/CScriptStruct.h"
+#include "stage/EngineBuiltins.h"
 #include "stage/StageSubsystem.h"
+#include "stage/defs/CTextStyleTable.h"
+#include "text/CFontManager.h"
+#include "text/fontdefs/FontDefinitionReader.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -82,8 +96,14 @@ public:
     }
 };
 
-// A host with no decors, sounds or window: the script machinery alone.
-class CBareHost : public CScriptHostBase {};
+// A host with no decors, sounds or window: the script machinery alone. It
+// knows the engine's built-in functions, so that scripts calling them (the
+// mouse position, decor queries) compile; without a stage they answer as
+// for nothing there.
+class CBareHost : public CScriptHostBase {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetEngineBuiltins(); }
+};
 
 // The temporary copy, removed when the run ends. Its name carries the
 // process id, so a copy whose run was killed can be told from one in use.
@@ -154,6 +174,56 @@ void LoadDeclarations() {
     GetShareVariables().Reset();
 }
 
+// The font table and the text styles, as the engine loads them at start-up:
+// "Font.txt" replaces "Font.def" when both are there.
+void LoadSystemDefinitions() {
+    ClearFontDefinitions();
+    for (const char* name : {"System\\Font.def", "System\\Font.txt"})
+        if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
+    LoadGlobalTextStyles();
+}
+
+// The 1-based line of the first LF not preceded by CR, or 0 when every
+// line ends in CR LF.
+int FindBareLineFeed(const std::string& text) {
+    int line = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        if (i == 0 || text[i - 1] != '\r') return line;
+        ++line;
+    }
+    return 0;
+}
+
+// --check, before the run: the line ends of the file as it lies in FOLDER.
+bool CheckLineEnds(const fs::path& file, const std::string& script) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", script.c_str());
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (const int line = FindBareLineFeed(text)) {
+        std::fprintf(stderr,
+                     "%s line %d ends in LF alone: scripts need CR LF line ends, or the rest of a comment "
+                     "line swallows the lines after it\n",
+                     script.c_str(), line);
+        return false;
+    }
+    return true;
+}
+
+// --check, after compiling: a program with no method, function, class or
+// variable is a file whose text the tokenizer never reached.
+bool CheckDeclared(CScriptProgram& program, const std::string& script) {
+    CScriptClass& global = program.GlobalClass();
+    if (!global.Methods().empty() || !global.Functions().empty() || !program.ClassTypes().empty() ||
+        global.Members().GetMemberCount() != 0 || program.GetStyles())
+        return true;
+    std::fprintf(stderr, "%s compiles to no declaration at all\n", script.c_str());
+    return false;
+}
+
 // Where the script stood when a fault ended it, or nothing.
 std::string DescribePosition(CScriptHostBase& host) {
     const CExecFrame* frame = host.GetExecutionStack().GetCurrent();
@@ -161,16 +231,18 @@ std::string DescribePosition(CScriptHostBase& host) {
     return frame->GetProgram().GetText() + " " + frame->GetMethod();
 }
 
-int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes) {
+int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes, bool check) {
     std::string path = script;
     for (char& c : path) {
         if (c == '/') c = '\\';
     }
     LoadDeclarations();
+    LoadSystemDefinitions();
     host.SetScriptPath(CPath(path));
     // A file without "Main" (a library that others include) only compiles.
     host.LoadProgram(CPath(path));
     CScriptProgram* program = host.GetProgramTable().Find(CPath(path));
+    if (check) return program && CheckDeclared(*program, script) ? 0 : 2;
     if (!program || !program->GlobalClass().FindMethod("Main")) return 0;
     host.StartMethod(CCommand("Main"));
     const int64_t frames = limitMinutes * 60 * 1000 / kFrameMs;
@@ -188,10 +260,10 @@ int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes) 
 
 // Runs the script and reports how it ended. Faults that would have reached
 // the program's own last handlers show the box those handlers show.
-int RunReporting(const std::string& script, int64_t limitMinutes) {
+int RunReporting(const std::string& script, int64_t limitMinutes, bool check) {
     CBareHost host;
     try {
-        return Run(host, script, limitMinutes);
+        return Run(host, script, limitMinutes, check);
     } catch (const CAssertFailed& failure) {
         std::printf("%s\n", failure.what());
         return 1;
@@ -216,14 +288,15 @@ int RunReporting(const std::string& script, int64_t limitMinutes) {
 }
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-script [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS] "
-                         "[--shot K,...] [--png DIR] [--input FILE]] FOLDER SCRIPT\n");
+    std::fprintf(stderr, "usage: quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N] "
+                         "[--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n");
 }
 } // namespace
 
 int main(int argc, char** argv) {
     int64_t limitMinutes = kDefaultLimitMinutes;
     bool stage = false;
+    bool check = false;
     CStageRunOptions options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -239,11 +312,13 @@ int main(int argc, char** argv) {
                 return 3;
             }
         } else if (arg == "--stage") stage = true;
+        else if (arg == "--check") check = true;
         else if (arg == "--frames" && hasValue) options.frames = std::atoi(argv[++i]);
         else if (arg == "--frame-ms" && hasValue) options.frameMs = std::atoi(argv[++i]);
         else if (arg == "--shot" && hasValue) options.shots = argv[++i];
         else if (arg == "--png" && hasValue) options.pngDir = argv[++i];
         else if (arg == "--input" && hasValue) options.inputFile = argv[++i];
+        else if (arg == "--call" && hasValue) options.call = argv[++i];
         else positional.push_back(arg);
     }
     if (positional.size() != 2 || options.frames < 0 || options.frameMs < 0) {
@@ -257,6 +332,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
+    if (check && !CheckLineEnds(folder / positional[1], positional[1])) return 2;
     RemoveStaleCopies();
     try {
         CTempCopy copy;
@@ -280,13 +356,14 @@ int main(int argc, char** argv) {
         InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
-        if (!stage) return RunReporting(positional[1], limitMinutes);
+        if (!stage) return RunReporting(positional[1], limitMinutes, check);
         std::string path = positional[1];
         for (char& c : path) {
             if (c == '/') c = '\\';
         }
         try {
             LoadDeclarations();
+            LoadSystemDefinitions();
             return RunStage(path, options);
         } catch (const CAssertFailed& failure) {
             std::printf("%s\n", failure.what());

@@ -1,4 +1,5 @@
 #include "stage/steps/CSelectWaitObject.h"
+#include "stage/steps/ListenerHost.h"
 
 #include "decor/CDecor.h"
 #include "script/compiler/CompilerSteps.h"
@@ -40,7 +41,7 @@ CSelectWaitObject::CSelectWaitObject(std::vector<CChoice> choices, bool up, bool
     : m_choices(std::move(choices)), m_up(up), m_down(down), m_left(left), m_right(right), m_wrap(wrap) {}
 
 CSelectWaitObject::~CSelectWaitObject() {
-    if (m_listening) m_host->RemoveListener(this);
+    if (m_listening) m_listenerHost->RemoveListener(this);
 }
 
 void CSelectWaitObject::Begin(CScriptHost& host) {
@@ -51,7 +52,8 @@ void CSelectWaitObject::Begin(CScriptHost& host) {
     m_busy = false;
     m_root = host.GetRootDecor();
     host.SetActive(false);
-    host.AddListener(this, 0);
+    m_listenerHost = &GetListenerHost(host);
+    m_listenerHost->AddListener(this, 0);
     m_listening = true;
     m_host->SelectBegin(this);
 }
@@ -81,7 +83,7 @@ void CSelectWaitObject::End(const CVariant& value) {
     }
     if (m_state == EState::kDecided) m_host->SelectDecided(this, m_focus);
     else m_host->SelectEnded(this);
-    m_host->RemoveListener(this);
+    m_listenerHost->RemoveListener(this);
     m_listening = false;
     m_host->SetActive(true);
 }

@@ -61,6 +61,7 @@ private:
 
     CDecor* m_root = nullptr;
     CScriptHost* m_host = nullptr;
+    CScriptHost* m_listenerHost = nullptr; // see GetListenerHost
     CStepHost* m_stepHost = nullptr;
     std::vector<CChoice> m_choices;
     bool m_up, m_down, m_left, m_right, m_wrap;

@@ -1,4 +1,5 @@
 #include "stage/steps/Waits.h"
+#include "stage/steps/ListenerHost.h"
 
 #include "core/CException.h"
 #include "decor/CDecor.h"
@@ -175,14 +176,15 @@ class CWaitKeyObject final : public CWaitObject, public CWindowListener {
 public:
     explicit CWaitKeyObject(int32_t limit) : m_limit(limit) {}
     ~CWaitKeyObject() override {
-        if (m_listening) m_host->RemoveListener(this);
+        if (m_listening) m_listenerHost->RemoveListener(this);
     }
     void Begin(CScriptHost& host) override {
         m_pressed = false;
         m_elapsed = 0;
         m_host = &host;
+        m_listenerHost = &GetListenerHost(host);
         host.SetActive(false);
-        host.AddListener(this, -1000);
+        m_listenerHost->AddListener(this, -1000);
         m_listening = true;
         host.KeyWaitBegin();
     }
@@ -193,7 +195,7 @@ public:
     void End(const CVariant& value) override {
         (void)value;
         m_host->KeyWaitEnd();
-        m_host->RemoveListener(this);
+        m_listenerHost->RemoveListener(this);
         m_listening = false;
         m_host->SetActive(true);
     }
@@ -222,6 +224,7 @@ public:
 private:
     int32_t m_limit;
     CScriptHost* m_host = nullptr;
+    CScriptHost* m_listenerHost = nullptr;
     bool m_pressed = false;
     bool m_listening = false;
     int32_t m_elapsed = 0;

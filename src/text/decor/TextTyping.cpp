@@ -8,9 +8,11 @@
 #include "script/runtime/CScriptHost.h"
 #include "text/TextMotions.h"
 #include "text/decor/TextHost.h"
+#include "text/decor/TextSoundOutput.h"
 #include "text/decor/TextTiming.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 CDrawState Translated(const CDrawState& state, double dx, double dy) {
@@ -68,7 +70,8 @@ void CDecorText::TypingStep(uint32_t milliseconds) {
 void CDecorText::PlaySoundToken(const CPath& path, bool typingSound) {
     CScriptHost* host = GetHost();
     if (!host || path.IsEmpty()) return;
-    CTextSoundOutput* output = host->GetTextSoundOutput();
+    std::optional<CSoundManagerTextOutput> managed;
+    CTextSoundOutput* output = FindTextSoundOutput(*host, managed);
     if (!output) return;
     output->Load(path);
     output->SetVolume(1.0);

@@ -147,6 +147,24 @@ TEST_F(WaitsTest, WaitKeyTakesTheHostsInputs) {
     }
 }
 
+// A thread deleted while it waits for a key or a choice leaves no listener
+// behind: the host's next message must not reach the freed wait.
+TEST_F(WaitsTest, DeletedThreadLeavesNoListener) {
+    for (const char* wait : {"WaitKey();", "select { case \"a\": { Trace(text = \"a\"); } }"}) {
+        auto host = Host(std::string("method Waiter() { ") + wait +
+                         " }\nmethod Main() { ThreadCreate(name = \"w\", call = @Waiter()); wait 50; "
+                         "ThreadDelete(to = \"w\"); Trace(text = \"deleted\"); }");
+        host->RunFrame(16);
+        EXPECT_EQ(host->ListenerCount(), 1u) << wait;
+        host->RunFrame(50);
+        EXPECT_EQ(m_sink.traces, (Lines{"deleted"})) << wait;
+        EXPECT_EQ(host->ListenerCount(), 0u) << wait;
+        host->Send(32778, 13);
+        host->Send(513, 0);
+        m_sink.traces.clear();
+    }
+}
+
 TEST_F(WaitsTest, WaitKeyLimitEndsAfterMoreThanTheLimit) {
     auto host = Host("method Main() { WaitKey(limit = 100); Trace(text = \"k\"); }");
     host->RunFrame(100);

@@ -82,9 +82,22 @@ TEST(SamplePictures, SpritesHaveSoftAlphaEdges) {
         for (int x = 0; x < 64; ++x) partial |= Alpha(sprite.GetRow(32)[x]) > 0 && Alpha(sprite.GetRow(32)[x]) < 255;
         EXPECT_TRUE(partial); // anti-aliased edge
     }
+    const CImage card = Draw(DrawCardPicture, 64, 40);
+    EXPECT_TRUE(card.IsAlphaSignificant());
+    EXPECT_EQ(Alpha(card.GetRow(0)[0]), 0u);     // rounded corner clear
+    EXPECT_EQ(Alpha(card.GetRow(20)[0]), 255u);  // straight edge opaque
+    EXPECT_NE(card.GetRow(20)[20], card.GetRow(20)[32]); // stripes
     const CImage back = Draw(DrawTitleBackground, 32, 90);
     EXPECT_FALSE(back.IsAlphaSignificant());
     EXPECT_LT(Blue(back.GetRow(0)[0]), Blue(back.GetRow(89)[0]));
+    const CImage dusk = Draw(DrawTitleDusk, 320, 180);
+    EXPECT_FALSE(dusk.IsAlphaSignificant());
+    // Dark sky brightening downwards, a few stars and no more.
+    int stars = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) stars += Blue(dusk.GetRow(y)[x]) > 100;
+    EXPECT_GT(stars, 10);
+    EXPECT_LT(stars, 320 * 180 / 200);
 }
 
 } // namespace

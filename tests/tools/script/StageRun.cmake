@@ -1,10 +1,19 @@
-# Runs the tool with --stage and compares its standard output with GOLDEN.
-execute_process(COMMAND ${TOOL} --stage --frames 160 --frame-ms 16 --shot 1,60,160 ${FOLDER} ${SCRIPT}
-                OUTPUT_VARIABLE output RESULT_VARIABLE status)
+# Runs the tool with --stage and compares its standard output with GOLDEN:
+# cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N -DSHOTS=K,...
+#       [-DCALL=method] [-DINPUT=file] -P StageRun.cmake
+set(arguments --stage --frames ${FRAMES} --frame-ms 16 --shot ${SHOTS})
+if(DEFINED CALL)
+    list(APPEND arguments --call ${CALL})
+endif()
+if(DEFINED INPUT)
+    list(APPEND arguments --input ${INPUT})
+endif()
+execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "exit status ${status}:\n${output}")
+    message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
 endif()
 file(READ ${GOLDEN} expected)
 if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}")
+    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")
 endif()

@@ -1,0 +1,21 @@
+# Every text file of the sample data (scripts, definitions, sequences,
+# settings) ends its lines in CR LF, as the game's readers expect:
+# cmake -DFOLDER=data -P DataLineEnds.cmake
+file(GLOB_RECURSE texts ${FOLDER}/*.txt ${FOLDER}/*.def ${FOLDER}/*.ini)
+set(bad)
+foreach(text IN LISTS texts)
+    file(READ ${text} content HEX)
+    string(REGEX REPLACE "(..)" "\\1;" bytes "${content}")
+    set(previous "")
+    foreach(byte IN LISTS bytes)
+        if(byte STREQUAL "0a" AND NOT previous STREQUAL "0d")
+            list(APPEND bad ${text})
+            break()
+        endif()
+        set(previous ${byte})
+    endforeach()
+endforeach()
+if(bad)
+    string(REPLACE ";" "\n" bad "${bad}")
+    message(FATAL_ERROR "lines ending in LF alone:\n${bad}")
+endif()
