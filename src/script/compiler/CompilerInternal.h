@@ -103,6 +103,8 @@ public:
         : CScriptEnvironment(&state.context, variables ? &state.context : nullptr), m_state(state) {}
     CTypeInfo GetFunctionType(const CQualifiedName& name, const std::vector<CTypeInfo>& argumentTypes) override;
     CTypedVariable* FindVariable(const CQualifiedName& name) override;
+    // Names are checked against the modules first: no shortcut to locals.
+    CLocalScopes* GetLocalsSearchedFirst() override { return nullptr; }
     // Rethrows the abort of a module fault that the typing swallowed.
     void RethrowModuleFault() const;
 

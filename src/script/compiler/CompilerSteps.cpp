@@ -10,6 +10,8 @@
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
+#include <cstring>
+
 namespace {
 bool g_quitRequested = false;
 
@@ -82,17 +84,87 @@ void CPassStep::Execute(CScriptHost& host) const {
     }
 }
 
-void CDeferredCommandStep::Execute(CScriptHost& host) const {
-    CCommand command;
-    m_call->Instantiate(host, command);
-    CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
-    CScriptProgram* program = host.GetProgramTable().Find(m_source.mainSource);
-    CCodeBlock block;
-    if (CompileDeferredCommand(context, m_source, command, program, block) != 0) return;
+namespace {
+// Values whose compiled form follows from their type and bits alone;
+// anything else (objects, decors, containers) is compiled every time.
+bool IsPlainValue(const CVariant& value) {
+    switch (value.GetCode()) {
+    case kTypeBool:
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypePercent:
+    case kTypeColor:
+    case kTypeString: return true;
+    default: return false;
+    }
+}
+
+bool SamePlainValue(const CVariant& a, const CVariant& b) {
+    if (!CTypeInfo::IsSame(a.GetType(), b.GetType())) return false;
+    switch (a.GetCode()) {
+    case kTypeBool: return a.GetBool() == b.GetBool();
+    case kTypeInt: return a.GetInt() == b.GetInt();
+    case kTypeFloat:
+    case kTypePercent: {
+        // Bit for bit: 0.0 and -0.0 are equal numbers but not the same input.
+        const double x = a.GetFloat(), y = b.GetFloat();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case kTypeColor: return a.GetColor() == b.GetColor();
+    case kTypeString: return a.GetString() == b.GetString();
+    default: return false;
+    }
+}
+
+bool IsPlainCommand(const CCommand& command) {
+    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+        if (!IsPlainValue(*command.GetParamAt(i)->GetValue())) return false;
+    }
+    return true;
+}
+
+bool SamePlainCommand(const CCommand& a, const CCommand& b) {
+    if (a.GetName() != b.GetName() || a.GetParamCount() != b.GetParamCount()) return false;
+    for (int32_t i = 0; i < a.GetParamCount(); ++i) {
+        const CCommandParam* x = a.GetParamAt(i);
+        const CCommandParam* y = b.GetParamAt(i);
+        if (x->GetName() != y->GetName() || !SamePlainValue(*x->GetValue(), *y->GetValue())) return false;
+    }
+    return true;
+}
+
+void RunBlock(CScriptHost& host, const CCodeBlock& block) {
     for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
         const CInstruction* instruction = block.GetInstruction(i);
         host.ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
     }
+}
+} // namespace
+
+void CDeferredCommandStep::Execute(CScriptHost& host) const {
+    CCommand command;
+    m_call->Instantiate(host, command);
+    CProgramTable& programs = host.GetProgramTable();
+    CScriptProgram* program = programs.Find(m_source.mainSource);
+    if (std::shared_ptr<const CCompiled> compiled = m_compiled;
+        compiled && compiled->host == &host && compiled->program == program &&
+        compiled->generation == programs.GetGeneration() && SamePlainCommand(compiled->command, command)) {
+        RunBlock(host, compiled->block);
+        return;
+    }
+    auto compiled = std::make_shared<CCompiled>();
+    {
+        CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
+        if (CompileDeferredCommand(context, m_source, command, program, compiled->block) != 0) return;
+    }
+    if (IsPlainCommand(command)) {
+        compiled->host = &host;
+        compiled->program = program;
+        compiled->generation = programs.GetGeneration();
+        compiled->command = std::move(command);
+        m_compiled = compiled;
+    }
+    RunBlock(host, compiled->block);
 }
 
 void CDiagnosticStep::Execute(CScriptHost& host) const {

@@ -156,8 +156,24 @@ public:
     const CCallInfo& GetCall() const { return *m_call; }
 
 private:
+    // What this statement last compiled: on which host, for which program
+    // of its table (and the table's generation, which changes whenever a
+    // program leaves it) and from which plain values. A run whose values,
+    // host and program are the same runs those instructions again instead
+    // of compiling the same command anew: compiling depends on nothing else.
+    struct CCompiled {
+        const CScriptHost* host = nullptr;
+        const CScriptProgram* program = nullptr;
+        uint32_t generation = 0;
+        CCommand command;
+        CCodeBlock block;
+    };
+
     std::unique_ptr<CCallInfo> m_call;
     CSourceContext m_source;
+    // Shared so a run that re-enters this statement cannot free the
+    // instructions an outer run is still executing.
+    mutable std::shared_ptr<const CCompiled> m_compiled;
 };
 
 // Trace, Assert and MessageBox where a diagnostic sink is installed.

@@ -8,6 +8,8 @@ CTypedVariable* CHostProviders::FindVariable(const CQualifiedName& name) {
     return FindGlobalVariable(name);
 }
 
+CLocalScopes* CHostProviders::GetLocalsSearchedFirst() { return m_host.GetScopeChain().Top().locals; }
+
 CScriptClass* CHostProviders::FindStructType(const std::string& className) {
     return GetCurrentProgram(m_host, m_host.GetScopeChain())->FindClassType(className);
 }

@@ -9,6 +9,9 @@ public:
     explicit CHostProviders(CScriptHost& host) : m_host(host) {}
 
     CTypedVariable* FindVariable(const CQualifiedName& name) override;
+    // The top scope frame's locals: FindVariable asks them first. A host
+    // that overrides FindVariable to look elsewhere first must answer null.
+    CLocalScopes* GetLocalsSearchedFirst() override;
     CScriptClass* FindStructType(const std::string& className) override;
     bool HasFunction(const CQualifiedName& name) override;
     void GetFunctionType(CTypeInfo& result, const CQualifiedName& name,

@@ -25,6 +25,9 @@ public:
     // False when no function of that name is known; `flag` is then untouched.
     virtual bool IsSideEffecting(const CQualifiedName& name, bool& flag);
     virtual CTypedVariable* FindVariable(const CQualifiedName& name);
+    // The locals FindVariable searches first (see CVariableProvider); an
+    // environment that looks elsewhere first answers null.
+    virtual CLocalScopes* GetLocalsSearchedFirst() { return m_variables ? m_variables->GetLocalsSearchedFirst() : nullptr; }
     virtual CScriptClass* FindStructType(const std::string& className);
 
     CFunctionProvider* GetFunctions() const { return m_functions; }

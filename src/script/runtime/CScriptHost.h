@@ -70,6 +70,11 @@ public:
     virtual CTypedVariable* FindGlobalVariable(const CQualifiedName& name) = 0;
     virtual CScriptClass* FindStructType(const std::string& className) = 0;
     virtual int32_t GetHostKind() const = 0;
+    // The local scopes FindVariable searches first for an unqualified name,
+    // so that a name found there is found there again while the scopes'
+    // generation stays the same; null when FindVariable does not work that
+    // way. A provider that looks anywhere before those locals answers null.
+    virtual CLocalScopes* GetLocalsSearchedFirst() { return nullptr; }
 };
 
 // How an expression reaches a host's functions: script functions first,

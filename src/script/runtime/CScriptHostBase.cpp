@@ -20,6 +20,23 @@ int32_t ClampToWake(int32_t step, int32_t wake, bool zeroStepTakesWake) {
     if ((zeroStepTakesWake && step == 0) || wake < step) return wake;
     return step;
 }
+
+// The stack's next instruction. While the current frame's block is known
+// and the stack neither stops nor waits, the fetch is done here without the
+// general routine, which then sees the same state it would have.
+const CInstruction* FetchNext(CExecutionStack& stack, const CProgramTable& programs) {
+    CExecFrame* frame = stack.GetCurrent();
+    if (frame && !stack.IsStopped() && stack.GetWait() <= 0 && frame->HasBlock(&programs, programs.GetGeneration())) {
+        const int32_t index = frame->GetIndex();
+        if (index >= 0) {
+            if (const CInstruction* instruction = frame->GetBlock()->GetInstruction(index)) {
+                frame->SetIndex(index + 1);
+                return instruction;
+            }
+        }
+    }
+    return stack.FetchNext(programs);
+}
 } // namespace
 
 CScriptHostBase::CScriptHostBase() : CScriptRunner({kSourceHost, kSourceHost, kSourceHost}) { m_batch.SetHost(this); }
@@ -52,7 +69,7 @@ void CScriptHostBase::Update(int32_t elapsed) {
         // statement simply follows the other.
         if (!m_batch.IsOpen() && m_stack.GetWait() == 0 && !GetCurrentWait() && m_threads.IsIdle() &&
             IsActive()) {
-            const CInstruction* instruction = m_stack.FetchNext(m_programs);
+            const CInstruction* instruction = FetchNext(m_stack, m_programs);
             if (instruction) {
                 ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
             } else if (remaining == 0 || m_stack.IsStopped()) {
@@ -138,11 +155,12 @@ CScriptClass* CScriptHostBase::GetCurrentClass() {
 }
 
 void CScriptHostBase::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
-    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
-        SendToDecorPath(operand.GetString(), node);
-        return;
-    }
-    if (IsDecorTargetType(operand.GetType())) {
+    if (operand.GetCode() == kTypeString) {
+        if (!operand.GetString().empty()) {
+            SendToDecorPath(operand.GetString(), node);
+            return;
+        }
+    } else if (IsDecorTargetType(operand.GetType())) {
         ApplyToTargets(operand, node);
         return;
     }

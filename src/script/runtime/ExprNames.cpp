@@ -9,6 +9,7 @@
 #include "script/value/CCommand.h"
 #include "script/value/CDecorRef.h"
 #include "script/value/CFunctionRef.h"
+#include "script/value/CLocalScopes.h"
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
 
@@ -90,8 +91,23 @@ CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, cons
 
 // ---- names -----------------------------------------------------------------------
 
+CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
+    if (m_name.qualifier.empty()) {
+        if (CLocalScopes* locals = env.GetLocalsSearchedFirst()) {
+            const uint64_t generation = locals->GetGeneration();
+            if (m_found && m_foundGeneration == generation) return m_found;
+            if (CTypedVariable* variable = locals->Find(m_name.name)) {
+                m_foundGeneration = generation;
+                m_found = variable;
+                return variable;
+            }
+        }
+    }
+    return env.FindVariable(m_name);
+}
+
 CTypeInfo CNameExpr::GetType(CScriptEnvironment& env) const {
-    const CTypedVariable* variable = env.FindVariable(m_name);
+    const CTypedVariable* variable = Find(env);
     if (!variable) Fail();
     CTypeInfo type = variable->GetType();
     type.SetReference(true);
@@ -99,7 +115,7 @@ CTypeInfo CNameExpr::GetType(CScriptEnvironment& env) const {
 }
 
 CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
-    CTypedVariable* variable = env.FindVariable(m_name);
+    CTypedVariable* variable = Find(env);
     if (!variable) Fail();
     CNamedValue place = CNamedValue::Place(variable->GetType(), &variable->Value());
     place.route.valid = true;
@@ -110,7 +126,7 @@ CNamedValue CNameExpr::Evaluate(CScriptEnvironment& env) const {
 const CVariant* CNameExpr::Peek(CScriptEnvironment& env) const { return &Variable(env).Value(); }
 
 CTypedVariable& CNameExpr::Variable(CScriptEnvironment& env) const {
-    CTypedVariable* variable = env.FindVariable(m_name);
+    CTypedVariable* variable = Find(env);
     if (!variable) Fail();
     return *variable;
 }

@@ -188,7 +188,16 @@ public:
     CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
 
 private:
+    CTypedVariable* Find(CScriptEnvironment& env) const;
+
     CQualifiedName m_name;
+    // The local this name was last found as, with the generation of the
+    // scopes it was found in: while those scopes keep that generation the
+    // same lookup gives the same variable. The generation names one scopes
+    // object alone, so hosts sharing the tree only displace each other's
+    // answer.
+    mutable uint64_t m_foundGeneration = 0;
+    mutable CTypedVariable* m_found = nullptr;
 };
 
 // A vector element: a[i], 0-based.

@@ -24,6 +24,13 @@ public:
     CDepthGuard& operator=(const CDepthGuard&) = delete;
 };
 
+// The operand of an instruction a function body runs: none. One value
+// serves every call instead of a new empty value per instruction.
+const CVariant& NoOperand() {
+    static const CVariant none;
+    return none;
+}
+
 bool FitsParameter(const CTypeInfo& declared, const CTypeInfo& actual) {
     return declared.GetCode() == kTypeVariant || CTypeInfo::IsSame(declared, actual);
 }
@@ -81,7 +88,7 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
             if (index < 0) ThrowRuntimeInternal(20564, 159);
             continue;
         }
-        host.ExecuteNode(node);
+        host.ExecuteNode(NoOperand(), node);
     }
 
     if (!returned) value = MakeVoidVariant();

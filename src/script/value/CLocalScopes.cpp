@@ -4,6 +4,8 @@
 #include "core/ErrorBox.h"
 #include "script/value/StoredForm.h"
 
+#include <atomic>
+
 namespace {
 constexpr int kSourceScopes = 20750;
 
@@ -39,6 +41,13 @@ void CFunctionScope::Serialize(CBinaryStream& stream) {
         return;
     }
     for (auto& block : m_blocks) block->Serialize(stream);
+}
+
+uint64_t CLocalScopes::NextGeneration() {
+    // Scripts run on one thread; the counter is atomic only so that scopes
+    // made elsewhere (a compile on another thread) never share a number.
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 CLocalScopes::CLocalScopes(const CLocalScopes& other) { *this = other; }

@@ -81,6 +81,11 @@ public:
     int32_t CountInnermostBlock() const;
 
     int32_t GetFunctionCount() const { return static_cast<int32_t>(m_functions.size()); }
+    // A number that changes whenever an answer of Find could change or a
+    // variable it answered could go away. No two scopes of the process ever
+    // share a number, so an answer remembered with the number stays right
+    // while the scopes still show it.
+    uint64_t GetGeneration() const { return m_generation; }
     bool IsFunctionScopeOpened() const { return m_opened; }
 
     // Count, then each function scope, outermost first; the mark is not part.
@@ -115,7 +120,10 @@ private:
     static constexpr int kFoundSlots = 4;
     void ForgetFound() {
         for (CFound& found : m_found) found.variable = nullptr;
+        m_generation = NextGeneration();
     }
+    static uint64_t NextGeneration();
+    uint64_t m_generation = NextGeneration();
     CFound m_found[kFoundSlots];
     int m_nextFound = 0;
 };
