@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root.AddChild("logo", image);
     try {
         image->Build(layers);
+        image->SetLoaded(true); // the layers are built: nothing to read from a file
         image->Activate();
         image->Show();
         root.BeginFrame();

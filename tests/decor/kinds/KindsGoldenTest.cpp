@@ -1,7 +1,12 @@
-// A scene of every picture kind but Color (Image, Frame, Outline, Line,
-// Buffer, Mask, Copy, Number, Window, Snapshot) moving for a few frames:
-// the same frame checksums on every pixel path, and the recorded ones.
+// A scene of every picture kind but Color and Movie (Image, a layered
+// picture, Animation, Frame, Outline, Line, Buffer, Mask, Copy, Number,
+// Window, Snapshot) moving for a few frames: the same frame checksums on
+// every pixel path, and the recorded ones.
 #include "KindsTestSupport.h"
+
+#include "../../graphics/image/PsxWriter.h"
+#include "decor/kinds/CDecorAnimation.h"
+#include "stage/defs/CAnimationCache.h"
 
 #include "decor/kinds/CDecorBuffer.h"
 #include "decor/kinds/CDecorColor.h"
@@ -36,6 +41,29 @@ protected:
         m_frame = WritePicture("frame.png", 30, 20, [](int32_t x, int32_t y) {
             return 0xFF000000u | static_cast<uint32_t>(x * 8) << 8 | static_cast<uint32_t>(y * 12);
         }, false);
+        WritePicture("walk0.png", 12, 12, [](int32_t x, int32_t) { return x < 6 ? 0xFFFF00FFu : 0x8000FFFFu; });
+        WritePicture("walk1.png", 12, 12, [](int32_t, int32_t y) { return y < 6 ? 0xFF00FF80u : 0xC0FFFFFFu; });
+        WriteFile("walk.def", "image \"a\", \"walk0.png\", 6, 6\r\nimage \"b\", \"walk1.png\", 6, 6\r\n"
+                              "action Main, interval = 32, repeat = true {\r\n    image \"a\"\r\n"
+                              "    image \"b\", flip_h = true\r\n}\r\n");
+        std::vector<CPsxLayer> layers(3);
+        for (int i : {0, 1}) {
+            layers[i].name = i == 0 ? "back" : "front";
+            layers[i].rect[0] = layers[i].rect[1] = 4 * i;
+            layers[i].rect[2] = layers[i].rect[3] = 4 * i + 10;
+            layers[i].width = layers[i].height = 10;
+            layers[i].opacity = i == 0 ? 255 : 160;
+            layers[i].pixels.assign(100, i == 0 ? 0xFF4080C0u : 0xFFF0D020u);
+        }
+        layers[2] = layers[1];
+        layers[2].name = "hidden";
+        layers[2].visible = 0;
+        const std::vector<uint8_t> psx = WritePsx(layers);
+        WriteFile("logo.psx", std::string(psx.begin(), psx.end()));
+    }
+    void TearDown() override {
+        GetAnimationCache().PurgeUnused();
+        CKindsTest::TearDown();
     }
 
     std::vector<uint32_t> RunScene() {
@@ -74,6 +102,10 @@ protected:
                                                  1234, 5, true, true, CDecorNumber::kAlignLeft, 0));
         auto* window = AddShown(root, "window", new CDecorWindow(120, 96, 9, 30, 16));
         auto* sliding = AddShown(*window, "c", new CDecorColor(0, 0, 0, 20, 20, 0xFFFFFF00u, 1));
+        AddShown(root, "walker", new CDecorAnimation(60, 50, 11, CPath("save\\walk.def"), true,
+                                                     CDecorAnimation::kSyncNormal, 1, false));
+        auto* logo = AddShown(root, "logo", new CDecorImage(130, 40, 12, CPath("save\\logo.psx"), 1, false));
+        logo->SetScale(1.5, 1.5);
         auto* snapshot = AddShown(root, "snap", new CDecorSnapshot(0, 0, 10, 1, false));
         snapshot->SetScale(0.25, 0.25);
         snapshot->SetPosition(0, 90);
