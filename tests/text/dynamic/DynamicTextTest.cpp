@@ -437,6 +437,25 @@ TEST(DynamicTyping, NoticesInOrderWhenTheMotionsEnd) {
     EXPECT_EQ(host.textNotices[4], "record r1 d same");
 }
 
+TEST(DynamicTyping, TypingWaitsUntilTheDecorEnters) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("abc", "");
+    EXPECT_EQ(text->GetTypingState(), 1);
+    EXPECT_EQ(text->GetItemCount(), 3);
+    host.Run(500);
+    EXPECT_TRUE(host.sound.playTimes.empty());
+    text->Show();
+    EXPECT_EQ(text->GetTypingState(), 2);
+    host.Run(500);
+    EXPECT_EQ(text->GetTypingState(), 4);
+    text->Command(CCommand("Erase"));
+    EXPECT_EQ(text->GetTypingState(), 1);
+    CIntRect content;
+    text->GetContentRect(content);
+    EXPECT_TRUE(content.IsEmpty());
+}
+
 TEST(DynamicTyping, LateAppendStartsNow) {
     CDynHost host;
     CDecorDynamicText* text = MakeDyn(host);
