@@ -2,10 +2,11 @@
 // statement's version (older scripts read "base", "h_align", "v_align" and
 // "shadow"; newer ones the four alignment keys, "indent_all", the forbidden
 // tails and hangs, "replace", "shadow_color" and the tint), converted and
-// stored on the prototype. The "text" key becomes the decor's first
-// TextAdd.
+// stored on the prototype with the shared word readers. The "text" key
+// becomes the decor's first TextAdd.
 #include "core/SjisString.h"
 #include "decor/create/CreateCommon.h"
+#include "decor/create/CreateConverters.h"
 #include "script/runtime/CExecutionStack.h"
 #include "stage/commands/CommandCompiling.h"
 #include "stage/steps/TextCommands.h"
@@ -45,14 +46,6 @@ struct CDynamicExtraKeys {
         {3, "indent_head", &(k).indentHead}, {3, "indent_next", &(k).indentNext},                                  \
         {7, "indent_auto", &(k).indentAuto}, {7, "forbid_head", &(k).forbidHead}, {7, "style", &(k).style}
 
-int32_t HeadModeWord(const std::string& word) {
-    static const char* const kWords[] = {"Hang", "Pack", "Evict"};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (word == kWords[i]) return i + 1;
-    }
-    CreateSyntaxError(2153);
-}
-
 void CompileCreateDynamicText(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     CCreateCommon c;
     CTextCreateKeys k;
@@ -79,38 +72,40 @@ void CompileCreateDynamicText(CCompileState& state, const CParamList& arguments,
                              {18, "shadow_blend", &x.shadowBlend}});
     }
     const CCompileContext& context = state.context;
-    CTextCreateValues values;
-    ConvertTextCreateKeys(k, state.version, context.GetCurrentFolder(), values);
-    const int32_t headMode = HeadModeWord(x.forbidHeadMode);
+    const bool horizontal = ParseDirection(k.direction);
+    CTextAlignment align;
+    if (state.version >= 600) {
+        ParseAlignment(k.lineAlignH, k.lineAlignV, k.charAlignH, k.charAlignV, align, ETextReader::kDynamicText);
+    } else {
+        ParseLegacyAlignment(k.hAlign, k.vAlign, horizontal, align, ETextReader::kDynamicText);
+    }
+    int32_t width = 0, height = 0;
+    bool wrap = false;
+    ParseExtent(k.w, horizontal, k.h, width, height, wrap);
+    const int32_t rubyTiming = ParseRubyTiming(k.rubyTiming, ETextReader::kDynamicText);
+    const int32_t headMode = ParseForbidHeadMode(x.forbidHeadMode, ETextReader::kDynamicText);
     // Lines breaking at a forbidden head character have only two ways out:
     // it hangs past the edge or takes the character before it along.
     if (headMode == 2) CreateSyntaxError(2153);
-    std::vector<std::pair<std::string, std::string>> replacements;
-    if (!x.replace.empty()) {
-        for (const std::string& pair : SjisSplit(x.replace, ',')) {
-            const std::vector<std::string> parts = SjisSplit(pair, ':');
-            if (parts.size() != 2) CreateSyntaxError(2258);
-            replacements.emplace_back(parts[0], parts[1]);
-        }
-    }
+    const std::map<std::string, std::string> replacements = ParseReplaceList(x.replace);
     const CFontTagAttributes* style = k.style.empty() ? nullptr : &LookupTextStyle(state, k.style);
     if (IsCheckOnly(state)) return;
 
-    auto decor = std::make_unique<CDecorDynamicText>(0, 0, c.z, values.width, values.height);
+    auto decor = std::make_unique<CDecorDynamicText>(0, 0, c.z, width, height);
     decor->SetVersion(state.version);
     decor->SetScriptPath(context.GetCurrentFile());
     decor->baseFolder = context.GetBaseFolder();
-    decor->horizontal = values.horizontal;
-    decor->wrap = values.fixedWrap;
+    decor->horizontal = horizontal;
+    decor->wrap = wrap;
     decor->sizeMode = state.version >= 600 ? CDecorDynamicText::kSizeCellsAndBox : CDecorDynamicText::kSizeCells;
     decor->baseText = x.base;
     decor->lineSpace = k.lineSpace;
     decor->lineMin = k.lineMin;
     decor->charSpace = k.charSpace;
-    decor->lineAlignH = values.lineAlignH;
-    decor->lineAlignV = values.lineAlignV;
-    decor->charAlignH = values.charAlignH;
-    decor->charAlignV = values.charAlignV;
+    decor->lineAlignH = align.lineH;
+    decor->lineAlignV = align.lineV;
+    decor->charAlignH = align.charH;
+    decor->charAlignV = align.charV;
     CTintSetting* tint = decor->GetTintSetting();
     decor->GetBlendSetting()->Set(k.blend);
     decor->GetSamplingSetting()->Set(sampling != 0);
@@ -123,7 +118,7 @@ void CompileCreateDynamicText(CCompileState& state, const CParamList& arguments,
     decor->rubyFace = k.rubyFace;
     decor->rubyBreak = k.rubyBreak;
     decor->rubyEffect = k.rubyEffect;
-    decor->rubyTiming = values.rubyTiming;
+    decor->rubyTiming = rubyTiming;
     // Negative times would be taken as huge waits by the typing: 0.
     decor->baseSize = k.baseSize;
     decor->baseInterval = std::max(0, k.baseInterval);

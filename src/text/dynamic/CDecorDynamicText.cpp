@@ -50,6 +50,7 @@ CDecorDynamicText::~CDecorDynamicText() = default;
 void CDecorDynamicText::SetBaseStyle(const CTextStyle& style) {
     baseStyle.Font() = style.Font();
     baseStyle.Effect() = style.Effect();
+    m_timeWalk = CTimeWalk();
 }
 
 // ---- Life ----------------------------------------------------------------------------------
@@ -78,6 +79,7 @@ void CDecorDynamicText::Destroy() {
 }
 
 void CDecorDynamicText::Release() {
+    m_timeWalk = CTimeWalk();
     m_tokens.clear();
     m_tokens.shrink_to_fit();
     m_lines.clear();
@@ -142,9 +144,10 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
     m_tokens.push_back(std::move(end));
     if (!m_lines.empty()) m_lines.back().endToken = static_cast<int32_t>(m_tokens.size());
 
-    AlignFrom(full ? 0 : m_laidOutLines);
-    PlaceRubyChildren();
-    ComputeLocalRect();
+    const int32_t firstAligned = full ? 0 : m_laidOutLines;
+    AlignFrom(firstAligned);
+    PlaceRubyChildren(full || m_lines.empty() ? 0 : m_lines[std::min<int32_t>(firstAligned, static_cast<int32_t>(m_lines.size()) - 1)].firstToken);
+    ComputeLocalRect(full);
     m_laidOutTokens = static_cast<int32_t>(m_tokens.size());
     m_laidOutLines = static_cast<int32_t>(m_lines.size());
     m_endTime = endTime;
@@ -177,7 +180,8 @@ void CDecorDynamicText::Clear() {
     DestroyByPath("OBJECT*");
     DestroyByPath("RUBY*");
     if (initialWait != 0) m_tokens.push_back(std::make_unique<WaitToken>(std::max(0, initialWait)));
-    if (sizeMode == kSizeBox || sizeMode == kSizeCellsAndBox) ComputeLocalRect();
+    m_timeWalk = CTimeWalk();
+    ComputeLocalRect(true);
     AppendMarkup(baseText, std::string());
 }
 

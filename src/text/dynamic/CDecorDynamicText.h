@@ -216,10 +216,16 @@ private:
     CFlowSettings MakeFlowSettings() const;
     void FlowTokens(int32_t first, int32_t end);
     void AlignFrom(int32_t firstLine);
-    void PlaceRubyChildren();
-    void UpdateRubyChild(const DynamicTokens::RubyBeginToken& token, const CTextStyle& style, const CIntRect& first,
+    // Places the readings of the ruby groups from the one open at `first` on.
+    void PlaceRubyChildren(int32_t first);
+    void UpdateRubyChild(DynamicTokens::RubyBeginToken& token, const CTextStyle& style, const CIntRect& first,
                          const CIntRect& last, const CIntRect& all, int64_t intervalSum);
-    void ComputeLocalRect();
+    // Ink bounds and local rectangle; unless `full`, only the last line is
+    // taken again (the lines before it keep their place).
+    void ComputeLocalRect(bool full);
+    // The timing walk up to the first pending click wait, kept between calls:
+    // the list only grows at its end, and only that wait can become passed.
+    void AdvanceTimeWalk() const;
     void RestartFlow();
     // Pictures.
     void PrepareReachedPictures();
@@ -264,5 +270,15 @@ private:
     int32_t m_waitingAt = -1;
     CIntRect m_typingDirty, m_previousTypingDirty;
     std::string m_lastRecordId;
+    struct CTimeWalk {
+        int32_t index = 0; // tokens walked
+        int64_t position = 0;
+        int64_t reach = 0;
+        const CTextStyle* style = nullptr;
+        float factor = -1.0f;
+    };
+    mutable CTimeWalk m_timeWalk;
+    CIntRect m_fixedCells, m_fixedInk; // of the lines before m_fixedLines
+    int32_t m_fixedLines = 0;
     std::unique_ptr<CTextSoundOutput> m_seOutput; // SE handle 0 when the host has no text sound output
 };

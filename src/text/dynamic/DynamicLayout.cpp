@@ -265,17 +265,35 @@ void CDecorDynamicText::AlignFrom(int32_t firstLine) {
     }
 }
 
-void CDecorDynamicText::PlaceRubyChildren() {
+void CDecorDynamicText::PlaceRubyChildren(int32_t from) {
+    // A group open at `from` began on the line before at the latest.
+    const int32_t line = LineOfToken(from);
+    const int32_t floor = line > 0 ? m_lines[line - 1].firstToken : 0;
+    from = std::clamp<int32_t>(from, 0, static_cast<int32_t>(m_tokens.size()));
+    for (int32_t i = from - 1; i >= floor; --i) {
+        if (m_tokens[i]->Kind() == EDynamicToken::RubyEnd) break;
+        if (m_tokens[i]->Kind() == EDynamicToken::RubyBegin) {
+            from = i;
+            break;
+        }
+    }
     const CTextStyle* style = &baseStyle;
-    const RubyBeginToken* ruby = nullptr;
+    for (int32_t i = from - 1; i >= 0; --i) {
+        if (m_tokens[i]->Kind() == EDynamicToken::Style) {
+            style = &static_cast<const StyleToken&>(*m_tokens[i]).style;
+            break;
+        }
+    }
+    RubyBeginToken* ruby = nullptr;
     int32_t collected = 0;
     int64_t intervalSum = 0;
     CIntRect first, last, all;
-    for (const auto& token : m_tokens) {
+    for (int32_t t = from; t < static_cast<int32_t>(m_tokens.size()); ++t) {
+        const auto& token = m_tokens[t];
         switch (token->Kind()) {
         case EDynamicToken::Style: style = &static_cast<const StyleToken&>(*token).style; break;
         case EDynamicToken::RubyBegin:
-            ruby = &static_cast<const RubyBeginToken&>(*token);
+            ruby = &static_cast<RubyBeginToken&>(*token);
             collected = 0;
             intervalSum = 0;
             all = CIntRect();
@@ -304,7 +322,7 @@ void CDecorDynamicText::PlaceRubyChildren() {
     }
 }
 
-void CDecorDynamicText::UpdateRubyChild(const RubyBeginToken& token, const CTextStyle& style, const CIntRect& first,
+void CDecorDynamicText::UpdateRubyChild(RubyBeginToken& token, const CTextStyle& style, const CIntRect& first,
                                         const CIntRect& last, const CIntRect& all, int64_t intervalSum) {
     if (token.baseCount == 0 || token.text.empty()) return;
     const int32_t n = SjisCharCount(token.text);
@@ -320,12 +338,19 @@ void CDecorDynamicText::UpdateRubyChild(const RubyBeginToken& token, const CText
     placement.all = all;
     placement.characters = n;
     placement.baseCount = token.baseCount;
-    font.MeasureText(ruby, horizontal, true, token.text, placement.width, placement.height);
-    int32_t fw = 0, fh = 0, lw = 0, lh = 0;
-    font.MeasureText(ruby, horizontal, true, SjisCharAtIndex(token.text, 0), fw, fh);
-    font.MeasureText(ruby, horizontal, true, SjisLastChar(token.text), lw, lh);
-    placement.firstExtent = horizontal ? fw : fh;
-    placement.lastExtent = horizontal ? lw : lh;
+    if (!token.measured) {
+        int32_t fw = 0, fh = 0, lw = 0, lh = 0;
+        font.MeasureText(ruby, horizontal, true, token.text, token.readingWidth, token.readingHeight);
+        font.MeasureText(ruby, horizontal, true, SjisCharAtIndex(token.text, 0), fw, fh);
+        font.MeasureText(ruby, horizontal, true, SjisLastChar(token.text), lw, lh);
+        token.firstExtent = horizontal ? fw : fh;
+        token.lastExtent = horizontal ? lw : lh;
+        token.measured = true;
+    }
+    placement.width = token.readingWidth;
+    placement.height = token.readingHeight;
+    placement.firstExtent = token.firstExtent;
+    placement.lastExtent = token.lastExtent;
     const CIntRect box = PlaceRubyBox(placement, horizontal, GetVersion(), rubyOffset, rubySize);
 
     CDecor* existing = FindChild(token.childName);
@@ -334,7 +359,7 @@ void CDecorDynamicText::UpdateRubyChild(const RubyBeginToken& token, const CText
         child->width = box.right - box.left;
         child->height = box.bottom - box.top;
         child->AlignFrom(0);
-        child->ComputeLocalRect();
+        child->ComputeLocalRect(true);
         if (child->GetX() != box.left || child->GetY() != box.top) {
             child->Invalidate(nullptr, false);
             child->SetPosition(box.left, box.top);
@@ -393,18 +418,30 @@ void CDecorDynamicText::UpdateRubyChild(const RubyBeginToken& token, const CText
     child->AppendMarkup(token.text, std::string());
 }
 
-void CDecorDynamicText::ComputeLocalRect() {
-    CIntRect cells, ink;
-    for (const auto& token : m_tokens) {
-        if (!IsDynamicItem(token->Kind())) continue;
-        const auto& item = static_cast<const CDynamicTextItem&>(*token);
-        cells = UnionRect(cells, item.cellBox);
-        if (token->Kind() == EDynamicToken::Object) continue;
-        ink = UnionRect(ink, item.cellBox);
-        for (const CGlyphFrame& frame : item.frames) {
-            if (frame.present) ink = UnionRect(ink, frame.box);
-        }
+void CDecorDynamicText::ComputeLocalRect(bool full) {
+    if (full) {
+        m_fixedCells = m_fixedInk = CIntRect();
+        m_fixedLines = 0;
     }
+    auto add = [&](int32_t from, int32_t to, CIntRect& cells, CIntRect& ink) {
+        to = std::min<int32_t>(to, static_cast<int32_t>(m_tokens.size()));
+        for (int32_t i = std::max(0, from); i < to; ++i) {
+            if (!IsDynamicItem(m_tokens[i]->Kind())) continue;
+            const auto& item = static_cast<const CDynamicTextItem&>(*m_tokens[i]);
+            cells = UnionRect(cells, item.cellBox);
+            if (m_tokens[i]->Kind() == EDynamicToken::Object) continue;
+            ink = UnionRect(ink, item.cellBox);
+            for (const CGlyphFrame& frame : item.frames) {
+                if (frame.present) ink = UnionRect(ink, frame.box);
+            }
+        }
+    };
+    // Every line but the last keeps its place from now on.
+    const int32_t lastLine = static_cast<int32_t>(m_lines.size()) - 1;
+    for (; m_fixedLines < lastLine; ++m_fixedLines)
+        add(m_lines[m_fixedLines].firstToken, m_lines[m_fixedLines].endToken, m_fixedCells, m_fixedInk);
+    CIntRect cells = m_fixedCells, ink = m_fixedInk;
+    if (lastLine >= 0) add(m_lines[lastLine].firstToken, static_cast<int32_t>(m_tokens.size()), cells, ink);
     m_inkBounds = ink;
     switch (sizeMode) {
     case kSizeBox: m_localRect = CIntRect{0, 0, width, height}; break;

@@ -196,8 +196,16 @@ void CDecorDynamicText::RenderItemPicture(CDynamicTextItem& item, const CTextSty
 }
 
 void CDecorDynamicText::PrepareAllPictures() {
+    // Items up to the last prepared one were rendered in typing order.
+    const auto from = static_cast<size_t>(std::clamp<int32_t>(m_lastPrepared + 1, 0, static_cast<int32_t>(m_tokens.size())));
     const CTextStyle* style = &baseStyle;
-    for (size_t i = 0; i < m_tokens.size(); ++i) {
+    for (size_t i = from; i-- > 0;) {
+        if (m_tokens[i]->Kind() == EDynamicToken::Style) {
+            style = &static_cast<const StyleToken&>(*m_tokens[i]).style;
+            break;
+        }
+    }
+    for (size_t i = from; i < m_tokens.size(); ++i) {
         CDynamicTextToken& token = *m_tokens[i];
         if (token.Kind() == EDynamicToken::Style) style = &static_cast<const StyleToken&>(token).style;
         if (token.Kind() != EDynamicToken::Char && token.Kind() != EDynamicToken::Image) continue;

@@ -113,6 +113,10 @@ public:
     std::string text;
     std::string childName;
     int32_t baseCount = 0;
+    // The reading's extents, measured once: every append places the
+    // readings again.
+    bool measured = false;
+    int32_t readingWidth = 0, readingHeight = 0, firstExtent = 0, lastExtent = 0;
 };
 
 class RubyEndToken final : public CDynamicTextToken {

@@ -151,51 +151,48 @@ void CDecorDynamicText::CompleteTyping() {
 
 // ---- Times -------------------------------------------------------------------------------
 
-int32_t CDecorDynamicText::GetTypingPosition() const {
-    int64_t position = 0;
-    const CTextStyle* style = &baseStyle;
-    for (const auto& token : m_tokens) {
-        switch (token->Kind()) {
-        case EDynamicToken::Style: style = &static_cast<const StyleToken&>(*token).style; break;
+void CDecorDynamicText::AdvanceTimeWalk() const {
+    CTimeWalk& w = m_timeWalk;
+    if (w.factor != m_timeFactor || w.index > static_cast<int32_t>(m_tokens.size())) {
+        w = CTimeWalk();
+        w.factor = m_timeFactor;
+    }
+    const CTextStyle* style = w.style ? w.style : &baseStyle;
+    for (; w.index < static_cast<int32_t>(m_tokens.size()); ++w.index) {
+        const CDynamicTextToken& token = *m_tokens[w.index];
+        switch (token.Kind()) {
+        case EDynamicToken::Style: style = &static_cast<const StyleToken&>(token).style; break;
         case EDynamicToken::Char:
         case EDynamicToken::Image:
-        case EDynamicToken::Object: position += ScaledTime(m_timeFactor, style->interval); break;
-        case EDynamicToken::Wait: position += ScaledTime(m_timeFactor, static_cast<const WaitToken&>(*token).time); break;
+            // Motions count for Normal characters too: their speed is time.
+            w.reach = std::max(w.reach, w.position + MotionTime(*style, m_timeFactor));
+            w.position += ScaledTime(m_timeFactor, style->interval);
+            break;
+        case EDynamicToken::Object: w.position += ScaledTime(m_timeFactor, style->interval); break;
+        case EDynamicToken::Wait: w.position += ScaledTime(m_timeFactor, static_cast<const WaitToken&>(token).time); break;
         case EDynamicToken::ClickWait: {
-            const auto& wait = static_cast<const ClickWaitToken&>(*token);
-            if (!wait.passed) return ClampElapsed(position);
-            position += wait.waited;
+            const auto& wait = static_cast<const ClickWaitToken&>(token);
+            if (!wait.passed) {
+                w.style = style;
+                return;
+            }
+            w.position += wait.waited;
             break;
         }
         default: break;
         }
     }
-    return ClampElapsed(position);
+    w.style = style;
+}
+
+int32_t CDecorDynamicText::GetTypingPosition() const {
+    AdvanceTimeWalk();
+    return ClampElapsed(m_timeWalk.position);
 }
 
 int32_t CDecorDynamicText::GetEndTime() const {
-    int64_t position = 0, reach = 0;
-    const CTextStyle* style = &baseStyle;
-    for (const auto& token : m_tokens) {
-        switch (token->Kind()) {
-        case EDynamicToken::Style: style = &static_cast<const StyleToken&>(*token).style; break;
-        case EDynamicToken::Char:
-        case EDynamicToken::Image:
-            reach = std::max(reach, position + MotionTime(*style, m_timeFactor));
-            position += ScaledTime(m_timeFactor, style->interval);
-            break;
-        case EDynamicToken::Object: position += ScaledTime(m_timeFactor, style->interval); break;
-        case EDynamicToken::Wait: position += ScaledTime(m_timeFactor, static_cast<const WaitToken&>(*token).time); break;
-        case EDynamicToken::ClickWait: {
-            const auto& wait = static_cast<const ClickWaitToken&>(*token);
-            if (!wait.passed) return ClampElapsed(std::max(position, reach));
-            position += wait.waited;
-            break;
-        }
-        default: break;
-        }
-    }
-    return ClampElapsed(std::max(position, reach));
+    AdvanceTimeWalk();
+    return ClampElapsed(std::max(m_timeWalk.position, m_timeWalk.reach));
 }
 
 // ---- The per-frame step -------------------------------------------------------------------

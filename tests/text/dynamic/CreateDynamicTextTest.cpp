@@ -62,7 +62,8 @@ TEST_F(CreateDynamicText, ErrorLines) {
         {"CreateDynamicText(name = \"m\", replace = \"a:b,c\");", "20571-2258"},
         {"CreateDynamicText(name = \"m\", w = \"Wide\");", "20571-463"},
         {"CreateDynamicText(name = \"m\", direction = \"Diagonal\");", "20571-446"},
-        {"CreateDynamicText(name = \"m\", ruby_timing = \"Later\");", "20571-133"},
+        {"CreateDynamicText(name = \"m\", ruby_timing = \"Later\");", "20571-141"},
+        {"CreateDynamicText(name = \"m\", line_align_h = \"Top\");", "20571-226"},
         {"CreateDynamicText(text = \"a\");", "20571-542"},
         {"CreateDynamicText(name = \"m\", w = 300, replace = \"$a:x,$b:y\", forbid_head_mode = \"Evict\");", "ok"},
     };

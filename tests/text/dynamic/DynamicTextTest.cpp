@@ -3,6 +3,7 @@
 // sound channel and host, and the queries of the Edit control.
 #include "core/CException.h"
 #include "core/SjisString.h"
+#include "decor/kinds/CDecorColor.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "script/value/CCommand.h"
 #include "support/CSceneTestHost.h"
@@ -283,6 +284,35 @@ TEST(DynamicLayout, RubyReadingsBecomeChildrenAboveTheirBase) {
     EXPECT_EQ(static_cast<CDecorDynamicText*>(child)->GetTypingState(), 4);
 }
 
+// The OBJECT tag's decor comes from the factory the widget library
+// installs; a colour box stands in for a control here.
+TEST(DynamicLayout, ObjectsTakeTheirPlaceAndShowWhenReached) {
+    SetDynamicTextObjectFactory([](const CPath&, const CVariant& command) -> CDecor* {
+        const CCommandParam* w = command.GetCommand()->FindParam("w");
+        return new CDecorColor(0, 0, 0, w ? w->GetValue()->GetInt() : 10, 20, 0xFF00FF00u, 1);
+    });
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 300);
+    text->AppendMarkup("a<OBJECT src=@Box(w=30)>b", "");
+    SetDynamicTextObjectFactory(nullptr);
+    CDecor* child = text->FindChild("OBJECT000");
+    ASSERT_NE(child, nullptr);
+    CIntRect a, object, b;
+    ASSERT_EQ(text->GetItemBox(IndexOfChar(*text, 0), a), 0);
+    ASSERT_EQ(text->GetItemBox(text->LastItemBefore(IndexOfChar(*text, 1)), object), 0);
+    ASSERT_EQ(text->GetItemBox(IndexOfChar(*text, 1), b), 0);
+    EXPECT_EQ(object.right - object.left, 30);
+    EXPECT_EQ(object.left, a.right);
+    EXPECT_EQ(b.left, object.right);
+    EXPECT_DOUBLE_EQ(child->GetX(), object.left);
+    EXPECT_FALSE(child->IsEntered());
+    host.Run(100);
+    EXPECT_TRUE(child->IsEntered());
+    std::string out;
+    text->WriteAllMarkup(out, CTextRecordOptions());
+    EXPECT_EQ(out, "a<OBJECT src=@Box(w=30)>b");
+}
+
 TEST(DynamicLayout, FramesGrowAroundTheCell) {
     CImage glyph;
     ASSERT_EQ(glyph.Create(20, 20), 0);
@@ -405,6 +435,25 @@ TEST(DynamicTyping, NoticesInOrderWhenTheMotionsEnd) {
     host.Run(500);
     ASSERT_EQ(host.textNotices.size(), 6u);
     EXPECT_EQ(host.textNotices[4], "record r1 d same");
+}
+
+TEST(DynamicTyping, TypingWaitsUntilTheDecorEnters) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("abc", "");
+    EXPECT_EQ(text->GetTypingState(), 1);
+    EXPECT_EQ(text->GetItemCount(), 3);
+    host.Run(500);
+    EXPECT_TRUE(host.sound.playTimes.empty());
+    text->Show();
+    EXPECT_EQ(text->GetTypingState(), 2);
+    host.Run(500);
+    EXPECT_EQ(text->GetTypingState(), 4);
+    text->Command(CCommand("Erase"));
+    EXPECT_EQ(text->GetTypingState(), 1);
+    CIntRect content;
+    text->GetContentRect(content);
+    EXPECT_TRUE(content.IsEmpty());
 }
 
 TEST(DynamicTyping, LateAppendStartsNow) {
