@@ -16,6 +16,7 @@
 #include "stage/steps/StepCommands.h"
 #include "stage/transitions/TransitionCommands.h"
 #include "text/decor/TextCreateKeys.h"
+#include "text/dynamic/CDecorDynamicText.h"
 #include "widget/WidgetReaders.h"
 
 namespace {
@@ -41,6 +42,7 @@ void InstallStageSubsystem() {
     InstallCreateCommands();
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
+    InstallDynamicTextCreateCommand();
     InstallWidgetCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
