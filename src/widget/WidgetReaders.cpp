@@ -4,6 +4,7 @@
 #include "script/compiler/ArgumentReaders.h"
 #include "script/runtime/CScriptProgram.h"
 #include "stage/commands/CommandCompiling.h"
+#include "text/dynamic/CDecorDynamicText.h"
 #include "widget/CDecorObject.h"
 #include "widget/CFocusableControl.h"
 #include "widget/CSubStage.h"
@@ -52,4 +53,10 @@ void InstallWidgetCommands() {
     installed = true;
     RegisterCommandEverywhere("CreateObject", CompileCreateObject);
     RegisterCommandEverywhere("CreateSubStage", CompileCreateSubStage);
+    // An OBJECT tag of a DynamicText makes a control of the tag's class from
+    // the text's script; the text adds and activates it.
+    SetDynamicTextObjectFactory([](const CPath& script, const CVariant& source) -> CDecor* {
+        const CCommand* classCommand = source.GetCommand();
+        return new CControl(0, 0, 0, script, classCommand ? *classCommand : CCommand());
+    });
 }

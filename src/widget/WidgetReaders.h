@@ -31,6 +31,7 @@ void ReadFocusTab(const CVariant& tab, bool& tabStop, int32_t& order);
 // (the stage's root for scripts older than version 500).
 void ApplyFocusKeys(const CCompileState& state, const CFocusKeys& keys, CFocusableControl& control);
 
-// Registers CreateObject and CreateSubStage. Called once before scripts
-// compile (the stage subsystem does).
+// Registers CreateObject and CreateSubStage and makes the controls of the
+// DynamicText's OBJECT tags. Called once before scripts compile (the stage
+// subsystem does).
 void InstallWidgetCommands();

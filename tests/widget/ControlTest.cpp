@@ -168,3 +168,24 @@ method Main() { CreateObject(name = "d", class = @Doomed()); }
     Frame(16);
     EXPECT_TRUE(trace.Take().empty());
 }
+
+// An OBJECT tag of a DynamicText makes a control of the tag's class from
+// the text's script: its constructor runs, and its events can be raised.
+TEST_F(ControlTest, AnObjectTagMakesARealControl) {
+    Start(R"(class Probe {
+    method Probe(int $n) { Trace(text = "made " + String($n)); }
+    method OnPing() { Trace(text = "ping"); }
+}
+method Main() {
+    CreateDynamicText(name = "m", w = 200, text = "ab<OBJECT src=@Probe(n = 7)>c");
+    wait 10;
+    Request(to = "m/OBJECT000", order = @OnPing());
+}
+)");
+    EXPECT_EQ(trace.Take(), (Lines{"made 7"}));
+    CControl* control = AsControl(Find("m/OBJECT000"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetClassId(), kClassObject);
+    Frame(16);
+    EXPECT_EQ(trace.Take(), (Lines{"ping"}));
+}
