@@ -3,6 +3,7 @@
 set(sample_pictures
     Image/Title/Back.png
     Image/Title/Dusk.png
+    Image/Title/Half.png
     Image/Title/Ball.png
     Image/Title/Star.png
     Image/Title/Card.png

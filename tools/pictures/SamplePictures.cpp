@@ -225,6 +225,10 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
         {"Image\\Title\\Dusk.png", DrawTitleDusk, 1280, 720},
+        // The background at half size, for the wipe gallery: patterns that
+        // draw pixel by pixel take their fast routes only on an unscaled
+        // picture.
+        {"Image\\Title\\Half.png", DrawTitleBackground, 640, 360},
         {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
         {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
         {"Image\\Title\\Card.png", DrawCardPicture, 320, 200},
