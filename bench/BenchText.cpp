@@ -6,17 +6,20 @@
 // caches (ours: the glyph layer's fonts; FreeType: a new library and face),
 // warm runs reuse them.
 #include "core/Rect.h"
+#include "core/SjisString.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
 #include "text/CFont.h"
 #include "text/CTextStyle.h"
 #include "text/decor/CDecorText.h"
+#include "text/dynamic/CDecorDynamicText.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -99,6 +102,47 @@ void DecorPage(benchmark::State& state, bool cold) {
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
+// The page as a message window receives it: `characters` characters in
+// appends of 100 to a 1,000-pixel DynamicText with forbidden-character
+// lists, ruby over the first kanji of every twelfth sentence and a rim at
+// quality 3, every glyph picture rendered by its append. Twice the page
+// length costs twice the time when nothing is laid out again.
+void AppendPage(benchmark::State& state, int characters) {
+    std::vector<std::string> units;
+    int sentence = 0;
+    const std::vector<std::string> page = PageCharacters();
+    for (int n = 0; n < characters; ++n) {
+        const std::string& c = page[static_cast<size_t>(n) % page.size()];
+        const bool kanji = static_cast<unsigned char>(c[0]) >= 0x88;
+        if (kanji && sentence++ % 12 == 0) {
+            units.push_back("(" + c + "/" + "かん)");
+        } else {
+            units.push_back(c == "。" || c == "、" ? "&" + c : c);
+        }
+    }
+    std::vector<std::string> appends;
+    for (size_t i = 0; i < units.size(); i += 100) {
+        std::string markup;
+        for (size_t k = i; k < std::min(units.size(), i + 100); ++k) markup += units[k];
+        appends.push_back(markup);
+    }
+    for (auto _ : state) {
+        CDecorDynamicText decor(0, 0, 0, kWidth, 0);
+        decor.glyphQuality = 3;
+        decor.baseStyle.face = "M";
+        decor.baseStyle.size = kSize;
+        decor.baseStyle.color = 0xFF202020u;
+        decor.baseStyle.rim = 0xFFFFFFFFu;
+        decor.forbidHeadMode = 3;
+        SjisSplitChars("、。」ー", decor.forbidHead);
+        SjisSplitChars("「", decor.forbidTail);
+        decor.Activate();
+        for (const std::string& markup : appends) decor.AppendMarkup(markup, std::string());
+        benchmark::DoNotOptimize(decor.GetTokens().data());
+    }
+    state.SetItemsProcessed(state.iterations() * characters);
+}
+
 uint32_t BlendOver(uint32_t d, uint32_t colour, uint32_t k) {
     const uint32_t inv = 255 - k;
     uint32_t out = (k + ((d >> 24) * inv) / 255) << 24;
@@ -176,5 +220,10 @@ BENCHMARK_CAPTURE(DecorPage, warm, false)->Name("BM_TextPage/ours_decor/warm")->
 BENCHMARK_CAPTURE(DecorPage, cold, true)->Name("BM_TextPage/ours_decor/cold")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OursPage, cold, true)->Name("BM_TextPage/ours/cold")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FreeTypePage, cold, true)->Name("BM_TextPage/freetype/cold")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(AppendPage, page, kCharacters)->Name("BM_AppendPage/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AppendPage, five_pages, 5 * kCharacters)
+    ->Name("BM_AppendPage/ours/10000")
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
