@@ -3,8 +3,20 @@
 // is multiplied by the mask's. The peer is pixman compositing the same
 // picture through an a8 mask of the same coverage into a cleared picture
 // (SRC with a mask: IN).
+//
+// 1,000 Create statements a frame: BM_DeferredCreate (a position from a
+// variable: the statement is compiled again each time it runs) beside
+// BM_ConstantCreate (constants: one prototype copied each time). Each
+// created decor is deleted right after, so the name is free again.
 
 #include "decor/CDecorSurface.h"
+#include "decor/create/CreateCommon.h"
+#include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/CCompileContext.h"
+#include "script/runtime/CScriptHostBase.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/value/CCommand.h"
+#include "stage/commands/StageCommands.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/CDecorMask.h"
 #include "graphics/image/CImage.h"
@@ -77,6 +89,71 @@ void BM_MaskRender_Pixman(benchmark::State& state) {
     pixman_image_unref(dest);
 }
 BENCHMARK(BM_MaskRender_Pixman)->Unit(benchmark::kMillisecond);
+
+std::string CrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A host with a root decor that runs one script's Main per frame.
+class CCreateHost : public CScriptHostBase {
+public:
+    explicit CCreateHost(const std::string& text) : m_text(CrLf(text)) {
+        SetScriptPath(CPath("Script\\Bench.txt"));
+        m_root.Activate();
+        m_root.Show();
+    }
+    ~CCreateHost() override { GetProgramTable().Clear(); }
+    void RunMain() {
+        StartMethod(CCommand("Main"));
+        Update(0);
+        m_root.BeginFrame(); // deletes the decors destroyed in the frame
+    }
+    CDecor* GetRootDecor() override { return &m_root; }
+    int32_t CountChildren() const { return static_cast<int32_t>(m_root.GetChildren().size()); }
+
+protected:
+    void CompileProgram(const CPath& path, CScriptProgram& program) override {
+        (void)path;
+        CCompileContext context(this, this, this, GetHostKind());
+        CompileText(context, m_text, program);
+    }
+    void SendToDecorPath(const std::string& path, const CCodeNode& node) override {
+        m_root.ApplyCommandByPath(path, node);
+    }
+    void ApplyToRootDecor(const CCodeNode& node) override { m_root.ApplyCommand(node); }
+
+private:
+    std::string m_text;
+    CDecorNode m_root;
+};
+
+void RunCreates(benchmark::State& state, const char* statement) {
+    InstallScriptCompiler();
+    InstallStageCommands();
+    InstallCreateCommands();
+    const std::string text = std::string("method Main() {\n  int $x = 10;\n"
+                                         "  for (int $i = 0; $i < 1000; $i++) {\n    ") +
+                             statement + "\n    Delete(to = \"c\");\n  }\n}\n";
+    CCreateHost host(text);
+    host.RunMain(); // compiles once
+    if (host.CountChildren() != 0) state.SkipWithError("the created decors were not deleted");
+    for (auto _ : state) host.RunMain();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+}
+
+void BM_ConstantCreate(benchmark::State& state) {
+    RunCreates(state, "CreateColor(name = \"c\", x = 10, y = 20, w = 16, h = 16, color = #ff8040);");
+}
+void BM_DeferredCreate(benchmark::State& state) {
+    RunCreates(state, "CreateColor(name = \"c\", x = $x, y = 20, w = 16, h = 16, color = #ff8040);");
+}
+BENCHMARK(BM_ConstantCreate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeferredCreate)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+bool WriteDecorPsxSeed(const std::filesystem::path& root); // FuzzDecorPsxSeed.cpp
 namespace {
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(folder);
@@ -146,5 +147,6 @@ int main(int argc, char** argv) {
     // Mesh maps: the first byte leaves the grid free.
     const std::string map = std::string(1, '\0') + "map 3, 2 {(0,0)(4,-2)(0,0)(0,1)(-3,0)(+2,2)}\r\n";
     ok &= Write(root / "mesh_map", "stretch.txt", std::vector<uint8_t>(map.begin(), map.end()));
+    ok &= WriteDecorPsxSeed(root);
     return ok ? 0 : 1;
 }

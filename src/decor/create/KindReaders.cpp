@@ -1,6 +1,7 @@
 // The Create readers of the picture kinds: Image, Frame, Animation and its
 // older forms, Buffer, Mask, Snapshot and Number.
 #include "decor/create/CreateCommon.h"
+#include "decor/create/CreateConverters.h"
 #include "decor/create/KindReaders.h"
 #include "stage/commands/CommandCompiling.h"
 #include "decor/kinds/CDecorAnimation.h"
@@ -8,6 +9,7 @@
 #include "decor/kinds/CDecorFrame.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/CDecorMask.h"
+#include "decor/kinds/CDecorMovie.h"
 #include "decor/kinds/CDecorNumber.h"
 #include "decor/kinds/CDecorOutline.h"
 #include "decor/kinds/CDecorSnapshot.h"
@@ -79,7 +81,7 @@ void CompileCreateFrame(CCompileState& state, const CParamList& arguments, CCode
     if (IsCheckOnly(state)) return;
     outline.style = ParseOutlineStyle(shape);
     if (outline.style == 0) CreateSyntaxError(1531);
-    outline.partMask = ReadOutlineParts(part);
+    outline.partMask = ParseSides(part);
     outline.smooth = outlineSampling != 0;
     CompileCreateCommon(
         state, block, std::make_unique<CDecorFrame>(0, 0, c.z, image, paint.blend, paint.sampling != 0, outline), c);
@@ -254,6 +256,25 @@ void CompileCreateNumber(CCompileState& state, const CParamList& arguments, CCod
     SetTint(*decor, dynamicColor, dynamicBlend);
     CompileCreateCommon(state, block, std::move(decor), c);
 }
+void CompileCreateMovie(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreateCommon c;
+    CPaint paint;
+    CPath movie, alphaMovie;
+    bool audio = true, repeat = false;
+    std::string sync = "RealTime";
+    ParseNamedArguments(state, arguments,
+                        {QM_CREATE_COMMON_KEYS(c), {16, "movie", &movie}, {16, "alpha_movie", &alphaMovie},
+                         {2, "audio", &audio}, {2, "repeat", &repeat}, {7, "sync", &sync},
+                         {18, "blend", &paint.blend}, {19, "sampling", &paint.sampling}});
+    if (IsCheckOnly(state)) return;
+    bool realTime = true;
+    if (sync == "UpdateTime") realTime = false;
+    else if (sync != "RealTime") CreateSyntaxError(1813);
+    auto decor = std::make_unique<CDecorMovie>(0, 0, c.z, movie, repeat, audio, realTime, paint.blend,
+                                               paint.sampling != 0);
+    if (!alphaMovie.IsEmpty()) CDecorMovie::SetAlphaMovie(*decor, alphaMovie);
+    CompileCreateCommon(state, block, std::move(decor), c);
+}
 } // namespace
 
 void RegisterPictureReaders() {
@@ -267,4 +288,5 @@ void RegisterPictureReaders() {
     // A snapshot needs the scene drawn: not inside "ready" blocks.
     RegisterCommandOutsideReady("CreateSnapshot", CompileCreateSnapshot);
     RegisterCommandEverywhere("CreateNumber", CompileCreateNumber);
+    RegisterCommandEverywhere("CreateMovie", CompileCreateMovie);
 }

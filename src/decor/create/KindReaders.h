@@ -7,8 +7,3 @@
 
 void RegisterPictureReaders();
 void RegisterShapeReaders();
-
-// A "part" list of outline sides ("Left", "Top", "Right", "Bottom", "All",
-// comma-separated, blanks trimmed) as a side mask; another item is a Sintax
-// Error.
-int32_t ReadOutlineParts(const std::string& text);

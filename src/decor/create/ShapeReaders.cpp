@@ -1,8 +1,8 @@
 // The Create readers of the kinds without pictures of their own: Node,
 // Color, Outline, Line, Window and Copy; and the table of every Create
 // command.
-#include "core/SjisString.h"
 #include "decor/create/CreateCommon.h"
+#include "decor/create/CreateConverters.h"
 #include "decor/create/KindReaders.h"
 #include "decor/kinds/CDecorColor.h"
 #include "decor/kinds/CDecorCopy.h"
@@ -60,7 +60,7 @@ void CompileCreateOutline(CCompileState& state, const CParamList& arguments, CCo
     const int32_t height = ReadWholeSize(h, 1580);
     // A negative thickness has no border to draw.
     if (thick < 0) CreateSyntaxError(1583);
-    const int32_t mask = ReadOutlineParts(part);
+    const int32_t mask = ParseSides(part);
     CompileCreateCommon(state, block,
                         std::make_unique<CDecorOutline>(0, 0, c.z, width, height, colour, thick, style, blend,
                                                         sampling != 0, adaptive, mask, !cover),
@@ -111,19 +111,6 @@ void CompileCreateCopy(CCompileState& state, const CParamList& arguments, CCodeB
 }
 } // namespace
 
-int32_t ReadOutlineParts(const std::string& text) {
-    int32_t mask = 0;
-    for (const std::string& item : SjisSplit(text, ',')) {
-        if (item == "Left") mask |= kOutlineLeft;
-        else if (item == "Top") mask |= kOutlineTop;
-        else if (item == "Right") mask |= kOutlineRight;
-        else if (item == "Bottom") mask |= kOutlineBottom;
-        else if (item == "All") mask |= kOutlineAll;
-        else CreateSyntaxError(517);
-    }
-    return mask;
-}
-
 void RegisterShapeReaders() {
     RegisterCommandEverywhere("CreateNode", CompileCreateNode);
     RegisterCommandEverywhere("CreateColor", CompileCreateColor);
@@ -137,13 +124,17 @@ void InstallCreateCommands() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    RegisterShapeReaders();
-    RegisterPictureReaders();
-    // Kinds whose subsystems are not built: the names are known, and a
-    // statement using them is a Sintax Error.
-    for (const char* name : {"CreateBalloon", "CreateMovie", "Create3DStage", "Create3DNode", "Create3DModel",
-                             "Create3DImage", "Create3DObject", "Create3DButton", "Create3DColor",
-                             "Create3DAnimation", "Create3DNumber", "Create3DSnapshot"}) {
+    // Kinds whose subsystems are not built, and the text and control kinds
+    // whose readers register themselves after this (replacing the entry):
+    // the names are known, and a statement using them without a reader is a
+    // Sintax Error.
+    for (const char* name :
+         {"CreateBalloon", "Create3DStage", "Create3DNode", "Create3DModel", "Create3DImage", "Create3DObject",
+          "Create3DButton", "Create3DColor", "Create3DAnimation", "Create3DNumber", "Create3DSnapshot",
+          "CreateDynamicText", "CreateStaticText", "CreateHit", "CreateObject", "CreateButton", "CreateButtonEx",
+          "CreateSlider", "CreateEdit", "CreateSubStage"}) {
         RegisterCommandEverywhere(name, nullptr);
     }
+    RegisterShapeReaders();
+    RegisterPictureReaders();
 }

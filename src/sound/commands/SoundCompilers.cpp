@@ -216,11 +216,16 @@ void InstallSoundCommands() {
                               {"SoundSwap", CompileSoundSwap},
                               {"SoundCreateGroup", CompileSoundCreateGroup},
                               {"SoundSeek", CompileSoundSeek}};
-    // Inside a ready block only SoundLoad may stand (it is read ahead).
+    // Inside a ready block only SoundLoad may stand (it is read ahead);
+    // SoundCreateGroup is not even a name there.
     for (const CEntry& e : entries) {
-        if (std::string(e.name) == "SoundLoad")
+        if (std::string(e.name) == "SoundLoad") {
             RegisterCommandEverywhere(e.name, e.compiler);
-        else
+        } else if (std::string(e.name) == "SoundCreateGroup") {
+            RegisterCommand(1, e.name, e.compiler);
+            RegisterCommand(2, e.name, e.compiler);
+        } else {
             RegisterCommandOutsideReady(e.name, e.compiler);
+        }
     }
 }

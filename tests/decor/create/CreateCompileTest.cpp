@@ -10,6 +10,7 @@
 #include "decor/kinds/CDecorBuffer.h"
 #include "decor/kinds/CDecorColor.h"
 #include "decor/kinds/CDecorLine.h"
+#include "decor/kinds/CDecorMovie.h"
 #include "decor/kinds/CDecorNumber.h"
 #include "decor/kinds/CDecorOutline.h"
 #include "stage/commands/CMoveCommand.h"
@@ -87,6 +88,8 @@ TEST_F(CreateCompile, ErrorsWithSourceAndLine) {
         {"CreateAnimationEx2(name = \"a\", script = \"a.def\");", "ok"},
         {"CreateAnimation(name = \"a\", image = \"a.png\", source_w = 10);", "ok"},
         {"CreateNumber(name = \"a\", image = \"d.png\", align = \"Middle\");", "20571-2822"},
+        {"CreateMovie(name = \"a\", movie = \"m.ogv\", sync = \"Later\");", "20571-1813"},
+        {"CreateMovie(name = \"a\", movie = \"m.ogv\", sync = \"UpdateTime\", sampling = \"BieLinear\");", "ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement), c.want) << c.statement;
     // The kinds whose subsystems are not built are names without a reader.
@@ -120,6 +123,20 @@ TEST_F(CreateCompile, PrototypesCarryTheProperties) {
     const auto* buffer = dynamic_cast<const CDecorBuffer*>(Prototype("CreateBuffer(name = \"b\", w = 64, h = 32, mode = \"Normal\");"));
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->GetMode(), CDecorBuffer::kModeNormal);
+    const auto* movie = dynamic_cast<const CDecorMovie*>(
+        Prototype("CreateMovie(name = \"m\", movie = \"a.ogv\", alpha_movie = \"b.ogv\", repeat = true, "
+                  "audio = false, sync = \"UpdateTime\");"));
+    ASSERT_NE(movie, nullptr);
+    EXPECT_TRUE(movie->HasAlphaMovie());
+    EXPECT_TRUE(movie->IsRepeating());
+    EXPECT_FALSE(movie->HasAudio());
+    EXPECT_FALSE(movie->IsRealTime());
+    EXPECT_EQ(movie->GetAlphaPath().GetExtension(), "ogv");
+    const auto* plain = dynamic_cast<const CDecorMovie*>(Prototype("CreateMovie(name = \"m\", movie = \"a.avi\");"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->HasAlphaMovie());
+    EXPECT_TRUE(plain->IsRealTime());
+    EXPECT_TRUE(plain->HasAudio());
     EXPECT_NE(dynamic_cast<const CDecorOutline*>(
                   Prototype("CreateOutline(name = \"o\", w = 10, h = 10, part = \" Left , Top \");")),
               nullptr);
