@@ -17,6 +17,7 @@
 #include "stage/transitions/TransitionCommands.h"
 #include "text/decor/TextCreateKeys.h"
 #include "text/dynamic/CDecorDynamicText.h"
+#include "text/static/StaticTextCreate.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -42,6 +43,7 @@ void InstallStageSubsystem() {
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();
+    InstallStaticTextCreateCommand();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
