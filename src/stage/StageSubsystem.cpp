@@ -17,6 +17,7 @@
 #include "stage/transitions/TransitionCommands.h"
 #include "text/decor/TextCreateKeys.h"
 #include "text/dynamic/CDecorDynamicText.h"
+#include "text/static/StaticTextCreate.h"
 #include "widget/WidgetReaders.h"
 
 namespace {
@@ -44,6 +45,7 @@ void InstallStageSubsystem() {
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();
     InstallWidgetCommands();
+    InstallStaticTextCreateCommand();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

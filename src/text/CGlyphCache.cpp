@@ -50,10 +50,12 @@ const CImage& CGlyphCache::GetImage(const std::string& face, bool horizontal, ui
     CEntry& entry = it->second;
     if (!entry.image) {
         entry.image = std::make_unique<CImage>();
-        entry.image->SetAlphaSignificant(true);
-        if (CImage::IsValidSize(entry.width, size) && entry.image->Create(entry.width, size) == CImage::kCreateOk)
+        if (CImage::IsValidSize(entry.width, size) && entry.image->Create(entry.width, size) == CImage::kCreateOk) {
+            // Create clears the flag: the coverage lives in the alpha channel.
+            entry.image->SetAlphaSignificant(true);
             CFont(version, false).DrawGlyph4x(*entry.image, CharacterOf(code), CIntRect{0, 0, entry.width, size},
                                               PlainStyle(face, size, colour), horizontal);
+        }
     }
     return *entry.image;
 }

@@ -76,16 +76,17 @@ const CImage* CDecorStaticText::GlyphPicture(const std::string& character, const
     std::unique_ptr<CImage>& picture = m_styledGlyphs[StyledGlyphKey(character, style, horizontal)];
     if (!picture) {
         picture = std::make_unique<CImage>();
-        picture->SetAlphaSignificant(true);
         CTextStyle full;
         full.Font() = style;
         const CFont font(GetVersion(), true);
         CGlyphMetrics metrics;
         font.GetGlyphMetrics(full, character, horizontal, metrics);
         if (CImage::IsValidSize(metrics.cellWidth, metrics.cellHeight) &&
-            picture->CreateFilled(metrics.cellWidth, metrics.cellHeight, 0) == CImage::kCreateOk)
+            picture->CreateFilled(metrics.cellWidth, metrics.cellHeight, 0) == CImage::kCreateOk) {
+            picture->SetAlphaSignificant(true);
             font.DrawGlyph4x(*picture, character, CIntRect{0, 0, metrics.cellWidth, metrics.cellHeight}, full,
                              horizontal);
+        }
     }
     return picture.get();
 }

@@ -209,6 +209,34 @@ TEST(StaticLayout, MeasuringLaysOutWithoutChildren) {
     EXPECT_NE(decor->FindChild("RUBY000"), nullptr);
 }
 
+TEST(StaticLayout, PreparingBuildsOnlyTheVisibleBands) {
+    CStaticTestHost host(200, 100);
+    CDecorStaticText* decor = AddStatic(host.Root(), "log", NewStatic());
+    decor->SetScale(0.5, 0.5);
+    std::vector<uint32_t> ids;
+    for (int32_t y : {0, 150, 1500, 5000}) {
+        CStaticMeasureRequest request;
+        request.style = BaseFont();
+        request.markup = "漢字(かんじ)";
+        request.anchorY = y;
+        const CIntRect r = CDecorStaticText::MeasureText(request);
+        ids.push_back(decor->AddTextEntry(0, y, request.markup, &r, 0, 0, 0, 0));
+    }
+    // The screen's 100 rows cover local rows 0..200 at half size: band 0.
+    decor->PrepareVisible(CIntRect{0, 0, 200, 100});
+    EXPECT_TRUE(decor->FindEntry(ids[0])->built);
+    EXPECT_TRUE(decor->FindEntry(ids[1])->built);
+    EXPECT_FALSE(decor->FindEntry(ids[2])->built);
+    EXPECT_FALSE(decor->FindEntry(ids[3])->built);
+    decor->BuildEntry(ids[3]);
+    decor->BuildEntry(99);
+    EXPECT_TRUE(decor->FindEntry(ids[3])->built);
+    EXPECT_NE(decor->FindChild("RUBY000"), nullptr);
+    EXPECT_NE(decor->FindChild("RUBY001"), nullptr);
+    EXPECT_NE(decor->FindChild("RUBY002"), nullptr);
+    EXPECT_EQ(decor->FindChild("RUBY003"), nullptr);
+}
+
 TEST(StaticLayout, FaultsOfTheLayout) {
     struct Case {
         std::function<void(CDecorStaticText&)> setup;
