@@ -42,6 +42,11 @@ public:
     size_t GetPendingCount() const { return m_pending.size(); }
     CMouseHook& GetMouseHook() { return *m_mouseHook; }
     CKeyTranslator& GetKeyTranslator() { return *m_keyTranslator; }
+    // Two flags a scene sets while the mouse must not move the focus of a
+    // selection (a stage change under way); the second counts only for
+    // scripts of the current version.
+    void SetHoverBlock(int which, bool blocked) { m_hoverBlock[which & 1] = blocked; }
+    bool IsHoverBlocked(int which) const { return m_hoverBlock[which & 1]; }
 
 private:
     class CMouseListener;
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<CMouseListener> m_mouseListener;
     std::unique_ptr<CKeyListener> m_keyListener;
     bool m_subscribed = false;
+    bool m_hoverBlock[2] = {false, false};
 };
 
 // The stage-switch flag: the next pass of the frame loop counts 17 ms.

@@ -386,6 +386,11 @@ void CDecor::ForEachChild(Visit visit) {
     }
 }
 
+// How code 4 of GetBaseDecor finds the root decor of a decor's stage
+// without walking up the tree; the stage library installs it.
+using StageRootResolver = CDecor* (*)(CStage* stage);
+void SetStageRootResolver(StageRootResolver resolver);
+
 // Opens the paths of a list into groups: head name -> tail text, heads
 // matched against the base decor's children where they hold "*".
 std::map<std::string, std::string> ExpandDecorPath(const std::string& path, const CDecor& base);

@@ -37,12 +37,19 @@ void CDecorNode::BeginFrame() {
 }
 
 void CDecorNode::Update(uint32_t milliseconds) {
-    std::unique_ptr<CDecorAction>& tempo = m_slots[static_cast<int>(ESlot::kTempo)];
-    // The tempo motion runs on the parent's time, before the tempo applies.
-    if (tempo) StepSlot(tempo, milliseconds);
+    StepTempo(milliseconds);
     const uint32_t local = LocalElapsed(milliseconds);
-    ForEachChild([local](CDecor* child) { child->Update(local); });
+    UpdateChildren(local);
     StepActions(local);
+}
+
+void CDecorNode::StepTempo(uint32_t milliseconds) {
+    std::unique_ptr<CDecorAction>& tempo = m_slots[static_cast<int>(ESlot::kTempo)];
+    if (tempo) StepSlot(tempo, milliseconds);
+}
+
+void CDecorNode::UpdateChildren(uint32_t milliseconds) {
+    ForEachChild([milliseconds](CDecor* child) { child->Update(milliseconds); });
 }
 
 void CDecorNode::StepSlot(std::unique_ptr<CDecorAction>& slot, uint32_t milliseconds) {

@@ -53,6 +53,11 @@ public:
 protected:
     // The Node's part of Release: the slots, the flags and the children.
     void ReleaseNode();
+    // Steps the tempo motion, which runs on the parent's time before the
+    // tempo applies.
+    void StepTempo(uint32_t milliseconds);
+    // Every child takes a step of the decor's own time.
+    void UpdateChildren(uint32_t milliseconds);
     // Steps an action; ends, deletes and clears it when it stopped running.
     void StepSlot(std::unique_ptr<CDecorAction>& slot, uint32_t milliseconds);
     // The slot's old action ends, then the command's new action begins and

@@ -11,6 +11,8 @@
 #include <set>
 
 namespace {
+StageRootResolver g_stageRoot = nullptr;
+
 bool HasWildcard(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) {
@@ -63,6 +65,8 @@ std::string CDecor::GetPathRelativeTo(CScriptHost* host) const {
     return JoinPath(m_parent->GetPathRelativeTo(host), GetName());
 }
 
+void SetStageRootResolver(StageRootResolver resolver) { g_stageRoot = resolver; }
+
 CDecor* CDecor::GetBaseDecor(int32_t code) {
     switch (code) {
     case 1: return this;
@@ -71,12 +75,7 @@ CDecor* CDecor::GetBaseDecor(int32_t code) {
         CScriptHost* host = GetHost();
         return host ? host->GetRootDecor() : nullptr;
     }
-    case 4: {
-        CDecor* top = this;
-        if (!m_stage) return nullptr;
-        while (top->m_parent && top->m_parent->m_stage == m_stage) top = top->m_parent;
-        return top;
-    }
+    case 4: return m_stage && g_stageRoot ? g_stageRoot(m_stage) : nullptr;
     default: ThrowDecorInternal(kSourceDecorNode, 828);
     }
 }

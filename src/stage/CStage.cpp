@@ -6,8 +6,6 @@
 #include "decor/kinds/CDecorColor.h"
 #include "decor/DecorHooks.h"
 #include "script/runtime/CProgramTable.h"
-#include "decor/DecorSettings.h"
-#include "stage/focus/FocusInterfaces.h"
 #include "sound/script/CSoundManager.h"
 
 #include <new>
@@ -27,6 +25,7 @@ CStage::CStage(const CPath& scriptPath, const CCommand& call)
     // the subsystem need them as well.
     InstallDecorHooks();
     RegisterEngineBuiltins();
+    SetStageRootResolver([](CStage* stage) -> CDecor* { return &stage->GetRoot(); });
 }
 
 CStage::~CStage() {
@@ -35,13 +34,10 @@ CStage::~CStage() {
     m_root.reset();
 }
 
-void CStage::MoveFocusByTarget(const std::string& targets) { m_focus.MoveFocusByKey(targets, nullptr, 0); }
-
-void CStage::FocusDecor(CDecor* decor) {
-    // A control is its own focus target; anything else drops the focus.
-    CFocusTarget* target = decor ? dynamic_cast<CFocusTarget*>(decor) : nullptr;
-    if (!target && decor) target = dynamic_cast<CFocusTarget*>(decor->GetFocusInterface());
-    m_focus.FocusControl(target);
+bool CStage::IsHoverBlocked() {
+    CStageManager* manager = GetManager();
+    if (!manager) return false;
+    return manager->IsHoverBlocked(0) || (manager->IsHoverBlocked(1) && m_root->GetVersion() >= 604);
 }
 
 CStageBase* CStage::Clone() const { return new (std::nothrow) CStage(m_path, m_call); }

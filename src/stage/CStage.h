@@ -31,9 +31,7 @@ constexpr uint32_t kStageBackground = 0xFFFFFFFFu;
 class CStage : public CStageBase,
                public CScriptHostBase,
                public CBuiltinStageContext,
-               public CStepHost,
-               private CFocusDispatcher,
-               private CControlGroupManager {
+               public CStepHost {
 public:
     // `call` names the function run at Start (normally "Main") with its
     // named parameters as arguments; an empty path starts no script.
@@ -115,10 +113,12 @@ public:
     bool IsInPassBlock() const { return m_passFlag; }
     const CPassBlockRecord& GetPassBlock() const { return m_passBlock; }
 
-    // ---- CStepHost: the steps and waits see the stage's own focus
-    // manager, control groups, mouse cache and hit test.
-    CFocusDispatcher* GetFocusDispatcher() override { return this; }
-    CControlGroupManager* GetControlGroupManager() override { return this; }
+    // ---- CStepHost: the waits see the stage's own window state (kept by
+    // its focus manager), hover block, mouse cache and hit test.
+    bool IsMainWindowActive() override { return m_focus.IsWindowActive(); }
+    // The owner's hover block: its first flag always, its second for
+    // scripts of the current version.
+    bool IsHoverBlocked() override;
     std::string GetDecorNameAtMouse(CScriptHost& host, bool windowCheck) override;
     std::string GetDecorNameAt(CScriptHost& host, int32_t x, int32_t y) override;
 
@@ -137,13 +137,6 @@ protected:
     void ApplyToRootDecor(const CCodeNode& node) override;
 
 private:
-    // CFocusDispatcher and CControlGroupManager of the focus and group steps.
-    void MoveFocusByTarget(const std::string& targets) override;
-    void FocusDecor(CDecor* decor) override;
-    void SetGroups(const std::string& groups) override { m_groups.SetControlGroup(groups); }
-    void PushGroups(const std::string& groups) override { m_groups.PushControlGroup(groups); }
-    void PopGroups() override { m_groups.PopControlGroup(); }
-
     struct CCarriedDecor {
         std::string path;
         std::string name;

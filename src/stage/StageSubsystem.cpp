@@ -16,6 +16,7 @@
 #include "stage/steps/StepCommands.h"
 #include "stage/transitions/TransitionCommands.h"
 #include "text/decor/TextCreateKeys.h"
+#include "widget/WidgetReaders.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -40,6 +41,7 @@ void InstallStageSubsystem() {
     InstallCreateCommands();
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
+    InstallWidgetCommands();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

@@ -42,9 +42,15 @@ std::string CStepHost::GetDecorNameAt(CScriptHost& host, int32_t x, int32_t y) {
 }
 
 CStepHost& GetStepHost(CScriptHost& host) {
-    if (auto* own = dynamic_cast<CStepHost*>(&host)) return *own;
-    if (CScriptHost* decorHost = host.GetDecorHost(); decorHost && decorHost != &host) {
-        if (auto* owner = dynamic_cast<CStepHost*>(decorHost)) return *owner;
+    // Threads, controls and sub-stages pass up to the host their decors
+    // belong to, until a host answers for itself; nesting is shallow, the
+    // bound only guards against a host that names itself in a cycle.
+    CScriptHost* at = &host;
+    for (int depth = 0; at && depth < 64; ++depth) {
+        if (auto* own = dynamic_cast<CStepHost*>(at)) return *own;
+        CScriptHost* up = at->GetDecorHost();
+        if (up == at) break;
+        at = up;
     }
     static CStepHost defaults;
     return defaults;

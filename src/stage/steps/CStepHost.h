@@ -5,43 +5,16 @@
 class CDecor;
 class CScriptHost;
 
-// What the focus steps ask of a host's keyboard-focus dispatcher.
-class CFocusDispatcher {
-public:
-    virtual ~CFocusDispatcher() = default;
-    // A comma-separated list of focus targets; the empty string takes the
-    // focus away.
-    virtual void MoveFocusByTarget(const std::string& targets) = 0;
-    // A decor that may take the focus, or null: the focused control loses
-    // the focus.
-    virtual void FocusDecor(CDecor* decor) = 0;
-};
-
-// What the control-group steps ask of a host's focus manager.
-class CControlGroupManager {
-public:
-    virtual ~CControlGroupManager() = default;
-    // Makes the comma-separated groups the active set; the former set is
-    // dropped (push: kept on the stack).
-    virtual void SetGroups(const std::string& groups) = 0;
-    virtual void PushGroups(const std::string& groups) = 0;
-    // Back to the set saved last; nothing when none is saved.
-    virtual void PopGroups() = 0;
-};
-
 // The host operations that waits and steps use beyond the script host's
-// own (listeners, key-wait and select notices and their tests and system
-// orders are asked of the script host): focus and control groups, the main
+// own (listeners, key-wait and select notices and their tests, system
+// orders, focus and control groups are asked of the script host): the main
 // window's input state and the decors under the mouse. A host that needs
-// other answers (a stage, a story layer, a control) derives from this
-// interface besides CScriptHost; every other host gets the defaults, which
-// look at the main window and hit-test the host's root decor.
+// other answers (a stage, a story layer) derives from this interface besides
+// CScriptHost; every other host gets the defaults, which look at the main
+// window and hit-test the host's root decor.
 class CStepHost {
 public:
     virtual ~CStepHost() = default;
-
-    virtual CFocusDispatcher* GetFocusDispatcher() { return nullptr; }
-    virtual CControlGroupManager* GetControlGroupManager() { return nullptr; }
 
     // The main window's state as input handling sees it.
     virtual bool IsMainWindowActive();
@@ -63,5 +36,6 @@ public:
 };
 
 // The step host of a script host: the host itself when it derives from
-// CStepHost, else that of the host its decors belong to, else the defaults.
+// CStepHost, else that of the hosts its decors belong to, upwards, else the
+// defaults.
 CStepHost& GetStepHost(CScriptHost& host);

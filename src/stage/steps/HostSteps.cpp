@@ -1,12 +1,15 @@
 #include "stage/steps/HostSteps.h"
 
 #include "decor/CDecor.h"
+#include "decor/DecorSettings.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/DecorPaths.h"
 #include "script/value/CDecorRef.h"
-#include "stage/steps/CStepHost.h"
+#include "stage/focus/CControlGroups.h"
+#include "stage/focus/CFocusManager.h"
+#include "stage/focus/FocusInterfaces.h"
 #include "stage/steps/Waits.h"
 
 namespace {
@@ -46,35 +49,41 @@ int32_t CControlGroupStep::ClassId() const {
 }
 
 void CControlGroupStep::Execute(CScriptHost& host) const {
-    CControlGroupManager* groups = GetStepHost(host).GetControlGroupManager();
+    CControlGroups* groups = host.GetControlGroups();
     if (!groups) return;
     switch (m_operation) {
-    case EOperation::kSet: groups->SetGroups(m_groups); return;
-    case EOperation::kPush: groups->PushGroups(m_groups); return;
-    case EOperation::kPop: groups->PopGroups(); return;
+    case EOperation::kSet: groups->SetControlGroup(m_groups); return;
+    case EOperation::kPush: groups->PushControlGroup(m_groups); return;
+    case EOperation::kPop: groups->PopControlGroup(); return;
     }
 }
 
 void CFocusStep::Execute(CScriptHost& host) const {
-    CFocusDispatcher* dispatcher = GetStepHost(host).GetFocusDispatcher();
+    CFocusManager* focus = host.GetFocusKeyDispatcher();
     if (m_target.GetCode() == kTypeString) {
-        if (!dispatcher) return;
+        if (!focus) return;
         const std::string& text = m_target.GetString();
         CDecor* root = host.GetRootDecor();
         const std::string rootName = root ? root->GetFullName() : std::string();
-        dispatcher->MoveFocusByTarget(!text.empty() && !rootName.empty() ? rootName + "/" + text : text);
+        // Paths below the host's root decor become full names; the empty
+        // text takes the focus away.
+        focus->MoveFocusByKey(!text.empty() && !rootName.empty() ? rootName + "/" + text : text, nullptr, 0);
         return;
     }
     const CDecorRef* handle = m_target.GetDecor();
     if (!handle) ThrowRuntimeInternal(20337, 114);
-    if (!dispatcher) return;
+    if (!focus) return;
+    // A decor that is no focusable control drops the focus.
     CDecor* decor = handle->GetDecor();
-    dispatcher->FocusDecor(decor && decor->GetFocusInterface() ? decor : nullptr);
+    focus->FocusControl(decor ? dynamic_cast<CFocusTarget*>(decor->GetFocusInterface()) : nullptr);
 }
 
 void CThreadCreateStep::Execute(CScriptHost& host) const {
     CScriptHost* owner = host.GetThreadOwner();
-    auto thread = std::make_unique<CScriptThread>(owner, nullptr, m_script, m_call);
+    // Without a script the thread runs a method of the class the code runs
+    // in (a control's event starting a thread of its own class).
+    CScriptClass* scriptClass = m_script.IsEmpty() ? host.GetCurrentClass() : nullptr;
+    auto thread = std::make_unique<CScriptThread>(owner, scriptClass, m_script, m_call);
     CThreadList& threads = host.GetThreadList();
     if (m_name.empty()) threads.AddUnnamedThread(std::move(thread));
     else threads.AddThread(m_name, std::move(thread));

@@ -4,6 +4,9 @@
 #include "decor/DecorTestSupport.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/value/CCommand.h"
+#include "stage/focus/CControlGroups.h"
+#include "stage/focus/CFocusManager.h"
+#include "stage/focus/FocusInterfaces.h"
 #include "stage/steps/StepCommands.h"
 #include "stage/steps/TextCommands.h"
 #include "support/MessageBoxScript.h"
@@ -31,25 +34,38 @@ private:
     Lines* m_log;
 };
 
-class CFakeFocus : public CFocusDispatcher, public CControlGroupManager {
+// A focus target and group member that logs what reaches it.
+class CLogControl : public CFocusTarget, public CControlGroupMember {
 public:
-    explicit CFakeFocus(Lines* log) : m_log(log) {}
-    void MoveFocusByTarget(const std::string& targets) override { m_log->push_back("focus " + targets); }
-    void FocusDecor(CDecor* decor) override { m_log->push_back(decor ? "focus decor" : "focus none"); }
-    void SetGroups(const std::string& groups) override { m_log->push_back("set " + groups); }
-    void PushGroups(const std::string& groups) override { m_log->push_back("push " + groups); }
-    void PopGroups() override { m_log->push_back("pop"); }
+    explicit CLogControl(Lines* log) : m_log(log) {}
+    void SetTabStop(bool, int32_t) override {}
+    void SetKeyTargets(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    int32_t GetTabOrder() const override { return 0; }
+    std::string GetFullName() const override { return "t"; }
+    bool CanTakeFocus() const override { return true; }
+    CRealPoint GetFocusPoint() const override { return {}; }
+    CRealRect GetFocusRect() const override { return {}; }
+    void GiveFocus() override { m_log->push_back("give t"); }
+    void TakeFocus() override { m_log->push_back("take t"); }
+    bool OnKeyDown(CFocusManager&, int32_t) override { return false; }
+    bool OnKeyUp(CFocusManager&, int32_t) override { return false; }
+    std::string GetGroupList() const override { return "c"; }
+    void SuspendByGroup() override { m_log->push_back("suspend t"); }
+    void ResumeByGroup() override { m_log->push_back("resume t"); }
 
 private:
     Lines* m_log;
 };
 
+// The focus and group steps reach the host's own focus manager and groups.
 class CFocusHost : public CStepSceneHost {
 public:
     using CStepSceneHost::CStepSceneHost;
-    CFocusDispatcher* GetFocusDispatcher() override { return &focus; }
-    CControlGroupManager* GetControlGroupManager() override { return &focus; }
-    CFakeFocus focus{&log};
+    CFocusManager* GetFocusKeyDispatcher() override { return &focus; }
+    CControlGroups* GetControlGroups() override { return &groups; }
+    CFocusManager focus;
+    CControlGroups groups;
+    CLogControl control{&log};
 };
 
 class HostStepsTest : public ::testing::Test {
@@ -82,10 +98,15 @@ TEST_F(HostStepsTest, OrdersRequestsTextAndFocusReachTheirReceivers) {
 })"}});
     AddShown(host.Root(), "t", new CFakeText(&host.log));
     AddShown(host.Root(), "p", new CTestPicture(0, 0, 0, 4, 4, 0xFFFFFFFFu));
+    host.focus.InsertByTabOrder(&host.control);
+    host.groups.JoinControlGroups("c", &host.control);
+    host.log.clear();
     host.Start();
     host.RunFrame(0);
-    EXPECT_EQ(host.log, (Lines{"system Save", "command Open", "add <b>hi r1", "clear", "focus t", "focus ",
-                               "set a,b", "push c", "pop"}));
+    EXPECT_EQ(host.log, (Lines{"system Save", "command Open", "add <b>hi r1", "clear", "give t", "take t",
+                               "resume t", "suspend t"}));
+    host.focus.RemoveTarget(&host.control);
+    host.groups.LeaveControlGroups("c", &host.control);
 }
 
 TEST_F(HostStepsTest, DrawGoesOnInTheNextFrame) {

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/CMessageDispatcher.h"
+#include "widget/CControl.h"
+
+// The control scripts make with CreateObject: a decor driven wholly by its
+// script class. It listens to its host's window messages and raises
+// "OnControl_KeyDown" for a key or mouse button that went down (first key
+// only) and "OnConfig_Changed" when a setting changed. It never consumes a
+// message. The listener is registered exactly while the control is active
+// and not paused.
+class CDecorObject : public CControl, public CWindowListener {
+public:
+    CDecorObject(int32_t x, int32_t y, int32_t depth, const CPath& scriptPath, const CCommand& classCommand);
+    CDecorObject(const CDecorObject& other);
+    ~CDecorObject() override;
+
+    void Activate() override;
+    void Destroy() override;
+    void Release() override;
+    CDecor* Clone() const override;
+    void Pause() override;
+    void Resume() override;
+
+    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    bool HasKeyHandler() const { return m_keyHandler; }
+    int32_t GetListenerPriority() const { return m_priority; }
+
+protected:
+    // The Object control's activation: class, constructor, listener.
+    void ActivateObject();
+    void AddSelfAsListener();
+    void RemoveSelfAsListener();
+
+private:
+    int32_t m_priority = 0;
+    bool m_keyHandler = false;
+    // The host the listener was added to (it may change by a new parent).
+    CScriptHost* m_listeningAt = nullptr;
+};

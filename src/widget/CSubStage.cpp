@@ -1,0 +1,361 @@
+#include "widget/CSubStage.h"
+
+#include "app/CEngine.h"
+#include "app/CStageManager.h"
+#include "core/EngineMessages.h"
+#include "script/runtime/CCodeNode.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/runtime/DecorPaths.h"
+#include "script/runtime/ScriptCalls.h"
+#include "script/value/CFunctionRef.h"
+#include "stage/commands/CommandProtocol.h"
+#include "stage/steps/Waits.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kSourceSubStage = 20704;
+
+bool IsInputMessage(UINT message) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+    case WM_KEY_PRESSED:
+    case WM_KEY_REPEATED:
+    case WM_KEY_RELEASED: return true;
+    default: return false;
+    }
+}
+
+CCommand CallOrMain(const CCommand& call) { return call.GetName().empty() ? CCommand("Main") : call; }
+} // namespace
+
+// ---- The SubStage ------------------------------------------------------------------
+
+CSubStage::CSubStage(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height, const CPath& scriptPath,
+                     const CCommand& call)
+    : CDecorNode(x, y, depth), m_dispatcher(*this), m_width(width), m_height(height), m_scriptPath(scriptPath),
+      m_call(call), m_script(*this) {
+    m_script.SetScriptPath(scriptPath);
+}
+
+CSubStage::CSubStage(const CSubStage& other)
+    : CDecorNode(other), CSubStageValues(), m_dispatcher(*this), m_width(other.m_width), m_height(other.m_height),
+      m_controlLock(other.m_controlLock), m_sceneMode(other.m_sceneMode), m_passFrameSkips(other.m_passFrameSkips),
+      m_markFrameSkips(other.m_markFrameSkips), m_timerInOwnTime(other.m_timerInOwnTime),
+      m_priority(other.m_priority), m_scriptPath(other.m_scriptPath), m_call(other.m_call), m_script(*this) {
+    m_script.SetScriptPath(m_scriptPath);
+}
+
+CSubStage::~CSubStage() {
+    Unregister();
+    DropActions();
+    m_script.StopScript();
+    m_script.EndWait(CVariant());
+    // Children go first: their hosts are this SubStage's.
+    ReleaseNode();
+    m_script.GetThreadList().DeleteAll();
+}
+
+CDecor* CSubStage::Clone() const { return new CSubStage(*this); }
+
+void CSubStage::Register() {
+    Unregister();
+    m_registeredAt = GetHost();
+    if (m_registeredAt) m_registeredAt->AddListener(&m_dispatcher, m_priority);
+}
+
+void CSubStage::Unregister() {
+    if (!m_registeredAt) return;
+    m_registeredAt->RemoveListener(&m_dispatcher);
+    m_registeredAt = nullptr;
+}
+
+void CSubStage::Activate() {
+    ActivateDecor();
+    Register();
+    if (!m_scriptPath.IsEmpty()) CallScript(m_scriptPath, CallOrMain(m_call));
+}
+
+void CSubStage::Destroy() {
+    DropActions();
+    // The script may be what runs now: it stops, and everything goes when
+    // the parent frees the SubStage in a later frame.
+    m_script.StopScript();
+    m_script.StopEverything();
+    Unregister();
+    DestroyDecor();
+}
+
+void CSubStage::Release() {
+    m_script.EndWait(CVariant());
+    DropActions();
+    m_script.GetProgramTable().Clear();
+    Unregister();
+    ReleaseNode();
+}
+
+void CSubStage::DropActions() {
+    if (m_layerFade) {
+        std::unique_ptr<CSubStageFade> fade = std::move(m_layerFade);
+        fade->End(*this);
+    }
+    if (m_textFade) {
+        std::unique_ptr<CSubStageFade> fade = std::move(m_textFade);
+        fade->End(*this);
+    }
+    m_pauseTimer.reset();
+}
+
+void CSubStage::BeginFrame() {
+    // The batch asks its pending objects in the update, as the stage's does.
+    CDecorNode::BeginFrame();
+}
+
+void CSubStage::StepActions15(uint32_t milliseconds) {
+    if (m_layerFade) {
+        m_layerFade->Step(*this, milliseconds);
+        if (m_layerFade && m_layerFade->IsFinished()) {
+            std::unique_ptr<CSubStageFade> fade = std::move(m_layerFade);
+            fade->End(*this);
+        }
+    }
+    if (m_textFade) {
+        m_textFade->Step(*this, milliseconds);
+        if (m_textFade && m_textFade->IsFinished()) {
+            std::unique_ptr<CSubStageFade> fade = std::move(m_textFade);
+            fade->End(*this);
+        }
+    }
+}
+
+void CSubStage::Update(uint32_t milliseconds) {
+    StepTempo(milliseconds);
+    StepActions15(milliseconds);
+    if (m_pauseTimer) {
+        uint32_t timerTime = milliseconds;
+        if (m_timerInOwnTime) {
+            const double scaled = std::floor(static_cast<double>(milliseconds) * GetTempo());
+            timerTime = scaled > 0 ? static_cast<uint32_t>(std::min(scaled, 4294967295.0)) : 0;
+        }
+        m_pauseTimer->Step(*this, timerTime);
+    }
+    m_script.Update(static_cast<int32_t>(std::min<uint32_t>(LocalElapsed(milliseconds), INT32_MAX)));
+}
+
+void CSubStage::Command(const CCommand& command) {
+    if (command.GetName() == "ControlLock") m_controlLock = true;
+    else if (command.GetName() == "ControlRelease") m_controlLock = false;
+}
+
+bool CSubStage::ApplyCommand(const CCodeNode& command) {
+    m_script.ExecuteNode(MakeStringVariant(""), command);
+    return false;
+}
+
+void CSubStage::Pause() {
+    m_script.YieldFrame();
+    Unregister();
+    CDecor::Pause();
+}
+
+void CSubStage::Resume() {
+    if (IsActive()) Register();
+    CDecor::Resume();
+}
+
+void CSubStage::GetSize(int32_t& width, int32_t& height) const {
+    width = m_width;
+    height = m_height;
+}
+
+bool CSubStage::IsActing(int32_t channel) const {
+    if ((channel == kChannelAny || channel == kChannelEnterExit) && !m_script.IsStoppedConst()) return true;
+    return CDecorNode::IsActing(channel);
+}
+
+uint32_t CSubStage::GetRestActionTime(int32_t channel) const {
+    if ((channel == kChannelAny || channel == kChannelEnterExit) && !m_script.IsStoppedConst())
+        return kEndlessActionTime;
+    return CDecorNode::GetRestActionTime(channel);
+}
+
+int32_t CSubStage::CDispatcher::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Locked input goes on to the host's later listeners.
+    if (m_owner.m_controlLock && IsInputMessage(message)) return 0;
+    return Dispatch(window, message, wParam, lParam);
+}
+
+// ---- Game-code operations ---------------------------------------------------------------
+
+void CSubStage::CallScript(const CPath& path, const CCommand& command) {
+    BeforeCall();
+    m_script.CallScript(path, command);
+}
+
+void CSubStage::RestartScript(const CPath& path, const CCommand& command, bool clearChildren) {
+    if (clearChildren) ClearChildren();
+    m_script.StopScript();
+    m_script.GetThreadList().DeleteAll();
+    m_script.GetProgramTable().Clear();
+    if (!path.Equals(m_scriptPath)) {
+        m_scriptPath = path;
+        m_script.SetScriptPath(path);
+    }
+    m_call = CallOrMain(command);
+    CallScript(m_scriptPath, m_call);
+}
+
+CVariant CSubStage::CallFunction(const CPath* path, const std::string& name, const std::vector<CVariant>& arguments) {
+    const CPath program = path ? *path : m_scriptPath;
+    CScriptProgram* loaded = m_script.GetProgramTable().Find(program);
+    if (!loaded) ThrowRuntimeInternal(kSourceSubStage, 880);
+    CScopeChain chain;
+    chain.PushProgram(program, &m_script.GetLocalScopes(), *loaded);
+    CFunctionRef call;
+    call.name = name;
+    call.arguments = arguments;
+    CVariant result;
+    CallFunctionFromHost(chain, m_script, call, result);
+    return result;
+}
+
+bool CSubStage::IsPauseTimerRunning() const { return m_pauseTimer && !m_pauseTimer->IsDone(); }
+
+void CSubStage::EndPauseTimer() {
+    if (!m_pauseTimer) return;
+    if (!m_pauseTimer->IsDone()) m_script.SetRunning(true);
+    m_pauseTimer.reset();
+}
+
+void CSubStage::EndWaitKey() {
+    if (m_script.GetCurrentWait() && m_script.GetWaitNodeId() == CWaitKeyCommand::kClassId)
+        m_script.EndWait(CVariant());
+}
+
+CDrawState CSubStage::GetLayerTransform(const CDecor& child) const {
+    CDrawState state;
+    GetLocalTransform(state);
+    CTransformBlock& layer = const_cast<CTransformBlock&>(child.GetDepth() < 0 ? m_layerB : m_layerA);
+    state.Compose(layer.GetDrawState());
+    return state;
+}
+
+void CSubStage::SetFadeValue(double value) {
+    m_layerA.opacity = value;
+    m_layerA.dirty = true;
+    OnChanged();
+}
+
+bool CSubStage::HasTextHook() const { return const_cast<CSubStageHost&>(m_script).GetTextHook() != nullptr; }
+
+bool CSubStage::ApplySubStageAction(const CCodeNode& node) {
+    switch (node.ClassId()) {
+    case kIdSubStageValueFade:
+    case kIdSubStageTextFade: {
+        std::unique_ptr<CSubStageFade>& slot = node.ClassId() == kIdSubStageValueFade ? m_layerFade : m_textFade;
+        if (slot) {
+            std::unique_ptr<CSubStageFade> ended = std::move(slot);
+            ended->End(*this);
+        }
+        std::unique_ptr<CCodeNode> copy = node.Clone();
+        slot.reset(static_cast<CSubStageFade*>(copy.release()));
+        slot->Start(*this);
+        return true;
+    }
+    case kIdSubStageScriptPause: {
+        std::unique_ptr<CCodeNode> copy = node.Clone();
+        m_pauseTimer.reset(static_cast<CSubStageScriptPause*>(copy.release()));
+        m_pauseTimer->Begin(*this);
+        m_pauseTimer->Step(*this, 0);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- The SubStage's host ------------------------------------------------------------------
+
+CSubStageHost::CSubStageHost(CSubStage& subStage) : m_subStage(subStage) {}
+
+CScriptHost* CSubStageHost::Up() const { return m_subStage.GetHost(); }
+
+void CSubStageHost::CallScript(const CPath& path, const CCommand& command) {
+    m_chain.Reset();
+    LoadProgram(path);
+    CScriptProgram* program = GetProgramTable().Find(path);
+    if (!program) ThrowRuntimeInternal(kSourceSubStage, 610);
+    m_active = true;
+    // CallMethodInProgram pushes the program's scope frame.
+    CallMethodInProgramNow(path, command);
+}
+
+void CSubStageHost::StopEverything() {
+    EndWait(CVariant());
+    for (const auto& entry : GetThreadList().GetNamedThreads()) entry.second->Abort();
+    GetThreadList().StopWalk();
+}
+
+bool CSubStageHost::SharesPrograms() const { return m_subStage.m_sceneMode; }
+
+void CSubStageHost::YieldFrame() {
+    if (IsMovieClock || IsSoundClock) return;
+    m_consuming = false;
+    if (m_subStage.m_passFrameSkips) {
+        if (CScriptHost* up = Up()) up->YieldFrame();
+    }
+    if (m_subStage.m_markFrameSkips) SetStageSwitched();
+}
+
+void CSubStageHost::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
+        SendToDecorPath(operand.GetString(), node);
+        return;
+    }
+    if (IsDecorTargetType(operand.GetType())) {
+        ApplyToTargets(operand, node);
+        return;
+    }
+    // What made the wait tells game code whether it is a key wait.
+    if (node.Kind() == ENodeKind::kWait) m_waitNodeId = node.ClassId();
+    if (ExecuteOwnKind(node)) return;
+    if (static_cast<int32_t>(node.Kind()) == kCommandSubStage) {
+        m_subStage.ApplySubStageAction(node);
+        return;
+    }
+    ApplyToRootDecor(node);
+}
+
+void CSubStageHost::AdvanceTime(int32_t milliseconds) {
+    const uint32_t step = static_cast<uint32_t>(milliseconds);
+    m_subStage.UpdateChildren(step);
+    m_subStage.StepActions(step);
+}
+
+void CSubStageHost::SendToDecorPath(const std::string& path, const CCodeNode& node) {
+    m_subStage.ApplyCommandByPath(path, node);
+}
+
+void CSubStageHost::ApplyToRootDecor(const CCodeNode& node) { m_subStage.CDecorNode::ApplyCommand(node); }
+
+CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
+
+int64_t CSubStageHost::GetElapsedOverride(CDecor* decor, uint32_t milliseconds) {
+    // The decors inside follow the tempo group's rate.
+    const double rate = m_subStage.m_tempoRate;
+    if (rate == 1.0) return CNestedHost::GetElapsedOverride(decor, milliseconds);
+    return static_cast<int64_t>(std::floor(static_cast<double>(milliseconds) * rate));
+}
+
+void CSubStageHost::AddListener(CWindowListener* listener, int32_t priority) {
+    m_subStage.m_dispatcher.AddListener(listener, priority);
+}
+
+void CSubStageHost::RemoveListener(CWindowListener* listener) { m_subStage.m_dispatcher.RemoveListener(listener); }

@@ -1,0 +1,175 @@
+#pragma once
+#include "app/CMessageDispatcher.h"
+#include "decor/CDecorNode.h"
+#include "graphics/draw/CDrawState.h"
+#include "script/runtime/CScriptHostBase.h"
+#include "script/value/CCommand.h"
+#include "stage/commands/SubStageActions.h"
+#include "widget/CControl.h"
+#include "widget/CNestedHost.h"
+
+#include <memory>
+
+class CSubStage;
+
+// The script host of a SubStage: a stage's machinery (own programs, main
+// line, batch, threads, exact slices) whose root decor is the SubStage;
+// focus, groups, sound, the owner and built-ins are the stage's.
+class CSubStageHost : public CNestedHost<CScriptHostBase> {
+public:
+    explicit CSubStageHost(CSubStage& subStage);
+
+    // Starts the function of the program on a fresh scope chain and runs it
+    // at once until its first wait.
+    void CallScript(const CPath& path, const CCommand& command);
+    void SetRunning(bool running) { SetActive(running); }
+    void ClearConsuming() { m_consuming = false; }
+    bool IsStoppedConst() const { return m_stack.IsStopped(); }
+    // Ends the pending wait and stops the named threads; every thread goes
+    // with the host.
+    void StopEverything();
+    // The class id of the node that made the current wait.
+    int32_t GetWaitNodeId() const { return m_waitNodeId; }
+
+    // CScriptHost
+    void YieldFrame() override;
+    void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
+    using CScriptHost::ExecuteNode;
+    CDecor* GetRootDecor() override;
+    // The decors inside follow the tempo group's rate.
+    int64_t GetElapsedOverride(CDecor* decor, uint32_t milliseconds) override;
+    // The controls inside listen through the SubStage's own dispatcher.
+    void AddListener(CWindowListener* listener, int32_t priority) override;
+    void RemoveListener(CWindowListener* listener) override;
+
+protected:
+    void AdvanceTime(int32_t milliseconds) override;
+    void SendToDecorPath(const std::string& path, const CCodeNode& node) override;
+    void ApplyToRootDecor(const CCodeNode& node) override;
+    int GetLoopSourceFile() const override { return 20705; }
+    int GetLoopSourceLine() const override { return 2190; }
+    bool SharesPrograms() const override;
+    CScriptHost* Up() const override;
+
+private:
+    CSubStage& m_subStage;
+    int32_t m_waitNodeId = 0;
+};
+
+// A script scene inside a stage: own programs, main line, batch and threads;
+// the host and root decor of everything its script creates. Its controls
+// hear window messages through a dispatcher of its own, registered at its
+// host, which "ControlLock" closes for input. Children of negative depth
+// belong to layer B, the others to layer A; a tempo group rate scales the
+// time of the decors inside.
+class CSubStage : public CDecorNode, public CSubStageValues {
+public:
+    // An empty path runs nothing; an empty call command means "Main".
+    CSubStage(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height, const CPath& scriptPath,
+              const CCommand& call);
+    CSubStage(const CSubStage& other);
+    ~CSubStage() override;
+
+    // ---- CDecor ------------------------------------------------------------
+    void Activate() override;
+    void Destroy() override;
+    void Release() override;
+    CDecor* Clone() const override;
+    void BeginFrame() override;
+    void Update(uint32_t milliseconds) override;
+    // "ControlLock" and "ControlRelease"; nothing else.
+    void Command(const CCommand& command) override;
+    bool ApplyCommand(const CCodeNode& command) override;
+    void Pause() override;
+    void Resume() override;
+    int32_t GetClassId() const override { return kClassSubStage; }
+    void GetSize(int32_t& width, int32_t& height) const override;
+    bool IsActing(int32_t channel) const override;
+    uint32_t GetRestActionTime(int32_t channel) const override;
+    CScriptHost* GetChildHost() override { return &m_script; }
+    CScriptHost* GetRootHost() override { return &m_script; }
+    bool IsControl() const override { return true; }
+
+    // ---- Game-code operations -----------------------------------------------
+    void CallScript(const CPath& path, const CCommand& command);
+    // Starts over: optionally without children, with fresh programs and
+    // threads, on the new path and call command.
+    void RestartScript(const CPath& path, const CCommand& command, bool clearChildren);
+    void LoadScript(const CPath& path) { m_script.LoadProgram(path); }
+    void ClearChildren() { RemoveAllChildren(); }
+    // A function of the SubStage's script, run to its end; its result.
+    CVariant CallFunction(const CPath* path, const std::string& name, const std::vector<CVariant>& arguments);
+    bool IsPauseTimerRunning() const;
+    void EndPauseTimer();
+    // The pending wait, when it is a key wait, ends.
+    void EndWaitKey();
+    // The layer transform of a child (layer B for negative depth).
+    CDrawState GetLayerTransform(const CDecor& child) const;
+
+    // ---- Settings --------------------------------------------------------------
+    bool IsControlLocked() const { return m_controlLock; }
+    void SetSceneMode(bool on) { m_sceneMode = on; }
+    bool IsSceneMode() const { return m_sceneMode; }
+    void SetPassFrameSkips(bool on) { m_passFrameSkips = on; }
+    void SetMarkFrameSkips(bool on) { m_markFrameSkips = on; }
+    void SetTimerInOwnTime(bool on) { m_timerInOwnTime = on; }
+    void SetListenerPriority(int32_t priority) { m_priority = priority; }
+    CTransformBlock& GetLayerA() { return m_layerA; }
+    CTransformBlock& GetLayerB() { return m_layerB; }
+    double GetTempoRate() const { return m_tempoRate; }
+    void SetTempoRate(double rate) { m_tempoRate = rate >= 0 ? rate : 0; }
+    CSubStageHost& GetScriptHost() { return m_script; }
+    CMessageDispatcher& GetDispatcher() { return m_dispatcher; }
+
+    // ---- CSubStageValues (the game's SubStage actions) ---------------------------
+    double GetFadeValue() const override { return m_layerA.opacity; }
+    void SetFadeValue(double value) override;
+    bool HasTextHook() const override;
+    double GetTextOpacity() const override { return m_textOpacity; }
+    void SetTextOpacity(double factor) override { m_textOpacity = factor; }
+    void SetMainRunning(bool running) override { m_script.SetRunning(running); }
+
+    // Hook before each call of the script (derived scenes prepare there).
+    virtual void BeforeCall() {}
+
+private:
+    friend class CSubStageHost;
+
+    // The dispatcher of the controls inside: input stays out while locked.
+    class CDispatcher : public CMessageDispatcher {
+    public:
+        explicit CDispatcher(CSubStage& owner) : m_owner(owner) {}
+        int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        CSubStage& m_owner;
+    };
+
+    void Register();
+    void Unregister();
+    // A kind-15 action of the game code; false for other ids.
+    bool ApplySubStageAction(const CCodeNode& node);
+    void DropActions();
+    void StepActions15(uint32_t milliseconds);
+
+    CDispatcher m_dispatcher;
+    int32_t m_width;
+    int32_t m_height;
+    bool m_controlLock = false;
+    bool m_sceneMode = false;
+    bool m_passFrameSkips = false;
+    bool m_markFrameSkips = true;
+    bool m_timerInOwnTime = false;
+    int32_t m_priority = 0;
+    CPath m_scriptPath;
+    CCommand m_call;
+    CTransformBlock m_layerA;
+    CTransformBlock m_layerB;
+    double m_tempoRate = 1.0;
+    double m_textOpacity = 1.0;
+    CScriptHost* m_registeredAt = nullptr;
+    std::unique_ptr<CSubStageFade> m_layerFade;
+    std::unique_ptr<CSubStageFade> m_textFade;
+    std::unique_ptr<CSubStageScriptPause> m_pauseTimer;
+    CSubStageHost m_script;
+};

@@ -1,0 +1,55 @@
+#include "widget/WidgetReaders.h"
+
+#include "app/CGameApplication.h"
+#include "script/compiler/ArgumentReaders.h"
+#include "script/runtime/CScriptProgram.h"
+#include "stage/commands/CommandCompiling.h"
+#include "widget/CDecorObject.h"
+#include "widget/CFocusableControl.h"
+#include "widget/CSubStage.h"
+
+namespace {
+// The file being compiled: the class is looked up in its program.
+CPath CompiledScript(const CCompileState& state) {
+    CPath script = state.context.GetSource();
+    if (script.IsEmpty() && state.program) script = state.program->GetSource();
+    return script;
+}
+
+void CompileCreateObject(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreateCommon c;
+    CCommand classCommand;
+    ParseNamedArguments(state, arguments, {QM_CREATE_COMMON_KEYS(c), {8, "class", &classCommand}});
+    if (state.checkOnly) return;
+    CompileCreateCommon(state, block,
+                        std::make_unique<CDecorObject>(0, 0, c.z, CompiledScript(state), classCommand), c);
+}
+
+void CompileCreateSubStage(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreateCommon c;
+    CPath script;
+    CCommand call;
+    ParseNamedArguments(state, arguments, {QM_CREATE_COMMON_KEYS(c), {16, "script", &script}, {8, "call", &call}});
+    if (state.checkOnly) return;
+    const COffScreenSetting& size = GetOffScreenSetting();
+    CompileCreateCommon(state, block,
+                        std::make_unique<CSubStage>(0, 0, c.z, size.OffScreenWidth, size.OffScreenHeight, script, call),
+                        c);
+}
+} // namespace
+
+void ReadFocusTab(const CVariant& tab, bool& tabStop, int32_t& order) { ParseKeyTarget(tab, order, tabStop); }
+
+void ApplyFocusKeys(const CCompileState& state, const CFocusKeys& keys, CFocusableControl& control) {
+    control.SetGroup(keys.group);
+    control.SetKeyTargets(keys.keyLeft, keys.keyRight, keys.keyUp, keys.keyDown);
+    control.SetKeyTargetBase(state.version < 500 ? 4 : 2);
+}
+
+void InstallWidgetCommands() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    RegisterCommandEverywhere("CreateObject", CompileCreateObject);
+    RegisterCommandEverywhere("CreateSubStage", CompileCreateSubStage);
+}

@@ -1,0 +1,110 @@
+// The SubStage on a real stage: its own programs and main line, the
+// dispatcher that "ControlLock" closes, layers, the tempo group and the
+// pause timer of the game's actions.
+#include "WidgetTestSupport.h"
+
+#include "core/EngineMessages.h"
+#include "stage/commands/SubStageActions.h"
+#include "widget/CSubStage.h"
+
+#include <algorithm>
+
+namespace {
+class SubStageTest : public CWidgetSceneTest {
+protected:
+    CSubStage* Sub() { return dynamic_cast<CSubStage*>(Find("sub")); }
+};
+
+const char* const kScene = R"(class Probe {
+    string $name = "";
+    method Probe(string $label) { operate $name = $label; }
+    method OnControl_KeyDown(string $key) { Trace(text = $name + " " + $key); }
+}
+method Inner() {
+    CreateObject(name = "p", class = @Probe(label = "inner"));
+    Trace(text = "inner main");
+    ThreadCreate(name = "tick", call = @Tick());
+    wait 20;
+    Trace(text = "inner 20");
+    wait 200;
+    Trace(text = "inner last");
+}
+method Tick() {
+    while (true) { wait 10; Trace(text = "tick"); }
+}
+method Main() {
+    CreateSubStage(name = "sub", script = "Main.txt", call = @Inner());
+    CreateObject(name = "o", class = @Probe(label = "outer"));
+}
+)";
+} // namespace
+
+TEST_F(SubStageTest, ControlLockKeepsInputFromTheControlsInside) {
+    Start(kScene);
+    EXPECT_EQ(trace.Take(), (Lines{"inner main"}));
+    CSubStage* sub = Sub();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetClassId(), kClassSubStage);
+    // The control inside lives in the SubStage and hears keys through it.
+    EXPECT_EQ(Find("sub/p")->GetHost(), &sub->GetScriptHost());
+    Send(WM_KEY_PRESSED, 65);
+    EXPECT_EQ(trace.Take(), (Lines{"inner A", "outer A"}));
+    sub->Command(CCommand("ControlLock"));
+    Send(WM_KEY_PRESSED, 65);
+    Send(WM_CONFIG_CHANGED, 3, 1); // not input: still delivered
+    EXPECT_EQ(trace.Take(), (Lines{"outer A"}));
+    sub->Command(CCommand("ControlRelease"));
+    Send(WM_KEY_PRESSED, 66);
+    EXPECT_EQ(trace.Take(), (Lines{"inner B", "outer B"}));
+}
+
+TEST_F(SubStageTest, ThePauseTimerHoldsTheMainLineWhileThreadsGoOn) {
+    Start(kScene);
+    trace.Take();
+    CSubStage* sub = Sub();
+    sub->ApplyCommand(CSubStageScriptPause(25));
+    EXPECT_TRUE(sub->IsPauseTimerRunning());
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(trace.Take(), (Lines{"tick", "tick"}));
+    Frame(10); // the timer ends; the main line goes on from its wait
+    EXPECT_FALSE(sub->IsPauseTimerRunning());
+    Frame(10);
+    Frame(10);
+    const Lines lines = trace.Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "inner 20"), lines.end());
+    // Dropped early, the timer lets the main line run at once.
+    sub->ApplyCommand(CSubStageScriptPause(1000));
+    Frame(30);
+    EXPECT_EQ(trace.Take(), (Lines{"tick", "tick", "tick"}));
+    sub->EndPauseTimer();
+    Frame(30);
+    const Lines after = trace.Take();
+    EXPECT_NE(std::find(after.begin(), after.end(), "inner last"), after.end());
+}
+
+TEST_F(SubStageTest, LayerBTakesChildrenOfNegativeDepth) {
+    Start(kScene);
+    CSubStage* sub = Sub();
+    sub->GetLayerA().Set(5, 0, 1, 1, 1, 0);
+    sub->GetLayerB().Set(0, 7, 1, 1, 1, 0);
+    CDecorNode front(0, 0, 0), back(0, 0, -1);
+    double x = 0, y = 0;
+    sub->GetLayerTransform(front).TransformPoint(x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 0);
+    x = y = 0;
+    sub->GetLayerTransform(back).TransformPoint(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 7);
+}
+
+TEST_F(SubStageTest, AFadeOfTheLayerEndsAtItsValue) {
+    Start(kScene);
+    CSubStage* sub = Sub();
+    sub->ApplyCommand(CSubStageValueFade(0.0, 100));
+    Frame(50);
+    EXPECT_NEAR(sub->GetFadeValue(), 0.5, 0.02);
+    Frame(60);
+    EXPECT_EQ(sub->GetFadeValue(), 0.0);
+}
