@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "decor/DecorHooks.h"
 #include "decor/create/CreateCommon.h"
+#include "decor/create/CreateControlReaders.h"
 #include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
@@ -42,6 +43,7 @@ void InstallStageSubsystem() {
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallWidgetCommands();
+    InstallControlReaders();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
