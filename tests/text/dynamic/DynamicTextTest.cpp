@@ -1,0 +1,532 @@
+// The DynamicText decor: markup and its stacks across appends, the writer,
+// layout through appends, frames, typing on an injected clock with a fake
+// sound channel and host, and the queries of the Edit control.
+#include "core/CException.h"
+#include "core/SjisString.h"
+#include "graphics/pixel/PixelPaths.h"
+#include "script/value/CCommand.h"
+#include "support/CSceneTestHost.h"
+#include "support/MessageBoxScript.h"
+#include "text/decor/TextHost.h"
+#include "text/dynamic/CDecorDynamicText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace DynamicTokens;
+
+namespace {
+class CFakeSoundOutput : public CTextSoundOutput {
+public:
+    void Load(const CPath& path) override { loads.push_back(path.GetText()); }
+    void SetVolume(double volume) override { (void)volume; }
+    void SetPan(double pan) override { (void)pan; }
+    void SetFrequency(double factor) override { (void)factor; }
+    void Stop() override {}
+    void Play() override { playTimes.push_back(clock ? *clock : 0); }
+    std::vector<std::string> loads;
+    std::vector<uint64_t> playTimes;
+    const uint64_t* clock = nullptr;
+};
+
+class CDynHost : public CSceneTestHost {
+public:
+    CDynHost() : CSceneTestHost(320, 160, 0xFF203040u) { sound.clock = &m_now; }
+    CTextSoundOutput* GetTextSoundOutput() override { return &sound; }
+    double GetTextSpeedFactor() override { return 1.0; }
+    void OnTextRecord(const std::vector<std::string>& ids, const std::string& markup, const std::vector<std::string>&,
+                      bool, int32_t same) override {
+        textNotices.push_back("record " + ids[0] + " " + markup + (same ? " same" : ""));
+    }
+    void OnTextBegin(CDecor*) override { textNotices.push_back("begin"); }
+    void OnTextEnd(CDecor*, int32_t, int32_t, int32_t count) override {
+        textNotices.push_back("end " + std::to_string(count));
+    }
+    void Run(uint32_t ms) {
+        m_now = GetTime() + ms;
+        RunFrame(ms);
+    }
+
+    CFakeSoundOutput sound;
+    std::vector<std::string> textNotices;
+
+private:
+    uint64_t m_now = 0;
+};
+
+CDecorDynamicText* MakeDyn(CDynHost& host, int32_t width = 0, bool enter = true, int32_t version = 604) {
+    auto* decor = new CDecorDynamicText(0, 0, 0, width, 0);
+    decor->wrap = width != 0;
+    decor->glyphQuality = 1;
+    decor->baseStyle.face = "G";
+    decor->baseStyle.size = 16;
+    decor->baseStyle.interval = 100;
+    decor->baseStyle.speed = 200;
+    host.Root().AddChild("text", decor);
+    decor->SetVersion(version); // a child takes its parent's version
+    decor->Activate();
+    if (enter) decor->Show();
+    return decor;
+}
+
+// The tokens as text: characters as they are, waits "<wN>", rubies
+// "[reading" and "]", click waits "<W>", breaks "|".
+std::string Describe(const CDecorDynamicText& decor) {
+    std::string out;
+    for (const auto& token : decor.GetTokens()) {
+        switch (token->Kind()) {
+        case EDynamicToken::Char: out += static_cast<const CharToken&>(*token).character; break;
+        case EDynamicToken::Wait: out += "<w" + std::to_string(static_cast<const WaitToken&>(*token).time) + ">"; break;
+        case EDynamicToken::RubyBegin: out += "[" + static_cast<const RubyBeginToken&>(*token).text; break;
+        case EDynamicToken::RubyEnd: out += "]"; break;
+        case EDynamicToken::ClickWait: out += "<W>"; break;
+        case EDynamicToken::LineBreak: out += "|"; break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+// The style in force at the n-th character.
+CTextStyle StyleOfChar(const CDecorDynamicText& decor, int n) {
+    CTextStyle style = decor.baseStyle;
+    for (const auto& token : decor.GetTokens()) {
+        if (token->Kind() == EDynamicToken::Style) style = static_cast<const StyleToken&>(*token).style;
+        if (token->Kind() == EDynamicToken::Char && n-- == 0) return style;
+    }
+    ADD_FAILURE() << "no character " << n;
+    return style;
+}
+
+std::string BoxCodes(const std::function<void()>& step) {
+    CMessageBoxScript boxes;
+    try {
+        step();
+    } catch (const CException_Abort&) {
+    }
+    return boxes.TakeCodes();
+}
+
+int32_t IndexOfChar(const CDecorDynamicText& decor, int n) {
+    const auto& tokens = decor.GetTokens();
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i]->Kind() == EDynamicToken::Char && n-- == 0) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+} // namespace
+
+// ---- Markup ------------------------------------------------------------------------------------
+
+TEST(DynamicMarkup, TokensAndPauses) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("abcde,f g.", "");
+    EXPECT_EQ(Describe(*text), "abcde<w500>f g<w100>");
+    EXPECT_EQ(text->GetItemCount(), 8);
+    text->Clear();
+    text->AppendMarkup("abcde&,f&.", "");
+    EXPECT_EQ(Describe(*text), "abcde,f.");
+}
+
+TEST(DynamicMarkup, TagsStayOpenAcrossAppends) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("a<FONT color=red>b", "");
+    text->AppendMarkup("c</FONT>d", "");
+    EXPECT_EQ(StyleOfChar(*text, 0).color, 0xFF000000u);
+    EXPECT_EQ(StyleOfChar(*text, 1).color, 0xFFFF0000u);
+    EXPECT_EQ(StyleOfChar(*text, 2).color, 0xFFFF0000u);
+    EXPECT_EQ(StyleOfChar(*text, 3).color, 0xFF000000u);
+    EXPECT_TRUE(text->GetOpenTags().empty());
+
+    text->Clear();
+    text->AppendMarkup("<B><I>x</B>y<U>z</S>w", "");
+    EXPECT_TRUE(StyleOfChar(*text, 0).bold && StyleOfChar(*text, 0).italic);
+    EXPECT_FALSE(StyleOfChar(*text, 1).bold || StyleOfChar(*text, 1).italic);
+    EXPECT_TRUE(StyleOfChar(*text, 2).under);
+    EXPECT_FALSE(StyleOfChar(*text, 3).under); // a closing tag not open closes everything
+
+    text->Clear();
+    text->baseSize = 16;
+    text->AppendMarkup("<FONT size=150%>a", "");
+    EXPECT_EQ(StyleOfChar(*text, 0).size, 24);
+}
+
+TEST(DynamicMarkup, ErrorsTable) {
+    struct CCase {
+        const char* markup;
+        int32_t version;
+        const char* codes;
+    };
+    const CCase cases[] = {
+        {"<FONT size=-1>a", 604, "20040-486"}, {"あ(い)", 604, "20040-280"}, {"<PR>", 604, "20040-587"},
+        {"<TYPE speed=10>a</TYPE>", 499, "ok"}, {"<TYPE speed=10>a", 500, "20040-655"},
+        {"<NOPE>", 604, "20040-893"},          {"<BR x=1>", 604, "20040-581"}, {"漢(a/b/c)", 604, "20040-189"},
+        {"(漢", 604, "20040-238"},              {"<W x=1>", 604, "20040-883"},
+    };
+    for (const CCase& c : cases) {
+        CDynHost host;
+        CDecorDynamicText* text = MakeDyn(host, 0, false, c.version);
+        EXPECT_EQ(BoxCodes([&] { text->AppendMarkup(c.markup, ""); }), c.codes) << c.markup;
+    }
+}
+
+TEST(DynamicMarkup, RubyShorthands) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("の漢字(かんじ)", "");
+    EXPECT_EQ(Describe(*text), "の[かんじ漢字]");
+    text->Clear();
+    text->AppendMarkup("(漢字/かんじ)", "");
+    const std::string shorthand = Describe(*text);
+    text->Clear();
+    text->AppendMarkup("<RUBY text='かんじ'>漢字</RUBY>", "");
+    EXPECT_EQ(Describe(*text), shorthand);
+
+    CDynHost old;
+    CDecorDynamicText* plain = MakeDyn(old, 0, false, 299);
+    plain->AppendMarkup("漢(かん)", "");
+    EXPECT_EQ(Describe(*plain), "漢(かん)");
+}
+
+TEST(DynamicMarkup, RubyMustCloseWithinOneAppend) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->AppendMarkup("<RUBY text='よみ'>字", "");
+    EXPECT_EQ(BoxCodes([&] { text->AppendMarkup("字</RUBY>", ""); }), "20043-1058");
+}
+
+TEST(DynamicMarkup, ReplacementAndWriter) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 0, false);
+    text->SetReplacement("ab", "x");
+    text->SetReplacement("b", "y");
+    text->AppendMarkup("ab$n", "");
+    CCommand set("SetReplace");
+    set.AddStringParam("old", "$n");
+    set.AddStringParam("new", "名");
+    text->Command(set);
+    text->AppendMarkup("$n", "");
+    EXPECT_EQ(Describe(*text), "x$n名");
+    EXPECT_EQ(text->GetMarkupText(), "x$n名");
+
+    text->replacements.clear();
+    text->Clear();
+    text->AppendMarkup("<RUBY text='よみ'>字</RUBY>a,<W>b&,", "");
+    std::string out;
+    CTextRecordOptions options;
+    text->WriteAllMarkup(out, options);
+    EXPECT_EQ(out, "<RUBY text='よみ'>字</RUBY>ab&,");
+    // What the writer wrote reads back to the same tokens.
+    CDynHost again;
+    CDecorDynamicText* reread = MakeDyn(again, 0, false);
+    reread->AppendMarkup(out, "");
+    EXPECT_EQ(Describe(*reread), "[よみ字]ab,");
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+TEST(DynamicLayout, AppendingPiecesLaysOutAsOneAppend) {
+    const char* pieces[] = {"吾輩は猫である。名前はまだ", "無い。「どこで生れたか", "とんと見当がつかぬ」。何でも",
+                            "薄暗いじめじめした所で", "ニャーニャー泣いていた事だけは記憶している。"};
+    auto setup = [](CDecorDynamicText& d) {
+        SjisSplitChars("、。」ー", d.forbidHead);
+        SjisSplitChars("「", d.forbidTail);
+        SjisSplitChars("「", d.indentAuto);
+        d.forbidHeadMode = 3;
+    };
+    CDynHost oneHost, manyHost;
+    CDecorDynamicText* one = MakeDyn(oneHost, 150, false);
+    CDecorDynamicText* many = MakeDyn(manyHost, 150, false);
+    setup(*one);
+    setup(*many);
+    std::string all;
+    for (const char* piece : pieces) {
+        all += piece;
+        many->AppendMarkup(piece, "");
+    }
+    one->AppendMarkup(all, "");
+    ASSERT_GT(one->GetLines().size(), 3u);
+    ASSERT_EQ(one->GetItemCount(), many->GetItemCount());
+    for (int n = 0; n < one->GetItemCount(); ++n) {
+        CIntRect a, b;
+        ASSERT_EQ(one->GetItemBox(IndexOfChar(*one, n), a), 0);
+        ASSERT_EQ(many->GetItemBox(IndexOfChar(*many, n), b), 0);
+        EXPECT_EQ(a, b) << n;
+        EXPECT_LE(a.right, 150) << n;
+    }
+}
+
+TEST(DynamicLayout, RubyReadingsBecomeChildrenAboveTheirBase) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host, 300);
+    text->rubySize = 8;
+    text->AppendMarkup("の漢字(かんじ)を", "");
+    CDecor* child = text->FindChild("RUBY000");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetClassId(), kClassDynamicText);
+    CIntRect first, last;
+    ASSERT_EQ(text->GetItemBox(IndexOfChar(*text, 1), first), 0);
+    ASSERT_EQ(text->GetItemBox(IndexOfChar(*text, 2), last), 0);
+    EXPECT_EQ(child->GetY(), first.top - 8);
+    // The reading is centred over its two kanji.
+    int32_t w = 0, h = 0;
+    child->GetSize(w, h);
+    EXPECT_NEAR(child->GetX() + w / 2.0, (first.left + last.right) / 2.0, 2.0);
+    // It types when the parent reaches it and is typed out with it.
+    for (int frame = 0; frame < 10; ++frame) host.Run(100);
+    EXPECT_EQ(static_cast<CDecorDynamicText*>(child)->GetTypingState(), 4);
+}
+
+TEST(DynamicLayout, FramesGrowAroundTheCell) {
+    CImage glyph;
+    ASSERT_EQ(glyph.Create(20, 20), 0);
+    glyph.SetAlphaSignificant(true);
+    glyph.FillRect(6, 6, 14, 14, 0xFFFFFFFFu);
+    CGlyphFrame frames[2];
+    frames[0].present = frames[1].present = true;
+    frames[0].mode = frames[1].mode = 1;
+    frames[0].thick = 2;
+    frames[1].thick = 3;
+    frames[0].color = 0xFF0000FFu;
+    frames[1].color = 0xFF00FF00u;
+    RenderGlyphFrames(glyph, 20, 20, frames, false);
+    EXPECT_EQ(frames[0].picture.GetWidth(), 24);
+    EXPECT_EQ(frames[0].picture.GetHeight(), 24);
+    EXPECT_EQ(frames[1].picture.GetWidth(), 30);
+    // The outline lies one pixel outside the glyph; the glyph stays inside.
+    EXPECT_EQ(frames[0].picture.GetRow(12)[8 - 1] >> 24, 0xFFu);
+    EXPECT_EQ(frames[0].picture.GetRow(12)[12], 0xFFFFFFFFu);
+
+    CGlyphFrame glow[2];
+    glow[0].present = true;
+    glow[0].mode = 2;
+    glow[0].thick = 4;
+    glow[0].color = 0xFFFFFFFFu;
+    RenderGlyphFrames(glyph, 20, 20, glow, false);
+    uint32_t strongest = 0;
+    for (int y = 0; y < glow[0].picture.GetHeight(); ++y) {
+        for (int x = 0; x < glow[0].picture.GetWidth(); ++x) strongest = std::max(strongest, glow[0].picture.GetRow(y)[x] >> 24);
+    }
+    EXPECT_EQ(strongest, 192u);
+}
+
+// ---- Typing ----------------------------------------------------------------------------------------
+
+TEST(DynamicTyping, TypingSoundsFollowTheClock) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->AppendMarkup("<FONT sound='se.ogg'>abc", "");
+    for (int frame = 0; frame < 4; ++frame) host.Run(100);
+    EXPECT_EQ(host.sound.playTimes, (std::vector<uint64_t>{0, 100, 200}));
+    ASSERT_EQ(host.sound.loads.size(), 3u);
+    EXPECT_EQ(text->GetTypingState(), 4);
+}
+
+TEST(DynamicTyping, NextBeforeTheMarkersPassesThem) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->AppendMarkup("a<W>b<W>c", "");
+    text->Next();
+    text->Next();
+    for (int frame = 0; frame < 3; ++frame) {
+        host.Run(100);
+        EXPECT_NE(text->GetTypingState(), 3) << frame;
+    }
+    for (const auto& token : text->GetTokens()) {
+        if (token->Kind() != EDynamicToken::ClickWait) continue;
+        EXPECT_TRUE(static_cast<const ClickWaitToken&>(*token).passed);
+        EXPECT_EQ(static_cast<const ClickWaitToken&>(*token).waited, 0);
+    }
+    host.Run(300);
+    EXPECT_EQ(text->GetTypingState(), 4);
+}
+
+TEST(DynamicTyping, ClickWaitRecordsTheWaitedTime) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->AppendMarkup("a<W>b", "");
+    host.Run(100);
+    EXPECT_EQ(text->GetTypingState(), 3);
+    EXPECT_FALSE(text->IsActing(kChannelAny)); // a script wait resumes here
+    host.Run(250);
+    EXPECT_EQ(text->GetTypingState(), 3);
+    text->Next();
+    EXPECT_EQ(text->GetTypingState(), 2);
+    const auto& wait = static_cast<const ClickWaitToken&>(*text->GetTokens()[text->GetWaitingAt()]);
+    EXPECT_EQ(wait.waited, 250);
+    // b starts at 350 and its 200 ms motion ends at 550.
+    EXPECT_EQ(text->GetStoredEndTime(), 550);
+    EXPECT_TRUE(text->IsActing(kChannelAny));
+    EXPECT_EQ(text->GetRestActionTime(kChannelAny), 200u);
+    host.Run(200);
+    EXPECT_EQ(text->GetTypingState(), 4);
+}
+
+TEST(DynamicTyping, NoIntervalsTypeEverythingAtOnce) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->intervalScale = 0;
+    text->Clear();
+    text->Show();
+    text->AppendMarkup("abc<W>def", "");
+    EXPECT_EQ(text->GetTypingState(), 3);
+    EXPECT_EQ(text->GetEndTime(), 0);
+    text->Next();
+    host.Run(16);
+    EXPECT_EQ(text->GetTypingState(), 4);
+
+    CDynHost other;
+    CDecorDynamicText* plain = MakeDyn(other);
+    plain->intervalScale = 0;
+    plain->Clear();
+    plain->Show();
+    plain->AppendMarkup("abc", "");
+    EXPECT_EQ(plain->GetTypingState(), 4);
+}
+
+TEST(DynamicTyping, NoticesInOrderWhenTheMotionsEnd) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->AppendMarkup("abc", "r1");
+    // Three characters 100 ms apart, the last motion over at 400.
+    EXPECT_EQ(text->GetStoredEndTime(), 400);
+    for (int frame = 0; frame < 3; ++frame) host.Run(100);
+    EXPECT_EQ(host.textNotices, (std::vector<std::string>{"begin"}));
+    host.Run(100);
+    EXPECT_EQ(host.textNotices, (std::vector<std::string>{"begin", "record r1 abc", "end 3"}));
+    EXPECT_EQ(text->GetTypingState(), 4);
+    text->AppendMarkup("d", "r1");
+    host.Run(500);
+    ASSERT_EQ(host.textNotices.size(), 6u);
+    EXPECT_EQ(host.textNotices[4], "record r1 d same");
+}
+
+TEST(DynamicTyping, LateAppendStartsNow) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->AppendMarkup("a", "");
+    host.Run(500);
+    text->AppendMarkup("b", "");
+    EXPECT_EQ(Describe(*text), "a<w400>b");
+}
+
+// ---- Queries -------------------------------------------------------------------------------------
+
+TEST(DynamicQueries, ItemsCaretsLinesAndHits) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->SetHitMode(kHitRect);
+    text->AppendMarkup("ab<BR>cd", "");
+    text->TypeOut();
+    const int32_t a = IndexOfChar(*text, 0), b = IndexOfChar(*text, 1), c = IndexOfChar(*text, 2);
+    CIntRect box;
+    EXPECT_EQ(text->GetItemBox(a, box), 0);
+    EXPECT_EQ(text->GetItemBox(0, box), -1);
+    EXPECT_EQ(text->GetItemBox(9999, box), -1);
+    EXPECT_EQ(text->LastItemBefore(c), b);
+    EXPECT_EQ(text->LastItemBefore(a), -1);
+
+    CTextCaret caret{c, false};
+    text->CaretBack(caret); // no item before c on its line: the previous line's last, after it
+    EXPECT_EQ(caret.index, b);
+    EXPECT_TRUE(caret.after);
+    text->CaretForward(caret); // after the line's last: the next line's first
+    EXPECT_EQ(caret.index, c);
+    EXPECT_FALSE(caret.after);
+
+    ASSERT_EQ(text->GetLineCount(), 2);
+    const CDrawState identity;
+    CIntRect cBox;
+    text->GetItemBox(c, cBox);
+    EXPECT_EQ(text->LineAt(identity, cBox.left + 1, cBox.top + 1), 1);
+
+    double fx = 0, fy = 0;
+    CIntRect aBox;
+    text->GetItemBox(a, aBox);
+    const auto& item = static_cast<const CDynamicTextItem&>(*text->GetTokens()[a]);
+    const double x = item.cellBox.left + (item.cellBox.right - item.cellBox.left) * 0.25;
+    const double y = item.cellBox.top + (item.cellBox.bottom - item.cellBox.top) * 0.5;
+    EXPECT_EQ(text->HitTestItem(x, y, identity, false, fx, fy), a);
+    EXPECT_NEAR(fx, 0.25, 0.1);
+    EXPECT_NEAR(fy, 0.5, 0.1);
+    text->SetTypingState(1);
+    EXPECT_EQ(text->HitTestItem(x, y, identity, false, fx, fy), -1);
+}
+
+TEST(DynamicQueries, CloneStartsEmptyWithItsBaseText) {
+    CDynHost host;
+    CDecorDynamicText* text = MakeDyn(host);
+    text->baseText = "<FONT color=red>";
+    text->lineSpace = 3;
+    text->Clear();
+    text->AppendMarkup("abc", "");
+    EXPECT_EQ(StyleOfChar(*text, 0).color, 0xFFFF0000u); // the base text's tag stays open
+    std::unique_ptr<CDecorDynamicText> copy(static_cast<CDecorDynamicText*>(text->Clone()));
+    EXPECT_TRUE(copy->GetTokens().empty());
+    EXPECT_EQ(copy->GetTypingState(), 0);
+    EXPECT_EQ(copy->lineSpace, 3);
+}
+
+// ---- A typing message window on every pixel path ----------------------------------------------
+
+namespace {
+std::vector<uint32_t> RunMessageWindow() {
+    CDynHost host;
+    auto* text = new CDecorDynamicText(10, 20, 0, 280, 0);
+    text->glyphQuality = 3;
+    text->baseStyle.face = "G";
+    text->baseStyle.size = 20;
+    text->baseStyle.interval = 40;
+    text->baseStyle.speed = 120;
+    text->baseStyle.frame_mode = 1;
+    text->baseStyle.frame_color = 0xFF102040u;
+    text->baseStyle.frame_thick = 2;
+    SjisSplitChars("、。」", text->forbidHead);
+    SjisSplitChars("「", text->indentAuto);
+    host.Root().AddChild("text", text);
+    text->Activate();
+    text->Show();
+    text->AppendMarkup("「<FONT effect='Fade' color=#c02020>今日</FONT>は、いい天気です。」<W>", "");
+    std::vector<uint32_t> sums;
+    for (int frame = 0; frame < 20; ++frame) {
+        if (frame == 12) {
+            text->Next();
+            text->AppendMarkup("<FONT effect='Jump'>次の行</FONT>", "");
+        }
+        host.Run(40);
+        sums.push_back(host.Checksum());
+    }
+    CImage full;
+    host.RenderFull(full);
+    const CImage& shown = host.Picture();
+    for (int y = 0; y < full.GetHeight(); ++y) {
+        for (int x = 0; x < full.GetWidth(); ++x) {
+            if (full.GetRow(y)[x] != shown.GetRow(y)[x]) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs from a full redraw";
+                return sums;
+            }
+        }
+    }
+    return sums;
+}
+} // namespace
+
+TEST(DynamicTyping, MessageWindowFramesMatchOnEveryPixelPath) {
+    const VectorLevel best = GetBestVectorLevel();
+    ForceVectorLevel(VectorLevel::Scalar);
+    const std::vector<uint32_t> plain = RunMessageWindow();
+    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
+        if (level > best) continue;
+        ForceVectorLevel(level);
+        EXPECT_EQ(RunMessageWindow(), plain) << static_cast<int>(level);
+    }
+    ForceVectorLevel(best);
+    // The text types: the frames differ while it does.
+    EXPECT_NE(plain[0], plain[5]);
+    EXPECT_NE(plain[12], plain[19]);
+}
