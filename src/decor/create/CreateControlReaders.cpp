@@ -1,11 +1,13 @@
 // The Create readers of the mouse and keyboard controls: CreateHit,
-// CreateButton, CreateButtonEx and CreateSlider.
+// CreateButton, CreateButtonEx, CreateSlider and CreateEdit.
 #include "decor/create/CreateControlReaders.h"
 
 #include "decor/create/CreateCommon.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptProgram.h"
 #include "stage/commands/CommandCompiling.h"
+#include "text/CFontTagAttributes.h"
+#include "widget/CDecorEdit.h"
 #include "widget/CDecorButtonEx.h"
 #include "widget/CDecorHit.h"
 #include "widget/CDecorSlider.h"
@@ -18,6 +20,7 @@ constexpr int kLineHitHeight = 1944;
 constexpr int kLineSliderDirection = 2651;
 constexpr int kLineSliderPitch = 2655;
 constexpr int kLineButtonChannel = 2243;
+constexpr int kLineEditDirection = 446;
 
 // The file being compiled: controls look their class up in its program.
 CPath CompiledScript(const CCompileState& state) {
@@ -123,6 +126,42 @@ void CompileCreateSlider(CCompileState& state, const CParamList& arguments, CCod
     ApplyFocusKeys(state, focus, *slider);
     CompileCreateCommon(state, block, std::move(slider), c);
 }
+void CompileCreateEdit(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreateCommon c;
+    CCommand classCommand;
+    CVariant tab = MakeIntVariant(0);
+    std::string group, direction = "Horizonal", styleName, text;
+    int32_t width = 0, height = 0, limit = -1;
+    bool lineBreaks = false, markup = false, ime = true;
+    ParseNamedArguments(state, arguments,
+                        {QM_CREATE_COMMON_KEYS(c), {8, "class", &classCommand}, {9, "tab", &tab},
+                         {7, "group", &group}, {3, "w", &width}, {3, "h", &height}, {7, "direction", &direction},
+                         {7, "style", &styleName}, {7, "text", &text}, {2, "break", &lineBreaks},
+                         {2, "tag", &markup}, {3, "limit", &limit}, {2, "ime", &ime}});
+    bool tabStop = true;
+    int32_t tabOrder = 0;
+    ReadFocusTab(tab, tabStop, tabOrder);
+    if (direction != "Horizonal" && direction != "Vertical") CreateSyntaxError(kLineEditDirection);
+    // A style's defaults, then what the named style sets.
+    CTextStyle style;
+    if (!styleName.empty()) {
+        const CFontTagAttributes& named = LookupTextStyle(state, styleName);
+        named.ApplyFontTo(style);
+        named.ApplyEffectTo(style);
+    }
+    if (IsCheckOnly(state)) return;
+    auto edit = std::make_unique<CDecorEdit>(c.z, CompiledScript(state), classCommand, width, height);
+    edit->SetTabStop(tabStop, tabOrder);
+    edit->SetTextStyle(style);
+    edit->SetInitialText(text);
+    edit->SetHorizontal(direction == "Horizonal");
+    edit->SetLineBreaks(lineBreaks);
+    edit->SetMarkupInput(markup);
+    edit->SetLimit(limit);
+    edit->SetIme(ime);
+    edit->SetGroup(group);
+    CompileCreateCommon(state, block, std::move(edit), c);
+}
 } // namespace
 
 void InstallControlReaders() {
@@ -133,4 +172,5 @@ void InstallControlReaders() {
     RegisterCommandEverywhere("CreateButton", CompileCreateButton);
     RegisterCommandEverywhere("CreateButtonEx", CompileCreateButtonEx);
     RegisterCommandEverywhere("CreateSlider", CompileCreateSlider);
+    RegisterCommandEverywhere("CreateEdit", CompileCreateEdit);
 }
