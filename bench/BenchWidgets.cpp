@@ -3,21 +3,23 @@
 // focus events, and the stage updates, prepares and draws the frame. Beside
 // it the same tree made of plain decors (a Node with a Color face for each
 // button, the same cursor moves) shows what the controls add.
+#include "ArchivePacker.h"
 #include "app/CStageManager.h"
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
 #include "decor/CDecor.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "platform/WindowMessages.h"
-#include "script/compiler/ScriptCompiler.h"
-#include "script/runtime/CCompileContext.h"
-#include "script/runtime/CScriptProgram.h"
 #include "stage/CStage.h"
 #include "stage/StageSubsystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
-#include <utility>
 
 namespace {
 constexpr int kFrameMs = 16;
@@ -25,9 +27,9 @@ constexpr int kFrameMs = 16;
 // 200 buttons in a 20 x 10 grid of 64-pixel cells, each with a face the
 // focus events dim and restore; or the same grid of Nodes.
 std::string GridScript(bool buttons) {
-    const std::string parent = buttons ? "CreateButton(name = $name, x = ($i % 20) * 64, y = ($i / 20) * 64, "
+    const std::string parent = buttons ? "CreateButton(name = $name, x = mod($i, 20) * 64, y = ($i / 20) * 64, "
                                          "class = @Face());\r\n"
-                                       : "CreateNode(name = $name, x = ($i % 20) * 64, y = ($i / 20) * 64);\r\n";
+                                       : "CreateNode(name = $name, x = mod($i, 20) * 64, y = ($i / 20) * 64);\r\n";
     return "#version 604\r\n"
            "class Face {\r\n"
            "    method OnButton_Focus() { Opaque(to = \"face\", alpha = 60%); }\r\n"
@@ -47,27 +49,39 @@ std::string GridScript(bool buttons) {
            "}\r\n";
 }
 
-// A stage whose scene script is compiled from memory.
-class CBenchStage : public CStage {
+// The scene is a packed script in a temporary base folder, so the buttons
+// find their class in the program of the file they were compiled from.
+class CBenchFolder {
 public:
-    explicit CBenchStage(std::string script)
-        : CStage(CPath("Script\\Bench.txt"), CCommand("Main")), m_script(std::move(script)) {}
-
-protected:
-    void CompileProgram(const CPath& path, CScriptProgram& program) override {
-        (void)path;
-        CCompileContext context(this, this, this, GetHostKind());
-        CompileText(context, m_script, program);
+    explicit CBenchFolder(const std::string& script) {
+        std::random_device random;
+        m_root = std::filesystem::temp_directory_path() / ("qm-bench-widgets-" + std::to_string(random()));
+        std::filesystem::create_directories(m_root / "Scene");
+        std::ofstream(m_root / "Scene" / "Main.txt", std::ios::binary) << script;
+        std::string error;
+        m_ok = PackFolder((m_root / "Scene").string(), error);
+        m_savedBase = GetBaseFolder();
+        SetBaseFolder(NativeTextToEngine(m_root.string()));
     }
+    ~CBenchFolder() {
+        SetBaseFolder(m_savedBase);
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    bool IsReady() const { return m_ok; }
 
 private:
-    std::string m_script;
+    std::filesystem::path m_root;
+    std::string m_savedBase;
+    bool m_ok = false;
 };
 
 void RunFrames(benchmark::State& state, bool buttons) {
     InstallStageSubsystem();
+    CBenchFolder folder(GridScript(buttons));
+    if (!folder.IsReady()) state.SkipWithError("cannot pack the scene");
     CStageManager manager;
-    auto* stage = new CBenchStage(GridScript(buttons));
+    auto* stage = new CStage(CPath("Scene\\Main.txt"), CCommand("Main"));
     manager.StartFirstStage(stage);
     CImage picture;
     if (picture.CreateFilled(1280, 720, 0) != 0) state.SkipWithError("no picture");
