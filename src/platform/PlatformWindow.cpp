@@ -2,6 +2,7 @@
 
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
+#include "platform/PlatformTextInputInternal.h"
 #include "platform/PlatformWindowInternal.h"
 
 #include <SDL.h>
@@ -194,6 +195,7 @@ std::unique_ptr<CPlatformWindow> CPlatformWindow::Create(const CPlatformWindowDe
                                          std::max(desc.width, 1), std::max(desc.height, 1), flags);
         if (!window->m_sdl) return nullptr;
         window->NoteNormalPlacement();
+        ApplyTextInputToDesktop();
     } else {
         ReportHeadless(*window, "created");
     }

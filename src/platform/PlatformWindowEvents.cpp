@@ -1,4 +1,5 @@
 // Desktop events (SDL) turned into window messages.
+#include "platform/PlatformTextInputInternal.h"
 #include "platform/PlatformWindowInternal.h"
 
 #include <SDL.h>
@@ -181,6 +182,10 @@ void TranslateSdlEvent(const SDL_Event& event) {
         break;
     case SDL_DISPLAYEVENT:
         PostDisplayChange();
+        break;
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+        if (CPlatformWindow* w = FindPlatformWindowBySdlId(event.text.windowID)) TranslateTextInputEvent(w, event);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -4,6 +4,7 @@
 #include "app/CProductInfo.h"
 #include "decor/DecorHooks.h"
 #include "decor/create/CreateCommon.h"
+#include "decor/create/CreateControlReaders.h"
 #include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CProgramTable.h"
@@ -46,6 +47,7 @@ void InstallStageSubsystem() {
     InstallDynamicTextCreateCommand();
     InstallWidgetCommands();
     InstallStaticTextCreateCommand();
+    InstallControlReaders();
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);

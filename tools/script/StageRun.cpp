@@ -3,18 +3,22 @@
 #include "app/CStageManager.h"
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
+#include "core/MainWindowLink.h"
 #include "core/Md5.h"
+#include "core/Rect.h"
 #include "core/Timing.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
+#include "platform/PlatformTextInput.h"
 #include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -24,34 +28,44 @@
 
 namespace {
 
-// One posted input: a key press (virtual-key code) or a left click at an
-// off-screen point.
+// One posted input at a frame: a key press (virtual-key code), a left click
+// at an off-screen point, or one of the finer inputs below.
 struct CInputEvent {
-    bool click = false;
+    std::string kind;
     int code = 0;
     int x = 0, y = 0;
+    std::string text; // "text": typed UTF-8
 };
 
-// Lines "FRAME key CODE" or "FRAME click X Y"; "#" starts a comment.
+// Lines "FRAME key CODE" or "FRAME click X Y"; "#" starts a comment. Finer
+// inputs: "keyup CODE", "repeat CODE", "move X Y", "down X Y", "up X Y",
+// "wheel DELTA", "deactivate", "activate", "text UTF-8..." (typed text, as
+// the desktop's input method hands it over) and "step MS" (that frame
+// lasts MS milliseconds).
 bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& events) {
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         int frame = 0;
-        std::string kind;
         CInputEvent event;
-        if (!(fields >> frame >> kind)) return false;
-        if (kind == "key" && (fields >> event.code)) {
-            events.emplace(frame, event);
-        } else if (kind == "click" && (fields >> event.x >> event.y)) {
-            event.click = true;
-            events.emplace(frame, event);
+        if (!(fields >> frame >> event.kind)) return false;
+        const std::string& k = event.kind;
+        bool ok = true;
+        if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step") {
+            ok = static_cast<bool>(fields >> event.code);
+        } else if (k == "click" || k == "move" || k == "down" || k == "up") {
+            ok = static_cast<bool>(fields >> event.x >> event.y);
+        } else if (k == "text") {
+            std::getline(fields >> std::ws, event.text);
         } else {
-            return false;
+            ok = k == "deactivate" || k == "activate";
         }
+        if (!ok) return false;
+        events.emplace(frame, event);
     }
     return true;
 }
@@ -66,23 +80,67 @@ std::set<int> ParseShots(const std::string& text) {
     return shots;
 }
 
-// The platform clock follows the fixed frame clock, so that whatever reads
-// it (the seeds of the particle effects, typing start times) repeats run
-// after run. The sound thread reads it too.
-std::atomic<uint32_t> g_frameClockMs{0};
-uint32_t FrameClockNow() { return g_frameClockMs.load(); }
-void FrameClockSleep(uint32_t ms) { g_frameClockMs += ms; }
+// The main window as the controls see it: active until "deactivate", the
+// cursor where the last mouse input put it, off-screen pixels one to one.
+class CRunWindow : public CMainWindowLink {
+public:
+    bool IsActive() const override { return active; }
+    intptr_t SendMessage(uint32_t, uintptr_t, intptr_t) override { return 0; }
+    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
+    void SetCursorVisible(bool) override {}
+    void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const override {
+        scaleX = scaleY = 1.0;
+        offsetX = offsetY = 0.0;
+    }
+    CIntPoint ScreenToClient(CIntPoint screen) const override { return screen; }
+    CIntPoint ClientToScreen(CIntPoint client) const override { return client; }
+    CIntPoint GetCursorPos() const override { return cursor; }
+    CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
+
+    bool active = true;
+    CIntPoint cursor;
+};
+CRunWindow g_runWindow;
 
 void Post(CStageBase& stage, const CInputEvent& event) {
-    if (event.click) {
-        const LPARAM point = static_cast<LPARAM>((event.y & 0xFFFF) << 16 | (event.x & 0xFFFF));
+    const std::string& k = event.kind;
+    const LPARAM point = MakePointLParam(event.x, event.y);
+    if (k == "click" || k == "move" || k == "down" || k == "up") g_runWindow.cursor = {event.x, event.y};
+    if (k == "deactivate" || k == "activate") g_runWindow.active = k == "activate";
+    if (k == "click") {
         stage.OnMessage(nullptr, WM_MOUSEMOVE, 0, point);
-        stage.OnMessage(nullptr, WM_LBUTTONDOWN, 1, point);
+        stage.OnMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, point);
         stage.OnMessage(nullptr, WM_LBUTTONUP, 0, point);
-        return;
+    } else if (k == "move") {
+        stage.OnMessage(nullptr, WM_MOUSEMOVE, 0, point);
+    } else if (k == "down") {
+        stage.OnMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    } else if (k == "up") {
+        stage.OnMessage(nullptr, WM_LBUTTONUP, 0, point);
+    } else if (k == "wheel") {
+        stage.OnMessage(nullptr, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(event.code)) << 16, 0);
+    } else if (k == "deactivate" || k == "activate") {
+        const WPARAM active = k == "activate" ? WA_ACTIVE : WA_INACTIVE;
+        stage.OnMessage(nullptr, WM_ACTIVATE, active, 0);
+        stage.OnMessage(nullptr, WM_ACTIVATEAPP, active, 0);
+    } else if (k == "text") {
+        // Text reaches the program only while a field takes it.
+        if (!IsTextInputOn()) return;
+        for (const CTextInputMessage& m : MapTextInput(event.text)) {
+            stage.OnMessage(nullptr, m.message, m.wParam, m.lParam);
+        }
+    } else if (k == "key" || k == "keyup" || k == "repeat") {
+        const UINT message = k == "key" ? WM_KEY_PRESSED : k == "keyup" ? WM_KEY_RELEASED : WM_KEY_REPEATED;
+        stage.OnMessage(nullptr, message, static_cast<WPARAM>(event.code), 0);
     }
-    stage.OnMessage(nullptr, WM_KEY_PRESSED, static_cast<WPARAM>(event.code), 0);
 }
+
+// The engine's clock follows the frames, so press timing, the seeds of the
+// particle effects and typing start times are the same on every run. The
+// sound thread reads it too.
+std::atomic<uint32_t> g_runClock{0};
+uint32_t RunClock() { return g_runClock.load(); }
+void RunSleep(uint32_t ms) { g_runClock += ms; }
 
 } // namespace
 
@@ -103,8 +161,9 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     display.SetCooperativeNormal();
     CImage& picture = *display.GetBackImage();
 
-    g_frameClockMs = 0;
-    SetClockHooks(&FrameClockNow, &FrameClockSleep);
+    g_runClock = 0;
+    SetClockHooks(&RunClock, &RunSleep);
+    SetMainWindowLink(&g_runWindow);
     CStageManager manager;
     CStage* stage = options.call == "Main" ? new CTitleStage(CPath(script))
                                            : new CStage(CPath(script), CCommand(options.call));
@@ -116,10 +175,18 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         manager.DestroyPending();
         CStageBase* current = manager.GetCurrentStage();
         if (!current) break;
+        uint32_t elapsed = frame == 1 ? 0u : static_cast<uint32_t>(options.frameMs);
         auto range = events.equal_range(frame);
-        for (auto it = range.first; it != range.second; ++it) Post(*current, it->second);
-        const uint32_t elapsed = frame == 1 ? 0u : static_cast<uint32_t>(options.frameMs);
-        g_frameClockMs += elapsed;
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.kind == "step") elapsed = static_cast<uint32_t>(std::max(it->second.code, 0));
+        }
+        g_runClock += elapsed;
+        for (auto it = range.first; it != range.second; ++it) {
+            Post(*current, it->second);
+            // An input may end the stage.
+            if ((current = manager.GetCurrentStage()) == nullptr) break;
+        }
+        if (current == nullptr) break;
         current->PreUpdate();
         current->UpdateFrame(elapsed);
         if ((current = manager.GetCurrentStage()) == nullptr) break;
@@ -142,5 +209,6 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     }
     manager.Stop();
     SetClockHooks(nullptr, nullptr);
+    SetMainWindowLink(nullptr);
     return status;
 }

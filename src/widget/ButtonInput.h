@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+class CDecor;
+class CFocusManager;
+class CFocusTarget;
+
+// What the mouse-driven controls (Button, Slider, Hit area, Edit) share.
+
+// The mouse capture, counted by the main window so controls never undo
+// each other's capture; without a main window (headless runs) a count of
+// our own stands in. Held: some control has the capture.
+void AcquireControlCapture();
+void ReleaseControlCapture();
+bool IsControlCaptureHeld();
+
+// Whether a hover test may change a control's highlight now: the decor is
+// on a stage, no control holds the capture, the main window is active (or
+// the program does not pause when inactive), and the stage's mouse state
+// neither hides the cursor for idleness nor reports the left button held.
+bool MayTestHover(const CDecor& decor);
+
+// A decor name that is `full` itself or lies below it ("full/...").
+bool IsNameAtOrBelow(const std::string& name, const std::string& full);
+
+// Whether the window under the cursor is the main window (true without
+// one, so headless runs see the cursor over the program).
+bool IsCursorOverMainWindow();
+
+// The control stops being its focus manager's holder (when it is) without
+// losing the focus through the manager: `guard` is set while the manager
+// calls the control's TakeFocus, which then does nothing.
+void ClearFocusHolder(CFocusManager* manager, CFocusTarget* self, bool& guard);

@@ -1,0 +1,336 @@
+#include "widget/CDecorButton.h"
+
+#include "core/Timing.h"
+#include "platform/WindowMessages.h"
+#include "script/value/CCommand.h"
+#include "stage/CStage.h"
+#include "stage/focus/CFocusManager.h"
+#include "widget/ButtonInput.h"
+
+#include <algorithm>
+
+CDecorButton::CDecorButton(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, bool tabStop,
+                           int32_t tabOrder, int32_t pressBegin, int32_t pressCycle)
+    : CFocusableControl(0, 0, depth, scriptPath, classCommand, tabStop, tabOrder),
+      m_pressBegin(pressBegin),
+      m_pressCycle(pressCycle) {}
+
+CDecorButton::CDecorButton(const CDecorButton& other)
+    : CFocusableControl(other), m_pressBegin(other.m_pressBegin), m_pressCycle(other.m_pressCycle) {}
+
+int32_t CDecorButton::DuePressCount(int64_t heldMs, int32_t begin, int32_t cycle, int32_t raised) {
+    if (begin <= 0) return raised;
+    if (cycle > 0) {
+        // Truncating towards zero, so a hold shorter than `begin` gives 0.
+        const int64_t n = (heldMs - begin) / cycle;
+        return n > raised ? static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)) : raised;
+    }
+    return heldMs > begin && raised == 0 ? 1 : raised;
+}
+
+// ---- Events -------------------------------------------------------------
+
+bool CDecorButton::RaiseNamed(const char* name) { return RaiseEvent(CCommand(name)); }
+
+void CDecorButton::RaiseCreate() { RaiseNamed("OnButton_Create"); }
+void CDecorButton::RaiseDestroy() { RaiseNamed("OnButton_Destroy"); }
+void CDecorButton::RaiseEnable() { RaiseNamed("OnButton_Enable"); }
+void CDecorButton::RaiseFocus() { RaiseNamed("OnButton_Focus"); }
+void CDecorButton::RaiseUnFocus() { RaiseNamed("OnButton_UnFocus"); }
+void CDecorButton::RaiseDown() { RaiseNamed("OnButton_Down"); }
+void CDecorButton::RaiseUp() { RaiseNamed("OnButton_Up"); }
+void CDecorButton::RaisePress() { RaiseNamed("OnButton_Press"); }
+void CDecorButton::RaisePressLock() { RaiseNamed("OnButton_PressLock"); }
+void CDecorButton::RaisePressRelease() { RaiseNamed("OnButton_PressRelease"); }
+bool CDecorButton::RaiseWheelUp() { return RaiseNamed("OnButton_WheelUp"); }
+bool CDecorButton::RaiseWheelDown() { return RaiseNamed("OnButton_WheelDown"); }
+
+// ---- State operations ---------------------------------------------------
+
+void CDecorButton::Enable() {
+    if (IsLocked() || m_enabled) return;
+    m_enabled = true;
+    m_refreshNeeded = true;
+    RaiseEnable();
+    if (HasFocus()) Focus();
+}
+
+void CDecorButton::Disable() {
+    if (IsLocked() || !m_enabled) return;
+    m_highlighted = false;
+    if (m_pressed) {
+        m_pressed = false;
+        ReleaseControlCapture();
+        if (!m_pressLocked) m_refreshNeeded = true;
+    }
+    m_enabled = false;
+    const CCommand event("OnButton_Disable");
+    if (HasEvent(event.GetName())) RunScriptFunction(event);
+    NotifyDisable();
+}
+
+void CDecorButton::PressDown() {
+    if (!IsUsable() || m_pressed) return;
+    Focus();
+    m_pressed = true;
+    m_pressTime = GetTimeMs();
+    m_repeatCount = 0;
+    AcquireControlCapture();
+    RaiseDown();
+}
+
+void CDecorButton::PressUp() {
+    if (!m_pressed) return;
+    m_pressed = false;
+    ReleaseControlCapture();
+    if (!IsUsable()) return;
+    m_refreshNeeded = true;
+    RaiseUp();
+}
+
+void CDecorButton::Focus() {
+    if (!IsUsable() || m_highlighted) return;
+    if (CFocusManager* focus = GetFocusManager()) focus->SetFocusedControl(this);
+    m_highlighted = true;
+    RaiseFocus();
+}
+
+void CDecorButton::UnFocus() {
+    if (!IsUsable() || !m_highlighted) return;
+    ClearFocusHolder(GetFocusManager(), this, m_clearingHolder);
+    m_highlighted = false;
+    RaiseUnFocus();
+}
+
+void CDecorButton::PressLock() {
+    if (!m_enabled || IsLocked() || m_pressLocked) return;
+    m_pressLocked = true;
+    m_highlighted = false;
+    if (m_pressed) {
+        m_pressed = false;
+        ReleaseControlCapture();
+    }
+    RaisePressLock();
+}
+
+void CDecorButton::PressRelease() {
+    if (!m_enabled || IsLocked() || !m_pressLocked) return;
+    m_pressLocked = false;
+    m_refreshNeeded = true;
+    RaisePressRelease();
+    if (HasFocus()) Focus();
+}
+
+void CDecorButton::DropPress() {
+    if (!m_pressed) return;
+    m_pressed = false;
+    ReleaseControlCapture();
+}
+
+void CDecorButton::HoverTest(bool overWindowOnly) {
+    if (m_hoverGuard) return;
+    if (m_pressLocked || IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
+    if (!MayTestHover(*this)) return;
+    m_hoverGuard = true;
+    const std::string name = GetStage()->GetDecorNameAtMouse(overWindowOnly);
+    if (IsNameAtOrBelow(name, GetFullName())) {
+        Focus();
+    } else {
+        UnFocus();
+    }
+    m_hoverGuard = false;
+}
+
+bool CDecorButton::MouseDown(UINT message, int32_t x, int32_t y) {
+    CScriptHost* host = GetHost();
+    if (!host || !host->IsExtraClick(message)) return false;
+    if (IsSuspendedByGroup() || m_pressed || !m_enabled || IsLocked() || m_pressLocked) return false;
+    if (!IsVisibleOnScreen()) return false;
+    CStage* stage = GetStage();
+    std::string name;
+    if (!stage || !stage->HitTestAt(0, name, x, y) || !IsNameAtOrBelow(name, GetFullName())) return false;
+    PressDown();
+    return true;
+}
+
+void CDecorButton::StepAutomaticPress() {
+    if (!m_pressed || m_pressBegin <= 0) return;
+    const int64_t held = static_cast<uint32_t>(GetTimeMs() - m_pressTime);
+    const int32_t due = DuePressCount(held, m_pressBegin, m_pressCycle, m_repeatCount);
+    // Each press may run script that releases or destroys the button.
+    while (m_repeatCount < due && m_pressed) {
+        ++m_repeatCount;
+        RaisePress();
+    }
+}
+
+// ---- String commands ----------------------------------------------------
+
+void CDecorButton::Command(const CCommand& command) {
+    const std::string& name = command.GetName();
+    if (name == "#Lock" || name == "#Unlock" || IsLocked()) {
+        CFocusableControl::Command(command);
+        return;
+    }
+    if (name == "Enable") {
+        Enable();
+    } else if (name == "Disable") {
+        Disable();
+    } else if (name == "ButtonPush") {
+        PressDown();
+        PressUp();
+    } else if (name == "ButtonDown") {
+        PressDown();
+    } else if (name == "ButtonUp") {
+        PressUp();
+    } else if (name == "ButtonFocus") {
+        Focus();
+    } else if (name == "ButtonUnFocus") {
+        UnFocus();
+    } else if (name == "ButtonPressLock") {
+        PressLock();
+    } else if (name == "ButtonPressRelease") {
+        PressRelease();
+    } else if (name == "HoverTest") {
+        HoverTest(true);
+    } else {
+        CFocusableControl::Command(command);
+    }
+}
+
+void CDecorButton::OnUnlock() {
+    CFocusableControl::OnUnlock();
+    m_refreshNeeded = true;
+}
+
+// ---- Focus and groups ---------------------------------------------------
+
+bool CDecorButton::CanTakeFocus() const {
+    return CFocusableControl::CanTakeFocus() && m_enabled && !m_pressLocked;
+}
+
+void CDecorButton::GiveFocus() {
+    if (m_highlighted) return;
+    m_highlighted = true;
+    RaiseFocus();
+}
+
+void CDecorButton::TakeFocus() {
+    if (!m_highlighted || m_clearingHolder) return;
+    m_highlighted = false;
+    RaiseUnFocus();
+}
+
+bool CDecorButton::OnKeyDown(CFocusManager& manager, int32_t key) {
+    CScriptHost* host = GetHost();
+    if (CanTakeFocus() && !m_pressed && host && host->IsExtraKey(key)) {
+        PressDown();
+        return true;
+    }
+    return HandleArrowKey(manager, key);
+}
+
+bool CDecorButton::OnKeyUp(CFocusManager& manager, int32_t key) {
+    (void)manager;
+    CScriptHost* host = GetHost();
+    if (m_pressed && host && host->IsExtraKey(key)) PressUp();
+    return false;
+}
+
+void CDecorButton::SuspendByGroup() {
+    CFocusableControl::SuspendByGroup();
+    if (!m_pressed) return;
+    DropPress();
+    if (IsUsable()) m_refreshNeeded = true;
+}
+
+void CDecorButton::ResumeByGroup() {
+    m_refreshNeeded = true;
+    CFocusableControl::ResumeByGroup();
+}
+
+// ---- Window messages ----------------------------------------------------
+
+int32_t CDecorButton::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+        HoverTest(false);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        return MouseDown(message, PointX(lParam), PointY(lParam)) ? 1 : 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        HoverTest(false);
+        if (m_pressed) PressUp();
+        break;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+        if (LowWord(wParam) == 0 && m_pressed) PressUp();
+        m_refreshNeeded = true;
+        break;
+    case WM_MOUSEWHEEL: {
+        if (!IsVisibleOnScreen() || !m_enabled || IsLocked() || IsSuspendedByGroup() || !m_highlighted) break;
+        const int32_t notches = static_cast<int16_t>(HighWord(wParam)) / 120;
+        if (notches > 0 && RaiseWheelUp()) return 1;
+        if (notches < 0 && RaiseWheelDown()) return 1;
+        break;
+    }
+    default:
+        break;
+    }
+    return CFocusableControl::OnMessage(window, message, wParam, lParam);
+}
+
+// ---- Decor operations ---------------------------------------------------
+
+void CDecorButton::Activate() {
+    m_enabled = true;
+    m_pressed = m_highlighted = m_pressLocked = m_refreshNeeded = m_hoverGuard = false;
+    CFocusableControl::Activate();
+    RaiseCreate();
+}
+
+void CDecorButton::Destroy() {
+    RaiseDestroy();
+    DropPress();
+    CFocusableControl::Destroy();
+}
+
+void CDecorButton::Release() {
+    if (!IsActive()) return;
+    NotifyRelease();
+    DropPress();
+    CFocusableControl::Release();
+}
+
+void CDecorButton::BeginFrame() {
+    if (m_highlighted) m_refreshNeeded = true;
+    CFocusableControl::BeginFrame();
+}
+
+void CDecorButton::PrepareDraw(const CDrawState& state) {
+    CFocusableControl::PrepareDraw(state);
+    if (HasDirtyTree()) m_refreshNeeded = true;
+}
+
+void CDecorButton::StepActions(uint32_t milliseconds) {
+    if (m_refreshNeeded) {
+        if (!m_hoverGuard) HoverTest(true);
+        m_refreshNeeded = false;
+    }
+    CFocusableControl::StepActions(milliseconds);
+    StepAutomaticPress();
+}
+
+void CDecorButton::Pause() {
+    DropPress();
+    CFocusableControl::Pause();
+}
+
+void CDecorButton::Resume() {
+    m_refreshNeeded = true;
+    CFocusableControl::Resume();
+}

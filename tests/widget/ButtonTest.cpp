@@ -1,0 +1,194 @@
+// Buttons on a real stage: the event trace of a mouse click with automatic
+// presses, the decide key, deactivation while held, the capture that keeps
+// other buttons dark, the string commands, and ButtonEx's pictures, order
+// and channel check.
+#include "ControlProbes.h"
+
+#include "core/CException.h"
+#include "decor/DecorTypes.h"
+#include "support/MessageBoxScript.h"
+#include "widget/CDecorButtonEx.h"
+
+namespace {
+constexpr int32_t kTab = 9;
+constexpr int32_t kReturn = 13;
+
+const std::initializer_list<const char*> kButtonEvents = {
+    "Create", "Destroy", "Enable", "Disable", "Focus", "UnFocus", "Down", "Up", "Press", "PressLock",
+    "PressRelease", "WheelUp", "WheelDown"};
+
+// Buttons "b" (at 100, 100) and "c" (at 300, 100), each with an 80 x 40
+// face; "b" repeats its press after 500 ms every 100 ms.
+std::string TwoButtons(const std::string& bKeys = "press_begin = 500, press_cycle = 100") {
+    return ProbeClass("ProbeB", "OnButton_", "b", kButtonEvents) + ProbeClass("ProbeC", "OnButton_", "c", kButtonEvents) +
+           "method Main() {\n"
+           "    CreateButton(name = \"b\", x = 100, y = 100, tab = 1, class = @ProbeB(), " + bKeys + ");\n"
+           "    CreateColor(name = \"b/face\", w = 80, h = 40, color = #000000FF);\n"
+           "    CreateButton(name = \"c\", x = 300, y = 100, tab = 2, class = @ProbeC());\n"
+           "    CreateColor(name = \"c/face\", w = 80, h = 40, color = #000000FF);\n"
+           "    Enter(to = \"b\");\n    Enter(to = \"b/face\");\n    Enter(to = \"c\");\n    Enter(to = \"c/face\");\n"
+           "}\n";
+}
+
+class ButtonTest : public CControlSceneTest {
+protected:
+    CDecorButton* Button(const std::string& name) { return dynamic_cast<CDecorButton*>(Find(name)); }
+    void Command(const std::string& name, const std::string& command) { Find(name)->Command(CCommand(command)); }
+};
+} // namespace
+
+TEST_F(ButtonTest, MouseClickWithAutomaticPresses) {
+    Start(TwoButtons());
+    EXPECT_EQ(trace.Take(), (Lines{"b Create", "c Create"}));
+    ASSERT_NE(Button("b"), nullptr);
+    EXPECT_EQ(Button("b")->GetClassId(), kClassButton);
+    Frame(16);
+
+    Move(120, 110);
+    EXPECT_EQ(Down(120, 110), 1); // handled: the Object control does not see it
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down"}));
+    EXPECT_TRUE(Button("b")->IsPressed());
+    Pass(450);
+    EXPECT_TRUE(trace.Take().empty());
+    Pass(300); // held 750 ms: presses at 600 and 700
+    EXPECT_EQ(trace.Take(), (Lines{"b Press", "b Press"}));
+    Up(120, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"b Up"}));
+    Pass(16); // still under the cursor: the hover test changes nothing
+    EXPECT_TRUE(trace.Take().empty());
+
+    // The first step after the press comes 1000 ms later: five at once.
+    Down(120, 110);
+    Pass(1000);
+    EXPECT_EQ(trace.Take(), (Lines{"b Down", "b Press", "b Press", "b Press", "b Press", "b Press"}));
+    Up(120, 110);
+    trace.Take();
+
+    // Leaving the button after the release: UnFocus at the next step.
+    Move(600, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"b UnFocus"}));
+}
+
+TEST_F(ButtonTest, SinglePressWithoutCycle) {
+    Start(TwoButtons("press_begin = 300"));
+    trace.Take();
+    Move(120, 110);
+    Down(120, 110);
+    Pass(300);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down"}));
+    Pass(1);
+    Pass(2000);
+    EXPECT_EQ(trace.Take(), (Lines{"b Press"}));
+}
+
+TEST_F(ButtonTest, DecideKeyPressesTheFocusHolder) {
+    Start(TwoButtons());
+    trace.Take();
+    Key(kTab);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus"}));
+    EXPECT_NE(Key(kReturn), 0);
+    EXPECT_EQ(trace.Take(), (Lines{"b Down"}));
+    KeyUp(kReturn);
+    EXPECT_EQ(trace.Take(), (Lines{"b Up"}));
+    Key(kTab);
+    EXPECT_EQ(trace.Take(), (Lines{"b UnFocus", "c Focus"}));
+}
+
+TEST_F(ButtonTest, DeactivationWhileHeldRaisesUp) {
+    Start(TwoButtons());
+    trace.Take();
+    Move(120, 110);
+    Down(120, 110);
+    window.active = false;
+    Send(WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down", "b Up"}));
+    EXPECT_FALSE(Button("b")->IsPressed());
+}
+
+TEST_F(ButtonTest, CaptureKeepsOtherButtonsDark) {
+    Start(TwoButtons());
+    trace.Take();
+    Move(120, 110);
+    Down(120, 110);
+    trace.Take();
+    Move(320, 110); // over "c" while "b" is held
+    Pass(16);
+    EXPECT_TRUE(trace.Take().empty());
+    EXPECT_FALSE(Button("c")->IsHighlighted());
+    Up(320, 110);
+    Pass(16);
+    const Lines lines = trace.Take();
+    // "b" comes up first and loses its highlight afterwards; "c" lights.
+    const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    ASSERT_LT(at("b Up"), static_cast<long>(lines.size()));
+    ASSERT_LT(at("b UnFocus"), static_cast<long>(lines.size()));
+    EXPECT_LT(at("b Up"), at("b UnFocus"));
+    EXPECT_TRUE(Button("c")->IsHighlighted());
+}
+
+TEST_F(ButtonTest, StringCommandsAndLocking) {
+    Start(TwoButtons());
+    trace.Take();
+    Command("c", "ButtonPush");
+    EXPECT_EQ(trace.Take(), (Lines{"c Focus", "c Down", "c Up"}));
+    // Disable drops the highlight silently; Enable while still the focus
+    // holder brings it back.
+    Command("c", "Disable");
+    EXPECT_EQ(trace.Take(), (Lines{"c Disable"}));
+    Command("c", "ButtonPush");
+    Command("c", "Enable");
+    EXPECT_EQ(trace.Take(), (Lines{"c Enable", "c Focus"}));
+    Command("c", "ButtonPressLock");
+    Command("c", "ButtonDown");
+    Command("c", "ButtonPressRelease");
+    EXPECT_EQ(trace.Take(), (Lines{"c PressLock", "c PressRelease", "c Focus"}));
+    // A locked button ignores everything but #Unlock.
+    Command("c", "#Lock");
+    for (const char* command : {"Disable", "ButtonPush", "ButtonUnFocus", "ButtonPressLock", "HoverTest"})
+        Command("c", command);
+    EXPECT_TRUE(trace.Take().empty());
+    Command("c", "#Unlock");
+    Command("c", "ButtonUnFocus");
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+}
+
+TEST_F(ButtonTest, WheelNotchesOverTheHighlightedButton) {
+    Start(TwoButtons());
+    Move(120, 110);
+    trace.Take();
+    EXPECT_EQ(Send(WM_MOUSEWHEEL, WPARAM(60) << 16), 0);
+    EXPECT_EQ(Send(WM_MOUSEWHEEL, WPARAM(240) << 16), 1);
+    EXPECT_EQ(Send(WM_MOUSEWHEEL, WPARAM(static_cast<uint16_t>(-120)) << 16), 1);
+    EXPECT_EQ(trace.Take(), (Lines{"b WheelUp", "b WheelDown"}));
+}
+
+TEST_F(ButtonTest, ButtonExFlashesAndSendsItsOrder) {
+    Start(ProbeClass("Menu", "", "menu", {"Go"}) +
+          "method Main() {\n"
+          "    CreateObject(name = \"menu\", class = @Menu());\n"
+          "    CreateButtonEx(name = \"x\", x = 100, y = 100, target = \"menu\", order = @Go(), channel = \"SE/click\",\n"
+          "                   volume = 50%);\n"
+          "    CreateColor(name = \"x/face\", w = 80, h = 40, color = #000000FF);\n"
+          "    Enter(to = \"x\");\n    Enter(to = \"x/face\");\n"
+          "}\n");
+    auto* button = dynamic_cast<CDecorButtonEx*>(Find("x"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetClassId(), kClassButtonEx);
+    EXPECT_EQ(button->GetChannel(), "SE/click");
+    EXPECT_DOUBLE_EQ(button->GetVolume(), 0.5);
+    // Without pictures it is a Button that still sends its order.
+    Move(120, 110);
+    Down(120, 110);
+    Up(120, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"menu Go"}));
+}
+
+// A channel naming no single sound of one group is refused when the
+// script compiles, not when the button is first clicked.
+TEST_F(ButtonTest, ButtonExChannelIsCheckedWhenCompiled) {
+    CMessageBoxScript boxes;
+    EXPECT_THROW(Start("method Main() { CreateButtonEx(name = \"x\", channel = \"SE/\", sound = \"a.wav\"); }\n"),
+                 CException_Abort);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Sintax Error");
+}
