@@ -1,6 +1,7 @@
 // The drawing API's common frames beside the same work through pixman:
 // many small sprites (per-call cost of the dispatch), a rotated bilinear
-// full frame, and the two full-frame cross-fades. Run with
+// full frame, the two full-frame cross-fades and the rule fade toward a
+// colour. Run with
 // --benchmark_format=json for the ratios.
 
 #include "graphics/draw/CDrawState.h"
@@ -178,6 +179,44 @@ void RuleCrossFadePixman(benchmark::State& state) {
     });
 }
 
+// The rule fade toward a colour, at the draw's own size and enlarged by half
+// (the scaled loops).
+constexpr uint32_t kFadeColour = 0xFF2080C0u;
+
+void RuleFadeColorOurs(benchmark::State& state) {
+    CDrawState placed;
+    if (state.range(0) != 0) {
+        placed.m[0][0] = placed.m[1][1] = 1.5;
+        placed.translateOnly = false;
+    }
+    Loop(state, [&](Scene& s) {
+        DrawRuleFadeColor(s.dest.image, kFadeColour, placed, kWidth, kHeight, s.rule.image, {}, kVague, kProgress, 1,
+                          nullptr, 1);
+    });
+}
+
+// pixman: the solid colour laid over the frame through an a8 mask of the
+// rule's exact weights, built once outside the timing.
+void RuleFadeColorPixman(benchmark::State& state) {
+    static std::vector<uint8_t> weights = [] {
+        const RuleProgress rule = RuleProgress::Make(kVague, kProgress);
+        std::vector<uint8_t> w(size_t(kWidth) * kHeight);
+        const uint32_t* levels = TheScene().rule.image.GetPixels();
+        for (size_t i = 0; i < w.size(); ++i) {
+            const int64_t t = std::min<int64_t>((int64_t(levels[i] & 255) * rule.step - rule.offset) >> 8, 255);
+            w[i] = uint8_t(t <= 0 ? 0 : ((t + 1) * 255) >> 8);
+        }
+        return w;
+    }();
+    static pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
+                                                           reinterpret_cast<uint32_t*>(weights.data()), kWidth);
+    static const pixman_color_t colour{0x2020, 0x8080, 0xC0C0, 0xFFFF};
+    static pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    Loop(state, [](Scene& s) {
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, s.dest.view, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    });
+}
+
 } // namespace
 
 BENCHMARK(SpritesOurs)->Name("BM_Sprites/ours")->Unit(benchmark::kMillisecond);
@@ -188,4 +227,7 @@ BENCHMARK(CrossFadeOurs)->Name("BM_CrossFade/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(CrossFadePixman)->Name("BM_CrossFade/pixman")->Unit(benchmark::kMillisecond);
 BENCHMARK(RuleCrossFadeOurs)->Name("BM_RuleCrossFade/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(RuleCrossFadePixman)->Name("BM_RuleCrossFade/pixman")->Unit(benchmark::kMillisecond);
+BENCHMARK(RuleFadeColorOurs)->Name("BM_RuleFadeColor/ours")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(RuleFadeColorOurs)->Name("BM_RuleFadeColor/ours_scaled")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RuleFadeColorPixman)->Name("BM_RuleFadeColor/pixman")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // 16.16 holds pixel coordinates strictly inside ±32768.
@@ -134,15 +135,27 @@ void CWaterEffect::Draw(const CDrawState& state, CImage& target, const CIntRect&
     ComputeSamples();
     const int32_t alpha = static_cast<int32_t>(state.GetAlpha());
     if (alpha == 0 || picture->GetWidth() > kFixedLimit || picture->GetHeight() > kFixedLimit) return;
+    // Each node's destination point is shared by up to four cells: map the
+    // nodes of two neighbouring rows once. A point that leaves the 16.16
+    // range is marked, and no cell with such a corner is drawn.
+    struct CNodePoint {
+        FixedPoint point;
+        bool valid;
+    };
+    std::vector<CNodePoint> upper(static_cast<size_t>(m_columns)), lower(upper.size());
+    auto mapRow = [&](int32_t y, std::vector<CNodePoint>& out) {
+        for (int32_t x = 0; x < m_columns; ++x)
+            out[size_t(x)].valid = WholeFixedPoint(state, 8.0 * x, 8.0 * y, out[size_t(x)].point);
+    };
+    if (m_rows > 1) mapRow(0, lower);
     for (int32_t y = 0; y + 1 < m_rows; ++y) {
+        std::swap(upper, lower);
+        mapRow(y + 1, lower);
         for (int32_t x = 0; x + 1 < m_columns; ++x) {
-            FixedPoint corners[4];
-            // A cell whose corners leave the 16.16 range cannot be drawn.
-            if (!WholeFixedPoint(state, 8.0 * x, 8.0 * y, corners[0]) ||
-                !WholeFixedPoint(state, 8.0 * x + 8, 8.0 * y, corners[1]) ||
-                !WholeFixedPoint(state, 8.0 * x + 8, 8.0 * y + 8, corners[2]) ||
-                !WholeFixedPoint(state, 8.0 * x, 8.0 * y + 8, corners[3]))
-                continue;
+            const CNodePoint* top = &upper[size_t(x)];
+            const CNodePoint* bottom = &lower[size_t(x)];
+            if (!top[0].valid || !top[1].valid || !bottom[1].valid || !bottom[0].valid) continue;
+            const FixedPoint corners[4] = {top[0].point, top[1].point, bottom[1].point, bottom[0].point};
             const size_t i = size_t(y) * m_columns + x;
             const CIntPoint& p0 = m_samples[i];
             const CIntPoint& p1 = m_samples[i + 1];

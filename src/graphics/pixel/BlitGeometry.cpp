@@ -42,17 +42,25 @@ ColumnCopyFn GetColumnCopy(VectorLevel level) {
     return copy ? copy : &ColumnCopyPlain;
 }
 
+namespace {
+constexpr int32_t kNearColumns = 256;
+} // namespace
+
 void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const IntRect* sourceRect,
                const PixelSurface& dest, const PixelSurface& source, const IntRect* clip) {
     ScaledBlit b;
     if (!SetupScaledBlit(destRect, sourceRect, dest, source, clip, b)) return;
-    // Every row samples the same columns: find them once.
+    // Every row samples the same columns: find them once (small draws, such
+    // as the cells of a mesh, without a trip to the heap).
     const int32_t width = b.dest.Width();
-    std::vector<int32_t> columns(static_cast<size_t>(width));
+    int32_t near[kNearColumns];
+    std::vector<int32_t> far;
+    if (width > kNearColumns) far.resize(static_cast<size_t>(width));
+    int32_t* const columns = width > kNearColumns ? far.data() : near;
     int64_t col = b.source.left;
     int32_t frac = b.startX;
     for (int32_t i = 0; i < width; ++i) {
-        columns[size_t(i)] = Clamp(col, source.width - 1);
+        columns[i] = Clamp(col, source.width - 1);
         frac += b.stepX;
         col += frac >> 16;
         frac &= 0xFFFF;
@@ -73,14 +81,14 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
             // (every row of an enlargement but the first of each run) is
             // that row again.
             if (src == lastSrc) std::memcpy(dst, lastDst, size_t(width) * 4);
-            else copyColumns(dst, src, columns.data(), width, source.width);
+            else copyColumns(dst, src, columns, width, source.width);
             lastSrc = src;
             lastDst = dst;
             continue;
         }
         for (int32_t x = 0; x < width; x += kGatherChunk) {
             const int32_t n = std::min(kGatherChunk, width - x);
-            for (int32_t i = 0; i < n; ++i) samples[i] = src[columns[size_t(x + i)]];
+            for (int32_t i = 0; i < n; ++i) samples[i] = src[columns[x + i]];
             row(dst + x, samples, n, weight);
         }
     }

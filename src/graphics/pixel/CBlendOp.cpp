@@ -228,8 +228,37 @@ void CChannelBlendOp<F>::BlendRow(uint32_t* dest, const uint32_t* source, int32_
     }
 }
 
+template <class F>
+void CChannelBlendOp<F>::BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = weights[i];
+        if (w == 255) CChannelBlendOp<F>::BlendOpaque(dest + i, &colour);
+        else if (w != 0) CChannelBlendOp<F>::BlendAlpha(dest + i, &colour, w);
+    }
+}
+
 void CBlendOp::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
     for (int32_t i = 0; i < n; ++i) ApplyOp(*this, alpha.Weight(dest + i, source + i), source + i, dest + i);
+}
+
+void CBlendOp::BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const {
+    for (int32_t i = 0; i < n; ++i) ApplyOp(*this, weights[i], &colour, dest + i);
+}
+
+void CBlendOpNormal::BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const {
+    // Normal at weight w is (w·s + (256 − w)·d) >> 8 with the destination's
+    // alpha kept; at 255 it takes the source's colour bytes, which is the
+    // same mix at 256, and at 0 the mix leaves the pixel.
+    constexpr int32_t kChunk = 256;
+    uint32_t colours[kChunk];
+    uint16_t mixWeights[kChunk];
+    std::fill_n(colours, std::min(kChunk, n), colour);
+    const WeightedMixFn mix = ChooseWeightedMix();
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t m = std::min(kChunk, n - i);
+        for (int32_t k = 0; k < m; ++k) mixWeights[k] = uint16_t(weights[i + k] == 255 ? 256 : weights[i + k]);
+        mix(dest + i, colours, dest + i, mixWeights, m);
+    }
 }
 
 CBlendOpSoftLight::CBlendOpSoftLight() { SoftLightPairs(); }

@@ -23,6 +23,10 @@ public:
     // n pixels side by side, each exactly as ApplyOp with the weight `alpha`
     // gives for its pair; operators with a faster row override it.
     virtual void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const;
+    // n pixels side by side drawn with one source colour, each exactly as
+    // ApplyOp with its own weight weights[i] (0..255) gives; operators with a
+    // faster row override it.
+    virtual void BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const;
 };
 
 inline void ApplyOp(const CBlendOp& op, uint32_t weight, const uint32_t* source, uint32_t* dest) {
@@ -56,6 +60,7 @@ public:
     void BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const override;
     void BlendOpaque(uint32_t* dest, const uint32_t* source) const override;
     void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
+    void BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const override;
 };
 
 namespace blend {
@@ -68,6 +73,8 @@ struct Difference; struct Difference5; struct Exclusion; struct PreMulti;
 class CBlendOpNormal : public CChannelBlendOp<blend::Normal> {
 public:
     bool ReplacesColourWhenOpaque() const override { return true; }
+    // Weight 255 is the weighted mix at 256: one vector mix per run.
+    void BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const override;
 };
 class CBlendOpAdd : public CChannelBlendOp<blend::Add> {};
 class CBlendOpSub : public CChannelBlendOp<blend::Sub> {};

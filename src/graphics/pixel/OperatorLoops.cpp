@@ -72,17 +72,32 @@ void BlitScaledWithOp(const PixelSurface& dest, const DoubleRect* destRect, cons
                       const IntRect* sourceRect, const IntRect* clip, const CAlphaSource& alpha, const CBlendOp& op) {
     ScaledBlit b;
     if (!SetupScaledBlit(destRect, sourceRect, dest, source, clip, b)) return;
+    // Runs of samples go to the operator's row; a source that is the
+    // destination is sampled pixel by pixel, each sample seeing the pixels
+    // drawn before it.
+    const bool shared = SharePixels(source, dest);
+    uint32_t samples[kGatherChunk];
     int32_t y = b.startY;
     for (int32_t r = b.dest.top; r < b.dest.bottom; ++r, y += b.stepY) {
         const uint32_t* src = source.Row(ClampTo(y >> 16, 0, source.height - 1));
         uint32_t* dst = dest.Row(r);
         int64_t col = b.source.left;
         int32_t frac = b.startX;
-        for (int32_t x = b.dest.left; x < b.dest.right; ++x) {
-            Protocol(alpha, op, dst + x, src + ClampTo(col, 0, source.width - 1));
+        auto next = [&] {
+            const uint32_t* p = src + ClampTo(col, 0, source.width - 1);
             frac += b.stepX;
             col += frac >> 16;
             frac &= 0xFFFF;
+            return p;
+        };
+        if (shared) {
+            for (int32_t x = b.dest.left; x < b.dest.right; ++x) Protocol(alpha, op, dst + x, next());
+            continue;
+        }
+        for (int32_t x = b.dest.left; x < b.dest.right; x += kGatherChunk) {
+            const int32_t n = std::min(kGatherChunk, b.dest.right - x);
+            for (int32_t i = 0; i < n; ++i) samples[i] = *next();
+            op.BlendRow(dst + x, samples, n, alpha);
         }
     }
 }
@@ -109,9 +124,24 @@ void BlitScaledSmoothWithOp(const PixelSurface& dest, const DoubleRect* destRect
 }
 
 void BlitPolyWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op) {
-    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
-        const uint32_t sample = NearestSample(request.source, u, v);
-        Protocol(alpha, op, d, &sample);
+    if (SharePixels(request.source, request.dest)) {
+        WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+            const uint32_t sample = NearestSample(request.source, u, v);
+            Protocol(alpha, op, d, &sample);
+        });
+        return;
+    }
+    // Runs of samples go to the operator's row.
+    uint32_t samples[kGatherChunk];
+    ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
+        int64_t u = span.u, v = span.v;
+        uint32_t* dst = request.dest.Row(r);
+        for (int32_t x = span.x; x < span.end; x += kGatherChunk) {
+            const int32_t n = std::min(kGatherChunk, span.end - x);
+            for (int32_t i = 0; i < n; ++i, u += span.du, v += span.dv)
+                samples[i] = NearestSample(request.source, u, v);
+            op.BlendRow(dst + x, samples, n, alpha);
+        }
     });
 }
 

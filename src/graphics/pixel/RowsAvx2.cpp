@@ -294,10 +294,10 @@ void FadeTowardAvx2(uint32_t* out, const uint32_t* source, int32_t n, uint32_t w
 
 // Eight columns a step where they lie within the eight source pixels from
 // the first of them (each lane's distance from it is 0..7): one load and one
-// permute. Other runs, and runs whose eight pixels would pass the row's end,
-// are copied column by column.
+// permute; within sixteen, two of each. Other runs, and runs whose pixels
+// would pass the row's end, are copied column by column.
 void ColumnCopyAvx2(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n, int32_t sourceWidth) {
-    const __m256i far = _mm256_set1_epi32(~7);
+    const __m256i far = _mm256_set1_epi32(~7), farther = _mm256_set1_epi32(~15);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const int32_t first = columns[i];
@@ -306,6 +306,16 @@ void ColumnCopyAvx2(uint32_t* dst, const uint32_t* src, const int32_t* columns, 
         if (first <= sourceWidth - 8 && _mm256_testz_si256(offsets, far)) {
             const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permutevar8x32_epi32(pixels, offsets));
+        } else if (first <= sourceWidth - 16 && _mm256_testz_si256(offsets, farther)) {
+            // Within 16 pixels (a reduction down to half): two loads, each
+            // lane taking its pixel from the one its offset's bit 3 names.
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + first + 8));
+            const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28));
+            const __m256 pixels = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, offsets)),
+                                                   _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, offsets)),
+                                                   pick);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_castps_si256(pixels));
         } else {
             for (int32_t k = i; k < i + 8; ++k) dst[k] = src[columns[k]];
         }

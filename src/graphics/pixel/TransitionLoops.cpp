@@ -248,14 +248,29 @@ void RuleFadeColorWithOp(const PixelSurface& dest, const IntRect* clip, const CB
     if (a == 0 || !ClipBlitRects(dest, clip, x, y, rule, ruleRect, d, s)) return;
     const RuleProgress p = RuleProgress::Make(vagueness, progress);
     if (!p.drawable) return;
+    // The weight of each rule level, found once; rows go through the
+    // operator's colour row a run at a time.
+    uint8_t table[256];
+    for (uint32_t level = 0; level < 256; ++level) {
+        const int64_t t = std::min<int64_t>((int64_t(level) * p.step - p.offset) >> 8, 255);
+        table[level] = uint8_t(t <= 0 ? 0 : ((t + 1) * a) >> 8);
+    }
+    constexpr int32_t kChunk = 256;
+    uint8_t weights[kChunk];
+    const int32_t width = d.Width();
     for (int32_t r = 0; r < d.Height(); ++r) {
         uint32_t* dst = dest.Row(d.top + r) + d.left;
         const uint32_t* src = rule.Row(s.top + r) + s.left;
-        for (int32_t i = 0; i < d.Width(); ++i) {
-            int64_t t = (int64_t(src[i] & 255) * p.step - p.offset) >> 8;
-            if (t <= 0) continue;
-            t = std::min<int64_t>(t, 255);
-            ApplyOp(op, uint32_t(((t + 1) * a) >> 8), &source, dst + i);
+        // A rule that is the destination shifted must be read pixel after
+        // pixel as the destination changes.
+        if (src != dst && src < dst + width && dst < src + width) {
+            for (int32_t i = 0; i < width; ++i) ApplyOp(op, table[src[i] & 255], &source, dst + i);
+            continue;
+        }
+        for (int32_t i = 0; i < width; i += kChunk) {
+            const int32_t m = std::min(kChunk, width - i);
+            for (int32_t k = 0; k < m; ++k) weights[k] = table[src[i + k] & 255];
+            op.BlendColourRow(dst + i, source, m, weights);
         }
     }
 }

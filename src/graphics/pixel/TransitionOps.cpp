@@ -59,23 +59,47 @@ void CColorFadeOp::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, c
 CRuleColorFadeOp::CRuleColorFadeOp(uint32_t colour, double progress, const CBlendOp* inner, int32_t vagueness)
     : m_inner(inner), m_rule(RuleProgress::Make(vagueness, progress)), m_colour(colour & 0x00FFFFFFu) {}
 
+uint32_t CRuleColorFadeOp::LevelWeight(uint32_t level, uint32_t weight) const {
+    if (!m_rule.drawable) return 0;
+    const int64_t l = int64_t(level) * m_rule.step - m_rule.offset;
+    if (l < 256) return 0;
+    return l < 65280 ? (uint32_t(l >> 8) * (weight + 1)) >> 8 : weight;
+}
+
 void CRuleColorFadeOp::BlendOpaque(uint32_t* dest, const uint32_t* source) const {
-    if (!m_rule.drawable) return;
-    const int64_t l = int64_t(*source & 255) * m_rule.step - m_rule.offset;
-    if (l < 256) return;
-    if (l > 65279)
-        m_inner->BlendOpaque(dest, &m_colour);
-    else
-        m_inner->BlendAlpha(dest, &m_colour, uint32_t(l >> 8));
+    ApplyOp(*m_inner, LevelWeight(*source & 255, 255), &m_colour, dest);
 }
 
 void CRuleColorFadeOp::BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const {
-    if (!m_rule.drawable) return;
-    const int64_t l = int64_t(*source & 255) * m_rule.step - m_rule.offset;
-    if (l < 256) return;
-    uint32_t e = weight;
-    if (l < 65280) e = (uint32_t(l >> 8) * (e + 1)) >> 8;
-    ApplyOp(*m_inner, e, &m_colour, dest);
+    ApplyOp(*m_inner, LevelWeight(*source & 255, weight), &m_colour, dest);
+}
+
+void CRuleColorFadeOp::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    // A rule that is the destination shifted must be read pixel after pixel
+    // as the destination changes.
+    const bool shifted = source != dest && source < dest + n && dest < source + n;
+    const CAlphaSource::Kind kind = alpha.GetKind();
+    if (shifted || (kind != CAlphaSource::Kind::Fixed && kind != CAlphaSource::Kind::Opacity)) {
+        CBlendOp::BlendRow(dest, source, n, alpha);
+        return;
+    }
+    // The loops call BlendOpaque at weight 255, BlendAlpha between, nothing
+    // at 0.
+    const uint32_t weight = alpha.Weight(dest, source);
+    if (weight > 255) {
+        CBlendOp::BlendRow(dest, source, n, alpha);
+        return;
+    }
+    if (weight == 0 || !m_rule.drawable) return;
+    uint8_t table[256];
+    for (uint32_t level = 0; level < 256; ++level) table[level] = uint8_t(LevelWeight(level, weight));
+    constexpr int32_t kChunk = 256;
+    uint8_t weights[kChunk];
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t m = std::min(kChunk, n - i);
+        for (int32_t k = 0; k < m; ++k) weights[k] = table[source[i + k] & 255];
+        m_inner->BlendColourRow(dest + i, m_colour, m, weights);
+    }
 }
 
 CCrossFadeOp::CCrossFadeOp(bool useAlphaA, bool useAlphaB, double progress, const CBlendOp* inner,

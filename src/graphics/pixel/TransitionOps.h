@@ -58,8 +58,14 @@ public:
     CRuleColorFadeOp(uint32_t colour, double progress, const CBlendOp* inner, int32_t vagueness);
     void BlendAlpha(uint32_t* dest, const uint32_t* source, uint32_t weight) const override;
     void BlendOpaque(uint32_t* dest, const uint32_t* source) const override;
+    // Under a weight that does not read the pixels (Fixed, Opacity), each
+    // rule level's weight is found once and the row drawn through the inner
+    // operator's colour row.
+    void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
 
 private:
+    // The inner operator's weight for a rule level under the draw's weight.
+    uint32_t LevelWeight(uint32_t level, uint32_t weight) const;
     const CBlendOp* m_inner;
     RuleProgress m_rule;
     uint32_t m_colour;

@@ -6,6 +6,7 @@
 #include "graphics/wipe/WipeDrawing.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace wipe_detail;
 
@@ -60,6 +61,57 @@ void DrawTensile(WipeContext& c, const WipeParams& p, Edge edge) {
     DrawWipeSourceScaled(c, size, line, dx, dy);
 }
 
+// Whether pieces of the picture may be gathered into a picture of their own
+// and drawn in one draw with the pattern's state: a picture wipe under a
+// whole-pixel translation without smoothing, its area inside the source.
+// Each destination pixel then gets the source pixel of its own piece's draw
+// through the same loop, and the pieces do not overlap.
+bool CanGatherPieces(const WipeContext& c, const WipeParams& p) {
+    const CDrawState& state = p.state;
+    if (p.IsColourWipe() || p.smooth || !state.translateOnly || !(std::fabs(state.m[2][0]) < 1e9) ||
+        !(std::fabs(state.m[2][1]) < 1e9) || state.m[2][0] != std::floor(state.m[2][0]) ||
+        state.m[2][1] != std::floor(state.m[2][1]))
+        return false;
+    const CImage& source = *p.source;
+    return source.HasPixels() && c.originX >= 0 && c.originY >= 0 &&
+           int64_t(c.originX) + c.width <= source.GetWidth() && int64_t(c.originY) + c.height <= source.GetHeight();
+}
+
+// Draws `gathered` with its top-left corner at the local point (left, top).
+void DrawGathered(const WipeParams& p, const CImage& gathered, int32_t left, int32_t top, double scale) {
+    CTransformBlock move(left, top, 1.0, scale, scale, 0);
+    CDrawState placed = p.state;
+    placed.Compose(move.GetDrawState());
+    DrawImage(*p.destination, gathered, placed, nullptr, p.mode, false, false, false, p.colour, p.tintMode, p.kind,
+              p.clip ? &*p.clip : nullptr, nullptr);
+}
+
+// The turned columns [from, to) whose source columns are `sources` (−1 for
+// none), in one draw per run of drawn columns.
+void DrawTurnColumnsGathered(const WipeContext& c, const WipeParams& p, int32_t from,
+                             const std::vector<int32_t>& sources) {
+    const CImage& source = *p.source;
+    const int32_t count = int32_t(sources.size());
+    for (int32_t start = 0; start < count;) {
+        if (sources[size_t(start)] < 0) {
+            ++start;
+            continue;
+        }
+        int32_t end = start;
+        while (end < count && sources[size_t(end)] >= 0) ++end;
+        CImage gathered;
+        if (gathered.Create(end - start, c.height) != 0) return;
+        gathered.SetAlphaSignificant(source.IsAlphaSignificant());
+        for (int32_t j = 0; j < c.height; ++j) {
+            const uint32_t* row = source.GetRow(c.originY + j) + c.originX;
+            uint32_t* to = gathered.GetRow(j);
+            for (int32_t i = start; i < end; ++i) to[i - start] = row[sources[size_t(i)]];
+        }
+        DrawGathered(p, gathered, from + start, 0, 1);
+        start = end;
+    }
+}
+
 // The picture turning about its centre line: each column (row) of the area
 // shows the source column (row) that the turn brings there.
 void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
@@ -69,10 +121,21 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
     // Seen edge-on: the table's cosine there is only about 1e-16.
     if (std::fabs(k) < 1e-9) return;
     const int32_t from = columns ? c.areaLeft : c.areaTop, to = columns ? c.areaRight : c.areaBottom;
-    for (int32_t x = from; x < to; ++x) {
+    auto sourceOf = [&](int32_t x) {
         const double s = std::floor((centre - x) / k + centre + 0.5);
-        if (!(s >= 0 && s < length)) continue;
-        const int32_t source = int32_t(s);
+        return s >= 0 && s < length ? int32_t(s) : -1;
+    };
+    // One-pixel columns drawn one by one cost a call per pixel of height:
+    // where allowed they are gathered into one picture.
+    if (columns && from < to && CanGatherPieces(c, p)) {
+        std::vector<int32_t> sources(size_t(to - from));
+        for (int32_t x = from; x < to; ++x) sources[size_t(x - from)] = sourceOf(x);
+        DrawTurnColumnsGathered(c, p, from, sources);
+        return;
+    }
+    for (int32_t x = from; x < to; ++x) {
+        const int32_t source = sourceOf(x);
+        if (source < 0) continue;
         if (columns) DrawWipeRect(c, CIntRect{source, 0, source + 1, c.height}, x - source, 0);
         else DrawWipeRect(c, CIntRect{0, source, c.width, source + 1}, 0, x - source);
     }
@@ -107,15 +170,8 @@ void DrawWave(WipeContext& c, const WipeParams& p, double turns) {
 // exclusive); the caller draws the other blocks one by one.
 CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_t b, int32_t x0, int32_t y0,
                                int32_t endX, int32_t endY) {
-    const CDrawState& state = p.state;
-    if (b != 2 || p.IsColourWipe() || p.smooth || !state.translateOnly || !(std::fabs(state.m[2][0]) < 1e9) ||
-        !(std::fabs(state.m[2][1]) < 1e9) || state.m[2][0] != std::floor(state.m[2][0]) ||
-        state.m[2][1] != std::floor(state.m[2][1]))
-        return {};
+    if (b != 2 || !CanGatherPieces(c, p)) return {};
     const CImage& source = *p.source;
-    if (!source.HasPixels() || c.originX < 0 || c.originY < 0 || int64_t(c.originX) + c.width > source.GetWidth() ||
-        int64_t(c.originY) + c.height > source.GetHeight())
-        return {};
     // The whole blocks among those the pattern walks.
     int32_t left = x0, top = y0;
     while (left < 0) left += b;
@@ -131,11 +187,7 @@ CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_
         uint32_t* to = samples.GetRow(j);
         for (int32_t i = 0; i < columns; ++i) to[i] = from[size_t(i) * size_t(b)];
     }
-    CTransformBlock move(left, top, 1.0, b, b, 0);
-    CDrawState doubled = state;
-    doubled.Compose(move.GetDrawState());
-    DrawImage(*p.destination, samples, doubled, nullptr, p.mode, false, false, false, p.colour, p.tintMode, p.kind,
-              p.clip ? &*p.clip : nullptr, nullptr);
+    DrawGathered(p, samples, left, top, b);
     return {left, top, left + columns * b, top + rows * b};
 }
 

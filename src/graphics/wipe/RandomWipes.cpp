@@ -111,11 +111,13 @@ void DrawSlash(WipeContext& c, const WipeParams& p, bool rows) {
     c.generator.Seed(uint32_t(c.seed));
     const int32_t threshold = int32_t(Trunc(65535 * p.progress));
     const int32_t count = rows ? c.height : c.width;
+    const CUnmovedPieces draw(c, !rows);
     for (int32_t j = 0; j < count; ++j) {
         if ((c.generator.Next() & 65535) <= threshold) continue;
-        if (rows && j >= c.areaTop && j < c.areaBottom) DrawRows(c, j, j + 1);
-        else if (!rows && j >= c.areaLeft && j < c.areaRight) DrawColumns(c, j, j + 1);
+        if (rows && j >= c.areaTop && j < c.areaBottom) draw(0, j, c.width, j + 1);
+        else if (!rows && j >= c.areaLeft && j < c.areaRight) draw(j, 0, j + 1, c.height);
     }
+    draw.Finish();
 }
 
 // One line of the scratch band: moved sideways when the generator says so.
@@ -187,9 +189,17 @@ void DitherRandom(WipeContext& c, const WipeParams& p) {
     c.Reseed(p.progress);
     const int32_t threshold = int32_t(Trunc(65535 * p.progress));
     const bool pick = StartBlocks(c);
-    for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
-        for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
-            if ((c.generator.Next() & 65535) > threshold) PickPixel(c, pick, x, y);
+    if (pick) {
+        // Every area pixel's mark is its draw's outcome, without a branch
+        // on a random bit.
+        uint8_t* mark = c.picked.data();
+        for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
+            for (int32_t x = c.areaLeft; x < c.areaRight; ++x) *mark++ = (c.generator.Next() & 65535) > threshold;
+    } else {
+        for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
+            for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
+                if ((c.generator.Next() & 65535) > threshold) PickPixel(c, pick, x, y);
+    }
     FinishBlocks(c, pick);
 }
 

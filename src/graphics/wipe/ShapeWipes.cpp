@@ -345,12 +345,14 @@ void BlindDown(WipeContext& c, const WipeParams& p) {
 void BlindSlant(WipeContext& c, const WipeParams& p) {
     const int64_t k = Trunc((1 - p.progress) * 16);
     if (k <= 0) return;
+    const CUnmovedPieces draw(c, true);
     for (int64_t y = c.areaTop; y < c.areaBottom; ++y) {
         int64_t x = -(y & 15);
         // Slats that end left of the area cannot reach the clip.
         if (x + 16 <= c.areaLeft) x += (c.areaLeft - x) / 16 * 16 - 16;
-        for (; x < c.areaRight; x += 16) DrawRowPart(c, y, x, x + k);
+        for (; x < c.areaRight; x += 16) draw(x, y, x + k, y + 1);
     }
+    draw.Finish();
 }
 
 namespace {
@@ -380,23 +382,26 @@ void CurtainDown(WipeContext& c, const WipeParams& p) {
 namespace {
 // Interlaced lines: line i of the picture drawn from its start ([0, e)) or
 // from its end ([n - e, n)).
-void DrawLineStart(WipeContext& c, bool rows, int64_t i, int64_t e) {
-    if (rows) DrawRowPart(c, i, 0, e);
-    else DrawPiece(c, i, 0, i + 1, e);
+void DrawLineStart(const CUnmovedPieces& draw, bool rows, int64_t i, int64_t e) {
+    if (rows) draw(0, i, e, i + 1);
+    else draw(i, 0, i + 1, e);
 }
-void DrawLineEnd(WipeContext& c, bool rows, int64_t i, int64_t e) {
-    if (rows) DrawRowPart(c, i, c.width - e, c.width);
-    else DrawPiece(c, i, c.height - e, i + 1, c.height);
+void DrawLineEnd(const CUnmovedPieces& draw, bool rows, int64_t i, int64_t e) {
+    const WipeContext& c = draw.Context();
+    if (rows) draw(c.width - e, i, c.width, i + 1);
+    else draw(i, c.height - e, i + 1, c.height);
 }
 
 void DrawTereco(WipeContext& c, const WipeParams& p, bool rows) {
     const int64_t n = rows ? c.width : c.height;
     const int64_t from = rows ? c.areaTop : c.areaLeft, to = rows ? c.areaBottom : c.areaRight;
     const int64_t e = Trunc((1 - p.progress) * double(n));
+    const CUnmovedPieces draw(c, !rows);
     for (int64_t i = from & ~int64_t(1); i < 2 + (to & ~int64_t(1)); i += 2) {
-        DrawLineStart(c, rows, i, e);
-        DrawLineEnd(c, rows, i + 1, e);
+        DrawLineStart(draw, rows, i, e);
+        DrawLineEnd(draw, rows, i + 1, e);
     }
+    draw.Finish();
 }
 
 void DrawTerecoDouble(WipeContext& c, const WipeParams& p, bool rows) {
@@ -405,14 +410,16 @@ void DrawTerecoDouble(WipeContext& c, const WipeParams& p, bool rows) {
     const double u = 1 - p.progress;
     const int64_t e1 = std::min(n, Trunc(2 * u * double(n)));
     const int64_t e2 = std::min(n, Trunc(2 * (u - 0.5) * double(n)));
+    const CUnmovedPieces draw(c, !rows);
     for (int64_t i = from & ~int64_t(3); i < 4 + (to & ~int64_t(3)); i += 4) {
-        DrawLineStart(c, rows, i, e1);
-        DrawLineEnd(c, rows, i + 2, e1);
+        DrawLineStart(draw, rows, i, e1);
+        DrawLineEnd(draw, rows, i + 2, e1);
         if (u > 0.5) {
-            DrawLineStart(c, rows, i + 1, e2);
-            DrawLineEnd(c, rows, i + 3, e2);
+            DrawLineStart(draw, rows, i + 1, e2);
+            DrawLineEnd(draw, rows, i + 3, e2);
         }
     }
+    draw.Finish();
 }
 } // namespace
 

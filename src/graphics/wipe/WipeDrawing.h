@@ -19,6 +19,29 @@ inline void DrawPiece(const WipeContext& c, int64_t left, int64_t top, int64_t r
     if (right <= left || bottom <= top) return;
     DrawWipeRect(c, CIntRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)}, 0, 0);
 }
+// Unmoved pieces that do not overlap: marked and drawn in one piece where
+// `gather` asks for it and the state lets pixels be picked (CanPickPixels),
+// else drawn one by one. Finish draws the marked ones. Gathering pays for
+// many narrow pieces (columns, short slats); whole rows draw fast as they are.
+class CUnmovedPieces {
+public:
+    CUnmovedPieces(WipeContext& context, bool gather) : m_context(context), m_pick(gather && CanPickPixels(context)) {
+        if (m_pick) StartPickedPixels(context);
+    }
+    void operator()(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+        if (m_pick) MarkPickedPiece(m_context, left, top, right, bottom);
+        else DrawPiece(m_context, left, top, right, bottom);
+    }
+    void Finish() const {
+        if (m_pick) DrawPickedPixels(m_context);
+    }
+    const WipeContext& Context() const { return m_context; }
+
+private:
+    WipeContext& m_context;
+    bool m_pick;
+};
+
 // Row y shows [a, b).
 inline void DrawRowPart(const WipeContext& c, int64_t y, int64_t a, int64_t b) { DrawPiece(c, a, y, b, y + 1); }
 // Whole rows [a, b); whole columns [a, b).

@@ -186,6 +186,20 @@ void StartPickedPixels(WipeContext& context) {
     context.picked.assign(w * h, 0);
 }
 
+void MarkPickedPiece(WipeContext& context, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const int64_t areaW = context.areaRight - context.areaLeft;
+    left = std::max<int64_t>({left, 0, context.areaLeft});
+    top = std::max<int64_t>({top, 0, context.areaTop});
+    right = std::min<int64_t>({right, context.width, context.areaRight});
+    bottom = std::min<int64_t>({bottom, context.height, context.areaBottom});
+    const size_t areaH = size_t(std::max(0, context.areaBottom - context.areaTop));
+    if (right <= left || bottom <= top || context.picked.size() != size_t(areaW) * areaH) return;
+    for (int64_t y = top; y < bottom; ++y) {
+        uint8_t* row = context.picked.data() + size_t(y - context.areaTop) * size_t(areaW);
+        std::fill_n(row + (left - context.areaLeft), size_t(right - left), uint8_t(1));
+    }
+}
+
 void DrawPickedPixels(WipeContext& context) {
     const WipeParams& params = *context.params;
     const int32_t areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
@@ -216,9 +230,15 @@ void DrawPickedPixels(WipeContext& context) {
     for (int64_t y = top; y < bottom; ++y) {
         uint32_t* row = dest.GetRow(int32_t(y));
         const uint32_t* saved = context.kept.data() + size_t(y - top) * keptW;
-        const uint8_t* pick = picked + size_t(y - moveY - context.areaTop) * size_t(areaW);
-        for (int64_t x = left; x < right; ++x)
-            if (!pick[x - moveX - context.areaLeft]) row[x] = saved[x - left];
+        const uint8_t* pick =
+            picked + size_t(y - moveY - context.areaTop) * size_t(areaW) + (left - moveX - context.areaLeft);
+        // A select rather than a branch: the marks of the random patterns
+        // follow no order a branch could learn.
+        uint32_t* out = row + left;
+        for (size_t x = 0; x < keptW; ++x) {
+            const uint32_t keep = 0u - uint32_t(pick[x] != 0);
+            out[x] = (out[x] & keep) | (saved[x] & ~keep);
+        }
     }
 }
 

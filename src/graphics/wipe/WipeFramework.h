@@ -91,6 +91,8 @@ void DrawWipePixel(const WipeContext& context, int32_t x, int32_t y);
 bool CanPickPixels(const WipeContext& context);
 void StartPickedPixels(WipeContext& context);
 void DrawPickedPixels(WipeContext& context);
+// Marks the pixels of a local rectangle (cut to the picture and the area).
+void MarkPickedPiece(WipeContext& context, int64_t left, int64_t top, int64_t right, int64_t bottom);
 // One row (column) stretched by `scale` about the picture's centre line.
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale);
 void StretchWipeColumn(const WipeContext& context, int32_t column, double scale);

@@ -18,24 +18,28 @@ constexpr int64_t kLengthStep = 40960;
 // A seek gives up refining after this many tries and starts from the top.
 constexpr int kSeekTries = 64;
 
+// The conversion's weights in thousandths; every product is truncated toward
+// zero as a whole number of thousandths, so the tables and the vector lanes
+// compute the same exact values.
+constexpr int32_t kLumaWeight = 1164, kRedWeight = 1596, kBlueWeight = 2018;
+constexpr int32_t kGreenUWeight = -391, kGreenVWeight = -813;
+
 // The clamped tables hold bytes and the others 16-bit values: the same
 // numbers in a quarter of the memory, so the three 64 Ki-entry tables stay
 // in the cache.
 struct CYuvTables {
     std::vector<uint8_t> r, b;
     std::vector<int16_t> g, y;
-    // Each table has a few entries more than it holds: the vector path reads
-    // four bytes at every entry.
-    CYuvTables() : r(65536 + 4), b(65536 + 4), g(65536 + 2), y(256 + 2) {
-        auto clamp = [](long double v) { return static_cast<uint8_t>(std::clamp<long double>(v, 0, 255)); };
+    CYuvTables() : r(65536), b(65536), g(65536), y(256) {
+        auto clamp = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
         for (int a = 0; a < 256; ++a) {
             for (int c = 0; c < 256; ++c) {
-                const long double ya = 1.164L * (a - 16);
-                r[a * 256 + c] = clamp(static_cast<long long>(ya + 1.596L * (c - 128)));
-                b[a * 256 + c] = clamp(static_cast<long long>(ya + 2.018L * (c - 128)));
-                g[a * 256 + c] = static_cast<int16_t>(-0.391L * (a - 128) - 0.813L * (c - 128));
+                const int32_t ya = kLumaWeight * (a - 16);
+                r[a * 256 + c] = clamp((ya + kRedWeight * (c - 128)) / 1000);
+                b[a * 256 + c] = clamp((ya + kBlueWeight * (c - 128)) / 1000);
+                g[a * 256 + c] = static_cast<int16_t>((kGreenUWeight * (a - 128) + kGreenVWeight * (c - 128)) / 1000);
             }
-            y[a] = static_cast<int16_t>(1.164L * (a - 16));
+            y[a] = static_cast<int16_t>(kLumaWeight * (a - 16) / 1000);
         }
     }
 };
@@ -48,35 +52,55 @@ const CYuvTables& Tables() {
 bool g_vectorPath = true;
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels from source column `c` (even) on: the same lookups as Pixel,
-// made by gathers.
-__attribute__((target("avx2"))) void ConvertEightAvx2(const CYuvTables& t, const uint8_t* yRow, const uint8_t* uRow,
-                                                       const uint8_t* vRow, uint32_t* out) {
+// n / 1000 truncated toward zero, for 32-bit lanes holding 2n with
+// |n| < 2^22: (2n ± 1) / 2000 lies at least 1/2000 from any whole number on
+// the side of zero, far beyond one float rounding, so truncating the float
+// quotient gives the exact result.
+__attribute__((target("avx2"))) inline __m256i TruncThousandths(__m256i twice) {
+    const __m256i away = _mm256_or_si256(_mm256_srai_epi32(twice, 31), _mm256_set1_epi32(1)); // ±1
+    const __m256 quotient = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(twice, away)),
+                                          _mm256_set1_ps(1.0f / 2000.0f));
+    return _mm256_cvttps_epi32(quotient);
+}
+
+// Pairs of 16-bit weights for pmaddwd: low × the low half, high × the high.
+constexpr int32_t WeightPair(int32_t low, int32_t high) {
+    return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+// The weighted sum low × the pairs' low halves + high × their high halves,
+// in thousandths, truncated.
+__attribute__((target("avx2"))) inline __m256i Weighted(__m256i pairs, int32_t low, int32_t high) {
+    return TruncThousandths(_mm256_madd_epi16(pairs, _mm256_set1_epi32(WeightPair(2 * low, 2 * high))));
+}
+
+// Eight pixels from source column `c` (even) on: the tables' values,
+// computed in the lanes (twice each weighted sum, by pmaddwd, then divided).
+__attribute__((target("avx2"))) void ConvertEightAvx2(const uint8_t* yRow, const uint8_t* uRow, const uint8_t* vRow,
+                                                       uint32_t* out) {
     const __m256i luma = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow)));
     int32_t u4 = 0, v4 = 0;
     std::memcpy(&u4, uRow, 4);
     std::memcpy(&v4, vRow, 4);
-    const __m128i uPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4));
-    const __m128i vPairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4));
-    const __m256i u = _mm256_cvtepu8_epi32(uPairs);
-    const __m256i v = _mm256_cvtepu8_epi32(vPairs);
-    const __m256i lumaHigh = _mm256_slli_epi32(luma, 8);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i red = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.r.data()), _mm256_or_si256(lumaHigh, v), 1), byteMask);
-    const __m256i blue = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.b.data()), _mm256_or_si256(lumaHigh, u), 1), byteMask);
-    const __m256i chroma = _mm256_srai_epi32(
-        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.g.data()),
-                                                 _mm256_or_si256(_mm256_slli_epi32(u, 8), v), 2),
-                          16),
-        16);
-    const __m256i lumaTerm = _mm256_srai_epi32(
-        _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.y.data()), luma, 2), 16), 16);
-    const __m256i green =
-        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(lumaTerm, chroma), _mm256_setzero_si256()), byteMask);
-    const __m256i pixel = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixel);
+    const __m256i u = _mm256_cvtepu8_epi32(_mm_unpacklo_epi8(_mm_cvtsi32_si128(u4), _mm_cvtsi32_si128(u4)));
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v4), _mm_cvtsi32_si128(v4)));
+    // (Y − 16, V − 128), (Y − 16, U − 128) and (U − 128, V − 128) as 16-bit pairs.
+    const __m256i yv = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(v, 16)),
+                                        _mm256_set1_epi32(WeightPair(16, 128)));
+    const __m256i yu = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(u, 16)),
+                                        _mm256_set1_epi32(WeightPair(16, 128)));
+    const __m256i uv = _mm256_sub_epi16(_mm256_or_si256(u, _mm256_slli_epi32(v, 16)),
+                                        _mm256_set1_epi32(WeightPair(128, 128)));
+    const __m256i red = Weighted(yv, kLumaWeight, kRedWeight);
+    const __m256i blue = Weighted(yu, kLumaWeight, kBlueWeight);
+    const __m256i green = _mm256_add_epi32(Weighted(yv, kLumaWeight, 0), Weighted(uv, kGreenUWeight, kGreenVWeight));
+    // Saturating packs clamp to 0..255: lanes of 4 blues, 4 greens, 4 reds
+    // and 4 zeros per half, then each pixel's bytes gathered.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(blue, green),
+                                              _mm256_packus_epi32(red, _mm256_setzero_si256()));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, order));
 }
 
 bool HasAvx2() {
@@ -134,7 +158,7 @@ void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool al
 #if defined(__x86_64__) || defined(__i386__)
         if (g_vectorPath && HasAvx2()) {
             for (; column + 8 <= end; column += 8)
-                ConvertEightAvx2(t, yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
+                ConvertEightAvx2(yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
         }
 #endif
         // Two neighbouring pixels share their chroma and its lookups.

@@ -387,7 +387,7 @@ TEST_F(BlitLoops, ColumnCopiesTakeEachColumnsPixel) {
     std::vector<uint32_t> row(width);
     for (uint32_t& p : row) p = rng();
     std::vector<std::vector<int32_t>> runs;
-    for (int32_t step : {0x4000, 0x8000, 0xC000, 0x10000, 0x18000, 0x30000}) {
+    for (int32_t step : {0x4000, 0x8000, 0xC000, 0x10000, 0x12000, 0x18000, 0x1E000, 0x30000}) {
         std::vector<int32_t> columns;
         for (int64_t x = -3 * 65536; columns.size() < 103; x += step)
             columns.push_back(int32_t(std::clamp<int64_t>(x >> 16, 0, width - 1)));

@@ -288,6 +288,69 @@ TEST_F(BlendRows, ColourFadeRowsMatchThePixelProtocol) {
     }
 }
 
+// Every operator's colour row (Normal's a vector mix on each level, the
+// channel modes' direct calls, the wrappers' per-pixel default) against
+// ApplyOp pixel by pixel, with weights 0 and 255 among the others.
+TEST_F(BlendRows, ColourRowsMatchThePixelProtocol) {
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::mt19937 random(52);
+        const CBlendOpDestAlpha destAlpha(GetBlendOp(1));
+        for (int mode = 1; mode <= kBlendModeCount + 1; ++mode)
+            for (const int n : {1, 9, 300, 600}) {
+                const CBlendOp& op = mode <= kBlendModeCount ? *GetBlendOp(mode) : destAlpha;
+                const uint32_t colour = random() & 0x00FFFFFFu;
+                std::vector<uint32_t> row(size_t(n) + 1);
+                std::vector<uint8_t> weights(row.size());
+                for (uint32_t& p : row) p = random();
+                for (uint8_t& w : weights) w = uint8_t(random() % 3 == 0 ? (random() & 1) * 255 : random());
+                // On the same memory: a dissolve reads the destination's address.
+                const std::vector<uint32_t> start = row;
+                for (size_t i = 1; i <= size_t(n); ++i) ApplyOp(op, weights[i], &colour, &row[i]);
+                const std::vector<uint32_t> each = row;
+                row = start;
+                op.BlendColourRow(row.data() + 1, colour, n, weights.data() + 1);
+                ASSERT_EQ(row, each) << "mode " << mode << " n " << n << " level " << level;
+            }
+    }
+}
+
+// The rule fade toward a colour weighs each pixel by its rule level: its row
+// (and the unscaled loop) against the per-pixel protocol for every mode,
+// weight kind, progress and soft edge, in place as well.
+TEST_F(BlendRows, RuleColourFadeRowsMatchThePixelProtocol) {
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::mt19937 random(61);
+        for (int mode = 1; mode <= kBlendModeCount; ++mode)
+            for (const CAlphaSource& alpha : kAlphaKinds)
+                for (const double progress : {0.1, 0.5, 0.9})
+                    for (const int32_t vague : {0, 1, 40, 255})
+                        for (const int n : {9, 300}) {
+                            const CRuleColorFadeOp op(0x80C04020u, progress, GetBlendOp(mode), vague);
+                            std::vector<uint32_t> row(size_t(n) + 1), rule(size_t(n) + 1);
+                            for (uint32_t& p : row) p = random();
+                            for (uint32_t& p : rule) p = random();
+                            const std::vector<uint32_t> start = row;
+                            for (size_t i = 1; i <= size_t(n); ++i)
+                                ApplyOp(op, alpha.Weight(&row[i], &rule[i]), &rule[i], &row[i]);
+                            const std::vector<uint32_t> each = row;
+                            row = start;
+                            op.BlendRow(row.data() + 1, rule.data() + 1, n, alpha);
+                            ASSERT_EQ(row, each) << "mode " << mode << " vague " << vague << " level " << level;
+                            row = start;
+                            for (size_t i = 1; i <= size_t(n); ++i)
+                                ApplyOp(op, alpha.Weight(&row[i], &row[i]), &row[i], &row[i]);
+                            const std::vector<uint32_t> inPlace = row;
+                            row = start;
+                            op.BlendRow(row.data() + 1, row.data() + 1, n, alpha);
+                            ASSERT_EQ(row, inPlace) << "in place, mode " << mode << " level " << level;
+                        }
+    }
+}
+
 // SoftLight's fast row looks every channel up in its own way on each level:
 // every (source, destination) pair reaches every channel, at an odd length
 // (the rows' tails), one pixel off alignment, and in place.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,46 @@ TEST_F(TransitionRows, RuleCrossFadeRowMatchesPixels) {
                             ASSERT_EQ(d, each) << mode << " " << flags << " " << progress << " " << vague << " level "
                                                << level;
                         }
+    }
+}
+
+// The unscaled rule fade toward a colour against its pixel form (each
+// pixel weighed by its level and the colour's alpha), with the rule clipped
+// and offset, on every level.
+TEST_F(TransitionRows, RuleFadeColourLoopMatchesPixels) {
+    for (int level = 0; level < kVectorLevelCount; ++level) {
+        ForceVectorLevel(static_cast<VectorLevel>(level));
+        if (static_cast<int>(GetVectorLevel()) != level) continue;
+        std::mt19937 rng(41);
+        Pic rule(301, 3);
+        for (uint32_t& p : rule.pixels) p = rng();
+        const IntRect ruleRect{2, 0, 299, 3};
+        for (int mode : {1, 2, 4, 24})
+            for (uint32_t colour : {0xFF2080C0u, 0x80FFFFFFu, 0x01102030u})
+                for (double progress : {0.1, 0.5, 0.9})
+                    for (int vague : {0, 1, 32, 255}) {
+                        // On the same memory: a dissolve reads the destination's address.
+                        Pic d(320, 4);
+                        for (uint32_t& p : d.pixels) p = rng();
+                        const std::vector<uint32_t> start = d.pixels;
+                        std::vector<uint32_t>& each = d.pixels;
+                        const RuleProgress rp = RuleProgress::Make(vague, progress);
+                        const uint32_t source = colour & 0x00FFFFFFu, a = colour >> 24;
+                        for (int y = 0; y < 3 && rp.drawable; ++y)
+                            for (int x = 0; x < 297; ++x) {
+                                const uint32_t r = rule.pixels[size_t(y) * 301 + 2 + size_t(x)] & 255;
+                                int64_t t = (int64_t(r) * rp.step - rp.offset) >> 8;
+                                if (t <= 0) continue;
+                                t = std::min<int64_t>(t, 255);
+                                ApplyOp(*GetBlendOp(mode), uint32_t(((t + 1) * a) >> 8), &source,
+                                        &each[size_t(y + 1) * 320 + 5 + size_t(x)]);
+                            }
+                        const std::vector<uint32_t> expected = each;
+                        d.pixels = start;
+                        RuleFadeColorWithOp(d.view, nullptr, *GetBlendOp(mode), rule.view, &ruleRect, 5, 1, colour,
+                                            vague, progress);
+                        ASSERT_EQ(d.pixels, expected) << mode << " " << progress << " " << vague << " level " << level;
+                    }
     }
 }
 

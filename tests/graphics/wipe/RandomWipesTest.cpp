@@ -1,7 +1,9 @@
 #include "WipeFixtures.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 TEST(RandomWipes, SameSeedAndProgressGiveSamePixels) {
     CImage source, a, b;
@@ -148,15 +150,17 @@ TEST(RandomWipes, TensileReachesPastTheDestination) {
 TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
     // Under a translation the picked pixels are drawn in one piece and the
     // rest put back; the result equals drawing each picked pixel as a piece
-    // of its own, and for the block patterns the block-by-block drawing of
-    // the same mapping written as a full matrix.
+    // of its own, and for the patterns of blocks, columns and slats the
+    // piece-by-piece drawing of the same mapping written as a full matrix.
     CImage source, fast, slow;
     MakePositionPicture(source, 45, 37);
     for (size_t i = 0; i < source.GetPixelCount(); i += 3) source.GetPixels()[i] &= 0x80FFFFFFu;
     source.SetAlphaSignificant(true);
     for (const char* name : {"DitherRegular", "DitherRandom", "ShaveAll", "ShaveUp", "ShaveRight", "ShaveCircle",
-                             "ShaveHole"}) {
-        const bool blocks = std::string(name).rfind("Shave", 0) == 0;
+                             "ShaveHole", "SlashV", "TerecoV", "TerecoVDouble", "BlindSlant"}) {
+        // Besides the dithers, the patterns draw pieces of their own (blocks,
+        // columns, slats).
+        const bool blocks = std::string(name).rfind("Dither", 0) != 0;
         for (int mode : {1, 2, 3, 7}) {
             InitSineTable();
             WipeParams params;
@@ -196,11 +200,12 @@ TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
     }
 }
 
-TEST(RandomWipes, MosaicWholeBlocksInOneDrawEqualBlockByBlock) {
-    // At 2 × 2 blocks under a whole-pixel translation the whole blocks are
-    // drawn as one doubled picture of their samples; the result equals the
-    // block-by-block drawing (the same blocks with the state given as a full
-    // matrix), with the cut blocks at every edge, modes and kinds that read
+TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
+    // Under a whole-pixel translation, the whole 2 × 2 mosaic blocks are
+    // drawn as one doubled picture of their samples and the turned columns
+    // as one picture per run of columns; the result equals the piece-by-piece
+    // drawing (the same pieces with the state given as a full matrix), with
+    // cut blocks at every edge, columns left out, modes and kinds that read
     // the destination, partial opacity, a source rectangle and a clip.
     CImage source, fast, slow;
     MakePositionPicture(source, 45, 37);
@@ -218,28 +223,36 @@ TEST(RandomWipes, MosaicWholeBlocksInOneDrawEqualBlockByBlock) {
         {3, 3, 1.0, CIntRect{0, 1, 41, 37}, std::nullopt},
         {7, 4, 0.9, std::nullopt, CIntRect{7, 3, 50, 40}},
     };
-    for (const Case& k : cases) {
-        InitSineTable();
-        WipeParams params;
-        params.source = &source;
-        params.sourceRect = k.sourceRect;
-        params.clip = k.clip;
-        params.state = Translated(5, -3);
-        params.state.opacity = k.opacity;
-        params.progress = 0.01; // 2 × 2 blocks
-        params.mode = k.mode;
-        params.kind = k.kind;
-        ASSERT_EQ(fast.CreateFilled(52, 44, 0x60406080u), 0);
-        params.destination = &fast;
-        WipeContext context(5);
-        WipeFromName("Mosaic")(context, params);
-        ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
-        params.destination = &slow;
-        params.state.translateOnly = false;
-        WipeContext other(5);
-        WipeFromName("Mosaic")(other, params);
-        ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
-            << "mode " << k.mode << " kind " << k.kind;
-        EXPECT_NE(fast.GetPixels()[size_t(20) * 52 + 20], 0x60406080u) << "mode " << k.mode;
+    const std::pair<const char*, double> patterns[] = {{"Mosaic", 0.01}, // 2 × 2 blocks
+                                                       {"TurnH", 0.2},
+                                                       {"TurnH", 0.4},
+                                                       {"TurnH", 0.7}};
+    for (const auto& [name, progress] : patterns) {
+        for (const Case& k : cases) {
+            InitSineTable();
+            WipeParams params;
+            params.source = &source;
+            params.sourceRect = k.sourceRect;
+            params.clip = k.clip;
+            params.state = Translated(5, -3);
+            params.state.opacity = k.opacity;
+            params.progress = progress;
+            params.mode = k.mode;
+            params.kind = k.kind;
+            ASSERT_EQ(fast.CreateFilled(52, 44, 0x60406080u), 0);
+            params.destination = &fast;
+            WipeContext context(5);
+            WipeFromName(name)(context, params);
+            ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
+            params.destination = &slow;
+            params.state.translateOnly = false;
+            WipeContext other(5);
+            WipeFromName(name)(other, params);
+            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
+                << name << " " << progress << " mode " << k.mode << " kind " << k.kind;
+            const size_t drawn = size_t(std::count_if(fast.GetPixels(), fast.GetPixels() + fast.GetPixelCount(),
+                                                      [](uint32_t q) { return q != 0x60406080u; }));
+            EXPECT_GT(drawn, 100u) << name << " " << progress << " mode " << k.mode;
+        }
     }
 }

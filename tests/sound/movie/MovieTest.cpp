@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 // Movies on the offline sound device and the injected clock: the clips are
 // written by our own encoders at the start of each test.
 class CMovieTest : public CSoundTest {
@@ -246,6 +248,42 @@ TEST_F(CMovieTest, YuvVectorPathMatchesThePlainPath) {
             for (int col = 0; col < 70; ++col)
                 ASSERT_EQ(plain.GetRow(row)[col], vector.GetRow(row)[col]) << x << " " << row << " " << col;
     }
+}
+
+// The vector path computes what the tables hold: every (luma, V) pair of
+// the red table, every (luma, U) pair of the blue one and every (U, V)
+// pair of the green chroma, each with lumas all over the range.
+TEST_F(CMovieTest, YuvVectorPathCoversEveryTableEntry) {
+    constexpr int kSide = 512, kChroma = 256;
+    uint32_t seed = 7;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24); };
+    std::vector<uint8_t> y(kSide * kSide), u(kChroma * kChroma), v(u.size());
+    for (int layout = 0; layout < 3; ++layout) {
+        for (int row = 0; row < kSide; ++row)
+            for (int col = 0; col < kSide; ++col)
+                y[size_t(row) * kSide + col] = layout == 0 ? next() : static_cast<uint8_t>(col);
+        for (int row = 0; row < kChroma; ++row)
+            for (int col = 0; col < kChroma; ++col) {
+                const size_t i = size_t(row) * kChroma + col;
+                // Layout 0: every (U, V); 1: each V beside all lumas; 2: each U.
+                const auto mixed = static_cast<uint8_t>(row * 37 + col);
+                u[i] = layout == 0 ? static_cast<uint8_t>(col) : layout == 1 ? mixed : static_cast<uint8_t>(row);
+                v[i] = layout == 0 ? static_cast<uint8_t>(row) : layout == 1 ? static_cast<uint8_t>(row) : mixed;
+            }
+        const CYuvPlanes planes{y.data(), kSide, u.data(), v.data(), kChroma, kSide, kSide};
+        CImage plain, vector;
+        ASSERT_EQ(plain.Create(kSide, kSide), 0);
+        ASSERT_EQ(vector.Create(kSide, kSide), 0);
+        SetYuvVectorPath(false);
+        ConvertYuvToImage(planes, plain, 0, 0, false);
+        SetYuvVectorPath(true);
+        ConvertYuvToImage(planes, vector, 0, 0, false);
+        for (int row = 0; row < kSide; ++row)
+            ASSERT_EQ(std::memcmp(plain.GetRow(row), vector.GetRow(row), kSide * 4), 0) << layout << " row " << row;
+    }
+    // The tables hold the exact sums truncated: 1.164 × (7 − 16) + 2.018 ×
+    // (210 − 128) is 155 exactly, not a rounded product just below it.
+    EXPECT_EQ(YuvToRgb(7, 210, 128) & 0xFF, 155u);
 }
 
 TEST_F(CMovieTest, TheoraPicturesFollowTheClock) {
