@@ -1,4 +1,4 @@
-// The seed of fuzz_decor_psx: two pictures, one inside a group (the file
+// The first input of fuzz_decor_psx: two pictures, one inside a group (the file
 // is read from the last record to the first).
 #include "graphics/image/PsxWriter.h"
 

@@ -135,9 +135,9 @@ void Post(CStageBase& stage, const CInputEvent& event) {
     }
 }
 
-// The engine's clock follows the frames, so press timing, the seeds of the
-// particle effects and typing start times are the same on every run. The
-// sound thread reads it too.
+// The engine's clock follows the frames, so press timing, the particle
+// effects (which start their generators from the clock) and typing start
+// times are the same on every run. The sound thread reads it too.
 std::atomic<uint32_t> g_runClock{0};
 uint32_t RunClock() { return g_runClock.load(); }
 void RunSleep(uint32_t ms) { g_runClock += ms; }
