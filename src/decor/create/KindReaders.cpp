@@ -1,6 +1,7 @@
 // The Create readers of the picture kinds: Image, Frame, Animation and its
 // older forms, Buffer, Mask, Snapshot and Number.
 #include "decor/create/CreateCommon.h"
+#include "core/DataPath.h"
 #include "decor/create/CreateConverters.h"
 #include "decor/create/KindReaders.h"
 #include "stage/commands/CommandCompiling.h"
@@ -204,7 +205,7 @@ void CompileCreateMask(CCompileState& state, const CParamList& arguments, CCodeB
     CPath path;
     CDecorRef source;
     if (mask.GetCode() == kTypeString) {
-        if (!mask.GetString().empty()) path = CPath(ResolvePath(state.context.GetCurrentFolder(), mask.GetString()));
+        if (!mask.GetString().empty()) path = CPath(ResolveDataPath(state.context.GetCurrentFolder(), mask.GetString()));
     } else if (mask.GetCode() == kTypeDecor) {
         source = *mask.GetDecor();
     } else {

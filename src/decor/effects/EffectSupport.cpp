@@ -1,6 +1,7 @@
 #include "decor/effects/EffectSupport.h"
 
 #include "core/BaseFolder.h"
+#include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
@@ -26,7 +27,7 @@ std::string DefaultEffectPicture(const CDecorEffect& decor, const char* file) {
 CPath ResolveEffectPath(const CDecorEffect& decor, const std::string& text, int line) {
     if (text.empty()) ThrowEffectInternal(kSourceEffectDecor, line);
     if (decor.GetScriptFolder().empty()) return CPath(text);
-    return CPath(ResolvePath(decor.GetScriptFolder(), text));
+    return CPath(ResolveDataPath(decor.GetScriptFolder(), text));
 }
 
 bool IsInsideDataFolders(const CPath& path) {

@@ -1,6 +1,7 @@
 #include "script/compiler/CompilerSteps.h"
 
 #include "core/CException.h"
+#include "core/DataPath.h"
 #include "core/PathText.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExecutionStack.h"
@@ -75,7 +76,7 @@ void CFarCallStep::Execute(CScriptHost& host) const {
     host.Evaluate(path, m_path);
     if (path.GetCode() != kTypeString) CompileInternalError(20323, 70);
     const CCommand command = EvaluateCommand(host, m_command, 20323, 73);
-    host.CallMethodInProgram(CPath(ResolvePath(m_folder, path.GetString())), command);
+    host.CallMethodInProgram(CPath(ResolveDataPath(m_folder, path.GetString())), command);
 }
 
 void CPassStep::Execute(CScriptHost& host) const {

@@ -2,6 +2,7 @@
 #include "core/CException.h"
 #include "core/CLexer.h"
 #include "core/CTextLexer.h"
+#include "core/DataPath.h"
 #include "core/TokenSet.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -583,7 +584,7 @@ std::string ReadPathArgument(CCompileState& state, CLexer& lexer) {
     const int32_t code = lexer.ReadString(text);
     if (code == LexerCode::kBadLiteral) SyntaxError(kReaders, 398);
     if (code != 0) SyntaxError(kReaders, 400);
-    return ResolvePath(state.context.GetCurrentFolder(), text);
+    return ResolveDataPath(state.context.GetCurrentFolder(), text);
 }
 
 void ParseDirective(CCompileState& state, CLexer& lexer) {

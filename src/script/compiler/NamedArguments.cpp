@@ -2,6 +2,7 @@
 // value kinds, and the name validators.
 #include "core/CException.h"
 #include "core/CLexer.h"
+#include "core/DataPath.h"
 #include "core/Easing.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -168,7 +169,7 @@ void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t k
         return;
     case 16:
         if (IsType(value, kTypeString)) {
-            TargetAs<CPath>(target) = CPath(ResolvePath(state.context.GetCurrentFolder(), value.GetString()));
+            TargetAs<CPath>(target) = CPath(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
         } else if (IsType(value, kTypePath)) {
             TargetAs<CPath>(target) = *value.GetPath();
         } else {

@@ -2,6 +2,7 @@
 // them, and unless the compilation only checks, builds its transition as a
 // prototype addressed to the "to" decors.
 #include "core/Easing.h"
+#include "core/DataPath.h"
 #include "core/PathText.h"
 #include "graphics/wipe/WipeTable.h"
 #include "script/compiler/CommandTables.h"
@@ -22,7 +23,7 @@ using CompileUnit::kCommands;
 void ResolvePictureSource(CCompileState& state, CVariant& value, int line) {
     if (value.GetCode() == kTypeString) {
         if (NamesPictureFile(value.GetString())) {
-            value = MakeStringVariant(ResolvePath(state.context.GetCurrentFolder(), value.GetString()));
+            value = MakeStringVariant(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
         }
         return;
     }

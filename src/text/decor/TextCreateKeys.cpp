@@ -2,6 +2,7 @@
 #include "text/decor/TextCreateKeys.h"
 
 #include "core/CPath.h"
+#include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -96,7 +97,7 @@ void ConvertTextCreateKeys(const CTextCreateKeys& keys, int32_t version, const s
     }
     values.logIds = SplitList(keys.id);
     for (const std::string& voice : SplitList(keys.voice))
-        values.voiceFiles.push_back(CPath(ResolvePath(scriptFolder, voice)).GetRelativeString());
+        values.voiceFiles.push_back(CPath(ResolveDataPath(scriptFolder, voice)).GetRelativeString());
     bool wGiven = false, hGiven = false;
     values.width = ReadSize(keys.w, 463, 467, wGiven);
     values.height = ReadSize(keys.h, 481, 485, hGiven);

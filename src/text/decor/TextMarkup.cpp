@@ -4,6 +4,7 @@
 
 #include "core/CLexer.h"
 #include "core/CTextLexer.h"
+#include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
 #include "core/TokenSet.h"
@@ -85,7 +86,7 @@ private:
     }
     CPath PathOf(const CVariant& value) const {
         if (value.GetCode() != kTypeString) MarkupError(375);
-        return CPath(ResolvePath(m_decor.baseFolder, value.GetString()));
+        return CPath(ResolveDataPath(m_decor.baseFolder, value.GetString()));
     }
     uint32_t ColorOf(const CVariant& value) const {
         if (value.GetCode() != kTypeColor) MarkupError(393);

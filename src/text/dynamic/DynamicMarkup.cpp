@@ -4,6 +4,7 @@
 
 #include "core/CLexer.h"
 #include "core/CTextLexer.h"
+#include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -123,7 +124,7 @@ private:
     }
     CPath PathOf(const CVariant& v) const {
         if (v.GetCode() != kTypeString) MarkupError(386);
-        return CPath(ResolvePath(m_decor.baseFolder, v.GetString()));
+        return CPath(ResolveDataPath(m_decor.baseFolder, v.GetString()));
     }
     int32_t ScaledOf(const CVariant& v, int32_t base) const {
         if (v.GetCode() == kTypeInt) {

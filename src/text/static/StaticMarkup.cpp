@@ -1,6 +1,7 @@
 // The markup of StaticText entries: a smaller tag set than the message
 // text's, no timing, and every tag closed at the end of its entry.
 #include "core/CLexer.h"
+#include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -233,7 +234,7 @@ void CStaticMarkupReader::ExecuteTag(const std::string& name, const Attributes& 
         for (const auto& [key, value] : attributes) {
             if (key != "src") MarkupError(515);
             if (value.GetCode() != kTypeString) MarkupError(131);
-            path = CPath(ResolvePath(m_decor.baseFolder, value.GetString()));
+            path = CPath(ResolveDataPath(m_decor.baseFolder, value.GetString()));
         }
         Append(std::make_unique<CStaticPictureElement>(path));
     } else {

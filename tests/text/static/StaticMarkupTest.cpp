@@ -51,7 +51,8 @@ TEST(StaticMarkup, PicturesResolveAgainstTheBaseFolder) {
     ReadStaticMarkup(decor, entry);
     ASSERT_EQ(entry.elements.size(), 2u);
     EXPECT_EQ(static_cast<const CStaticPictureElement&>(*entry.elements[0]).path.GetText(), "Script\\Log\\icon.png");
-    EXPECT_EQ(static_cast<const CStaticPictureElement&>(*entry.elements[1]).path.GetText(), "\\Image\\a.png");
+    // A rooted path lies outside the data folders: it names no file.
+    EXPECT_EQ(static_cast<const CStaticPictureElement&>(*entry.elements[1]).path.GetText(), "");
 }
 
 TEST(StaticMarkup, ErrorsNameTheirLines) {

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// A file a script names, resolved against `folder` as ResolvePath does and
+// kept inside the base folder: a result that would lie outside it (another
+// drive, a root, a share, or ".." climbing above the base) comes back empty,
+// so the file is simply not found and the caller's load-error path runs.
+// Scripts come with the game's data, but a damaged or hostile one must not
+// read files elsewhere on the machine.
+std::string ResolveDataPath(const std::string& folder, const std::string& text);

@@ -1,0 +1,35 @@
+#include "core/DataPath.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class DataPathTest : public CTempFolderTest {};
+
+TEST_F(DataPathTest, FilesNamedByScriptsStayInsideTheBaseFolder) {
+    struct Case {
+        std::string folder;
+        std::string text;
+        std::string expected; // empty: refused
+    };
+    const std::string base = Base();
+    const Case cases[] = {
+        {"ZELSysMain\\Script", "Title.txt", "ZELSysMain\\Script\\Title.txt"},
+        {"ZELSysMain\\Script\\Demo", "..\\..\\..\\Image\\Back.png", "Image\\Back.png"},
+        {"ZELSysMain\\Script", "../Sound/Click.wav", "ZELSysMain\\Sound\\Click.wav"},
+        {"ZELSysMain\\Script", "..\\..\\..\\etc\\passwd", ""},
+        {"", "..\\outside.txt", ""},
+        {"ZELSysMain\\Script", "\\etc\\passwd", ""},
+        {"ZELSysMain\\Script", "\\\\server\\share\\a.png", ""},
+        {"ZELSysMain\\Script", "Z:\\a.png", ""},
+        // Script folders may be full paths; inside the base they stay usable.
+        {base + "Script\\", "Effect\\Snow.png", base + "Script\\Effect\\Snow.png"},
+        {base + "Script\\", "..\\..\\Snow.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.text);
+        EXPECT_EQ(ResolveDataPath(c.folder, c.text), c.expected);
+    }
+}
+} // namespace
