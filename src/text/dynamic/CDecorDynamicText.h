@@ -3,6 +3,7 @@
 #include "decor/CDecorDrawable.h"
 #include "stage/steps/TextCommands.h"
 #include "text/CTextStyle.h"
+#include "text/decor/TextSoundOutput.h"
 #include "text/dynamic/DynamicTokens.h"
 #include "text/flow/CFlowEngine.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,5 +282,5 @@ private:
     mutable CTimeWalk m_timeWalk;
     CIntRect m_fixedCells, m_fixedInk; // of the lines before m_fixedLines
     int32_t m_fixedLines = 0;
-    std::unique_ptr<CTextSoundOutput> m_seOutput; // SE handle 0 when the host has no text sound output
+    std::optional<CSoundManagerTextOutput> m_seOutput; // SE handle 0 when the host has no text sound output
 };

@@ -4,8 +4,6 @@
 #include "text/dynamic/CDecorDynamicText.h"
 
 #include "script/runtime/CScriptHost.h"
-#include "sound/script/CScriptSound.h"
-#include "sound/script/CSoundManager.h"
 #include "text/decor/TextHost.h"
 #include "text/dynamic/DynamicTyping.h"
 
@@ -13,50 +11,9 @@
 
 using namespace DynamicTokens;
 
-namespace {
-// Handle 0 of the scene's "SE" group: the channel typing sounds and SOUND
-// tags share, each new sound cutting off the one before.
-class CSeHandleOutput : public CTextSoundOutput {
-public:
-    explicit CSeHandleOutput(CSoundManager& manager) : m_manager(manager) {}
-    void Load(const CPath& path) override {
-        CSoundGroup* group = m_manager.GetSEGroup();
-        if (!group) return;
-        if (!group->HasSound(0)) {
-            group->CreateSound(0);
-            m_path.clear();
-        }
-        if (m_path != path.GetLowerString()) {
-            group->LoadSound(0, path);
-            m_path = path.GetLowerString();
-        }
-    }
-    void SetVolume(double volume) override { m_volume = volume; }
-    void SetPan(double pan) override { m_pan = pan; }
-    void SetFrequency(double factor) override { m_frequency = factor; }
-    void Stop() override {
-        if (CSoundGroup* group = m_manager.GetSEGroup(); group && group->HasSound(0)) group->StopSound(0);
-    }
-    void Play() override {
-        if (CSoundGroup* group = m_manager.GetSEGroup(); group && group->HasSound(0))
-            group->PlaySound(0, false, m_volume, m_pan, m_frequency);
-    }
-
-private:
-    CSoundManager& m_manager;
-    std::string m_path;
-    double m_volume = 1.0, m_pan = 0.0, m_frequency = 1.0;
-};
-} // namespace
-
 CTextSoundOutput* CDecorDynamicText::SoundOutput() {
     CScriptHost* host = GetHost();
-    if (!host) return nullptr;
-    if (CTextSoundOutput* output = host->GetTextSoundOutput()) return output;
-    CSoundManager* manager = host->GetSoundManager();
-    if (!manager || !IsSoundAvailable()) return nullptr;
-    if (!m_seOutput) m_seOutput = std::make_unique<CSeHandleOutput>(*manager);
-    return m_seOutput.get();
+    return host ? FindTextSoundOutput(*host, m_seOutput) : nullptr;
 }
 
 void CDecorDynamicText::PlayTypingSound(const CPath& path, bool typingSound) {
