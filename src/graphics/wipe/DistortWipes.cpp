@@ -1,10 +1,15 @@
 // Tensile, turn, stretch, wave and mosaic wipes: the picture drawn displaced
 // or stretched rather than cut.
+#include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/BlitClip.h"
+#include "graphics/pixel/PixelTypes.h"
 #include "graphics/wipe/WipePatterns.h"
 #include "graphics/wipe/WipeDrawing.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -59,22 +64,6 @@ void DrawTensile(WipeContext& c, const WipeParams& p, Edge edge) {
     }
     if (!piece.IsEmpty()) DrawWipeRectScaled(c, piece, nullptr, 0, 0);
     DrawWipeSourceScaled(c, size, line, dx, dy);
-}
-
-// Whether pieces of the picture may be gathered into a picture of their own
-// and drawn in one draw with the pattern's state: a picture wipe under a
-// whole-pixel translation without smoothing, its area inside the source.
-// Each destination pixel then gets the source pixel of its own piece's draw
-// through the same loop, and the pieces do not overlap.
-bool CanGatherPieces(const WipeContext& c, const WipeParams& p) {
-    const CDrawState& state = p.state;
-    if (p.IsColourWipe() || p.smooth || !state.translateOnly || !(std::fabs(state.m[2][0]) < 1e9) ||
-        !(std::fabs(state.m[2][1]) < 1e9) || state.m[2][0] != std::floor(state.m[2][0]) ||
-        state.m[2][1] != std::floor(state.m[2][1]))
-        return false;
-    const CImage& source = *p.source;
-    return source.HasPixels() && c.originX >= 0 && c.originY >= 0 &&
-           int64_t(c.originX) + c.width <= source.GetWidth() && int64_t(c.originY) + c.height <= source.GetHeight();
 }
 
 // Draws `gathered` with its top-left corner at the local point (left, top).
@@ -141,10 +130,132 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
     }
 }
 
+// Where a stretched column lands and which source pixels it shows: the
+// destination column and rows [top, bottom), the source column, and the
+// source row of destination row r, (startY + (r - top) stepY) >> 16 held
+// to the picture, as the drawing loops step. Under a whole-pixel
+// translation, a column that keeps its height is only moved.
+struct StretchedColumn {
+    int32_t destX = 0, top = 0, bottom = 0, sourceX = 0, startY = 0, stepY = 0;
+};
+
+bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, double scale, StretchedColumn& out) {
+    CDrawState state;
+    CIntRect piece;
+    if (!StretchedColumnState(c, x, scale, state, piece)) return false;
+    const CLoopRects rects(p.sourceRect ? &*p.sourceRect : nullptr, p.clip ? &*p.clip : nullptr, &piece);
+    const CImage& source = *p.source;
+    if (state.IsUnscaled()) {
+        CUnscaledDraw u;
+        if (!PrepareUnscaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, u)) return false;
+        // The visible part of the source rectangle, drawn from (u.x, u.y).
+        const int32_t left = std::max(u.clip.left, u.x), top = std::max(u.clip.top, u.y);
+        const int32_t right = std::min(u.clip.right, u.x + (u.sourceRect.right - u.sourceRect.left));
+        const int32_t bottom = std::min(u.clip.bottom, u.y + (u.sourceRect.bottom - u.sourceRect.top));
+        if (right - left != 1 || bottom <= top) return false;
+        out = {left, top, bottom, u.sourceRect.left + (left - u.x), (u.sourceRect.top + (top - u.y)) << 16, 1 << 16};
+        return true;
+    }
+    CScaledDraw sd;
+    if (!PrepareScaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, sd)) return false;
+    ScaledBlit b;
+    if (!SetupScaledBlit(&sd.destRect, &sd.sourceRect, PixelSurface(*p.destination), PixelSurface(source), &sd.clip,
+                         b))
+        return false;
+    if (b.dest.right - b.dest.left != 1 || b.dest.bottom <= b.dest.top) return false;
+    out = {b.dest.left, b.dest.top, b.dest.bottom, std::clamp(b.source.left, 0, source.GetWidth() - 1), b.startY,
+           b.stepY};
+    return true;
+}
+
+// The stretched columns of the area gathered: each destination pixel gets
+// the source pixel its column's draw would give it.
+void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double sign) {
+    std::vector<StretchedColumn> columns;
+    int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+    for (int32_t x = c.areaLeft; x < c.areaRight; ++x) {
+        StretchedColumn column;
+        if (!MapStretchedColumn(c, p, x, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)), column))
+            continue;
+        columns.push_back(column);
+        top = std::min(top, column.top);
+        bottom = std::max(bottom, column.bottom);
+        left = std::min(left, column.destX);
+        right = std::max(right, column.destX + 1);
+    }
+    if (columns.empty()) return;
+    // Per destination column (none: an empty row range) where it lands and
+    // its source column and step, row by row across the band: neighbouring
+    // columns read neighbouring source pixels.
+    const size_t count = size_t(right - left);
+    std::vector<int32_t> tops(count, 0), bottoms(count, 0), sourceXs(count, 0), steps(count, 0);
+    std::vector<int64_t> starts(count, 0), positions(count, 0);
+    for (const StretchedColumn& column : columns) {
+        const size_t i = size_t(column.destX - left);
+        tops[i] = column.top;
+        bottoms[i] = column.bottom;
+        sourceXs[i] = column.sourceX;
+        steps[i] = column.stepY;
+        starts[i] = column.startY;
+    }
+    const CImage& source = *p.source;
+    const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
+    const int32_t lastRow = source.GetHeight() - 1;
+    const uint32_t* base = source.GetPixels();
+    const ptrdiff_t stride = source.GetWidth();
+    const int32_t* topOf = tops.data();
+    const int32_t* bottomOf = bottoms.data();
+    const int32_t* sourceXOf = sourceXs.data();
+    const int32_t* stepOf = steps.data();
+    const int64_t* startOf = starts.data();
+    int64_t* positionOf = positions.data();
+    DrawGatheredRows(c, CIntRect{left - moveX, top - moveY, right - moveX, bottom - moveY}, 1,
+                     [=](int32_t bandTop, int32_t bandBottom, int32_t bandLeft, int32_t bandRight, uint32_t* pixels,
+                         uint8_t* marks, size_t width) {
+                         const size_t from = size_t(bandLeft + moveX - left);
+                         const int32_t n = bandRight - bandLeft;
+                         const int32_t* tops = topOf + from;
+                         const int32_t* bottoms = bottomOf + from;
+                         const int32_t* sourceXs = sourceXOf + from;
+                         const int32_t* steps = stepOf + from;
+                         int64_t* positions = positionOf + from;
+                         for (int32_t i = 0; i < n; ++i)
+                             positions[i] = startOf[from + size_t(i)] + int64_t(bandTop + moveY - tops[i]) * steps[i];
+                         for (int32_t y = bandTop; y < bandBottom; ++y, pixels += width, marks += width) {
+                             const int32_t r = y + moveY;
+                             for (int32_t i = 0; i < n; ++i) {
+                                 const bool inside = r >= tops[i] && r < bottoms[i];
+                                 marks[i] = inside;
+                                 if (inside) {
+                                     const int64_t row = std::clamp<int64_t>(positions[i] >> 16, 0, lastRow);
+                                     pixels[i] = base[row * stride + sourceXs[i]];
+                                     // A row reads many source rows a line
+                                     // each; ask for the lines a few rows on.
+                                     if ((i & 15) == 0)
+                                         __builtin_prefetch(base + std::min<int64_t>(row + 8, lastRow) * stride +
+                                                            sourceXs[i]);
+                                 }
+                                 positions[i] += steps[i];
+                             }
+                         }
+                     });
+}
+
+// Whether stretched columns may be gathered: besides CanGatherPieces, the
+// gathered picture is drawn unscaled while the columns are drawn scaled,
+// and the unscaled loops alone have their own arithmetic for an opaque
+// picture at exactly half opacity.
+bool CanGatherStretchedColumns(const WipeContext& c, const WipeParams& p) {
+    if (!CanGatherPieces(c, p)) return false;
+    return p.source->IsAlphaSignificant() || std::fabs(p.state.opacity * 255 - 128) > 1.5;
+}
+
 void DrawStretch(WipeContext& c, const WipeParams& p, bool rows, double sign) {
     if (rows) {
         for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
             StretchWipeRow(c, y, 1 + sign * p.progress * SinAt(SineIndex(y * M_PI / c.height)));
+    } else if (c.areaLeft < c.areaRight && CanGatherStretchedColumns(c, p)) {
+        DrawStretchedColumnsGathered(c, p, sign);
     } else {
         for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
             StretchWipeColumn(c, x, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)));

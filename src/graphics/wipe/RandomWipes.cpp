@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 using namespace wipe_detail;
 
@@ -39,6 +43,20 @@ void DrawBlock(WipeContext& c, bool pick, int32_t x, int32_t y) {
             c.picked[size_t(row - c.areaTop) * size_t(areaW) + size_t(col - c.areaLeft)] = 1;
 }
 
+// Under the pick route: the 4 x 2 block at (x, y) marked 1 or 0 (`on`), two
+// stores when it lies wholly inside the area.
+void MarkBlock(WipeContext& c, int32_t x, int32_t y, bool on) {
+    if (x >= c.areaLeft && x + 4 <= c.areaRight && y >= c.areaTop && y + 2 <= c.areaBottom) {
+        const size_t areaW = size_t(c.areaRight - c.areaLeft);
+        uint8_t* at = c.picked.data() + size_t(y - c.areaTop) * areaW + size_t(x - c.areaLeft);
+        const uint32_t four = on ? 0x01010101u : 0u;
+        std::memcpy(at, &four, 4);
+        std::memcpy(at + areaW, &four, 4);
+    } else if (on) {
+        DrawBlock(c, true, x, y);
+    }
+}
+
 // Starts the pick route when the context allows it.
 bool StartBlocks(WipeContext& c) {
     const bool pick = CanPickPixels(c);
@@ -61,17 +79,19 @@ enum class Edge { Up, Down, Left, Right };
 // erased part.
 void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
     c.Reseed(p.progress);
-    CRandom& random = c.generator;
+    CWipeRandom& random = c.generator;
     const bool rows = edge == Edge::Up || edge == Edge::Down;
     const int64_t length = rows ? c.height : c.width;
     const int64_t e = Trunc(double(length + 127) * p.progress - 127);
     const int32_t step = rows ? 2 : 4;
     const bool pick = StartBlocks(c);
+    // The lines beyond the fringe, drawn whole, lie side by side: one piece.
+    int64_t wholeFrom = -1, wholeTo = -1;
     for (int64_t pos = 0; pos <= length; pos += step) {
         const int64_t d = (edge == Edge::Up || edge == Edge::Left) ? length - pos - e : pos - e;
         if (d >= 127) {
-            if (rows) DrawWipeSpan(c, c.areaLeft, int32_t(pos), c.areaRight - c.areaLeft, 2);
-            else DrawWipeSpan(c, int32_t(pos), c.areaTop, 4, c.areaBottom - c.areaTop);
+            if (wholeFrom < 0) wholeFrom = pos;
+            wholeTo = pos + step;
         } else if (d > 0) {
             if (rows) {
                 for (int32_t x = 0; x <= c.width; x += 4)
@@ -82,26 +102,37 @@ void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
             }
         }
     }
+    if (wholeFrom >= 0) {
+        const int64_t to = std::min<int64_t>(wholeTo, length);
+        if (rows) DrawPiece(c, c.areaLeft, wholeFrom, c.areaRight, to);
+        else DrawPiece(c, wholeFrom, c.areaTop, to, c.areaBottom);
+    }
     FinishBlocks(c, pick);
 }
 
 void DrawShaveRound(WipeContext& c, const WipeParams& p, bool hole) {
     c.Reseed(p.progress);
-    CRandom& random = c.generator;
+    CWipeRandom& random = c.generator;
     const int64_t reach = Trunc(std::hypot(double(c.width), double(c.height)) + 255);
     const int64_t r = Trunc((hole ? p.progress : 1 - p.progress) * double(reach));
     const bool pick = StartBlocks(c);
-    for (int32_t y = 0; y <= c.height; y += 2)
+    for (int32_t y = 0; y <= c.height; y += 2) {
+        const int64_t dy = 2 * int64_t(y) - c.height;
         for (int32_t x = 0; x <= c.width; x += 4) {
             if (BlockOutsideArea(c, x, y)) {
                 random.Skip();
                 continue;
             }
             const int32_t level = random.Next() & 255;
-            const double dist = std::hypot(2.0 * x - c.width, 2.0 * y - c.height);
-            const double margin = double(r) - dist;
-            if (hole ? margin < level : margin >= level) DrawBlock(c, pick, x, y);
+            // r - |(2x - w, 2y - h)| >= level, in whole numbers: the
+            // distance is an integer exactly when its square is one, and
+            // otherwise lies too far from one for the rounding to matter.
+            const int64_t dx = 2 * int64_t(x) - c.width, reachLeft = r - level;
+            const bool within = reachLeft >= 0 && dx * dx + dy * dy <= reachLeft * reachLeft;
+            if (pick) MarkBlock(c, x, y, hole != within);
+            else if (hole != within) DrawBlock(c, false, x, y);
         }
+    }
     FinishBlocks(c, pick);
 }
 
@@ -122,7 +153,7 @@ void DrawSlash(WipeContext& c, const WipeParams& p, bool rows) {
 
 // One line of the scratch band: moved sideways when the generator says so.
 void DrawScratchLine(WipeContext& c, bool rows, int64_t line, int32_t t, int64_t multiplier) {
-    CRandom& random = c.generator;
+    CWipeRandom& random = c.generator;
     const CIntRect piece = rows ? CIntRect{0, int32_t(line), c.width, int32_t(line + 1)}
                                 : CIntRect{int32_t(line), 0, int32_t(line + 1), c.height};
     if (random.Next() % 64 < t) {
@@ -158,10 +189,49 @@ void DrawScratch(WipeContext& c, const WipeParams& p, Edge edge) {
     }
 }
 
+// The shaken columns gathered: column j of the area shows source column j
+// moved down by offsets[j].
+void DrawShakenColumnsGathered(WipeContext& c, const WipeParams& p, const std::vector<int32_t>& offsets) {
+    int32_t low = 0, high = 0;
+    for (int32_t j = c.areaLeft; j < c.areaRight; ++j) {
+        low = std::min(low, offsets[size_t(j)]);
+        high = std::max(high, offsets[size_t(j)]);
+    }
+    const CImage& source = *p.source;
+    const int32_t h = c.height;
+    const ptrdiff_t stride = source.GetWidth();
+    const uint32_t* base = source.GetRow(c.originY) + c.originX;
+    // Column by column within a band: each column reads a few neighbouring
+    // source rows, which its neighbours read as well.
+    DrawGatheredRows(c, CIntRect{c.areaLeft, low, c.areaRight, h + high}, 1,
+                     [&, base, h, stride](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
+                                          uint8_t* marks, size_t width) {
+                         for (int32_t j = left; j < right; ++j) {
+                             const int32_t offset = offsets[size_t(j)];
+                             uint32_t* to = pixels + (j - left);
+                             uint8_t* mark = marks + (j - left);
+                             for (int32_t y = top; y < bottom; ++y, to += width, mark += width) {
+                                 const int32_t sy = y - offset;
+                                 const bool drawn = uint32_t(sy) < uint32_t(h);
+                                 *mark = drawn;
+                                 if (drawn) *to = base[ptrdiff_t(sy) * stride + j];
+                             }
+                         }
+                     });
+}
+
 void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
     c.Reseed(p.progress);
     const int32_t span = int32_t(Trunc(64 * p.progress + 1));
     const int32_t count = rows ? c.height : c.width;
+    // One-pixel columns drawn one by one cost a call per pixel of height:
+    // where allowed they are gathered.
+    if (!rows && c.areaLeft < c.areaRight && CanGatherPieces(c, p)) {
+        std::vector<int32_t> offsets(static_cast<size_t>(count));
+        for (int32_t& offset : offsets) offset = c.generator.Next() % span - span / 2;
+        DrawShakenColumnsGathered(c, p, offsets);
+        return;
+    }
     for (int32_t j = 0; j < count; ++j) {
         const int32_t offset = c.generator.Next() % span - span / 2;
         if (rows) {
@@ -172,6 +242,50 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
     }
 }
 
+// The shaken tiles gathered: tile t shows the source moved by its offsets,
+// or nothing where kUndrawn.
+constexpr int8_t kUndrawn = INT8_MIN;
+void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX, int32_t tilesY,
+                             const std::vector<int8_t>& moves) {
+    const CImage& source = *p.source;
+    const int32_t w = c.width, h = c.height;
+    const ptrdiff_t stride = source.GetWidth();
+    const uint32_t* base = source.GetRow(c.originY) + c.originX;
+    const int8_t* allMoves = moves.data();
+    // Tile by tile: the four rows of a tile come from four neighbouring
+    // source rows.
+    DrawGatheredRows(c, CIntRect{0, 0, 4 * tilesX, 4 * tilesY}, 4,
+                     [=](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
+                         size_t width) {
+                         for (int32_t ty = top / 4 * 4; ty < bottom; ty += 4) {
+                             const int32_t y0 = std::max(ty, top), y1 = std::min(ty + 4, bottom);
+                             const int8_t* row = allMoves + size_t(ty / 4) * size_t(tilesX) * 2;
+                             for (int32_t tx = left / 4 * 4; tx < right; tx += 4) {
+                                 const int32_t x0 = std::max(tx, left), x1 = std::min(tx + 4, right);
+                                 const int32_t mx = row[(tx / 4) * 2], my = row[(tx / 4) * 2 + 1];
+                                 const bool undrawn = mx == kUndrawn;
+                                 for (int32_t y = y0; y < y1; ++y) {
+                                     const size_t at = size_t(y - top) * width + size_t(x0 - left);
+                                     const int32_t sy = y + my;
+                                     const bool rowDrawn = !undrawn && sy >= 0 && sy < h;
+                                     const uint32_t* from = base + ptrdiff_t(rowDrawn ? sy : 0) * stride;
+                                     if (rowDrawn && x1 - x0 == 4 && x0 + mx >= 0 && x1 + mx <= w) {
+                                         std::memcpy(pixels + at, from + x0 + mx, 16);
+                                         std::memset(marks + at, 1, 4);
+                                         continue;
+                                     }
+                                     for (int32_t x = x0; x < x1; ++x) {
+                                         const int32_t sx = x + mx;
+                                         const bool drawn = rowDrawn && sx >= 0 && sx < w;
+                                         marks[at + size_t(x - x0)] = drawn;
+                                         if (drawn) pixels[at + size_t(x - x0)] = from[sx];
+                                     }
+                                 }
+                             }
+                         }
+                     });
+}
+
 } // namespace
 
 namespace wipe_body {
@@ -179,9 +293,20 @@ namespace wipe_body {
 void DitherRegular(WipeContext& c, const WipeParams& p) {
     const int32_t threshold = int32_t(Trunc(256 * p.progress));
     const bool pick = StartBlocks(c);
-    for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
-        for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
-            if (DitherThreshold(x, y) > threshold) PickPixel(c, pick, x, y);
+    if (pick) {
+        // The thresholds repeat every 16 columns: a row's marks are its
+        // 16 marks over and over.
+        uint8_t* mark = c.picked.data();
+        for (int32_t y = c.areaTop; y < c.areaBottom; ++y) {
+            uint8_t pattern[16];
+            for (int32_t i = 0; i < 16; ++i) pattern[i] = DitherThreshold(i, y) > threshold;
+            for (int32_t x = c.areaLeft; x < c.areaRight; ++x) *mark++ = pattern[x & 15];
+        }
+    } else {
+        for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
+            for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
+                if (DitherThreshold(x, y) > threshold) PickPixel(c, pick, x, y);
+    }
     FinishBlocks(c, pick);
 }
 
@@ -190,11 +315,15 @@ void DitherRandom(WipeContext& c, const WipeParams& p) {
     const int32_t threshold = int32_t(Trunc(65535 * p.progress));
     const bool pick = StartBlocks(c);
     if (pick) {
-        // Every area pixel's mark is its draw's outcome, without a branch
-        // on a random bit.
+        // Every area pixel's mark is its draw's outcome, taken a turn of the
+        // generator at a time, without a branch on a random bit.
         uint8_t* mark = c.picked.data();
-        for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
-            for (int32_t x = c.areaLeft; x < c.areaRight; ++x) *mark++ = (c.generator.Next() & 65535) > threshold;
+        for (size_t done = 0, total = c.picked.size(); done < total;) {
+            const int32_t* words;
+            const int32_t n = c.generator.Take(int32_t(std::min<size_t>(total - done, CWipeRandom::kStateSize)), words);
+            for (int32_t i = 0; i < n; ++i) mark[done + size_t(i)] = (words[i] & 65535) > threshold;
+            done += size_t(n);
+        }
     } else {
         for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
             for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
@@ -213,7 +342,9 @@ void ShaveAll(WipeContext& c, const WipeParams& p) {
                 c.generator.Skip();
                 continue;
             }
-            if ((c.generator.Next() & 65535) > threshold) DrawBlock(c, pick, x, y);
+            const bool drawn = (c.generator.Next() & 65535) > threshold;
+            if (pick) MarkBlock(c, x, y, drawn);
+            else if (drawn) DrawBlock(c, false, x, y);
         }
     FinishBlocks(c, pick);
 }
@@ -237,9 +368,15 @@ void ShakeVLine(WipeContext& c, const WipeParams& p) { DrawShakeLines(c, p, fals
 
 void ShakeRect(WipeContext& c, const WipeParams& p) {
     c.Reseed(p.progress);
-    CRandom& random = c.generator;
+    CWipeRandom& random = c.generator;
     const int32_t r = int32_t(Trunc(15 * p.progress));
     const int32_t range = 2 * r + 1;
+    // Each 4 x 4 tile shows the picture moved by its own offsets; where
+    // allowed the tiles are gathered (their moves kept, two per tile).
+    const bool gather = c.width > 0 && c.height > 0 && CanGatherPieces(c, p);
+    const int32_t tilesX = (c.width + 3) / 4, tilesY = (c.height + 3) / 4;
+    std::vector<int8_t> moves;
+    if (gather) moves.assign(size_t(tilesX) * size_t(tilesY) * 2, kUndrawn);
     for (int32_t ty = 0; ty < c.height; ty += 4) {
         const bool rowOutside = r + 4 + ty < c.areaTop || c.areaBottom < ty - r;
         for (int32_t tx = 0; tx < c.width; tx += 4) {
@@ -250,11 +387,18 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
             }
             const int32_t ox = random.Next() % range - r;
             const int32_t oy = random.Next() % range - r;
+            if (gather) {
+                int8_t* move = moves.data() + (size_t(ty / 4) * size_t(tilesX) + size_t(tx / 4)) * 2;
+                move[0] = int8_t(ox);
+                move[1] = int8_t(oy);
+                continue;
+            }
             const CIntRect piece{std::max(0, tx + ox), std::max(0, ty + oy), std::min(c.width, tx + ox + 4),
                                  std::min(c.height, ty + oy + 4)};
             if (!piece.IsEmpty()) DrawWipeRect(c, piece, -ox, -oy);
         }
     }
+    if (gather) DrawShakenTilesGathered(c, p, tilesX, tilesY, moves);
 }
 
 } // namespace wipe_body

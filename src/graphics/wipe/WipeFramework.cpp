@@ -5,9 +5,11 @@
 #include "graphics/draw/FillColor.h"
 #include "graphics/image/CImage.h"
 #include "graphics/wipe/WipeDrawing.h"
+#include "graphics/wipe/WipeRows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -200,45 +202,184 @@ void MarkPickedPiece(WipeContext& context, int64_t left, int64_t top, int64_t ri
     }
 }
 
-void DrawPickedPixels(WipeContext& context) {
-    const WipeParams& params = *context.params;
-    const int32_t areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
-    if (areaW <= 0 || areaH <= 0 || context.picked.size() != size_t(areaW) * size_t(areaH)) return;
-    if (!CanPickPixels(context)) return;
-    const uint8_t* picked = context.picked.data();
-    const double tx = std::floor(params.state.m[2][0] + 0.5), ty = std::floor(params.state.m[2][1] + 0.5);
-    // The destination pixels the area can change: the area moved by the
-    // rounded translation, cut to the picture and the clip.
-    CImage& dest = *params.destination;
-    const int64_t moveX = int64_t(tx), moveY = int64_t(ty);
-    int64_t left = std::max<int64_t>(context.areaLeft + moveX, 0);
-    int64_t top = std::max<int64_t>(context.areaTop + moveY, 0);
-    int64_t right = std::min<int64_t>(context.areaRight + moveX, dest.GetWidth());
-    int64_t bottom = std::min<int64_t>(context.areaBottom + moveY, dest.GetHeight());
+bool CanGatherPieces(const WipeContext& c, const WipeParams& p) {
+    const CDrawState& state = p.state;
+    if (p.IsColourWipe() || p.smooth || !state.translateOnly || !(std::fabs(state.m[2][0]) < 1e9) ||
+        !(std::fabs(state.m[2][1]) < 1e9) || state.m[2][0] != std::floor(state.m[2][0]) ||
+        state.m[2][1] != std::floor(state.m[2][1]))
+        return false;
+    const CImage& source = *p.source;
+    return source.HasPixels() && c.originX >= 0 && c.originY >= 0 &&
+           int64_t(c.originX) + c.width <= source.GetWidth() && int64_t(c.originY) + c.height <= source.GetHeight();
+}
+
+namespace {
+
+// The destination pixels a local rectangle can change under a translation
+// without smoothing: moved by the rounded translation, cut to the
+// destination and the clip. `moveX`/`moveY` receive the move.
+CIntRect MovedRegion(const WipeContext& c, const CIntRect& local, int64_t& moveX, int64_t& moveY) {
+    const WipeParams& params = *c.params;
+    moveX = int64_t(std::floor(params.state.m[2][0] + 0.5));
+    moveY = int64_t(std::floor(params.state.m[2][1] + 0.5));
+    const CImage& dest = *params.destination;
+    if (!dest.HasPixels()) return {};
+    int64_t left = std::max<int64_t>(local.left + moveX, 0), top = std::max<int64_t>(local.top + moveY, 0);
+    int64_t right = std::min<int64_t>(local.right + moveX, dest.GetWidth());
+    int64_t bottom = std::min<int64_t>(local.bottom + moveY, dest.GetHeight());
     if (params.clip) {
         left = std::max<int64_t>(left, params.clip->left);
         top = std::max<int64_t>(top, params.clip->top);
         right = std::min<int64_t>(right, params.clip->right);
         bottom = std::min<int64_t>(bottom, params.clip->bottom);
     }
-    if (right <= left || bottom <= top || !dest.HasPixels()) return;
-    const size_t keptW = size_t(right - left);
-    context.kept.resize(keptW * size_t(bottom - top));
-    for (int64_t y = top; y < bottom; ++y)
-        std::copy_n(dest.GetRow(int32_t(y)) + left, keptW, context.kept.data() + size_t(y - top) * keptW);
-    DrawWipeRect(context, CIntRect{context.areaLeft, context.areaTop, context.areaRight, context.areaBottom}, 0, 0);
-    for (int64_t y = top; y < bottom; ++y) {
-        uint32_t* row = dest.GetRow(int32_t(y));
-        const uint32_t* saved = context.kept.data() + size_t(y - top) * keptW;
-        const uint8_t* pick =
-            picked + size_t(y - moveY - context.areaTop) * size_t(areaW) + (left - moveX - context.areaLeft);
-        // A select rather than a branch: the marks of the random patterns
-        // follow no order a branch could learn.
-        uint32_t* out = row + left;
-        for (size_t x = 0; x < keptW; ++x) {
-            const uint32_t keep = 0u - uint32_t(pick[x] != 0);
-            out[x] = (out[x] & keep) | (saved[x] & ~keep);
+    if (right <= left || bottom <= top) return {};
+    return CIntRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+}
+
+// Rows a band holds: about 16,384 pixels, so that the pixels kept for a
+// band stay in the cache between the draw and their return.
+int32_t BandRows(int32_t width) { return std::clamp(16384 / std::max(width, 1), 1, 64); }
+
+// The marked columns of a row of marks (0 or 1): [first, last), none when
+// first == last, and whether every column between is marked.
+struct MarkedSpan {
+    int32_t first = 0, last = 0;
+    bool full = false;
+};
+
+constexpr uint64_t kEightMarked = 0x0101010101010101u;
+uint64_t EightMarks(const uint8_t* marks) {
+    uint64_t eight;
+    std::memcpy(&eight, marks, 8);
+    return eight;
+}
+
+MarkedSpan ScanMarks(const uint8_t* marks, int32_t n) {
+    // Eight marks at a time over the unmarked ends and the marked middle.
+    int32_t first = 0, last = n;
+    while (first + 8 <= n && EightMarks(marks + first) == 0) first += 8;
+    while (first < n && !marks[first]) ++first;
+    if (first == n) return {};
+    while (last - 8 >= first && EightMarks(marks + last - 8) == 0) last -= 8;
+    while (!marks[last - 1]) --last;
+    int32_t i = first;
+    while (i + 8 <= last && EightMarks(marks + i) == kEightMarked) i += 8;
+    while (i < last && marks[i]) ++i;
+    return MarkedSpan{first, last, i == last};
+}
+
+// Copies the destination pixels that may have to be put back: every run of
+// eight with a mark missing, and the tail.
+void SaveUnpicked(uint32_t* saved, const uint32_t* dest, const uint8_t* marks, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (EightMarks(marks + i) != kEightMarked) std::memcpy(saved + i, dest + i, 32);
+    std::copy(dest + i, dest + n, saved + i);
+}
+
+// One band of destination rows [top, bottom) within columns [left, right):
+// marks(y) gives row y's marks from column `left` on; draw(rect) draws the
+// destination rectangle. The band is cut to its marked columns and the
+// pixels left unmarked there get their old values back.
+template <class Marks, class Draw>
+void DrawMarkedBand(WipeContext& c, int32_t left, int32_t right, int32_t top, int32_t bottom, Marks marks,
+                    Draw draw) {
+    constexpr int32_t kMaxRows = 64;
+    MarkedSpan spans[kMaxRows];
+    int32_t from = right, to = left;
+    for (int32_t y = top; y < bottom; ++y) {
+        MarkedSpan& s = spans[y - top];
+        s = ScanMarks(marks(y), right - left);
+        if (s.first == s.last) continue;
+        from = std::min(from, left + s.first);
+        to = std::max(to, left + s.first + (s.last - s.first));
+    }
+    if (from >= to) return;
+    // Rows marked from `from` to `to` without a gap need nothing put back.
+    auto whole = [&](int32_t y) {
+        const MarkedSpan& s = spans[y - top];
+        return s.full && left + s.first == from && left + s.last == to;
+    };
+    CImage& dest = *c.params->destination;
+    const size_t width = size_t(to - from);
+    c.kept.resize(width * size_t(bottom - top));
+    for (int32_t y = top; y < bottom; ++y)
+        if (!whole(y))
+            SaveUnpicked(c.kept.data() + size_t(y - top) * width, dest.GetRow(y) + from, marks(y) + (from - left),
+                         int32_t(width));
+    draw(CIntRect{from, top, to, bottom});
+    const KeepUnpickedFn keep = ChooseKeepUnpicked();
+    for (int32_t y = top; y < bottom; ++y)
+        if (!whole(y))
+            keep(dest.GetRow(y) + from, c.kept.data() + size_t(y - top) * width, marks(y) + (from - left),
+                 int32_t(width));
+}
+
+} // namespace
+
+void DrawPickedPixels(WipeContext& context) {
+    const WipeParams& params = *context.params;
+    const int32_t areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
+    if (areaW <= 0 || areaH <= 0 || context.picked.size() != size_t(areaW) * size_t(areaH)) return;
+    if (!CanPickPixels(context)) return;
+    const CIntRect area{context.areaLeft, context.areaTop, context.areaRight, context.areaBottom};
+    int64_t moveX, moveY;
+    const CIntRect region = MovedRegion(context, area, moveX, moveY);
+    if (region.IsEmpty()) return;
+    const uint8_t* picked = context.picked.data();
+    auto marks = [&](int32_t y) {
+        return picked + size_t(y - moveY - context.areaTop) * size_t(areaW) +
+               size_t(region.left - moveX - context.areaLeft);
+    };
+    // The whole area, cut to the band by a destination clip, so each pixel
+    // is drawn exactly as in a draw of the whole area.
+    auto draw = [&](const CIntRect& band) {
+        if (params.IsColourWipe()) {
+            const CDrawState state = MovedState(params, area.left, area.top);
+            FillColor(*params.destination, state, areaW, areaH, params.colour, params.mode, params.kind, &band);
+            return;
         }
+        DrawImage(*params.destination, *params.source, params.state, OptionalPointer(params.sourceRect), params.mode,
+                  false, false, false, params.colour, params.tintMode, params.kind, &band, &area);
+    };
+    const int32_t rows = BandRows(region.right - region.left);
+    for (int32_t top = region.top; top < region.bottom; top += rows)
+        DrawMarkedBand(context, region.left, region.right, top, std::min(region.bottom, top + rows), marks, draw);
+}
+
+void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill) {
+    const WipeParams& params = *context.params;
+    int64_t moveX, moveY;
+    const CIntRect region = MovedRegion(context, grid, moveX, moveY);
+    if (region.IsEmpty()) return;
+    const int32_t width = region.right - region.left;
+    const int32_t step = std::max(rowStep, 1);
+    const int32_t rows = std::max(step, BandRows(width) / step * step);
+    CImage& band = context.band;
+    if (band.GetWidth() != width || band.GetHeight() != rows) {
+        if (band.CreateForOverwrite(width, rows) != 0) return;
+    }
+    band.SetAlphaSignificant(params.source->IsAlphaSignificant());
+    context.bandMarks.resize(size_t(width) * size_t(rows));
+    const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
+    for (int32_t top = region.top; top < region.bottom;) {
+        // Bands end on local multiples of `rows` (a multiple of the step).
+        const int64_t localTop = top - moveY;
+        const int64_t bandIndex = localTop >= 0 ? localTop / rows : -((-localTop + rows - 1) / rows);
+        const int64_t localEnd = (bandIndex + 1) * int64_t(rows);
+        const int32_t bottom = int32_t(std::min<int64_t>(region.bottom, localEnd + moveY));
+        fill(int32_t(localTop), int32_t(bottom - moveY), localLeft, localRight, band.GetPixels(),
+             context.bandMarks.data(), size_t(width));
+        auto marks = [&](int32_t y) { return context.bandMarks.data() + size_t(y - top) * size_t(width); };
+        // The band picture placed where its pixels land.
+        auto draw = [&](const CIntRect& cut) {
+            const CDrawState state = MovedState(params, double(localLeft), double(localTop));
+            DrawImage(*params.destination, band, state, nullptr, params.mode, false, false, false, params.colour,
+                      params.tintMode, params.kind, &cut, nullptr);
+        };
+        DrawMarkedBand(context, region.left, region.right, top, bottom, marks, draw);
+        top = bottom;
     }
 }
 
@@ -252,6 +393,17 @@ void StretchWipeColumn(const WipeContext& context, int32_t column, double scale)
     const CIntPoint size{1, SaturatedTrunc(context.height * scale)};
     const double dy = SaturatedTrunc((scale - 1) * -double(context.height / 2));
     DrawWipeRectScaled(context, CIntRect{column, 0, column + 1, context.height}, &size, 0, dy);
+}
+
+bool StretchedColumnState(const WipeContext& context, int32_t column, double scale, CDrawState& state,
+                          CIntRect& piece) {
+    // As StretchWipeColumn draws a picture's column through DrawWipeRectScaled.
+    const int32_t height = SaturatedTrunc(context.height * scale);
+    const double dy = SaturatedTrunc((scale - 1) * -double(context.height / 2));
+    if (context.height == 0 || context.params->IsColourWipe()) return false;
+    piece = CIntRect{column, 0, column + 1, context.height};
+    state = MovedState(*context.params, 0, dy, 1.0, double(height) / context.height);
+    return true;
 }
 
 CIntRect InverseMapRectBounds(const CDrawState& state, const CIntRect& rect) {

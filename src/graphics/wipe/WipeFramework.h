@@ -1,13 +1,13 @@
 #pragma once
-#include "core/CRandom.h"
 #include "core/Rect.h"
 #include "graphics/draw/CDrawState.h"
+#include "graphics/image/CImage.h"
+#include "graphics/wipe/WipeRandom.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
-
-class CImage;
 
 // One draw handed to a wipe pattern: a picture (or, without a source, a plain
 // colour rectangle) drawn only in part, as far as the progress allows.
@@ -35,7 +35,7 @@ struct WipeContext {
     explicit WipeContext(int32_t seedValue) : seed(seedValue) {}
 
     int32_t seed = 0;
-    CRandom generator; // the random patterns reseed it at every draw
+    CWipeRandom generator; // the random patterns reseed it at every draw
     const WipeParams* params = nullptr;
     int32_t originX = 0, originY = 0;
     int32_t width = 0, height = 0;
@@ -44,9 +44,12 @@ struct WipeContext {
     int32_t areaLeft = 0, areaTop = 0, areaRight = 0, areaBottom = 0;
     bool unscaled = true;
 
-    // Reused from draw to draw by the patterns that pick single pixels.
+    // Reused from draw to draw by the patterns that pick single pixels or
+    // gather pieces.
     std::vector<uint8_t> picked;
     std::vector<uint32_t> kept;
+    std::vector<uint8_t> bandMarks;
+    CImage band;
 
     // Seeds the generator from the context seed plus the progress in
     // thousandths, so a progress drawn again gives the same noise.
@@ -83,19 +86,43 @@ void DrawWipeSpan(const WipeContext& context, int32_t x, int32_t y, int32_t widt
 void DrawWipePixel(const WipeContext& context, int32_t x, int32_t y);
 // The route for patterns that pick many single pixels or small blocks: under
 // a translation without smoothing (CanPickPixels) the pattern marks its
-// pixels in context.picked (one byte per area pixel, row by row, sized by
-// StartPickedPixels), and DrawPickedPixels draws the area in one piece and
-// puts back the destination pixels of the pixels not picked. The result is
-// that of drawing each picked pixel as a piece of its own, at the cost of one
-// draw. Other states draw piece by piece.
+// pixels in context.picked (one byte per area pixel, row by row, 1 for a
+// picked pixel, sized by StartPickedPixels), and DrawPickedPixels draws the
+// area in bands of rows, each cut to its marked columns, and puts back the
+// destination pixels not picked. The result is that of drawing each picked
+// pixel as a piece of its own, at the cost of a few draws. Other states draw
+// piece by piece.
 bool CanPickPixels(const WipeContext& context);
 void StartPickedPixels(WipeContext& context);
 void DrawPickedPixels(WipeContext& context);
 // Marks the pixels of a local rectangle (cut to the picture and the area).
 void MarkPickedPiece(WipeContext& context, int64_t left, int64_t top, int64_t right, int64_t bottom);
+
+// Whether pieces of the picture may be gathered into a picture of their own
+// and drawn in one draw with the pattern's state: a picture wipe under a
+// whole-pixel translation without smoothing, its area inside the source.
+// Each destination pixel then gets the source pixel of its own piece's draw
+// through the same loop, as long as the pieces do not overlap.
+bool CanGatherPieces(const WipeContext& context, const WipeParams& params);
+// Fills the gathered pixels of local rows [top, bottom), columns [left,
+// right): for row y and column x, pixels[i] and marks[i] (1 where a piece
+// draws that pixel, else 0) with i = (y - top) * stride + x - left.
+using GatherBandFn = std::function<void(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
+                                        uint8_t* marks, size_t stride)>;
+// Under CanGatherPieces: the local rectangle `grid` (which may reach past the
+// picture where moved pieces do) drawn band by band from the pixels `fill`
+// gathers, the destination pixels not marked put back: the result of drawing
+// every piece where it lands. Bands start on local rows that are multiples
+// of `rowStep` (so that a band holds whole rows of tiles that tall).
+void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill);
+
 // One row (column) stretched by `scale` about the picture's centre line.
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale);
 void StretchWipeColumn(const WipeContext& context, int32_t column, double scale);
+// The state a column stretched by `scale` is drawn with, the column as a
+// piece (its local clip); false when the column draws nothing.
+bool StretchedColumnState(const WipeContext& context, int32_t column, double scale, CDrawState& state,
+                          CIntRect& piece);
 
 // The integer local bounds of a destination rectangle mapped back through the state.
 CIntRect InverseMapRectBounds(const CDrawState& state, const CIntRect& rect);

@@ -200,17 +200,46 @@ TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
     }
 }
 
+TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
+    // A picture wide enough to be drawn in several bands of rows, each cut to
+    // its picked columns: blocks everywhere, a fringe at one side, a ring,
+    // and a hole, at a fractional position with a clip, against the
+    // block-by-block drawing.
+    CImage source, fast, slow;
+    MakePositionPicture(source, 400, 90);
+    for (const char* name : {"ShaveAll", "ShaveLeft", "ShaveCircle", "ShaveHole"}) {
+        for (int mode : {1, 3}) {
+            WipeParams params;
+            params.source = &source;
+            params.clip = CIntRect{3, 2, 398, 91};
+            params.state = Translated(2.5, 1.25);
+            params.state.opacity = 0.7;
+            params.progress = 0.55;
+            params.mode = mode;
+            ASSERT_EQ(fast.CreateFilled(405, 95, 0x60406080u), 0);
+            params.destination = &fast;
+            WipeContext context(31);
+            WipeFromName(name)(context, params);
+            ASSERT_EQ(slow.CreateFilled(405, 95, 0x60406080u), 0);
+            params.destination = &slow;
+            params.state.translateOnly = false;
+            WipeContext other(31);
+            WipeFromName(name)(other, params);
+            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize())) << name << " " << mode;
+        }
+    }
+}
+
 TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
     // Under a whole-pixel translation, the whole 2 × 2 mosaic blocks are
-    // drawn as one doubled picture of their samples and the turned columns
-    // as one picture per run of columns; the result equals the piece-by-piece
-    // drawing (the same pieces with the state given as a full matrix), with
+    // drawn as one doubled picture of their samples, the turned columns as
+    // one picture per run of columns, and the shaken columns and tiles and
+    // the stretched columns as pictures of bands of rows; the result equals
+    // the piece-by-piece drawing (the same pieces with the state given as a
+    // full matrix), with
     // cut blocks at every edge, columns left out, modes and kinds that read
-    // the destination, partial opacity, a source rectangle and a clip.
-    CImage source, fast, slow;
-    MakePositionPicture(source, 45, 37);
-    for (size_t i = 0; i < source.GetPixelCount(); i += 3) source.GetPixels()[i] &= 0x80FFFFFFu;
-    source.SetAlphaSignificant(true);
+    // the destination, partial opacity, a source rectangle and a clip, on
+    // pictures drawn in one band and in several, with alpha and opaque.
     struct Case {
         int mode, kind;
         double opacity;
@@ -224,35 +253,50 @@ TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
         {7, 4, 0.9, std::nullopt, CIntRect{7, 3, 50, 40}},
     };
     const std::pair<const char*, double> patterns[] = {{"Mosaic", 0.01}, // 2 × 2 blocks
-                                                       {"TurnH", 0.2},
-                                                       {"TurnH", 0.4},
-                                                       {"TurnH", 0.7}};
-    for (const auto& [name, progress] : patterns) {
-        for (const Case& k : cases) {
-            InitSineTable();
-            WipeParams params;
-            params.source = &source;
-            params.sourceRect = k.sourceRect;
-            params.clip = k.clip;
-            params.state = Translated(5, -3);
-            params.state.opacity = k.opacity;
-            params.progress = progress;
-            params.mode = k.mode;
-            params.kind = k.kind;
-            ASSERT_EQ(fast.CreateFilled(52, 44, 0x60406080u), 0);
-            params.destination = &fast;
-            WipeContext context(5);
-            WipeFromName(name)(context, params);
-            ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
-            params.destination = &slow;
-            params.state.translateOnly = false;
-            WipeContext other(5);
-            WipeFromName(name)(other, params);
-            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
-                << name << " " << progress << " mode " << k.mode << " kind " << k.kind;
-            const size_t drawn = size_t(std::count_if(fast.GetPixels(), fast.GetPixels() + fast.GetPixelCount(),
-                                                      [](uint32_t q) { return q != 0x60406080u; }));
-            EXPECT_GT(drawn, 100u) << name << " " << progress << " mode " << k.mode;
+                                                       {"TurnH", 0.2},      {"TurnH", 0.4},     {"TurnH", 0.7},
+                                                       {"ShakeVLine", 0.5}, {"ShakeRect", 0.3}, {"ShakeRect", 0.9},
+                                                       {"FatV", 0.5},       {"FatV", 0.02},     {"SlimV", 0.7}};
+    struct Picture {
+        int width, height;
+        bool alpha;
+    };
+    for (const Picture& picture : {Picture{45, 37, true}, Picture{301, 61, true}, Picture{45, 37, false}}) {
+        const int width = picture.width, height = picture.height;
+        CImage source, fast, slow;
+        MakePositionPicture(source, width, height);
+        if (picture.alpha) {
+            for (size_t i = 0; i < source.GetPixelCount(); i += 3) source.GetPixels()[i] &= 0x80FFFFFFu;
+            source.SetAlphaSignificant(true);
+        }
+        for (const auto& [name, progress] : patterns) {
+            for (const Case& k : cases) {
+                InitSineTable();
+                WipeParams params;
+                params.source = &source;
+                params.sourceRect = k.sourceRect;
+                params.clip = k.clip;
+                params.state = Translated(5, -3);
+                params.state.opacity = k.opacity;
+                params.progress = progress;
+                params.mode = k.mode;
+                params.kind = k.kind;
+                ASSERT_EQ(fast.CreateFilled(width + 7, height + 7, 0x60406080u), 0);
+                params.destination = &fast;
+                WipeContext context(5);
+                WipeFromName(name)(context, params);
+                ASSERT_EQ(slow.CreateFilled(width + 7, height + 7, 0x60406080u), 0);
+                params.destination = &slow;
+                params.state.translateOnly = false;
+                WipeContext other(5);
+                WipeFromName(name)(other, params);
+                ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
+                    << name << " " << progress << " mode " << k.mode << " kind " << k.kind << " width " << width;
+                // The clips are made for the small pictures; on the wide one
+                // they may hold nothing a narrow turn draws.
+                const size_t drawn = size_t(std::count_if(fast.GetPixels(), fast.GetPixels() + fast.GetPixelCount(),
+                                                          [](uint32_t q) { return q != 0x60406080u; }));
+                if (width < 100) EXPECT_GT(drawn, 100u) << name << " " << progress << " mode " << k.mode;
+            }
         }
     }
 }

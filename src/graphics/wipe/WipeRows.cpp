@@ -1,0 +1,30 @@
+#include "graphics/wipe/WipeRows.h"
+#include "graphics/pixel/PixelPaths.h"
+
+using namespace wipe_rows;
+
+void NoiseTurnPlain(uint32_t* state, int32_t* words) {
+    for (int32_t k = 0; k < kStateSize; ++k) TurnWord(state, k);
+    for (int32_t k = 0; k < kStateSize; ++k) words[k] = Temper(state[k]);
+}
+
+NoiseTurnFn ChooseNoiseTurn() {
+    const VectorLevel level = GetVectorLevel();
+    NoiseTurnFn turn = nullptr;
+    if (level == VectorLevel::Avx2) turn = GetNoiseTurnAvx2();
+    if (!turn && level >= VectorLevel::Sse2) turn = GetNoiseTurnSse2();
+    return turn ? turn : &NoiseTurnPlain;
+}
+
+void KeepUnpickedPlain(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (!picked[i]) dest[i] = saved[i];
+}
+
+KeepUnpickedFn ChooseKeepUnpicked() {
+    const VectorLevel level = GetVectorLevel();
+    KeepUnpickedFn keep = nullptr;
+    if (level == VectorLevel::Avx2) keep = GetKeepUnpickedAvx2();
+    if (!keep && level >= VectorLevel::Sse2) keep = GetKeepUnpickedSse2();
+    return keep ? keep : &KeepUnpickedPlain;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The loops of the wipe patterns that run once per pixel or per draw of
+// noise, on each instruction set. Every level gives the plain level's
+// results. Internal to the wipe library.
+
+#include <cstdint>
+
+// The generator's regeneration, 624 words at a time: `state` (624 words)
+// moves on by one turn in place, as the engine's generator does it, and
+// `words` receives the turn's 624 draws (31 bits each, in order).
+using NoiseTurnFn = void (*)(uint32_t* state, int32_t* words);
+void NoiseTurnPlain(uint32_t* state, int32_t* words);
+NoiseTurnFn GetNoiseTurnSse2(); // null where the build has no such unit
+NoiseTurnFn GetNoiseTurnAvx2();
+NoiseTurnFn ChooseNoiseTurn();
+
+// Puts back n destination pixels that are not picked: dest[i] = saved[i]
+// wherever picked[i] is 0.
+using KeepUnpickedFn = void (*)(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n);
+void KeepUnpickedPlain(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n);
+KeepUnpickedFn GetKeepUnpickedSse2();
+KeepUnpickedFn GetKeepUnpickedAvx2();
+KeepUnpickedFn ChooseKeepUnpicked();
+
+namespace wipe_rows {
+constexpr int32_t kStateSize = 624;
+constexpr int32_t kShift = 397;
+constexpr uint32_t kMatrixA = 0x9908B0DFu;
+constexpr uint32_t kUpperMask = 0x80000000u;
+constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
+
+// One word of the turn (k in 0..623), in place.
+inline void TurnWord(uint32_t* state, int32_t k) {
+    const uint32_t y = (state[k] & kUpperMask) | (state[(k + 1) % kStateSize] & kLowerMask);
+    state[k] = state[(k + kShift) % kStateSize] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+}
+// One word made a draw.
+inline int32_t Temper(uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return int32_t(y & 0x7FFFFFFFu);
+}
+} // namespace wipe_rows
