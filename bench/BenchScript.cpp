@@ -70,6 +70,19 @@ const std::map<std::string, CProgramPair>& Programs() {
         {"Vector",
          {"method Main() { vector<int> $v; for (int $i = 0; $i < 100000; $i++) { operate $v.push_back($i); } }",
           "local v = {} for i = 0, 99999 do v[#v + 1] = i end"}},
+        // A method entered through a command value with named arguments,
+        // beside a Lua call with a table argument.
+        {"Call",
+         {"int $sum = 0;\n"
+          "method Add(int $a = 0, int $b = 1) { operate $sum += $a + $b; }\n"
+          "method Main() { for (int $i = 0; $i < 10000; $i++) { call @Add(a = $i, b = 2); } }",
+          "local sum = 0 local function add(p) sum = sum + (p.a or 0) + (p.b or 1) end "
+          "for i = 0, 9999 do add({a = i, b = 2}) end"}},
+        // Struct members updated in a loop.
+        {"Struct",
+         {"struct Point { int $x = 0; int $y = 0; }\n"
+          "method Main() { Point $p; for (int $i = 0; $i < 100000; $i++) { operate $p.x += $i; operate $p.y++; } }",
+          "local p = {x = 0, y = 0} for i = 0, 99999 do p.x = p.x + i p.y = p.y + 1 end"}},
     };
     return programs;
 }
@@ -133,6 +146,8 @@ SCRIPT_PAIR(Count);
 SCRIPT_PAIR(Fib);
 SCRIPT_PAIR(Strings);
 SCRIPT_PAIR(Vector);
+SCRIPT_PAIR(Call);
+SCRIPT_PAIR(Struct);
 } // namespace
 
 BENCHMARK_MAIN();

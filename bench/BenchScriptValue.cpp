@@ -89,8 +89,34 @@ void BM_Serialize(benchmark::State& state) {
     }
     ReportPerElement(state, g_allocations.load() - before);
 }
+// A vector<int> built one push_back at a time, as a script loop builds it;
+// bytes/value is what every script value costs wherever it is held.
+void BM_PushBack(benchmark::State& state) {
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        CScriptVector vector{CTypeInfo(kTypeInt)};
+        for (int i = 0; i < kElements; ++i) vector.PushBack(MakeIntVariant(i));
+        benchmark::DoNotOptimize(vector.GetCount());
+    }
+    ReportPerElement(state, g_allocations.load() - before);
+    state.counters["bytes/value"] = static_cast<double>(sizeof(CVariant));
+}
+
+// Copies of a string value, the way arguments and assignments copy them.
+void BM_CopyString(benchmark::State& state) {
+    const CVariant source = MakeStringVariant(std::string(40, 'x'));
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        CVariant copy = source;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.counters["allocs/copy"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+}
 } // namespace
 
+BENCHMARK(BM_PushBack);
+BENCHMARK(BM_CopyString);
 BENCHMARK(BM_Copy<MakeVector>)->Name("BM_CopyVector");
 BENCHMARK(BM_Copy<MakeMap>)->Name("BM_CopyMap");
 BENCHMARK(BM_Compare<MakeVector>)->Name("BM_CompareVector");

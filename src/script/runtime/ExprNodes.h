@@ -3,6 +3,8 @@
 
 #include <map>
 
+class CBuiltinFunction;
+
 // Operator nodes.
 
 class CConstantExpr : public CExprNode {
@@ -312,4 +314,9 @@ private:
     std::string m_method;
     CExprNodePtr m_object;
     std::vector<CExprNodePtr> m_arguments;
+    // The container method this call reached for a receiver of that type
+    // code (null: none of that name). The method tables are filled once and
+    // never change, so the answer holds for the life of the tree.
+    mutable int32_t m_boundCode = 0;
+    mutable const CBuiltinFunction* m_bound = nullptr;
 };

@@ -169,3 +169,101 @@ TEST(StoredForm, TruncatedAndCorruptedData) {
         }
     }
 }
+
+namespace {
+std::string Hex(const Bytes& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+// A variable table the way the share file and saved hosts hold one: every
+// storable type, containers of structs and of containers, copies changed
+// after they were taken, a const declaration and a variant member.
+CScriptStruct SampleTable() {
+    CScriptStruct table;
+    table.SetMemberInt("count", -7);
+    table.SetMemberFloat("rate", 0.1);
+    table.SetMemberString("name", "\x83\x65\x83\x58\x83\x67"); // three CP932 characters
+    CVariant text = Str("abc");
+    CVariant changed = text;
+    changed.AppendString("def");
+    table.FindOrAdd("text").Set(CTypeInfo(kTypeString), text);
+    table.FindOrAdd("changed").Set(CTypeInfo(kTypeString), changed);
+    CTypeInfo constPercent(kTypePercent);
+    constPercent.SetConst(true);
+    table.FindOrAdd("limit").Set(constPercent, Percent(12.5));
+    table.FindOrAdd("tint").Set(CTypeInfo(kTypeColor), MakeColorVariant(0xFF102030u));
+    table.FindOrAdd("flag").Set(CTypeInfo(kTypeBool), Bool(true));
+    table.FindOrAdd("any").Set(CTypeInfo(kTypeVariant), Str("v"));
+
+    CScriptVector points(CTypeInfo::MakeStructType("Point"));
+    points.PushBack(PointStruct(1, 2));
+    CVariant second = PointStruct(3, 4);
+    points.PushBack(second);
+    second.GetStruct()->SetMemberInt("x", 99); // the stored copy keeps 3
+    CVariant pointsValue;
+    pointsValue.SetVector(points, CTypeInfo());
+    table.FindOrAdd("points").Set(pointsValue.GetType(), pointsValue);
+
+    CScriptMap nested(CTypeInfo(kTypeString), CTypeInfo::MakeContainerType(kTypeVector, kTypeInt));
+    CVariant numbers = IntVector({5, 6, 7});
+    nested.At(Str("b")) = numbers;
+    numbers.GetVector()->PushBack(Int(8)); // the map keeps three
+    nested.At(Str("a")) = IntVector({});
+    CVariant nestedValue;
+    nestedValue.SetMap(nested, CTypeInfo(), CTypeInfo());
+    table.FindOrAdd("nested").Set(nestedValue.GetType(), nestedValue);
+
+    CScriptList words{CTypeInfo(kTypeString)};
+    words.PushBack(Str("x"));
+    words.PushFront(Str("w"));
+    CVariant wordsValue;
+    wordsValue.SetList(words, CTypeInfo());
+    table.FindOrAdd("words").Set(wordsValue.GetType(), wordsValue);
+    table.FindOrAdd("ids").Set(CTypeInfo::MakeContainerType(kTypeSet, kTypeInt), IntSet({9, 3}));
+
+    CCommand command("Go");
+    command.AddIntParam("n", 1);
+    command.AddParam("p", PointStruct(5, 6));
+    table.FindOrAdd("cmd").Set(CTypeInfo(kTypeCommand), MakeCommandVariant(command));
+    return table;
+}
+} // namespace
+
+// The stored bytes of a whole table are fixed: save slots and the share file
+// written by earlier builds must read back, and new ones must read in them.
+TEST(StoredForm, TableBytesArePinned) {
+    CScriptStruct table = SampleTable();
+    CBinaryStream out(true);
+    table.Serialize(out);
+    const Bytes bytes = out.Buffer();
+    EXPECT_EQ(Hex(bytes),
+              "0e000000616e7900e90300000600000076006368616e67656400060000000600000061626364656600636d6400640000"
+              "0064000000476f00020000006e000200000001000000700065000000506f696e74000200000078000200000002000000"
+              "050000007900020000000200000006000000636f756e74000200000002000000f9ffffff666c61670001000000010000"
+              "000169647300ca0000000100000002000000ca0000000100000002000000020000000200000003000000020000000900"
+              "00006c696d697400040000000400000000000000000029406e616d65000600000006000000836583588367006e657374"
+              "656400cb0000000200000006000000c80000000100000002000000cb0000000200000006000000c80000000100000002"
+              "00000002000000060000006100c8000000010000000200000000000000060000006200c8000000010000000200000003"
+              "000000020000000500000002000000060000000200000007000000706f696e747300c80000000100000065000000506f"
+              "696e7400c80000000100000065000000506f696e74000200000065000000506f696e7400020000007800020000000200"
+              "000001000000790002000000020000000200000065000000506f696e7400020000007800020000000200000003000000"
+              "7900020000000200000004000000726174650003000000030000009a9999999999b93f74657874000600000006000000"
+              "6162630074696e74000500000005000000302010ff776f72647300c90000000100000006000000c90000000100000006"
+              "00000002000000060000007700060000007800");
+
+    // Reading the bytes back and writing them again gives the same bytes.
+    Bytes copy = bytes;
+    CBinaryStream in(false, &copy);
+    CScriptStruct back;
+    back.Serialize(in);
+    EXPECT_TRUE(back.Equals(table));
+    CBinaryStream again(true);
+    back.Serialize(again);
+    EXPECT_EQ(again.Buffer(), bytes);
+}
