@@ -161,17 +161,26 @@ void CDecor::LocalToGlobal(double& x, double& y) {
     CDrawState local;
     GetLocalTransform(local);
     local.TransformPoint(x, y);
-    if (m_parent) m_parent->LocalToGlobal(x, y);
+    if (!m_parent) return;
+    CDrawState layer;
+    m_parent->ComposeChildLayer(*this, layer);
+    layer.TransformPoint(x, y);
+    m_parent->LocalToGlobal(x, y);
+}
+
+void CDecor::GetParentGlobalState(CDrawState& state) {
+    if (!m_parent) {
+        state = CDrawState();
+        return;
+    }
+    m_parent->GetGlobalDrawState(state);
+    m_parent->ComposeChildLayer(*this, state);
 }
 
 void CDecor::GetGlobalDrawState(CDrawState& state) {
     CDrawState local;
     GetLocalTransform(local);
-    if (m_parent) {
-        m_parent->GetGlobalDrawState(state);
-    } else {
-        state = CDrawState();
-    }
+    GetParentGlobalState(state);
     state.Compose(local);
 }
 
@@ -180,11 +189,7 @@ void CDecor::GetGlobalTransform(CDrawState& state) { GetGlobalDrawState(state); 
 void CDecor::GetGlobalTransformWithOrigin(CDrawState& state) {
     CDrawState local;
     GetLocalTransformWithOrigin(local);
-    if (m_parent) {
-        m_parent->GetGlobalDrawState(state);
-    } else {
-        state = CDrawState();
-    }
+    GetParentGlobalState(state);
     state.Compose(local);
 }
 
@@ -192,7 +197,11 @@ void CDecor::GetGlobalOpacity(double& opacity) {
     CDrawState local;
     GetLocalTransform(local);
     opacity *= local.opacity;
-    if (m_parent) m_parent->GetGlobalOpacity(opacity);
+    if (!m_parent) return;
+    CDrawState layer;
+    m_parent->ComposeChildLayer(*this, layer);
+    opacity *= layer.opacity;
+    m_parent->GetGlobalOpacity(opacity);
 }
 
 void CDecor::GetGlobalTempo(double& tempo) const {

@@ -129,6 +129,12 @@ public:
     CDrawState ComposeLocal(const CDrawState& parent) const;
     virtual void LocalToGlobal(double& x, double& y);
     virtual void GetGlobalDrawState(CDrawState& state);
+    // What this decor puts between its own transform and one child's (a
+    // SubStage's layer); nothing for most decors.
+    virtual void ComposeChildLayer(const CDecor& child, CDrawState& state) const { (void)child, (void)state; }
+    // The global state this decor's own transform composes onto: the
+    // parent's, with the layer the parent keeps this decor in.
+    void GetParentGlobalState(CDrawState& state);
     virtual void GetGlobalOpacity(double& opacity);
     virtual void GetGlobalTempo(double& tempo) const;
     virtual void SetCreatorHost(CScriptHost* host) { m_creatorHost = host; }

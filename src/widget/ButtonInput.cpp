@@ -7,6 +7,7 @@
 #include "core/CSystemConfig.h"
 #include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
+#include "script/runtime/CScriptHost.h"
 #include "stage/CStage.h"
 #include "stage/focus/CFocusManager.h"
 
@@ -44,6 +45,11 @@ bool MayTestHover(const CDecor& decor) {
     if (CStageManager* manager = stage->GetManager()) {
         const CMouseHook& mouse = manager->GetMouseHook();
         if (mouse.IsCursorHidden() || mouse.IsLeftDown()) return false;
+    }
+    // The keyboard's focus stays put while the cursor rests.
+    if (CScriptHost* host = decor.GetHost()) {
+        CFocusManager* focus = host->GetFocusKeyDispatcher();
+        if (focus && focus->IsKeyFocusHeld()) return false;
     }
     return true;
 }

@@ -17,7 +17,8 @@ bool IsControlCaptureHeld();
 // Whether a hover test may change a control's highlight now: the decor is
 // on a stage, no control holds the capture, the main window is active (or
 // the program does not pause when inactive), and the stage's mouse state
-// neither hides the cursor for idleness nor reports the left button held.
+// neither hides the cursor for idleness nor reports the left button held,
+// and no focus given by a key or the script waits for the cursor to move.
 bool MayTestHover(const CDecor& decor);
 
 // A decor name that is `full` itself or lies below it ("full/...").

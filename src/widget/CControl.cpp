@@ -3,6 +3,8 @@
 #include "app/CEngine.h"
 #include "core/ErrorBox.h"
 #include "decor/DecorTypes.h"
+#include "script/runtime/CCommandBatch.h"
+#include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/DecorPaths.h"
@@ -53,7 +55,8 @@ void CControl::Activate() { ActivateControl(); }
 void CControl::ActivateControl() {
     m_locked = false;
     m_script.ClearConsuming();
-    m_script.SetActive(false);
+    // A constructor collected into a ready block goes on from its wait.
+    if (!m_constructed) m_script.SetActive(false);
     ActivateDecor();
     if (!m_script.GetProgramTablePointer()) {
         CScriptHost* from = GetCreatorHost() ? GetCreatorHost() : GetOwnRootHost();
@@ -64,6 +67,21 @@ void CControl::ActivateControl() {
     ResolveClass();
     CScriptClass* scriptClass = m_script.GetClass();
     if (scriptClass && scriptClass->HasFunction(m_classCommand.GetName())) RunScriptFunction(m_classCommand);
+}
+
+void CControl::ConstructIntoBatch(CCodeBlock& target, const std::string& path) {
+    m_constructed = true;
+    if (!m_script.GetProgramTablePointer()) ThrowRuntimeInternal(kSourceControl, 118);
+    ResolveClass();
+    CScriptClass* scriptClass = m_script.GetClass();
+    if (!scriptClass || !scriptClass->HasFunction(m_classCommand.GetName())) return;
+    m_script.StopScript();
+    m_script.BeginClassFunction(m_classCommand);
+    int32_t counter = 0;
+    while (const CInstruction* instruction = m_script.FetchMainLine()) {
+        CCommandBatch::Collect(m_script, target, path, *instruction);
+        CountLoopStep(counter, kSourceControlRun, 233);
+    }
 }
 
 void CControl::Destroy() {
@@ -216,6 +234,11 @@ void CControlHost::SetClass(CScriptProgram* program, CScriptClass* scriptClass) 
 }
 
 void CControlHost::StartClassFunction(const CCommand& command) {
+    BeginClassFunction(command);
+    Update(0);
+}
+
+void CControlHost::BeginClassFunction(const CCommand& command) {
     CProgramTable* table = m_table;
     CScriptProgram* program = table ? table->Find(m_control.m_scriptPath) : nullptr;
     if (!program) ThrowRuntimeInternal(kSourceControl, 318);
@@ -223,7 +246,13 @@ void CControlHost::StartClassFunction(const CCommand& command) {
     frame.hostMembers = m_class ? &m_members : nullptr;
     frame.scriptClass = m_class;
     m_active = true;
-    CallMethodNow(command);
+    CallMethod(command);
+}
+
+const CInstruction* CControlHost::FetchMainLine() {
+    const CExecFrame* frame = m_stack.GetCurrent();
+    return frame && !frame->GetProgram().IsEmpty() ? m_stack.FetchNext(GetProgramTable())
+                                                   : m_stack.FetchNextInClass(m_class);
 }
 
 void CControlHost::StopEverything() {
@@ -268,12 +297,7 @@ void CControlHost::RunFrame(uint32_t milliseconds) {
         if (step > 0) Advance(step);
         const bool threadsPending = !m_stoppedThreads && m_threads.AnyPending();
         if (!IsActive() && !threadsPending) break;
-        const CInstruction* instruction = nullptr;
-        if (IsActive()) {
-            const CExecFrame* frame = m_stack.GetCurrent();
-            instruction = frame && !frame->GetProgram().IsEmpty() ? m_stack.FetchNext(GetProgramTable())
-                                                                  : m_stack.FetchNextInClass(m_class);
-        }
+        const CInstruction* instruction = IsActive() ? FetchMainLine() : nullptr;
         if (instruction) {
             ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
         } else if (remaining == 0) {

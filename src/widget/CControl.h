@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class CCodeBlock;
+class CInstruction;
 class CControl;
 class CProgramTable;
 class CScriptClass;
@@ -44,6 +46,11 @@ public:
     CScriptStruct& GetMembers() { return m_members; }
     // Starts the class function named by the command on a fresh main line.
     void StartClassFunction(const CCommand& command);
+    // Puts the class function on the main line without running it.
+    void BeginClassFunction(const CCommand& command);
+    // The main line's next instruction: from the program table while the
+    // frame names a program, else from the class.
+    const CInstruction* FetchMainLine();
     // The main line's flags as the frame sees them.
     void ClearConsuming() { m_consuming = false; }
     bool IsRunning() const { return m_active; }
@@ -135,6 +142,11 @@ public:
     // Finds the program and class and copies the class's members; an empty
     // class name resolves none.
     void ResolveClass();
+    // Made inside a ready block: the class is resolved and the
+    // constructor's instructions are collected into `target` (decor
+    // commands addressed below `path`, the control's path from the batch's
+    // root) up to its first wait; activation then does not start it again.
+    void ConstructIntoBatch(CCodeBlock& target, const std::string& path);
     // The main line, threads, children and actions for one frame.
     void RunFrame(uint32_t milliseconds) { m_script.RunFrame(milliseconds); }
 

@@ -216,6 +216,9 @@ void CDecorButton::GiveFocus() {
 }
 
 void CDecorButton::TakeFocus() {
+    // A press the focus leaves could never see its key coming up: it ends
+    // silently and lets the capture go.
+    if (!m_clearingHolder) DropPress();
     if (!m_highlighted || m_clearingHolder) return;
     m_highlighted = false;
     RaiseUnFocus();

@@ -69,6 +69,7 @@ bool CDecorSlider::SetValue(int32_t value, bool forced) {
     if (!forced && v == m_value) return false;
     m_value = v;
     CDecor* head = FindChild("Head");
+    m_headPlaced = head != nullptr;
     if (!head || m_range.max <= m_range.min) return false;
     const double offset = (static_cast<double>(v) - m_range.min) * m_range.length /
                           (static_cast<double>(m_range.max) - m_range.min);
@@ -466,6 +467,9 @@ void CDecorSlider::BeginFrame() {
 }
 
 void CDecorSlider::StepActions(uint32_t milliseconds) {
+    // The script makes the Head after the slider, so activation could not
+    // place it: it goes to the value as soon as it exists.
+    if (!m_headPlaced && FindChild("Head")) SetValue(m_value, true);
     if (m_refreshNeeded) {
         if (!m_hoverGuard) HoverTest(true);
         m_refreshNeeded = false;

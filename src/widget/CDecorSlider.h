@@ -128,6 +128,8 @@ private:
     bool m_barHighlighted = false;
     double m_dragOffsetX = 0, m_dragOffsetY = 0;
     bool m_refreshNeeded = false;
+    // Whether the last placement found a Head.
+    bool m_headPlaced = false;
     bool m_hoverGuard = false;
     bool m_clearingHolder = false;
 };

@@ -133,9 +133,9 @@ CRealRect CFocusableControl::GetFocusRect() const {
     self->UnionBounds(bounds);
     if (bounds.IsEmpty()) return {};
     // UnionBounds is in the parent's space; the parent's global transform
-    // takes it to the screen.
+    // (with the layer it keeps this control in) takes it to the screen.
     CDrawState parent;
-    if (CDecor* up = GetParent()) up->GetGlobalDrawState(parent);
+    self->GetParentGlobalState(parent);
     const double xs[2] = {static_cast<double>(bounds.left), static_cast<double>(bounds.right)};
     const double ys[2] = {static_cast<double>(bounds.top), static_cast<double>(bounds.bottom)};
     CRealRect rect;

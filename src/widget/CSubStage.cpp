@@ -248,9 +248,13 @@ CDrawState CSubStage::ChildState(const CDrawState& state, const CDecor& child) c
     GetLocalTransform(local);
     CDrawState result = state;
     result.Compose(local);
-    CTransformBlock& layer = const_cast<CTransformBlock&>(child.GetDepth() < 0 ? m_layerB : m_layerA);
-    result.Compose(layer.GetDrawState());
+    ComposeChildLayer(child, result);
     return result;
+}
+
+void CSubStage::ComposeChildLayer(const CDecor& child, CDrawState& state) const {
+    CTransformBlock& layer = const_cast<CTransformBlock&>(child.GetDepth() < 0 ? m_layerB : m_layerA);
+    state.Compose(layer.GetDrawState());
 }
 
 bool CSubStage::LayersAtRest() const {
@@ -285,10 +289,9 @@ void CSubStage::Invalidate(const CIntRect* clip, bool clear) {
         // The children's areas in the SubStage's parent space without the
         // parent's part: what GetChildTransform gives, with the layer.
         CDecor& child = *entry.second;
-        CTransformBlock& layer = child.GetDepth() < 0 ? m_layerB : m_layerA;
         CDrawState childState;
         GetChildTransform(childState);
-        childState.Compose(layer.GetDrawState());
+        ComposeChildLayer(child, childState);
         child.HandOverRegions(m_pendingRegions, childState, clip, clear);
     }
 }

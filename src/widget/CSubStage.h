@@ -115,6 +115,7 @@ public:
     void EndWaitKey();
     // The layer transform of a child (layer B for negative depth).
     CDrawState GetLayerTransform(const CDecor& child) const;
+    void ComposeChildLayer(const CDecor& child, CDrawState& state) const override;
 
     // ---- Settings --------------------------------------------------------------
     bool IsControlLocked() const { return m_controlLock; }

@@ -7,6 +7,7 @@
 #include "core/CException.h"
 #include "decor/DecorTypes.h"
 #include "support/MessageBoxScript.h"
+#include "widget/ButtonInput.h"
 #include "widget/CDecorButtonEx.h"
 
 namespace {
@@ -92,6 +93,46 @@ TEST_F(ButtonTest, DecideKeyPressesTheFocusHolder) {
     EXPECT_EQ(trace.Take(), (Lines{"b Up"}));
     Key(kTab);
     EXPECT_EQ(trace.Take(), (Lines{"b UnFocus", "c Focus"}));
+}
+
+// Focus given by a key or the script stays while the cursor rests
+// elsewhere (the hover tests wait for it to move); the next move hands the
+// highlight back to the mouse. A press the focus leaves ends silently.
+TEST_F(ButtonTest, KeyFocusHoldsUntilTheCursorMoves) {
+    Start(TwoButtons());
+    trace.Take();
+    Move(600, 400);
+    Key(kTab);
+    Key(kTab);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b UnFocus", "c Focus"}));
+    Pass(100);
+    EXPECT_TRUE(trace.Take().empty());
+    EXPECT_TRUE(Button("c")->IsHighlighted());
+    EXPECT_NE(Key(kReturn), 0);
+    KeyUp(kReturn);
+    EXPECT_EQ(trace.Take(), (Lines{"c Down", "c Up"}));
+    Pass(100);
+    EXPECT_TRUE(trace.Take().empty());
+    Move(610, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+    // The script's Focus holds the same way.
+    stage->GetFocusKeyDispatcher()->FocusControl(Button("b"));
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus"}));
+    Pass(100);
+    EXPECT_TRUE(Button("b")->IsHighlighted());
+    Move(120, 110);
+    Move(600, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"b UnFocus"}));
+
+    // A key press the focus leaves ends silently and lets the capture go.
+    Key(kTab);
+    Key(kReturn);
+    EXPECT_TRUE(IsControlCaptureHeld());
+    Key(kTab);
+    KeyUp(kReturn);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down", "b UnFocus", "c Focus"}));
+    EXPECT_FALSE(Button("b")->IsPressed());
+    EXPECT_FALSE(IsControlCaptureHeld());
 }
 
 TEST_F(ButtonTest, DeactivationWhileHeldRaisesUp) {

@@ -117,6 +117,42 @@ method Main() { CreateObject(name = "m", class = @Maker(), x = 100); }
     EXPECT_EQ(child->GetHost(), &AsControl(Find("m"))->GetScriptHost());
 }
 
+// Inside a ready block a control is made ahead: its constructor runs while
+// the block is collected (once), and the decor commands it gives run with
+// the block's own when the batch runs, addressed below the control.
+TEST_F(ControlTest, AControlMadeInsideAReadyBlockConstructsIntoTheBatch) {
+    Start(R"(class Maker {
+    int $made = 0;
+    method Maker() {
+        operate $made++;
+        Trace(text = "ctor " + String($made));
+        CreateNode(name = "child", x = 7);
+    }
+    method OnConfig_Changed() { Trace(text = "made " + String($made)); }
+}
+method Main() {
+    ready (time = 50) {
+        CreateObject(name = "m", class = @Maker());
+        Trace(text = "collected");
+    }
+    Trace(text = "after");
+}
+)");
+    EXPECT_EQ(trace.Take(), (Lines{"ctor 1", "collected"}));
+    // Nothing is attached before the batch runs.
+    EXPECT_EQ(Find("m"), nullptr);
+    Frame(16);
+    ASSERT_NE(Find("m"), nullptr);
+    ASSERT_NE(Find("m/child"), nullptr);
+    EXPECT_EQ(Find("m/child")->GetX(), 7);
+    EXPECT_EQ(Find("m/child")->GetHost(), &AsControl(Find("m"))->GetScriptHost());
+    EXPECT_TRUE(trace.Take().empty());
+    for (int i = 0; i < 4; ++i) Frame(16);
+    // Attaching did not run the constructor again.
+    Send(WM_CONFIG_CHANGED, 3, 1);
+    EXPECT_EQ(trace.Take(), (Lines{"after", "made 1"}));
+}
+
 // An event function that sends its own event to its control nested without
 // bound; the 64th nesting is a "Script Error".
 TEST_F(ControlTest, AnEventThatRaisesItselfStopsWithAScriptError) {

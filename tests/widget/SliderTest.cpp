@@ -120,3 +120,14 @@ TEST_F(SliderTest, PitchBelowOneIsASyntaxError) {
     EXPECT_EQ(boxes.Shown()[0].caption, "Sintax Error");
     EXPECT_EQ(boxes.TakeCodes().substr(0, 10), "20571-2655");
 }
+
+// The Head is made after the slider, so activation cannot place it: it goes
+// to the initial value at the first step, silently.
+TEST_F(SliderTest, AHeadMadeAfterTheSliderStartsAtTheValue) {
+    Start(OneSlider("init = 60"));
+    trace.Take();
+    Pass(16);
+    EXPECT_EQ(Find("s/Head")->GetX(), 120);
+    EXPECT_EQ(Slider()->GetValue(), 60);
+    EXPECT_TRUE(trace.Take().empty());
+}

@@ -136,3 +136,41 @@ TEST_F(SubStageTest, AFadeOfTheLayerEndsAtItsValue) {
     Frame(60);
     EXPECT_EQ(sub->GetFadeValue(), 0.0);
 }
+
+// A child asking for its own global place sees its layer too, as drawing
+// and hit tests do: origin, transform, opacity, a point below a scaled
+// layer, and a grandchild's origin.
+TEST_F(SubStageTest, AChildsGlobalTransformIncludesItsLayer) {
+    Start(kScene);
+    CSubStage* sub = Sub();
+    sub->SetPosition(10, 20);
+    CDecor* front = AddShown(*sub, "front", new CTestPicture(1, 2, 0, 10, 10, 0xFF00FF00u));
+    CDecor* back = AddShown(*sub, "back", new CTestPicture(1, 2, -1, 10, 10, 0xFFFF0000u));
+    CDecor* inner = AddShown(*front, "inner", new CTestPicture(3, 4, 0, 4, 4, 0xFF0000FFu));
+    sub->SetLayer(false, 100, 0, 0.5, 1, 1, 0);
+    sub->SetLayer(true, 0, 200, 1, 2, 2, 0);
+    struct {
+        CDecor* decor;
+        double x, y, opacity;
+    } const cases[] = {{front, 111, 22, 0.5}, {back, 12, 224, 1.0}, {inner, 114, 26, 0.5}};
+    for (const auto& c : cases) {
+        double x = 0, y = 0;
+        c.decor->GetGlobalOrigin(x, y);
+        EXPECT_EQ(x, c.x) << c.decor->GetName();
+        EXPECT_EQ(y, c.y) << c.decor->GetName();
+        CDrawState global;
+        c.decor->GetGlobalTransform(global);
+        x = y = 0;
+        global.TransformPoint(x, y);
+        EXPECT_EQ(x, c.x) << c.decor->GetName();
+        EXPECT_EQ(y, c.y) << c.decor->GetName();
+        double opacity = 1.0;
+        c.decor->GetGlobalOpacity(opacity);
+        EXPECT_EQ(opacity, c.opacity) << c.decor->GetName();
+    }
+    // Layer B doubles the size below its origin.
+    double x = 1, y = 1;
+    back->LocalToGlobal(x, y);
+    EXPECT_EQ(x, 14);
+    EXPECT_EQ(y, 226);
+}

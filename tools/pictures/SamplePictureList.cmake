@@ -7,6 +7,9 @@ set(sample_pictures
     Image/Title/Ball.png
     Image/Title/Star.png
     Image/Title/Card.png
+    Image/Title/Plate.png
+    Image/Title/PlateLit.png
+    Image/Title/PlateDown.png
     Image/Rule/Ramp.png
     Image/Rule/Radial.png
     Image/Rule/Spiral.png

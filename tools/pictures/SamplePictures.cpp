@@ -221,6 +221,42 @@ void DrawSepiaPalette(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+namespace {
+// A button plate: a rounded bar shaded from `top` to `bottom`, a rim of
+// `rim` colour two pixels wide and a soft alpha edge. The three states of
+// the title's buttons differ in colour only, so a cross-fade between them
+// keeps the outline still.
+struct CPlateColours {
+    int top[3], bottom[3], rim[3];
+};
+
+void DrawPlate(CImage& picture, const CPlateColours& c) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double radius = std::min(w, h) * 0.5 - 1.0;
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            // Distance to a capsule: the segment between the two end
+            // centres, widened by the radius.
+            const double qx = std::clamp(px, radius + 1.0, w - radius - 1.0);
+            const double d = std::hypot(px - qx, py - h * 0.5) - radius;
+            const double alpha = Coverage(d);
+            const bool rim = d > -2.5;
+            int rgb[3];
+            for (int i = 0; i < 3; ++i) rgb[i] = rim ? c.rim[i] : Lerp(c.top[i], c.bottom[i], t);
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+} // namespace
+
+void DrawButtonPlate(CImage& picture) { DrawPlate(picture, {{70, 60, 120}, {36, 28, 70}, {150, 140, 200}}); }
+void DrawButtonPlateLit(CImage& picture) { DrawPlate(picture, {{130, 100, 190}, {70, 50, 120}, {255, 220, 120}}); }
+void DrawButtonPlateDown(CImage& picture) { DrawPlate(picture, {{30, 24, 60}, {90, 70, 150}, {255, 240, 180}}); }
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -232,6 +268,10 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
         {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
         {"Image\\Title\\Card.png", DrawCardPicture, 320, 200},
+        // The title's buttons: at rest, lit (focus) and pressed.
+        {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},
+        {"Image\\Title\\PlateLit.png", DrawButtonPlateLit, 220, 56},
+        {"Image\\Title\\PlateDown.png", DrawButtonPlateDown, 220, 56},
         // Rule pictures cover the whole 1280 × 720 screen: outside a rule
         // picture a rule transition changes only at its very end.
         {"Image\\Rule\\Ramp.png", DrawRampRule, 1280, 720},

@@ -22,6 +22,9 @@ void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge
+void DrawButtonPlate(CImage& picture);     // rounded button plate at rest, alpha edge
+void DrawButtonPlateLit(CImage& picture);  // the same plate lit (focus)
+void DrawButtonPlateDown(CImage& picture); // the same plate pressed
 void DrawRampRule(CImage& picture);        // grey ramp left (black) to right (white)
 void DrawRadialRule(CImage& picture);      // grey by distance from the centre
 void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two-arm spiral

@@ -9,6 +9,13 @@
 namespace {
 constexpr int kSourceBatch = 20651;
 bool g_enabled = true;
+
+// A path below the batch's base path; an empty path is the base itself (a
+// control's constructor addressing the control).
+std::string BelowPrefix(const std::string& prefix, const std::string& path) {
+    if (prefix.empty()) return path;
+    return path.empty() ? prefix : prefix + "/" + path;
+}
 } // namespace
 
 void CCommandBatch::SetEnabled(bool enabled) { g_enabled = enabled; }
@@ -89,11 +96,10 @@ void CCommandBatch::Collect(CScriptHost& host, CCodeBlock& target, const std::st
     const CVariant& operand = instruction.GetOperand();
     if (node.ClassId() == kNodeCreateDecor) {
         const std::string& path = operand.GetString();
-        if (node.CollectAhead(host, target, prefix.empty() ? path : prefix + "/" + path)) return;
+        if (node.CollectAhead(host, target, BelowPrefix(prefix, path))) return;
     }
     if (operand.GetCode() == kTypeString) {
-        target.AppendLabeledNode(prefix.empty() ? operand.GetString() : prefix + "/" + operand.GetString(),
-                                 node.Clone());
+        target.AppendLabeledNode(BelowPrefix(prefix, operand.GetString()), node.Clone());
     } else if (IsDecorTargetType(operand.GetType())) {
         target.AppendValue(operand, node.Clone());
     } else {

@@ -87,16 +87,37 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
-    if (m_focused && m_focused->OnKeyDown(*this, key)) return 1;
-    switch (key) {
-    case kKeyTab: return (IsKeyDownWhileActive(kKeyShift) ? FocusPrevious() : FocusNext()) ? 1 : 0;
-    case kKeyShift: return m_focused ? 1 : 0;
-    case kKeyLeft: return MoveFocusInDirection(180) ? 1 : 0;
-    case kKeyUp: return MoveFocusInDirection(90) ? 1 : 0;
-    case kKeyRight: return MoveFocusInDirection(0) ? 1 : 0;
-    case kKeyDown: return MoveFocusInDirection(270) ? 1 : 0;
-    default: return 0;
+    const CFocusTarget* before = m_focused;
+    int32_t handled = 0;
+    if (m_focused && m_focused->OnKeyDown(*this, key)) {
+        handled = 1;
+    } else {
+        switch (key) {
+        case kKeyTab: handled = (IsKeyDownWhileActive(kKeyShift) ? FocusPrevious() : FocusNext()) ? 1 : 0; break;
+        case kKeyShift: handled = m_focused ? 1 : 0; break;
+        case kKeyLeft: handled = MoveFocusInDirection(180) ? 1 : 0; break;
+        case kKeyUp: handled = MoveFocusInDirection(90) ? 1 : 0; break;
+        case kKeyRight: handled = MoveFocusInDirection(0) ? 1 : 0; break;
+        case kKeyDown: handled = MoveFocusInDirection(270) ? 1 : 0; break;
+        default: break;
+        }
     }
+    if (m_focused && m_focused != before) HoldKeyFocus();
+    return handled;
+}
+
+void CFocusManager::HoldKeyFocus() {
+    const CMainWindowLink* link = GetMainWindowLink();
+    m_keyFocusHeld = true;
+    m_keyFocusCursor = link ? link->GetCursorPos() : CIntPoint{};
+}
+
+bool CFocusManager::IsKeyFocusHeld() {
+    if (!m_keyFocusHeld) return false;
+    const CMainWindowLink* link = GetMainWindowLink();
+    const CIntPoint cursor = link ? link->GetCursorPos() : CIntPoint{};
+    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) m_keyFocusHeld = false;
+    return m_keyFocusHeld;
 }
 
 void CFocusManager::InsertByTabOrder(CFocusTarget* target) {
@@ -139,6 +160,7 @@ bool CFocusManager::FocusControl(CFocusTarget* target) {
     if (target && target == m_focused) return true;
     if (target && target->CanTakeFocus() && IndexOf(target) >= 0) {
         MoveFocusTo(target);
+        HoldKeyFocus();
         return true;
     }
     MoveFocusTo(nullptr);
@@ -255,6 +277,12 @@ CFocusTarget* CFocusManager::FindFocusNeighbour(double angle) const {
 }
 
 void CFocusManager::MoveFocusByKey(const std::string& targets, CDecor* base, double angle) {
+    const CFocusTarget* before = m_focused;
+    MoveFocusByList(targets, base, angle);
+    if (m_focused && m_focused != before) HoldKeyFocus();
+}
+
+void CFocusManager::MoveFocusByList(const std::string& targets, CDecor* base, double angle) {
     if (targets.empty()) {
         MoveFocusTo(nullptr);
         return;
@@ -311,5 +339,6 @@ void CFocusManager::RestoreFocus() {
 
 void CFocusManager::Clear() {
     m_focused = nullptr;
+    m_keyFocusHeld = false;
     m_tabList.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/CMessageDispatcher.h"
+#include "core/Rect.h"
 
 #include <cstdint>
 #include <string>
@@ -50,8 +51,15 @@ public:
     const std::vector<CFocusTarget*>& GetTabList() const { return m_tabList; }
     const std::string& GetRememberedFocus() const { return m_remembered; }
     bool IsWindowActive() const { return m_windowActive; }
+    // Focus moved by a key or by the script holds against the controls'
+    // hover tests until the cursor moves: a control the resting cursor is
+    // not over keeps the focus it was given.
+    bool IsKeyFocusHeld();
 
 private:
+    // Called where a key or the script moved the focus.
+    void HoldKeyFocus();
+    void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
     // The holder loses the focus to `target` (null: no holder).
     void MoveFocusTo(CFocusTarget* target);
     // Index of the target in the tab list, or -1.
@@ -61,6 +69,8 @@ private:
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;
+    bool m_keyFocusHeld = false;
+    CIntPoint m_keyFocusCursor;
 };
 
 // The smallest of 1,000,000 and the distances between facing edges of the

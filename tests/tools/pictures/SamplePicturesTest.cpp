@@ -130,3 +130,25 @@ TEST(SamplePictures, EffectPicturesTileAndRamp) {
         EXPECT_EQ(Alpha(snow.GetRow(y)[x]), 0u) << cell;
     }
 }
+
+// The three button plates share one outline (a cross-fade between states
+// keeps the edge still) and differ in colour.
+TEST(SamplePictures, ButtonPlatesShareTheirOutline) {
+    const CImage rest = Draw(DrawButtonPlate, 220, 56);
+    const CImage lit = Draw(DrawButtonPlateLit, 220, 56);
+    const CImage down = Draw(DrawButtonPlateDown, 220, 56);
+    for (const CImage* plate : {&rest, &lit, &down}) {
+        EXPECT_TRUE(plate->IsAlphaSignificant());
+        EXPECT_EQ(Alpha(plate->GetRow(0)[0]), 0u);       // round end clear
+        EXPECT_EQ(Alpha(plate->GetRow(28)[110]), 255u);  // middle opaque
+        EXPECT_EQ(Alpha(plate->GetRow(28)[219]), 0u);    // past the end
+    }
+    for (int y = 0; y < 56; ++y) {
+        for (int x = 0; x < 220; ++x) {
+            ASSERT_EQ(Alpha(rest.GetRow(y)[x]), Alpha(lit.GetRow(y)[x])) << x << "," << y;
+            ASSERT_EQ(Alpha(rest.GetRow(y)[x]), Alpha(down.GetRow(y)[x])) << x << "," << y;
+        }
+    }
+    EXPECT_NE(rest.GetRow(28)[110], lit.GetRow(28)[110]);
+    EXPECT_NE(rest.GetRow(28)[110], down.GetRow(28)[110]);
+}
