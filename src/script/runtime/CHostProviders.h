@@ -21,6 +21,7 @@ public:
     bool TryCallFunction(CVariant& result, const CFunctionRef& call) override;
     void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                     const CFunctionRef& call) override;
+    CScriptHost* GetFunctionHost() override { return &m_host; }
 
 private:
     CScriptHost& m_host;

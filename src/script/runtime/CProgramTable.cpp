@@ -3,6 +3,8 @@
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CScriptHost.h"
 
+#include <atomic>
+
 namespace {
 constexpr int kSourceTable = 20562;
 constexpr int kSourceCache = 20560;
@@ -68,6 +70,13 @@ CScriptProgram* CProgramTable::Find(const CPath& path) const {
     return it == m_entries.end() ? nullptr : it->second.program;
 }
 
+uint32_t CProgramTable::NextGeneration() {
+    // Scripts run on one thread; atomic only so that tables made elsewhere
+    // never share a number.
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CProgramTable::ReleaseEntry(const std::string& key, CEntry& entry) {
     if (entry.shared) {
         SharedCacheRelease(key);
@@ -76,7 +85,7 @@ void CProgramTable::ReleaseEntry(const std::string& key, CEntry& entry) {
     }
     entry.program = nullptr;
     entry.shared = false;
-    ++m_generation;
+    m_generation = NextGeneration();
 }
 
 void CProgramTable::Add(const CPath& path, std::unique_ptr<CScriptProgram> program, bool shared) {
@@ -95,6 +104,7 @@ void CProgramTable::Add(const CPath& path, std::unique_ptr<CScriptProgram> progr
         program.release(); // owned by the entry from here on
     }
     m_entries[key] = entry;
+    m_generation = NextGeneration();
 }
 
 CScriptProgram* CProgramTable::AddShared(const CPath& path, CScriptHost& host) {
@@ -103,6 +113,7 @@ CScriptProgram* CProgramTable::AddShared(const CPath& path, CScriptHost& host) {
     if (!entry.program) {
         entry.program = SharedCacheAcquire(key);
         entry.shared = true;
+        m_generation = NextGeneration();
         entry.program->LoadModulePrograms(host);
     }
     // Loading the module programs may have grown the map; look again.

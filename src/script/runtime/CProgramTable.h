@@ -28,8 +28,10 @@ public:
     CScriptProgram* AddShared(const CPath& path, CScriptHost& host);
     void Clear();
 
-    // Changes whenever a program leaves the table; frames that cached a
-    // block resolve it again when it differs.
+    // Changes whenever a program enters or leaves the table, to a number no
+    // other table of the process has shown (short of wrapping after 2^32
+    // changes); frames and call sites that kept a block resolve it again
+    // when it differs.
     uint32_t GetGeneration() const { return m_generation; }
 
     // The instruction named by a frame; a frame whose program is not
@@ -46,6 +48,7 @@ private:
         CScriptProgram* program = nullptr;
     };
     void ReleaseEntry(const std::string& key, CEntry& entry);
+    static uint32_t NextGeneration();
 
     std::map<std::string, CEntry> m_entries;
     uint32_t m_generation = 0;

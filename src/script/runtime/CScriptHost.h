@@ -18,6 +18,7 @@ class CFunctionRef;
 class CLocalScopes;
 class CProgramTable;
 class CScopeChain;
+class CScriptHost;
 class CScriptClass;
 class CScriptStruct;
 class CScriptThread;
@@ -71,9 +72,8 @@ public:
     virtual CScriptClass* FindStructType(const std::string& className) = 0;
     virtual int32_t GetHostKind() const = 0;
     // The local scopes FindVariable searches first for an unqualified name,
-    // so that a name found there is found there again while the scopes'
-    // generation stays the same; null when FindVariable does not work that
-    // way. A provider that looks anywhere before those locals answers null.
+    // so that a name node may look there by its remembered slot; null when
+    // FindVariable does not work that way. A provider that looks anywhere before those locals answers null.
     virtual CLocalScopes* GetLocalsSearchedFirst() { return nullptr; }
 };
 
@@ -92,6 +92,11 @@ public:
     virtual bool TryCallFunction(CVariant& result, const CFunctionRef& call);
     virtual void CallMethod(CVariant& result, CScriptStruct* instance, const std::string& className,
                             const CFunctionRef& call) = 0;
+    // The host whose scope chain TryCallFunction searches first for an
+    // unqualified script function, so that a call site may keep the
+    // function it found; null when the provider does not work that way. A
+    // provider that looks anywhere before that chain answers null.
+    virtual CScriptHost* GetFunctionHost() { return nullptr; }
     virtual bool HasBuiltin(const std::string& name) = 0;
     virtual void GetBuiltinType(CTypeInfo& result, const std::string& name,
                                 const std::vector<CTypeInfo>& argumentTypes) = 0;

@@ -51,7 +51,11 @@ void CScriptHostBase::Advance(int32_t step) {
     m_clock += step;
     if (step > 0) AdvanceTime(step);
     AdvanceWait(step);
+    if (m_threads.IsIdle()) return;
+    const uint32_t ended = m_threads.GetEndedCount();
     m_threads.UpdateAll(step);
+    // A wait for a thread that ended in this step sees it in this step.
+    if (m_threads.GetEndedCount() != ended) AdvanceWait(0);
 }
 
 void CScriptHostBase::Update(int32_t elapsed) {
@@ -61,6 +65,20 @@ void CScriptHostBase::Update(int32_t elapsed) {
     m_consuming = true;
     int32_t counter = 0;
     int32_t remaining = std::max(elapsed, 0);
+    for (;;) {
+        RunSlices(remaining, counter);
+        if (!m_consuming || remaining == 0) return;
+        // The script stopped, or waits for something with no known end: the
+        // rest of the frame passes in one step. When that step ends the wait,
+        // the script goes on in this frame with no time left.
+        const bool wasActive = IsActive();
+        Advance(remaining);
+        remaining = 0;
+        if (wasActive || !IsActive()) return;
+    }
+}
+
+void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
     const int loopFile = GetLoopSourceFile();
     const int loopLine = GetLoopSourceLine();
     for (;;) {
@@ -73,12 +91,12 @@ void CScriptHostBase::Update(int32_t elapsed) {
             if (instruction) {
                 ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
             } else if (remaining == 0 || m_stack.IsStopped()) {
-                break;
+                return;
             }
             CountLoopStep(counter, loopFile, loopLine);
             continue;
         }
-        if (!IsActive() && !m_threads.AnyPending()) break;
+        if (!IsActive() && !m_threads.AnyPending()) return;
         int32_t step = 0;
         if (m_batch.IsOpen()) {
             if (remaining > 0) {
@@ -102,21 +120,20 @@ void CScriptHostBase::Update(int32_t elapsed) {
         Advance(step);
 
         if (!m_batch.IsOpen()) {
-            if (!IsActive() && !m_threads.AnyPending()) break;
+            if (!IsActive() && !m_threads.AnyPending()) return;
             const CInstruction* instruction = IsActive() ? m_stack.FetchNext(m_programs) : nullptr;
             if (instruction) {
                 ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
             } else if (remaining == 0) {
-                break;
+                return;
             } else if (m_stack.IsStopped() && !m_threads.AnyPending()) {
-                break;
+                return;
             }
         } else if (remaining == 0) {
-            break;
+            return;
         }
         CountLoopStep(counter, loopFile, loopLine);
     }
-    if (m_consuming && remaining > 0) Advance(remaining);
 }
 
 void CScriptHostBase::StartMethod(const CCommand& command) {

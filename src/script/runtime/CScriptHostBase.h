@@ -74,6 +74,9 @@ protected:
 
 private:
     void Advance(int32_t step);
+    // Runs the script slice by slice while time remains or it can go on
+    // without time; `remaining` is what is left of the frame.
+    void RunSlices(int32_t& remaining, int32_t& counter);
 
     CProgramTable m_programs;
     CThreadList m_threads;

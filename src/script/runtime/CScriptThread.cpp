@@ -78,27 +78,37 @@ void CScriptThread::Update(int32_t milliseconds) {
     m_consuming = true;
     int32_t counter = 0;
     uint32_t remaining = static_cast<uint32_t>(milliseconds < 0 ? 0 : milliseconds);
-    if (IsActive()) {
-        for (;;) {
-            const uint32_t step = std::min(static_cast<uint32_t>(m_stack.GetWait()), remaining);
-            m_stack.ReduceWait(static_cast<int32_t>(step));
-            remaining -= step;
-            AdvanceWait(static_cast<int32_t>(step));
-            if (!IsActive()) break;
-            const CExecFrame* frame = m_stack.GetCurrent();
-            const CInstruction* instruction = frame && !frame->GetProgram().IsEmpty()
-                                                  ? m_stack.FetchNext(m_owner->GetProgramTable())
-                                                  : m_stack.FetchNextInClass(m_class);
-            if (instruction) {
-                ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
-            } else if (remaining == 0 || m_stack.IsStopped()) {
-                break;
-            }
-            CountLoopStep(counter, kSourceThreadRun, 126);
-            if (!IsActive()) break;
-        }
+    for (;;) {
+        if (IsActive()) RunSlices(remaining, counter);
+        if (!m_consuming) return;
+        // The rest of the frame passes in one step; a wait with no known end
+        // that ends in it lets the method go on in this frame.
+        const bool wasActive = IsActive();
+        AdvanceWait(static_cast<int32_t>(remaining));
+        if (remaining == 0 || wasActive || !IsActive()) return;
+        remaining = 0;
     }
-    if (m_consuming) AdvanceWait(static_cast<int32_t>(remaining));
+}
+
+void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
+    for (;;) {
+        const uint32_t step = std::min(static_cast<uint32_t>(m_stack.GetWait()), remaining);
+        m_stack.ReduceWait(static_cast<int32_t>(step));
+        remaining -= step;
+        AdvanceWait(static_cast<int32_t>(step));
+        if (!IsActive()) return;
+        const CExecFrame* frame = m_stack.GetCurrent();
+        const CInstruction* instruction = frame && !frame->GetProgram().IsEmpty()
+                                              ? m_stack.FetchNext(m_owner->GetProgramTable())
+                                              : m_stack.FetchNextInClass(m_class);
+        if (instruction) {
+            ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+        } else if (remaining == 0 || m_stack.IsStopped()) {
+            return;
+        }
+        CountLoopStep(counter, kSourceThreadRun, 126);
+        if (!IsActive()) return;
+    }
 }
 
 void CScriptThread::YieldFrame() {
@@ -172,6 +182,7 @@ std::list<CThreadList::CSlot>::iterator CThreadList::Locate(const CScriptThread*
 
 void CThreadList::Remove(std::list<CSlot>::iterator it) {
     if (it == m_threads.end() || !it->thread) return;
+    ++m_ended;
     CScriptThread* thread = it->thread.get();
     for (auto entry = m_index.begin(); entry != m_index.end();) {
         if (entry->second == thread) entry = m_index.erase(entry);

@@ -98,6 +98,9 @@ protected:
 
 private:
     void Begin();
+    // Runs the method slice by slice while it is active; `remaining` is
+    // what is left of the update's time.
+    void RunSlices(uint32_t& remaining, int32_t& counter);
 
     CScriptHost* m_owner;
     CThreadList* m_list = nullptr;
@@ -135,6 +138,8 @@ public:
     // The smallest wake-up, ignoring -1; -1 when none reports one.
     int32_t GetNextWake() const { return m_threads.empty() ? -1 : FindNextWake(); }
     bool AnyPending() const;
+    // How many threads have ended in this list so far (wrapping).
+    uint32_t GetEndedCount() const { return m_ended; }
     // Deletes every thread without telling the owners.
     void DeleteAll();
     void StopWalk() { m_stopWalk = true; }
@@ -160,6 +165,7 @@ private:
     std::map<std::string, CScriptThread*> m_index;
     bool m_stopWalk = false;
     int32_t m_walking = 0;
+    uint32_t m_ended = 0;
     // Threads removed while a walk runs stay alive until it ends: the
     // removed thread may be the one whose code is running.
     std::vector<std::unique_ptr<CScriptThread>> m_graveyard;

@@ -2,7 +2,11 @@
 // method calls, and the command and container literals.
 #include "core/CException.h"
 #include "core/CPath.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/runtime/ScriptCalls.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/PathMethods.h"
 #include "script/runtime/CScriptProgram.h"
@@ -72,6 +76,29 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
     return true;
 }
 
+// The argument values of the calls under way on this thread, innermost
+// last: a call's frame is the top part from where it began.
+std::vector<CVariant>& ArgumentStack() {
+    thread_local std::vector<CVariant> stack;
+    return stack;
+}
+
+class CArgumentFrame {
+public:
+    CArgumentFrame() : m_base(ArgumentStack().size()) {}
+    ~CArgumentFrame() { ArgumentStack().resize(m_base); }
+    CArgumentFrame(const CArgumentFrame&) = delete;
+    CArgumentFrame& operator=(const CArgumentFrame&) = delete;
+
+    void Push(CVariant&& value) { ArgumentStack().push_back(std::move(value)); }
+    // Valid until the next push on the stack.
+    CVariant* Values() { return ArgumentStack().data() + m_base; }
+    size_t Count() const { return ArgumentStack().size() - m_base; }
+
+private:
+    size_t m_base;
+};
+
 // The struct type's declared member, or the failure of the node.
 const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
     CScriptClass* structType = env.FindStructType(type.ClassName());
@@ -105,13 +132,7 @@ CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, cons
 CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
     if (m_name.qualifier.empty()) {
         if (CLocalScopes* locals = env.GetLocalsSearchedFirst()) {
-            const uint64_t generation = locals->GetGeneration();
-            if (m_found && m_foundGeneration == generation) return m_found;
-            if (CTypedVariable* variable = locals->Find(m_name.name)) {
-                m_foundGeneration = generation;
-                m_found = variable;
-                return variable;
-            }
+            if (CTypedVariable* variable = locals->Find(m_name.name, m_slot)) return variable;
         }
     }
     return env.FindVariable(m_name);
@@ -202,9 +223,54 @@ bool CCallExpr::HasSideEffect(CScriptEnvironment& env) const {
     return env.IsSideEffecting(m_name, flag) && flag;
 }
 
+const CCodeBlock* CCallExpr::BoundFunction(CScriptHost& host) const {
+    // Only a scope that a global function would run in unchanged: then the
+    // call needs no scope of its own, and the function found is the one the
+    // general way finds first.
+    const CScopeFrame& top = host.GetScopeChain().Top();
+    if (top.instance || top.hostMembers || top.scriptClass || top.ownFunctions || !top.globalFunctions) {
+        return nullptr;
+    }
+    const CProgramTable& table = host.GetProgramTable();
+    if (m_boundTable != &table || m_boundGeneration != table.GetGeneration() || m_boundFunctions != top.globalFunctions) {
+        // The scope's functions belong to a program of the table, which
+        // shows a new generation whenever a program comes or goes.
+        auto found = top.globalFunctions->find(m_name.name);
+        m_boundBlock = found == top.globalFunctions->end() ? nullptr : found->second.get();
+        m_boundTable = &table;
+        m_boundGeneration = table.GetGeneration();
+        m_boundFunctions = top.globalFunctions;
+    }
+    return m_boundBlock;
+}
+
 CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
-    CFunctionRef call(m_name.name, m_name.qualifier);
-    if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
+    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
+    if (!host || !m_name.qualifier.empty()) {
+        CFunctionRef call(m_name.name, m_name.qualifier);
+        if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
+        return CNamedValue::Temporary(env.CallFunction(call));
+    }
+    // The values go on the shared argument stack, each copied at once (a
+    // later argument may run script that changes an earlier place); calls
+    // made meanwhile stack theirs above.
+    CArgumentFrame arguments;
+    for (const CExprNodePtr& node : m_arguments) {
+        if (!node) Fail();
+        CVariant value;
+        node->EvaluateInto(env, value);
+        if (value.IsEmpty()) return CNamedValue();
+        arguments.Push(std::move(value));
+    }
+    // Bound after the arguments, which may have loaded or dropped programs.
+    if (const CCodeBlock* block = BoundFunction(*host)) {
+        CVariant result;
+        CallFunctionTaking(*block, result, *host, arguments.Values(), arguments.Count());
+        return CNamedValue::Temporary(std::move(result));
+    }
+    CFunctionRef call(m_name.name);
+    call.arguments.reserve(arguments.Count());
+    for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
     return CNamedValue::Temporary(env.CallFunction(call));
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 #include "script/runtime/CExprNode.h"
+#include "script/value/CLocalScopes.h"
 
 #include <map>
 
 class CBuiltinFunction;
+class CCodeBlock;
+class CProgramTable;
+class CScriptHost;
 
 // Operator nodes.
 
@@ -193,13 +197,9 @@ private:
     CTypedVariable* Find(CScriptEnvironment& env) const;
 
     CQualifiedName m_name;
-    // The local this name was last found as, with the generation of the
-    // scopes it was found in: while those scopes keep that generation the
-    // same lookup gives the same variable. The generation names one scopes
-    // object alone, so hosts sharing the tree only displace each other's
-    // answer.
-    mutable uint64_t m_foundGeneration = 0;
-    mutable CTypedVariable* m_found = nullptr;
+    // The slot index this name was last found at among the locals of a
+    // call: the same place of a body finds the same index at every depth.
+    mutable CSlotHint m_slot;
 };
 
 // A vector element: a[i], 0-based.
@@ -237,8 +237,17 @@ public:
     CExprNodePtr Clone() const override;
 
 private:
+    // The script function an unqualified call finds through the host's
+    // current global scope, kept while that scope and the host's program
+    // table stay as they were; null when the call goes the general way.
+    const CCodeBlock* BoundFunction(CScriptHost& host) const;
+
     CQualifiedName m_name;
     std::vector<CExprNodePtr> m_arguments;
+    mutable const CProgramTable* m_boundTable = nullptr;
+    mutable uint32_t m_boundGeneration = 0;
+    mutable const void* m_boundFunctions = nullptr;
+    mutable const CCodeBlock* m_boundBlock = nullptr;
 };
 
 // A command literal: @name(p=v, ...), parameters in name order.

@@ -9,6 +9,8 @@
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
+#include <type_traits>
+
 namespace {
 int32_t g_functionDepth = 0;
 
@@ -46,11 +48,14 @@ void CheckNativeStackLeft() {
 
 int32_t GetFunctionDepth() { return g_functionDepth; }
 
-void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& host,
-                     const std::vector<CVariant>& arguments) {
+namespace {
+// Binds the arguments (copied when const, else moved), runs the body and
+// checks the result.
+template <class Argument>
+void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, Argument* arguments, size_t count) {
     const auto& parameters = block.GetParameters();
-    if (arguments.size() != parameters.size()) throw CException_Operate();
-    for (size_t i = 0; i < arguments.size(); ++i) {
+    if (count != parameters.size()) throw CException_Operate();
+    for (size_t i = 0; i < count; ++i) {
         if (!FitsParameter(parameters[i]->variable.GetType(), arguments[i].GetType())) throw CException_Operate();
     }
     CDepthGuard depth;
@@ -60,16 +65,20 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
     if (wasPending) scopes.PushFunction(); // takes the mark; the caller's scope stays
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), arguments[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if constexpr (std::is_const_v<Argument>) {
+            scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), arguments[i]);
+        } else {
+            scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), std::move(arguments[i]));
+        }
     }
 
     // The returned value, evaluated in place; void when none is returned.
     CVariant value;
     bool returned = false;
-    const int32_t count = block.GetInstructionCount();
+    const int32_t instructions = block.GetInstructionCount();
     int32_t index = 0;
-    while (index < count) {
+    while (index < instructions) {
         const CCodeNode& node = *block.GetInstruction(index)->GetNode();
         ++index;
         const int32_t id = node.ClassId();
@@ -102,6 +111,17 @@ void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& hos
     }
     if (wasPending) scopes.MarkFunctionScopeOpened();
     result = std::move(value);
+}
+} // namespace
+
+void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& host,
+                     const std::vector<CVariant>& arguments) {
+    RunFunction(block, result, host, arguments.data(), arguments.size());
+}
+
+void CallFunctionTaking(const CCodeBlock& block, CVariant& result, CScriptHost& host, CVariant* arguments,
+                        size_t count) {
+    RunFunction(block, result, host, arguments, count);
 }
 
 void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CCommand& command) {

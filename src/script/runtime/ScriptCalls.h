@@ -30,6 +30,10 @@ constexpr size_t kNativeStackReserve = size_t{1} << 20;
 // the result against the declared type (CException_Operate on a mismatch).
 void CallFunctionNow(const CCodeBlock& block, CVariant& result, CScriptHost& host,
                      const std::vector<CVariant>& arguments);
+// The same, taking the `count` argument values at `arguments` over (they
+// are left moved from).
+void CallFunctionTaking(const CCodeBlock& block, CVariant& result, CScriptHost& host, CVariant* arguments,
+                        size_t count);
 
 // Opens the function scope of a method about to start (marked so the body's
 // opening scope step takes it) and binds the command's named arguments;

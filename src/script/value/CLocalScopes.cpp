@@ -4,10 +4,10 @@
 #include "core/ErrorBox.h"
 #include "script/value/StoredForm.h"
 
-#include <atomic>
-
 namespace {
 constexpr int kSourceScopes = 20750;
+// Closed slots kept beyond the live ones; deeper recursion frees the rest.
+constexpr size_t kSpareSlots = 256;
 
 // Names are short: a plain loop beats a call to memcmp.
 bool SameText(const std::string& a, const std::string& b) {
@@ -23,64 +23,29 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 } // namespace
 
-void CBlockScope::Serialize(CBinaryStream& stream) {
-    stream.Transfer(m_tag);
-    CScriptStruct::SerializeMembers(stream, m_variables);
-}
-
-void CFunctionScope::Serialize(CBinaryStream& stream) {
-    // A block takes at least its tag and its variable count.
-    const int32_t count = TransferCount(stream, static_cast<int32_t>(m_blocks.size()), 8);
-    if (stream.IsReading()) {
-        m_blocks.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            auto block = std::make_unique<CBlockScope>();
-            block->Serialize(stream);
-            m_blocks.push_back(std::move(block));
-        }
-        return;
-    }
-    for (auto& block : m_blocks) block->Serialize(stream);
-}
-
-uint64_t CLocalScopes::NextGeneration() {
-    // Scripts run on one thread; the counter is atomic only so that scopes
-    // made elsewhere (a compile on another thread) never share a number.
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
-
 CLocalScopes::CLocalScopes(const CLocalScopes& other) { *this = other; }
 
 CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
     if (this == &other) return *this;
-    std::vector<std::unique_ptr<CFunctionScope>> copy;
-    for (const auto& function : other.m_functions) {
-        auto scope = std::make_unique<CFunctionScope>();
-        for (const auto& block : function->Blocks()) {
-            scope->Blocks().push_back(std::make_unique<CBlockScope>(*block));
-        }
-        copy.push_back(std::move(scope));
-    }
-    m_functions = std::move(copy);
+    CloseSlots(0);
+    m_blocks = other.m_blocks;
+    m_functions = other.m_functions;
     m_opened = other.m_opened;
-    ForgetFound();
+    for (int32_t i = 0; i < other.m_live; ++i) {
+        if (static_cast<size_t>(i) == m_slots.size()) m_slots.push_back(std::make_unique<CLocalSlot>());
+        *m_slots[static_cast<size_t>(i)] = *other.m_slots[static_cast<size_t>(i)];
+    }
+    m_live = other.m_live;
     return *this;
 }
 
 void CLocalScopes::PushFunction() {
-    ForgetFound();
     if (m_opened) {
         m_opened = false;
         return;
     }
-    if (m_spareFunctions.empty()) {
-        m_functions.push_back(std::make_unique<CFunctionScope>());
-    } else {
-        m_functions.push_back(std::move(m_spareFunctions.back()));
-        m_spareFunctions.pop_back();
-    }
-    PushBlock(-1);
+    m_functions.push_back({m_live, static_cast<int32_t>(m_blocks.size())});
+    PushBlockMark(-1);
 }
 
 void CLocalScopes::MarkFunctionScopeOpened() {
@@ -90,133 +55,179 @@ void CLocalScopes::MarkFunctionScopeOpened() {
 
 void CLocalScopes::PopFunction() {
     if (m_functions.empty()) ThrowInternal(153);
-    ForgetFound();
-    PopBlock(-1);
-    std::unique_ptr<CFunctionScope> closed = std::move(m_functions.back());
+    if (!HasOpenBlock()) ThrowInternal(190);
+    // Every block of the call ends with it, including any tagged below -1.
+    const CFunctionMark function = m_functions.back();
+    CloseSlots(function.firstSlot);
+    m_blocks.resize(static_cast<size_t>(function.firstBlock));
     m_functions.pop_back();
-    // A block tagged below -1 never comes from PushFunction; such a scope is
-    // dropped instead of reused.
-    if (closed->Blocks().empty()) m_spareFunctions.push_back(std::move(closed));
 }
+
+void CLocalScopes::PushBlockMark(int32_t tag) { m_blocks.push_back({tag, m_live}); }
 
 void CLocalScopes::PushBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(168);
-    if (m_spareBlocks.empty()) {
-        Innermost()->Blocks().push_back(std::make_unique<CBlockScope>(tag));
-        return;
-    }
-    std::unique_ptr<CBlockScope> block = std::move(m_spareBlocks.back());
-    m_spareBlocks.pop_back();
-    block->Reopen(tag);
-    Innermost()->Blocks().push_back(std::move(block));
+    PushBlockMark(tag);
 }
 
 void CLocalScopes::PopBlock(int32_t tag) {
     if (m_functions.empty()) ThrowInternal(183);
-    auto& blocks = Innermost()->Blocks();
-    if (blocks.empty()) ThrowInternal(190);
-    while (!blocks.empty() && blocks.back()->GetTag() >= tag) {
-        std::unique_ptr<CBlockScope> closed = std::move(blocks.back());
-        blocks.pop_back();
-        // A new empty block shadows nothing, but a closed one takes its
-        // variables with it.
-        if (!closed->Variables().empty()) ForgetFound();
-        CloseVariables(closed->Variables());
-        m_spareBlocks.push_back(std::move(closed));
+    if (!HasOpenBlock()) ThrowInternal(190);
+    const int32_t firstBlock = m_functions.back().firstBlock;
+    while (static_cast<int32_t>(m_blocks.size()) > firstBlock && m_blocks.back().tag >= tag) {
+        CloseSlots(m_blocks.back().first);
+        m_blocks.pop_back();
     }
 }
 
-void CLocalScopes::CloseVariables(CScriptStruct::Members& variables) {
-    while (!variables.empty()) {
-        CScriptStruct::Members::node_type entry = variables.extract(variables.begin());
-        if (m_spareEntries.size() >= kSpareEntries) continue; // the entry goes with its value
-        // An object the value holds ends now, as it would with the entry; a
-        // plain value stays, so the next declaration of that kind overwrites
-        // it in place. Whoever takes the entry again sets type and value.
-        CVariant& value = entry.mapped().Value();
+void CLocalScopes::CloseSlots(int32_t first) {
+    while (m_live > first) {
+        CLocalSlot& slot = *m_slots[static_cast<size_t>(--m_live)];
+        if (slot.hides >= 0) --m_slots[static_cast<size_t>(slot.hides)]->hiddenBy;
+        slot.hides = -1;
+        slot.hiddenBy = 0;
+        // An object the value holds ends now, as it would with the variable;
+        // a plain value stays, so the next declaration overwrites it in place.
+        // Whoever takes the slot again sets name, type and value.
+        CVariant& value = slot.variable.Value();
         if (value.GetCode() >= kTypeCommand) value.Clear();
-        m_spareEntries.push_back(std::move(entry));
+    }
+    if (m_slots.size() > static_cast<size_t>(m_live) + kSpareSlots) {
+        m_slots.resize(static_cast<size_t>(m_live) + kSpareSlots);
     }
 }
 
-CTypedVariable* CLocalScopes::SlotInTop(const std::string& name) {
+CLocalSlot* CLocalScopes::SlotInTop(const std::string& name) {
     if (m_functions.empty()) ThrowInternal(62);
-    auto& blocks = Innermost()->Blocks();
-    if (blocks.empty()) return nullptr;
-    ForgetFound();
-    CScriptStruct::Members& variables = blocks.back()->Variables();
-    auto place = variables.lower_bound(name);
-    if (place != variables.end() && !variables.key_comp()(name, place->first)) return &place->second;
-    if (m_spareEntries.empty()) return &variables.emplace_hint(place, name, CTypedVariable())->second;
-    CScriptStruct::Members::node_type entry = std::move(m_spareEntries.back());
-    m_spareEntries.pop_back();
-    entry.key() = name;
-    return &variables.insert(place, std::move(entry))->second;
+    if (!HasOpenBlock()) return nullptr;
+    const int32_t blockFirst = m_blocks.back().first;
+    const int32_t base = FunctionBase();
+    int32_t hides = -1;
+    for (int32_t i = m_live - 1; i >= base; --i) {
+        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
+        if (!SameText(slot.name, name)) continue;
+        if (i >= blockFirst) return &slot;
+        if (slot.hiddenBy == 0) hides = i;
+        break;
+    }
+    if (static_cast<size_t>(m_live) == m_slots.size()) m_slots.push_back(std::make_unique<CLocalSlot>());
+    CLocalSlot& slot = *m_slots[static_cast<size_t>(m_live++)];
+    slot.name = name;
+    slot.hides = hides;
+    slot.hiddenBy = 0;
+    if (hides >= 0) ++m_slots[static_cast<size_t>(hides)]->hiddenBy;
+    return &slot;
 }
 
 void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
-    if (CTypedVariable* slot = SlotInTop(name)) slot->Assign(variable);
+    if (CLocalSlot* slot = SlotInTop(name)) slot->variable.Assign(variable);
 }
 
 void CLocalScopes::Declare(const std::string& name, CTypedVariable&& variable) {
-    CTypedVariable* slot = SlotInTop(name);
+    CLocalSlot* slot = SlotInTop(name);
     if (!slot) return;
-    slot->Type() = std::move(variable.Type());
-    slot->Value() = std::move(variable.Value());
+    slot->variable.Type() = std::move(variable.Type());
+    slot->variable.Value() = std::move(variable.Value());
 }
 
 void CLocalScopes::DeclareArgument(const std::string& name, const CTypeInfo& declared, const CVariant& value) {
-    CTypedVariable* slot = SlotInTop(name);
+    CLocalSlot* slot = SlotInTop(name);
     if (!slot) return;
     // A variant parameter stays variant: the body may store any value in it.
-    slot->Type() = declared.GetCode() == kTypeVariant ? declared : value.GetType();
-    slot->Value().Assign(value);
+    slot->variable.Type() = declared.GetCode() == kTypeVariant ? declared : value.GetType();
+    slot->variable.Value().Assign(value);
+}
+
+void CLocalScopes::DeclareArgument(const std::string& name, const CTypeInfo& declared, CVariant&& value) {
+    CLocalSlot* slot = SlotInTop(name);
+    if (!slot) return;
+    slot->variable.Type() = declared.GetCode() == kTypeVariant ? declared : value.GetType();
+    slot->variable.Value() = std::move(value);
 }
 
 bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
-    const CFunctionScope* function = Innermost();
-    if (!function || function->Blocks().empty()) return false;
-    return function->Blocks().back()->Variables().count(name) != 0;
+    if (!HasOpenBlock()) return false;
+    for (int32_t i = m_live - 1; i >= m_blocks.back().first; --i) {
+        if (SameText(m_slots[static_cast<size_t>(i)]->name, name)) return true;
+    }
+    return false;
 }
 
 CTypedVariable* CLocalScopes::Find(const std::string& name) {
-    for (const CFound& found : m_found) {
-        if (found.variable && SameText(found.name, name)) return found.variable;
+    if (m_functions.empty()) return nullptr;
+    const int32_t base = FunctionBase();
+    for (int32_t i = m_live - 1; i >= base; --i) {
+        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
+        if (SameText(slot.name, name)) return &slot.variable;
     }
-    CFunctionScope* function = Innermost();
-    if (!function) return nullptr;
-    auto& blocks = function->Blocks();
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        auto found = (*it)->Variables().find(name);
-        if (found != (*it)->Variables().end()) {
-            CFound& slot = m_found[m_nextFound];
-            m_nextFound = (m_nextFound + 1) % kFoundSlots;
-            slot.name = name;
-            slot.variable = &found->second;
-            return slot.variable;
+    return nullptr;
+}
+
+CTypedVariable* CLocalScopes::Find(const std::string& name, CSlotHint& hint) {
+    if (m_functions.empty()) return nullptr;
+    const int32_t base = FunctionBase();
+    const int32_t remembered = base + hint.Get();
+    if (remembered >= base && remembered < m_live) {
+        CLocalSlot& slot = *m_slots[static_cast<size_t>(remembered)];
+        if (slot.hiddenBy == 0 && SameText(slot.name, name)) return &slot.variable;
+    }
+    for (int32_t i = m_live - 1; i >= base; --i) {
+        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
+        if (SameText(slot.name, name)) {
+            hint.Set(i - base);
+            return &slot.variable;
         }
     }
     return nullptr;
 }
 
 int32_t CLocalScopes::CountInnermostBlock() const {
-    const CFunctionScope* function = Innermost();
-    if (!function || function->Blocks().empty()) return 0;
-    return static_cast<int32_t>(function->Blocks().back()->Variables().size());
+    if (!HasOpenBlock()) return 0;
+    return m_live - m_blocks.back().first;
 }
 
 void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
-    ForgetFound();
+    // Each block is stored as its tag and its variables in the layout of a
+    // struct (by name); a function scope as its block count; the whole as
+    // the count of function scopes, outermost first.
     // A function scope takes at least its block count.
     const int32_t count = TransferCount(stream, GetFunctionCount(), 4);
-    if (stream.IsReading()) {
-        m_functions.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            auto function = std::make_unique<CFunctionScope>();
-            function->Serialize(stream);
-            m_functions.push_back(std::move(function));
+    if (stream.IsWriting()) {
+        for (size_t f = 0; f < m_functions.size(); ++f) {
+            const size_t firstBlock = static_cast<size_t>(m_functions[f].firstBlock);
+            const size_t endBlock = f + 1 < m_functions.size() ? static_cast<size_t>(m_functions[f + 1].firstBlock)
+                                                                : m_blocks.size();
+            TransferCount(stream, static_cast<int32_t>(endBlock - firstBlock), 8);
+            for (size_t b = firstBlock; b < endBlock; ++b) {
+                int32_t tag = m_blocks[b].tag;
+                stream.Transfer(tag);
+                const int32_t end = b + 1 < m_blocks.size() ? m_blocks[b + 1].first : m_live;
+                CScriptStruct::Members variables;
+                for (int32_t i = m_blocks[b].first; i < end; ++i) {
+                    const CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
+                    variables[slot.name] = slot.variable;
+                }
+                CScriptStruct::SerializeMembers(stream, variables);
+            }
         }
         return;
     }
-    for (auto& function : m_functions) function->Serialize(stream);
+    CloseSlots(0);
+    m_blocks.clear();
+    m_functions.clear();
+    for (int32_t f = 0; f < count; ++f) {
+        m_functions.push_back({m_live, static_cast<int32_t>(m_blocks.size())});
+        // A block takes at least its tag and its variable count.
+        const int32_t blocks = TransferCount(stream, 0, 8);
+        for (int32_t b = 0; b < blocks; ++b) {
+            int32_t tag = 0;
+            stream.Transfer(tag);
+            PushBlockMark(tag);
+            CScriptStruct::Members variables;
+            CScriptStruct::SerializeMembers(stream, variables);
+            for (auto& [name, variable] : variables) {
+                if (CLocalSlot* slot = SlotInTop(name)) slot->variable = std::move(variable);
+            }
+        }
+    }
 }

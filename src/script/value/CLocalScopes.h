@@ -1,11 +1,14 @@
 #pragma once
-#include "core/CSerializable.h"
 #include "script/value/CScriptStruct.h"
 
+#include <atomic>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CBinaryStream;
 
 // Destroys every element of a list of owned pointers, in order, and empties it.
 template <class T>
@@ -14,43 +17,39 @@ void DeleteListElements(std::list<T*>& list) {
     list.clear();
 }
 
-// One open block: a tag chosen by whoever opened it (-1 for the block that
-// opens with a function scope) and its variables by name.
-class CBlockScope : public CSerializable {
-public:
-    explicit CBlockScope(int32_t tag = -1) : m_tag(tag) {}
-
-    int32_t GetTag() const { return m_tag; }
-    // Makes a closed block ready to open again: no variables, the new tag.
-    void Reopen(int32_t tag) {
-        m_tag = tag;
-        m_variables.clear();
-    }
-    CScriptStruct::Members& Variables() { return m_variables; }
-    const CScriptStruct::Members& Variables() const { return m_variables; }
-
-    // Tag, then the variables in the layout of a struct.
-    void Serialize(CBinaryStream& stream) override;
-
-private:
-    int32_t m_tag;
-    CScriptStruct::Members m_variables;
+// One local variable of a running call: its name and typed value. The index
+// of a slot inside its call (0 for the first parameter) is fixed by the
+// order of declarations, so the same name at the same place of a body finds
+// the same index on every run and at every depth of recursion.
+struct CLocalSlot {
+    std::string name;
+    CTypedVariable variable;
+    // Index of the slot of the same name this one hides (an outer block's
+    // variable of the call), or -1.
+    int32_t hides = -1;
+    // How many later slots of the call hide this one; only an unhidden slot
+    // answers its name.
+    int32_t hiddenBy = 0;
 };
 
-// The blocks of one function call, the innermost last.
-class CFunctionScope : public CSerializable {
+// A remembered slot index of one name (kept by whoever looks the name up
+// again and again). Relaxed atomic: trees are shared by hosts, and a stale
+// index is only ever a miss, never a wrong answer.
+class CSlotHint {
 public:
-    std::vector<std::unique_ptr<CBlockScope>>& Blocks() { return m_blocks; }
-    const std::vector<std::unique_ptr<CBlockScope>>& Blocks() const { return m_blocks; }
-
-    void Serialize(CBinaryStream& stream) override;
+    int32_t Get() const { return m_index.load(std::memory_order_relaxed); }
+    void Set(int32_t index) { m_index.store(index, std::memory_order_relaxed); }
 
 private:
-    std::vector<std::unique_ptr<CBlockScope>> m_blocks;
+    std::atomic<int32_t> m_index{-1};
 };
 
-// The local variables of a script host: one function scope per active call,
-// each a stack of block scopes. Lookups see only the innermost call.
+// The local variables of a script host: one frame of slots per active call,
+// each split into nested blocks. All calls' slots lie in one stack, the
+// innermost call last; lookups see only the innermost call. Slots are held
+// by pointer, so a variable found stays where it is while later ones are
+// declared, and closed slots are kept for reuse so that a call or a loop
+// body allocates nothing.
 class CLocalScopes {
 public:
     CLocalScopes() = default;
@@ -75,55 +74,46 @@ public:
     // The same for a call's argument, holding a copy: typed as the value,
     // or variant when the parameter is declared variant.
     void DeclareArgument(const std::string& name, const CTypeInfo& declared, const CVariant& value);
+    // The same, moving the argument's value in.
+    void DeclareArgument(const std::string& name, const CTypeInfo& declared, CVariant&& value);
     bool IsDeclaredInTop(const std::string& name) const;
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);
+    // The same, trying the slot index `hint` remembered from an earlier
+    // answer first; the hint is set to the index found.
+    CTypedVariable* Find(const std::string& name, CSlotHint& hint);
     int32_t CountInnermostBlock() const;
 
     int32_t GetFunctionCount() const { return static_cast<int32_t>(m_functions.size()); }
-    // A number that changes whenever an answer of Find could change or a
-    // variable it answered could go away. No two scopes of the process ever
-    // share a number, so an answer remembered with the number stays right
-    // while the scopes still show it.
-    uint64_t GetGeneration() const { return m_generation; }
     bool IsFunctionScopeOpened() const { return m_opened; }
 
     // Count, then each function scope, outermost first; the mark is not part.
     void SerializeFunctionScopes(CBinaryStream& stream);
 
 private:
-    CFunctionScope* Innermost() const { return m_functions.empty() ? nullptr : m_functions.back().get(); }
-
-    std::vector<std::unique_ptr<CFunctionScope>> m_functions;
-    bool m_opened = false;
-    // Closed scopes kept for reuse, so a call or a loop body does not
-    // allocate its scope objects again; never part of a copy or the stored form.
-    std::vector<std::unique_ptr<CFunctionScope>> m_spareFunctions;
-    std::vector<std::unique_ptr<CBlockScope>> m_spareBlocks;
-    // Emptied variable entries of closed blocks, so declaring a parameter or
-    // a local does not allocate an entry each time.
-    static constexpr size_t kSpareEntries = 64;
-    std::vector<CScriptStruct::Members::node_type> m_spareEntries;
-    // The innermost block's entry for `name`, made (from a spare when there
-    // is one) if missing; null when no block is open.
-    CTypedVariable* SlotInTop(const std::string& name);
-    void CloseVariables(CScriptStruct::Members& variables);
-
-    // The last few names Find answered, so a loop that reads the same
-    // variables does not walk the blocks each time. Every change that could
-    // make an answer stale (a declaration, a closed block that held
-    // variables, a call opened or closed, a copy or a read) forgets them.
-    struct CFound {
-        std::string name;
-        CTypedVariable* variable = nullptr;
+    struct CBlockMark {
+        int32_t tag;
+        int32_t first; // index of the block's first slot in m_slots
     };
-    static constexpr int kFoundSlots = 4;
-    void ForgetFound() {
-        for (CFound& found : m_found) found.variable = nullptr;
-        m_generation = NextGeneration();
+    struct CFunctionMark {
+        int32_t firstSlot;
+        int32_t firstBlock;
+    };
+
+    int32_t FunctionBase() const { return m_functions.empty() ? 0 : m_functions.back().firstSlot; }
+    bool HasOpenBlock() const {
+        return !m_functions.empty() && static_cast<int32_t>(m_blocks.size()) > m_functions.back().firstBlock;
     }
-    static uint64_t NextGeneration();
-    uint64_t m_generation = NextGeneration();
-    CFound m_found[kFoundSlots];
-    int m_nextFound = 0;
+    // The innermost block's slot for `name`, made (from a spare when there
+    // is one) if missing; null when no block is open.
+    CLocalSlot* SlotInTop(const std::string& name);
+    // Ends the slots from `first` on: objects they hold end now.
+    void CloseSlots(int32_t first);
+    void PushBlockMark(int32_t tag);
+
+    std::vector<std::unique_ptr<CLocalSlot>> m_slots; // live ones first, then spares
+    int32_t m_live = 0;
+    std::vector<CBlockMark> m_blocks;
+    std::vector<CFunctionMark> m_functions;
+    bool m_opened = false;
 };

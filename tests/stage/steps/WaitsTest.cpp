@@ -135,9 +135,8 @@ TEST_F(WaitsTest, WaitKeyTakesTheHostsInputs) {
         ASSERT_EQ(host->ListenerCount(), 1u);
         EXPECT_EQ(host->Send(c.message, c.wParam) != 0, c.ends) << c.message << " " << c.wParam;
         EXPECT_TRUE(m_sink.traces.empty()); // never inside the listener
-        // The wait ends at the next slice; the script goes on from the
-        // frame after it.
-        host->RunFrame(16);
+        // The wait ends at the next slice, and the script goes on in that
+        // frame.
         host->RunFrame(16);
         EXPECT_EQ(!m_sink.traces.empty(), c.ends) << c.message;
         if (c.ends) {
@@ -187,11 +186,10 @@ method Main() {
         const char* pattern;
         uint64_t wake;
     };
-    // The wait polls: it sees a thread gone in the first slice after the
-    // thread ended (a 10 ms frame); when no thread is left to run the frame
-    // ends there and the script goes on in the next one.
-    for (const Case& c : {Case{"\"alpha\"", 110}, Case{"\"a*\"", 110}, Case{"\"*\"", 320},
-                          Case{"\"gamma,al*\"", 110}, Case{"\"alpha,beta\"", 320}, Case{"\"nobody\"", 0}}) {
+    // The wait sees a thread gone in the step the thread ended in, and the
+    // script goes on at that moment.
+    for (const Case& c : {Case{"\"alpha\"", 100}, Case{"\"a*\"", 100}, Case{"\"*\"", 300},
+                          Case{"\"gamma,al*\"", 100}, Case{"\"alpha,beta\"", 300}, Case{"\"nobody\"", 0}}) {
         m_sink.traces.clear();
         std::string text = threads;
         text.replace(text.find("PATTERN"), 7, c.pattern);
