@@ -11,7 +11,7 @@
 #include <algorithm>
 
 CDecorText::CDecorText(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height, std::string text)
-    : CDecorDrawable(x, y, depth, 1, false), text(std::move(text)), width(width), height(height) {
+    : CTypingTextDecor(x, y, depth), text(std::move(text)), width(width), height(height) {
     baseStyle.size = 24;
     baseStyle.face = "M";
     baseStyle.interval = 0;
@@ -19,7 +19,7 @@ CDecorText::CDecorText(int32_t x, int32_t y, int32_t depth, int32_t width, int32
 }
 
 CDecorText::CDecorText(const CDecorText& other)
-    : CDecorDrawable(other), text(other.text), baseFolder(other.baseFolder), notifyHost(other.notifyHost),
+    : CTypingTextDecor(other), text(other.text), baseFolder(other.baseFolder), notifyHost(other.notifyHost),
       width(other.width), height(other.height), horizontal(other.horizontal), lineAlignH(other.lineAlignH),
       lineAlignV(other.lineAlignV), charAlignH(other.charAlignH), charAlignV(other.charAlignV),
       fixedWrap(other.fixedWrap), alignToBox(other.alignToBox), lineSpace(other.lineSpace), lineMin(other.lineMin),
@@ -79,24 +79,19 @@ void CDecorText::LoadResources() {
 
 void CDecorText::Activate() {
     if (!m_laidOut) LoadResources();
-    if (CScriptHost* host = GetHost()) {
-        if (CTextHook* hook = host->GetTextHook()) hook->Add(this);
-    }
+    JoinTextHook();
     ActivateDecor();
 }
 
 void CDecorText::Destroy() {
-    if (CScriptHost* host = GetHost()) {
-        if (CTextHook* hook = host->GetTextHook()) hook->Remove(this);
-        if (notifyHost) host->OnTextDecorDestroyed(this);
-    }
+    LeaveTextHook(notifyHost);
     DestroyDecor();
 }
 
 void CDecorText::Release() {
     ClearParsed();
     EndTransition();
-    CDecorDrawable::Release();
+    CTypingTextDecor::Release();
 }
 
 // ---- States ----------------------------------------------------------------------------

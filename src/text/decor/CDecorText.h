@@ -1,8 +1,8 @@
 #pragma once
 #include "core/CPath.h"
-#include "decor/CDecorDrawable.h"
 #include "graphics/image/CImage.h"
 #include "text/CTextStyle.h"
+#include "text/decor/CTypingTextDecor.h"
 #include "text/decor/TextTokens.h"
 
 #include <deque>
@@ -43,7 +43,7 @@ struct CTextLine {
 // (the text image) and drawn either glyph by glyph with each glyph's typing
 // motion, or whole. Serves CreateText, the words of balloons and the ruby
 // readings of text decors ("RUBY000" children).
-class CDecorText : public CDecorDrawable {
+class CDecorText : public CTypingTextDecor {
 public:
     enum class EState : int32_t { Erased = 1, Typing = 2, Shown = 3, Transition = 4 };
     enum ELineAlign : int32_t { kAlignDefault = 1, kAlignStart = 2, kAlignCenter = 3, kAlignEnd = 4, kAlignJustFit = 5 };
@@ -66,26 +66,16 @@ public:
     int32_t GetClassId() const override { return kClassText; }
     void GetSize(int32_t& width, int32_t& height) const override;
     void GetLocalRect(CIntRect& rect) const override;
-    void GetDrawRect(CIntRect& rect) const override { GetContentRect(rect); }
     bool IsDrawable(const CDrawState& state) const override;
-    bool IsOpaque(const CDrawState& state) const override {
-        (void)state;
-        return false;
-    }
     bool IsActing(int32_t channel) const override;
     bool IsActionStarted(int32_t channel) const override;
     uint32_t GetRestActionTime(int32_t channel) const override;
     bool HitTestSelf(double x, double y, const CDrawState& state, bool force) override;
-    CFlipSetting* GetFlipSetting() override { return nullptr; }
     void GetLocalTransform(CDrawState& state) const override;
     void GetLocalTransformWithOrigin(CDrawState& state) const override;
     void OnEnterBegin(uint32_t milliseconds) override;
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
     void StepActions(uint32_t milliseconds) override;
-    void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
-    void MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) override;
-    void CommitDirty() override;
-    void HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear) override;
     void SetBlendMode(int32_t mode) { m_blendMode = mode; }
     void SetSmooth(bool smooth) { m_smooth = smooth; }
 
@@ -104,7 +94,7 @@ public:
                         bool voiceRepeat, float volume, float pan, float frequency);
     void SetScriptPath(const CPath& path) { m_scriptPath = path; }
     // The content rectangle: what the state draws, in decor coordinates.
-    void GetContentRect(CIntRect& rect) const;
+    void GetContentRect(CIntRect& rect) const override;
 
     // Parse and layout steps, public for the layout tables of the tests.
     void Parse();
@@ -172,6 +162,9 @@ public:
     bool IsLaidOut() const { return m_laidOut; }
     const CPath& GetScriptPath() const { return m_scriptPath; }
 
+protected:
+    bool IsTypingOnScreen() const override { return m_state == EState::Typing; }
+
 private:
     friend class CTextMarkupParser;
     friend class CTextLayouter;
@@ -223,7 +216,5 @@ private:
     bool m_laidOut = false;
     float m_timeFactor = 1.0f;
     int32_t m_lastSettled = -1;
-    CIntRect m_pendingDirty;
-    CIntRect m_previousDirty;
     std::unique_ptr<CDecorTransition> m_transition;
 };

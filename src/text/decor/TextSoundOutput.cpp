@@ -49,6 +49,17 @@ void CSoundManagerTextOutput::Play() {
     if (sound && sound->GetSound().IsLoaded()) sound->Play(false);
 }
 
+void PlayTextSound(CTextSoundOutput& output, const CPath& path, bool typingSound) {
+    output.Load(path);
+    output.SetVolume(1.0);
+    if (!typingSound) {
+        output.SetPan(0.0);
+        output.SetFrequency(1.0);
+    }
+    output.Stop();
+    output.Play();
+}
+
 CTextSoundOutput* FindTextSoundOutput(CScriptHost& host, std::optional<CSoundManagerTextOutput>& storage) {
     if (CTextSoundOutput* own = host.GetTextSoundOutput()) return own;
     CSoundManager* manager = host.GetSoundManager();

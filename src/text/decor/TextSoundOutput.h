@@ -26,6 +26,10 @@ private:
     CSoundManager& m_manager;
 };
 
+// Plays `path` on `output` from its start: full volume, and for a sound of
+// the text (not a typing sound) the centre and the recorded speed.
+void PlayTextSound(CTextSoundOutput& output, const CPath& path, bool typingSound);
+
 // The host's own typing channel, or else one over the host's sound manager
 // made in `storage`; null when the host has neither.
 CTextSoundOutput* FindTextSoundOutput(CScriptHost& host, std::optional<CSoundManagerTextOutput>& storage);

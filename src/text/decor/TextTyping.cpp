@@ -14,28 +14,9 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-CDrawState Translated(const CDrawState& state, double dx, double dy) {
-    CDrawState shift;
-    shift.m[2][0] = dx;
-    shift.m[2][1] = dy;
-    CDrawState result = state;
-    result.Compose(shift);
-    return result;
-}
-
-CIntRect MappedBounds(const CIntRect& rect, const CDrawState& state) {
-    CIntRect mapped = rect;
-    MapRectBounds(mapped, state, state.translateOnly);
-    return mapped;
-}
-
-CIntRect BoxSize(const CIntRect& box) { return CIntRect{0, 0, box.right - box.left, box.bottom - box.top}; }
-} // namespace
-
 int32_t CDecorText::ItemDrawState(const CTextItemToken& item, const CTextStyle& style, int32_t elapsed,
                                   const CDrawState& state, CDrawState& out) const {
-    out = Translated(state, item.box.left, item.box.top);
+    out = TranslatedState(state, item.box.left, item.box.top);
     // A Normal glyph stands still and counts as settled at once.
     if (style.effect == 1) return 0;
     return ApplyTextMotion(item.box, style.effect, style.speed, elapsed, out, style.size, m_timeFactor, m_stateTime);
@@ -71,16 +52,7 @@ void CDecorText::PlaySoundToken(const CPath& path, bool typingSound) {
     CScriptHost* host = GetHost();
     if (!host || path.IsEmpty()) return;
     std::optional<CSoundManagerTextOutput> managed;
-    CTextSoundOutput* output = FindTextSoundOutput(*host, managed);
-    if (!output) return;
-    output->Load(path);
-    output->SetVolume(1.0);
-    if (!typingSound) {
-        output->SetPan(0.0);
-        output->SetFrequency(1.0);
-    }
-    output->Stop();
-    output->Play();
+    if (CTextSoundOutput* output = FindTextSoundOutput(*host, managed)) PlayTextSound(*output, path, typingSound);
 }
 
 void CDecorText::StartRubyChild(const CRubyBeginToken& token, int32_t budget) {
@@ -122,7 +94,7 @@ void CDecorText::SettlePass() {
         const int32_t remaining =
             ItemDrawState(item, style, static_cast<int32_t>(std::min<int64_t>(budget, INT32_MAX)), local, itemState);
         const CIntRect rect = MappedBounds(BoxSize(item.box), itemState);
-        if (!rect.IsEmpty()) m_pendingDirty = UnionRect(m_pendingDirty, rect);
+        AddTypingDirty(rect);
         if (!settling) return;
         if (remaining > 0) {
             settling = false;
@@ -211,7 +183,7 @@ void CDecorText::PrepareDraw(const CDrawState& state) {
     CDecorDrawable::PrepareDraw(state);
     if (!m_transition) return;
     CDrawState paint = ComposeLocal(state);
-    m_transition->Prepare(Translated(paint, m_imageLeft, m_imageTop));
+    m_transition->Prepare(TranslatedState(paint, m_imageLeft, m_imageTop));
 }
 
 void CDecorText::DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) {
@@ -239,7 +211,7 @@ void CDecorText::DrawSelf(CImage& target, const CDrawState& state, const CIntRec
     case EState::Transition: {
         RenderAll();
         if (!m_textImage.HasPixels()) return;
-        const CDrawState placed = Translated(paint, m_imageLeft, m_imageTop);
+        const CDrawState placed = TranslatedState(paint, m_imageLeft, m_imageTop);
         if (m_state == EState::Transition && m_transition) {
             m_transition->Paint(target, m_textImage, placed, nullptr, clip, m_blendMode, m_smooth, m_tintColor,
                                 m_tintMode, composition);
@@ -307,49 +279,4 @@ bool CDecorText::HitTestSelf(double x, double y, const CDrawState& state, bool f
         hit = hitBox(item.box, std::floor(px), std::floor(py), itemState.opacity, true);
     });
     return hit;
-}
-
-// ---- Dirty regions --------------------------------------------------------------------------------
-
-void CDecorText::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
-    (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetContentRect(rect);
-    if (rect.IsEmpty()) return;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    m_drawnRect = UnionRect(m_drawnRect, MappedBounds(rect, local));
-}
-
-void CDecorText::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
-    CDecorDrawable::MarkOwnDirtyTiles(grid, state, clip);
-    const CIntRect moving = UnionRect(m_pendingDirty, m_previousDirty);
-    if (moving.IsEmpty()) return;
-    CIntRect mapped = MappedBounds(moving, state);
-    if (clip) mapped = IntersectRect(mapped, *clip);
-    if (!mapped.IsEmpty()) grid.MarkRect(mapped);
-}
-
-void CDecorText::HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear) {
-    CDecorDrawable::HandOverRegions(list, state, clip, clear);
-    AppendMapped(list, UnionRect(m_pendingDirty, m_previousDirty), state, clip);
-    if (clear) m_pendingDirty = m_previousDirty = CIntRect();
-}
-
-void CDecorText::CommitDirty() {
-    // Glyphs typed since the last full mark are on screen now: the shown
-    // area must cover them, so a later move or erase repaints them.
-    if (m_state == EState::Typing && !m_dirty) {
-        CIntRect rect;
-        GetContentRect(rect);
-        if (!rect.IsEmpty()) {
-            CDrawState local;
-            GetLocalTransformWithOrigin(local);
-            m_shownRect = UnionRect(m_shownRect, MappedBounds(rect, local));
-        }
-    }
-    m_previousDirty = m_pendingDirty;
-    m_pendingDirty = CIntRect();
-    CDecorDrawable::CommitDirty();
 }

@@ -15,7 +15,7 @@
 using namespace DynamicTokens;
 
 CDecorDynamicText::CDecorDynamicText(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height)
-    : CDecorDrawable(x, y, depth, 1, false), width(width), height(height) {
+    : CTypingTextDecor(x, y, depth), width(width), height(height) {
     baseStyle.face = "M";
     baseStyle.size = 24;
     baseStyle.color = 0xFF000000;
@@ -29,7 +29,7 @@ CDecorDynamicText::CDecorDynamicText(int32_t x, int32_t y, int32_t depth, int32_
 }
 
 CDecorDynamicText::CDecorDynamicText(const CDecorDynamicText& other)
-    : CDecorDrawable(other), CDynamicTextTarget(), baseText(other.baseText), baseFolder(other.baseFolder),
+    : CTypingTextDecor(other), CDynamicTextTarget(), baseText(other.baseText), baseFolder(other.baseFolder),
       deferImages(other.deferImages), notifyHost(other.notifyHost), width(other.width), height(other.height),
       horizontal(other.horizontal), lineAlignH(other.lineAlignH), lineAlignV(other.lineAlignV),
       charAlignH(other.charAlignH), charAlignV(other.charAlignV), wrap(other.wrap), alignToBox(other.alignToBox),
@@ -64,17 +64,12 @@ void CDecorDynamicText::Activate() {
     m_typingState = 1;
     m_rubyCount = 0;
     if (!m_loaded) LoadResources();
-    if (CScriptHost* host = GetHost()) {
-        if (CTextHook* hook = host->GetTextHook()) hook->Add(this);
-    }
+    JoinTextHook();
     ActivateDecor();
 }
 
 void CDecorDynamicText::Destroy() {
-    if (CScriptHost* host = GetHost()) {
-        if (CTextHook* hook = host->GetTextHook()) hook->Remove(this);
-        if (notifyHost) host->OnTextDecorDestroyed(this);
-    }
+    LeaveTextHook(notifyHost);
     DestroyDecor();
 }
 
@@ -86,7 +81,7 @@ void CDecorDynamicText::Release() {
     m_savedStyles.clear();
     m_openTags.clear();
     StopColorAction();
-    CDecorDrawable::Release();
+    CTypingTextDecor::Release();
 }
 
 // ---- Appending -----------------------------------------------------------------------------

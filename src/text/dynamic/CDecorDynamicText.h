@@ -1,8 +1,8 @@
 #pragma once
 #include "core/CPath.h"
-#include "decor/CDecorDrawable.h"
 #include "stage/steps/TextCommands.h"
 #include "text/CTextStyle.h"
+#include "text/decor/CTypingTextDecor.h"
 #include "text/decor/TextSoundOutput.h"
 #include "text/dynamic/DynamicTokens.h"
 #include "text/flow/CFlowEngine.h"
@@ -61,7 +61,7 @@ struct CTextCaret {
 // out glyph by glyph with per-glyph motions, click waits continued by
 // "Next", typing sounds and notices to the host. Serves message windows,
 // the Edit control's text and the ruby readings of its own text.
-class CDecorDynamicText : public CDecorDrawable, public CDynamicTextTarget {
+class CDecorDynamicText : public CTypingTextDecor, public CDynamicTextTarget {
 public:
     enum : int32_t { kUnchosenQuality = 4 };
     enum : int32_t { kSizeBox = 1, kSizeCellsAndBox = 2, kSizeCells = 3 };
@@ -83,26 +83,16 @@ public:
     int32_t GetClassId() const override { return kClassDynamicText; }
     void GetSize(int32_t& width, int32_t& height) const override;
     void GetLocalRect(CIntRect& rect) const override { rect = m_localRect; }
-    void GetDrawRect(CIntRect& rect) const override { GetContentRect(rect); }
     bool IsDrawable(const CDrawState& state) const override;
-    bool IsOpaque(const CDrawState& state) const override {
-        (void)state;
-        return false;
-    }
     bool IsActing(int32_t channel) const override;
     bool IsActionStarted(int32_t channel) const override;
     uint32_t GetRestActionTime(int32_t channel) const override;
     bool HitTestSelf(double x, double y, const CDrawState& state, bool force) override;
-    CFlipSetting* GetFlipSetting() override { return nullptr; }
     void GetLocalTransform(CDrawState& state) const override;
     void GetLocalTransformWithOrigin(CDrawState& state) const override;
     void OnEnterBegin(uint32_t milliseconds) override;
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
     void StepActions(uint32_t milliseconds) override;
-    void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
-    void MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) override;
-    void CommitDirty() override;
-    void HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear) override;
 
     // ---- Text ---------------------------------------------------------------
     // Appends markup (nothing for an empty one); a non-empty record id makes
@@ -201,9 +191,12 @@ public:
     int32_t GetStoredEndTime() const { return m_endTime; }
     int32_t GetNextCount() const { return m_nextCount; }
     int32_t GetWaitingAt() const { return m_waitingAt; }
-    void GetContentRect(CIntRect& rect) const;
+    void GetContentRect(CIntRect& rect) const override;
     // Renders every glyph picture not yet rendered.
     void PrepareAllPictures();
+
+protected:
+    bool IsTypingOnScreen() const override { return m_typingState == 2 || m_typingState == 3; }
 
 private:
     friend class CDynamicMarkupReader;
@@ -211,7 +204,6 @@ private:
 
     // Markup.
     void Tokenize(const std::string& markup);
-    void CloseTags(int32_t code);
     std::string ReplaceText(const std::string& markup) const;
     // Layout.
     void LoadItems(int32_t first, int32_t end);
@@ -270,7 +262,6 @@ private:
     int32_t m_lastPrepared = -1, m_lastSettled = -1, m_lastFired = -1;
     int32_t m_nextCount = 0;
     int32_t m_waitingAt = -1;
-    CIntRect m_typingDirty, m_previousTypingDirty;
     std::string m_lastRecordId;
     struct CTimeWalk {
         int32_t index = 0; // tokens walked

@@ -16,23 +16,6 @@
 using namespace DynamicTokens;
 
 namespace {
-CDrawState Translated(const CDrawState& state, double dx, double dy) {
-    CDrawState shift;
-    shift.m[2][0] = dx;
-    shift.m[2][1] = dy;
-    CDrawState result = state;
-    result.Compose(shift);
-    return result;
-}
-
-CIntRect MappedBounds(const CIntRect& rect, const CDrawState& state) {
-    CIntRect mapped = rect;
-    MapRectBounds(mapped, state, state.translateOnly);
-    return mapped;
-}
-
-CIntRect BoxSize(const CIntRect& box) { return CIntRect{0, 0, box.right - box.left, box.bottom - box.top}; }
-
 bool ActiveShadow(const CTextStyle& s) { return (s.shadow >> 24) != 0 && (s.shadow_x != 0 || s.shadow_y != 0); }
 bool ActiveRim(const CTextStyle& s) { return (s.rim >> 24) != 0 && s.rim_thick > 0; }
 
@@ -237,7 +220,7 @@ void CDecorDynamicText::PrepareReachedPictures() {
 
 int32_t CDecorDynamicText::ItemDrawState(const CIntRect& box, const CTextStyle& style, int64_t elapsed,
                                          const CDrawState& state, CDrawState& out) const {
-    out = Translated(state, box.left, box.top);
+    out = TranslatedState(state, box.left, box.top);
     if (style.effect == 1) return 0;
     return ApplyTextMotion(box, style.effect, style.speed, ClampElapsed(elapsed), out, style.size, m_timeFactor,
                            m_typingClock);
@@ -274,7 +257,7 @@ void CDecorDynamicText::DrawSelf(CImage& target, const CDrawState& state, const 
             if (typing) {
                 ItemDrawState(*box, style, budget, paint, itemState);
             } else {
-                itemState = Translated(paint, box->left, box->top);
+                itemState = TranslatedState(paint, box->left, box->top);
             }
             DrawImage(target, *picture, itemState, nullptr, mode, m_smooth, false, false, m_tintColor, m_tintMode,
                       composition, &clip);
@@ -345,7 +328,7 @@ int32_t CDecorDynamicText::HitTestItem(double x, double y, const CDrawState& sta
         if (typing) {
             ItemDrawState(item.cellBox, style, budget, paint, itemState);
         } else {
-            itemState = Translated(paint, item.cellBox.left, item.cellBox.top);
+            itemState = TranslatedState(paint, item.cellBox.left, item.cellBox.top);
         }
         double px = x, py = y;
         InverseMapPoint(itemState, itemState.translateOnly, px, py);
@@ -408,7 +391,7 @@ void CDecorDynamicText::DirtyWalk() {
             ItemDrawState(frame.box, style, budget, local, frameState);
             rect = UnionRect(rect, MappedBounds(BoxSize(frame.box), frameState));
         }
-        if (!rect.IsEmpty()) m_typingDirty = UnionRect(m_typingDirty, rect);
+        AddTypingDirty(rect);
         if (!settling) return;
         if (remaining > 0) {
             settling = false;
@@ -417,47 +400,4 @@ void CDecorDynamicText::DirtyWalk() {
         m_lastSettled = i;
         if (!rect.IsEmpty()) m_pendingRegions.Append(rect);
     });
-}
-
-void CDecorDynamicText::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
-    (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetContentRect(rect);
-    if (rect.IsEmpty()) return;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    m_drawnRect = UnionRect(m_drawnRect, MappedBounds(rect, local));
-}
-
-void CDecorDynamicText::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
-    CDecorDrawable::MarkOwnDirtyTiles(grid, state, clip);
-    const CIntRect moving = UnionRect(m_typingDirty, m_previousTypingDirty);
-    if (moving.IsEmpty()) return;
-    CIntRect mapped = MappedBounds(moving, state);
-    if (clip) mapped = IntersectRect(mapped, *clip);
-    if (!mapped.IsEmpty()) grid.MarkRect(mapped);
-}
-
-void CDecorDynamicText::HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear) {
-    CDecorDrawable::HandOverRegions(list, state, clip, clear);
-    AppendMapped(list, UnionRect(m_typingDirty, m_previousTypingDirty), state, clip);
-    if (clear) m_typingDirty = m_previousTypingDirty = CIntRect();
-}
-
-void CDecorDynamicText::CommitDirty() {
-    // Glyphs typed since the last full mark are on screen now: the shown
-    // area covers them, so a later move or erase repaints them.
-    if ((m_typingState == 2 || m_typingState == 3) && !m_dirty) {
-        CIntRect rect;
-        GetContentRect(rect);
-        if (!rect.IsEmpty()) {
-            CDrawState local;
-            GetLocalTransformWithOrigin(local);
-            m_shownRect = UnionRect(m_shownRect, MappedBounds(rect, local));
-        }
-    }
-    m_previousTypingDirty = m_typingDirty;
-    m_typingDirty = CIntRect();
-    CDecorDrawable::CommitDirty();
 }

@@ -18,16 +18,7 @@ CTextSoundOutput* CDecorDynamicText::SoundOutput() {
 
 void CDecorDynamicText::PlayTypingSound(const CPath& path, bool typingSound) {
     if (path.IsEmpty()) return;
-    CTextSoundOutput* output = SoundOutput();
-    if (!output) return;
-    output->Load(path);
-    output->SetVolume(1.0);
-    if (!typingSound) {
-        output->SetPan(0.0);
-        output->SetFrequency(1.0);
-    }
-    output->Stop();
-    output->Play();
+    if (CTextSoundOutput* output = SoundOutput()) PlayTextSound(*output, path, typingSound);
 }
 
 void CDecorDynamicText::StartRubyChild(const RubyBeginToken& token, int64_t budget) {

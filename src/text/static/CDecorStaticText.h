@@ -1,7 +1,6 @@
 #pragma once
 #include "app/CMessageDispatcher.h"
 #include "core/CPath.h"
-#include "core/CTextLexer.h"
 #include "decor/CDecorDrawable.h"
 #include "text/static/StaticEntries.h"
 
@@ -140,7 +139,6 @@ public:
     CStaticEntry* FindEntry(uint32_t id) const;
     size_t GetEntryCount() const { return m_entries.size(); }
     int32_t NextRubyNumber() { return m_rubyCounter++; }
-    CTextLexer& TagLexer() { return m_tagLexer; }
     // Whether a character belongs to a class: own set or shared set.
     static bool InClass(const std::set<std::string>& own, const std::set<std::string>* shared, const std::string& c);
     // The band of a local y (floor of y / 1024).
@@ -190,7 +188,6 @@ private:
     const CImage* GlyphPicture(const std::string& character, const CFontStyle& style);
     void ReleaseEntries();
 
-    CTextLexer m_tagLexer;
     CIntRect m_bounds;
     CIntRect m_drawBounds;
     int32_t m_rubyCounter = 0;

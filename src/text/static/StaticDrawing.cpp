@@ -13,27 +13,13 @@
 #include "script/value/CCommand.h"
 #include "text/CFont.h"
 #include "text/CGlyphCache.h"
+#include "text/decor/CTypingTextDecor.h"
 #include "text/static/StaticLayout.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-CDrawState Translated(const CDrawState& state, double dx, double dy) {
-    CDrawState shift;
-    shift.m[2][0] = dx;
-    shift.m[2][1] = dy;
-    CDrawState result = state;
-    result.Compose(shift);
-    return result;
-}
-
-CIntRect MappedBounds(const CIntRect& rect, const CDrawState& state) {
-    CIntRect mapped = rect;
-    MapRectBounds(mapped, state, state.translateOnly);
-    return mapped;
-}
-
 // Whether the shared glyph cache, which keeps glyphs by face, size and
 // colour only, draws the style as it is.
 bool IsPlainStyle(const CFontStyle& s) {
@@ -143,7 +129,7 @@ void CDecorStaticText::DrawSelf(CImage& target, const CDrawState& state, const C
         }
         const auto& image = static_cast<const CStaticImageEntry&>(*entry);
         if (!image.picture || !image.picture->HasPixels()) continue;
-        DrawImage(target, *image.picture, Translated(paint, image.positionX, image.positionY), nullptr, m_blendMode,
+        DrawImage(target, *image.picture, TranslatedState(paint, image.positionX, image.positionY), nullptr, m_blendMode,
                   m_smooth, false, false, m_tintColor, m_tintMode, composition, &clip);
     }
 }
@@ -151,7 +137,7 @@ void CDecorStaticText::DrawSelf(CImage& target, const CDrawState& state, const C
 void CDecorStaticText::DrawTextEntry(CImage& target, CStaticTextEntry& entry, const CDrawState& paint,
                                      const CIntRect& clip, int32_t composition) {
     const CFontStyle* style = &StyleOf(entry.styleKey, 753);
-    CDrawState entryState = Translated(paint, entry.positionX, entry.positionY);
+    CDrawState entryState = TranslatedState(paint, entry.positionX, entry.positionY);
     const double squeeze = SqueezeOf(entry);
     if (squeeze != 1.0) {
         CDrawState scale;
@@ -180,7 +166,7 @@ void CDecorStaticText::DrawTextEntry(CImage& target, CStaticTextEntry& entry, co
         }
         if (!picture || !picture->HasPixels()) continue;
         const CIntRect& box = static_cast<const CStaticItemElement&>(*element).box;
-        DrawImage(target, *picture, Translated(entryState, box.left, box.top), nullptr, m_blendMode, smooth, false,
+        DrawImage(target, *picture, TranslatedState(entryState, box.left, box.top), nullptr, m_blendMode, smooth, false,
                   false, m_tintColor, m_tintMode, composition, &clip);
     }
 }

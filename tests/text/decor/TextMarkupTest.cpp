@@ -103,9 +103,13 @@ TEST(TextMarkup, ErrorsGiveTheirLine) {
         {"<SOUND x=1>", "20110-818"},     {"(a/b/c)", "20110-179"},
         {"字(じ", "20110-231"},           {"あ(か)", "20110-273"},
         {"字()", "20110-275"},            {"(/か)", "20110-354"},
-        {"(あ/)", "20110-356"},
+        {"(あ/)", "20110-356"},           {"</B x=1>", "20110-685"},
+        // Attributes are taken in name order: the bad value before the stray name.
+        {"<WAIT zzz=1 time='a'>", "20110-411"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.markup), c.codes) << c.markup;
+    EXPECT_EQ(Parse("<TYPE x=1>", 499), "20110-645");
+    EXPECT_EQ(Parse("</TYPE x=1>", 499), "20110-664");
 }
 
 TEST(TextMarkup, LayoutReportsAMarkupErrorOnce) {

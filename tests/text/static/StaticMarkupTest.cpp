@@ -87,6 +87,9 @@ TEST(StaticMarkup, ErrorsNameTheirLines) {
         {"漢()", "20097-315"},
         {"(/かな)", "20097-393"},
         {"(漢/)", "20097-395"},
+        {"<FONT effect='Jump'>", "20097-458"},
+        {"<TYPE>", "20097-527"},
+        {"<SPACE size=1>", "20097-527"},
     };
     for (const Case& c : cases) EXPECT_EQ(StaticBoxCodes([&] { Read(c.markup); }), c.codes) << c.markup;
     // A style key without a style.
