@@ -5,9 +5,12 @@
 // (SRC with a mask: IN).
 //
 // 1,000 Create statements a frame: BM_DeferredCreate (a position from a
-// variable: the statement is compiled again each time it runs) beside
-// BM_ConstantCreate (constants: one prototype copied each time). Each
-// created decor is deleted right after, so the name is free again.
+// variable: the statement is compiled when it first runs and what it
+// compiled runs again while the value stays the same) beside
+// BM_ConstantCreate (constants: one prototype copied each time);
+// BM_ChangingCreate gives each run a new position, so every run compiles
+// the statement again. Each created decor is deleted right after, so the
+// name is free again.
 
 #include "decor/CDecorSurface.h"
 #include "decor/create/CreateCommon.h"
@@ -152,8 +155,12 @@ void BM_ConstantCreate(benchmark::State& state) {
 void BM_DeferredCreate(benchmark::State& state) {
     RunCreates(state, "CreateColor(name = \"c\", x = $x, y = 20, w = 16, h = 16, color = #ff8040);");
 }
+void BM_ChangingCreate(benchmark::State& state) {
+    RunCreates(state, "CreateColor(name = \"c\", x = $i, y = 20, w = 16, h = 16, color = #ff8040);");
+}
 BENCHMARK(BM_ConstantCreate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeferredCreate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangingCreate)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

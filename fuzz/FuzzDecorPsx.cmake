@@ -12,5 +12,6 @@ target_compile_options(fuzz_decor_psx PRIVATE -fsanitize=fuzzer,address,undefine
 target_link_options(fuzz_decor_psx PRIVATE -fsanitize=fuzzer,address,undefined)
 
 # Its seeds are written with the tests' layered-picture writer.
-target_sources(fuzz_seeds PRIVATE FuzzDecorPsxSeed.cpp ${PROJECT_SOURCE_DIR}/tests/graphics/image/PsxWriter.cpp)
+target_sources(fuzz_seeds PRIVATE FuzzDecorPsxSeed.cpp ${PROJECT_SOURCE_DIR}/tests/graphics/image/PsxWriter.cpp
+                                  ${PROJECT_SOURCE_DIR}/tests/graphics/image/ImageFixtures.cpp)
 target_include_directories(fuzz_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -92,7 +92,10 @@ int32_t CompileDeferredCommand(CCompileContext& context, const CSourceContext& s
     state.currentClass = nullptr;
     state.currentStruct = nullptr;
     state.SyncClasses();
-    state.version = 100;
+    // The statement's own version: with the version-100 key set a statement
+    // accepted by the check at compile time would fail once an argument is
+    // only known at run time, and its decors would behave as old ones.
+    state.version = source.version;
     try {
         return DispatchCommand(state, 1, command, block);
     } catch (const CException_Abort&) {

@@ -32,6 +32,7 @@ struct CSourceContext {
     std::string baseFolder;
     std::string pathFolder;
     std::string className;
+    int32_t version = 100; // the "#version" in force where the command stands
 };
 
 // The state of one compilation beyond what the context itself keeps.

@@ -117,23 +117,6 @@ bool SamePlainValue(const CVariant& a, const CVariant& b) {
     }
 }
 
-bool IsPlainCommand(const CCommand& command) {
-    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
-        if (!IsPlainValue(*command.GetParamAt(i)->GetValue())) return false;
-    }
-    return true;
-}
-
-bool SamePlainCommand(const CCommand& a, const CCommand& b) {
-    if (a.GetName() != b.GetName() || a.GetParamCount() != b.GetParamCount()) return false;
-    for (int32_t i = 0; i < a.GetParamCount(); ++i) {
-        const CCommandParam* x = a.GetParamAt(i);
-        const CCommandParam* y = b.GetParamAt(i);
-        if (x->GetName() != y->GetName() || !SamePlainValue(*x->GetValue(), *y->GetValue())) return false;
-    }
-    return true;
-}
-
 void RunBlock(CScriptHost& host, const CCodeBlock& block) {
     for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
         const CInstruction* instruction = block.GetInstruction(i);
@@ -142,30 +125,82 @@ void RunBlock(CScriptHost& host, const CCodeBlock& block) {
 }
 } // namespace
 
-void CDeferredCommandStep::Execute(CScriptHost& host) const {
-    CCommand command;
-    m_call->Instantiate(host, command);
-    CProgramTable& programs = host.GetProgramTable();
-    CScriptProgram* program = programs.Find(m_source.mainSource);
-    if (std::shared_ptr<const CCompiled> compiled = m_compiled;
-        compiled && compiled->host == &host && compiled->program == program &&
-        compiled->generation == programs.GetGeneration() && SamePlainCommand(compiled->command, command)) {
-        RunBlock(host, compiled->block);
-        return;
+CDeferredCommandStep::CDeferredCommandStep(const CCallInfo& call, CSourceContext source)
+    : m_call(call.Clone()), m_source(std::move(source)) {
+    for (int32_t i = 0; i < m_call->GetParamCount(); ++i) {
+        const CExprNode* root = m_call->GetParamAt(i)->GetExpression()->GetRoot();
+        if (!root || !root->IsConstant()) m_runTime.push_back(i);
     }
-    auto compiled = std::make_shared<CCompiled>();
+}
+
+void CDeferredCommandStep::BuildCommand(CScriptHost& host, const CVariant* values, CCommand& command) const {
+    command = CCommand(m_call->GetName());
+    size_t next = 0;
+    for (int32_t i = 0; i < m_call->GetParamCount(); ++i) {
+        const CParam& param = *m_call->GetParamAt(i);
+        if (next < m_runTime.size() && m_runTime[next] == i) {
+            command.AddParam(param.GetName(), values[next++]);
+            continue;
+        }
+        CVariant value;
+        host.Evaluate(value, *param.GetExpression());
+        command.AddParam(param.GetName(), value);
+    }
+}
+
+void CDeferredCommandStep::Execute(CScriptHost& host) const {
+    // Only the run-time arguments are evaluated (in their order, once: they
+    // may have effects); the constants cannot change between runs.
+    constexpr size_t kInline = 8;
+    CVariant inlineValues[kInline];
+    std::vector<CVariant> moreValues;
+    CVariant* values = inlineValues;
+    if (m_runTime.size() > kInline) {
+        moreValues.resize(m_runTime.size());
+        values = moreValues.data();
+    }
+    bool plain = true;
+    for (size_t k = 0; k < m_runTime.size(); ++k) {
+        host.Evaluate(values[k], *m_call->GetParamAt(m_runTime[k])->GetExpression());
+        // An argument that gives no value is a fault of the compiled code.
+        if (values[k].IsEmpty()) CompileInternalError(20710, 188);
+        plain = plain && IsPlainValue(values[k]);
+    }
+
+    CProgramTable& programs = host.GetProgramTable();
+    std::shared_ptr<const CCompiled> compiled = m_compiled;
+    const bool sameTable = compiled && compiled->host == &host && compiled->generation == programs.GetGeneration();
+    // While no program left the table, the one found last time still
+    // stands under the path; an absent one may have come since.
+    CScriptProgram* program =
+        sameTable && compiled->program ? compiled->program : programs.Find(m_source.mainSource);
+    if (plain && sameTable && compiled->program == program) {
+        bool same = true;
+        for (size_t k = 0; same && k < m_runTime.size(); ++k) same = SamePlainValue(compiled->values[k], values[k]);
+        if (same) {
+            RunBlock(host, compiled->block);
+            return;
+        }
+    }
+
+    CCommand command;
+    BuildCommand(host, values, command);
+    auto fresh = std::make_shared<CCompiled>();
+    const uint32_t generation = programs.GetGeneration();
     {
         CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
-        if (CompileDeferredCommand(context, m_source, command, program, compiled->block) != 0) return;
+        if (CompileDeferredCommand(context, m_source, command, program, fresh->block) != 0) return;
     }
-    if (IsPlainCommand(command)) {
-        compiled->host = &host;
-        compiled->program = program;
-        compiled->generation = programs.GetGeneration();
-        compiled->command = std::move(command);
-        m_compiled = compiled;
+    // Kept only when compiling took no program out of the table: the one
+    // kept must still stand there.
+    if (plain && programs.GetGeneration() == generation) {
+        fresh->host = &host;
+        fresh->program = program;
+        fresh->generation = generation;
+        fresh->values.assign(values, values + m_runTime.size());
+        m_compiled = fresh;
     }
-    RunBlock(host, compiled->block);
+    RunBlock(host, fresh->block);
 }
 
 void CDiagnosticStep::Execute(CScriptHost& host) const {

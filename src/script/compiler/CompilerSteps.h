@@ -146,8 +146,7 @@ private:
 // them, compiles the command with the values and runs what it gives.
 class CDeferredCommandStep final : public CHostStep {
 public:
-    CDeferredCommandStep(const CCallInfo& call, CSourceContext source)
-        : m_call(call.Clone()), m_source(std::move(source)) {}
+    CDeferredCommandStep(const CCallInfo& call, CSourceContext source);
     std::unique_ptr<CCodeNode> Clone() const override {
         return std::make_unique<CDeferredCommandStep>(*m_call, m_source);
     }
@@ -158,19 +157,26 @@ public:
 private:
     // What this statement last compiled: on which host, for which program
     // of its table (and the table's generation, which changes whenever a
-    // program leaves it) and from which plain values. A run whose values,
-    // host and program are the same runs those instructions again instead
-    // of compiling the same command anew: compiling depends on nothing else.
+    // program leaves it) and from which plain values of the arguments that
+    // are not constants. A run whose values, host and program are the same
+    // runs those instructions again instead of compiling the same command
+    // anew: compiling depends on nothing else.
     struct CCompiled {
         const CScriptHost* host = nullptr;
-        const CScriptProgram* program = nullptr;
+        CScriptProgram* program = nullptr;
         uint32_t generation = 0;
-        CCommand command;
+        std::vector<CVariant> values;
         CCodeBlock block;
     };
 
+    // The command value of one run: the constants as written, the others
+    // from `values` (in the order of `m_runTime`).
+    void BuildCommand(CScriptHost& host, const CVariant* values, CCommand& command) const;
+
     std::unique_ptr<CCallInfo> m_call;
     CSourceContext m_source;
+    // Positions of the arguments whose values are known only at run time.
+    std::vector<int32_t> m_runTime;
     // Shared so a run that re-enters this statement cannot free the
     // instructions an outer run is still executing.
     mutable std::shared_ptr<const CCompiled> m_compiled;

@@ -333,7 +333,7 @@ CCompileState::~CCompileState() {
 }
 
 CSourceContext CCompileState::MakeSourceContext() const {
-    return {context.GetSource(), context.GetBaseFolder(), context.GetCurrentFolder(), className};
+    return {context.GetSource(), context.GetBaseFolder(), context.GetCurrentFolder(), className, version};
 }
 
 CCompileSession::CCompileSession(CCompileContext& context) : m_state(FindState(context)) {

@@ -29,7 +29,7 @@ public:
 // The operand of an instruction a function body runs: none. One value
 // serves every call instead of a new empty value per instruction.
 const CVariant& NoOperand() {
-    static const CVariant none;
+    static const CVariant none{};
     return none;
 }
 

@@ -3,57 +3,15 @@
 
 #include "core/CPath.h"
 #include "core/DataPath.h"
-#include "core/ErrorBox.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
-#include "script/value/CTypeInfo.h"
+#include "decor/create/CreateConverters.h"
 #include "text/CFontTagAttributes.h"
 #include "text/decor/CDecorText.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
-[[noreturn]] void CreateError(int line) {
-    ThrowFatalError(kSourceCreateText, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
-}
-
-// The 1-based position of `word` in the list; a fault at `line` otherwise.
-int32_t WordIndex(const std::string& word, std::initializer_list<const char*> words, int line) {
-    int32_t index = 1;
-    for (const char* w : words) {
-        if (word == w) return index;
-        ++index;
-    }
-    CreateError(line);
-}
-
-// "Auto" or a size; `fixed` tells whether a number was given.
-int32_t ReadSize(const CVariant& value, int autoLine, int typeLine, bool& given) {
-    given = false;
-    if (value.GetCode() == kTypeInt) {
-        given = true;
-        return value.GetInt();
-    }
-    if (value.GetCode() == kTypeString) {
-        if (value.GetString() != "Auto") CreateError(autoLine);
-        return 0;
-    }
-    CreateError(typeLine);
-}
-
-// One old alignment word by its row: 0 leaves the code as it is.
-struct COldAlignRow {
-    int32_t codes[8]; // Left Center Right Top Middle Bottom BaseLine JustFit
-};
-
-int32_t OldAlign(const std::string& word, const COldAlignRow& row, int line) {
-    const int32_t index = WordIndex(word, {"Left", "Center", "Right", "Top", "Middle", "Bottom", "BaseLine", "JustFit"}, line);
-    const int32_t code = row.codes[index - 1];
-    if (code == 0) CreateError(line);
-    return code;
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     for (std::string& item : SjisSplit(text, ',')) {
@@ -62,12 +20,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 } // namespace
-
-int32_t ReadLogBracketWord(const std::string& word, int line) {
-    return WordIndex(word, {"None", "Space", "Key", "DKey", "Paren", "Square", "Quote", "DQuote"}, line);
-}
-
-int32_t ReadRubyTimingWord(const std::string& word, int line) { return WordIndex(word, {"Sync", "After"}, line); }
 
 void ResetTextCreateKeys(CTextCreateKeys& keys, int32_t version) {
     keys = CTextCreateKeys();
@@ -82,28 +34,23 @@ void ResetTextCreateKeys(CTextCreateKeys& keys, int32_t version) {
 void ConvertTextCreateKeys(const CTextCreateKeys& keys, int32_t version, const std::string& scriptFolder,
                            CTextCreateValues& values) {
     values = CTextCreateValues();
-    values.horizontal = WordIndex(keys.direction, {"Horizonal", "Vertical"}, 446) == 1;
+    values.horizontal = ParseDirection(keys.direction);
+    CTextAlignment alignment;
     if (version >= 600) {
-        values.lineAlignH = WordIndex(keys.lineAlignH, {"Default", "Left", "Center", "Right", "JustFit"}, 180);
-        values.lineAlignV = WordIndex(keys.lineAlignV, {"Default", "Top", "Middle", "Bottom", "JustFit"}, 188);
-        values.charAlignH = WordIndex(keys.charAlignH, {"Left", "Center", "Right", "BaseLine"}, 195);
-        values.charAlignV = WordIndex(keys.charAlignV, {"Top", "Middle", "Bottom", "BaseLine"}, 202);
-    } else if (values.horizontal) {
-        values.lineAlignH = OldAlign(keys.hAlign, {{2, 3, 4, 0, 0, 0, 1, 5}}, 315);
-        values.charAlignV = OldAlign(keys.vAlign, {{0, 0, 0, 1, 2, 3, 4, 2}}, 323);
+        ParseAlignment(keys.lineAlignH, keys.lineAlignV, keys.charAlignH, keys.charAlignV, alignment);
     } else {
-        values.charAlignH = OldAlign(keys.hAlign, {{1, 2, 3, 0, 0, 0, 4, 2}}, 333);
-        values.lineAlignV = OldAlign(keys.vAlign, {{0, 0, 0, 2, 3, 4, 1, 5}}, 341);
+        ParseLegacyAlignment(keys.hAlign, keys.vAlign, values.horizontal, alignment);
     }
+    values.lineAlignH = alignment.lineH;
+    values.lineAlignV = alignment.lineV;
+    values.charAlignH = alignment.charH;
+    values.charAlignV = alignment.charV;
     values.logIds = SplitList(keys.id);
     for (const std::string& voice : SplitList(keys.voice))
         values.voiceFiles.push_back(CPath(ResolveDataPath(scriptFolder, voice)).GetRelativeString());
-    bool wGiven = false, hGiven = false;
-    values.width = ReadSize(keys.w, 463, 467, wGiven);
-    values.height = ReadSize(keys.h, 481, 485, hGiven);
-    values.fixedWrap = values.horizontal ? wGiven : hGiven;
-    values.logBracket = ReadLogBracketWord(keys.logBracket, 155);
-    values.rubyTiming = ReadRubyTimingWord(keys.rubyTiming, 133);
+    ParseExtent(keys.w, values.horizontal, keys.h, values.width, values.height, values.fixedWrap);
+    values.logBracket = ParseLogBracket(keys.logBracket);
+    values.rubyTiming = ParseRubyTiming(keys.rubyTiming);
 }
 
 CDecorText* BuildTextPrototype(const CTextCreateKeys& keys, int32_t version, const CFontTagAttributes* style,

@@ -9,9 +9,6 @@ class CDecorText;
 class CPath;
 class CFontTagAttributes;
 
-// Source number of the create readers' faults.
-constexpr int kSourceCreateText = 20571;
-
 // The keys of a CreateText statement as the compiler read them, each with
 // its default. Version-dependent defaults are set by ResetTextCreateKeys.
 struct CTextCreateKeys {
@@ -81,10 +78,6 @@ void ConvertTextCreateKeys(const CTextCreateKeys& keys, int32_t version, const s
 // style when "style" is not empty (the compiler looked it up).
 CDecorText* BuildTextPrototype(const CTextCreateKeys& keys, int32_t version, const CFontTagAttributes* style,
                                const CPath& scriptPath, const std::string& baseFolder);
-
-// The words of the keys, shared by the other text readers.
-int32_t ReadLogBracketWord(const std::string& word, int line);
-int32_t ReadRubyTimingWord(const std::string& word, int line);
 
 // Registers the CreateText reader with the compiler. Called once before
 // scripts compile.

@@ -16,6 +16,10 @@
 #include "stage/commands/CMoveCommand.h"
 #include "stage/commands/InstantCommands.h"
 #include "stage/commands/PropertyMotions.h"
+#include "text/decor/CDecorText.h"
+#include "text/decor/TextCreateKeys.h"
+#include "text/static/CDecorStaticText.h"
+#include "text/static/StaticTextCreate.h"
 
 namespace {
 class CreateCompile : public CCommandTest {
@@ -175,5 +179,101 @@ TEST(CreateScene, CreateStatementsMakeDecors) {
     ASSERT_NE(host.Root().FindChild("n2"), nullptr);
     EXPECT_DOUBLE_EQ(host.Root().FindChild("n2")->GetX(), 20);
     EXPECT_EQ(boxes.TakeCodes(), "ok");
+}
+// A deferred Create made again with the same values reuses what it compiled,
+// with new values compiles anew; each run-time argument is evaluated once a
+// run, the constants never.
+TEST(CreateScene, DeferredCreatesFollowTheirValues) {
+    InstallScriptCompiler();
+    InstallStageCommands();
+    InstallCreateCommands();
+    CMessageBoxScript boxes;
+    CCommandSceneHost host(std::string("method Main() {\n"
+                                       "    int $n = 0;\n"
+                                       "    int $v = 7;\n"
+                                       "    for (int $i = 0; $i < 5; $i++) {\n"
+                                       "        if ($i == 2 || $i == 3) { operate $v = 9; } else { operate $v = 7; }\n"
+                                       "        if ($i > 0) { Delete(to = \"m\"); }\n"
+                                       "        CreateNode(name = \"m\", x = $v, y = 3, sx = 50%);\n"
+                                       "        CreateNode(name = \"k\" + String($i), x = 1, y = $n++);\n"
+                                       "    }\n"
+                                       "    CreateNode(name = \"count\", x = $n);\n"
+                                       "}\n"),
+                           200, 150);
+    host.Start();
+    host.RunFrame(16);
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
+    const CDecor* made = host.Root().FindChild("m");
+    ASSERT_NE(made, nullptr);
+    // 7, 7 (kept), 9, 9 (kept), 7.
+    EXPECT_DOUBLE_EQ(made->GetX(), 7);
+    EXPECT_DOUBLE_EQ(made->GetY(), 3);
+    ASSERT_NE(host.Root().FindChild("k4"), nullptr);
+    EXPECT_DOUBLE_EQ(host.Root().FindChild("k4")->GetY(), 4);
+    ASSERT_NE(host.Root().FindChild("count"), nullptr);
+    EXPECT_DOUBLE_EQ(host.Root().FindChild("count")->GetX(), 5);
+}
+
+// A statement with a run-time value is compiled as it runs with the key set
+// and defaults of its script's version, like the same statement with
+// constants ("line_min" defaults to 16 in the older set).
+TEST(CreateScene, RunTimeValuesKeepTheScriptVersion) {
+    InstallScriptCompiler();
+    InstallStageCommands();
+    InstallCreateCommands();
+    InstallTextCreateCommand();
+    InstallStaticTextCreateCommand();
+    struct Case {
+        const char* script;
+        int32_t version;
+        int32_t lineAlignH;
+        int32_t lineMin;
+    };
+    const Case cases[] = {
+        {"#version 604\n"
+         "method Main() {\n"
+         "    int $x = 7;\n"
+         "    CreateText(name = \"t0\", x = 7, text = \"A\", line_align_h = \"Center\");\n"
+         "    CreateText(name = \"t1\", x = $x, text = \"A\", line_align_h = \"Center\");\n"
+         "    CreateStaticText(name = \"s0\", x = 7, text = \"A\", line_align_h = \"Center\");\n"
+         "    CreateStaticText(name = \"s1\", x = $x, text = \"A\", line_align_h = \"Center\");\n"
+         "    CreateColor(name = \"c0\", x = 7, w = 4, h = 4);\n"
+         "    CreateColor(name = \"c1\", x = $x, w = 4, h = 4);\n"
+         "}\n",
+         604, 3, 0},
+        // Without "#version" the older set: "h_align" along the lines.
+        {"method Main() {\n"
+         "    int $x = 7;\n"
+         "    CreateText(name = \"t0\", x = 7, text = \"A\", h_align = \"Center\");\n"
+         "    CreateText(name = \"t1\", x = $x, text = \"A\", h_align = \"Center\");\n"
+         "    CreateStaticText(name = \"s0\", x = 7, text = \"A\", h_align = \"Center\");\n"
+         "    CreateStaticText(name = \"s1\", x = $x, text = \"A\", h_align = \"Center\");\n"
+         "    CreateColor(name = \"c0\", x = 7, w = 4, h = 4);\n"
+         "    CreateColor(name = \"c1\", x = $x, w = 4, h = 4);\n"
+         "}\n",
+         100, 3, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        CMessageBoxScript boxes;
+        CCommandSceneHost host(c.script, 200, 150);
+        host.Start();
+        host.RunFrame(16);
+        EXPECT_EQ(boxes.TakeCodes(), "ok");
+        for (const char* name : {"t0", "t1", "s0", "s1", "c0", "c1"}) {
+            SCOPED_TRACE(name);
+            const CDecor* decor = host.Root().FindChild(name);
+            ASSERT_NE(decor, nullptr);
+            EXPECT_DOUBLE_EQ(decor->GetX(), 7);
+            if (const auto* text = dynamic_cast<const CDecorText*>(decor)) {
+                EXPECT_EQ(text->lineAlignH, c.lineAlignH);
+                EXPECT_EQ(text->lineMin, c.lineMin);
+            }
+            if (const auto* text = dynamic_cast<const CDecorStaticText*>(decor)) {
+                EXPECT_EQ(text->lineAlignH, c.lineAlignH);
+                EXPECT_EQ(text->lineMin, c.lineMin);
+            }
+        }
+    }
 }
 } // namespace
