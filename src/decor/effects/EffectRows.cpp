@@ -23,16 +23,16 @@ uint32_t PaletteIndex(uint32_t p, uint32_t r, uint32_t g, uint32_t b) {
     return (((p >> 16) & 255) * r + ((p >> 8) & 255) * g + (p & 255) * b) >> 8;
 }
 
-void ColorMapRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b) {
-    for (int32_t i = 0; i < n; ++i) row[i] = palette[PaletteIndex(row[i], r, g, b)];
+void ColorMapRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b) {
+    for (int32_t i = 0; i < n; ++i) row[i] = palette.entries[PaletteIndex(row[i], r, g, b)];
 }
 
-void ColorMapMixRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+void ColorMapMixRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                     uint32_t a) {
     const uint32_t keep = 256 - a;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = row[i];
-        const uint32_t m = palette[PaletteIndex(p, r, g, b)];
+        const uint32_t m = palette.entries[PaletteIndex(p, r, g, b)];
         uint32_t out = p & 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8) {
             const uint32_t c = (p >> shift) & 255, t = (m >> shift) & 255;
@@ -59,6 +59,12 @@ const CEffectRows kPlainRows = {NegativeRow, MonochromeRow, MaskRow, ColorMapRow
 } // namespace
 
 const CEffectRows& GetPlainEffectRows() { return kPlainRows; }
+
+std::vector<uint64_t> MakePalettePairs(const uint32_t* entries) {
+    std::vector<uint64_t> pairs(65536);
+    for (uint32_t k = 0; k < 65536; ++k) pairs[k] = entries[k & 255] | uint64_t(entries[k >> 8]) << 32;
+    return pairs;
+}
 
 const CEffectRows& ChooseEffectRows() {
     const VectorLevel level = GetVectorLevel();

@@ -4,6 +4,16 @@
 // row. Internal to the effects library (and its tests).
 
 #include <cstdint>
+#include <vector>
+
+// A palette of 256 entries, and the same entries two at a time:
+// pairs[i | j << 8] holds entry i in its low and entry j in its high 32
+// bits, so the vector rows fetch two neighbouring pixels with one read.
+struct CPaletteTable {
+    const uint32_t* entries = nullptr;
+    const uint64_t* pairs = nullptr;
+};
+std::vector<uint64_t> MakePalettePairs(const uint32_t* entries);
 
 struct CEffectRows {
     // Every bit inverted, alpha included.
@@ -14,10 +24,10 @@ struct CEffectRows {
     void (*mask)(uint32_t* row, int32_t n, uint32_t mask);
     // The palette entry (R × r + G × g + B × b) >> 8, whole (r + g + b = 256,
     // each 0..256).
-    void (*colorMap)(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b);
+    void (*colorMap)(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b);
     // The same entry mixed in: each colour byte (c × (256 − a) + m × a) >> 8
     // (0 < a < 256); the alpha byte stays.
-    void (*colorMapMix)(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+    void (*colorMapMix)(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                         uint32_t a);
     // Texels of a 256 × 256 table along a row: pixel k takes
     // table[(v + k·dv) >> 24 << 8 | (u + k·du) >> 24] (wrapping 32-bit sums).

@@ -55,22 +55,45 @@ void MonochromeRow(uint32_t* row, int32_t n) {
     });
 }
 
+// The palette entries of the indices in the lanes, read two pixels at a
+// time from the pairs table (one read where a gather makes two), written to
+// out.
 template <class V>
-void ColorMapRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b) {
+inline void StorePalette(uint32_t* out, const uint64_t* pairs, typename V::T index) {
+    // Each 64-bit lane holds indices i and j; its low 16 bits become i | j << 8.
+    uint32_t lanes[V::kPixels];
+    V::Store(lanes, V::Or(index, V::Srl64(index, 24)));
+    for (int k = 0; k < V::kPixels; k += 2) std::memcpy(out + k, &pairs[lanes[k] & 0xFFFF], 8);
+}
+
+// The same, as a vector (built from the reads, not through memory: one wide
+// load of several narrow stores would wait for them).
+template <class V>
+inline typename V::T Palette(const uint64_t* pairs, typename V::T index) {
+    uint32_t lanes[V::kPixels];
+    V::Store(lanes, V::Or(index, V::Srl64(index, 24)));
+    return V::FromPairs(pairs, lanes);
+}
+
+template <class V>
+void ColorMapRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b) {
     const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
-    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
-        return V::Gather(palette, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
+    int32_t i = 0;
+    for (; i + V::kPixels <= n; i += V::kPixels)
+        StorePalette<V>(row + i, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(row + i), wr, wg, wb), 8));
+    ForEachBlock<V>(row + i, n - i, [&](typename V::T p, int32_t) {
+        return Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
     });
 }
 
 template <class V>
-void ColorMapMixRow(uint32_t* row, int32_t n, const uint32_t* palette, uint32_t r, uint32_t g, uint32_t b,
+void ColorMapMixRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                     uint32_t a) {
     const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
     const typename V::T keep = V::Set1(((256 - a) << 16) | (256 - a)), take = V::Set1((a << 16) | a);
     const typename V::T alpha = V::Set1(0xFF000000u), zero = V::Set1(0);
     ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
-        const typename V::T m = V::Gather(palette, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
+        const typename V::T m = Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
         // Bytes to 16-bit words: c × keep + t × take stays below 65536.
         const typename V::T lo = V::Srl16(V::Add16(V::Mul16(V::UnpackLo8(p, zero), keep),
                                                    V::Mul16(V::UnpackLo8(m, zero), take)), 8);

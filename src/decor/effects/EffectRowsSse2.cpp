@@ -21,6 +21,12 @@ struct V128 {
     static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
     static T Srl32(T a, int s) { return _mm_srli_epi32(a, s); }
     static T Sll32(T a, int s) { return _mm_slli_epi32(a, s); }
+    static T Srl64(T a, int s) { return _mm_srli_epi64(a, s); }
+    // The pairs at the low 16 bits of lanes 0 and 2.
+    static T FromPairs(const uint64_t* pairs, const uint32_t* lanes) {
+        return _mm_set_epi64x(static_cast<long long>(pairs[lanes[2] & 0xFFFF]),
+                              static_cast<long long>(pairs[lanes[0] & 0xFFFF]));
+    }
     static T Srl16(T a, int s) { return _mm_srli_epi16(a, s); }
     static T CmpGt32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
     static T UnpackLo8(T a, T z) { return _mm_unpacklo_epi8(a, z); }

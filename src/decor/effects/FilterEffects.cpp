@@ -73,6 +73,12 @@ void CColorMapEffect::Setup() {
     if (!ValidWeights(m_r, m_g, m_b)) ThrowEffectInternal(kSourceColorMap, 51);
 }
 
+void CColorMapEffect::Release() {
+    m_map.Release();
+    m_pairs = {};
+    m_pairsOf = nullptr;
+}
+
 void CColorMapEffect::Draw(const CDrawState& state, CImage& target, const CIntRect& rect, int32_t kind) {
     (void)kind;
     const CImage* map = m_map.Get();
@@ -82,7 +88,12 @@ void CColorMapEffect::Draw(const CDrawState& state, CImage& target, const CIntRe
     if (!(strength > 0)) return;
     const CIntRect area = FilterArea(state, target, rect);
     if (area.IsEmpty()) return;
-    const uint32_t* palette = map->GetRow(0);
+    const uint32_t* entries = map->GetRow(0);
+    if (m_pairsOf != entries) {
+        m_pairs = MakePalettePairs(entries);
+        m_pairsOf = entries;
+    }
+    const CPaletteTable palette{entries, m_pairs.data()};
     const uint32_t r = uint32_t(m_r), g = uint32_t(m_g), b = uint32_t(m_b);
     const CEffectRows& rows = ChooseEffectRows();
     if (strength >= 255) {

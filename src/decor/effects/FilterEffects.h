@@ -3,6 +3,7 @@
 #include "decor/effects/EffectSupport.h"
 
 #include <cstdint>
+#include <vector>
 
 // The effects that rewrite, in place, the pixels of the target under the
 // decor's rectangle after everything beneath it was drawn: four fixed
@@ -61,7 +62,7 @@ public:
     CColorMapEffect(int32_t width, int32_t height, CPath map, int32_t r, int32_t g, int32_t b, double alpha)
         : CFilterEffect(width, height), m_map(std::move(map)), m_r(r), m_g(g), m_b(b), m_alpha(alpha) {}
     void Setup() override;
-    void Release() override { m_map.Release(); }
+    void Release() override;
     void Draw(const CDrawState& state, CImage& target, const CIntRect& rect, int32_t kind) override;
 
     // Whether the weights give palette indices 0..255: each 0..256, sum 256.
@@ -72,4 +73,8 @@ private:
     CEffectPicture m_map;
     int32_t m_r, m_g, m_b;
     double m_alpha;
+    // The map's entries two at a time (512 KB), made from `m_pairsOf` when
+    // first drawn with it.
+    std::vector<uint64_t> m_pairs;
+    const uint32_t* m_pairsOf = nullptr;
 };

@@ -14,23 +14,23 @@ struct CMaskRows {
         const typename L::V byte = L::Set(0xFF);
         const typename L::V one = L::Set(1);
         int32_t i = 0;
-        for (; i + L::kWidth <= count; i += L::kWidth) {
+        for (; i + L::kPixels <= count; i += L::kPixels) {
             const typename L::V d = L::Load(picture + i);
             typename L::V alpha;
             if constexpr (kKind == EMaskRow::kOpaque) {
                 alpha = L::Set(static_cast<int32_t>(0xFF000000u));
             } else {
                 const typename L::V m = L::Load(mask + i);
-                const typename L::V a = L::Add(L::Shr(d, 24), one);
+                const typename L::V a = L::Add32(L::Shr32(d, 24), one);
                 typename L::V w;
                 if constexpr (kKind == EMaskRow::kAlpha) {
-                    w = L::Shr(m, 24);
+                    w = L::Shr32(m, 24);
                 } else if constexpr (kKind == EMaskRow::kBlue) {
                     w = L::And(m, byte);
                 } else {
-                    w = L::Shr(L::Mul16(L::Add(L::And(m, byte), one), L::Shr(m, 24)), 8);
+                    w = L::Shr32(L::Mul16(L::Add32(L::And(m, byte), one), L::Shr32(m, 24)), 8);
                 }
-                alpha = L::Shl(L::Shr(L::Mul16(a, w), 8), 24);
+                alpha = L::Shl32(L::Shr32(L::Mul16(a, w), 8), 24);
             }
             L::Store(picture + i, L::Or(L::And(d, low), alpha));
         }

@@ -133,6 +133,13 @@ uint32_t OverPixel(uint32_t d, uint32_t s, uint32_t w, bool mmx, bool opaqueCase
 
 RowFn GetRowFn(RowKernel kernel, VectorLevel level) {
     const int k = static_cast<int>(kernel);
+    if (kernel == RowKernel::OverAlphaP || kernel == RowKernel::OverAlphaFadeP) {
+        // Plain arithmetic, with vector rows for the common destinations.
+        const bool fade = kernel == RowKernel::OverAlphaFadeP;
+        RowFn row = level == VectorLevel::Avx2 ? GetOverAlphaRowAvx2(fade) : nullptr;
+        if (!row && level >= VectorLevel::Sse2) row = GetOverAlphaRowSse2(fade);
+        if (row) return row;
+    }
     if (k >= kVectorKernelCount) return kPixelRows[k - kVectorKernelCount];
     const RowFn* table = nullptr;
     if (level == VectorLevel::Avx2) table = GetRowsAvx2();

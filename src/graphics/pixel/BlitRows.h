@@ -38,6 +38,9 @@ RowFn GetRowFn(RowKernel kernel, VectorLevel level);
 // Tables of the vector levels (null where the build has no such unit).
 const RowFn* GetRowsSse2();
 const RowFn* GetRowsAvx2();
+// The vector rows of OverAlphaP (fade false) and OverAlphaFadeP (true).
+RowFn GetOverAlphaRowSse2(bool fade);
+RowFn GetOverAlphaRowAvx2(bool fade);
 
 // One pixel of the over composition with weight w: plain arithmetic, or
 // the MMX path's (16-bit reciprocal, sum shifted before the product); the

@@ -7,6 +7,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "graphics/pixel/OverRowsSimd.h"
+#include "graphics/pixel/PixelLanesAvx2.h"
 #include "graphics/pixel/RowLoop.h"
 
 #include <cstring>
@@ -332,11 +334,15 @@ FadeTowardFn GetFadeTowardAvx2() { return &FadeTowardAvx2; }
 ColumnCopyFn GetColumnCopyAvx2() { return &ColumnCopyAvx2; }
 
 const RowFn* GetRowsAvx2() { return kRows; }
+RowFn GetOverAlphaRowAvx2(bool fade) {
+    return fade ? &COverRows<PixelsAvx2>::Row<true> : &COverRows<PixelsAvx2>::Row<false>;
+}
 const SmoothPasses* GetSmoothPassesAvx2() { return &kSmoothPasses; }
 
 #else
 
 const RowFn* GetRowsAvx2() { return nullptr; }
+RowFn GetOverAlphaRowAvx2(bool) { return nullptr; }
 WeightedMixFn GetWeightedMixAvx2() { return nullptr; }
 TableMixFn GetTableMixAvx2() { return nullptr; }
 PolySmoothRunFn GetPolySmoothRunAvx2() { return nullptr; }

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include "graphics/pixel/OverRowsSimd.h"
+#include "graphics/pixel/PixelLanesSse2.h"
 #include "graphics/pixel/RowLoop.h"
 
 #include <cstring>
@@ -267,11 +269,15 @@ PolySmoothRunFn GetPolySmoothRunSse2() { return &PolySmoothRunSse2; }
 FadeTowardFn GetFadeTowardSse2() { return &FadeTowardSse2; }
 
 const RowFn* GetRowsSse2() { return kRows; }
+RowFn GetOverAlphaRowSse2(bool fade) {
+    return fade ? &COverRows<PixelsSse2>::Row<true> : &COverRows<PixelsSse2>::Row<false>;
+}
 const SmoothPasses* GetSmoothPassesSse2() { return &kSmoothPasses; }
 
 #else
 
 const RowFn* GetRowsSse2() { return nullptr; }
+RowFn GetOverAlphaRowSse2(bool) { return nullptr; }
 WeightedMixFn GetWeightedMixSse2() { return nullptr; }
 TableMixFn GetTableMixSse2() { return nullptr; }
 PolySmoothRunFn GetPolySmoothRunSse2() { return nullptr; }

@@ -21,6 +21,8 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
     std::vector<uint32_t> palette(256), table(256 * 256);
     for (uint32_t& p : palette) p = random();
     for (uint32_t& t : table) t = random();
+    const std::vector<uint64_t> pairs = MakePalettePairs(palette.data());
+    const CPaletteTable map{palette.data(), pairs.data()};
     const uint32_t weights[][3] = {{77, 28, 151}, {0, 0, 256}, {256, 0, 0}, {85, 86, 85}};
     for (const CEffectRows* rows : VectorRows()) {
         for (int32_t n : {1, 3, 7, 8, 9, 15, 17, 33, 101}) {
@@ -38,10 +40,10 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
                 check("mask", [&](const CEffectRows& r, uint32_t* p) { r.mask(p, n, 0xFFE0E0E0u); });
                 for (const auto& w : weights) {
                     check("colorMap",
-                          [&](const CEffectRows& r, uint32_t* p) { r.colorMap(p, n, palette.data(), w[0], w[1], w[2]); });
+                          [&](const CEffectRows& r, uint32_t* p) { r.colorMap(p, n, map, w[0], w[1], w[2]); });
                     for (uint32_t a : {1u, 77u, 128u, 254u}) {
                         check("colorMapMix", [&](const CEffectRows& r, uint32_t* p) {
-                            r.colorMapMix(p, n, palette.data(), w[0], w[1], w[2], a);
+                            r.colorMapMix(p, n, map, w[0], w[1], w[2], a);
                         });
                     }
                 }

@@ -491,4 +491,35 @@ TEST(BlitKernels, VectorLevelsMatchPlainLanes) {
     }
 }
 
+// The over rows with the source's alpha settle the clear and opaque
+// destinations in the vector and hand the rest to the plain pixel: rows
+// mixing every kind of destination and source alpha, at opacities 0..255,
+// give the plain bytes on every level.
+TEST(BlitKernels, OverAlphaRowsMatchPlainForEveryAlphaMix) {
+    std::mt19937 rng(29);
+    const uint32_t alphas[] = {0, 1, 128, 254, 255};
+    auto alpha = [&] { return (rng() & 3) ? alphas[rng() % 5] : rng() >> 24; };
+    std::vector<uint32_t> base(517), src(517), a, b;
+    for (const RowKernel kernel : {RowKernel::OverAlphaP, RowKernel::OverAlphaFadeP}) {
+        const RowFn plain = GetRowFn(kernel, VectorLevel::Scalar);
+        for (int level = 1; level <= int(GetBestVectorLevel()); ++level) {
+            const RowFn vec = GetRowFn(kernel, VectorLevel(level));
+            for (const uint32_t o : {0u, 1u, 128u, 254u, 255u}) {
+                for (size_t i = 0; i < base.size(); ++i) {
+                    base[i] = alpha() << 24 | (rng() & 0x00FFFFFFu);
+                    src[i] = alpha() << 24 | (rng() & 0x00FFFFFFu);
+                }
+                // Long runs of one destination alpha, as after a clear.
+                for (size_t i = 100; i < 300; ++i) base[i] &= 0x00FFFFFFu;
+                for (size_t i = 300; i < 400; ++i) base[i] |= 0xFF000000u;
+                a = base;
+                b = base;
+                plain(a.data() + 1, src.data(), int32_t(base.size() - 1), o);
+                vec(b.data() + 1, src.data(), int32_t(base.size() - 1), o);
+                ASSERT_EQ(a, b) << "kernel " << int(kernel) << " level " << level << " opacity " << o;
+            }
+        }
+    }
+}
+
 } // namespace
