@@ -11,6 +11,7 @@
 #include "graphics/pixel/BlitLoops.h"
 #include "script/runtime/CScriptHost.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,10 @@ std::string JoinPrefix(const std::vector<CGroupEntry>& stack) {
 
 constexpr int kUnsafeLayerLine = 515;
 constexpr int kBadLayerSizeLine = 520;
+// Each group level becomes a level of the decor tree, which drawing and
+// path lookups walk recursively: a file nesting deeper than any real
+// picture would is refused from that level down, like an unsafe name.
+constexpr size_t kMaxGroupDepth = 256;
 } // namespace
 
 void CDecorImage::TintLayerPicture(CImage& picture) const {
@@ -231,8 +236,13 @@ void CDecorImage::BuildLayers(const CLayeredImage& layers) {
                 break;
             }
             if (!record.picture || !record.picture->HasPixels()) ThrowDecorInternal(kSourceImage, 510);
-            const int64_t w = static_cast<int64_t>(record.right) - record.left;
-            const int64_t h = static_cast<int64_t>(record.bottom) - record.top;
+            // The layer's picture never outgrows the pixels the file holds
+            // for it: a damaged rectangle far larger than its picture would
+            // otherwise cost gigabytes of blank pixels from a few bytes.
+            const int64_t w = std::min<int64_t>(static_cast<int64_t>(record.right) - record.left,
+                                                record.picture->GetWidth());
+            const int64_t h = std::min<int64_t>(static_cast<int64_t>(record.bottom) - record.top,
+                                                record.picture->GetHeight());
             if (w <= 0 || h <= 0 || w > CImage::kMaxSide || h > CImage::kMaxSide ||
                 static_cast<size_t>(w) * static_cast<size_t>(h) * 4 > CImage::kMaxBytes) {
                 ReportLoadError(kSourceImage, kBadLayerSizeLine, 0);
@@ -256,7 +266,7 @@ void CDecorImage::BuildLayers(const CLayeredImage& layers) {
             break;
         }
         case CLayerRecord::kGroupStart: {
-            if (insideSkipped() || !IsSafeLayerName(record.name)) {
+            if (insideSkipped() || !IsSafeLayerName(record.name) || stack.size() >= kMaxGroupDepth) {
                 if (!insideSkipped()) ReportLoadError(kSourceImage, kUnsafeLayerLine, 0);
                 stack.push_back({record.name, true});
                 break;

@@ -155,6 +155,38 @@ TEST_F(PsxTest, StrayClosesAndUnsafeNamesAreSkipped) {
     EXPECT_NE(boxes.TakeCodes().find("20059-515"), std::string::npos);
 }
 
+TEST_F(PsxTest, DamagedRectanglesAndDeepGroupsStayBounded) {
+    // A rectangle claiming 30000 x 30000 for a 4 x 4 picture gets the
+    // picture's own size, not 3.6 GB of blank pixels.
+    CPsxLayer huge = Picture("huge", 0, 0, 0xFF00FF00u);
+    huge.rect[2] = 30000;
+    huge.rect[3] = 30000;
+    // 300 nested groups around one picture: levels past the limit are
+    // refused with the unsafe-layer box instead of growing the tree.
+    CMessageBoxScript boxes({kAnswerYes});
+    const std::vector<CPsxLayer> file = [&] {
+        std::vector<CPsxLayer> all;
+        for (int i = 0; i < 300; ++i) all.push_back(Group(3, ""));
+        all.push_back(Picture("deep", 0, 0, 0xFFFFFFFFu));
+        for (int i = 0; i < 300; ++i) all.push_back(Group(2, "g"));
+        all.push_back(huge);
+        return all;
+    }();
+    const std::string path = WriteLayers("damaged.psx", file);
+    CSceneTestHost host(100, 100, 0xFF000000u);
+    auto* image = AddShown(host.Root(), "damaged", new CDecorImage(0, 0, 0, path, 1, false));
+    auto* small = dynamic_cast<CDecorImage*>(image->FindChild("huge"));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(small->GetPicture(), nullptr);
+    EXPECT_EQ(small->GetPicture()->GetWidth(), 4);
+    EXPECT_EQ(small->GetPicture()->GetHeight(), 4);
+    int32_t levels = 0;
+    for (CDecor* node = image->FindChild("g"); node != nullptr; node = node->FindChild("g")) ++levels;
+    EXPECT_EQ(levels, 256);
+    EXPECT_NE(boxes.TakeCodes().find("20059-515"), std::string::npos);
+    host.RunFrame(16);
+}
+
 TEST_F(PsxTest, PictureFilesPauseAndAdaptiveSizes) {
     const std::string path = WritePicture("pic.png", 8, 6, [](int32_t, int32_t) { return 0xFF808080u; });
     CSceneTestHost host(100, 100, 0xFF000000u);
