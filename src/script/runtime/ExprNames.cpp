@@ -108,17 +108,6 @@ const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& t
     return *declared;
 }
 
-// The built-in method table of a container type code; null for others.
-const CBuiltinMap* ContainerMethods(int32_t code) {
-    switch (code) {
-    case kTypeVector: return &GetVectorMethods();
-    case kTypeList: return &GetListMethods();
-    case kTypeSet: return &GetSetMethods();
-    case kTypeMap: return &GetMapMethods();
-    default: return nullptr;
-    }
-}
-
 CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, const std::vector<CTypeInfo>& args,
                            const CTypeInfo* receiver) {
     CTypeInfo result;
@@ -473,15 +462,13 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
         CMethodTarget* target = self.GetMethodTarget();
         if (!target) Fail();
         const int32_t code = self.GetCode();
+        if (!IsContainerCode(code)) {
+            target->CallMethod(result, call);
+            break;
+        }
+        // What the container's CallMethod would look up by name each time.
         if (m_boundCode != code) {
-            const CBuiltinMap* methods = ContainerMethods(code);
-            if (!methods) {
-                target->CallMethod(result, call);
-                break;
-            }
-            // What the container's CallMethod would look up by name each time.
-            auto it = methods->find(m_method);
-            m_bound = it == methods->end() ? nullptr : it->second.get();
+            m_bound = FindContainerMethod(code, m_method);
             m_boundCode = code;
         }
         if (m_bound) m_bound->Call(result, target, call.arguments);

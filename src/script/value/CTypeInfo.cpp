@@ -5,43 +5,58 @@
 
 #include <utility>
 
-namespace {
-const std::vector<CTypeInfo>& NoElements() {
-    static const std::vector<CTypeInfo> kNone;
-    return kNone;
+#define QM_FIXED_BLOCKS(slot)                                                                        \
+    MakeFixedBlock(slot * 4), MakeFixedBlock(slot * 4 + 1), MakeFixedBlock(slot * 4 + 2), MakeFixedBlock(slot * 4 + 3)
+constinit CTypeInfo::Block CTypeInfo::s_fixed[type_info_detail::kPlainCodes * 4] = {
+    QM_FIXED_BLOCKS(0),  QM_FIXED_BLOCKS(1),  QM_FIXED_BLOCKS(2),  QM_FIXED_BLOCKS(3),  QM_FIXED_BLOCKS(4),
+    QM_FIXED_BLOCKS(5),  QM_FIXED_BLOCKS(6),  QM_FIXED_BLOCKS(7),  QM_FIXED_BLOCKS(8),  QM_FIXED_BLOCKS(9),
+    QM_FIXED_BLOCKS(10), QM_FIXED_BLOCKS(11), QM_FIXED_BLOCKS(12), QM_FIXED_BLOCKS(13), QM_FIXED_BLOCKS(14),
+    QM_FIXED_BLOCKS(15), QM_FIXED_BLOCKS(16),
+};
+#undef QM_FIXED_BLOCKS
+
+static_assert(type_info_detail::PlainSlot(kTypeVariant) == type_info_detail::kPlainCodes - 1);
+static_assert(type_info_detail::CodeOfSlot(type_info_detail::PlainSlot(kTypeMap)) == kTypeMap);
+static_assert(type_info_detail::CodeOfSlot(type_info_detail::PlainSlot(kTypePath)) == kTypePath);
+
+CTypeInfo::Block* CTypeInfo::NewBlock(int32_t code, bool isReference, bool isConst) {
+    auto* block = new Block;
+    block->code = code;
+    block->isReference = isReference;
+    block->isConst = isConst;
+    return block;
 }
 
-const std::string& NoClassName() {
-    static const std::string kNone;
-    return kNone;
-}
-} // namespace
+void CTypeInfo::Destroy(Block* block) { delete block; }
 
-void CTypeInfo::Destroy(Shared* shared) { delete shared; }
-
-CTypeInfo::Shared& CTypeInfo::Own() {
-    if (!m_shared) {
-        m_shared = new Shared;
-    } else if (m_shared->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new Shared;
-        copy->elements = m_shared->elements;
-        copy->className = m_shared->className;
-        Release(m_shared);
-        m_shared = copy;
+void CTypeInfo::Rebind(int32_t code, bool isReference, bool isConst) {
+    if (m_block->elements.empty() && m_block->className.empty()) {
+        Block* plain = PlainBlock(code, isReference, isConst);
+        Release(m_block);
+        m_block = plain;
+        return;
     }
-    return *m_shared;
+    Block& own = Own();
+    own.code = code;
+    own.isReference = isReference;
+    own.isConst = isConst;
+}
+
+CTypeInfo::Block& CTypeInfo::Own() {
+    if (m_block->isFixed || m_block->refs.load(std::memory_order_acquire) != 1) {
+        Block* copy = NewBlock(m_block->code, m_block->isReference, m_block->isConst);
+        copy->elements = m_block->elements;
+        copy->className = m_block->className;
+        Release(m_block);
+        m_block = copy;
+    }
+    return *m_block;
 }
 
 std::vector<CTypeInfo>& CTypeInfo::Elements() { return Own().elements; }
 
-const std::vector<CTypeInfo>& CTypeInfo::Elements() const {
-    return m_shared ? m_shared->elements : NoElements();
-}
-
-const std::string& CTypeInfo::ClassName() const { return m_shared ? m_shared->className : NoClassName(); }
-
 void CTypeInfo::SetClassName(std::string name) {
-    if (name.empty() && !m_shared) return;
+    if (name == m_block->className) return;
     Own().className = std::move(name);
 }
 
@@ -73,7 +88,7 @@ CTypeInfo CTypeInfo::MakeStructType(std::string className) {
 const CTypeInfo& CTypeInfo::GetElement(int index) const {
     static const CTypeInfo kEmpty;
     if (index < 0 || index >= GetElementCount()) return kEmpty;
-    return m_shared->elements[static_cast<size_t>(index)];
+    return m_block->elements[static_cast<size_t>(index)];
 }
 
 std::string CTypeInfo::TypeCodeName(int32_t code) {
@@ -99,7 +114,7 @@ std::string CTypeInfo::TypeCodeName(int32_t code) {
 }
 
 std::string CTypeInfo::ToText() const {
-    std::string text = TypeCodeName(m_code);
+    std::string text = TypeCodeName(GetCode());
     const std::vector<CTypeInfo>& elements = Elements();
     if (!elements.empty()) {
         text += '<';
@@ -109,35 +124,35 @@ std::string CTypeInfo::ToText() const {
         }
         text += '>';
     }
-    if (m_isReference) text += '*';
+    if (IsReference()) text += '*';
     return text;
 }
 
 bool CTypeInfo::IsSame(const CTypeInfo& a, const CTypeInfo& b) {
-    if (a.m_code != b.m_code) return false;
     // Copies of one type share their block, so most comparisons end here.
-    if (a.m_shared == b.m_shared) return true;
+    if (a.m_block == b.m_block) return true;
+    if (a.GetCode() != b.GetCode()) return false;
     const std::vector<CTypeInfo>& x = a.Elements();
     const std::vector<CTypeInfo>& y = b.Elements();
     if (x.size() != y.size()) return false;
     for (size_t i = 0; i < x.size(); ++i) {
         if (!IsSame(x[i], y[i])) return false;
     }
-    if (a.m_code == kTypeStruct) return a.ClassName() == b.ClassName();
+    if (a.GetCode() == kTypeStruct) return a.ClassName() == b.ClassName();
     return true;
 }
 
 bool CTypeInfo::IsAssignableType(const CTypeInfo& target, const CTypeInfo& source) {
-    switch (target.m_code) {
-    case kTypeVariant: return source.m_code != kTypeVoid;
-    case kTypeStruct: return source.m_code == kTypeStruct && source.ClassName() == target.ClassName();
+    switch (target.GetCode()) {
+    case kTypeVariant: return source.GetCode() != kTypeVoid;
+    case kTypeStruct: return source.GetCode() == kTypeStruct && source.ClassName() == target.ClassName();
     case kTypeVector:
     case kTypeList:
     case kTypeSet:
-        return source.m_code == target.m_code &&
+        return source.GetCode() == target.GetCode() &&
                IsAssignableType(target.GetElement(0), source.GetElement(0));
     case kTypeMap:
-        return source.m_code == kTypeMap &&
+        return source.GetCode() == kTypeMap &&
                IsAssignableType(target.GetElement(0), source.GetElement(0)) &&
                IsAssignableType(target.GetElement(1), source.GetElement(1));
     default: return IsSame(target, source);
@@ -146,31 +161,37 @@ bool CTypeInfo::IsAssignableType(const CTypeInfo& target, const CTypeInfo& sourc
 
 void CTypeInfo::Serialize(CBinaryStream& stream) {
     const CStoredNestingGuard nesting(stream);
-    const bool reading = stream.IsReading();
-    if (reading) {
-        m_isReference = false;
-        Release(m_shared);
-        m_shared = nullptr;
-    }
-    stream.Transfer(m_code);
-    if (m_code == kTypeStruct) {
-        std::string name = reading ? std::string() : ClassName();
-        stream.TransferString(name);
-        if (reading) SetClassName(std::move(name));
-    }
-    if (!IsContainerCode(m_code)) return;
-
-    // Every element descriptor takes at least its 4-byte code.
-    const int32_t count = TransferCount(stream, GetElementCount(), 4);
-    if (!reading) {
+    if (stream.IsWriting()) {
+        int32_t code = GetCode();
+        stream.Transfer(code);
+        if (code == kTypeStruct) {
+            std::string name = ClassName();
+            stream.TransferString(name);
+        }
+        if (!IsContainerCode(code)) return;
+        TransferCount(stream, GetElementCount(), 4);
         // Writing leaves the shared element types as they are; each copy
         // only takes a count.
-        for (CTypeInfo element : std::as_const(*this).Elements()) element.Serialize(stream);
+        for (CTypeInfo element : Elements()) element.Serialize(stream);
         return;
     }
+    const bool isConst = IsConst();
+    int32_t code = kTypeEmpty;
+    stream.Transfer(code);
+    *this = CTypeInfo(code);
+    SetConst(isConst);
+    if (code == kTypeStruct) {
+        std::string name;
+        stream.TransferString(name);
+        SetClassName(std::move(name));
+    }
+    if (!IsContainerCode(code)) return;
+
+    // Every element descriptor takes at least its 4-byte code.
+    const int32_t count = TransferCount(stream, 0, 4);
     // A container carries exactly one element type, a map two; anything
     // else would leave later users without the types they index.
-    const int32_t expected = m_code == kTypeMap ? 2 : 1;
+    const int32_t expected = code == kTypeMap ? 2 : 1;
     if (count != expected) stream.ThrowReadError();
     std::vector<CTypeInfo>& elements = Elements();
     elements.resize(static_cast<size_t>(count));

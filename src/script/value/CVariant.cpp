@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+// Values fill vectors, scopes and stacks by the thousand: keep them small.
+static_assert(sizeof(CVariant) == 16);
+
 namespace {
 constexpr int kSourceVariant = 20754;
 constexpr const char* kInternalCaption = "Internal Error";
@@ -38,8 +41,8 @@ void CVariant::MakeDefaultPayload() {
     case kTypeInt: m_int = 0; break;
     case kTypeFloat:
     case kTypePercent: m_double = 0.0; break;
-    case kTypeColor: m_color = 0; m_object = nullptr; break;
-    case kTypeString: m_text.clear(); m_object = nullptr; break;
+    case kTypeColor: m_object = nullptr; m_color = 0; break;
+    case kTypeString: m_text = nullptr; break;
     case kTypeCommand: m_object = new CCommand(); break;
     case kTypeStruct: m_object = new CScriptStruct(); break;
     case kTypeDecor: m_object = new CDecorRef(); break;
@@ -54,8 +57,8 @@ void CVariant::MakeDefaultPayload() {
 
 CVariant& CVariant::operator=(const CVariant& other) {
     if (this == &other) return *this;
-    if (GetCode() == other.GetCode() && GetCode() < kTypeCommand) {
-        // Scalar to scalar of one code: no payload object to rebuild.
+    if (!HasPayloadToFree() && other.GetCode() < kTypeCommand) {
+        // Nothing to release here and no object to rebuild from there.
         m_type = other.m_type;
         CopyScalarPayload(other);
         return *this;
@@ -101,6 +104,7 @@ void CVariant::CopyPayload(const CVariant& other) {
 
 void CVariant::DestroyPayload() {
     switch (GetCode()) {
+    case kTypeString: ReleaseText(m_text); break;
     case kTypeCommand: delete GetCommand(); break;
     case kTypeStruct: delete GetStruct(); break;
     case kTypeDecor: delete GetDecor(); break;
@@ -115,7 +119,7 @@ void CVariant::DestroyPayload() {
 }
 
 void CVariant::Clear() {
-    if (GetCode() >= kTypeCommand) DestroyPayload();
+    if (HasPayloadToFree()) DestroyPayload();
     m_type.Reset();
 }
 
@@ -150,9 +154,29 @@ void CVariant::SetColor(uint32_t argb) {
 }
 
 void CVariant::SetString(std::string text) {
+    Text* block = nullptr;
+    if (!text.empty()) {
+        block = new Text;
+        block->text = std::move(text);
+    }
     Clear();
     m_type.SetCode(kTypeString);
-    m_text = std::move(text);
+    m_text = block;
+}
+
+void CVariant::AppendString(const std::string& text) {
+    if (GetCode() != kTypeString || text.empty()) return;
+    if (m_text && m_text->refs.load(std::memory_order_acquire) == 1) {
+        m_text->text += text;
+        return;
+    }
+    // Shared or empty: the longer text goes into a block of this value's own.
+    auto* block = new Text;
+    block->text.reserve(TextOf().size() + text.size());
+    block->text = TextOf();
+    block->text += text;
+    ReleaseText(m_text);
+    m_text = block;
 }
 
 void CVariant::SetVoid() {

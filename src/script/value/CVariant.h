@@ -3,9 +3,12 @@
 #include "script/value/CTypeInfo.h"
 #include "script/value/ValueInterfaces.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+class CBinaryStream;
 
 class CCommand;
 class CScriptStruct;
@@ -16,38 +19,36 @@ class CScriptList;
 class CScriptSet;
 class CScriptMap;
 
-// The one value class of the script language: a type descriptor and a
-// payload chosen by the type code. Scalars live inline and need no
-// allocation; commands, structs, decor and path handles and containers are
-// owned objects, copied deeply (paths share their body, decor handles their
-// decor).
-class CVariant : public CSerializable, public CPrintable {
+// The one value class of the script language: a type (one pointer to a
+// shared descriptor) and an 8-byte payload chosen by the type code, 16 bytes
+// in all. Scalars live inline and need no allocation. A string's text is a
+// counted block that copies share and that is copied before a change while
+// shared, so a copy never sees a later change of the original. Commands,
+// structs, decor and path handles and containers are owned objects, copied
+// deeply (paths share their body, decor handles their decor).
+class CVariant {
 public:
     // The empty value: code 0, no payload.
     CVariant() = default;
     // The default value of `type` (false, 0, empty string, empty command,
     // struct or container made for the type's element types).
     explicit CVariant(const CTypeInfo& type);
-    CVariant(const CVariant& other) : CSerializable(), CPrintable(), m_type(other.m_type) {
+    CVariant(const CVariant& other) : m_type(other.m_type) {
         if (other.GetCode() < kTypeCommand) CopyScalarPayload(other);
         else CopyPayload(other);
     }
-    CVariant(CVariant&& other) noexcept
-        : CSerializable(), CPrintable(), m_type(std::move(other.m_type)), m_color(other.m_color) {
-        TakePayload(other);
-    }
+    CVariant(CVariant&& other) noexcept : m_type(std::move(other.m_type)) { TakePayload(other); }
     // Plain copy of any value, the empty one included.
     CVariant& operator=(const CVariant& other);
     CVariant& operator=(CVariant&& other) noexcept {
         if (this == &other) return *this;
-        if (GetCode() >= kTypeCommand) DestroyPayload();
+        if (HasPayloadToFree()) DestroyPayload();
         m_type = std::move(other.m_type);
-        m_color = other.m_color;
         TakePayload(other);
         return *this;
     }
-    ~CVariant() override {
-        if (GetCode() >= kTypeCommand) DestroyPayload();
+    ~CVariant() {
+        if (HasPayloadToFree()) DestroyPayload();
     }
 
     // Script assignment: the value takes the source's type and a copy of its
@@ -55,8 +56,7 @@ public:
     // internal fault and ends the program.
     CVariant& Assign(const CVariant& source);
 
-    // Destroys the payload and leaves the empty type. The color and text
-    // fields keep their old contents, which mean nothing any more.
+    // Destroys the payload and leaves the empty type.
     void Clear();
 
     void SetBool(bool value);
@@ -66,9 +66,7 @@ public:
     void SetColor(uint32_t argb);
     void SetString(std::string text);
     // Appends to a string value's text in place; other values are untouched.
-    void AppendString(const std::string& text) {
-        if (GetCode() == kTypeString) m_text += text;
-    }
+    void AppendString(const std::string& text);
     void SetVoid();
     void SetCommand(const CCommand& command);
     // The type gets `elementType`, or the vector's own element type when
@@ -94,7 +92,9 @@ public:
     // The double of a float or percent value.
     double GetFloat() const { return (GetCode() == kTypeFloat || GetCode() == kTypePercent) ? m_double : 0.0; }
     uint32_t GetColor() const { return GetCode() == kTypeColor ? m_color : 0; }
-    const std::string& GetString() const { return GetCode() == kTypeString ? m_text : EmptyText(); }
+    const std::string& GetString() const {
+        return GetCode() == kTypeString && m_text ? m_text->text : EmptyText();
+    }
 
     // Owned payloads; null unless the value has that code.
     CCommand* GetCommand() const { return Object<CCommand>(kTypeCommand); }
@@ -127,14 +127,28 @@ public:
     static bool LessOrEqual(const CVariant& a, const CVariant& b);
 
     // The text form: "1.5", "50.0%", "\"abc\"", "RGBA(255,0,0,128)", ...
-    std::string ToText() const override;
+    std::string ToText() const;
     // The stored form: the type descriptor, then the payload. Reading
     // replaces the value; malformed input throws CException_IO and leaves
     // the value empty.
-    void Serialize(CBinaryStream& stream) override;
+    void Serialize(CBinaryStream& stream);
 
 private:
+    // A string's text, shared by copies of the value.
+    struct Text {
+        std::atomic<int32_t> refs{1};
+        std::string text;
+    };
+
     static const std::string& EmptyText();
+    // True for the codes whose payload holds something to release: a
+    // string's text and the owned objects.
+    bool HasPayloadToFree() const { return GetCode() >= kTypeString; }
+    // The text of a string value; meaningless for other codes.
+    const std::string& TextOf() const { return m_text ? m_text->text : EmptyText(); }
+    static void ReleaseText(Text* text) {
+        if (text && text->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text;
+    }
     template <class T>
     T* Object(int32_t code) const {
         return GetCode() == code ? static_cast<T*>(m_object) : nullptr;
@@ -143,7 +157,6 @@ private:
     // leaves `other` empty.
     void TakePayload(CVariant& other) noexcept {
         std::memcpy(static_cast<void*>(&m_double), static_cast<const void*>(&other.m_double), sizeof(m_double));
-        if (GetCode() == kTypeString) m_text = std::move(other.m_text);
         other.m_type.Reset();
         other.m_object = nullptr;
     }
@@ -156,8 +169,11 @@ private:
         case kTypeInt: m_int = other.m_int; break;
         case kTypeFloat:
         case kTypePercent: m_double = other.m_double; break;
-        case kTypeColor: m_color = other.m_color; m_object = nullptr; break;
-        case kTypeString: m_text = other.m_text; m_object = nullptr; break;
+        case kTypeColor: m_object = nullptr; m_color = other.m_color; break;
+        case kTypeString:
+            m_text = other.m_text;
+            if (m_text) m_text->refs.fetch_add(1, std::memory_order_relaxed);
+            break;
         default: m_object = nullptr; break;
         }
     }
@@ -170,10 +186,10 @@ private:
         bool m_bool;
         int32_t m_int;
         double m_double;
+        uint32_t m_color;
+        Text* m_text;
         void* m_object = nullptr;
     };
-    uint32_t m_color = 0;
-    std::string m_text;
 };
 
 // A declared type with its value: what scopes, struct members and the share

@@ -273,6 +273,19 @@ const CBuiltinMap& GetVectorMethods() {
     return VectorMap();
 }
 
+const CBuiltinFunction* FindContainerMethod(int32_t containerCode, const std::string& name) {
+    const CBuiltinMap* methods = nullptr;
+    switch (containerCode) {
+    case kTypeVector: methods = &GetVectorMethods(); break;
+    case kTypeList: methods = &GetListMethods(); break;
+    case kTypeSet: methods = &GetSetMethods(); break;
+    case kTypeMap: methods = &GetMapMethods(); break;
+    default: return nullptr;
+    }
+    auto it = methods->find(name);
+    return it == methods->end() ? nullptr : it->second.get();
+}
+
 void GetListMethodResultType(CTypeInfo& result, const std::string& name,
                              const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo& container) {
     GetBuiltinResultType(name, GetListMethods(), result, argumentTypes, &container);

@@ -6,7 +6,7 @@
 #include <iterator>
 
 namespace {
-const CVariant& Deref(const std::unique_ptr<CVariant>& element) { return *element; }
+const CVariant& Deref(const CVectorSlot& element) { return *element; }
 const CVariant& Deref(const CVariant& element) { return element; }
 
 // The declared element type, or the one type every element shares, or
@@ -76,18 +76,11 @@ void SerializeSequence(CBinaryStream& stream, Range& elements, Add add) {
 
 // ---- CScriptVector ----------------------------------------------------------
 
-CScriptVector::CScriptVector(const CScriptVector& other)
-    : CMethodTarget(), CSerializable(), m_elementType(other.m_elementType) {
-    m_elements.reserve(other.m_elements.size());
-    for (const auto& element : other.m_elements) m_elements.push_back(std::make_unique<CVariant>(*element));
-}
-
 CScriptVector& CScriptVector::operator=(const CScriptVector& other) {
     if (this == &other) return *this;
-    Elements copy;
-    copy.reserve(other.m_elements.size());
-    for (const auto& element : other.m_elements) copy.push_back(std::make_unique<CVariant>(*element));
-    m_elements = std::move(copy);
+    // Copied aside first, so a fault while copying leaves this vector whole.
+    Elements copy = other.m_elements;
+    m_elements.swap(copy);
     return *this;
 }
 
@@ -97,8 +90,9 @@ void CScriptVector::Resize(int32_t count, const CVariant& fill) {
         m_elements.resize(size);
         return;
     }
-    m_elements.reserve(size);
-    while (m_elements.size() < size) m_elements.push_back(std::make_unique<CVariant>(fill));
+    // `fill` may be one of this vector's own elements: copy it before growing.
+    const CVectorSlot slot(fill);
+    m_elements.resize(size, slot);
 }
 
 CVariant* CScriptVector::GetAt(int32_t index) const {

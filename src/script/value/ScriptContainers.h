@@ -4,6 +4,7 @@
 #include "script/value/CVariant.h"
 #include "script/value/ValueInterfaces.h"
 
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,20 +22,41 @@ struct CVariantLess {
 // declared element type may be empty; the effective one then follows from
 // the elements.
 
+// One element of a vector. It reads like a pointer to its value (`*slot`,
+// `slot->`), which is how loops over a vector's elements reach them.
+class CVectorSlot {
+public:
+    CVectorSlot() = default;
+    explicit CVectorSlot(const CVariant& value) : m_value(value) {}
+    explicit CVectorSlot(CVariant&& value) noexcept : m_value(std::move(value)) {}
+
+    // The value is the vector's to change even through a const slot, as
+    // through the element pointer a slot once was.
+    CVariant& operator*() const { return m_value; }
+    CVariant* operator->() const { return &m_value; }
+    CVariant* get() const { return &m_value; }
+    // A slot always holds a value.
+    explicit operator bool() const { return true; }
+
+private:
+    mutable CVariant m_value;
+};
+
 class CScriptVector : public CMethodTarget, public CSerializable {
 public:
-    // One allocation per element buys element slots that stay put while the
-    // vector grows, so a script's reference to an element survives a
-    // push_back made while the reference is held.
-    using Elements = std::vector<std::unique_ptr<CVariant>>;
+    // Elements sit side by side in fixed blocks that never move while the
+    // vector grows or shrinks at its end, so a script's reference to an
+    // element survives a push_back made while the reference is held, and a
+    // vector of ints costs 16 bytes an element with no allocation of its own.
+    using Elements = std::deque<CVectorSlot>;
 
     explicit CScriptVector(const CTypeInfo& elementType = CTypeInfo()) : m_elementType(elementType) {}
-    CScriptVector(const CScriptVector& other);
+    CScriptVector(const CScriptVector& other) = default;
     // Keeps this vector's declared element type.
     CScriptVector& operator=(const CScriptVector& other);
 
-    void PushBack(const CVariant& value) { m_elements.push_back(std::make_unique<CVariant>(value)); }
-    void PushBack(CVariant&& value) { m_elements.push_back(std::make_unique<CVariant>(std::move(value))); }
+    void PushBack(const CVariant& value) { m_elements.emplace_back(value); }
+    void PushBack(CVariant&& value) { m_elements.emplace_back(std::move(value)); }
     // Grows with copies of `fill` or drops the elements from `count` on; a
     // negative count is taken as 0.
     void Resize(int32_t count, const CVariant& fill);
@@ -42,7 +64,8 @@ public:
     // The element at the 0-based index, or null outside 0..count-1.
     CVariant* GetAt(int32_t index) const;
     void Clear() { m_elements.clear(); }
-    void Reserve(int32_t count) { m_elements.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
+    // Nothing to prepare: growth never moves the elements.
+    void Reserve(int32_t) {}
     const Elements& GetElements() const { return m_elements; }
 
     const CTypeInfo& GetDeclaredType() const { return m_elementType; }
@@ -171,6 +194,11 @@ private:
     CTypeInfo m_valueType;
     Entries m_entries;
 };
+
+// The built-in method `name` of a container code's values; null for a name
+// the container does not have and for codes that are not containers. The
+// tables never change once filled, so a call site may keep the answer.
+const CBuiltinFunction* FindContainerMethod(int32_t containerCode, const std::string& name);
 
 // The method maps of the containers, filled on first use.
 const CBuiltinMap& GetListMethods();

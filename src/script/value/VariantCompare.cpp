@@ -51,7 +51,7 @@ bool CVariant::Equals(const CVariant& other) const {
     case kTypeFloat:
     case kTypePercent: return m_double == other.m_double;
     case kTypeColor: return m_color == other.m_color;
-    case kTypeString: return m_text == other.m_text;
+    case kTypeString: return m_text == other.m_text || TextOf() == other.TextOf();
     case kTypeCommand: return CCommand::Equals(*GetCommand(), *other.GetCommand());
     case kTypeStruct: return GetStruct()->Equals(*other.GetStruct());
     case kTypeDecor: return GetDecor()->GetDecor() == other.GetDecor()->GetDecor();
@@ -75,7 +75,7 @@ bool CVariant::Less(const CVariant& a, const CVariant& b) {
     case kTypeFloat:
     case kTypePercent: return NumberLess(a.m_double, b.m_double);
     case kTypeColor: return a.m_color < b.m_color;
-    case kTypeString: return a.m_text < b.m_text;
+    case kTypeString: return a.m_text != b.m_text && a.TextOf() < b.TextOf();
     case kTypeCommand: return CCommand::Less(*a.GetCommand(), *b.GetCommand());
     case kTypeStruct: {
         // Equal structs share their class name, so the name orders first.

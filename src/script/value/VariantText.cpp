@@ -71,7 +71,7 @@ std::string CVariant::ToText() const {
     case kTypeFloat: return FormatNumber(m_double);
     case kTypePercent: return FormatNumber(m_double) + "%";
     case kTypeColor: return FormatColor(m_color);
-    case kTypeString: return "\"" + m_text + "\"";
+    case kTypeString: return "\"" + TextOf() + "\"";
     case kTypeCommand: return GetCommand()->ToText();
     case kTypeStruct: return GetStruct()->ToText(m_type.ClassName());
     case kTypeDecor: return "decor{" + GetDecor()->GetFullName() + "}";
@@ -143,7 +143,13 @@ void CVariant::Serialize(CBinaryStream& stream) {
         case kTypeFloat:
         case kTypePercent: stream.Transfer(m_double); break;
         case kTypeColor: stream.Transfer(m_color); break;
-        case kTypeString: stream.TransferString(m_text); break;
+        case kTypeString: {
+            // The text's bytes and a 0 byte, as every stored text.
+            const std::string& text = TextOf();
+            const uint8_t end = 0;
+            stream.WriteBytes(text.data(), static_cast<int64_t>(text.size())).WriteBytes(&end, 1);
+            break;
+        }
         case kTypeCommand: GetCommand()->Serialize(stream); break;
         case kTypeStruct: GetStruct()->Serialize(stream); break;
         case kTypeVector: GetVector()->Serialize(stream); break;
@@ -174,7 +180,12 @@ void CVariant::Serialize(CBinaryStream& stream) {
     case kTypeFloat:
     case kTypePercent: stream.Transfer(value.m_double); break;
     case kTypeColor: stream.Transfer(value.m_color); break;
-    case kTypeString: stream.TransferString(value.m_text); break;
+    case kTypeString: {
+        std::string text;
+        stream.TransferString(text);
+        value.SetString(std::move(text));
+        break;
+    }
     case kTypeCommand: {
         auto command = std::make_unique<CCommand>();
         command->Serialize(stream);

@@ -81,3 +81,27 @@ TEST(CDecorRef, HandlesFollowTheirDecor) {
     other.Clear();
     EXPECT_TRUE(fakeB.observers.empty());
 }
+
+// Decor handles inside a growing vector and its copies stay observers of
+// their decor: its end empties every one of them.
+TEST(CDecorRef, HandlesInContainersFollowTheirDecor) {
+    CDecorLinkScope link;
+    CFakeDecor fake{"Root/Icon", {}};
+    CDecor* decor = link.Make(fake);
+    CVariant handle;
+    handle.SetDecor(CDecorRef(decor));
+
+    CScriptVector vector{CTypeInfo(kTypeDecor)};
+    for (int i = 0; i < 100; ++i) vector.PushBack(handle);
+    CScriptVector copy = vector;
+    CScriptList list{CTypeInfo(kTypeDecor)};
+    list.PushBack(handle);
+    EXPECT_EQ(fake.observers.size(), 202u);
+    EXPECT_EQ(copy.GetAt(99)->ToText(), "decor{Root/Icon}");
+
+    CDecorLinkScope::Destroy(decor);
+    EXPECT_FALSE(vector.GetAt(0)->GetDecor()->IsValid());
+    EXPECT_FALSE(copy.GetAt(99)->GetDecor()->IsValid());
+    EXPECT_FALSE(list.GetAt(0)->GetDecor()->IsValid());
+    EXPECT_FALSE(handle.GetDecor()->IsValid());
+}

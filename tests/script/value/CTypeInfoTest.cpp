@@ -152,3 +152,48 @@ TEST(CTypeInfo, CopiesStayIndependent) {
     CTypeInfo moved = std::move(grown);
     EXPECT_EQ(moved.GetElementCount(), 3);
 }
+
+// Plain types of one code share storage; flags, codes, element types and
+// class names set on one copy never reach another, whatever the code.
+TEST(CTypeInfo, ChangesNeverReachOtherCopies) {
+    CTypeInfo plain(kTypeInt);
+    CTypeInfo flagged = plain;
+    flagged.SetConst(true);
+    flagged.SetReference(true);
+    EXPECT_FALSE(plain.IsConst());
+    EXPECT_FALSE(CTypeInfo(kTypeInt).IsReference());
+    EXPECT_EQ(flagged.ToText(), "int*");
+    flagged.SetCode(kTypeFloat);
+    EXPECT_EQ(flagged.ToText(), "float*");
+    EXPECT_TRUE(flagged.IsConst());
+
+    // A container keeps its element types through a change of flags or code.
+    const CTypeInfo vec = CTypeInfo::MakeContainerType(kTypeVector, kTypeInt);
+    CTypeInfo list = vec;
+    list.SetCode(kTypeList);
+    list.SetConst(true);
+    EXPECT_EQ(vec.ToText(), "vector<int>");
+    EXPECT_FALSE(vec.IsConst());
+    EXPECT_EQ(list.ToText(), "list<int>");
+
+    // A code outside the known set keeps its number and flags.
+    CTypeInfo odd(7);
+    odd.SetReference(true);
+    CTypeInfo oddCopy = odd;
+    oddCopy.SetCode(8);
+    EXPECT_EQ(odd.GetCode(), 7);
+    EXPECT_EQ(oddCopy.GetCode(), 8);
+    EXPECT_TRUE(oddCopy.IsReference());
+    EXPECT_EQ(odd.ToText(), "unknown*");
+
+    // Reading keeps the reader's const flag and clears its reference flag.
+    CTypeInfo reread = flagged;
+    std::vector<uint8_t> bytes = {0x65, 0, 0, 0, 'P', 0};
+    CBinaryStream in(false, &bytes);
+    reread.Serialize(in);
+    EXPECT_EQ(reread.ToText(), "struct");
+    EXPECT_EQ(reread.ClassName(), "P");
+    EXPECT_TRUE(reread.IsConst());
+    EXPECT_FALSE(reread.IsReference());
+    EXPECT_EQ(flagged.ToText(), "float*");
+}

@@ -114,3 +114,68 @@ TEST(CVariant, DoubleToIntIsDefinedEverywhere) {
     };
     for (const auto& c : cases) EXPECT_EQ(DoubleToInt32(c.in), c.want) << c.in;
 }
+
+// Strings share their text between copies; a change to any copy, in a
+// variable or inside a container, struct or command, never reaches another.
+TEST(CVariant, StringCopiesNeverShareAChange) {
+    CVariant a = Str("abc");
+    CVariant b = a;
+    b.AppendString("d");
+    a.AppendString("x");
+    EXPECT_EQ(a.GetString(), "abcx");
+    EXPECT_EQ(b.GetString(), "abcd");
+
+    CVariant empty{CTypeInfo(kTypeString)};
+    CVariant emptyCopy = empty;
+    empty.AppendString("q");
+    EXPECT_EQ(empty.GetString(), "q");
+    EXPECT_EQ(emptyCopy.GetString(), "");
+    EXPECT_TRUE(emptyCopy.Equals(Str("")));
+
+    CScriptVector vector{CTypeInfo(kTypeString)};
+    vector.PushBack(a);
+    CScriptMap map{CTypeInfo(kTypeString), CTypeInfo(kTypeString)};
+    map.At(a) = a;
+    CScriptStruct members;
+    members.FindOrAdd("s").Set(CTypeInfo(kTypeString), a);
+    CCommand command("C");
+    command.AddParam("s", a);
+    CVariant commandValue = MakeCommandVariant(command);
+    a.AppendString("!");
+    vector.GetAt(0)->AppendString("?");
+    map.At(Str("abcx")).AppendString("#");
+    EXPECT_EQ(a.GetString(), "abcx!");
+    EXPECT_EQ(vector.GetAt(0)->GetString(), "abcx?");
+    EXPECT_EQ(map.Find(Str("abcx"))->GetString(), "abcx#");
+    EXPECT_EQ(members.Find("s")->GetValue().GetString(), "abcx");
+    EXPECT_EQ(commandValue.ToText(), MakeCommandVariant(command).ToText());
+
+    // A copied vector of strings is changed apart from its source.
+    CVariant strings;
+    strings.SetVector(vector, CTypeInfo());
+    CVariant stringsCopy = strings;
+    stringsCopy.GetVector()->GetAt(0)->SetString("new");
+    EXPECT_EQ(strings.GetVector()->GetAt(0)->GetString(), "abcx?");
+
+    a = a; // self-assignment keeps the text
+    EXPECT_EQ(a.GetString(), "abcx!");
+    CVariant moved = std::move(a);
+    EXPECT_EQ(moved.GetString(), "abcx!");
+    EXPECT_EQ(a.GetString(), "");
+    moved = Int(3); // the text is released, not leaked (the sanitizer build checks)
+    EXPECT_EQ(moved.GetInt(), 3);
+}
+
+// A value's type may be marked const through Type(); other values of the
+// same type never see the mark.
+TEST(CVariant, TypeFlagsStayWithTheirValue) {
+    CVariant a = Int(1);
+    CVariant b = Int(2);
+    a.Type().SetConst(true);
+    EXPECT_TRUE(a.GetType().IsConst());
+    EXPECT_FALSE(b.GetType().IsConst());
+    EXPECT_FALSE(CVariant(CTypeInfo(kTypeInt)).GetType().IsConst());
+    CVariant c = a;
+    EXPECT_TRUE(c.GetType().IsConst());
+    EXPECT_TRUE(CTypeInfo::IsSame(a.GetType(), b.GetType()));
+}

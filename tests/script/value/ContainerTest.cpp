@@ -251,3 +251,49 @@ TEST(ValueOrdering, StrictWeakOrderOnRandomValues) {
     for (size_t i = 1; i < sorted.size(); ++i) classes += less(sorted[i - 1], sorted[i]) ? 1 : 0;
     EXPECT_EQ(static_cast<size_t>(set.GetCount()), classes);
 }
+
+// Vector elements sit side by side and never move while the vector grows,
+// so a reference held to an element stays good; copies are independent.
+TEST(Containers, VectorElementsStayPutAndCopiesStayApart) {
+    CScriptVector points(CTypeInfo::MakeStructType("Point"));
+    points.PushBack(PointStruct(1, 2));
+    CVariant* first = points.GetAt(0);
+    for (int i = 0; i < 5000; ++i) points.PushBack(PointStruct(i, -i));
+    EXPECT_EQ(points.GetAt(0), first);
+    EXPECT_EQ(first->ToText(), "Point{x=1, y=2}");
+    EXPECT_EQ(points.GetAt(5000)->ToText(), "Point{x=4999, y=-4999}");
+    points.Resize(2, CVariant());
+    EXPECT_EQ(points.GetAt(0), first);
+    EXPECT_EQ(points.GetAt(2), nullptr);
+    // Growing from one of its own elements copies that element.
+    points.Resize(4, *points.GetAt(1));
+    EXPECT_EQ(points.GetAt(3)->ToText(), "Point{x=0, y=0}");
+
+    CVariant value;
+    value.SetVector(points, CTypeInfo());
+    CVariant copy = value;
+    copy.GetVector()->GetAt(0)->GetStruct()->SetMemberInt("x", 7);
+    copy.GetVector()->PushBack(PointStruct(9, 9));
+    EXPECT_EQ(value.GetVector()->GetAt(0)->ToText(), "Point{x=1, y=2}");
+    EXPECT_EQ(value.GetVector()->GetCount(), 4);
+    EXPECT_EQ(copy.GetVector()->GetCount(), 5);
+    EXPECT_FALSE(value.Equals(copy));
+
+    // Paths in a vector share their bodies with their sources; replacing
+    // one element's path leaves the copy's.
+    CScriptVector paths{CTypeInfo(kTypePath)};
+    CVariant path;
+    path.SetPath(CPath("a/b.txt"));
+    paths.PushBack(path);
+    CScriptVector pathsCopy = paths;
+    pathsCopy.GetAt(0)->SetPath(CPath("c.txt"));
+    EXPECT_EQ(paths.GetAt(0)->GetPath()->GetText(), "a/b.txt");
+    EXPECT_EQ(pathsCopy.GetAt(0)->GetPath()->GetText(), "c.txt");
+    EXPECT_EQ(&paths.GetAt(0)->GetPath()->GetText(), &path.GetPath()->GetText());
+
+    // Assignment keeps the target's declared element type.
+    CScriptVector ints{CTypeInfo(kTypeInt)};
+    ints = paths;
+    EXPECT_EQ(ints.GetDeclaredType().GetCode(), kTypeInt);
+    EXPECT_EQ(ints.GetCount(), 1);
+}
