@@ -43,6 +43,17 @@ bool PlatformGetCursorPosition(int& x, int& y) {
         y = g_headlessCursorY;
         return true;
     }
+    // Over one of our windows the position its own motion events left is
+    // used: some X servers never refresh the global state for pointer moves
+    // that do not come from a device, and the two agree everywhere else.
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int localX = 0, localY = 0, windowX = 0, windowY = 0;
+        SDL_GetMouseState(&localX, &localY);
+        SDL_GetWindowPosition(focus, &windowX, &windowY);
+        x = windowX + localX;
+        y = windowY + localY;
+        return true;
+    }
     SDL_GetGlobalMouseState(&x, &y);
     return true;
 }
