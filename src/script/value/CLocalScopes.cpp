@@ -163,7 +163,7 @@ CTypedVariable* CLocalScopes::Find(const std::string& name) {
     return nullptr;
 }
 
-CTypedVariable* CLocalScopes::Find(const std::string& name, CSlotHint& hint) {
+CTypedVariable* CLocalScopes::FindRemembered(const std::string& name, CSlotHint& hint) {
     if (m_functions.empty()) return nullptr;
     const int32_t base = FunctionBase();
     const int32_t remembered = base + hint.Get();

@@ -80,8 +80,19 @@ public:
     // Searches the innermost call's blocks from the inside out.
     CTypedVariable* Find(const std::string& name);
     // The same, trying the slot index `hint` remembered from an earlier
-    // answer first; the hint is set to the index found.
-    CTypedVariable* Find(const std::string& name, CSlotHint& hint);
+    // answer first; the hint is set to the index found. Inline because a
+    // loop body asks it for every name it reads: the remembered slot with
+    // the name spelt the same way is answered without a call.
+    CTypedVariable* Find(const std::string& name, CSlotHint& hint) {
+        if (m_functions.empty()) return nullptr;
+        const int32_t index = hint.Get();
+        const int32_t remembered = m_functions.back().firstSlot + index;
+        if (index >= 0 && remembered < m_live) {
+            CLocalSlot& slot = *m_slots[static_cast<size_t>(remembered)];
+            if (slot.hiddenBy == 0 && slot.name == name) return &slot.variable;
+        }
+        return FindRemembered(name, hint);
+    }
     int32_t CountInnermostBlock() const;
 
     int32_t GetFunctionCount() const { return static_cast<int32_t>(m_functions.size()); }
@@ -100,6 +111,8 @@ private:
         int32_t firstBlock;
     };
 
+    // Find with a hint, past the inline check of the same spelling.
+    CTypedVariable* FindRemembered(const std::string& name, CSlotHint& hint);
     int32_t FunctionBase() const { return m_functions.empty() ? 0 : m_functions.back().firstSlot; }
     bool HasOpenBlock() const {
         return !m_functions.empty() && static_cast<int32_t>(m_blocks.size()) > m_functions.back().firstBlock;
