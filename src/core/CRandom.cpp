@@ -1,7 +1,6 @@
 #include "core/CRandom.h"
 
 namespace {
-constexpr uint32_t kDefaultSeed = 4357;
 constexpr int kShift = 397;
 constexpr uint32_t kMatrixA = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
@@ -9,14 +8,18 @@ constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
 } // namespace
 
 void CRandom::Seed(uint32_t seed) {
+    FillState(seed, m_state);
+    m_index = kStateSize;
+}
+
+void CRandom::FillState(uint32_t seed, uint32_t (&state)[kStateSize]) {
     // Each word takes the high halves of two consecutive congruential steps.
-    for (uint32_t& word : m_state) {
+    for (uint32_t& word : state) {
         word = seed & 0xFFFF0000u;
         seed = 69069u * seed + 1u;
         word |= seed >> 16;
         seed = 69069u * seed + 1u;
     }
-    m_index = kStateSize;
 }
 
 void CRandom::Regenerate() {

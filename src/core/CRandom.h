@@ -12,8 +12,14 @@ public:
     CRandom() = default;
     virtual ~CRandom() = default;
 
+    // The seed of a generator that draws before it was ever seeded.
+    static constexpr uint32_t kDefaultSeed = 4357;
+
     // Fills the state from `seed`; the next draw regenerates it.
     void Seed(uint32_t seed);
+    // The state `seed` gives, for generators that keep the same sequence
+    // in a form of their own.
+    static void FillState(uint32_t seed, uint32_t (&state)[kStateSize]);
     // 0 .. 2147483647. A generator never seeded seeds itself with 4357 first.
     int32_t Next();
     // Advances by one draw without returning it.
