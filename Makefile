@@ -11,7 +11,7 @@ FUZZ_DIR := build/fuzz
 # could hold long before this.
 FUZZ_SECONDS ?= 60
 FUZZ_MALLOC_MB ?= 256
-FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler \
+FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler script_run \
                 definitions raster_font wave sound_sequence movie_avi movie_mpeg movie_theora mesh_map decor_psx
 
 .PHONY: run test test-tsan build build-test deps clean fuzz

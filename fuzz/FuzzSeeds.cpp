@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +148,25 @@ int main(int argc, char** argv) {
     // Mesh maps: the first byte leaves the grid free.
     const std::string map = std::string(1, '\0') + "map 3, 2 {(0,0)(4,-2)(0,0)(0,1)(-3,0)(+2,2)}\r\n";
     ok &= Write(root / "mesh_map", "stretch.txt", std::vector<uint8_t>(map.begin(), map.end()));
+    // Scripts for the compiler and the runner: loops, recursion, strings,
+    // containers, structs, named arguments and threads.
+    const char* const scripts[] = {
+        "#version 604\r\nmethod Main() { int $n = 0; while ($n < 100) { operate $n++; } }\r\n",
+        "#version 604\r\nfunction int Fib(int $n) { if ($n < 2) return $n; return Fib($n - 1) + Fib($n - 2); }\r\n"
+        "method Main() { int $r = Fib(10); }\r\n",
+        "#version 604\r\nmethod Main() { string $s = \"\"; vector<int> $v; for (int $i = 0; $i < 20; $i++) "
+        "{ operate $s += \"ab\"; operate $v.push_back($i); } }\r\n",
+        "#version 604\r\nint $sum = 0;\r\nmethod Add(int $a = 0, int $b = 1) { operate $sum += $a + $b; }\r\n"
+        "method Main() { for (int $i = 0; $i < 10; $i++) { call @Add(a = $i, b = 2); } }\r\n",
+        "#version 604\r\nstruct Point { int $x = 0; int $y = 0; }\r\n"
+        "method Main() { Point $p; vector<Point> $ps; operate $ps.push_back($p); operate $ps[0].x += 3; }\r\n",
+    };
+    int index = 0;
+    for (const char* script : scripts) {
+        const std::vector<uint8_t> bytes(script, script + std::strlen(script));
+        const std::string name = "seed" + std::to_string(index++) + ".txt";
+        ok &= Write(root / "script_compiler", name, bytes) && Write(root / "script_run", name, bytes);
+    }
     ok &= WriteDecorPsxSeed(root);
     return ok ? 0 : 1;
 }

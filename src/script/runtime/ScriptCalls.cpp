@@ -6,6 +6,7 @@
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/CScriptThread.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -13,6 +14,11 @@
 
 namespace {
 int32_t g_functionDepth = 0;
+// Instructions run inside the outermost function call now running. A
+// function cannot wait, so its loops and recursion never return to the
+// update's own step count: they are counted here, and a runaway body meets
+// the same box as a runaway method.
+int32_t g_functionSteps = 0;
 
 class CDepthGuard {
 public:
@@ -21,7 +27,9 @@ public:
         CheckNativeStackLeft();
         ++g_functionDepth;
     }
-    ~CDepthGuard() { --g_functionDepth; }
+    ~CDepthGuard() {
+        if (--g_functionDepth == 0) g_functionSteps = 0;
+    }
     CDepthGuard(const CDepthGuard&) = delete;
     CDepthGuard& operator=(const CDepthGuard&) = delete;
 };
@@ -95,9 +103,11 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
         if (id == kNodeBranchStep || id == kNodeSwitchStep || id == kNodeJump) {
             node.ExecuteInline(host, index);
             if (index < 0) ThrowRuntimeInternal(20564, 159);
+            CountLoopStep(g_functionSteps, 20564, 160);
             continue;
         }
         host.ExecuteNode(NoOperand(), node);
+        CountLoopStep(g_functionSteps, 20564, 160);
     }
 
     if (!returned) value = MakeVoidVariant();

@@ -30,7 +30,7 @@ CTypeInfo::Block* CTypeInfo::NewBlock(int32_t code, bool isReference, bool isCon
 void CTypeInfo::Destroy(Block* block) { delete block; }
 
 void CTypeInfo::Rebind(int32_t code, bool isReference, bool isConst) {
-    if (m_block->elements.empty() && m_block->className.empty()) {
+    if (m_block->elements.empty() && !m_block->className) {
         Block* plain = PlainBlock(code, isReference, isConst);
         Release(m_block);
         m_block = plain;
@@ -56,8 +56,12 @@ CTypeInfo::Block& CTypeInfo::Own() {
 std::vector<CTypeInfo>& CTypeInfo::Elements() { return Own().elements; }
 
 void CTypeInfo::SetClassName(std::string name) {
-    if (name == m_block->className) return;
-    Own().className = std::move(name);
+    if (name == ClassName()) return;
+    if (name.empty()) {
+        Own().className.reset();
+    } else {
+        Own().className = std::move(name);
+    }
 }
 
 CTypeInfo CTypeInfo::MakeContainerType(int32_t containerCode, int32_t elementCode) {

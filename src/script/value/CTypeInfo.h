@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,9 @@ struct CTypeInfo::Block {
     // One of the fixed plain blocks: never counted, changed or freed.
     bool isFixed = false;
     std::vector<CTypeInfo> elements;
-    std::string className;
+    // Held only when not empty: an optional keeps the fixed table constant-
+    // initialised on every compiler (a string member is not, on some).
+    std::optional<std::string> className;
 };
 
 namespace type_info_detail {
@@ -221,4 +224,7 @@ inline void CTypeInfo::SetConst(bool on) {
 
 inline int32_t CTypeInfo::GetElementCount() const { return static_cast<int32_t>(m_block->elements.size()); }
 inline const std::vector<CTypeInfo>& CTypeInfo::Elements() const { return m_block->elements; }
-inline const std::string& CTypeInfo::ClassName() const { return m_block->className; }
+inline const std::string& CTypeInfo::ClassName() const {
+    static const std::string none;
+    return m_block->className ? *m_block->className : none;
+}

@@ -2,6 +2,9 @@
 // long "else if" chains, and variant parameters.
 #include "CompilerTestSupport.h"
 
+#include "core/ErrorBox.h"
+#include "script/runtime/CScriptThread.h"
+
 #include <string>
 #include <vector>
 
@@ -119,4 +122,45 @@ method Main() {
 TEST_F(CCompilerTest, FailingStaticInitializerShowsTheScriptErrorBox) {
     EXPECT_EQ(ErrorOf("int $z = 0;\nint $a = 5 / $z;"), "20566-171");
     EXPECT_EQ(ErrorOf("vector<int> $v;\nint $a = $v[3];"), "20566-171");
+}
+
+// A function cannot wait, so its loops and recursion run inside one step of
+// the update: they are counted on their own and meet the runaway-loop box
+// instead of holding the program forever.
+TEST_F(CCompilerTest, RunawayFunctionsMeetTheInfiniteLoopBox) {
+    const int32_t savedLimit = GetInfiniteLoopStepLimit();
+    SetInfiniteLoopStepLimit(5000);
+    struct CCase {
+        const char* name;
+        const char* text;
+        bool runaway;
+    };
+    const CCase cases[] = {
+        {"endless loop", "function int F() { int $n = 0; while (true) { $n = $n + 1; } return $n; }\n"
+                         "method Main() { int $r = F(); }\n", true},
+        {"endless recursion in breadth",
+         "function int G(int $n) { if ($n < 1) return 0; return G($n - 1) + G($n - 1); }\n"
+         "method Main() { int $r = G(60); }\n", true},
+        // Many calls from a method, together far over the limit: each
+        // outermost call starts its own count.
+        {"many short calls",
+         "function int H(int $n) { int $k = 0; while ($k < 100) { $k = $k + 1; } return $n + 30; }\n"
+         "method Main() { int $s = 0; for (int $i = 0; $i < 100; $i++) { operate $s = H($s); } "
+                             "Trace(text = String($s)); }\n", false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsInfiniteLoopErrorQuiet = false;
+        const std::vector<std::string> result = Run(std::string("#version 604\n") + c.text);
+        if (c.runaway) {
+            ASSERT_EQ(result.size(), 2u);
+            EXPECT_EQ(result[0], "box:20564-160");
+            EXPECT_EQ(result[1], "box:?"); // the forced exit
+        } else {
+            EXPECT_EQ(result, std::vector<std::string>{"3000"});
+        }
+        IsAborting = false;
+    }
+    IsInfiniteLoopErrorQuiet = false;
+    SetInfiniteLoopStepLimit(savedLimit);
 }
