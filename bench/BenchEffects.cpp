@@ -1,5 +1,5 @@
 // The screen effects' frames beside a peer: the in-place filters against a
-// memcpy of the frame, the full-frame tunnel against pixman's nearest affine
+// memcpy of the frame (ColorMap on the run-time rows and on the AVX2 rows), the full-frame tunnel against pixman's nearest affine
 // transform with repeat, and the two effects with absolute aims (Water at
 // 1280 × 720, Snow with 2,000 particles). Run with --benchmark_format=json
 // for the ratios.
@@ -8,6 +8,7 @@
 #include "core/CPath.h"
 #include "core/NativePath.h"
 #include "core/ProcessRand.h"
+#include "decor/effects/EffectRows.h"
 #include "decor/effects/FilterEffects.h"
 #include "decor/effects/ParticleEffects.h"
 #include "decor/effects/ProjectionEffects.h"
@@ -15,6 +16,7 @@
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
+#include "graphics/pixel/PixelPaths.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -102,7 +104,14 @@ void NegativeOurs(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.image.GetByteSize()));
 }
 
-void ColorMapOurs(benchmark::State& state) {
+// ColorMap at the opacity (percent) of range(0): on the rows the processor
+// gets at run time, or with the wide rows kept out, so that the AVX2 rows'
+// own figure is measured beside them. The label names the rows that ran.
+void ColorMapRun(benchmark::State& state, bool wide) {
+    SetWideEffectRows(wide);
+    state.SetLabel(&ChooseEffectRows() == GetWideEffectRows() ? "avx512vbmi"
+                   : GetVectorLevel() == VectorLevel::Avx2  ? "avx2"
+                                                            : "sse2/plain");
     CColorMapEffect effect(kWidth, kHeight, TheFolder().Path("Map.png"), 77, 28, 151, state.range(0) / 100.0);
     effect.Setup();
     Frame& f = TheFrame();
@@ -111,8 +120,11 @@ void ColorMapOurs(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     effect.Release();
+    SetWideEffectRows(true);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.image.GetByteSize()));
 }
+void ColorMapOurs(benchmark::State& state) { ColorMapRun(state, true); }
+void ColorMapAvx2(benchmark::State& state) { ColorMapRun(state, false); }
 
 void TunnelOurs(benchmark::State& state) {
     CProjectionEffect effect(CProjectionEffect::EKind::kTunnel, kWidth, kHeight, TheFolder().Path("Texture.png"));
@@ -199,6 +211,7 @@ void SnowOurs(benchmark::State& state) {
 BENCHMARK(MemcpyPeer)->Name("BM_Frame/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(NegativeOurs)->Name("BM_Negative/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorMapOurs)->Name("BM_ColorMap/ours")->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorMapAvx2)->Name("BM_ColorMap/ours_avx2")->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelOurs)->Name("BM_Tunnel/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(TunnelPixman)->Name("BM_Tunnel/pixman")->Unit(benchmark::kMillisecond);
 BENCHMARK(WaterOurs)->Name("BM_Water/ours")->Unit(benchmark::kMillisecond);

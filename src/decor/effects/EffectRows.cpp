@@ -54,8 +54,10 @@ void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u
     }
 }
 
-const CEffectRows kPlainRows = {NegativeRow, MonochromeRow, MaskRow, ColorMapRow, ColorMapMixRow, TextureRow,
-                                TextureDepthRow};
+const CEffectRows kPlainRows = {NegativeRow, MonochromeRow, MaskRow,        ColorMapRow,
+                                ColorMapMixRow, TextureRow,  TextureDepthRow, false};
+
+bool g_wideRows = true;
 } // namespace
 
 const CEffectRows& GetPlainEffectRows() { return kPlainRows; }
@@ -66,9 +68,38 @@ std::vector<uint64_t> MakePalettePairs(const uint32_t* entries) {
     return pairs;
 }
 
+void MakePalettePlanes(const uint32_t* entries, uint8_t* planes) {
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 256; ++i) planes[c * 256 + i] = uint8_t(entries[i] >> (8 * c));
+    }
+}
+
+const CEffectRows* GetWideEffectRows() {
+    static const CEffectRows* const rows = []() -> const CEffectRows* {
+#if defined(__x86_64__) || defined(__i386__)
+        const CEffectRows* avx2 = GetAvx2EffectRows();
+        const CWideColorMapRows* map = GetWideColorMapRows();
+        if (!avx2 || !map || !__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
+            !__builtin_cpu_supports("avx512vbmi"))
+            return nullptr;
+        static CEffectRows wide = *avx2;
+        wide.colorMap = map->colorMap;
+        wide.colorMapMix = map->colorMapMix;
+        wide.readsPairs = false;
+        return &wide;
+#else
+        return nullptr;
+#endif
+    }();
+    return rows;
+}
+
+void SetWideEffectRows(bool on) { g_wideRows = on; }
+
 const CEffectRows& ChooseEffectRows() {
     const VectorLevel level = GetVectorLevel();
     if (level == VectorLevel::Avx2) {
+        if (const CEffectRows* rows = GetWideEffectRows(); rows && g_wideRows) return *rows;
         if (const CEffectRows* rows = GetAvx2EffectRows()) return *rows;
     }
     if (level >= VectorLevel::Sse2) {

@@ -6,14 +6,19 @@
 #include <cstdint>
 #include <vector>
 
-// A palette of 256 entries, and the same entries two at a time:
-// pairs[i | j << 8] holds entry i in its low and entry j in its high 32
-// bits, so the vector rows fetch two neighbouring pixels with one read.
+// A palette of 256 entries in the forms the rows read. pairs[i | j << 8]
+// holds entry i in its low and entry j in its high 32 bits, so the SSE2 and
+// AVX2 rows fetch two neighbouring pixels with one read; planes[c × 256 + i]
+// is byte c of entry i, for the wide rows that look up a whole vector of
+// indices in registers.
 struct CPaletteTable {
     const uint32_t* entries = nullptr;
     const uint64_t* pairs = nullptr;
+    const uint8_t* planes = nullptr;
 };
 std::vector<uint64_t> MakePalettePairs(const uint32_t* entries);
+// Fills the 1,024 bytes of `planes`.
+void MakePalettePlanes(const uint32_t* entries, uint8_t* planes);
 
 struct CEffectRows {
     // Every bit inverted, alpha included.
@@ -37,10 +42,27 @@ struct CEffectRows {
     // `limit`.
     void (*textureDepth)(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u, uint32_t v, uint32_t du,
                          uint32_t dv, int32_t d, int32_t dd, int32_t limit);
+    // Which palette form the two colour map rows read: the pairs (true) or
+    // the entries and planes (false).
+    bool readsPairs;
 };
 
 const CEffectRows& GetPlainEffectRows();
 const CEffectRows* GetSse2EffectRows(); // null where the build has no such unit
 const CEffectRows* GetAvx2EffectRows();
+// The AVX2 rows with the colour map done by 64-lane byte permutes (AVX-512 F,
+// BW and VBMI); null where the build has no such unit or the processor
+// lacks one of them.
+const CEffectRows* GetWideEffectRows();
+// The wide rows' own colour map rows, null where the build has no such unit;
+// to be called only where the processor has AVX-512 F, BW and VBMI.
+struct CWideColorMapRows {
+    decltype(CEffectRows::colorMap) colorMap;
+    decltype(CEffectRows::colorMapMix) colorMapMix;
+};
+const CWideColorMapRows* GetWideColorMapRows();
+// Whether the wide rows take the AVX2 level's place where they exist (on at
+// start; tests and benchmarks turn it off to reach the AVX2 rows).
+void SetWideEffectRows(bool on);
 // The rows of the current vector level.
 const CEffectRows& ChooseEffectRows();

@@ -35,6 +35,22 @@ struct V256 {
     static T UnpackLo8(T a, T z) { return _mm256_unpacklo_epi8(a, z); }
     static T UnpackHi8(T a, T z) { return _mm256_unpackhi_epi8(a, z); }
     static T PackUs16(T a, T b) { return _mm256_packus_epi16(a, b); }
+    // Each colour byte (c × (256 − a) + t × a) >> 8 by one multiply-add of
+    // unsigned weights and signed bytes: with c and t biased by −128 each
+    // word is (256 − a)(c − 128) + a(t − 128) = mix − 32768, within the
+    // signed range, so its high byte is (mix >> 8) with the top bit flipped.
+    // The alpha byte stays c's.
+    struct Mixer {
+        T weights;
+        explicit Mixer(uint32_t a) : weights(_mm256_set1_epi16(static_cast<short>(a << 8 | (256 - a)))) {}
+        T operator()(T c, T t) const {
+            const T bias = _mm256_set1_epi8(static_cast<char>(0x80)), alpha = Set1(0xFF000000u);
+            const T cb = Xor(c, bias), tb = Xor(t, bias);
+            const T lo = Srl16(_mm256_maddubs_epi16(weights, UnpackLo8(cb, tb)), 8);
+            const T hi = Srl16(_mm256_maddubs_epi16(weights, UnpackHi8(cb, tb)), 8);
+            return _mm256_blendv_epi8(Xor(PackUs16(lo, hi), bias), c, alpha);
+        }
+    };
     static T Gather(const uint32_t* table, T index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4);
     }

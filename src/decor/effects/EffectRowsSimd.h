@@ -7,6 +7,7 @@
 
 #include "decor/effects/EffectRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace effect_rows {
@@ -86,21 +87,27 @@ void ColorMapRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_
     });
 }
 
+// The entries of a chunk of pixels are read first into a buffer and mixed
+// in a second pass: the reads of a whole chunk are then in flight at once,
+// and the vector loads of the buffer find the narrow stores long done.
 template <class V>
 void ColorMapMixRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                     uint32_t a) {
+    constexpr int32_t kChunk = 256;
     const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
-    const typename V::T keep = V::Set1(((256 - a) << 16) | (256 - a)), take = V::Set1((a << 16) | a);
-    const typename V::T alpha = V::Set1(0xFF000000u), zero = V::Set1(0);
-    ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
-        const typename V::T m = Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
-        // Bytes to 16-bit words: c × keep + t × take stays below 65536.
-        const typename V::T lo = V::Srl16(V::Add16(V::Mul16(V::UnpackLo8(p, zero), keep),
-                                                   V::Mul16(V::UnpackLo8(m, zero), take)), 8);
-        const typename V::T hi = V::Srl16(V::Add16(V::Mul16(V::UnpackHi8(p, zero), keep),
-                                                   V::Mul16(V::UnpackHi8(m, zero), take)), 8);
-        const typename V::T mixed = V::PackUs16(lo, hi);
-        return V::Or(V::AndNot(alpha, mixed), V::And(p, alpha));
+    const typename V::Mixer mix(a);
+    alignas(32) uint32_t entries[kChunk];
+    int32_t i = 0;
+    while (n - i >= V::kPixels) {
+        const int32_t count = std::min(kChunk, (n - i) / V::kPixels * V::kPixels);
+        uint32_t* p = row + i;
+        for (int32_t k = 0; k < count; k += V::kPixels)
+            StorePalette<V>(entries + k, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(p + k), wr, wg, wb), 8));
+        for (int32_t k = 0; k < count; k += V::kPixels) V::Store(p + k, mix(V::Load(p + k), V::Load(entries + k)));
+        i += count;
+    }
+    ForEachBlock<V>(row + i, n - i, [&](typename V::T p, int32_t) {
+        return mix(p, Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8)));
     });
 }
 
@@ -159,7 +166,7 @@ void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u
 template <class V>
 CEffectRows MakeRows() {
     return CEffectRows{NegativeRow<V>,     MonochromeRow<V>, MaskRow<V>,         ColorMapRow<V>,
-                       ColorMapMixRow<V>, TextureRow<V>,    TextureDepthRow<V>};
+                       ColorMapMixRow<V>, TextureRow<V>,    TextureDepthRow<V>, true};
 }
 
 } // namespace effect_rows

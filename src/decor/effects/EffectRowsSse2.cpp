@@ -32,6 +32,18 @@ struct V128 {
     static T UnpackLo8(T a, T z) { return _mm_unpacklo_epi8(a, z); }
     static T UnpackHi8(T a, T z) { return _mm_unpackhi_epi8(a, z); }
     static T PackUs16(T a, T b) { return _mm_packus_epi16(a, b); }
+    // Each colour byte (c × (256 − a) + t × a) >> 8 in 16-bit words (below
+    // 65536); the alpha byte stays c's.
+    struct Mixer {
+        T keep, take;
+        explicit Mixer(uint32_t a) : keep(Set1((256 - a) << 16 | (256 - a))), take(Set1(a << 16 | a)) {}
+        T operator()(T c, T t) const {
+            const T zero = _mm_setzero_si128(), alpha = Set1(0xFF000000u);
+            const T lo = Srl16(Add16(Mul16(UnpackLo8(c, zero), keep), Mul16(UnpackLo8(t, zero), take)), 8);
+            const T hi = Srl16(Add16(Mul16(UnpackHi8(c, zero), keep), Mul16(UnpackHi8(t, zero), take)), 8);
+            return Or(AndNot(alpha, PackUs16(lo, hi)), And(c, alpha));
+        }
+    };
     // No gather instruction: the indices go through memory.
     static T Gather(const uint32_t* table, T index) {
         alignas(16) uint32_t i[4];

@@ -76,7 +76,7 @@ void CColorMapEffect::Setup() {
 void CColorMapEffect::Release() {
     m_map.Release();
     m_pairs = {};
-    m_pairsOf = nullptr;
+    m_tablesOf = nullptr;
 }
 
 void CColorMapEffect::Draw(const CDrawState& state, CImage& target, const CIntRect& rect, int32_t kind) {
@@ -89,13 +89,15 @@ void CColorMapEffect::Draw(const CDrawState& state, CImage& target, const CIntRe
     const CIntRect area = FilterArea(state, target, rect);
     if (area.IsEmpty()) return;
     const uint32_t* entries = map->GetRow(0);
-    if (m_pairsOf != entries) {
-        m_pairs = MakePalettePairs(entries);
-        m_pairsOf = entries;
-    }
-    const CPaletteTable palette{entries, m_pairs.data()};
-    const uint32_t r = uint32_t(m_r), g = uint32_t(m_g), b = uint32_t(m_b);
     const CEffectRows& rows = ChooseEffectRows();
+    if (m_tablesOf != entries) {
+        m_pairs = {};
+        MakePalettePlanes(entries, m_planes.data());
+        m_tablesOf = entries;
+    }
+    if (rows.readsPairs && m_pairs.empty()) m_pairs = MakePalettePairs(entries);
+    const CPaletteTable palette{entries, m_pairs.data(), m_planes.data()};
+    const uint32_t r = uint32_t(m_r), g = uint32_t(m_g), b = uint32_t(m_b);
     if (strength >= 255) {
         ForEachRow(target, area, [&](uint32_t* p, int32_t n, int32_t) { rows.colorMap(p, n, palette, r, g, b); });
         return;

@@ -2,6 +2,7 @@
 #include "decor/effects/CScreenEffect.h"
 #include "decor/effects/EffectSupport.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -73,8 +74,10 @@ private:
     CEffectPicture m_map;
     int32_t m_r, m_g, m_b;
     double m_alpha;
-    // The map's entries two at a time (512 KB), made from `m_pairsOf` when
-    // first drawn with it.
+    // The map's entries two at a time (512 KB, only for the rows that read
+    // them) and by byte planes, made from `m_tablesOf` when first drawn with
+    // it.
     std::vector<uint64_t> m_pairs;
-    const uint32_t* m_pairsOf = nullptr;
+    std::array<uint8_t, 1024> m_planes{};
+    const uint32_t* m_tablesOf = nullptr;
 };

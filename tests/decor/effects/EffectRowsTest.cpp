@@ -2,9 +2,12 @@
 // lengths at odd offsets.
 #include "decor/effects/EffectRows.h"
 #include "decor/effects/EffectTestSupport.h"
+#include "decor/effects/FilterEffects.h"
+#include "graphics/draw/CDrawState.h"
 #include "graphics/pixel/PixelPaths.h"
 
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -12,6 +15,8 @@ std::vector<const CEffectRows*> VectorRows() {
     std::vector<const CEffectRows*> rows;
     if (const CEffectRows* sse2 = GetSse2EffectRows()) rows.push_back(sse2);
     if (const CEffectRows* avx2 = GetAvx2EffectRows(); avx2 && GetBestVectorLevel() == VectorLevel::Avx2) rows.push_back(avx2);
+    // Null where the processor lacks the wide level: skipped there.
+    if (const CEffectRows* wide = GetWideEffectRows()) rows.push_back(wide);
     return rows;
 }
 
@@ -22,10 +27,12 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
     for (uint32_t& p : palette) p = random();
     for (uint32_t& t : table) t = random();
     const std::vector<uint64_t> pairs = MakePalettePairs(palette.data());
-    const CPaletteTable map{palette.data(), pairs.data()};
+    uint8_t planes[1024];
+    MakePalettePlanes(palette.data(), planes);
+    const CPaletteTable map{palette.data(), pairs.data(), planes};
     const uint32_t weights[][3] = {{77, 28, 151}, {0, 0, 256}, {256, 0, 0}, {85, 86, 85}};
     for (const CEffectRows* rows : VectorRows()) {
-        for (int32_t n : {1, 3, 7, 8, 9, 15, 17, 33, 101}) {
+        for (int32_t n : {1, 3, 7, 8, 9, 15, 17, 33, 63, 64, 65, 101, 130}) {
             for (int offset = 0; offset < 3; ++offset) {
                 std::vector<uint32_t> source(size_t(n + offset + 4));
                 for (uint32_t& p : source) p = random();
@@ -41,7 +48,7 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
                 for (const auto& w : weights) {
                     check("colorMap",
                           [&](const CEffectRows& r, uint32_t* p) { r.colorMap(p, n, map, w[0], w[1], w[2]); });
-                    for (uint32_t a : {1u, 77u, 128u, 254u}) {
+                    for (uint32_t a : {1u, 77u, 128u, 254u, 255u}) {
                         check("colorMapMix", [&](const CEffectRows& r, uint32_t* p) {
                             r.colorMapMix(p, n, map, w[0], w[1], w[2], a);
                         });
@@ -57,6 +64,33 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
             }
         }
     }
+}
+
+// One ColorMap drawn while the level changes under it: each level reads
+// its own form of the palette (pairs or planes), made when first needed.
+TEST_F(CEffectTest, ColorMapFollowsTheLevel) {
+    const CIntRect area{0, 0, 150, 5};
+    for (double alpha : {1.0, 0.6}) {
+        CColorMapEffect effect(150, 5, CPath(Base() + "Effect\\Sepia.png"), 85, 86, 85, alpha);
+        effect.Setup();
+        auto draw = [&](VectorLevel level, bool wide) {
+            ForceVectorLevel(level);
+            SetWideEffectRows(wide);
+            CImage target = MakePattern(150, 5, true, 11);
+            effect.Draw(CDrawState(), target, area, 1);
+            return std::vector<uint32_t>(target.GetPixels(), target.GetPixels() + target.GetPixelCount());
+        };
+        const std::vector<uint32_t> plain = draw(VectorLevel::Scalar, false);
+        const CImage source = MakePattern(150, 5, true, 11);
+        EXPECT_NE(plain, std::vector<uint32_t>(source.GetPixels(), source.GetPixels() + source.GetPixelCount()));
+        const std::pair<VectorLevel, bool> order[] = {{VectorLevel::Avx2, true}, {VectorLevel::Avx2, false},
+                                                      {VectorLevel::Sse2, false}, {VectorLevel::Avx2, true},
+                                                      {VectorLevel::Scalar, false}};
+        for (const auto& [level, wide] : order) EXPECT_EQ(draw(level, wide), plain) << int(level) << wide;
+        effect.Release();
+    }
+    ForceVectorLevel(GetBestVectorLevel());
+    SetWideEffectRows(true);
 }
 
 } // namespace

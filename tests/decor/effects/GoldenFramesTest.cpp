@@ -1,11 +1,13 @@
 // Every effect in a small scene on a fixed clock and seed: frame checksums
 // recorded here, the same on every pixel path.
+#include "decor/effects/EffectRows.h"
 #include "decor/effects/EffectTestSupport.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "support/CSceneTestHost.h"
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -96,11 +98,17 @@ TEST_F(EffectGolden, FramesMatchOnEveryPixelPath) {
     for (const CGoldenCase& c : GoldenCases()) {
         ForceVectorLevel(VectorLevel::Scalar);
         const std::vector<uint32_t> plain = Run(c);
-        for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-            if (static_cast<int>(level) > static_cast<int>(best)) continue;
+        // The AVX2 level twice: with its own rows and with the wide rows
+        // where the processor has them.
+        const std::pair<VectorLevel, bool> paths[] = {
+            {VectorLevel::Sse2, false}, {VectorLevel::Avx2, false}, {VectorLevel::Avx2, true}};
+        for (const auto& [level, wide] : paths) {
+            if (static_cast<int>(level) > static_cast<int>(best) || (wide && !GetWideEffectRows())) continue;
             ForceVectorLevel(level);
-            EXPECT_EQ(Run(c), plain) << c.name << " level " << static_cast<int>(level);
+            SetWideEffectRows(wide);
+            EXPECT_EQ(Run(c), plain) << c.name << " level " << static_cast<int>(level) << (wide ? " wide" : "");
         }
+        SetWideEffectRows(true);
         const auto found = golden.find(c.name);
         if (found == golden.end() || found->second != plain)
             std::printf("{\"%s\", {0x%08Xu, 0x%08Xu, 0x%08Xu}},\n", c.name, plain[0], plain[1], plain[2]);
