@@ -4,21 +4,26 @@
 // same number of destination pixels written in one composite. The mask is
 // made once, outside the timing, by drawing the pattern onto a cleared
 // picture. Distorting patterns move pixels as well; their peer composites
-// the same count of pixels unmoved. Run with --benchmark_format=json for
-// the ratios.
+// the same count of pixels unmoved. Then the three blurs (both passes, no
+// overflow) at radius 4 and 32 beside pixman filtering the picture through
+// a separable convolution of the same taps (box, tent and gaussian weights,
+// edge pixels repeated). Run with --benchmark_format=json for the ratios.
 
 #include "core/MathTables.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
+#include "graphics/wipe/BlurFilters.h"
 #include "graphics/wipe/WipeFramework.h"
 #include "graphics/wipe/WipeTable.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +116,67 @@ void Register(const std::string& label, const std::string& name, double progress
         ->Unit(benchmark::kMillisecond);
 }
 
+void BlurOurs(benchmark::State& state, BlurType type, int32_t radius) {
+    CImage result;
+    for (auto _ : state) {
+        if (!BlurPicture(result, TheScene().source.image, nullptr, type, radius, radius, false)) std::abort();
+        benchmark::DoNotOptimize(result.GetPixels());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The kernel's 2r + 1 taps, the same along both axes, summing to one.
+std::vector<pixman_fixed_t> ConvolutionParams(BlurType type, int32_t radius) {
+    const int taps = 2 * radius + 1;
+    std::vector<double> weights;
+    for (int k = -radius; k <= radius; ++k) {
+        const double t = radius + 1 - std::abs(k);
+        if (type == BlurType::Box) weights.push_back(1);
+        else if (type == BlurType::Stack) weights.push_back(t);
+        else weights.push_back(std::exp(-double(k) * k / (2.0 * (radius / 2.0) * (radius / 2.0))));
+    }
+    double total = 0;
+    for (double w : weights) total += w;
+    std::vector<pixman_fixed_t> params = {pixman_int_to_fixed(taps), pixman_int_to_fixed(taps), 0, 0};
+    for (int axis = 0; axis < 2; ++axis)
+        for (double w : weights) params.push_back(pixman_double_to_fixed(w / total));
+    return params;
+}
+
+void BlurPixman(benchmark::State& state, BlurType type, int32_t radius) {
+    const std::vector<pixman_fixed_t> params = ConvolutionParams(type, radius);
+    CImage result;
+    if (result.Create(kWidth, kHeight) != 0) std::abort();
+    pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, result.GetPixels(), kWidth * 4);
+    pixman_image_t* from = TheScene().source.view;
+    pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
+    if (!pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), int(params.size())))
+        std::abort();
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(result.GetPixels());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_set_filter(from, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(from, PIXMAN_REPEAT_NONE);
+    pixman_image_unref(to);
+}
+
+void RegisterBlurs() {
+    const std::pair<const char*, BlurType> types[] = {
+        {"Box", BlurType::Box}, {"Stack", BlurType::Stack}, {"Gaus", BlurType::Gaus}};
+    for (const auto& [label, type] : types)
+        for (const int32_t radius : {4, 32}) {
+            const std::string name = std::string("BM_Blur") + label + "R" + std::to_string(radius);
+            benchmark::RegisterBenchmark((name + "/ours").c_str(),
+                                         [type, radius](benchmark::State& s) { BlurOurs(s, type, radius); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((name + "/pixman").c_str(),
+                                         [type, radius](benchmark::State& s) { BlurPixman(s, type, radius); })
+                ->Unit(benchmark::kMillisecond);
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +186,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_MosaicSmallest/each_block",
                                  [](benchmark::State& s) { Ours(s, "Mosaic", 0.01, true); })
         ->Unit(benchmark::kMillisecond);
+    RegisterBlurs();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace wipe_detail;
@@ -241,11 +242,11 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
                      });
 }
 
-// Whether stretched columns may be gathered: besides CanGatherPieces, the
-// gathered picture is drawn unscaled while the columns are drawn scaled,
-// and the unscaled loops alone have their own arithmetic for an opaque
-// picture at exactly half opacity.
-bool CanGatherStretchedColumns(const WipeContext& c, const WipeParams& p) {
+// Whether scaled pieces (stretched columns, mosaic blocks) may be gathered:
+// besides CanGatherPieces, the gathered picture is drawn unscaled while the
+// pieces are drawn scaled, and the unscaled loops alone have their own
+// arithmetic for an opaque picture at exactly half opacity.
+bool CanGatherScaledPieces(const WipeContext& c, const WipeParams& p) {
     if (!CanGatherPieces(c, p)) return false;
     return p.source->IsAlphaSignificant() || std::fabs(p.state.opacity * 255 - 128) > 1.5;
 }
@@ -254,7 +255,7 @@ void DrawStretch(WipeContext& c, const WipeParams& p, bool rows, double sign) {
     if (rows) {
         for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
             StretchWipeRow(c, y, 1 + sign * p.progress * SinAt(SineIndex(y * M_PI / c.height)));
-    } else if (c.areaLeft < c.areaRight && CanGatherStretchedColumns(c, p)) {
+    } else if (c.areaLeft < c.areaRight && CanGatherScaledPieces(c, p)) {
         DrawStretchedColumnsGathered(c, p, sign);
     } else {
         for (int32_t x = c.areaLeft; x < c.areaRight; ++x)
@@ -302,6 +303,41 @@ CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_
     return {left, top, left + columns * b, top + rows * b};
 }
 
+// The mosaic's blocks gathered in bands, each destination pixel given its
+// block's sample: blocks start at (x0, y0) and every b pixels, and the area
+// up to (endX, endY) lies within them.
+void DrawMosaicGathered(WipeContext& c, const WipeParams& p, int32_t b, int32_t x0, int32_t y0, int32_t endX,
+                        int32_t endY) {
+    const CImage& source = *p.source;
+    const int32_t w = c.width, h = c.height;
+    const int32_t originX = c.originX, originY = c.originY;
+    DrawGatheredRows(c, CIntRect{std::max(x0, 0), std::max(y0, 0), endX, endY}, 1,
+                     [&](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
+                         size_t width) {
+                         const size_t n = size_t(right - left);
+                         int32_t filledRow = INT32_MIN;
+                         for (int32_t y = top; y < bottom; ++y, pixels += width, marks += width) {
+                             std::memset(marks, 1, n);
+                             // Rows of one row of blocks are alike.
+                             const int32_t by = y0 + (y - y0) / b * b;
+                             if (by == filledRow) {
+                                 std::memcpy(pixels, pixels - width, n * 4);
+                                 continue;
+                             }
+                             filledRow = by;
+                             const int32_t sy = std::clamp(by + b / 2, 0, h - 1);
+                             const uint32_t* from = source.GetRow(originY + sy) + originX;
+                             for (int32_t x = left; x < right;) {
+                                 const int32_t bx = x0 + (x - x0) / b * b;
+                                 const int32_t end = std::min(bx + b, right);
+                                 const uint32_t sample = from[std::clamp(bx + b / 2, 0, w - 1)];
+                                 std::fill(pixels + (x - left), pixels + (end - left), sample);
+                                 x = end;
+                             }
+                         }
+                     });
+}
+
 } // namespace
 
 namespace wipe_body {
@@ -338,6 +374,12 @@ void Mosaic(WipeContext& c, const WipeParams& p) {
         DrawWipeSourceScaled(c, CIntPoint{block.right - block.left, block.bottom - block.top}, sample, block.left,
                              block.top);
     };
+    // Blocks beyond the smallest are gathered whole where allowed (the
+    // smallest are drawn doubled, below).
+    if (b > 2 && endX > 0 && endY > 0 && CanGatherScaledPieces(c, p)) {
+        DrawMosaicGathered(c, p, b, x0, y0, endX, endY);
+        return;
+    }
     const CIntRect whole = DrawWholeMosaicBlocks(c, p, b, x0, y0, endX, endY);
     for (int32_t by = y0; by < endY; by += b) {
         const bool wholeRow = by >= whole.top && by < whole.bottom;

@@ -43,20 +43,6 @@ void DrawBlock(WipeContext& c, bool pick, int32_t x, int32_t y) {
             c.picked[size_t(row - c.areaTop) * size_t(areaW) + size_t(col - c.areaLeft)] = 1;
 }
 
-// Under the pick route: the 4 x 2 block at (x, y) marked 1 or 0 (`on`), two
-// stores when it lies wholly inside the area.
-void MarkBlock(WipeContext& c, int32_t x, int32_t y, bool on) {
-    if (x >= c.areaLeft && x + 4 <= c.areaRight && y >= c.areaTop && y + 2 <= c.areaBottom) {
-        const size_t areaW = size_t(c.areaRight - c.areaLeft);
-        uint8_t* at = c.picked.data() + size_t(y - c.areaTop) * areaW + size_t(x - c.areaLeft);
-        const uint32_t four = on ? 0x01010101u : 0u;
-        std::memcpy(at, &four, 4);
-        std::memcpy(at + areaW, &four, 4);
-    } else if (on) {
-        DrawBlock(c, true, x, y);
-    }
-}
-
 // Starts the pick route when the context allows it.
 bool StartBlocks(WipeContext& c) {
     const bool pick = CanPickPixels(c);
@@ -73,7 +59,99 @@ void PickPixel(WipeContext& c, bool pick, int32_t x, int32_t y) {
     else DrawWipePixel(c, x, y);
 }
 
+// The draws of rows of blocks, one draw per block and row after row: row k's
+// draws follow row k - 1's. Rows are asked for in increasing order; the
+// draws of rows never asked for are skipped.
+class CBlockRowDraws {
+public:
+    CBlockRowDraws(CWipeRandom& random, int32_t perRow) : m_random(random), m_words(size_t(std::max(perRow, 0))) {}
+    const int32_t* Row(int64_t k) {
+        if (k != m_row) {
+            const int64_t perRow = int64_t(m_words.size());
+            m_random.Skip((k - m_next) * perRow);
+            m_random.Read(m_words.data(), perRow);
+            m_row = k;
+            m_next = k + 1;
+        }
+        return m_words.data();
+    }
+
+private:
+    CWipeRandom& m_random;
+    std::vector<int32_t> m_words;
+    int64_t m_row = -1, m_next = 0;
+};
+
+// Band marks from one line of marks per row of 4 x 2 blocks: build(k, line)
+// fills the line of block row k (local rows 2k and 2k + 1), 4 bytes a block
+// from column 0, for `perRow` blocks; both rows point at it. A row of blocks
+// split between two bands is built for each (its draws are read once).
+class CBlockRowLines {
+public:
+    explicit CBlockRowLines(int32_t perRow) : m_lineSize(size_t(std::max(perRow, 0)) * 4) {}
+    template <class Build>
+    void Fill(int32_t top, int32_t bottom, int32_t left, const uint8_t** rows, Build build) {
+        const int32_t first = top >> 1, last = (bottom - 1) >> 1;
+        m_lines.resize(size_t(last - first + 1) * m_lineSize);
+        for (int32_t k = first; k <= last; ++k) build(k, m_lines.data() + size_t(k - first) * m_lineSize);
+        for (int32_t y = top; y < bottom; ++y)
+            rows[y - top] = m_lines.data() + size_t((y >> 1) - first) * m_lineSize + size_t(left);
+    }
+
+private:
+    size_t m_lineSize;
+    std::vector<uint8_t> m_lines;
+};
+
+// A's floor and ceiling over 8.
+int64_t FloorEighth(int64_t a) { return a >= 0 ? a / 8 : -((-a + 7) / 8); }
+int64_t CeilEighth(int64_t a) { return -FloorEighth(-a); }
+
+// floor(sqrt(v)) for v >= 0, exact.
+int64_t WholeSqrt(int64_t v) {
+    int64_t s = int64_t(std::sqrt(double(v)));
+    while (s > 0 && s * s > v) --s;
+    while ((s + 1) * (s + 1) <= v) ++s;
+    return s;
+}
+
+// The blocks k of a row, 0 <= k < count, with (8k - w)^2 <= limit: [first, last), empty when limit < 0.
+struct BlockRange {
+    int64_t first = 0, last = 0;
+};
+BlockRange BlocksWithin(int64_t limit, int64_t w, int64_t count) {
+    if (limit < 0) return {};
+    const int64_t s = WholeSqrt(limit);
+    const int64_t first = std::max<int64_t>(0, CeilEighth(w - s)), last = std::min(count, FloorEighth(w + s) + 1);
+    return first < last ? BlockRange{first, last} : BlockRange{};
+}
+
 enum class Edge { Up, Down, Left, Right };
+
+// Under the pick route, the fringe of ShaveUp / ShaveDown a band at a time:
+// fringe row k (local rows first + 2k and the next) draws the blocks whose
+// draw falls below its depth.
+void DrawShaveFringeMarked(WipeContext& c, int64_t first, int64_t count, bool up, int64_t e) {
+    const int32_t perRow = c.width / 4 + 1;
+    const int64_t length = c.height;
+    CBlockRowDraws draws(c.generator, perRow);
+    CBlockRowLines lines(perRow);
+    auto build = [&](int32_t k, uint8_t* line) {
+        const int64_t fringe = k - first / 2, pos = 2 * int64_t(k);
+        const int64_t d = up ? length - pos - e : pos - e;
+        if (fringe < 0 || fringe >= count) {
+            std::memset(line, 0, size_t(perRow) * 4);
+            return;
+        }
+        const int32_t* words = draws.Row(fringe);
+        for (int32_t bx = 0; bx < perRow; ++bx) std::memset(line + bx * 4, (words[bx] & 127) < d, 4);
+    };
+    DrawMarkedArea(c, CIntRect{0, int32_t(first), c.width, int32_t(first + 2 * count)},
+                   [&](int32_t top, int32_t bottom, int32_t left, int32_t, const uint8_t** rows) {
+                       lines.Fill(top, bottom, left, rows, build);
+                       return MarkGap{};
+                   });
+}
 
 // A fringe 127 lines deep with random blocks between the drawn and the
 // erased part.
@@ -84,16 +162,23 @@ void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
     const int64_t length = rows ? c.height : c.width;
     const int64_t e = Trunc(double(length + 127) * p.progress - 127);
     const int32_t step = rows ? 2 : 4;
-    const bool pick = StartBlocks(c);
+    // Fringe rows, one draw per block, are marked a band at a time after
+    // the loop.
+    const bool markRows = rows && CanPickPixels(c);
+    const bool pick = !markRows && StartBlocks(c);
     // The lines beyond the fringe, drawn whole, lie side by side: one piece.
-    int64_t wholeFrom = -1, wholeTo = -1;
+    int64_t wholeFrom = -1, wholeTo = -1, fringeFrom = -1, fringeCount = 0;
     for (int64_t pos = 0; pos <= length; pos += step) {
         const int64_t d = (edge == Edge::Up || edge == Edge::Left) ? length - pos - e : pos - e;
         if (d >= 127) {
             if (wholeFrom < 0) wholeFrom = pos;
             wholeTo = pos + step;
         } else if (d > 0) {
-            if (rows) {
+            if (markRows) {
+                // The fringe's rows follow each other (d moves by 2 a row).
+                if (fringeFrom < 0) fringeFrom = pos;
+                ++fringeCount;
+            } else if (rows) {
                 for (int32_t x = 0; x <= c.width; x += 4)
                     if ((random.Next() & 127) < d) DrawBlock(c, pick, x, int32_t(pos));
             } else {
@@ -107,7 +192,63 @@ void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
         if (rows) DrawPiece(c, c.areaLeft, wholeFrom, c.areaRight, to);
         else DrawPiece(c, wholeFrom, c.areaTop, to, c.areaBottom);
     }
+    if (fringeCount > 0) DrawShaveFringeMarked(c, fringeFrom, fringeCount, edge == Edge::Up, e);
     FinishBlocks(c, pick);
+}
+
+// Under the pick route, the round shaves a band at a time: per row of blocks
+// the blocks drawn at every level and those drawn at none follow from the
+// distances alone, so only the blocks of the ring between need their draw.
+void DrawShaveRoundMarked(WipeContext& c, int64_t r, bool hole) {
+    const int32_t perRow = c.width / 4 + 1;
+    const int64_t w = c.width, h = c.height;
+    CBlockRowDraws draws(c.generator, perRow);
+    CBlockRowLines lines(perRow);
+    const uint8_t outside = hole, inside = !hole;
+    // Block row k: the blocks within reach at every level (r - 255 >= |d|)
+    // and at some level (r >= |d|).
+    auto ranges = [&](int64_t k, BlockRange& always, BlockRange& some) {
+        const int64_t dy = 4 * k - h;
+        always = r >= 255 ? BlocksWithin((r - 255) * (r - 255) - dy * dy, w, perRow) : BlockRange{};
+        some = r >= 0 ? BlocksWithin(r * r - dy * dy, w, perRow) : BlockRange{};
+        if (always.first >= always.last) always = {some.last, some.last};
+    };
+    auto build = [&](int32_t k, uint8_t* line) {
+        BlockRange always, some;
+        ranges(k, always, some);
+        std::memset(line, outside, size_t(some.first) * 4);
+        std::memset(line + always.first * 4, inside, size_t(always.last - always.first) * 4);
+        std::memset(line + some.last * 4, outside, size_t(perRow - some.last) * 4);
+        if (some.first == always.first && always.last == some.last) return;
+        const int32_t* words = draws.Row(k);
+        const int64_t dy = 4 * int64_t(k) - h;
+        // The test of the piece-by-piece route, r - |(2x - w, 2y - h)| >=
+        // level, in whole numbers (see DrawShaveRound).
+        auto mark = [&](int64_t bx) {
+            const int64_t dx = 8 * bx - w, reachLeft = r - (words[bx] & 255);
+            const bool within = reachLeft >= 0 && dx * dx + dy * dy <= reachLeft * reachLeft;
+            std::memset(line + bx * 4, hole != within, 4);
+        };
+        for (int64_t bx = some.first; bx < always.first; ++bx) mark(bx);
+        for (int64_t bx = always.last; bx < some.last; ++bx) mark(bx);
+    };
+    DrawMarkedArea(c, CIntRect{0, 0, c.width, c.height},
+                   [&](int32_t top, int32_t bottom, int32_t left, int32_t, const uint8_t** rows) {
+                       lines.Fill(top, bottom, left, rows, build);
+                       if (!hole) return MarkGap{};
+                       // The hole's blocks within reach at every level, on
+                       // every row of the band, are left out of its draws.
+                       int64_t first = INT64_MIN, last = INT64_MAX;
+                       for (int32_t k = top >> 1; k <= (bottom - 1) >> 1; ++k) {
+                           BlockRange always, some;
+                           ranges(k, always, some);
+                           first = std::max(first, always.first * 4);
+                           last = std::min(last, always.last * 4);
+                       }
+                       return first < last ? MarkGap{int32_t(std::min<int64_t>(first, w)),
+                                                     int32_t(std::min<int64_t>(last, w))}
+                                           : MarkGap{};
+                   });
 }
 
 void DrawShaveRound(WipeContext& c, const WipeParams& p, bool hole) {
@@ -115,7 +256,10 @@ void DrawShaveRound(WipeContext& c, const WipeParams& p, bool hole) {
     CWipeRandom& random = c.generator;
     const int64_t reach = Trunc(std::hypot(double(c.width), double(c.height)) + 255);
     const int64_t r = Trunc((hole ? p.progress : 1 - p.progress) * double(reach));
-    const bool pick = StartBlocks(c);
+    if (CanPickPixels(c)) {
+        DrawShaveRoundMarked(c, r, hole);
+        return;
+    }
     for (int32_t y = 0; y <= c.height; y += 2) {
         const int64_t dy = 2 * int64_t(y) - c.height;
         for (int32_t x = 0; x <= c.width; x += 4) {
@@ -129,11 +273,9 @@ void DrawShaveRound(WipeContext& c, const WipeParams& p, bool hole) {
             // otherwise lies too far from one for the rounding to matter.
             const int64_t dx = 2 * int64_t(x) - c.width, reachLeft = r - level;
             const bool within = reachLeft >= 0 && dx * dx + dy * dy <= reachLeft * reachLeft;
-            if (pick) MarkBlock(c, x, y, hole != within);
-            else if (hole != within) DrawBlock(c, false, x, y);
+            if (hole != within) DrawBlock(c, false, x, y);
         }
     }
-    FinishBlocks(c, pick);
 }
 
 // Rows (or columns) seeded once per transition: each keeps its value, so
@@ -335,18 +477,30 @@ void DitherRandom(WipeContext& c, const WipeParams& p) {
 void ShaveAll(WipeContext& c, const WipeParams& p) {
     c.Reseed(p.progress);
     const int32_t threshold = int32_t(Trunc(65535 * p.progress));
-    const bool pick = StartBlocks(c);
+    if (CanPickPixels(c)) {
+        // A band's marks from its rows of blocks, each block its own draw.
+        const int32_t perRow = (c.width + 3) / 4;
+        CBlockRowDraws draws(c.generator, perRow);
+        CBlockRowLines lines(perRow);
+        auto build = [&](int32_t k, uint8_t* line) {
+            const int32_t* words = draws.Row(k);
+            for (int32_t bx = 0; bx < perRow; ++bx) std::memset(line + bx * 4, (words[bx] & 65535) > threshold, 4);
+        };
+        DrawMarkedArea(c, CIntRect{0, 0, c.width, c.height},
+                       [&](int32_t top, int32_t bottom, int32_t left, int32_t, const uint8_t** rows) {
+                           lines.Fill(top, bottom, left, rows, build);
+                           return MarkGap{};
+                       });
+        return;
+    }
     for (int32_t y = 0; y < c.height; y += 2)
         for (int32_t x = 0; x < c.width; x += 4) {
             if (BlockOutsideArea(c, x, y)) {
                 c.generator.Skip();
                 continue;
             }
-            const bool drawn = (c.generator.Next() & 65535) > threshold;
-            if (pick) MarkBlock(c, x, y, drawn);
-            else if (drawn) DrawBlock(c, false, x, y);
+            if ((c.generator.Next() & 65535) > threshold) DrawBlock(c, false, x, y);
         }
-    FinishBlocks(c, pick);
 }
 void ShaveUp(WipeContext& c, const WipeParams& p) { DrawShaveEdge(c, p, Edge::Up); }
 void ShaveDown(WipeContext& c, const WipeParams& p) { DrawShaveEdge(c, p, Edge::Down); }

@@ -239,7 +239,7 @@ CIntRect MovedRegion(const WipeContext& c, const CIntRect& local, int64_t& moveX
 
 // Rows a band holds: about 16,384 pixels, so that the pixels kept for a
 // band stay in the cache between the draw and their return.
-int32_t BandRows(int32_t width) { return std::clamp(16384 / std::max(width, 1), 1, 64); }
+int32_t BandRows(int32_t width) { return std::clamp(16384 / std::max(width, 1), 1, kMaxBandRows); }
 
 // The marked columns of a row of marks (0 or 1): [first, last), none when
 // first == last, and whether every column between is marked.
@@ -255,8 +255,15 @@ uint64_t EightMarks(const uint8_t* marks) {
     return eight;
 }
 
+// Whether 32 marks are all set.
+bool ThirtyTwoMarked(const uint8_t* marks) {
+    return (EightMarks(marks) & EightMarks(marks + 8) & EightMarks(marks + 16) & EightMarks(marks + 24)) ==
+           kEightMarked;
+}
+
 MarkedSpan ScanMarks(const uint8_t* marks, int32_t n) {
-    // Eight marks at a time over the unmarked ends and the marked middle.
+    // Eight marks at a time over the unmarked ends, 32 and then eight at a
+    // time over the marked middle.
     int32_t first = 0, last = n;
     while (first + 8 <= n && EightMarks(marks + first) == 0) first += 8;
     while (first < n && !marks[first]) ++first;
@@ -264,15 +271,19 @@ MarkedSpan ScanMarks(const uint8_t* marks, int32_t n) {
     while (last - 8 >= first && EightMarks(marks + last - 8) == 0) last -= 8;
     while (!marks[last - 1]) --last;
     int32_t i = first;
+    while (i + 32 <= last && ThirtyTwoMarked(marks + i)) i += 32;
     while (i + 8 <= last && EightMarks(marks + i) == kEightMarked) i += 8;
     while (i < last && marks[i]) ++i;
     return MarkedSpan{first, last, i == last};
 }
 
 // Copies the destination pixels that may have to be put back: every run of
-// eight with a mark missing, and the tail.
+// 32 with a mark missing (whole: within a run of mixed marks a test per
+// eight would go either way), then every such run of eight, and the tail.
 void SaveUnpicked(uint32_t* saved, const uint32_t* dest, const uint8_t* marks, int32_t n) {
     int32_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        if (!ThirtyTwoMarked(marks + i)) std::memcpy(saved + i, dest + i, 128);
     for (; i + 8 <= n; i += 8)
         if (EightMarks(marks + i) != kEightMarked) std::memcpy(saved + i, dest + i, 32);
     std::copy(dest + i, dest + n, saved + i);
@@ -285,12 +296,12 @@ void SaveUnpicked(uint32_t* saved, const uint32_t* dest, const uint8_t* marks, i
 template <class Marks, class Draw>
 void DrawMarkedBand(WipeContext& c, int32_t left, int32_t right, int32_t top, int32_t bottom, Marks marks,
                     Draw draw) {
-    constexpr int32_t kMaxRows = 64;
-    MarkedSpan spans[kMaxRows];
+    MarkedSpan spans[kMaxBandRows];
     int32_t from = right, to = left;
     for (int32_t y = top; y < bottom; ++y) {
         MarkedSpan& s = spans[y - top];
-        s = ScanMarks(marks(y), right - left);
+        // Rows that share their marks share their span.
+        s = y > top && marks(y) == marks(y - 1) ? spans[y - 1 - top] : ScanMarks(marks(y), right - left);
         if (s.first == s.last) continue;
         from = std::min(from, left + s.first);
         to = std::max(to, left + s.first + (s.last - s.first));
@@ -316,10 +327,24 @@ void DrawMarkedBand(WipeContext& c, int32_t left, int32_t right, int32_t top, in
                  int32_t(width));
 }
 
+// The whole area, cut to `band` by a destination clip, so each pixel is
+// drawn exactly as in a draw of the whole area.
+void DrawAreaCut(const WipeContext& context, const CIntRect& band) {
+    const WipeParams& params = *context.params;
+    const CIntRect area{context.areaLeft, context.areaTop, context.areaRight, context.areaBottom};
+    if (params.IsColourWipe()) {
+        const CDrawState state = MovedState(params, area.left, area.top);
+        FillColor(*params.destination, state, area.right - area.left, area.bottom - area.top, params.colour,
+                  params.mode, params.kind, &band);
+        return;
+    }
+    DrawImage(*params.destination, *params.source, params.state, OptionalPointer(params.sourceRect), params.mode,
+              false, false, false, params.colour, params.tintMode, params.kind, &band, &area);
+}
+
 } // namespace
 
 void DrawPickedPixels(WipeContext& context) {
-    const WipeParams& params = *context.params;
     const int32_t areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
     if (areaW <= 0 || areaH <= 0 || context.picked.size() != size_t(areaW) * size_t(areaH)) return;
     if (!CanPickPixels(context)) return;
@@ -332,20 +357,43 @@ void DrawPickedPixels(WipeContext& context) {
         return picked + size_t(y - moveY - context.areaTop) * size_t(areaW) +
                size_t(region.left - moveX - context.areaLeft);
     };
-    // The whole area, cut to the band by a destination clip, so each pixel
-    // is drawn exactly as in a draw of the whole area.
-    auto draw = [&](const CIntRect& band) {
-        if (params.IsColourWipe()) {
-            const CDrawState state = MovedState(params, area.left, area.top);
-            FillColor(*params.destination, state, areaW, areaH, params.colour, params.mode, params.kind, &band);
-            return;
-        }
-        DrawImage(*params.destination, *params.source, params.state, OptionalPointer(params.sourceRect), params.mode,
-                  false, false, false, params.colour, params.tintMode, params.kind, &band, &area);
-    };
+    auto draw = [&](const CIntRect& band) { DrawAreaCut(context, band); };
     const int32_t rows = BandRows(region.right - region.left);
     for (int32_t top = region.top; top < region.bottom; top += rows)
         DrawMarkedBand(context, region.left, region.right, top, std::min(region.bottom, top + rows), marks, draw);
+}
+
+void DrawMarkedArea(WipeContext& context, const CIntRect& bound, const MarkBandFn& mark) {
+    if (!CanPickPixels(context)) return;
+    const CIntRect local{std::max(bound.left, context.areaLeft), std::max(bound.top, context.areaTop),
+                         std::min(bound.right, context.areaRight), std::min(bound.bottom, context.areaBottom)};
+    if (local.IsEmpty()) return;
+    int64_t moveX, moveY;
+    const CIntRect region = MovedRegion(context, local, moveX, moveY);
+    if (region.IsEmpty()) return;
+    const int32_t width = region.right - region.left;
+    const int32_t rows = BandRows(width);
+    const uint8_t* bandRows[kMaxBandRows];
+    const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
+    auto draw = [&](const CIntRect& band) { DrawAreaCut(context, band); };
+    for (int32_t top = region.top; top < region.bottom; top += rows) {
+        const int32_t bottom = std::min(region.bottom, top + rows);
+        const MarkGap gap = mark(int32_t(top - moveY), int32_t(bottom - moveY), localLeft, localRight, bandRows);
+        auto marks = [&](int32_t y) { return bandRows[y - top]; };
+        // A gap the pattern knows of splits the band in two draws that
+        // leave it alone.
+        const int32_t gapLeft = int32_t(std::clamp<int64_t>(gap.first + moveX, region.left, region.right));
+        const int32_t gapRight = int32_t(std::clamp<int64_t>(gap.last + moveX, region.left, region.right));
+        if (gapLeft >= gapRight) {
+            DrawMarkedBand(context, region.left, region.right, top, bottom, marks, draw);
+            continue;
+        }
+        if (gapLeft > region.left) DrawMarkedBand(context, region.left, gapLeft, top, bottom, marks, draw);
+        if (gapRight < region.right) {
+            auto rightMarks = [&](int32_t y) { return marks(y) + (gapRight - region.left); };
+            DrawMarkedBand(context, gapRight, region.right, top, bottom, rightMarks, draw);
+        }
+    }
 }
 
 void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill) {

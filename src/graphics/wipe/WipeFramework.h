@@ -98,6 +98,26 @@ void DrawPickedPixels(WipeContext& context);
 // Marks the pixels of a local rectangle (cut to the picture and the area).
 void MarkPickedPiece(WipeContext& context, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
+// Local columns [first, last) that a band of marks leaves unmarked on every
+// one of its rows (none when first >= last).
+struct MarkGap {
+    int32_t first = 0, last = 0;
+};
+// The most rows a band of marks holds.
+constexpr int32_t kMaxBandRows = 64;
+// Points rows[i] at the marks (1 picked, 0 not) of local row top + i for
+// columns [left, right), for the rows [top, bottom) of a band; rows may
+// share their marks. The marks must stay until the next call. May return a
+// gap it knows of, which is then neither drawn nor put back.
+using MarkBandFn = std::function<MarkGap(int32_t top, int32_t bottom, int32_t left, int32_t right,
+                                         const uint8_t** rows)>;
+// Under CanPickPixels: the route of DrawPickedPixels with the marks of each
+// band (at most kMaxBandRows rows) made by `mark` just before the band is
+// drawn, so they stay in the cache and no marks exist for the whole area. Only the area's pixels
+// inside the local rectangle `bound` can be picked. Bands are asked for top
+// to bottom, each once.
+void DrawMarkedArea(WipeContext& context, const CIntRect& bound, const MarkBandFn& mark);
+
 // Whether pieces of the picture may be gathered into a picture of their own
 // and drawn in one draw with the pattern's state: a picture wipe under a
 // whole-pixel translation without smoothing, its area inside the source.

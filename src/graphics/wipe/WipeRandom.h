@@ -31,6 +31,11 @@ public:
         return count;
     }
 
+    // Moves on by n draws (none when n <= 0).
+    void Skip(int64_t n);
+    // The next n draws into `out`.
+    void Read(int32_t* out, int64_t n);
+
 private:
     static constexpr int32_t kUnseeded = kStateSize + 1;
     void Turn();

@@ -5,6 +5,7 @@ using namespace wipe_rows;
 
 void NoiseTurnPlain(uint32_t* state, int32_t* words) {
     for (int32_t k = 0; k < kStateSize; ++k) TurnWord(state, k);
+    if (!words) return;
     for (int32_t k = 0; k < kStateSize; ++k) words[k] = Temper(state[k]);
 }
 

@@ -7,7 +7,8 @@
 
 // The generator's regeneration, 624 words at a time: `state` (624 words)
 // moves on by one turn in place, as the engine's generator does it, and
-// `words` receives the turn's 624 draws (31 bits each, in order).
+// `words` receives the turn's 624 draws (31 bits each, in order), unless it
+// is null (the draws of a turn skipped whole).
 using NoiseTurnFn = void (*)(uint32_t* state, int32_t* words);
 void NoiseTurnPlain(uint32_t* state, int32_t* words);
 NoiseTurnFn GetNoiseTurnSse2(); // null where the build has no such unit

@@ -29,6 +29,7 @@ void NoiseTurn(uint32_t* state, int32_t* words) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(state + k),
                             Turn8(Load(state + k), Load(state + k + 1), Load(state + k - kNear)));
     for (; k < kStateSize; ++k) TurnWord(state, k);
+    if (!words) return;
     const __m256i b = _mm256_set1_epi32(int32_t(0x9D2C5680u)), c = _mm256_set1_epi32(int32_t(0xEFC60000u));
     const __m256i low = _mm256_set1_epi32(int32_t(kLowerMask));
     for (k = 0; k < kStateSize; k += 8) {
@@ -41,18 +42,34 @@ void NoiseTurn(uint32_t* state, int32_t* words) {
     }
 }
 
+// Eight pixels put back where their marks are 0.
+inline void KeepEight(uint32_t* dest, const uint32_t* saved, int64_t eight) {
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)), _mm256_setzero_si256());
+    __m256i* at = reinterpret_cast<__m256i*>(dest);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saved)), keep));
+}
+
 void KeepUnpicked(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n) {
-    const __m256i zero = _mm256_setzero_si256();
+    constexpr int64_t kEightPicked = 0x0101010101010101;
     int32_t i = 0;
+    // Thirty-two marks a step: a run picked throughout is passed over, any
+    // other put back eight at a time without a test each (within a run of
+    // mixed marks such tests go either way).
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (; i + 32 <= n; i += 32) {
+        const __m256i marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picked + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(marks, ones)) == -1) continue;
+        for (int32_t j = i; j < i + 32; j += 8) {
+            int64_t eight;
+            __builtin_memcpy(&eight, picked + j, 8);
+            KeepEight(dest + j, saved + j, eight);
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         int64_t eight;
         __builtin_memcpy(&eight, picked + i, 8);
-        if (eight == 0x0101010101010101) continue;
-        const __m256i keep = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)), zero);
-        __m256i* at = reinterpret_cast<__m256i*>(dest + i);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(saved + i)),
-                                                   keep));
+        if (eight != kEightPicked) KeepEight(dest + i, saved + i, eight);
     }
     KeepUnpickedPlain(dest + i, saved + i, picked + i, n - i);
 }

@@ -36,6 +36,7 @@ void NoiseTurn(uint32_t* state, int32_t* words) {
     for (; k < kStateSize; ++k) TurnWord(state, k);
     const __m128i b = _mm_set1_epi32(int32_t(0x9D2C5680u)), c = _mm_set1_epi32(int32_t(0xEFC60000u));
     const __m128i low = _mm_set1_epi32(int32_t(kLowerMask));
+    if (!words) return;
     for (k = 0; k < kStateSize; k += 4) {
         __m128i y = Load(state + k);
         y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
@@ -46,19 +47,36 @@ void NoiseTurn(uint32_t* state, int32_t* words) {
     }
 }
 
-void KeepUnpicked(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n) {
+// Four pixels put back where their marks are 0.
+inline void KeepFour(uint32_t* dest, const uint32_t* saved, int32_t four) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i marks = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    const __m128i keep = _mm_cmpeq_epi32(marks, zero); // lanes put back
+    __m128i* at = reinterpret_cast<__m128i*>(dest);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, d)));
+}
+
+void KeepUnpicked(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n) {
     int32_t i = 0;
+    // Sixteen marks a step: a run picked throughout is passed over, any
+    // other put back four at a time without a test each (within a run of
+    // mixed marks such tests go either way).
+    const __m128i ones = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picked + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(marks, ones)) == 0xFFFF) continue;
+        for (int32_t j = i; j < i + 16; j += 4) {
+            int32_t four;
+            __builtin_memcpy(&four, picked + j, 4);
+            KeepFour(dest + j, saved + j, four);
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         int32_t four;
         __builtin_memcpy(&four, picked + i, 4);
-        if (four == 0x01010101) continue;
-        const __m128i marks = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
-        const __m128i keep = _mm_cmpeq_epi32(marks, zero); // lanes put back
-        __m128i* at = reinterpret_cast<__m128i*>(dest + i);
-        const __m128i d = _mm_loadu_si128(at);
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(saved + i));
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, d)));
+        if (four != 0x01010101) KeepFour(dest + i, saved + i, four);
     }
     KeepUnpickedPlain(dest + i, saved + i, picked + i, n - i);
 }

@@ -177,13 +177,22 @@ TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
             int picked = 0;
             ASSERT_EQ(slow.CreateFilled(52, 44, 0x60406080u), 0);
             params.destination = &slow;
-            const int areaW = context.areaRight - context.areaLeft;
-            for (int y = context.areaTop; y < context.areaBottom; ++y)
-                for (int x = context.areaLeft; x < context.areaRight; ++x)
-                    if (context.picked[size_t(y - context.areaTop) * size_t(areaW) + size_t(x - context.areaLeft)]) {
-                        ++picked;
-                        DrawWipeRect(context, CIntRect{x, y, x + 1, y + 1}, 0, 0);
-                    }
+            const int areaW = context.areaRight - context.areaLeft, areaH = context.areaBottom - context.areaTop;
+            if (context.picked.size() == size_t(areaW) * size_t(areaH)) {
+                for (int y = context.areaTop; y < context.areaBottom; ++y)
+                    for (int x = context.areaLeft; x < context.areaRight; ++x)
+                        if (context.picked[size_t(y - context.areaTop) * size_t(areaW) +
+                                           size_t(x - context.areaLeft)]) {
+                            ++picked;
+                            DrawWipeRect(context, CIntRect{x, y, x + 1, y + 1}, 0, 0);
+                        }
+            } else {
+                // The shaves of blocks mark a band at a time and keep no
+                // marks: count what they drew.
+                ASSERT_TRUE(blocks) << name;
+                picked = int(std::count_if(fast.GetPixels(), fast.GetPixels() + fast.GetPixelCount(),
+                                           [](uint32_t q) { return q != 0x60406080u; }));
+            }
             EXPECT_GT(picked, 100) << name;
             if (!blocks) {
                 // The whole rows of the edge patterns are not picked; only
@@ -203,18 +212,25 @@ TEST(RandomWipes, OneDrawRouteEqualsPieceByPiece) {
 TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
     // A picture wide enough to be drawn in several bands of rows, each cut to
     // its picked columns: blocks everywhere, a fringe at one side, a ring,
-    // and a hole, at a fractional position with a clip, against the
-    // block-by-block drawing.
+    // and a hole (left out of the draws where a whole band has none), at a
+    // fractional position with a clip (bands start on odd rows of blocks),
+    // against the block-by-block drawing.
     CImage source, fast, slow;
     MakePositionPicture(source, 400, 90);
-    for (const char* name : {"ShaveAll", "ShaveLeft", "ShaveCircle", "ShaveHole"}) {
+    const std::pair<const char*, double> cases[] = {
+        {"ShaveAll", 0.55},    {"ShaveLeft", 0.55},   {"ShaveUp", 0.55},   {"ShaveDown", 0.3},
+        {"ShaveCircle", 0.55}, {"ShaveCircle", 0.2},  {"ShaveHole", 0.55}, {"ShaveHole", 0.85},
+        // Radii below the deepest level: no block is drawn at every level.
+        {"ShaveCircle", 0.9},  {"ShaveHole", 0.1},
+    };
+    for (const auto& [name, progress] : cases) {
         for (int mode : {1, 3}) {
             WipeParams params;
             params.source = &source;
             params.clip = CIntRect{3, 2, 398, 91};
             params.state = Translated(2.5, 1.25);
             params.state.opacity = 0.7;
-            params.progress = 0.55;
+            params.progress = progress;
             params.mode = mode;
             ASSERT_EQ(fast.CreateFilled(405, 95, 0x60406080u), 0);
             params.destination = &fast;
@@ -225,14 +241,16 @@ TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
             params.state.translateOnly = false;
             WipeContext other(31);
             WipeFromName(name)(other, params);
-            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize())) << name << " " << mode;
+            ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
+                << name << " " << progress << " " << mode;
         }
     }
 }
 
 TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
     // Under a whole-pixel translation, the whole 2 × 2 mosaic blocks are
-    // drawn as one doubled picture of their samples, the turned columns as
+    // drawn as one doubled picture of their samples, larger blocks as
+    // pictures of bands of rows filled with them, the turned columns as
     // one picture per run of columns, and the shaken columns and tiles and
     // the stretched columns as pictures of bands of rows; the result equals
     // the piece-by-piece drawing (the same pieces with the state given as a
@@ -253,6 +271,7 @@ TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
         {7, 4, 0.9, std::nullopt, CIntRect{7, 3, 50, 40}},
     };
     const std::pair<const char*, double> patterns[] = {{"Mosaic", 0.01}, // 2 × 2 blocks
+                                                       {"Mosaic", 0.08},    {"Mosaic", 0.5},
                                                        {"TurnH", 0.2},      {"TurnH", 0.4},     {"TurnH", 0.7},
                                                        {"ShakeVLine", 0.5}, {"ShakeRect", 0.3}, {"ShakeRect", 0.9},
                                                        {"FatV", 0.5},       {"FatV", 0.02},     {"SlimV", 0.7}};
