@@ -5,7 +5,9 @@
 #include "graphics/pixel/BlitLoops.h"
 #include "graphics/pixel/CAlphaSource.h"
 #include "graphics/pixel/CBlendOp.h"
+#include "graphics/pixel/MixRows.h"
 #include "graphics/pixel/OperatorLoops.h"
+#include "graphics/pixel/SoftLightCurve.h"
 #include "graphics/pixel/TransitionLoops.h"
 #include "graphics/pixel/TransitionOps.h"
 
@@ -69,6 +71,22 @@ void Pixman(Scene& s, pixman_op_t op, pixman_image_t* source, pixman_image_t* ma
     pixman_image_composite32(op, source, mask, s.dest.image, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
 }
 
+// SoftLight through the table row of the current vector level (AVX2 on a
+// processor that has it), which the blend uses where no AVX-512 row runs.
+void SoftLightTableRows(Scene& s) {
+    static const std::vector<uint8_t> pairs = [] {
+        std::vector<uint8_t> p(65536 + kTablePadding);
+        for (int32_t src = 0; src < 256; ++src)
+            for (int32_t d = 0; d < 256; ++d)
+                p[size_t(src) * 256 + size_t(d)] = GetSoftLightTable()[size_t(d) * 512 + size_t(SoftLightExponent(src))];
+        return p;
+    }();
+    const TableMixFn mix = ChooseTableMix();
+    for (int y = 0; y < kHeight; ++y)
+        mix(s.dest.pixels.data() + size_t(y) * kWidth, s.opaque.pixels.data() + size_t(y) * kWidth, kWidth,
+            pairs.data());
+}
+
 void Memcpy(Scene& s) { std::memcpy(s.dest.pixels.data(), s.opaque.pixels.data(), s.dest.pixels.size() * 4); }
 
 struct Case {
@@ -130,6 +148,7 @@ std::vector<Case> Cases() {
         {"SoftLight",
          [](Scene& s) { BlitWithOp(s.dest.view, nullptr, 0, 0, s.opaque.view, nullptr, fixed, softLight); },
          [](Scene& s) { Pixman(s, PIXMAN_OP_SOFT_LIGHT, s.opaque.image); }},
+        {"SoftLightTableRow", SoftLightTableRows, [](Scene& s) { Pixman(s, PIXMAN_OP_SOFT_LIGHT, s.opaque.image); }},
         // Three sources: two pictures mixed through a rule picture, both
         // taken as opaque. pixman does it in two passes: the first picture,
         // then the second (its alpha ignored, as ours ignores it) laid over

@@ -3,6 +3,7 @@
 #include "graphics/pixel/MixRows.h"
 #include "graphics/pixel/PixelMath.h"
 #include "graphics/pixel/PixelTypes.h"
+#include "graphics/pixel/SoftLightCurve.h"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ const std::array<uint8_t, 65536 + kTablePadding>& SoftLightPairs() {
         std::array<uint8_t, 65536 + kTablePadding> p{};
         const std::vector<uint8_t>& t = SoftLightTable();
         for (size_t s = 0; s < 256; ++s) {
-            const size_t j = s >= 128 ? 32640 / s : 2 * (255 - s);
+            const size_t j = size_t(SoftLightExponent(int32_t(s)));
             for (size_t d = 0; d < 256; ++d) p[s * 256 + d] = t[d * 512 + j];
         }
         return p;
@@ -268,7 +269,7 @@ void CBlendOpSoftLight::BlendRow(uint32_t* dest, const uint32_t* source, int32_t
     // pixel as the destination changes; the table rows read ahead.
     const bool shifted = source != dest && source < dest + n && dest < source + n;
     if (alpha.GetKind() == CAlphaSource::Kind::Fixed && !shifted)
-        ChooseTableMix()(dest, source, n, SoftLightPairs().data());
+        ChooseSoftLightMix()(dest, source, n, SoftLightPairs().data());
     else
         CChannelBlendOp<blend::SoftLight>::BlendRow(dest, source, n, alpha);
 }
