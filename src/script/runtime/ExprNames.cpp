@@ -121,7 +121,7 @@ CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, cons
 CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
     if (m_name.qualifier.empty()) {
         if (CLocalScopes* locals = env.GetLocalsSearchedFirst()) {
-            if (CTypedVariable* variable = locals->Find(m_name.name, m_slot)) return variable;
+            if (CTypedVariable* variable = locals->Find(m_name.name, m_key, m_slot)) return variable;
         }
     }
     return env.FindVariable(m_name);

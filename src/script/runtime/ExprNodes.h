@@ -88,6 +88,26 @@ public:
     bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
+    // A single comparison of two variables or constants that both hold ints
+    // now: `answer` is its result and the answer true, with no value built
+    // (what EvaluateInto would give). False for anything else, untouched.
+    bool CompareInts(CScriptEnvironment& env, bool& answer) const {
+        if (!m_peekOperands || m_op < 5 || m_op > 10 || !m_steps.empty()) return false;
+        const CVariant& a = *m_left->Peek(env);
+        const CVariant& b = *m_right->Peek(env);
+        if (!a.IsInt() || !b.IsInt()) return false;
+        const int32_t x = a.GetInt();
+        const int32_t y = b.GetInt();
+        switch (m_op) {
+        case 5: answer = x == y; break;
+        case 6: answer = x != y; break;
+        case 7: answer = x > y; break;
+        case 8: answer = x < y; break;
+        case 9: answer = x >= y; break;
+        default: answer = x <= y; break;
+        }
+        return true;
+    }
     int32_t Kind() const override { return ExprKind::kBinary; }
     CExprNodePtr Clone() const override;
 
@@ -179,7 +199,8 @@ private:
 // A variable: $name or $q::name.
 class CNameExpr : public CExprNode {
 public:
-    CNameExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
+    CNameExpr(std::string name, std::string qualifier)
+        : m_name(std::move(name), std::move(qualifier)), m_key(m_name.name) {}
     std::string ToText() const override { return "$" + QualifiedText(m_name); }
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
@@ -197,6 +218,7 @@ private:
     CTypedVariable* Find(CScriptEnvironment& env) const;
 
     CQualifiedName m_name;
+    CNameKey m_key;
     // The slot index this name was last found at among the locals of a
     // call: the same place of a body finds the same index at every depth.
     mutable CSlotHint m_slot;
