@@ -89,7 +89,7 @@ void CScriptThread::Update(int32_t milliseconds) {
 }
 
 void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
-    CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider());
+    CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider(), SearchedChainOf(*this));
     for (;;) {
         const uint32_t step = std::min(static_cast<uint32_t>(m_stack.GetWait()), remaining);
         m_stack.ReduceWait(static_cast<int32_t>(step));
