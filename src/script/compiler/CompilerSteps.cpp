@@ -35,6 +35,13 @@ void CExpressionStep::Execute(CScriptHost& host) const {
     if (!m_expression.GetRoot()->EvaluateForEffect(environment)) CompileInternalError(20309, 55);
 }
 
+bool CExpressionStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+    (void)host, (void)stack;
+    if (m_expression.IsEmpty()) throw CException_Operate();
+    if (!m_expression.GetRoot()->EvaluateForEffect(env)) CompileInternalError(20309, 55);
+    return true;
+}
+
 void CDeclareLocalStep::Execute(CScriptHost& host) const {
     CVariant value;
     if (!m_initializer.IsEmpty()) {

@@ -28,6 +28,7 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CExpressionStep>(m_expression); }
     int32_t ClassId() const override { return kNodeExpressionStep; }
     void Execute(CScriptHost& host) const override;
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     const CExpression& GetExpression() const { return m_expression; }
 
 private:

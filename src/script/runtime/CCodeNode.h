@@ -12,6 +12,7 @@ class CDecorTransition;
 class CDirectionFlipper;
 class CExecutionStack;
 class CPendingObject;
+class CScriptEnvironment;
 class CScriptHost;
 class CWaitObject;
 
@@ -72,6 +73,15 @@ public:
     // Nodes that move an instruction index held by the caller (jumps,
     // branches, switches) when a function runs to completion.
     virtual void ExecuteInline(CScriptHost& host, int32_t& index) const { (void)host, (void)index; }
+    // Jumps, conditional jumps and expression statements run inside the
+    // runner's inner loop, in `env` (the host's own environment): none of
+    // them waits, calls a method or addresses a decor. They act on `stack`
+    // (the host's) exactly as Execute would and answer true; every other
+    // node answers false and is executed as usual.
+    virtual bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+        (void)host, (void)stack, (void)env;
+        return false;
+    }
     // Kind 24 nodes: a new wait object for the host to begin.
     virtual std::unique_ptr<CWaitObject> MakeWait() const { return nullptr; }
 

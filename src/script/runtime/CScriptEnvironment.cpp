@@ -2,6 +2,7 @@
 
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "script/runtime/CScopeChain.h"
 #include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/OperateBuiltin.h"
 #include "script/runtime/ScriptCalls.h"
@@ -122,6 +123,12 @@ CTypedVariable* CScriptEnvironment::FindVariable(const CQualifiedName& name) {
 
 CScriptClass* CScriptEnvironment::FindStructType(const std::string& className) {
     return m_variables ? m_variables->FindStructType(className) : nullptr;
+}
+
+CScopeChain* SearchedChainOf(CScriptHost& host) {
+    CScopeChain& chain = host.GetScopeChain();
+    CLocalScopes* locals = host.GetVariableProvider().GetLocalsSearchedFirst();
+    return locals && locals == chain.Top().locals ? &chain : nullptr;
 }
 
 void SetExpressionParsers(const CExpressionParsers& parsers) { g_parsers = parsers; }

@@ -16,6 +16,11 @@ class CScriptEnvironment : public CBuiltinContext {
 public:
     CScriptEnvironment(CFunctionProvider* functions, CVariableProvider* variables)
         : m_functions(functions), m_variables(variables) {}
+    // `searchedChain`: the chain whose top frame's locals are what
+    // variables->GetLocalsSearchedFirst() answers for the environment's
+    // life (see SearchedChainOf), so name nodes read them without a call.
+    CScriptEnvironment(CFunctionProvider* functions, CVariableProvider* variables, CScopeChain* searchedChain)
+        : m_functions(functions), m_variables(variables), m_searchedChain(searchedChain) {}
 
     virtual CVariant CallMethod(CScriptStruct& instance, const std::string& className, const CFunctionRef& call);
     // The host's function of that name, else (unqualified only) the core
@@ -30,6 +35,7 @@ public:
     virtual CLocalScopes* GetLocalsSearchedFirst() { return m_variables ? m_variables->GetLocalsSearchedFirst() : nullptr; }
     virtual CScriptClass* FindStructType(const std::string& className);
 
+    CScopeChain* GetSearchedChain() const { return m_searchedChain; }
     CFunctionProvider* GetFunctions() const { return m_functions; }
     CVariableProvider* GetVariables() const { return m_variables; }
     const std::string& GetErrorText() const { return m_errorText; }
@@ -38,8 +44,13 @@ public:
 private:
     CFunctionProvider* m_functions;
     CVariableProvider* m_variables;
+    CScopeChain* m_searchedChain = nullptr;
     std::string m_errorText;
 };
+
+// The host's scope chain when the host's own variable provider searches
+// the locals of its top frame first (the runners' providers do), else null.
+CScopeChain* SearchedChainOf(CScriptHost& host);
 
 // The expression parser, which the script compiler installs. Parsing from
 // tokens reads one expression and leaves the rest; parsing a text reports

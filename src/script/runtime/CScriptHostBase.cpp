@@ -81,6 +81,7 @@ void CScriptHostBase::Update(int32_t elapsed) {
 void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
     const int loopFile = GetLoopSourceFile();
     const int loopLine = GetLoopSourceLine();
+    CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider(), SearchedChainOf(*this));
     for (;;) {
         // While this host runs alone (no batch, no wait, no threads), the
         // general step below takes no time and updates nothing, so one
@@ -89,11 +90,11 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
             IsActive()) {
             const CInstruction* instruction = FetchNext(m_stack, m_programs);
             if (instruction) {
-                ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+                ExecuteFetched(*instruction, env);
             } else if (remaining == 0 || m_stack.IsStopped()) {
                 return;
             }
-            CountLoopStep(counter, loopFile, loopLine);
+            CountLoopStepInline(counter, loopFile, loopLine);
             continue;
         }
         if (!IsActive() && !m_threads.AnyPending()) return;
@@ -123,7 +124,7 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
             if (!IsActive() && !m_threads.AnyPending()) return;
             const CInstruction* instruction = IsActive() ? m_stack.FetchNext(m_programs) : nullptr;
             if (instruction) {
-                ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+                ExecuteFetched(*instruction, env);
             } else if (remaining == 0) {
                 return;
             } else if (m_stack.IsStopped() && !m_threads.AnyPending()) {

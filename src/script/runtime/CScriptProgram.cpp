@@ -3,6 +3,7 @@
 #include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "script/runtime/CScriptHost.h"
+#include "script/runtime/DecorPaths.h"
 
 namespace {
 constexpr int kSourceBlock = 20564;
@@ -13,11 +14,20 @@ void ThrowRuntimeInternal(int sourceFile, int line) {
     ThrowFatalError(sourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
 
+namespace {
+// Mirrors the hosts' dispatch: a non-empty path or a decor-target value
+// sends the node to decors.
+bool IsPlainOperand(const CVariant& operand) {
+    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) return false;
+    return !IsDecorTargetType(operand.GetType());
+}
+} // namespace
+
 CInstruction::CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node)
-    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)) {}
+    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {}
 
 CInstruction::CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> node)
-    : m_operand(operand), m_node(std::move(node)) {}
+    : m_operand(operand), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {}
 
 CCodeBlock::CCodeBlock() : m_resultType(kTypeVoid) {}
 

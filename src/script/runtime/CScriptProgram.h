@@ -29,10 +29,14 @@ public:
 
     const CVariant& GetOperand() const { return m_operand; }
     const CCodeNode* GetNode() const { return m_node.get(); }
+    // The operand addresses no decor (an empty path or no value): the node
+    // acts on the host alone.
+    bool IsPlain() const { return m_plain; }
 
 private:
     CVariant m_operand;
     std::unique_ptr<CCodeNode> m_node;
+    bool m_plain;
 };
 
 // The compiled body of one method or function. Instruction indexes are

@@ -1,6 +1,7 @@
 #include "script/runtime/CScriptRunner.h"
 
 #include "script/runtime/CExpression.h"
+#include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CCommand.h"
@@ -94,6 +95,11 @@ void CScriptRunner::AdvanceWait(int32_t milliseconds) {
 CPath CScriptRunner::GetCurrentPath() {
     const CPath path = m_stack.GetCurrentPath();
     return path.IsEmpty() ? GetScriptPath() : path;
+}
+
+void CScriptRunner::NotifyStackChanged() {
+    static const CBreakNode marker{std::string()};
+    ExecuteNode(CVariant(), marker);
 }
 
 bool CScriptRunner::ExecuteOwnKind(const CCodeNode& node) {

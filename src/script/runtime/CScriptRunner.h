@@ -2,6 +2,7 @@
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CHostProviders.h"
 #include "script/runtime/CScopeChain.h"
+#include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CLocalScopes.h"
 
@@ -40,7 +41,7 @@ public:
     void ReturnFromCall() override;
     void SetActive(bool active) override;
     bool IsStopped() override { return m_stack.IsStopped(); }
-    bool IsActive() override { return m_active && m_consuming; }
+    bool IsActive() final { return m_active && m_consuming; }
     void EndWait(const CVariant& value) override;
     CExecutionStack& GetExecutionStack() override { return m_stack; }
     CLocalScopes& GetLocalScopes() override { return m_locals; }
@@ -61,6 +62,23 @@ protected:
     bool ExecuteOwnKind(const CCodeNode& node);
     // Advances the current wait.
     void AdvanceWait(int32_t milliseconds);
+    // Executes one fetched instruction: jumps, conditional jumps and
+    // expression statements in `env` (built once by the caller's loop for
+    // this host), every other node through ExecuteNode.
+    void ExecuteFetched(const CInstruction& instruction, CScriptEnvironment& env) {
+        const CCodeNode& node = *instruction.GetNode();
+        if (instruction.IsPlain()) {
+            const CExecFrame* frame = m_stack.GetCurrent();
+            if (node.RunInline(*this, m_stack, env)) {
+                // A built-in the expression called may have started or
+                // ended a method: a host that watches its stack after each
+                // node sees the change as it would have.
+                if (m_stack.GetCurrent() != frame || m_stack.IsStopped()) [[unlikely]] NotifyStackChanged();
+                return;
+            }
+        }
+        ExecuteNode(instruction.GetOperand(), node);
+    }
 
     CExecutionStack m_stack;
     CScopeChain m_chain;
@@ -71,6 +89,9 @@ protected:
 
 private:
     void BindArguments(const CCommand& command);
+    // Runs a loop marker through ExecuteNode, which does nothing but lets a
+    // host's own ExecuteNode look at its stack.
+    void NotifyStackChanged();
 
     CRunnerSources m_sources;
 };

@@ -15,9 +15,7 @@ constexpr int kSourceThreadCall = 20665;
 constexpr int kSourceThreadRun = 20666;
 } // namespace
 
-namespace {
 int32_t g_loopStepLimit = kInfiniteLoopSteps;
-} // namespace
 
 void SetInfiniteLoopStepLimit(int32_t limit) { g_loopStepLimit = limit > 0 ? limit : kInfiniteLoopSteps; }
 int32_t GetInfiniteLoopStepLimit() { return g_loopStepLimit; }
@@ -91,6 +89,7 @@ void CScriptThread::Update(int32_t milliseconds) {
 }
 
 void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
+    CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider(), SearchedChainOf(*this));
     for (;;) {
         const uint32_t step = std::min(static_cast<uint32_t>(m_stack.GetWait()), remaining);
         m_stack.ReduceWait(static_cast<int32_t>(step));
@@ -102,11 +101,11 @@ void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
                                               ? m_stack.FetchNext(m_owner->GetProgramTable())
                                               : m_stack.FetchNextInClass(m_class);
         if (instruction) {
-            ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
+            ExecuteFetched(*instruction, env);
         } else if (remaining == 0 || m_stack.IsStopped()) {
             return;
         }
-        CountLoopStep(counter, kSourceThreadRun, 126);
+        CountLoopStepInline(counter, kSourceThreadRun, 126);
         if (!IsActive()) return;
     }
 }

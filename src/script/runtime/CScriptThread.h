@@ -174,6 +174,16 @@ private:
 // Counts one step of an update; the runaway-loop box appears when the count
 // reaches the limit (kInfiniteLoopSteps), and the count starts again.
 void CountLoopStep(int32_t& counter, int sourceFile, int line);
+// The limit CountLoopStep counts to; inline loops test it themselves and
+// call CountLoopStep only at the limit.
+extern int32_t g_loopStepLimit;
+inline void CountLoopStepInline(int32_t& counter, int sourceFile, int line) {
+    if (counter + 1 >= g_loopStepLimit) [[unlikely]] {
+        CountLoopStep(counter, sourceFile, line);
+        return;
+    }
+    ++counter;
+}
 // Tests lower the limit so a runaway loop is reached quickly.
 void SetInfiniteLoopStepLimit(int32_t limit);
 int32_t GetInfiniteLoopStepLimit();

@@ -2,6 +2,7 @@
 
 #include "core/ErrorBox.h"
 #include "script/runtime/CExecutionStack.h"
+#include "script/runtime/ExprNodes.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/value/CCommand.h"
@@ -41,6 +42,24 @@ void CReturnNode::Execute(CExecutionStack& stack) const { stack.PopFrame(); }
 
 void CWaitStepNode::Execute(CExecutionStack& stack) const { stack.AddWait(m_milliseconds); }
 
+bool CBlockNode::RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+    (void)host, (void)env;
+    Execute(stack);
+    return true;
+}
+
+CBranchStep::CBranchStep(CExpression condition, int32_t offset)
+    : m_condition(std::move(condition)), m_offset(offset) {
+    const CExprNode* root = m_condition.GetRoot();
+    if (root && root->Kind() == ExprKind::kBinary) m_compare = static_cast<const CBinaryExpr*>(root);
+}
+
+bool CBranchStep::Decide(CScriptHost& host, CScriptEnvironment& env) const {
+    bool answer = false;
+    if (m_compare && m_compare->CompareInts(env, answer)) return answer;
+    return EvaluateCondition(host, m_condition);
+}
+
 void CBranchStep::Execute(CScriptHost& host) const {
     if (EvaluateCondition(host, m_condition)) return;
     CExecFrame& frame = CurrentFrame(host.GetExecutionStack(), 20329, 80);
@@ -48,7 +67,15 @@ void CBranchStep::Execute(CScriptHost& host) const {
 }
 
 void CBranchStep::ExecuteInline(CScriptHost& host, int32_t& index) const {
-    if (!EvaluateCondition(host, m_condition)) index += m_offset;
+    CScriptEnvironment env(&host.GetFunctionProvider(), &host.GetVariableProvider());
+    if (!Decide(host, env)) index += m_offset;
+}
+
+bool CBranchStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+    if (Decide(host, env)) return true;
+    CExecFrame& frame = CurrentFrame(stack, 20329, 80);
+    frame.SetIndex(frame.GetIndex() + m_offset);
+    return true;
 }
 
 namespace {

@@ -35,6 +35,7 @@ public:
     int32_t ClassId() const override { return kNodeJump; }
     void Execute(CExecutionStack& stack) const override;
     void ExecuteInline(CScriptHost& host, int32_t& index) const override;
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     int32_t Target(int32_t index) const { return m_relative ? index + m_offset : m_offset; }
 
 private:
@@ -72,15 +73,23 @@ public:
 // index moves by the offset.
 class CBranchStep final : public CHostStep {
 public:
-    CBranchStep(CExpression condition, int32_t offset) : m_condition(std::move(condition)), m_offset(offset) {}
+    CBranchStep(CExpression condition, int32_t offset);
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CBranchStep>(m_condition, m_offset); }
     int32_t ClassId() const override { return kNodeBranchStep; }
     void Execute(CScriptHost& host) const override;
     void ExecuteInline(CScriptHost& host, int32_t& index) const override;
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
 
 private:
+    // The condition's answer: an int comparison of two variables or
+    // constants is answered in place, anything else is evaluated by the host.
+    bool Decide(CScriptHost& host, CScriptEnvironment& env) const;
+
     CExpression m_condition;
     int32_t m_offset;
+    // The condition when it is a single comparison the compiler may answer
+    // on ints (checked again on every run: the operands' values decide).
+    const class CBinaryExpr* m_compare = nullptr;
 };
 
 // Switch dispatch: the first case equal to the value moves the index by its

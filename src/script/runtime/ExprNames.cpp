@@ -120,8 +120,9 @@ CTypeInfo MethodResultType(const CBuiltinMap& map, const std::string& name, cons
 
 CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
     if (m_name.qualifier.empty()) {
-        if (CLocalScopes* locals = env.GetLocalsSearchedFirst()) {
-            if (CTypedVariable* variable = locals->Find(m_name.name, m_slot)) return variable;
+        const CScopeChain* chain = env.GetSearchedChain();
+        if (CLocalScopes* locals = chain ? chain->Top().locals : env.GetLocalsSearchedFirst()) {
+            if (CTypedVariable* variable = locals->Find(m_name.name, m_key, m_slot)) return variable;
         }
     }
     return env.FindVariable(m_name);

@@ -53,7 +53,8 @@ private:
 // op: 1 prefix "++", 2 prefix "--", 3 postfix "++", 4 postfix "--".
 class CIncDecExpr : public CExprNode {
 public:
-    CIncDecExpr(int32_t op, CExprNodePtr operand) : m_op(op), m_operand(std::move(operand)) {}
+    CIncDecExpr(int32_t op, CExprNodePtr operand)
+        : m_op(op), m_operand(std::move(operand)), m_onName(m_operand && m_operand->Kind() == ExprKind::kName) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return m_operand && m_operand->IsConstant(); }
@@ -66,6 +67,7 @@ public:
 private:
     int32_t m_op;
     CExprNodePtr m_operand;
+    bool m_onName; // the operand is a variable
 };
 
 // op: 1 "+", 2 "-", 3 "*", 4 "/", 5 "==", 6 "!=", 7 ">", 8 "<", 9 ">=",
@@ -78,7 +80,9 @@ public:
     CBinaryExpr(int32_t op, CExprNodePtr left, CExprNodePtr right)
         : m_op(op), m_left(std::move(left)), m_right(std::move(right)),
           m_rightPure(m_right && m_right->IsPure()), m_pure(m_rightPure && m_left && m_left->IsPure()),
-          m_peekOperands(m_left && m_right && IsPeekable(*m_left) && IsPeekable(*m_right)) {}
+          m_peekOperands(m_left && m_right && IsPeekable(*m_left) && IsPeekable(*m_right)),
+          m_leftName(m_left && m_left->Kind() == ExprKind::kName),
+          m_rightName(m_right && m_right->Kind() == ExprKind::kName) {}
     // Applies one more operator to the whole node so far.
     void Append(int32_t op, CExprNodePtr operand);
     std::string ToText() const override;
@@ -88,6 +92,10 @@ public:
     bool IsPure() const override { return m_pure; }
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
+    // A single comparison of two variables or constants that both hold ints
+    // now: `answer` is its result and the answer true, with no value built
+    // (what EvaluateInto would give). False for anything else, untouched.
+    bool CompareInts(CScriptEnvironment& env, bool& answer) const;
     int32_t Kind() const override { return ExprKind::kBinary; }
     CExprNodePtr Clone() const override;
 
@@ -112,6 +120,8 @@ private:
     bool m_rightPure; // the left place needs no second lookup after the right side
     bool m_pure;
     bool m_peekOperands; // both operands are constants or variables
+    bool m_leftName;     // the left operand is a variable
+    bool m_rightName;
 };
 
 // op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".
@@ -179,7 +189,8 @@ private:
 // A variable: $name or $q::name.
 class CNameExpr : public CExprNode {
 public:
-    CNameExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
+    CNameExpr(std::string name, std::string qualifier)
+        : m_name(std::move(name), std::move(qualifier)), m_key(m_name.name) {}
     std::string ToText() const override { return "$" + QualifiedText(m_name); }
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
@@ -197,6 +208,7 @@ private:
     CTypedVariable* Find(CScriptEnvironment& env) const;
 
     CQualifiedName m_name;
+    CNameKey m_key;
     // The slot index this name was last found at among the locals of a
     // call: the same place of a body finds the same index at every depth.
     mutable CSlotHint m_slot;

@@ -126,7 +126,7 @@ CNamedValue CIncDecExpr::Evaluate(CScriptEnvironment& env) const {
 
 bool CIncDecExpr::EvaluateForEffect(CScriptEnvironment& env) const {
     if (!m_operand || m_op < 1 || m_op > 4) Fail();
-    if (m_operand->Kind() == ExprKind::kName) {
+    if (m_onName) {
         CTypedVariable& variable = static_cast<const CNameExpr&>(*m_operand).Variable(env);
         if (variable.GetType().IsConst()) Fail();
         OpStep(variable.Value(), variable.GetType(), m_op == 1 || m_op == 3 ? 1 : -1);
@@ -265,6 +265,31 @@ void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const 
     CNamedValue first = EvaluateFirst(env);
     result = std::move(first.value); // the first operator's result is never a place
     EvaluateSteps(env, result);
+}
+
+namespace {
+// What Peek answers, without its call for a variable.
+const CVariant& PeekOperand(const CExprNode& node, bool isName, CScriptEnvironment& env) {
+    return isName ? static_cast<const CNameExpr&>(node).Variable(env).Value() : *node.Peek(env);
+}
+} // namespace
+
+bool CBinaryExpr::CompareInts(CScriptEnvironment& env, bool& answer) const {
+    if (!m_peekOperands || m_op < 5 || m_op > 10 || !m_steps.empty()) return false;
+    const CVariant& a = PeekOperand(*m_left, m_leftName, env);
+    const CVariant& b = PeekOperand(*m_right, m_rightName, env);
+    if (!a.IsInt() || !b.IsInt()) return false;
+    const int32_t x = a.GetInt();
+    const int32_t y = b.GetInt();
+    switch (m_op) {
+    case 5: answer = x == y; break;
+    case 6: answer = x != y; break;
+    case 7: answer = x > y; break;
+    case 8: answer = x < y; break;
+    case 9: answer = x >= y; break;
+    default: answer = x <= y; break;
+    }
+    return true;
 }
 
 CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {

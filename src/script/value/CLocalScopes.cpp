@@ -112,7 +112,12 @@ CLocalSlot* CLocalScopes::SlotInTop(const std::string& name) {
     }
     if (static_cast<size_t>(m_live) == m_slots.size()) m_slots.push_back(std::make_unique<CLocalSlot>());
     CLocalSlot& slot = *m_slots[static_cast<size_t>(m_live++)];
-    slot.name = name;
+    // A spare keeps its last name: a loop body or a recursive call declares
+    // the same names in the same slots again.
+    if (!SameText(slot.name, name)) {
+        slot.name = name;
+        slot.key = CNameKey(name);
+    }
     slot.hides = hides;
     slot.hiddenBy = 0;
     if (hides >= 0) ++m_slots[static_cast<size_t>(hides)]->hiddenBy;

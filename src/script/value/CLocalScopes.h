@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -17,12 +18,36 @@ void DeleteListElements(std::list<T*>& list) {
     list.clear();
 }
 
+// A name's spelling packed for a quick equality test: its length and its
+// first eight bytes. Names of up to eight bytes are equal exactly when their
+// keys are; a longer name compares its remaining bytes only when the keys
+// agree. A loop body reads its locals by name on every turn, and this keeps
+// that test to two integer compares instead of a call per name.
+class CNameKey {
+public:
+    CNameKey() = default;
+    explicit CNameKey(const std::string& name) : m_size(name.size()) {
+        std::memcpy(&m_head, name.data(), name.size() < sizeof(m_head) ? name.size() : sizeof(m_head));
+    }
+    // `mine` and `theirs` are the spellings the two keys were made from.
+    bool Matches(const CNameKey& other, const std::string& mine, const std::string& theirs) const {
+        if (m_head != other.m_head || m_size != other.m_size) return false;
+        return m_size <= sizeof(m_head) ||
+               std::memcmp(mine.data() + sizeof(m_head), theirs.data() + sizeof(m_head), m_size - sizeof(m_head)) == 0;
+    }
+
+private:
+    uint64_t m_head = 0;
+    size_t m_size = 0;
+};
+
 // One local variable of a running call: its name and typed value. The index
 // of a slot inside its call (0 for the first parameter) is fixed by the
 // order of declarations, so the same name at the same place of a body finds
 // the same index on every run and at every depth of recursion.
 struct CLocalSlot {
     std::string name;
+    CNameKey key; // made from `name`, changed with it
     CTypedVariable variable;
     // Index of the slot of the same name this one hides (an outer block's
     // variable of the call), or -1.
@@ -83,13 +108,16 @@ public:
     // answer first; the hint is set to the index found. Inline because a
     // loop body asks it for every name it reads: the remembered slot with
     // the name spelt the same way is answered without a call.
-    CTypedVariable* Find(const std::string& name, CSlotHint& hint) {
+    CTypedVariable* Find(const std::string& name, CSlotHint& hint) { return Find(name, CNameKey(name), hint); }
+    // The same with the name's key made once by the caller (a name node
+    // keeps it), so the remembered slot is checked without a text compare.
+    CTypedVariable* Find(const std::string& name, const CNameKey& key, CSlotHint& hint) {
         if (m_functions.empty()) return nullptr;
         const int32_t index = hint.Get();
         const int32_t remembered = m_functions.back().firstSlot + index;
         if (index >= 0 && remembered < m_live) {
             CLocalSlot& slot = *m_slots[static_cast<size_t>(remembered)];
-            if (slot.hiddenBy == 0 && slot.name == name) return &slot.variable;
+            if (slot.hiddenBy == 0 && key.Matches(slot.key, name, slot.name)) return &slot.variable;
         }
         return FindRemembered(name, hint);
     }

@@ -123,13 +123,30 @@ void CVariant::Clear() {
     m_type.Reset();
 }
 
+namespace {
+// The type is the plain one of `code` (no flags, elements or class name):
+// a new value of that code changes nothing but the payload.
+bool IsPlainOf(const CTypeInfo& type, int32_t code) {
+    return type.GetCode() == code && !type.IsReference() && !type.IsConst() && type.GetElementCount() == 0 &&
+           type.ClassName().empty();
+}
+} // namespace
+
 void CVariant::SetBool(bool value) {
+    if (IsPlainOf(m_type, kTypeBool)) {
+        m_bool = value;
+        return;
+    }
     Clear();
     m_type.SetCode(kTypeBool);
     m_bool = value;
 }
 
 void CVariant::SetInt(int32_t value) {
+    if (IsPlainOf(m_type, kTypeInt)) {
+        m_int = value;
+        return;
+    }
     Clear();
     m_type.SetCode(kTypeInt);
     m_int = value;

@@ -3,6 +3,11 @@
 // check that each name still finds its own variable.
 #include "CompilerTestSupport.h"
 
+#include "script/value/CBuiltinFunction.h"
+#include "script/value/CCommand.h"
+
+#include <memory>
+
 namespace {
 using Lines = std::vector<std::string>;
 
@@ -72,5 +77,46 @@ method Main() {
 }
 )");
     EXPECT_EQ(out, (Lines{"d5712", "d516", "c279", "c279"}));
+}
+// Script threads and their owner run the same method bodies with locals of
+// their own: a parameter or local of one never answers a name in another,
+// while the program's globals are one variable for all of them. The owner
+// also runs the threads' method itself between their turns, so the same
+// name nodes are read with three different slot layouts.
+TEST_F(CCompilerTest, ThreadsAndTheirOwnerKeepTheirOwnLocals) {
+    CTextHost host(std::map<std::string, std::string>{{"Script\\Main.txt", R"(
+int $shared = 0;
+int $n = 500;
+method Worker(int $n) {
+    int $mine = $n * 2;
+    for (int $i = 0; $i < 3; $i++) {
+        operate $shared += $n;
+        wait 10;
+    }
+    Trace(text = "w" + String($n) + " " + String($mine));
+}
+method Main() {
+    int $mine = 7;
+    string $i = "owner";
+    wait 5;
+    call @Worker(n = 100);
+    wait 20;
+    Trace(text = "main " + String($mine) + " " + $i + " " + String($n) + " " + String($shared));
+    operate Operate("$mine += $n");
+    Trace(text = String($mine));
+}
+)"}});
+    host.StartMethod(CCommand("Main"));
+    for (int n : {1, 10}) {
+        CCommand call("Worker");
+        call.AddParam("n", MakeIntVariant(n));
+        host.GetThreadList().AddThread("t" + std::to_string(n),
+                                       std::make_unique<CScriptThread>(&host, nullptr, CPath("Script\\Main.txt"), call));
+    }
+    for (int frame = 0; frame < 100 && !(host.IsStopped() && !host.GetThreadList().AnyPending()); ++frame) {
+        host.Update(frame == 0 ? 0 : 16);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_sink.traces, (Lines{"w1 2", "w10 20", "w100 200", "main 7 owner 500 333", "507"}));
 }
 } // namespace
