@@ -66,8 +66,14 @@ int32_t SharedCacheCount(const std::string& key) {
 }
 
 CScriptProgram* CProgramTable::Find(const CPath& path) const {
+    // No path shares the body of the kept copy before one was found.
+    if (m_lastGeneration == m_generation && &path.GetText() == &m_lastPath.GetText()) return m_lastProgram;
     auto it = m_entries.find(ProgramKey(path));
-    return it == m_entries.end() ? nullptr : it->second.program;
+    CScriptProgram* program = it == m_entries.end() ? nullptr : it->second.program;
+    m_lastPath = path;
+    m_lastProgram = program;
+    m_lastGeneration = m_generation;
+    return program;
 }
 
 uint32_t CProgramTable::NextGeneration() {
@@ -128,8 +134,16 @@ void CProgramTable::Clear() {
 const CCodeBlock* CProgramTable::ResolveFrameBlock(const CExecFrame& frame) const {
     CScriptProgram* program = Find(frame.GetProgram());
     if (!program) ThrowRuntimeInternal(kSourceTable, 128);
+    if (m_lastMethodGeneration == m_generation && m_lastMethodProgram == program &&
+        m_lastMethodName == frame.GetMethod()) {
+        return m_lastMethod;
+    }
     const CCodeBlock* block = program->GlobalClass().FindMethod(frame.GetMethod());
     if (!block) ThrowRuntimeInternal(20558, 48);
+    m_lastMethodProgram = program;
+    m_lastMethodName = frame.GetMethod();
+    m_lastMethod = block;
+    m_lastMethodGeneration = m_generation;
     return block;
 }
 

@@ -52,6 +52,18 @@ private:
 
     std::map<std::string, CEntry> m_entries;
     uint32_t m_generation = 0;
+
+    // The last path found and its program, kept for this generation: a
+    // running method asks for its own program again and again. The copy of
+    // the path keeps its body, so the same body means the same path.
+    mutable CPath m_lastPath;
+    mutable CScriptProgram* m_lastProgram = nullptr;
+    mutable uint32_t m_lastGeneration = 0;
+    // The last method block a frame resolved: its program and name.
+    mutable const CScriptProgram* m_lastMethodProgram = nullptr;
+    mutable std::string m_lastMethodName;
+    mutable const CCodeBlock* m_lastMethod = nullptr;
+    mutable uint32_t m_lastMethodGeneration = 0;
 };
 
 // The process-wide cache of shared programs. Programs stay cached at count

@@ -76,29 +76,6 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
     return true;
 }
 
-// The argument values of the calls under way on this thread, innermost
-// last: a call's frame is the top part from where it began.
-std::vector<CVariant>& ArgumentStack() {
-    thread_local std::vector<CVariant> stack;
-    return stack;
-}
-
-class CArgumentFrame {
-public:
-    CArgumentFrame() : m_base(ArgumentStack().size()) {}
-    ~CArgumentFrame() { ArgumentStack().resize(m_base); }
-    CArgumentFrame(const CArgumentFrame&) = delete;
-    CArgumentFrame& operator=(const CArgumentFrame&) = delete;
-
-    void Push(CVariant&& value) { ArgumentStack().push_back(std::move(value)); }
-    // Valid until the next push on the stack.
-    CVariant* Values() { return ArgumentStack().data() + m_base; }
-    size_t Count() const { return ArgumentStack().size() - m_base; }
-
-private:
-    size_t m_base;
-};
-
 // The struct type's declared member, or the failure of the node.
 const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
     CScriptClass* structType = env.FindStructType(type.ClassName());
@@ -213,52 +190,29 @@ bool CCallExpr::HasSideEffect(CScriptEnvironment& env) const {
     return env.IsSideEffecting(m_name, flag) && flag;
 }
 
-const CCodeBlock* CCallExpr::BoundFunction(CScriptHost& host) const {
-    // Only a scope that a global function would run in unchanged: then the
-    // call needs no scope of its own, and the function found is the one the
-    // general way finds first.
-    const CScopeFrame& top = host.GetScopeChain().Top();
-    if (top.instance || top.hostMembers || top.scriptClass || top.ownFunctions || !top.globalFunctions) {
-        return nullptr;
-    }
-    const CProgramTable& table = host.GetProgramTable();
-    if (m_boundTable != &table || m_boundGeneration != table.GetGeneration() || m_boundFunctions != top.globalFunctions) {
-        // The scope's functions belong to a program of the table, which
-        // shows a new generation whenever a program comes or goes.
-        auto found = top.globalFunctions->find(m_name.name);
-        m_boundBlock = found == top.globalFunctions->end() ? nullptr : found->second.get();
-        m_boundTable = &table;
-        m_boundGeneration = table.GetGeneration();
-        m_boundFunctions = top.globalFunctions;
-    }
-    return m_boundBlock;
-}
-
 CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
-    if (!host || !m_name.qualifier.empty()) {
+    if (!host) {
         CFunctionRef call(m_name.name, m_name.qualifier);
         if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
         return CNamedValue::Temporary(env.CallFunction(call));
     }
-    // The values go on the shared argument stack, each copied at once (a
-    // later argument may run script that changes an earlier place); calls
-    // made meanwhile stack theirs above.
-    CArgumentFrame arguments;
+    // Each value is copied at once (a later argument may run script that
+    // changes an earlier place); calls made meanwhile keep theirs apart.
+    CCallArguments arguments;
     for (const CExprNodePtr& node : m_arguments) {
         if (!node) Fail();
-        CVariant value;
+        CVariant& value = arguments.Add();
         node->EvaluateInto(env, value);
         if (value.IsEmpty()) return CNamedValue();
-        arguments.Push(std::move(value));
     }
     // Bound after the arguments, which may have loaded or dropped programs.
-    if (const CCodeBlock* block = BoundFunction(*host)) {
+    if (m_bound.Bind(m_name, *host)) {
         CVariant result;
-        CallFunctionTaking(*block, result, *host, arguments.Values(), arguments.Count());
+        m_bound.Call(result, *host, arguments.Values(), arguments.Count());
         return CNamedValue::Temporary(std::move(result));
     }
-    CFunctionRef call(m_name.name);
+    CFunctionRef call(m_name.name, m_name.qualifier);
     call.arguments.reserve(arguments.Count());
     for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
     return CNamedValue::Temporary(env.CallFunction(call));
@@ -307,14 +261,18 @@ bool CCommandExpr::HasSideEffect(CScriptEnvironment& env) const {
 }
 
 CNamedValue CCommandExpr::Evaluate(CScriptEnvironment& env) const {
-    CCommand command(m_name);
+    // Built in the value it is returned in, never copied.
+    CVariant result = MakeCommandVariant(CCommand(m_name));
+    CCommand* command = result.GetCommand();
+    if (!command) Fail();
     for (const auto& [name, node] : m_parameters) {
         if (!node) Fail();
-        const CVariant value = node->Evaluate(env).GetResolvedValue();
+        CVariant value;
+        node->EvaluateInto(env, value);
         if (value.IsEmpty()) return CNamedValue();
-        command.AddParam(name, value);
+        command->AddParam(name, value);
     }
-    return CNamedValue::Temporary(MakeCommandVariant(command));
+    return CNamedValue::Temporary(std::move(result));
 }
 
 CExprNodePtr CCommandExpr::Clone() const {
@@ -430,6 +388,7 @@ CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
 CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_object) Fail();
     CNamedValue object = m_object->Evaluate(env);
+    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
     CFunctionRef call(m_method);
     if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
     if (!object.reference) Fail();
@@ -447,7 +406,12 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
         const CScriptStruct* instance = self.GetStruct();
         if (!instance) Fail();
         CScriptStruct working(*instance);
-        result = env.CallMethod(working, object.type.ClassName(), call);
+        if (host) {
+            m_boundMethod.Bind(object.type.ClassName(), m_method, *host);
+            m_boundMethod.Call(result, *host, working, call.arguments.data(), call.arguments.size());
+        } else {
+            result = env.CallMethod(working, object.type.ClassName(), call);
+        }
         if (TryRefreshPlace(env, object) && object.reference->GetStruct() == instance) {
             object.reference->GetStruct()->Assign(working);
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "script/runtime/CExprNode.h"
+#include "script/runtime/ScriptCalls.h"
 #include "script/value/CLocalScopes.h"
 
 #include <map>
@@ -249,17 +250,11 @@ public:
     CExprNodePtr Clone() const override;
 
 private:
-    // The script function an unqualified call finds through the host's
-    // current global scope, kept while that scope and the host's program
-    // table stay as they were; null when the call goes the general way.
-    const CCodeBlock* BoundFunction(CScriptHost& host) const;
-
     CQualifiedName m_name;
     std::vector<CExprNodePtr> m_arguments;
-    mutable const CProgramTable* m_boundTable = nullptr;
-    mutable uint32_t m_boundGeneration = 0;
-    mutable const void* m_boundFunctions = nullptr;
-    mutable const CCodeBlock* m_boundBlock = nullptr;
+    // The script function the name finds in the host's current scope, kept
+    // while that scope and the host's program table stay as they were.
+    mutable CBoundCall m_bound;
 };
 
 // A command literal: @name(p=v, ...), parameters in name order.
@@ -340,4 +335,6 @@ private:
     // never change, so the answer holds for the life of the tree.
     mutable int32_t m_boundCode = 0;
     mutable const CBuiltinFunction* m_bound = nullptr;
+    // The script function a struct receiver's class gave this call.
+    mutable CBoundMethod m_boundMethod;
 };

@@ -4,12 +4,15 @@
 #include "core/ErrorBox.h"
 #include "platform/PlatformStack.h"
 #include "script/runtime/ControlFlowNodes.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -41,8 +44,16 @@ const CVariant& NoOperand() {
     return none;
 }
 
+// Type equality as CTypeInfo::IsSame, answered inline for the plain codes
+// (bool to string), which hold no element types or class name.
+bool SameType(const CTypeInfo& a, const CTypeInfo& b) {
+    const int32_t code = a.GetCode();
+    if (code < kTypeCommand && code > kTypeEmpty) return code == b.GetCode();
+    return CTypeInfo::IsSame(a, b);
+}
+
 bool FitsParameter(const CTypeInfo& declared, const CTypeInfo& actual) {
-    return declared.GetCode() == kTypeVariant || CTypeInfo::IsSame(declared, actual);
+    return declared.GetCode() == kTypeVariant || SameType(declared, actual);
 }
 } // namespace
 
@@ -106,6 +117,11 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             CountLoopStep(g_functionSteps, 20564, 160);
             continue;
         }
+        // Opening and closing the body's blocks touches the locals alone.
+        if (id == kNodeScopeStep) {
+            static_cast<const CScopeStep&>(node).Execute(host);
+            continue;
+        }
         host.ExecuteNode(NoOperand(), node);
         CountLoopStep(g_functionSteps, 20564, 160);
     }
@@ -115,7 +131,7 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
     if (declared.GetCode() == kTypeVoid) {
         if (value.GetCode() != kTypeVoid) throw CException_Operate();
     } else if (declared.GetCode() != kTypeVariant) {
-        if (value.GetCode() == kTypeVoid || !CTypeInfo::IsSame(declared, value.GetType())) {
+        if (value.GetCode() == kTypeVoid || !SameType(declared, value.GetType())) {
             throw CException_Operate();
         }
     }
@@ -140,17 +156,183 @@ void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CComma
     scopes.MarkFunctionScopeOpened();
     // A parameter the command does not name starts with its declared
     // default value.
-    for (const auto& parameter : block.GetParameters()) {
+    const auto& parameters = block.GetParameters();
+    for (const auto& parameter : parameters) {
         scopes.Declare(parameter->name, parameter->variable);
     }
     for (int32_t i = 0; i < command.GetParamCount(); ++i) {
         const CCommandParam* param = command.GetParamAt(i);
-        CTypedVariable* local = scopes.Find(param->GetName());
+        const std::string& name = param->GetName();
+        // Parameters take the first slots of the scope in their order, so a
+        // parameter's position is where its slot is tried first; a name that
+        // is no parameter is searched as before.
+        CSlotHint position;
+        for (size_t p = 0; p < parameters.size(); ++p) {
+            if (parameters[p]->name == name) {
+                position.Set(static_cast<int32_t>(p));
+                break;
+            }
+        }
+        CTypedVariable* local = scopes.Find(name, position);
         if (!local) ThrowRuntimeInternal(20564, 284);
-        if (local->GetType().GetCode() != kTypeVariant &&
-            !CTypeInfo::IsSame(param->GetValue()->GetType(), local->GetType())) {
+        if (local->GetType().GetCode() != kTypeVariant && !SameType(param->GetValue()->GetType(), local->GetType())) {
             ThrowRuntimeInternal(20564, 293);
         }
         local->Value() = *param->GetValue();
     }
+}
+
+// ---- call sites bound once ------------------------------------------------------------
+
+namespace {
+// The top frame replaced by the frame a global function or a function of a
+// named program runs in, for the length of the call.
+class CCallFrame {
+public:
+    explicit CCallFrame(CScopeChain& chain) : m_chain(chain), m_frame(chain.PushGlobal()) {}
+    ~CCallFrame() { m_chain.Pop(); }
+    CCallFrame(const CCallFrame&) = delete;
+    CCallFrame& operator=(const CCallFrame&) = delete;
+    CScopeFrame& Frame() { return m_frame; }
+
+private:
+    CScopeChain& m_chain;
+    CScopeFrame& m_frame;
+};
+
+// A global function sees no instance, host members or class of its caller.
+bool IsGlobalScope(const CScopeFrame& frame) {
+    return !frame.instance && !frame.hostMembers && !frame.scriptClass && !frame.ownFunctions;
+}
+
+const CCodeBlock* FindIn(const CBlockMap* map, const std::string& name) {
+    if (!map) return nullptr;
+    auto it = map->find(name);
+    return it == map->end() ? nullptr : it->second.get();
+}
+} // namespace
+
+bool CBoundCall::Holds(const CQualifiedName& name, CScriptHost& host) const {
+    if (!m_valid) return false;
+    const CProgramTable& table = host.GetProgramTable();
+    if (m_table != &table || m_generation != table.GetGeneration()) return false;
+    const CScopeFrame& top = host.GetScopeChain().Top();
+    if (!name.qualifier.empty()) return &top.program.GetText() == &m_current.GetText();
+    return m_class == top.scriptClass && m_own == top.ownFunctions && m_global == top.globalFunctions;
+}
+
+const CCodeBlock* CBoundCall::Bind(const CQualifiedName& name, CScriptHost& host) {
+    if (Holds(name, host)) return m_block;
+    m_valid = false;
+    m_block = nullptr;
+    m_where = EWhere::kNone;
+    CScopeChain& chain = host.GetScopeChain();
+    const CScopeFrame& top = chain.Top();
+    if (!name.qualifier.empty()) {
+        // Resolved as the general way does, with its errors.
+        CPath path;
+        CScriptProgram* program = ResolveModuleProgram(name.qualifier, host, chain, path);
+        m_block = program->GlobalClass().FindFunction(name.name);
+        m_current = top.program;
+        m_program = path;
+        m_programGlobals = &program->GlobalClass().Members();
+        m_programFunctions = &program->GlobalClass().Functions();
+        if (m_block) m_where = EWhere::kQualified;
+    } else {
+        // Class functions, own functions, global functions: the first found.
+        m_class = top.scriptClass;
+        m_own = top.ownFunctions;
+        m_global = top.globalFunctions;
+        if (m_class) m_block = m_class->FindFunction(name.name);
+        if (m_block) {
+            m_where = EWhere::kClass;
+        } else if ((m_block = FindIn(m_own, name.name))) {
+            m_where = EWhere::kOwn;
+        } else if ((m_block = FindIn(m_global, name.name))) {
+            m_where = EWhere::kGlobal;
+        }
+    }
+    const CProgramTable& table = host.GetProgramTable();
+    m_table = &table;
+    m_generation = table.GetGeneration();
+    m_valid = true;
+    return m_block;
+}
+
+void CBoundCall::Call(CVariant& result, CScriptHost& host, CVariant* arguments, size_t count) const {
+    if (!m_block) ThrowRuntimeInternal(20564, 159);
+    switch (m_where) {
+    case EWhere::kClass:
+    case EWhere::kOwn: break;
+    case EWhere::kGlobal:
+        // A scope a global function would run in unchanged needs no frame.
+        if (IsGlobalScope(host.GetScopeChain().Top())) break;
+        {
+            CCallFrame frame(host.GetScopeChain());
+            RunFunction(*m_block, result, host, arguments, count);
+        }
+        return;
+    case EWhere::kQualified: {
+        CCallFrame frame(host.GetScopeChain());
+        frame.Frame().program = m_program;
+        frame.Frame().globals = m_programGlobals;
+        frame.Frame().globalFunctions = m_programFunctions;
+        RunFunction(*m_block, result, host, arguments, count);
+        return;
+    }
+    case EWhere::kNone: ThrowRuntimeInternal(20564, 159);
+    }
+    RunFunction(*m_block, result, host, arguments, count);
+}
+
+const CCodeBlock* CBoundMethod::Bind(const std::string& className, const std::string& method, CScriptHost& host) {
+    const CProgramTable& table = host.GetProgramTable();
+    const CScopeFrame& top = host.GetScopeChain().Top();
+    if (m_block && m_table == &table && m_generation == table.GetGeneration() &&
+        &top.program.GetText() == &m_current.GetText() && m_className == className) {
+        return m_block;
+    }
+    m_block = nullptr;
+    // Found as the general way finds them, with its errors.
+    const CScriptClass* scriptClass = host.GetVariableProvider().FindStructType(className);
+    if (!scriptClass) ThrowRuntimeInternal(20659, 217);
+    const CCodeBlock* block = scriptClass->FindFunction(method);
+    if (!block) ThrowRuntimeInternal(20659, 220);
+    m_table = &table;
+    m_generation = table.GetGeneration();
+    m_current = top.program;
+    m_className = className;
+    m_class = scriptClass;
+    m_block = block;
+    return block;
+}
+
+void CBoundMethod::Call(CVariant& result, CScriptHost& host, CScriptStruct& instance, CVariant* arguments,
+                        size_t count) const {
+    if (!m_block) ThrowRuntimeInternal(20564, 159);
+    CCallFrame frame(host.GetScopeChain());
+    frame.Frame().locals = &host.GetLocalScopes();
+    frame.Frame().instance = &instance;
+    frame.Frame().scriptClass = m_class;
+    RunFunction(*m_block, result, host, arguments, count);
+}
+
+CCallArguments::~CCallArguments() {
+    if (m_count > kInline) return; // the vector holds them
+    CVariant* values = Inline();
+    for (size_t i = 0; i < m_count; ++i) values[i].~CVariant();
+}
+
+CVariant& CCallArguments::Add() {
+    if (m_count < kInline) return *new (Inline() + m_count++) CVariant();
+    if (m_count == kInline) {
+        m_more.reserve(kInline * 2);
+        CVariant* values = Inline();
+        for (size_t i = 0; i < kInline; ++i) {
+            m_more.push_back(std::move(values[i]));
+            values[i].~CVariant();
+        }
+    }
+    ++m_count;
+    return m_more.emplace_back();
 }

@@ -1,0 +1,315 @@
+// A call site keeps the function its name found for every kind of call. It
+// must find again whenever the scope it runs in changes or a program comes
+// or goes, and every error must stay the one the general way gives.
+#include "RuntimeTestSupport.h"
+
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScopeChain.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/value/CLocalScopes.h"
+
+namespace {
+// f(n) returns n + `add`; who() returns $g.
+void AddAdder(CBlockMap& functions, int add) {
+    auto& f = NameMapAt(functions, "f") = std::make_unique<CCodeBlock>();
+    f->SetResultType(CTypeInfo(kTypeInt));
+    f->AddParameter("n", CTypeInfo(kTypeInt));
+    CBodyBuilder(*f, false).ReturnValue(Add(Var("n"), Const(Int(add))));
+}
+
+void AddWho(CBlockMap& functions) {
+    auto& who = NameMapAt(functions, "who") = std::make_unique<CCodeBlock>();
+    who->SetResultType(CTypeInfo(kTypeVariant));
+    CBodyBuilder(*who, false).ReturnValue(Var("g"));
+}
+
+// Main.txt: Main waits; global f adds 10 + `shift`, who(); class Point's f
+// adds 30 + `shift`; alias m for Lib.txt, whose f adds 20 + `shift`.
+void BuildMain(CScriptProgram& p, int shift) {
+    CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End();
+    p.GlobalClass().Members().SetMemberString("g", "global");
+    AddAdder(p.GlobalClass().Functions(), 10 + shift);
+    AddWho(p.GlobalClass().Functions());
+    p.SetModuleAlias(CPath("Script\\Lib.txt"), "m");
+    auto point = std::make_unique<CScriptClass>();
+    AddAdder(point->Functions(), 30 + shift);
+    AddWho(point->Functions());
+    p.ClassTypes()["Point"] = std::move(point);
+    // Globals pt of class Point and line of a class nobody declares.
+    CScriptStruct members;
+    members.SetMemberString("g", "member");
+    for (const char* name : {"pt", "line"}) {
+        const std::string className = *name == 'p' ? "Point" : "Line";
+        CTypedVariable& variable = p.GlobalClass().Members().FindOrAdd(name);
+        variable.Type() = CTypeInfo::MakeStructType(className);
+        variable.Value().SetStruct(className, members);
+    }
+}
+
+void BuildLib(CScriptProgram& p, int shift) { AddAdder(p.GlobalClass().Functions(), 20 + shift); }
+
+// Both programs built again and entered under their paths: every block,
+// class and function map the call sites found before is gone.
+void Reload(CTestHost& host, int shift) {
+    auto lib = std::make_unique<CScriptProgram>();
+    BuildLib(*lib, shift);
+    host.GetProgramTable().Add(CPath("Script\\Lib.txt"), std::move(lib), false);
+    auto main = std::make_unique<CScriptProgram>();
+    BuildMain(*main, shift);
+    host.GetProgramTable().Add(CPath("Script\\Main.txt"), std::move(main), false);
+}
+
+// One path value for every frame, as frames copy the path they start with.
+const CPath& MainPath() {
+    static const CPath path("Script\\Main.txt");
+    return path;
+}
+
+// $object.method(arguments...)
+CExpression MethodCall(const std::string& object, const std::string& method, std::vector<CExpression> arguments) {
+    auto call = std::make_unique<CMethodCallExpr>(method, std::make_unique<CNameExpr>(object, std::string()));
+    for (CExpression& argument : arguments) call->AddArgument(std::make_unique<CEmbeddedExpr>(std::move(argument)));
+    return CExpression(CTypeInfo(kTypeVariant), std::move(call));
+}
+
+CScriptProgram& MainProgram(CTestHost& host) {
+    CScriptProgram* program = host.GetProgramTable().Find(CPath("Script\\Main.txt"));
+    EXPECT_NE(program, nullptr);
+    return *program;
+}
+
+// Each kind of scope a call runs in, pushed over the program's frame.
+enum class EScope { kProgram, kClass, kOwn, kInstance };
+
+class CScopeGuard {
+public:
+    CScopeGuard(CTestHost& host, EScope scope, const CBlockMap& own, CScriptStruct& instance) : m_host(host) {
+        CScopeFrame& frame = host.GetScopeChain().PushSame();
+        frame.locals = &host.GetLocalScopes();
+        frame.globals = &MainProgram(host).GlobalClass().Members();
+        frame.globalFunctions = &MainProgram(host).GlobalClass().Functions();
+        frame.program = MainPath();
+        if (scope == EScope::kClass) frame.scriptClass = MainProgram(host).FindClassType("Point");
+        if (scope == EScope::kOwn) frame.ownFunctions = &own;
+        if (scope == EScope::kInstance) frame.instance = &instance;
+    }
+    ~CScopeGuard() { m_host.GetScopeChain().Pop(); }
+
+private:
+    CTestHost& m_host;
+};
+
+CVariant Evaluate(CScriptHost& host, const CExpression& expression) {
+    CVariant result;
+    host.Evaluate(result, expression);
+    return result;
+}
+
+struct CCallKind {
+    const char* what;
+    EScope scope;
+    const char* qualifier;
+    int expected; // f(2) before the programs are loaded again
+};
+
+const CCallKind kKinds[] = {
+    {"global function", EScope::kProgram, "", 12},
+    {"global function from an instance", EScope::kInstance, "", 12},
+    {"class function before the global one", EScope::kClass, "", 32},
+    {"own function before the global one", EScope::kOwn, "", 42},
+    {"qualified by a module alias", EScope::kProgram, "m", 22},
+    {"qualified by the current program", EScope::kClass, "<global>", 12},
+};
+
+class CallsBinding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.Define("Script\\Main.txt", [](CScriptProgram& p) { BuildMain(p, 0); });
+        host.Define("Script\\Lib.txt", [](CScriptProgram& p) { BuildLib(p, 0); });
+        host.LoadProgram(CPath("Script\\Lib.txt"));
+        host.Run();
+        AddAdder(own.Functions(), 40);
+        instance.SetMemberString("g", "instance");
+    }
+
+    int CallF(const CCallKind& kind, const CExpression& call) {
+        CScopeGuard scope(host, kind.scope, own.Functions(), instance);
+        return Evaluate(host, call).GetInt();
+    }
+
+    CTestHost host;
+    CScriptClass own;
+    CScriptStruct instance;
+};
+
+TEST_F(CallsBinding, EachKindFindsItsFunctionAgainAfterScopeAndProgramChanges) {
+    for (const CCallKind& kind : kKinds) {
+        SCOPED_TRACE(kind.what);
+        const CExpression call = Call("f", {Const(Int(2))}, kind.qualifier);
+        EXPECT_EQ(CallF(kind, call), kind.expected);
+        EXPECT_EQ(CallF(kind, call), kind.expected);
+        // The same node run in the other scopes of its qualifier between.
+        for (const CCallKind& other : kKinds) {
+            if (*other.qualifier == *kind.qualifier) EXPECT_EQ(CallF(other, call), other.expected) << other.what;
+        }
+        EXPECT_EQ(CallF(kind, call), kind.expected);
+        // Programs replaced under the same paths: the kept blocks are gone
+        // (and new ones may sit at their addresses).
+        Reload(host, 100);
+        const int own = kind.scope == EScope::kOwn && !*kind.qualifier ? 0 : 100;
+        EXPECT_EQ(CallF(kind, call), kind.expected + own);
+        EXPECT_EQ(CallF(kind, call), kind.expected + own);
+        Reload(host, 0);
+        EXPECT_EQ(CallF(kind, call), kind.expected);
+    }
+}
+
+// A function of a struct's class, called on the instance, sees its members.
+TEST_F(CallsBinding, StructMethodFindsItsClassAgainAfterReload) {
+    const CExpression add = MethodCall("pt", "f", {Const(Int(2))});
+    const CExpression who = MethodCall("pt", "who", {});
+    for (int shift : {0, 100, 0}) {
+        SCOPED_TRACE(shift);
+        Reload(host, shift);
+        for (EScope scope : {EScope::kProgram, EScope::kInstance, EScope::kProgram}) {
+            CScopeGuard guard(host, scope, own.Functions(), instance);
+            const int32_t depth = host.GetScopeChain().GetDepth();
+            EXPECT_EQ(Evaluate(host, add).GetInt(), 32 + shift);
+            EXPECT_EQ(Evaluate(host, who).GetString(), "member");
+            EXPECT_EQ(host.GetScopeChain().GetDepth(), depth);
+        }
+    }
+    // A class or class function nobody declares: the fatal errors, each time.
+    const CExpression unknownClass = MethodCall("line", "f", {Const(Int(1))});
+    const CExpression unknownFunction = MethodCall("pt", "nothing", {});
+    const CExpression tooFew = MethodCall("pt", "f", {});
+    for (int round = 0; round < 2; ++round) {
+        CScopeGuard guard(host, EScope::kProgram, own.Functions(), instance);
+        ExpectFatal([&] { Evaluate(host, unknownClass); }, 20659, 217);
+        ExpectFatal([&] { Evaluate(host, unknownFunction); }, 20659, 220);
+        CVariant result;
+        EXPECT_THROW(host.Evaluate(result, tooFew), CException_Operate);
+    }
+}
+
+// A bound call that recurses without end stops at the same limit with the
+// same box, and leaves no depth counted.
+TEST(CallsRecursion, EndlessRecursionThroughABoundCallStopsAtTheLimit) {
+    CTestHost host;
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) {
+        CBodyBuilder(AddMethod(p, "Main"), true).Wait(1000).End();
+        CCodeBlock& deep = AddFunction(p, "deep", kTypeInt);
+        deep.AddParameter("n", CTypeInfo(kTypeInt));
+        CBodyBuilder(deep, false).ReturnValue(Call("deep", {Add(Var("n"), Const(Int(1)))}));
+    });
+    host.Run();
+    const CExpression call = Call("deep", {Const(Int(0))});
+    for (int round = 0; round < 2; ++round) {
+        ExpectFatal([&] { Evaluate(host, call); }, 20576, 300, "Script Error");
+        EXPECT_EQ(GetFunctionDepth(), 0);
+    }
+}
+
+TEST_F(CallsBinding, GlobalFunctionCalledFromAnInstanceSeesNoMembers) {
+    const CExpression call = Call("who", {});
+    for (EScope scope : {EScope::kInstance, EScope::kProgram, EScope::kInstance}) {
+        CScopeGuard guard(host, scope, own.Functions(), instance);
+        const int32_t depth = host.GetScopeChain().GetDepth();
+        EXPECT_EQ(Evaluate(host, call).GetString(), "global");
+        EXPECT_EQ(host.GetScopeChain().GetDepth(), depth);
+    }
+}
+
+TEST_F(CallsBinding, ErrorsAreTheGeneralWays) {
+    struct CCase {
+        const char* what;
+        CExpression call;
+        EScope scope;
+    };
+    const CCase operateFailures[] = {
+        {"unknown function", Call("nothing", {Const(Int(1))}), EScope::kProgram},
+        {"unknown function of a module", Call("nothing", {Const(Int(1))}, "m"), EScope::kProgram},
+        {"too few arguments", Call("f", {}), EScope::kProgram},
+        {"too many arguments", Call("f", {Const(Int(1)), Const(Int(2))}), EScope::kClass},
+        {"argument of another type", Call("f", {Const(MakeStringVariant("2"))}), EScope::kOwn},
+        {"qualified argument of another type", Call("f", {Const(MakeStringVariant("2"))}, "m"), EScope::kProgram},
+    };
+    for (const CCase& c : operateFailures) {
+        SCOPED_TRACE(c.what);
+        // Twice: once while binding, once bound.
+        for (int round = 0; round < 2; ++round) {
+            CScopeGuard scope(host, c.scope, own.Functions(), instance);
+            const int32_t depth = host.GetScopeChain().GetDepth();
+            const int32_t calls = host.GetLocalScopes().GetFunctionCount();
+            CVariant result;
+            EXPECT_THROW(host.Evaluate(result, c.call), CException_Operate);
+            EXPECT_EQ(host.GetScopeChain().GetDepth(), depth);
+            EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), calls);
+        }
+    }
+    const CExpression unknownAlias = Call("f", {Const(Int(1))}, "zz");
+    for (int round = 0; round < 2; ++round) {
+        CScopeGuard scope(host, EScope::kProgram, own.Functions(), instance);
+        ExpectFatal([&] { Evaluate(host, unknownAlias); }, 20659, 284);
+    }
+    // A function that went away with its program is unknown.
+    const CExpression call = Call("f", {Const(Int(2))}, "m");
+    EXPECT_EQ(CallF(kKinds[4], call), 22);
+    host.GetProgramTable().Add(CPath("Script\\Lib.txt"), std::make_unique<CScriptProgram>(), false);
+    CScopeGuard scope(host, EScope::kProgram, own.Functions(), instance);
+    CVariant result;
+    EXPECT_THROW(host.Evaluate(result, call), CException_Operate);
+}
+
+// Take(int a = 7, int b = 1, string c = "x") waits.
+void DefineTake(CTestHost& host) {
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) {
+        CCodeBlock& take = AddMethod(p, "Take");
+        take.AddParameter("a", CTypeInfo(kTypeInt));
+        take.AddParameter("b", CTypeInfo(kTypeInt));
+        take.AddParameter("c", CTypeInfo(kTypeString));
+        const auto& parameters = take.GetParameters();
+        parameters[0]->variable.Value() = Int(7);
+        parameters[1]->variable.Value() = Int(1);
+        parameters[2]->variable.Value() = MakeStringVariant("x");
+        CBodyBuilder(take, true).Wait(1000).End();
+    });
+}
+
+// A method entered through a command value: named arguments in any order
+// bind their parameters, the others keep their defaults; a name that is no
+// parameter or a value of another type is fatal.
+TEST(CallsByCommand, NamedArgumentsBindByNameWithDefaults) {
+    struct CCase {
+        const char* what;
+        std::vector<std::pair<std::string, CVariant>> arguments;
+        int32_t a, b;
+        const char* c;
+        int fatalLine; // 0: runs
+    };
+    const CCase cases[] = {
+        {"none", {}, 7, 1, "x", 0},
+        {"one", {{"b", Int(5)}}, 7, 5, "x", 0},
+        {"out of order", {{"c", MakeStringVariant("y")}, {"a", Int(2)}}, 2, 1, "y", 0},
+        {"all", {{"b", Int(3)}, {"c", MakeStringVariant("z")}, {"a", Int(4)}}, 4, 3, "z", 0},
+        {"a name twice: the later wins", {{"a", Int(8)}, {"a", Int(9)}}, 9, 1, "x", 0},
+        {"no such parameter", {{"a", Int(8)}, {"z", Int(1)}}, 0, 0, "", 284},
+        {"value of another type", {{"b", MakeStringVariant("1")}}, 0, 0, "", 293},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestHost host;
+        DefineTake(host);
+        CCommand command;
+        for (const auto& [name, value] : c.arguments) command.AddParam(name, value);
+        if (c.fatalLine) {
+            ExpectFatal([&] { host.Run("Take", command); }, 20564, c.fatalLine);
+            continue;
+        }
+        host.Run("Take", command);
+        EXPECT_EQ(host.GetLocalScopes().Find("a")->GetValue().GetInt(), c.a);
+        EXPECT_EQ(host.GetLocalScopes().Find("b")->GetValue().GetInt(), c.b);
+        EXPECT_EQ(host.GetLocalScopes().Find("c")->GetValue().GetString(), c.c);
+    }
+}
+} // namespace
