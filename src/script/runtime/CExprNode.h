@@ -18,12 +18,50 @@ class CScriptEnvironment;
 struct CPlaceRoute {
     struct Step {
         int32_t index = -1; // element position, or -1 for a member
-        std::string member;
+        // The member node's own name (trees outlive every evaluation of
+        // them); null for an element.
+        const std::string* member = nullptr;
+    };
+    // The steps in order. Most places lie one or two steps from their
+    // variable: those steps need no allocation.
+    class Steps {
+    public:
+        void push_back(const Step& step) {
+            if (m_count < kInline) m_inline[m_count] = step;
+            else m_more.push_back(step);
+            ++m_count;
+        }
+        size_t size() const { return m_count; }
+        const Step& operator[](size_t index) const {
+            return index < kInline ? m_inline[index] : m_more[index - kInline];
+        }
+        class const_iterator {
+        public:
+            const_iterator(const Steps& steps, size_t index) : m_steps(&steps), m_index(index) {}
+            const Step& operator*() const { return (*m_steps)[m_index]; }
+            const_iterator& operator++() {
+                ++m_index;
+                return *this;
+            }
+            bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+        private:
+            const Steps* m_steps;
+            size_t m_index;
+        };
+        const_iterator begin() const { return const_iterator(*this, 0); }
+        const_iterator end() const { return const_iterator(*this, m_count); }
+
+    private:
+        static constexpr size_t kInline = 2;
+        Step m_inline[kInline];
+        std::vector<Step> m_more;
+        size_t m_count = 0;
     };
     bool valid = false;
     // The name node's own name: trees outlive every evaluation of them.
     const CQualifiedName* root = nullptr;
-    std::vector<Step> steps;
+    Steps steps;
 };
 
 // The result of evaluating a node: a place (`reference` set, `type` its

@@ -76,6 +76,42 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
     return true;
 }
 
+// The argument values of the calls under way on this thread, innermost
+// last: a call's frame is the top part from where it began.
+std::vector<CVariant>& ArgumentStack() {
+    thread_local std::vector<CVariant> stack;
+    return stack;
+}
+
+class CArgumentFrame {
+public:
+    CArgumentFrame() : m_base(ArgumentStack().size()) {}
+    ~CArgumentFrame() { ArgumentStack().resize(m_base); }
+    CArgumentFrame(const CArgumentFrame&) = delete;
+    CArgumentFrame& operator=(const CArgumentFrame&) = delete;
+
+    void Push(CVariant&& value) { ArgumentStack().push_back(std::move(value)); }
+    // Valid until the next push on the stack.
+    CVariant* Values() { return ArgumentStack().data() + m_base; }
+    size_t Count() const { return ArgumentStack().size() - m_base; }
+
+private:
+    size_t m_base;
+};
+
+// Evaluates the arguments left to right onto the frame, each copied at once.
+// False when one yields no value: the call is then not made.
+bool PushArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env, CArgumentFrame& frame) {
+    for (const CExprNodePtr& node : nodes) {
+        if (!node) Fail();
+        CVariant value;
+        node->EvaluateInto(env, value);
+        if (value.IsEmpty()) return false;
+        frame.Push(std::move(value));
+    }
+    return true;
+}
+
 // The struct type's declared member, or the failure of the node.
 const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
     CScriptClass* structType = env.FindStructType(type.ClassName());
@@ -169,7 +205,7 @@ CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
     type.SetConst(type.IsConst() || container.type.IsConst());
     CNamedValue place = CNamedValue::Place(type, element);
     place.route = std::move(container.route);
-    if (place.route.valid) place.route.steps.push_back({position, std::string()});
+    if (place.route.valid) place.route.steps.push_back({position, nullptr});
     return place;
 }
 
@@ -335,17 +371,40 @@ CTypeInfo CMemberExpr::GetType(CScriptEnvironment& env) const {
     return type;
 }
 
+const CTypeInfo& CMemberExpr::DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const {
+    // The struct type is found in the current program of the host whose
+    // names the environment reads; the answer changes only with the program
+    // table (a new generation), the current program or the class name.
+    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
+    if (!host || env.GetVariables() != &host->GetVariableProvider()) {
+        return DeclaredMember(env, object, m_member).GetType();
+    }
+    const CProgramTable& table = host->GetProgramTable();
+    const CPath& program = host->GetScopeChain().Top().program;
+    if (m_declared && m_declaredHost == host && m_declaredGeneration == table.GetGeneration() &&
+        object.ClassName() == m_declaredClass && program.Equals(m_declaredProgram)) {
+        return m_declared->GetType();
+    }
+    const CTypedVariable& declared = DeclaredMember(env, object, m_member);
+    m_declared = &declared;
+    m_declaredHost = host;
+    m_declaredGeneration = table.GetGeneration();
+    m_declaredProgram = program;
+    m_declaredClass = object.ClassName();
+    return declared.GetType();
+}
+
 CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_object) Fail();
     CNamedValue object = m_object->Evaluate(env);
     if (!object.reference || object.type.GetCode() != kTypeStruct) Fail();
-    const CTypeInfo& declared = DeclaredMember(env, object.type, m_member).GetType();
+    const CTypeInfo& declared = DeclaredType(env, object.type);
     CScriptStruct* instance = object.reference->GetStruct();
-    CTypedVariable* member = instance ? instance->Find(m_member) : nullptr;
+    CTypedVariable* member = instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
     if (!member) Fail();
     CNamedValue place = CNamedValue::Place(declared, &member->Value());
     place.route = std::move(object.route);
-    if (place.route.valid) place.route.steps.push_back({-1, m_member});
+    if (place.route.valid) place.route.steps.push_back({-1, &m_member});
     return place;
 }
 
@@ -385,9 +444,37 @@ CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
     return result;
 }
 
+CNamedValue CMethodCallExpr::EvaluateOnContainer(CScriptEnvironment& env, CNamedValue& object) const {
+    CArgumentFrame arguments;
+    if (!PushArguments(m_arguments, env, arguments)) return CNamedValue();
+    if (!object.reference) Fail();
+    // An argument may have run script that replaced the object.
+    if (!AllPure(m_arguments)) RefreshPlace(env, object);
+    CVariant& self = *object.reference;
+    CMethodTarget* target = self.GetMethodTarget();
+    if (!target) Fail();
+    CVariant result;
+    const int32_t code = self.GetCode();
+    if (!IsContainerCode(code)) {
+        CFunctionRef call(m_method);
+        call.arguments.reserve(arguments.Count());
+        for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
+        target->CallMethod(result, call);
+        return CNamedValue::Temporary(std::move(result));
+    }
+    // What the container's CallMethod would look up by name each time.
+    if (m_boundCode != code) {
+        m_bound = FindContainerDirectMethod(code, m_method);
+        m_boundCode = code;
+    }
+    if (m_bound) m_bound(result, target, CArgumentView(arguments.Values(), arguments.Count()));
+    return CNamedValue::Temporary(std::move(result));
+}
+
 CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_object) Fail();
     CNamedValue object = m_object->Evaluate(env);
+    if (IsContainerCode(object.type.GetCode())) return EvaluateOnContainer(env, object);
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
     CFunctionRef call(m_method);
     if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
@@ -433,10 +520,10 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
         }
         // What the container's CallMethod would look up by name each time.
         if (m_boundCode != code) {
-            m_bound = FindContainerMethod(code, m_method);
+            m_bound = FindContainerDirectMethod(code, m_method);
             m_boundCode = code;
         }
-        if (m_bound) m_bound->Call(result, target, call.arguments);
+        if (m_bound) m_bound(result, target, CArgumentView(call.arguments.data(), call.arguments.size()));
         break;
     }
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include "script/runtime/CExprNode.h"
+#include "core/CPath.h"
 #include "script/runtime/ScriptCalls.h"
+#include "script/value/CBuiltinFunction.h"
 #include "script/value/CLocalScopes.h"
 
 #include <map>
@@ -308,9 +310,21 @@ public:
     CExprNodePtr Clone() const override;
 
 private:
+    // The declared type of the member in the struct type `object` names.
+    const CTypeInfo& DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const;
+
     CExprNodePtr m_object;
     std::string m_member;
     bool m_pure;
+    // The declared member last found, kept while the host, its program
+    // table's generation, the current program and the class name stay the
+    // same: what the search by names would find again.
+    mutable const CTypedVariable* m_declared = nullptr;
+    mutable const void* m_declaredHost = nullptr;
+    mutable uint32_t m_declaredGeneration = 0;
+    mutable CPath m_declaredProgram;
+    mutable std::string m_declaredClass;
+    mutable CMemberHint m_instanceMember;
 };
 
 // A method call on a place: a.f(x).
@@ -334,7 +348,10 @@ private:
     // code (null: none of that name). The method tables are filled once and
     // never change, so the answer holds for the life of the tree.
     mutable int32_t m_boundCode = 0;
-    mutable const CBuiltinFunction* m_bound = nullptr;
+    mutable CDirectMethod m_bound = nullptr;
+    // A call on a container place: arguments on the shared argument stack,
+    // the method called straight.
+    CNamedValue EvaluateOnContainer(CScriptEnvironment& env, CNamedValue& object) const;
     // The script function a struct receiver's class gave this call.
     mutable CBoundMethod m_boundMethod;
 };

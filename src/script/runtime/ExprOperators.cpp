@@ -50,7 +50,7 @@ bool TryRefreshPlace(CScriptEnvironment& env, CNamedValue& place) {
             current = vector ? vector->GetAt(step.index) : nullptr;
         } else {
             CScriptStruct* instance = current->GetStruct();
-            CTypedVariable* member = instance ? instance->Find(step.member) : nullptr;
+            CTypedVariable* member = instance && step.member ? instance->Find(*step.member) : nullptr;
             current = member ? &member->Value() : nullptr;
         }
         if (!current) return false;

@@ -2,8 +2,10 @@
 #include "script/value/CTypeInfo.h"
 #include "script/value/ValueInterfaces.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,29 @@ public:
     virtual void Call(CVariant& result, CBuiltinContext* context,
                       const std::vector<CVariant>& arguments) const = 0;
 };
+
+// The argument values of one call, in order, wherever they lie.
+class CArgumentView {
+public:
+    CArgumentView(const CVariant* values, size_t count) : m_values(values), m_count(count) {}
+    // Throws std::out_of_range past the end, as a vector's at does.
+    const CVariant& at(size_t index) const {
+        if (index >= m_count) throw std::out_of_range("argument");
+        return *Element(index);
+    }
+    size_t size() const { return m_count; }
+
+private:
+    // Defined where a value's size is known.
+    const CVariant* Element(size_t index) const;
+
+    const CVariant* m_values;
+    size_t m_count;
+};
+
+// A built-in method of values called straight, without a vector of
+// arguments: what a call site keeps once it knows the receiver's type.
+using CDirectMethod = void (*)(CVariant& result, CBuiltinContext* self, CArgumentView arguments);
 
 // Name (exact bytes) to built-in; filled once on first use.
 using CBuiltinMap = std::map<std::string, std::unique_ptr<CBuiltinFunction>>;

@@ -3,10 +3,23 @@
 #include "core/CBinaryStream.h"
 #include "script/value/StoredForm.h"
 
-void CScriptStruct::Assign(const CScriptStruct& source) {
-    if (this == &source) return;
-    m_members = source.m_members;
+#include <atomic>
+
+uint64_t CScriptStruct::NextStamp() {
+    // Starts at 1: a hint that never found anything holds 0.
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
+
+CScriptStruct& CScriptStruct::operator=(const CScriptStruct& other) {
+    if (this != &other) {
+        m_members = other.m_members;
+        m_stamp = NextStamp();
+    }
+    return *this;
+}
+
+void CScriptStruct::Assign(const CScriptStruct& source) { *this = source; }
 
 CTypedVariable& CScriptStruct::FindOrAdd(const std::string& name) { return m_members[name]; }
 
@@ -84,7 +97,10 @@ std::string CScriptStruct::ToText(const std::string& className) const {
     return text + "}";
 }
 
-void CScriptStruct::Serialize(CBinaryStream& stream) { SerializeMembers(stream, m_members); }
+void CScriptStruct::Serialize(CBinaryStream& stream) {
+    if (!stream.IsWriting()) m_stamp = NextStamp();
+    SerializeMembers(stream, m_members);
+}
 
 void CScriptStruct::SerializeMembers(CBinaryStream& stream, Members& members) {
     // A member takes at least a 0 byte of name, a type code and a value's

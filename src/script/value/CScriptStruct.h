@@ -12,9 +12,9 @@ class CScriptStruct : public CSerializable {
 public:
     using Members = std::map<std::string, CTypedVariable>;
 
-    CScriptStruct() = default;
-    CScriptStruct(const CScriptStruct&) = default;
-    CScriptStruct& operator=(const CScriptStruct&) = default;
+    CScriptStruct() : m_stamp(NextStamp()) {}
+    CScriptStruct(const CScriptStruct& other) : m_members(other.m_members), m_stamp(NextStamp()) {}
+    CScriptStruct& operator=(const CScriptStruct& other);
 
     // Replaces every member by a copy of the source's.
     void Assign(const CScriptStruct& source);
@@ -27,7 +27,16 @@ public:
     bool HasMember(const std::string& name) const { return m_members.count(name) != 0; }
     int32_t GetMemberCount() const { return static_cast<int32_t>(m_members.size()); }
     const Members& GetMembers() const { return m_members; }
-    Members& GetMembers() { return m_members; }
+    // The table to change; members found before may be gone afterwards.
+    Members& GetMembers() {
+        m_stamp = NextStamp();
+        return m_members;
+    }
+    // A number no other table of the process has shown, taken anew whenever
+    // a member may have been removed (assignment, reading, the table handed
+    // out for change). A member found in this table stays where it was while
+    // the table shows the same stamp; adding members moves none.
+    uint64_t GetStamp() const { return m_stamp; }
 
     // Same names with the same declared types; values not compared.
     bool HasSameLayout(const CScriptStruct& other) const;
@@ -52,5 +61,31 @@ public:
     static void SerializeMembers(CBinaryStream& stream, Members& members);
 
 private:
+    static uint64_t NextStamp();
+
     Members m_members;
+    uint64_t m_stamp;
+};
+
+// What one member access in a script remembers between its runs: the member
+// it found and the table it found it in, so the next run on the same table
+// takes it without a search by name. A hint serves one name, as the access
+// it belongs to always asks for the same.
+class CMemberHint {
+public:
+    CTypedVariable* Find(CScriptStruct& instance, const std::string& name) {
+        if (&instance == m_instance && instance.GetStamp() == m_stamp) return m_member;
+        CTypedVariable* member = instance.Find(name);
+        if (member) {
+            m_instance = &instance;
+            m_stamp = instance.GetStamp();
+            m_member = member;
+        }
+        return member;
+    }
+
+private:
+    const CScriptStruct* m_instance = nullptr;
+    uint64_t m_stamp = 0;
+    CTypedVariable* m_member = nullptr;
 };

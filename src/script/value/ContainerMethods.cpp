@@ -5,6 +5,8 @@
 #include "script/value/CFunctionRef.h"
 #include "script/value/ScriptContainers.h"
 
+const CVariant* CArgumentView::Element(size_t index) const { return m_values + index; }
+
 namespace {
 constexpr int kSourceList = 20756;
 constexpr int kSourceMap = 20758;
@@ -54,7 +56,27 @@ void Check(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const
     }
 }
 
-using Args = const std::vector<CVariant>&;
+using Args = CArgumentView;
+
+// A container method: the check of the plain built-ins and a call that
+// reads its arguments wherever they lie.
+class CContainerMethod : public CBuiltinFunction {
+public:
+    CContainerMethod(CPlainBuiltin::CheckFn check, CDirectMethod call) : m_check(check), m_call(call) {}
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                   const CTypeInfo* receiver) const override {
+        m_check(result, argumentTypes, receiver);
+    }
+    bool IsSideEffecting() const override { return false; }
+    void Call(CVariant& result, CBuiltinContext* context, const std::vector<CVariant>& arguments) const override {
+        m_call(result, context, CArgumentView(arguments.data(), arguments.size()));
+    }
+    CDirectMethod Direct() const { return m_call; }
+
+private:
+    CPlainBuiltin::CheckFn m_check;
+    CDirectMethod m_call;
+};
 
 template <class T>
 void Size(CVariant& r, CBuiltinContext* c, Args) { r = MakeIntVariant(Self<T>(c).GetCount()); }
@@ -176,8 +198,8 @@ void VectorAt(CVariant& r, CBuiltinContext* c, Args a) {
 }
 
 template <CArgs A, CResult R>
-std::unique_ptr<CBuiltinFunction> Method(CPlainBuiltin::CallFn call) {
-    return std::make_unique<CPlainBuiltin>(Check<A, R>, call);
+std::unique_ptr<CBuiltinFunction> Method(CDirectMethod call) {
+    return std::make_unique<CContainerMethod>(Check<A, R>, call);
 }
 
 CBuiltinMap& ListMap() {
@@ -284,6 +306,12 @@ const CBuiltinFunction* FindContainerMethod(int32_t containerCode, const std::st
     }
     auto it = methods->find(name);
     return it == methods->end() ? nullptr : it->second.get();
+}
+
+CDirectMethod FindContainerDirectMethod(int32_t containerCode, const std::string& name) {
+    // Every entry of the container tables is a CContainerMethod.
+    const auto* method = static_cast<const CContainerMethod*>(FindContainerMethod(containerCode, name));
+    return method ? method->Direct() : nullptr;
 }
 
 void GetListMethodResultType(CTypeInfo& result, const std::string& name,

@@ -199,6 +199,9 @@ private:
 // the container does not have and for codes that are not containers. The
 // tables never change once filled, so a call site may keep the answer.
 const CBuiltinFunction* FindContainerMethod(int32_t containerCode, const std::string& name);
+// The same method in the form a call site calls straight; null where
+// FindContainerMethod finds none.
+CDirectMethod FindContainerDirectMethod(int32_t containerCode, const std::string& name);
 
 // The method maps of the containers, filled on first use.
 const CBuiltinMap& GetListMethods();

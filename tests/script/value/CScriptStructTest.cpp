@@ -237,3 +237,59 @@ TEST(CLocalScopes, RememberedLookupsFollowEveryScopeChange) {
     scopes.PopFunction();
     EXPECT_EQ(valueOf("x"), -1);
 }
+
+// A member access remembers the member it found; it searches again for any
+// other table and after anything that may have removed members, so it
+// never answers a member that is gone or belongs to another struct.
+TEST(CMemberHint, SearchesAgainWhenTheTableMayHaveChanged) {
+    CMemberHint hint;
+    CScriptStruct a;
+    a.SetMemberInt("x", 1);
+    EXPECT_EQ(hint.Find(a, "x"), a.Find("x"));
+    CMemberHint missing;
+    EXPECT_EQ(missing.Find(a, "missing"), nullptr);
+    EXPECT_EQ(missing.Find(a, "missing"), nullptr);
+
+    const struct {
+        const char* name;
+        void (*change)(CScriptStruct& s);
+    } changes[] = {
+        {"assigned", [](CScriptStruct& s) { s = CScriptStruct(); }},
+        {"Assign", [](CScriptStruct& s) { s.Assign(CScriptStruct()); }},
+        {"table handed out", [](CScriptStruct& s) { s.GetMembers().clear(); }},
+        {"read", [](CScriptStruct& s) {
+             CBinaryStream out(true);
+             CScriptStruct other;
+             other.SetMemberInt("y", 2);
+             other.Serialize(out);
+             CBinaryStream in(false, &out.Buffer());
+             s.Serialize(in);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        CScriptStruct s;
+        s.SetMemberInt("x", 1);
+        ASSERT_NE(hint.Find(s, "x"), nullptr);
+        c.change(s);
+        EXPECT_EQ(hint.Find(s, "x"), nullptr);
+        s.SetMemberInt("x", 3);
+        ASSERT_NE(hint.Find(s, "x"), nullptr);
+        EXPECT_EQ(hint.Find(s, "x")->GetValue().GetInt(), 3);
+    }
+
+    // Another struct, even one made where a freed one lay, is searched.
+    for (int i = 0; i < 3; ++i) {
+        auto made = std::make_unique<CScriptStruct>();
+        made->SetMemberInt("x", i);
+        EXPECT_EQ(hint.Find(*made, "x"), made->Find("x"));
+        EXPECT_EQ(hint.Find(*made, "x")->GetValue().GetInt(), i);
+    }
+    // A copy has its own members; adding members moves none.
+    CScriptStruct copy = a;
+    EXPECT_EQ(hint.Find(copy, "x"), copy.Find("x"));
+    CTypedVariable* before = hint.Find(a, "x");
+    for (int i = 0; i < 50; ++i) a.SetMemberInt("m" + std::to_string(i), i);
+    EXPECT_EQ(hint.Find(a, "x"), before);
+    EXPECT_EQ(before, a.Find("x"));
+}
