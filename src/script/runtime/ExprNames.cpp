@@ -17,6 +17,8 @@
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
 
+#include <iterator>
+
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
 
@@ -98,19 +100,6 @@ public:
 private:
     size_t m_base;
 };
-
-// Evaluates the arguments left to right onto the frame, each copied at once.
-// False when one yields no value: the call is then not made.
-bool PushArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env, CArgumentFrame& frame) {
-    for (const CExprNodePtr& node : nodes) {
-        if (!node) Fail();
-        CVariant value;
-        node->EvaluateInto(env, value);
-        if (value.IsEmpty()) return false;
-        frame.Push(std::move(value));
-    }
-    return true;
-}
 
 // The struct type's declared member, or the failure of the node.
 const CTypedVariable& DeclaredMember(CScriptEnvironment& env, const CTypeInfo& type, const std::string& member) {
@@ -257,7 +246,13 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
     // later argument may run script that changes an earlier place); calls
     // made meanwhile stack theirs above.
     CArgumentFrame arguments;
-    if (!PushArguments(m_arguments, env, arguments)) return CNamedValue();
+    for (const CExprNodePtr& node : m_arguments) {
+        if (!node) Fail();
+        CVariant value;
+        node->EvaluateInto(env, value);
+        if (value.IsEmpty()) return CNamedValue();
+        arguments.Push(std::move(value));
+    }
     // Bound after the arguments, which may have loaded or dropped programs.
     if (const CCodeBlock* block = BoundFunction(*host)) {
         CVariant result;
@@ -457,20 +452,31 @@ CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
 }
 
 CNamedValue CMethodCallExpr::EvaluateOnContainer(CScriptEnvironment& env, CNamedValue& object) const {
-    CArgumentFrame arguments;
-    if (!PushArguments(m_arguments, env, arguments)) return CNamedValue();
+    // Container built-ins take at most two arguments: those stay on the
+    // native stack. Each is copied at once, left to right, as a later one
+    // may run script that changes an earlier place.
+    const size_t count = m_arguments.size();
+    CVariant few[2];
+    std::vector<CVariant> more(count > 2 ? count : 0);
+    CVariant* values = count > 2 ? more.data() : few;
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_arguments[i]) Fail();
+        m_arguments[i]->EvaluateInto(env, values[i]);
+        if (values[i].IsEmpty()) return CNamedValue();
+    }
     if (!object.reference) Fail();
     // An argument may have run script that replaced the object.
     if (!AllPure(m_arguments)) RefreshPlace(env, object);
     CVariant& self = *object.reference;
-    CMethodTarget* target = self.GetMethodTarget();
+    // A container's built-ins run no script and keep no pointer into it, so
+    // a copy may go on sharing the container after the call.
+    CMethodTarget* target = self.EditMethodTarget();
     if (!target) Fail();
     CVariant result;
     const int32_t code = self.GetCode();
     if (!IsContainerCode(code)) {
         CFunctionRef call(m_method);
-        call.arguments.reserve(arguments.Count());
-        for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
+        call.arguments.assign(std::make_move_iterator(values), std::make_move_iterator(values + count));
         target->CallMethod(result, call);
         return CNamedValue::Temporary(std::move(result));
     }
@@ -479,7 +485,7 @@ CNamedValue CMethodCallExpr::EvaluateOnContainer(CScriptEnvironment& env, CNamed
         m_bound = FindContainerDirectMethod(code, m_method);
         m_boundCode = code;
     }
-    if (m_bound) m_bound(result, target, CArgumentView(arguments.Values(), arguments.Count()));
+    if (m_bound) m_bound(result, target, CArgumentView(values, count));
     return CNamedValue::Temporary(std::move(result));
 }
 
