@@ -64,6 +64,18 @@ void BM_Copy(benchmark::State& state) {
     ReportPerElement(state, g_allocations.load() - before);
 }
 
+// A copy changed at once: the change pays the copy that sharing saved.
+void BM_CopyThenChangeVector(benchmark::State& state) {
+    const CVariant source = MakeVector();
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        CVariant copy = source;
+        copy.EditVector()->GetAt(0)->SetInt(1);
+        benchmark::DoNotOptimize(copy);
+    }
+    ReportPerElement(state, g_allocations.load() - before);
+}
+
 template <CVariant (*Make)()>
 void BM_Compare(benchmark::State& state) {
     const CVariant a = Make();
@@ -119,6 +131,7 @@ BENCHMARK(BM_PushBack);
 BENCHMARK(BM_CopyString);
 BENCHMARK(BM_Copy<MakeVector>)->Name("BM_CopyVector");
 BENCHMARK(BM_Copy<MakeMap>)->Name("BM_CopyMap");
+BENCHMARK(BM_CopyThenChangeVector);
 BENCHMARK(BM_Compare<MakeVector>)->Name("BM_CompareVector");
 BENCHMARK(BM_Compare<MakeMap>)->Name("BM_CompareMap");
 BENCHMARK(BM_Serialize<MakeVector>)->Name("BM_SerializeVector");

@@ -17,6 +17,8 @@
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
 
+#include <iterator>
+
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
 
@@ -72,42 +74,6 @@ bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironmen
         CVariant& value = out.emplace_back();
         node->EvaluateInto(env, value);
         if (value.IsEmpty()) return false;
-    }
-    return true;
-}
-
-// The argument values of the calls under way on this thread, innermost
-// last: a call's frame is the top part from where it began.
-std::vector<CVariant>& ArgumentStack() {
-    thread_local std::vector<CVariant> stack;
-    return stack;
-}
-
-class CArgumentFrame {
-public:
-    CArgumentFrame() : m_base(ArgumentStack().size()) {}
-    ~CArgumentFrame() { ArgumentStack().resize(m_base); }
-    CArgumentFrame(const CArgumentFrame&) = delete;
-    CArgumentFrame& operator=(const CArgumentFrame&) = delete;
-
-    void Push(CVariant&& value) { ArgumentStack().push_back(std::move(value)); }
-    // Valid until the next push on the stack.
-    CVariant* Values() { return ArgumentStack().data() + m_base; }
-    size_t Count() const { return ArgumentStack().size() - m_base; }
-
-private:
-    size_t m_base;
-};
-
-// Evaluates the arguments left to right onto the frame, each copied at once.
-// False when one yields no value: the call is then not made.
-bool PushArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env, CArgumentFrame& frame) {
-    for (const CExprNodePtr& node : nodes) {
-        if (!node) Fail();
-        CVariant value;
-        node->EvaluateInto(env, value);
-        if (value.IsEmpty()) return false;
-        frame.Push(std::move(value));
     }
     return true;
 }
@@ -445,20 +411,31 @@ CTypeInfo CMethodCallExpr::GetType(CScriptEnvironment& env) const {
 }
 
 CNamedValue CMethodCallExpr::EvaluateOnContainer(CScriptEnvironment& env, CNamedValue& object) const {
-    CArgumentFrame arguments;
-    if (!PushArguments(m_arguments, env, arguments)) return CNamedValue();
+    // Container built-ins take at most two arguments: those stay on the
+    // native stack. Each is copied at once, left to right, as a later one
+    // may run script that changes an earlier place.
+    const size_t count = m_arguments.size();
+    CVariant few[2];
+    std::vector<CVariant> more(count > 2 ? count : 0);
+    CVariant* values = count > 2 ? more.data() : few;
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_arguments[i]) Fail();
+        m_arguments[i]->EvaluateInto(env, values[i]);
+        if (values[i].IsEmpty()) return CNamedValue();
+    }
     if (!object.reference) Fail();
     // An argument may have run script that replaced the object.
     if (!AllPure(m_arguments)) RefreshPlace(env, object);
     CVariant& self = *object.reference;
-    CMethodTarget* target = self.GetMethodTarget();
+    // A container's built-ins run no script and keep no pointer into it, so
+    // a copy may go on sharing the container after the call.
+    CMethodTarget* target = self.EditMethodTarget();
     if (!target) Fail();
     CVariant result;
     const int32_t code = self.GetCode();
     if (!IsContainerCode(code)) {
         CFunctionRef call(m_method);
-        call.arguments.reserve(arguments.Count());
-        for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
+        call.arguments.assign(std::make_move_iterator(values), std::make_move_iterator(values + count));
         target->CallMethod(result, call);
         return CNamedValue::Temporary(std::move(result));
     }
@@ -467,7 +444,7 @@ CNamedValue CMethodCallExpr::EvaluateOnContainer(CScriptEnvironment& env, CNamed
         m_bound = FindContainerDirectMethod(code, m_method);
         m_boundCode = code;
     }
-    if (m_bound) m_bound(result, target, CArgumentView(arguments.Values(), arguments.Count()));
+    if (m_bound) m_bound(result, target, CArgumentView(values, count));
     return CNamedValue::Temporary(std::move(result));
 }
 

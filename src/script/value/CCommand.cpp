@@ -174,8 +174,8 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     case kParamPercent: *static_cast<float*>(entry.destination) = static_cast<float>(value.GetFloat()); break;
     case kParamColor: *static_cast<uint32_t*>(entry.destination) = value.GetColor(); break;
     case kParamString: *static_cast<std::string*>(entry.destination) = value.GetString(); break;
-    case kParamCommand: *static_cast<CCommand*>(entry.destination) = *value.GetCommand(); break;
-    case kParamPath: static_cast<CPath*>(entry.destination)->Assign(*value.GetPath()); break;
+    case kParamCommand: *static_cast<CCommand*>(entry.destination) = *value.ReadCommand(); break;
+    case kParamPath: static_cast<CPath*>(entry.destination)->Assign(*value.ReadPath()); break;
     default: break;
     }
 }

@@ -6,6 +6,7 @@
 #include "script/value/CDecorRef.h"
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
+#include "script/value/SharedPayload.h"
 #include "core/CPath.h"
 
 #include <cmath>
@@ -43,14 +44,14 @@ void CVariant::MakeDefaultPayload() {
     case kTypePercent: m_double = 0.0; break;
     case kTypeColor: m_object = nullptr; m_color = 0; break;
     case kTypeString: m_text = nullptr; break;
-    case kTypeCommand: m_object = new CCommand(); break;
-    case kTypeStruct: m_object = new CScriptStruct(); break;
+    case kTypeCommand: m_shared = new CSharedBox<CCommand>(); break;
+    case kTypeStruct: m_shared = new CSharedBox<CScriptStruct>(); break;
     case kTypeDecor: m_object = new CDecorRef(); break;
-    case kTypePath: m_object = new CPath(); break;
-    case kTypeVector: m_object = new CScriptVector(m_type.GetElement(0)); break;
-    case kTypeList: m_object = new CScriptList(m_type.GetElement(0)); break;
-    case kTypeSet: m_object = new CScriptSet(m_type.GetElement(0)); break;
-    case kTypeMap: m_object = new CScriptMap(m_type.GetElement(0), m_type.GetElement(1)); break;
+    case kTypePath: m_shared = new CSharedBox<CPath>(); break;
+    case kTypeVector: m_shared = new CSharedBox<CScriptVector>(m_type.GetElement(0)); break;
+    case kTypeList: m_shared = new CSharedBox<CScriptList>(m_type.GetElement(0)); break;
+    case kTypeSet: m_shared = new CSharedBox<CScriptSet>(m_type.GetElement(0)); break;
+    case kTypeMap: m_shared = new CSharedBox<CScriptMap>(m_type.GetElement(0), m_type.GetElement(1)); break;
     default: m_object = nullptr; break;
     }
 }
@@ -89,32 +90,52 @@ void CVariant::CopyPayload(const CVariant& other) {
         CopyScalarPayload(other);
         return;
     }
-    switch (GetCode()) {
-    case kTypeCommand: m_object = new CCommand(*other.GetCommand()); break;
-    case kTypeStruct: m_object = new CScriptStruct(*other.GetStruct()); break;
-    case kTypeDecor: m_object = new CDecorRef(*other.GetDecor()); break;
-    case kTypePath: m_object = new CPath(*other.GetPath()); break;
-    case kTypeVector: m_object = new CScriptVector(*other.GetVector()); break;
-    case kTypeList: m_object = new CScriptList(*other.GetList()); break;
-    case kTypeSet: m_object = new CScriptSet(*other.GetSet()); break;
-    case kTypeMap: m_object = new CScriptMap(*other.GetMap()); break;
-    default: m_object = nullptr; break;
+    if (GetCode() == kTypeDecor) {
+        m_object = new CDecorRef(*other.GetDecor());
+        return;
+    }
+    if (!IsSharedCode(GetCode())) {
+        m_object = nullptr;
+        return;
+    }
+    if (other.m_shared->pinned) {
+        // Something may still change the other object through a pointer
+        // it handed out: this value takes a copy now.
+        m_shared = CopyShared(GetCode(), *other.m_shared);
+        return;
+    }
+    m_shared = other.m_shared;
+    m_shared->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+CSharedPayload* CVariant::CopyShared(int32_t code, const CSharedPayload& shared) {
+    switch (code) {
+    case kTypeCommand: return new CSharedBox<CCommand>(*static_cast<const CCommand*>(shared.object));
+    case kTypeStruct: return new CSharedBox<CScriptStruct>(*static_cast<const CScriptStruct*>(shared.object));
+    case kTypePath: return new CSharedBox<CPath>(*static_cast<const CPath*>(shared.object));
+    case kTypeVector: return new CSharedBox<CScriptVector>(*static_cast<const CScriptVector*>(shared.object));
+    case kTypeList: return new CSharedBox<CScriptList>(*static_cast<const CScriptList*>(shared.object));
+    case kTypeSet: return new CSharedBox<CScriptSet>(*static_cast<const CScriptSet*>(shared.object));
+    case kTypeMap: return new CSharedBox<CScriptMap>(*static_cast<const CScriptMap*>(shared.object));
+    default: return nullptr;
     }
 }
 
+void CVariant::Unshare() const {
+    CSharedPayload* own = CopyShared(GetCode(), *m_shared);
+    ReleaseShared(m_shared);
+    m_shared = own;
+}
+
+bool CVariant::SharesObjectWith(const CVariant& other) const {
+    return IsSharedCode(GetCode()) && other.GetCode() == GetCode() && m_shared == other.m_shared;
+}
+
 void CVariant::DestroyPayload() {
-    switch (GetCode()) {
-    case kTypeString: ReleaseText(m_text); break;
-    case kTypeCommand: delete GetCommand(); break;
-    case kTypeStruct: delete GetStruct(); break;
-    case kTypeDecor: delete GetDecor(); break;
-    case kTypePath: delete GetPath(); break;
-    case kTypeVector: delete GetVector(); break;
-    case kTypeList: delete GetList(); break;
-    case kTypeSet: delete GetSet(); break;
-    case kTypeMap: delete GetMap(); break;
-    default: break;
-    }
+    const int32_t code = GetCode();
+    if (code == kTypeString) ReleaseText(m_text);
+    else if (code == kTypeDecor) delete GetDecor();
+    else if (IsSharedCode(code)) ReleaseShared(m_shared);
     m_object = nullptr;
 }
 
@@ -202,10 +223,10 @@ void CVariant::SetVoid() {
 }
 
 void CVariant::SetCommand(const CCommand& command) {
-    auto* copy = new CCommand(command);
+    auto* copy = new CSharedBox<CCommand>(command);
     Clear();
     m_type.SetCode(kTypeCommand);
-    m_object = copy;
+    m_shared = copy;
 }
 
 namespace {
@@ -217,32 +238,32 @@ CTypeInfo ChooseElementType(const CTypeInfo& given, const CTypeInfo& effective) 
 } // namespace
 
 void CVariant::SetVector(const CScriptVector& vector, const CTypeInfo& elementType) {
-    auto* copy = new CScriptVector(vector);
+    auto* copy = new CSharedBox<CScriptVector>(vector);
     Clear();
     m_type = CTypeInfo::MakeContainerType(kTypeVector, ChooseElementType(elementType, vector.GetElementType()));
-    m_object = copy;
+    m_shared = copy;
 }
 
 void CVariant::SetList(const CScriptList& list, const CTypeInfo& elementType) {
-    auto* copy = new CScriptList(list);
+    auto* copy = new CSharedBox<CScriptList>(list);
     Clear();
     m_type = CTypeInfo::MakeContainerType(kTypeList, ChooseElementType(elementType, list.GetElementType()));
-    m_object = copy;
+    m_shared = copy;
 }
 
 void CVariant::SetSet(const CScriptSet& set, const CTypeInfo& elementType) {
-    auto* copy = new CScriptSet(set);
+    auto* copy = new CSharedBox<CScriptSet>(set);
     Clear();
     m_type = CTypeInfo::MakeContainerType(kTypeSet, ChooseElementType(elementType, set.GetElementType()));
-    m_object = copy;
+    m_shared = copy;
 }
 
 void CVariant::SetMap(const CScriptMap& map, const CTypeInfo& keyType, const CTypeInfo& valueType) {
-    auto* copy = new CScriptMap(map);
+    auto* copy = new CSharedBox<CScriptMap>(map);
     Clear();
     m_type = CTypeInfo::MakeMapType(ChooseElementType(keyType, map.GetKeyType()),
                                     ChooseElementType(valueType, map.GetValueType()));
-    m_object = copy;
+    m_shared = copy;
 }
 
 void CVariant::SetDecor(const CDecorRef& decor) {
@@ -253,17 +274,17 @@ void CVariant::SetDecor(const CDecorRef& decor) {
 }
 
 void CVariant::SetPath(const CPath& path) {
-    auto* copy = new CPath(path);
+    auto* copy = new CSharedBox<CPath>(path);
     Clear();
     m_type.SetCode(kTypePath);
-    m_object = copy;
+    m_shared = copy;
 }
 
 void CVariant::SetStruct(const std::string& className, const CScriptStruct& value) {
-    auto* copy = new CScriptStruct(value);
+    auto* copy = new CSharedBox<CScriptStruct>(value);
     Clear();
     m_type = CTypeInfo::MakeStructType(className);
-    m_object = copy;
+    m_shared = copy;
 }
 
 CMethodTarget* CVariant::GetMethodTarget() const {
@@ -274,6 +295,18 @@ CMethodTarget* CVariant::GetMethodTarget() const {
     case kTypeList: return GetList();
     case kTypeSet: return GetSet();
     case kTypeMap: return GetMap();
+    default: return nullptr;
+    }
+}
+
+CMethodTarget* CVariant::EditMethodTarget() {
+    switch (GetCode()) {
+    case kTypeCommand: return EditCommand();
+    case kTypeDecor: return GetDecor();
+    case kTypeVector: return EditVector();
+    case kTypeList: return EditList();
+    case kTypeSet: return EditSet();
+    case kTypeMap: return EditMap();
     default: return nullptr;
     }
 }

@@ -19,13 +19,33 @@ class CScriptList;
 class CScriptSet;
 class CScriptMap;
 
+// What a command, struct, path or container value holds: the object and a
+// count of the values that share it. Copies of a value share the object
+// until one of them changes it, which first takes a copy of its own.
+class CSharedPayload {
+public:
+    CSharedPayload() = default;
+    CSharedPayload(const CSharedPayload&) = delete;
+    CSharedPayload& operator=(const CSharedPayload&) = delete;
+    virtual ~CSharedPayload() = default;
+
+    void* object = nullptr; // the object inside the holder
+    std::atomic<int32_t> refs{1};
+    // Set once a pointer through which the object may change at any later
+    // time has been handed out (a script's reference to an element or a
+    // member lies inside it): copies then copy the object at once, as if it
+    // were never shared, so such a pointer never reaches another value.
+    bool pinned = false;
+};
+
 // The one value class of the script language: a type (one pointer to a
 // shared descriptor) and an 8-byte payload chosen by the type code, 16 bytes
 // in all. Scalars live inline and need no allocation. A string's text is a
 // counted block that copies share and that is copied before a change while
 // shared, so a copy never sees a later change of the original. Commands,
-// structs, decor and path handles and containers are owned objects, copied
-// deeply (paths share their body, decor handles their decor).
+// structs, paths and containers are shared the same way (see
+// CSharedPayload): a copy costs a count until one side changes. A decor
+// value is a handle of its own that follows its decor.
 class CVariant {
 public:
     // The empty value: code 0, no payload.
@@ -96,19 +116,51 @@ public:
         return GetCode() == kTypeString && m_text ? m_text->text : EmptyText();
     }
 
-    // Owned payloads; null unless the value has that code.
-    CCommand* GetCommand() const { return Object<CCommand>(kTypeCommand); }
-    CScriptStruct* GetStruct() const { return Object<CScriptStruct>(kTypeStruct); }
-    CDecorRef* GetDecor() const { return Object<CDecorRef>(kTypeDecor); }
-    CPath* GetPath() const { return Object<CPath>(kTypePath); }
-    CScriptVector* GetVector() const { return Object<CScriptVector>(kTypeVector); }
-    CScriptList* GetList() const { return Object<CScriptList>(kTypeList); }
-    CScriptSet* GetSet() const { return Object<CScriptSet>(kTypeSet); }
-    CScriptMap* GetMap() const { return Object<CScriptMap>(kTypeMap); }
+    // Owned payloads; null unless the value has that code. The object is
+    // this value's own from then on: one shared with copies is copied first,
+    // and copies taken later copy it at once, so whatever is done through
+    // the pointer, whenever, reaches this value alone.
+    CCommand* GetCommand() const { return Pinned<CCommand>(kTypeCommand); }
+    CScriptStruct* GetStruct() const { return Pinned<CScriptStruct>(kTypeStruct); }
+    CDecorRef* GetDecor() const { return GetCode() == kTypeDecor ? static_cast<CDecorRef*>(m_object) : nullptr; }
+    CPath* GetPath() const { return Pinned<CPath>(kTypePath); }
+    CScriptVector* GetVector() const { return Pinned<CScriptVector>(kTypeVector); }
+    CScriptList* GetList() const { return Pinned<CScriptList>(kTypeList); }
+    CScriptSet* GetSet() const { return Pinned<CScriptSet>(kTypeSet); }
+    CScriptMap* GetMap() const { return Pinned<CScriptMap>(kTypeMap); }
+
+    // The same objects to read: never copied, and copies keep sharing them.
+    // Valid until this value changes.
+    const CCommand* ReadCommand() const { return Shared<CCommand>(kTypeCommand); }
+    const CScriptStruct* ReadStruct() const { return Shared<CScriptStruct>(kTypeStruct); }
+    const CPath* ReadPath() const { return Shared<CPath>(kTypePath); }
+    const CScriptVector* ReadVector() const { return Shared<CScriptVector>(kTypeVector); }
+    const CScriptList* ReadList() const { return Shared<CScriptList>(kTypeList); }
+    const CScriptSet* ReadSet() const { return Shared<CScriptSet>(kTypeSet); }
+    const CScriptMap* ReadMap() const { return Shared<CScriptMap>(kTypeMap); }
+
+    // The same objects for one change made at once: one shared with copies
+    // is copied first. Copies taken later share the object again, so the
+    // pointer must not be kept past the change (use the Get forms for that).
+    CCommand* EditCommand() { return Own<CCommand>(kTypeCommand); }
+    CScriptStruct* EditStruct() { return Own<CScriptStruct>(kTypeStruct); }
+    CPath* EditPath() { return Own<CPath>(kTypePath); }
+    CScriptVector* EditVector() { return Own<CScriptVector>(kTypeVector); }
+    CScriptList* EditList() { return Own<CScriptList>(kTypeList); }
+    CScriptSet* EditSet() { return Own<CScriptSet>(kTypeSet); }
+    CScriptMap* EditMap() { return Own<CScriptMap>(kTypeMap); }
 
     // The object that serves built-in methods of this value: command, decor
-    // and container values have one, every other value none.
+    // and container values have one, every other value none. Made this
+    // value's own as the Get forms do.
     CMethodTarget* GetMethodTarget() const;
+    // The same for one call of a built-in that runs no script and keeps no
+    // pointer into the object: made this value's own as the Edit forms do.
+    CMethodTarget* EditMethodTarget();
+
+    // True when both values hold the very same command, struct, path or
+    // container object (a copy not yet changed on either side).
+    bool SharesObjectWith(const CVariant& other) const;
 
     // Conversions; an impossible one throws CException_Variant.
     CVariant ToBool() const;
@@ -149,9 +201,34 @@ private:
     static void ReleaseText(Text* text) {
         if (text && text->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text;
     }
+    // Codes whose object lives in a CSharedPayload.
+    static bool IsSharedCode(int32_t code) {
+        return code == kTypeCommand || code == kTypeStruct || code == kTypePath || IsContainerCode(code);
+    }
     template <class T>
-    T* Object(int32_t code) const {
-        return GetCode() == code ? static_cast<T*>(m_object) : nullptr;
+    const T* Shared(int32_t code) const {
+        return GetCode() == code ? static_cast<const T*>(m_shared->object) : nullptr;
+    }
+    template <class T>
+    T* Own(int32_t code) {
+        if (GetCode() != code) return nullptr;
+        if (m_shared->refs.load(std::memory_order_acquire) != 1) Unshare();
+        return static_cast<T*>(m_shared->object);
+    }
+    template <class T>
+    T* Pinned(int32_t code) const {
+        if (GetCode() != code) return nullptr;
+        if (m_shared->refs.load(std::memory_order_acquire) != 1) Unshare();
+        m_shared->pinned = true;
+        return static_cast<T*>(m_shared->object);
+    }
+    // A holder of its own with a copy of the object `shared` holds.
+    static CSharedPayload* CopyShared(int32_t code, const CSharedPayload& shared);
+    // Replaces the shared object by a copy of this value's own. Const
+    // because the Get forms are: the value's contents stay the same.
+    void Unshare() const;
+    static void ReleaseShared(CSharedPayload* shared) {
+        if (shared && shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared;
     }
     // Takes the payload of `other`, whose type this value now carries, and
     // leaves `other` empty.
@@ -188,6 +265,9 @@ private:
         double m_double;
         uint32_t m_color;
         Text* m_text;
+        // Changed by the Get forms, which make a shared object the value's
+        // own without changing what the value is.
+        mutable CSharedPayload* m_shared;
         void* m_object = nullptr;
     };
 };

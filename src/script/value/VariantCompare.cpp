@@ -52,14 +52,14 @@ bool CVariant::Equals(const CVariant& other) const {
     case kTypePercent: return m_double == other.m_double;
     case kTypeColor: return m_color == other.m_color;
     case kTypeString: return m_text == other.m_text || TextOf() == other.TextOf();
-    case kTypeCommand: return CCommand::Equals(*GetCommand(), *other.GetCommand());
-    case kTypeStruct: return GetStruct()->Equals(*other.GetStruct());
+    case kTypeCommand: return CCommand::Equals(*ReadCommand(), *other.ReadCommand());
+    case kTypeStruct: return ReadStruct()->Equals(*other.ReadStruct());
     case kTypeDecor: return GetDecor()->GetDecor() == other.GetDecor()->GetDecor();
-    case kTypePath: return GetPath()->Equals(*other.GetPath());
-    case kTypeVector: return CScriptVector::Equals(*GetVector(), *other.GetVector());
-    case kTypeList: return CScriptList::Equals(*GetList(), *other.GetList());
-    case kTypeSet: return CScriptSet::Equals(*GetSet(), *other.GetSet());
-    case kTypeMap: return CScriptMap::Equals(*GetMap(), *other.GetMap());
+    case kTypePath: return ReadPath()->Equals(*other.ReadPath());
+    case kTypeVector: return CScriptVector::Equals(*ReadVector(), *other.ReadVector());
+    case kTypeList: return CScriptList::Equals(*ReadList(), *other.ReadList());
+    case kTypeSet: return CScriptSet::Equals(*ReadSet(), *other.ReadSet());
+    case kTypeMap: return CScriptMap::Equals(*ReadMap(), *other.ReadMap());
     default:
         if (IsPayloadless(GetCode())) return true;
         ThrowInternal(859);
@@ -76,21 +76,21 @@ bool CVariant::Less(const CVariant& a, const CVariant& b) {
     case kTypePercent: return NumberLess(a.m_double, b.m_double);
     case kTypeColor: return a.m_color < b.m_color;
     case kTypeString: return a.m_text != b.m_text && a.TextOf() < b.TextOf();
-    case kTypeCommand: return CCommand::Less(*a.GetCommand(), *b.GetCommand());
+    case kTypeCommand: return CCommand::Less(*a.ReadCommand(), *b.ReadCommand());
     case kTypeStruct: {
         // Equal structs share their class name, so the name orders first.
         const std::string& x = a.m_type.ClassName();
         const std::string& y = b.m_type.ClassName();
         if (x != y) return x < y;
-        return CScriptStruct::Less(*a.GetStruct(), *b.GetStruct());
+        return CScriptStruct::Less(*a.ReadStruct(), *b.ReadStruct());
     }
     case kTypeDecor:
         return std::less<const CDecor*>()(a.GetDecor()->GetDecor(), b.GetDecor()->GetDecor());
-    case kTypePath: return PathLess(*a.GetPath(), *b.GetPath());
-    case kTypeVector: return CScriptVector::Less(*a.GetVector(), *b.GetVector());
-    case kTypeList: return CScriptList::Less(*a.GetList(), *b.GetList());
-    case kTypeSet: return CScriptSet::Less(*a.GetSet(), *b.GetSet());
-    case kTypeMap: return CScriptMap::Less(*a.GetMap(), *b.GetMap());
+    case kTypePath: return PathLess(*a.ReadPath(), *b.ReadPath());
+    case kTypeVector: return CScriptVector::Less(*a.ReadVector(), *b.ReadVector());
+    case kTypeList: return CScriptList::Less(*a.ReadList(), *b.ReadList());
+    case kTypeSet: return CScriptSet::Less(*a.ReadSet(), *b.ReadSet());
+    case kTypeMap: return CScriptMap::Less(*a.ReadMap(), *b.ReadMap());
     default:
         if (IsPayloadless(code)) return false;
         ThrowInternal(132);

@@ -203,8 +203,8 @@ bool ScriptEqual(const CVariant& a, const CVariant& b) {
     case kTypeFloat:
     case kTypePercent: return std::fabs(a.GetFloat() - b.GetFloat()) < DBL_EPSILON;
     case kTypeString: return a.GetString() == b.GetString();
-    case kTypeCommand: return CCommand::Equals(*a.GetCommand(), *b.GetCommand());
-    case kTypePath: return a.GetPath()->Equals(*b.GetPath());
+    case kTypeCommand: return CCommand::Equals(*a.ReadCommand(), *b.ReadCommand());
+    case kTypePath: return a.ReadPath()->Equals(*b.ReadPath());
     default: Fail();
     }
 }
@@ -288,18 +288,18 @@ void StoreInPlace(CVariant& place, const CTypeInfo& type, const CVariant& value)
     // types, and a place or source without the payload is refused here.
     switch (code) {
     case kTypeStruct:
-        if (!place.GetStruct() || !value.GetStruct()) Fail();
-        place.GetStruct()->Assign(*value.GetStruct());
+        if (!place.ReadStruct() || !value.ReadStruct()) Fail();
+        place.EditStruct()->Assign(*value.ReadStruct());
         return;
     case kTypeDecor: CopyPayload(place.GetDecor(), value.GetDecor()); return;
     case kTypePath:
-        if (!place.GetPath() || !value.GetPath()) Fail();
-        place.GetPath()->Assign(*value.GetPath());
+        if (!place.ReadPath() || !value.ReadPath()) Fail();
+        place.EditPath()->Assign(*value.ReadPath());
         return;
-    case kTypeVector: CopyPayload(place.GetVector(), value.GetVector()); return;
-    case kTypeList: CopyPayload(place.GetList(), value.GetList()); return;
-    case kTypeSet: CopyPayload(place.GetSet(), value.GetSet()); return;
-    case kTypeMap: CopyPayload(place.GetMap(), value.GetMap()); return;
+    case kTypeVector: CopyPayload(place.EditVector(), value.ReadVector()); return;
+    case kTypeList: CopyPayload(place.EditList(), value.ReadList()); return;
+    case kTypeSet: CopyPayload(place.EditSet(), value.ReadSet()); return;
+    case kTypeMap: CopyPayload(place.EditMap(), value.ReadMap()); return;
     default: break;
     }
     if (!CTypeInfo::IsSame(value.GetType(), type)) Fail();

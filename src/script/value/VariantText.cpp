@@ -1,5 +1,6 @@
 // The text form and the stored form of script values.
 #include "script/value/CVariant.h"
+#include "script/value/SharedPayload.h"
 
 #include "core/CBinaryStream.h"
 #include "core/ErrorBox.h"
@@ -72,27 +73,27 @@ std::string CVariant::ToText() const {
     case kTypePercent: return FormatNumber(m_double) + "%";
     case kTypeColor: return FormatColor(m_color);
     case kTypeString: return "\"" + TextOf() + "\"";
-    case kTypeCommand: return GetCommand()->ToText();
-    case kTypeStruct: return GetStruct()->ToText(m_type.ClassName());
+    case kTypeCommand: return ReadCommand()->ToText();
+    case kTypeStruct: return ReadStruct()->ToText(m_type.ClassName());
     case kTypeDecor: return "decor{" + GetDecor()->GetFullName() + "}";
-    case kTypePath: return "path{" + GetPath()->GetFullString() + "}";
+    case kTypePath: return "path{" + ReadPath()->GetFullString() + "}";
     case kTypeVector: {
-        std::string text = "vector<" + GetVector()->GetElementType().ToText() + ">{";
-        AppendElements(text, GetVector()->GetElements());
+        std::string text = "vector<" + ReadVector()->GetElementType().ToText() + ">{";
+        AppendElements(text, ReadVector()->GetElements());
         return text + "}";
     }
     case kTypeList: {
-        std::string text = "list<" + GetList()->GetElementType().ToText() + ">{";
-        AppendElements(text, GetList()->GetElements());
+        std::string text = "list<" + ReadList()->GetElementType().ToText() + ">{";
+        AppendElements(text, ReadList()->GetElements());
         return text + "}";
     }
     case kTypeSet: {
-        std::string text = "set<" + GetSet()->GetElementType().ToText() + ">{";
-        AppendElements(text, GetSet()->GetElements());
+        std::string text = "set<" + ReadSet()->GetElementType().ToText() + ">{";
+        AppendElements(text, ReadSet()->GetElements());
         return text + "}";
     }
     case kTypeMap: {
-        const CScriptMap& map = *GetMap();
+        const CScriptMap& map = *ReadMap();
         std::string text = "map<" + map.GetKeyType().ToText() + ", " + map.GetValueType().ToText() + ">{";
         bool first = true;
         for (const auto& [key, value] : map.GetEntries()) {
@@ -150,12 +151,14 @@ void CVariant::Serialize(CBinaryStream& stream) {
             stream.WriteBytes(text.data(), static_cast<int64_t>(text.size())).WriteBytes(&end, 1);
             break;
         }
-        case kTypeCommand: GetCommand()->Serialize(stream); break;
-        case kTypeStruct: GetStruct()->Serialize(stream); break;
-        case kTypeVector: GetVector()->Serialize(stream); break;
-        case kTypeList: GetList()->Serialize(stream); break;
-        case kTypeSet: GetSet()->Serialize(stream); break;
-        case kTypeMap: GetMap()->Serialize(stream); break;
+        // Writing changes nothing, but the objects' Serialize serves both
+        // directions: taken as for a change, which keeps copies apart.
+        case kTypeCommand: EditCommand()->Serialize(stream); break;
+        case kTypeStruct: EditStruct()->Serialize(stream); break;
+        case kTypeVector: EditVector()->Serialize(stream); break;
+        case kTypeList: EditList()->Serialize(stream); break;
+        case kTypeSet: EditSet()->Serialize(stream); break;
+        case kTypeMap: EditMap()->Serialize(stream); break;
         default: break;
         }
         return;
@@ -187,45 +190,45 @@ void CVariant::Serialize(CBinaryStream& stream) {
         break;
     }
     case kTypeCommand: {
-        auto command = std::make_unique<CCommand>();
-        command->Serialize(stream);
-        value.m_object = command.release();
+        auto command = std::make_unique<CSharedBox<CCommand>>();
+        command->value.Serialize(stream);
+        value.m_shared = command.release();
         break;
     }
     case kTypeStruct: {
-        auto object = std::make_unique<CScriptStruct>();
-        object->Serialize(stream);
-        value.m_object = object.release();
+        auto object = std::make_unique<CSharedBox<CScriptStruct>>();
+        object->value.Serialize(stream);
+        value.m_shared = object.release();
         break;
     }
     case kTypeVector: {
-        auto vector = std::make_unique<CScriptVector>();
-        ReadContainer(stream, *vector, value.m_type.GetElement(0));
-        value.m_object = vector.release();
+        auto vector = std::make_unique<CSharedBox<CScriptVector>>();
+        ReadContainer(stream, vector->value, value.m_type.GetElement(0));
+        value.m_shared = vector.release();
         break;
     }
     case kTypeList: {
-        auto list = std::make_unique<CScriptList>();
-        ReadContainer(stream, *list, value.m_type.GetElement(0));
-        value.m_object = list.release();
+        auto list = std::make_unique<CSharedBox<CScriptList>>();
+        ReadContainer(stream, list->value, value.m_type.GetElement(0));
+        value.m_shared = list.release();
         break;
     }
     case kTypeSet: {
-        auto set = std::make_unique<CScriptSet>();
-        ReadContainer(stream, *set, value.m_type.GetElement(0));
-        value.m_object = set.release();
+        auto set = std::make_unique<CSharedBox<CScriptSet>>();
+        ReadContainer(stream, set->value, value.m_type.GetElement(0));
+        value.m_shared = set.release();
         break;
     }
     case kTypeMap: {
-        auto map = std::make_unique<CScriptMap>();
-        map->Serialize(stream);
-        for (const auto& [key, entry] : map->GetEntries()) {
+        auto map = std::make_unique<CSharedBox<CScriptMap>>();
+        map->value.Serialize(stream);
+        for (const auto& [key, entry] : map->value.GetEntries()) {
             if (!FitsDeclaredType(value.m_type.GetElement(0), key) ||
                 !FitsDeclaredType(value.m_type.GetElement(1), entry)) {
                 stream.ThrowReadError();
             }
         }
-        value.m_object = map.release();
+        value.m_shared = map.release();
         break;
     }
     default:
