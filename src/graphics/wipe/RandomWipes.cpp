@@ -28,20 +28,9 @@ bool BlockOutsideArea(const WipeContext& c, int64_t x, int64_t y) {
     return y + 2 < c.areaTop || c.areaBottom < y || x + 4 < c.areaLeft || c.areaRight < x;
 }
 
-// A 4 x 2 block: marked for the one-draw route when the context allows it,
-// else drawn as a piece.
-void DrawBlock(WipeContext& c, bool pick, int32_t x, int32_t y) {
-    if (!pick) {
-        DrawWipeSpan(c, x, y, 4, 2);
-        return;
-    }
-    const int32_t areaW = c.areaRight - c.areaLeft;
-    const int32_t left = std::max(x, c.areaLeft), right = std::min({x + 4, c.areaRight, c.width});
-    const int32_t top = std::max(y, c.areaTop), bottom = std::min({y + 2, c.areaBottom, c.height});
-    for (int32_t row = top; row < bottom; ++row)
-        for (int32_t col = left; col < right; ++col)
-            c.picked[size_t(row - c.areaTop) * size_t(areaW) + size_t(col - c.areaLeft)] = 1;
-}
+// A 4 x 2 block drawn as a piece (the route of states that cannot pick
+// pixels).
+void DrawBlock(WipeContext& c, int32_t x, int32_t y) { DrawWipeSpan(c, x, y, 4, 2); }
 
 // Starts the pick route when the context allows it.
 bool StartBlocks(WipeContext& c) {
@@ -131,7 +120,7 @@ enum class Edge { Up, Down, Left, Right };
 // Under the pick route, the fringe of ShaveUp / ShaveDown a band at a time:
 // fringe row k (local rows first + 2k and the next) draws the blocks whose
 // draw falls below its depth.
-void DrawShaveFringeMarked(WipeContext& c, int64_t first, int64_t count, bool up, int64_t e) {
+void DrawShaveFringeRowsMarked(WipeContext& c, int64_t first, int64_t count, bool up, int64_t e) {
     const int32_t perRow = c.width / 4 + 1;
     const int64_t length = c.height;
     CBlockRowDraws draws(c.generator, perRow);
@@ -153,37 +142,60 @@ void DrawShaveFringeMarked(WipeContext& c, int64_t first, int64_t count, bool up
                    });
 }
 
+// The same for ShaveLeft / ShaveRight, whose draws come a fringe column of
+// blocks after another (column first + 4j): all of them (at most 32
+// columns) are read first.
+void DrawShaveFringeColumnsMarked(WipeContext& c, int64_t first, int64_t count, bool left, int64_t e) {
+    const int32_t perRow = c.width / 4 + 1;
+    const int64_t perColumn = c.height / 2 + 1, length = c.width;
+    std::vector<int32_t> words(size_t(count) * size_t(perColumn));
+    c.generator.Read(words.data(), int64_t(words.size()));
+    CBlockRowLines lines(perRow);
+    auto build = [&](int32_t k, uint8_t* line) {
+        std::memset(line, 0, size_t(perRow) * 4);
+        for (int64_t j = 0; j < count; ++j) {
+            const int64_t pos = first + 4 * j, d = left ? length - pos - e : pos - e;
+            std::memset(line + pos, (words[size_t(j * perColumn + k)] & 127) <= d, 4);
+        }
+    };
+    DrawMarkedArea(c, CIntRect{int32_t(first), 0, int32_t(first + 4 * count), c.height},
+                   [&](int32_t top, int32_t bottom, int32_t leftColumn, int32_t, const uint8_t** rows) {
+                       lines.Fill(top, bottom, leftColumn, rows, build);
+                       return MarkGap{};
+                   });
+}
+
 // A fringe 127 lines deep with random blocks between the drawn and the
 // erased part.
 void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
     c.Reseed(p.progress);
     CWipeRandom& random = c.generator;
     const bool rows = edge == Edge::Up || edge == Edge::Down;
+    const bool fromEnd = edge == Edge::Up || edge == Edge::Left;
     const int64_t length = rows ? c.height : c.width;
     const int64_t e = Trunc(double(length + 127) * p.progress - 127);
     const int32_t step = rows ? 2 : 4;
-    // Fringe rows, one draw per block, are marked a band at a time after
-    // the loop.
-    const bool markRows = rows && CanPickPixels(c);
-    const bool pick = !markRows && StartBlocks(c);
+    // Where pixels can be picked, the fringe's blocks are marked a band at
+    // a time after the loop.
+    const bool mark = CanPickPixels(c);
     // The lines beyond the fringe, drawn whole, lie side by side: one piece.
     int64_t wholeFrom = -1, wholeTo = -1, fringeFrom = -1, fringeCount = 0;
     for (int64_t pos = 0; pos <= length; pos += step) {
-        const int64_t d = (edge == Edge::Up || edge == Edge::Left) ? length - pos - e : pos - e;
+        const int64_t d = fromEnd ? length - pos - e : pos - e;
         if (d >= 127) {
             if (wholeFrom < 0) wholeFrom = pos;
             wholeTo = pos + step;
         } else if (d > 0) {
-            if (markRows) {
-                // The fringe's rows follow each other (d moves by 2 a row).
+            if (mark) {
+                // The fringe's lines follow each other (d moves by the step).
                 if (fringeFrom < 0) fringeFrom = pos;
                 ++fringeCount;
             } else if (rows) {
                 for (int32_t x = 0; x <= c.width; x += 4)
-                    if ((random.Next() & 127) < d) DrawBlock(c, pick, x, int32_t(pos));
+                    if ((random.Next() & 127) < d) DrawBlock(c, x, int32_t(pos));
             } else {
                 for (int32_t y = 0; y <= c.height; y += 2)
-                    if ((random.Next() & 127) <= d) DrawBlock(c, pick, int32_t(pos), y);
+                    if ((random.Next() & 127) <= d) DrawBlock(c, int32_t(pos), y);
             }
         }
     }
@@ -192,8 +204,9 @@ void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
         if (rows) DrawPiece(c, c.areaLeft, wholeFrom, c.areaRight, to);
         else DrawPiece(c, wholeFrom, c.areaTop, to, c.areaBottom);
     }
-    if (fringeCount > 0) DrawShaveFringeMarked(c, fringeFrom, fringeCount, edge == Edge::Up, e);
-    FinishBlocks(c, pick);
+    if (fringeCount == 0) return;
+    if (rows) DrawShaveFringeRowsMarked(c, fringeFrom, fringeCount, fromEnd, e);
+    else DrawShaveFringeColumnsMarked(c, fringeFrom, fringeCount, fromEnd, e);
 }
 
 // Under the pick route, the round shaves a band at a time: per row of blocks
@@ -273,7 +286,7 @@ void DrawShaveRound(WipeContext& c, const WipeParams& p, bool hole) {
             // otherwise lies too far from one for the rounding to matter.
             const int64_t dx = 2 * int64_t(x) - c.width, reachLeft = r - level;
             const bool within = reachLeft >= 0 && dx * dx + dy * dy <= reachLeft * reachLeft;
-            if (hole != within) DrawBlock(c, false, x, y);
+            if (hole != within) DrawBlock(c, x, y);
         }
     }
 }
@@ -499,7 +512,7 @@ void ShaveAll(WipeContext& c, const WipeParams& p) {
                 c.generator.Skip();
                 continue;
             }
-            if ((c.generator.Next() & 65535) > threshold) DrawBlock(c, false, x, y);
+            if ((c.generator.Next() & 65535) > threshold) DrawBlock(c, x, y);
         }
 }
 void ShaveUp(WipeContext& c, const WipeParams& p) { DrawShaveEdge(c, p, Edge::Up); }

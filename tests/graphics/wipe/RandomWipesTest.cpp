@@ -214,7 +214,7 @@ TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
     // its picked columns: blocks everywhere, a fringe at one side, a ring,
     // and a hole (left out of the draws where a whole band has none), at a
     // fractional position with a clip (bands start on odd rows of blocks),
-    // against the block-by-block drawing.
+    // for a picture and a colour, against the block-by-block drawing.
     CImage source, fast, slow;
     MakePositionPicture(source, 400, 90);
     const std::pair<const char*, double> cases[] = {
@@ -224,9 +224,16 @@ TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
         {"ShaveCircle", 0.9},  {"ShaveHole", 0.1},
     };
     for (const auto& [name, progress] : cases) {
-        for (int mode : {1, 3}) {
+        // 0 stands for a colour wipe (mode 1) of the picture's size.
+        for (int variant : {1, 3, 0}) {
+            const int mode = variant == 0 ? 1 : variant;
             WipeParams params;
             params.source = &source;
+            if (variant == 0) {
+                params.source = nullptr;
+                params.sourceRect = CIntRect{0, 0, 400, 90};
+                params.colour = 0xC0336699u;
+            }
             params.clip = CIntRect{3, 2, 398, 91};
             params.state = Translated(2.5, 1.25);
             params.state.opacity = 0.7;
@@ -242,7 +249,7 @@ TEST(RandomWipes, OneDrawRouteInSeveralBandsEqualsPieceByPiece) {
             WipeContext other(31);
             WipeFromName(name)(other, params);
             ASSERT_EQ(0, memcmp(fast.GetPixels(), slow.GetPixels(), fast.GetByteSize()))
-                << name << " " << progress << " " << mode;
+                << name << " " << progress << " " << mode << (params.source ? "" : " colour");
         }
     }
 }
