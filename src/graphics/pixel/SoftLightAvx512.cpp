@@ -155,13 +155,11 @@ void SoftLightMixAvx512(uint32_t* dest, const uint32_t* source, int32_t n, const
                                     curve, k);
         const __m512i c2 = Channels(_mm512_permutex2var_epi8(s2, pack2, s3), _mm512_permutex2var_epi8(d2, pack2, d3),
                                     curve, k);
-        _mm512_storeu_si512(dest + i, _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack0, c1), d0));
-        _mm512_storeu_si512(dest + i + 16,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack1, c1), d1));
-        _mm512_storeu_si512(dest + i + 32,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack2, c2), d2));
-        _mm512_storeu_si512(dest + i + 48,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack3, c2), d3));
+        // The colour bytes only: each pixel keeps its own alpha byte.
+        _mm512_mask_storeu_epi8(dest + i, ~kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack0, c1));
+        _mm512_mask_storeu_epi8(dest + i + 16, ~kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack1, c1));
+        _mm512_mask_storeu_epi8(dest + i + 32, ~kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack2, c2));
+        _mm512_mask_storeu_epi8(dest + i + 48, ~kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack3, c2));
     }
     for (; i + 16 <= n; i += 16) {
         const __m512i d = Load(dest + i);
