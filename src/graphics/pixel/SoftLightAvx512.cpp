@@ -138,12 +138,15 @@ __m512i Channels(__m512i s, __m512i d, const SoftLightCurve& curve, const Consta
 // no work goes to alpha; then 16 a step; the last pixels by the table.
 void SoftLightMixAvx512(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table,
                         const SoftLightCurve& curve) {
-    const Constants k{Load(kLowA.data()),   Load(kHighA.data()),    Load(kLowB.data()),
-                      Load(kHighB.data()),  Load(kBucketBytes.data()), _mm512_setzero_si512(),
-                      _mm512_set1_epi8(-1), _mm512_set1_epi8(0x43), _mm512_set1_epi16(1)};
-    const __m512i pack0 = Load(kPack0.data()), pack1 = Load(kPack1.data()), pack2 = Load(kPack2.data());
-    const __m512i unpack0 = Load(kUnpack0.data()), unpack1 = Load(kUnpack1.data());
-    const __m512i unpack2 = Load(kUnpack2.data()), unpack3 = Load(kUnpack3.data());
+    // The index arrays are read by address, not through their member
+    // functions: an out-of-line copy of a library function built with this
+    // file's flags could be the one the whole program links to.
+    const Constants k{Load(&kLowA),           Load(&kHighA),        Load(&kLowB),
+                      Load(&kHighB),          Load(&kBucketBytes),  _mm512_setzero_si512(),
+                      _mm512_set1_epi8(-1),   _mm512_set1_epi8(0x43), _mm512_set1_epi16(1)};
+    const __m512i pack0 = Load(&kPack0), pack1 = Load(&kPack1), pack2 = Load(&kPack2);
+    const __m512i unpack0 = Load(&kUnpack0), unpack1 = Load(&kUnpack1);
+    const __m512i unpack2 = Load(&kUnpack2), unpack3 = Load(&kUnpack3);
     int32_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m512i d0 = Load(dest + i), d1 = Load(dest + i + 16), d2 = Load(dest + i + 32), d3 = Load(dest + i + 48);
