@@ -76,9 +76,10 @@ void Pixman(Scene& s, pixman_op_t op, pixman_image_t* source, pixman_image_t* ma
 void SoftLightTableRows(Scene& s) {
     static const std::vector<uint8_t> pairs = [] {
         std::vector<uint8_t> p(65536 + kTablePadding);
+        const uint8_t* rows = GetSoftLightTable();
         for (int32_t src = 0; src < 256; ++src)
             for (int32_t d = 0; d < 256; ++d)
-                p[size_t(src) * 256 + size_t(d)] = GetSoftLightTable()[size_t(d) * 512 + size_t(SoftLightExponent(src))];
+                p[size_t(src) * 256 + size_t(d)] = rows[size_t(d) * 512 + size_t(SoftLightExponent(src))];
         return p;
     }();
     const TableMixFn mix = ChooseTableMix();

@@ -138,12 +138,15 @@ __m512i Channels(__m512i s, __m512i d, const SoftLightCurve& curve, const Consta
 // no work goes to alpha; then 16 a step; the last pixels by the table.
 void SoftLightMixAvx512(uint32_t* dest, const uint32_t* source, int32_t n, const uint8_t* table,
                         const SoftLightCurve& curve) {
-    const Constants k{Load(kLowA.data()),   Load(kHighA.data()),    Load(kLowB.data()),
-                      Load(kHighB.data()),  Load(kBucketBytes.data()), _mm512_setzero_si512(),
-                      _mm512_set1_epi8(-1), _mm512_set1_epi8(0x43), _mm512_set1_epi16(1)};
-    const __m512i pack0 = Load(kPack0.data()), pack1 = Load(kPack1.data()), pack2 = Load(kPack2.data());
-    const __m512i unpack0 = Load(kUnpack0.data()), unpack1 = Load(kUnpack1.data());
-    const __m512i unpack2 = Load(kUnpack2.data()), unpack3 = Load(kUnpack3.data());
+    // The index arrays are read by address, not through their member
+    // functions: an out-of-line copy of a library function built with this
+    // file's flags could be the one the whole program links to.
+    const Constants k{Load(&kLowA),           Load(&kHighA),        Load(&kLowB),
+                      Load(&kHighB),          Load(&kBucketBytes),  _mm512_setzero_si512(),
+                      _mm512_set1_epi8(-1),   _mm512_set1_epi8(0x43), _mm512_set1_epi16(1)};
+    const __m512i pack0 = Load(&kPack0), pack1 = Load(&kPack1), pack2 = Load(&kPack2);
+    const __m512i unpack0 = Load(&kUnpack0), unpack1 = Load(&kUnpack1);
+    const __m512i unpack2 = Load(&kUnpack2), unpack3 = Load(&kUnpack3);
     int32_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m512i d0 = Load(dest + i), d1 = Load(dest + i + 16), d2 = Load(dest + i + 32), d3 = Load(dest + i + 48);
@@ -155,13 +158,11 @@ void SoftLightMixAvx512(uint32_t* dest, const uint32_t* source, int32_t n, const
                                     curve, k);
         const __m512i c2 = Channels(_mm512_permutex2var_epi8(s2, pack2, s3), _mm512_permutex2var_epi8(d2, pack2, d3),
                                     curve, k);
-        _mm512_storeu_si512(dest + i, _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack0, c1), d0));
-        _mm512_storeu_si512(dest + i + 16,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack1, c1), d1));
-        _mm512_storeu_si512(dest + i + 32,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack2, c2), d2));
-        _mm512_storeu_si512(dest + i + 48,
-                            _mm512_mask_blend_epi8(kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack3, c2), d3));
+        // The colour bytes only: each pixel keeps its own alpha byte.
+        _mm512_mask_storeu_epi8(dest + i, ~kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack0, c1));
+        _mm512_mask_storeu_epi8(dest + i + 16, ~kAlphaBytes, _mm512_permutex2var_epi8(c0, unpack1, c1));
+        _mm512_mask_storeu_epi8(dest + i + 32, ~kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack2, c2));
+        _mm512_mask_storeu_epi8(dest + i + 48, ~kAlphaBytes, _mm512_permutex2var_epi8(c1, unpack3, c2));
     }
     for (; i + 16 <= n; i += 16) {
         const __m512i d = Load(dest + i);

@@ -14,7 +14,9 @@
 
 namespace {
 
-int32_t TableChannel(int32_t d, int32_t s) { return GetSoftLightTable()[size_t(d) * 512 + size_t(SoftLightExponent(s))]; }
+int32_t TableChannel(int32_t d, int32_t s) {
+    return GetSoftLightTable()[size_t(d) * 512 + size_t(SoftLightExponent(s))];
+}
 
 TEST(SoftLightCurve, GivesTheTableOnEveryPair) {
     // Null would mean a build whose arithmetic differs from the table's: the
