@@ -12,7 +12,7 @@ public:
     CRandom() = default;
     virtual ~CRandom() = default;
 
-    // The seed of a generator that draws before it was ever seeded.
+    // Where a generator starts when it draws before it was ever seeded.
     static constexpr uint32_t kDefaultSeed = 4357;
 
     // Fills the state from `seed`; the next draw regenerates it.
