@@ -67,7 +67,11 @@ CCpuInfo ReadCpuInfo() {
     if (PlatformCpuId(0x80000001u, a, b, c, d)) extEdx = d;
     DecodeCpuId(info, leaf0, eax1, edx1, extEdx, PlatformOsSavesSseState());
     // AVX2: leaf 7 EBX bit 5, usable only when the system saves the AVX state.
-    info.avx2 = PlatformCpuId(7, a, b, c, d) && (b & (1u << 5)) != 0 && PlatformOsSavesAvxState();
+    const bool leaf7 = PlatformCpuId(7, a, b, c, d);
+    info.avx2 = leaf7 && (b & (1u << 5)) != 0 && PlatformOsSavesAvxState();
+    // AVX-512 F (EBX bit 16), BW (EBX bit 30) and VBMI (ECX bit 1).
+    info.avx512Permutes = leaf7 && (b & (1u << 16)) != 0 && (b & (1u << 30)) != 0 && (c & (1u << 1)) != 0 &&
+                          PlatformOsSavesAvx512State();
     return info;
 }
 } // namespace
@@ -116,6 +120,20 @@ bool PlatformOsSavesAvxState() {
     __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
     (void)high;
     return (low & 6u) == 6u;
+#else
+    return false;
+#endif
+}
+
+bool PlatformOsSavesAvx512State() {
+#if QM_HAS_CPUID
+    uint32_t a, b, c, d;
+    if (!PlatformCpuId(1, a, b, c, d) || (c & (1u << 27)) == 0) return false;
+    uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
+    (void)high;
+    // SSE, AVX, the mask registers and both halves of the 512-bit state.
+    return (low & 0xE6u) == 0xE6u;
 #else
     return false;
 #endif

@@ -15,6 +15,9 @@ struct CCpuInfo {
     std::string vendorName = "Unknown"; // "Intel", "AMD", ... or the id itself
     bool fpu = false, mmx = false, sse = false, sse2 = false, amd3dNow = false, amd3dNowExt = false;
     bool avx2 = false; // and the system saves the AVX registers
+    // AVX-512 foundation, byte/word and byte-permute instructions, and the
+    // system saves the mask and 512-bit registers.
+    bool avx512Permutes = false;
     int32_t family = 0, model = 0, stepping = 0;
 };
 
@@ -38,6 +41,8 @@ bool PlatformOsSavesSseState();
 // Whether the system saves the AVX registers (the processor reports the
 // system's extended-state switch and it covers the SSE and AVX state).
 bool PlatformOsSavesAvxState();
+// Whether the system saves the AVX-512 state (mask and 512-bit registers).
+bool PlatformOsSavesAvx512State();
 // The time-stamp counter, 0 on processors without one.
 uint64_t PlatformReadTimeStampCounter();
 

@@ -79,9 +79,7 @@ const CEffectRows* GetWideEffectRows() {
 #if defined(__x86_64__) || defined(__i386__)
         const CEffectRows* avx2 = GetAvx2EffectRows();
         const CWideColorMapRows* map = GetWideColorMapRows();
-        if (!avx2 || !map || !__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bw") ||
-            !__builtin_cpu_supports("avx512vbmi"))
-            return nullptr;
+        if (!avx2 || !map || !CpuHasAvx512Permutes()) return nullptr;
         static CEffectRows wide = *avx2;
         wide.colorMap = map->colorMap;
         wide.colorMapMix = map->colorMapMix;

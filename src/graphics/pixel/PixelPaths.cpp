@@ -38,6 +38,7 @@ bool IsPixelMmxOn() { return g_useMmx; }
 bool IsPixelSseOn() { return g_useSse; }
 
 bool CpuHasMmx() { return DetectCpuFeatures().mmx; }
+bool CpuHasAvx512Permutes() { return DetectCpuFeatures().avx512Permutes; }
 bool CpuHasSse() { return DetectCpuFeatures().sse; }
 
 PixelPath ChoosePixelPath(bool hasSse, bool hasMmx) {

@@ -19,6 +19,8 @@ bool IsPixelSseOn();
 // Processor features, detected once.
 bool CpuHasMmx();
 bool CpuHasSse();
+// AVX-512 with byte permutes: the extra rows some loops add above AVX2.
+bool CpuHasAvx512Permutes();
 
 // The arithmetic for a loop that has the given processor paths.
 PixelPath ChoosePixelPath(bool hasSse, bool hasMmx);

@@ -113,16 +113,6 @@ std::unique_ptr<SoftLightCurve> BuildCurve() {
     return curve;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool CpuHasAvx512Permutes() {
-    // The compiler's feature test also asks whether the system saves the
-    // mask and 512-bit registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
-#endif
-
 } // namespace
 
 // The row itself lives in a file built for AVX-512; null where the build has
