@@ -114,7 +114,7 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
         if (id == kNodeBranchStep || id == kNodeSwitchStep || id == kNodeJump) {
             node.ExecuteInline(host, index);
             if (index < 0) ThrowRuntimeInternal(20564, 159);
-            CountLoopStep(g_functionSteps, 20564, 160);
+            CountLoopStepInline(g_functionSteps, 20564, 160);
             continue;
         }
         // Opening and closing the body's blocks touches the locals alone.
@@ -123,7 +123,7 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             continue;
         }
         host.ExecuteNode(NoOperand(), node);
-        CountLoopStep(g_functionSteps, 20564, 160);
+        CountLoopStepInline(g_functionSteps, 20564, 160);
     }
 
     if (!returned) value = MakeVoidVariant();
