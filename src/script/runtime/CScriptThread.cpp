@@ -3,6 +3,8 @@
 #include "core/ErrorBox.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
 
@@ -154,6 +156,14 @@ void CScriptThread::IsBuiltinSideEffecting(const std::string& name, bool& sideEf
 
 void CScriptThread::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
     (void)rootDecor;
+    if (ReadsCallerVariables(call.name)) {
+        // Its names are the thread's: the thread's scopes and locals, then
+        // the owner's globals, as the thread's own names are found. Passed
+        // on, it would read whatever method the owner is in at the moment.
+        CScriptEnvironment environment(&GetFunctionProvider(), &GetVariableProvider());
+        CallBuiltinByName(GetCoreBuiltins(), result, &environment, call);
+        return;
+    }
     m_owner->GetFunctionProvider().CallBuiltin(result, call, m_owner->GetRootDecor());
 }
 
