@@ -162,11 +162,19 @@ CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
     if (index.GetCode() != kTypeInt) Fail();
     const int32_t position = index.GetInt();
     CNamedValue container = m_container->Evaluate(env);
-    const CScriptVector* vector = container.GetResolvedValue().GetVector();
+    if (!container.reference) {
+        // A computed vector is only read: its object stays shared.
+        const CScriptVector* vector = container.value.ReadVector();
+        const CVariant* element = vector ? vector->GetAt(position) : nullptr;
+        if (!element) Fail();
+        return CNamedValue::Temporary(*element);
+    }
+    // A place's element may be written through later: the vector becomes
+    // the variable's own and stays so while the place is held.
+    const CScriptVector* vector = container.reference->GetVector();
     if (!vector) Fail();
     CVariant* element = vector->GetAt(position);
     if (!element) Fail();
-    if (!container.reference) return CNamedValue::Temporary(*element);
     CTypeInfo type = container.type.GetElement(0);
     type.SetConst(type.IsConst() || container.type.IsConst());
     CNamedValue place = CNamedValue::Place(type, element);
