@@ -99,7 +99,12 @@ void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
         AdvanceWait(static_cast<int32_t>(step));
         if (!IsActive()) return;
         const CExecFrame* frame = m_stack.GetCurrent();
-        const CInstruction* instruction = frame && !frame->GetProgram().IsEmpty()
+        const bool inProgram = frame && !frame->GetProgram().IsEmpty();
+        if (!GetCurrentWait() && RunFlatRegionAt(inProgram ? static_cast<const void*>(&m_owner->GetProgramTable()) : m_class,
+                                                 inProgram ? m_owner->GetProgramTable().GetGeneration() : 0, env, counter)) {
+            continue;
+        }
+        const CInstruction* instruction = inProgram
                                               ? m_stack.FetchNext(m_owner->GetProgramTable())
                                               : m_stack.FetchNextInClass(m_class);
         if (instruction) {

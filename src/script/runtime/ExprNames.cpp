@@ -382,6 +382,19 @@ CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
     return place;
 }
 
+CTypedVariable* CMemberExpr::FindToEdit(CScriptEnvironment& env, CTypeInfo& declared) const {
+    if (!m_object || m_object->Kind() != ExprKind::kName) return nullptr;
+    CTypedVariable* object = static_cast<const CNameExpr&>(*m_object).TryFind(env);
+    if (!object || object->GetType().GetCode() != kTypeStruct) return nullptr;
+    try {
+        declared = DeclaredType(env, object->GetType());
+    } catch (const CException_Operate&) {
+        return nullptr;
+    }
+    CScriptStruct* instance = object->Value().EditStruct();
+    return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
+}
+
 CExprNodePtr CMemberExpr::Clone() const { return std::make_unique<CMemberExpr>(CloneOf(m_object), m_member); }
 
 // ---- method calls ----------------------------------------------------------------------
