@@ -16,6 +16,7 @@ class CExpression;
 class CFocusManager;
 class CFunctionRef;
 class CLocalScopes;
+class CMethodCallSite;
 class CProgramTable;
 class CScopeChain;
 class CScriptHost;
@@ -124,6 +125,10 @@ public:
     virtual void CallMethodInPath(const CCommand& command) = 0;
     virtual void CallMethodInProgramNow(const CPath& path, const CCommand& command) = 0;
     virtual void CallMethodInProgram(const CPath& path, const CCommand& command) = 0;
+    // A call statement whose command is written out at the site: by default
+    // the command is evaluated and called by name (CallMethod); a runner
+    // binds the method once and the arguments straight into its parameters.
+    virtual void CallMethodAt(CMethodCallSite& site);
     virtual void ReturnFromCall() = 0;
     // Loads (or reuses) the program of the path into the table, unshared.
     virtual void LoadProgram(const CPath& path) = 0;

@@ -26,11 +26,42 @@ void CScriptRunner::CallMethodNow(const CCommand& command) {
     Update(0);
 }
 
-void CScriptRunner::CallMethod(const CCommand& command) {
+void CScriptRunner::StartCalledMethod(const std::string& method) {
     m_chain.PushSame();
-    if (m_stack.IsStopped() || !m_stack.GetCurrent()) m_stack.StartInProgram(GetStartPath(), command.GetName());
-    else m_stack.Start(command.GetName());
+    if (m_stack.IsStopped() || !m_stack.GetCurrent()) m_stack.StartInProgram(GetStartPath(), method);
+    else m_stack.Start(method);
+}
+
+void CScriptRunner::CallMethod(const CCommand& command) {
+    StartCalledMethod(command.GetName());
     BindArguments(command);
+}
+
+void CScriptRunner::CallMethodAt(CMethodCallSite& site) {
+    // The arguments first, in the caller's scope, as the command value's
+    // would be.
+    CCallArguments values;
+    {
+        CScriptEnvironment environment(this, this);
+        site.EvaluateArguments(environment, values, m_sources.evaluate);
+    }
+    StartCalledMethod(site.GetName());
+    CExecFrame& frame = *m_stack.GetCurrent();
+    if (frame.GetProgram().IsEmpty()) {
+        // A method of the host's own class: found by name every time, as
+        // nothing tells when the class changes.
+        site.EnterByName(*this, FindStartedMethod(), values);
+        return;
+    }
+    CProgramTable& table = GetProgramTable();
+    const CCodeBlock* block = site.Bound(table, frame.GetProgram());
+    if (!block) {
+        block = &FindStartedMethod();
+        site.Bind(table, frame.GetProgram(), *block);
+    }
+    // What the first fetch would resolve for the frame.
+    frame.SetBlock(block, &table, table.GetGeneration());
+    site.EnterBound(*this, values);
 }
 
 void CScriptRunner::CallMethodInPathNow(const CCommand& command) {
@@ -57,10 +88,11 @@ void CScriptRunner::CallMethodInProgram(const CPath& path, const CCommand& comma
     BindArguments(command);
 }
 
-void CScriptRunner::BindArguments(const CCommand& command) {
+const CCodeBlock& CScriptRunner::FindStartedMethod() {
     const CExecFrame* frame = m_stack.GetCurrent();
+    if (!frame) ThrowRuntimeInternal(m_sources.bind, 168);
     const CScriptClass* scriptClass = nullptr;
-    if (frame && !frame->GetProgram().IsEmpty()) {
+    if (!frame->GetProgram().IsEmpty()) {
         CScriptProgram* program = GetProgramTable().Find(frame->GetProgram());
         if (!program) ThrowRuntimeInternal(m_sources.bind, 152);
         scriptClass = &program->GlobalClass();
@@ -68,9 +100,13 @@ void CScriptRunner::BindArguments(const CCommand& command) {
         scriptClass = GetOwnClass();
         if (!scriptClass) ThrowRuntimeInternal(m_sources.bind, 160);
     }
-    const CCodeBlock* block = scriptClass->FindMethod(frame ? frame->GetMethod() : command.GetName());
+    const CCodeBlock* block = scriptClass->FindMethod(frame->GetMethod());
     if (!block) ThrowRuntimeInternal(m_sources.bind, 168);
-    EnterFunctionScope(*this, *block, command);
+    return *block;
+}
+
+void CScriptRunner::BindArguments(const CCommand& command) {
+    EnterFunctionScope(*this, FindStartedMethod(), command);
 }
 
 void CScriptRunner::ReturnFromCall() {

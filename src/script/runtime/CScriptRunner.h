@@ -39,6 +39,7 @@ public:
     void CallMethodInPath(const CCommand& command) override;
     void CallMethodInProgramNow(const CPath& path, const CCommand& command) override;
     void CallMethodInProgram(const CPath& path, const CCommand& command) override;
+    void CallMethodAt(CMethodCallSite& site) override;
     void ReturnFromCall() override;
     void SetActive(bool active) override;
     bool IsStopped() override { return m_stack.IsStopped(); }
@@ -97,6 +98,12 @@ protected:
 
 private:
     void BindArguments(const CCommand& command);
+    // The method block the current frame, just started, runs; its faults
+    // are the host's binding faults.
+    const CCodeBlock& FindStartedMethod();
+    // Pushes the scope and the stack frame of a method started by name, as
+    // CallMethod does.
+    void StartCalledMethod(const std::string& method);
     // Runs a loop marker through ExecuteNode, which does nothing but lets a
     // host's own ExecuteNode look at its stack.
     void NotifyStackChanged();

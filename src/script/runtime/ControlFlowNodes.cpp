@@ -115,11 +115,8 @@ void CScopeStep::Execute(CScriptHost& host) const {
 void CReturnFromCallStep::Execute(CScriptHost& host) const { host.ReturnFromCall(); }
 
 void CCallStep::Execute(CScriptHost& host) const {
-    CVariant value;
-    host.Evaluate(value, m_command);
-    const CCommand* command = value.GetCommand();
-    if (!command) ThrowRuntimeInternal(20321, 65);
-    host.CallMethod(*command);
+    if (m_site.IsWritten()) host.CallMethodAt(m_site);
+    else m_site.CallByCommand(host);
 }
 
 void CBatchBeginStep::Execute(CScriptHost& host) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CExpression.h"
+#include "script/runtime/ScriptCalls.h"
 
 #include <string>
 #include <utility>
@@ -141,13 +142,15 @@ public:
 // Calls the method named by a command value (named arguments).
 class CCallStep final : public CHostStep {
 public:
-    explicit CCallStep(CExpression command) : m_command(std::move(command)) {}
+    explicit CCallStep(CExpression command) : m_command(std::move(command)), m_site(m_command) {}
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CCallStep>(m_command); }
     int32_t ClassId() const override { return kNodeCallStep; }
     void Execute(CScriptHost& host) const override;
 
 private:
     CExpression m_command;
+    // What a command written out at the site binds to (after m_command).
+    mutable CMethodCallSite m_site;
 };
 
 // "return value" inside a function body; run by the function loop only.

@@ -287,6 +287,9 @@ public:
     // The slot of the parameter, created empty; filling a present name
     // replaces its node.
     CExprNodePtr& Parameter(const std::string& name) { return m_parameters[name]; }
+    const std::string& GetName() const { return m_name; }
+    // The parameters by name, in the order the command value takes them.
+    const std::map<std::string, CExprNodePtr>& GetParameters() const { return m_parameters; }
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;

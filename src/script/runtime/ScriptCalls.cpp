@@ -10,6 +10,7 @@
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/FlatRegion.h"
+#include "script/runtime/ExprNodes.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -152,7 +153,36 @@ void CallFunctionTaking(const CCodeBlock& block, CVariant& result, CScriptHost& 
     RunFunction(block, result, host, arguments, count);
 }
 
-void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CCommand& command) {
+namespace {
+// The named arguments of a command value.
+class CCommandArguments {
+public:
+    explicit CCommandArguments(const CCommand& command) : m_command(command) {}
+    int32_t Count() const { return m_command.GetParamCount(); }
+    const std::string& Name(int32_t i) const { return m_command.GetParamAt(i)->GetName(); }
+    const CVariant& Value(int32_t i) const { return *m_command.GetParamAt(i)->GetValue(); }
+
+private:
+    const CCommand& m_command;
+};
+
+// The named arguments of a call site, evaluated.
+class CSiteArguments {
+public:
+    CSiteArguments(const std::vector<std::string>& names, CCallArguments& values) : m_names(names), m_values(values) {}
+    int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
+    const std::string& Name(int32_t i) const { return m_names[static_cast<size_t>(i)]; }
+    const CVariant& Value(int32_t i) const { return m_values.Values()[i]; }
+
+private:
+    const std::vector<std::string>& m_names;
+    CCallArguments& m_values;
+};
+
+// Opens the function scope of a method about to start and binds named
+// arguments by name over the parameters' defaults.
+template <class Arguments>
+void EnterByNames(CScriptHost& host, const CCodeBlock& block, const Arguments& arguments) {
     CLocalScopes& scopes = host.GetLocalScopes();
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
@@ -162,9 +192,9 @@ void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CComma
     for (const auto& parameter : parameters) {
         scopes.Declare(parameter->name, parameter->variable);
     }
-    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
-        const CCommandParam* param = command.GetParamAt(i);
-        const std::string& name = param->GetName();
+    for (int32_t i = 0; i < arguments.Count(); ++i) {
+        const std::string& name = arguments.Name(i);
+        const CVariant& value = arguments.Value(i);
         // Parameters take the first slots of the scope in their order, so a
         // parameter's position is where its slot is tried first; a name that
         // is no parameter is searched as before.
@@ -177,11 +207,140 @@ void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CComma
         }
         CTypedVariable* local = scopes.Find(name, position);
         if (!local) ThrowRuntimeInternal(20564, 284);
-        if (local->GetType().GetCode() != kTypeVariant && !SameType(param->GetValue()->GetType(), local->GetType())) {
+        if (local->GetType().GetCode() != kTypeVariant && !SameType(value.GetType(), local->GetType())) {
             ThrowRuntimeInternal(20564, 293);
         }
-        local->Value() = *param->GetValue();
+        local->Value() = value;
     }
+}
+} // namespace
+
+void EnterFunctionScope(CScriptHost& host, const CCodeBlock& block, const CCommand& command) {
+    EnterByNames(host, block, CCommandArguments(command));
+}
+
+// ---- call statements with a command written out ---------------------------------------
+
+CMethodCallSite::CMethodCallSite(const CExpression& command) : m_command(command) {
+    const CExprNode* root = command.GetRoot();
+    if (!root) return;
+    if (root->Kind() == ExprKind::kCommand) {
+        const auto& literal = static_cast<const CCommandExpr&>(*root);
+        for (const auto& [name, node] : literal.GetParameters()) {
+            if (!node) return; // fails as the general way fails
+            m_argumentNames.push_back(name);
+            m_argumentNodes.push_back(node.get());
+        }
+        m_name = literal.GetName();
+    } else if (root->Kind() == ExprKind::kConstant) {
+        const CCommand* folded = static_cast<const CConstantExpr&>(*root).GetValue().ReadCommand();
+        if (!folded) return;
+        for (int32_t i = 0; i < folded->GetParamCount(); ++i) {
+            m_argumentNames.push_back(folded->GetParamAt(i)->GetName());
+            m_argumentNodes.push_back(nullptr);
+            m_argumentValues.push_back(*folded->GetParamAt(i)->GetValue());
+        }
+        m_name = folded->GetName();
+    } else {
+        return;
+    }
+    m_written = !m_name.empty();
+}
+
+void CScriptHost::CallMethodAt(CMethodCallSite& site) { site.CallByCommand(*this); }
+
+void CMethodCallSite::CallByCommand(CScriptHost& host) const {
+    CVariant value;
+    host.Evaluate(value, m_command);
+    const CCommand* command = value.GetCommand();
+    if (!command) ThrowRuntimeInternal(20321, 65);
+    host.CallMethod(*command);
+}
+
+void CMethodCallSite::EvaluateArguments(CScriptEnvironment& env, CCallArguments& values, int evaluateSource) const {
+    size_t constant = 0;
+    for (const CExprNode* node : m_argumentNodes) {
+        CVariant& value = values.Add();
+        if (!node) {
+            value = m_argumentValues[constant++];
+            continue;
+        }
+        node->EvaluateInto(env, value);
+        if (value.IsEmpty()) ThrowRuntimeInternal(evaluateSource, 442);
+    }
+}
+
+const CCodeBlock* CMethodCallSite::Bound(const CProgramTable& table, const CPath& program) const {
+    if (m_block && m_table == &table && m_generation == table.GetGeneration() &&
+        &program.GetText() == &m_program.GetText()) {
+        return m_block;
+    }
+    return nullptr;
+}
+
+void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, const CCodeBlock& block) {
+    const auto& parameters = block.GetParameters();
+    m_parameterOf.assign(m_argumentNames.size(), -1);
+    m_argumentFor.assign(parameters.size(), -1);
+    m_distinct = true;
+    for (size_t p = 0; p < parameters.size(); ++p) {
+        for (size_t q = 0; q < p; ++q) {
+            if (parameters[q]->name == parameters[p]->name) m_distinct = false;
+        }
+    }
+    for (size_t i = 0; i < m_argumentNames.size(); ++i) {
+        for (size_t p = 0; p < parameters.size(); ++p) {
+            if (parameters[p]->name != m_argumentNames[i]) continue;
+            m_parameterOf[i] = static_cast<int32_t>(p);
+            m_argumentFor[p] = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    m_table = &table;
+    m_generation = table.GetGeneration();
+    m_program = program;
+    m_block = &block;
+}
+
+void CMethodCallSite::EnterBound(CScriptHost& host, CCallArguments& values) const {
+    if (!m_block) ThrowRuntimeInternal(20564, 159);
+    if (!m_distinct) {
+        EnterByName(host, *m_block, values);
+        return;
+    }
+    const auto& parameters = m_block->GetParameters();
+    CVariant* value = values.Values();
+    // Every argument is checked before any is bound, in argument order, so
+    // the first fault is the one binding by name would meet.
+    for (size_t i = 0; i < m_parameterOf.size(); ++i) {
+        const int32_t p = m_parameterOf[i];
+        if (p < 0) ThrowRuntimeInternal(20564, 284);
+        const CTypeInfo& declared = parameters[static_cast<size_t>(p)]->variable.GetType();
+        if (declared.GetCode() != kTypeVariant && !SameType(value[i].GetType(), declared)) {
+            ThrowRuntimeInternal(20564, 293);
+        }
+    }
+    CLocalScopes& scopes = host.GetLocalScopes();
+    scopes.PushFunction();
+    scopes.MarkFunctionScopeOpened();
+    // The parameters in their order, as binding by name declares them: the
+    // same slots, each with its declared type.
+    for (size_t p = 0; p < parameters.size(); ++p) {
+        const CVariableDecl& parameter = *parameters[p];
+        const int32_t a = m_argumentFor[p];
+        if (a < 0) {
+            scopes.Declare(parameter.name, parameter.variable);
+            continue;
+        }
+        CTypedVariable taken;
+        taken.Type() = parameter.variable.GetType();
+        taken.Value() = std::move(value[a]);
+        scopes.Declare(parameter.name, std::move(taken));
+    }
+}
+
+void CMethodCallSite::EnterByName(CScriptHost& host, const CCodeBlock& block, CCallArguments& values) const {
+    EnterByNames(host, block, CSiteArguments(m_argumentNames, values));
 }
 
 // ---- call sites bound once ------------------------------------------------------------

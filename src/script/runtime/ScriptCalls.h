@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CCodeBlock;
 class CCommand;
+class CExpression;
+class CExprNode;
 class CProgramTable;
 class CQualifiedName;
+class CScriptEnvironment;
 class CScriptHost;
 
 // Deepest nesting of functions running to completion.
@@ -137,4 +141,70 @@ private:
     alignas(CVariant) unsigned char m_inline[kInline * sizeof(CVariant)];
     std::vector<CVariant> m_more;
     size_t m_count = 0;
+};
+
+// A call statement's command. When it is written out at the call site (a
+// command literal, or the constant the compiler folded one into), the
+// method's name and the argument names are known before it runs: the site
+// keeps the method block the host found for the program it ran in, and
+// where each argument goes among that block's parameters, until the host's
+// program table changes or the call runs in another program. The arguments
+// are then evaluated in the caller's scope and moved into their parameters
+// without a command value being built or a name being looked up. Any other
+// command is evaluated and called by name.
+class CMethodCallSite {
+public:
+    // `command` must outlive the site (the call step holds both).
+    explicit CMethodCallSite(const CExpression& command);
+    CMethodCallSite(const CMethodCallSite&) = delete;
+    CMethodCallSite& operator=(const CMethodCallSite&) = delete;
+
+    // Whether the command is written out at the site.
+    bool IsWritten() const { return m_written; }
+    const std::string& GetName() const { return m_name; }
+    // The general way: the command evaluated into a value, the method
+    // called by the value's name.
+    void CallByCommand(CScriptHost& host) const;
+
+    // Evaluates the arguments in the order the command value would take
+    // them. One that gives no value is the host's evaluation fault, line 442
+    // of `evaluateSource`, as when the whole command is evaluated.
+    void EvaluateArguments(CScriptEnvironment& env, CCallArguments& values, int evaluateSource) const;
+    // The block kept for a frame of `program` under `table`, or null when
+    // the table changed since, or the program is another.
+    const CCodeBlock* Bound(const CProgramTable& table, const CPath& program) const;
+    // Keeps `block`, found for a frame of `program`, and where each argument
+    // goes among its parameters.
+    void Bind(const CProgramTable& table, const CPath& program, const CCodeBlock& block);
+    // Opens the bound block's function scope as EnterFunctionScope does and
+    // moves the values into their parameters; the others start with their
+    // defaults. Errors are EnterFunctionScope's, met in the same order.
+    void EnterBound(CScriptHost& host, CCallArguments& values) const;
+    // The same for a block found by the caller and not kept: each argument
+    // is matched to its parameter by name.
+    void EnterByName(CScriptHost& host, const CCodeBlock& block, CCallArguments& values) const;
+
+private:
+    const CExpression& m_command;
+    bool m_written = false;
+    std::string m_name;
+    // Per argument, in evaluation order: its name, and its node or (folded
+    // commands) its value.
+    std::vector<std::string> m_argumentNames;
+    std::vector<const CExprNode*> m_argumentNodes;
+    std::vector<CVariant> m_argumentValues;
+
+    // The binding: table, its generation and the frame's program path (a
+    // copy keeps the path's body, so the same body means the same path).
+    const CProgramTable* m_table = nullptr;
+    uint32_t m_generation = 0;
+    CPath m_program;
+    const CCodeBlock* m_block = nullptr;
+    // Per argument its parameter's index (-1: no such parameter); per
+    // parameter the argument it takes (the last of that name), or -1.
+    std::vector<int32_t> m_parameterOf;
+    std::vector<int32_t> m_argumentFor;
+    // False when two parameters share a name: the arguments then bind by
+    // name, as they would through a command value.
+    bool m_distinct = true;
 };

@@ -260,10 +260,87 @@ TEST_F(CallsBinding, ErrorsAreTheGeneralWays) {
     CVariant result;
     EXPECT_THROW(host.Evaluate(result, call), CException_Operate);
 }
+} // namespace
 
-// Take(int a = 7, int b = 1, string c = "x") waits.
-void DefineTake(CTestHost& host) {
-    host.Define("Script\\Main.txt", [](CScriptProgram& p) {
+// ---- call statements ------------------------------------------------------------------
+
+namespace {
+// @method(name = expression, ...) written out at the call site.
+CExpression CommandWritten(const std::string& method, std::vector<std::pair<std::string, CExpression>> arguments) {
+    auto command = std::make_unique<CCommandExpr>(method);
+    for (auto& [name, value] : arguments) command->Parameter(name) = std::make_unique<CEmbeddedExpr>(std::move(value));
+    return CExpression(CTypeInfo(kTypeCommand), std::move(command));
+}
+
+// The three forms a call statement's command takes: written out, folded
+// into a constant by the compiler, and computed (the same literal inside
+// another node: the general way, which evaluates a command value and calls
+// it by name).
+enum class EForm { kWritten, kFolded, kComputed };
+constexpr EForm kForms[] = {EForm::kWritten, EForm::kFolded, EForm::kComputed};
+const char* FormName(EForm form) {
+    return form == EForm::kWritten ? "written" : form == EForm::kFolded ? "folded" : "computed";
+}
+
+std::unique_ptr<CCallStep> CallStatement(EForm form, const std::string& method,
+                                         std::vector<std::pair<std::string, CExpression>> arguments) {
+    CExpression written = CommandWritten(method, std::move(arguments));
+    if (form == EForm::kWritten) return std::make_unique<CCallStep>(written);
+    return std::make_unique<CCallStep>(
+        CExpression(CTypeInfo(kTypeCommand), std::make_unique<CEmbeddedExpr>(std::move(written))));
+}
+
+// "call @method(arguments)" with constant arguments, in the given form.
+std::unique_ptr<CCallStep> CallStatement(EForm form, const std::string& method,
+                                         const std::vector<std::pair<std::string, CVariant>>& arguments) {
+    CCommand command(method);
+    std::vector<std::pair<std::string, CExpression>> written;
+    for (const auto& [name, value] : arguments) {
+        command.AddParam(name, value);
+        written.emplace_back(name, Const(value));
+    }
+    if (form == EForm::kFolded) return std::make_unique<CCallStep>(CommandLiteral(command));
+    return CallStatement(form, method, std::move(written));
+}
+
+// Runs a call step that is not owned by the program, so one site outlives
+// the programs it calls into (kind 25).
+class CRunStep final : public CHostStep {
+public:
+    explicit CRunStep(const CCodeNode* step) : m_step(step) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CRunStep>(m_step); }
+    int32_t ClassId() const override { return 39997; }
+    void Execute(CScriptHost& host) const override { m_step->Execute(host); }
+
+private:
+    const CCodeNode* m_step;
+};
+
+// Declares an int local in the innermost block (kind 25).
+class CDeclareStep final : public CHostStep {
+public:
+    CDeclareStep(std::string name, int32_t value) : m_name(std::move(name)), m_value(value) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CDeclareStep>(m_name, m_value); }
+    int32_t ClassId() const override { return 39996; }
+    void Execute(CScriptHost& host) const override {
+        host.GetLocalScopes().Declare(m_name, CTypedVariable(CTypeInfo(kTypeInt), Int(m_value)));
+    }
+
+private:
+    std::string m_name;
+    int32_t m_value;
+};
+
+int32_t LocalInt(CScriptHost& host, const std::string& name) {
+    const CTypedVariable* local = host.GetLocalScopes().Find(name);
+    EXPECT_NE(local, nullptr) << name;
+    return local ? local->GetValue().GetInt() : -1;
+}
+
+// Take(int a = 7, int b = 1, string c = "x") waits; Main, when there is a
+// call, runs it and waits.
+void DefineTake(CTestHost& host, const CCodeNode* call = nullptr) {
+    host.Define("Script\\Main.txt", [call](CScriptProgram& p) {
         CCodeBlock& take = AddMethod(p, "Take");
         take.AddParameter("a", CTypeInfo(kTypeInt));
         take.AddParameter("b", CTypeInfo(kTypeInt));
@@ -273,12 +350,17 @@ void DefineTake(CTestHost& host) {
         parameters[1]->variable.Value() = Int(1);
         parameters[2]->variable.Value() = MakeStringVariant("x");
         CBodyBuilder(take, true).Wait(1000).End();
+        if (call) CBodyBuilder(AddMethod(p, "Main"), true).Node(std::make_unique<CRunStep>(call)).Wait(50).End();
     });
 }
+} // namespace
 
-// A method entered through a command value: named arguments in any order
-// bind their parameters, the others keep their defaults; a name that is no
-// parameter or a value of another type is fatal.
+// A method entered through a command value (an entry point) or by a call
+// statement in each form: named arguments in any order bind their
+// parameters, the others keep their defaults; a name that is no parameter
+// or a value of another type is fatal. A call statement runs twice (bound
+// the second time); at the callee's wait the stack, scope chain and locals
+// are the callee's.
 TEST(CallsByCommand, NamedArgumentsBindByNameWithDefaults) {
     struct CCase {
         const char* what;
@@ -295,21 +377,213 @@ TEST(CallsByCommand, NamedArgumentsBindByNameWithDefaults) {
         {"a name twice: the later wins", {{"a", Int(8)}, {"a", Int(9)}}, 9, 1, "x", 0},
         {"no such parameter", {{"a", Int(8)}, {"z", Int(1)}}, 0, 0, "", 284},
         {"value of another type", {{"b", MakeStringVariant("1")}}, 0, 0, "", 293},
+        {"another type before an unknown name", {{"a", MakeStringVariant("1")}, {"z", Int(1)}}, 0, 0, "", 293},
+    };
+    auto expectBound = [](CTestHost& host, const CCase& c) {
+        EXPECT_EQ(host.GetLocalScopes().CountInnermostBlock(), 3);
+        EXPECT_EQ(LocalInt(host, "a"), c.a);
+        EXPECT_EQ(LocalInt(host, "b"), c.b);
+        EXPECT_EQ(host.GetLocalScopes().Find("c")->GetValue().GetString(), c.c);
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CTestHost host;
-        DefineTake(host);
-        CCommand command;
-        for (const auto& [name, value] : c.arguments) command.AddParam(name, value);
-        if (c.fatalLine) {
-            ExpectFatal([&] { host.Run("Take", command); }, 20564, c.fatalLine);
-            continue;
+        {
+            SCOPED_TRACE("entry point");
+            CTestHost host;
+            DefineTake(host);
+            CCommand command;
+            for (const auto& [name, value] : c.arguments) command.AddParam(name, value);
+            if (c.fatalLine) {
+                ExpectFatal([&] { host.Run("Take", command); }, 20564, c.fatalLine);
+            } else {
+                host.Run("Take", command);
+                expectBound(host, c);
+            }
         }
-        host.Run("Take", command);
-        EXPECT_EQ(host.GetLocalScopes().Find("a")->GetValue().GetInt(), c.a);
-        EXPECT_EQ(host.GetLocalScopes().Find("b")->GetValue().GetInt(), c.b);
-        EXPECT_EQ(host.GetLocalScopes().Find("c")->GetValue().GetString(), c.c);
+        for (EForm form : kForms) {
+            SCOPED_TRACE(FormName(form));
+            CTestHost host;
+            std::unique_ptr<CCallStep> call = CallStatement(form, "Take", c.arguments);
+            DefineTake(host, call.get());
+            if (c.fatalLine) {
+                ExpectFatal([&] { host.Run(); }, 20564, c.fatalLine);
+                continue;
+            }
+            for (int round = 0; round < 2; ++round) {
+                host.Run();
+                ASSERT_NE(host.GetExecutionStack().GetCurrent(), nullptr);
+                EXPECT_EQ(host.GetExecutionStack().GetCurrent()->GetMethod(), "Take");
+                EXPECT_EQ(host.GetExecutionStack().GetDepth(), 2); // Main, and no caller of Main
+                EXPECT_EQ(host.GetScopeChain().GetDepth(), 3);     // base, Main's, Take's
+                EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 2);
+                expectBound(host, c);
+                host.Update(1050);
+                EXPECT_TRUE(host.IsStopped());
+                EXPECT_EQ(host.GetScopeChain().GetDepth(), 1);
+            }
+        }
     }
 }
-} // namespace
+
+// One call site, `call @Take(b = 5)`, outlives the programs it calls into:
+// each time Main.txt is built again its Take has other parameters (at other
+// slots, or none named b), and the site must bind to the new block.
+TEST(CallsByStatement, SiteBindsAgainWhenItsProgramIsLoadedAgain) {
+    struct CVersion {
+        const char* what;
+        std::vector<std::pair<const char*, int32_t>> parameters; // name, default
+        std::vector<std::pair<const char*, int32_t>> expected;
+        int fatalLine;
+    };
+    const CVersion versions[] = {
+        {"a, b", {{"a", 7}, {"b", 1}}, {{"a", 7}, {"b", 5}}, 0},
+        {"b moved last", {{"z", 2}, {"y", 3}, {"b", 4}}, {{"z", 2}, {"y", 3}, {"b", 5}}, 0},
+        {"b alone", {{"b", 9}}, {{"b", 5}}, 0},
+        {"a, b again", {{"a", 7}, {"b", 1}}, {{"a", 7}, {"b", 5}}, 0},
+        {"no b", {{"a", 7}}, {}, 284},
+    };
+    for (EForm form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        CTestHost host;
+        std::unique_ptr<CCallStep> call = CallStatement(form, "Take", std::vector<std::pair<std::string, CVariant>>{{"b", Int(5)}});
+        for (const CVersion& version : versions) {
+            SCOPED_TRACE(version.what);
+            host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+                CCodeBlock& take = AddMethod(p, "Take");
+                for (const auto& [name, value] : version.parameters) {
+                    take.AddParameter(name, CTypeInfo(kTypeInt));
+                    take.GetParameters().back()->variable.Value() = Int(value);
+                }
+                CBodyBuilder(take, true).Wait(100).End();
+                CBodyBuilder(AddMethod(p, "Main"), true).Node(std::make_unique<CRunStep>(call.get())).End();
+            });
+            // Built again and entered under its path: the old blocks are gone.
+            host.GetProgramTable().Clear();
+            if (version.fatalLine) {
+                ExpectFatal([&] { host.Run(); }, 20564, version.fatalLine);
+                continue;
+            }
+            for (int round = 0; round < 2; ++round) {
+                host.Run();
+                EXPECT_EQ(host.GetLocalScopes().CountInnermostBlock(), static_cast<int32_t>(version.parameters.size()));
+                for (const auto& [name, value] : version.expected) EXPECT_EQ(LocalInt(host, name), value) << name;
+                host.Update(100);
+                EXPECT_TRUE(host.IsStopped());
+            }
+        }
+    }
+}
+
+// The arguments are evaluated in the caller's scope before the callee's
+// scope opens, in the order of their names, as the command value takes
+// them; a wait in the callee resumes with them intact, and the callee's
+// parameters end with it.
+TEST(CallsByStatement, ArgumentsComeFromTheCallerAndSurviveAWait) {
+    CTestHost host;
+    host.m_share.FindOrAdd("order") = CTypedVariable(CTypeInfo(kTypeInt), Int(0));
+    host.m_share.FindOrAdd("sum") = CTypedVariable(CTypeInfo(kTypeInt), Int(0));
+    // order = order * 2 + digit, giving the new order: a first makes 1,
+    // then 4; b first would make 2, then 5.
+    auto step = [](int32_t digit) { return Assign("order", Add(Add(Var("order"), Var("order")), Const(Int(digit)))); };
+    std::vector<std::pair<std::string, CExpression>> arguments;
+    arguments.emplace_back("b", Add(Var("i"), step(2)));
+    arguments.emplace_back("a", Add(Var("i"), step(1)));
+    const CCallStep call(CommandWritten("Add", std::move(arguments)));
+    host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+        CCodeBlock& add = AddMethod(p, "Add");
+        add.AddParameter("a", CTypeInfo(kTypeInt));
+        add.AddParameter("b", CTypeInfo(kTypeInt));
+        // The callee has its own $i, declared before it waits.
+        CBodyBuilder(add, true)
+            .Node(std::make_unique<CDeclareStep>("i", 1000))
+            .Wait(100)
+            .Eval(Assign("sum", Add(Var("sum"), Add(Var("a"), Var("b")))))
+            .End();
+        CBodyBuilder(AddMethod(p, "Main"), true)
+            .Node(std::make_unique<CDeclareStep>("i", 30))
+            .Node(std::make_unique<CRunStep>(&call))
+            .Node(std::make_unique<CRunStep>(&call))
+            .End();
+    });
+    host.Run();
+    EXPECT_EQ(host.m_share.Find("order")->GetValue().GetInt(), 4);
+    EXPECT_EQ(LocalInt(host, "a"), 31);
+    EXPECT_EQ(LocalInt(host, "b"), 34);
+    EXPECT_EQ(LocalInt(host, "i"), 1000);
+    host.Update(100); // the first call ends, the second starts and waits
+    EXPECT_EQ(host.m_share.Find("sum")->GetValue().GetInt(), 65);
+    EXPECT_EQ(host.m_share.Find("order")->GetValue().GetInt(), 20);
+    EXPECT_EQ(LocalInt(host, "a"), 39);
+    EXPECT_EQ(LocalInt(host, "b"), 50);
+    host.Update(100);
+    EXPECT_EQ(host.m_share.Find("sum")->GetValue().GetInt(), 65 + 89);
+    EXPECT_TRUE(host.IsStopped());
+    EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 0);
+}
+
+// A script thread runs call statements on its own stack and locals, in a
+// program or on a class; its owner's locals stay as they were.
+TEST(CallsByStatement, ThreadsCallWithTheirOwnLocals) {
+    for (bool onClass : {false, true}) {
+        for (EForm form : kForms) {
+            SCOPED_TRACE(std::string(onClass ? "class, " : "program, ") + FormName(form));
+            CTestHost host;
+            std::unique_ptr<CCallStep> call =
+                CallStatement(form, "Take", std::vector<std::pair<std::string, CVariant>>{{"b", Int(5)}});
+            // T calls Take(a = 7, b = 1), which waits.
+            auto addMethods = [&](CScriptClass& scriptClass) {
+                auto& take = NameMapAt(scriptClass.Methods(), "Take") = std::make_unique<CCodeBlock>();
+                take->AddParameter("a", CTypeInfo(kTypeInt));
+                take->AddParameter("b", CTypeInfo(kTypeInt));
+                take->GetParameters()[0]->variable.Value() = Int(7);
+                take->GetParameters()[1]->variable.Value() = Int(1);
+                CBodyBuilder(*take, true).Wait(100).End();
+                auto& t = NameMapAt(scriptClass.Methods(), "T") = std::make_unique<CCodeBlock>();
+                CBodyBuilder(*t, true).Node(std::make_unique<CRunStep>(call.get())).End();
+            };
+            CScriptClass own;
+            addMethods(own);
+            host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+                CBodyBuilder(AddMethod(p, "Main"), true).Node(std::make_unique<CDeclareStep>("a", -1)).Wait(1000).End();
+                addMethods(p.GlobalClass());
+            });
+            host.m_instance = onClass; // a thread on a class runs for an instance
+            host.Run();
+            const CPath path = onClass ? CPath() : CPath("Script\\Main.txt");
+            for (int round = 0; round < 2; ++round) {
+                host.GetThreadList().AddThread(
+                    "t", std::make_unique<CScriptThread>(&host, onClass ? &own : nullptr, path, Cmd("T")));
+                CScriptThread* thread = host.GetThreadList().Find("t");
+                ASSERT_NE(thread, nullptr);
+                EXPECT_EQ(thread->GetExecutionStack().GetCurrent()->GetMethod(), "Take");
+                EXPECT_EQ(LocalInt(*thread, "a"), 7);
+                EXPECT_EQ(LocalInt(*thread, "b"), 5);
+                EXPECT_EQ(LocalInt(host, "a"), -1);
+                EXPECT_EQ(host.GetLocalScopes().Find("b"), nullptr);
+                host.Update(100);
+                EXPECT_EQ(host.GetThreadList().GetCount(), 0);
+            }
+        }
+    }
+}
+
+// A method that calls itself without end stops at the stack's depth limit
+// with the same box, at the same depth, whatever form its call takes.
+TEST(CallsByStatement, EndlessRecursionStopsAtTheDepthLimit) {
+    for (EForm form : {EForm::kWritten, EForm::kComputed}) {
+        SCOPED_TRACE(FormName(form));
+        CTestHost host;
+        host.m_share.FindOrAdd("deepest") = CTypedVariable(CTypeInfo(kTypeInt), Int(0));
+        std::vector<std::pair<std::string, CExpression>> arguments;
+        arguments.emplace_back("n", Add(Var("n"), Const(Int(1))));
+        std::unique_ptr<CCallStep> call = CallStatement(form, "Deep", std::move(arguments));
+        host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+            CCodeBlock& deep = AddMethod(p, "Deep");
+            deep.AddParameter("n", CTypeInfo(kTypeInt));
+            deep.GetParameters()[0]->variable.Value() = Int(0);
+            CBodyBuilder(deep, true).Eval(Assign("deepest", Var("n"))).Node(std::make_unique<CRunStep>(call.get())).End();
+        });
+        ExpectFatal([&] { host.Run("Deep"); }, 20576, 300, "Script Error");
+        EXPECT_EQ(host.m_share.Find("deepest")->GetValue().GetInt(), kMaxCallDepth - 1);
+    }
+}
