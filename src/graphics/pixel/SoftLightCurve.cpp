@@ -16,8 +16,8 @@ constexpr int32_t kFractionBits = 24;
 constexpr int64_t kOne = int64_t(1) << kFractionBits;
 // The channel value of f = 0 and its least value for f < 1.
 constexpr int32_t kTop = 255, kBottom = 127;
-// How many single moves of logFixed may be tried before the curve is given
-// up; a build of the table needs a few dozen.
+// How many moves of logFixed may be made before the curve is given up; the
+// engine's table needs 17.
 constexpr int32_t kMaxMoves = 256;
 
 // y = x * 2^24; every product stays below 2^32 (checked when built).
