@@ -9,8 +9,8 @@
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
-#include "script/runtime/FlatRegion.h"
 #include "script/runtime/ExprNodes.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
