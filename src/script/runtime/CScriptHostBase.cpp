@@ -4,6 +4,7 @@
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/DecorPaths.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CFunctionRef.h"
@@ -88,7 +89,10 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
         // statement simply follows the other.
         if (!m_batch.IsOpen() && m_stack.GetWait() == 0 && !GetCurrentWait() && m_threads.IsIdle() &&
             IsActive()) {
-            if (RunFlatRegionAt(&m_programs, m_programs.GetGeneration(), env, counter)) continue;
+            if (MayRunFlat(m_stack.GetCurrent(), &m_programs, m_programs.GetGeneration()) &&
+                RunFlatRegionAt(&m_programs, m_programs.GetGeneration(), env, counter)) {
+                continue;
+            }
             const CInstruction* instruction = FetchNext(m_stack, m_programs);
             if (instruction) {
                 ExecuteFetched(*instruction, env);

@@ -110,6 +110,7 @@ private:
 
     CRunnerSources m_sources;
     // A region whose names did not bind as it was compiled: not tried again
-    // until the runner has been outside it.
+    // until the runner fetches outside it in a block that has regions (a
+    // refusal only costs speed: the instructions run the usual way).
     const CFlatRegion* m_flatRefused = nullptr;
 };

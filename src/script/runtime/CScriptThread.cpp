@@ -5,6 +5,7 @@
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CoreBuiltins.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
 
@@ -100,8 +101,10 @@ void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
         if (!IsActive()) return;
         const CExecFrame* frame = m_stack.GetCurrent();
         const bool inProgram = frame && !frame->GetProgram().IsEmpty();
-        if (!GetCurrentWait() && RunFlatRegionAt(inProgram ? static_cast<const void*>(&m_owner->GetProgramTable()) : m_class,
-                                                 inProgram ? m_owner->GetProgramTable().GetGeneration() : 0, env, counter)) {
+        const void* source = inProgram ? static_cast<const void*>(&m_owner->GetProgramTable()) : m_class;
+        const uint32_t generation = inProgram ? m_owner->GetProgramTable().GetGeneration() : 0;
+        if (!GetCurrentWait() && MayRunFlat(frame, source, generation) &&
+            RunFlatRegionAt(source, generation, env, counter)) {
             continue;
         }
         const CInstruction* instruction = inProgram

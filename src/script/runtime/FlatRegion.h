@@ -9,6 +9,9 @@
 // exit leaves the variables, the frame's index and the step count exactly as
 // running the same instructions one by one would; the instruction that could
 // not be done is then run by the tree, which reports what it reports.
+#include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CScriptProgram.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -142,6 +145,14 @@ private:
     std::vector<CFlatRegion> m_regions;
     std::unique_ptr<CFlatFunction> m_function;
 };
+
+// True when regions are on and the frame's block, as the fetch would find
+// it in `source` at `generation`, has any: a runner asks this before each
+// instruction, so code without loops of this kind pays two loads for it.
+inline bool MayRunFlat(const CExecFrame* frame, const void* source, uint32_t generation) {
+    return g_flatRegions && frame && frame->HasBlock(source, generation) &&
+           frame->GetBlock()->GetFlatTable().GetRegionCount() > 0;
+}
 
 // The most registers a region may use (they live on the native stack).
 constexpr int32_t kFlatMaxRegisters = 256;

@@ -5,16 +5,17 @@
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
-#include "script/runtime/ScriptCalls.h"
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/FlatRegion.h"
+#include "script/runtime/ScriptCalls.h"
 #include "script/value/CLocalScopes.h"
 #include "script/value/ScriptContainers.h"
 #include "script/value/VariantOperators.h"
 
 #include <atomic>
 
+// Counted here, read by GetFlatRegionSteps.
 extern std::atomic<uint64_t> g_flatRegionSteps;
 
 namespace {
