@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,13 +60,14 @@ struct StepBounds {
     }
 };
 
-StepBounds FindStepBounds(const uint32_t* logFixed, const uint8_t* table) {
+// `pairs` holds the table's byte of every pair at s * 256 + d.
+StepBounds FindStepBounds(const uint32_t* logFixed, const uint8_t* pairs) {
     StepBounds bounds;
     bounds.below.fill(-1);
     bounds.atLeast.fill(kOne);
     for (int32_t s = 0; s < 256; ++s)
         for (int32_t d = 0; d < 256; ++d) {
-            const int32_t r = TableByte(table, d, s);
+            const int32_t r = pairs[size_t(s) * 256 + size_t(d)];
             const uint32_t y = Fixed(logFixed, d, s);
             const uint32_t n = y >> kFractionBits;
             if (n >= 8) {
@@ -96,8 +98,8 @@ StepBounds FindStepBounds(const uint32_t* logFixed, const uint8_t* table) {
 // or the one that set its lower bound up, by one or two units, keeping any
 // move that shrinks the total overlap; false (no curve) when no move helps
 // or the moves run out.
-bool EaseSteps(uint32_t* logFixed, const uint8_t* table) {
-    StepBounds bounds = FindStepBounds(logFixed, table);
+bool EaseSteps(uint32_t* logFixed, const uint8_t* pairs) {
+    StepBounds bounds = FindStepBounds(logFixed, pairs);
     auto [overlap, worst] = bounds.Overlap();
     for (int32_t moves = 0; overlap > 0; ++moves) {
         if (moves == kMaxMoves || !bounds.possible) return false;
@@ -110,7 +112,7 @@ bool EaseSteps(uint32_t* logFixed, const uint8_t* table) {
             // d = 0 never sets a bound (its n is at least 8).
             if (d == 0) continue;
             logFixed[d] = uint32_t(int64_t(logFixed[d]) + by);
-            StepBounds next = FindStepBounds(logFixed, table);
+            StepBounds next = FindStepBounds(logFixed, pairs);
             const auto [nextOverlap, nextWorst] = next.Overlap();
             if (nextOverlap < overlap) {
                 bounds = next;
@@ -172,8 +174,13 @@ std::unique_ptr<SoftLightCurve> BuildCurve() {
     curve->logFixed[0] = uint32_t(1) << 20;
     for (int32_t d = 1; d < 256; ++d)
         curve->logFixed[d] = uint32_t(std::llround(std::log2(255.0 / d) / 255.0 * double(kOne)));
+    // The pairs in the order the steps are searched in, so that each of the
+    // many passes over them reads one small array in turn.
     const uint8_t* table = GetSoftLightTable();
-    if (!EaseSteps(curve->logFixed, table) || !PlaceSteps(*curve, FindStepBounds(curve->logFixed, table)))
+    std::vector<uint8_t> pairs(65536);
+    for (int32_t s = 0; s < 256; ++s)
+        for (int32_t d = 0; d < 256; ++d) pairs[size_t(s) * 256 + size_t(d)] = uint8_t(TableByte(table, d, s));
+    if (!EaseSteps(curve->logFixed, pairs.data()) || !PlaceSteps(*curve, FindStepBounds(curve->logFixed, pairs.data())))
         return nullptr;
     // The layout the rows rely on: every product below 2^32, the high part
     // in a byte and 0 from 128 up.
