@@ -2,6 +2,9 @@
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/runtime/CScriptRunner.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CoreBuiltins.h"
+#include "script/value/CFunctionRef.h"
 
 #include <type_traits>
 
@@ -159,6 +162,13 @@ public:
     }
     void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override {
         if (CScriptHost* up = Up()) {
+            if (ReadsCallerVariables(call.name)) {
+                // Its names are this host's own: passed up, it would read
+                // whatever method the host above is in at the moment.
+                CScriptEnvironment environment(&this->GetFunctionProvider(), &this->GetVariableProvider());
+                CallBuiltinByName(GetCoreBuiltins(), result, &environment, call);
+                return;
+            }
             up->GetFunctionProvider().CallBuiltin(result, call, rootDecor);
         } else if constexpr (kHasOwnModules) {
             Base::CallBuiltin(result, call, rootDecor);

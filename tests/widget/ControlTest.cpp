@@ -225,3 +225,26 @@ method Main() {
     Frame(16);
     EXPECT_EQ(trace.Take(), (Lines{"ping"}));
 }
+
+// Operate(text) in a control's event reads and writes the event's own
+// locals, never those of whatever method the stage is in when it runs.
+TEST_F(ControlTest, OperateInAnEventReadsTheEventsOwnLocals) {
+    Start(R"(class Counter {
+    method OnControl_KeyDown(string $key) {
+        int $k = 10;
+        operate Operate("$k += 1");
+        Trace(text = "control " + String($k) + " " + String(Operate("$k")));
+    }
+}
+method Main() {
+    int $k = 100;
+    CreateObject(name = "c", class = @Counter());
+    wait 50;
+    Trace(text = "main " + String($k));
+}
+)");
+    Send(WM_KEY_PRESSED, 65);
+    EXPECT_EQ(trace.Take(), (Lines{"control 11 11"}));
+    for (int i = 0; i < 4; ++i) Frame(16);
+    EXPECT_EQ(trace.Take(), (Lines{"main 100"}));
+}

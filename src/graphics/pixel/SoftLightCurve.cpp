@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -15,56 +16,129 @@ constexpr int32_t kFractionBits = 24;
 constexpr int64_t kOne = int64_t(1) << kFractionBits;
 // The channel value of f = 0 and its least value for f < 1.
 constexpr int32_t kTop = 255, kBottom = 127;
+// How many moves of logFixed may be made before the curve is given up; the
+// engine's table needs 17.
+constexpr int32_t kMaxMoves = 256;
 
-uint32_t FloatBits(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-// y = x * 2^24 truncated; x < 32 for every pair, so y fits.
-uint32_t Fixed(const SoftLightCurve& curve, int32_t d, int32_t s) {
-    const float x = float(SoftLightExponent(s)) * curve.logScaled[d];
-    return uint32_t(int32_t(x));
+// y = x * 2^24; every product stays below 2^32 (checked when built).
+uint32_t Fixed(const uint32_t* logFixed, int32_t d, int32_t s) {
+    return uint32_t(SoftLightExponent(s)) * logFixed[d];
 }
 
 int32_t TableByte(const uint8_t* table, int32_t d, int32_t s) {
     return table[size_t(d) * 512 + size_t(SoftLightExponent(s))];
 }
 
-// Places the 128 steps of floor(255 * 2^-f) where every pair's byte in the
-// table says they must lie, as near their exact places as that allows;
-// false when the pairs leave no room or two steps would share a bucket.
-bool PlaceSteps(SoftLightCurve& curve, const uint8_t* table) {
-    // A pair whose value must be at least m needs f < step[m]; one whose value
-    // must be below m needs f >= step[m].
-    std::array<int64_t, kTop + 1> below{}, atLeast{};
-    below.fill(-1);
-    atLeast.fill(kOne);
+// Where the table's pairs say each step of floor(255 * 2^-f) must lie: a pair
+// whose value must be at least m needs f < step[m], one whose value must be
+// below m needs f >= step[m], so step[m] lies in (below[m], atLeast[m]].
+// The destination byte of the pair that set each bound is kept, so that the
+// bounds can be eased by moving that byte's logFixed.
+struct StepBounds {
+    std::array<int64_t, kTop + 1> below, atLeast;
+    std::array<int32_t, kTop + 1> belowByte{}, atLeastByte{};
+    // False when some pair's byte cannot come out of any placing of steps.
+    bool possible = true;
+
+    // The sum of the overlaps of (below, atLeast], and the step with the
+    // largest (0 where none overlaps).
+    std::pair<int64_t, int32_t> Overlap() const {
+        if (!possible) return {std::numeric_limits<int64_t>::max(), 0};
+        int64_t total = 0, largest = 0;
+        int32_t worst = 0;
+        for (int32_t m = kBottom + 1; m <= kTop; ++m) {
+            const int64_t overlap = below[size_t(m)] + 1 - atLeast[size_t(m)];
+            if (overlap <= 0) continue;
+            total += overlap;
+            if (overlap > largest) {
+                largest = overlap;
+                worst = m;
+            }
+        }
+        return {total, worst};
+    }
+};
+
+StepBounds FindStepBounds(const uint32_t* logFixed, const uint8_t* table) {
+    StepBounds bounds;
+    bounds.below.fill(-1);
+    bounds.atLeast.fill(kOne);
     for (int32_t s = 0; s < 256; ++s)
         for (int32_t d = 0; d < 256; ++d) {
             const int32_t r = TableByte(table, d, s);
-            const uint32_t y = Fixed(curve, d, s);
+            const uint32_t y = Fixed(logFixed, d, s);
             const uint32_t n = y >> kFractionBits;
             if (n >= 8) {
-                if (r != 0) return false;
+                if (r != 0) bounds.possible = false;
                 continue;
             }
             const int64_t f = y & (kOne - 1);
             const int32_t low = std::max(r << n, kBottom), high = std::min((r << n) + (1 << n) - 1, kTop);
-            if (low > high) return false;
-            if (low > kBottom) below[low] = std::max(below[low], f);
-            if (high < kTop) atLeast[high + 1] = std::min(atLeast[high + 1], f);
+            if (low > high) {
+                bounds.possible = false;
+                continue;
+            }
+            if (low > kBottom && f > bounds.below[size_t(low)]) {
+                bounds.below[size_t(low)] = f;
+                bounds.belowByte[size_t(low)] = d;
+            }
+            if (high < kTop && f < bounds.atLeast[size_t(high + 1)]) {
+                bounds.atLeast[size_t(high + 1)] = f;
+                bounds.atLeastByte[size_t(high + 1)] = d;
+            }
         }
+    return bounds;
+}
+
+// Rounding log2(255/d) to whole units of 2^-24 can put a pair whose x lies
+// a few units from a step on the wrong side of one from another d. Where the
+// bounds of a step overlap, the pair that set its upper bound is moved down
+// or the one that set its lower bound up, by one or two units, keeping any
+// move that shrinks the total overlap; false (no curve) when no move helps
+// or the moves run out.
+bool EaseSteps(uint32_t* logFixed, const uint8_t* table) {
+    StepBounds bounds = FindStepBounds(logFixed, table);
+    auto [overlap, worst] = bounds.Overlap();
+    for (int32_t moves = 0; overlap > 0; ++moves) {
+        if (moves == kMaxMoves || !bounds.possible) return false;
+        const std::array<std::pair<int32_t, int32_t>, 4> tries = {{{bounds.belowByte[size_t(worst)], -1},
+                                                                   {bounds.belowByte[size_t(worst)], -2},
+                                                                   {bounds.atLeastByte[size_t(worst)], 1},
+                                                                   {bounds.atLeastByte[size_t(worst)], 2}}};
+        bool eased = false;
+        for (const auto& [d, by] : tries) {
+            // d = 0 never sets a bound (its n is at least 8).
+            if (d == 0) continue;
+            logFixed[d] = uint32_t(int64_t(logFixed[d]) + by);
+            StepBounds next = FindStepBounds(logFixed, table);
+            const auto [nextOverlap, nextWorst] = next.Overlap();
+            if (nextOverlap < overlap) {
+                bounds = next;
+                overlap = nextOverlap;
+                worst = nextWorst;
+                eased = true;
+                break;
+            }
+            logFixed[d] = uint32_t(int64_t(logFixed[d]) - by);
+        }
+        if (!eased) return false;
+    }
+    return bounds.possible;
+}
+
+// Places the 128 steps inside their bounds, as near their exact places as
+// those allow; false when two steps would share a bucket.
+bool PlaceSteps(SoftLightCurve& curve, const StepBounds& bounds) {
     std::array<int64_t, kTop + 1> step{};
     int64_t previous = 0;
     for (int32_t m = kTop; m > kBottom; --m) {
         // The first f at which 255 * 2^-f drops below m.
         const int64_t exact = int64_t(std::floor(std::log2(255.0 / m) * double(kOne))) + 1;
-        if (below[m] + 1 > atLeast[m]) return false;
-        step[m] = std::max(std::clamp(exact, below[m] + 1, atLeast[m]), previous);
-        if (step[m] > atLeast[m]) return false;
-        previous = step[m];
+        const int64_t below = bounds.below[size_t(m)], atLeast = bounds.atLeast[size_t(m)];
+        if (below + 1 > atLeast) return false;
+        step[size_t(m)] = std::max(std::clamp(exact, below + 1, atLeast), previous);
+        if (step[size_t(m)] > atLeast) return false;
+        previous = step[size_t(m)];
     }
     for (int32_t bucket = 0; bucket < 256; ++bucket) {
         const int64_t start = int64_t(bucket) << 16;
@@ -89,24 +163,27 @@ bool PlaceSteps(SoftLightCurve& curve, const uint8_t* table) {
 
 std::unique_ptr<SoftLightCurve> BuildCurve() {
     auto curve = std::make_unique<SoftLightCurve>();
-    for (int32_t s = 128; s < 256; ++s) {
-        const uint32_t bits = FloatBits(float(SoftLightExponent(s)));
-        curve->exponentBits[255 - s] = uint8_t(bits >> 16);
-    }
-    // The layout the rows rely on, for every exponent.
+    // The exponent must be what the rows take it to be.
     for (int32_t s = 0; s < 256; ++s) {
-        const uint32_t bits = FloatBits(float(SoftLightExponent(s)));
-        const uint32_t middle = s < 128 ? uint32_t(255 - s) : curve->exponentBits[255 - s];
-        if ((bits & 0xFFFFu) != 0 || bits >> 24 != 0x43u || ((bits >> 16) & 255u) != middle) return nullptr;
+        const int32_t j = SoftLightExponent(s);
+        if (s < 128 ? j != 510 - 2 * s : j < 128 || j > 255) return nullptr;
+        if (s >= 128) curve->exponentLow[s - 128] = uint8_t(j);
     }
-    for (int32_t d = 0; d < 256; ++d) {
-        const float v = d == 0 ? 0.0625f * float(kOne) : float(std::log2(255.0 / d) / 255.0 * double(kOne));
-        curve->logScaled[d] = v;
-        const uint32_t bits = FloatBits(v);
-        for (int32_t b = 0; b < 4; ++b) curve->logBytes[b][d] = uint8_t(bits >> (8 * b));
-    }
+    curve->logFixed[0] = uint32_t(1) << 20;
+    for (int32_t d = 1; d < 256; ++d)
+        curve->logFixed[d] = uint32_t(std::llround(std::log2(255.0 / d) / 255.0 * double(kOne)));
     const uint8_t* table = GetSoftLightTable();
-    if (!PlaceSteps(*curve, table)) return nullptr;
+    if (!EaseSteps(curve->logFixed, table) || !PlaceSteps(*curve, FindStepBounds(curve->logFixed, table)))
+        return nullptr;
+    // The layout the rows rely on: every product below 2^32, the high part
+    // in a byte and 0 from 128 up.
+    for (int32_t d = 0; d < 256; ++d) {
+        const uint32_t log = curve->logFixed[d], high = log >> 16;
+        if (uint64_t(log) * 510 > 0xFFFFFFFFu || high > 255 || (d >= 128 && high != 0)) return nullptr;
+        curve->logLow[0][d] = uint8_t(log);
+        curve->logLow[1][d] = uint8_t(log >> 8);
+        if (d < 128) curve->logHigh[d] = uint8_t(high);
+    }
     for (int32_t s = 0; s < 256; ++s)
         for (int32_t d = 0; d < 256; ++d)
             if (SoftLightCurveChannel(*curve, d, s) != TableByte(table, d, s)) return nullptr;
@@ -123,7 +200,7 @@ void SoftLightMixAvx512(uint32_t* dest, const uint32_t* source, int32_t n, const
 int32_t SoftLightExponent(int32_t s) { return s >= 128 ? 32640 / s : 2 * (255 - s); }
 
 int32_t SoftLightCurveChannel(const SoftLightCurve& curve, int32_t d, int32_t s) {
-    const uint32_t y = Fixed(curve, d, s);
+    const uint32_t y = Fixed(curve.logFixed, d, s);
     const uint32_t n = y >> kFractionBits, bucket = (y >> 16) & 255u, low = y & 0xFFFFu;
     const uint32_t split = curve.bucketSplit[0][bucket] | uint32_t(curve.bucketSplit[1][bucket]) << 8;
     const uint32_t value = curve.bucketValue[bucket] - (low > split ? 1u : 0u);

@@ -52,8 +52,8 @@ void ParsePointText(const std::string& text, std::initializer_list<CPointForm> g
 void ConvertPointVector(const CVariant& value, CPointList& points) {
     const CTypeInfo& element = value.GetType().GetElement(0);
     if (element.GetCode() != kTypeVector || element.GetElement(0).GetCode() != kTypeInt) SyntaxError(kReaders, 771);
-    for (const auto& slot : value.GetVector()->GetElements()) {
-        const CScriptVector* pair = slot->GetVector();
+    for (const auto& slot : value.ReadVector()->GetElements()) {
+        const CScriptVector* pair = slot->ReadVector();
         if (!pair) SyntaxError(kReaders, 778);
         if (pair->GetCount() != 2) SyntaxError(kReaders, 782);
         if (!pair->GetAt(0)->IsInt()) SyntaxError(kReaders, 787);
@@ -99,8 +99,8 @@ void Read3DPoints(const CVariant& value, CPoint3List& points) {
     if (value.GetCode() != kTypeVector) CompileInternalError(kReaders, 801);
     const CTypeInfo& element = value.GetType().GetElement(0);
     if (element.GetCode() != kTypeVector || element.GetElement(0).GetCode() != kTypeFloat) SyntaxError(kReaders, 811);
-    for (const auto& slot : value.GetVector()->GetElements()) {
-        const CScriptVector* triple = slot->GetVector();
+    for (const auto& slot : value.ReadVector()->GetElements()) {
+        const CScriptVector* triple = slot->ReadVector();
         if (!triple) SyntaxError(kReaders, 818);
         if (triple->GetCount() != 3) SyntaxError(kReaders, 822);
         static constexpr int kLines[] = {828, 830, 832};

@@ -30,6 +30,7 @@ public:
     void Execute(CScriptHost& host) const override;
     bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     const CExpression& GetExpression() const { return m_expression; }
+    const CExpression* GetStatementExpression() const override { return &m_expression; }
 
 private:
     CExpression m_expression;

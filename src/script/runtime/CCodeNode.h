@@ -10,6 +10,7 @@ class CDecor;
 class CDecorAction;
 class CDecorTransition;
 class CDirectionFlipper;
+class CExpression;
 class CExecutionStack;
 class CPendingObject;
 class CScriptEnvironment;
@@ -82,6 +83,9 @@ public:
         (void)host, (void)stack, (void)env;
         return false;
     }
+    // The expression an expression statement evaluates for its effect; null
+    // for every other node.
+    virtual const CExpression* GetStatementExpression() const { return nullptr; }
     // Kind 24 nodes: a new wait object for the host to begin.
     virtual std::unique_ptr<CWaitObject> MakeWait() const { return nullptr; }
 

@@ -88,6 +88,7 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
         // statement simply follows the other.
         if (!m_batch.IsOpen() && m_stack.GetWait() == 0 && !GetCurrentWait() && m_threads.IsIdle() &&
             IsActive()) {
+            if (RunFlatRegionAt(&m_programs, m_programs.GetGeneration(), env, counter)) continue;
             const CInstruction* instruction = FetchNext(m_stack, m_programs);
             if (instruction) {
                 ExecuteFetched(*instruction, env);

@@ -4,6 +4,9 @@
 #include "core/ErrorBox.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/DecorPaths.h"
+#include "script/runtime/FlatRegion.h"
+
+#include <mutex>
 
 namespace {
 constexpr int kSourceBlock = 20564;
@@ -42,41 +45,69 @@ CCodeBlock::CCodeBlock(const CCodeBlock& other) : m_labels(other.m_labels), m_re
 }
 
 void CCodeBlock::Clear() {
+    DropFlatTable();
     m_instructions.clear();
     m_parameters.clear();
     m_labels.clear();
 }
 
 void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
+    DropFlatTable();
     m_instructions.push_back(std::make_unique<CInstruction>(std::string(), std::move(node)));
 }
 
 void CCodeBlock::AppendLabeledNode(const std::string& label, std::unique_ptr<CCodeNode> node) {
+    DropFlatTable();
     m_instructions.push_back(std::make_unique<CInstruction>(label, std::move(node)));
 }
 
 void CCodeBlock::AppendValue(const CVariant& value, std::unique_ptr<CCodeNode> node) {
+    DropFlatTable();
     m_instructions.push_back(std::make_unique<CInstruction>(value, std::move(node)));
 }
 
 void CCodeBlock::AppendInstruction(std::unique_ptr<CInstruction> instruction) {
+    DropFlatTable();
     m_instructions.push_back(std::move(instruction));
 }
 
 void CCodeBlock::AppendBlock(CCodeBlock& other) {
     if (&other == this) return;
+    DropFlatTable();
+    other.DropFlatTable();
     for (auto& instruction : other.m_instructions) m_instructions.push_back(std::move(instruction));
     other.m_instructions.clear();
 }
 
 void CCodeBlock::RemoveLast() {
+    DropFlatTable();
     if (!m_instructions.empty()) m_instructions.pop_back();
 }
 
 void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node) {
     if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
     if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
+    DropFlatTable();
     m_instructions[static_cast<size_t>(index)] = std::make_unique<CInstruction>(std::string(), std::move(node));
+}
+
+CCodeBlock::~CCodeBlock() { DropFlatTable(); }
+
+namespace {
+// Guards the building of every block's flat regions (rare: once per block).
+std::mutex g_flatBuild;
+} // namespace
+
+const CFlatTable& CCodeBlock::BuildFlatTable() const {
+    const std::lock_guard<std::mutex> lock(g_flatBuild);
+    if (const CFlatTable* table = m_flat.load(std::memory_order_acquire)) return *table;
+    const CFlatTable* table = new CFlatTable(*this);
+    m_flat.store(table, std::memory_order_release);
+    return *table;
+}
+
+void CCodeBlock::DropFlatTable() {
+    if (m_flat.load(std::memory_order_relaxed)) delete m_flat.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void CCodeBlock::FailNegativeIndex() { ThrowRuntimeInternal(kSourceBlock, 159); }

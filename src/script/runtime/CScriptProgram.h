@@ -5,11 +5,13 @@
 #include "script/value/CTypeInfo.h"
 #include "script/value/CVariant.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CFlatTable;
 class CScriptHost;
 
 // A declared parameter or variable: its name and its typed value.
@@ -46,6 +48,7 @@ public:
     CCodeBlock();
     CCodeBlock(const CCodeBlock& other); // deep: nodes are cloned
     CCodeBlock& operator=(const CCodeBlock&) = delete;
+    ~CCodeBlock();
 
     void Clear();
 
@@ -82,12 +85,22 @@ public:
     // type; throws CException_Operate otherwise.
     void CheckCallArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes) const;
 
+    // The block's flat regions, built on first use (once, whichever host
+    // asks first) and dropped whenever an instruction is added or replaced.
+    const CFlatTable& GetFlatTable() const {
+        const CFlatTable* table = m_flat.load(std::memory_order_acquire);
+        return table ? *table : BuildFlatTable();
+    }
+
 private:
     [[noreturn]] static void FailNegativeIndex();
+    const CFlatTable& BuildFlatTable() const;
+    void DropFlatTable();
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
     std::vector<std::unique_ptr<CInstruction>> m_instructions;
     std::map<std::string, int32_t> m_labels;
     CTypeInfo m_resultType;
+    mutable std::atomic<const CFlatTable*> m_flat{nullptr};
 };
 
 using CBlockMap = std::map<std::string, std::unique_ptr<CCodeBlock>>;

@@ -3,6 +3,7 @@
 #include "script/runtime/CExpression.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CCommand.h"
 
@@ -154,4 +155,21 @@ bool CScriptRunner::ExecuteOwnKind(const CCodeNode& node) {
         return true;
     default: return false;
     }
+}
+
+bool CScriptRunner::RunFlatRegionAt(const void* source, uint32_t generation, CScriptEnvironment& env, int32_t& counter) {
+    CExecFrame* frame = m_stack.GetCurrent();
+    if (!g_flatRegions || !frame || m_stack.IsStopped() || m_stack.GetWait() > 0 || !frame->HasBlock(source, generation)) {
+        return false;
+    }
+    const CFlatRegion* region = frame->GetBlock()->GetFlatTable().At(frame->GetIndex());
+    if (!region) {
+        m_flatRefused = nullptr;
+        return false;
+    }
+    if (region == m_flatRefused) return false;
+    bool failedBinding = false;
+    const int32_t ran = RunFlatRegion(*region, *this, *frame, env, counter, failedBinding);
+    if (failedBinding) m_flatRefused = region;
+    return ran > 0;
 }

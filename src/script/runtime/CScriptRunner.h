@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CFlatRegion;
 class CWaitObject;
 
 // Source numbers under which a kind of host reports its internal faults.
@@ -81,6 +82,13 @@ protected:
         ExecuteNode(instruction.GetOperand(), node);
     }
 
+    // Runs the flat region that holds the current frame's next instruction,
+    // when the frame's block is the one resolved from `source` at
+    // `generation` (as the fetch would find it) and regions are on. The
+    // caller runs alone (no wait, nothing else to update between two
+    // instructions). True when instructions ran and were counted.
+    bool RunFlatRegionAt(const void* source, uint32_t generation, CScriptEnvironment& env, int32_t& counter);
+
     CExecutionStack m_stack;
     CScopeChain m_chain;
     CLocalScopes m_locals;
@@ -101,4 +109,7 @@ private:
     void NotifyStackChanged();
 
     CRunnerSources m_sources;
+    // A region whose names did not bind as it was compiled: not tried again
+    // until the runner has been outside it.
+    const CFlatRegion* m_flatRefused = nullptr;
 };

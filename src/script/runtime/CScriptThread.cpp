@@ -3,6 +3,8 @@
 #include "core/ErrorBox.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
 
@@ -97,7 +99,12 @@ void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
         AdvanceWait(static_cast<int32_t>(step));
         if (!IsActive()) return;
         const CExecFrame* frame = m_stack.GetCurrent();
-        const CInstruction* instruction = frame && !frame->GetProgram().IsEmpty()
+        const bool inProgram = frame && !frame->GetProgram().IsEmpty();
+        if (!GetCurrentWait() && RunFlatRegionAt(inProgram ? static_cast<const void*>(&m_owner->GetProgramTable()) : m_class,
+                                                 inProgram ? m_owner->GetProgramTable().GetGeneration() : 0, env, counter)) {
+            continue;
+        }
+        const CInstruction* instruction = inProgram
                                               ? m_stack.FetchNext(m_owner->GetProgramTable())
                                               : m_stack.FetchNextInClass(m_class);
         if (instruction) {
@@ -154,6 +161,14 @@ void CScriptThread::IsBuiltinSideEffecting(const std::string& name, bool& sideEf
 
 void CScriptThread::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
     (void)rootDecor;
+    if (ReadsCallerVariables(call.name)) {
+        // Its names are the thread's: the thread's scopes and locals, then
+        // the owner's globals, as the thread's own names are found. Passed
+        // on, it would read whatever method the owner is in at the moment.
+        CScriptEnvironment environment(&GetFunctionProvider(), &GetVariableProvider());
+        CallBuiltinByName(GetCoreBuiltins(), result, &environment, call);
+        return;
+    }
     m_owner->GetFunctionProvider().CallBuiltin(result, call, m_owner->GetRootDecor());
 }
 

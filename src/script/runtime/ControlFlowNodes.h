@@ -80,6 +80,9 @@ public:
     void Execute(CScriptHost& host) const override;
     void ExecuteInline(CScriptHost& host, int32_t& index) const override;
     bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
+    const CExpression& GetCondition() const { return m_condition; }
+    // How far the index moves when the condition is false.
+    int32_t GetOffset() const { return m_offset; }
 
 private:
     // The condition's answer: an int comparison of two variables or
@@ -120,6 +123,8 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CScopeStep>(m_operation, m_tag); }
     int32_t ClassId() const override { return kNodeScopeStep; }
     void Execute(CScriptHost& host) const override;
+    int32_t GetOperation() const { return m_operation; }
+    int32_t GetTag() const { return m_tag; }
 
 private:
     int32_t m_operation;

@@ -254,6 +254,8 @@ CBuiltinMap& CoreMap() {
 
 bool g_registered = false;
 
+constexpr const char* kOperateName = "Operate";
+
 void Add(const char* name, CPlainBuiltin::CheckFn check, CPlainBuiltin::CallFn call, bool sideEffecting = false) {
     CoreMap()[name] = std::make_unique<CPlainBuiltin>(check, call, sideEffecting);
 }
@@ -421,7 +423,7 @@ void RegisterCoreBuiltins() {
     Add("GetTime_WeekDay", CheckCodes<I>, CallTimeField<&CDateTime::dayOfWeek, 0>);
     Add("GetTime_YearDay", CheckCodes<I>, CallTimeField<&CDateTime::dayOfYear, 0>);
 
-    CoreMap()["Operate"] = MakeOperateBuiltin();
+    CoreMap()[kOperateName] = MakeOperateBuiltin();
     Add("Replace", CheckCodes<S, S, S, S>, CallReplace);
 }
 
@@ -429,3 +431,5 @@ CBuiltinMap& GetCoreBuiltins() {
     RegisterCoreBuiltins();
     return CoreMap();
 }
+
+bool ReadsCallerVariables(const std::string& name) { return name == kOperateName; }

@@ -12,6 +12,11 @@
 void RegisterCoreBuiltins();
 // The core map, filled on first use.
 CBuiltinMap& GetCoreBuiltins();
+// Whether the core built-in of that name works on the variables of the code
+// that calls it (Operate compiles its text against them): such a built-in
+// runs in the caller's environment, never in that of a host the call is
+// passed on to.
+bool ReadsCallerVariables(const std::string& name);
 
 // Colour helpers of the library, on 0..255 channels.
 void HsbToRgb(int hue, int saturation, int brightness, int& red, int& green, int& blue);

@@ -159,18 +159,18 @@ void EvaluateDecorTargets(DecorVisitor visitor, const CVariant& value, void* dat
         if (value.GetDecor()->IsValid()) visitor(value.GetDecor()->GetDecor(), data);
         return;
     case kTypeVector:
-        for (const auto& element : value.GetVector()->GetElements()) {
+        for (const auto& element : value.ReadVector()->GetElements()) {
             if (!element) continue;
             if (!VisitElement(visitor, *element, data, 59)) return;
         }
         return;
     case kTypeList:
-        for (const CVariant& element : value.GetList()->GetElements()) {
+        for (const CVariant& element : value.ReadList()->GetElements()) {
             if (!VisitElement(visitor, element, data, 77)) return;
         }
         return;
     case kTypeSet:
-        for (const CVariant& element : value.GetSet()->GetElements()) {
+        for (const CVariant& element : value.ReadSet()->GetElements()) {
             const CVariant copy = element;
             if (!VisitElement(visitor, copy, data, 96)) return;
         }

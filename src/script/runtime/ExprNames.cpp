@@ -162,11 +162,19 @@ CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
     if (index.GetCode() != kTypeInt) Fail();
     const int32_t position = index.GetInt();
     CNamedValue container = m_container->Evaluate(env);
-    const CScriptVector* vector = container.GetResolvedValue().GetVector();
+    if (!container.reference) {
+        // A computed vector is only read: its object stays shared.
+        const CScriptVector* vector = container.value.ReadVector();
+        const CVariant* element = vector ? vector->GetAt(position) : nullptr;
+        if (!element) Fail();
+        return CNamedValue::Temporary(*element);
+    }
+    // A place's element may be written through later: the vector becomes
+    // the variable's own and stays so while the place is held.
+    const CScriptVector* vector = container.reference->GetVector();
     if (!vector) Fail();
     CVariant* element = vector->GetAt(position);
     if (!element) Fail();
-    if (!container.reference) return CNamedValue::Temporary(*element);
     CTypeInfo type = container.type.GetElement(0);
     type.SetConst(type.IsConst() || container.type.IsConst());
     CNamedValue place = CNamedValue::Place(type, element);
@@ -372,6 +380,19 @@ CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
     place.route = std::move(object.route);
     if (place.route.valid) place.route.steps.push_back({-1, &m_member});
     return place;
+}
+
+CTypedVariable* CMemberExpr::FindToEdit(CScriptEnvironment& env, CTypeInfo& declared) const {
+    if (!m_object || m_object->Kind() != ExprKind::kName) return nullptr;
+    CTypedVariable* object = static_cast<const CNameExpr&>(*m_object).TryFind(env);
+    if (!object || object->GetType().GetCode() != kTypeStruct) return nullptr;
+    try {
+        declared = DeclaredType(env, object->GetType());
+    } catch (const CException_Operate&) {
+        return nullptr;
+    }
+    CScriptStruct* instance = object->Value().EditStruct();
+    return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 
 CExprNodePtr CMemberExpr::Clone() const { return std::make_unique<CMemberExpr>(CloneOf(m_object), m_member); }

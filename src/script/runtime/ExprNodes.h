@@ -46,6 +46,8 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kUnary; }
     CExprNodePtr Clone() const override;
+    int32_t GetOp() const { return m_op; }
+    const CExprNode* GetOperand() const { return m_operand.get(); }
 
 private:
     int32_t m_op;
@@ -66,6 +68,8 @@ public:
     bool EvaluateForEffect(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kIncDec; }
     CExprNodePtr Clone() const override;
+    int32_t GetOp() const { return m_op; }
+    const CExprNode* GetOperand() const { return m_operand.get(); }
 
 private:
     int32_t m_op;
@@ -101,6 +105,13 @@ public:
     bool CompareInts(CScriptEnvironment& env, bool& answer) const;
     int32_t Kind() const override { return ExprKind::kBinary; }
     CExprNodePtr Clone() const override;
+    int32_t GetOp() const { return m_op; }
+    const CExprNode* GetLeft() const { return m_left.get(); }
+    const CExprNode* GetRight() const { return m_right.get(); }
+    // The operators after the first, applied in order to the result so far.
+    size_t GetStepCount() const { return m_steps.size(); }
+    int32_t GetStepOp(size_t index) const { return m_steps[index].op; }
+    const CExprNode* GetStepOperand(size_t index) const { return m_steps[index].operand.get(); }
 
 private:
     struct CStep {
@@ -140,6 +151,9 @@ public:
     bool EvaluateForEffect(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kAssign; }
     CExprNodePtr Clone() const override;
+    int32_t GetOp() const { return m_op; }
+    const CExprNode* GetTarget() const { return m_target.get(); }
+    const CExprNode* GetValue() const { return m_value.get(); }
 
 private:
     int32_t m_op;
@@ -206,6 +220,10 @@ public:
     // The named variable itself; fails as Evaluate does.
     CTypedVariable& Variable(CScriptEnvironment& env) const;
     CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
+    const CQualifiedName& GetName() const { return m_name; }
+    // The named variable, found as Evaluate finds it; null where Evaluate
+    // would fail.
+    CTypedVariable* TryFind(CScriptEnvironment& env) const { return Find(env); }
 
 private:
     CTypedVariable* Find(CScriptEnvironment& env) const;
@@ -250,6 +268,9 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kCall; }
     CExprNodePtr Clone() const override;
+    const CQualifiedName& GetName() const { return m_name; }
+    size_t GetArgumentCount() const { return m_arguments.size(); }
+    const CExprNode* GetArgument(size_t index) const { return m_arguments[index].get(); }
 
 private:
     CQualifiedName m_name;
@@ -311,6 +332,13 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kMember; }
     CExprNodePtr Clone() const override;
+    const CExprNode* GetObject() const { return m_object.get(); }
+    const std::string& GetMember() const { return m_member; }
+    // The member of a struct held by a variable (the object must be a name),
+    // found as Evaluate finds it, with its declared type in `declared`. The
+    // instance is made the variable's own for changes made at once, without
+    // pinning it. Null where Evaluate would fail.
+    CTypedVariable* FindToEdit(CScriptEnvironment& env, CTypeInfo& declared) const;
 
 private:
     // The declared type of the member in the struct type `object` names.
@@ -342,6 +370,10 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kMethodCall; }
     CExprNodePtr Clone() const override;
+    const std::string& GetMethod() const { return m_method; }
+    const CExprNode* GetObject() const { return m_object.get(); }
+    size_t GetArgumentCount() const { return m_arguments.size(); }
+    const CExprNode* GetArgument(size_t index) const { return m_arguments[index].get(); }
 
 private:
     std::string m_method;

@@ -4,13 +4,14 @@
 #include "core/ErrorBox.h"
 #include "platform/PlatformStack.h"
 #include "script/runtime/CExecutionStack.h"
-#include "script/runtime/ExprNodes.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -80,6 +81,7 @@ namespace {
 // checks the result.
 template <class Argument>
 void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, Argument* arguments, size_t count) {
+    if (g_flatRegions && RunFlatFunction(block, result, host, arguments, count, g_functionDepth, g_functionSteps)) return;
     const auto& parameters = block.GetParameters();
     if (count != parameters.size()) throw CException_Operate();
     for (size_t i = 0; i < count; ++i) {

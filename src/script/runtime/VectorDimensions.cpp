@@ -5,7 +5,7 @@
 void ApplyVectorDimensions(const std::vector<int32_t>& dimensions, const CTypeInfo& type, CVariant& value,
                            size_t depth) {
     if (depth >= dimensions.size()) return;
-    CScriptVector* vector = value.GetVector();
+    CScriptVector* vector = value.EditVector();
     if (!vector) return;
     const CTypeInfo& elementType = type.GetElement(0);
     if (dimensions[depth] >= 0) vector->Resize(dimensions[depth], CTypedVariable(elementType).GetValue());
@@ -16,7 +16,7 @@ void ApplyVectorDimensions(const std::vector<int32_t>& dimensions, const CTypeIn
 
 bool MatchesVectorDimensions(const std::vector<int32_t>& dimensions, const CVariant& value, size_t depth) {
     if (depth >= dimensions.size()) return true;
-    const CScriptVector* vector = value.GetVector();
+    const CScriptVector* vector = value.ReadVector();
     if (!vector) return false;
     if (dimensions[depth] >= 0 && vector->GetCount() != dimensions[depth]) return false;
     for (const auto& element : vector->GetElements()) {

@@ -91,6 +91,12 @@ public:
     void PushBlock(int32_t tag);
     // Closes inner blocks while their tag is >= `tag`.
     void PopBlock(int32_t tag);
+    // True when PopBlock(tag) would neither close a block nor fail: every
+    // variable found stays where it is.
+    bool PopBlockKeepsAll(int32_t tag) const {
+        if (!HasOpenBlock()) return false;
+        return static_cast<int32_t>(m_blocks.size()) <= m_functions.back().firstBlock || m_blocks.back().tag < tag;
+    }
 
     // Creates or replaces the variable in the innermost block.
     void Declare(const std::string& name, const CTypedVariable& variable);

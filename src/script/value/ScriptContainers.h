@@ -1,10 +1,10 @@
 #pragma once
 #include "core/CSerializable.h"
 #include "script/value/CBuiltinFunction.h"
+#include "script/value/CStableSlots.h"
 #include "script/value/CVariant.h"
 #include "script/value/ValueInterfaces.h"
 
-#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -44,11 +44,13 @@ private:
 
 class CScriptVector : public CMethodTarget, public CSerializable {
 public:
-    // Elements sit side by side in fixed blocks that never move while the
-    // vector grows or shrinks at its end, so a script's reference to an
-    // element survives a push_back made while the reference is held, and a
-    // vector of ints costs 16 bytes an element with no allocation of its own.
-    using Elements = std::deque<CVectorSlot>;
+    // Elements sit side by side in blocks that never move while the vector
+    // grows or shrinks at its end, so a script's reference to an element
+    // survives a push_back made while the reference is held, and a vector of
+    // ints costs 16 bytes an element with no allocation of its own. The
+    // blocks double in size, so building a long vector allocates a few
+    // times, not once per few dozen elements.
+    using Elements = CStableSlots<CVectorSlot>;
 
     explicit CScriptVector(const CTypeInfo& elementType = CTypeInfo()) : m_elementType(elementType) {}
     CScriptVector(const CScriptVector& other) = default;

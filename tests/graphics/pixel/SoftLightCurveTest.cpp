@@ -53,9 +53,9 @@ TEST(SoftLightCurve, EveryRowFormGivesThePlainBytes) {
     std::vector<uint8_t> table(65536 + kTablePadding);
     for (int32_t s = 0; s < 256; ++s)
         for (int32_t d = 0; d < 256; ++d) table[size_t(s) * 256 + size_t(d)] = uint8_t(TableChannel(d, s));
-    // The 64-pixel step, the 16-pixel step and the table tail, alone and
-    // together.
-    for (const int32_t length : {1, 15, 16, 17, 63, 64, 65, 80, 127, 143, int32_t(kCount)}) {
+    // The 256-pixel pass pair, the 64-pixel step, the 16-pixel step and the
+    // table tail, alone and together.
+    for (const int32_t length : {1, 15, 16, 17, 63, 64, 65, 80, 127, 143, 255, 256, 257, 335, 591, int32_t(kCount)}) {
         std::vector<uint32_t> expected = dest, expectedInPlace = dest;
         TableMixPlain(expected.data() + 1, source.data() + 1, length, table.data());
         TableMixPlain(expectedInPlace.data() + 1, expectedInPlace.data() + 1, length, table.data());

@@ -82,7 +82,8 @@ method Main() {
 // their own: a parameter or local of one never answers a name in another,
 // while the program's globals are one variable for all of them. The owner
 // also runs the threads' method itself between their turns, so the same
-// name nodes are read with three different slot layouts.
+// name nodes are read with three different slot layouts; Operate(text) in
+// the shared body reads and writes the locals of whichever runs it.
 TEST_F(CCompilerTest, ThreadsAndTheirOwnerKeepTheirOwnLocals) {
     CTextHost host(std::map<std::string, std::string>{{"Script\\Main.txt", R"(
 int $shared = 0;
@@ -92,6 +93,7 @@ method Worker(int $n) {
     for (int $i = 0; $i < 3; $i++) {
         operate $shared += $n;
         wait 10;
+        operate Operate("$mine += $i");
     }
     Trace(text = "w" + String($n) + " " + String($mine));
 }
@@ -117,6 +119,6 @@ method Main() {
         host.Update(frame == 0 ? 0 : 16);
     }
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(m_sink.traces, (Lines{"w1 2", "w10 20", "w100 200", "main 7 owner 500 333", "507"}));
+    EXPECT_EQ(m_sink.traces, (Lines{"w1 5", "w10 23", "w100 203", "main 7 owner 500 333", "507"}));
 }
 } // namespace

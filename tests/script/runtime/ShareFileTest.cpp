@@ -10,6 +10,7 @@
 #include "script/runtime/ShareVariables.h"
 #include "script/runtime/VectorDimensions.h"
 #include "script/value/CBuiltinFunction.h"
+#include "script/value/ScriptContainers.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,31 @@ TEST(PersistentDeclarations, ReadsShareAndPlayVariables) {
     variables.Reset(declarations);
     EXPECT_EQ(variables.table.GetMemberCount(), 4);
     EXPECT_FALSE(variables.IsChanged());
+}
+
+// Checking a vector's dimensions only reads it, so copies taken before and
+// after still share its elements; giving one copy its dimensions changes
+// that copy alone, and leaves it free to be shared again.
+TEST(VectorDimensions, ReadingKeepsCopiesSharedAndApplyingChangesOneValue) {
+    const CTypeInfo type = CTypeInfo::MakeContainerType(kTypeVector, CTypeInfo(kTypeInt));
+    CScriptVector vector{CTypeInfo(kTypeInt)};
+    vector.PushBack(MakeIntVariant(1));
+    vector.PushBack(MakeIntVariant(2));
+    CVariant value;
+    value.SetVector(vector, CTypeInfo(kTypeInt));
+    const CVariant before = value;
+    EXPECT_TRUE(MatchesVectorDimensions({2}, value));
+    EXPECT_FALSE(MatchesVectorDimensions({3}, value));
+    const CVariant after = value;
+    EXPECT_TRUE(value.SharesObjectWith(before));
+    EXPECT_TRUE(value.SharesObjectWith(after));
+
+    ApplyVectorDimensions({4}, type, value);
+    EXPECT_TRUE(MatchesVectorDimensions({4}, value));
+    EXPECT_TRUE(MatchesVectorDimensions({2}, before));
+    EXPECT_FALSE(value.SharesObjectWith(before));
+    const CVariant later = value;
+    EXPECT_TRUE(later.SharesObjectWith(value));
 }
 
 TEST(PersistentDeclarations, RefusalsNameTheirLine) {

@@ -1,0 +1,400 @@
+// Building the flat regions of a code block: which runs of instructions a
+// region covers and the register program of each.
+#include "script/runtime/ControlFlowNodes.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/runtime/FlatRegion.h"
+
+#include <atomic>
+#include <string>
+
+bool g_flatRegions = true;
+std::atomic<uint64_t> g_flatRegionSteps{0};
+
+void SetFlatRegions(bool enabled) { g_flatRegions = enabled; }
+bool GetFlatRegions() { return g_flatRegions; }
+uint64_t GetFlatRegionSteps() { return g_flatRegionSteps.load(std::memory_order_relaxed); }
+
+namespace {
+// Builds one region instruction by instruction. An instruction that cannot
+// be compiled leaves the region as it was before it.
+class CRegionBuilder {
+public:
+    explicit CRegionBuilder(int32_t start) { m_region.start = start; }
+    // A builder of a function body: names are its parameters (registers
+    // 0..), calls are allowed, members and containers are not.
+    CRegionBuilder(CFlatFunction& function, std::vector<std::string> parameterNames)
+        : m_function(&function), m_parameterNames(std::move(parameterNames)), m_written(m_parameterNames.size()) {
+        m_region.bindings.resize(m_parameterNames.size());
+        m_keys.resize(m_parameterNames.size());
+    }
+    bool Writes(size_t parameter) const { return m_written[parameter]; }
+
+    // Adds the instruction at `index`; false when it is not of a kind a
+    // region runs (nothing of it is kept).
+    bool Add(const CInstruction& instruction, int32_t index);
+    bool HasLoop() const { return m_loop; }
+    bool IsEmpty() const { return m_region.steps.empty(); }
+    CFlatRegion Finish();
+
+private:
+    struct CSaved {
+        size_t bindings, constants, ops, temporaries;
+    };
+    CSaved Save() const { return {m_region.bindings.size(), m_region.constants.size(), m_region.ops.size(), m_temporaries}; }
+    void Restore(const CSaved& saved) {
+        m_region.bindings.resize(saved.bindings);
+        m_keys.resize(saved.bindings);
+        m_region.constants.resize(saved.constants);
+        m_region.ops.resize(saved.ops);
+        m_temporaries = saved.temporaries;
+    }
+    bool AddNode(const CCodeNode& node, int32_t index, CFlatStep& step);
+    // The register of a value; -1 when the node is not compiled.
+    int32_t Value(const CExprNode* node);
+    // The register of a place (a variable or a member of one); -1 otherwise.
+    int32_t Place(const CExprNode* node, bool written);
+    int32_t Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written);
+    int32_t Constant(int32_t value, int32_t tag);
+    int32_t Temporary() { return kTemporaryBase + static_cast<int32_t>(m_temporaries++); }
+    int32_t Emit(EFlatOp code, int32_t a, int32_t b) {
+        const int32_t dst = Temporary();
+        m_region.ops.push_back({code, dst, a, b});
+        return dst;
+    }
+    bool Statement(const CExprNode* root);
+    int32_t Binary(int32_t op, int32_t left, const CExprNode* right);
+
+    // Temporaries are numbered from here while building and moved after
+    // the bindings and constants when the region is finished.
+    static constexpr int32_t kTemporaryBase = 1 << 20;
+    static constexpr int32_t kConstantBase = 1 << 19;
+
+    CFlatFunction* m_function = nullptr;
+    std::vector<std::string> m_parameterNames; // a function's, in order
+    std::vector<bool> m_written;                // a function's parameters
+    CFlatRegion m_region;
+    std::vector<std::string> m_keys; // one per binding
+    size_t m_temporaries = 0;
+    bool m_loop = false;
+};
+
+std::string NameKey(const CQualifiedName& name) { return name.qualifier + "::" + name.name; }
+
+int32_t CRegionBuilder::Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written) {
+    key.insert(key.begin(), static_cast<char>('0' + static_cast<int>(kind)));
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key) {
+            m_region.bindings[i].written = m_region.bindings[i].written || written;
+            return static_cast<int32_t>(i);
+        }
+    }
+    m_region.bindings.push_back({kind, written, node});
+    m_keys.push_back(std::move(key));
+    return static_cast<int32_t>(m_region.bindings.size() - 1);
+}
+
+int32_t CRegionBuilder::Constant(int32_t value, int32_t tag) {
+    for (size_t i = 0; i < m_region.constants.size(); ++i) {
+        if (m_region.constants[i].value == value && m_region.constants[i].tag == tag) {
+            return kConstantBase + static_cast<int32_t>(i);
+        }
+    }
+    m_region.constants.push_back({value, tag});
+    return kConstantBase + static_cast<int32_t>(m_region.constants.size() - 1);
+}
+
+int32_t CRegionBuilder::Place(const CExprNode* node, bool written) {
+    if (!node) return -1;
+    if (m_function) {
+        if (node->Kind() != ExprKind::kName) return -1;
+        const CQualifiedName& name = static_cast<const CNameExpr&>(*node).GetName();
+        if (!name.qualifier.empty()) return -1;
+        for (size_t i = 0; i < m_parameterNames.size(); ++i) {
+            if (m_parameterNames[i] == name.name) {
+                if (written) m_written[i] = true;
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
+    if (node->Kind() == ExprKind::kName) {
+        const auto& name = static_cast<const CNameExpr&>(*node);
+        return Bind(CFlatBinding::EKind::kScalar, node, NameKey(name.GetName()), written);
+    }
+    if (node->Kind() == ExprKind::kMember) {
+        const auto& member = static_cast<const CMemberExpr&>(*node);
+        const CExprNode* object = member.GetObject();
+        if (!object || object->Kind() != ExprKind::kName) return -1;
+        const std::string key = NameKey(static_cast<const CNameExpr&>(*object).GetName()) + "." + member.GetMember();
+        return Bind(CFlatBinding::EKind::kMember, node, key, written);
+    }
+    return -1;
+}
+
+// Binary operators: 1 "+", 2 "-", 3 "*", 4 "/", 5 "==", 6 "!=", 7 ">",
+// 8 "<", 9 ">=", 10 "<=", 11 "||", 12 "&&".
+int32_t CRegionBuilder::Binary(int32_t op, int32_t left, const CExprNode* rightNode) {
+    static const EFlatOp kOps[] = {EFlatOp::kAdd,     EFlatOp::kAdd,     EFlatOp::kSubtract, EFlatOp::kMultiply,
+                                   EFlatOp::kDivide,  EFlatOp::kEqual,   EFlatOp::kNotEqual, EFlatOp::kGreater,
+                                   EFlatOp::kLess,    EFlatOp::kGreaterOrEqual, EFlatOp::kLessOrEqual,
+                                   EFlatOp::kOr,      EFlatOp::kAnd};
+    if (left < 0 || op < 1 || op > 12) return -1;
+    const int32_t right = Value(rightNode);
+    if (right < 0) return -1;
+    return Emit(kOps[op], left, right);
+}
+
+int32_t CRegionBuilder::Value(const CExprNode* node) {
+    if (!node) return -1;
+    switch (node->Kind()) {
+    case ExprKind::kConstant: {
+        const CVariant& value = static_cast<const CConstantExpr&>(*node).GetValue();
+        if (value.GetCode() == kTypeInt) return Constant(value.GetInt(), kFlatInt);
+        if (value.GetCode() == kTypeBool) return Constant(value.GetBool() ? 1 : 0, kFlatBool);
+        return -1;
+    }
+    case ExprKind::kName:
+    case ExprKind::kMember: return Place(node, false);
+    case ExprKind::kUnary: {
+        const auto& unary = static_cast<const CUnaryExpr&>(*node);
+        const int32_t operand = Value(unary.GetOperand());
+        if (operand < 0) return -1;
+        switch (unary.GetOp()) {
+        case 1: return Emit(EFlatOp::kPlus, operand, 0);
+        case 2: return Emit(EFlatOp::kNegate, operand, 0);
+        case 3: return Emit(EFlatOp::kNot, operand, 0);
+        default: return -1;
+        }
+    }
+    case ExprKind::kBinary: {
+        const auto& binary = static_cast<const CBinaryExpr&>(*node);
+        int32_t result = Binary(binary.GetOp(), Value(binary.GetLeft()), binary.GetRight());
+        for (size_t i = 0; i < binary.GetStepCount() && result >= 0; ++i) {
+            result = Binary(binary.GetStepOp(i), result, binary.GetStepOperand(i));
+        }
+        return result;
+    }
+    case ExprKind::kCall: {
+        const auto& call = static_cast<const CCallExpr&>(*node);
+        if (!m_function || !call.GetName().qualifier.empty() || call.GetArgumentCount() > kFlatMaxParameters) return -1;
+        CFlatCall flat{call.GetName().name, {}};
+        for (size_t i = 0; i < call.GetArgumentCount(); ++i) {
+            const int32_t argument = Value(call.GetArgument(i));
+            if (argument < 0) return -1;
+            flat.arguments.push_back(argument);
+        }
+        m_function->calls.push_back(std::move(flat));
+        return Emit(EFlatOp::kCall, static_cast<int32_t>(m_function->calls.size() - 1), 0);
+    }
+    default: return -1;
+    }
+}
+
+bool CRegionBuilder::Statement(const CExprNode* root) {
+    if (!root) return false;
+    switch (root->Kind()) {
+    case ExprKind::kIncDec: {
+        const auto& step = static_cast<const CIncDecExpr&>(*root);
+        if (step.GetOp() < 1 || step.GetOp() > 4) return false;
+        const int32_t place = Place(step.GetOperand(), true);
+        if (place < 0) return false;
+        m_region.ops.push_back({EFlatOp::kStep, place, 0, step.GetOp() == 1 || step.GetOp() == 3 ? 1 : -1});
+        return true;
+    }
+    case ExprKind::kAssign: {
+        static const EFlatOp kOps[] = {EFlatOp::kStore, EFlatOp::kStore, EFlatOp::kAddTo, EFlatOp::kSubtractFrom,
+                                       EFlatOp::kMultiplyBy, EFlatOp::kDivideBy};
+        const auto& assign = static_cast<const CAssignExpr&>(*root);
+        if (assign.GetOp() < 1 || assign.GetOp() > 5) return false;
+        const int32_t value = Value(assign.GetValue());
+        if (value < 0) return false;
+        const int32_t place = Place(assign.GetTarget(), true);
+        if (place < 0) return false;
+        m_region.ops.push_back({kOps[assign.GetOp()], place, value, 0});
+        return true;
+    }
+    case ExprKind::kMethodCall: {
+        if (m_function) return false;
+        const auto& call = static_cast<const CMethodCallExpr&>(*root);
+        const CExprNode* object = call.GetObject();
+        if (call.GetMethod() != "push_back" || call.GetArgumentCount() != 1 || !object ||
+            object->Kind() != ExprKind::kName) {
+            return false;
+        }
+        const int32_t value = Value(call.GetArgument(0));
+        if (value < 0) return false;
+        const int32_t vector = Bind(CFlatBinding::EKind::kVector, object,
+                                    NameKey(static_cast<const CNameExpr&>(*object).GetName()), true);
+        m_region.ops.push_back({EFlatOp::kPushBack, vector, value, 0});
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CRegionBuilder::AddNode(const CCodeNode& node, int32_t index, CFlatStep& step) {
+    if (m_function) {
+        // How a function body runs its instructions: block steps touch the
+        // locals alone (uncounted; with no declarations they hold nothing),
+        // "return value" ends the call (uncounted), the closing plain return
+        // is never reached after it.
+        switch (node.ClassId()) {
+        case kNodeScopeStep:
+            if (static_cast<const CScopeStep&>(node).GetOperation() == 2) return false;
+            step.kind = CFlatStep::EKind::kSkip;
+            return true;
+        case kNodeReturnValue:
+            step.kind = CFlatStep::EKind::kReturn;
+            step.condition = Value(static_cast<const CReturnValueNode&>(node).GetValue().GetRoot());
+            return step.condition >= 0;
+        case kNodeReturn: step.kind = CFlatStep::EKind::kStop; return true;
+        default: break;
+        }
+    }
+    switch (node.ClassId()) {
+    case kNodeBreak: return true; // a leftover marker does nothing
+    case kNodeJump:
+        step.kind = CFlatStep::EKind::kJump;
+        step.target = static_cast<const CBlockNode&>(node).Target(index + 1);
+        return true;
+    case kNodeBranchStep: {
+        const auto& branch = static_cast<const CBranchStep&>(node);
+        step.kind = CFlatStep::EKind::kBranch;
+        step.condition = Value(branch.GetCondition().GetRoot());
+        step.target = index + 1 + branch.GetOffset();
+        return step.condition >= 0;
+    }
+    case kNodeScopeStep: {
+        if (m_function) return false;
+        const auto& scope = static_cast<const CScopeStep&>(node);
+        if (scope.GetOperation() != 4) return false;
+        m_region.ops.push_back({EFlatOp::kKeepScope, 0, scope.GetTag(), 0});
+        return true;
+    }
+    default: {
+        const CExpression* expression = node.GetStatementExpression();
+        return expression && Statement(expression->GetRoot());
+    }
+    }
+}
+
+bool CRegionBuilder::Add(const CInstruction& instruction, int32_t index) {
+    if (!instruction.IsPlain() || !instruction.GetNode()) return false;
+    const CSaved saved = Save();
+    CFlatStep step{CFlatStep::EKind::kNext, static_cast<int32_t>(m_region.ops.size()), 0, 0, 0};
+    const bool added = AddNode(*instruction.GetNode(), index, step);
+    const size_t registers = m_region.bindings.size() + m_region.constants.size() + m_temporaries;
+    if (!added || m_region.bindings.size() > kFlatMaxBindings ||
+        registers > static_cast<size_t>(m_function ? kFlatMaxFunctionRegisters : kFlatMaxRegisters)) {
+        Restore(saved);
+        return false;
+    }
+    step.endOp = static_cast<int32_t>(m_region.ops.size());
+    if (step.kind != CFlatStep::EKind::kNext && step.target >= m_region.start && step.target <= index) m_loop = true;
+    m_region.steps.push_back(step);
+    m_region.end = index + 1;
+    return true;
+}
+
+CFlatRegion CRegionBuilder::Finish() {
+    const int32_t bindings = static_cast<int32_t>(m_region.bindings.size());
+    const int32_t constants = static_cast<int32_t>(m_region.constants.size());
+    auto renumber = [&](int32_t& r) {
+        if (r >= kTemporaryBase) r = r - kTemporaryBase + bindings + constants;
+        else if (r >= kConstantBase) r = r - kConstantBase + bindings;
+    };
+    // kStep's `b` is a number, kKeepScope's `a` a tag, kCall's `a` a call.
+    for (CFlatOp& op : m_region.ops) {
+        if (op.code == EFlatOp::kKeepScope) continue;
+        renumber(op.dst);
+        if (op.code != EFlatOp::kCall) renumber(op.a);
+        if (op.code != EFlatOp::kStep) renumber(op.b);
+    }
+    for (CFlatStep& step : m_region.steps) {
+        if (step.kind == CFlatStep::EKind::kBranch || step.kind == CFlatStep::EKind::kReturn) renumber(step.condition);
+    }
+    if (m_function) {
+        for (CFlatCall& call : m_function->calls) {
+            for (int32_t& argument : call.arguments) renumber(argument);
+        }
+    }
+    m_region.registerCount = bindings + constants + static_cast<int32_t>(m_temporaries);
+    for (CFlatStep& step : m_region.steps) {
+        const CFlatOp* only = step.endOp - step.firstOp == 1 ? &m_region.ops[static_cast<size_t>(step.firstOp)] : nullptr;
+        if (step.kind == CFlatStep::EKind::kJump && step.endOp == step.firstOp) {
+            step.form = CFlatStep::EForm::kJump;
+        } else if (step.kind == CFlatStep::EKind::kBranch && only && only->dst == step.condition &&
+                   only->code >= EFlatOp::kEqual && only->code <= EFlatOp::kLessOrEqual) {
+            step.form = CFlatStep::EForm::kBranchCompare;
+            step.op = only->code;
+            step.a = only->a;
+            step.b = only->b;
+        } else if (step.kind == CFlatStep::EKind::kNext && only && only->code == EFlatOp::kStep) {
+            step.form = CFlatStep::EForm::kStep;
+            step.dst = only->dst;
+            step.b = only->b;
+        }
+    }
+    return std::move(m_region);
+}
+} // namespace
+
+namespace {
+int32_t TagOfType(const CTypeInfo& type) {
+    if (type.GetCode() == kTypeInt) return kFlatInt;
+    if (type.GetCode() == kTypeBool) return kFlatBool;
+    return 0;
+}
+
+// The block as a flat function: int or bool parameters and result, and
+// every instruction of a kind a function runs natively.
+std::unique_ptr<CFlatFunction> CompileFunction(const CCodeBlock& block) {
+    auto function = std::make_unique<CFlatFunction>();
+    function->resultTag = TagOfType(block.GetResultType());
+    if (function->resultTag == 0 || block.GetInstructionCount() == 0) return nullptr;
+    std::vector<std::string> names;
+    for (const auto& parameter : block.GetParameters()) {
+        const int32_t tag = TagOfType(parameter->variable.GetType());
+        if (tag == 0) return nullptr;
+        function->parameterTags.push_back(tag);
+        names.push_back(parameter->name);
+    }
+    if (names.size() > static_cast<size_t>(kFlatMaxParameters)) return nullptr;
+    CRegionBuilder builder(*function, names);
+    for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
+        if (!builder.Add(*block.GetInstruction(i), i)) return nullptr;
+    }
+    // A parameter declared constant that the body changes fails in the
+    // usual way.
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (builder.Writes(i) && block.GetParameters()[i]->variable.GetType().IsConst()) return nullptr;
+    }
+    function->body = builder.Finish();
+    return function;
+}
+} // namespace
+
+CFlatTable::~CFlatTable() = default;
+
+CFlatTable::CFlatTable(const CCodeBlock& block) : m_function(CompileFunction(block)) {
+    const int32_t count = block.GetInstructionCount();
+    m_regionOf.assign(static_cast<size_t>(count), -1);
+    int32_t index = 0;
+    while (index < count) {
+        CRegionBuilder builder(index);
+        while (index < count && builder.Add(*block.GetInstruction(index), index)) ++index;
+        if (builder.IsEmpty()) {
+            ++index; // an instruction no region runs
+            continue;
+        }
+        // A region without a loop runs each instruction once: binding its
+        // names would cost more than it saves.
+        if (!builder.HasLoop()) continue;
+        CFlatRegion region = builder.Finish();
+        for (int32_t i = region.start; i < region.end; ++i) {
+            m_regionOf[static_cast<size_t>(i)] = static_cast<int32_t>(m_regions.size());
+        }
+        m_regions.push_back(std::move(region));
+    }
+}

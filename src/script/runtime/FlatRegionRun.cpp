@@ -1,0 +1,452 @@
+// Running a flat region: its names bound once at entry, its instructions
+// over registers, every change written back to the variables at the exit.
+#include "platform/PlatformStack.h"
+#include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CScopeChain.h"
+#include "script/runtime/CScriptHost.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/runtime/ScriptCalls.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/runtime/ExprNodes.h"
+#include "script/runtime/FlatRegion.h"
+#include "script/value/CLocalScopes.h"
+#include "script/value/ScriptContainers.h"
+#include "script/value/VariantOperators.h"
+
+#include <atomic>
+
+extern std::atomic<uint64_t> g_flatRegionSteps;
+
+namespace {
+// What the bindings point at while the region runs.
+struct CBound {
+    CVariant* place = nullptr;          // a scalar's value
+    CScriptVector* vector = nullptr;    // a vector to push to
+};
+
+// The register tag of a declared int or bool place holding a value of its
+// type (a constant one only when the region never writes it); 0 otherwise.
+int32_t ScalarTag(const CTypeInfo& declared, const CVariant& value, bool written) {
+    if (written && declared.IsConst()) return 0;
+    const int32_t code = declared.GetCode();
+    if (code != kTypeInt && code != kTypeBool) return 0;
+    if (value.GetCode() != code) return 0;
+    return code == kTypeInt ? kFlatInt : kFlatBool;
+}
+
+bool BindOne(const CFlatBinding& binding, CScriptEnvironment& env, CBound& bound, CFlatValue& reg) {
+    CTypedVariable* variable = nullptr;
+    CTypeInfo declared;
+    switch (binding.kind) {
+    case CFlatBinding::EKind::kScalar:
+        variable = static_cast<const CNameExpr*>(binding.node)->TryFind(env);
+        if (!variable) return false;
+        declared = variable->GetType();
+        break;
+    case CFlatBinding::EKind::kMember:
+        variable = static_cast<const CMemberExpr*>(binding.node)->FindToEdit(env, declared);
+        if (!variable) return false;
+        break;
+    case CFlatBinding::EKind::kVector: {
+        variable = static_cast<const CNameExpr*>(binding.node)->TryFind(env);
+        if (!variable) return false;
+        const CTypeInfo& type = variable->GetType();
+        if (type.GetCode() != kTypeVector || type.GetElement(0).GetCode() != kTypeInt) return false;
+        bound.place = &variable->Value();
+        bound.vector = bound.place->EditVector();
+        return bound.vector != nullptr;
+    }
+    }
+    bound.place = &variable->Value();
+    reg.tag = ScalarTag(declared, *bound.place, binding.written);
+    if (reg.tag == 0) return false;
+    reg.value = reg.tag == kFlatInt ? bound.place->GetInt() : (bound.place->GetBool() ? 1 : 0);
+    return true;
+}
+
+bool BothInts(const CFlatValue& a, const CFlatValue& b) { return (a.tag | b.tag) == kFlatInt; }
+
+CFlatValue Int(int32_t value) { return {value, kFlatInt}; }
+CFlatValue Bool(bool value) { return {value ? 1 : 0, kFlatBool}; }
+
+// The comparisons: false when the operands' types do not allow it.
+inline bool Compare(EFlatOp op, const CFlatValue& a, const CFlatValue& b, bool& answer) {
+    switch (op) {
+    case EFlatOp::kEqual:
+    case EFlatOp::kNotEqual:
+        if (a.tag != b.tag) return false;
+        answer = (a.value == b.value) == (op == EFlatOp::kEqual);
+        return true;
+    default: break;
+    }
+    if (!BothInts(a, b)) return false;
+    switch (op) {
+    case EFlatOp::kGreater: answer = a.value > b.value; return true;
+    case EFlatOp::kLess: answer = a.value < b.value; return true;
+    case EFlatOp::kGreaterOrEqual: answer = a.value >= b.value; return true;
+    case EFlatOp::kLessOrEqual: answer = a.value <= b.value; return true;
+    default: return false;
+    }
+}
+
+// A region makes no calls.
+struct CNoCalls {
+    bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+};
+
+// Runs one instruction's operations; false (with no bound register or
+// container changed) when one cannot be done here.
+template <class Caller>
+bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bound, CLocalScopes* locals,
+            Caller& caller) {
+    // The operands of the operation; read only where the operation has them
+    // (kStep's `b` and kKeepScope's `a` are numbers, not registers).
+    auto A = [&]() -> CFlatValue& { return regs[op->a]; };
+    auto B = [&]() -> CFlatValue& { return regs[op->b]; };
+    auto D = [&]() -> CFlatValue& { return regs[op->dst]; };
+    for (; op != end; ++op) {
+        switch (op->code) {
+        case EFlatOp::kAdd:
+            if (!BothInts(A(), B())) return false;
+            D() = Int(WrapAdd(A().value, B().value));
+            break;
+        case EFlatOp::kSubtract:
+            if (!BothInts(A(), B())) return false;
+            D() = Int(WrapSubtract(A().value, B().value));
+            break;
+        case EFlatOp::kMultiply:
+            if (!BothInts(A(), B())) return false;
+            D() = Int(WrapMultiply(A().value, B().value));
+            break;
+        case EFlatOp::kDivide:
+            if (!BothInts(A(), B()) || B().value == 0) return false;
+            D() = Int(WrapDivide(A().value, B().value));
+            break;
+        case EFlatOp::kEqual:
+        case EFlatOp::kNotEqual:
+        case EFlatOp::kGreater:
+        case EFlatOp::kLess:
+        case EFlatOp::kGreaterOrEqual:
+        case EFlatOp::kLessOrEqual: {
+            bool answer = false;
+            if (!Compare(op->code, A(), B(), answer)) return false;
+            D() = Bool(answer);
+            break;
+        }
+        case EFlatOp::kOr:
+        case EFlatOp::kAnd: {
+            // A bool left side that decides is the answer whatever the
+            // right side holds; otherwise both must be bools.
+            if (A().tag != kFlatBool) return false;
+            const bool isOr = op->code == EFlatOp::kOr;
+            if ((A().value != 0) == isOr) {
+                D() = Bool(isOr);
+                break;
+            }
+            if (B().tag != kFlatBool) return false;
+            D() = Bool(B().value != 0);
+            break;
+        }
+        case EFlatOp::kPlus:
+            if (A().tag != kFlatInt) return false;
+            D() = A();
+            break;
+        case EFlatOp::kNegate:
+            if (A().tag != kFlatInt) return false;
+            D() = Int(WrapSubtract(0, A().value));
+            break;
+        case EFlatOp::kNot:
+            if (A().tag != kFlatBool) return false;
+            D() = Bool(A().value == 0);
+            break;
+        case EFlatOp::kStore:
+            if (A().tag != D().tag) return false;
+            D().value = A().value;
+            break;
+        case EFlatOp::kAddTo:
+            if (!BothInts(D(), A())) return false;
+            D().value = WrapAdd(D().value, A().value);
+            break;
+        case EFlatOp::kSubtractFrom:
+            if (!BothInts(D(), A())) return false;
+            D().value = WrapSubtract(D().value, A().value);
+            break;
+        case EFlatOp::kMultiplyBy:
+            if (!BothInts(D(), A())) return false;
+            D().value = WrapMultiply(D().value, A().value);
+            break;
+        case EFlatOp::kDivideBy:
+            if (!BothInts(D(), A()) || A().value == 0) return false;
+            D().value = WrapDivide(D().value, A().value);
+            break;
+        case EFlatOp::kStep:
+            if (D().tag != kFlatInt) return false;
+            D().value = WrapAdd(D().value, op->b);
+            break;
+        case EFlatOp::kPushBack: {
+            if (A().tag != kFlatInt) return false;
+            CVariant value;
+            value.SetInt(A().value);
+            bound[op->dst].vector->PushBack(std::move(value));
+            break;
+        }
+        case EFlatOp::kKeepScope:
+            if (!locals->PopBlockKeepsAll(op->a)) return false;
+            break;
+        case EFlatOp::kCall:
+            if (!caller.Call(op->a, regs, D())) return false;
+            break;
+        }
+    }
+    return true;
+}
+} // namespace
+
+namespace {
+// Runs one instruction of a region and moves `index` on; false (nothing of
+// the instruction done, `index` unchanged) when it cannot be done here.
+inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs, CBound* bound, CLocalScopes* locals,
+                    int32_t& index) {
+    switch (step.form) {
+    case CFlatStep::EForm::kJump: index = step.target; return true;
+    case CFlatStep::EForm::kBranchCompare: {
+        bool answer = false;
+        if (!Compare(step.op, regs[step.a], regs[step.b], answer)) return false;
+        index = answer ? index + 1 : step.target;
+        return true;
+    }
+    case CFlatStep::EForm::kStep: {
+        CFlatValue& place = regs[step.dst];
+        if (place.tag != kFlatInt) return false;
+        place.value = WrapAdd(place.value, step.b);
+        ++index;
+        return true;
+    }
+    case CFlatStep::EForm::kGeneral: break;
+    }
+    CNoCalls noCalls;
+    if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, bound, locals, noCalls)) return false;
+    switch (step.kind) {
+    case CFlatStep::EKind::kJump: index = step.target; return true;
+    case CFlatStep::EKind::kBranch:
+        if (regs[step.condition].tag != kFlatBool) return false;
+        index = regs[step.condition].value ? index + 1 : step.target;
+        return true;
+    default: ++index; return true;
+    }
+}
+} // namespace
+
+int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& frame, CScriptEnvironment& env,
+                      int32_t& counter, bool& failedBinding) {
+    failedBinding = false;
+    CFlatValue regs[kFlatMaxRegisters]; // each written before it is read
+    CBound bound[kFlatMaxBindings];
+    const size_t bindings = region.bindings.size();
+    for (size_t i = 0; i < bindings; ++i) {
+        if (!BindOne(region.bindings[i], env, bound[i], regs[i])) {
+            failedBinding = true;
+            return 0;
+        }
+        // Two spellings of one variable ($x and $q::x) would each keep
+        // their own register: such a region runs as usual.
+        for (size_t j = 0; j < i; ++j) {
+            if (bound[j].place == bound[i].place) {
+                failedBinding = true;
+                return 0;
+            }
+        }
+    }
+    for (size_t i = 0; i < region.constants.size(); ++i) regs[bindings + i] = region.constants[i];
+    CLocalScopes* locals = &host.GetLocalScopes();
+
+    // Instructions that may run before the one whose count reaches the
+    // limit, which the usual path runs and reports.
+    const int32_t budget = g_loopStepLimit - 1 - counter;
+    const CFlatStep* steps = region.steps.data();
+    const CFlatOp* ops = region.ops.data();
+    const uint32_t span = static_cast<uint32_t>(region.end - region.start);
+    int32_t index = frame.GetIndex();
+    int32_t ran = 0;
+    while (ran < budget && static_cast<uint32_t>(index - region.start) < span &&
+           RunStep(steps[index - region.start], ops, regs, bound, locals, index)) {
+        ++ran;
+    }
+    counter += ran;
+    for (size_t i = 0; i < bindings; ++i) {
+        const CFlatBinding& binding = region.bindings[i];
+        if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
+        if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
+        else bound[i].place->SetBool(regs[i].value != 0);
+    }
+    frame.SetIndex(index);
+    g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+    return ran;
+}
+
+// ---- flat functions ----------------------------------------------------------------
+
+namespace {
+// Flat function calls made while one is run again the usual way: those run
+// the usual way too.
+int32_t g_flatFunctionsSuspended = 0;
+
+// One native run of a flat function and everything it calls.
+class CFunctionRun {
+public:
+    CFunctionRun(int32_t depth, int32_t steps) : m_depth(depth), m_steps(steps), m_limit(g_loopStepLimit) {}
+
+    // Finds every function the entry reaches, as the calls would find them
+    // in `top` (no call changes it); false when one is not a flat function
+    // or would run in another frame.
+    bool Resolve(const CFlatFunction& entry, const CScopeFrame& top);
+    bool Run(const CFlatFunction& function, const CFlatValue* arguments, CFlatValue& result);
+    int32_t GetSteps() const { return m_steps; }
+
+private:
+    // The call site `call` of the running function.
+    bool Call(int32_t call, const CFlatValue* regs, CFlatValue& result);
+    friend struct CCaller;
+
+    struct CResolved {
+        const CFlatFunction* function;
+        std::vector<const CFlatFunction*> callees; // one per call site
+    };
+    const CResolved* Find(const CFlatFunction* function) const {
+        for (const CResolved& resolved : m_resolved) {
+            if (resolved.function == function) return &resolved;
+        }
+        return nullptr;
+    }
+
+    std::vector<CResolved> m_resolved;
+    const CResolved* m_running = nullptr;
+    int32_t m_level = 0; // native calls running
+    int32_t m_depth;     // functions running before the entry
+    int32_t m_steps;
+    int32_t m_limit;
+};
+
+struct CCaller {
+    CFunctionRun& run;
+    bool Call(int32_t call, const CFlatValue* regs, CFlatValue& result) { return run.Call(call, regs, result); }
+};
+
+// A global function runs in the caller's frame only when that frame is
+// global already (else the call opens one).
+bool IsGlobalFrame(const CScopeFrame& frame) {
+    return !frame.instance && !frame.hostMembers && !frame.scriptClass && !frame.ownFunctions;
+}
+
+bool CFunctionRun::Resolve(const CFlatFunction& entry, const CScopeFrame& top) {
+    m_resolved.push_back({&entry, {}});
+    for (size_t next = 0; next < m_resolved.size(); ++next) {
+        const CFlatFunction* function = m_resolved[next].function;
+        std::vector<const CFlatFunction*> callees;
+        for (const CFlatCall& call : function->calls) {
+            int where = 0;
+            const CCodeBlock* block = top.FindFunction(call.name, where);
+            if (!block || (where == 3 && !IsGlobalFrame(top))) return false;
+            const CFlatFunction* callee = block->GetFlatTable().GetFunction();
+            if (!callee || callee->parameterTags.size() != call.arguments.size()) return false;
+            callees.push_back(callee);
+            if (!Find(callee)) m_resolved.push_back({callee, {}});
+        }
+        m_resolved[next].callees = std::move(callees);
+    }
+    return true;
+}
+
+bool CFunctionRun::Call(int32_t call, const CFlatValue* regs, CFlatValue& result) {
+    const CResolved* caller = m_running;
+    const CFlatFunction* callee = caller->callees[static_cast<size_t>(call)];
+    const std::vector<int32_t>& registers = caller->function->calls[static_cast<size_t>(call)].arguments;
+    CFlatValue arguments[kFlatMaxParameters];
+    for (size_t i = 0; i < registers.size(); ++i) {
+        arguments[i] = regs[registers[i]];
+        if (arguments[i].tag != callee->parameterTags[i]) return false;
+    }
+    ++m_level;
+    const bool done = Run(*callee, arguments, result);
+    --m_level;
+    m_running = caller;
+    return done;
+}
+
+bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* arguments, CFlatValue& result) {
+    // The depth box and the native stack's reserve are the usual call's to
+    // report.
+    if (m_depth + m_level >= kMaxFunctionDepth || PlatformGetStackLeft() < kNativeStackReserve * 2) return false;
+    m_running = Find(&function);
+    const CFlatRegion& body = function.body;
+    CFlatValue regs[kFlatMaxFunctionRegisters]; // each written before it is read
+    const size_t parameters = function.parameterTags.size();
+    for (size_t i = 0; i < parameters; ++i) regs[i] = arguments[i];
+    for (size_t i = 0; i < body.constants.size(); ++i) regs[parameters + i] = body.constants[i];
+    CCaller caller{*this};
+    const int32_t count = static_cast<int32_t>(body.steps.size());
+    int32_t index = 0;
+    for (;;) {
+        if (index < 0 || index >= count) return false;
+        const CFlatStep& step = body.steps[static_cast<size_t>(index)];
+        if (step.kind == CFlatStep::EKind::kSkip) {
+            ++index;
+            continue;
+        }
+        if (step.kind == CFlatStep::EKind::kStop) return false;
+        // The runaway box is the usual call's to show.
+        if (step.kind != CFlatStep::EKind::kReturn && m_steps + 1 >= m_limit) return false;
+        const CFlatOp* ops = body.ops.data();
+        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, caller)) return false;
+        switch (step.kind) {
+        case CFlatStep::EKind::kReturn:
+            if (regs[step.condition].tag != function.resultTag) return false;
+            result = regs[step.condition];
+            return true;
+        case CFlatStep::EKind::kJump: index = step.target; break;
+        case CFlatStep::EKind::kBranch:
+            if (regs[step.condition].tag != kFlatBool) return false;
+            index = regs[step.condition].value ? index + 1 : step.target;
+            break;
+        default: ++index; break;
+        }
+        ++m_steps;
+    }
+}
+} // namespace
+
+bool RunFlatFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, const CVariant* arguments,
+                     size_t count, int32_t depth, int32_t& steps) {
+    if (g_flatFunctionsSuspended > 0) return false;
+    const CFlatFunction* function = block.GetFlatTable().GetFunction();
+    if (!function || count != function->parameterTags.size()) return false;
+    // The calls inside evaluate in the host's own providers.
+    if (host.GetFunctionProvider().GetFunctionHost() != &host) return false;
+    CFlatValue values[kFlatMaxParameters];
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t code = arguments[i].GetCode();
+        values[i] = {code == kTypeInt ? arguments[i].GetInt() : (arguments[i].GetBool() ? 1 : 0),
+                     code == kTypeInt ? kFlatInt : code == kTypeBool ? kFlatBool : 0};
+        if (values[i].tag != function->parameterTags[i]) return false;
+    }
+    CFunctionRun run(depth, steps);
+    if (!run.Resolve(*function, host.GetScopeChain().Top())) return false;
+    CFlatValue answer;
+    if (run.Run(*function, values, answer)) {
+        g_flatRegionSteps.fetch_add(static_cast<uint64_t>(run.GetSteps() - steps), std::memory_order_relaxed);
+        // The outermost call's end starts the count again.
+        steps = depth == 0 ? 0 : run.GetSteps();
+        if (answer.tag == kFlatInt) result.SetInt(answer.value);
+        else result.SetBool(answer.value != 0);
+        return true;
+    }
+    // Run again the usual way, from the same arguments.
+    CVariant copies[kFlatMaxParameters];
+    for (size_t i = 0; i < count; ++i) copies[i] = arguments[i];
+    struct CSuspend {
+        CSuspend() { ++g_flatFunctionsSuspended; }
+        ~CSuspend() { --g_flatFunctionsSuspended; }
+    } suspend;
+    CallFunctionTaking(block, result, host, copies, count);
+    return true;
+}

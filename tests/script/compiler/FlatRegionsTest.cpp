@@ -1,0 +1,318 @@
+// Loops over int and bool variables run flat: bound once, run over
+// registers, written back at every exit. Each script here runs with regions
+// on and off and must give the same traces, boxes, variables and stack
+// index either way; some answers are also pinned to values worked out by
+// hand, so that both ways cannot be wrong alike.
+#include "CompilerTestSupport.h"
+#include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/runtime/FlatRegion.h"
+#include "script/value/CCommand.h"
+#include "script/value/CLocalScopes.h"
+#include "support/MessageBoxScript.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+using Lines = std::vector<std::string>;
+
+// Everything a run shows: traces, box captions and codes, the watched
+// locals and the stack index where a box or a failure stopped the run, and
+// how many instructions ran flat.
+struct CRun {
+    Lines traces;
+    Lines boxes;
+    std::string stopped; // "abort $a=1 $b=2 @index" when a box or a failure ended the run
+    uint64_t flatSteps = 0;
+    bool operator==(const CRun& other) const {
+        return traces == other.traces && boxes == other.boxes && stopped == other.stopped;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const CRun& run) {
+    for (const std::string& line : run.traces) out << line << " | ";
+    for (const std::string& box : run.boxes) out << "box " << box << " | ";
+    return out << run.stopped << " (flat " << run.flatSteps << ")";
+}
+
+class FlatRegionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallScriptCompiler();
+        SetDiagnosticSink(&m_sink);
+    }
+    void TearDown() override {
+        SetDiagnosticSink(nullptr);
+        SetFlatRegions(true);
+        SetInfiniteLoopStepLimit(0);
+    }
+
+    // Runs "Main" of the files until it and its threads end; each of
+    // `threads` is a script thread running "Worker", started before the
+    // first frame. The `watched` locals are read when a box or a failure
+    // ends the run.
+    CRun Run(bool flat, const std::map<std::string, std::string>& files, const Lines& watched = {},
+             const Lines& threads = {}) {
+        SetFlatRegions(flat);
+        m_sink.traces.clear();
+        CMessageBoxScript boxes; // questions are answered "No": the run stops
+        const uint64_t before = GetFlatRegionSteps();
+        CRun run;
+        CTextHost host(files);
+        // Each trace is marked with the frame that made it.
+        size_t seen = 0;
+        auto collect = [&](int frame) {
+            while (seen < m_sink.traces.size()) run.traces.push_back(std::to_string(frame) + ":" + m_sink.traces[seen++]);
+        };
+        int frame = 0;
+        try {
+            host.StartMethod(CCommand("Main"));
+            for (const std::string& name : threads) {
+                host.GetThreadList().AddThread(
+                    name, std::make_unique<CScriptThread>(&host, nullptr, CPath("Script\\Main.txt"), CCommand("Worker")));
+            }
+            for (; frame < 1000; ++frame) {
+                host.Update(frame == 0 ? 0 : 16);
+                collect(frame);
+                if (host.IsStopped() && !host.GetThreadList().AnyPending()) break;
+            }
+        } catch (const CException& exception) {
+            // A box ends the run with CException_Abort; a failed operation
+            // leaves the host as its exception (the program's main loop
+            // reports it).
+            collect(frame);
+            run.stopped = dynamic_cast<const CException_Abort*>(&exception) ? "abort " : "failed ";
+            for (const std::string& name : watched) {
+                CTypedVariable* variable = host.GetLocalScopes().Find(name);
+                run.stopped += "$" + name + "=" + (variable ? variable->GetValue().ToText() : "?") + " ";
+            }
+            const CExecFrame* current = host.GetExecutionStack().GetCurrent();
+            run.stopped += "@" + (current ? std::to_string(current->GetIndex()) : "-");
+        }
+        for (const CMessageBoxRequest& box : boxes.Shown()) run.boxes.push_back(box.caption);
+        run.boxes.push_back(boxes.TakeCodes());
+        run.flatSteps = GetFlatRegionSteps() - before;
+        return run;
+    }
+
+    // The run with regions off, checked equal to the run with them on;
+    // `flatAtLeast` instructions must have run flat.
+    CRun Compare(const std::map<std::string, std::string>& files, uint64_t flatAtLeast, const Lines& watched = {},
+                 const Lines& threads = {}) {
+        const CRun off = Run(false, files, watched, threads);
+        const CRun on = Run(true, files, watched, threads);
+        EXPECT_EQ(off.flatSteps, 0u);
+        EXPECT_GE(on.flatSteps, flatAtLeast) << on;
+        EXPECT_EQ(on, off);
+        return on;
+    }
+
+    CRecordingSink m_sink;
+};
+
+std::map<std::string, std::string> Main(const std::string& text) { return {{"Script\\Main.txt", text}}; }
+
+// Loops of every shape, int arithmetic at the edges of the range, and the
+// operators a region compiles, each against the answer worked out by hand.
+TEST_F(FlatRegionsTest, LoopsAndIntArithmeticAnswerAsTheTreeDoes) {
+    struct CCase {
+        const char* what;
+        const char* body; // of Main; ends by tracing its answer
+        const char* expected;
+    };
+    const CCase cases[] = {
+        {"break and continue",
+         "int $i = 0; int $sum = 0; int $skipped = 0;\n"
+         "while (true) { operate $i++; if ($i > 100) { break; }\n"
+         "  if ($i / 3 * 3 == $i) { operate $skipped += 1; continue; } operate $sum += $i; }\n"
+         "Trace(text = String($i) + \" \" + String($sum) + \" \" + String($skipped));",
+         "101 3367 33"},
+        {"nested for loops and do-while",
+         "int $total = 0; int $n = 0;\n"
+         "for (int $j = 10; $j > 0; $j--) { for (int $k = 0; $k < $j; $k++) { operate $total += $k * $j; } }\n"
+         "do { operate $n += 7; } while ($n < 100 && !($n == 63))\n"
+         "Trace(text = String($total) + \" \" + String($n));",
+         "1320 63"},
+        {"if-else chains and bools",
+         "int $a = 0; int $b = 0; int $c = 0; int $d = 0; bool $flag = false; int $flips = 0;\n"
+         "for (int $x = -6; $x <= 6; $x++) {\n"
+         "  if ($x < -2) { operate $a += $x; } else if ($x == 0) { operate $b++; }\n"
+         "  else if ($x >= 3 || $x == -1) { operate $c -= $x; } else { operate $d = $d * 2 + 1; }\n"
+         "  operate $flag = !$flag && $x != 2; if ($flag) { operate $flips++; } }\n"
+         "Trace(text = String($a) + \" \" + String($b) + \" \" + String($c) + \" \" + String($d) + \" \" + "
+         "String($flips));",
+         "-18 1 -17 7 6"},
+        {"32-bit wrap of ++, +=, *, unary minus",
+         "int $n = 2147483640; int $m = 0; int $p = 1; int $q = -2147483647 - 1; int $r = 0;\n"
+         "while ($m < 20) { operate $n++; operate $m++; operate $p *= 65537; operate $r = -$q + $m; }\n"
+         "operate $q--;\n"
+         "Trace(text = String($n) + \" \" + String($p) + \" \" + String($r) + \" \" + String($q));",
+         "-2147483636 1310721 -2147483628 2147483647"},
+        {"division truncates; INT_MIN / -1 wraps",
+         "int $x = -2147483647 - 1; int $d = -1; int $r = 0; int $i = 0; int $s = 0;\n"
+         "while ($i < 4) { operate $r = $x / $d; operate $s += -7 / 2 + 7 / -2 + 100 / ($i + 1); "
+         "operate $x /= 2; operate $i++; }\n"
+         "Trace(text = String($r) + \" \" + String($s) + \" \" + String($x));",
+         "268435456 184 -134217728"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRun on = Compare(Main(std::string("method Main() {\n") + c.body + "\n}\n"), 20);
+        EXPECT_EQ(on.traces, (Lines{std::string("0:") + c.expected}));
+    }
+}
+
+// Names keep their meaning: a local hiding a global, the global through its
+// qualifier, a host-wide global changed by both, members of a struct (its
+// copy stays as it was), a module's global, pushes to a vector, and a
+// variant variable whose type changes in the middle of the loop.
+TEST_F(FlatRegionsTest, NamesMembersAndContainersKeepTheirMeaning) {
+    const CRun on = Compare(
+        {{"Script\\Main.txt", R"(#module Lib, "Lib.txt"
+int $g = 5;
+struct Point { int $x = 0; int $y = 0; bool $seen = false; }
+method Main() {
+    int $g = 100;
+    Point $p;
+    operate $p.x = 3;
+    Point $copy = $p;
+    vector<int> $v;
+    variant $any = 0;
+    for (int $i = 0; $i < 50; $i++) {
+        operate $g += $i;
+        operate $::g -= 1;
+        operate $p.x += $i;
+        operate $p.y--;
+        operate $p.seen = $p.x > 100;
+        operate $Lib::base += 2;
+        operate $v.push_back($i * $i);
+    }
+    int $n = 0;
+    while ($n < 10) {
+        operate $n++;
+        if ($n == 5) { operate $any = "text"; }
+    }
+    Trace(text = String($g) + " " + String($::g) + " " + String($Lib::base));
+    Trace(text = String($p.x) + " " + String($p.y) + " " + String($copy.x) + " " + String($copy.y));
+    if ($p.seen) { Trace(text = "seen"); }
+    Trace(text = String($v.size()) + " " + String($v[49]) + " " + String($n));
+}
+)"},
+         {"Lib.txt", "int $base = 21;\n"}},
+        300);
+    EXPECT_EQ(on.traces, (Lines{"0:1325 -45 121", "0:1228 -50 3 0", "0:seen", "0:50 2401 10"}));
+}
+
+// A division by zero and the runaway box stop a flat loop before the
+// instruction that fails: the same box, with the loop's variables as the
+// instruction-by-instruction run leaves them and the index on the same
+// instruction.
+TEST_F(FlatRegionsTest, BoxesComeFromTheSameInstructionWithTheSameState) {
+    const CRun divided = Compare(Main(R"(
+method Main() {
+    int $d = 5;
+    int $r = 0;
+    int $steps = 0;
+    while (true) {
+        operate $steps++;
+        operate $r += 100 / $d;
+        operate $d--;
+    }
+}
+)"),
+                                 10, {"d", "r", "steps"});
+    EXPECT_EQ(divided.stopped.substr(0, 28), "failed $d=0 $r=228 $steps=6 ");
+
+    for (int limit : {50, 51, 52, 53}) {
+        SCOPED_TRACE(limit);
+        SetInfiniteLoopStepLimit(limit);
+        const CRun runaway = Compare(Main(R"(
+method Main() {
+    int $i = 0;
+    int $j = 0;
+    while (true) { operate $i++; operate $j += $i; }
+}
+)"),
+                                     10, {"i", "j"});
+        EXPECT_EQ(runaway.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
+        EXPECT_EQ(runaway.stopped.substr(0, 6), "abort ");
+    }
+}
+
+// A script thread runs its loop flat beside its owner, which runs its own
+// once the threads are done; a wait right after a loop still passes time.
+TEST_F(FlatRegionsTest, ThreadsAndWaitsAfterLoops) {
+    const CRun on = Compare(Main(R"(
+int $shared = 0;
+method Worker() {
+    int $mine = 0;
+    for (int $i = 0; $i < 200; $i++) { operate $mine += $i; operate $shared++; }
+    wait 20;
+    for (int $i = 0; $i < 100; $i++) { operate $mine -= 1; }
+    Trace(text = "worker " + String($mine) + " " + String($shared));
+}
+method Main() {
+    wait 50;
+    int $n = 0;
+    while ($n < 300) { operate $n++; operate $shared += 2; }
+    wait 10;
+    Trace(text = "main " + String($n) + " " + String($shared));
+}
+)"),
+                            1000, {}, {"first", "second"});
+    EXPECT_EQ(on.traces, (Lines{"2:worker 19800 400", "2:worker 19800 400", "4:main 300 1000"}));
+}
+} // namespace
+
+namespace {
+// Functions over ints and bools run natively, recursion and calls of
+// other such functions included (a function sees only those declared
+// before it, so two cannot call each other); the
+// depth limit, the runaway count and a division by zero end them with the
+// usual box or failure at the same place, and a function that is not flat
+// (a string parameter, a global read) is left to the usual way.
+TEST_F(FlatRegionsTest, FunctionsRunNativelyWithTheUsualLimitsAndFailures) {
+    const char* functions = R"(
+int $g = 3;
+function int Fib(int $n) { if ($n < 2) return $n; return Fib($n - 1) + Fib($n - 2); }
+function bool IsEven(int $n) { if ($n <= 1) return $n == 0; return IsEven($n - 2); }
+function bool IsOdd(int $n) { return !IsEven($n) && Fib(3) == 2; }
+function int Down(int $n) { if ($n == 0) return 0; return Down($n - 1) + 1; }
+function int Shrink(int $n, bool $fast) { while ($n > 10) { if ($fast) { $n /= 2; } else { $n -= 3; } } return $n * -2; }
+function int Div(int $a, int $b) { if ($b > 100) return 0; return $a / $b; }
+function int Spin(int $n) { while (true) { $n++; } return $n; }
+function int Length(string $s) { return 1; }
+function int Global(int $n) { return $n + $g; }
+)";
+    struct CCase {
+        const char* what;
+        const char* main; // body of Main
+        Lines expected;
+        int32_t limit; // of the runaway count, 0 for the default
+        uint64_t flat; // instructions that must have run natively
+    };
+    const CCase cases[] = {
+        {"recursion and calls of other functions",
+         "Trace(text = String(Fib(20)) + \" \" + String(Shrink(1000, false)) + \" \" + String(Shrink(1000, true)));\n"
+         "if (IsEven(100) && IsOdd(77) && !IsOdd(10)) { Trace(text = \"parity\"); }\n"
+         "Trace(text = String(Length(\"ab\") + Global(4)));",
+         {"0:6765 -20 -14", "0:parity", "0:8"},
+         0, 20000},
+        {"recursion at the depth limit", "Trace(text = String(Down(511)));\nTrace(text = String(Down(512)));",
+         {"0:511"},
+         0, 511},
+        {"division by zero", "int $i = 3;\nwhile (true) { Trace(text = String(Div(12, $i))); operate $i--; }",
+         {"0:4", "0:6", "0:12"},
+         0, 3},
+        {"runaway loop in a function", "Trace(text = \"before\");\nTrace(text = String(Spin(0)));", {"0:before"}, 500, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetInfiniteLoopStepLimit(c.limit);
+        const CRun on = Compare(Main(std::string(functions) + "method Main() {\n" + c.main + "\n}\n"), c.flat);
+        EXPECT_EQ(on.traces, c.expected);
+    }
+}
+} // namespace
