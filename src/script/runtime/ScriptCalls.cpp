@@ -3,6 +3,7 @@
 #include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "platform/PlatformStack.h"
+#include "script/runtime/CExecutionStack.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
@@ -44,6 +45,12 @@ public:
 const CVariant& NoOperand() {
     static const CVariant none{};
     return none;
+}
+
+// A node that does nothing, shown to a host after a node changed its stack.
+const CCodeNode& StackMarker() {
+    static const CBreakNode marker{std::string()};
+    return marker;
 }
 
 // Type equality as CTypeInfo::IsSame, answered inline for the plain codes
@@ -95,17 +102,26 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
         }
     }
 
+    // One environment for the whole body, as the runner's loop keeps one:
+    // the host's own providers (what Evaluate and ExecuteNode build theirs
+    // from), with the chain whose locals the names read first.
+    CScriptEnvironment env(&host.GetFunctionProvider(), &host.GetVariableProvider(), SearchedChainOf(host));
+    CExecutionStack& stack = host.GetExecutionStack();
     // The returned value, evaluated in place; void when none is returned.
     CVariant value;
     bool returned = false;
     const int32_t instructions = block.GetInstructionCount();
     int32_t index = 0;
     while (index < instructions) {
-        const CCodeNode& node = *block.GetInstruction(index)->GetNode();
+        const CInstruction& instruction = *block.GetInstruction(index);
+        const CCodeNode& node = *instruction.GetNode();
         ++index;
         const int32_t id = node.ClassId();
         if (id == kNodeReturnValue) {
-            host.Evaluate(value, static_cast<const CReturnValueNode&>(node).GetValue());
+            static_cast<const CReturnValueNode&>(node).GetValue().Evaluate(value, env);
+            // An expression without a value is the host's own fault, which
+            // evaluating nothing raises.
+            if (value.IsEmpty()) host.Evaluate(value, CExpression());
             returned = true;
             scopes.PopFunction();
             break;
@@ -125,7 +141,17 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             static_cast<const CScopeStep&>(node).Execute(host);
             continue;
         }
-        host.ExecuteNode(NoOperand(), node);
+        // An expression statement runs in the body's environment; the
+        // nodes whose inline form moves the stack's index (jumps and
+        // branches) were taken above. A built-in it called may have started
+        // or ended a method: a host that watches its stack after each node
+        // is shown a marker then, as the runner's loop does.
+        const CExecFrame* frame = stack.GetCurrent();
+        if (!instruction.IsPlain() || !node.RunInline(host, stack, env)) {
+            host.ExecuteNode(NoOperand(), node);
+        } else if (stack.GetCurrent() != frame || stack.IsStopped()) [[unlikely]] {
+            host.ExecuteNode(NoOperand(), StackMarker());
+        }
         CountLoopStepInline(g_functionSteps, 20564, 160);
     }
 

@@ -587,3 +587,32 @@ TEST(CallsByStatement, EndlessRecursionStopsAtTheDepthLimit) {
         EXPECT_EQ(host.m_share.Find("deepest")->GetValue().GetInt(), kMaxCallDepth - 1);
     }
 }
+
+namespace {
+// An expression node that gives no value.
+class CNothingExpr final : public CExprNode {
+public:
+    std::string ToText() const override { return "nothing"; }
+    CTypeInfo GetType(CScriptEnvironment&) const override { return CTypeInfo(kTypeInt); }
+    bool IsConstant() const override { return false; }
+    bool HasSideEffect(CScriptEnvironment&) const override { return false; }
+    CNamedValue Evaluate(CScriptEnvironment&) const override { return CNamedValue(); }
+    int32_t Kind() const override { return 99; } // no kind the runtime looks for
+    CExprNodePtr Clone() const override { return std::make_unique<CNothingExpr>(); }
+};
+} // namespace
+
+// A function whose returned expression gives no value meets the host's own
+// fault, as evaluating that expression through the host does.
+TEST_F(CallsBinding, ReturningNoValueIsTheHostsEvaluationFault) {
+    const CExpression nothing(CTypeInfo(kTypeInt), std::make_unique<CNothingExpr>());
+    CCodeBlock& empty = *(NameMapAt(own.Functions(), "empty") = std::make_unique<CCodeBlock>());
+    empty.SetResultType(CTypeInfo(kTypeInt));
+    CBodyBuilder(empty, false).ReturnValue(nothing);
+    const CExpression call = Call("empty", {});
+    for (int round = 0; round < 2; ++round) {
+        CScopeGuard scope(host, EScope::kOwn, own.Functions(), instance);
+        ExpectFatal([&] { Evaluate(host, nothing); }, 20594, 442);
+        ExpectFatal([&] { Evaluate(host, call); }, 20594, 442);
+    }
+}
