@@ -110,34 +110,29 @@ bool PlatformOsSavesSseState() {
 #endif
 }
 
-bool PlatformOsSavesAvxState() {
+namespace {
+// The state components the system saves on a task switch (XCR0's low
+// half), or 0 when it has not switched on the extended-state instructions
+// (leaf 1 ECX bit 27).
+uint32_t SavedStateComponents() {
 #if QM_HAS_CPUID
     uint32_t a, b, c, d;
-    // Leaf 1 ECX bit 27: the system has switched on the extended-state
-    // instructions; then XCR0 bits 1 and 2 say it saves SSE and AVX state.
-    if (!PlatformCpuId(1, a, b, c, d) || (c & (1u << 27)) == 0) return false;
+    if (!PlatformCpuId(1, a, b, c, d) || (c & (1u << 27)) == 0) return 0;
     uint32_t low = 0, high = 0;
     __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
     (void)high;
-    return (low & 6u) == 6u;
+    return low;
 #else
-    return false;
+    return 0;
 #endif
 }
+} // namespace
 
-bool PlatformOsSavesAvx512State() {
-#if QM_HAS_CPUID
-    uint32_t a, b, c, d;
-    if (!PlatformCpuId(1, a, b, c, d) || (c & (1u << 27)) == 0) return false;
-    uint32_t low = 0, high = 0;
-    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
-    (void)high;
-    // SSE, AVX, the mask registers and both halves of the 512-bit state.
-    return (low & 0xE6u) == 0xE6u;
-#else
-    return false;
-#endif
-}
+// SSE and AVX state.
+bool PlatformOsSavesAvxState() { return (SavedStateComponents() & 6u) == 6u; }
+
+// SSE, AVX, the mask registers and both halves of the 512-bit state.
+bool PlatformOsSavesAvx512State() { return (SavedStateComponents() & 0xE6u) == 0xE6u; }
 
 uint64_t PlatformReadTimeStampCounter() {
 #if QM_HAS_CPUID
