@@ -236,3 +236,8 @@ void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
         }
     }
 }
+
+CTypedVariable* CLocalScopes::DeclareInPlace(const std::string& name) {
+    CLocalSlot* slot = SlotInTop(name);
+    return slot ? &slot->variable : nullptr;
+}
