@@ -351,3 +351,8 @@ void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
     }
     SyncBase();
 }
+
+CTypedVariable* CLocalScopes::DeclareInPlace(const std::string& name) {
+    CLocalSlot* slot = SlotInTop(name);
+    return slot ? &slot->variable : nullptr;
+}

@@ -251,4 +251,10 @@ private:
     std::vector<CBlockMark> m_blocks;
     std::vector<CFunctionMark> m_functions;
     bool m_opened = false;
+
+public:
+    // The innermost block's variable for `name`, made (from a spare when
+    // there is one) if missing, for the caller to give its type and value:
+    // Declare without a temporary. Null when no block is open.
+    CTypedVariable* DeclareInPlace(const std::string& name);
 };
