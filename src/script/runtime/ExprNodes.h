@@ -142,7 +142,8 @@ private:
 class CAssignExpr : public CExprNode {
 public:
     CAssignExpr(int32_t op, CExprNodePtr target, CExprNodePtr value)
-        : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()) {}
+        : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()),
+          m_valueConstant(m_value && m_value->Kind() == ExprKind::kConstant) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
@@ -160,6 +161,7 @@ private:
     CExprNodePtr m_target;
     CExprNodePtr m_value;
     bool m_valuePure; // the target place needs no second lookup after the value
+    bool m_valueConstant;
 };
 
 class CConditionalExpr : public CExprNode {

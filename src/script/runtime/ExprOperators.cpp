@@ -401,14 +401,28 @@ bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CName
 
 bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
     if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+    // A constant is stored from where it lies: it cannot fail, run script
+    // or lie inside the target, and a string's text is then neither copied
+    // nor released per statement.
+    const CVariant* constant = m_valueConstant ? &static_cast<const CConstantExpr&>(*m_value).GetValue() : nullptr;
     if (m_valuePure && m_target->Kind() == ExprKind::kName) {
         // A pure value leaves the variable where it was found.
         CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
+        if (constant) {
+            if (variable.GetType().IsConst()) Fail();
+            OpStore(m_op, variable.Value(), variable.GetType(), *constant);
+            return !variable.Value().IsEmpty();
+        }
         const CNamedValue valueResult = m_value->Evaluate(env);
         if (variable.GetType().IsConst()) Fail();
         return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
     }
     CNamedValue target = m_target->Evaluate(env);
+    if (constant) {
+        if (!target.reference || target.type.IsConst()) Fail();
+        OpStore(m_op, *target.reference, target.type, *constant);
+        return !target.reference->IsEmpty();
+    }
     const CNamedValue valueResult = m_value->Evaluate(env);
     if (!target.reference || target.type.IsConst()) Fail();
     if (!m_valuePure) RefreshPlace(env, target);
