@@ -89,7 +89,9 @@ public:
           m_rightPure(m_right && m_right->IsPure()), m_pure(m_rightPure && m_left && m_left->IsPure()),
           m_peekOperands(m_left && m_right && IsPeekable(*m_left) && IsPeekable(*m_right)),
           m_leftName(m_left && m_left->Kind() == ExprKind::kName),
-          m_rightName(m_right && m_right->Kind() == ExprKind::kName) {}
+          m_rightName(m_right && m_right->Kind() == ExprKind::kName),
+          m_leftConstant(m_left && m_left->Kind() == ExprKind::kConstant),
+          m_rightConstant(m_right && m_right->Kind() == ExprKind::kConstant) {}
     // Applies one more operator to the whole node so far.
     void Append(int32_t op, CExprNodePtr operand);
     std::string ToText() const override;
@@ -136,13 +138,17 @@ private:
     bool m_peekOperands; // both operands are constants or variables
     bool m_leftName;     // the left operand is a variable
     bool m_rightName;
+    bool m_leftConstant; // the left operand is a constant
+    bool m_rightConstant;
 };
 
 // op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".
 class CAssignExpr : public CExprNode {
 public:
     CAssignExpr(int32_t op, CExprNodePtr target, CExprNodePtr value)
-        : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()) {}
+        : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()),
+          m_valueConstant(m_value && m_value->Kind() == ExprKind::kConstant),
+          m_targetName(m_target && m_target->Kind() == ExprKind::kName) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
@@ -160,6 +166,8 @@ private:
     CExprNodePtr m_target;
     CExprNodePtr m_value;
     bool m_valuePure; // the target place needs no second lookup after the value
+    bool m_valueConstant;
+    bool m_targetName; // the target is a variable
 };
 
 class CConditionalExpr : public CExprNode {

@@ -268,16 +268,18 @@ void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const 
 }
 
 namespace {
-// What Peek answers, without its call for a variable.
-const CVariant& PeekOperand(const CExprNode& node, bool isName, CScriptEnvironment& env) {
-    return isName ? static_cast<const CNameExpr&>(node).Variable(env).Value() : *node.Peek(env);
+// What Peek answers, without its call for a variable or a constant.
+const CVariant& PeekOperand(const CExprNode& node, bool isName, bool isConstant, CScriptEnvironment& env) {
+    if (isName) return static_cast<const CNameExpr&>(node).Variable(env).Value();
+    if (isConstant) return static_cast<const CConstantExpr&>(node).GetValue();
+    return *node.Peek(env);
 }
 } // namespace
 
 bool CBinaryExpr::CompareInts(CScriptEnvironment& env, bool& answer) const {
     if (!m_peekOperands || m_op < 5 || m_op > 10 || !m_steps.empty()) return false;
-    const CVariant& a = PeekOperand(*m_left, m_leftName, env);
-    const CVariant& b = PeekOperand(*m_right, m_rightName, env);
+    const CVariant& a = PeekOperand(*m_left, m_leftName, m_leftConstant, env);
+    const CVariant& b = PeekOperand(*m_right, m_rightName, m_rightConstant, env);
     if (!a.IsInt() || !b.IsInt()) return false;
     const int32_t x = a.GetInt();
     const int32_t y = b.GetInt();
@@ -401,14 +403,35 @@ bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CName
 
 bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
     if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
-    if (m_valuePure && m_target->Kind() == ExprKind::kName) {
+    // A constant is stored from where it lies: it cannot fail, run script
+    // or lie inside the target, and a string's text is then neither copied
+    // nor released per statement.
+    const CVariant* constant = m_valueConstant ? &static_cast<const CConstantExpr&>(*m_value).GetValue() : nullptr;
+    if (m_valuePure && m_targetName) {
         // A pure value leaves the variable where it was found.
         CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
+        if (constant) {
+            if (variable.GetType().IsConst()) Fail();
+            CVariant& place = variable.Value();
+            if (m_op == 2 && constant->GetCode() == kTypeString && place.GetCode() == kTypeString &&
+                variable.GetType().GetCode() == kTypeString) {
+                // What the store does for a string place, without its checks.
+                place.AppendString(constant->GetString());
+                return true;
+            }
+            OpStore(m_op, place, variable.GetType(), *constant);
+            return !place.IsEmpty();
+        }
         const CNamedValue valueResult = m_value->Evaluate(env);
         if (variable.GetType().IsConst()) Fail();
         return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
     }
     CNamedValue target = m_target->Evaluate(env);
+    if (constant) {
+        if (!target.reference || target.type.IsConst()) Fail();
+        OpStore(m_op, *target.reference, target.type, *constant);
+        return !target.reference->IsEmpty();
+    }
     const CNamedValue valueResult = m_value->Evaluate(env);
     if (!target.reference || target.type.IsConst()) Fail();
     if (!m_valuePure) RefreshPlace(env, target);

@@ -1,6 +1,7 @@
 #pragma once
 // Flat regions: runs of a code block's instructions (jumps, conditional
-// jumps, expression statements) over int and bool variables, compiled once
+// jumps, expression statements) over int and bool variables, and string
+// variables that are only appended to or assigned, compiled once
 // into a small register program. A runner that reaches such a run while it
 // runs alone binds the run's names once, through the same lookups the tree
 // makes, and runs its instructions natively until a jump leaves the run, an
@@ -11,6 +12,7 @@
 // not be done is then run by the tree, which reports what it reports.
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/value/CVariant.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,6 @@ class CExecFrame;
 class CExprNode;
 class CScriptEnvironment;
 class CScriptHost;
-class CVariant;
 
 // Regions are on by default; tests turn them off to compare both ways.
 void SetFlatRegions(bool enabled);
@@ -33,13 +34,17 @@ extern bool g_flatRegions;
 // program started (tests see from it that code did run flat).
 uint64_t GetFlatRegionSteps();
 
-// A register: an int or a bool (0 or 1) with its tag.
+// A register: an int or a bool (0 or 1) with its tag. A string variable's
+// register only carries its tag (the text stays in the variable, changed in
+// place); a string constant's holds its index among the region's texts.
 struct CFlatValue {
     int32_t value;
     int32_t tag;
 };
 constexpr int32_t kFlatInt = 1;
 constexpr int32_t kFlatBool = 2;
+constexpr int32_t kFlatString = 4;
+constexpr int32_t kFlatText = 8;
 
 // One operation of a region's program.
 enum class EFlatOp : uint8_t {
@@ -49,6 +54,7 @@ enum class EFlatOp : uint8_t {
     kOr, kAnd, kPlus, kNegate, kNot,
     // The last operation of a statement: changes the bound register `dst`
     // (or its container) from register `a`; kStep adds `b` (+1 or -1).
+    // kStore and kAddTo also assign and append strings.
     kStore, kAddTo, kSubtractFrom, kMultiplyBy, kDivideBy, kStep, kPushBack,
     // A block close that must close nothing (`a` is the tag).
     kKeepScope,
@@ -65,12 +71,15 @@ struct CFlatOp {
 };
 
 // A name a region binds at entry: a variable holding an int or bool, a
-// struct member of that type, or a vector of ints to push to.
+// struct member of that type, or a vector of ints to push to. A variable
+// or member declared string binds too when every use of it in the region
+// is the target or the source of `=` or `+=`.
 struct CFlatBinding {
     enum class EKind : uint8_t { kScalar, kMember, kVector };
     EKind kind;
     bool written;          // the region changes it: a constant is refused
     const CExprNode* node; // the name, or the member node
+    bool textUses = true;  // only ever assigned or appended, or the source of one
 };
 
 // One instruction of a region: its operations, then where the index goes.
@@ -100,6 +109,7 @@ public:
     int32_t end = 0;   // past the last
     std::vector<CFlatBinding> bindings; // registers 0.. in order
     std::vector<CFlatValue> constants;  // the registers after the bindings
+    std::vector<CVariant> texts;        // string constants, by a kFlatText register's value
     int32_t registerCount = 0;          // bindings, constants, temporaries
     std::vector<CFlatOp> ops;
     std::vector<CFlatStep> steps; // one per instruction

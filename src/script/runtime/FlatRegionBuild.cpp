@@ -39,13 +39,20 @@ public:
 
 private:
     struct CSaved {
-        size_t bindings, constants, ops, temporaries;
+        size_t bindings, constants, texts, ops, temporaries;
+        std::vector<CFlatBinding> before;
     };
-    CSaved Save() const { return {m_region.bindings.size(), m_region.constants.size(), m_region.ops.size(), m_temporaries}; }
+    // A binding an instruction met again keeps what it was before: whether
+    // it is written and whether it has only text uses.
+    CSaved Save() const {
+        return {m_region.bindings.size(), m_region.constants.size(), m_region.texts.size(), m_region.ops.size(),
+                m_temporaries, m_region.bindings};
+    }
     void Restore(const CSaved& saved) {
-        m_region.bindings.resize(saved.bindings);
+        m_region.bindings = saved.before;
         m_keys.resize(saved.bindings);
         m_region.constants.resize(saved.constants);
+        m_region.texts.resize(saved.texts);
         m_region.ops.resize(saved.ops);
         m_temporaries = saved.temporaries;
     }
@@ -53,9 +60,14 @@ private:
     // The register of a value; -1 when the node is not compiled.
     int32_t Value(const CExprNode* node);
     // The register of a place (a variable or a member of one); -1 otherwise.
-    int32_t Place(const CExprNode* node, bool written);
-    int32_t Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written);
+    // `textUse`: the place is the target or the source of `=` or `+=`, the
+    // only uses a string variable may have.
+    int32_t Place(const CExprNode* node, bool written, bool textUse = false);
+    // The source of `=` or `+=`: a string constant, a place, or any value.
+    int32_t Source(const CExprNode* node);
+    int32_t Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written, bool textUse);
     int32_t Constant(int32_t value, int32_t tag);
+    int32_t Text(const CVariant& text);
     int32_t Temporary() { return kTemporaryBase + static_cast<int32_t>(m_temporaries++); }
     int32_t Emit(EFlatOp code, int32_t a, int32_t b) {
         const int32_t dst = Temporary();
@@ -81,15 +93,17 @@ private:
 
 std::string NameKey(const CQualifiedName& name) { return name.qualifier + "::" + name.name; }
 
-int32_t CRegionBuilder::Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written) {
+int32_t CRegionBuilder::Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written,
+                             bool textUse) {
     key.insert(key.begin(), static_cast<char>('0' + static_cast<int>(kind)));
     for (size_t i = 0; i < m_keys.size(); ++i) {
         if (m_keys[i] == key) {
             m_region.bindings[i].written = m_region.bindings[i].written || written;
+            m_region.bindings[i].textUses = m_region.bindings[i].textUses && textUse;
             return static_cast<int32_t>(i);
         }
     }
-    m_region.bindings.push_back({kind, written, node});
+    m_region.bindings.push_back({kind, written, node, textUse});
     m_keys.push_back(std::move(key));
     return static_cast<int32_t>(m_region.bindings.size() - 1);
 }
@@ -104,7 +118,15 @@ int32_t CRegionBuilder::Constant(int32_t value, int32_t tag) {
     return kConstantBase + static_cast<int32_t>(m_region.constants.size() - 1);
 }
 
-int32_t CRegionBuilder::Place(const CExprNode* node, bool written) {
+int32_t CRegionBuilder::Text(const CVariant& text) {
+    for (size_t i = 0; i < m_region.texts.size(); ++i) {
+        if (m_region.texts[i].GetString() == text.GetString()) return Constant(static_cast<int32_t>(i), kFlatText);
+    }
+    m_region.texts.push_back(text);
+    return Constant(static_cast<int32_t>(m_region.texts.size() - 1), kFlatText);
+}
+
+int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse) {
     if (!node) return -1;
     if (m_function) {
         if (node->Kind() != ExprKind::kName) return -1;
@@ -120,14 +142,14 @@ int32_t CRegionBuilder::Place(const CExprNode* node, bool written) {
     }
     if (node->Kind() == ExprKind::kName) {
         const auto& name = static_cast<const CNameExpr&>(*node);
-        return Bind(CFlatBinding::EKind::kScalar, node, NameKey(name.GetName()), written);
+        return Bind(CFlatBinding::EKind::kScalar, node, NameKey(name.GetName()), written, textUse);
     }
     if (node->Kind() == ExprKind::kMember) {
         const auto& member = static_cast<const CMemberExpr&>(*node);
         const CExprNode* object = member.GetObject();
         if (!object || object->Kind() != ExprKind::kName) return -1;
         const std::string key = NameKey(static_cast<const CNameExpr&>(*object).GetName()) + "." + member.GetMember();
-        return Bind(CFlatBinding::EKind::kMember, node, key, written);
+        return Bind(CFlatBinding::EKind::kMember, node, key, written, textUse);
     }
     return -1;
 }
@@ -191,6 +213,16 @@ int32_t CRegionBuilder::Value(const CExprNode* node) {
     }
 }
 
+int32_t CRegionBuilder::Source(const CExprNode* node) {
+    if (!node || m_function) return Value(node);
+    if (node->Kind() == ExprKind::kConstant) {
+        const CVariant& value = static_cast<const CConstantExpr&>(*node).GetValue();
+        if (value.GetCode() == kTypeString) return Text(value);
+    }
+    if (node->Kind() == ExprKind::kName || node->Kind() == ExprKind::kMember) return Place(node, false, true);
+    return Value(node);
+}
+
 bool CRegionBuilder::Statement(const CExprNode* root) {
     if (!root) return false;
     switch (root->Kind()) {
@@ -207,9 +239,10 @@ bool CRegionBuilder::Statement(const CExprNode* root) {
                                        EFlatOp::kMultiplyBy, EFlatOp::kDivideBy};
         const auto& assign = static_cast<const CAssignExpr&>(*root);
         if (assign.GetOp() < 1 || assign.GetOp() > 5) return false;
-        const int32_t value = Value(assign.GetValue());
+        const bool textUse = assign.GetOp() <= 2 && !m_function;
+        const int32_t value = textUse ? Source(assign.GetValue()) : Value(assign.GetValue());
         if (value < 0) return false;
-        const int32_t place = Place(assign.GetTarget(), true);
+        const int32_t place = Place(assign.GetTarget(), true, textUse);
         if (place < 0) return false;
         m_region.ops.push_back({kOps[assign.GetOp()], place, value, 0});
         return true;
@@ -225,7 +258,7 @@ bool CRegionBuilder::Statement(const CExprNode* root) {
         const int32_t value = Value(call.GetArgument(0));
         if (value < 0) return false;
         const int32_t vector = Bind(CFlatBinding::EKind::kVector, object,
-                                    NameKey(static_cast<const CNameExpr&>(*object).GetName()), true);
+                                    NameKey(static_cast<const CNameExpr&>(*object).GetName()), true, false);
         m_region.ops.push_back({EFlatOp::kPushBack, vector, value, 0});
         return true;
     }

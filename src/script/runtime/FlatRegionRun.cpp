@@ -26,13 +26,19 @@ struct CBound {
 };
 
 // The register tag of a declared int or bool place holding a value of its
-// type (a constant one only when the region never writes it); 0 otherwise.
-int32_t ScalarTag(const CTypeInfo& declared, const CVariant& value, bool written) {
-    if (written && declared.IsConst()) return 0;
+// type, or of a declared string place holding a string where the region
+// only assigns or appends it (a constant one only when the region never
+// writes it); 0 otherwise.
+int32_t ScalarTag(const CTypeInfo& declared, const CVariant& value, const CFlatBinding& binding) {
+    if (binding.written && declared.IsConst()) return 0;
     const int32_t code = declared.GetCode();
-    if (code != kTypeInt && code != kTypeBool) return 0;
     if (value.GetCode() != code) return 0;
-    return code == kTypeInt ? kFlatInt : kFlatBool;
+    switch (code) {
+    case kTypeInt: return kFlatInt;
+    case kTypeBool: return kFlatBool;
+    case kTypeString: return binding.textUses ? kFlatString : 0;
+    default: return 0;
+    }
 }
 
 bool BindOne(const CFlatBinding& binding, CScriptEnvironment& env, CBound& bound, CFlatValue& reg) {
@@ -59,10 +65,20 @@ bool BindOne(const CFlatBinding& binding, CScriptEnvironment& env, CBound& bound
     }
     }
     bound.place = &variable->Value();
-    reg.tag = ScalarTag(declared, *bound.place, binding.written);
+    reg.tag = ScalarTag(declared, *bound.place, binding);
     if (reg.tag == 0) return false;
     reg.value = reg.tag == kFlatInt ? bound.place->GetInt() : (bound.place->GetBool() ? 1 : 0);
     return true;
+}
+
+bool IsNumber(const CFlatValue& a) { return a.tag == kFlatInt || a.tag == kFlatBool; }
+
+// The text of a string register: a bound variable's (register `index`) or
+// a constant's; null for other registers.
+const std::string* TextOf(int32_t index, const CFlatValue& reg, const CBound* bound, const CVariant* texts) {
+    if (reg.tag == kFlatString) return &bound[index].place->GetString();
+    if (reg.tag == kFlatText) return &texts[reg.value].GetString();
+    return nullptr;
 }
 
 bool BothInts(const CFlatValue& a, const CFlatValue& b) { return (a.tag | b.tag) == kFlatInt; }
@@ -75,7 +91,7 @@ inline bool Compare(EFlatOp op, const CFlatValue& a, const CFlatValue& b, bool& 
     switch (op) {
     case EFlatOp::kEqual:
     case EFlatOp::kNotEqual:
-        if (a.tag != b.tag) return false;
+        if (a.tag != b.tag || !IsNumber(a)) return false;
         answer = (a.value == b.value) == (op == EFlatOp::kEqual);
         return true;
     default: break;
@@ -98,8 +114,8 @@ struct CNoCalls {
 // Runs one instruction's operations; false (with no bound register or
 // container changed) when one cannot be done here.
 template <class Caller>
-bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bound, CLocalScopes* locals,
-            Caller& caller) {
+bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bound, const CVariant* texts,
+            CLocalScopes* locals, Caller& caller) {
     // The operands of the operation; read only where the operation has them
     // (kStep's `b` and kKeepScope's `a` are numbers, not registers).
     auto A = [&]() -> CFlatValue& { return regs[op->a]; };
@@ -161,13 +177,28 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
             D() = Bool(A().value == 0);
             break;
         case EFlatOp::kStore:
-            if (A().tag != D().tag) return false;
-            D().value = A().value;
+            if (IsNumber(D())) {
+                if (A().tag != D().tag) return false;
+                D().value = A().value;
+                break;
+            }
+            // A string takes a share of the source's text, as the tree's
+            // assignment does: the first append to either side copies it.
+            if (D().tag != kFlatString) return false;
+            if (A().tag == kFlatString) *bound[op->dst].place = *bound[op->a].place;
+            else if (A().tag == kFlatText) *bound[op->dst].place = texts[A().value];
+            else return false;
             break;
-        case EFlatOp::kAddTo:
-            if (!BothInts(D(), A())) return false;
-            D().value = WrapAdd(D().value, A().value);
+        case EFlatOp::kAddTo: {
+            if (BothInts(D(), A())) {
+                D().value = WrapAdd(D().value, A().value);
+                break;
+            }
+            const std::string* text = D().tag == kFlatString ? TextOf(op->a, A(), bound, texts) : nullptr;
+            if (!text) return false;
+            bound[op->dst].place->AppendString(*text);
             break;
+        }
         case EFlatOp::kSubtractFrom:
             if (!BothInts(D(), A())) return false;
             D().value = WrapSubtract(D().value, A().value);
@@ -206,8 +237,8 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
 namespace {
 // Runs one instruction of a region and moves `index` on; false (nothing of
 // the instruction done, `index` unchanged) when it cannot be done here.
-inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs, CBound* bound, CLocalScopes* locals,
-                    int32_t& index) {
+inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs, CBound* bound, const CVariant* texts,
+                    CLocalScopes* locals, int32_t& index) {
     switch (step.form) {
     case CFlatStep::EForm::kJump: index = step.target; return true;
     case CFlatStep::EForm::kBranchCompare: {
@@ -226,7 +257,7 @@ inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs,
     case CFlatStep::EForm::kGeneral: break;
     }
     CNoCalls noCalls;
-    if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, bound, locals, noCalls)) return false;
+    if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, bound, texts, locals, noCalls)) return false;
     switch (step.kind) {
     case CFlatStep::EKind::kJump: index = step.target; return true;
     case CFlatStep::EKind::kBranch:
@@ -266,22 +297,41 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     const int32_t budget = g_loopStepLimit - 1 - counter;
     const CFlatStep* steps = region.steps.data();
     const CFlatOp* ops = region.ops.data();
+    const CVariant* texts = region.texts.data();
     const uint32_t span = static_cast<uint32_t>(region.end - region.start);
     int32_t index = frame.GetIndex();
     int32_t ran = 0;
+    // Every exit writes the registers back, leaves the index where the
+    // instruction-by-instruction run would and counts what ran, also when
+    // an append runs out of memory: the fetch has moved the index past an
+    // instruction before it fails, and its step is not counted.
+    struct CExit {
+        const CFlatRegion& region;
+        const CFlatValue* regs;
+        const CBound* bound;
+        CExecFrame& frame;
+        int32_t& counter;
+        const int32_t& index;
+        const int32_t& ran;
+        bool failed = true;
+        ~CExit() {
+            counter += ran;
+            for (size_t i = 0; i < region.bindings.size(); ++i) {
+                const CFlatBinding& binding = region.bindings[i];
+                if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
+                // Strings were changed in place.
+                if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
+                else if (regs[i].tag == kFlatBool) bound[i].place->SetBool(regs[i].value != 0);
+            }
+            frame.SetIndex(failed ? index + 1 : index);
+            g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+        }
+    } exit{region, regs, bound, frame, counter, index, ran};
     while (ran < budget && static_cast<uint32_t>(index - region.start) < span &&
-           RunStep(steps[index - region.start], ops, regs, bound, locals, index)) {
+           RunStep(steps[index - region.start], ops, regs, bound, texts, locals, index)) {
         ++ran;
     }
-    counter += ran;
-    for (size_t i = 0; i < bindings; ++i) {
-        const CFlatBinding& binding = region.bindings[i];
-        if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
-        if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
-        else bound[i].place->SetBool(regs[i].value != 0);
-    }
-    frame.SetIndex(index);
-    g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+    exit.failed = false;
     return ran;
 }
 
@@ -398,7 +448,7 @@ bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* argument
         // The runaway box is the usual call's to show.
         if (step.kind != CFlatStep::EKind::kReturn && m_steps + 1 >= m_limit) return false;
         const CFlatOp* ops = body.ops.data();
-        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, caller)) return false;
+        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
         switch (step.kind) {
         case CFlatStep::EKind::kReturn:
             if (regs[step.condition].tag != function.resultTag) return false;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 // Values fill vectors, scopes and stacks by the thousand: keep them small.
 static_assert(sizeof(CVariant) == 16);
@@ -209,12 +210,13 @@ void CVariant::AppendString(const std::string& text) {
         return;
     }
     // Shared or empty: the longer text goes into a block of this value's own.
-    auto* block = new Text;
+    // Should memory run out, the value keeps its old text and nothing leaks.
+    auto block = std::make_unique<Text>();
     block->text.reserve(TextOf().size() + text.size());
     block->text = TextOf();
     block->text += text;
     ReleaseText(m_text);
-    m_text = block;
+    m_text = block.release();
 }
 
 void CVariant::SetVoid() {

@@ -205,6 +205,86 @@ method Main() {
     EXPECT_EQ(on.traces, (Lines{"0:1325 -45 121", "0:1228 -50 3 0", "0:seen", "0:50 2401 10"}));
 }
 
+// Strings that a loop only assigns and appends run flat, appended in place
+// to their variables: names, members, constants, the empty string, CP932
+// text, a string appended to itself. Copies taken before or inside the loop
+// (and the constants themselves) never see a later append. A string used
+// any other way, or a variant variable, keeps its loop on the usual path.
+TEST_F(FlatRegionsTest, StringAppendsAnswerAsTheTreeDoes) {
+    const std::string declarations = "struct Named { string $name = \"n\"; int $k = 0; }\n";
+    struct CCase {
+        const char* what;
+        const char* body; // of Main
+        Lines expected;
+        uint64_t flat;
+    };
+    std::string ab300 = "0:";
+    for (int i = 0; i < 300; ++i) ab300 += "ab";
+    const CCase cases[] = {
+        {"the benchmark's loop",
+         "string $s = \"\";\nfor (int $i = 0; $i < 300; $i++) { operate $s += \"ab\"; }\nTrace(text = $s);",
+         {ab300},
+         900},
+        {"names, members, itself, empty and CP932 text",
+         "string $piece = \"xy\"; string $s = \"a\"; string $e = \"\"; Named $p; Named $copy = $p;\n"
+         "for (int $i = 0; $i < 3; $i++) {\n"
+         "  operate $s += $s; operate $s += $piece; operate $s += \"\"; operate $s += $e;\n"
+         "  operate $p.name += \"-\"; operate $p.name += $piece; operate $p.k += $i;\n"
+         "  operate $e += \"日本\"; operate $piece += $p.name; }\n"
+         "Trace(text = $s);\nTrace(text = $p.name + \" \" + String($p.k) + \" \" + $copy.name);\n"
+         "Trace(text = $e + \"|\" + $piece);",
+         {"0:aaxyaaxyxyn-xy日本aaxyaaxyxyn-xy日本xyn-xyn-xy-xyn-xy日本日本", "0:n-xy-xyn-xy-xyn-xyn-xy-xyn-xy 3 n",
+          "0:日本日本日本|xyn-xyn-xy-xyn-xyn-xy-xyn-xy-xyn-xyn-xy-xyn-xy"},
+         30},
+        {"copies before and inside the loop, constants kept",
+         "string $s = \"base\"; string $before = $s; string $inside = \"\"; string $t = \"\";\n"
+         "for (int $i = 0; $i < 6; $i++) {\n"
+         "  operate $s += \".\"; if ($i == 2) { operate $inside = $s; } operate $t = \"k\"; operate $t += \"!\"; }\n"
+         "operate $inside += \"?\";\n"
+         "Trace(text = $before + \"|\" + $inside + \"|\" + $s + \"|\" + $t);",
+         {"0:base|base...?|base......|k!"},
+         30},
+        {"a string also compared stays on the usual path",
+         "string $s = \"\"; int $n = 0;\n"
+         "for (int $i = 0; $i < 50; $i++) { operate $n += $i; }\n"
+         "while ($s != \"aaaa\") { operate $s += \"a\"; }\n"
+         "Trace(text = $s + \" \" + String($n));",
+         {"0:aaaa 1225"},
+         100},
+        {"a variant turning from string to int mid-loop",
+         "variant $v = \"ab\"; string $s = \"\"; string $w = \"\";\n"
+         "for (int $i = 0; $i < 40; $i++) { operate $w += \"w\"; }\n"
+         "for (int $i = 0; $i < 6; $i++) { operate $s += \"x\"; if ($i == 5) { operate $v = 7; } else { operate $v = $s; } }\n"
+         "if (IsInt($v)) { Trace(text = $s + \" \" + $w); }",
+         {"0:xxxxxx wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+         100},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRun on = Compare(Main(declarations + "method Main() {\n" + c.body + "\n}\n"), c.flat);
+        EXPECT_EQ(on.traces, c.expected);
+    }
+}
+
+// A runaway loop of appends stops before the instruction whose count
+// reaches the limit, with the text appended as often as the usual path.
+TEST_F(FlatRegionsTest, RunawayAppendsStopAtTheSameInstruction) {
+    for (int limit : {50, 51, 52}) {
+        SCOPED_TRACE(limit);
+        SetInfiniteLoopStepLimit(limit);
+        const CRun runaway = Compare(Main(R"(
+method Main() {
+    string $s = "";
+    int $n = 0;
+    while (true) { operate $s += "ab"; operate $n++; }
+}
+)"),
+                                     10, {"s", "n"});
+        EXPECT_EQ(runaway.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
+        EXPECT_EQ(runaway.stopped.substr(0, 6), "abort ");
+    }
+}
+
 // A division by zero and the runaway box stop a flat loop before the
 // instruction that fails: the same box, with the loop's variables as the
 // instruction-by-instruction run leaves them and the index on the same
