@@ -142,15 +142,19 @@ int32_t CLocalScopes::SlotIndexInTop(const std::string& name) {
     }
     CLocalSlot& slot = TakeNextSlot();
     // A spare keeps its last name: a loop body or a recursive call declares
-    // the same names in the same slots again.
+    // the same names in the same slots again. It keeps its identity too when
+    // the name is the same (a slot answers an identity only while it is the
+    // visible variable of that identity's name), so the parameters a call
+    // declares by name answer by slot from the second call on.
     if (!SameText(slot.name, name)) {
         slot.name = name;
         slot.key = CNameKey(name);
+        slot.entry = 0;
     }
     slot.hides = hides;
     slot.hiddenBy = 0;
-    slot.entry = 0;
     if (hides >= 0) Hide(hides);
+    RefreshRef(m_live - 1);
     ++m_functions.back().byName;
     return m_live - 1;
 }

@@ -179,7 +179,8 @@ method Main() {
      {"15", "1 7 70", "box:20690-710"},
      EPath::kPlain},
     // Parameters are declared by name by the call; a body's first read of
-    // one finds it by name and its slot answers from then on.
+    // one finds it by name and its slot answers from then on, also in the
+    // later calls that declare it in the same slot.
     {"RecursionToTheLimit", R"(
 function int Down(int $n) {
     int $k = $n - 1;

@@ -140,6 +140,24 @@ TEST(CLocalScopesSlots, LookupByNameAdoptsTheCompiledIndex) {
     EXPECT_EQ(ValueOf(scopes.FindForSlot("b", CNameKey("b"), hint, 31, 1)), 9);
     scopes.PopBlock(1);
     EXPECT_EQ(ValueOf(scopes.FindSlot(31, 1)), 8);
+    // The next call declares its parameters by name in the same slots: the
+    // slot of the same name answers at once, another name does not.
+    scopes.PopFunction();
+    scopes.PushFunction();
+    scopes.DeclareArgument("a", CTypeInfo(kTypeInt), Int(1));
+    scopes.DeclareArgument("c", CTypeInfo(kTypeInt), Int(2));
+    EXPECT_EQ(scopes.FindSlot(31, 1), nullptr);
+    scopes.PopFunction();
+    scopes.PushFunction();
+    scopes.DeclareArgument("a", CTypeInfo(kTypeInt), Int(3));
+    scopes.DeclareArgument("b", CTypeInfo(kTypeInt), Int(4));
+    EXPECT_EQ(scopes.FindSlot(31, 1), nullptr); // renamed in between: the identity went with it
+    EXPECT_EQ(ValueOf(scopes.FindForSlot("b", CNameKey("b"), hint, 31, 1)), 4);
+    scopes.PopFunction();
+    scopes.PushFunction();
+    scopes.DeclareArgument("a", CTypeInfo(kTypeInt), Int(5));
+    scopes.DeclareArgument("b", CTypeInfo(kTypeInt), Int(6));
+    EXPECT_EQ(ValueOf(scopes.FindSlot(31, 1)), 6);
 }
 
 // A frame read back from its stored form is laid out by name: no slot
