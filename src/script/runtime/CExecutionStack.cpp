@@ -24,7 +24,6 @@ void CExecFrame::Reuse(const CPath& program, const std::string& method) {
     m_block = nullptr;
     m_source = nullptr;
     m_generation = 0;
-    m_regions = kRegionsUnknown;
 }
 
 int8_t CExecFrame::CountRegions() const { return m_block->GetFlatTable().GetRegionCount() > 0 ? 1 : 0; }
