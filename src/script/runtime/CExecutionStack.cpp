@@ -1,5 +1,6 @@
 #include "script/runtime/CExecutionStack.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "script/runtime/CProgramTable.h"
@@ -24,7 +25,6 @@ void CExecFrame::Reuse(const CPath& program, const std::string& method) {
     m_block = nullptr;
     m_source = nullptr;
     m_generation = 0;
-    m_regions = kRegionsUnknown;
 }
 
 int8_t CExecFrame::CountRegions() const { return m_block->GetFlatTable().GetRegionCount() > 0 ? 1 : 0; }
@@ -32,6 +32,7 @@ int8_t CExecFrame::CountRegions() const { return m_block->GetFlatTable().GetRegi
 CExecutionStack::CExecutionStack(const CExecutionStack& other)
     : m_current(CopyFrame(other.m_current.get())), m_stopped(other.m_stopped), m_wait(other.m_wait) {
     for (const auto& frame : other.m_saved) m_saved.push_back(CopyFrame(frame.get()));
+    m_spare.reserve(m_saved.size() + 1);
 }
 
 void CExecutionStack::PushCall(const CPath& program, const std::string& method) {
@@ -40,6 +41,10 @@ void CExecutionStack::PushCall(const CPath& program, const std::string& method) 
     if (GetDepth() >= kMaxCallDepth) ThrowScriptDepthError();
     std::unique_ptr<CExecFrame> frame;
     if (m_spare.empty()) {
+        // Room for every frame there will then be, so that keeping an ended
+        // frame (Recycle) never allocates and a return or stop cannot fail.
+        const size_t frames = m_saved.size() + 2;
+        if (m_spare.capacity() < frames) m_spare.reserve(std::max(frames, 2 * m_spare.capacity()));
         frame = std::make_unique<CExecFrame>(program, method);
     } else {
         frame = std::move(m_spare.back());
@@ -53,6 +58,7 @@ void CExecutionStack::PushCall(const CPath& program, const std::string& method) 
 }
 
 void CExecutionStack::Recycle(std::unique_ptr<CExecFrame> frame) {
+    // Within the room PushCall reserved: no allocation here.
     if (frame) m_spare.push_back(std::move(frame));
 }
 
@@ -70,9 +76,10 @@ void CExecutionStack::PopFrame() {
     }
     ++m_changes;
     m_stopped = false;
-    Recycle(std::move(m_current));
+    std::unique_ptr<CExecFrame> ended = std::move(m_current);
     m_current = std::move(m_saved.back());
     m_saved.pop_back();
+    Recycle(std::move(ended));
 }
 
 void CExecutionStack::Stop() {

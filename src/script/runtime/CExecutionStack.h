@@ -38,12 +38,20 @@ public:
         m_block = block;
         m_source = source;
         m_generation = generation;
-        m_regions = kRegionsUnknown;
+        // A frame reused for the same block keeps its answer.
+        if (block != m_regionsBlock || source != m_regionsSource || generation != m_regionsGeneration) {
+            m_regions = kRegionsUnknown;
+            m_regionsBlock = block;
+            m_regionsSource = source;
+            m_regionsGeneration = generation;
+        }
     }
     const CCodeBlock* GetBlock() const { return m_block; }
     // Whether the block (which must be set) had flat regions when the frame
-    // first asked, so a runner asks the block only once per binding. A
-    // block that gains regions later is only run the slower way; one that
+    // first asked, so a runner asks the block once, not per instruction.
+    // The answer stays while the frame is bound to the same block from the
+    // same source and generation, also across calls that reuse the frame.
+    // A block that gains regions later only runs the slower way; one that
     // loses them is checked again where its regions are looked up.
     bool MayHaveRegions() {
         if (m_regions == kRegionsUnknown) [[unlikely]] m_regions = CountRegions();
@@ -61,6 +69,10 @@ private:
     const void* m_source = nullptr;
     uint32_t m_generation = 0;
     int8_t m_regions = kRegionsUnknown;
+    // What m_regions was asked of.
+    const CCodeBlock* m_regionsBlock = nullptr;
+    const void* m_regionsSource = nullptr;
+    uint32_t m_regionsGeneration = 0;
 };
 
 // A host's method calls and its wait counter (milliseconds, never negative).

@@ -190,7 +190,7 @@ void CScriptHostBase::ExecuteNode(const CVariant& operand, const CCodeNode& node
             SendToDecorPath(operand.GetString(), node);
             return;
         }
-    } else if (IsDecorTargetType(operand.GetType())) {
+    } else if (operand.GetCode() >= kTypeDecor && IsDecorTargetType(operand.GetType())) {
         ApplyToTargets(operand, node);
         return;
     }

@@ -42,20 +42,23 @@ void CScriptRunner::CallMethodAt(CMethodCallSite& site) {
     // would be.
     CCallArguments values;
     {
-        CScriptEnvironment environment(this, this);
+        // The caller's locals are the chain's top's while they evaluate:
+        // names read them without asking the providers.
+        CScriptEnvironment environment(this, this, SearchedChainOf(*this));
         site.EvaluateArguments(environment, values, m_sources.evaluate);
     }
     StartCalledMethod(site.GetName());
     CExecFrame& frame = *m_stack.GetCurrent();
-    if (frame.GetProgram().IsEmpty()) {
-        // A method of the host's own class: found by name every time, as
-        // nothing tells when the class changes.
-        site.EnterByName(*this, FindStartedMethod(), values);
-        return;
-    }
     CProgramTable& table = GetProgramTable();
+    // A site binds only in a program, so a bound one needs no other check.
     const CCodeBlock* block = site.Bound(table, frame.GetProgram());
     if (!block) {
+        if (frame.GetProgram().IsEmpty()) {
+            // A method of the host's own class: found by name every time,
+            // as nothing tells when the class changes.
+            site.EnterByName(*this, FindStartedMethod(), values);
+            return;
+        }
         block = &FindStartedMethod();
         site.Bind(table, frame.GetProgram(), *block);
     }

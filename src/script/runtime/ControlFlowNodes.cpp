@@ -112,6 +112,12 @@ void CScopeStep::Execute(CScriptHost& host) const {
     }
 }
 
+bool CScopeStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+    (void)stack, (void)env;
+    Execute(host);
+    return true;
+}
+
 void CReturnFromCallStep::Execute(CScriptHost& host) const { host.ReturnFromCall(); }
 
 void CCallStep::Execute(CScriptHost& host) const {

@@ -123,6 +123,9 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CScopeStep>(m_operation, m_tag); }
     int32_t ClassId() const override { return kNodeScopeStep; }
     void Execute(CScriptHost& host) const override;
+    // Opening and closing scopes touches neither the stack nor a decor, so
+    // the runner's loop runs it in place.
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     int32_t GetOperation() const { return m_operation; }
     int32_t GetTag() const { return m_tag; }
 

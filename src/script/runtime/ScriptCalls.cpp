@@ -306,10 +306,11 @@ const CCodeBlock* CMethodCallSite::Bound(const CProgramTable& table, const CPath
 
 void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, const CCodeBlock& block) {
     const auto& parameters = block.GetParameters();
-    m_parameterOf.assign(m_argumentNames.size(), -1);
-    m_argumentFor.assign(parameters.size(), -1);
+    m_checks.assign(m_argumentNames.size(), CArgumentCheck());
+    m_places.assign(parameters.size(), CParameterPlace());
     m_distinct = true;
     for (size_t p = 0; p < parameters.size(); ++p) {
+        m_places[p].parameter = parameters[p].get();
         for (size_t q = 0; q < p; ++q) {
             if (parameters[q]->name == parameters[p]->name) m_distinct = false;
         }
@@ -317,8 +318,9 @@ void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, con
     for (size_t i = 0; i < m_argumentNames.size(); ++i) {
         for (size_t p = 0; p < parameters.size(); ++p) {
             if (parameters[p]->name != m_argumentNames[i]) continue;
-            m_parameterOf[i] = static_cast<int32_t>(p);
-            m_argumentFor[p] = static_cast<int32_t>(i);
+            const CTypeInfo& declared = parameters[p]->variable.GetType();
+            m_checks[i] = {&declared, declared.GetCode()};
+            m_places[p].argument = static_cast<int32_t>(i);
             break;
         }
     }
@@ -334,34 +336,36 @@ void CMethodCallSite::EnterBound(CScriptHost& host, CCallArguments& values) cons
         EnterByName(host, *m_block, values);
         return;
     }
-    const auto& parameters = m_block->GetParameters();
     CVariant* value = values.Values();
     // Every argument is checked before any is bound, in argument order, so
-    // the first fault is the one binding by name would meet.
-    for (size_t i = 0; i < m_parameterOf.size(); ++i) {
-        const int32_t p = m_parameterOf[i];
-        if (p < 0) ThrowRuntimeInternal(20564, 284);
-        const CTypeInfo& declared = parameters[static_cast<size_t>(p)]->variable.GetType();
-        if (declared.GetCode() != kTypeVariant && !SameType(value[i].GetType(), declared)) {
-            ThrowRuntimeInternal(20564, 293);
-        }
+    // the first fault is the one binding by name would meet. The bound
+    // block stays while the site holds it, so the declared types read at
+    // binding are still its parameters'.
+    for (size_t i = 0; i < m_checks.size(); ++i) {
+        const CArgumentCheck& check = m_checks[i];
+        if (!check.declared) ThrowRuntimeInternal(20564, 284);
+        if (check.code == kTypeVariant) continue;
+        // SameType with the declared code read once.
+        const int32_t code = value[i].GetCode();
+        const bool same = code > kTypeEmpty && code < kTypeCommand ? code == check.code
+                                                                   : CTypeInfo::IsSame(value[i].GetType(), *check.declared);
+        if (!same) ThrowRuntimeInternal(20564, 293);
     }
     CLocalScopes& scopes = host.GetLocalScopes();
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
     // The parameters in their order, as binding by name declares them: the
     // same slots, each with its declared type.
-    for (size_t p = 0; p < parameters.size(); ++p) {
-        const CVariableDecl& parameter = *parameters[p];
+    for (const CParameterPlace& place : m_places) {
+        const CVariableDecl& parameter = *place.parameter;
         CTypedVariable* slot = scopes.DeclareInPlace(parameter.name);
         if (!slot) continue;
-        const int32_t a = m_argumentFor[p];
-        if (a < 0) {
+        if (place.argument < 0) {
             slot->Assign(parameter.variable);
             continue;
         }
         slot->Type() = parameter.variable.GetType();
-        slot->Value() = std::move(value[a]);
+        slot->Value() = std::move(value[place.argument]);
     }
 }
 

@@ -200,10 +200,20 @@ private:
     uint32_t m_generation = 0;
     CPath m_program;
     const CCodeBlock* m_block = nullptr;
-    // Per argument its parameter's index (-1: no such parameter); per
-    // parameter the argument it takes (the last of that name), or -1.
-    std::vector<int32_t> m_parameterOf;
-    std::vector<int32_t> m_argumentFor;
+    // Per argument, its parameter's declared type and that type's code
+    // (null: no such parameter).
+    struct CArgumentCheck {
+        const CTypeInfo* declared = nullptr;
+        int32_t code = 0;
+    };
+    std::vector<CArgumentCheck> m_checks;
+    // Per parameter, in order: its declaration and the argument it takes
+    // (the last of that name), or -1.
+    struct CParameterPlace {
+        const CVariableDecl* parameter = nullptr;
+        int32_t argument = -1;
+    };
+    std::vector<CParameterPlace> m_places;
     // False when two parameters share a name: the arguments then bind by
     // name, as they would through a command value.
     bool m_distinct = true;
