@@ -83,6 +83,21 @@ const std::string* TextOf(int32_t index, const CFlatValue& reg, const CBound* bo
 
 bool BothInts(const CFlatValue& a, const CFlatValue& b) { return (a.tag | b.tag) == kFlatInt; }
 
+// `+=` on the bound register `dst` from register `a`: an int sum, or a
+// string appended in place; false when the types allow neither.
+inline bool AddTo(int32_t dst, int32_t a, CFlatValue* regs, CBound* bound, const CVariant* texts) {
+    CFlatValue& place = regs[dst];
+    const CFlatValue& value = regs[a];
+    if (BothInts(place, value)) {
+        place.value = WrapAdd(place.value, value.value);
+        return true;
+    }
+    const std::string* text = place.tag == kFlatString ? TextOf(a, value, bound, texts) : nullptr;
+    if (!text) return false;
+    bound[dst].place->AppendString(*text);
+    return true;
+}
+
 CFlatValue Int(int32_t value) { return {value, kFlatInt}; }
 CFlatValue Bool(bool value) { return {value ? 1 : 0, kFlatBool}; }
 
@@ -189,16 +204,9 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
             else if (A().tag == kFlatText) *bound[op->dst].place = texts[A().value];
             else return false;
             break;
-        case EFlatOp::kAddTo: {
-            if (BothInts(D(), A())) {
-                D().value = WrapAdd(D().value, A().value);
-                break;
-            }
-            const std::string* text = D().tag == kFlatString ? TextOf(op->a, A(), bound, texts) : nullptr;
-            if (!text) return false;
-            bound[op->dst].place->AppendString(*text);
+        case EFlatOp::kAddTo:
+            if (!AddTo(op->dst, op->a, regs, bound, texts)) return false;
             break;
-        }
         case EFlatOp::kSubtractFrom:
             if (!BothInts(D(), A())) return false;
             D().value = WrapSubtract(D().value, A().value);
@@ -254,19 +262,10 @@ inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs,
         ++index;
         return true;
     }
-    case CFlatStep::EForm::kAddTo: {
-        CFlatValue& place = regs[step.dst];
-        const CFlatValue& value = regs[step.a];
-        if (BothInts(place, value)) {
-            place.value = WrapAdd(place.value, value.value);
-        } else {
-            const std::string* text = place.tag == kFlatString ? TextOf(step.a, value, bound, texts) : nullptr;
-            if (!text) return false;
-            bound[step.dst].place->AppendString(*text);
-        }
+    case CFlatStep::EForm::kAddTo:
+        if (!AddTo(step.dst, step.a, regs, bound, texts)) return false;
         ++index;
         return true;
-    }
     case CFlatStep::EForm::kGeneral: break;
     }
     CNoCalls noCalls;
