@@ -94,8 +94,9 @@ struct CFlatStep {
     int32_t condition; // the branch's register
     // The most frequent shapes, run without the loop over operations: a
     // plain jump, a branch on one comparison of registers `a` and `b`
-    // (`op`), a step of register `dst` by `b`.
-    enum class EForm : uint8_t { kGeneral, kJump, kBranchCompare, kStep };
+    // (`op`), a step of register `dst` by `b`, register `a` added or
+    // appended to the bound register `dst`.
+    enum class EForm : uint8_t { kGeneral, kJump, kBranchCompare, kStep, kAddTo };
     EForm form = EForm::kGeneral;
     EFlatOp op = EFlatOp::kAdd;
     int32_t a = 0;

@@ -367,6 +367,10 @@ CFlatRegion CRegionBuilder::Finish() {
             step.form = CFlatStep::EForm::kStep;
             step.dst = only->dst;
             step.b = only->b;
+        } else if (step.kind == CFlatStep::EKind::kNext && only && only->code == EFlatOp::kAddTo) {
+            step.form = CFlatStep::EForm::kAddTo;
+            step.dst = only->dst;
+            step.a = only->a;
         }
     }
     return std::move(m_region);

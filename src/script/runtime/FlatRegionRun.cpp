@@ -83,6 +83,21 @@ const std::string* TextOf(int32_t index, const CFlatValue& reg, const CBound* bo
 
 bool BothInts(const CFlatValue& a, const CFlatValue& b) { return (a.tag | b.tag) == kFlatInt; }
 
+// `+=` on the bound register `dst` from register `a`: an int sum, or a
+// string appended in place; false when the types allow neither.
+inline bool AddTo(int32_t dst, int32_t a, CFlatValue* regs, CBound* bound, const CVariant* texts) {
+    CFlatValue& place = regs[dst];
+    const CFlatValue& value = regs[a];
+    if (BothInts(place, value)) {
+        place.value = WrapAdd(place.value, value.value);
+        return true;
+    }
+    const std::string* text = place.tag == kFlatString ? TextOf(a, value, bound, texts) : nullptr;
+    if (!text) return false;
+    bound[dst].place->AppendString(*text);
+    return true;
+}
+
 CFlatValue Int(int32_t value) { return {value, kFlatInt}; }
 CFlatValue Bool(bool value) { return {value ? 1 : 0, kFlatBool}; }
 
@@ -189,16 +204,9 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
             else if (A().tag == kFlatText) *bound[op->dst].place = texts[A().value];
             else return false;
             break;
-        case EFlatOp::kAddTo: {
-            if (BothInts(D(), A())) {
-                D().value = WrapAdd(D().value, A().value);
-                break;
-            }
-            const std::string* text = D().tag == kFlatString ? TextOf(op->a, A(), bound, texts) : nullptr;
-            if (!text) return false;
-            bound[op->dst].place->AppendString(*text);
+        case EFlatOp::kAddTo:
+            if (!AddTo(op->dst, op->a, regs, bound, texts)) return false;
             break;
-        }
         case EFlatOp::kSubtractFrom:
             if (!BothInts(D(), A())) return false;
             D().value = WrapSubtract(D().value, A().value);
@@ -254,6 +262,10 @@ inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs,
         ++index;
         return true;
     }
+    case CFlatStep::EForm::kAddTo:
+        if (!AddTo(step.dst, step.a, regs, bound, texts)) return false;
+        ++index;
+        return true;
     case CFlatStep::EForm::kGeneral: break;
     }
     CNoCalls noCalls;
@@ -301,37 +313,33 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     const uint32_t span = static_cast<uint32_t>(region.end - region.start);
     int32_t index = frame.GetIndex();
     int32_t ran = 0;
-    // Every exit writes the registers back, leaves the index where the
-    // instruction-by-instruction run would and counts what ran, also when
-    // an append runs out of memory: the fetch has moved the index past an
-    // instruction before it fails, and its step is not counted.
-    struct CExit {
-        const CFlatRegion& region;
-        const CFlatValue* regs;
-        const CBound* bound;
-        CExecFrame& frame;
-        int32_t& counter;
-        const int32_t& index;
-        const int32_t& ran;
-        bool failed = true;
-        ~CExit() {
-            counter += ran;
-            for (size_t i = 0; i < region.bindings.size(); ++i) {
-                const CFlatBinding& binding = region.bindings[i];
-                if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
-                // Strings were changed in place.
-                if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
-                else if (regs[i].tag == kFlatBool) bound[i].place->SetBool(regs[i].value != 0);
-            }
-            frame.SetIndex(failed ? index + 1 : index);
-            g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+    // Every exit writes the registers back, counts what ran and leaves the
+    // index where the instruction-by-instruction run would.
+    auto leave = [&](int32_t at) {
+        counter += ran;
+        for (size_t i = 0; i < bindings; ++i) {
+            const CFlatBinding& binding = region.bindings[i];
+            if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
+            // Strings were changed in place.
+            if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
+            else if (regs[i].tag == kFlatBool) bound[i].place->SetBool(regs[i].value != 0);
         }
-    } exit{region, regs, bound, frame, counter, index, ran};
-    while (ran < budget && static_cast<uint32_t>(index - region.start) < span &&
-           RunStep(steps[index - region.start], ops, regs, bound, texts, locals, index)) {
-        ++ran;
+        frame.SetIndex(at);
+        g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
+    };
+    try {
+        while (ran < budget && static_cast<uint32_t>(index - region.start) < span &&
+               RunStep(steps[index - region.start], ops, regs, bound, texts, locals, index)) {
+            ++ran;
+        }
+    } catch (...) {
+        // An append or a push that ran out of memory changed nothing; the
+        // fetch would have moved the index past it, and its step is not
+        // counted. The failure goes on to whoever reports it.
+        leave(index + 1);
+        throw;
     }
-    exit.failed = false;
+    leave(index);
     return ran;
 }
 

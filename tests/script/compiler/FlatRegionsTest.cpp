@@ -323,6 +323,7 @@ method Main() {
 
 // A script thread runs its loop flat beside its owner, which runs its own
 // once the threads are done; a wait right after a loop still passes time.
+// Each thread appends to its own string.
 TEST_F(FlatRegionsTest, ThreadsAndWaitsAfterLoops) {
     const CRun on = Compare(Main(R"(
 int $shared = 0;
@@ -330,8 +331,9 @@ method Worker() {
     int $mine = 0;
     for (int $i = 0; $i < 200; $i++) { operate $mine += $i; operate $shared++; }
     wait 20;
-    for (int $i = 0; $i < 100; $i++) { operate $mine -= 1; }
-    Trace(text = "worker " + String($mine) + " " + String($shared));
+    string $trail = "";
+    for (int $i = 0; $i < 100; $i++) { operate $mine -= 1; if ($i < 3) { operate $trail += "ab"; } }
+    Trace(text = "worker " + String($mine) + " " + String($shared) + " " + $trail);
 }
 method Main() {
     wait 50;
@@ -342,7 +344,7 @@ method Main() {
 }
 )"),
                             1000, {}, {"first", "second"});
-    EXPECT_EQ(on.traces, (Lines{"2:worker 19800 400", "2:worker 19800 400", "4:main 300 1000"}));
+    EXPECT_EQ(on.traces, (Lines{"2:worker 19800 400 ababab", "2:worker 19800 400 ababab", "4:main 300 1000"}));
 }
 } // namespace
 
