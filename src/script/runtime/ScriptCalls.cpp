@@ -315,6 +315,12 @@ void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, con
             if (parameters[q]->name == parameters[p]->name) m_distinct = false;
         }
     }
+    for (const CSlotEntry& entry : block.GetSlotTable()) {
+        const auto p = static_cast<size_t>(entry.index);
+        if (entry.parameter && entry.index >= 0 && p < parameters.size() && parameters[p]->name == entry.name) {
+            m_places[p].entry = entry.id;
+        }
+    }
     for (size_t i = 0; i < m_argumentNames.size(); ++i) {
         for (size_t p = 0; p < parameters.size(); ++p) {
             if (parameters[p]->name != m_argumentNames[i]) continue;
@@ -354,11 +360,12 @@ void CMethodCallSite::EnterBound(CScriptHost& host, CCallArguments& values) cons
     CLocalScopes& scopes = host.GetLocalScopes();
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
-    // The parameters in their order, as binding by name declares them: the
-    // same slots, each with its declared type.
+    // The parameters in their order, in the slots binding by name would
+    // give them, each with its declared type and its compiled declaration,
+    // so the body reads them by slot from the first use.
     for (const CParameterPlace& place : m_places) {
         const CVariableDecl& parameter = *place.parameter;
-        CTypedVariable* slot = scopes.DeclareInPlace(parameter.name);
+        CTypedVariable* slot = scopes.DeclareParameter(parameter.name, place.entry);
         if (!slot) continue;
         if (place.argument < 0) {
             slot->Assign(parameter.variable);

@@ -212,6 +212,8 @@ private:
     struct CParameterPlace {
         const CVariableDecl* parameter = nullptr;
         int32_t argument = -1;
+        // Its compiled declaration in the callee's slot table, or 0.
+        uint64_t entry = 0;
     };
     std::vector<CParameterPlace> m_places;
     // False when two parameters share a name: the arguments then bind by

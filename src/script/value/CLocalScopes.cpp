@@ -360,3 +360,22 @@ CTypedVariable* CLocalScopes::DeclareInPlace(const std::string& name) {
     CLocalSlot* slot = SlotInTop(name);
     return slot ? &slot->variable : nullptr;
 }
+
+CTypedVariable* CLocalScopes::DeclareParameter(const std::string& name, uint64_t entry) {
+    const bool fresh = HasOpenBlock() &&
+                       static_cast<int32_t>(m_blocks.size()) == m_functions.back().firstBlock + 1 &&
+                       m_functions.back().byName == m_live - m_base;
+    if (!fresh) return DeclareInPlace(name);
+    CLocalSlot& slot = TakeNextSlot();
+    if (!SameText(slot.name, name)) {
+        slot.name = name;
+        slot.key = CNameKey(name);
+        slot.entry = 0;
+    }
+    if (entry != 0) slot.entry = entry;
+    slot.hides = -1;
+    slot.hiddenBy = 0;
+    ++m_functions.back().byName;
+    RefreshRef(m_live - 1);
+    return &slot.variable;
+}

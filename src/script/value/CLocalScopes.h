@@ -257,4 +257,11 @@ public:
     // there is one) if missing, for the caller to give its type and value:
     // Declare without a temporary. Null when no block is open.
     CTypedVariable* DeclareInPlace(const std::string& name);
+    // The same for parameter `name` of a call whose parameters have distinct
+    // names, declared in order straight after its function scope opened: no
+    // slot of the call can share the name, so the slot is taken without a
+    // search. `entry` is the parameter's compiled declaration (0 when the
+    // body has none), so the body's names read the slot from the first use.
+    // Any other state of the frame goes the way DeclareInPlace goes.
+    CTypedVariable* DeclareParameter(const std::string& name, uint64_t entry);
 };

@@ -178,7 +178,25 @@ method Main() {
 )",
      {"15", "1 7 70", "box:20690-710"},
      EPath::kPlain},
-    // Parameters are declared by name by the call; a body's first read of
+    // A call statement puts its arguments and defaults straight into the
+    // callee's parameter slots with their compiled declarations, so even
+    // the first read of a parameter is answered by its slot.
+    {"CallStatementParameters", R"(
+int $sum = 0;
+method Add(int $a = 0, int $b = 1) {
+    int $c = $a + $b;
+    operate $sum += $c;
+}
+method Main() {
+    for (int $i = 0; $i < 3; $i++) { call @Add(a = $i, b = 2); }
+    call @Add(b = 5);
+    call @Add();
+    Trace(text = String($sum));
+}
+)",
+     {"15"},
+     EPath::kPlain},
+    // Function parameters are declared by name by the call; a body's first read of
     // one finds it by name and its slot answers from then on, also in the
     // later calls that declare it in the same slot.
     {"RecursionToTheLimit", R"(
