@@ -63,6 +63,8 @@ public:
     bool deferredSplitsPassage = false;
     // The body being compiled is a function's (returns give values).
     bool inFunction = false;
+    // Slots the parameters of the body being compiled take.
+    int32_t parameterSlots = 0;
     CTypeInfo resultType;
     std::vector<std::pair<std::string, std::unique_ptr<CCallInfo>>> baseInstructions;
     // Lower-cased paths of the files being read, outermost first.

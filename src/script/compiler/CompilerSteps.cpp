@@ -56,7 +56,7 @@ void CDeclareLocalStep::Execute(CScriptHost& host) const {
         ApplyVectorDimensions(m_dimensions, m_type, value);
     }
     if (!MatchesVectorDimensions(m_dimensions, value)) SyntaxError(20353, 120);
-    host.GetLocalScopes().Declare(m_name, CTypedVariable(m_type, value));
+    host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, std::move(value)));
 }
 
 void CWaitStatementStep::Execute(CScriptHost& host) const {

@@ -41,21 +41,25 @@ private:
 // with the declared sizes.
 class CDeclareLocalStep final : public CHostStep {
 public:
-    CDeclareLocalStep(std::string name, const CTypeInfo& type, std::vector<int32_t> dimensions, CExpression initializer)
+    // `place`: where the compiler put the variable in the call's frame.
+    CDeclareLocalStep(std::string name, const CTypeInfo& type, std::vector<int32_t> dimensions, CExpression initializer,
+                      const CSlotPlace& place)
         : m_name(std::move(name)), m_type(type), m_dimensions(std::move(dimensions)),
-          m_initializer(std::move(initializer)) {}
+          m_initializer(std::move(initializer)), m_place(place) {}
     std::unique_ptr<CCodeNode> Clone() const override {
-        return std::make_unique<CDeclareLocalStep>(m_name, m_type, m_dimensions, m_initializer);
+        return std::make_unique<CDeclareLocalStep>(m_name, m_type, m_dimensions, m_initializer, m_place);
     }
     int32_t ClassId() const override { return kNodeDeclareLocal; }
     void Execute(CScriptHost& host) const override;
     const std::string& GetName() const { return m_name; }
+    const CSlotPlace& GetPlace() const { return m_place; }
 
 private:
     std::string m_name;
     CTypeInfo m_type;
     std::vector<int32_t> m_dimensions;
     CExpression m_initializer;
+    CSlotPlace m_place;
 };
 
 // "wait" with a duration known only at run time.

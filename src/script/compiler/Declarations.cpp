@@ -50,6 +50,11 @@ using CompileUnit::kNames;
 using CompileUnit::kReaders;
 
 CCompileState* g_innermost = nullptr;
+bool g_compiledSlots = true;
+
+// The identity a declaration's slot carries: none when slots are off, so
+// no name binds to it and the declaration goes by name.
+uint64_t LiveEntry(const CSlotEntry& entry) { return g_compiledSlots ? entry.id : 0; }
 
 CCompileState* FindState(CCompileContext& context) {
     for (CCompileState* state = g_innermost; state; state = state->outer) {
@@ -88,8 +93,13 @@ private:
 // declared variables.
 void AppendScoped(CCompileState& state, CCodeBlock& outer, CCodeBlock& body, bool declared) {
     if (declared) outer.AppendNode(std::make_unique<CScopeStep>(3, state.blockDepth));
+    const size_t first = outer.GetSlotEntryCount();
     outer.AppendBlock(body);
-    if (declared) outer.AppendNode(std::make_unique<CScopeStep>(4, state.blockDepth));
+    if (declared) {
+        // The body's own variables live until the step that closes it.
+        outer.CloseSlotEntries(first, outer.GetInstructionCount());
+        outer.AppendNode(std::make_unique<CScopeStep>(4, state.blockDepth));
+    }
     if (outer.GetInstructionCount() > kMaxBodyInstructions) SyntaxError(kDeclarations, 1210);
 }
 
@@ -174,7 +184,12 @@ void ReadParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block, bool
             ReadArrayDimensions(lexer, type, dimensions);
             CVariant value = CTypedVariable(type).GetValue();
             if (method) ReadParameterDefault(state, lexer, type, dimensions, value);
-            state.context.GetScopes().Declare(name, CTypedVariable(type, value));
+            CSlotEntry entry{NewSlotEntryId(), name, type};
+            CSlotPlace place;
+            state.context.GetScopes().DeclareCompiled(name, CTypedVariable(type, value), LiveEntry(entry), place);
+            entry.index = place.index;
+            entry.parameter = true;
+            block.AddSlotEntry(std::move(entry));
             block.AddParameter(name, type);
             if (method) block.GetParameters().back()->variable.Set(type, value);
             if (lexer.ReadSymbol(text) != 0) SyntaxError(kNames, lines.end);
@@ -317,6 +332,8 @@ CExprNodePtr ParseWholeText(const std::string& text, bool characterStrings, std:
     return root;
 }
 } // namespace
+
+void SetCompiledSlots(bool on) { g_compiledSlots = on; }
 
 // ---- sessions ----------------------------------------------------------------------
 
@@ -573,8 +590,16 @@ void DeclareLocalVariable(CCompileState& state, CLexer& lexer, CCodeBlock& block
     if (!initializer.IsEmpty() && !CTypeInfo::IsAssignableType(type, initializer.GetType())) {
         SyntaxError(kReaders, 597);
     }
-    scopes.Declare(name, CTypedVariable(type));
-    block.AppendNode(std::make_unique<CDeclareLocalStep>(name, type, dimensions, initializer));
+    CSlotEntry entry{NewSlotEntryId(), name, type};
+    CSlotPlace place;
+    scopes.DeclareCompiled(name, CTypedVariable(type), LiveEntry(entry), place);
+    place.parameterSlots = state.parameterSlots;
+    entry.index = place.index;
+    entry.hidesId = place.hidesEntry;
+    entry.begin = block.GetInstructionCount();
+    if (!g_compiledSlots) place = CSlotPlace();
+    block.AddSlotEntry(std::move(entry));
+    block.AppendNode(std::make_unique<CDeclareLocalStep>(name, type, dimensions, initializer, place));
 }
 
 // ---- directives -------------------------------------------------------------------
@@ -730,6 +755,7 @@ void ParseMethodInto(CCompileState& state, CLexer& lexer, CScriptClass& owner) {
     CFunctionScopeGuard scope(state);
     block.AppendNode(std::make_unique<CScopeStep>(1, 0));
     ReadParameters(state, lexer, block, true);
+    CRestore<int32_t> parameterSlots(state.parameterSlots, state.context.GetScopes().CountInnermostBlock());
     if (lexer.ExpectSymbol("{") != 0) SyntaxError(kDeclarations, 1071);
     state.blockDepth = 0;
     state.unitCounter = 0;
@@ -739,6 +765,7 @@ void ParseMethodInto(CCompileState& state, CLexer& lexer, CScriptClass& owner) {
     if (LastIsPassBegin(block)) block.RemoveLast();
     block.AppendNode(std::make_unique<CScopeStep>(2, 0));
     block.AppendNode(std::make_unique<CReturnFromCallStep>());
+    block.FinishSlotTable();
 }
 
 void ParseFunctionInto(CCompileState& state, CLexer& lexer, CScriptClass& owner) {
@@ -759,6 +786,7 @@ void ParseFunctionInto(CCompileState& state, CLexer& lexer, CScriptClass& owner)
     CFunctionScopeGuard scope(state);
     block.AppendNode(std::make_unique<CScopeStep>(1, 0));
     ReadParameters(state, lexer, block, false);
+    CRestore<int32_t> parameterSlots(state.parameterSlots, state.context.GetScopes().CountInnermostBlock());
     if (lexer.ExpectSymbol("{") != 0) SyntaxError(kDeclarations, 1143);
     state.blockDepth = 0;
     state.unitCounter = 0;
@@ -792,6 +820,7 @@ void ParseFunctionInto(CCompileState& state, CLexer& lexer, CScriptClass& owner)
             CExpression(fallback.GetType(), std::make_unique<CConstantExpr>(fallback))));
     }
     block.AppendNode(std::make_unique<CReturnNode>());
+    block.FinishSlotTable();
 }
 
 void CompileBraceBody(CCompileState& state, CLexer& lexer, CCodeBlock& outer) {

@@ -50,6 +50,11 @@ public:
 void SetDiagnosticSink(CDiagnosticSink* sink);
 CDiagnosticSink* GetDiagnosticSink();
 
+// Whether bodies compiled from now on read and declare their locals by
+// compiled slot (the default) or by name alone, as code compiled at run time
+// does. Both give the same results; tests compare them.
+void SetCompiledSlots(bool on);
+
 // Compiles a script text held in memory into the program, as if it were
 // the contents of the context's current file (tests, tools, benchmarks).
 void CompileText(CCompileContext& context, const std::string& text, CScriptProgram& program);

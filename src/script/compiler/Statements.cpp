@@ -206,6 +206,7 @@ void CompileFor(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     const int32_t h = n + s + 1;
     PatchLoopMarkers(body, h, n, level + 1);
     const bool declared = scopes.CountInnermostBlock() > 0;
+    const size_t firstEntry = block.GetSlotEntryCount();
     if (declared) block.AppendNode(std::make_unique<CScopeStep>(3, level));
     block.AppendBlock(initBlock);
     if (!init.IsEmpty()) block.AppendNode(std::make_unique<CExpressionStep>(init));
@@ -213,7 +214,10 @@ void CompileFor(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     block.AppendBlock(body);
     if (s) block.AppendNode(std::make_unique<CExpressionStep>(step));
     block.AppendNode(Jump(-c - h));
-    if (declared) block.AppendNode(std::make_unique<CScopeStep>(4, level));
+    if (declared) {
+        block.CloseSlotEntries(firstEntry, block.GetInstructionCount());
+        block.AppendNode(std::make_unique<CScopeStep>(4, level));
+    }
     OpenPassageUnit(state, block);
 }
 

@@ -133,6 +133,13 @@ CTypedVariable* CCompileContext::FindVariable(const CQualifiedName& name) {
     return FindGlobalVariable(name);
 }
 
+bool CCompileContext::FindLocalPlace(const std::string& name, uint64_t& entry, int32_t& index) const {
+    const CLocalSlot* slot = m_scopes.FindSlotOf(name, index);
+    if (!slot || slot->entry == 0) return false;
+    entry = slot->entry;
+    return true;
+}
+
 CTypedVariable* CCompileContext::FindGlobalVariable(const CQualifiedName& name) {
     return m_hostVariables ? m_hostVariables->FindGlobalVariable(name) : nullptr;
 }

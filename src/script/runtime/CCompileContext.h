@@ -43,6 +43,10 @@ public:
     void SetBlockMode(int32_t mode) { m_blockMode = mode; }
     int32_t GetFormatVersion() const { return m_version; }
     CLocalScopes& GetScopes() { return m_scopes; }
+    // While a body compiles: the compiled declaration an unqualified name
+    // resolves to among its locals, and its slot index. False when the name
+    // is no local there (or no body is being compiled).
+    bool FindLocalPlace(const std::string& name, uint64_t& entry, int32_t& index) const;
     std::map<std::string, std::string>& Defines() { return m_defines; }
     // The class being declared and the class whose code is compiled.
     void SetClasses(CScriptClass* declaring, CScriptClass* code) {

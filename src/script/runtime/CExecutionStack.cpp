@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/FlatRegion.h"
 #include "script/runtime/ScriptCalls.h"
 
 namespace {
@@ -16,43 +17,70 @@ std::unique_ptr<CExecFrame> CopyFrame(const CExecFrame* frame) {
 }
 } // namespace
 
+void CExecFrame::Reuse(const CPath& program, const std::string& method) {
+    m_program = program;
+    m_method.assign(method);
+    m_index = 0;
+    m_block = nullptr;
+    m_source = nullptr;
+    m_generation = 0;
+    m_regions = kRegionsUnknown;
+}
+
+int8_t CExecFrame::CountRegions() const { return m_block->GetFlatTable().GetRegionCount() > 0 ? 1 : 0; }
+
 CExecutionStack::CExecutionStack(const CExecutionStack& other)
     : m_current(CopyFrame(other.m_current.get())), m_stopped(other.m_stopped), m_wait(other.m_wait) {
     for (const auto& frame : other.m_saved) m_saved.push_back(CopyFrame(frame.get()));
 }
 
-void CExecutionStack::PushCall(std::unique_ptr<CExecFrame> frame) {
+void CExecutionStack::PushCall(const CPath& program, const std::string& method) {
     // Method calls do not recurse natively, but an endless chain of calls
     // would grow without bound; it is a script fault like any other.
     if (GetDepth() >= kMaxCallDepth) ThrowScriptDepthError();
+    std::unique_ptr<CExecFrame> frame;
+    if (m_spare.empty()) {
+        frame = std::make_unique<CExecFrame>(program, method);
+    } else {
+        frame = std::move(m_spare.back());
+        m_spare.pop_back();
+        frame->Reuse(program, method);
+    }
+    ++m_changes;
     m_stopped = false;
     m_saved.push_back(std::move(m_current));
     m_current = std::move(frame);
 }
 
-void CExecutionStack::Start(const std::string& method) {
-    const CPath program = m_current ? m_current->GetProgram() : CPath();
-    PushCall(std::make_unique<CExecFrame>(program, method));
+void CExecutionStack::Recycle(std::unique_ptr<CExecFrame> frame) {
+    if (frame) m_spare.push_back(std::move(frame));
 }
 
-void CExecutionStack::StartInProgram(const CPath& program, const std::string& method) {
-    PushCall(std::make_unique<CExecFrame>(program, method));
+void CExecutionStack::Start(const std::string& method) {
+    if (m_current) PushCall(m_current->GetProgram(), method);
+    else PushCall(CPath(), method);
 }
+
+void CExecutionStack::StartInProgram(const CPath& program, const std::string& method) { PushCall(program, method); }
 
 void CExecutionStack::PopFrame() {
     if (m_saved.empty()) {
         Stop();
         return;
     }
+    ++m_changes;
     m_stopped = false;
+    Recycle(std::move(m_current));
     m_current = std::move(m_saved.back());
     m_saved.pop_back();
 }
 
 void CExecutionStack::Stop() {
+    ++m_changes;
     m_stopped = true;
     m_wait = 0;
-    m_current.reset();
+    Recycle(std::move(m_current));
+    for (auto& frame : m_saved) Recycle(std::move(frame));
     m_saved.clear();
 }
 

@@ -22,6 +22,10 @@ class CExecFrame {
 public:
     CExecFrame(const CPath& program, std::string method) : m_program(program), m_method(std::move(method)) {}
 
+    // Makes a spare frame the start of a new call, as if newly made: the
+    // method's text is copied into the storage the frame already has.
+    void Reuse(const CPath& program, const std::string& method);
+
     const CPath& GetProgram() const { return m_program; }
     const std::string& GetMethod() const { return m_method; }
     int32_t GetIndex() const { return m_index; }
@@ -34,16 +38,29 @@ public:
         m_block = block;
         m_source = source;
         m_generation = generation;
+        m_regions = kRegionsUnknown;
     }
     const CCodeBlock* GetBlock() const { return m_block; }
+    // Whether the block (which must be set) had flat regions when the frame
+    // first asked, so a runner asks the block only once per binding. A
+    // block that gains regions later is only run the slower way; one that
+    // loses them is checked again where its regions are looked up.
+    bool MayHaveRegions() {
+        if (m_regions == kRegionsUnknown) [[unlikely]] m_regions = CountRegions();
+        return m_regions != 0;
+    }
 
 private:
+    static constexpr int8_t kRegionsUnknown = -1;
+    int8_t CountRegions() const;
+
     CPath m_program;
     std::string m_method;
     int32_t m_index = 0;
     const CCodeBlock* m_block = nullptr;
     const void* m_source = nullptr;
     uint32_t m_generation = 0;
+    int8_t m_regions = kRegionsUnknown;
 };
 
 // A host's method calls and its wait counter (milliseconds, never negative).
@@ -82,10 +99,15 @@ public:
     void SetWait(int32_t wait) { m_wait = wait; }
     CExecFrame* GetCurrent() const { return m_current.get(); }
     int32_t GetDepth() const { return static_cast<int32_t>(m_saved.size()); }
+    // Counts every call, return and stop. Frames are reused, so a frame's
+    // address does not tell whether the stack changed meanwhile; this does.
+    uint64_t GetChangeCount() const { return m_changes; }
 
 private:
     [[noreturn]] static void FailNegativeWait();
-    void PushCall(std::unique_ptr<CExecFrame> frame);
+    void PushCall(const CPath& program, const std::string& method);
+    // Keeps an ended frame for the next call.
+    void Recycle(std::unique_ptr<CExecFrame> frame);
     template <class Resolve>
     const CInstruction* FetchWith(Resolve resolve);
 
@@ -93,4 +115,8 @@ private:
     bool m_stopped = false;
     int32_t m_wait = 0;
     std::vector<std::unique_ptr<CExecFrame>> m_saved; // callers, most recent last; may hold null
+    // Ended frames kept for reuse, so a call allocates nothing; never more
+    // than the deepest stack so far.
+    std::vector<std::unique_ptr<CExecFrame>> m_spare;
+    uint64_t m_changes = 0;
 };

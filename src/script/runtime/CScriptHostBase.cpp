@@ -22,18 +22,15 @@ int32_t ClampToWake(int32_t step, int32_t wake, bool zeroStepTakesWake) {
     return step;
 }
 
-// The stack's next instruction. While the current frame's block is known
-// and the stack neither stops nor waits, the fetch is done here without the
-// general routine, which then sees the same state it would have.
-const CInstruction* FetchNext(CExecutionStack& stack, const CProgramTable& programs) {
-    CExecFrame* frame = stack.GetCurrent();
-    if (frame && !stack.IsStopped() && stack.GetWait() <= 0 && frame->HasBlock(&programs, programs.GetGeneration())) {
-        const int32_t index = frame->GetIndex();
-        if (index >= 0) {
-            if (const CInstruction* instruction = frame->GetBlock()->GetInstruction(index)) {
-                frame->SetIndex(index + 1);
-                return instruction;
-            }
+// The next instruction of a frame whose block is known, fetched here
+// without the general routine while the index is inside the block; the
+// general routine sees the same state otherwise (a frame at its end returns).
+const CInstruction* FetchInBlock(CExecutionStack& stack, CExecFrame& frame, const CProgramTable& programs) {
+    const int32_t index = frame.GetIndex();
+    if (index >= 0) {
+        if (const CInstruction* instruction = frame.GetBlock()->GetInstruction(index)) {
+            frame.SetIndex(index + 1);
+            return instruction;
         }
     }
     return stack.FetchNext(programs);
@@ -89,11 +86,21 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
         // statement simply follows the other.
         if (!m_batch.IsOpen() && m_stack.GetWait() == 0 && !GetCurrentWait() && m_threads.IsIdle() &&
             IsActive()) {
-            if (MayRunFlat(m_stack.GetCurrent(), &m_programs, m_programs.GetGeneration()) &&
-                RunFlatRegionAt(&m_programs, m_programs.GetGeneration(), env, counter)) {
-                continue;
+            // A frame whose block is known: the region check and the fetch
+            // share one look at it, and a block without regions is asked
+            // once per binding, not per instruction.
+            const CInstruction* instruction = nullptr;
+            CExecFrame* frame = m_stack.GetCurrent();
+            const uint32_t generation = m_programs.GetGeneration();
+            if (frame && !m_stack.IsStopped() && frame->HasBlock(&m_programs, generation)) {
+                if (g_flatRegions && frame->MayHaveRegions() &&
+                    RunFlatRegionAt(&m_programs, generation, env, counter)) {
+                    continue;
+                }
+                instruction = FetchInBlock(m_stack, *frame, m_programs);
+            } else {
+                instruction = m_stack.FetchNext(m_programs);
             }
-            const CInstruction* instruction = FetchNext(m_stack, m_programs);
             if (instruction) {
                 ExecuteFetched(*instruction, env);
             } else if (remaining == 0 || m_stack.IsStopped()) {

@@ -6,6 +6,7 @@
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/FlatRegion.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -34,7 +35,8 @@ CInstruction::CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> n
 
 CCodeBlock::CCodeBlock() : m_resultType(kTypeVoid) {}
 
-CCodeBlock::CCodeBlock(const CCodeBlock& other) : m_labels(other.m_labels), m_resultType(other.m_resultType) {
+CCodeBlock::CCodeBlock(const CCodeBlock& other)
+    : m_labels(other.m_labels), m_slotTable(other.m_slotTable), m_resultType(other.m_resultType) {
     for (const auto& parameter : other.m_parameters) {
         m_parameters.push_back(std::make_unique<CVariableDecl>(*parameter));
     }
@@ -49,6 +51,7 @@ void CCodeBlock::Clear() {
     m_instructions.clear();
     m_parameters.clear();
     m_labels.clear();
+    m_slotTable.clear();
 }
 
 void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
@@ -75,8 +78,40 @@ void CCodeBlock::AppendBlock(CCodeBlock& other) {
     if (&other == this) return;
     DropFlatTable();
     other.DropFlatTable();
+    const int32_t offset = GetInstructionCount();
     for (auto& instruction : other.m_instructions) m_instructions.push_back(std::move(instruction));
     other.m_instructions.clear();
+    for (CSlotEntry& entry : other.m_slotTable) {
+        entry.begin += offset;
+        if (entry.end >= 0) entry.end += offset;
+        m_slotTable.push_back(std::move(entry));
+    }
+    other.m_slotTable.clear();
+}
+
+void CCodeBlock::CloseSlotEntries(size_t first, int32_t end) {
+    for (size_t i = first; i < m_slotTable.size(); ++i) {
+        if (m_slotTable[i].end < 0) m_slotTable[i].end = end;
+    }
+}
+
+void CCodeBlock::FinishSlotTable() {
+    const int32_t count = GetInstructionCount();
+    for (CSlotEntry& entry : m_slotTable) {
+        // The body's last instruction may have been dropped after a block
+        // closed at the end.
+        if (entry.end < 0 || entry.end > count) entry.end = count;
+    }
+    std::stable_sort(m_slotTable.begin(), m_slotTable.end(), [](const CSlotEntry& a, const CSlotEntry& b) {
+        if (a.parameter != b.parameter) return a.parameter;
+        return !a.parameter && a.begin < b.begin;
+    });
+    for (CSlotEntry& entry : m_slotTable) {
+        entry.hides = -1;
+        for (size_t i = 0; entry.hidesId != 0 && i < m_slotTable.size(); ++i) {
+            if (m_slotTable[i].id == entry.hidesId) entry.hides = static_cast<int32_t>(i);
+        }
+    }
 }
 
 void CCodeBlock::RemoveLast() {

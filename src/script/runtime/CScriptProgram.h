@@ -41,6 +41,23 @@ private:
     bool m_plain;
 };
 
+// One declaration of a body's slot table: a parameter or a local variable,
+// where its slot is in the call's frame and where it lives. `id` is the
+// declaration's identity, unique in the process and never reused, so a
+// frame or a node that outlives the block never mistakes another
+// declaration for it.
+struct CSlotEntry {
+    uint64_t id = 0;
+    std::string name;
+    CTypeInfo type;
+    int32_t index = -1;      // slot index in the call's frame
+    int32_t hides = -1;      // position in the table of the entry it hides, or -1
+    uint64_t hidesId = 0;    // that entry's identity, or 0
+    int32_t begin = 0;       // first instruction it lives at: its declaration
+    int32_t end = -1;        // first instruction past its block
+    bool parameter = false;
+};
+
 // The compiled body of one method or function. Instruction indexes are
 // 32-bit throughout, so bodies of any size index and jump correctly.
 class CCodeBlock {
@@ -74,6 +91,19 @@ public:
     void AddParameter(const std::string& name, const CTypeInfo& type);
     const std::vector<std::unique_ptr<CVariableDecl>>& GetParameters() const { return m_parameters; }
 
+    // The slot table: parameters first, then locals in the order of their
+    // declarations. Filled while the body compiles (an entry's `begin` is an
+    // index of this block; appending a block carries its entries along) and
+    // read-only once FinishSlotTable has run.
+    void AddSlotEntry(CSlotEntry entry) { m_slotTable.push_back(std::move(entry)); }
+    size_t GetSlotEntryCount() const { return m_slotTable.size(); }
+    // Entries from `first` on that are still open end at `end`.
+    void CloseSlotEntries(size_t first, int32_t end);
+    // Ends the entries still open (the parameters) at the end of the body,
+    // orders the table and links each entry to the one it hides.
+    void FinishSlotTable();
+    const std::vector<CSlotEntry>& GetSlotTable() const { return m_slotTable; }
+
     void SetResultType(const CTypeInfo& type) { m_resultType = type; }
     const CTypeInfo& GetResultType() const { return m_resultType; }
 
@@ -99,6 +129,7 @@ private:
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
     std::vector<std::unique_ptr<CInstruction>> m_instructions;
     std::map<std::string, int32_t> m_labels;
+    std::vector<CSlotEntry> m_slotTable;
     CTypeInfo m_resultType;
     mutable std::atomic<const CFlatTable*> m_flat{nullptr};
 };

@@ -70,12 +70,12 @@ protected:
     void ExecuteFetched(const CInstruction& instruction, CScriptEnvironment& env) {
         const CCodeNode& node = *instruction.GetNode();
         if (instruction.IsPlain()) {
-            const CExecFrame* frame = m_stack.GetCurrent();
+            const uint64_t changes = m_stack.GetChangeCount();
             if (node.RunInline(*this, m_stack, env)) {
                 // A built-in the expression called may have started or
                 // ended a method: a host that watches its stack after each
                 // node sees the change as it would have.
-                if (m_stack.GetCurrent() != frame || m_stack.IsStopped()) [[unlikely]] NotifyStackChanged();
+                if (m_stack.GetChangeCount() != changes || m_stack.IsStopped()) [[unlikely]] NotifyStackChanged();
                 return;
             }
         }

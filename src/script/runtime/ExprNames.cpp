@@ -2,6 +2,7 @@
 // method calls, and the command and container literals.
 #include "core/CException.h"
 #include "core/CPath.h"
+#include "script/runtime/CCompileContext.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -101,13 +102,32 @@ CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
     if (m_name.qualifier.empty()) {
         const CScopeChain* chain = env.GetSearchedChain();
         if (CLocalScopes* locals = chain ? chain->Top().locals : env.GetLocalsSearchedFirst()) {
-            if (CTypedVariable* variable = locals->Find(m_name.name, m_key, m_slot)) return variable;
+            if (m_entry != 0) {
+                if (CTypedVariable* variable = locals->FindSlot(m_entry, m_index)) return variable;
+                if (CTypedVariable* variable = locals->FindForSlot(m_name.name, m_key, m_slot, m_entry, m_index)) {
+                    return variable;
+                }
+            } else if (CTypedVariable* variable = locals->Find(m_name.name, m_key, m_slot)) {
+                return variable;
+            }
         }
     }
     return env.FindVariable(m_name);
 }
 
 CTypeInfo CNameExpr::GetType(CScriptEnvironment& env) const {
+    // Typed by the compiler inside a body: a name that is one of the body's
+    // locals there reads that local's slot from now on.
+    if (m_name.qualifier.empty() && !env.GetSearchedChain()) {
+        if (const auto* context = dynamic_cast<const CCompileContext*>(env.GetVariables())) {
+            uint64_t entry = 0;
+            int32_t index = -1;
+            if (context->FindLocalPlace(m_name.name, entry, index)) {
+                m_entry = entry;
+                m_index = index;
+            }
+        }
+    }
     const CTypedVariable* variable = Find(env);
     if (!variable) Fail();
     CTypeInfo type = variable->GetType();

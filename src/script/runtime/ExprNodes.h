@@ -227,8 +227,18 @@ public:
     int32_t Kind() const override { return ExprKind::kName; }
     // The named variable itself; fails as Evaluate does.
     CTypedVariable& Variable(CScriptEnvironment& env) const;
-    CExprNodePtr Clone() const override { return std::make_unique<CNameExpr>(m_name.name, m_name.qualifier); }
+    // A copy keeps the compiled slot: a copied body keeps its slot table.
+    CExprNodePtr Clone() const override {
+        auto copy = std::make_unique<CNameExpr>(m_name.name, m_name.qualifier);
+        copy->m_entry = m_entry;
+        copy->m_index = m_index;
+        return copy;
+    }
     const CQualifiedName& GetName() const { return m_name; }
+    // The compiled declaration this name reads when the compiler resolved it
+    // to a local (0 otherwise), and its slot index.
+    uint64_t GetSlotEntry() const { return m_entry; }
+    int32_t GetSlotIndex() const { return m_index; }
     // The named variable, found as Evaluate finds it; null where Evaluate
     // would fail.
     CTypedVariable* TryFind(CScriptEnvironment& env) const { return Find(env); }
@@ -238,8 +248,13 @@ private:
 
     CQualifiedName m_name;
     CNameKey m_key;
-    // The slot index this name was last found at among the locals of a
-    // call: the same place of a body finds the same index at every depth.
+    // Set once, while the body compiles (typing the tree): the declaration
+    // the name resolved to and its slot. The slot answers only while it
+    // holds that declaration's variable unhidden; else the name is looked up.
+    mutable uint64_t m_entry = 0;
+    mutable int32_t m_index = -1;
+    // The slot index this name was last found at by name among the locals
+    // of a call: the same place of a body finds the same index at every depth.
     mutable CSlotHint m_slot;
 };
 

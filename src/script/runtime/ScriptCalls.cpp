@@ -146,10 +146,10 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
         // branches) were taken above. A built-in it called may have started
         // or ended a method: a host that watches its stack after each node
         // is shown a marker then, as the runner's loop does.
-        const CExecFrame* frame = stack.GetCurrent();
+        const uint64_t changes = stack.GetChangeCount();
         if (!instruction.IsPlain() || !node.RunInline(host, stack, env)) {
             host.ExecuteNode(NoOperand(), node);
-        } else if (stack.GetCurrent() != frame || stack.IsStopped()) [[unlikely]] {
+        } else if (stack.GetChangeCount() != changes || stack.IsStopped()) [[unlikely]] {
             host.ExecuteNode(NoOperand(), StackMarker());
         }
         CountLoopStepInline(g_functionSteps, 20564, 160);
@@ -353,15 +353,15 @@ void CMethodCallSite::EnterBound(CScriptHost& host, CCallArguments& values) cons
     // same slots, each with its declared type.
     for (size_t p = 0; p < parameters.size(); ++p) {
         const CVariableDecl& parameter = *parameters[p];
+        CTypedVariable* slot = scopes.DeclareInPlace(parameter.name);
+        if (!slot) continue;
         const int32_t a = m_argumentFor[p];
         if (a < 0) {
-            scopes.Declare(parameter.name, parameter.variable);
+            slot->Assign(parameter.variable);
             continue;
         }
-        CTypedVariable taken;
-        taken.Type() = parameter.variable.GetType();
-        taken.Value() = std::move(value[a]);
-        scopes.Declare(parameter.name, std::move(taken));
+        slot->Type() = parameter.variable.GetType();
+        slot->Value() = std::move(value[a]);
     }
 }
 

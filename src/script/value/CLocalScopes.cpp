@@ -8,6 +8,9 @@ namespace {
 constexpr int kSourceScopes = 20750;
 // Closed slots kept beyond the live ones; deeper recursion frees the rest.
 constexpr size_t kSpareSlots = 256;
+// The by-name count of a frame read from its stored form: no compiled
+// declaration's parameter count reaches it.
+constexpr int32_t kRestoredFrame = 1 << 30;
 
 // Names are short: a plain loop beats a call to memcmp.
 bool SameText(const std::string& a, const std::string& b) {
@@ -23,6 +26,11 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 } // namespace
 
+uint64_t NewSlotEntryId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 CLocalScopes::CLocalScopes(const CLocalScopes& other) { *this = other; }
 
 CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
@@ -35,7 +43,12 @@ CLocalScopes& CLocalScopes::operator=(const CLocalScopes& other) {
         if (static_cast<size_t>(i) == m_slots.size()) m_slots.push_back(std::make_unique<CLocalSlot>());
         *m_slots[static_cast<size_t>(i)] = *other.m_slots[static_cast<size_t>(i)];
     }
+    m_refs.resize(m_slots.size());
+    for (size_t i = 0; i < m_slots.size(); ++i) m_refs[i] = {0, m_slots[i].get()};
     m_live = other.m_live;
+    for (int32_t i = 0; i < m_live; ++i) RefreshRef(i);
+    m_stats = other.m_stats;
+    SyncBase();
     return *this;
 }
 
@@ -45,6 +58,7 @@ void CLocalScopes::PushFunction() {
         return;
     }
     m_functions.push_back({m_live, static_cast<int32_t>(m_blocks.size())});
+    SyncBase();
     PushBlockMark(-1);
 }
 
@@ -61,6 +75,7 @@ void CLocalScopes::PopFunction() {
     CloseSlots(function.firstSlot);
     m_blocks.resize(static_cast<size_t>(function.firstBlock));
     m_functions.pop_back();
+    SyncBase();
 }
 
 void CLocalScopes::PushBlockMark(int32_t tag) { m_blocks.push_back({tag, m_live}); }
@@ -83,7 +98,8 @@ void CLocalScopes::PopBlock(int32_t tag) {
 void CLocalScopes::CloseSlots(int32_t first) {
     while (m_live > first) {
         CLocalSlot& slot = *m_slots[static_cast<size_t>(--m_live)];
-        if (slot.hides >= 0) --m_slots[static_cast<size_t>(slot.hides)]->hiddenBy;
+        m_refs[static_cast<size_t>(m_live)].entry = 0;
+        if (slot.hides >= 0 && --m_slots[static_cast<size_t>(slot.hides)]->hiddenBy == 0) RefreshRef(slot.hides);
         slot.hides = -1;
         slot.hiddenBy = 0;
         // An object the value holds ends now, as it would with the variable;
@@ -94,24 +110,37 @@ void CLocalScopes::CloseSlots(int32_t first) {
     }
     if (m_slots.size() > static_cast<size_t>(m_live) + kSpareSlots) {
         m_slots.resize(static_cast<size_t>(m_live) + kSpareSlots);
+        m_refs.resize(m_slots.size());
     }
 }
 
+CLocalSlot& CLocalScopes::TakeNextSlot() {
+    if (static_cast<size_t>(m_live) == m_slots.size()) {
+        m_slots.push_back(std::make_unique<CLocalSlot>());
+        m_refs.push_back({0, m_slots.back().get()});
+    }
+    return *m_slots[static_cast<size_t>(m_live++)];
+}
+
 CLocalSlot* CLocalScopes::SlotInTop(const std::string& name) {
+    const int32_t at = SlotIndexInTop(name);
+    return at < 0 ? nullptr : m_slots[static_cast<size_t>(at)].get();
+}
+
+int32_t CLocalScopes::SlotIndexInTop(const std::string& name) {
     if (m_functions.empty()) ThrowInternal(62);
-    if (!HasOpenBlock()) return nullptr;
+    if (!HasOpenBlock()) return -1;
     const int32_t blockFirst = m_blocks.back().first;
     const int32_t base = FunctionBase();
     int32_t hides = -1;
     for (int32_t i = m_live - 1; i >= base; --i) {
         CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
         if (!SameText(slot.name, name)) continue;
-        if (i >= blockFirst) return &slot;
+        if (i >= blockFirst) return i;
         if (slot.hiddenBy == 0) hides = i;
         break;
     }
-    if (static_cast<size_t>(m_live) == m_slots.size()) m_slots.push_back(std::make_unique<CLocalSlot>());
-    CLocalSlot& slot = *m_slots[static_cast<size_t>(m_live++)];
+    CLocalSlot& slot = TakeNextSlot();
     // A spare keeps its last name: a loop body or a recursive call declares
     // the same names in the same slots again.
     if (!SameText(slot.name, name)) {
@@ -120,8 +149,90 @@ CLocalSlot* CLocalScopes::SlotInTop(const std::string& name) {
     }
     slot.hides = hides;
     slot.hiddenBy = 0;
-    if (hides >= 0) ++m_slots[static_cast<size_t>(hides)]->hiddenBy;
-    return &slot;
+    slot.entry = 0;
+    if (hides >= 0) Hide(hides);
+    ++m_functions.back().byName;
+    return m_live - 1;
+}
+
+void CLocalScopes::DeclareAt(const CSlotPlace& place, const std::string& name, CTypedVariable&& variable) {
+    if (m_functions.empty()) ThrowInternal(62);
+    const CFunctionMark& function = m_functions.back();
+    int32_t at = -1;
+    if (function.byName == place.parameterSlots && m_live - function.firstSlot == place.index && HasOpenBlock()) {
+        // The frame holds exactly what the compiler saw here, so the variable
+        // hidden is the one the compiler found, still unhidden.
+        int32_t hides = -1;
+        bool inStep = true;
+        if (place.hides >= 0) {
+            hides = function.firstSlot + place.hides;
+            inStep = hides < m_live && m_slots[static_cast<size_t>(hides)]->hiddenBy == 0 &&
+                     SameText(m_slots[static_cast<size_t>(hides)]->name, name);
+        }
+        if (inStep) {
+            CLocalSlot& slot = TakeNextSlot();
+            if (slot.entry != place.entry && !SameText(slot.name, name)) {
+                slot.name = name;
+                slot.key = CNameKey(name);
+            }
+            slot.hides = hides;
+            slot.hiddenBy = 0;
+            if (hides >= 0) Hide(hides);
+            at = m_live - 1;
+            ++m_stats.slotDeclares;
+        }
+    }
+    if (at < 0) {
+        at = SlotIndexInTop(name);
+        if (at < 0) return;
+        ++m_stats.nameDeclares;
+    }
+    CLocalSlot& slot = *m_slots[static_cast<size_t>(at)];
+    slot.entry = place.entry;
+    RefreshRef(at);
+    slot.variable.Type() = std::move(variable.Type());
+    slot.variable.Value() = std::move(variable.Value());
+}
+
+void CLocalScopes::DeclareCompiled(const std::string& name, const CTypedVariable& variable, uint64_t entry,
+                                   CSlotPlace& place) {
+    const int32_t at = SlotIndexInTop(name);
+    if (at < 0) ThrowInternal(93);
+    CLocalSlot& slot = *m_slots[static_cast<size_t>(at)];
+    slot.variable.Assign(variable);
+    slot.entry = entry;
+    RefreshRef(at);
+    place.entry = entry;
+    place.index = at - m_base;
+    place.hides = slot.hides >= 0 ? slot.hides - m_base : -1;
+    place.hidesEntry = slot.hides >= 0 ? m_slots[static_cast<size_t>(slot.hides)]->entry : 0;
+}
+
+const CLocalSlot* CLocalScopes::FindSlotOf(const std::string& name, int32_t& index) const {
+    if (m_functions.empty()) return nullptr;
+    for (int32_t i = m_live - 1; i >= m_base; --i) {
+        const CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
+        if (SameText(slot.name, name)) {
+            index = i - m_base;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+CTypedVariable* CLocalScopes::FindForSlot(const std::string& name, const CNameKey& key, CSlotHint& hint,
+                                          uint64_t entry, int32_t index) {
+    ++m_stats.nameFinds;
+    CTypedVariable* variable = Find(name, key, hint);
+    if (!variable) return nullptr;
+    const int32_t at = m_base + index;
+    if (index >= 0 && at < m_live && &m_slots[static_cast<size_t>(at)]->variable == variable) {
+        // Found by name, so unhidden and of that name: the slot answers for
+        // the declaration from now on.
+        m_slots[static_cast<size_t>(at)]->entry = entry;
+        RefreshRef(at);
+    }
+    return variable;
 }
 
 void CLocalScopes::Declare(const std::string& name, const CTypedVariable& variable) {
@@ -222,6 +333,7 @@ void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
     m_functions.clear();
     for (int32_t f = 0; f < count; ++f) {
         m_functions.push_back({m_live, static_cast<int32_t>(m_blocks.size())});
+        SyncBase();
         // A block takes at least its tag and its variable count.
         const int32_t blocks = TransferCount(stream, 0, 8);
         for (int32_t b = 0; b < blocks; ++b) {
@@ -234,5 +346,13 @@ void CLocalScopes::SerializeFunctionScopes(CBinaryStream& stream) {
                 if (CLocalSlot* slot = SlotInTop(name)) slot->variable = std::move(variable);
             }
         }
+        // Stored by name, so laid out by name: never in step with a body.
+        m_functions.back().byName = kRestoredFrame;
     }
+    SyncBase();
+}
+
+CTypedVariable* CLocalScopes::DeclareInPlace(const std::string& name) {
+    CLocalSlot* slot = SlotInTop(name);
+    return slot ? &slot->variable : nullptr;
 }

@@ -55,6 +55,35 @@ struct CLocalSlot {
     // How many later slots of the call hide this one; only an unhidden slot
     // answers its name.
     int32_t hiddenBy = 0;
+    // The compiled declaration this slot was made for (see CSlotEntry), or
+    // 0 when it was declared by name alone.
+    uint64_t entry = 0;
+};
+
+// Where the compiler placed one declaration in its call's frame: the
+// declaration's identity (never reused by another declaration of any
+// program), its slot index, the slot index of the outer variable of the
+// same name it hides and that variable's identity (-1 and 0: none), and
+// how many slots the call's parameters take.
+struct CSlotPlace {
+    uint64_t entry = 0;
+    int32_t index = -1;
+    int32_t hides = -1;
+    uint64_t hidesEntry = 0;
+    int32_t parameterSlots = 0;
+};
+
+// A fresh declaration identity, from a process-wide counter; never 0.
+uint64_t NewSlotEntryId();
+
+// How locals were reached, counted per set of scopes: by their compiled
+// slot or by name (a name node whose slot did not answer, a declaration
+// whose frame was not in step with the compiled layout).
+struct CSlotStats {
+    uint64_t slotHits = 0;
+    uint64_t nameFinds = 0;
+    uint64_t slotDeclares = 0;
+    uint64_t nameDeclares = 0;
 };
 
 // A remembered slot index of one name (kept by whoever looks the name up
@@ -120,7 +149,7 @@ public:
     CTypedVariable* Find(const std::string& name, const CNameKey& key, CSlotHint& hint) {
         if (m_functions.empty()) return nullptr;
         const int32_t index = hint.Get();
-        const int32_t remembered = m_functions.back().firstSlot + index;
+        const int32_t remembered = m_base + index;
         if (index >= 0 && remembered < m_live) {
             CLocalSlot& slot = *m_slots[static_cast<size_t>(remembered)];
             if (slot.hiddenBy == 0 && key.Matches(slot.key, name, slot.name)) return &slot.variable;
@@ -128,6 +157,38 @@ public:
         return FindRemembered(name, hint);
     }
     int32_t CountInnermostBlock() const;
+
+    // The variable of the compiled declaration `entry` at slot `index` of
+    // the innermost call, when that slot holds it and no later slot hides
+    // it: then exactly the variable its name finds. Null otherwise. `entry`
+    // is never 0 (a slot declared by name answers 0).
+    CTypedVariable* FindSlot(uint64_t entry, int32_t index) {
+        const uint32_t at = static_cast<uint32_t>(m_base + index);
+        if (at < static_cast<uint32_t>(m_live) && m_refs[at].entry == entry) {
+            ++m_stats.slotHits;
+            return &m_refs[at].slot->variable;
+        }
+        return nullptr;
+    }
+    // Find by name for a name node bound to `place` whose slot did not
+    // answer. A variable found at the place's index takes the place's
+    // identity, so the next lookup answers by slot.
+    CTypedVariable* FindForSlot(const std::string& name, const CNameKey& key, CSlotHint& hint, uint64_t entry,
+                                int32_t index);
+    // Declares the variable of a compiled declaration. When the frame is
+    // still laid out as compiled (only the parameters were declared by name,
+    // every other declaration took its compiled place, the next free slot
+    // is the place's), the slot is taken without looking at names;
+    // otherwise as Declare does. The slot carries the place's identity.
+    void DeclareAt(const CSlotPlace& place, const std::string& name, CTypedVariable&& variable);
+    // A compile-time declaration of that identity (by name, as the compiler
+    // declares); `place` gets its index and what it hides.
+    void DeclareCompiled(const std::string& name, const CTypedVariable& variable, uint64_t entry, CSlotPlace& place);
+    // The innermost call's slot of that name, with its index; null if none.
+    const CLocalSlot* FindSlotOf(const std::string& name, int32_t& index) const;
+
+    const CSlotStats& GetSlotStats() const { return m_stats; }
+    void ResetSlotStats() { m_stats = CSlotStats(); }
 
     int32_t GetFunctionCount() const { return static_cast<int32_t>(m_functions.size()); }
     bool IsFunctionScopeOpened() const { return m_opened; }
@@ -143,6 +204,16 @@ private:
     struct CFunctionMark {
         int32_t firstSlot;
         int32_t firstBlock;
+        // Slots the call made by name; a frame restored from its stored
+        // form counts as never in step.
+        int32_t byName = 0;
+    };
+    // Per slot, parallel to m_slots: the identity it answers (its entry
+    // while live and unhidden, else 0) and the slot itself, so a compiled
+    // lookup reads one array.
+    struct CSlotRef {
+        uint64_t entry = 0;
+        CLocalSlot* slot = nullptr;
     };
 
     // Find with a hint, past the inline check of the same spelling.
@@ -154,13 +225,36 @@ private:
     // The innermost block's slot for `name`, made (from a spare when there
     // is one) if missing; null when no block is open.
     CLocalSlot* SlotInTop(const std::string& name);
+    // The same, giving the slot's index in m_slots; -1 when no block is open.
+    int32_t SlotIndexInTop(const std::string& name);
+    // Makes the next slot live (from a spare when there is one).
+    CLocalSlot& TakeNextSlot();
+    // Sets what a slot answers after its entry or hiding changed.
+    void RefreshRef(int32_t at) {
+        const CLocalSlot& slot = *m_refs[static_cast<size_t>(at)].slot;
+        m_refs[static_cast<size_t>(at)].entry = slot.hiddenBy == 0 ? slot.entry : 0;
+    }
+    void Hide(int32_t at) {
+        ++m_slots[static_cast<size_t>(at)]->hiddenBy;
+        m_refs[static_cast<size_t>(at)].entry = 0;
+    }
+    void SyncBase() { m_base = m_functions.empty() ? 0 : m_functions.back().firstSlot; }
     // Ends the slots from `first` on: objects they hold end now.
     void CloseSlots(int32_t first);
     void PushBlockMark(int32_t tag);
 
     std::vector<std::unique_ptr<CLocalSlot>> m_slots; // live ones first, then spares
+    std::vector<CSlotRef> m_refs;
     int32_t m_live = 0;
+    int32_t m_base = 0; // first slot of the innermost call
+    CSlotStats m_stats;
     std::vector<CBlockMark> m_blocks;
     std::vector<CFunctionMark> m_functions;
     bool m_opened = false;
+
+public:
+    // The innermost block's variable for `name`, made (from a spare when
+    // there is one) if missing, for the caller to give its type and value:
+    // Declare without a temporary. Null when no block is open.
+    CTypedVariable* DeclareInPlace(const std::string& name);
 };

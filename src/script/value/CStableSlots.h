@@ -52,6 +52,8 @@ public:
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
+    // Bytes of released blocks the calling thread keeps for reuse.
+    static size_t CachedBytes() { return Cache().bytes; }
 
     T& operator[](size_t index) const { return *Address(index); }
     T& front() const { return *Address(0); }
@@ -64,7 +66,7 @@ public:
             // Reserve the block table's room first, so a failure leaves no
             // block unrecorded.
             m_blocks.reserve(block + 1);
-            m_blocks.push_back(static_cast<T*>(::operator new(BlockCapacity(block) * sizeof(T), Alignment())));
+            m_blocks.push_back(TakeBlock(block));
         }
         T* place = m_blocks[block] + (m_size - BlockStart(block));
         ::new (static_cast<void*>(place)) T(std::forward<Args>(args)...);
@@ -165,9 +167,54 @@ private:
     void ReleaseUnusedBlocks() {
         const size_t keep = m_size == 0 ? 0 : BlockOf(m_size) + 1;
         while (m_blocks.size() > keep) {
-            ::operator delete(m_blocks.back(), Alignment());
+            GiveBackBlock(m_blocks.size() - 1, m_blocks.back());
             m_blocks.pop_back();
         }
+    }
+
+    // Large blocks released by one vector are kept, one per block size and
+    // within a budget, for the next vector on the same thread. A script
+    // that builds a big vector every frame then reuses memory that is
+    // already mapped, instead of having the system hand out fresh pages and
+    // fault each of them in again.
+    struct CBlockCache {
+        static constexpr size_t kMinBytes = size_t{64} << 10;
+        static constexpr size_t kBudgetBytes = size_t{8} << 20;
+        static constexpr size_t kSizes = 48;
+        T* blocks[kSizes] = {};
+        size_t bytes = 0;
+        ~CBlockCache() {
+            for (size_t b = 0; b < kSizes; ++b) {
+                if (blocks[b]) ::operator delete(blocks[b], Alignment());
+            }
+        }
+    };
+    static CBlockCache& Cache() {
+        thread_local CBlockCache cache;
+        return cache;
+    }
+    static T* TakeBlock(size_t block) {
+        const size_t bytes = BlockCapacity(block) * sizeof(T);
+        if (bytes >= CBlockCache::kMinBytes && block < CBlockCache::kSizes) {
+            CBlockCache& cache = Cache();
+            if (T* kept = std::exchange(cache.blocks[block], nullptr)) {
+                cache.bytes -= bytes;
+                return kept;
+            }
+        }
+        return static_cast<T*>(::operator new(bytes, Alignment()));
+    }
+    static void GiveBackBlock(size_t block, T* memory) {
+        const size_t bytes = BlockCapacity(block) * sizeof(T);
+        if (bytes >= CBlockCache::kMinBytes && block < CBlockCache::kSizes) {
+            CBlockCache& cache = Cache();
+            if (!cache.blocks[block] && cache.bytes + bytes <= CBlockCache::kBudgetBytes) {
+                cache.blocks[block] = memory;
+                cache.bytes += bytes;
+                return;
+            }
+        }
+        ::operator delete(memory, Alignment());
     }
 
     std::vector<T*> m_blocks;

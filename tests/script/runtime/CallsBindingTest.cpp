@@ -616,3 +616,218 @@ TEST_F(CallsBinding, ReturningNoValueIsTheHostsEvaluationFault) {
         ExpectFatal([&] { Evaluate(host, call); }, 20594, 442);
     }
 }
+
+// ---- frames reused from call to call --------------------------------------------------
+
+namespace {
+// Ends the running method and starts another in its place at the same
+// depth, inside one plain instruction, as a built-in that switches scenes
+// may do. The new frame may be the ended one, reused.
+class CSwitchMethodStep final : public CHostStep {
+public:
+    explicit CSwitchMethodStep(std::string method) : m_method(std::move(method)) {}
+    std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CSwitchMethodStep>(m_method); }
+    int32_t ClassId() const override { return 39995; }
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override {
+        (void)stack, (void)env;
+        host.GetLocalScopes().PopFunction();
+        host.ReturnFromCall();
+        host.CallMethod(Cmd(m_method));
+        return true;
+    }
+
+private:
+    std::string m_method;
+};
+
+// A host that looks at its stack after every node, as the mode stage does:
+// it logs each marker it is shown with the method then running.
+class CWatchingHost final : public CTestHost {
+public:
+    void ExecuteNode(const CVariant& operand, const CCodeNode& node) override {
+        if (node.Kind() == ENodeKind::kLoopMarker) {
+            const CExecFrame* frame = GetExecutionStack().GetCurrent();
+            log.push_back("marker in " + (frame ? frame->GetMethod() : std::string("none")));
+        }
+        CTestHost::ExecuteNode(operand, node);
+    }
+};
+
+std::string RunningMethod(CScriptHost& host) {
+    const CExecFrame* frame = host.GetExecutionStack().GetCurrent();
+    return frame ? frame->GetMethod() : std::string("none");
+}
+} // namespace
+
+// Main calls A, which waits and returns, then B, then A again: each call
+// takes the frame the last one ended with. Each must run its own method
+// from its first instruction, with its own parameters, at every wait.
+TEST(CallsFrames, AFrameReusedAfterAWaitAndAReturnRunsItsOwnMethod) {
+    for (EForm form : kForms) {
+        SCOPED_TRACE(FormName(form));
+        CTestHost host;
+        std::unique_ptr<CCallStep> callA =
+            CallStatement(form, "A", std::vector<std::pair<std::string, CVariant>>{{"n", Int(5)}});
+        std::unique_ptr<CCallStep> callB =
+            CallStatement(form, "B", std::vector<std::pair<std::string, CVariant>>{{"m", Int(6)}});
+        host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+            CCodeBlock& a = AddMethod(p, "A");
+            a.AddParameter("n", CTypeInfo(kTypeInt));
+            CBodyBuilder(a, true).Node(std::make_unique<CLogStep>(&host.log, "A", &host)).Wait(100).End();
+            CCodeBlock& b = AddMethod(p, "B");
+            b.AddParameter("m", CTypeInfo(kTypeInt));
+            b.AddParameter("k", CTypeInfo(kTypeInt));
+            b.GetParameters()[1]->variable.Value() = Int(8);
+            CBodyBuilder(b, true)
+                .Node(std::make_unique<CLogStep>(&host.log, "B", &host))
+                .Wait(50)
+                .Node(std::make_unique<CLogStep>(&host.log, "B after", &host))
+                .Wait(50)
+                .End();
+            CBodyBuilder(AddMethod(p, "Main"), true)
+                .Node(std::make_unique<CRunStep>(callA.get()))
+                .Node(std::make_unique<CRunStep>(callB.get()))
+                .Node(std::make_unique<CRunStep>(callA.get()))
+                .Node(std::make_unique<CLogStep>(&host.log, "Main", &host))
+                .End();
+        });
+        host.Run();
+        struct CWaitPoint {
+            const char* method;
+            int32_t index; // of the next instruction
+            std::vector<std::pair<const char*, int32_t>> locals;
+        };
+        const CWaitPoint points[] = {
+            {"A", 3, {{"n", 5}}},
+            {"B", 3, {{"m", 6}, {"k", 8}}},
+            {"B", 5, {{"m", 6}, {"k", 8}}},
+            {"A", 3, {{"n", 5}}},
+        };
+        const int32_t steps[] = {100, 50, 50, 100};
+        for (size_t i = 0; i < std::size(points); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(RunningMethod(host), points[i].method);
+            EXPECT_EQ(host.GetExecutionStack().GetCurrent()->GetIndex(), points[i].index);
+            EXPECT_EQ(host.GetExecutionStack().GetDepth(), 2);
+            EXPECT_EQ(host.GetScopeChain().GetDepth(), 3);
+            EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 2);
+            EXPECT_EQ(host.GetLocalScopes().CountInnermostBlock(), static_cast<int32_t>(points[i].locals.size()));
+            for (const auto& [name, value] : points[i].locals) EXPECT_EQ(LocalInt(host, name), value) << name;
+            host.Update(steps[i]);
+        }
+        EXPECT_TRUE(host.IsStopped());
+        EXPECT_EQ(host.log, (std::vector<std::string>{"A@0", "B@100", "B after@150", "A@200", "Main@300"}));
+    }
+}
+
+// A plain instruction that ends its method and starts another at the same
+// depth changed the stack, though the new frame may sit where the old one
+// did: a host that watches its stack is shown the change once.
+TEST(CallsFrames, AMethodSwitchedInsideAnInstructionIsShownToAWatchingHost) {
+    CWatchingHost host;
+    const std::unique_ptr<CCallStep> callA =
+        CallStatement(EForm::kWritten, "A", std::vector<std::pair<std::string, CVariant>>{});
+    host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+        CBodyBuilder(AddMethod(p, "A"), true).Node(std::make_unique<CSwitchMethodStep>("B")).Wait(1000).End();
+        CBodyBuilder(AddMethod(p, "B"), true).Node(std::make_unique<CLogStep>(&host.log, "B", &host)).Wait(100).End();
+        CBodyBuilder(AddMethod(p, "Main"), true).Node(std::make_unique<CRunStep>(callA.get())).End();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        host.log.clear();
+        host.Run();
+        EXPECT_EQ(host.log, (std::vector<std::string>{"marker in B", "B@" + std::to_string(round * 100)}));
+        EXPECT_EQ(RunningMethod(host), "B");
+        EXPECT_EQ(host.GetExecutionStack().GetDepth(), 2);
+        EXPECT_EQ(host.GetScopeChain().GetDepth(), 3);
+        EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 2);
+        host.Update(100);
+        EXPECT_TRUE(host.IsStopped());
+    }
+}
+
+// A fault inside a callee shows its box and leaves the stack, scope chain
+// and locals as they were at the faulting instruction; the host stopped and
+// started again runs the same way on the frames it kept.
+TEST(CallsFrames, AFaultInACalleeLeavesItsFramesAndTheHostRunsAgain) {
+    CTestHost host;
+    const CExpression nothing(CTypeInfo(kTypeInt), std::make_unique<CNothingExpr>());
+    const std::unique_ptr<CCallStep> call =
+        CallStatement(EForm::kWritten, "Take", std::vector<std::pair<std::string, CVariant>>{{"a", Int(3)}});
+    host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+        CCodeBlock& take = AddMethod(p, "Take");
+        take.AddParameter("a", CTypeInfo(kTypeInt));
+        CBodyBuilder(take, true).Node(std::make_unique<CDeclareStep>("i", 4)).Eval(nothing).End();
+        CBodyBuilder(AddMethod(p, "Main"), true)
+            .Node(std::make_unique<CDeclareStep>("i", 1))
+            .Node(std::make_unique<CRunStep>(call.get()))
+            .End();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ExpectFatal([&] { host.Run(); }, 20594, 442);
+        ASSERT_EQ(RunningMethod(host), "Take");
+        EXPECT_EQ(host.GetExecutionStack().GetCurrent()->GetIndex(), 3);
+        EXPECT_EQ(host.GetExecutionStack().GetDepth(), 2);
+        EXPECT_EQ(host.GetScopeChain().GetDepth(), 3);
+        EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 2);
+        EXPECT_EQ(LocalInt(host, "a"), 3);
+        EXPECT_EQ(LocalInt(host, "i"), 4);
+        host.StopScript();
+        EXPECT_EQ(host.GetScopeChain().GetDepth(), 1);
+        EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 0);
+    }
+}
+
+// Recursion through call statements down to the deepest stack allowed runs
+// and returns all the way; one call deeper is the depth box. Each depth runs
+// twice on one host, the second time on the frames the first one left.
+TEST(CallsFrames, RecursionThroughCallStatementsAtTheDepthLimit) {
+    struct CCase {
+        int32_t deepest; // the n at which Deep stops calling itself
+        bool fatal;
+        int32_t reached;
+    };
+    const CCase cases[] = {
+        {kMaxCallDepth - 1, false, kMaxCallDepth - 1},
+        {kMaxCallDepth, true, kMaxCallDepth - 1},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.deepest);
+        CTestHost host;
+        host.m_share.FindOrAdd("reached") = CTypedVariable(CTypeInfo(kTypeInt), Int(0));
+        host.m_share.FindOrAdd("returns") = CTypedVariable(CTypeInfo(kTypeInt), Int(0));
+        std::vector<std::pair<std::string, CExpression>> arguments;
+        arguments.emplace_back("n", Add(Var("n"), Const(Int(1))));
+        const std::unique_ptr<CCallStep> call = CallStatement(EForm::kWritten, "Deep", std::move(arguments));
+        host.Define("Script\\Main.txt", [&](CScriptProgram& p) {
+            CCodeBlock& deep = AddMethod(p, "Deep");
+            deep.AddParameter("n", CTypeInfo(kTypeInt));
+            deep.GetParameters()[0]->variable.Value() = Int(0);
+            // Deep(n): reached = n; if (n < deepest) call Deep(n + 1); returns++
+            CBodyBuilder(deep, true)
+                .Eval(Assign("reached", Var("n")))
+                .Node(std::make_unique<CBranchStep>(Less(Var("n"), Const(Int(c.deepest))), 1))
+                .Node(std::make_unique<CRunStep>(call.get()))
+                .Eval(Assign("returns", Add(Var("returns"), Const(Int(1)))))
+                .End();
+        });
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            host.m_share.Find("returns")->Value() = Int(0);
+            if (c.fatal) {
+                ExpectFatal([&] { host.Run("Deep"); }, 20576, 300, "Script Error");
+                EXPECT_EQ(host.GetExecutionStack().GetDepth(), kMaxCallDepth);
+                EXPECT_EQ(host.m_share.Find("returns")->GetValue().GetInt(), 0);
+                host.StopScript();
+            } else {
+                host.Run("Deep");
+                EXPECT_TRUE(host.IsStopped());
+                EXPECT_EQ(host.m_share.Find("returns")->GetValue().GetInt(), c.deepest + 1);
+                EXPECT_EQ(host.GetScopeChain().GetDepth(), 1);
+                EXPECT_EQ(host.GetLocalScopes().GetFunctionCount(), 0);
+            }
+            EXPECT_EQ(host.m_share.Find("reached")->GetValue().GetInt(), c.reached);
+        }
+    }
+}

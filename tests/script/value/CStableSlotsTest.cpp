@@ -107,3 +107,46 @@ TEST(CStableSlotsTest, AFailedCopyDestroysWhatItMade) {
     }
     EXPECT_EQ(CFragile::live, 0);
 }
+
+// Released large blocks are kept per thread for the next vector, one per
+// block size and within a budget, and a kept block is handed out once.
+TEST(CStableSlotsTest, LargeBlocksAreReusedWithinABudget) {
+    using CSlots = CStableSlots<CCounted>;
+    const size_t before = CSlots::CachedBytes();
+    std::vector<const CCounted*> firstAddresses;
+    {
+        CSlots slots;
+        for (int i = 0; i < 20000; ++i) slots.emplace_back(i);
+        for (size_t i = 0; i < slots.size(); i += 4096) firstAddresses.push_back(&slots[i]);
+    }
+    EXPECT_EQ(CCounted::live, 0);
+    const size_t kept = CSlots::CachedBytes();
+    EXPECT_GT(kept, before);
+    EXPECT_LE(kept, size_t{8} << 20);
+    {
+        // Two vectors alive at once: the second cannot get the first's blocks.
+        CSlots first;
+        CSlots second;
+        for (int i = 0; i < 20000; ++i) first.emplace_back(i);
+        for (int i = 0; i < 20000; ++i) second.emplace_back(-i);
+        size_t reused = 0;
+        for (size_t i = 0, k = 0; i < first.size(); i += 4096, ++k) {
+            EXPECT_NE(&first[i], &second[i]);
+            reused += &first[i] == firstAddresses[k] ? 1 : 0;
+            EXPECT_EQ(first[i].value, static_cast<int>(i));
+            EXPECT_EQ(second[i].value, -static_cast<int>(i));
+        }
+        EXPECT_GT(reused, 0u);
+        EXPECT_EQ(CSlots::CachedBytes(), before);
+    }
+    EXPECT_EQ(CCounted::live, 0);
+    // Many vectors released together keep no more than the budget.
+    {
+        std::vector<CSlots> many(40);
+        for (CSlots& slots : many) {
+            for (int i = 0; i < 70000; ++i) slots.emplace_back(i);
+        }
+    }
+    EXPECT_LE(CSlots::CachedBytes(), size_t{8} << 20);
+    EXPECT_EQ(CCounted::live, 0);
+}
