@@ -266,25 +266,6 @@ TEST_F(FlatRegionsTest, StringAppendsAnswerAsTheTreeDoes) {
     }
 }
 
-// A runaway loop of appends stops before the instruction whose count
-// reaches the limit, with the text appended as often as the usual path.
-TEST_F(FlatRegionsTest, RunawayAppendsStopAtTheSameInstruction) {
-    for (int limit : {50, 51, 52}) {
-        SCOPED_TRACE(limit);
-        SetInfiniteLoopStepLimit(limit);
-        const CRun runaway = Compare(Main(R"(
-method Main() {
-    string $s = "";
-    int $n = 0;
-    while (true) { operate $s += "ab"; operate $n++; }
-}
-)"),
-                                     10, {"s", "n"});
-        EXPECT_EQ(runaway.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
-        EXPECT_EQ(runaway.stopped.substr(0, 6), "abort ");
-    }
-}
-
 // A division by zero and the runaway box stop a flat loop before the
 // instruction that fails: the same box, with the loop's variables as the
 // instruction-by-instruction run leaves them and the index on the same
@@ -305,19 +286,38 @@ method Main() {
                                  10, {"d", "r", "steps"});
     EXPECT_EQ(divided.stopped.substr(0, 28), "failed $d=0 $r=228 $steps=6 ");
 
-    for (int limit : {50, 51, 52, 53}) {
-        SCOPED_TRACE(limit);
-        SetInfiniteLoopStepLimit(limit);
-        const CRun runaway = Compare(Main(R"(
+    // An endless loop of int steps, and one that appends to a string: the
+    // text is appended as often as on the usual path.
+    struct CRunaway {
+        const char* script;
+        Lines watched;
+    };
+    const CRunaway runaways[] = {
+        {R"(
 method Main() {
     int $i = 0;
     int $j = 0;
     while (true) { operate $i++; operate $j += $i; }
 }
-)"),
-                                     10, {"i", "j"});
-        EXPECT_EQ(runaway.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
-        EXPECT_EQ(runaway.stopped.substr(0, 6), "abort ");
+)",
+         {"i", "j"}},
+        {R"(
+method Main() {
+    string $s = "";
+    int $n = 0;
+    while (true) { operate $s += "ab"; operate $n++; }
+}
+)",
+         {"s", "n"}},
+    };
+    for (const CRunaway& runaway : runaways) {
+        for (int limit : {50, 51, 52, 53}) {
+            SCOPED_TRACE(std::string(runaway.script) + " at " + std::to_string(limit));
+            SetInfiniteLoopStepLimit(limit);
+            const CRun run = Compare(Main(runaway.script), 10, runaway.watched);
+            EXPECT_EQ(run.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
+            EXPECT_EQ(run.stopped.substr(0, 6), "abort ");
+        }
     }
 }
 
