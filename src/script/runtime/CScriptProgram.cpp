@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 constexpr int kSourceBlock = 20564;
@@ -106,11 +107,13 @@ void CCodeBlock::FinishSlotTable() {
         if (a.parameter != b.parameter) return a.parameter;
         return !a.parameter && a.begin < b.begin;
     });
+    // Positions by identity: a body may hold tens of thousands of entries.
+    std::unordered_map<uint64_t, int32_t> positions;
+    positions.reserve(m_slotTable.size());
+    for (size_t i = 0; i < m_slotTable.size(); ++i) positions.emplace(m_slotTable[i].id, static_cast<int32_t>(i));
     for (CSlotEntry& entry : m_slotTable) {
-        entry.hides = -1;
-        for (size_t i = 0; entry.hidesId != 0 && i < m_slotTable.size(); ++i) {
-            if (m_slotTable[i].id == entry.hidesId) entry.hides = static_cast<int32_t>(i);
-        }
+        const auto found = entry.hidesId != 0 ? positions.find(entry.hidesId) : positions.end();
+        entry.hides = found != positions.end() ? found->second : -1;
     }
 }
 

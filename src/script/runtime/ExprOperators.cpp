@@ -412,15 +412,8 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
         if (constant) {
             if (variable.GetType().IsConst()) Fail();
-            CVariant& place = variable.Value();
-            if (m_op == 2 && constant->GetCode() == kTypeString && place.GetCode() == kTypeString &&
-                variable.GetType().GetCode() == kTypeString) {
-                // What the store does for a string place, without its checks.
-                place.AppendString(constant->GetString());
-                return true;
-            }
-            OpStore(m_op, place, variable.GetType(), *constant);
-            return !place.IsEmpty();
+            OpStore(m_op, variable.Value(), variable.GetType(), *constant);
+            return !variable.Value().IsEmpty();
         }
         const CNamedValue valueResult = m_value->Evaluate(env);
         if (variable.GetType().IsConst()) Fail();

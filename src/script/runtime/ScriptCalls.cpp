@@ -306,7 +306,7 @@ const CCodeBlock* CMethodCallSite::Bound(const CProgramTable& table, const CPath
 
 void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, const CCodeBlock& block) {
     const auto& parameters = block.GetParameters();
-    m_checks.assign(m_argumentNames.size(), CArgumentCheck());
+    m_declared.assign(m_argumentNames.size(), nullptr);
     m_places.assign(parameters.size(), CParameterPlace());
     m_distinct = true;
     for (size_t p = 0; p < parameters.size(); ++p) {
@@ -324,8 +324,7 @@ void CMethodCallSite::Bind(const CProgramTable& table, const CPath& program, con
     for (size_t i = 0; i < m_argumentNames.size(); ++i) {
         for (size_t p = 0; p < parameters.size(); ++p) {
             if (parameters[p]->name != m_argumentNames[i]) continue;
-            const CTypeInfo& declared = parameters[p]->variable.GetType();
-            m_checks[i] = {&declared, declared.GetCode()};
+            m_declared[i] = &parameters[p]->variable.GetType();
             m_places[p].argument = static_cast<int32_t>(i);
             break;
         }
@@ -347,15 +346,12 @@ void CMethodCallSite::EnterBound(CScriptHost& host, CCallArguments& values) cons
     // the first fault is the one binding by name would meet. The bound
     // block stays while the site holds it, so the declared types read at
     // binding are still its parameters'.
-    for (size_t i = 0; i < m_checks.size(); ++i) {
-        const CArgumentCheck& check = m_checks[i];
-        if (!check.declared) ThrowRuntimeInternal(20564, 284);
-        if (check.code == kTypeVariant) continue;
-        // SameType with the declared code read once.
-        const int32_t code = value[i].GetCode();
-        const bool same = code > kTypeEmpty && code < kTypeCommand ? code == check.code
-                                                                   : CTypeInfo::IsSame(value[i].GetType(), *check.declared);
-        if (!same) ThrowRuntimeInternal(20564, 293);
+    for (size_t i = 0; i < m_declared.size(); ++i) {
+        const CTypeInfo* declared = m_declared[i];
+        if (!declared) ThrowRuntimeInternal(20564, 284);
+        if (declared->GetCode() != kTypeVariant && !SameType(value[i].GetType(), *declared)) {
+            ThrowRuntimeInternal(20564, 293);
+        }
     }
     CLocalScopes& scopes = host.GetLocalScopes();
     scopes.PushFunction();

@@ -200,13 +200,8 @@ private:
     uint32_t m_generation = 0;
     CPath m_program;
     const CCodeBlock* m_block = nullptr;
-    // Per argument, its parameter's declared type and that type's code
-    // (null: no such parameter).
-    struct CArgumentCheck {
-        const CTypeInfo* declared = nullptr;
-        int32_t code = 0;
-    };
-    std::vector<CArgumentCheck> m_checks;
+    // Per argument, its parameter's declared type (null: no such parameter).
+    std::vector<const CTypeInfo*> m_declared;
     // Per parameter, in order: its declaration and the argument it takes
     // (the last of that name), or -1.
     struct CParameterPlace {

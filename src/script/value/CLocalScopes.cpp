@@ -130,16 +130,11 @@ CLocalSlot* CLocalScopes::SlotInTop(const std::string& name) {
 int32_t CLocalScopes::SlotIndexInTop(const std::string& name) {
     if (m_functions.empty()) ThrowInternal(62);
     if (!HasOpenBlock()) return -1;
-    const int32_t blockFirst = m_blocks.back().first;
-    const int32_t base = FunctionBase();
-    int32_t hides = -1;
-    for (int32_t i = m_live - 1; i >= base; --i) {
-        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
-        if (!SameText(slot.name, name)) continue;
-        if (i >= blockFirst) return i;
-        if (slot.hiddenBy == 0) hides = i;
-        break;
-    }
+    // Declared in this block already: the same slot. Else the variable of
+    // that name an outer block of the call shows is hidden from now on.
+    const int32_t found = IndexOf(name);
+    if (found >= 0 && found >= m_blocks.back().first) return found;
+    const int32_t hides = found >= 0 && m_slots[static_cast<size_t>(found)]->hiddenBy == 0 ? found : -1;
     CLocalSlot& slot = TakeNextSlot();
     // A spare keeps its last name: a loop body or a recursive call declares
     // the same names in the same slots again. It keeps its identity too when
@@ -213,15 +208,10 @@ void CLocalScopes::DeclareCompiled(const std::string& name, const CTypedVariable
 }
 
 const CLocalSlot* CLocalScopes::FindSlotOf(const std::string& name, int32_t& index) const {
-    if (m_functions.empty()) return nullptr;
-    for (int32_t i = m_live - 1; i >= m_base; --i) {
-        const CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
-        if (SameText(slot.name, name)) {
-            index = i - m_base;
-            return &slot;
-        }
-    }
-    return nullptr;
+    const int32_t at = IndexOf(name);
+    if (at < 0) return nullptr;
+    index = at - m_base;
+    return m_slots[static_cast<size_t>(at)].get();
 }
 
 CTypedVariable* CLocalScopes::FindForSlot(const std::string& name, const CNameKey& key, CSlotHint& hint,
@@ -273,32 +263,30 @@ bool CLocalScopes::IsDeclaredInTop(const std::string& name) const {
     return false;
 }
 
-CTypedVariable* CLocalScopes::Find(const std::string& name) {
-    if (m_functions.empty()) return nullptr;
-    const int32_t base = FunctionBase();
-    for (int32_t i = m_live - 1; i >= base; --i) {
-        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
-        if (SameText(slot.name, name)) return &slot.variable;
+int32_t CLocalScopes::IndexOf(const std::string& name) const {
+    if (m_functions.empty()) return -1;
+    for (int32_t i = m_live - 1; i >= m_base; --i) {
+        if (SameText(m_slots[static_cast<size_t>(i)]->name, name)) return i;
     }
-    return nullptr;
+    return -1;
+}
+
+CTypedVariable* CLocalScopes::Find(const std::string& name) {
+    const int32_t at = IndexOf(name);
+    return at < 0 ? nullptr : &m_slots[static_cast<size_t>(at)]->variable;
 }
 
 CTypedVariable* CLocalScopes::FindRemembered(const std::string& name, CSlotHint& hint) {
     if (m_functions.empty()) return nullptr;
-    const int32_t base = FunctionBase();
-    const int32_t remembered = base + hint.Get();
-    if (remembered >= base && remembered < m_live) {
+    const int32_t remembered = m_base + hint.Get();
+    if (remembered >= m_base && remembered < m_live) {
         CLocalSlot& slot = *m_slots[static_cast<size_t>(remembered)];
         if (slot.hiddenBy == 0 && SameText(slot.name, name)) return &slot.variable;
     }
-    for (int32_t i = m_live - 1; i >= base; --i) {
-        CLocalSlot& slot = *m_slots[static_cast<size_t>(i)];
-        if (SameText(slot.name, name)) {
-            hint.Set(i - base);
-            return &slot.variable;
-        }
-    }
-    return nullptr;
+    const int32_t at = IndexOf(name);
+    if (at < 0) return nullptr;
+    hint.Set(at - m_base);
+    return &m_slots[static_cast<size_t>(at)]->variable;
 }
 
 int32_t CLocalScopes::CountInnermostBlock() const {

@@ -187,6 +187,18 @@ public:
     // The innermost call's slot of that name, with its index; null if none.
     const CLocalSlot* FindSlotOf(const std::string& name, int32_t& index) const;
 
+    // The innermost block's variable for `name`, made (from a spare when
+    // there is one) if missing, for the caller to give its type and value:
+    // Declare without a temporary. Null when no block is open.
+    CTypedVariable* DeclareInPlace(const std::string& name);
+    // The same for parameter `name` of a call whose parameters have distinct
+    // names, declared in order straight after its function scope opened: no
+    // slot of the call can share the name, so the slot is taken without a
+    // search. `entry` is the parameter's compiled declaration (0 when the
+    // body has none), so the body's names read the slot from the first use.
+    // Any other state of the frame goes the way DeclareInPlace goes.
+    CTypedVariable* DeclareParameter(const std::string& name, uint64_t entry);
+
     const CSlotStats& GetSlotStats() const { return m_stats; }
     void ResetSlotStats() { m_stats = CSlotStats(); }
 
@@ -216,9 +228,11 @@ private:
         CLocalSlot* slot = nullptr;
     };
 
+    // The innermost call's slot of that name (the innermost one), as an
+    // index of m_slots; -1 if none.
+    int32_t IndexOf(const std::string& name) const;
     // Find with a hint, past the inline check of the same spelling.
     CTypedVariable* FindRemembered(const std::string& name, CSlotHint& hint);
-    int32_t FunctionBase() const { return m_functions.empty() ? 0 : m_functions.back().firstSlot; }
     bool HasOpenBlock() const {
         return !m_functions.empty() && static_cast<int32_t>(m_blocks.size()) > m_functions.back().firstBlock;
     }
@@ -251,17 +265,4 @@ private:
     std::vector<CBlockMark> m_blocks;
     std::vector<CFunctionMark> m_functions;
     bool m_opened = false;
-
-public:
-    // The innermost block's variable for `name`, made (from a spare when
-    // there is one) if missing, for the caller to give its type and value:
-    // Declare without a temporary. Null when no block is open.
-    CTypedVariable* DeclareInPlace(const std::string& name);
-    // The same for parameter `name` of a call whose parameters have distinct
-    // names, declared in order straight after its function scope opened: no
-    // slot of the call can share the name, so the slot is taken without a
-    // search. `entry` is the parameter's compiled declaration (0 when the
-    // body has none), so the body's names read the slot from the first use.
-    // Any other state of the frame goes the way DeclareInPlace goes.
-    CTypedVariable* DeclareParameter(const std::string& name, uint64_t entry);
 };
