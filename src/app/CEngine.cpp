@@ -29,10 +29,10 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 #include "sound/CSoundDevice.h"
-#include "text/CFont.h"
-#include "text/CFontManager.h"
-#include "text/CGlyphCache.h"
-#include "text/CRasterFont.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/CFontManager.h"
+#include "graphics/text/CGlyphCache.h"
+#include "graphics/text/CRasterFont.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "app/CWindowParams.h"
 #include "graphics/image/CImage.h"
 

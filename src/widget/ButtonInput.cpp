@@ -9,7 +9,7 @@
 #include "decor/CDecor.h"
 #include "script/runtime/CScriptHost.h"
 #include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CFocusManager.h"
 
 namespace {
 int32_t g_ownCaptureCount = 0;

@@ -4,7 +4,7 @@
 #include "platform/WindowMessages.h"
 #include "script/value/CCommand.h"
 #include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
 
 #include <algorithm>

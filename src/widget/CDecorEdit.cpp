@@ -8,7 +8,7 @@
 #include "platform/PlatformTextInput.h"
 #include "script/runtime/CoreBuiltins.h"
 #include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CFocusManager.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorHit.h"

@@ -7,7 +7,7 @@
 #include "platform/WindowMessages.h"
 #include "script/runtime/DecorPaths.h"
 #include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
-#include "stage/commands/CommandProtocol.h"
-#include "stage/steps/Waits.h"
+#include "decor/commands/CommandProtocol.h"
+#include "decor/steps/Waits.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "script/value/CCommand.h"
-#include "stage/defs/CAnimationCache.h"
-#include "stage/defs/CAnimationDefinition.h"
+#include "script/defs/CAnimationCache.h"
+#include "script/defs/CAnimationDefinition.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "core/DataPath.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
-#include "decor/create/CreateConverters.h"
-#include "text/CFontTagAttributes.h"
+#include "stage/create/CreateConverters.h"
+#include "graphics/text/CFontTagAttributes.h"
 #include "text/decor/CDecorText.h"
 
 #include <algorithm>

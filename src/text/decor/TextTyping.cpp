@@ -6,7 +6,7 @@
 #include "decor/CTileGrid.h"
 #include "graphics/draw/DrawImage.h"
 #include "script/runtime/CScriptHost.h"
-#include "text/TextMotions.h"
+#include "graphics/text/TextMotions.h"
 #include "text/decor/TextHost.h"
 #include "text/decor/TextSoundOutput.h"
 #include "text/decor/TextTiming.h"

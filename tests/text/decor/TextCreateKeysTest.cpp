@@ -1,4 +1,4 @@
-#include "text/CFontTagAttributes.h"
+#include "graphics/text/CFontTagAttributes.h"
 #include "text/decor/TextCreateKeys.h"
 #include "script/value/CBuiltinFunction.h"
 #include "text/decor/TextDecorTestSupport.h"
