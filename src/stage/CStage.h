@@ -1,6 +1,6 @@
 #pragma once
 #include "core/CMessageDispatcher.h"
-#include "app/CStageBase.h"
+#include "engine/CStageBase.h"
 #include "core/CPath.h"
 #include "core/Rect.h"
 #include "decor/CRenderList.h"

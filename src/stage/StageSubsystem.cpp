@@ -1,7 +1,7 @@
 #include "stage/StageSubsystem.h"
 
-#include "app/CEngine.h"
-#include "app/CProductInfo.h"
+#include "engine/EngineServices.h"
+#include "engine/CProductInfo.h"
 #include "decor/DecorHooks.h"
 #include "stage/create/CreateCommon.h"
 #include "stage/create/CreateControlReaders.h"
@@ -16,7 +16,7 @@
 #include "script/defs/CTextStyleTable.h"
 #include "decor/steps/StepCommands.h"
 #include "stage/transitions/TransitionCommands.h"
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "text/static/StaticTextCreate.h"
 #include "stage/create/WidgetReaders.h"

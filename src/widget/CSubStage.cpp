@@ -1,7 +1,7 @@
 #include "widget/CSubStage.h"
 
-#include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CStageManager.h"
 #include "core/EngineMessages.h"
 #include "decor/CRenderList.h"
 #include "script/runtime/CCodeNode.h"

@@ -11,7 +11,7 @@
 // channel first ends the running one (its End comes before the new Begin);
 // an enter/exit action that Begin refuses is destroyed without End.
 #include "core/CTween.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 #include "decor/commands/CommandProtocol.h"
 

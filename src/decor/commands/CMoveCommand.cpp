@@ -1,6 +1,6 @@
 #include "decor/commands/CMoveCommand.h"
 
-#include "app/CGameApplication.h"
+#include "engine/EngineServices.h"
 #include "core/Rect.h"
 #include "decor/CDecor.h"
 #include "decor/commands/CommandCompiling.h"

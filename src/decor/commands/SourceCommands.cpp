@@ -1,7 +1,7 @@
 #include "decor/commands/SourceCommands.h"
 
 #include "decor/CDecor.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/DecorSettings.h"
 
 namespace {

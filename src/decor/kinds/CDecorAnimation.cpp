@@ -1,7 +1,7 @@
 #include "decor/kinds/CDecorAnimation.h"
 
 #include "core/ErrorBox.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/kinds/KindErrors.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"

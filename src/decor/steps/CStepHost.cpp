@@ -1,7 +1,6 @@
 #include "decor/steps/CStepHost.h"
 
-#include "app/CApplication.h"
-#include "app/CMainWindow.h"
+#include "core/MainWindowLink.h"
 #include "core/CMouseHook.h"
 #include "core/CSystemConfig.h"
 #include "core/KeyState.h"
@@ -10,17 +9,17 @@
 #include "script/runtime/CScriptHost.h"
 
 bool CStepHost::IsMainWindowActive() {
-    CMainWindow* window = GetMainWindow();
+    CMainWindowInput* window = GetMainWindowInput();
     return window && window->IsActive();
 }
 
 bool CStepHost::IsKeyboardInput() {
-    CMainWindow* window = GetMainWindow();
+    CMainWindowInput* window = GetMainWindowInput();
     return window && window->IsKeyboardInput();
 }
 
 bool CStepHost::IsMouseCaptured() {
-    CMainWindow* window = GetMainWindow();
+    CMainWindowInput* window = GetMainWindowInput();
     return window && window->GetCaptureCount() > 0;
 }
 

@@ -11,7 +11,7 @@
 #include "decor/commands/CommandCompiling.h"
 #include "decor/steps/TextCommands.h"
 #include "graphics/text/CFontTagAttributes.h"
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 #include <algorithm>

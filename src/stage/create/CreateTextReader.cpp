@@ -6,7 +6,7 @@
 #include "decor/commands/CommandCompiling.h"
 #include "graphics/text/CFontTagAttributes.h"
 #include "text/decor/CDecorText.h"
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 
 // The keys both versions read.
 #define QM_TEXT_KEYS(k, sampling)                                                                                   \

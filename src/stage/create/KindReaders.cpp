@@ -10,7 +10,7 @@
 #include "decor/kinds/CDecorFrame.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/CDecorMask.h"
-#include "decor/kinds/CDecorMovie.h"
+#include "sound/decor/CDecorMovie.h"
 #include "decor/kinds/CDecorNumber.h"
 #include "decor/kinds/CDecorOutline.h"
 #include "decor/kinds/CDecorSnapshot.h"

@@ -1,6 +1,6 @@
 #include "stage/create/WidgetReaders.h"
 
-#include "app/CGameApplication.h"
+#include "engine/EngineServices.h"
 #include "script/compiler/ArgumentReaders.h"
 #include "script/runtime/CScriptProgram.h"
 #include "decor/commands/CommandCompiling.h"

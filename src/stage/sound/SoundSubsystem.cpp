@@ -1,6 +1,6 @@
 #include "stage/sound/SoundSubsystem.h"
 
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "core/CException.h"
 #include "script/runtime/CScriptHost.h"
 #include "sound/CSoundVoice.h"

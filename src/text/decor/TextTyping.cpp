@@ -2,7 +2,7 @@
 #include "text/decor/CDecorText.h"
 
 #include "core/CMatrix3.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/CTileGrid.h"
 #include "graphics/draw/DrawImage.h"
 #include "script/runtime/CScriptHost.h"

@@ -9,7 +9,7 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "decor/commands/StageCommands.h"
 #include "text/decor/CDecorText.h"
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 
 namespace {
 void InstallReaders() {

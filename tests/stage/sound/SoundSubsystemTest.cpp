@@ -1,5 +1,5 @@
 #include "sound/movie/MovieTestSupport.h"
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "sound/CSoundVoice.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "sound/script/CSoundManager.h"

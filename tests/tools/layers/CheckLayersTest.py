@@ -3,8 +3,8 @@
 
 Each case copies ARCHITECTURE.md and src/ into a temporary folder, seeds one
 fault into a real file and demands that the check fails and names the file
-and line of the fault. The unseeded copy must pass with the tree's own
-baseline, so a seeded fault is the only reason for a failure.
+and line of the fault. The unseeded copy must pass, so a seeded fault is
+the only reason for a failure.
 """
 
 import os
@@ -17,7 +17,6 @@ import unittest
 SOURCE = os.environ.get("QM_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.dirname(os.path.abspath(__file__)))))
 CHECK = os.path.join(SOURCE, "tools", "layers", "check-layers.py")
-BASELINE = os.path.join(SOURCE, "tools", "layers", "baseline.txt")
 
 
 class CheckLayersTest(unittest.TestCase):
@@ -31,7 +30,7 @@ class CheckLayersTest(unittest.TestCase):
         shutil.rmtree(self.root)
 
     def run_check(self):
-        result = subprocess.run([sys.executable, CHECK, "--root", self.root, "--baseline", BASELINE],
+        result = subprocess.run([sys.executable, CHECK, "--root", self.root],
                                 capture_output=True, text=True)
         return result.returncode, result.stdout + result.stderr
 

@@ -1,7 +1,7 @@
-#include "app/CStageBase.h"
+#include "engine/CStageBase.h"
 
-#include "app/CEngineDisplay.h"
-#include "app/CStageManager.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/CStageManager.h"
 #include "graphics/image/CImage.h"
 
 #include <new>

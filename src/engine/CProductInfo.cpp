@@ -1,7 +1,7 @@
-#include "app/CProductInfo.h"
+#include "engine/CProductInfo.h"
 
-#include "app/CStageBase.h"
-#include "app/UserFolders.h"
+#include "engine/CStageBase.h"
+#include "engine/UserFolders.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/ErrorBox.h"

@@ -1,5 +1,5 @@
 #include "graphics/text/CFontTagAttributes.h"
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 #include "script/value/CBuiltinFunction.h"
 #include "text/decor/TextDecorTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/UserFolders.h"
+#include "engine/UserFolders.h"
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "platform/PlatformFolders.h"

@@ -10,7 +10,7 @@
 #include "core/EngineMessages.h"
 #include "decor/DecorHooks.h"
 #include "decor/DecorTypes.h"
-#include "decor/kinds/CDecorMovie.h"
+#include "sound/decor/CDecorMovie.h"
 #include "graphics/image/CImageCache.h"
 #include "platform/PlatformMovieWriter.h"
 #include "platform/PlatformWindow.h"

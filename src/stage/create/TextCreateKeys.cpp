@@ -1,5 +1,5 @@
 // The CreateText keys: conversion of the words and the prototype they build.
-#include "text/decor/TextCreateKeys.h"
+#include "stage/create/TextCreateKeys.h"
 
 #include "core/CPath.h"
 #include "core/DataPath.h"

@@ -1,4 +1,4 @@
-#include "decor/kinds/CDecorMovie.h"
+#include "sound/decor/CDecorMovie.h"
 
 #include "core/CException.h"
 #include "core/CSystemConfig.h"

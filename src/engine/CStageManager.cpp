@@ -1,9 +1,9 @@
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 
-#include "app/CApplication.h"
-#include "app/CShareStore.h"
-#include "app/CStageBase.h"
-#include "app/UserFolders.h"
+#include "core/MainWindowLink.h"
+#include "engine/CShareStore.h"
+#include "engine/CStageBase.h"
+#include "engine/UserFolders.h"
 #include "core/CKeyTranslator.h"
 #include "core/CMouseHook.h"
 #include "core/ErrorBox.h"
@@ -67,7 +67,7 @@ void CStageManager::SaveShareIfChanged(int line) {
 }
 
 void CStageManager::StartFirstStage(CStageBase* stage) {
-    if (CMainWindow* window = GetMainWindow()) {
+    if (CMainWindowInput* window = GetMainWindowInput()) {
         window->GetDispatcher().AddListener(this, 0);
         m_subscribed = true;
     }
@@ -156,7 +156,7 @@ void CStageManager::Stop() {
     RemoveListener(m_keyListener.get());
     RemoveAll();
     if (m_subscribed) {
-        if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(this);
+        if (CMainWindowInput* window = GetMainWindowInput()) window->GetDispatcher().RemoveListener(this);
         m_subscribed = false;
     }
 }
