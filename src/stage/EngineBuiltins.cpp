@@ -1,5 +1,6 @@
 #include "stage/EngineBuiltins.h"
 
+#include "engine/CEngineDisplay.h"
 #include "engine/EngineServices.h"
 #include "core/MainWindowLink.h"
 #include "core/CException.h"

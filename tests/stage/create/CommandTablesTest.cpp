@@ -1,7 +1,7 @@
 // The three command contexts hold exactly the command names of the engine's
 // list: 115 in the method contexts, all compiled; 107 in the constructor
 // context, where some are reserved and eight are absent.
-#include "../../stage/commands/CommandTestSupport.h"
+#include "../../decor/commands/CommandTestSupport.h"
 
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CCompileContext.h"

@@ -1,6 +1,6 @@
 // Create statements -> the create command, its prototype and the commands
 // appended after it, or the error box; and the deferred form.
-#include "../../stage/commands/CommandTestSupport.h"
+#include "../../decor/commands/CommandTestSupport.h"
 
 #include "decor/CDecorNode.h"
 #include "stage/create/CCreateDecorCommand.h"

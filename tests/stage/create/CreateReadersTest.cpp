@@ -1,6 +1,6 @@
 // The CreateEffect and CreateText readers: what a good statement builds, in
 // a scene and as a prototype, and the error line of each bad key.
-#include "../../stage/commands/CommandTestSupport.h"
+#include "../../decor/commands/CommandTestSupport.h"
 
 #include "stage/create/CCreateDecorCommand.h"
 #include "stage/create/CreateCommon.h"

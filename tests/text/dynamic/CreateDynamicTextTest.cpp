@@ -1,7 +1,7 @@
 // The CreateDynamicText reader: the error line of each bad key, the prototype
 // a good statement builds, and a scene that creates a message window and
 // feeds it with TextAdd and TextClear.
-#include "../../stage/commands/CommandTestSupport.h"
+#include "../../decor/commands/CommandTestSupport.h"
 
 #include "stage/create/CCreateDecorCommand.h"
 #include "stage/create/CreateCommon.h"
