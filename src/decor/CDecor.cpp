@@ -435,8 +435,25 @@ void CDecor::OnDetached() {
 }
 
 bool CDecor::Contains(const CDecor* decor) const {
-    for (const CDecor* up = decor ? decor->m_parent : nullptr; up; up = up->m_parent) {
-        if (up == this) return true;
+    if (!decor) return false;
+    // The subtrees drawn: this decor's, then the target of every Copy met
+    // in one of them. Walked with lists of our own, not on the native stack.
+    std::vector<const CDecor*> roots{this};
+    std::vector<const CDecor*> walk;
+    for (size_t r = 0; r < roots.size(); ++r) {
+        const CDecor* root = roots[r];
+        if (r > 0 && root == decor) return true;
+        for (const CDecor* up = decor->m_parent; up; up = up->m_parent) {
+            if (up == root) return true;
+        }
+        walk.assign(1, root);
+        while (!walk.empty()) {
+            const CDecor* node = walk.back();
+            walk.pop_back();
+            const CDecor* target = node->GetDrawnTarget();
+            if (target && std::find(roots.begin(), roots.end(), target) == roots.end()) roots.push_back(target);
+            for (const auto& entry : node->m_children) walk.push_back(entry.second);
+        }
     }
     return false;
 }

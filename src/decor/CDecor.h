@@ -143,7 +143,12 @@ public:
     virtual CScriptHost* GetRootHost();
     virtual void OnAttached();
     virtual void OnDetached();
-    virtual bool Contains(const CDecor* decor) const;
+    // Whether drawing this decor draws `decor`: it lies below this decor or
+    // below the target of a Copy drawn on the way (never this decor itself
+    // unless a Copy leads back to it).
+    bool Contains(const CDecor* decor) const;
+    // The decor drawn besides this one's own subtree (a Copy's target).
+    virtual const CDecor* GetDrawnTarget() const { return nullptr; }
     // A slot of the table that no kind uses; kept so kinds line up with it.
     virtual void Reserved(const CVariant& value) { (void)value; }
     virtual void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) = 0;

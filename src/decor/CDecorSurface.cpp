@@ -13,12 +13,20 @@
 namespace {
 constexpr double kEpsilon = 0x1p-52;
 
+int32_t SaturateInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// `end` moved to within INT32_MAX of `start`, so that end - start fits.
+int32_t WithinSpan(int32_t end, int32_t start) {
+    return SaturateInt(std::clamp<int64_t>(end, int64_t{start} - INT32_MAX, int64_t{start} + INT32_MAX));
+}
+
 // An int stays pixels; a percent is a share of `size`, truncated towards
-// zero after adding `base`.
+// zero after adding `base`. Sums beyond the int range stop at its ends.
 int32_t SourceValue(const CVariant& value, int32_t base, int32_t size, int line) {
-    if (value.GetCode() == kTypeInt) return base + value.GetInt();
+    if (value.GetCode() == kTypeInt) return SaturateInt(int64_t{base} + value.GetInt());
     if (value.GetCode() == kTypePercent) {
         const double v = std::trunc(static_cast<double>(base) + value.GetFloat() * size * 0.01);
+        if (std::isnan(v)) return base;
         return static_cast<int32_t>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
     }
     ThrowDecorInternal(kSourceDecorSurface, line);
@@ -85,9 +93,9 @@ void CDecorSurface::SetSourceFromRect(const CIntRect& rect) {
 }
 
 void CDecorSurface::SelectSourceCell(int32_t column, int32_t row) {
-    const int32_t w = m_sourceRect.right - m_sourceRect.left;
-    const int32_t h = m_sourceRect.bottom - m_sourceRect.top;
-    SetSourcePixels(w * column, h * row, w, h);
+    const int64_t w = int64_t{m_sourceRect.right} - m_sourceRect.left;
+    const int64_t h = int64_t{m_sourceRect.bottom} - m_sourceRect.top;
+    SetSourcePixels(SaturateInt(w * column), SaturateInt(h * row), SaturateInt(w), SaturateInt(h));
 }
 
 void CDecorSurface::UpdateSourceRect() {
@@ -98,6 +106,9 @@ void CDecorSurface::UpdateSourceRect() {
     rect.top = SourceValue(m_sourceY, 0, h0, 607);
     rect.right = SourceValue(m_sourceWidth, rect.left, w0, 615);
     rect.bottom = SourceValue(m_sourceHeight, rect.top, h0, 623);
+    // Every user of the rect takes right - left and bottom - top in 32 bits.
+    rect.right = WithinSpan(rect.right, rect.left);
+    rect.bottom = WithinSpan(rect.bottom, rect.top);
     if (rect == m_sourceRect) return;
     m_sourceRect = rect;
     m_dirty = true;

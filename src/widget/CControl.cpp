@@ -8,6 +8,7 @@
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/DecorPaths.h"
+#include "script/runtime/ScriptCalls.h"
 
 #include <algorithm>
 
@@ -210,6 +211,9 @@ void CControl::RunScriptFunction(const CCommand& command) {
     if (m_nesting >= kMaxEventNesting) {
         ThrowFatalError(kSourceControlRun, 64, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
     }
+    // The cap above is per control: events passed around a ring of
+    // controls nest on the native stack without reaching it.
+    CheckNativeStackLeft();
     CNestingGuard guard(m_nesting);
     m_script.StopScript();
     m_script.EndWait(CVariant());

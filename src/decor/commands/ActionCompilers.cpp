@@ -12,6 +12,8 @@
 #include "decor/commands/PropertyMotions.h"
 #include "decor/commands/ShakeMotions.h"
 
+#include <cmath>
+
 namespace {
 using namespace ValueKind;
 constexpr int kSource = CommandSource::kActions;
@@ -228,6 +230,8 @@ void CompileRotateDirective(CCompileState& state, const CParamList& arguments, C
     case kTypeInt: perSecond = speed.GetInt(); break;
     default: CommandSyntaxError(kSource, 569);
     }
+    // A turn that is not a finite number would make the angle NaN.
+    if (!std::isfinite(perSecond) || !std::isfinite(offset)) CommandSyntaxError(kSource, 569);
     if (IsCheckOnly(state)) return;
     // Degrees per second become degrees per 10-ms tick.
     AppendTargeted(block, to, std::make_unique<CRotateDirectiveCommand>(instant, double(offset), perSecond * 0.01));
@@ -272,6 +276,7 @@ void CompileTempo(CCompileState& state, const CParamList& arguments, CCodeBlock&
                         {{kDecorPathList, kKeyTo, &to}, {kInt, kKeyTime, &time}, {kEasing, kKeyStep, &easing},
                          {kPercent, "tempo", &tempo}, {kBool, kKeyRelative, &relative}});
     CheckCommandTime(time, kSource, 653);
+    if (!std::isfinite(tempo)) CommandSyntaxError(kSource, 660);
     if (IsCheckOnly(state)) return;
     AppendTargeted(block, to, std::make_unique<CTempoCommand>(time, easing, relative, PercentToFraction(tempo)));
 }

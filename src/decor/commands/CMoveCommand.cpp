@@ -142,6 +142,10 @@ bool CMoveCommand::Begin(CDecor& decor) {
     }
     m_targetX = AxisTarget(m_x, m_relativeX, m_startX, horizontal, ownX, version, kHorizontalWords, 224, 228);
     m_targetY = AxisTarget(m_y, m_relativeY, m_startY, vertical, ownY, version, kVerticalWords, 259, 263);
+    // A value that is not a finite number is no position (it would turn
+    // every later place and size of the decor into NaN).
+    if (!std::isfinite(m_targetX)) CommandInternalError(kSourceMove, 228);
+    if (!std::isfinite(m_targetY)) CommandInternalError(kSourceMove, 263);
     if (IsRunning()) WriteHeading(decor, m_targetX - m_startX, m_targetY - m_startY);
     return true;
 }

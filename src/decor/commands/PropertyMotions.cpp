@@ -55,6 +55,9 @@ bool CZoomCommand::Begin(CDecor& decor) {
     m_startY = decor.GetScaleY();
     m_targetX = ZoomTarget(m_sx, m_relativeX, m_startX, width, 91, 94);
     m_targetY = ZoomTarget(m_sy, m_relativeY, m_startY, height, 106, 109);
+    // Not a finite number: no scale at all.
+    if (!std::isfinite(m_targetX)) CommandInternalError(kSourceZoom, 94);
+    if (!std::isfinite(m_targetY)) CommandInternalError(kSourceZoom, 109);
     return true;
 }
 
@@ -82,6 +85,7 @@ bool CRotateCommand::Begin(CDecor& decor) {
     } else {
         CommandInternalError(kSourceRotate, 77);
     }
+    if (!std::isfinite(m_target)) CommandInternalError(kSourceRotate, 77);
     return true;
 }
 
@@ -109,6 +113,7 @@ bool COpaqueCommand::Begin(CDecor& decor) {
     } else {
         CommandInternalError(kSourceOpaque, 94);
     }
+    if (!std::isfinite(m_target)) CommandInternalError(kSourceOpaque, 94);
     return true;
 }
 

@@ -27,7 +27,8 @@ void CDecorCopy::Activate() {
     CDecor* base = GetBaseDecor(m_baseCode);
     CDecor* found = base ? base->FindByPath(m_targetPath) : nullptr;
     if (!found) ThrowDecorInternal(kSourceCopy, 53);
-    // A copy of itself or of an ancestor would draw itself without end.
+    // A copy of itself, of an ancestor, or of a decor whose Copies lead
+    // back here would draw itself without end.
     if (found == this || found->Contains(this)) ThrowDecorInternal(kSourceCopy, 58);
     m_target = found;
     m_target->AddObserver(this);
@@ -120,9 +121,4 @@ void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const 
 void CDecorCopy::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     CDecorNode::CollectDraws(state, list, clip);
     if (m_target) m_target->CollectDraws(CopyState(state), list, clip);
-}
-
-bool CDecorCopy::Contains(const CDecor* decor) const {
-    if (m_target && (decor == m_target || m_target->Contains(decor))) return true;
-    return CDecorNode::Contains(decor);
 }

@@ -25,7 +25,7 @@ public:
     bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) override;
     void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) override;
     void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) override;
-    bool Contains(const CDecor* decor) const override;
+    const CDecor* GetDrawnTarget() const override { return m_target; }
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
 
     CDecor* GetTarget() const { return m_target; }

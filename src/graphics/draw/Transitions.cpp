@@ -221,6 +221,54 @@ void RuleFadeNormal(const CFadePlacement& f, bool alpha, uint32_t q, int32_t vag
         BlitRuleFadeOpacity(f, vague, invert, q, progress, mmx);
 }
 
+// The transition loops read every pixel of A's source rectangle, so one
+// reaching outside A's picture is cut to it first: the state moves to where
+// the cut part lies, and the local clip and the further pictures' offsets
+// (all in A's local coordinates) move back by as much.
+class CCutSourceA {
+public:
+    CCutSourceA(const CImage& image, const CIntRect* sourceRect, const CDrawState& state, const CIntRect* localClip)
+        : m_state(state), m_source(sourceRect), m_local(localClip) {
+        if (!sourceRect) return;
+        const CIntRect& s = *sourceRect;
+        m_cut = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, image.GetWidth()),
+                 std::min(s.bottom, image.GetHeight())};
+        if (m_cut == s) return;
+        m_empty = m_cut.IsEmpty();
+        m_dx = int64_t(m_cut.left) - s.left;
+        m_dy = int64_t(m_cut.top) - s.top;
+        CDrawState shift;
+        shift.m[2][0] = double(m_dx);
+        shift.m[2][1] = double(m_dy);
+        m_state.Compose(shift);
+        m_source = &m_cut;
+        if (localClip) {
+            m_clip = {Clamp32(localClip->left - m_dx), Clamp32(localClip->top - m_dy), Clamp32(localClip->right - m_dx),
+                      Clamp32(localClip->bottom - m_dy)};
+            m_local = &m_clip;
+        }
+    }
+    CCutSourceA(const CCutSourceA&) = delete;
+    CCutSourceA& operator=(const CCutSourceA&) = delete;
+
+    // Nothing of the picture lies in the rectangle.
+    bool IsEmpty() const { return m_empty; }
+    const CDrawState& State() const { return m_state; }
+    const CIntRect* Source() const { return m_source; }
+    const CIntRect* LocalClip() const { return m_local; }
+    CIntPoint Moved(CIntPoint offset) const { return {Clamp32(offset.x - m_dx), Clamp32(offset.y - m_dy)}; }
+
+private:
+    CDrawState m_state;
+    const CIntRect* m_source;
+    const CIntRect* m_local;
+    CIntRect m_cut;
+    CIntRect m_clip;
+    bool m_empty = false;
+    int64_t m_dx = 0;
+    int64_t m_dy = 0;
+};
+
 // The area (0, 0, width, height) cut to a picture.
 bool AreaOf(const CImage& picture, int32_t width, int32_t height, IntRect& area) {
     area = {0, 0, std::min(width, picture.GetWidth()), std::min(height, picture.GetHeight())};
@@ -240,9 +288,12 @@ void DrawCrossFade(CImage& dest, const CImage& imageA, const CIntRect* sourceRec
         return;
     }
     if (!ValidKind(kind) || !imageB.IsCreated()) return;
-    const CLoopRects r(sourceRectA, destClip, localClip);
+    const CCutSourceA a(imageA, sourceRectA, state, localClip);
+    if (a.IsEmpty()) return;
+    offsetB = a.Moved(offsetB);
+    const CLoopRects r(a.Source(), destClip, a.LocalClip());
     Placement p;
-    if (!p.Prepare(dest, state, imageA, r.source, r.dest, r.local, smooth, !smooth)) return;
+    if (!p.Prepare(dest, a.State(), imageA, r.source, r.dest, r.local, smooth, !smooth)) return;
     if (kind == 1 && mode == 1 && p.path == Path::Unscaled) {
         const TransitionSource second = p.Further(imageB, offsetB);
         CrossFadeNormal(FadePlacement(p, PixelSurface(dest), PixelSurface(imageA), second), imageA.IsAlphaSignificant(),
@@ -290,9 +341,12 @@ void DrawRuleFade(CImage& dest, const CImage& image, const CIntRect* sourceRect,
         return;
     }
     if (progress >= 1 || !ValidKind(kind) || !rule.IsCreated()) return;
-    const CLoopRects r(sourceRect, destClip, localClip);
+    const CCutSourceA a(image, sourceRect, state, localClip);
+    if (a.IsEmpty()) return;
+    ruleOffset = a.Moved(ruleOffset);
+    const CLoopRects r(a.Source(), destClip, a.LocalClip());
     Placement p;
-    if (!p.Prepare(dest, state, image, r.source, r.dest, r.local, smooth, true)) return;
+    if (!p.Prepare(dest, a.State(), image, r.source, r.dest, r.local, smooth, true)) return;
     if (kind == 1 && mode == 1 && !smooth && p.path == Path::Unscaled) {
         const TransitionSource second = p.Further(rule, ruleOffset);
         RuleFadeNormal(FadePlacement(p, PixelSurface(dest), PixelSurface(image), second), image.IsAlphaSignificant(),
@@ -348,9 +402,13 @@ void DrawRuleCrossFade(CImage& dest, const CImage& imageA, const CIntRect* sourc
     }
     const COpForKind inner(mode, kind);
     if (!imageB.IsCreated() || !rule.IsCreated()) return;
-    const CLoopRects r(sourceRectA, destClip, localClip);
+    const CCutSourceA a(imageA, sourceRectA, state, localClip);
+    if (a.IsEmpty()) return;
+    offsetB = a.Moved(offsetB);
+    ruleOffset = a.Moved(ruleOffset);
+    const CLoopRects r(a.Source(), destClip, a.LocalClip());
     Placement p;
-    if (!p.Prepare(dest, state, imageA, r.source, r.dest, r.local, smooth, true)) return;
+    if (!p.Prepare(dest, a.State(), imageA, r.source, r.dest, r.local, smooth, true)) return;
     const bool eitherAlpha = imageA.IsAlphaSignificant() || imageB.IsAlphaSignificant();
     if (kind == 1 && mode == 1 && !eitherAlpha && p.alpha >= 255 && p.path == Path::Unscaled) {
         // The operator's own result for two opaque pictures at full opacity,

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CPath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -86,3 +87,12 @@ constexpr int kFontFieldCount = 23;
 // that is none of them.
 const char* StyleFieldName(EStyleField field);
 int FindStyleField(const std::string& name);
+
+// Effect geometry is bounded where it enters from markup and style files:
+// rims and frames are drawn one pixel step at a time and every offset widens
+// the glyph's cell, so values near the int range would overflow the cell's
+// size or draw for ever.
+constexpr int32_t kMaxEffectThick = 64;
+constexpr int32_t kMaxShadowOffset = 1024;
+inline int32_t BoundEffectThick(int32_t thick) { return std::clamp(thick, -kMaxEffectThick, kMaxEffectThick); }
+inline int32_t BoundShadowOffset(int32_t offset) { return std::clamp(offset, -kMaxShadowOffset, kMaxShadowOffset); }

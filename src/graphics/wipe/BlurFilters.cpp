@@ -78,7 +78,8 @@ bool SetUp(PassSetup& s, const CImage& dest, int32_t x, int32_t y, const CImage&
     s.rect = {std::max(asked.left, 0), std::max(asked.top, 0), std::min(asked.right, source.GetWidth()),
               std::min(asked.bottom, source.GetHeight())};
     if (s.rect.IsEmpty()) return false;
-    const int64_t left = int64_t(x) + (s.rect.left - asked.left), top = int64_t(y) + (s.rect.top - asked.top);
+    const int64_t left = int64_t(x) + (int64_t(s.rect.left) - asked.left);
+    const int64_t top = int64_t(y) + (int64_t(s.rect.top) - asked.top);
     s.radius = std::clamp(radius, 0, kMaxBlurRadius);
     s.overflow = overflow;
     s.significant = source.IsAlphaSignificant();
@@ -239,6 +240,8 @@ bool BlurPicture(CImage& result, const CImage& source, const CIntRect* sourceRec
     const int32_t mx = std::max(std::max(marginX, 0), overflow ? rx : 0);
     const int32_t my = std::max(std::max(marginY, 0), overflow ? ry : 0);
     const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    // Margins near the int range would wrap the picture's size.
+    if (int64_t(w) + 2 * int64_t(mx) > INT32_MAX || int64_t(h) + 2 * int64_t(my) > INT32_MAX) return false;
     if (!CImage::IsValidSize(w + 2 * mx, h + 2 * my) || result.Create(w + 2 * mx, h + 2 * my) != 0) {
         result.Free();
         return false;

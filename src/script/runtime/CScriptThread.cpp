@@ -38,6 +38,9 @@ CScriptThread::CScriptThread(CScriptHost* owner, CScriptClass* scriptClass, cons
 CScriptThread::~CScriptThread() { CScriptThread::StopScript(); }
 
 void CScriptThread::Start() {
+    // A thread runs at once on its starter's stack, so a method that
+    // starts a thread of itself before it waits nests without end.
+    CheckNativeStackLeft();
     if (!m_program.IsEmpty()) {
         LoadProgram(m_program);
         m_class = nullptr;
@@ -76,6 +79,9 @@ void CScriptThread::Abort() {
 int32_t CScriptThread::GetNextWake() { return IsActive() ? m_stack.GetWait() : -1; }
 
 void CScriptThread::Update(int32_t milliseconds) {
+    // ThreadUpdate may reach the running thread itself, or two threads may
+    // update each other: each runs on top of the other's stack.
+    CheckNativeStackLeft();
     m_consuming = true;
     int32_t counter = 0;
     uint32_t remaining = static_cast<uint32_t>(milliseconds < 0 ? 0 : milliseconds);

@@ -8,6 +8,8 @@
 #include "decor/commands/InstantCommands.h"
 #include "decor/commands/PropertyMotions.h"
 
+#include <cmath>
+
 namespace {
 bool IsInt(const CVariant& value, int32_t number) { return value.IsInt() && value.GetInt() == number; }
 bool IsPercent(const CVariant& value, double number) {
@@ -71,6 +73,8 @@ void CompileCreateCommon(CCompileState& state, CCodeBlock& block, std::unique_pt
     if (!IsInt(c.angle, 0)) AppendTargeted(block, target, std::make_unique<CRotateCommand>(0, c.angle, false, nullptr));
     if (!IsPercent(c.alpha, 100))
         AppendTargeted(block, target, std::make_unique<COpaqueCommand>(0, nullptr, c.alpha, false));
+    // A rate that is not a finite number would stop or race the decor's clock for ever.
+    if (!std::isfinite(c.tempo)) CreateSyntaxError(636);
     if (c.tempo != 100)
         AppendTargeted(block, target, std::make_unique<CTempoCommand>(0, nullptr, false, c.tempo * 0.01));
 }

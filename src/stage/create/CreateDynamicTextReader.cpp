@@ -129,7 +129,7 @@ void CompileCreateDynamicText(CCompileState& state, const CParamList& arguments,
     base.interval = decor->baseInterval;
     base.speed = decor->baseSpeed;
     base.frame_color = x.shadowColor;
-    base.frame_thick = x.shadowThick;
+    base.frame_thick = BoundEffectThick(x.shadowThick);
     base.frame_blend = x.shadowBlend;
     if (style) {
         style->ApplyFontTo(base);

@@ -77,7 +77,10 @@ void CBlurTransition::GetDrawRect(CIntRect& rect, int32_t width, int32_t height)
     rect = CIntRect{0, 0, width, height};
     if (!m_overflow) return;
     const int32_t rx = GetRadiusX(), ry = GetRadiusY();
-    rect = CIntRect{-rx, -ry, width + rx, height + ry};
+    const auto grown = [](int32_t size, int32_t radius) {
+        return int32_t(std::min<int64_t>(int64_t(size) + radius, INT32_MAX));
+    };
+    rect = CIntRect{-rx, -ry, grown(width, rx), grown(height, ry)};
 }
 
 void CBlurTransition::Paint(CImage& target, const CImage& picture, const CDrawState& state,

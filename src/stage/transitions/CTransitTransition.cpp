@@ -25,10 +25,23 @@ void DrawPieces(CImage& target, const CImage& picture, const CDrawState& state, 
     CDrawState faded = state;
     faded.opacity *= weight;
     for (const CIntRect& piece : pieces) {
-        const CIntRect local = MoveRect(piece, -dx, -dy);
+        const CIntRect local = MoveRect(piece, -int64_t(dx), -int64_t(dy));
         DrawImage(target, picture, faded, sourceRect, blendMode, smooth, false, false, 0, 1, composition, &clip,
                   &local);
     }
+}
+
+// The part of the old area (local pixels) the picture fills: where a source
+// rectangle reaches outside its picture nothing of the old picture is
+// drawn, and the incoming picture shows there alone.
+CIntRect FilledOldArea(const CImage& picture, const CIntRect* sourceRect) {
+    const CIntRect whole{0, 0, picture.GetWidth(), picture.GetHeight()};
+    if (!sourceRect) return whole;
+    const auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const CIntRect filled{at(-int64_t(sourceRect->left)), at(-int64_t(sourceRect->top)),
+                          at(int64_t(whole.right) - sourceRect->left), at(int64_t(whole.bottom) - sourceRect->top)};
+    const CIntRect area{0, 0, sourceRect->right - sourceRect->left, sourceRect->bottom - sourceRect->top};
+    return IntersectRect(area, filled);
 }
 
 std::vector<CIntRect> Minus(const CIntRect& a, const CIntRect& b) {
@@ -98,7 +111,7 @@ CIntRect CTransitBase::OldArea(const CImage& picture, const CIntRect* sourceRect
 CIntRect CTransitBase::IncomingArea() const {
     const CImage* picture = m_image.GetPicture();
     if (!picture) return CIntRect{};
-    return CIntRect{m_imageX, m_imageY, m_imageX + picture->GetWidth(), m_imageY + picture->GetHeight()};
+    return MoveRect(CIntRect{0, 0, picture->GetWidth(), picture->GetHeight()}, m_imageX, m_imageY);
 }
 
 CDrawState CTransitBase::IncomingState(const CDrawState& state) const {
@@ -154,7 +167,7 @@ void CTransitTransition::Paint(CImage& target, const CImage& picture, const CDra
                                uint32_t tintColor, int32_t tintMode, int32_t composition) {
     (void)tintColor, (void)tintMode;
     const double p = GetProgress();
-    const CIntRect old = picture.HasPixels() ? OldArea(picture, sourceRect) : CIntRect{};
+    const CIntRect old = picture.HasPixels() ? FilledOldArea(picture, sourceRect) : CIntRect{};
     const CIntRect in = IncomingArea();
     const CImage* incoming = m_image.GetPicture();
     if (picture.HasPixels())
@@ -219,10 +232,10 @@ void CUniversalTransitTransition::Paint(CImage& target, const CImage& picture, c
     const CImage* incoming = m_image.GetPicture();
     const CImage* rule = m_mask.GetPicture();
     const bool hasOld = picture.HasPixels();
-    const CIntRect old = hasOld ? OldArea(picture, sourceRect) : CIntRect{};
+    const CIntRect old = hasOld ? FilledOldArea(picture, sourceRect) : CIntRect{};
     const CIntRect in = IncomingArea();
     const CIntRect mask =
-        rule ? CIntRect{m_maskX, m_maskY, m_maskX + rule->GetWidth(), m_maskY + rule->GetHeight()} : CIntRect{};
+        rule ? MoveRect(CIntRect{0, 0, rule->GetWidth(), rule->GetHeight()}, m_maskX, m_maskY) : CIntRect{};
     const CIntPoint ruleAt{m_maskX, m_maskY};
     const CIntPoint imageAt{m_imageX, m_imageY};
     const double u = rule ? IncomingWeight(p, m_fade) : p;
@@ -242,9 +255,12 @@ void CUniversalTransitTransition::Paint(CImage& target, const CImage& picture, c
             }
         }
         if (incoming) {
-            const CIntPoint ruleAtIncoming{m_maskX - m_imageX, m_maskY - m_imageY};
+            const auto gap = [](int32_t a, int32_t b) {
+                return int32_t(std::clamp<int64_t>(int64_t(a) - b, INT32_MIN, INT32_MAX));
+            };
+            const CIntPoint ruleAtIncoming{gap(m_maskX, m_imageX), gap(m_maskY, m_imageY)};
             for (const CIntRect& piece : Minus(IntersectRect(in, mask), old)) {
-                const CIntRect local = MoveRect(piece, -m_imageX, -m_imageY);
+                const CIntRect local = MoveRect(piece, -int64_t(m_imageX), -int64_t(m_imageY));
                 DrawRuleFade(target, *incoming, nullptr, inState, &local, &clip, blendMode, smooth, *rule,
                              ruleAtIncoming, m_fade, !m_inverse, composition, 1 - p);
             }

@@ -31,8 +31,10 @@ void SubtractRects(const std::vector<CIntRect>& in, const CIntRect& b, std::vect
     for (const CIntRect& rect : in) SubtractRect(rect, b, out);
 }
 
-CIntRect MoveRect(const CIntRect& rect, int32_t dx, int32_t dy) {
-    return CIntRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+CIntRect MoveRect(const CIntRect& rect, int64_t dx, int64_t dy) {
+    // Offsets from scripts may lie anywhere: the sums stop at the int range.
+    const auto add = [](int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); };
+    return CIntRect{add(rect.left, dx), add(rect.top, dy), add(rect.right, dx), add(rect.bottom, dy)};
 }
 
 bool NamesPictureFile(const std::string& text) {

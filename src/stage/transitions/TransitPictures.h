@@ -17,7 +17,7 @@ class CImage;
 void SubtractRect(const CIntRect& a, const CIntRect& b, std::vector<CIntRect>& out);
 // Every rectangle of `in` minus B.
 void SubtractRects(const std::vector<CIntRect>& in, const CIntRect& b, std::vector<CIntRect>& out);
-CIntRect MoveRect(const CIntRect& rect, int32_t dx, int32_t dy);
+CIntRect MoveRect(const CIntRect& rect, int64_t dx, int64_t dy);
 
 // Whether a string names a picture file: it holds "." outside double-byte
 // characters.

@@ -360,13 +360,13 @@ void CMarkupReader::ApplyFontAttribute(const std::string& name, const CVariant& 
     } else if (name == "rim") {
         style.rim = ColorOf(value);
     } else if (name == "rim_thick") {
-        style.rim_thick = IntOf(value);
+        style.rim_thick = BoundEffectThick(IntOf(value));
     } else if (name == "shadow") {
         style.shadow = ColorOf(value);
     } else if (name == "shadow_x") {
-        style.shadow_x = IntOf(value);
+        style.shadow_x = BoundShadowOffset(IntOf(value));
     } else if (name == "shadow_y") {
-        style.shadow_y = IntOf(value);
+        style.shadow_y = BoundShadowOffset(IntOf(value));
     } else if (name == "bold") {
         style.bold = BoolOf(value);
     } else if (name == "italic") {
