@@ -2,6 +2,7 @@
 #include "decor/CDecorNode.h"
 
 #include "decor/CDecorAction.h"
+#include "decor/PreparePass.h"
 #include "script/runtime/CCodeNode.h"
 
 #include <algorithm>
@@ -230,6 +231,7 @@ void CDecorNode::DrawSelf(CImage& target, const CDrawState& state, const CIntRec
 void CDecorNode::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) { (void)state, (void)clip; }
 
 void CDecorNode::PrepareDraw(const CDrawState& state) {
+    const CPreparePass pass;
     if (m_children.empty()) return;
     CDrawState childState = state;
     CDrawState local;
