@@ -1,8 +1,8 @@
 // The Node kind: time flow, action channels and the queries waits ask.
 #include "decor/CDecorNode.h"
 
-#include "decor/CDecorAction.h"
 #include "decor/PreparePass.h"
+#include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 
 #include <algorithm>
