@@ -1,6 +1,7 @@
 // The Node kind: time flow, action channels and the queries waits ask.
 #include "decor/CDecorNode.h"
 
+#include "decor/PreparePass.h"
 #include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 
@@ -230,6 +231,7 @@ void CDecorNode::DrawSelf(CImage& target, const CDrawState& state, const CIntRec
 void CDecorNode::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) { (void)state, (void)clip; }
 
 void CDecorNode::PrepareDraw(const CDrawState& state) {
+    const CPreparePass pass;
     if (m_children.empty()) return;
     CDrawState childState = state;
     CDrawState local;

@@ -2,6 +2,7 @@
 
 #include "script/runtime/CDecorAction.h"
 #include "decor/DecorErrors.h"
+#include "decor/PreparePass.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "script/runtime/CCodeNode.h"
@@ -190,6 +191,7 @@ void CDecorSurface::AccumulateDrawnRect(const CDrawState& state, const CIntRect*
 }
 
 void CDecorSurface::PrepareDraw(const CDrawState& state) {
+    const CPreparePass pass;
     CDecorNode::PrepareDraw(state);
     if (m_transition) m_transition->Prepare(PaintState(state));
 }

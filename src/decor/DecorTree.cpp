@@ -32,6 +32,49 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// The names of a path one after the other, as SplitPath applied again and
+// again to the rest would give them, without copying the rest each time:
+// resolving a path is linear in its length.
+class CPathCursor {
+public:
+    explicit CPathCursor(const std::string& path) : m_path(path) {}
+    // The next name; false once the rest is empty.
+    bool Next(std::string& name) {
+        if (m_position >= m_path.size()) return false;
+        size_t end = m_position;
+        while (end < m_path.size() && m_path[end] != '/') end += IsSjisLeadByte(m_path[end]) && end + 1 < m_path.size() ? 2 : 1;
+        name.assign(m_path, m_position, end - m_position);
+        m_position = end < m_path.size() ? end + 1 : m_path.size();
+        return true;
+    }
+    // Whether the rest after the last name is empty.
+    bool AtEnd() const { return m_position >= m_path.size(); }
+    std::string Rest() const { return m_path.substr(m_position); }
+
+private:
+    const std::string& m_path;
+    size_t m_position = 0;
+};
+
+// A path of more names than this addresses nothing: no real tree is nested
+// so deep, and the broadcasts recurse once per name.
+constexpr size_t kMaxPathNames = 256;
+
+// "/" never occurs as the trail byte of a double-byte character, so a plain
+// count is exact.
+bool IsTooDeep(const std::string& path) {
+    return static_cast<size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxPathNames;
+}
+
+// One name of a path: "" and "." the decor itself, ".." its parent, else
+// its child of that name; null when there is none.
+CDecor* StepByName(CDecor& decor, const std::string& name) {
+    if (name.empty() || name == ".") return &decor;
+    if (name == "..") return decor.GetParent();
+    const auto it = decor.GetChildren().find(name);
+    return it == decor.GetChildren().end() ? nullptr : it->second;
+}
+
 bool ContainsComma(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (IsSjisLeadByte(text[i]) && i + 1 < text.size()) {
@@ -55,14 +98,25 @@ std::string CDecor::GetChildName(const CDecor* child) const {
     ThrowDecorInternal(kSourceDecorTree, 1253);
 }
 
-std::string CDecor::GetFullName() const {
-    if (!m_parent) return std::string();
-    return JoinPath(m_parent->GetFullName(), GetName());
+namespace {
+// The names from `decor` up to (not including) the first decor without a
+// parent or `stop`, joined from the top down.
+std::string JoinNamesUpTo(const CDecor* decor, const CDecor* stop) {
+    std::vector<std::string> names;
+    for (; decor->GetParent() && decor != stop; decor = decor->GetParent()) names.push_back(decor->GetName());
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += *it;
+    }
+    return path;
 }
+} // namespace
+
+std::string CDecor::GetFullName() const { return JoinNamesUpTo(this, nullptr); }
 
 std::string CDecor::GetPathRelativeTo(CScriptHost* host) const {
-    if (!m_parent || (host && host->GetRootDecor() == this)) return std::string();
-    return JoinPath(m_parent->GetPathRelativeTo(host), GetName());
+    return JoinNamesUpTo(this, host ? host->GetRootDecor() : nullptr);
 }
 
 void SetStageRootResolver(StageRootResolver resolver) { g_stageRoot = resolver; }
@@ -83,20 +137,24 @@ CDecor* CDecor::GetBaseDecor(int32_t code) {
 // ---- Single lookups --------------------------------------------------------
 
 CDecor* CDecor::FindChild(const std::string& path) {
-    if (path.empty()) return this;
-    std::string head, tail;
-    SplitPath(path, head, tail);
-    auto it = m_children.find(head);
-    if (it == m_children.end()) return nullptr;
-    return it->second->FindChild(tail);
+    if (IsTooDeep(path)) return nullptr;
+    CDecor* decor = this;
+    CPathCursor cursor(path);
+    std::string head;
+    while (cursor.Next(head)) {
+        auto it = decor->m_children.find(head);
+        if (it == decor->m_children.end()) return nullptr;
+        decor = it->second;
+    }
+    return decor;
 }
 
 CDecor* CDecor::FindByPath(const std::string& path) {
+    if (IsTooDeep(path)) return nullptr;
     CDecor* decor = this;
-    std::string rest = path;
-    std::string head, tail;
-    while (!rest.empty()) {
-        SplitPath(rest, head, tail);
+    CPathCursor cursor(path);
+    std::string head;
+    while (cursor.Next(head)) {
         if (head == "..") {
             decor = decor->m_parent;
             if (!decor) return nullptr;
@@ -105,7 +163,6 @@ CDecor* CDecor::FindByPath(const std::string& path) {
             if (it == decor->m_children.end()) return nullptr;
             decor = it->second;
         }
-        rest.swap(tail);
     }
     return decor;
 }
@@ -158,17 +215,37 @@ bool CDecor::WalkPath(const std::string& path, bool starAddressesChildren, Visit
         });
         return go;
     }
+    if (IsTooDeep(path)) return true;
+    if (!ContainsComma(path)) {
+        // One name after the other without recursing, until a wildcard
+        // fans out over the children it matches (in name order, each found
+        // again when its turn comes: a visit may change the tree).
+        CDecor* at = this;
+        CPathCursor cursor(path);
+        std::string head;
+        cursor.Next(head);
+        for (;;) {
+            if (HasWildcard(head)) {
+                std::vector<std::string> names;
+                for (const auto& entry : at->m_children) {
+                    if (MatchWildcard(head, entry.first)) names.push_back(entry.first);
+                }
+                const std::string rest = cursor.Rest();
+                for (const std::string& name : names) {
+                    CDecor* next = StepByName(*at, name);
+                    if (next && !next->WalkPath(rest, false, visit)) return false;
+                }
+                return true;
+            }
+            CDecor* next = StepByName(*at, head);
+            if (!next) return true;
+            if (!cursor.Next(head)) return visit(next);
+            at = next;
+        }
+    }
     const std::map<std::string, std::string> groups = ExpandDecorPath(path, *this);
     for (const auto& [head, tail] : groups) {
-        CDecor* next = nullptr;
-        if (head.empty() || head == ".") {
-            next = this;
-        } else if (head == "..") {
-            next = m_parent;
-        } else {
-            auto it = m_children.find(head);
-            if (it != m_children.end()) next = it->second;
-        }
+        CDecor* next = StepByName(*this, head);
         if (!next) continue;
         // A tail of "" at the empty or "." head addresses this decor; the
         // walk must not loop on it.
@@ -265,20 +342,34 @@ void CDecor::InsertIntoDrawList(CDecor* child, size_t from) {
 void CDecor::EraseFromDrawList(CDecor* child) { std::erase(m_drawList, child); }
 
 void CDecor::AddChild(const std::string& path, CDecor* decor) {
+    if (IsTooDeep(path)) ThrowDecorInternal(kSourceDecorTree, 512);
     std::string head, tail;
     SplitPath(path, head, tail);
+    if (!tail.empty() || head == "..") {
+        // Down (or up) to the parent one name at a time, then the last name
+        // there: a path's length costs no more than its reading.
+        CDecor* at = this;
+        CPathCursor cursor(path);
+        cursor.Next(head);
+        for (;;) {
+            if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 454);
+            if (head == "..") {
+                if (!at->m_parent) ThrowDecorInternal(kSourceDecorTree, 462);
+                at = at->m_parent;
+            } else if (!cursor.AtEnd()) {
+                auto it = at->m_children.find(head);
+                if (it == at->m_children.end()) ThrowDecorInternal(kSourceDecorTree, 512);
+                at = it->second;
+            } else {
+                break;
+            }
+            // The rest of "a/.." is empty: the name added there is empty too.
+            if (!cursor.Next(head)) head.clear();
+        }
+        at->AddChild(head, decor);
+        return;
+    }
     if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 454);
-    if (head == "..") {
-        if (!m_parent) ThrowDecorInternal(kSourceDecorTree, 462);
-        m_parent->AddChild(tail, decor);
-        return;
-    }
-    if (!tail.empty()) {
-        auto it = m_children.find(head);
-        if (it == m_children.end()) ThrowDecorInternal(kSourceDecorTree, 512);
-        it->second->AddChild(tail, decor);
-        return;
-    }
     if (m_children.count(head)) ThrowDecorInternal(kSourceDecorTree, 477);
     decor->m_version = m_version;
     decor->m_parent = this;
@@ -302,11 +393,23 @@ void CDecor::RemoveChildRegions(CDecor* child) {
 }
 
 CDecor* CDecor::DetachChild(const std::string& path) {
+    if (IsTooDeep(path)) return nullptr;
     std::string head, tail;
     SplitPath(path, head, tail);
+    if (!tail.empty()) {
+        CDecor* at = this;
+        CPathCursor cursor(path);
+        cursor.Next(head);
+        while (!cursor.AtEnd()) {
+            auto it = at->m_children.find(head);
+            if (it == at->m_children.end()) return nullptr;
+            at = it->second;
+            cursor.Next(head);
+        }
+        return at->DetachChild(head);
+    }
     auto it = m_children.find(head);
     if (it == m_children.end()) return nullptr;
-    if (!tail.empty()) return it->second->DetachChild(tail);
     CDecor* child = it->second;
     RemoveChildRegions(child);
     child->Pause();

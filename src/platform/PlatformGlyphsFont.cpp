@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -114,6 +115,9 @@ struct CPlatformFont::CState {
     int strikeSize = 1;
     std::unordered_map<uint32_t, uint32_t> vertical;
     mutable std::unordered_map<char32_t, CGlyph> glyphs;
+    // The pixels kept in `glyphs` with their entries; read by Get on any
+    // thread while the font's user adds glyphs.
+    mutable std::atomic<size_t> glyphBytes{0};
 
     ~CState() {
         if (face) FT_Done_Face(face);
@@ -169,6 +173,12 @@ const std::string& CPlatformFont::GetFilePath() const {
 }
 
 namespace {
+
+constexpr size_t kMaxFontGlyphs = 8192;
+constexpr size_t kMaxFontGlyphBytes = size_t{8} << 20;
+constexpr size_t kGlyphEntryBytes = 96;
+// The cached fonts may hold this many glyph bytes between them.
+constexpr size_t kMaxCachedGlyphBytes = size_t{32} << 20;
 
 std::mutex g_fontLock;
 std::map<CPlatformFontRequest, std::shared_ptr<CPlatformFont>> g_fonts;
@@ -247,9 +257,12 @@ std::shared_ptr<CPlatformFont> CPlatformFont::Get(const CPlatformFontRequest& re
     font->m_vertical = vertical;
     font->m_state = std::move(state);
 
-    // Enough for every face and size a scene uses; beyond that the oldest
-    // requests are simply opened again.
-    if (cache.size() >= 64) cache.clear();
+    // Enough for every face and size a scene uses; beyond that, or when
+    // their glyphs take too much memory, the requests are simply opened
+    // again.
+    size_t cachedGlyphBytes = 0;
+    for (const auto& entry : cache) cachedGlyphBytes += entry.second->m_state->glyphBytes.load(std::memory_order_relaxed);
+    if (cache.size() >= 64 || cachedGlyphBytes > kMaxCachedGlyphBytes) cache.clear();
     cache.emplace(request, font);
     return font;
 }
@@ -283,7 +296,6 @@ CGlyph TurnClockwise(const CGlyph& g) {
 const CGlyph& CPlatformFont::CState::Glyph(char32_t ch, bool verticalFont, const CPlatformFontMetrics& m) const {
     auto known = glyphs.find(ch);
     if (known != glyphs.end()) return known->second;
-    if (glyphs.size() >= 8192) glyphs.clear(); // a bound for hostile texts; normal pages stay far below
     CGlyph g;
     if (ch == 0) {
         // No character: no pixels and no advance.
@@ -319,6 +331,15 @@ const CGlyph& CPlatformFont::CState::Glyph(char32_t ch, bool verticalFont, const
             g = TurnClockwise(h);
         }
     }
+    // Bounds for hostile texts, in glyphs and in bytes (a kanji at the
+    // largest height is 16 MB); normal pages stay far below both. Beyond
+    // them the glyphs kept so far are dropped and set again when needed.
+    const size_t bytes = g.bits.size() + kGlyphEntryBytes;
+    if (glyphs.size() >= kMaxFontGlyphs || glyphBytes.load(std::memory_order_relaxed) + bytes > kMaxFontGlyphBytes) {
+        glyphs.clear();
+        glyphBytes.store(0, std::memory_order_relaxed);
+    }
+    glyphBytes.fetch_add(bytes, std::memory_order_relaxed);
     return glyphs.emplace(ch, std::move(g)).first->second;
 }
 

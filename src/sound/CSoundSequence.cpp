@@ -9,6 +9,7 @@
 #include "sound/CSoundDevice.h"
 #include "sound/CStreamVoice.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -92,15 +93,27 @@ std::unique_ptr<CSoundDecoder> ParseSoundSequence(const CPath& sequencePath, CPa
     }
 }
 
-const CSoundJump* FindSoundJump(const CSoundSequence& sequence, int64_t frame) {
-    const auto& entries = sequence.GetEntries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if ((*it)->GetKind() != 1) continue;
-        const auto* jump = static_cast<const CSoundJump*>(it->get());
-        if (jump->GetSource() >= frame) return jump;
+const CSoundJump* CSoundSequence::FindJumpFrom(int64_t frame) const {
+    if (m_bySource.empty()) {
+        std::vector<std::pair<int64_t, size_t>> order; // source, place in the file
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i]->GetKind() == 1) order.emplace_back(static_cast<const CSoundJump&>(*m_entries[i]).GetSource(), i);
+        }
+        if (order.empty()) return nullptr;
+        std::sort(order.begin(), order.end());
+        m_bySource.resize(order.size());
+        size_t last = order.back().second;
+        for (size_t k = order.size(); k-- > 0;) {
+            last = std::max(last, order[k].second);
+            m_bySource[k] = {order[k].first, static_cast<const CSoundJump*>(m_entries[last].get())};
+        }
     }
-    return nullptr;
+    const auto it = std::lower_bound(m_bySource.begin(), m_bySource.end(), frame,
+                                     [](const auto& entry, int64_t value) { return entry.first < value; });
+    return it == m_bySource.end() ? nullptr : it->second;
 }
+
+const CSoundJump* FindSoundJump(const CSoundSequence& sequence, int64_t frame) { return sequence.FindJumpFrom(frame); }
 
 int64_t FillFromSequence(CStreamVoice& voice, int64_t bytes) {
     if (bytes > voice.m_bufferBytes) return 0;

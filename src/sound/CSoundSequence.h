@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CSoundDecoder;
@@ -31,14 +32,25 @@ private:
 class CSoundSequence {
 public:
     virtual ~CSoundSequence() = default;
-    void Add(std::unique_ptr<CSoundSequenceEntry> entry) { m_entries.push_back(std::move(entry)); }
+    void Add(std::unique_ptr<CSoundSequenceEntry> entry) {
+        m_entries.push_back(std::move(entry));
+        m_bySource.clear();
+    }
     const std::vector<std::unique_ptr<CSoundSequenceEntry>>& GetEntries() const { return m_entries; }
     // True when every jump has a source and target inside `totalFrames` and
     // moves somewhere (a jump onto itself would spin without playing).
     bool AreJumpsInside(int64_t totalFrames) const;
 
+    // Of the jumps whose source is at or after `frame`, the one last in the
+    // file; null when there is none. Logarithmic in the number of jumps:
+    // a fill may take a jump per sample frame.
+    const CSoundJump* FindJumpFrom(int64_t frame) const;
+
 private:
     std::vector<std::unique_ptr<CSoundSequenceEntry>> m_entries;
+    // The jumps by source, each with the jump last in the file among it and
+    // those after it; built on first use after an Add.
+    mutable std::vector<std::pair<int64_t, const CSoundJump*>> m_bySource;
 };
 
 // Reads a sequence file into `sequence` (created here; the caller deletes

@@ -2,6 +2,7 @@
 
 #include "core/Timing.h"
 #include "platform/PlatformAudio.h"
+#include "sound/CReplayDecoder.h"
 #include "sound/CSoundDecoder.h"
 #include "sound/CSoundDevice.h"
 #include "sound/CSoundSequence.h"
@@ -50,6 +51,11 @@ bool CStreamVoice::Open(CSoundDecoder* decoder) {
     }
     m_audio = GetSoundOutput();
     if (!m_audio || !decoder || !decoder->GetFormat()) return false;
+    // A sequence's jumps seek to the same few places again and again.
+    if (m_sequence) {
+        m_replay = std::make_unique<CReplayDecoder>(*decoder);
+        decoder = m_replay.get();
+    }
     m_decoder = decoder;
     m_length = decoder->GetLength();
     const int64_t align = std::max<int64_t>(decoder->GetBlockAlign(), 1);

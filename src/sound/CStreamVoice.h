@@ -92,6 +92,8 @@ private:
 
     std::unique_ptr<CSoundSequence> m_sequence;
     const CSoundJump* m_currentJump = nullptr;
+    // In front of the decoder of a sequence voice.
+    std::unique_ptr<CSoundDecoder> m_replay;
 
     // Held by the main thread for every change, try-locked by the refill.
     std::mutex m_lock;

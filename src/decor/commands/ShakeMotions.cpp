@@ -10,6 +10,10 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr uint32_t kHomingTick = 16;
+// Most ticks one step runs: a minute of steering. The steering has no
+// closed form, so a longer step (a script's Update over hours) runs the
+// last minute of it and drops the rest, rather than spending seconds.
+constexpr uint32_t kMaxHomingTicks = 60000 / kHomingTick;
 
 // Brings an angle into [0, 360].
 double Wrap360(double angle) {
@@ -51,8 +55,11 @@ CDecor* CMoveHomingCommand::FindTarget(CDecor& decor) const {
 }
 
 void CMoveHomingCommand::Step(CDecor& decor, uint32_t milliseconds) {
-    const uint64_t sum = uint64_t{m_accumulator} + milliseconds;
-    m_accumulator = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+    uint64_t sum = uint64_t{m_accumulator} + milliseconds;
+    // Ticks run while more than one tick is due (strictly greater).
+    const uint64_t due = sum > kHomingTick ? (sum - 1) / kHomingTick : 0;
+    if (due > kMaxHomingTicks) sum -= (due - kMaxHomingTicks) * kHomingTick;
+    m_accumulator = static_cast<uint32_t>(sum);
     while (m_accumulator > kHomingTick) {
         m_accumulator -= kHomingTick;
         CDecor* target = FindTarget(decor);
@@ -63,7 +70,13 @@ void CMoveHomingCommand::Step(CDecor& decor, uint32_t milliseconds) {
         m_angle = Wrap360(delta < 180 ? m_angle + m_turnRate : m_angle - m_turnRate);
         const double factor = 1 + 0.02 * std::hypot(dx, dy);
         const double a = m_angle * kRadiansPerDegree;
-        decor.SetPosition(decor.GetX() + std::cos(a) * m_speed * factor, decor.GetY() + std::sin(a) * m_speed * factor);
+        const double x = decor.GetX() + std::cos(a) * m_speed * factor;
+        const double y = decor.GetY() + std::sin(a) * m_speed * factor;
+        // A speed that overshoots by more than the distance makes every
+        // tick farther than the last; once that leaves the doubles the
+        // decor stays where it last was instead of taking a NaN place.
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        decor.SetPosition(x, y);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/SjisString.h"
 #include "graphics/text/CFont.h"
 #include "graphics/text/CTextStyle.h"
+#include "graphics/text/DropLeastUsed.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ std::string CharacterOf(uint16_t code) {
     return CharCodeToString(code);
 }
 
+// A map node with its key and entry, as the allocator hands it out.
+size_t EntryBytes(const std::string& face) { return 160 + (face.size() > 15 ? face.size() + 1 : 0); }
+
 } // namespace
 
 CGlyphCache& CGlyphCache::Get() {
@@ -33,13 +37,20 @@ CGlyphCache::CEntry& CGlyphCache::GetEntry(const std::string& face, bool horizon
                                            uint16_t code, int32_t version) {
     const CKey key{face, horizontal, size, colour, code};
     auto it = m_entries.find(key);
-    if (it != m_entries.end()) return it->second;
+    if (it != m_entries.end()) {
+        it->second.lastUse = ++m_clock;
+        return it->second;
+    }
     CGlyphMetrics metrics;
     CFont(version, false).GetGlyphMetrics(PlainStyle(face, size, colour), CharacterOf(code), horizontal, metrics);
     CEntry& entry = m_entries[key];
     entry.width = metrics.glyphWidth;
     entry.ascent = metrics.ascent;
     entry.descent = metrics.descent;
+    entry.lastUse = ++m_clock;
+    entry.bytes = EntryBytes(face);
+    m_bytes += entry.bytes;
+    if (m_bytes > kMaxBytes) Trim(entry);
     return entry;
 }
 
@@ -48,6 +59,7 @@ const CImage& CGlyphCache::GetImage(const std::string& face, bool horizontal, ui
     auto it = m_entries.find(CKey{face, horizontal, size, colour, code});
     if (it == m_entries.end()) ThrowFatalError(10280, 121, 0, "Internal Error", "内部で不正な処理を行いました");
     CEntry& entry = it->second;
+    entry.lastUse = ++m_clock;
     if (!entry.image) {
         entry.image = std::make_unique<CImage>();
         if (CImage::IsValidSize(entry.width, size) && entry.image->Create(entry.width, size) == CImage::kCreateOk) {
@@ -55,11 +67,18 @@ const CImage& CGlyphCache::GetImage(const std::string& face, bool horizontal, ui
             entry.image->SetAlphaSignificant(true);
             CFont(version, false).DrawGlyph4x(*entry.image, CharacterOf(code), CIntRect{0, 0, entry.width, size},
                                               PlainStyle(face, size, colour), horizontal);
+            const size_t pictureBytes = entry.image->GetByteSize();
+            entry.bytes += pictureBytes;
+            m_bytes += pictureBytes;
+            if (m_bytes > kMaxBytes) Trim(entry);
         }
     }
     return *entry.image;
 }
 
+void CGlyphCache::Trim(const CEntry& keep) { m_bytes = DropLeastUsed(m_entries, m_bytes, kMaxBytes / 4 * 3, &keep); }
+
 void CGlyphCache::Clear() {
     m_entries.clear();
+    m_bytes = 0;
 }

@@ -25,6 +25,13 @@ constexpr int kSerialPatternLine = 266;
 constexpr int kMainBlankCountLine = 505;
 constexpr int kMainWaitCountLine = 510;
 
+// What one item or picture costs against the file's budget: the object,
+// its slot and the allocator's bookkeeping, plus any text it keeps beyond
+// what fits inside a string.
+constexpr int64_t kItemBytes = 64;
+constexpr int64_t kImageBytes = 400;
+int64_t TextBytes(const std::string& text) { return text.size() > 15 ? static_cast<int64_t>(text.size()) + 1 : 0; }
+
 // The option lines of the two image item kinds.
 struct CFlipLines {
     int equals, flipH, flipV, unknown, noWord;
@@ -146,6 +153,7 @@ private:
         ReadFlips(flipH, flipV, kImageFlipLines);
         if (!m_definition.images.count(name)) Fault(245);
         CheckRoom(action, 1, kBlankCountLine);
+        Spend(1, kItemBytes + TextBytes(name), kBlankCountLine);
         action.items.push_back(std::make_unique<CAnimationImageItem>(name, flipH, flipV));
     }
 
@@ -160,13 +168,16 @@ private:
         if (first >= end) return;
         const int64_t count = static_cast<int64_t>(end) - first;
         CheckRoom(action, count, kSerialRangeLine);
+        Spend(count, kItemBytes, kSerialRangeLine);
         for (int64_t i = first; i < end; ++i) {
             std::string file;
             FormatSerialName(pattern, static_cast<int32_t>(i), file);
             const std::string name = "@" + file;
+            Spend(1, TextBytes(name), kSerialRangeLine);
             if (!m_definition.images.count(name)) {
                 auto image = std::make_unique<CAnimationImage>();
                 image->path = CPath(ResolvePath(m_source.GetBaseFolder(), file));
+                Spend(1, kImageBytes + TextBytes(name) + TextBytes(image->path.GetText()), kSerialRangeLine);
                 m_definition.images.emplace(name, std::move(image));
             }
             action.items.push_back(std::make_unique<CAnimationImageItem>(name, flipH, flipV));
@@ -177,9 +188,16 @@ private:
         if (count > CAnimationDefinition::kMaxItems - static_cast<int64_t>(action.items.size())) Fault(line);
     }
 
+    // Counts `count` things of `bytes` each against the file's budget.
+    void Spend(int64_t count, int64_t bytes, int line) {
+        if (bytes > 0 && count > (CAnimationDefinition::kMaxFileBytes - m_spent) / bytes) Fault(line);
+        m_spent += count * bytes;
+    }
+
     void AppendBlanks(CAnimationAction& action, int32_t count, int line) {
         if (count <= 0) return;
         CheckRoom(action, count, line);
+        Spend(count, kItemBytes, line);
         for (int32_t i = 0; i < count; ++i) action.items.push_back(std::make_unique<CAnimationBlankItem>());
     }
 
@@ -191,6 +209,10 @@ private:
             return;
         }
         CheckRoom(action, count, line);
+        const CAnimationItem& last = *action.items.back();
+        const std::string* name =
+            last.GetKind() == 1 ? &static_cast<const CAnimationImageItem&>(last).image : nullptr;
+        Spend(count, kItemBytes + (name ? TextBytes(*name) : 0), line);
         for (int32_t i = 0; i < count; ++i) action.items.push_back(action.items.back()->Clone());
     }
 
@@ -216,6 +238,7 @@ private:
             std::snprintf(name, sizeof(name), "@%04d", static_cast<int>(m_definition.images.size()));
             if (m_definition.images.count(name)) Fault(450);
             CheckRoom(*action, 1, kMainBlankCountLine);
+            Spend(1, kItemBytes + kImageBytes + TextBytes(image->path.GetText()), kMainBlankCountLine);
             m_definition.images.emplace(name, std::move(image));
             action->items.push_back(std::make_unique<CAnimationImageItem>(name, false, false));
         }
@@ -226,6 +249,7 @@ private:
     CDefTokenSource& m_source;
     CLexer& m_lexer;
     int32_t m_version;
+    int64_t m_spent = 0; // estimated bytes of the items and pictures read so far
 };
 
 } // namespace

@@ -57,6 +57,10 @@ public:
     // Most items one action may hold; more is a damaged file, not a real
     // animation, and would only spend memory.
     static constexpr int32_t kMaxItems = 100000;
+    // Most bytes the items and pictures of one file may take together, as
+    // estimated by the reader: a few hundred actions of kMaxItems each
+    // would otherwise fill memory from a file of a few kilobytes.
+    static constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
 
     // Empties both maps and reads the file. `version` is the compatibility
     // version of the first decor that uses it: below 500 "fps" intervals are

@@ -76,7 +76,10 @@ std::string NormalizePath(const std::string& base, const std::string& relative) 
         }
     }
     std::string result;
-    for (const std::string& component : components) result = JoinPath(result, component);
+    for (const std::string& component : components) {
+        if (!result.empty()) result += '/';
+        result += component;
+    }
     return result;
 }
 

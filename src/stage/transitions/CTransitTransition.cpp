@@ -3,6 +3,7 @@
 #include "decor/CDecor.h"
 #include "decor/CDecorSurface.h"
 #include "decor/CRectList.h"
+#include "decor/PreparePass.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/draw/Transitions.h"
@@ -87,14 +88,22 @@ void CTransitBase::GetSourceDecors(std::vector<CDecor*>& decors) const {
     }
 }
 
-// A source decor prepares its own draw with the target's state; the guard
-// keeps a preparation that reaches this transit again from going round.
+// A source decor prepares its own draw with the target's state, once a
+// pass: a chain of transits whose image and mask are the next decor would
+// otherwise prepare its last decor two to the power of its length times,
+// and a preparation that reaches this transit again ends here.
 void CTransitBase::Prepare(const CDrawState& state) {
-    if (m_preparing) return;
-    m_preparing = true;
+    const CPreparePass pass;
+    if (m_preparedPass == pass.GetSerial()) return;
+    m_preparedPass = pass.GetSerial();
     bool changed = false;
-    for (int32_t i = 0; i < SourceCount(); ++i) changed |= Source(i).Prepare(state);
-    m_preparing = false;
+    for (int32_t i = 0; i < SourceCount(); ++i) {
+        // An image and a mask from the same decor: one preparation.
+        int32_t same = 0;
+        while (same < i && !(Source(i).GetDecor() && Source(same).GetDecor() == Source(i).GetDecor())) ++same;
+        if (same < i) Source(i).ShareFrame(Source(same));
+        else changed |= Source(i).Prepare(state);
+    }
     if (changed) MarkDirty();
 }
 

@@ -44,7 +44,9 @@ protected:
     CTransitPicture m_image;
     int32_t m_imageX;
     int32_t m_imageY;
-    bool m_preparing = false;
+    // The preparation pass in which the sources were last prepared: once a
+    // pass, however many decors draw this one through their transits.
+    uint32_t m_preparedPass = 0;
 };
 
 // "Transit": the decor's picture fades out while the incoming one fades in;

@@ -13,6 +13,7 @@
 #include "stage/transitions/TransitionErrors.h"
 
 #include <algorithm>
+#include <set>
 
 void SubtractRect(const CIntRect& a, const CIntRect& b, std::vector<CIntRect>& out) {
     if (a.IsEmpty()) return;
@@ -51,9 +52,12 @@ bool NamesPictureFile(const std::string& text) {
 namespace {
 constexpr int kMaxLeadDepth = 64;
 
-bool LeadsBack(CDecor* source, const CDecor* target, int depth) {
+// `seen` holds the decors already searched without finding the target: a
+// source shared by several paths is searched once, not once per path.
+bool LeadsBack(CDecor* source, const CDecor* target, int depth, std::set<const CDecor*>& seen) {
     if (!source) return false;
     if (source == target || depth > kMaxLeadDepth) return true;
+    if (seen.count(source)) return false;
     auto* surface = dynamic_cast<CDecorSurface*>(source);
     if (!surface) return false;
     auto* transit = dynamic_cast<const CTransitSources*>(surface->GetTransition());
@@ -61,8 +65,9 @@ bool LeadsBack(CDecor* source, const CDecor* target, int depth) {
     std::vector<CDecor*> decors;
     transit->GetSourceDecors(decors);
     for (CDecor* decor : decors) {
-        if (LeadsBack(decor, target, depth + 1)) return true;
+        if (LeadsBack(decor, target, depth + 1, seen)) return true;
     }
+    seen.insert(source);
     return false;
 }
 
@@ -73,7 +78,10 @@ CDecor* FindFromRoot(CDecor& target, const std::string& path) {
 }
 } // namespace
 
-bool LeadsBackTo(CDecor* source, const CDecor* target) { return LeadsBack(source, target, 0); }
+bool LeadsBackTo(CDecor* source, const CDecor* target) {
+    std::set<const CDecor*> seen;
+    return LeadsBack(source, target, 0, seen);
+}
 
 void CTransitPicture::Resolve(CDecor& target, CDecorObserver* observer, const CPictureSourceLines& lines) {
     CDecor* decor = nullptr;

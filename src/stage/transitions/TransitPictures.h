@@ -52,6 +52,8 @@ public:
     bool Forget(CDecor* decor, CDecorObserver* observer);
     // Takes the source decor's picture of this frame; true when it changed.
     bool Prepare(const CDrawState& state);
+    // Takes the picture another source of the same decor took this frame.
+    void ShareFrame(const CTransitPicture& other) { m_picture = other.m_picture; }
 
     const CVariant& GetSource() const { return m_source; }
     // The picture to draw, or null.

@@ -86,8 +86,14 @@ void CDecorDynamicText::Release() {
 
 // ---- Appending -----------------------------------------------------------------------------
 
+int64_t CDecorDynamicText::CharacterBytes(const CTextStyle& style) {
+    const int64_t size = std::clamp<int64_t>(style.size, 0, 1 << 15);
+    return kTokenBytes + size * size * 4;
+}
+
 void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::string& recordId) {
-    if (markup.empty()) return;
+    if (markup.empty() || m_spentBytes >= kMaxTextBytes) return;
+    const size_t tokensBefore = m_tokens.size();
     CScriptHost* host = GetHost();
     const std::string text = ReplaceText(markup);
     if (m_entered && m_typingState != 2 && m_typingState != 3) {
@@ -110,7 +116,9 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
 
     m_markupText += text;
     const int32_t itemsBefore = m_itemCount;
+    const size_t readBefore = m_tokens.size();
     Tokenize(text);
+    const size_t read = m_tokens.size() - readBefore;
     if (glyphQuality == kUnchosenQuality) glyphQuality = GetSystemConfig().settings.IsAntiText ? 3 : 1;
     const int32_t endTime = GetEndTime();
     const int32_t lag = endTime - GetTypingPosition();
@@ -147,6 +155,9 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
     m_laidOutLines = static_cast<int32_t>(m_lines.size());
     m_endTime = endTime;
     m_lastRecordId = recordId;
+    // The markup's tokens paid as they were read; these are the append's own.
+    const auto own = static_cast<int64_t>(m_tokens.size() - tokensBefore - read);
+    m_spentBytes += own * kTokenBytes + static_cast<int64_t>(text.size());
     if (!deferImages) PrepareAllPictures();
     m_dirty = true;
     Update(0);
@@ -155,6 +166,7 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
 void CDecorDynamicText::Clear() {
     m_dirty = true;
     m_markupText.clear();
+    m_spentBytes = 0;
     m_objectCount = m_clickWaitCount = m_laidOutTokens = m_laidOutLines = m_endTime = 0;
     m_extentRight = m_extentBottom = m_itemCount = 0;
     m_currentStyle = baseStyle;

@@ -239,8 +239,20 @@ private:
     CTextSoundOutput* SoundOutput();
     int32_t LineOfToken(int32_t index) const;
 
+    // What the tokens, their glyph pictures and the markup kept may take, as
+    // estimated when they are added. A decor that is full adds no more
+    // characters and takes no further appends until it is cleared: a
+    // megabyte of text would otherwise keep a gigabyte of tokens and
+    // pictures, and every frame would walk them all.
+    static constexpr int64_t kMaxTextBytes = int64_t{48} << 20;
+    static constexpr int64_t kTokenBytes = 512;
+    // The estimate for one character in `style`: its token and a square
+    // glyph picture of the style's size.
+    static int64_t CharacterBytes(const CTextStyle& style);
+
     CPath m_scriptPath;
     std::string m_markupText;
+    int64_t m_spentBytes = 0;
     CDynamicTokenList m_tokens;
     std::vector<CFlowLine> m_lines;
     int32_t m_itemCount = 0;

@@ -52,11 +52,26 @@ public:
         Run();
     }
 
+    // Thrown when the decor is full: the rest of the append is not read.
+    struct CFull {};
+
 private:
-    void Append(std::unique_ptr<CDynamicTextToken> token) { m_decor.m_tokens.push_back(std::move(token)); }
+    // Counts `bytes` against the decor's budget, or ends the reading.
+    void Spend(int64_t bytes) {
+        if (bytes > CDecorDynamicText::kMaxTextBytes - m_decor.m_spentBytes) {
+            m_decor.m_spentBytes = CDecorDynamicText::kMaxTextBytes;
+            throw CFull{};
+        }
+        m_decor.m_spentBytes += bytes;
+    }
+    void Append(std::unique_ptr<CDynamicTextToken> token) {
+        Spend(CDecorDynamicText::kTokenBytes);
+        m_decor.m_tokens.push_back(std::move(token));
+    }
     void AddStyle() override { Append(std::make_unique<StyleToken>(m_style)); }
     void AddCharacter(std::string character) override {
-        Append(std::make_unique<CharToken>(std::move(character)));
+        Spend(CDecorDynamicText::CharacterBytes(m_style));
+        m_decor.m_tokens.push_back(std::make_unique<CharToken>(std::move(character)));
         ++m_decor.m_itemCount;
     }
     void AddWait(int32_t milliseconds) override { Append(std::make_unique<WaitToken>(milliseconds)); }
@@ -67,6 +82,7 @@ private:
         Append(std::make_unique<RubyBeginToken>(reading, NextRubyName()));
     }
     void InsertRubyBegin(const std::string& reading, size_t at) override {
+        Spend(CDecorDynamicText::kTokenBytes);
         CDynamicTokenList& tokens = m_decor.m_tokens;
         tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at),
                       std::make_unique<RubyBeginToken>(reading, NextRubyName()));
@@ -101,7 +117,12 @@ void CDecorDynamicText::Tokenize(const std::string& markup) {
     InitDefaultTokenSet();
     const CMarkupRules rules = TypingMarkupRules(*this, 300);
     CDynamicMarkupReader reader(*this, rules, markup);
-    reader.Read();
+    try {
+        reader.Read();
+    } catch (const CDynamicMarkupReader::CFull&) {
+        // What was read before the decor filled up stays; tags left open
+        // stay open as at the end of any append.
+    }
 }
 
 bool CDynamicMarkupReader::ExecuteOwnTag(const std::string& name, const Attributes& attributes) {

@@ -120,6 +120,7 @@ void CDecorStaticText::ReleaseEntries() {
     m_entries.clear();
     m_nextId = 0;
     m_styledGlyphs.clear();
+    m_styledGlyphBytes = 0;
 }
 
 void CDecorStaticText::Release() {

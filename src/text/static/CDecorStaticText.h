@@ -198,5 +198,16 @@ private:
     bool m_focusRetest = false;
     CListener m_listener{*this};
     bool m_listening = false;
-    std::map<std::string, std::unique_ptr<CImage>> m_styledGlyphs;
+    // Cell pictures of styled characters, by character and style. Bounded
+    // like the shared glyph cache: beyond kMaxStyledGlyphBytes the pictures
+    // used longest ago are dropped and drawn again when next needed.
+    struct CStyledGlyph {
+        std::unique_ptr<CImage> picture;
+        uint64_t lastUse = 0;
+        size_t bytes = 0;
+    };
+    static constexpr size_t kMaxStyledGlyphBytes = size_t{16} << 20;
+    std::map<std::string, CStyledGlyph> m_styledGlyphs;
+    size_t m_styledGlyphBytes = 0;
+    uint64_t m_styledGlyphClock = 0;
 };

@@ -13,6 +13,7 @@
 #include "script/value/CCommand.h"
 #include "graphics/text/CFont.h"
 #include "graphics/text/CGlyphCache.h"
+#include "graphics/text/DropLeastUsed.h"
 #include "text/decor/CTypingTextDecor.h"
 #include "text/static/StaticLayout.h"
 
@@ -59,7 +60,10 @@ const CImage* CDecorStaticText::GlyphPicture(const std::string& character, const
     }
     // Rims, shadows and the like are drawn with the character into a cell
     // picture of the decor's own, made once per character and style.
-    std::unique_ptr<CImage>& picture = m_styledGlyphs[StyledGlyphKey(character, style, horizontal)];
+    const std::string key = StyledGlyphKey(character, style, horizontal);
+    CStyledGlyph& glyph = m_styledGlyphs[key];
+    glyph.lastUse = ++m_styledGlyphClock;
+    std::unique_ptr<CImage>& picture = glyph.picture;
     if (!picture) {
         picture = std::make_unique<CImage>();
         CTextStyle full;
@@ -73,6 +77,12 @@ const CImage* CDecorStaticText::GlyphPicture(const std::string& character, const
             font.DrawGlyph4x(*picture, character, CIntRect{0, 0, metrics.cellWidth, metrics.cellHeight}, full,
                              horizontal);
         }
+        // The map node with its key, and the picture.
+        glyph.bytes = 96 + key.size() + picture->GetByteSize();
+        m_styledGlyphBytes += glyph.bytes;
+        if (m_styledGlyphBytes > kMaxStyledGlyphBytes)
+            m_styledGlyphBytes =
+                DropLeastUsed(m_styledGlyphs, m_styledGlyphBytes, kMaxStyledGlyphBytes / 4 * 3, &glyph);
     }
     return picture.get();
 }
