@@ -7,9 +7,9 @@
 #include "../stage/StageFrameSupport.h"
 #include "../stage/StageTestSupport.h"
 #include "core/EngineMessages.h"
-#include "stage/commands/SubStageActions.h"
+#include "decor/commands/SubStageActions.h"
+#include "decor/focus/CFocusManager.h"
 #include "platform/PlatformTextInput.h"
-#include "stage/focus/CFocusManager.h"
 #include "widget/CFocusableControl.h"
 #include "widget/CSubStage.h"
 
