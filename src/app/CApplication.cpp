@@ -47,8 +47,18 @@ public:
         if (m_window.GetHandle()) m_window.GetHandle()->GetPosition(x, y);
         return {client.x + x, client.y + y};
     }
+    // Over the window, the position its mouse events give, placed where
+    // ScreenToClient takes it back to exactly that: under a window manager
+    // the desktop's position of the window differs from the one the window
+    // keeps by the frame, and the cursor would be off by the title bar.
     CIntPoint GetCursorPos() const override {
         int x = 0, y = 0;
+        CPlatformWindow* handle = m_window.GetHandle();
+        if (handle && PlatformGetCursorInWindow(handle, x, y)) {
+            int left = 0, top = 0;
+            handle->GetPosition(left, top);
+            return {left + x, top + y};
+        }
         (void)PlatformGetCursorPosition(x, y);
         return {x, y};
     }

@@ -196,6 +196,14 @@ void CEngine::RunPass() {
     m_stageManager.DestroyPending();
     m_stageManager.GetMouseHook().UpdateIdle(elapsed);
     if (CStageBase* current = m_stageManager.GetCurrentStage()) current->UpdateFrame(elapsed);
+    // Nobody sees a minimised or hidden window: the scene goes on, but
+    // nothing is drawn or presented. The changes stay marked, so the first
+    // frame seen again paints all of them.
+    CMainWindow* mainWindow = GetMainWindow();
+    if (mainWindow && mainWindow->GetHandle() && !mainWindow->GetHandle()->IsOnScreen()) {
+        GetFrameTimer().WaitNextFrame();
+        return;
+    }
     const CDrawState prepareState;
     if (CStageBase* current = m_stageManager.GetCurrentStage()) current->PrepareDraw(prepareState);
     const CDrawState drawState;

@@ -99,8 +99,11 @@ int CGameApplication::OnInit() {
     product.RegisterUserFolders(2);
     if (SelectUserFolderKind(product.GetShareFileName(), title) != 0) return 1;
 
+    // What the warning is about is the user data: a program started from a
+    // temporary folder whose user data go to the desktop's own folder loses
+    // nothing.
     const std::string temp = NativeTextToEngine(PlatformGetTempFolder()) + "\\";
-    if (FullPathContains(temp, GetProgramFolder())) {
+    if (FullPathContains(temp, GetUserDataFolder())) {
         ShowPlatformMessageBox(title + " - 警告",
                                "テンポラリフォルダ内でプログラムが実行されています。\n"
                                "ユーザーデータはプログラム終了後に破棄される可能性があります。\n"

@@ -63,6 +63,12 @@ bool PlatformHasMouseFocus(const CPlatformWindow* window) {
     return window && window->GetSdlWindow() && SDL_GetMouseFocus() == window->GetSdlWindow();
 }
 
+bool PlatformGetCursorInWindow(const CPlatformWindow* window, int& x, int& y) {
+    if (!SdlVideo() || !window || !window->GetSdlWindow() || SDL_GetMouseFocus() != window->GetSdlWindow()) return false;
+    SDL_GetMouseState(&x, &y);
+    return true;
+}
+
 void PlatformSetHeadlessMouseFocus(bool overWindow) { g_headlessMouseFocus = overWindow; }
 
 void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int& height) {

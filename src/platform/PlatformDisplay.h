@@ -21,6 +21,11 @@ bool PlatformGetCursorPosition(int& x, int& y);
 // Whether the cursor is over `window` and no other window (the desktop's
 // mouse focus); headless: what PlatformSetHeadlessMouseFocus set (true).
 bool PlatformHasMouseFocus(const CPlatformWindow* window);
+// The cursor's position in the window's client area, as the window's own
+// mouse events give it; false when the cursor is not over the window (or
+// there is no desktop). Screen positions built from the desktop's idea of
+// where the window lies can be off by its frame.
+bool PlatformGetCursorInWindow(const CPlatformWindow* window, int& x, int& y);
 // The largest client size `window` can usefully take: no more than the
 // usable area (without the desktop's panels and the window's frame) of the
 // largest monitor, nor than the renderer's largest picture.

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,11 +41,26 @@ struct CMessageBoxButton {
     std::string label; // CP932
     bool returnKey = false; // Return presses it
     bool escapeKey = false; // Escape presses it
+    uint32_t mnemonic = 0;  // the virtual key that presses it, 0 for none
 };
 
-// The box's buttons from left to right: はい/いいえ for questions, OK for
-// statements; Escape answers "No" to a question.
+// The box's buttons from left to right: はい/いいえ for questions (Y and N
+// press them), OK for statements; Escape answers "No" to a question.
 std::vector<CMessageBoxButton> GetMessageBoxButtons(const CMessageBoxRequest& request);
+
+// What a key pressed in an open box does: the focus starts on the Return
+// button; Tab and Shift+Tab, and the arrow keys, move it between the buttons
+// (wrapping); Return and Space press the focused button, Escape the Escape
+// button, a mnemonic its button. `answer` is kAnswerNone while the box stays
+// open.
+struct CMessageBoxKeyResult {
+    size_t focus = 0;
+    int answer = kAnswerNone;
+};
+CMessageBoxKeyResult PressMessageBoxKey(const std::vector<CMessageBoxButton>& buttons, size_t focus,
+                                        uint32_t virtualKey, bool shift);
+// The button Return presses at first (the focus when the box opens).
+size_t GetMessageBoxFirstFocus(const std::vector<CMessageBoxButton>& buttons);
 
 using MessageBoxResponder = std::function<int(const CMessageBoxRequest&)>;
 

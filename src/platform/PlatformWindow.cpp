@@ -244,6 +244,12 @@ bool CPlatformWindow::IsMinimized() const {
     return m_minimized;
 }
 
+bool CPlatformWindow::IsOnScreen() const {
+    if (!m_visible) return false;
+    if (m_sdl) return (SDL_GetWindowFlags(m_sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    return !m_minimized;
+}
+
 bool CPlatformWindow::IsMaximized() const {
     if (m_sdl) return !m_askingMaximize && (SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_MAXIMIZED) != 0;
     return m_maximized;

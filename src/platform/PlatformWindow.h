@@ -84,6 +84,9 @@ public:
     bool IsVisible() const { return m_visible; }
     bool IsMinimized() const;
     bool IsMaximized() const;
+    // Whether anything of the window can be seen: shown, not minimised, and
+    // not unmapped by the desktop.
+    bool IsOnScreen() const;
     // Restores a minimized or maximized window and shows it in its normal place.
     void ShowNormal();
     // Raises the window above others and gives it the keyboard focus.

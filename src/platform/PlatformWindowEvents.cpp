@@ -31,6 +31,12 @@ bool g_programActive = false;
 // menu, as F10 does.
 bool g_altAlone = false;
 
+// Keys that went down with Alt held. The desktop may hand over Alt's
+// release before the release of a key pressed with it when both come
+// within one frame (a quick Alt+Enter): such a key is still released as a
+// system key, whenever its release arrives.
+bool g_downWithAlt[256] = {};
+
 // Whether the desktop's screen saver and monitor power-off are held back.
 bool g_screenSaverHeld = false;
 
@@ -120,7 +126,9 @@ void TranslateKey(CPlatformWindow* window, const SDL_KeyboardEvent& e) {
     const uint32_t vk = VirtualKeyFromScancode(e.keysym.scancode);
     if (vk == 0) return;
     const bool down = e.state == SDL_PRESSED;
-    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || vk == static_cast<uint32_t>(VK_MENU);
+    const bool pressedWithAlt = !down && vk < 256 && g_downWithAlt[vk];
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 || vk == static_cast<uint32_t>(VK_MENU) || pressedWithAlt;
+    if (vk < 256) g_downWithAlt[vk] = down && alt;
     // Keys pressed with Alt, Alt itself and F10 are system keys.
     const bool system = alt || vk == static_cast<uint32_t>(VK_F10);
     // Repeat count 1; bit 29 Alt held; bit 30 the key was down before;

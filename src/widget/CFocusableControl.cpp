@@ -2,6 +2,7 @@
 
 #include "decor/focus/CControlGroups.h"
 #include "decor/focus/CFocusManager.h"
+#include "widget/CSubStage.h"
 
 #include <algorithm>
 
@@ -119,6 +120,13 @@ const std::string& CFocusableControl::GetKeyTarget(int32_t key) const {
 
 bool CFocusableControl::CanTakeFocus() const {
     return m_tabStop && IsVisible() && !IsLocked() && !m_suspendedByGroup;
+}
+
+bool CFocusableControl::IsInputClosed() const {
+    for (const CDecor* up = GetParent(); up; up = up->GetParent()) {
+        if (const auto* sub = dynamic_cast<const CSubStage*>(up); sub && sub->IsControlLocked()) return true;
+    }
+    return false;
 }
 
 CRealPoint CFocusableControl::GetFocusPoint() const {

@@ -45,6 +45,7 @@ public:
     std::string GetFullName() const override { return CDecor::GetFullName(); }
     // Tab stop, visible, not locked and not switched out by its group.
     bool CanTakeFocus() const override;
+    bool IsInputClosed() const override;
     CRealPoint GetFocusPoint() const override;
     CRealRect GetFocusRect() const override;
 

@@ -3,6 +3,7 @@
 #include "engine/EngineServices.h"
 #include "engine/CStageManager.h"
 #include "core/EngineMessages.h"
+#include "platform/PlatformTextInput.h"
 #include "decor/CRenderList.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CProgramTable.h"
@@ -30,7 +31,12 @@ bool IsInputMessage(UINT message) {
     case WM_MOUSEWHEEL:
     case WM_KEY_PRESSED:
     case WM_KEY_REPEATED:
-    case WM_KEY_RELEASED: return true;
+    case WM_KEY_RELEASED:
+    // Typed text and its composition are keys too: an edit field inside
+    // must not take them while the lock is set.
+    case WM_CHAR:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION: return true;
     default: return false;
     }
 }

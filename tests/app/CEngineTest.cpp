@@ -138,6 +138,26 @@ TEST_F(EngineTest, PassesUpdateDrawWaitAndPresentInOrder) {
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[1].rfind("A:UpdateFrame", 0), 0u);
         IsMovieClock = false;
+
+        // Minimised (without auto-pause): the scene goes on, but nothing is
+        // drawn or presented until the window is seen again.
+        Settings().IsAutoPause = false;
+        CDesktopWindowEvent minimise;
+        minimise.type = DesktopWindowEvent::kMinimized;
+        GetMainWindowHandle()->ApplyDesktopEvent(minimise);
+        const int hidden = video->GetShownFrames();
+        log.clear();
+        engine.RunPass();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1].rfind("A:UpdateFrame", 0), 0u);
+        EXPECT_EQ(video->GetShownFrames(), hidden);
+        CDesktopWindowEvent restore;
+        restore.type = DesktopWindowEvent::kRestored;
+        GetMainWindowHandle()->ApplyDesktopEvent(restore);
+        log.clear();
+        engine.RunPass();
+        ASSERT_EQ(log.size(), 5u);
+        EXPECT_EQ(log[3], "A:Draw");
         engine.Shutdown();
     };
     EXPECT_EQ(app.Run(), 0);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,35 @@ TEST_F(GameApplicationTest, FaultsInAStageEndInTheirBoxAndTheConfigurationIsWrit
             EXPECT_EQ(boxes.Shown()[0].text, c.text);
         }
         EXPECT_TRUE(fs::exists(ConfigFile())) << c.caption;
+    }
+}
+
+// The warning about the temporary folder is about the user data: a program
+// started from a temporary folder whose data go to the data home loses
+// nothing and is not warned.
+TEST_F(GameApplicationTest, TemporaryFolderWarningOnlyWhenTheUserDataLieInIt) {
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+    struct Case {
+        fs::path temp;
+        bool warns;
+    };
+    const Case cases[] = {{m_root, true}, {program.parent_path(), false}, {m_root / "tmp", false}};
+    CManualClock clock(0, 1);
+    for (const Case& c : cases) {
+        SetEnvironmentValue("TMPDIR", c.temp.string());
+        ResetFolderRegistry();
+        InstallProductInfo();
+        CMessageBoxScript boxes;
+        CFaultApplication app;
+        app.fault = [] {
+            if (CApplication* running = GetApplication()) running->SetRunning(false);
+        };
+        EXPECT_EQ(app.Run(), 0);
+        const auto& shown = boxes.Shown();
+        const bool warned = std::any_of(shown.begin(), shown.end(), [](const auto& box) {
+            return box.text.find("テンポラリフォルダ") != std::string::npos;
+        });
+        EXPECT_EQ(warned, c.warns) << c.temp;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,22 @@ public:
 private:
     CImage m_picture;
 };
+
+// Pixels of a picture filled with seeded noise; with `alpha` the alpha byte
+// varies too and the picture says its alpha is significant.
+inline CTestPicture* NoisePicture(std::mt19937& random, int32_t x, int32_t y, int32_t depth, int32_t w, int32_t h, bool alpha,
+                           int32_t blend = 1) {
+    auto* picture = new CTestPicture(x, y, depth, w, h, 0, alpha, blend);
+    CImage& pixels = picture->Pixels();
+    for (int row = 0; row < h; ++row) {
+        uint32_t* line = pixels.GetRow(row);
+        for (int column = 0; column < w; ++column) {
+            const uint32_t a = alpha ? (random() & 0xFFu) : 0xFFu;
+            line[column] = (a << 24) | (random() & 0xFFFFFFu);
+        }
+    }
+    return picture;
+}
 
 // Records the notices of one decor.
 class CRecordingObserver : public CDecorObserver {

@@ -286,6 +286,23 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
     }
 }
 
+// A quick Alt+Enter: the desktop hands over Alt's release before Enter's,
+// and Enter's release must still be the system key the screen mode
+// switch answers; an Enter pressed without Alt stays a plain key.
+TEST_F(SdlEvents, QuickAltEnterReleasesEnterAsASystemKey) {
+    PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
+    PushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
+    PushKey(SDL_SCANCODE_LALT, false, KMOD_NONE);
+    PushKey(SDL_SCANCODE_RETURN, false, KMOD_NONE);
+    PushKey(SDL_SCANCODE_RETURN, true, KMOD_NONE);
+    PushKey(SDL_SCANCODE_RETURN, false, KMOD_NONE);
+    std::vector<UINT> returns;
+    for (const CHeard& h : Drain()) {
+        if (h.wParam == VK_RETURN) returns.push_back(h.message);
+    }
+    EXPECT_EQ(returns, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}));
+}
+
 TEST_F(SdlEvents, MouseMovesAndLeavingReachTheWindow) {
     PushMotion(300, 4);
     PushWindowEvent(SDL_WINDOWEVENT_LEAVE);

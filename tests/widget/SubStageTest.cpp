@@ -5,8 +5,12 @@
 
 #include "../decor/DecorTestSupport.h"
 #include "../stage/StageFrameSupport.h"
+#include "../stage/StageTestSupport.h"
 #include "core/EngineMessages.h"
 #include "decor/commands/SubStageActions.h"
+#include "decor/focus/CFocusManager.h"
+#include "platform/PlatformTextInput.h"
+#include "widget/CFocusableControl.h"
 #include "widget/CSubStage.h"
 
 #include <algorithm>
@@ -58,6 +62,70 @@ TEST_F(SubStageTest, ControlLockKeepsInputFromTheControlsInside) {
     sub->Command(CCommand("ControlRelease"));
     Send(WM_KEY_PRESSED, 66);
     EXPECT_EQ(trace.Take(), (Lines{"inner B", "outer B"}));
+}
+
+// A focused control inside the SubStage hears keys from the stage's focus
+// manager, not through the SubStage's dispatcher: the lock must close that
+// way too, and typed text as well.
+TEST_F(SubStageTest, ControlLockKeepsKeysFromAFocusedControlInside) {
+    class CKeyProbe : public CFocusableControl {
+    public:
+        // `hearsText`: typed text reaches the control through its host's
+        // messages (the one outside hears it from the stage, unlocked).
+        CKeyProbe(int32_t y, Lines& log, bool hearsText)
+            : CFocusableControl(0, y, 0, CPath(), CCommand(), true, 0), m_log(log), m_hearsText(hearsText) {}
+        CDecor* Clone() const override { return new CKeyProbe(*this); }
+        void GetSize(int32_t& width, int32_t& height) const override { width = 20, height = 10; }
+        void GiveFocus() override {}
+        void TakeFocus() override {}
+        bool OnKeyDown(CFocusManager&, int32_t key) override { return Log("down", key); }
+        bool OnKeyUp(CFocusManager&, int32_t key) override { return Log("up", key); }
+        int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_CHAR && m_hearsText) Log("char", static_cast<int32_t>(wParam));
+            return CFocusableControl::OnMessage(window, message, wParam, lParam);
+        }
+
+    private:
+        bool Log(const char* what, int32_t key) {
+            m_log.push_back(GetName() + " " + what + " " + std::to_string(key));
+            return key != 9; // Tab moves the focus
+        }
+        Lines& m_log;
+        bool m_hearsText;
+    };
+    CFakeMainWindow window; // active, so keys reach the focus manager
+    Start(kScene);
+    trace.Take();
+    CSubStage* sub = Sub();
+    sub->Show(); // entered, so the controls inside can take the focus
+    Lines log;
+    auto* inside = new CKeyProbe(0, log, true);
+    sub->AddChild("k", inside);
+    inside->Activate();
+    inside->Show();
+    auto* outside = new CKeyProbe(40, log, false);
+    stage->AttachToRoot("k2", outside);
+    CFocusManager& focus = *stage->GetFocusKeyDispatcher();
+    ASSERT_TRUE(focus.FocusControl(inside));
+    auto press = [&](uintptr_t key) {
+        Send(WM_KEY_PRESSED, key);
+        Send(WM_KEY_RELEASED, key);
+        Send(WM_CHAR, key);
+    };
+    press(65);
+    EXPECT_EQ(log, (Lines{"k down 65", "k up 65", "k char 65"}));
+    log.clear();
+    sub->Command(CCommand("ControlLock"));
+    press(65);
+    EXPECT_EQ(log, Lines{});
+    // Tab still leaves the closed control: the player is never stuck on it.
+    Send(WM_KEY_PRESSED, 9);
+    EXPECT_EQ(focus.GetFocused(), static_cast<CFocusTarget*>(outside));
+    EXPECT_EQ(log, Lines{});
+    sub->Command(CCommand("ControlRelease"));
+    ASSERT_TRUE(focus.FocusControl(inside));
+    press(66);
+    EXPECT_EQ(log, (Lines{"k down 66", "k up 66", "k char 66"}));
 }
 
 TEST_F(SubStageTest, ThePauseTimerHoldsTheMainLineWhileThreadsGoOn) {

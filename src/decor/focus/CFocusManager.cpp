@@ -77,7 +77,7 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
     case WM_KEY_PRESSED:
     case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
     case WM_KEY_RELEASED:
-        if (m_focused && (m_windowActive || !IsAutoPauseOn())) {
+        if (m_focused && !m_focused->IsInputClosed() && (m_windowActive || !IsAutoPauseOn())) {
             return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;
         }
         return 0;
@@ -89,7 +89,9 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
-    if (m_focused && m_focused->OnKeyDown(*this, key)) {
+    // A closed control is passed over: the keys move the focus as if it
+    // had not handled them, so the player is never stuck on it.
+    if (m_focused && !m_focused->IsInputClosed() && m_focused->OnKeyDown(*this, key)) {
         handled = 1;
     } else {
         switch (key) {

@@ -26,6 +26,9 @@ public:
     // The control shows the focus; the caller makes it the holder.
     virtual void GiveFocus() = 0;
     virtual void TakeFocus() = 0;
+    // Whether the control's input is closed from above (a locked SubStage
+    // around it): it keeps the focus, but its key handlers see nothing.
+    virtual bool IsInputClosed() const { return false; }
     // A key went down (up) while the control holds the focus: true when
     // the control handled it.
     virtual bool OnKeyDown(CFocusManager& manager, int32_t key) = 0;

@@ -111,7 +111,10 @@ void CDecorBuffer::RenderBuffer(bool full) {
         m_contentValid = true;
     }
     if (kind != 1 && !m_picture.IsAlphaSignificant()) full = true;
-    CollectClipRects(m_picture, root, full, m_rects);
+    // A Normal picture is drawn over, never cleared: only the changed areas
+    // themselves are drawn again, or translucent children around them would
+    // blend over their own pixels once more.
+    CollectClipRects(m_picture, root, full, m_rects, kind == 1);
     if (!m_fresh && kind != 1) {
         for (const CIntRect& r : m_rects) m_picture.FillRect(r.left, r.top, r.right, r.bottom, 0);
     }

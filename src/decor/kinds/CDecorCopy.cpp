@@ -68,8 +68,10 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
     if (m_target->IsDirty() || !m_target->GetDrawnRect().IsEmpty() || m_target->HasDirtyTree()) m_dirty = true;
 }
 
+// A hidden or never entered Copy shows nothing of its target: drawing it
+// anyway would leave pixels that no shown rect accounts for.
 void CDecorCopy::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
-    if (m_target) m_target->DrawTree(target, CopyState(state), clip, composition);
+    if (m_target && m_visible) m_target->DrawTree(target, CopyState(state), clip, composition);
     CDecorNode::DrawTree(target, state, clip, composition);
 }
 
@@ -115,10 +117,12 @@ bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool 
 
 void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     CDecorNode::MarkDirtyTiles(grid, state, clip, markCover);
-    if (m_target) m_target->MarkDirtyTiles(grid, CopyState(state), clip, markCover);
+    // Hidden, the target's changes show nowhere at the Copy's place, and
+    // its opaque parts cover nothing there.
+    if (m_target && m_visible) m_target->MarkDirtyTiles(grid, CopyState(state), clip, markCover);
 }
 
 void CDecorCopy::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     CDecorNode::CollectDraws(state, list, clip);
-    if (m_target) m_target->CollectDraws(CopyState(state), list, clip);
+    if (m_target && m_visible) m_target->CollectDraws(CopyState(state), list, clip);
 }

@@ -6,6 +6,29 @@
 
 namespace {
 constexpr int32_t kPictureTile = 100;
+
+// Adds the parts of `rect` that no rect of the list holds, so that the list
+// stays disjoint: each piece is cut by the first rect it meets into the
+// bands around it, and the bands go on from the next rect.
+void AppendUncovered(std::vector<CIntRect>& rects, const CIntRect& rect) {
+    std::vector<std::pair<CIntRect, size_t>> work{{rect, 0}};
+    while (!work.empty()) {
+        const auto [piece, from] = work.back();
+        work.pop_back();
+        if (piece.IsEmpty()) continue;
+        size_t i = from;
+        while (i < rects.size() && IntersectRect(piece, rects[i]).IsEmpty()) ++i;
+        if (i == rects.size()) {
+            rects.push_back(piece);
+            continue;
+        }
+        const CIntRect cut = IntersectRect(piece, rects[i]);
+        work.push_back({{piece.left, piece.top, piece.right, cut.top}, i + 1});
+        work.push_back({{piece.left, cut.bottom, piece.right, piece.bottom}, i + 1});
+        work.push_back({{piece.left, cut.top, cut.left, cut.bottom}, i + 1});
+        work.push_back({{cut.right, cut.top, piece.right, cut.bottom}, i + 1});
+    }
+}
 } // namespace
 
 void CDecorSubtreeSurface::BeginFrame() {
@@ -91,6 +114,19 @@ void CDecorSubtreeSurface::HandOverRegions(CRectList& list, const CDrawState& st
 void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
                                           bool markCover) {
     MarkOwnDirtyTiles(grid, state, clip);
+    // A render for the children's sake may change the drawn area (a layer
+    // shows only its content): the children's own marks repaint what
+    // changed, but the shown rect must take in the new area, or a later
+    // move, scale or fade of the decor repaints the old area only. It grows
+    // rather than follows: a Copy marks the decor again under its own state,
+    // and a shown rect too large costs only a larger repaint.
+    if (!m_dirty && m_pictureChanged) {
+        const CIntRect kept = m_drawnRect;
+        m_drawnRect = CIntRect();
+        AccumulateDrawnRect(state, clip);
+        m_shownRect = UnionRect(m_shownRect, m_drawnRect);
+        m_drawnRect = kept;
+    }
     CDrawState local;
     GetLocalTransform(local);
     CDrawState mapped = state;
@@ -133,7 +169,7 @@ void CDecorSubtreeSurface::CollectDraws(const CDrawState& state, CRenderList& li
 }
 
 void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawState& root, bool full,
-                                            std::vector<CIntRect>& rects) {
+                                            std::vector<CIntRect>& rects, bool exact) {
     rects.clear();
     const CIntRect whole{0, 0, picture.GetWidth(), picture.GetHeight()};
     if (full) {
@@ -143,6 +179,8 @@ void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawSt
     if (m_grid.GetWidth() != whole.right || m_grid.GetHeight() != whole.bottom)
         m_grid.Init(whole.right, whole.bottom, kPictureTile, kPictureTile);
     m_grid.Reset();
+    std::vector<CIntRect> marks;
+    if (exact) m_grid.SetMarkLog(&marks, nullptr);
     for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
         if (node->rect.IsEmpty()) continue;
         CIntRect rect = node->rect;
@@ -151,6 +189,12 @@ void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawSt
         if (!rect.IsEmpty()) m_grid.MarkRect(rect);
     }
     ForEachChild([&](CDecor* child) { child->MarkDirtyTiles(m_grid, root, &whole, true); });
+    if (exact) {
+        m_grid.SetMarkLog(nullptr, nullptr);
+        for (const CIntRect& mark : marks) AppendUncovered(rects, IntersectRect(mark, whole));
+        m_grid.Reset();
+        return;
+    }
     m_grid.BuildDirtyRects();
     for (const CTileGrid::CCell& cell : m_grid.GetCells()) {
         if (!cell.dirty.IsEmpty()) rects.push_back(cell.dirty);

@@ -40,8 +40,11 @@ public:
 protected:
     // The picture's rectangles to bring up to date: all of it, or the
     // 100 x 100 tiles that the decor's pending regions and the children's
-    // changes touch.
-    void CollectClipRects(const CImage& picture, const CDrawState& root, bool full, std::vector<CIntRect>& rects);
+    // changes touch. `exact`: the changed areas themselves, disjoint, for a
+    // picture that is drawn over rather than cleared (a translucent child
+    // drawn again blends again, so nothing beyond what changed may be).
+    void CollectClipRects(const CImage& picture, const CDrawState& root, bool full, std::vector<CIntRect>& rects,
+                          bool exact = false);
     // Every child's draws under `root` into the picture, cut to the rects.
     void DrawChildren(CImage& picture, const CDrawState& root, const std::vector<CIntRect>& rects,
                       int32_t composition);

@@ -18,13 +18,12 @@ namespace {
 constexpr size_t kSignatureBytes = 4;
 // The filler written after the colour bytes of pictures without alpha.
 constexpr png_uint_32 kFillerValue = 8;
-// Deflate packs at most about 1032 bytes into one, so an 8192 × 8192 grey
-// picture fits in 65 KB. Real pictures of that size are nowhere near so
-// uniform: a picture of more than kFreePixels (16 MB decoded) must bring at
-// least one byte of compressed data for every kMaxPixelsPerByte pixels, which
-// refuses such files before a byte of the picture is allocated.
-constexpr size_t kFreePixels = size_t{1} << 22;
-constexpr size_t kMaxPixelsPerByte = 256;
+// Deflate packs at most 258 bytes into two bits, 1032 bytes into one, so the
+// inflated rows (filter bytes and samples in the file's own format) can never
+// exceed this many times the compressed data. A header claiming more than
+// its data could hold is refused before a byte of the picture is allocated;
+// no real picture, however uniform, comes near the limit.
+constexpr size_t kMaxInflatedPerByte = 1032;
 // No chunk the reader keeps (the palette and its transparency) is anywhere
 // near this long.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
@@ -74,6 +73,23 @@ size_t CompressedBytes(const uint8_t* data, size_t size) {
         if (std::memcmp(data + p + 4, "IEND", 4) == 0 || length > size - p - 12) break;
         p += length + 12;
     }
+    return total;
+}
+
+// The bytes the inflated data of the header's picture must hold: each row
+// of each interlace pass is a filter byte and its samples packed in the
+// file's bit depth. Sides of at most 32767 keep it far from overflow.
+size_t InflatedBytes(png_structp png, png_infop info) {
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const size_t bitsPerPixel = size_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    auto passBytes = [&](size_t width, size_t height) {
+        if (width == 0 || height == 0) return size_t{0};
+        return height * (1 + (width * bitsPerPixel + 7) / 8);
+    };
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_ADAM7) return passBytes(w, h);
+    size_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) total += passBytes(PNG_PASS_COLS(w, pass), PNG_PASS_ROWS(h, pass));
     return total;
 }
 
@@ -148,8 +164,8 @@ int Decode(const uint8_t* data, size_t size, CImage* picture, int* width, int* h
     }
 
     if (!CImage::IsValidSize(static_cast<int>(w), static_cast<int>(h))) return 6;
-    const size_t pixels = size_t{w} * h;
-    if (pixels > kFreePixels && pixels / kMaxPixelsPerByte > CompressedBytes(data, size)) return 4;
+    // The stream's own header and check value only make the bound looser.
+    if (InflatedBytes(handle.Png(), handle.Info()) / kMaxInflatedPerByte > CompressedBytes(data, size)) return 4;
     bool alpha = false;
     if (const int result = SetTransforms(handle.Png(), handle.Info(), alpha)) return result;
     CImage decoded;

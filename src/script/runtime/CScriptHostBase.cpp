@@ -63,6 +63,10 @@ void CScriptHostBase::Update(int32_t elapsed) {
     m_consuming = true;
     int32_t counter = 0;
     int32_t remaining = std::max(elapsed, 0);
+    // A wait with no known end whose event came in since the last frame (a
+    // key, a choice) ends in a zero step first, so the script goes on from
+    // the frame's first moment rather than after its whole time.
+    if (!IsActive() && GetCurrentWait()) AdvanceWait(0);
     for (;;) {
         RunSlices(remaining, counter);
         if (!m_consuming || remaining == 0) return;
@@ -124,7 +128,11 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
             }
             step = ClampToWake(step, m_threads.GetNextWake(), false);
         } else {
-            step = ClampToWake(m_stack.GetWait(), m_threads.GetNextWake(), true);
+            // While the main script has its next statement ready, no time
+            // passes before it: only a script that waits yields the step
+            // to a thread's wake-up.
+            const bool mainReady = IsActive() && !m_stack.IsStopped() && m_stack.GetWait() == 0 && !GetCurrentWait();
+            step = ClampToWake(m_stack.GetWait(), m_threads.GetNextWake(), !mainReady);
             step = std::min(step, remaining);
             m_stack.ReduceWait(step);
         }

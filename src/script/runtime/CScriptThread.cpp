@@ -85,6 +85,9 @@ void CScriptThread::Update(int32_t milliseconds) {
     m_consuming = true;
     int32_t counter = 0;
     uint32_t remaining = static_cast<uint32_t>(milliseconds < 0 ? 0 : milliseconds);
+    // As on the host: a wait whose event already came ends before time
+    // passes, so the method goes on at the step's first moment.
+    if (!IsActive() && GetCurrentWait()) AdvanceWait(0);
     for (;;) {
         if (IsActive()) RunSlices(remaining, counter);
         if (!m_consuming) return;

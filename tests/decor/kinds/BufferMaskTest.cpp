@@ -76,6 +76,46 @@ TEST(BufferDecor, EmptyLayerAndNormalMode) {
     EXPECT_EQ(normal->GetPicture()->GetRow(55)[55], 0xFFFFFFFFu);
 }
 
+// A layer shows only its content; a child that moved grows the content, and
+// a later move of the buffer must repaint all it showed.
+TEST(BufferDecor, LayerMovedAfterItsChildMovedLeavesNoStalePixels) {
+    CSceneTestHost host(300, 200, 0xFF102030u);
+    CDecorBuffer* layer = AddBuffer(host.Root(), "b", 0, 0, 200, 150, CDecorBuffer::kModeLayer);
+    CDecorColor* dot = AddShown(*layer, "dot", new CDecorColor(10, 10, 0, 20, 20, 0xFF00FF00u, 1));
+    host.RunFrame(16);
+    dot->SetPosition(120, 100);
+    host.RunFrame(16);
+    CImage full;
+    for (int step = 0; step < 3; ++step) {
+        if (step == 0) layer->SetPosition(30, 0);
+        if (step == 1) layer->SetScale(0.5, 0.5);
+        if (step == 2) layer->SetOpacity(0.5);
+        host.RunFrame(16);
+        host.RenderFull(full);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelAt(host, x, y), full.GetRow(y)[x]) << step << " " << x << "," << y;
+        }
+    }
+}
+
+// A Normal buffer is drawn over, not cleared: only what changed is drawn
+// again, so a translucent child near a moving one keeps its pixels.
+TEST(BufferDecor, NormalModeBlendsNoChildTwice) {
+    CSceneTestHost host(300, 200, 0xFF000000u);
+    CDecorBuffer* normal = AddBuffer(host.Root(), "n", 0, 0, 200, 150, CDecorBuffer::kModeNormal);
+    AddShown(*normal, "glass", new CDecorColor(0, 0, 0, 40, 40, 0x80FF0000u, 1));
+    CDecorColor* dot = AddShown(*normal, "dot", new CDecorColor(0, 60, 1, 10, 10, 0xFFFFFFFFu, 1));
+    host.RunFrame(16);
+    const uint32_t glass = normal->GetPicture()->GetRow(20)[20];
+    // Old and new place of the dot lie in the tile of the glass, on both
+    // sides of it.
+    dot->SetPosition(50, 0);
+    host.RunFrame(16);
+    EXPECT_EQ(normal->GetPicture()->GetRow(20)[20], glass);
+    EXPECT_EQ(PixelAt(host, 55, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(host, 5, 65), 0xFFFFFFFFu); // the canvas keeps the old place
+}
+
 TEST(BufferDecor, ScriptSizesBeyondTheLimitAreRefused) {
     CMessageBoxScript boxes;
     CDecorBuffer huge(0, 0, 0, 100000, 100000, CDecorBuffer::kModeLayer, 0xFF000000u, 1, false);

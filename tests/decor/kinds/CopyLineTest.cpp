@@ -32,6 +32,39 @@ TEST(CopyDecor, ShowsTheTargetAtItsOwnPlace) {
     host.RunFrame(16);
 }
 
+// A hidden or never entered Copy shows nothing of its target, and moving it
+// then leaves nothing behind.
+TEST(CopyDecor, HiddenCopyDrawsNothing) {
+    CSceneTestHost host(300, 200, 0xFF000000u);
+    AddShown(host.Root(), "t", new CDecorColor(10, 10, 0, 20, 20, 0xFFFF0000u, 1));
+    auto* shown = AddShown(host.Root(), "c", new CDecorCopy(1, "t"));
+    shown->SetPosition(100, 0);
+    auto* never = new CDecorCopy(1, "t");
+    host.Root().AddChild("n", never);
+    never->Activate();
+    never->SetPosition(200, 0);
+    host.RunFrame(16);
+    EXPECT_EQ(PixelAt(host, 115, 15), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(host, 215, 15), 0xFF000000u);
+    shown->SetEntered(false, false);
+    host.RunFrame(16);
+    EXPECT_EQ(PixelAt(host, 115, 15), 0xFF000000u);
+    shown->SetPosition(150, 100);
+    never->SetPosition(200, 100);
+    host.RunFrame(16);
+    CImage full;
+    host.RenderFull(full);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelAt(host, x, y), full.GetRow(y)[x]) << x << "," << y;
+    }
+    EXPECT_EQ(PixelAt(host, 165, 115), 0xFF000000u);
+    EXPECT_EQ(PixelAt(host, 215, 115), 0xFF000000u);
+    // Shown again, it draws where it now is.
+    shown->SetEntered(true, false);
+    host.RunFrame(16);
+    EXPECT_EQ(PixelAt(host, 165, 115), 0xFFFF0000u);
+}
+
 TEST(CopyDecor, OpacitiesMultiply) {
     CSceneTestHost host(100, 100, 0xFF000000u);
     auto* target = AddNode(host.Root(), "t", 50, 50);

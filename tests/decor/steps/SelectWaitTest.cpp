@@ -182,7 +182,7 @@ TEST_F(SelectWaitTest, ScriptSelectRunsTheChosenCaseAfterTheEvents) {
     EXPECT_EQ(host.Send(513, 0, (10 << 16) | 105), 1);
     EXPECT_EQ(m_events, (Lines{"menu/a OnSelect_UnSelect", "menu/b OnSelect_Select"}));
     EXPECT_TRUE(m_sink.traces.empty());
-    host.RunFrame(16);
+    // The case runs in the next frame's first slice.
     host.RunFrame(16);
     EXPECT_EQ(m_sink.traces, (Lines{"second", "after"}));
     EXPECT_EQ(host.log, (Lines{"decided menu/b"}));
@@ -205,7 +205,6 @@ TEST_F(SelectWaitTest, EnterDecidesTheFocusedChoice) {
     host.Send(32778, 39);               // focuses the first
     host.Send(32778, 39);               // and moves right
     EXPECT_EQ(host.Send(32778, 13), 1);
-    host.RunFrame(16);
     host.RunFrame(16);
     EXPECT_EQ(m_sink.traces, (Lines{"second"}));
 }

@@ -146,6 +146,33 @@ TEST_F(WaitsTest, WaitKeyTakesTheHostsInputs) {
     }
 }
 
+// A wait that ends at once takes no time, whatever the threads sleep
+// through; and a key that came between frames ends its wait at the frame's
+// first moment, so the time after it counts from there.
+TEST_F(WaitsTest, WaitsResumeInTheSliceTheirEndComes) {
+    auto host = Host(R"(
+method Sleeper() { wait 1000; }
+method Main() {
+    ThreadCreate(name = "s", call = @Sleeper());
+    wait 5;
+    Wait(time = 0, decor = "");
+    Wait();
+    wait 10;
+    Trace(text = "after zero");
+    WaitKey();
+    wait 10;
+    Trace(text = "after key");
+})");
+    // At 5 the zero waits end and "wait 10" begins at once: the trace comes
+    // at 15, inside the first frame.
+    EXPECT_EQ(ClockAtNextTrace(*host, 16), 16u);
+    host->RunFrame(16);
+    host->Send(32778, 13);
+    m_sink.traces.clear();
+    host->RunFrame(16);
+    EXPECT_EQ(m_sink.traces, (Lines{"after key"}));
+}
+
 // A thread deleted while it waits for a key or a choice leaves no listener
 // behind: the host's next message must not reach the freed wait.
 TEST_F(WaitsTest, DeletedThreadLeavesNoListener) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -81,28 +82,49 @@ void AppendToBytes(png_structp png, png_bytep data, png_size_t length) {
 }
 void FlushNothing(png_structp) {}
 
-// A grey picture of one colour, as small as deflate makes it (about a
-// thousand pixels to the byte); rows are written one at a time, so the
-// picture itself is never held.
-Bytes FlatGreyPng(int side) {
+// A picture of 8-bit samples written a row at a time by `row(y, samples)`,
+// as small as deflate makes it, so the picture itself is never held.
+template <class RowFn>
+Bytes RowWrittenPng(int width, int height, int colorType, int channels, RowFn row) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> samples(static_cast<size_t>(width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return {};
     }
     png_set_write_fn(png, &out, AppendToBytes, FlushNothing);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_GRAY,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(side), 0x40);
-    for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+    for (int y = 0; y < height; ++y) {
+        row(y, samples);
+        png_write_row(png, samples.data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// A grey picture of one colour: about a thousand pixels to the byte.
+Bytes FlatGreyPng(int width, int height) {
+    return RowWrittenPng(width, height, PNG_COLOR_TYPE_GRAY, 1,
+                         [](int, std::vector<uint8_t>& s) { std::fill(s.begin(), s.end(), uint8_t{0x40}); });
+}
+
+// `file` with its header's sides replaced (and its check value mended), so
+// that it claims a picture its data cannot hold.
+Bytes ClaimingSides(Bytes file, uint32_t width, uint32_t height) {
+    Bytes sides;
+    AppendBigEndian(sides, width);
+    AppendBigEndian(sides, height);
+    std::copy(sides.begin(), sides.end(), file.begin() + 16);
+    Bytes crc;
+    AppendBigEndian(crc, static_cast<uint32_t>(crc32(0, file.data() + 12, 17)));
+    std::copy(crc.begin(), crc.end(), file.begin() + 29);
+    return file;
 }
 } // namespace
 
@@ -152,18 +174,63 @@ TEST(HostileFiles, JpegWithEndlessScans) {
 }
 
 TEST(HostileFiles, PngWhoseDataInflateFarBeyondTheirSize) {
-    const Bytes bomb = FlatGreyPng(8192);
-    ASSERT_FALSE(bomb.empty());
-    ASSERT_LT(bomb.size(), size_t{128} << 10);
-    ExpectRefusedCheaply(ReadPng, bomb, 4, "8192 x 8192 flat grey");
-    // A flat picture of ordinary size is no bomb.
-    const Bytes flat = FlatGreyPng(1024);
+    // Real data of a modest picture under headers claiming pictures that data
+    // could never inflate to, however it were packed.
+    const Bytes flat = FlatGreyPng(1024, 1024);
+    ASSERT_FALSE(flat.empty());
+    const Bytes rgb = RowWrittenPng(256, 256, PNG_COLOR_TYPE_RGB, 3, [](int y, std::vector<uint8_t>& s) {
+        std::fill(s.begin(), s.end(), static_cast<uint8_t>(y));
+    });
+    struct Case {
+        const char* name;
+        const Bytes& data;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"grey claiming 8192 x 8192", flat, 8192, 8192},
+        {"grey claiming 32767 x 2048", flat, 32767, 2048},
+        {"RGB claiming 16384 x 16384", rgb, 16384, 16384},
+        {"RGB claiming 4096 x 4096", rgb, 4096, 4096},
+    };
+    for (const Case& c : cases) {
+        const Bytes bomb = ClaimingSides(c.data, c.width, c.height);
+        ExpectRefusedCheaply(ReadPng, bomb, 4, c.name);
+        int width = 0, height = 0;
+        EXPECT_EQ(ReadPngSize(bomb.data(), bomb.size(), width, height), 0);
+        EXPECT_EQ(width, static_cast<int>(c.width)) << c.name;
+    }
+    // The untouched files read.
     CImage picture;
     ASSERT_EQ(ReadPng(flat.data(), flat.size(), picture), 0);
     EXPECT_EQ(picture.GetRow(1023)[1023], 0x08404040u);
-    int width = 0, height = 0;
-    EXPECT_EQ(ReadPngSize(bomb.data(), bomb.size(), width, height), 0);
-    EXPECT_EQ(width, 8192);
+}
+
+TEST(HostileFiles, LargeUniformPngsAreNoBombs) {
+    // Real pictures as uniform as pictures get: each packs hundreds of
+    // pixels into a byte, yet stays within what deflate can reach, so each
+    // reads whole.
+    struct Case {
+        const char* name;
+        int width, height, colorType, channels;
+        bool gradient; // rows darkening downwards, else one colour
+        uint32_t last;  // the bottom right pixel
+    };
+    const Case cases[] = {
+        {"3840 x 2160 vertical gradient RGB", 3840, 2160, PNG_COLOR_TYPE_RGB, 3, true, 0x08000000u | 2159 / 9 * 0x010101u},
+        {"2100 x 2100 solid RGB", 2100, 2100, PNG_COLOR_TYPE_RGB, 3, false, 0x08404040u},
+        {"2560 x 1800 flat grey", 2560, 1800, PNG_COLOR_TYPE_GRAY, 1, false, 0x08404040u},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = RowWrittenPng(c.width, c.height, c.colorType, c.channels, [&](int y, std::vector<uint8_t>& s) {
+            std::fill(s.begin(), s.end(), c.gradient ? static_cast<uint8_t>(y / 9) : uint8_t{0x40});
+        });
+        ASSERT_FALSE(file.empty()) << c.name;
+        CImage picture;
+        ASSERT_EQ(ReadPng(file.data(), file.size(), picture), 0) << c.name << ", " << file.size() << " bytes";
+        EXPECT_EQ(picture.GetWidth(), c.width) << c.name;
+        EXPECT_EQ(picture.GetRow(c.height - 1)[c.width - 1], c.last) << c.name;
+        EXPECT_EQ(picture.GetRow(0)[0] & 0xFFFFFF, c.gradient ? 0u : 0x404040u) << c.name;
+    }
 }
 
 TEST(HostileFiles, PngAncillaryChunksDeclaringAGigabyte) {

@@ -1,0 +1,116 @@
+// The dirty passes over scenes of every kind that draws in its own way:
+// after each frame the picture built from dirty regions, and the window that
+// saw only the presented rectangles, equal a full redraw of the same tree.
+#include "decor/DecorTestSupport.h"
+#include "decor/kinds/CDecorBuffer.h"
+#include "decor/kinds/CDecorCopy.h"
+#include "decor/kinds/CDecorMask.h"
+#include "decor/kinds/CDecorOutline.h"
+#include "decor/kinds/CDecorSnapshot.h"
+#include "decor/kinds/CDecorWindow.h"
+#include "script/value/CCommand.h"
+#include "support/DirtySceneCheck.h"
+#include "text/decor/TextDecorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+enum class EKind { kPicture, kBuffer, kMask, kCopy, kWindow, kOutline, kSnapshot, kText, kCount };
+
+// Every decor of the scene of one of the classes asked for.
+std::vector<CDecor*> DecorsOf(CDecor& root, std::initializer_list<int32_t> classes) {
+    std::vector<CDecor*> found;
+    std::function<void(CDecor&)> walk = [&](CDecor& decor) {
+        for (const auto& entry : decor.GetChildren()) {
+            for (int32_t id : classes) {
+                if (entry.second->GetClassId() == id) found.push_back(entry.second);
+            }
+            walk(*entry.second);
+        }
+    };
+    walk(root);
+    return found;
+}
+
+int32_t Coordinate(std::mt19937& random, int32_t range) { return static_cast<int32_t>(random() % range) - 40; }
+
+CDecor* MakeKind(EKind kind, std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
+    const int32_t x = Coordinate(random, 300), y = Coordinate(random, 220);
+    const auto depth = static_cast<int32_t>(random() % 3);
+    const int32_t w = 16 + static_cast<int32_t>(random() % 140), h = 16 + static_cast<int32_t>(random() % 110);
+    switch (kind) {
+    case EKind::kBuffer: {
+        // Normal buffers with an opaque, a translucent or no background;
+        // Over and Layer buffers show only their children.
+        const int32_t mode = 1 + static_cast<int32_t>(random() % 3);
+        const uint32_t backgrounds[] = {0xFF506070u, 0x80A03020u, 0};
+        return new CDecorBuffer(x, y, depth, w, h, mode, backgrounds[random() % 3], 1, random() % 2 == 0);
+    }
+    case EKind::kMask: {
+        std::vector<CDecor*> sources = DecorsOf(host.Root(), {kClassImage, kClassBuffer});
+        if (sources.empty()) break;
+        CDecor* source = sources[random() % sources.size()];
+        return new CDecorMask(x, y, depth, CPath(), CDecorRef(source), CDecorMask::kMaskAuto, 1, false);
+    }
+    case EKind::kCopy: {
+        // At the root only, so that no Copy lies inside what it shows.
+        if (&parent != &host.Root()) break;
+        std::vector<CDecor*> targets = DecorsOf(host.Root(), {kClassImage, kClassBuffer, kClassMask, kClassWindow,
+                                                              kClassOutline, kClassText, kClassCopy});
+        if (targets.empty()) break;
+        auto* copy = new CDecorCopy(depth, targets[random() % targets.size()]->GetFullName());
+        copy->SetPosition(x, y);
+        return copy;
+    }
+    case EKind::kWindow: return new CDecorWindow(x, y, depth, w, h);
+    case EKind::kOutline:
+        return new CDecorOutline(x, y, depth, w, h, random() % 2 ? 0xC0FF4080u : 0xFF40FF80u,
+                                 1 + static_cast<int32_t>(random() % 5),
+                                 ParseOutlineStyle(random() % 2 ? "Round" : "Fade"), 1, false, false, 15,
+                                 random() % 2 == 0);
+    case EKind::kSnapshot: return new CDecorSnapshot(x, y, depth, 1, random() % 2 == 0);
+    case EKind::kText: {
+        const char* texts[] = {"abc", "Quen<BR>march", "漢字(かんじ)の行"};
+        std::unique_ptr<CDecorText> text = MakeText(texts[random() % 3]);
+        text->SetPosition(x, y);
+        return text.release();
+    }
+    default: break;
+    }
+    if (random() % 5 == 0) return nullptr;
+    const bool opaque = random() % 3 == 0;
+    auto* picture = NoisePicture(random, x, y, depth, w, h, !opaque, opaque ? 1 : 1 + static_cast<int32_t>(random() % 2));
+    picture->GetSamplingSetting()->Set(random() % 2 == 0);
+    return picture;
+}
+
+// Changes only some kinds have: a new capture, typing again.
+void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
+    (void)random, (void)host;
+    if (decor.GetClassId() == kClassSnapshot) decor.Command(CCommand("Snapshot"));
+    else if (decor.GetClassId() == kClassText) decor.Command(CCommand("Typing"));
+}
+
+// Each kind in a scene of its own with pictures and groups around it (so
+// that its faults are not hidden by others'), then all kinds together.
+TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
+    for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
+        const bool all = k == static_cast<int>(EKind::kCount);
+        const DirtySceneMaker make = [&](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
+            const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
+                                   : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
+            return MakeKind(kind, random, host, parent);
+        };
+        CDirtySceneSettings settings;
+        settings.decors = 18;
+        settings.frames = 40;
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE("kind " + std::to_string(k));
+            CheckDirtyFramesEqualFullRedraws(seed * 100 + static_cast<uint32_t>(k), make, ChangeKind, settings);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+} // namespace
