@@ -175,8 +175,7 @@ struct CVectorRows {
             const V fx2 = L::Or(fx, L::Shl32(fx, 16)), fy2 = L::Or(fy, L::Shl32(fy, 16));
             auto mix = [&](int first, V f, V g) {
                 auto pixel = [&](int k) { return o[L::LowPixel(k) + first]; };
-                const V upper = L::LoadPairs(base, pixel);
-                const V lower = L::LoadPairs(base, [&](int k) { return pixel(k) + width; });
+                const V upper = L::LoadPairs(base, pixel), lower = L::LoadPairs(base + width, pixel);
                 return MixVertical(Horizontal(upper, f), Horizontal(lower, f), g, kMmx);
             };
             const V a = mix(0, L::UnpackLo32(fx2, fx2), L::UnpackLo32(fy2, fy2));
