@@ -2,6 +2,7 @@
 // The one table form of the string commands a control answers itself.
 #include "script/value/CCommand.h"
 
+#include <cstddef>
 #include <string>
 
 // A string command of control class T: its name and what it does.

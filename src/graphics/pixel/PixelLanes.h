@@ -32,6 +32,11 @@ template <> struct CLaneTypes<32> {
         if constexpr (kWide) return wide(a, b);                                                                       \
         else return narrow(a, b);                                                                                     \
     }
+#define QM_LANES_UNARY(result, name, argument, narrow, wide)                                                          \
+    static result name(argument x) {                                                                                  \
+        if constexpr (kWide) return wide(x);                                                                          \
+        else return narrow(x);                                                                                        \
+    }
 #define QM_LANES_SHIFT(name, narrow, wide)                                                                            \
     static V name(V v, int n) {                                                                                       \
         if constexpr (kWide) return wide(v, n);                                                                       \
@@ -60,18 +65,9 @@ struct CPixelLanes {
         if constexpr (kWide) return _mm256_setzero_si256();
         else return _mm_setzero_si128();
     }
-    static V Set(int32_t x) {
-        if constexpr (kWide) return _mm256_set1_epi32(x);
-        else return _mm_set1_epi32(x);
-    }
-    static V Set16(int16_t x) {
-        if constexpr (kWide) return _mm256_set1_epi16(x);
-        else return _mm_set1_epi16(x);
-    }
-    static V Set8(char x) {
-        if constexpr (kWide) return _mm256_set1_epi8(x);
-        else return _mm_set1_epi8(x);
-    }
+    QM_LANES_UNARY(V, Set, int32_t, _mm_set1_epi32, _mm256_set1_epi32)
+    QM_LANES_UNARY(V, Set16, int16_t, _mm_set1_epi16, _mm256_set1_epi16)
+    QM_LANES_UNARY(V, Set8, char, _mm_set1_epi8, _mm256_set1_epi8)
     // Each pixel's four 16-bit lanes b g r a.
     static V Set16x4(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
         const short sb = short(b), sg = short(g), sr = short(r), sa = short(a);
@@ -189,10 +185,7 @@ struct CPixelLanes {
         if constexpr (kWide) return _mm256_movemask_ps(_mm256_castsi256_ps(m));
         else return _mm_movemask_ps(_mm_castsi128_ps(m));
     }
-    static int MaskBytes(V m) {
-        if constexpr (kWide) return _mm256_movemask_epi8(m);
-        else return _mm_movemask_epi8(m);
-    }
+    QM_LANES_UNARY(int, MaskBytes, V, _mm_movemask_epi8, _mm256_movemask_epi8)
     QM_LANES_BINARY(AddSat8, _mm_adds_epu8, _mm256_adds_epu8)
     QM_LANES_BINARY(UnpackLo32, _mm_unpacklo_epi32, _mm256_unpacklo_epi32)
     QM_LANES_BINARY(UnpackHi32, _mm_unpackhi_epi32, _mm256_unpackhi_epi32)
@@ -249,14 +242,8 @@ struct CPixelLanes {
 
     // ---- Single floats -----------------------------------------------------
 
-    static F SetF(float x) {
-        if constexpr (kWide) return _mm256_set1_ps(x);
-        else return _mm_set1_ps(x);
-    }
-    static F ToFloat(V v) {
-        if constexpr (kWide) return _mm256_cvtepi32_ps(v);
-        else return _mm_cvtepi32_ps(v);
-    }
+    QM_LANES_UNARY(F, SetF, float, _mm_set1_ps, _mm256_set1_ps)
+    QM_LANES_UNARY(F, ToFloat, V, _mm_cvtepi32_ps, _mm256_cvtepi32_ps)
     // trunc(x / y) per lane.
     static V DivideTrunc(V x, F y) {
         if constexpr (kWide) return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), y));
@@ -269,3 +256,4 @@ using PixelsAvx2 = CPixelLanes<32>;
 
 #undef QM_LANES_BINARY
 #undef QM_LANES_SHIFT
+#undef QM_LANES_UNARY
