@@ -6,6 +6,7 @@
 #include "decor/StageQueries.h"
 #include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
+#include "widget/StringCommands.h"
 
 #include <algorithm>
 
@@ -167,35 +168,24 @@ void CDecorButton::StepAutomaticPress() {
 // ---- String commands ----------------------------------------------------
 
 void CDecorButton::Command(const CCommand& command) {
-    const std::string& name = command.GetName();
-    if (name == "#Lock" || name == "#Unlock" || IsLocked()) {
-        CFocusableControl::Command(command);
-        return;
-    }
-    if (name == "Enable") {
-        Enable();
-    } else if (name == "Disable") {
-        Disable();
-    } else if (name == "ButtonPush") {
-        PressDown();
-        PressUp();
-    } else if (name == "ButtonDown") {
-        PressDown();
-    } else if (name == "ButtonUp") {
-        PressUp();
-    } else if (name == "ButtonFocus") {
-        Focus();
-    } else if (name == "ButtonUnFocus") {
-        UnFocus();
-    } else if (name == "ButtonPressLock") {
-        PressLock();
-    } else if (name == "ButtonPressRelease") {
-        PressRelease();
-    } else if (name == "HoverTest") {
-        HoverTest(true);
-    } else {
-        CFocusableControl::Command(command);
-    }
+    using Button = CDecorButton;
+    static constexpr CStringCommand<Button> kCommands[] = {
+        {"Enable", [](Button& b, const CCommand&) { b.Enable(); }},
+        {"Disable", [](Button& b, const CCommand&) { b.Disable(); }},
+        {"ButtonPush",
+         [](Button& b, const CCommand&) {
+             b.PressDown();
+             b.PressUp();
+         }},
+        {"ButtonDown", [](Button& b, const CCommand&) { b.PressDown(); }},
+        {"ButtonUp", [](Button& b, const CCommand&) { b.PressUp(); }},
+        {"ButtonFocus", [](Button& b, const CCommand&) { b.Focus(); }},
+        {"ButtonUnFocus", [](Button& b, const CCommand&) { b.UnFocus(); }},
+        {"ButtonPressLock", [](Button& b, const CCommand&) { b.PressLock(); }},
+        {"ButtonPressRelease", [](Button& b, const CCommand&) { b.PressRelease(); }},
+        {"HoverTest", [](Button& b, const CCommand&) { b.HoverTest(true); }},
+    };
+    if (!RunStringCommand(*this, command, kCommands)) CFocusableControl::Command(command);
 }
 
 void CDecorButton::OnUnlock() {

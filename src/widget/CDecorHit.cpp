@@ -6,6 +6,7 @@
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
 #include "widget/ButtonInput.h"
+#include "widget/StringCommands.h"
 
 #include <cmath>
 
@@ -86,24 +87,14 @@ bool CDecorHit::IsCursorInside(bool overWindowOnly) {
 // ---- Commands and messages -----------------------------------------------
 
 void CDecorHit::Command(const CCommand& command) {
-    const std::string& name = command.GetName();
-    if (name == "#Lock" || name == "#Unlock" || IsLocked()) {
-        CDecorObject::Command(command);
-        return;
-    }
-    if (name == "Enable") {
-        Enable();
-    } else if (name == "Disable") {
-        Disable();
-    } else if (name == "Focus") {
-        Focus();
-    } else if (name == "UnFocus") {
-        UnFocus();
-    } else if (name == "HoverTest") {
-        UpdateHover(true);
-    } else {
-        CDecorObject::Command(command);
-    }
+    static constexpr CStringCommand<CDecorHit> kCommands[] = {
+        {"Enable", [](CDecorHit& h, const CCommand&) { h.Enable(); }},
+        {"Disable", [](CDecorHit& h, const CCommand&) { h.Disable(); }},
+        {"Focus", [](CDecorHit& h, const CCommand&) { h.Focus(); }},
+        {"UnFocus", [](CDecorHit& h, const CCommand&) { h.UnFocus(); }},
+        {"HoverTest", [](CDecorHit& h, const CCommand&) { h.UpdateHover(true); }},
+    };
+    if (!RunStringCommand(*this, command, kCommands)) CDecorObject::Command(command);
 }
 
 void CDecorHit::OnUnlock() {

@@ -9,6 +9,7 @@
 #include "decor/StageQueries.h"
 #include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
+#include "widget/StringCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,29 +352,23 @@ int32_t CDecorSlider::OnMessage(CPlatformWindow* window, UINT message, WPARAM wP
 // ---- String commands ----------------------------------------------------
 
 void CDecorSlider::Command(const CCommand& command) {
-    const std::string& name = command.GetName();
-    if (name == "#Lock" || name == "#Unlock" || IsLocked()) {
-        CFocusableControl::Command(command);
-        return;
-    }
-    if (name == "Enable") {
-        Enable();
-    } else if (name == "Disable") {
-        Disable();
-    } else if (name == "Dec") {
-        LineDec();
-    } else if (name == "Inc") {
-        LineInc();
-    } else if (name == "PageUp" || name == "PageDec") {
-        PageDec();
-    } else if (name == "PageDown" || name == "PageInc") {
-        PageInc();
-    } else if (name == "SetHead") {
-        const CCommandParam* value = command.FindParam("value");
-        SetValue(value && value->GetValue()->IsInt() ? value->GetValue()->GetInt() : 0);
-    } else {
-        CFocusableControl::Command(command);
-    }
+    using Slider = CDecorSlider;
+    static constexpr CStringCommand<Slider> kCommands[] = {
+        {"Enable", [](Slider& s, const CCommand&) { s.Enable(); }},
+        {"Disable", [](Slider& s, const CCommand&) { s.Disable(); }},
+        {"Dec", [](Slider& s, const CCommand&) { s.LineDec(); }},
+        {"Inc", [](Slider& s, const CCommand&) { s.LineInc(); }},
+        {"PageUp", [](Slider& s, const CCommand&) { s.PageDec(); }},
+        {"PageDec", [](Slider& s, const CCommand&) { s.PageDec(); }},
+        {"PageDown", [](Slider& s, const CCommand&) { s.PageInc(); }},
+        {"PageInc", [](Slider& s, const CCommand&) { s.PageInc(); }},
+        {"SetHead",
+         [](Slider& s, const CCommand& c) {
+             const CCommandParam* value = c.FindParam("value");
+             s.SetValue(value && value->GetValue()->IsInt() ? value->GetValue()->GetInt() : 0);
+         }},
+    };
+    if (!RunStringCommand(*this, command, kCommands)) CFocusableControl::Command(command);
 }
 
 void CDecorSlider::OnUnlock() {

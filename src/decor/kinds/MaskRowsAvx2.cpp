@@ -1,4 +1,4 @@
 #include "decor/kinds/MaskRowsSimd.h"
-#include "graphics/pixel/PixelLanesAvx2.h"
+#include "graphics/pixel/PixelLanes.h"
 
 MaskRowFn GetMaskRowAvx2(EMaskRow kind) { return CMaskRows<PixelsAvx2>::Get(kind); }

@@ -1,4 +1,4 @@
 #include "decor/kinds/MaskRowsSimd.h"
-#include "graphics/pixel/PixelLanesSse2.h"
+#include "graphics/pixel/PixelLanes.h"
 
 MaskRowFn GetMaskRowSse2(EMaskRow kind) { return CMaskRows<PixelsSse2>::Get(kind); }
