@@ -141,6 +141,14 @@ bool ResolveNativeCaseless(const std::string& root, const std::vector<std::strin
     return true;
 }
 
+bool ListNativeFolder(const std::string& folder, std::vector<std::string>& names) {
+    CFolderListing listing;
+    names.clear();
+    if (!ReadListing(folder, listing)) return false;
+    for (const auto& entry : listing.byLowerName) names.push_back(entry.second);
+    return true;
+}
+
 void ForgetNativeFolderListing(const std::string& folder) {
     std::lock_guard<std::mutex> lock(g_listingMutex);
     g_listings.erase(folder);
