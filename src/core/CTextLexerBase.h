@@ -31,9 +31,6 @@ public:
     const char* SkipBlanks();
     // Moves past the next CR LF (line + 1), or to the end of the text.
     void SkipLine();
-    // One past the last byte of the text, for readers that step through it
-    // character by character between GetPosition and SetPosition.
-    const char* GetTextEnd() const { return m_end; }
 
 protected:
     explicit CTextLexerBase(bool lineMode) : m_lineMode(lineMode) {}

@@ -1,4 +1,5 @@
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 
 #include "core/CException.h"
 #include "core/CPath.h"

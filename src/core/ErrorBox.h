@@ -36,8 +36,6 @@ void ShowLoadErrorStatement(int sourceFile, int line, uint32_t errorNumber);
 
 // Fatal "Load Error" statement; always throws CException_Abort.
 [[noreturn]] void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber);
-// The same, naming the file that could not be opened above the causes.
-[[noreturn]] void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& file);
 
 // "InfiniteLoop Error" question; returns or throws CException_Abort.
 void ShowInfiniteLoopError(int sourceFile, int line, uint32_t errorNumber);

@@ -1,4 +1,5 @@
 #include "platform/PlatformFile.h"
+#include "platform/PlatformFolderList.h"
 
 #include <dirent.h>
 #include <fcntl.h>

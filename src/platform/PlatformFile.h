@@ -31,11 +31,6 @@ CNativeEntryInfo StatNative(const std::string& path);
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native);
 
-// The names in a native folder ("." and ".." left out), sorted; false when it
-// cannot be read. One read of the folder, for callers that check many names
-// in it.
-bool ListNativeFolder(const std::string& folder, std::vector<std::string>& names);
-
 // Drops the cached listing of a folder after the engine changed it.
 void ForgetNativeFolderListing(const std::string& folder);
 

@@ -1,8 +1,9 @@
-// quenmarch-defs [--check | --dump | --list TABLE] FOLDER
+// quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER
 //   Loads the definition files of the data folder FOLDER ("ZELGame/Define",
 //   and "ZELTolvane/Define" when present) as the game does.
 //   --check (the default) only loads them; --dump prints every table in id
-//   order; --list TABLE prints one table.
+//   order; --list TABLE prints one table; --page FILE writes the roster
+//   listing as a script include (CP932, CR LF) to FILE.
 // Listings are printed as UTF-8. A fault prints its box on standard error.
 // Exit status: 0 loaded; 2 an error box; 3 bad arguments or an unusable
 // folder or output file.
@@ -11,12 +12,14 @@
 #include "core/NativePath.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionDump.h"
+#include "game/defs/RosterPage.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/ScriptCompiler.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-defs [--check | --dump | --list TABLE] FOLDER\n");
+    std::fprintf(stderr, "usage: quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER\n");
 }
 
 void PrintUtf8(const std::string& cp932) {
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--check" || arg == "--dump") {
             mode = arg;
-        } else if (arg == "--list" && i + 1 < argc) {
+        } else if ((arg == "--list" || arg == "--page") && i + 1 < argc) {
             mode = arg;
             argument = argv[++i];
         } else {
@@ -86,6 +89,13 @@ int main(int argc, char** argv) {
             return 3;
         }
         PrintUtf8(text);
+    } else if (mode == "--page") {
+        const std::string page = MakeRosterPage(database);
+        std::ofstream out(argument, std::ios::binary);
+        if (!out || !out.write(page.data(), static_cast<std::streamsize>(page.size()))) {
+            std::fprintf(stderr, "cannot write %s\n", argument.c_str());
+            return 3;
+        }
     }
     return 0;
 }

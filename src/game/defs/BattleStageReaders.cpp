@@ -123,7 +123,6 @@ void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLe
     if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 388);
     if (!field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 397);
     CFieldGrid grid;
-    const char* const end = tokens.GetTextEnd();
     for (size_t r = 0; r < kGridRows; ++r) {
         std::vector<std::string> row;
         tokens.SkipBlanks();
@@ -133,12 +132,14 @@ void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLe
             CLexerPosition position;
             tokens.GetPosition(position);
             if (position.index != line) break;
-            if (position.position >= end) DefinitionSyntaxFault(kSource, 418);
+            if (tokens.IsEnd()) DefinitionSyntaxFault(kSource, 418);
             if (row.size() == kMaxGridWidth) DefinitionSyntaxFault(kSource, 414);
             // One character per cell, split as the rest of the engine splits
-            // Shift-JIS (half-width kana are characters of their own).
+            // Shift-JIS (half-width kana are characters of their own). File
+            // texts end with a 0 byte, so a lead byte at the very end is read
+            // as a character alone.
             const char* p = position.position;
-            const size_t length = IsSjisLeadByte(*p) && p + 1 < end ? 2 : 1;
+            const size_t length = IsSjisLeadByte(*p) && p[1] != '\0' ? 2 : 1;
             std::string cell(p, length);
             position.position = p + length;
             tokens.SetPosition(position);

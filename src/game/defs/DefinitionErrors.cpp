@@ -2,7 +2,9 @@
 
 #include "core/CLexer.h"
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "script/compiler/CompileErrors.h"
+#include "script/value/ParamFaultPlace.h"
 
 namespace {
 const CDefinitionPosition* g_innermost = nullptr;
@@ -13,6 +15,8 @@ const CDefinitionPosition* g_innermost = nullptr;
 CDefinitionPosition::CDefinitionPosition(const std::string& file, CLexer& lexer)
     : m_compilerScope(std::make_unique<CSourcePositionScope>(file, lexer)), m_outer(g_innermost), m_file(file),
       m_lexer(&lexer) {
+    // A value of the wrong type for a record's key names the place as well.
+    SetParamFaultPlace(DefinitionPositionText);
     g_innermost = this;
 }
 

@@ -7,7 +7,7 @@
 #include "core/PathText.h"
 #include "core/TokenSet.h"
 #include "game/defs/DefinitionErrors.h"
-#include "platform/PlatformFile.h"
+#include "platform/PlatformFolderList.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
 #include "stage/defs/CDefTokenSource.h"
