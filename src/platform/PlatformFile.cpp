@@ -1,4 +1,5 @@
 #include "platform/PlatformFile.h"
+#include "platform/PlatformFolderList.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,6 +139,14 @@ bool ResolveNativeCaseless(const std::string& root, const std::vector<std::strin
         }
     }
     native = std::move(current);
+    return true;
+}
+
+bool ListNativeFolder(const std::string& folder, std::vector<std::string>& names) {
+    CFolderListing listing;
+    names.clear();
+    if (!ReadListing(folder, listing)) return false;
+    for (const auto& entry : listing.byLowerName) names.push_back(entry.second);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "script/value/CCommand.h"
+#include "script/value/ParamFaultPlace.h"
 
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
@@ -157,6 +158,10 @@ CEntryRule RuleOf(int32_t code) {
     }
 }
 
+std::string (*g_paramFaultPlace)() = nullptr;
+
+std::string ParamFaultMessage() { return g_paramFaultPlace ? kSintaxMessage + g_paramFaultPlace() : kSintaxMessage; }
+
 void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     if (entry.code == kParamValue) {
         *static_cast<CVariant*>(entry.destination) = value;
@@ -165,7 +170,7 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     const CEntryRule rule = RuleOf(entry.code);
     if (rule.line == 0) return; // an unknown code does nothing
     if (!CTypeInfo::IsSame(value.GetType(), CTypeInfo(rule.typeCode))) {
-        ThrowFatalError(kSourceCommand, rule.line, 0, kSintaxCaption, kSintaxMessage);
+        ThrowFatalError(kSourceCommand, rule.line, 0, kSintaxCaption, ParamFaultMessage());
     }
     switch (entry.code) {
     case kParamBool: *static_cast<bool*>(entry.destination) = value.GetBool(); break;
@@ -195,10 +200,12 @@ void ReadParamsAt(int wrapperLine, const CCommand& command, std::initializer_lis
     } catch (const CException_Abort&) {
         throw; // a value of the wrong type has shown its box: one fault, one box
     } catch (const CException&) {
-        ThrowFatalError(kSourceCommand, wrapperLine, 0, kSintaxCaption, kSintaxMessage);
+        ThrowFatalError(kSourceCommand, wrapperLine, 0, kSintaxCaption, ParamFaultMessage());
     }
 }
 } // namespace
+
+void SetParamFaultPlace(std::string (*place)()) { g_paramFaultPlace = place; }
 
 void GetParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {
     ReadParamsAt(508, command, entries);

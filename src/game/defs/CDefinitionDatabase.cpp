@@ -1,0 +1,237 @@
+#include "game/defs/CDefinitionDatabase.h"
+
+#include "core/CFile.h"
+#include "core/CPath.h"
+#include "game/defs/DefinitionErrors.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/DefinitionPaths.h"
+#include "game/defs/DefinitionReader.h"
+
+#include <array>
+
+namespace {
+std::array<DefinitionFileReader, static_cast<size_t>(DefinitionFileKind::kCount)> g_readers{};
+
+template <class T>
+T& Lookup(const CDefinitionTable<T>& table, const std::string& id, int line) {
+    auto found = table.find(id);
+    if (found == table.end() || !found->second) DefinitionInternalFault(kReaderSource, line);
+    return *found->second;
+}
+
+void ReadRegistered(DefinitionFileKind kind, CDefinitionDatabase& database, const CPath& path,
+                    DefinitionLoadContext& context) {
+    if (DefinitionFileReader reader = g_readers[static_cast<size_t>(kind)]) reader(database, path, context);
+}
+
+// The second folder's files are read only when they can be opened.
+bool CanOpen(const CPath& path) {
+    CFile file;
+    return file.OpenRead(path, true) == 0;
+}
+
+void ReadWith(CDefinitionDatabase& database, const char* name, DefinitionLoadContext& context,
+              DefinitionEntryHandler handler) {
+    ReadDefinitionFile(database, CPath(std::string("ZELGame\\Define\\") + name), context, handler);
+}
+} // namespace
+
+void SetDefinitionFileReader(DefinitionFileKind kind, DefinitionFileReader reader) {
+    g_readers[static_cast<size_t>(kind)] = reader;
+}
+
+CDefinitionDatabase::~CDefinitionDatabase() { Clear(); }
+
+void CDefinitionDatabase::Clear() {
+    skills.clear();
+    attributes.clear();
+    attributeRates.clear();
+    attackAttributeCount = 0;
+    defenceAttributeCount = 0;
+    techKinds.clear();
+    techs.clear();
+    abilities.clear();
+    items.clear();
+    itemMixes.clear();
+    battleKinds.clear();
+    battleBacks.clear();
+    models.clear();
+    battlePanels.clear();
+    battleObjects.clear();
+    battleWalls.clear();
+    battleFields.clear();
+    battleStates.clear();
+    battleAIs.clear();
+    spotAreas.clear();
+    spotKinds.clear();
+    spotBacks.clear();
+    mapGroups.clear();
+    spots.clear();
+    routes.clear();
+    units.clear();
+    countries.clear();
+    countryOrder.clear();
+    cities.clear();
+    teams.clear();
+    battleSets.clear();
+    episodes.clear();
+    missionKinds.clear();
+    missions.clear();
+    events.clear();
+    bonuses.clear();
+    trophies.clear();
+    medals.clear();
+    successions.clear();
+    voiceSets.clear();
+}
+
+int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFunctions,
+                                 CVariableProvider* sceneVariables) {
+    Clear();
+    ClearDefinitionPathCache();
+    DefinitionLoadContext context;
+    context.database = this;
+    context.sceneValue = sceneValue;
+    context.sceneFunctions = sceneFunctions;
+    context.sceneVariables = sceneVariables;
+    const std::string main = "ZELGame\\Define\\";
+    const std::string second = "ZELTolvane\\Define\\";
+    using Kind = DefinitionFileKind;
+
+    ReadWith(*this, "Skill.txt", context, OnSkillEntry);
+    ReadWith(*this, "Attribute.txt", context, OnAttributeEntry);
+    ReadAttributeTable(*this, CPath(main + "AttributeTable.txt"), context);
+    ReadWith(*this, "BattleState.txt", context, OnBattleStateEntry);
+    ReadWith(*this, "TechKind.txt", context, OnTechKindEntry);
+    ReadTechFile(*this, CPath(main + "Tech.txt"), context);
+    ReadAbilityFile(*this, CPath(main + "Ability.txt"), context);
+    ReadWith(*this, "Item.txt", context, OnItemEntry);
+    ReadWith(*this, "ItemMix.txt", context, OnItemMixEntry);
+    ReadRegistered(Kind::kTrophy, *this, CPath(main + "Trophy.txt"), context);
+    ReadWith(*this, "BattleKind.txt", context, OnBattleKindEntry);
+    ReadWith(*this, "BattleBack.txt", context, OnBattleBackEntry);
+    ReadWith(*this, "BattlePanel.txt", context, OnBattlePanelEntry);
+    ReadWith(*this, "BattleAI.txt", context, OnBattleAIEntry);
+    ReadWith(*this, "Country.txt", context, OnCountryEntry);
+    ReadRegistered(Kind::kSpotArea, *this, CPath(main + "SpotArea.txt"), context);
+    ReadRegistered(Kind::kSpotKind, *this, CPath(main + "SpotKind.txt"), context);
+    ReadRegistered(Kind::kSpotBack, *this, CPath(main + "SpotBack.txt"), context);
+    ReadRegistered(Kind::kSpot, *this, CPath(main + "Spot.txt"), context);
+    ReadWith(*this, "BattleField.txt", context, OnBattleFieldEntry);
+    ReadRegistered(Kind::kCity, *this, CPath(main + "City.txt"), context);
+    ReadRegistered(Kind::kRoute, *this, CPath(main + "Route.txt"), context);
+    ReadRegistered(Kind::kVoice, *this, CPath(main + "Voice.txt"), context);
+    ReadUnitFile(*this, CPath(main + "Unit.txt"), context);
+    ReadTeamFile(*this, CPath(main + "Team.txt"), context);
+    ReadTeamFile(*this, CPath(main + "BattleSet.txt"), context);
+    ReadRegistered(Kind::kMissionKind, *this, CPath(main + "MissionKind.txt"), context);
+    ReadRegistered(Kind::kMission, *this, CPath(main + "Mission.txt"), context);
+    ReadRegistered(Kind::kEvent, *this, CPath(main + "Event.txt"), context);
+
+    if (const CPath tech(second + "Tech.txt"); CanOpen(tech)) ReadTechFile(*this, tech, context);
+    if (const CPath voice(second + "Voice.txt"); CanOpen(voice)) ReadRegistered(Kind::kVoice, *this, voice, context);
+    if (const CPath unit(second + "Unit.txt"); CanOpen(unit)) ReadUnitFile(*this, unit, context);
+    if (const CPath team(second + "Team.txt"); CanOpen(team)) ReadTeamFile(*this, team, context);
+    if (const CPath kinds(second + "MissionKind.txt"); CanOpen(kinds))
+        ReadRegistered(Kind::kMissionKind, *this, kinds, context);
+
+    const CPath secondEpisode(second + "Episode.txt");
+    ReadRegistered(Kind::kEpisode, *this, CanOpen(secondEpisode) ? secondEpisode : CPath(main + "Episode.txt"),
+                   context);
+    ReadRegistered(Kind::kMedal, *this, CPath(main + "Medal.txt"), context);
+    ReadRegistered(Kind::kSuccession, *this, CPath(main + "Succession.txt"), context);
+    ReadRegistered(Kind::kBgm, *this, CPath(main + "BGM.txt"), context);
+    return 0;
+}
+
+const CAttributeDefinition& CDefinitionDatabase::GetAttribute(const std::string& id) const {
+    return Lookup(attributes, id, 496);
+}
+const CSkillDefinition& CDefinitionDatabase::GetSkill(const std::string& id) const { return Lookup(skills, id, 517); }
+const CTechKindDefinition& CDefinitionDatabase::GetTechKind(const std::string& id) const {
+    return Lookup(techKinds, id, 525);
+}
+const CTechDefinition& CDefinitionDatabase::GetTech(const std::string& id) const { return Lookup(techs, id, 533); }
+const CAbilityDefinition& CDefinitionDatabase::GetAbility(const std::string& id) const {
+    return Lookup(abilities, id, 541);
+}
+const CItemDefinition& CDefinitionDatabase::GetItem(const std::string& id) const { return Lookup(items, id, 549); }
+const CDefinitionRecord& CDefinitionDatabase::GetSpotArea(const std::string& id) const {
+    return Lookup(spotAreas, id, 557);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetSpotKind(const std::string& id) const {
+    return Lookup(spotKinds, id, 565);
+}
+const CSpotBackDefinition& CDefinitionDatabase::GetSpotBack(const std::string& id) const {
+    return Lookup(spotBacks, id, 573);
+}
+const CSpotDefinition& CDefinitionDatabase::GetSpot(const std::string& id) const { return Lookup(spots, id, 581); }
+const CDefinitionRecord& CDefinitionDatabase::GetRoute(const std::string& id) const {
+    return Lookup(routes, id, 589);
+}
+CUnitDefinition& CDefinitionDatabase::GetUnit(const std::string& id) const { return Lookup(units, id, 597); }
+CCountryDefinition& CDefinitionDatabase::GetCountry(const std::string& id) const {
+    return Lookup(countries, id, 614);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetCity(const std::string& id) const { return Lookup(cities, id, 622); }
+const CTeamDefinition& CDefinitionDatabase::GetTeam(const std::string& id) const { return Lookup(teams, id, 630); }
+const CBattleSetDefinition& CDefinitionDatabase::GetBattleSet(const std::string& id) const {
+    return Lookup(battleSets, id, 638);
+}
+const CBattleKindDefinition& CDefinitionDatabase::GetBattleKind(const std::string& id) const {
+    return Lookup(battleKinds, id, 646);
+}
+const CBattleBackDefinition& CDefinitionDatabase::GetBattleBack(const std::string& id) const {
+    return Lookup(battleBacks, id, 654);
+}
+const CBattlePanelDefinition& CDefinitionDatabase::GetBattlePanel(const std::string& id) const {
+    return Lookup(battlePanels, id, 662);
+}
+const CBattleObjectDefinition& CDefinitionDatabase::GetBattleObject(const std::string& id) const {
+    return Lookup(battleObjects, id, 670);
+}
+const CBattleWallDefinition& CDefinitionDatabase::GetBattleWall(const std::string& id) const {
+    return Lookup(battleWalls, id, 678);
+}
+const CBattleFieldDefinition& CDefinitionDatabase::GetBattleField(const std::string& id) const {
+    return Lookup(battleFields, id, 686);
+}
+const CBattleStateDefinition& CDefinitionDatabase::GetBattleState(const std::string& id) const {
+    return Lookup(battleStates, id, 694);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetEpisode(const std::string& id) const {
+    return Lookup(episodes, id, 710);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetMissionKind(const std::string& id) const {
+    return Lookup(missionKinds, id, 718);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetMission(const std::string& id) const {
+    return Lookup(missions, id, 726);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetEvent(const std::string& id) const { return Lookup(events, id, 735); }
+const CDefinitionRecord& CDefinitionDatabase::GetBonus(const std::string& id) const {
+    return Lookup(bonuses, id, 743);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetTrophy(const std::string& id) const {
+    return Lookup(trophies, id, 751);
+}
+const CDefinitionRecord& CDefinitionDatabase::GetVoiceSet(const std::string& id) const {
+    return Lookup(voiceSets, id, 790);
+}
+
+double CDefinitionDatabase::GetAttributeRate(const std::string& attacker, const std::string& defender) const {
+    const CAttributeDefinition& attack = GetAttribute(attacker);
+    const CAttributeDefinition& defence = GetAttribute(defender);
+    if (attack.attackRow == -1) DefinitionInternalFault(kReaderSource, 506);
+    if (defence.defenceColumn == -1) DefinitionInternalFault(kReaderSource, 508);
+    const size_t index = static_cast<size_t>(attack.attackRow) * static_cast<size_t>(defenceAttributeCount) +
+                         static_cast<size_t>(defence.defenceColumn);
+    // A table that was never read (or read short) has no cell: an internal fault.
+    if (index >= attributeRates.size()) DefinitionInternalFault(kReaderSource, 508);
+    return attributeRates[index];
+}
+
+std::string CDefinitionDatabase::GetUnitDisplayName(const std::string& id) const {
+    auto found = units.find(id);
+    return found != units.end() && found->second ? found->second->name : std::string();
+}

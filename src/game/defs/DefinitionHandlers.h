@@ -1,0 +1,75 @@
+#pragma once
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionReader.h"
+
+#include <memory>
+#include <string>
+
+// The entry handlers and file readers of the definition files, in the order
+// LoadAll reads them. Each handler answers 1 for its entry names, 0 else.
+int OnSkillEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                 const CDefaultsTable&);
+int OnAttributeEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                     const CDefaultsTable&);
+void ReadAttributeTable(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+int OnBattleStateEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                       const CDefaultsTable&);
+int OnTechKindEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+void ReadTechFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+void ReadAbilityFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+// One diagram of cell symbols ended by "\" from the tokens after an entry.
+void ParseRangeDiagram(CTextLexer& tokens, CRangeDiagram& diagram);
+int OnItemEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&);
+int OnItemMixEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                   const CDefaultsTable&);
+int OnBattleKindEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                      const CDefaultsTable&);
+int OnBattleBackEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                      const CDefaultsTable&);
+int OnBattlePanelEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                       const CDefaultsTable&);
+int OnBattleAIEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+int OnCountryEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                   const CDefaultsTable&);
+int OnBattleFieldEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                       const CDefaultsTable&);
+int OnUnitEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&);
+int OnTeamEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&);
+void ReadUnitFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+void ReadTeamFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+
+// Field grids, shared by fields and battle-set blocks.
+void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand& entry, CTextLexer& tokens,
+                         CBattleFieldDefinition& field);
+void ParseFieldEffectGrid(CDefinitionDatabase& database, const CCommand& entry, CTextLexer& tokens,
+                          CBattleFieldDefinition& field);
+void ParseFieldObjectGrid(CDefinitionDatabase& database, const CCommand& entry, CTextLexer& tokens,
+                          CBattleFieldDefinition& field);
+std::unique_ptr<CBattleFieldDefinition> CloneBattleField(const CBattleFieldDefinition& field);
+
+// Battle sets ("battle" in Team.txt and BattleSet.txt).
+void ParseBattleSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath,
+                         DefinitionLoadContext& context, CTextLexer& tokens, const CDefaultsTable& defaults);
+// A formation grid block; `owner` is the team's or battle set's id.
+void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, DefinitionLoadContext& context,
+                        CTextLexer& tokens, const std::string& owner, bool battleSet);
+void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const std::string& basePath);
+// `owner` empty outside blocks; `battleSet` only inside a battle set's block.
+void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, const CCommand& entry,
+                    const std::string& basePath, const CBattleSetDefinition* battleSet);
+
+// Relation words and codes of countries.
+int32_t ParseCountryRelation(const std::string& word);
+std::string CountryRelationName(int32_t code);
+
+// Clear actions: the text of "キャラクリ" into numbered groups. `reload`
+// selects the fault lines of the run-time reload.
+void ParseClearActions(const CDefinitionDatabase& database, const std::string& text, CClearActionTable& groups,
+                       bool reload);
+void ApplyClearActionGroups(const CUnitDefinition& base, CUnitState& state);
+void ApplyClearAction(CUnitState& state, const CCommand& action);

@@ -1,0 +1,113 @@
+#include "game/defs/DefinitionPaths.h"
+
+#include "core/ArchiveReader.h"
+#include "core/CTextLexer.h"
+#include "core/DataPath.h"
+#include "core/NativePath.h"
+#include "core/PathText.h"
+#include "core/TokenSet.h"
+#include "game/defs/DefinitionErrors.h"
+#include "platform/PlatformFolderList.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/value/CCommand.h"
+#include "stage/defs/CDefTokenSource.h"
+#include "stage/defs/LiteralReader.h"
+
+#include <map>
+#include <set>
+
+namespace {
+constexpr unsigned kLoadErrorBit = 0x40000000u;
+constexpr unsigned kNotPacked = 512;
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Lower-cased full folder text → lower-cased names of its loose files; a
+// folder that cannot be read has no names.
+std::map<std::string, std::set<std::string>> g_folders;
+
+bool IsLooseFile(const CPath& path) {
+    const std::string full = path.GetFullString();
+    const std::string folder = GetDirectoryPart(full);
+    const std::string key = LowerAscii(folder);
+    auto it = g_folders.find(key);
+    if (it == g_folders.end()) {
+        std::set<std::string> names;
+        std::string native;
+        std::vector<std::string> listing;
+        if (GetNativePath(CPath(folder), PathAccess::kRead, native) && ListNativeFolder(native, listing)) {
+            for (const std::string& name : listing) names.insert(LowerAscii(NativeTextToEngine(name)));
+        }
+        it = g_folders.emplace(key, std::move(names)).first;
+    }
+    return it->second.count(LowerAscii(GetFileNamePart(full))) != 0;
+}
+} // namespace
+
+void ClearDefinitionPathCache() { g_folders.clear(); }
+
+CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name) {
+    const std::string joined = ResolveDataPath(baseFolder, name);
+    if (joined.empty()) DefinitionLoadFault(kPathSource, 105, kLoadErrorBit | kNotPacked, name);
+    CPath path(joined);
+    // Loose files are accepted as CFile opens them; the packed archive is the
+    // released game's form.
+    if (IsLooseFile(path)) return path;
+    const int found = FindArchiveEntry(path);
+    if (found != 0) DefinitionLoadFault(kPathSource, 105, kLoadErrorBit | static_cast<unsigned>(found), joined);
+    return path;
+}
+
+void RequireBoolValue(const CExpression& expression) {
+    if (expression.IsEmpty()) DefinitionSyntaxFault(kPathSource, 114);
+    if (expression.GetType().GetCode() != kTypeBool) DefinitionSyntaxFault(kPathSource, 120);
+}
+
+CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionProvider* functions,
+                                       const std::string& text) {
+    CScriptEnvironment env(functions, variables);
+    CExpression expression;
+    // An empty text is no expression at all (the compiler would call it fatal).
+    if (!text.empty()) expression = CompileExpressionText(env, text, false);
+    RequireBoolValue(expression);
+    return expression;
+}
+
+namespace {
+// "base_path" and a string after "#"; the faults' lines differ by style.
+std::string ReadBasePathWords(CLexer& lexer, int nameLine, int stringLine) {
+    std::string word;
+    if (lexer.ReadIdentifier(word) != LexerCode::kOk || word != "base_path") DefinitionSyntaxFault(kPathSource, nameLine);
+    std::string text;
+    if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kPathSource, stringLine);
+    return text;
+}
+} // namespace
+
+std::string ReadBasePathDirective(CLexer& lexer, const std::string& folder) {
+    return ResolvePath(folder, ReadBasePathWords(lexer, 174, 169));
+}
+
+void ReadSourceBasePathDirective(CDefTokenSource& source, const std::string& folder, std::string& base) {
+    base = ResolvePath(folder, ReadBasePathWords(source.Lexer(), 157, 151));
+    source.SetBaseFolder(base);
+}
+
+void ParseParamText(const std::string& text, CCommand& command) {
+    if (text.empty()) return;
+    InitDefaultTokenSet();
+    CTextLexer lexer(text, true);
+    while (!lexer.IsEnd()) {
+        std::string key;
+        if (lexer.ReadIdentifier(key) != LexerCode::kOk) DefinitionSyntaxFault(kPathSource, 194);
+        if (lexer.ExpectSymbol("=") != LexerCode::kOk) DefinitionSyntaxFault(kPathSource, 206);
+        CVariant value;
+        ReadLiteralValue(lexer, value, true, false);
+        command.AddParam(key, value);
+    }
+}

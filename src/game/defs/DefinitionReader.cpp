@@ -1,0 +1,263 @@
+#include "game/defs/DefinitionReader.h"
+
+#include "core/CException.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
+#include "core/CTextLexer.h"
+#include "core/DataPath.h"
+#include "core/PathText.h"
+#include "core/SjisString.h"
+#include "core/TokenSet.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/CDefinitionFunctionHost.h"
+#include "game/defs/DefinitionErrors.h"
+#include "game/defs/DefinitionPaths.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "stage/defs/CDefTokenSource.h"
+#include "stage/defs/LiteralReader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+// The files being read, outermost first (lower-cased full texts).
+std::vector<std::string> g_includeStack;
+
+class CIncludeFrame {
+public:
+    explicit CIncludeFrame(const CPath& path) {
+        const std::string key = path.GetLowerString();
+        if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end() ||
+            g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
+            DefinitionSyntaxFault(kReaderSource, 1069);
+        }
+        g_includeStack.push_back(key);
+    }
+    ~CIncludeFrame() { g_includeStack.pop_back(); }
+    CIncludeFrame(const CIncludeFrame&) = delete;
+    CIncludeFrame& operator=(const CIncludeFrame&) = delete;
+};
+
+// The whole file as text; the reader's Load Error when it cannot be opened.
+std::string LoadText(const CPath& path, int line) {
+    CFile file;
+    if (const int code = file.OpenRead(path, true)) DefinitionLoadFault(kReaderSource, line, code, path.GetText());
+    return std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+}
+
+std::string FolderOf(const CPath& path) { return path.GetDirectory() + "\\"; }
+
+// The reading state of one file; an included file gets its own.
+struct CFileReading {
+    CDefinitionDatabase& database;
+    DefinitionLoadContext& context;
+    DefinitionEntryHandler handler;
+    CTextLexer& lexer;
+    std::string folder;
+    std::string basePath;
+    CDefaultsTable defaults;
+    CDefineValueTable templates;
+    CDefinitionFunctionHost host;
+    CScriptEnvironment environment;
+
+    CFileReading(CDefinitionDatabase& database, DefinitionLoadContext& context, DefinitionEntryHandler handler,
+                 CTextLexer& lexer, std::string folder)
+        : database(database), context(context), handler(handler), lexer(lexer), folder(folder),
+          basePath(std::move(folder)), host(nullptr, &database), environment(&host, nullptr) {
+        host.SetTemplates(&templates);
+    }
+};
+
+void ReadDefineValue(CFileReading& reading) {
+    CLexer& lexer = reading.lexer;
+    if (lexer.ExpectSymbol("@") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1077);
+    std::string name;
+    if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1083);
+    if (reading.templates.count(name)) DefinitionSyntaxFault(kReaderSource, 1088);
+    if (lexer.ExpectSymbol("(") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1095);
+    CCommand params(name);
+    reading.host.SetEntry(nullptr);
+    reading.host.SetBasePath(reading.basePath);
+    ReadEntryParams(lexer, params, &reading.environment);
+    if (lexer.ExpectSymbol(")") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1113);
+    if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1116);
+    auto value = std::make_unique<CDefineValue>();
+    for (int32_t i = 0; i < params.GetParamCount(); ++i) {
+        const CCommandParam* param = params.GetParamAt(i);
+        value->params.FindOrAdd(param->GetName()).Set(param->GetType(), *param->GetValue());
+    }
+    CDefinitionVariableSource variables(nullptr, &value->params);
+    CScriptEnvironment environment(&reading.host, &variables);
+    value->expression = CompileExpression(lexer, environment, false);
+    if (value->expression.IsEmpty()) DefinitionSyntaxFault(kReaderSource, 1125);
+    reading.templates.emplace(name, std::move(value));
+}
+
+void ReadDirective(CFileReading& reading) {
+    CLexer& lexer = reading.lexer;
+    std::string name;
+    if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1135);
+    if (name == "base_path") {
+        std::string text;
+        if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1042);
+        reading.basePath = ResolvePath(reading.folder, text);
+    } else if (name == "base_instruction") {
+        std::string entry;
+        if (lexer.ReadIdentifier(entry) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1051);
+        CCommand params(entry);
+        ReadEntryParams(lexer, params, nullptr);
+        auto found = reading.defaults.find(entry);
+        if (found == reading.defaults.end()) {
+            reading.defaults.emplace(entry, std::move(params));
+        } else {
+            CCommand::MergeParams(found->second, params);
+        }
+    } else if (name == "include") {
+        std::string text;
+        if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1069);
+        // Against the file's own folder, never its base path; a name outside
+        // the data folders names no file.
+        const std::string resolved = ResolveDataPath(reading.folder, text);
+        if (resolved.empty()) DefinitionLoadFault(kReaderSource, 1011, 1, text);
+        ReadDefinitionFile(reading.database, CPath(resolved), reading.context, reading.handler);
+    } else if (name == "define_value") {
+        ReadDefineValue(reading);
+    } else {
+        DefinitionSyntaxFault(kReaderSource, 1130);
+    }
+}
+
+void ReadEntry(CFileReading& reading) {
+    std::string name;
+    (void)reading.lexer.ReadIdentifier(name);
+    CCommand entry(name);
+    reading.host.SetBasePath(reading.basePath);
+    reading.host.SetEntry(&entry);
+    ReadEntryParams(reading.lexer, entry, &reading.environment);
+    reading.host.SetEntry(nullptr);
+    ApplyDefaults(entry, reading.defaults);
+    if (!reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
+                         reading.defaults)) {
+        DefinitionSyntaxFault(kReaderSource, 1163);
+    }
+}
+
+void ReadFileBody(CFileReading& reading) {
+    CLexer& lexer = reading.lexer;
+    while (!lexer.IsEnd()) {
+        std::string token;
+        const int32_t kind = lexer.PeekToken(token);
+        if (kind == LexerCode::kSymbol && token == "#") {
+            lexer.SkipToken();
+            ReadDirective(reading);
+        } else if (kind == LexerCode::kIdentifier) {
+            ReadEntry(reading);
+        } else {
+            DefinitionSyntaxFault(kReaderSource, 1168);
+        }
+    }
+}
+} // namespace
+
+bool NextIsSymbol(CLexer& tokens, const char* symbol) {
+    std::string token;
+    return tokens.PeekToken(token) == LexerCode::kSymbol && token == symbol;
+}
+
+bool NextIsName(CLexer& tokens) {
+    std::string token;
+    return tokens.PeekToken(token) == LexerCode::kIdentifier;
+}
+
+void ReadDefinitionFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context,
+                        DefinitionEntryHandler handler) {
+    InitDefaultTokenSet();
+    CIncludeFrame frame(path);
+    const std::string text = LoadText(path, 1011);
+    CTextLexer lexer(text, true);
+    CDefinitionPosition position(path.GetText(), lexer);
+    CFileReading reading(database, context, handler, lexer, FolderOf(path));
+    // One box per fault: a fault that already showed its box goes on up; any
+    // other exception (a value that fails while evaluated) gets this one.
+    try {
+        ReadFileBody(reading);
+    } catch (const CException_Abort&) {
+        throw;
+    } catch (const CException&) {
+        DefinitionScriptFault(kReaderSource, 1175);
+    }
+}
+
+void ReadEntryParams(CLexer& tokens, CCommand& command, CScriptEnvironment* environment) {
+    if (!NextIsName(tokens)) return;
+    for (;;) {
+        std::string key;
+        if (tokens.ReadIdentifier(key) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1202);
+        if (tokens.ExpectSymbol("=") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1214);
+        CVariant value;
+        if (environment) {
+            const CExpression expression = CompileExpression(tokens, *environment, false);
+            if (expression.IsEmpty()) DefinitionSyntaxFault(kReaderSource, 1222);
+            value = EvaluateExpression(*environment, expression);
+        } else {
+            ReadLiteralValue(tokens, value, false, false);
+        }
+        command.AddParam(key, value);
+        if (!NextIsSymbol(tokens, ",")) return;
+        tokens.SkipToken();
+        if (tokens.IsEnd()) return;
+    }
+}
+
+void ApplyDefaults(CCommand& command, const CDefaultsTable& defaults) {
+    auto found = defaults.find(command.GetName());
+    if (found != defaults.end()) CCommand::AddMissingParams(command, found->second);
+}
+
+void ReadTableFile(const CPath& path, CDefinitionDatabase& database, DefinitionRowHandler rows,
+                   DefinitionLoadContext& context, DefinitionDirectiveHandler directives) {
+    InitDefaultTokenSet();
+    const std::string text = LoadText(path, 846);
+    CDefTokenSource source(text);
+    const std::string folder = FolderOf(path);
+    std::string base = folder;
+    source.SetBaseFolder(base);
+    CDefinitionPosition position(path.GetText(), source.Lexer());
+    try {
+        while (!source.Lexer().IsEnd()) {
+            if (NextIsSymbol(source.Lexer(), "#")) {
+                source.Lexer().SkipToken();
+                if (!directives || !directives(database, source, context))
+                    ReadSourceBasePathDirective(source, folder, base);
+            } else {
+                rows(database, source, base, context);
+            }
+        }
+    } catch (const CException_Abort&) {
+        throw;
+    } catch (const CException&) {
+        DefinitionScriptFault(kReaderSource, 886);
+    }
+}
+
+void ParseSkillLevelList(const CDefinitionDatabase& database, const std::string& text,
+                         std::map<std::string, int32_t>& levels) {
+    if (text.empty()) return;
+    InitDefaultTokenSet();
+    CTextLexer lexer(text, true);
+    std::string id;
+    if (lexer.ReadIdentifier(id) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 909);
+    for (;;) {
+        if (!database.skills.count(id)) DefinitionSyntaxFault(kReaderSource, 912);
+        if (lexer.ExpectSymbol(":") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 917);
+        std::string digits;
+        int32_t level = 0;
+        if (lexer.ReadInteger(digits) != LexerCode::kOk || !ParseDecimal(digits, level))
+            DefinitionSyntaxFault(kReaderSource, 922);
+        if (levels.count(id)) DefinitionSyntaxFault(kReaderSource, 928);
+        levels[id] = level;
+        if (lexer.IsEnd()) return;
+        if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 936);
+        if (lexer.ReadIdentifier(id) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 909);
+    }
+}

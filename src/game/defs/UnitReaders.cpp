@@ -1,0 +1,239 @@
+#include "core/CPath.h"
+#include "core/SjisString.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionErrors.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/DefinitionPaths.h"
+#include "game/defs/RecordSupport.h"
+#include "game/defs/UnitKeys.h"
+
+namespace {
+constexpr int kSource = kUnitSource;
+
+// The battle AI's think command with the entry's parameters laid over it.
+CCommand OverlayOnAI(const CDefinitionDatabase& database, const CCommand& ai, int line) {
+    auto found = database.battleAIs.find(ai.GetName());
+    if (found == database.battleAIs.end()) DefinitionSyntaxFault(kSource, line);
+    CCommand combined = found->second->think;
+    CCommand::MergeParams(combined, ai);
+    return combined;
+}
+
+template <class Table>
+std::list<std::string> CheckedIds(const Table& table, const std::string& text, int line) {
+    std::list<std::string> ids = SjisSplitToList(text, ',');
+    for (const std::string& id : ids) {
+        if (!table.count(id)) DefinitionSyntaxFault(kSource, line);
+    }
+    return ids;
+}
+
+void CopyFromBase(CUnitDefinition& unit, const CUnitDefinition& base) {
+    unit.name = base.name;
+    unit.reading = base.reading;
+    unit.model = base.model;
+    unit.icon = base.icon;
+    unit.standingPicture = base.standingPicture;
+    unit.secondPicture = base.secondPicture;
+    unit.missionFace = base.missionFace;
+    unit.piece = base.piece;
+    unit.troop = base.troop;
+    unit.ai = base.ai;
+    unit.voiceSet = base.voiceSet;
+    unit.recovery = base.recovery;
+    unit.reinforcement = base.reinforcement;
+    unit.powerAsHitPoints = base.powerAsHitPoints;
+    unit.purge = base.purge;
+    unit.movable = base.movable;
+    unit.initialState = base.initialState;
+    unit.initialState.country.clear();
+    unit.initialState.equips.clear();
+}
+
+void TakeModel(CUnitDefinition& unit, const CModelDefinition& model) {
+    unit.model = model.id;
+    unit.standingPicture = model.standingPicture;
+    unit.secondPicture = model.secondPicture;
+    unit.piece = model.piece;
+    unit.troop = model.troop;
+    unit.ai = model.ai;
+    unit.voiceSet = model.voiceSet;
+    unit.powerAsHitPoints = model.powerAsHitPoints;
+    unit.purge = model.purge;
+    unit.movable = model.movable;
+    unit.initialState.attribute = model.attribute;
+    unit.initialState.techs = model.techs;
+    unit.initialState.abilities = model.abilities;
+    unit.initialState.critical = model.critical;
+    unit.initialState.recover = model.recover;
+}
+
+void SetIfGiven(int32_t value, int32_t& field) {
+    if (value != kNotGiven) field = value;
+}
+} // namespace
+
+void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const std::string& basePath) {
+    std::string id, attribute, standing, second, voice, techs, abilities;
+    CCommand piece, troop, ai;
+    int32_t critical = 10, recover = 10;
+    bool hitPoints = false, purge = false, movable = true;
+    GetParams(entry, {ParamString("id", id), ParamString("属性", attribute), ParamString("立ち絵", standing),
+                      ParamString("裸絵", second), ParamCommand("コマ", piece), ParamCommand("部隊", troop),
+                      ParamCommand("AI", ai), ParamString("声", voice), ParamString("技", techs),
+                      ParamString("特性", abilities), ParamInt("運", critical), ParamInt("治", recover),
+                      ParamBool("体力扱い", hitPoints), ParamBool("パージ", purge), ParamBool("移動", movable)});
+    if (database.models.count(id)) DefinitionSyntaxFault(kSource, 95);
+    CModelDefinition& model = InsertRecord(database.models, id);
+    auto found = database.attributes.find(attribute);
+    if (found == database.attributes.end()) DefinitionSyntaxFault(kSource, 103);
+    if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 105);
+    model.attribute = attribute;
+    if (!standing.empty()) model.standingPicture = ResolveDefinitionPath(basePath, WithId(standing, id));
+    if (!second.empty()) model.secondPicture = ResolveDefinitionPath(basePath, WithId(second, id));
+    if (piece.GetName().empty()) DefinitionSyntaxFault(kSource, 123);
+    model.piece = piece;
+    if (troop.GetName().empty()) DefinitionSyntaxFault(kSource, 128);
+    model.troop = troop;
+    model.ai = OverlayOnAI(database, ai, 134);
+    if (!voice.empty()) {
+        voice = WithId(voice, id);
+        if (!database.voiceSets.count(voice)) DefinitionSyntaxFault(kSource, 159);
+        model.voiceSet = voice;
+    }
+    model.techs = CheckedIds(database.techs, techs, 173);
+    model.abilities = CheckedIds(database.abilities, abilities, 187);
+    model.critical = critical;
+    model.recover = recover;
+    model.powerAsHitPoints = hitPoints;
+    model.purge = purge;
+    model.movable = movable;
+}
+
+void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, const CCommand& entry,
+                    const std::string& basePath, const CBattleSetDefinition* battleSet) {
+    CUnitKeys keys(entry);
+    const std::string id = owner.empty() ? keys.id : owner + "＠" + keys.id;
+    if (database.units.count(id)) DefinitionSyntaxFault(kSource, 299);
+    const auto ordinal = static_cast<int32_t>(database.units.size());
+    CUnitDefinition& unit = InsertRecord(database.units, id);
+    unit.ordinal = ordinal;
+    CUnitState& state = unit.initialState;
+    if (!keys.base.empty()) {
+        auto found = database.units.find(keys.base);
+        if (found == database.units.end()) DefinitionSyntaxFault(kSource, 316);
+        CopyFromBase(unit, *found->second);
+        if (keys.clearDone) ApplyClearActionGroups(*found->second, state);
+    }
+    if (!keys.model.empty()) {
+        auto found = database.models.find(WithId(keys.model, id));
+        if (found == database.models.end()) DefinitionSyntaxFault(kSource, 358);
+        TakeModel(unit, *found->second);
+    }
+    if (battleSet) {
+        if (!keys.unitClass.empty()) DefinitionSyntaxFault(kSource, 386);
+        unit.unitClass = kUnitTemp;
+    } else if (keys.unitClass.empty() || keys.unitClass == "Sub") {
+        unit.unitClass = kUnitSub;
+    } else if (keys.unitClass == "Main") {
+        unit.unitClass = kUnitMain;
+    } else if (keys.unitClass == "Temp") {
+        unit.unitClass = kUnitTemp;
+    } else {
+        DefinitionSyntaxFault(kSource, 400);
+    }
+    if (unit.unitClass == kUnitTemp) {
+        if (!keys.country.empty()) {
+            if (!battleSet) DefinitionSyntaxFault(kSource, 417);
+            if (keys.country != battleSet->country) DefinitionSyntaxFault(kSource, 413);
+        }
+        state.country.clear();
+    } else {
+        auto found = database.countries.find(keys.country);
+        if (found == database.countries.end()) DefinitionSyntaxFault(kSource, 426);
+        found->second->initialState.units.insert(id);
+        state.country = keys.country;
+    }
+    state.active = true;
+    state.used = false;
+    state.down = 0;
+    if (!keys.name.empty()) unit.name = unit.reading = WithId(keys.name, id);
+    if (unit.name.empty()) DefinitionSyntaxFault(kSource, 444);
+    // The markup takes the record's name, which a derived unit may have
+    // inherited, so a reading without its own name is never "(/reading)".
+    if (!keys.ruby.empty()) unit.reading = MakeReading(unit.name, WithId(keys.ruby, id));
+    if (unit.reading.empty()) unit.reading = unit.name;
+    if (!keys.icon.empty()) unit.icon = ResolveDefinitionPath(basePath, WithId(keys.icon, id));
+    if (!keys.missionFace.empty()) unit.missionFace = ResolveDefinitionPath(basePath, WithId(keys.missionFace, id));
+    if (!keys.standing.empty()) unit.standingPicture = ResolveDefinitionPath(basePath, WithId(keys.standing, id));
+    if (!keys.second.empty()) unit.secondPicture = ResolveDefinitionPath(basePath, WithId(keys.second, id));
+    if (!keys.piece.GetName().empty()) unit.piece = keys.piece;
+    if (unit.piece.GetName().empty()) DefinitionSyntaxFault(kSource, 493);
+    if (!keys.troop.GetName().empty()) unit.troop = keys.troop;
+    if (unit.troop.GetName().empty()) DefinitionSyntaxFault(kSource, 499);
+    if (!keys.voice.empty()) {
+        const std::string voice = WithId(keys.voice, id);
+        if (!database.voiceSets.count(voice)) DefinitionSyntaxFault(kSource, 506);
+        unit.voiceSet = voice;
+    }
+    if (!keys.ai.GetName().empty()) unit.ai = OverlayOnAI(database, keys.ai, 515);
+    if (unit.ai.GetName().empty()) DefinitionSyntaxFault(kSource, 537);
+    if (keys.power != kNotGiven) state.powerNow = state.powerMax = keys.power;
+    SetIfGiven(keys.attack, state.attack);
+    SetIfGiven(keys.defense, state.defense);
+    SetIfGiven(keys.speed, state.speed);
+    SetIfGiven(keys.critical, state.critical);
+    SetIfGiven(keys.recover, state.recover);
+    if (!keys.attribute.empty()) {
+        auto found = database.attributes.find(keys.attribute);
+        if (found == database.attributes.end()) DefinitionSyntaxFault(kSource, 585);
+        if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 587);
+        state.attribute = keys.attribute;
+    }
+    if (state.attribute.empty()) DefinitionSyntaxFault(kSource, 591);
+    if (!keys.techs.empty()) state.techs = CheckedIds(database.techs, keys.techs, 606);
+    if (state.techs.empty()) DefinitionSyntaxFault(kSource, 611);
+    if (!keys.abilities.empty()) state.abilities = CheckedIds(database.abilities, keys.abilities, 626);
+    state.likeNow = 0;
+    state.sortieCount = state.diedCount = state.destroyCount = state.touchCount = 0;
+    state.purge = keys.purge;
+    state.charaMakeDone = keys.clearDone;
+    if (!keys.skills.empty()) {
+        state.skills.clear();
+        ParseSkillLevelList(database, keys.skills, state.skills);
+    }
+    SetIfGiven(keys.slots, state.slotNum);
+    if (!keys.equips.empty()) {
+        const std::list<std::string> equips = CheckedIds(database.items, keys.equips, 669);
+        // Each item fills a slot: more items than slots would equip nothing real.
+        if (static_cast<int64_t>(equips.size()) > state.slotNum) DefinitionSyntaxFault(kSource, 670);
+        state.equips.assign(equips.begin(), equips.end());
+    }
+    SetIfGiven(keys.recovery, unit.recovery);
+    SetIfGiven(keys.reinforcement, unit.reinforcement);
+    if (keys.hitPoints.GetCode() == kTypeBool) {
+        unit.powerAsHitPoints = keys.hitPoints.GetBool();
+    } else if (!keys.hitPoints.IsEmpty()) {
+        DefinitionSyntaxFault(kSource, 697);
+    }
+    if (!keys.clearActions.empty()) {
+        unit.clearActions.clear();
+        ParseClearActions(database, keys.clearActions, unit.clearActions, false);
+    }
+}
+
+int OnUnitEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath, DefinitionLoadContext&,
+                CTextLexer&, const CDefaultsTable&) {
+    if (entry.GetName() == "model") {
+        ParseModelEntry(database, entry, basePath);
+    } else if (entry.GetName() == "unit") {
+        ParseUnitEntry(std::string(), database, entry, basePath, nullptr);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+void ReadUnitFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context) {
+    ReadDefinitionFile(database, path, context, OnUnitEntry);
+}

@@ -1,0 +1,125 @@
+#include "game/defs/UnitReload.h"
+
+#include "core/CPath.h"
+#include "core/DataPath.h"
+#include "core/SjisString.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/CPlayDataLink.h"
+#include "game/defs/DefinitionErrors.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/UnitKeys.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr int kSource = kUnitSource;
+
+// One entry's changes, checked while the file is read.
+struct CUnitChange {
+    std::string unit;
+    std::string country;
+    int32_t power = kNotGiven, attack = kNotGiven, defense = kNotGiven, speed = kNotGiven, critical = kNotGiven;
+    std::vector<std::string> techs, abilities, equips;
+    std::map<std::string, int32_t> skills;
+    int32_t slots = kNotGiven;
+    bool purge = false;
+    bool rebuildClearActions = false;
+    CClearActionTable clearActions;
+};
+
+struct CReload {
+    CPlayDataLink* play = nullptr;
+    std::vector<CUnitChange> changes;
+};
+
+std::vector<std::string> CheckedIds(const std::string& text, int line, bool (*known)(const CDefinitionDatabase&,
+                                                                                         const std::string&),
+                                    const CDefinitionDatabase& database) {
+    std::vector<std::string> ids;
+    if (text.empty()) return ids;
+    for (std::string& id : SjisSplit(text, ',')) {
+        if (!known(database, id)) DefinitionSyntaxFault(kSource, line);
+        ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::string&, DefinitionLoadContext& context,
+                  CTextLexer&, const CDefaultsTable&) {
+    if (entry.GetName() != "unit") return 0;
+    CReload& reload = *static_cast<CReload*>(context.scratch);
+    CUnitKeys keys(entry);
+    CUnitChange change;
+    change.unit = keys.id;
+    // Both the definition and the campaign must know the unit.
+    (void)database.GetUnit(keys.id);
+    const CUnitState* state = reload.play->FindUnitState(keys.id, true);
+    change.country = keys.country;
+    change.power = keys.power;
+    change.attack = keys.attack;
+    change.defense = keys.defense;
+    change.speed = keys.speed;
+    change.critical = keys.critical;
+    change.techs = CheckedIds(keys.techs, 996, [](const CDefinitionDatabase& d, const std::string& id) {
+        return d.techs.count(id) != 0;
+    }, database);
+    change.abilities = CheckedIds(keys.abilities, 1017, [](const CDefinitionDatabase& d, const std::string& id) {
+        return d.abilities.count(id) != 0;
+    }, database);
+    ParseSkillLevelList(database, keys.skills, change.skills);
+    change.slots = keys.slots;
+    change.purge = keys.purge;
+    change.equips = CheckedIds(keys.equips, 1063, [](const CDefinitionDatabase& d, const std::string& id) {
+        return d.items.count(id) != 0;
+    }, database);
+    const int32_t slots = keys.slots != kNotGiven ? keys.slots : (state ? state->slotNum : 0);
+    if (static_cast<int64_t>(change.equips.size()) > slots) DefinitionSyntaxFault(kSource, 1064);
+    if (!keys.clearActions.empty()) {
+        change.rebuildClearActions = true;
+        ParseClearActions(database, keys.clearActions, change.clearActions, true);
+    }
+    reload.changes.push_back(std::move(change));
+    return 1;
+}
+
+void Apply(CDefinitionDatabase& database, CPlayDataLink& play, CUnitChange& change) {
+    const std::string& unit = change.unit;
+    CUnitState& state = *play.FindUnitState(unit, true);
+    if (!change.country.empty()) play.SetUnitCountry(unit, change.country);
+    if (change.power != kNotGiven) play.SetUnitPowerMax(unit, change.power);
+    if (change.attack != kNotGiven) state.attack = std::clamp(change.attack, 0, 99);
+    if (change.defense != kNotGiven) state.defense = std::clamp(change.defense, 0, 99);
+    if (change.speed != kNotGiven) state.speed = std::clamp(change.speed, 0, 99);
+    if (change.critical != kNotGiven) state.critical = std::clamp(change.critical, 0, 100);
+    if (!change.techs.empty()) {
+        state.techs.clear();
+        for (const std::string& tech : change.techs) play.AddUnitTech(unit, tech);
+    }
+    if (!change.abilities.empty()) {
+        state.abilities.clear();
+        for (const std::string& ability : change.abilities) play.AddUnitAbility(unit, ability);
+    }
+    for (const auto& [skill, level] : change.skills) play.SetUnitSkillLevel(unit, skill, level);
+    if (change.slots != kNotGiven) play.SetUnitSlotCount(unit, change.slots);
+    state.purge = change.purge;
+    if (!change.equips.empty()) {
+        play.UnequipAllItems(unit);
+        for (size_t slot = 0; slot < change.equips.size(); ++slot)
+            play.EquipItem(unit, static_cast<int32_t>(slot), change.equips[slot]);
+    }
+    if (change.rebuildClearActions) database.GetUnit(unit).clearActions = std::move(change.clearActions);
+}
+} // namespace
+
+void ReloadUnitFile(CDefinitionDatabase& database, CPlayDataLink& play, const std::string& fileName) {
+    const std::string path = ResolveDataPath("ZELGame\\Define\\", fileName);
+    if (path.empty()) DefinitionLoadFault(kReaderSource, 1011, 1, fileName);
+    CReload reload;
+    reload.play = &play;
+    DefinitionLoadContext context;
+    context.database = &database;
+    context.scratch = &reload;
+    ReadDefinitionFile(database, CPath(path), context, OnReloadEntry);
+    for (CUnitChange& change : reload.changes) Apply(database, play, change);
+}

@@ -1,0 +1,309 @@
+#include "DefinitionTestSupport.h"
+
+#include "core/ErrorBox.h"
+#include "game/defs/CPlayDataLink.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/UnitReload.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class CUnitTest : public CDefinitionTest {
+protected:
+    void SetUp() override {
+        CDefinitionTest::SetUp();
+        WriteBasics();
+        m_context.database = &m_database;
+        WriteDefine("BattlePanel.txt", {"panel id = \"草\"", "panel id = \"ｱ\"", "panel id = \"林\", 効果 = \"毒\"",
+                                        "object id = \"岩\"", "wall id = \"柵\""});
+        WriteDefine("BattleBack.txt", {"battle_back id = \"空\", 背景 = @Sky()"});
+        Reset();
+    }
+    // Back to the basic records only: a case's records stay after its fault.
+    void Reset() {
+        m_database.Clear();
+        ASSERT_EQ(Codes([&] {
+                      LoadBasics(m_database);
+                      ReadDefinitionFile(m_database, DefinePath("BattlePanel.txt"), m_context, OnBattlePanelEntry);
+                      ReadDefinitionFile(m_database, DefinePath("BattleBack.txt"), m_context, OnBattleBackEntry);
+                  }),
+                  "ok");
+    }
+    std::string Read(const std::vector<std::string>& lines, DefinitionEntryHandler handler) {
+        WriteDefine("Extra.txt", lines);
+        return Codes([&] { ReadDefinitionFile(m_database, DefinePath("Extra.txt"), m_context, handler); });
+    }
+    static std::vector<std::string> Field(const std::string& head, const std::vector<std::string>& body) {
+        std::vector<std::string> lines = {head + " {"};
+        lines.insert(lines.end(), body.begin(), body.end());
+        lines.push_back("}");
+        return lines;
+    }
+};
+
+const std::string kField = "field id = \"f\", 背景 = \"空\", 基本パネル = \"草\"";
+const std::string kCaseField = "field id = \"h\", 背景 = \"空\", 基本パネル = \"草\"";
+const std::string kUnit = "unit id = \"u\", 所属 = \"赤\", 名前 = \"U\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\", 技 = \"斬\"";
+
+TEST_F(CUnitTest, FieldGrids) {
+    // Half-width kana are characters of their own in a panel row.
+    const std::vector<std::string> good = Field(kField, {"panel {", "□ｱ□□林□", "□□□□□□", "□□□□□□", "}",
+                                  "effect 装飾 = \"岩\", 防壁 = \"柵\" {", "\"壁\", \"\", \"毒\", \"\", \"的\", \"\"",
+                                  "\"\", \"\", \"\", \"\", \"\", \"\"", "\"\", \"\", \"\", \"\", \"\", \"\"", "}"});
+    ASSERT_EQ(Read(good, OnBattleFieldEntry), "ok");
+    const CBattleFieldDefinition& field = m_database.GetBattleField("f");
+    EXPECT_EQ(field.panelGrid[0], (std::vector<std::string>{"草", "ｱ", "草", "草", "林", "草"}));
+    EXPECT_EQ(field.wallGrid[0][0], "柵");
+    EXPECT_EQ(field.objectGrid[0][2], "岩");
+    EXPECT_EQ(field.objectGrid[0][4], "的");
+    ASSERT_EQ(Read({"field id = \"g\", 基本 = \"f\""}, OnBattleFieldEntry), "ok");
+    EXPECT_EQ(m_database.GetBattleField("g").panelGrid, field.panelGrid);
+    EXPECT_TRUE(m_database.GetBattleField("g").wallGrid.empty());
+    struct Case {
+        std::vector<std::string> lines;
+        const char* codes;
+    };
+    const std::string row6 = "□□□□□□";
+    const Case cases[] = {
+        {{"field id = \"h\", 基本 = \"f\" {", "panel {", row6, row6, row6, "}", "}"}, "40058-397"},
+        {Field(kCaseField, {"panel {", "□□□□□", row6, row6, "}"}), "40058-436"},
+        {Field(kCaseField, {"panel {", "□□□□□□□", row6, row6, "}"}), "40058-438"},
+        {Field(kCaseField, {"panel {", row6, "□□□□□□□□", row6, "}"}), "40058-444"},
+        {Field(kCaseField, {"panel {", row6, row6, "□□□□□無", "}"}), "40058-422"},
+        {Field(kCaseField, {"panel {", Repeat("□", 33), "}"}),
+         "40058-414"},
+        {Field(kCaseField, {"river {", "}"}), "40058-359"},
+        {Field(kCaseField, {"3"}), "40058-368"},
+        {{"field id = \"h\", 基本パネル = \"草\""}, "40058-375"},
+        {{"field id = \"h\", 背景 = \"空\""}, "40058-377"},
+        {{kCaseField}, "40058-379"},
+        {{"field id = \"h\", 背景 = \"無\""}, "40058-315"},
+        {{"field id = \"h\", 基本パネル = \"無\""}, "40058-323"},
+        {Field(kCaseField, {"object {", "\"岩\" \"\"", "}"}), "40058-614"},
+        {Field(kCaseField, {"object {", "\"無\", \"\", \"\", \"\", \"\", \"\"", "}"}), "40058-621"},
+        {Field(kCaseField, {"effect {", "\"毒\", 3", "}"}), "40058-507"},
+        {{"panel id = \"草\""}, "40058-166"},
+        {{"panel id = \"新\", 効果 = \"無\""}, "40058-179"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ASSERT_EQ(Read({kField + " {", "panel {", row6, row6, row6, "}", "}"}, OnBattleFieldEntry), "ok");
+        const bool panel = c.lines.front().rfind("panel", 0) == 0;
+        EXPECT_EQ(Read(c.lines, panel ? OnBattlePanelEntry : OnBattleFieldEntry), c.codes) << c.lines.front();
+    }
+}
+
+TEST_F(CUnitTest, CountriesKeepFileOrder) {
+    EXPECT_EQ(m_database.countryOrder, (std::vector<std::string>{"赤", "青"}));
+    EXPECT_EQ(m_database.GetCountry("赤").initialState.relation, 2);
+    EXPECT_EQ(ParseCountryRelation("同盟"), 6);
+    EXPECT_EQ(CountryRelationName(4), "平常");
+    EXPECT_EQ(Codes([] { (void)ParseCountryRelation("仲良し"); }), "40059-1538");
+    EXPECT_EQ(Codes([] { (void)CountryRelationName(9); }), "40059-1552");
+    ASSERT_EQ(Read({"#base_instruction country 旗_詳細 = \"../../p.png\"",
+                    "country id = \"緑\", 名前 = \"緑\", ルビ = \"(緑/みどり)\", 国ターン演出 = @T(), 戦闘 = \"野\", "
+                    "レベル２ = \"IsInt(2)\""},
+                   OnCountryEntry),
+              "40047-105"); // the seven other flags name no file
+}
+
+TEST_F(CUnitTest, UnitsModelsAndClearActions) {
+    const std::vector<std::string> good = {"model id = \"M\", 属性 = \"C\", コマ = @P(), 部隊 = @T(), AI = @AI(x = 2), 技 = \"斬\", 特性 = \"守\"",
+                    "unit id = \"主人公\", 分類 = \"Main\", 所属 = \"赤\", 名前 = \"レオン\", ルビ = \"れおん\", モデル = \"M\", "
+                    "兵 = 100, 攻 = 10, 装備数 = 1, 装備 = \"薬\", スキル = \"剣:3\", "
+                    "キャラクリ = \"{技:斬, 攻:2} {} {宝:剣, 装備枠:1, 兵:5, 剣:4}\"",
+                    "unit id = \"影\", ベース = \"主人公\", 所属 = \"青\", ルビ = \"かげ\", キャラクリ完了 = true",
+                    "unit id = \"素\", 所属 = \"赤\", 名前 = \"素\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\", "
+                    "技 = \"斬\", 体力扱い = true"};
+    ASSERT_EQ(Read(good, OnUnitEntry), "ok");
+    const CUnitDefinition& hero = m_database.GetUnit("主人公");
+    EXPECT_EQ(hero.reading, "(レオン/れおん)");
+    EXPECT_EQ(hero.initialState.critical, 10); // the model's default
+    EXPECT_EQ(hero.ai.ToText(), "@Think(a=1, x=2)");
+    EXPECT_EQ(hero.clearActions.size(), 3u);
+    EXPECT_EQ(hero.clearActions.at(2)->actions.size(), 0u);
+    EXPECT_EQ(hero.clearActions.at(3)->actions.size(), 4u);
+    const CUnitDefinition& shadow = m_database.GetUnit("影");
+    // The base's name, not "(/かげ)"; its country and equipment stay behind.
+    EXPECT_EQ(shadow.reading, "(レオン/かげ)");
+    EXPECT_TRUE(shadow.initialState.equips.empty());
+    EXPECT_EQ(shadow.initialState.attack, 12);
+    EXPECT_EQ(shadow.initialState.powerMax, 105);
+    EXPECT_EQ(shadow.initialState.slotNum, 2);
+    EXPECT_EQ(shadow.initialState.techs.size(), 2u);
+    EXPECT_TRUE(shadow.clearActions.empty());
+    EXPECT_EQ(m_database.GetUnit("素").initialState.critical, 0);
+    EXPECT_TRUE(m_database.GetUnit("素").powerAsHitPoints);
+    EXPECT_EQ(m_database.GetCountry("赤").initialState.units.count("主人公"), 1u);
+    struct Case {
+        std::string line;
+        const char* codes;
+    };
+    const Case cases[] = {
+        {"unit id = \"主人公\"", "40059-299"},
+        {"unit id = \"x\", ベース = \"無\"", "40059-316"},
+        {"unit id = \"x\", モデル = \"無\"", "40059-358"},
+        {"unit id = \"x\", 分類 = \"King\"", "40059-400"},
+        {"unit id = \"x\", 分類 = \"Temp\", 所属 = \"赤\"", "40059-417"},
+        {"unit id = \"x\", 所属 = \"無\"", "40059-426"},
+        {"unit id = \"x\", 所属 = \"赤\"", "40059-444"},
+        {"unit id = \"x\", 所属 = \"赤\", 名前 = \"x\"", "40059-493"},
+        {kUnit + ", 装備数 = 1, 装備 = \"薬, 剣\"", "40059-670"},
+        {kUnit + ", 装備 = \"無\"", "40059-669"},
+        {kUnit + ", 体力扱い = 1", "40059-697"},
+        {kUnit + ", 技 = \"無\"", "40059-606"},
+        {kUnit + ", 属性 = \"B\"", "40059-587"},
+        {kUnit + ", キャラクリ = \"技:斬\"", "40059-712"},
+        {kUnit + ", キャラクリ = \"{3:斬}\"", "40059-733"},
+        {kUnit + ", キャラクリ = \"{技 斬}\"", "40059-738"},
+        {kUnit + ", キャラクリ = \"{技:無}\"", "40059-750"},
+        {kUnit + ", キャラクリ = \"{攻:x}\"", "40059-804"},
+        {kUnit + ", キャラクリ = \"{謎:1}\"", "40059-825"},
+        {kUnit + ", キャラクリ = \"{攻:1 防:1}\"", "40059-832"},
+        {kUnit + ", キャラクリ = \"{攻:1; 防:1}\"", "40059-836"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ASSERT_EQ(Read(good, OnUnitEntry), "ok");
+        EXPECT_EQ(Read({c.line}, OnUnitEntry), c.codes) << c.line;
+    }
+}
+
+TEST_F(CUnitTest, TeamsFormationsAndBattleSets) {
+    const std::vector<std::string> good = {"unit id = \"兵\", 所属 = \"赤\", 名前 = \"兵\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\", 技 = \"斬\"",
+                    "team id = \"T\", 所属 = \"赤\", 管轄 = \"*\", 条件 = \"IsInt(1)\", AI = @攻撃() {",
+                    "unit id = \"兵\", 所属 = \"赤\", 名前 = \"内\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\", 技 = \"斬\"",
+                    "form {", "\"★★兵\", \"×\", \"\" [IsInt(1)]", "\"\", \"\", \"\"", "\"\", \"\", \"\"", "}", "}",
+                    kField + " {", "panel {", "□□□□□□", "□□□□□□", "□□□□□□", "}", "}",
+                    "battle id = \"B\", 種類 = \"野\", 国 = \"青\", 戦場 = \"f\", ターン = \"無限\" {",
+                    "unit id = \"雑\", 名前 = \"雑\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\", 技 = \"斬\"",
+                    "form {", "\"雑\", \"\", \"\"", "\"\", \"\", \"\"", "\"\", \"\", \"\"", "}",
+                    "object {", "\"岩\", \"\", \"\", \"\", \"\", \"\"", "\"\", \"\", \"\", \"\", \"\", \"\"",
+                    "\"\", \"\", \"\", \"\", \"\", \"\"", "}", "}",
+                    "battle id = \"C\", 種類 = \"野\", 軍団 = \"T\", 戦場 = \"f\""};
+    const DefinitionEntryHandler both = [](CDefinitionDatabase& d, CCommand& e, const std::string& b, DefinitionLoadContext& c, CTextLexer& t,
+                      const CDefaultsTable& f) {
+        return e.GetName() == "field" ? OnBattleFieldEntry(d, e, b, c, t, f) : OnTeamEntry(d, e, b, c, t, f);
+    };
+    ASSERT_EQ(Read(good, both), "ok");
+    const CFormation& form = *m_database.GetTeam("T").formations.at("Default");
+    EXPECT_EQ(form.slots[0].unit, "T＠兵");
+    EXPECT_EQ(form.slots[0].mark, kMarkTwoStars);
+    EXPECT_EQ(form.slots[1].unit, "");
+    EXPECT_FALSE(form.slots[2].condition.IsEmpty());
+    EXPECT_EQ(m_database.GetCountry("赤").initialState.teams.at("T").form, "Default");
+    const CBattleSetDefinition& set = m_database.GetBattleSet("B");
+    EXPECT_EQ(set.turnLimit, -1);
+    EXPECT_EQ(set.ownFormation.slots[0].unit, "B＠雑");
+    EXPECT_EQ(m_database.GetUnit("B＠雑").unitClass, kUnitTemp);
+    ASSERT_TRUE(set.fieldOverride);
+    EXPECT_EQ(set.fieldOverride->objectGrid[0][0], "岩");
+    EXPECT_EQ(m_database.GetBattleSet("C").formationId, "Default");
+    struct Case {
+        std::vector<std::string> lines;
+        const char* codes;
+    };
+    const std::string team = "team id = \"U\", 所属 = \"赤\", AI = @防衛() {";
+    const Case cases[] = {
+        {{team, "}"}, "40059-1769"},
+        {{"team id = \"U\", 所属 = \"赤\", AI = @休み() {", "}"}, "40059-1701"},
+        {{"team id = \"U\", 所属 = \"無\""}, "40059-1648"},
+        {{team, "form {", "\"兵\", \"兵\", \"\"", "}", "}"}, "40059-1843"},
+        {{team, "form {", "\"★兵\", \"兵\", \"\"", "}", "}"}, "40059-1843"},
+        {{team, "form {", "\"無\", \"\", \"\"", "}", "}"}, "40059-1854"},
+        {{team, "form {", "\"兵\", \"\"", "}", "}"}, "40059-1884"},
+        {{team, "form {", "\"×\" [IsInt(1)], \"\", \"\"", "}", "}"}, "40059-1801"},
+        {{team, "form {", "\"\" [1 + 1], \"\", \"\"", "}", "}"}, "40047-120"},
+        {{team, "form {", "\"\"" + Repeat(", \"\"", 64), "}", "}"}, "40059-1797"},
+        {{team, "form {", "\"\", 3, \"\"", "}", "}"}, "40059-1806"},
+        {{team, "river", "}"}, "40059-1753"},
+        {{"battle id = \"B\""}, "40058-912"},
+        {{"battle id = \"D\", 種類 = \"無\""}, "40058-940"},
+        {{"battle id = \"D\", 種類 = \"野\", 陣形 = \"x\""}, "40058-977"},
+        {{"battle id = \"D\", 種類 = \"野\", 軍団 = \"T\", 陣形 = \"x\""}, "40058-970"},
+        {{"battle id = \"D\", 種類 = \"野\", 戦場 = \"f\", ターン = 1.5"}, "40058-992"},
+        {{"battle id = \"D\", 種類 = \"野\", 戦場 = \"f\", 兵力 = \"最強\""}, "40058-1014"},
+        {{"battle id = \"D\", 種類 = \"野\", 戦場 = \"f\""}, "40058-1027"},
+        {{"battle id = \"D\", 種類 = \"野\", 国 = \"青\", 戦場 = \"f\" {", "unit id = \"x\", 所属 = \"赤\"", "}"}, "40059-413"},
+        {{"battle id = \"D\", 種類 = \"野\", 国 = \"青\", 戦場 = \"f\" {", "rest", "}"}, "40058-1098"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ASSERT_EQ(Read(good, both), "ok");
+        EXPECT_EQ(Read(c.lines, OnTeamEntry), c.codes) << c.lines.front();
+    }
+}
+
+// Records every change the reload asks for, over one unit state per unit.
+class CRecordingPlay : public CPlayDataLink {
+public:
+    std::map<std::string, CUnitState> units;
+    std::vector<std::string> calls;
+
+    CUnitState* FindUnitState(const std::string& unit, bool required) override {
+        auto found = units.find(unit);
+        if (found != units.end()) return &found->second;
+        if (required) ThrowFatalError(40041, 1, 0, "Internal Error", "unit");
+        return nullptr;
+    }
+    void SetUnitCountry(const std::string& u, const std::string& c) override { calls.push_back("country " + u + " " + c); }
+    void SetUnitPowerMax(const std::string& u, int32_t p) override { calls.push_back("power " + u + " " + std::to_string(p)); }
+    void AddUnitTech(const std::string& u, const std::string& t) override { calls.push_back("tech " + u + " " + t); }
+    void AddUnitAbility(const std::string& u, const std::string& a) override { calls.push_back("ability " + u + " " + a); }
+    void SetUnitSkillLevel(const std::string& u, const std::string& s, int32_t l) override {
+        calls.push_back("skill " + u + " " + s + " " + std::to_string(l));
+    }
+    void SetUnitSlotCount(const std::string& u, int32_t c) override {
+        calls.push_back("slots " + u + " " + std::to_string(c));
+        units[u].slotNum = c;
+    }
+    void UnequipAllItems(const std::string& u) override { calls.push_back("unequip " + u); }
+    void EquipItem(const std::string& u, int32_t s, const std::string& i) override {
+        calls.push_back("equip " + u + " " + std::to_string(s) + " " + i);
+    }
+};
+
+TEST_F(CUnitTest, ReloadChecksEverythingBeforeApplying) {
+    ASSERT_EQ(Read({kUnit, "unit id = \"v\", 所属 = \"赤\", 名前 = \"V\", コマ = @P(), 部隊 = @T(), AI = @AI(), "
+                           "属性 = \"A\", 技 = \"斬\""},
+                   OnUnitEntry),
+              "ok");
+    CRecordingPlay play;
+    play.units["u"].purge = true;
+    play.units["u"].attack = 7;
+    play.units["v"];
+    WriteDefine("Re.txt", {"unit id = \"u\", 攻 = -5, 防 = 150, 運 = 150, 技 = \"斬\", 装備数 = 2, 装備 = \"薬, 剣\", "
+                           "スキル = \"剣:2\", 所属 = \"青\", 兵 = 50",
+                           "unit id = \"v\", 攻 = -1, パージ = true"});
+    ASSERT_EQ(Codes([&] { ReloadUnitFile(m_database, play, "Re.txt"); }), "ok");
+    const std::vector<std::string> want = {"country u 青", "power u 50", "tech u 斬", "skill u 剣 2", "slots u 2",
+                                           "unequip u", "equip u 0 薬", "equip u 1 剣"};
+    EXPECT_EQ(play.calls, want);
+    EXPECT_EQ(play.units["u"].attack, 0);
+    EXPECT_EQ(play.units["u"].defense, 99);
+    EXPECT_EQ(play.units["u"].critical, 100);
+    EXPECT_FALSE(play.units["u"].purge);
+    EXPECT_EQ(play.units["v"].attack, 0);
+    EXPECT_TRUE(play.units["v"].purge);
+    // A fault in a later entry leaves everything as it was.
+    struct Case {
+        std::vector<std::string> lines;
+        const char* codes;
+    };
+    const Case cases[] = {
+        {{"unit id = \"u\", 攻 = 50", "unit id = \"v\", 技 = \"無\""}, "40059-996"},
+        {{"unit id = \"u\", 攻 = 50", "unit id = \"v\", 装備 = \"無\""}, "40059-1063"},
+        {{"unit id = \"u\", 攻 = 50", "unit id = \"v\", 装備数 = 0, 装備 = \"薬\""}, "40059-1064"},
+        {{"unit id = \"u\", 攻 = 50", "unit id = \"w\""}, "40055-597"},
+        {{"unit id = \"u\", 攻 = 50", "unit id = \"v\", キャラクリ = \"{謎:1}\""}, "40059-1196"},
+        {{"unit id = \"u\", 攻 = 50", "model id = \"m\""}, "40055-1163"},
+    };
+    for (const Case& c : cases) {
+        WriteDefine("Re.txt", c.lines);
+        play.calls.clear();
+        EXPECT_EQ(Codes([&] { ReloadUnitFile(m_database, play, "Re.txt"); }), c.codes) << c.lines.back();
+        EXPECT_TRUE(play.calls.empty());
+        EXPECT_EQ(play.units["u"].attack, 0);
+    }
+}
+} // namespace

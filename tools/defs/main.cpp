@@ -1,0 +1,101 @@
+// quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER
+//   Loads the definition files of the data folder FOLDER ("ZELGame/Define",
+//   and "ZELTolvane/Define" when present) as the game does.
+//   --check (the default) only loads them; --dump prints every table in id
+//   order; --list TABLE prints one table; --page FILE writes the roster
+//   listing as a script include (CP932, CR LF) to FILE.
+// Listings are printed as UTF-8. A fault prints its box on standard error.
+// Exit status: 0 loaded; 2 an error box; 3 bad arguments or an unusable
+// folder or output file.
+#include "core/BaseFolder.h"
+#include "core/CException.h"
+#include "core/NativePath.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionDump.h"
+#include "game/defs/RosterPage.h"
+#include "platform/PlatformMessageBox.h"
+#include "platform/PlatformText.h"
+#include "script/compiler/ScriptCompiler.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+void PrintUsage() {
+    std::fprintf(stderr, "usage: quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER\n");
+}
+
+void PrintUtf8(const std::string& cp932) {
+    const std::string text = Cp932ToUtf8(cp932);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = "--check";
+    std::string argument;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--check" || arg == "--dump") {
+            mode = arg;
+        } else if ((arg == "--list" || arg == "--page") && i + 1 < argc) {
+            mode = arg;
+            argument = argv[++i];
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) {
+        PrintUsage();
+        return 3;
+    }
+    SetHeadless(true);
+    std::error_code ec;
+    const fs::path folder = fs::absolute(positional[0], ec);
+    if (ec || !fs::is_directory(folder)) {
+        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
+        return 3;
+    }
+    SetBaseFolder(NativeTextToEngine(folder.string()) + "\\");
+    // Boxes are printed on standard error; the diagnosis tool is declined.
+    SetMessageBoxResponder([](const CMessageBoxRequest& request) {
+        const bool question =
+            request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
+        return static_cast<int>(question ? kAnswerNo : kAnswerOk);
+    });
+    InstallScriptCompiler();
+    CDefinitionDatabase database;
+    try {
+        (void)database.LoadAll(0, nullptr, nullptr);
+    } catch (const CException_Abort&) {
+        return 2;
+    } catch (const std::bad_alloc&) {
+        (void)ShowPlatformMessageBox("メモリエラー", "メモリの確保に失敗しました。", MessageBoxStyle::kOkStop);
+        return 2;
+    }
+    if (mode == "--dump") {
+        PrintUtf8(DumpDefinitions(database));
+    } else if (mode == "--list") {
+        std::string text;
+        if (!DumpTable(database, Utf8ToCp932(argument), text)) {
+            std::fprintf(stderr, "unknown table: %s\n", argument.c_str());
+            return 3;
+        }
+        PrintUtf8(text);
+    } else if (mode == "--page") {
+        const std::string page = MakeRosterPage(database);
+        std::ofstream out(argument, std::ios::binary);
+        if (!out || !out.write(page.data(), static_cast<std::streamsize>(page.size()))) {
+            std::fprintf(stderr, "cannot write %s\n", argument.c_str());
+            return 3;
+        }
+    }
+    return 0;
+}
