@@ -10,8 +10,8 @@
 #include "platform/PlatformFolderList.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
-#include "stage/defs/CDefTokenSource.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/CDefTokenSource.h"
+#include "script/defs/LiteralReader.h"
 
 #include <map>
 #include <set>

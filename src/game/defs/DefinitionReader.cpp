@@ -13,8 +13,8 @@
 #include "game/defs/DefinitionErrors.h"
 #include "game/defs/DefinitionPaths.h"
 #include "script/runtime/CScriptEnvironment.h"
-#include "stage/defs/CDefTokenSource.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/CDefTokenSource.h"
+#include "script/defs/LiteralReader.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "game/defs/DefinitionHandlers.h"
 #include "game/defs/DefinitionPaths.h"
 #include "game/defs/RecordSupport.h"
-#include "stage/defs/CDefTokenSource.h"
+#include "script/defs/CDefTokenSource.h"
 
 int OnSkillEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath, DefinitionLoadContext&,
                  CTextLexer&, const CDefaultsTable&) {
