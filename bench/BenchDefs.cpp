@@ -32,9 +32,11 @@ struct CPlainUnit {
     std::map<std::string, int64_t> skills;
 };
 
-void WriteCp932(const fs::path& path, const std::string& utf8) {
+// The literals here are compiled to CP932 already: definition files take them
+// as they are, the peers' files get UTF-8.
+void WriteCp932(const fs::path& path, const std::string& cp932) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << Utf8ToCp932(utf8);
+    std::ofstream(path, std::ios::binary) << cp932;
 }
 
 // A data folder with every definition file LoadAll reads, the units file
@@ -90,8 +92,8 @@ public:
                    ", attack = " + std::to_string(i % 20) + ", skills = { s1 = 3, s2 = 1 } },\n";
         }
         WriteCp932(define / "Unit.txt", units);
-        std::ofstream(m_root / "units.toml") << toml;
-        std::ofstream(m_root / "units.lua") << lua << "}\n";
+        std::ofstream(m_root / "units.toml", std::ios::binary) << Cp932ToUtf8(toml);
+        std::ofstream(m_root / "units.lua", std::ios::binary) << Cp932ToUtf8(lua + "}\n");
     }
     ~CUnitFolder() {
         std::error_code ec;
