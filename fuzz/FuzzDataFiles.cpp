@@ -8,7 +8,7 @@
 #include "platform/PlatformMessageBox.h"
 
 #if defined(QM_FUZZ_FONT_DEFINITIONS)
-#include "text/CFontManager.h"
+#include "graphics/text/CFontManager.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 #elif defined(QM_FUZZ_DATA_DEF)
 #include "script/compiler/ScriptCompiler.h"

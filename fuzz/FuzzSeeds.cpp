@@ -16,7 +16,7 @@
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CVariant.h"
-#include "text/RasterFontWriter.h"
+#include "graphics/text/RasterFontWriter.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>

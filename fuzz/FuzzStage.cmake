@@ -2,7 +2,7 @@
 # stage (build/fuzz/fuzz/fuzz_stage_script CORPUS_FOLDER), and any text as
 # the markup of the three text decors (fuzz_text_markup).
 # qm_decor and its kinds are instrumented by FuzzDecorPsx.cmake.
-foreach(library qm_stage qm_stage_commands qm_stage_steps qm_decor_create qm_widget
+foreach(library qm_stage qm_decor_commands qm_decor_steps qm_stage_create qm_widget
                 qm_text_decor qm_text_static qm_text_dynamic)
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
     target_link_options(${library} INTERFACE -fsanitize=address,undefined)

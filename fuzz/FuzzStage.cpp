@@ -5,7 +5,7 @@
 // end in a stopped run or the program's own error box; a crash, a sanitizer
 // report, an unbounded allocation or time is a finding.
 #include "ArchivePacker.h"
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"

@@ -1,6 +1,6 @@
 #include "stage/CTitleStage.h"
 
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/ArchiveReader.h"
 #include "stage/CMovieController.h"
 
