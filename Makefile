@@ -12,7 +12,8 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_MALLOC_MB ?= 256
 FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler script_run \
-                definitions game_definitions raster_font wave sound_sequence movie_avi movie_mpeg movie_theora mesh_map decor_psx
+                definitions game_definitions raster_font wave sound_sequence movie_avi movie_mpeg movie_theora mesh_map decor_psx \
+                ogg avi_audio mpeg_audio font_definitions data_def setting text_markup stage_script
 
 .PHONY: run test test-tsan build build-test deps clean fuzz
 
@@ -63,16 +64,21 @@ fuzz: deps
 	if [ -n "$$failed" ]; then echo "findings from:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
 
 # The sound library's threads (mixer callback, streaming thread, main
-# thread) under ThreadSanitizer: a small build of only those tests.
+# thread) under ThreadSanitizer: a small build of only the tests of sound,
+# movies and script sounds.
+TSAN_TESTS := tests/sound/test_sound tests/sound/movie/test_movie tests/sound/script/test_sound_script
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	      -DQM_TSAN=ON -DQM_BUILD_BENCH=OFF
 
 test-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_sound synth_data
-	cd $(TSAN_DIR)/tests/sound && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 QM_SOURCE_DIR=$(CURDIR) \
-	    QM_TEST_BINARY_DIR=$(CURDIR)/$(TSAN_DIR) ./test_sound
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS)) synth_data
+	@for t in $(TSAN_TESTS); do \
+	    echo "== $$t"; \
+	    (cd $(TSAN_DIR)/$$(dirname $$t) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 QM_SOURCE_DIR=$(CURDIR) \
+	        QM_TEST_BINARY_DIR=$(CURDIR)/$(TSAN_DIR) ./$$(basename $$t)) || exit 1; \
+	done
 
 clean:
 	rm -rf build

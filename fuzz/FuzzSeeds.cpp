@@ -1,9 +1,11 @@
 // Writes well-formed seed inputs for the fuzz targets into FOLDER/<target>/,
 // so that each fuzzer starts from files its reader accepts whole: pictures
 // made by our encoders (and a progressive JPEG made by the library), a
-// TOKENSET image, a Config.ini text, sealed Share.dat files and three small
-// movies made by our movie writers. Used by
-// `make fuzz`.
+// TOKENSET image, a Config.ini text, sealed Share.dat files, three small
+// movies made by our movie writers and the sounds in them, archives, stored
+// values, raster fonts, wave files, sound sequences, the sample data's
+// definition files and scripts, and text markup. Used by `make fuzz`.
+#include "ArchivePacker.h"
 #include "SynthWriters.h"
 #include "platform/PlatformMovieWriter.h"
 #include "core/CBinaryStream.h"
@@ -12,6 +14,9 @@
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
 #include "script/runtime/ShareVariables.h"
+#include "script/value/CBuiltinFunction.h"
+#include "script/value/CVariant.h"
+#include "graphics/text/RasterFontWriter.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
@@ -21,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +79,77 @@ std::vector<uint8_t> ProgressiveJpeg() {
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A file of the sample data, empty when it cannot be read.
+std::vector<uint8_t> DataFile(const std::string& name) {
+    std::ifstream in(std::string(QM_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A RIFF wave of 16-bit mono PCM.
+std::vector<uint8_t> Wave(uint32_t rate, uint32_t frames) {
+    std::vector<uint8_t> out = Bytes("RIFF");
+    Put(out, 36 + frames * 2, 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    Put(out, 16, 4), Put(out, 1, 2), Put(out, 1, 2), Put(out, rate, 4), Put(out, rate * 2, 4), Put(out, 2, 2);
+    Put(out, 16, 2);
+    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    Put(out, frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i) Put(out, (i * 397) & 0x3FFF, 2);
+    return out;
+}
+
+// A 2 x 2 TGA, plain or run-length packed, 32 bits with alpha.
+std::vector<uint8_t> Tga(bool packed) {
+    std::vector<uint8_t> out = {0, 0, static_cast<uint8_t>(packed ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put(out, 2, 2), Put(out, 2, 2);
+    out.push_back(32);
+    out.push_back(0x28);
+    if (packed) {
+        out.push_back(0x81);
+        Put(out, 0x80336699u, 4);
+        out.push_back(0x01);
+        Put(out, 0xFF102030u, 4), Put(out, 0x00000000u, 4);
+    } else {
+        for (uint32_t p : {0x80336699u, 0xFF102030u, 0x00000000u, 0xFFFFFFFFu}) Put(out, p, 4);
+    }
+    return out;
+}
+
+// A small raster font: one size, a few glyphs of each kind.
+std::vector<uint8_t> RasterFont(bool proportional, uint8_t bits) {
+    CRasterFontData font;
+    font.proportional = proportional;
+    font.bitsPerPixel = bits;
+    font.strings = {"Seed", "Gothic", "", ""};
+    CRasterSizeData size;
+    size.size = 8;
+    for (CRasterMetricBlock& block : size.blocks) {
+        block.singleWidth = 4;
+        block.doubleWidth = 8;
+        block.ascent = 7;
+        block.descent = 1;
+        block.singleRatio = 0.5f;
+        block.ascentRatio = 0.875f;
+        block.descentRatio = 0.125f;
+    }
+    for (int code : {0x41, 0x61, 0xB1, 0x82A0, 0x889F}) {
+        CRasterGlyphData glyph;
+        glyph.code = code;
+        glyph.width = code > 0xFF ? 8 : 4;
+        glyph.ratio = glyph.width / 8.0f;
+        for (int i = 0; i < glyph.width * 8; ++i) glyph.coverage.push_back(static_cast<uint8_t>(i * 29));
+        size.glyphs.push_back(glyph);
+    }
+    font.sizes.push_back(size);
+    return WriteRasterFont(font);
 }
 
 // The table the share-file target reads with (kept in step with it).
@@ -168,5 +246,63 @@ int main(int argc, char** argv) {
         ok &= Write(root / "script_compiler", name, bytes) && Write(root / "script_run", name, bytes);
     }
     ok &= WriteDecorPsxSeed(root);
+    std::error_code copied;
+    std::filesystem::create_directories(root / "psx", copied);
+    ok &= std::filesystem::copy_file(root / "decor_psx" / "groups.psx", root / "psx" / "groups.psx",
+                                     std::filesystem::copy_options::overwrite_existing, copied);
+
+    // The sounds of the movies for the audio targets, and an Ogg Vorbis file.
+    std::string ogg;
+    ok &= EncodeOggVorbis(tone, 2, 44100, 0.3f, ogg);
+    ok &= Write(root / "ogg", "tone.ogg", Bytes(ogg));
+    ok &= Write(root / "ogg", "clip.ogv", Bytes(ogv));
+    ok &= !avi.empty() && Write(root / "avi_audio", "clip.avi", Bytes(avi));
+    ok &= !mpeg.empty() && Write(root / "mpeg_audio", "clip.mpg", Bytes(mpeg));
+    ok &= Write(root / "wave", "short.wav", Wave(22050, 300)) && Write(root / "wave", "long.wav", Wave(8000, 20000));
+    // The sequence target names its own 2.5 s "m.wav".
+    ok &= Write(root / "sound_sequence", "loop.txt", Bytes("sound \"m.wav\"; jump 16000, 4000;\r\n"));
+    ok &= Write(root / "sound_sequence", "once.txt", Bytes("sound \"m.wav\";"));
+
+    ok &= Write(root / "tga", "plain.tga", Tga(false)) && Write(root / "tga", "packed.tga", Tga(true));
+    ok &= Write(root / "raster_font", "fixed.rfn", RasterFont(false, 1)) &&
+          Write(root / "raster_font", "proportional.rfn", RasterFont(true, 4));
+    ok &= Write(root / "archive", "Script.dat",
+                BuildArchive("Script.dat", {{"Main.txt", Bytes("method Main() { wait 10; }\r\n")},
+                                            {"Big.txt", std::vector<uint8_t>(3000, 'a')}}));
+    // Stored values: a string, then a table of an int and a string.
+    CBinaryStream stored(true);
+    CVariant word = MakeStringVariant("seed");
+    word.Serialize(stored);
+    ok &= Write(root / "variant_reader", "string.bin", stored.Buffer());
+    CBinaryStream table(true);
+    ShareLayout().Serialize(table);
+    ok &= Write(root / "variant_reader", "table.bin", table.Buffer());
+
+    // Definition files: the first byte picks the reader (1 rows, 3 an
+    // animation, 4 text styles).
+    auto withReader = [](uint8_t reader, std::vector<uint8_t> text) {
+        text.insert(text.begin(), reader);
+        return text;
+    };
+    ok &= Write(root / "definitions", "rows.def", withReader(1, Bytes("1, 2.5, \"a\", #FF8040\r\n3, 4, \"b\", 50%\r\n")));
+    ok &= Write(root / "definitions", "anim.def", withReader(3, DataFile("Image/Title/Title.def")));
+    ok &= Write(root / "definitions", "styles.def", withReader(4, DataFile("System/TextStyle.def")));
+    ok &= Write(root / "font_definitions", "Font.txt", DataFile("System/Font.txt"));
+    ok &= Write(root / "setting", "Setting.txt", DataFile("System/Setting.txt"));
+    ok &= Write(root / "data_def", "Data.def",
+                Bytes("share int $Count = 3;\r\nshare string $Name = \"abc\";\r\nplay int $Seen[4];\r\n"));
+    for (const char* name : {"Demo/Kinds.txt", "Demo/Controls.txt", "Demo/Effects.txt", "Demo/MessageWindow.txt",
+                             "Demo/Wipes.txt", "Demo/Log.txt"}) {
+        const std::vector<uint8_t> script = DataFile(std::string("ZELSysMain/Script/") + name);
+        ok &= !script.empty() && Write(root / "stage_script", std::filesystem::path(name).filename(), script);
+    }
+    const char* const markups[] = {
+        "ab,c.<BR>d<FONT size=24 color=#FF0000 rim=white rim_thick=2>e</FONT>",
+        "漢字(かんじ)と<RUBY text=\"よ\">読</RUBY>み<WAIT time=300>、&<&&",
+        "<B><I>x</I></B><SPACE size=8><INDENT>y<BR clear=1>z",
+    };
+    index = 0;
+    for (const char* markup : markups)
+        ok &= Write(root / "text_markup", "markup" + std::to_string(index++) + ".txt", Bytes(markup));
     return ok ? 0 : 1;
 }

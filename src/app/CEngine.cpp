@@ -87,10 +87,19 @@ void CEngine::Run() {
     Startup();
     Initialize();
     CreateFirstStage();
-    MainLoop();
+    try {
+        MainLoop();
+    } catch (const CException_Abort&) {
+        // The fault's box was shown; what the player built up is still kept.
+        KeepAfterFault();
+        throw;
+    }
     Shutdown();
     ReleaseNoiseCut();
     Finish();
+    // A fault the streaming thread met in the last frame waited while the
+    // stages went; it is reported once the files are written.
+    ReportStreamingFault();
 }
 
 void CEngine::Startup() {
@@ -175,6 +184,9 @@ void CEngine::MainLoop() {
 }
 
 void CEngine::RunPass() {
+    // A fault of the streaming thread is reported while the game runs, not
+    // left for the voice's next call, which may come only at exit.
+    ReportStreamingFault();
     // Pictures released last pass leave first when the cache is over budget.
     GetImageCache().Trim();
     CStageBase* stage = m_stageManager.GetCurrentStage();

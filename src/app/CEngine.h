@@ -26,7 +26,8 @@ public:
     CEngine& operator=(const CEngine&) = delete;
 
     // Startup, Initialize, CreateFirstStage, MainLoop, Shutdown,
-    // ReleaseNoiseCut, Finish. An exception leaves at once.
+    // ReleaseNoiseCut, Finish. An exception leaves at once, after
+    // KeepAfterFault when the frame loop ended in a fatal box.
     virtual void Run();
     virtual void Startup();
     virtual void LoadSystemDefinitions();
@@ -36,6 +37,8 @@ public:
     virtual void Shutdown();
     virtual void ReleaseNoiseCut();
     virtual void Finish() {}
+    // Writes what must outlive a fatal box in the frame loop.
+    virtual void KeepAfterFault() {}
 
     // One pass of the frame loop (the loop calls it while the application
     // runs).

@@ -21,15 +21,16 @@ void CGameEngine::LoadSystemDefinitions() {
     store->ResetToStartValues();
     const std::string path = GetShareDataFolder() + "Share.dat";
     const CPath sharePath(path);
-    if (!PathExists(sharePath) || IsDirectory(sharePath)) return;
-    if (store->Load(path) == 0) return;
-    const int answer = ShowPlatformMessageBox(
-        "エラー",
-        "シェアデータファイルを開けません。\nファイルが壊れているか、バージョンが異なります。\n"
-        "シェアデータを初期化して処理を続行しますか？\n処理を続けた場合、現在のシェア情報は失われます。",
-        MessageBoxStyle::kYesNoError);
-    if (answer != kAnswerYes) throw CException_Abort();
-    store->ResetToStartValues();
+    if (PathExists(sharePath) && !IsDirectory(sharePath) && store->Load(path) != 0) {
+        const int answer = ShowPlatformMessageBox(
+            "エラー",
+            "シェアデータファイルを開けません。\nファイルが壊れているか、バージョンが異なります。\n"
+            "シェアデータを初期化して処理を続行しますか？\n処理を続けた場合、現在のシェア情報は失われます。",
+            MessageBoxStyle::kYesNoError);
+        if (answer != kAnswerYes) throw CException_Abort();
+        store->ResetToStartValues();
+    }
+    m_shareReady = true;
 }
 
 void CGameEngine::CreateFirstStage() {

@@ -74,5 +74,7 @@ int RunProgramEntry() {
                         "設定ツールを終了させてからゲームを起動してください。");
     }
     mutex.Release();
-    return 0;
+    // Every fatal box sets the aborting flag before it shows: such a run
+    // ends in failure, whatever it managed to write on its way out.
+    return IsAborting || (!mutex.IsCreated() && !mutex.IsFound()) ? 1 : 0;
 }

@@ -90,15 +90,47 @@ bool CPcmFormat::IsPlayable() const {
 // --- mixer -------------------------------------------------------------------
 
 struct CAudioMixer::CState {
+    // The owners' side: the buffers that exist, changed under the list lock,
+    // which the mixer never takes (the device's thread must not wait for an
+    // owner that allocates).
     std::mutex listLock;
     std::vector<std::shared_ptr<CAudioBuffer>> buffers;
+    // The mixer's side: an unchanging copy of the list, replaced whole. An
+    // old copy is freed only once no mix can still be reading it.
+    std::atomic<const std::vector<CAudioBuffer*>*> mixList{nullptr};
+    std::unique_ptr<std::vector<CAudioBuffer*>> published;
+    // Odd while a mix runs; owners wait on it to know that the mix that was
+    // running when they looked has ended.
+    std::atomic<uint64_t> mixSequence{0};
     float acc[kChunkFrames * 2];
     uint64_t (*clock)() = nullptr;
     std::atomic<uint64_t> lastMixNs{0};
     std::atomic<uint32_t> lastMixFrames{0};
+
+    // Gives the mixer a fresh copy of `buffers`; the caller holds the list
+    // lock. Returns once the mixer can no longer see the old copy.
+    void Publish() {
+        auto next = std::make_unique<std::vector<CAudioBuffer*>>();
+        next->reserve(buffers.size());
+        for (const auto& b : buffers) next->push_back(b.get());
+        mixList.store(next.get());
+        WaitForMix();
+        published = std::move(next);
+    }
+    // Waits for the end of the mix running now, if any. Sequentially
+    // consistent with the mixer's start: a change stored before the call is
+    // seen by every mix that begins after the call returns.
+    void WaitForMix() const {
+        const uint64_t at = mixSequence.load();
+        if ((at & 1) == 0) return;
+        while (mixSequence.load() == at) std::this_thread::yield();
+    }
 };
 
-CAudioMixer::CAudioMixer() : m_state(std::make_unique<CState>()) { m_state->buffers.reserve(64); }
+CAudioMixer::CAudioMixer() : m_state(std::make_unique<CState>()) {
+    m_state->buffers.reserve(64);
+    m_state->Publish();
+}
 CAudioMixer::~CAudioMixer() = default;
 
 void CAudioMixer::SetClock(uint64_t (*nowNs)()) { m_state->clock = nowNs; }
@@ -118,6 +150,7 @@ std::shared_ptr<CAudioBuffer> CAudioMixer::CreateBuffer(const CPcmFormat& format
     }
     std::lock_guard<std::mutex> lock(m_state->listLock);
     m_state->buffers.push_back(buffer);
+    m_state->Publish();
     return buffer;
 }
 
@@ -126,16 +159,20 @@ void CAudioMixer::ReleaseBuffer(const std::shared_ptr<CAudioBuffer>& buffer) {
     std::lock_guard<std::mutex> lock(m_state->listLock);
     auto& list = m_state->buffers;
     list.erase(std::remove(list.begin(), list.end(), buffer), list.end());
+    m_state->Publish();
 }
+
+void CAudioMixer::WaitForMix() const { m_state->WaitForMix(); }
 
 void CAudioMixer::Mix(int16_t* out, uint32_t frames) {
     CState& s = *m_state;
-    std::lock_guard<std::mutex> lock(s.listLock);
+    s.mixSequence.fetch_add(1);
+    const std::vector<CAudioBuffer*>& list = *s.mixList.load();
     while (frames > 0) {
         const uint32_t n = std::min(frames, kChunkFrames);
         std::fill(s.acc, s.acc + n * 2, 0.0f);
-        for (const auto& b : s.buffers) {
-            if (!b->m_playing.load(std::memory_order_acquire)) continue;
+        for (CAudioBuffer* b : list) {
+            if (!b->m_playing.load()) continue;
             (void)b->m_published.load(std::memory_order_acquire);
             uint64_t start = b->m_cursor.load(std::memory_order_acquire);
             uint64_t pos = start;
@@ -163,6 +200,7 @@ void CAudioMixer::Mix(int16_t* out, uint32_t frames) {
         s.lastMixFrames.store(n, std::memory_order_relaxed);
         s.lastMixNs.store(s.clock ? s.clock() : 0, std::memory_order_release);
     }
+    s.mixSequence.fetch_add(1, std::memory_order_release);
 }
 
 uint64_t CAudioMixer::InterpolatedFrames() const {
@@ -207,7 +245,10 @@ void CAudioBuffer::Play(bool loop) {
     m_playing.store(true, std::memory_order_release);
 }
 
-void CAudioBuffer::Stop() { m_playing.store(false, std::memory_order_release); }
+void CAudioBuffer::Stop() {
+    m_playing.store(false);
+    m_mixer.WaitForMix();
+}
 
 bool CAudioBuffer::IsPlaying() const { return m_playing.load(std::memory_order_acquire); }
 

@@ -15,9 +15,11 @@
 // format's rate, else 100 .. 200000 Hz, played by linear resampling).
 //
 // Threads: the owner calls every operation from one thread at a time (the
-// voice keeps its own lock); the mixer runs on the device's thread and reads
-// only atomics and the bytes behind the play cursor. Bytes written under
-// Lock become visible to the mixer at Unlock.
+// voice keeps its own lock); the mixer runs on the device's thread, reads
+// only atomics and the bytes ahead of the play cursor, and never waits for
+// an owner. Bytes written under Lock become visible to the mixer at Unlock.
+// A playing buffer may be written only behind its play cursor; anywhere
+// else once Stop has returned.
 
 constexpr uint32_t kMixRate = 48000;
 constexpr int kAudioVolumeMin = -10000;
@@ -62,6 +64,8 @@ public:
     void Unlock();
 
     void Play(bool loop);
+    // When it returns the mixer reads the bytes no more (a mix that was
+    // reading them has ended) until the next Play.
     void Stop();
     bool IsPlaying() const;
     // The byte the listener hears now (whole frames), interpolated between
@@ -119,8 +123,11 @@ public:
     void ReleaseBuffer(const std::shared_ptr<CAudioBuffer>& buffer);
 
     // Mixes `frames` stereo frames into `out` (interleaved 16-bit), advancing
-    // every playing buffer. Called by the device; allocates nothing.
+    // every playing buffer. Called by the device; allocates nothing, takes
+    // no lock.
     void Mix(int16_t* out, uint32_t frames);
+    // Returns once the mix running at the call, if any, has ended.
+    void WaitForMix() const;
 
     // Clock used to interpolate play cursors: nanoseconds of a monotonic
     // clock, or null (cursors then move only by whole mixes, as in tests).

@@ -65,6 +65,8 @@ int COggVorbisDecoder::Open(const CPath& path) {
     if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 || info->rate > 200000 ||
         frames < 0 || frames / info->rate > int64_t{UINT32_MAX} / 1000)
         return 501;
+    // A stream without samples (or a last granule of 0) has nothing to play.
+    if (frames == 0) return 501;
     m_state->channels = info->channels;
     m_state->rate = info->rate;
     auto format = std::make_unique<CWaveFormat>();

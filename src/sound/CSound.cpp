@@ -50,6 +50,9 @@ int CSound::Load(const CPath& path, bool forceStatic, bool reportErrors) {
         return 2;
     }
     int code = decoder->Open(working);
+    // A sound without one whole frame has nothing any voice could play.
+    if (code == 0 && (decoder->GetBlockAlign() <= 0 || decoder->GetTotalBytes() < decoder->GetBlockAlign()))
+        code = kSoundWithoutSamples;
     if (code == 0 && sequence && decoder->GetBlockAlign() > 0 &&
         !sequence->AreJumpsInside(decoder->GetTotalBytes() / decoder->GetBlockAlign()))
         code = kSequenceJumpOutside;

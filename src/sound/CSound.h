@@ -17,8 +17,8 @@ public:
 
     // 0 loaded; 1 empty path; 2 no decoder for the extension (or a sequence
     // file that could not be read or names no sound); 3 the file could not
-    // be opened. With reportErrors, 1 and 2 are the fatal "Sound Error" and 3
-    // shows the load error box first.
+    // be opened or holds no sample. With reportErrors, 1 and 2 are the fatal
+    // "Sound Error" and 3 shows the load error box first.
     [[nodiscard]] int Load(const CPath& path, bool forceStatic, bool reportErrors);
     void Unload();
 
@@ -42,3 +42,5 @@ private:
 // Open code for a sequence whose jumps lie outside its sound or lead
 // nowhere.
 constexpr int kSequenceJumpOutside = 211;
+// Open code for a sound that holds no sample frame.
+constexpr int kSoundWithoutSamples = 212;

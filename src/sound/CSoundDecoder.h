@@ -72,7 +72,8 @@ private:
 };
 
 // Ogg Vorbis files, and the Vorbis track of Ogg Theora movies; always
-// 16-bit output. Open codes: 500 cannot open; 501 not a Vorbis stream.
+// 16-bit output. Open codes: 500 cannot open; 501 not a Vorbis stream, or
+// one without samples.
 class COggVorbisDecoder : public CSoundDecoder {
 public:
     COggVorbisDecoder();

@@ -4,6 +4,7 @@
 #include "sound/CStreamVoice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,18 @@ std::unique_ptr<CPeriodicThread> g_thread;
 
 void StreamTick(void*) { TickStreamingVoices(); }
 
+// The first fault not yet reported; later ones are dropped, as the report
+// of the first ends the run.
+struct CStoredFault {
+    std::atomic<bool> kept{false};
+    std::atomic<int> sourceFile{0};
+    std::atomic<int> line{0};
+    std::atomic<int32_t> code{0};
+};
+CStoredFault g_fault;
+// Deferrals are made and ended on the main thread only.
+int g_faultDeferrals = 0;
+
 void StopStreamingThread() { g_thread.reset(); }
 
 } // namespace
@@ -32,6 +45,28 @@ void StopStreamingThread() { g_thread.reset(); }
 void ThrowSoundError(int sourceFile, int line, uint32_t errorNumber) {
     ThrowFatalError(sourceFile, line, errorNumber, "Sound Error", "サウンド処理中に不正な処理を行いました");
 }
+
+void StoreStreamingFault(int sourceFile, int line, int32_t code) {
+    static std::mutex storing;
+    std::lock_guard<std::mutex> lock(storing);
+    if (g_fault.kept.load()) return;
+    g_fault.sourceFile = sourceFile;
+    g_fault.line = line;
+    g_fault.code = code;
+    g_fault.kept.store(true);
+}
+
+void ReportStreamingFault() {
+    if (g_faultDeferrals > 0 || !g_fault.kept.load()) return;
+    const int sourceFile = g_fault.sourceFile.load();
+    const int line = g_fault.line.load();
+    const int32_t code = g_fault.code.load();
+    g_fault.kept.store(false);
+    ThrowSoundError(sourceFile, line, static_cast<uint32_t>(code));
+}
+
+CSoundFaultDeferral::CSoundFaultDeferral() { ++g_faultDeferrals; }
+CSoundFaultDeferral::~CSoundFaultDeferral() { --g_faultDeferrals; }
 
 CSoundDevice::CSoundDevice() { m_creationResult = Create(); }
 

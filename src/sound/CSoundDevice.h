@@ -70,5 +70,22 @@ private:
     std::shared_ptr<CAudioBuffer> m_buffer;
 };
 
+// A fault of the streaming thread (a read that came short) is kept here
+// until the main thread reports it: at its next call on the failed voice or
+// at the next frame, whichever comes first, and only once.
+void StoreStreamingFault(int sourceFile, int line, int32_t code);
+// The fatal "Sound Error" of a kept fault, which is then forgotten; returns
+// when none is kept or while a CSoundFaultDeferral lives.
+void ReportStreamingFault();
+// While one lives, ReportStreamingFault keeps the fault for later: for
+// destructors, which must not throw.
+class CSoundFaultDeferral {
+public:
+    CSoundFaultDeferral();
+    ~CSoundFaultDeferral();
+    CSoundFaultDeferral(const CSoundFaultDeferral&) = delete;
+    CSoundFaultDeferral& operator=(const CSoundFaultDeferral&) = delete;
+};
+
 // The fatal "Sound Error" box (never returns).
 [[noreturn]] void ThrowSoundError(int sourceFile, int line, uint32_t errorNumber);

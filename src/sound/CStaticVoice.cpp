@@ -19,7 +19,9 @@ bool CStaticVoice::Open(CSoundDecoder* decoder) {
     m_decoder = decoder;
     m_totalBytes = decoder->GetTotalBytes();
     m_length = decoder->GetLength();
-    if (m_length == 0 || m_totalBytes <= 0 || m_totalBytes > UINT32_MAX) ThrowSoundError(kSourceVoices, 60, 0);
+    // A sound shorter than a millisecond still plays (its length reads 0);
+    // only a sound without a whole frame has nothing to play.
+    if (m_totalBytes < decoder->GetBlockAlign() || m_totalBytes > UINT32_MAX) ThrowSoundError(kSourceVoices, 60, 0);
     m_buffer = CreateVoiceBuffer(*m_audio, *decoder, static_cast<uint32_t>(m_totalBytes), 61);
     uint8_t* first = nullptr;
     uint8_t* second = nullptr;
@@ -77,7 +79,8 @@ void CStaticVoice::PlayFrom(uint32_t ms) {
 }
 
 void CStaticVoice::SeekAndPlay() {
-    const uint32_t offset = m_loop ? m_positionMs % m_length : m_positionMs + m_length - m_endMs;
+    const uint32_t pass = m_length > 0 ? m_positionMs % m_length : 0;
+    const uint32_t offset = m_loop ? pass : m_positionMs + m_length - m_endMs;
     if (!m_loop && offset >= m_length) {
         Stop();
         return;

@@ -24,13 +24,11 @@ CStreamVoice::~CStreamVoice() {
 }
 
 void CStreamVoice::CheckFailure() {
-    if (!m_failed.exchange(false)) return;
-    ThrowSoundError(kSourceVoices, m_failLine.load(), static_cast<uint32_t>(m_failCode.load()));
+    if (m_failed.exchange(false)) ReportStreamingFault();
 }
 
 void CStreamVoice::MarkFailed(int line, int32_t code) {
-    m_failLine = line;
-    m_failCode = code;
+    StoreStreamingFault(kSourceVoices, line, code);
     m_failed = true;
     if (m_buffer) m_buffer->Stop();
     m_playing = false;

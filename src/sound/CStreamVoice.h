@@ -20,7 +20,8 @@ class CSoundJump;
 // voice and skips the tick when the main thread holds it. The main thread
 // locks the voice for everything that touches the buffer or the decoder. A
 // failed read on the streaming thread silences the voice and is reported
-// as the "Sound Error" by the next main-thread call.
+// as the "Sound Error" by the next main-thread call on the voice or the
+// next frame (see StoreStreamingFault).
 class CStreamVoice : public CBufferVoice {
 public:
     CStreamVoice();
@@ -98,8 +99,6 @@ private:
     // Held by the main thread for every change, try-locked by the refill.
     std::mutex m_lock;
     std::atomic<bool> m_failed{false};
-    std::atomic<int32_t> m_failCode{0};
-    std::atomic<int32_t> m_failLine{0};
 };
 
 // The streaming kind that follows a sequence.

@@ -5,6 +5,7 @@
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
 #include "graphics/draw/CDrawState.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformTextInput.h"
 #include "script/runtime/CoreBuiltins.h"
 #include "decor/StageQueries.h"
@@ -124,10 +125,37 @@ void CDecorEdit::CaretForward() {
 
 // ---- Text input -----------------------------------------------------------
 
+namespace {
+
+// Typed text for a field that takes markup. An "&" escape passes as typed,
+// but nothing typed may open a tag or a reading: a stray "<" or "(" would,
+// and the markup reader ends the game on what follows. A lone "&" at the
+// end escapes nothing and goes, so it cannot take the next text's escape.
+std::string TypedMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '&') {
+            if (i + 1 >= text.size()) break;
+            out += c;
+            ++i;
+        } else if (c == '<' || c == '(') {
+            out += '&';
+        }
+        const size_t n = IsSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        out.append(text, i, n);
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
 void CDecorEdit::AppendTyped(const std::string& text) {
     CDecorDynamicText* child = GetText();
     if (!child) return;
-    child->AppendMarkup(m_markupInput ? text : EscapePunctuation(text), std::string());
+    child->AppendMarkup(m_markupInput ? TypedMarkup(text) : EscapePunctuation(text), std::string());
     // The caret goes before the first token after typing.
     SetCaret(0, false);
 }

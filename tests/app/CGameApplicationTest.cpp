@@ -2,6 +2,7 @@
 #include "ArchivePacker.h"
 #include "app/CGameApplication.h"
 #include "app/CGameEngine.h"
+#include "app/ProgramEntry.h"
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
 #include "core/ArchiveReader.h"
@@ -17,6 +18,7 @@
 #include "platform/PlatformWindow.h"
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
+#include "sound/CSoundDevice.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -396,4 +398,38 @@ TEST_F(GameApplicationTest, ShareVariablesOutliveTheRun) {
     GetShareVariables().Reset();
     ForgetArchives();
     SetBaseFolder(savedBase);
+}
+
+// A fault the streaming thread kept is reported by the next frame, while
+// the game runs; the run still writes the share file and the configuration,
+// and the program's exit status tells of the fatal box.
+TEST_F(GameApplicationTest, AStreamingFaultEndsTheRunWithItsFilesWritten) {
+    const fs::path shareFile = m_root / "data/Varlo/Quenmarch/UserData/Share.dat";
+    CManualClock clock(0, 1);
+    CMessageBoxScript boxes;
+    CFaultApplication app;
+    int frames = 0;
+    app.fault = [&] {
+        if (++frames == 1) StoreStreamingFault(10522, 120, -3);
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Sound Error");
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(fs::exists(ConfigFile()));
+    EXPECT_TRUE(fs::exists(shareFile));
+}
+
+TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
+    // A base folder without the game's data: the title scene cannot load.
+    fs::create_directories(m_root / "empty");
+    const ChildCost cost = MeasureInChildProcess([&] {
+        SetEnvironmentValue("QM_DATA_DIR", (m_root / "empty").string());
+        CManualClock clock(0, 1);
+        CMessageBoxScript boxes;
+        const int status = RunProgramEntry();
+        return boxes.Shown().empty() ? 100 : status;
+    });
+    ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
+    EXPECT_EQ(cost.result, 1);
 }

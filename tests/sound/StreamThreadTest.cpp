@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 // The real output (SDL's dummy driver) and the real streaming thread: the
@@ -38,6 +39,57 @@ TEST_F(CTempFolderTest, StreamingThreadOnTheDummyDriver) {
         EXPECT_EQ(voice.GetLevel(left, right), 0);
         voice.Stop();
         EXPECT_FALSE(voice.IsPlaying());
+    }
+    ReleaseSoundDevice();
+    EXPECT_EQ(GetSharedSoundDevice(), nullptr);
+}
+
+// Random voice operations from the main thread while the audio callback
+// mixes and the streaming thread refills, on the real output. Under the
+// thread sanitizer every refill the main thread makes of a buffer the mixer
+// might be reading is a report.
+TEST_F(CTempFolderTest, RandomVoiceOperationsAgainstTheRealThreads) {
+    WriteNative("long.wav", MakeWave(MakeFmt(1, 2, 22050, 16), Pcm16(MarkerSamples(2 * 3 * 22050))));
+    WriteNative("short.wav", MakeWave(MakeFmt(1, 1, 11025, 8), std::string(11025 / 2, '\x60')));
+    AcquireSoundDevice();
+    ASSERT_EQ(GetSharedSoundDevice()->GetCreationResult(), 0);
+    {
+        CSound sounds[4];
+        ASSERT_EQ(sounds[0].Load("long.wav", false, false), 0);
+        ASSERT_EQ(sounds[1].Load("long.wav", false, false), 0);
+        ASSERT_EQ(sounds[2].Load("short.wav", false, false), 0);
+        ASSERT_EQ(sounds[3].Load("long.wav", true, false), 0);
+        ASSERT_TRUE(sounds[0].IsStreamed());
+        ASSERT_FALSE(sounds[2].IsStreamed());
+        std::mt19937 random(39);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        int operations = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            CSoundVoice& voice = sounds[random() % 4].GetVoice();
+            switch (random() % 12) {
+            case 0: voice.Play(); break;
+            case 1: voice.PlayFrom(random() % 5000); break;
+            case 2: voice.Stop(); break;
+            case 3: voice.Pause(); break;
+            case 4: voice.Resume(); break;
+            case 5: voice.SetMute(random() % 2 == 0); break;
+            case 6: voice.SetMuteRestart(random() % 2 == 0); break;
+            case 7: voice.SetLoop(random() % 2 == 0); break;
+            case 8: (void)voice.SetVolume(-static_cast<int>(random() % 3000)); break;
+            case 9: (void)voice.SetFrequency(random() % 2 == 0 ? 0 : 8000 + static_cast<int>(random() % 40000)); break;
+            case 10: {
+                uint16_t left = 0;
+                uint16_t right = 0;
+                (void)voice.GetLevel(left, right);
+                break;
+            }
+            default: (void)voice.GetElapsed(); break;
+            }
+            ++operations;
+            if (operations % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        }
+        EXPECT_GT(operations, 100);
+        for (CSound& sound : sounds) sound.GetVoice().Stop();
     }
     ReleaseSoundDevice();
     EXPECT_EQ(GetSharedSoundDevice(), nullptr);

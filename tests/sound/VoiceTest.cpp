@@ -215,3 +215,31 @@ TEST_F(CVoiceTest, ReadFailureOnTheRefillIsReportedOnTheMainThread) {
     EXPECT_EQ(boxes.Shown()[0].caption, "Sound Error");
     EXPECT_FALSE(voice.IsPlaying());
 }
+
+// A sound shorter than a millisecond reads as 0 ms long yet has frames: it
+// plays (silence, to the ear) in every way a longer one does. A wave with
+// no frame at all is a damaged file.
+TEST_F(CVoiceTest, SoundsShorterThanAMillisecondPlay) {
+    WriteNative("tiny.wav", MakeWave(MakeFmt(1, 1, 48000, 16), Pcm16(std::vector<int16_t>(20, 0))));
+    WriteNative("none.wav", MakeWave(MakeFmt(1, 1, 48000, 16), ""));
+    CMessageBoxScript boxes({kAnswerYes});
+    CSound sound;
+    ASSERT_EQ(sound.Load("tiny.wav", false, true), 0);
+    CSoundVoice& voice = sound.GetVoice();
+    EXPECT_EQ(voice.GetLength(), 0u);
+    voice.Play();
+    (void)Pull(480);
+    voice.SetLoop(true);
+    voice.PlayFrom(5);
+    voice.Pause();
+    voice.Resume();
+    voice.SetMute(true);
+    voice.SetMute(false);
+    (void)Pull(480);
+    voice.Stop();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(sound.Load("none.wav", false, true), 3);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
+    IsLoadErrorQuiet = false;
+}

@@ -3,6 +3,7 @@
 #include "sound/CSound.h"
 #include "sound/CSoundDecoder.h"
 #include "sound/CSoundVoice.h"
+#include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,82 @@ TEST_F(CVorbisDecoderTest, SampleMusicLoadsAsASequence) {
     EXPECT_FALSE(click.IsStreamed());
     CSound type;
     ASSERT_EQ(type.Load("Sound\\Type.wav", false, false), 0);
+}
+
+namespace {
+
+// The Ogg page checksum: CRC-32, polynomial 0x04C11DB7, no reflection.
+uint32_t OggCrc(const std::string& bytes) {
+    uint32_t crc = 0;
+    for (unsigned char b : bytes) {
+        crc ^= static_cast<uint32_t>(b) << 24;
+        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// `ogg` with the granule of its last page replaced and the page's checksum
+// made whole again, as a forger would.
+std::string WithLastGranule(std::string ogg, int64_t granule) {
+    const size_t at = ogg.rfind("OggS");
+    for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = static_cast<char>(static_cast<uint64_t>(granule) >> (8 * i));
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+    const uint32_t crc = OggCrc(ogg.substr(at));
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = static_cast<char>(crc >> (8 * i));
+    return ogg;
+}
+
+} // namespace
+
+// Ogg sounds that promise no samples, or more than their data hold, are
+// damaged files: the Load Error question, never the fatal Sound Error of a
+// voice that finds nothing to play.
+TEST_F(CVorbisDecoderTest, EmptyOrForgedLengthsAreLoadErrors) {
+    std::string good;
+    ASSERT_TRUE(EncodeOggVorbis(Tone(3 * 22050, 1, 22050), 1, 22050, 0.4f, good));
+    std::string empty;
+    ASSERT_TRUE(EncodeOggVorbis({}, 1, 22050, 0.4f, empty));
+    std::vector<CYuvFrame> frames(3);
+    for (CYuvFrame& f : frames) {
+        f.width = f.height = 16;
+        f.y.assign(256, 80);
+        f.u.assign(64, 128);
+        f.v.assign(64, 128);
+    }
+    const std::vector<int16_t> silence;
+    std::string movie;
+    ASSERT_TRUE(EncodeOggTheora(frames, CTheoraOptions{}, &silence, 1, 22050, movie));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty.ogg", empty},
+        {"zero.ogg", WithLastGranule(good, 0)},
+        {"negative.ogg", WithLastGranule(good, -5)},
+        {"Movie\\silent.ogv", movie},
+    };
+    for (const Case& c : cases) {
+        WriteNative(c.name, c.bytes);
+        IsLoadErrorQuiet = false;
+        CMessageBoxScript boxes({kAnswerYes});
+        CSound sound;
+        EXPECT_EQ(sound.Load(c.name, false, true), 3) << c.name;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.Shown()[0].caption, "Load Error") << c.name;
+        EXPECT_FALSE(sound.GetVoice().IsOpen()) << c.name;
+    }
+    IsLoadErrorQuiet = false;
+    // A last granule beyond the data is read as far as the data go: the
+    // sound plays to its end without a fault.
+    for (int64_t granule : {int64_t{3 * 22050}, int64_t{3 * 22050 + 3000}, int64_t{60 * 22050}, int64_t{1} << 40}) {
+        WriteNative("more.ogg", WithLastGranule(good, granule));
+        CMessageBoxScript boxes;
+        CSound sound;
+        ASSERT_EQ(sound.Load("more.ogg", false, true), 0) << granule;
+        sound.GetVoice().Play();
+        (void)Pull(3500 * 48);
+        EXPECT_FALSE(sound.GetVoice().IsPlaying()) << granule;
+        EXPECT_TRUE(boxes.Shown().empty()) << granule;
+    }
 }

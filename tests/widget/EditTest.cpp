@@ -72,6 +72,31 @@ TEST_F(EditTest, MarkupInputTakesTheAmpersandAsAnEscape) {
     EXPECT_LT(Items(), 3);
 }
 
+// Whatever is typed into a field that takes markup never opens a tag or a
+// reading (the markup reader would end the game on it); "&" escapes still
+// work, and a lone one at the end cannot swallow the next key's escape.
+TEST_F(EditTest, TypingIntoAMarkupFieldNeverOpensATag) {
+    Start(OneEdit("tag = true"));
+    ClickIn();
+    struct Case {
+        std::string keys;
+        int32_t items;
+    };
+    const Case cases[] = {
+        {"<", 1}, {"a<b", 3}, {"(x", 2}, {"<i>x</i>", 8}, {"&<", 1}, {"&&<", 1}, {"&(<", 2},
+    };
+    for (const Case& c : cases) {
+        Key(kBack);
+        for (char k : c.keys) Send(WM_CHAR, static_cast<unsigned char>(k));
+        EXPECT_EQ(Items(), c.items) << c.keys;
+    }
+    // The same through the input method's result strings, in one piece.
+    Key(kBack);
+    Type(u8"<b>日&");
+    Type(u8"<(");
+    EXPECT_EQ(Items(), 6);
+}
+
 TEST_F(EditTest, JapaneseBackspaceAndEnter) {
     Start(OneEdit(""));
     ClickIn();

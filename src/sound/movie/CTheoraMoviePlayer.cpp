@@ -1,13 +1,18 @@
 #include "sound/movie/CTheoraMoviePlayer.h"
 
 #include "core/CException.h"
+#include "sound/CSoundDevice.h"
 #include "sound/CSoundVoice.h"
 
 #include <algorithm>
 #include <cmath>
 
 CTheoraMoviePlayer::CTheoraMoviePlayer() = default;
-CTheoraMoviePlayer::~CTheoraMoviePlayer() { CTheoraMoviePlayer::Close(); }
+CTheoraMoviePlayer::~CTheoraMoviePlayer() {
+    // A fault of the streaming thread waits for the next frame's report.
+    CSoundFaultDeferral deferral;
+    CTheoraMoviePlayer::Close();
+}
 
 void CTheoraMoviePlayer::Reset() {
     m_reader.Close();

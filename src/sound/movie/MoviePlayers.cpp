@@ -3,6 +3,7 @@
 #include "core/CException.h"
 #include "platform/PlatformMovieVideo.h"
 #include "sound/CFileMediaSource.h"
+#include "sound/CSoundDevice.h"
 #include "sound/CSoundVoice.h"
 
 #include <algorithm>
@@ -129,7 +130,11 @@ void CClockedMoviePlayer::LoadSoundTrack(const CPath& path) {
 // ---- AVI ----------------------------------------------------------------
 
 CAviMoviePlayer::CAviMoviePlayer() = default;
-CAviMoviePlayer::~CAviMoviePlayer() { CAviMoviePlayer::Close(); }
+CAviMoviePlayer::~CAviMoviePlayer() {
+    // A fault of the streaming thread waits for the next frame's report.
+    CSoundFaultDeferral deferral;
+    CAviMoviePlayer::Close();
+}
 
 void CAviMoviePlayer::OpenVideo(const CPath& path, const char* container, uint32_t fill) {
     auto source = std::make_unique<CFileMediaSource>();

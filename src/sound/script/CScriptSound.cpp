@@ -36,7 +36,11 @@ void SetSoundAvailableOverride(int override) { g_availableOverride = override; }
 
 CScriptSound::CScriptSound() = default;
 
-CScriptSound::~CScriptSound() { Release(); }
+CScriptSound::~CScriptSound() {
+    // A fault of the streaming thread waits for the next frame's report.
+    CSoundFaultDeferral deferral;
+    Release();
+}
 
 void CScriptSound::StopAndRelease() {
     GetVoice().Stop();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 // The script sound layer on the offline device: factors, groups, the
@@ -451,4 +452,23 @@ TEST_F(CScriptSoundTest, StepsRunOnTheRunsManagerAndPreloadInBatches) {
     EXPECT_FALSE(IsSoundClock);
     EXPECT_TRUE(manager.FindSound("SE/m")->GetVoice().IsVirtualPlayAllowed());
     manager.Shutdown();
+}
+
+// A read that fails on the streaming thread is kept for the main thread.
+// Sounds that go away meanwhile (a stage ending, the program closing) never
+// throw it from their destructors; the frame's report shows it once.
+TEST_F(CScriptSoundTest, AStreamingFaultOutlivesItsSoundAndIsReportedOnce) {
+    CScriptSound& sound = Loaded("BGM", "m");
+    sound.Play(false);
+    // The file loses its end while it plays: the refill reads short.
+    std::filesystem::resize_file(Native("long.wav"), 44 + 2500 * 48 * 2);
+    (void)Pull(3000 * 48);
+    CMessageBoxScript boxes;
+    EXPECT_NO_THROW(m_manager.reset());
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_THROW(ReportStreamingFault(), CException_Abort);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Sound Error");
+    EXPECT_NO_THROW(ReportStreamingFault());
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
