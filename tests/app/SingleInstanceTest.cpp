@@ -126,7 +126,7 @@ TEST_F(SingleInstance, HolderWithoutMatchingWindowGetsTheBox) {
             while (PeekPlatformMessage(message)) DispatchPlatformMessage(message);
             exitCode = second.WaitForExit(10);
         }
-        EXPECT_EQ(exitCode, 0) << answering;
+        EXPECT_EQ(exitCode, 1) << answering;  // refused at start-up: not a clean run
         EXPECT_NE(ReadAll(StderrPath("second.txt")).find(kBoxLine), std::string::npos)
             << answering << ReadAll(StderrPath("second.txt"));
     }

@@ -27,6 +27,11 @@ int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile vo
                                               void (*onFree)(const volatile void*));
 }
 #define QM_HEAP_HOOKS 1
+// Sanitized code runs several times slower than a release build, for which
+// the time bounds are meant.
+constexpr double kSanitizerSlowdown = 4.0;
+#else
+constexpr double kSanitizerSlowdown = 1.0;
 #endif
 
 constexpr size_t kBoundedGrowthBytes = size_t{64} << 20;
@@ -85,5 +90,5 @@ inline void ExpectBoundedCost(const std::string& what, const std::function<int()
     EXPECT_EQ(cost.result, 0) << what;
     EXPECT_LT(cost.peakGrowthBytes, maxGrowthBytes) << what;
 #endif
-    EXPECT_LT(cost.cpuSeconds, maxCpuSeconds) << what;
+    EXPECT_LT(cost.cpuSeconds, maxCpuSeconds * kSanitizerSlowdown) << what;
 }
