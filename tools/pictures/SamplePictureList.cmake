@@ -16,4 +16,8 @@ set(sample_pictures
     Image/Effect/Snow.png
     Image/Effect/Cloud.png
     Image/Effect/Sepia.png
+    Image/Flag/Red.png
+    Image/Flag/Blue.png
+    Image/Flag/Green.png
+    Image/Flag/Grey.png
 )

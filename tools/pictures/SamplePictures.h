@@ -31,3 +31,7 @@ void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two
 void DrawSnowSheet(CImage& picture);       // 64 × 64 flakes: two frames across, three sizes down
 void DrawCloudTexture(CImage& picture);    // seamless tiling cloud texture
 void DrawSepiaPalette(CImage& picture);    // 256 × 1 palette, brown to cream
+void DrawFlagRed(CImage& picture);         // a waving flag with a pale disc, in red
+void DrawFlagBlue(CImage& picture);        // the same in blue
+void DrawFlagGreen(CImage& picture);       // the same in green
+void DrawFlagGrey(CImage& picture);        // the same in grey (no country)
