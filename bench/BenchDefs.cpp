@@ -65,7 +65,8 @@ public:
                           "旗_スポット = \"p.png\", 旗_戦闘 = \"p.png\", 旗_行動順 = \"p.png\", 旗_リスト = \"p.png\", "
                           "旗_国ターン = \"p.png\", 国ターン演出 = @T(), 戦闘 = \"野\"\r\n");
         for (const char* empty : {"BattleState.txt", "Ability.txt", "Item.txt", "ItemMix.txt", "BattleBack.txt",
-                                  "BattlePanel.txt", "BattleField.txt", "Team.txt", "BattleSet.txt"}) {
+                                  "BattlePanel.txt", "BattleField.txt", "Team.txt", "BattleSet.txt", "SpotArea.txt",
+                                  "SpotKind.txt", "SpotBack.txt", "Spot.txt", "City.txt", "Route.txt"}) {
             WriteCp932(define / empty, "");
         }
         std::string units = base;

@@ -137,11 +137,9 @@ void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) 
     for (const auto& [id, unit] : database.units) {
         if (unit->unitClass != kUnitTemp) units[id] = unit->initialState;
     }
-    // TODO(#44): the city, spot and route records give their start states
-    // once their readers exist; until then each starts from the built record.
-    for (const auto& entry : database.cities) cities[entry.first] = CCityState();
-    for (const auto& entry : database.spots) spots[entry.first].visible = true;
-    for (const auto& entry : database.routes) routes[entry.first].visible = true;
+    for (const auto& [id, city] : database.cities) cities[id] = city->initialState;
+    for (const auto& [id, spot] : database.spots) spots[id] = spot->initialState;
+    for (const auto& [id, route] : database.routes) routes[id] = route->initialState;
     lastClearMission.clear();
     lazyCount = 0;
     maxDamage = useHeroSkillCount = withdrawalCount = minLazyCount = continueActionCount = itemMixCount = 0;

@@ -147,12 +147,14 @@ public:
     void SetPlayerCountry(const std::string& country);
     void SetBattleCountry(const std::string& country);
     std::string GetBattleCountry() const;
-    void SetCityCountry(const std::string& city, const std::string& country);
+    void SetCityCountry(const std::string& city, const std::string& country) override;
     bool CaptureCity(const std::string& city, const std::string& country);
-    void SetCityMoney(const std::string& city, int32_t money);
+    void SetCityMoney(const std::string& city, int32_t money) override;
     void AddCityMoney(const std::string& city, int32_t money);
     void SubCityWall(const std::string& city, int32_t amount);
-    void SetCityWall(const std::string& city, int32_t wall);
+    void SetCityWall(const std::string& city, int32_t wall) override;
+    // A city file reload's battle field, kept in the city's state.
+    void SetCityBattleField(const std::string& city, const std::string& field) override;
     void SetCountryMainCity(const std::string& country, const std::string& city);
 
     // ---- ownership queries

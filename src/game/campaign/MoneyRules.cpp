@@ -221,6 +221,11 @@ void CPlayData::SetCityWall(const std::string& city, int32_t wall) {
     state.wallNow = state.wallMax = std::max(wall, 0);
 }
 
+void CPlayData::SetCityBattleField(const std::string& city, const std::string& field) {
+    (void)Defs().GetCity(city);
+    GetCityState(city).battleField = field;
+}
+
 void CPlayData::SetCountryMainCity(const std::string& country, const std::string& city) {
     CCountryState& state = GetCountryState(country);
     if (!city.empty() && GetCityState(city).country != country) CampaignFault(kCampaignSource, 1516);

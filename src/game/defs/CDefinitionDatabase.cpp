@@ -113,13 +113,13 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
     ReadWith(*this, "BattlePanel.txt", context, OnBattlePanelEntry);
     ReadWith(*this, "BattleAI.txt", context, OnBattleAIEntry);
     ReadWith(*this, "Country.txt", context, OnCountryEntry);
-    ReadRegistered(Kind::kSpotArea, *this, CPath(main + "SpotArea.txt"), context);
-    ReadRegistered(Kind::kSpotKind, *this, CPath(main + "SpotKind.txt"), context);
-    ReadRegistered(Kind::kSpotBack, *this, CPath(main + "SpotBack.txt"), context);
-    ReadRegistered(Kind::kSpot, *this, CPath(main + "Spot.txt"), context);
+    ReadWith(*this, "SpotArea.txt", context, OnSpotAreaEntry);
+    ReadWith(*this, "SpotKind.txt", context, OnSpotKindEntry);
+    ReadWith(*this, "SpotBack.txt", context, OnSpotBackEntry);
+    ReadWith(*this, "Spot.txt", context, OnSpotEntry);
     ReadWith(*this, "BattleField.txt", context, OnBattleFieldEntry);
-    ReadRegistered(Kind::kCity, *this, CPath(main + "City.txt"), context);
-    ReadRegistered(Kind::kRoute, *this, CPath(main + "Route.txt"), context);
+    ReadWith(*this, "City.txt", context, OnCityEntry);
+    ReadWith(*this, "Route.txt", context, OnRouteEntry);
     ReadRegistered(Kind::kVoice, *this, CPath(main + "Voice.txt"), context);
     ReadUnitFile(*this, CPath(main + "Unit.txt"), context);
     ReadTeamFile(*this, CPath(main + "Team.txt"), context);
@@ -156,24 +156,24 @@ const CAbilityDefinition& CDefinitionDatabase::GetAbility(const std::string& id)
     return Lookup(abilities, id, 541);
 }
 const CItemDefinition& CDefinitionDatabase::GetItem(const std::string& id) const { return Lookup(items, id, 549); }
-const CDefinitionRecord& CDefinitionDatabase::GetSpotArea(const std::string& id) const {
+const CSpotAreaDefinition& CDefinitionDatabase::GetSpotArea(const std::string& id) const {
     return Lookup(spotAreas, id, 557);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetSpotKind(const std::string& id) const {
+const CSpotKindDefinition& CDefinitionDatabase::GetSpotKind(const std::string& id) const {
     return Lookup(spotKinds, id, 565);
 }
 const CSpotBackDefinition& CDefinitionDatabase::GetSpotBack(const std::string& id) const {
     return Lookup(spotBacks, id, 573);
 }
 const CSpotDefinition& CDefinitionDatabase::GetSpot(const std::string& id) const { return Lookup(spots, id, 581); }
-const CDefinitionRecord& CDefinitionDatabase::GetRoute(const std::string& id) const {
+const CRouteDefinition& CDefinitionDatabase::GetRoute(const std::string& id) const {
     return Lookup(routes, id, 589);
 }
 CUnitDefinition& CDefinitionDatabase::GetUnit(const std::string& id) const { return Lookup(units, id, 597); }
 CCountryDefinition& CDefinitionDatabase::GetCountry(const std::string& id) const {
     return Lookup(countries, id, 614);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetCity(const std::string& id) const { return Lookup(cities, id, 622); }
+const CCityDefinition& CDefinitionDatabase::GetCity(const std::string& id) const { return Lookup(cities, id, 622); }
 const CTeamDefinition& CDefinitionDatabase::GetTeam(const std::string& id) const { return Lookup(teams, id, 630); }
 const CBattleSetDefinition& CDefinitionDatabase::GetBattleSet(const std::string& id) const {
     return Lookup(battleSets, id, 638);

@@ -2,6 +2,7 @@
 #include "game/defs/BattleDefinitions.h"
 #include "game/defs/CountryDefinitions.h"
 #include "game/defs/ItemDefinitions.h"
+#include "game/defs/MapDefinitions.h"
 #include "game/defs/SkillDefinitions.h"
 #include "game/defs/TechDefinitions.h"
 #include "game/defs/UnitDefinitions.h"
@@ -15,24 +16,8 @@
 class CFunctionProvider;
 class CVariableProvider;
 
-// A record whose reader comes later (spots, cities, routes, missions, ...):
-// the database owns and returns it; its reader derives its own record.
-class CDefinitionRecord {
-public:
-    virtual ~CDefinitionRecord() = default;
-    std::string id;
-};
-// What the battle-field reader follows for a field's spot: the spot's
-// background and that background's battle background.
-class CSpotDefinition : public CDefinitionRecord {
-public:
-    std::string back;
-};
-class CSpotBackDefinition : public CDefinitionRecord {
-public:
-    std::string battle;
-};
-
+// A record whose reader comes later (missions, events, trophies, ...): the
+// database owns and returns it; its reader derives its own record.
 template <class T>
 using CDefinitionTable = std::map<std::string, std::unique_ptr<T>>;
 
@@ -57,14 +42,14 @@ public:
     const CTechDefinition& GetTech(const std::string& id) const;
     const CAbilityDefinition& GetAbility(const std::string& id) const;
     const CItemDefinition& GetItem(const std::string& id) const;
-    const CDefinitionRecord& GetSpotArea(const std::string& id) const;
-    const CDefinitionRecord& GetSpotKind(const std::string& id) const;
+    const CSpotAreaDefinition& GetSpotArea(const std::string& id) const;
+    const CSpotKindDefinition& GetSpotKind(const std::string& id) const;
     const CSpotBackDefinition& GetSpotBack(const std::string& id) const;
     const CSpotDefinition& GetSpot(const std::string& id) const;
-    const CDefinitionRecord& GetRoute(const std::string& id) const;
+    const CRouteDefinition& GetRoute(const std::string& id) const;
     CUnitDefinition& GetUnit(const std::string& id) const;
     CCountryDefinition& GetCountry(const std::string& id) const;
-    const CDefinitionRecord& GetCity(const std::string& id) const;
+    const CCityDefinition& GetCity(const std::string& id) const;
     const CTeamDefinition& GetTeam(const std::string& id) const;
     const CBattleSetDefinition& GetBattleSet(const std::string& id) const;
     const CBattleKindDefinition& GetBattleKind(const std::string& id) const;
@@ -107,16 +92,16 @@ public:
     CDefinitionTable<CBattleFieldDefinition> battleFields;
     CDefinitionTable<CBattleStateDefinition> battleStates;
     CDefinitionTable<CBattleAIDefinition> battleAIs;
-    CDefinitionTable<CDefinitionRecord> spotAreas;
-    CDefinitionTable<CDefinitionRecord> spotKinds;
+    CDefinitionTable<CSpotAreaDefinition> spotAreas;
+    CDefinitionTable<CSpotKindDefinition> spotKinds;
     CDefinitionTable<CSpotBackDefinition> spotBacks;
-    CDefinitionTable<CDefinitionRecord> mapGroups;
+    CDefinitionTable<CMapGroupDefinition> mapGroups;
     CDefinitionTable<CSpotDefinition> spots;
-    CDefinitionTable<CDefinitionRecord> routes;
+    CDefinitionTable<CRouteDefinition> routes;
     CDefinitionTable<CUnitDefinition> units;
     CDefinitionTable<CCountryDefinition> countries;
     std::vector<std::string> countryOrder;
-    CDefinitionTable<CDefinitionRecord> cities;
+    CDefinitionTable<CCityDefinition> cities;
     CDefinitionTable<CTeamDefinition> teams;
     CDefinitionTable<CBattleSetDefinition> battleSets;
     CDefinitionTable<CDefinitionRecord> episodes;
@@ -136,11 +121,10 @@ using DefinitionFileReader = void (*)(CDefinitionDatabase& database, const CPath
                                       DefinitionLoadContext& context);
 
 // The files LoadAll reads with readers that other libraries register (the
-// spot, city, route, voice, mission, event, episode, trophy, medal,
-// succession and music files). A file without a registered reader is not
+// voice, mission, event, episode, trophy, medal, succession and music
+// files). A file without a registered reader is not
 // read, and its tables stay empty.
 enum class DefinitionFileKind {
-    kTrophy, kSpotArea, kSpotKind, kSpotBack, kSpot, kCity, kRoute, kVoice,
-    kMissionKind, kMission, kEvent, kEpisode, kMedal, kSuccession, kBgm, kCount
+    kTrophy, kVoice, kMissionKind, kMission, kEvent, kEpisode, kMedal, kSuccession, kBgm, kCount
 };
 void SetDefinitionFileReader(DefinitionFileKind kind, DefinitionFileReader reader);

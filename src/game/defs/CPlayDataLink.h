@@ -4,8 +4,8 @@
 
 struct CUnitState;
 
-// What the run-time reload of a unit file changes in the running campaign:
-// the campaign's play data implements it.
+// What the run-time reloads of a unit file and of a city file change in the
+// running campaign: the campaign's play data implements it.
 class CPlayDataLink {
 public:
     virtual ~CPlayDataLink() = default;
@@ -20,4 +20,12 @@ public:
     virtual void SetUnitSlotCount(const std::string& unit, int32_t count) = 0;
     virtual void UnequipAllItems(const std::string& unit) = 0;
     virtual void EquipItem(const std::string& unit, int32_t slot, const std::string& item) = 0;
+
+    // The city reload: owner, money, wall, and the battle field, which the
+    // city's play state keeps (the shared definition keeps the one read at
+    // start-up, for the next new game).
+    virtual void SetCityCountry(const std::string& city, const std::string& country) = 0;
+    virtual void SetCityMoney(const std::string& city, int32_t money) = 0;
+    virtual void SetCityWall(const std::string& city, int32_t wall) = 0;
+    virtual void SetCityBattleField(const std::string& city, const std::string& field) = 0;
 };

@@ -230,6 +230,53 @@ std::vector<CTableDump> MakeTableDumps() {
                 .Add("hitPoints", r.powerAsHitPoints).Add("purge", r.purge).Add("movable", r.movable).Take();
         });
     });
+    dumps.emplace_back("spotareas", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CSpotAreaDefinition>(d.spotAreas, [](const CSpotAreaDefinition& r) {
+            return CLine(r.id).Add("icon", r.icon).Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("spotkinds", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CSpotKindDefinition>(d.spotKinds, [](const CSpotKindDefinition& r) {
+            return CLine(r.id).Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("spotbacks", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CSpotBackDefinition>(d.spotBacks, [](const CSpotBackDefinition& r) {
+            return CLine(r.id).Add("window", r.window).Add("mission", r.missionImage).Add("battle", r.battle).Take();
+        });
+    });
+    dumps.emplace_back("mapgroups", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CMapGroupDefinition>(d.mapGroups, [](const CMapGroupDefinition& r) { return CLine(r.id).Take(); });
+    });
+    dumps.emplace_back("spots", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CSpotDefinition>(d.spots, [](const CSpotDefinition& r) {
+            return CLine(r.id).Add("name", r.name).Add("ruby", r.ruby).Add("area", r.area).Add("kind", r.kind)
+                .Add("back", r.back).Add("symbol", r.symbol).Add("position", FormatString("%d,%d", r.x, r.y))
+                .Add("group", r.group).Add("visible", r.initialState.visible).Add("city", r.city)
+                .List("missions", r.missions).Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("cities", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CCityDefinition>(d.cities, [](const CCityDefinition& r) {
+            std::vector<std::string> links;
+            for (const CRouteLink& link : r.links) links.push_back(link.route->id + ">" + link.neighbour->id);
+            const CCityState& s = r.initialState;
+            return CLine(r.id).Add("spot", r.spot).Add("field", r.battleField).Add("country", s.country)
+                .Add("money", s.productMoney).Add("need", s.productNeed).Add("elapse", s.productElapse)
+                .Add("wall", FormatString("%d/%d", s.wallNow, s.wallMax)).Add("had", s.hadTurn).List("links", links)
+                .Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("routes", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CRouteDefinition>(d.routes, [](const CRouteDefinition& r) {
+            // A path symbol is shown relative to the data folder, as every picture.
+            const CPath* path = r.symbol.GetCode() == kTypePath ? r.symbol.GetPath() : nullptr;
+            return CLine(r.id).Add("cities", r.city1 + "-" + r.city2)
+                .Add("symbol", path ? "path " + path->GetRelativeString() : r.symbol.ToText())
+                .Add("position", FormatString("%d,%d,%d", r.x, r.y, r.z)).Add("group", r.group)
+                .Add("visible", r.initialState.visible).Take();
+        });
+    });
     dumps.emplace_back("units", [](const CDefinitionDatabase& d) {
         return DumpRecords<CUnitDefinition>(d.units, [](const CUnitDefinition& r) {
             std::vector<std::string> groups;

@@ -7,13 +7,14 @@ class CSourcePositionScope;
 
 // Source-file numbers of the definition faults: the generic reader and the
 // database, the record readers (three groups), the path and condition
-// helpers, and the definition functions.
+// helpers, the definition functions and the map's readers.
 constexpr int kReaderSource = 40055;
 constexpr int kSkillTechItemSource = 40057;
 constexpr int kBattleSource = 40058;
 constexpr int kUnitSource = 40059;
 constexpr int kPathSource = 40047;
 constexpr int kFunctionSource = 40062;
+constexpr int kMapSource = 40063;
 
 // The "Sintax Error" box of a definition fault, naming the definition file and
 // line being read (when a reader is running). Never returns.

@@ -34,6 +34,28 @@ int OnBattleAIEntry(CDefinitionDatabase&, CCommand&, const std::string&, Definit
                     const CDefaultsTable&);
 int OnCountryEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
                    const CDefaultsTable&);
+// The map: spot areas, kinds and backgrounds, spots with map groups, then
+// (after the fields) cities and routes.
+int OnSpotAreaEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+int OnSpotKindEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+int OnSpotBackEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+int OnSpotEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&);
+int OnCityEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&);
+int OnRouteEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                 const CDefaultsTable&);
+// The keys of a "city" entry, shared by the start-up reader and the reload.
+struct CCityKeys {
+    std::string id, spot, country, field;
+    int32_t turns = 1;
+    int32_t money = 0;
+    int32_t wall = 0;
+};
+void ReadCityKeys(const CCommand& entry, CCityKeys& keys);
 int OnBattleFieldEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
                        const CDefaultsTable&);
 int OnUnitEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,

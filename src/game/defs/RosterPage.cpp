@@ -35,6 +35,13 @@ std::string Array(const char* name, const std::vector<std::string>& items) {
     return text + "};\r\n";
 }
 
+std::string IntArray(const char* name, const std::vector<int32_t>& items) {
+    if (items.empty()) return "int $" + std::string(name) + "[];\r\n";
+    std::string text = "int $" + std::string(name) + "[] = {";
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + std::to_string(items[i]);
+    return text + "};\r\n";
+}
+
 std::string PathText(const CPath& path) { return path.IsEmpty() ? std::string() : path.GetRelativeString(); }
 
 // Rows of cell symbols, "/" between rows.
@@ -116,11 +123,43 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
             formation.push_back(row);
         }
     }
+    // The map: each spot at its place with its owner's spot flag (none
+    // without a city), each route from its first city's spot to its second's.
+    std::vector<std::string> spots, spotFlags;
+    std::vector<int32_t> spotX, spotY, routeX1, routeY1, routeX2, routeY2, routeShown;
+    for (const auto& [id, spot] : database.spots) {
+        spots.push_back(spot->ruby);
+        spotX.push_back(spot->x);
+        spotY.push_back(spot->y);
+        std::string flag;
+        if (auto city = database.cities.find(spot->city); city != database.cities.end()) {
+            auto owner = database.countries.find(city->second->initialState.country);
+            if (owner != database.countries.end()) flag = PathText(owner->second->flags[3]);
+        }
+        spotFlags.push_back(flag);
+    }
+    for (const auto& [id, route] : database.routes) {
+        auto from = database.cities.find(route->city1);
+        auto to = database.cities.find(route->city2);
+        if (from == database.cities.end() || to == database.cities.end()) continue;
+        auto spot1 = database.spots.find(from->second->spot);
+        auto spot2 = database.spots.find(to->second->spot);
+        if (spot1 == database.spots.end() || spot2 == database.spots.end()) continue;
+        routeX1.push_back(spot1->second->x);
+        routeY1.push_back(spot1->second->y);
+        routeX2.push_back(spot2->second->x);
+        routeY2.push_back(spot2->second->y);
+        routeShown.push_back(route->initialState.visible ? 1 : 0);
+    }
     return "// The roster of the definitions, written by quenmarch-defs --page.\r\n" + Array("g_rosterUnits", units) +
            Array("g_rosterUnitIcons", unitIcons) + Array("g_rosterUnitFlags", unitFlags) +
            Array("g_rosterUnitCountries", unitCountries) + Array("g_rosterTechs", techs) +
            Array("g_rosterTechChoices", techChoices) + Array("g_rosterTechReaches", techReaches) +
            Array("g_rosterItems", items) + Array("g_rosterItemIcons", itemIcons) +
            Array("g_rosterItemPrices", itemPrices) + Array("g_rosterItemBases", itemBases) +
-           Array("g_rosterRates", rates) + Array("g_rosterFormation", formation);
+           Array("g_rosterRates", rates) + Array("g_rosterFormation", formation) + Array("g_rosterSpots", spots) +
+           Array("g_rosterSpotFlags", spotFlags) + IntArray("g_rosterSpotX", spotX) + IntArray("g_rosterSpotY", spotY) +
+           IntArray("g_rosterRouteX1", routeX1) + IntArray("g_rosterRouteY1", routeY1) +
+           IntArray("g_rosterRouteX2", routeX2) + IntArray("g_rosterRouteY2", routeY2) +
+           IntArray("g_rosterRouteShown", routeShown);
 }

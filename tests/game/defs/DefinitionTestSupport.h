@@ -2,12 +2,16 @@
 #include "core/CException.h"
 #include "core/CPath.h"
 #include "core/TempFolder.h"
+#include "core/ErrorBox.h"
+#include "game/defs/CPlayDataLink.h"
+#include "game/defs/StartStates.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionReader.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "support/MessageBoxScript.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,4 +66,38 @@ protected:
 
 private:
     std::vector<CMessageBoxRequest> m_lastBoxes;
+};
+
+// A campaign that records what a reload asks of it, in order; it knows the
+// units put into `units` (another unit is its own box).
+class CRecordingPlay : public CPlayDataLink {
+public:
+    std::map<std::string, CUnitState> units;
+    std::vector<std::string> calls;
+
+    CUnitState* FindUnitState(const std::string& unit, bool required) override {
+        auto found = units.find(unit);
+        if (found != units.end()) return &found->second;
+        if (required) ThrowFatalError(40041, 1, 0, "Internal Error", "unit");
+        return nullptr;
+    }
+    void SetUnitCountry(const std::string& u, const std::string& c) override { calls.push_back("country " + u + " " + c); }
+    void SetUnitPowerMax(const std::string& u, int32_t p) override { calls.push_back("power " + u + " " + std::to_string(p)); }
+    void AddUnitTech(const std::string& u, const std::string& t) override { calls.push_back("tech " + u + " " + t); }
+    void AddUnitAbility(const std::string& u, const std::string& a) override { calls.push_back("ability " + u + " " + a); }
+    void SetUnitSkillLevel(const std::string& u, const std::string& s, int32_t l) override {
+        calls.push_back("skill " + u + " " + s + " " + std::to_string(l));
+    }
+    void SetUnitSlotCount(const std::string& u, int32_t c) override {
+        calls.push_back("slots " + u + " " + std::to_string(c));
+        units[u].slotNum = c;
+    }
+    void UnequipAllItems(const std::string& u) override { calls.push_back("unequip " + u); }
+    void EquipItem(const std::string& u, int32_t s, const std::string& i) override {
+        calls.push_back("equip " + u + " " + std::to_string(s) + " " + i);
+    }
+    void SetCityCountry(const std::string& c, const std::string& o) override { calls.push_back("city country " + c + " " + o); }
+    void SetCityMoney(const std::string& c, int32_t m) override { calls.push_back("city money " + c + " " + std::to_string(m)); }
+    void SetCityWall(const std::string& c, int32_t w) override { calls.push_back("city wall " + c + " " + std::to_string(w)); }
+    void SetCityBattleField(const std::string& c, const std::string& f) override { calls.push_back("city field " + c + " " + f); }
 };

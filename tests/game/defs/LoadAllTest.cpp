@@ -11,7 +11,8 @@ protected:
         CDefinitionTest::SetUp();
         WriteBasics();
         for (const char* name : {"ItemMix.txt", "BattleBack.txt", "BattlePanel.txt", "BattleField.txt", "Team.txt",
-                                 "BattleSet.txt"}) {
+                                 "BattleSet.txt", "SpotArea.txt", "SpotKind.txt", "SpotBack.txt", "Spot.txt", "City.txt",
+                                 "Route.txt"}) {
             WriteDefine(name, {"// nothing yet"});
         }
         WriteDefine("Unit.txt", {"unit id = \"u\", 所属 = \"青\", 名前 = \"U\", コマ = @P(), 部隊 = @T(), AI = @AI(), "

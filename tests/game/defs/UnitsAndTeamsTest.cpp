@@ -235,33 +235,6 @@ TEST_F(CUnitTest, TeamsFormationsAndBattleSets) {
 }
 
 // Records every change the reload asks for, over one unit state per unit.
-class CRecordingPlay : public CPlayDataLink {
-public:
-    std::map<std::string, CUnitState> units;
-    std::vector<std::string> calls;
-
-    CUnitState* FindUnitState(const std::string& unit, bool required) override {
-        auto found = units.find(unit);
-        if (found != units.end()) return &found->second;
-        if (required) ThrowFatalError(40041, 1, 0, "Internal Error", "unit");
-        return nullptr;
-    }
-    void SetUnitCountry(const std::string& u, const std::string& c) override { calls.push_back("country " + u + " " + c); }
-    void SetUnitPowerMax(const std::string& u, int32_t p) override { calls.push_back("power " + u + " " + std::to_string(p)); }
-    void AddUnitTech(const std::string& u, const std::string& t) override { calls.push_back("tech " + u + " " + t); }
-    void AddUnitAbility(const std::string& u, const std::string& a) override { calls.push_back("ability " + u + " " + a); }
-    void SetUnitSkillLevel(const std::string& u, const std::string& s, int32_t l) override {
-        calls.push_back("skill " + u + " " + s + " " + std::to_string(l));
-    }
-    void SetUnitSlotCount(const std::string& u, int32_t c) override {
-        calls.push_back("slots " + u + " " + std::to_string(c));
-        units[u].slotNum = c;
-    }
-    void UnequipAllItems(const std::string& u) override { calls.push_back("unequip " + u); }
-    void EquipItem(const std::string& u, int32_t s, const std::string& i) override {
-        calls.push_back("equip " + u + " " + std::to_string(s) + " " + i);
-    }
-};
 
 TEST_F(CUnitTest, ReloadChecksEverythingBeforeApplying) {
     ASSERT_EQ(Read({kUnit, "unit id = \"v\", 所属 = \"赤\", 名前 = \"V\", コマ = @P(), 部隊 = @T(), AI = @AI(), "

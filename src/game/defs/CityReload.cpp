@@ -1,0 +1,49 @@
+#include "game/defs/CityReload.h"
+
+#include "core/CPath.h"
+#include "core/DataPath.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/CPlayDataLink.h"
+#include "game/defs/DefinitionErrors.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/RecordSupport.h"
+
+#include <vector>
+
+namespace {
+constexpr int kSource = kMapSource;
+
+using CCityChanges = std::vector<CCityKeys>;
+
+int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::string&,
+                      DefinitionLoadContext& context, CTextLexer&, const CDefaultsTable&) {
+    if (entry.GetName() != "city") return 0;
+    CCityKeys keys;
+    ReadCityKeys(entry, keys);
+    // The spot is only tested; the turns have no effect.
+    if (!database.spots.count(WithId(keys.spot, keys.id))) DefinitionSyntaxFault(kSource, 461);
+    if (!database.countries.count(keys.country)) DefinitionSyntaxFault(kSource, 465);
+    keys.field = WithId(keys.field, keys.id);
+    if (!database.battleFields.count(keys.field)) DefinitionSyntaxFault(kSource, 469);
+    // An unknown city is the lookup's own box, before anything changes.
+    (void)database.GetCity(keys.id);
+    static_cast<CCityChanges*>(context.scratch)->push_back(std::move(keys));
+    return 1;
+}
+} // namespace
+
+void ReloadCityFile(CDefinitionDatabase& database, CPlayDataLink& play, const std::string& fileName) {
+    const std::string path = ResolveDataPath("ZELGame\\Define\\", fileName);
+    if (path.empty()) DefinitionLoadFault(kReaderSource, 1011, 1, fileName);
+    CCityChanges changes;
+    DefinitionLoadContext context;
+    context.database = &database;
+    context.scratch = &changes;
+    ReadDefinitionFile(database, CPath(path), context, OnCityReloadEntry);
+    for (const CCityKeys& change : changes) {
+        play.SetCityCountry(change.id, change.country);
+        play.SetCityMoney(change.id, change.money);
+        play.SetCityWall(change.id, change.wall);
+        play.SetCityBattleField(change.id, change.field);
+    }
+}
