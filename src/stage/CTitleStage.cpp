@@ -56,6 +56,4 @@ void CScriptCallStage::UpdateFrame(uint32_t elapsedMs) {
     ReturnToCaller("");
 }
 
-CStageBase* CreateTitleStage() {
-    return new (std::nothrow) CTitleStage(ExistsInArchive(kTitleScript) ? kTitleScript : CPath());
-}
+CStageBase* CreateTitleStage() { return new (std::nothrow) CTitleStage(kTitleScript); }

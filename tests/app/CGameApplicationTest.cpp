@@ -19,6 +19,7 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "sound/CSoundDevice.h"
+#include "stage/StageSubsystem.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -420,17 +421,20 @@ TEST_F(GameApplicationTest, AStreamingFaultEndsTheRunWithItsFilesWritten) {
     EXPECT_TRUE(fs::exists(shareFile));
 }
 
-// Held back: the program on an empty data folder does not end within the
-// test's time under the sanitizer build yet; the exit status is unverified.
-TEST_F(GameApplicationTest, DISABLED_TheProgramExitsNonZeroAfterAFatalBox) {
+// The program on a folder without its data shows the Load Error box for the
+// missing title script and ends in failure (it used to show an empty
+// window until it was closed).
+TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
     // A base folder without the game's data: the title scene cannot load.
     fs::create_directories(m_root / "empty");
     const ChildCost cost = MeasureInChildProcess([&] {
+        // As the program's own entry does: the title is the script stage.
+        InstallStageSubsystem();
         SetEnvironmentValue("QM_DATA_DIR", (m_root / "empty").string());
         CManualClock clock(0, 1);
         CMessageBoxScript boxes;
         const int status = RunProgramEntry();
-        return boxes.Shown().empty() ? 100 : status;
+        return boxes.Shown().size() == 1 && boxes.Shown()[0].caption == "Load Error" ? status : 100;
     });
     ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
     EXPECT_EQ(cost.result, 1);
