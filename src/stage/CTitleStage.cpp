@@ -56,4 +56,6 @@ void CScriptCallStage::UpdateFrame(uint32_t elapsedMs) {
     ReturnToCaller("");
 }
 
-CStageBase* CreateTitleStage() { return new (std::nothrow) CTitleStage(kTitleScript); }
+CStageBase* CreateTitleStage() {
+    return new (std::nothrow) CTitleStage(ExistsInArchive(kTitleScript) ? kTitleScript : CPath());
+}

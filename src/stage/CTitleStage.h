@@ -30,8 +30,6 @@ private:
     bool m_returned = false;
 };
 
-// The title-stage factory of the program: a stage running the title
-// script. Data without one are damaged: starting the stage shows the Load
-// Error box and the program ends, rather than showing an empty window
-// forever.
+// The title-stage factory of the program: the title script when the data
+// hold it, else a stage without a script (a program run without its data).
 CStageBase* CreateTitleStage();

@@ -421,20 +421,25 @@ TEST_F(GameApplicationTest, AStreamingFaultEndsTheRunWithItsFilesWritten) {
     EXPECT_TRUE(fs::exists(shareFile));
 }
 
-// The program on a folder without its data shows the Load Error box for the
-// missing title script and ends in failure (it used to show an empty
-// window until it was closed).
+// The program whose title script is damaged shows the fatal Sintax Error box
+// and ends in failure. (A folder without any title script runs an empty
+// title stage: the single-instance tests start the program that way.)
 TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
-    // A base folder without the game's data: the title scene cannot load.
-    fs::create_directories(m_root / "empty");
+    const fs::path base = m_root / "damaged";
+    fs::create_directories(base / "ZELSysMain");
+    const std::string title = "method Main() { this is not a script\r\n";
+    const auto archive = BuildArchive("Script.dat", {{"Title.txt", std::vector<uint8_t>(title.begin(), title.end())}});
+    std::ofstream(base / "ZELSysMain/Script.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     const ChildCost cost = MeasureInChildProcess([&] {
         // As the program's own entry does: the title is the script stage.
         InstallStageSubsystem();
-        SetEnvironmentValue("QM_DATA_DIR", (m_root / "empty").string());
+        SetEnvironmentValue("QM_DATA_DIR", base.string());
+        ForgetArchives();
         CManualClock clock(0, 1);
         CMessageBoxScript boxes;
         const int status = RunProgramEntry();
-        return boxes.Shown().size() == 1 && boxes.Shown()[0].caption == "Load Error" ? status : 100;
+        return boxes.Shown().size() == 1 && boxes.Shown()[0].caption == "Sintax Error" ? status : 100;
     });
     ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
     EXPECT_EQ(cost.result, 1);
