@@ -3,7 +3,9 @@
 #include "engine/EngineServices.h"
 #include "engine/CProductInfo.h"
 #include "decor/DecorHooks.h"
+#include "balloon/shape/BalloonShapes.h"
 #include "stage/create/CreateCommon.h"
+#include "stage/create/KindReaders.h"
 #include "stage/create/CreateControlReaders.h"
 #include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -22,7 +24,10 @@
 #include "stage/create/WidgetReaders.h"
 
 namespace {
-void LoadDefinitions() { LoadGlobalTextStyles(); }
+void LoadDefinitions() {
+    LoadGlobalTextStyles();
+    LoadBalloonPaddingFile();
+}
 
 void Shutdown() {
     GetGlobalTextStyles().Clear();
@@ -42,6 +47,7 @@ void InstallStageSubsystem() {
     InstallSoundCommands();
     InstallDecorHooks();
     InstallCreateCommands();
+    InstallBalloonCreateCommand();
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();
