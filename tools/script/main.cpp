@@ -1,4 +1,4 @@
-// quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N]
+// quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
@@ -13,6 +13,8 @@
 //   a line ending in LF alone (the tokenizer takes only CR LF as a line
 //   end, so a "//" comment would run on to the end of the file) or a file
 //   that compiles to no declaration at all. Its "Main" is not run.
+//   --game treats SCRIPT as a game scene's: the game's built-ins are known
+//   (and checked) before the engine's, and --stage runs it as a game scene.
 // Trace prints its text and a line end on standard output; every error box
 // and every other reason to stop goes to standard error. Exit status: 0
 // done; 1 a false Assert (its message is printed); 2 an error box (caption
@@ -28,6 +30,8 @@
 #include "core/ProcessRand.h"
 #include "graphics/draw/TintPainter.h"
 #include "core/CException.h"
+#include "game/api/GameModule.h"
+#include "game/api/GameSceneLink.h"
 #include "core/NativePath.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
@@ -105,6 +109,18 @@ public:
 class CBareHost : public CScriptHostBase {
 public:
     const CModuleMap* GetModuleMap() const override { return &GetEngineBuiltins(); }
+};
+
+// The bare host of a game scene's script: the game module before the
+// engine's, and the kind of a plain game scene.
+class CBareGameHost : public CBareHost, public CGameSceneLink {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
+    int32_t GetSceneKind() const override { return 0; }
+    const CVariant& GetSystemResult() const override { return m_systemResult; }
+
+private:
+    CVariant m_systemResult;
 };
 
 // The temporary copy, removed when the run ends. Its name carries the
@@ -263,8 +279,7 @@ int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes, 
 
 // Runs the script and reports how it ended. Faults that would have reached
 // the program's own last handlers show the box those handlers show.
-int RunReporting(const std::string& script, int64_t limitMinutes, bool check) {
-    CBareHost host;
+int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinutes, bool check) {
     try {
         return Run(host, script, limitMinutes, check);
     } catch (const CAssertFailed& failure) {
@@ -291,7 +306,7 @@ int RunReporting(const std::string& script, int64_t limitMinutes, bool check) {
 }
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N] "
+    std::fprintf(stderr, "usage: quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N] "
                          "[--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n");
 }
 } // namespace
@@ -316,6 +331,7 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--stage") stage = true;
         else if (arg == "--check") check = true;
+        else if (arg == "--game") options.game = true;
         else if (arg == "--frames" && hasValue) options.frames = std::atoi(argv[++i]);
         else if (arg == "--frame-ms" && hasValue) options.frameMs = std::atoi(argv[++i]);
         else if (arg == "--shot" && hasValue) options.shots = argv[++i];
@@ -361,7 +377,12 @@ int main(int argc, char** argv) {
         InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
-        if (!stage) return RunReporting(positional[1], limitMinutes, check);
+        if (options.game) RegisterGameModule();
+        if (!stage) {
+            CBareHost bare;
+            CBareGameHost game;
+            return RunReporting(options.game ? game : bare, positional[1], limitMinutes, check);
+        }
         std::string path = positional[1];
         for (char& c : path) {
             if (c == '/') c = '\\';
