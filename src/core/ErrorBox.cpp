@@ -129,10 +129,10 @@ void ReportLoadError(int sourceFile, int line, uint32_t errorNumber) {
     throw CException_Abort();
 }
 
-void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber) {
+void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& path) {
     InvalidateMainWindow();
     const std::string text = FormatBoxText(
-        "ファイルを開けません\n\n次のような原因が考えられます。\n"
+        "ファイルを開けません%s\n\n次のような原因が考えられます。\n"
         "・構成ファイルの一部が存在しないか、または壊れている\n"
         "・ハードウェア(ハードディスクやメモリ)に異常がある\n"
         "・特殊な常駐プログラムが実行されている\n"
@@ -141,7 +141,7 @@ void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber) {
         "構成ファイルに欠損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
         "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
         "処理の続行が不可能なためプログラムを強制終了します。",
-        {FormatErrorCode(sourceFile, line, errorNumber)});
+        {path.empty() ? std::string() : "\n" + path, FormatErrorCode(sourceFile, line, errorNumber)});
     ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kOkError);
     throw CException_Abort();
 }

@@ -34,8 +34,9 @@ void ReportLoadError(int sourceFile, int line, uint32_t errorNumber);
 // returns normally.
 void ShowLoadErrorStatement(int sourceFile, int line, uint32_t errorNumber);
 
-// Fatal "Load Error" statement; always throws CException_Abort.
-[[noreturn]] void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber);
+// Fatal "Load Error" statement; always throws CException_Abort. A path
+// given is named under the first line.
+[[noreturn]] void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& path = {});
 
 // "InfiniteLoop Error" question; returns or throws CException_Abort.
 void ShowInfiniteLoopError(int sourceFile, int line, uint32_t errorNumber);

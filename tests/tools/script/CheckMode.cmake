@@ -1,6 +1,14 @@
-# Runs quenmarch-script --check on SCRIPT of FOLDER and compares its exit
-# status with STATUS and its standard error with the regex ERRORS.
-execute_process(COMMAND ${TOOL} --check ${FOLDER} ${SCRIPT}
+# Runs quenmarch-script on SCRIPT of FOLDER (with --check, or MODE "run"
+# for a plain run, or "stage" for --stage) and compares its exit status with
+# STATUS and its standard error with the regex ERRORS.
+if(NOT DEFINED MODE OR MODE STREQUAL "check")
+    set(arguments --check)
+elseif(MODE STREQUAL "stage")
+    set(arguments --stage --frames 30)
+else()
+    set(arguments)
+endif()
+execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL STATUS)
     message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${output}\n${errors}")
