@@ -1,4 +1,5 @@
 #include "core/ErrorCause.h"
+#include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "core/NearestNames.h"
 #include "platform/PlatformMessageBox.h"

@@ -4,6 +4,8 @@
 #include "platform/PlatformText.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -146,6 +148,83 @@ struct CTarget {
     int line;
 };
 
+// A constant key of a call at token i: NAME = "constant" followed by ","
+// or ")".
+bool ConstantAt(const std::vector<CToken>& tokens, size_t i, const char* key, std::string& value) {
+    if (i + 3 >= tokens.size() || tokens[i].kind != CToken::kName || tokens[i].text != key) return false;
+    if (tokens[i + 1].text != "=" || tokens[i + 2].kind != CToken::kString) return false;
+    const std::string& next = tokens[i + 3].text;
+    if (next != "," && next != ")") return false;
+    value = tokens[i + 2].text;
+    return true;
+}
+
+// What one file creates and targets, and the files it names.
+struct CFileDecors {
+    std::set<std::string> created;
+    std::vector<CTarget> targets;
+    std::vector<std::string> named; // as written: "\\" or "/" between folders
+    bool computedNames = false;
+};
+
+CFileDecors ScanDecors(const std::string& text) {
+    const std::vector<CToken> tokens = Tokenize(text);
+    CFileDecors found;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        // #include "File" and far_call "File", @Method().
+        if (tokens[i].kind == CToken::kName && (tokens[i].text == "include" || tokens[i].text == "far_call") &&
+            tokens[i + 1].kind == CToken::kString) {
+            found.named.push_back(tokens[i + 1].text);
+            continue;
+        }
+        if (tokens[i].kind != CToken::kName || tokens[i + 1].text != "(") continue;
+        const std::string& command = tokens[i].text;
+        const bool create = StartsWith(command, "Create");
+        int depth = 0;
+        for (size_t j = i + 1; j < tokens.size(); ++j) {
+            if (tokens[j].kind == CToken::kSymbol && tokens[j].text == "(") ++depth;
+            if (tokens[j].kind == CToken::kSymbol && tokens[j].text == ")" && --depth == 0) break;
+            if (depth != 1 || tokens[j - 1].text == ".") continue;
+            std::string value;
+            if (ConstantAt(tokens, j, "script", value)) {
+                found.named.push_back(value);
+            } else if (create && tokens[j].kind == CToken::kName && tokens[j].text == "name") {
+                if (ConstantAt(tokens, j, "name", value)) found.created.insert(value);
+                else found.computedNames = true;
+            } else if (!create && TargetsDecors(command) && ConstantAt(tokens, j, "to", value)) {
+                size_t begin = 0;
+                while (begin <= value.size()) {
+                    size_t end = value.find(',', begin);
+                    if (end == std::string::npos) end = value.size();
+                    found.targets.push_back({value.substr(begin, end - begin), tokens[j].line});
+                    begin = end + 1;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The text of a file a script names: from the data folder, else beside the
+// script. False when neither holds it.
+bool ReadNamedFile(const std::string& folder, const std::string& scriptFolder, std::string name, std::string& text) {
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    for (const std::string& base : {folder, scriptFolder}) {
+        std::ifstream in(base + "/" + name, std::ios::binary);
+        if (!in) continue;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    return false;
+}
+
+std::string FolderOfName(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
 } // namespace
 
 bool CheckScriptEncoding(const std::string& text, const std::string& script) {
@@ -173,57 +252,37 @@ bool CheckScriptEncoding(const std::string& text, const std::string& script) {
     return true;
 }
 
-int CheckDecorTargets(const std::string& text, const std::string& script) {
-    const std::vector<CToken> tokens = Tokenize(text);
-    std::set<std::string> created;
-    std::vector<CTarget> targets;
-    bool computedNames = false;
-    // A key of a call: NAME = "constant" followed by "," or ")".
-    const auto constantAt = [&](size_t i, const char* key, std::string& value) {
-        if (i + 3 >= tokens.size() || tokens[i].kind != CToken::kName || tokens[i].text != key) return false;
-        if (tokens[i + 1].text != "=") return false;
-        if (tokens[i + 2].kind != CToken::kString) return false;
-        const std::string& next = tokens[i + 3].text;
-        if (next != "," && next != ")") return false;
-        value = tokens[i + 2].text;
-        return true;
-    };
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        if (tokens[i].kind != CToken::kName || tokens[i + 1].text != "(") continue;
-        const std::string& command = tokens[i].text;
-        const bool create = StartsWith(command, "Create");
-        int depth = 0;
-        for (size_t j = i + 1; j < tokens.size(); ++j) {
-            if (tokens[j].text == "(" && tokens[j].kind == CToken::kSymbol) ++depth;
-            if (tokens[j].text == ")" && tokens[j].kind == CToken::kSymbol && --depth == 0) break;
-            if (depth != 1 || tokens[j - 1].text == ".") continue;
-            std::string value;
-            if (create && tokens[j].kind == CToken::kName && tokens[j].text == "name") {
-                if (constantAt(j, "name", value)) created.insert(value);
-                else computedNames = true;
-            } else if (!create && TargetsDecors(command) && constantAt(j, "to", value)) {
-                size_t begin = 0;
-                while (begin <= value.size()) {
-                    size_t end = value.find(',', begin);
-                    if (end == std::string::npos) end = value.size();
-                    targets.push_back({value.substr(begin, end - begin), tokens[j].line});
-                    begin = end + 1;
-                }
-            }
-        }
+int CheckDecorTargets(const std::string& text, const std::string& script, const std::string& folder) {
+    const CFileDecors own = ScanDecors(text);
+    std::set<std::string> created = own.created;
+    bool computedNames = own.computedNames;
+    // The files it names, and the files they name, each read once; a bound
+    // keeps a hostile chain of names short.
+    std::set<std::string> visited{script};
+    std::vector<std::pair<std::string, std::string>> pending; // the name, the folder of the file naming it
+    for (const std::string& name : own.named) pending.emplace_back(name, FolderOfName(script));
+    while (!pending.empty() && visited.size() < 64) {
+        const auto [name, from] = pending.back();
+        pending.pop_back();
+        if (!visited.insert(name).second) continue;
+        std::string other;
+        if (!ReadNamedFile(folder, folder + "/" + from, name, other)) continue;
+        const CFileDecors found = ScanDecors(other);
+        created.insert(found.created.begin(), found.created.end());
+        computedNames = computedNames || found.computedNames;
+        for (const std::string& next : found.named) pending.emplace_back(next, FolderOfName(name));
     }
     if (computedNames || created.empty()) return 0;
     const std::vector<std::string> names(created.begin(), created.end());
     int warnings = 0;
-    for (const CTarget& target : targets) {
+    for (const CTarget& target : own.targets) {
         const std::string& name = target.name;
         if (name.empty() || name.find('*') != std::string::npos || name.find('.') != std::string::npos) continue;
         if (created.count(name)) continue;
-        const std::string text = "no Create in this file makes the decor \"" + name + "\"";
         std::string nearest;
         for (const std::string& near : FindNearestNames(name, names)) nearest += (nearest.empty() ? "" : ", ") + near;
-        std::fprintf(stderr, "[warning] %s line %d: %s%s\n", Shown(script).c_str(), target.line,
-                     Cp932ToUtf8(text).c_str(),
+        std::fprintf(stderr, "[warning] %s line %d: no Create makes the decor \"%s\"%s\n", Shown(script).c_str(),
+                     target.line, Cp932ToUtf8(name).c_str(),
                      nearest.empty() ? "" : (" (nearest: " + Cp932ToUtf8(nearest) + ")").c_str());
         ++warnings;
     }

@@ -10,7 +10,9 @@
 bool CheckScriptEncoding(const std::string& text, const std::string& script);
 
 // Warnings (the run still succeeds): constant decor targets ("to") that no
-// Create of the file names, with the nearest names it does create. A file
-// that names a decor it creates from computed names is not checked. Returns
-// the number of warnings.
-int CheckDecorTargets(const std::string& text, const std::string& script);
+// Create makes, with the nearest names that are created. The Creates counted
+// are the file's own and those of the files it names by #include, far_call
+// and a "script" key (looked up in the data folder `folder` and beside the
+// file), and theirs in turn. When any of them creates decors from computed
+// names nothing is checked. Returns the number of warnings.
+int CheckDecorTargets(const std::string& text, const std::string& script, const std::string& folder);

@@ -14,13 +14,13 @@
 //   end, so a "//" comment would run on to the end of the file), text that
 //   is not CP932 (a UTF-8 file above all), or a file that compiles to no
 //   declaration at all; it warns of decor targets that no Create of the
-//   file makes. Its "Main" is not run.
+//   file, or of the files it includes or calls, makes. Its "Main" is not run.
 // Trace prints its text and a line end on standard output; every error box
 // and every other reason to stop goes to standard error, each box with its
-// "[cause]" line (file, line, the cause in words and the box's code). Exit status: 0
-// done; 1 a false Assert (its message is printed); 2 an error box (caption
-// and text with its code), a run-time fault, exhausted memory or the time
-// limit; 3 bad arguments or an unusable folder. Copies left behind by runs
+// "[cause]" line (file, line, the cause in words and the box's code).
+// Exit status: 0 done; 1 a false Assert (its message is printed); 2 an
+// error box (caption and text with its code), a run-time fault, exhausted
+// memory or the time limit; 3 bad arguments or an unusable folder. Copies left behind by runs
 // that were killed are removed at the next start.
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
@@ -202,7 +202,8 @@ int FindBareLineFeed(const std::string& text) {
 
 // --check, before the run: the file as it lies in FOLDER. Its line ends
 // and its encoding are faults; decor targets no Create makes are warnings.
-bool CheckFileText(const fs::path& file, const std::string& script) {
+bool CheckFileText(const fs::path& folder, const std::string& script) {
+    const fs::path file = folder / script;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s (looked for %s)\n", script.c_str(), file.string().c_str());
@@ -217,7 +218,7 @@ bool CheckFileText(const fs::path& file, const std::string& script) {
         return false;
     }
     if (!CheckScriptEncoding(text, script)) return false;
-    (void)CheckDecorTargets(text, script);
+    (void)CheckDecorTargets(text, script, folder.string());
     return true;
 }
 
@@ -404,7 +405,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
-    if (check && !CheckFileText(folder / positional[1], positional[1])) return 2;
+    if (check && !CheckFileText(folder, positional[1])) return 2;
     RemoveStaleCopies();
     try {
         CTempCopy copy;
