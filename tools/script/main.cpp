@@ -20,8 +20,8 @@
 // "[cause]" line (file, line, the cause in words and the box's code).
 // Exit status: 0 done; 1 a false Assert (its message is printed); 2 an
 // error box (caption and text with its code), a run-time fault, exhausted
-// memory or the time limit; 3 bad arguments or an unusable folder. Copies left behind by runs
-// that were killed are removed at the next start.
+// memory or the time limit; 3 bad arguments or an unusable folder. Copies
+// left behind by runs that were killed are removed at the next start.
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
