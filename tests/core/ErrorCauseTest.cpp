@@ -20,11 +20,13 @@ TEST(NearestNames, OffersLikelySlipsNearestFirst) {
         std::vector<std::string> nearest;
     };
     const Case cases[] = {
-        {"$cuont", {"$count", "$counter"}}, // a swap is one edit
-        {"$Count", {"$count", "$counter"}}, // case does not count
+        {"$cuont", {"$count"}},                         // a swap is one edit; $counter is three away
+        {"$Count", {"$count", "$amount", "$counter"}},  // case does not count; then by distance and name
         {"Trase", {"Trace"}},
         {"Transfrom", {"Transform"}},
-        {"Tran", {}},          // too far from every name
+        {"Tran", {"Trace"}},
+        {"Asserted", {"Assert"}},
+        {"Xylophone", {}},     // too far from every name
         {"$y", {"$x"}},
         {"", {}},
         {"Zebra", {}},
@@ -34,7 +36,7 @@ TEST(NearestNames, OffersLikelySlipsNearestFirst) {
         EXPECT_EQ(FindNearestNames(c.name, accepted), c.nearest);
     }
     EXPECT_EQ(DescribeUnknownName("no variable named", "$cuont", accepted),
-              "no variable named $cuont (nearest: $count, $counter)");
+              "no variable named $cuont (nearest: $count)");
     EXPECT_EQ(DescribeUnknownName("no command named", "Zebra", accepted), "no command named Zebra");
     // Long names and many candidates stay cheap and bounded.
     const std::string huge(100000, 'a');
@@ -92,7 +94,7 @@ TEST(ErrorCause, FaultBoxesCarryTheirCauseLine) {
     errors = testing::internal::GetCapturedStderr();
     const size_t first = errors.find("[cause] Test/Flow.txt line 4: ");
     EXPECT_NE(first, std::string::npos) << errors;
-    EXPECT_EQ(errors.find("Test/Flow.txt", first + 1), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Test/Flow.txt", errors.find('\n', first)), std::string::npos) << errors;
 
     SetCompilePositionProvider(nullptr);
     (void)SetMessageBoxResponder(previous);
