@@ -13,13 +13,13 @@
 // name is free again.
 
 #include "decor/CDecorSurface.h"
-#include "decor/create/CreateCommon.h"
+#include "stage/create/CreateCommon.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/value/CCommand.h"
-#include "stage/commands/StageCommands.h"
+#include "decor/commands/StageCommands.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/CDecorMask.h"
 #include "graphics/image/CImage.h"

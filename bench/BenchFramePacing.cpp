@@ -2,7 +2,7 @@
 // takes while idle. The wait is one absolute sleep on the monotonic clock to
 // the frame's due time, so an idle frame should cost next to nothing.
 #include "app/CEngine.h"
-#include "app/CStageBase.h"
+#include "engine/CStageBase.h"
 #include "core/CFrameTimer.h"
 #include "core/Timing.h"
 #include "platform/PlatformMessageBox.h"

@@ -9,7 +9,7 @@
 #include "script/runtime/CScriptHostBase.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/value/CCommand.h"
-#include "stage/commands/StageCommands.h"
+#include "decor/commands/StageCommands.h"
 
 extern "C" {
 #include <lauxlib.h>

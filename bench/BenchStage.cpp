@@ -3,7 +3,7 @@
 // the same in Lua 5.4: coroutines resumed by a scheduler that advances time
 // in the same exact slices. Drawing is not measured. The ratio of the two
 // times is what matters.
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptProgram.h"

@@ -9,8 +9,8 @@
 #include "core/SjisString.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
-#include "text/CFont.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/CTextStyle.h"
 #include "text/decor/CDecorText.h"
 #include "text/dynamic/CDecorDynamicText.h"
 

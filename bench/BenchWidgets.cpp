@@ -4,7 +4,7 @@
 // it the same tree made of plain decors (a Node with a Color face for each
 // button, the same cursor moves) shows what the controls add.
 #include "ArchivePacker.h"
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "decor/CDecor.h"

@@ -4,10 +4,10 @@
 #include "core/CException.h"
 #include "platform/PlatformMessageBox.h"
 #include "script/value/CVariant.h"
-#include "stage/defs/CAnimationDefinition.h"
-#include "stage/defs/CDefTokenSource.h"
-#include "stage/defs/CTextStyleTable.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/CAnimationDefinition.h"
+#include "script/defs/CDefTokenSource.h"
+#include "script/defs/CTextStyleTable.h"
+#include "script/defs/LiteralReader.h"
 
 #include <cstddef>
 #include <cstdint>

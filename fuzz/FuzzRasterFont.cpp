@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the raster font reader, then asks every size and
 // a spread of characters for metrics and a drawing at odd positions.
 #include "graphics/image/CImage.h"
-#include "text/CRasterFont.h"
+#include "graphics/text/CRasterFont.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -70,7 +70,10 @@ private:
 
 CApplication* GetApplication() { return g_application; }
 CMainWindow* GetMainWindow() { return g_mainWindow; }
-void PublishMainWindow(CMainWindow* window) { g_mainWindow = window; }
+void PublishMainWindow(CMainWindow* window) {
+    g_mainWindow = window;
+    SetMainWindowInput(window);
+}
 
 CPlatformWindow* GetMainWindowHandle() {
     return g_application ? g_application->GetMainWindow().GetHandle() : nullptr;
@@ -109,7 +112,7 @@ int CApplication::Run() {
     m_mainWindow.Attach();
 
     g_application = this;
-    g_mainWindow = &m_mainWindow;
+    PublishMainWindow(&m_mainWindow);
     SetInvalidateMainWindowHook(&InvalidateMainWindowArea);
     m_mainWindow.GetDispatcher().AddListener(this, 0);
     CWindowLink link(m_mainWindow);

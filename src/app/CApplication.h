@@ -1,6 +1,6 @@
 #pragma once
 #include "app/CMainWindow.h"
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "app/CWindowParams.h"
 
 class CPlatformWindow;

@@ -2,12 +2,12 @@
 
 #include "app/CApplication.h"
 #include "app/CMenuBar.h"
-#include "app/CProductInfo.h"
-#include "app/CStageBase.h"
+#include "engine/CProductInfo.h"
+#include "engine/CStageBase.h"
 #include "app/CWindowDisplay.h"
 #include "app/MenuCommands.h"
 #include "app/SystemInfo.h"
-#include "app/UserFolders.h"
+#include "engine/UserFolders.h"
 #include "core/BaseFolder.h"
 #include "core/CDateTime.h"
 #include "core/CException.h"
@@ -29,19 +29,15 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 #include "sound/CSoundDevice.h"
-#include "text/CFont.h"
-#include "text/CFontManager.h"
-#include "text/CGlyphCache.h"
-#include "text/CRasterFont.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/CFontManager.h"
+#include "graphics/text/CGlyphCache.h"
+#include "graphics/text/CRasterFont.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-bool IsMovieClock = false;
-bool IsSoundClock = false;
-bool IsLargeMemory = false;
 
 namespace {
 
@@ -50,25 +46,14 @@ constexpr int32_t kVirtualKeyShift = 0x10;
 constexpr uint32_t kLongGapMs = 3000;
 constexpr uint32_t kHugeGapMs = 10000;
 
-CEngineDisplay* g_currentDisplay = nullptr;
 bool g_longGap = false;
 bool g_timerRaised = false;
-SoundClockReader g_soundClockReader = nullptr;
-std::string g_soundClockName;
-uint32_t g_lastSoundPosition = 0;
 
 CSystemSettings& Settings() { return GetSystemConfig().settings; }
 
 void ShowErrorBox(const std::string& text) { ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kOkError); }
 
 } // namespace
-
-CEngineDisplay* GetCurrentDisplay() { return g_currentDisplay; }
-void SetSoundClockReader(SoundClockReader reader) { g_soundClockReader = reader; }
-void SetSoundClockName(const std::string& name) {
-    g_soundClockName = name;
-    g_lastSoundPosition = 0;
-}
 
 CEngine::CEngine(std::unique_ptr<CEngineDisplay> display) : m_listener(*this), m_display(std::move(display)) {
     CMainWindow* window = GetMainWindow();
@@ -78,7 +63,7 @@ CEngine::CEngine(std::unique_ptr<CEngineDisplay> display) : m_listener(*this), m
         m_display = std::make_unique<CWindowDisplay>(window, width, height);
     }
     if (window) window->GetDispatcher().AddListener(&m_listener, 0);
-    g_currentDisplay = m_display.get();
+    SetCurrentDisplay(m_display.get());
     // The engine holds the sound device for its whole life.
     AcquireSoundDevice();
 }
@@ -91,7 +76,7 @@ CEngine::~CEngine() {
         // The display could not restore the desktop's mode and said so in
         // its fatal box; the run is ending anyway.
     }
-    if (g_currentDisplay == m_display.get()) g_currentDisplay = nullptr;
+    if (GetCurrentDisplay() == m_display.get()) SetCurrentDisplay(nullptr);
     if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(&m_listener);
     m_stageManager.Stop();
     m_silentBuffer.reset();
@@ -115,15 +100,6 @@ void CEngine::Startup() {
     InstallImageTintPainter();
 }
 
-namespace {
-std::vector<CEngineSubsystem>& Subsystems() {
-    static std::vector<CEngineSubsystem> subsystems;
-    return subsystems;
-}
-} // namespace
-
-void AddEngineSubsystem(const CEngineSubsystem& subsystem) { Subsystems().push_back(subsystem); }
-
 void CEngine::LoadSystemDefinitions() {
     // Font definitions first: the text styles that subsystems load name
     // their faces. Each font definition file present replaces the table, so
@@ -132,7 +108,7 @@ void CEngine::LoadSystemDefinitions() {
     ClearFontDefinitions();
     for (const char* name : {"System\\Font.def", "System\\Font.txt"})
         if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
-    for (const CEngineSubsystem& subsystem : Subsystems()) {
+    for (const CEngineSubsystem& subsystem : GetEngineSubsystems()) {
         if (subsystem.loadSystemDefinitions) subsystem.loadSystemDefinitions();
     }
 }
@@ -238,12 +214,8 @@ uint32_t CEngine::GetElapsedTime() {
     m_lastClock = now;
 
     if (IsSoundClock) {
-        uint32_t position = 0;
-        if (g_soundClockReader && g_soundClockReader(g_soundClockName, position)) {
-            const auto step = static_cast<int32_t>(position - g_lastSoundPosition);
-            g_lastSoundPosition = position;
-            return step < 0 ? 0 : static_cast<uint32_t>(step);
-        }
+        uint32_t step = 0;
+        if (ReadSoundClockStep(step)) return step;
         IsSoundClock = false;
     }
     if (!IsMovieClock) {
@@ -279,7 +251,7 @@ void CEngine::Shutdown() {
     m_stageManager.Stop();
     IsMovieClock = false;
     IsSoundClock = false;
-    for (const CEngineSubsystem& subsystem : Subsystems()) {
+    for (const CEngineSubsystem& subsystem : GetEngineSubsystems()) {
         if (subsystem.shutdown) subsystem.shutdown();
     }
     // The stages are gone: every picture nobody holds leaves, kept or not.

@@ -1,7 +1,8 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
-#include "app/CEngineDisplay.h"
-#include "app/CStageManager.h"
+#include "core/CMessageDispatcher.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/CStageManager.h"
+#include "engine/EngineServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,28 +106,3 @@ protected:
     CStageManager m_stageManager;
 };
 
-// The display of the running engine, null when none runs.
-CEngineDisplay* GetCurrentDisplay();
-
-// What the subsystems above the shell do at the engine's fixed points: load
-// their system definitions when the first stage is made, and release their
-// run-wide caches at shutdown. Run in the order added.
-struct CEngineSubsystem {
-    void (*loadSystemDefinitions)() = nullptr;
-    void (*shutdown)() = nullptr;
-};
-void AddEngineSubsystem(const CEngineSubsystem& subsystem);
-
-// Clocks other subsystems may drive: while a movie plays it paces the
-// stage; while the synchronised sound plays, time follows its position.
-extern bool IsMovieClock;
-extern bool IsSoundClock;
-// At least 64 MB of physical memory (read by the glyph caches).
-extern bool IsLargeMemory;
-
-// Where the sound clock's position comes from: the play position in
-// milliseconds of the named sound, false when it is not playing. Installed
-// by the sound subsystem; without it the sound clock stops at once.
-using SoundClockReader = bool (*)(const std::string& name, uint32_t& positionMs);
-void SetSoundClockReader(SoundClockReader reader);
-void SetSoundClockName(const std::string& name);

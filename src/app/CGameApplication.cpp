@@ -1,10 +1,10 @@
 #include "app/CGameApplication.h"
 
 #include "app/CGameEngine.h"
-#include "app/CProductInfo.h"
+#include "engine/CProductInfo.h"
 #include "app/CScriptShareStore.h"
 #include "app/SystemInfo.h"
-#include "app/UserFolders.h"
+#include "engine/UserFolders.h"
 #include "core/ArchiveReader.h"
 #include "core/CException.h"
 #include "core/CFile.h"
@@ -58,11 +58,6 @@ void OpenAuthorLogWhenAsked(const std::string& userData) {
 }
 
 } // namespace
-
-COffScreenSetting& GetOffScreenSetting() {
-    static COffScreenSetting setting;
-    return setting;
-}
 
 void ParseSettingText(COffScreenSetting& setting, const std::string& text) {
     InitDefaultTokenSet();

@@ -1,18 +1,11 @@
 #pragma once
 #include "app/CApplication.h"
+#include "engine/EngineServices.h"
 
 #include <cstdint>
 #include <string>
 
 class CEngine;
-
-// The off-screen frame size, from "System/Setting.txt" when the "System"
-// archive holds it.
-struct COffScreenSetting {
-    int32_t OffScreenWidth = 1280;
-    int32_t OffScreenHeight = 720;
-};
-COffScreenSetting& GetOffScreenSetting();
 
 // Reads "key = value" lines of OffScreenWidth and OffScreenHeight over
 // `setting`; a file that cannot be opened is a fatal error.

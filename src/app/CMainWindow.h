@@ -1,5 +1,6 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
+#include "core/MainWindowLink.h"
 #include "app/CWindowParams.h"
 #include "graphics/image/CImage.h"
 
@@ -44,25 +45,25 @@ struct CMouseScale {
 // positions into off-screen pixels and hands every message to its
 // dispatcher; the window's own listener (subscribed first) tracks input,
 // activation and placement.
-class CMainWindow {
+class CMainWindow : public CMainWindowInput {
 public:
     CMainWindow();
-    virtual ~CMainWindow();
+    ~CMainWindow() override;
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
 
-    virtual CMessageDispatcher& GetDispatcher() { return m_dispatcher; }
+    CMessageDispatcher& GetDispatcher() override { return m_dispatcher; }
     // Captures the mouse on the first of nested captures, releases it on the last.
-    virtual void BeginCapture();
-    virtual void EndCapture();
-    virtual int32_t GetCaptureCount() const { return m_captureCount; }
+    void BeginCapture() override;
+    void EndCapture() override;
+    int32_t GetCaptureCount() const override { return m_captureCount; }
     virtual void SetCursorVisible(bool visible);
     virtual bool IsCursorVisible() const { return m_cursorVisible; }
-    virtual bool IsKeyboardInput() const { return m_keyboardInput; }
+    bool IsKeyboardInput() const override { return m_keyboardInput; }
     virtual void SetKeyboardInput(bool keyboard) { m_keyboardInput = keyboard; }
     virtual CPlatformWindow* GetHandle() const { return m_handle.get(); }
     virtual bool IsMinimized() const { return m_minimized; }
-    virtual bool IsActive() const { return m_active; }
+    bool IsActive() const override { return m_active; }
 
     // Makes the window (hidden), centred on the primary screen. A window
     // that cannot be made is a fatal error. Returns 0.

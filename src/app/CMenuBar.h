@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CShareStore.h"
+#include "engine/CShareStore.h"
 
 // The share store over the script runtime's persistent variables: the
 // declarations of "System/Data.def" and the live share table.

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CEngineDisplay.h"
+#include "engine/CEngineDisplay.h"
 #include "app/CMainWindow.h"
 #include "graphics/image/CDisplay.h"
 #include "graphics/image/CFramePresenter.h"

@@ -2,7 +2,7 @@
 
 #include "app/CGameApplication.h"
 #include "app/CMutex.h"
-#include "app/CProductInfo.h"
+#include "engine/CProductInfo.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/ErrorBox.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class CMessageDispatcher;
 struct CIntPoint;
 struct CIntRect;
 
@@ -34,3 +35,25 @@ public:
 // Null clears the link. The link is not owned.
 void SetMainWindowLink(CMainWindowLink* link);
 CMainWindowLink* GetMainWindowLink();
+
+// What the sound manager, the step host and the controls use of the main
+// window object itself: its listener list, its input mode and its nested
+// mouse capture. The main window implements it and publishes itself while
+// the application runs it; without one (tools, tests) there is none, and
+// callers keep their own state.
+class CMainWindowInput {
+public:
+    virtual ~CMainWindowInput() = default;
+
+    virtual CMessageDispatcher& GetDispatcher() = 0;
+    // Captures the mouse on the first of nested captures, releases it on the last.
+    virtual void BeginCapture() = 0;
+    virtual void EndCapture() = 0;
+    virtual int32_t GetCaptureCount() const = 0;
+    virtual bool IsKeyboardInput() const = 0;
+    virtual bool IsActive() const = 0;
+};
+
+// Null clears it. Not owned.
+void SetMainWindowInput(CMainWindowInput* window);
+CMainWindowInput* GetMainWindowInput();

@@ -1,6 +1,6 @@
 #include "decor/CDecorDrawable.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The Node kind: time flow, action channels and the queries waits ask.
 #include "decor/CDecorNode.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 
 #include <algorithm>

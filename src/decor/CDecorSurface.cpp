@@ -1,6 +1,6 @@
 #include "decor/CDecorSurface.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/DecorErrors.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"

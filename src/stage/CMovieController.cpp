@@ -1,9 +1,8 @@
 #include "stage/CMovieController.h"
 
-#include "app/CEngine.h"
-#include "app/CEngineDisplay.h"
-#include "app/CGameApplication.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/CStageManager.h"
 #include "core/CFrameTimer.h"
 #include "core/CSystemConfig.h"
 #include "core/EngineMessages.h"

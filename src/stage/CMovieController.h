@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CStageBase.h"
+#include "engine/CStageBase.h"
 #include "core/CPath.h"
 #include "script/value/CVariant.h"
 

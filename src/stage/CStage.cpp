@@ -1,10 +1,11 @@
 #include "stage/CStage.h"
 
-#include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CStageManager.h"
 #include "core/ErrorBox.h"
 #include "decor/kinds/CDecorColor.h"
 #include "decor/DecorHooks.h"
+#include "decor/StageQueries.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/script/CSoundManager.h"
 
@@ -26,6 +27,15 @@ CStage::CStage(const CPath& scriptPath, const CCommand& call)
     InstallDecorHooks();
     RegisterEngineBuiltins();
     SetStageRootResolver([](CStage* stage) -> CDecor* { return &stage->GetRoot(); });
+    CStageQueries queries;
+    queries.hitTestAt = [](CStage& stage, int32_t mode, std::string& name, double x, double y) {
+        return stage.HitTestAt(mode, name, x, y);
+    };
+    queries.decorNameAtMouse = [](CStage& stage, bool overWindowOnly) {
+        return stage.GetDecorNameAtMouse(overWindowOnly);
+    };
+    queries.manager = [](CStage& stage) { return stage.GetManager(); };
+    SetStageQueries(queries);
 }
 
 CStage::~CStage() {

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
-#include "app/CStageBase.h"
+#include "core/CMessageDispatcher.h"
+#include "engine/CStageBase.h"
 #include "core/CPath.h"
 #include "core/Rect.h"
 #include "decor/CRenderList.h"
@@ -8,9 +8,9 @@
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
 #include "stage/EngineBuiltins.h"
-#include "stage/focus/CControlGroups.h"
-#include "stage/focus/CFocusManager.h"
-#include "stage/steps/CStepHost.h"
+#include "decor/focus/CControlGroups.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/steps/CStepHost.h"
 
 #include <cstdint>
 #include <memory>

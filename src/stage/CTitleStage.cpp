@@ -1,6 +1,6 @@
 #include "stage/CTitleStage.h"
 
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/ErrorBox.h"

@@ -1,16 +1,14 @@
 #include "stage/EngineBuiltins.h"
 
-#include "app/CApplication.h"
-#include "app/CEngine.h"
-#include "app/CGameApplication.h"
-#include "app/CMainWindow.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/EngineServices.h"
+#include "core/MainWindowLink.h"
 #include "core/CException.h"
 #include "core/CMouseHook.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "core/KeyNames.h"
 #include "core/KeyState.h"
-#include "core/MainWindowLink.h"
 #include "core/Rect.h"
 #include "decor/CDecor.h"
 #include "graphics/draw/CDrawState.h"
@@ -254,7 +252,7 @@ void CallIsKeyDown(CVariant& result, CScriptHost&, CDecor*, const std::vector<CV
 }
 
 void CallIsKeyOperation(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
-    const CMainWindow* window = GetMainWindow();
+    const CMainWindowInput* window = GetMainWindowInput();
     result.SetBool(window && window->IsKeyboardInput());
 }
 

@@ -3,7 +3,7 @@
 // returns.
 #include "stage/CStage.h"
 
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "decor/CDecor.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // presentation of the repainted rectangles, the mouse cache and hit tests.
 #include "stage/CStage.h"
 
-#include "app/CEngineDisplay.h"
+#include "engine/CEngineDisplay.h"
 #include "core/CMouseHook.h"
 #include "core/MainWindowLink.h"
 #include "decor/CDecor.h"

@@ -1,22 +1,20 @@
 #include "widget/ButtonInput.h"
 
-#include "app/CApplication.h"
-#include "app/CMainWindow.h"
-#include "app/CStageManager.h"
+#include "core/MainWindowLink.h"
+#include "engine/CStageManager.h"
 #include "core/CMouseHook.h"
 #include "core/CSystemConfig.h"
-#include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
 #include "script/runtime/CScriptHost.h"
-#include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/StageQueries.h"
+#include "decor/focus/CFocusManager.h"
 
 namespace {
 int32_t g_ownCaptureCount = 0;
 } // namespace
 
 void AcquireControlCapture() {
-    if (CMainWindow* window = GetMainWindow()) {
+    if (CMainWindowInput* window = GetMainWindowInput()) {
         window->BeginCapture();
     } else {
         ++g_ownCaptureCount;
@@ -24,7 +22,7 @@ void AcquireControlCapture() {
 }
 
 void ReleaseControlCapture() {
-    if (CMainWindow* window = GetMainWindow()) {
+    if (CMainWindowInput* window = GetMainWindowInput()) {
         window->EndCapture();
     } else if (g_ownCaptureCount > 0) {
         --g_ownCaptureCount;
@@ -32,7 +30,7 @@ void ReleaseControlCapture() {
 }
 
 bool IsControlCaptureHeld() {
-    if (const CMainWindow* window = GetMainWindow()) return window->GetCaptureCount() > 0;
+    if (const CMainWindowInput* window = GetMainWindowInput()) return window->GetCaptureCount() > 0;
     return g_ownCaptureCount > 0;
 }
 
@@ -42,7 +40,7 @@ bool MayTestHover(const CDecor& decor) {
     if (IsControlCaptureHeld()) return false;
     const CMainWindowLink* link = GetMainWindowLink();
     if ((!link || !link->IsActive()) && GetSystemConfig().settings.IsAutoPause) return false;
-    if (CStageManager* manager = stage->GetManager()) {
+    if (CStageManager* manager = StageManagerOf(*stage)) {
         const CMouseHook& mouse = manager->GetMouseHook();
         if (mouse.IsCursorHidden() || mouse.IsLeftDown()) return false;
     }

@@ -1,6 +1,6 @@
 #include "widget/CControl.h"
 
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "core/ErrorBox.h"
 #include "decor/DecorTypes.h"
 #include "script/runtime/CCommandBatch.h"

@@ -3,8 +3,8 @@
 #include "core/Timing.h"
 #include "platform/WindowMessages.h"
 #include "script/value/CCommand.h"
-#include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/StageQueries.h"
+#include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
 
 #include <algorithm>
@@ -132,7 +132,7 @@ void CDecorButton::HoverTest(bool overWindowOnly) {
     if (m_pressLocked || IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
     if (!MayTestHover(*this)) return;
     m_hoverGuard = true;
-    const std::string name = GetStage()->GetDecorNameAtMouse(overWindowOnly);
+    const std::string name = StageDecorNameAtMouse(*GetStage(), overWindowOnly);
     if (IsNameAtOrBelow(name, GetFullName())) {
         Focus();
     } else {
@@ -148,7 +148,7 @@ bool CDecorButton::MouseDown(UINT message, int32_t x, int32_t y) {
     if (!IsVisibleOnScreen()) return false;
     CStage* stage = GetStage();
     std::string name;
-    if (!stage || !stage->HitTestAt(0, name, x, y) || !IsNameAtOrBelow(name, GetFullName())) return false;
+    if (!stage || !StageHitTestAt(*stage, 0, name, x, y) || !IsNameAtOrBelow(name, GetFullName())) return false;
     PressDown();
     return true;
 }

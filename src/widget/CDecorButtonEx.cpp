@@ -5,7 +5,7 @@
 #include "decor/kinds/CDecorImage.h"
 #include "sound/script/CScriptSound.h"
 #include "sound/script/CSoundManager.h"
-#include "stage/commands/PropertyMotions.h"
+#include "decor/commands/PropertyMotions.h"
 
 namespace {
 // Child names in drawing order, with the picture each shows.

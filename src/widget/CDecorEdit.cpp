@@ -7,8 +7,8 @@
 #include "graphics/draw/CDrawState.h"
 #include "platform/PlatformTextInput.h"
 #include "script/runtime/CoreBuiltins.h"
-#include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/StageQueries.h"
+#include "decor/focus/CFocusManager.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorHit.h"
@@ -204,7 +204,7 @@ bool CDecorEdit::OnMouseDown(UINT message, int32_t x, int32_t y) {
     if (IsSuspendedByGroup() || !m_enabled || IsLocked() || !IsVisibleOnScreen()) return false;
     CStage* stage = GetStage();
     std::string name;
-    const bool hit = stage && stage->HitTestAt(0, name, x, y) && IsNameAtOrBelow(name, GetFullName());
+    const bool hit = stage && StageHitTestAt(*stage, 0, name, x, y) && IsNameAtOrBelow(name, GetFullName());
     if (!hit) {
         if (!m_editing) return false;
         EndEditing();
@@ -255,7 +255,7 @@ void CDecorEdit::UpdateHover() {
     if (IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
     if (!MayTestHover(*this)) return;
     m_hoverGuard = true;
-    const std::string name = GetStage()->GetDecorNameAtMouse(false);
+    const std::string name = StageDecorNameAtMouse(*GetStage(), false);
     if (IsNameAtOrBelow(name, GetFullName())) {
         Focus();
     } else {

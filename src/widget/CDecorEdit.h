@@ -1,6 +1,6 @@
 #pragma once
 #include "decor/DecorTypes.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CTextStyle.h"
 #include "widget/CFocusableControl.h"
 
 #include <cstdint>

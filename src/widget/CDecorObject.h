@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "widget/CControl.h"
 
 // The control scripts make with CreateObject: a decor driven wholly by its

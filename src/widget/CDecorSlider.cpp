@@ -6,8 +6,8 @@
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/DecorPaths.h"
-#include "stage/CStage.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/StageQueries.h"
+#include "decor/focus/CFocusManager.h"
 #include "widget/ButtonInput.h"
 
 #include <algorithm>
@@ -213,7 +213,7 @@ bool CDecorSlider::OnMouseDown(UINT message, int32_t x, int32_t y) {
     if (!IsVisibleOnScreen() || !MayReact() || m_headDragging || m_barPressed) return false;
     CStage* stage = GetStage();
     std::string name;
-    if (!stage || !stage->HitTestAt(0, name, x, y)) return false;
+    if (!stage || !StageHitTestAt(*stage, 0, name, x, y)) return false;
     const std::string full = GetFullName();
     if (IsNameAtOrBelow(name, full + "/Head")) {
         PressHead(x, y);
@@ -273,7 +273,7 @@ void CDecorSlider::HoverTest(bool overWindowOnly) {
     if (IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
     if (!MayTestHover(*this)) return;
     m_hoverGuard = true;
-    const std::string name = GetStage()->GetDecorNameAtMouse(overWindowOnly);
+    const std::string name = StageDecorNameAtMouse(*GetStage(), overWindowOnly);
     const std::string full = GetFullName();
     const bool head = IsNameAtOrBelow(name, full + "/Head");
     const bool bar = IsNameAtOrBelow(name, full + "/Bar");

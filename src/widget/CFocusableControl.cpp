@@ -1,7 +1,7 @@
 #include "widget/CFocusableControl.h"
 
-#include "stage/focus/CControlGroups.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CControlGroups.h"
+#include "decor/focus/CFocusManager.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "decor/DecorSettings.h"
-#include "stage/commands/InstantCommands.h"
-#include "stage/focus/FocusInterfaces.h"
+#include "decor/commands/InstantCommands.h"
+#include "decor/focus/FocusInterfaces.h"
 #include "widget/CDecorObject.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "widget/CSubStage.h"
 
-#include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CStageManager.h"
 #include "core/EngineMessages.h"
 #include "decor/CRenderList.h"
 #include "script/runtime/CCodeNode.h"
@@ -10,8 +10,8 @@
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CFunctionRef.h"
-#include "stage/commands/CommandProtocol.h"
-#include "stage/steps/Waits.h"
+#include "decor/commands/CommandProtocol.h"
+#include "decor/steps/Waits.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "decor/CDecorNode.h"
 #include "graphics/draw/CDrawState.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
-#include "stage/commands/SubStageActions.h"
+#include "decor/commands/SubStageActions.h"
 #include "widget/CControl.h"
 #include "widget/CNestedHost.h"
 

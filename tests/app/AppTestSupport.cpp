@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "app/CEngineDisplay.h"
+#include "engine/CEngineDisplay.h"
 #include "core/Timing.h"
 #include "graphics/image/CImage.h"
 

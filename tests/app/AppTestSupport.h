@@ -1,6 +1,6 @@
 #pragma once
 #include "app/CApplication.h"
-#include "app/CStageBase.h"
+#include "engine/CStageBase.h"
 
 #include <cstdint>
 #include <functional>

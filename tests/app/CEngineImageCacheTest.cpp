@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 #include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "app/SystemInfo.h"
 #include "core/CPath.h"
 #include "core/CSystemConfig.h"

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
-#include "app/CShareStore.h"
-#include "app/CStageManager.h"
+#include "engine/CShareStore.h"
+#include "engine/CStageManager.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>

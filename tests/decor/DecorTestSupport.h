@@ -1,5 +1,5 @@
 #pragma once
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/CDecorNode.h"
 #include "decor/CDecorSurface.h"
 #include "graphics/image/CImage.h"

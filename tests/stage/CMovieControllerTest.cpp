@@ -1,7 +1,7 @@
 #include "StageTestSupport.h"
 
-#include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CStageManager.h"
 #include "core/CException.h"
 #include "core/CFrameTimer.h"
 #include "core/CSystemConfig.h"

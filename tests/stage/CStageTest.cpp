@@ -2,8 +2,8 @@
 #include "StageFrameSupport.h"
 #include "StageTestSupport.h"
 
-#include "app/CEngine.h"
-#include "app/CStageManager.h"
+#include "engine/EngineServices.h"
+#include "engine/CStageManager.h"
 #include "core/CException.h"
 #include "core/EngineMessages.h"
 #include "core/TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/CEngineDisplay.h"
-#include "app/CStageManager.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/CStageManager.h"
 #include "core/Rect.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"

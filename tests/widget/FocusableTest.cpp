@@ -6,8 +6,8 @@
 #include "../stage/StageTestSupport.h"
 #include "core/EngineMessages.h"
 #include "core/KeyState.h"
-#include "stage/focus/CControlGroups.h"
-#include "stage/focus/CFocusManager.h"
+#include "decor/focus/CControlGroups.h"
+#include "decor/focus/CFocusManager.h"
 #include "widget/CFocusableControl.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "../decor/DecorTestSupport.h"
 #include "../stage/StageFrameSupport.h"
 #include "core/EngineMessages.h"
-#include "stage/commands/SubStageActions.h"
+#include "decor/commands/SubStageActions.h"
 #include "widget/CSubStage.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "ArchivePacker.h"
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "decor/CDecor.h"
 #include "script/runtime/CScriptThread.h"
 #include "stage/StageSubsystem.h"

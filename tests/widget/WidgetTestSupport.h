@@ -2,7 +2,7 @@
 // A stage running a small scene script, for the control tests: the script
 // is written with CR LF line ends, packed into its folder's archive and run
 // as the first stage; Trace lines are collected.
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/TempFolder.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "stage/CStage.h"

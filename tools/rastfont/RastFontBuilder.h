@@ -1,5 +1,5 @@
 #pragma once
-#include "text/RasterFontWriter.h"
+#include "graphics/text/RasterFontWriter.h"
 
 #include <string>
 #include <vector>

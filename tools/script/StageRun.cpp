@@ -1,6 +1,6 @@
 #include "StageRun.h"
 
-#include "app/CStageManager.h"
+#include "engine/CStageManager.h"
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
 #include "core/MainWindowLink.h"

@@ -45,8 +45,8 @@
 #include "script/value/CScriptStruct.h"
 #include "stage/EngineBuiltins.h"
 #include "stage/StageSubsystem.h"
-#include "stage/defs/CTextStyleTable.h"
-#include "text/CFontManager.h"
+#include "script/defs/CTextStyleTable.h"
+#include "graphics/text/CFontManager.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 
 #include <charconv>

@@ -1,5 +1,5 @@
 #include "app/ProgramEntry.h"
-#include "sound/install/SoundSubsystem.h"
+#include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
 int main() {

@@ -1,14 +1,14 @@
 #include "decor/kinds/CDecorAnimation.h"
 
 #include "core/ErrorBox.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/kinds/KindErrors.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "script/value/CCommand.h"
-#include "stage/defs/CAnimationCache.h"
-#include "stage/defs/CAnimationDefinition.h"
+#include "script/defs/CAnimationCache.h"
+#include "script/defs/CAnimationDefinition.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "decor/kinds/CDecorBuffer.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/DecorErrors.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/KindErrors.h"

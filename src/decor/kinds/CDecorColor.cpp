@@ -1,6 +1,6 @@
 #include "decor/kinds/CDecorColor.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/kinds/KindHelpers.h"
 #include "graphics/draw/BlendModes.h"
 #include "graphics/draw/FillColor.h"

@@ -1,7 +1,7 @@
 #include "decor/kinds/CDecorMask.h"
 
 #include "core/ErrorBox.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/DecorErrors.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/kinds/KindErrors.h"

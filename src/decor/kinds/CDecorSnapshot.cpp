@@ -1,8 +1,8 @@
 #include "decor/kinds/CDecorSnapshot.h"
 
-#include "app/CGameApplication.h"
+#include "engine/EngineServices.h"
 #include "core/SjisString.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/CRenderList.h"
 #include "decor/DecorErrors.h"
 #include "decor/kinds/KindErrors.h"

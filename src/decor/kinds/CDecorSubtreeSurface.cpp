@@ -1,6 +1,6 @@
 #include "decor/kinds/CDecorSubtreeSurface.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/kinds/KindHelpers.h"
 #include "graphics/image/CImage.h"
 

@@ -5,7 +5,7 @@
 #include "core/TokenSet.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/value/ScriptContainers.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/LiteralReader.h"
 
 #include <limits>
 

@@ -7,7 +7,7 @@
 #include "core/TokenSet.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/runtime/ExprNodes.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/LiteralReader.h"
 
 #include <cstring>
 #include <limits>

@@ -2,7 +2,7 @@
 
 // The interfaces only: the runtime hands decor actions through without
 // linking the decor library.
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 
 std::unique_ptr<CDecorAction> CCodeNode::MakeDecorAction() const { return nullptr; }
 std::unique_ptr<CDecorTransition> CCodeNode::MakeDecorTransition() const { return nullptr; }

@@ -6,8 +6,8 @@
 #include "sound/commands/SoundSteps.h"
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
-#include "stage/commands/CommandCompiling.h"
-#include "stage/steps/HostSteps.h"
+#include "decor/commands/CommandCompiling.h"
+#include "decor/steps/HostSteps.h"
 
 #include <algorithm>
 

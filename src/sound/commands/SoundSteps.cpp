@@ -1,6 +1,6 @@
 #include "sound/commands/SoundSteps.h"
 
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "core/CSystemConfig.h"
 #include "script/runtime/CScriptProgram.h"
 #include "sound/CSoundVoice.h"

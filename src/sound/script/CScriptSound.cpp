@@ -1,6 +1,6 @@
 #include "sound/script/CScriptSound.h"
 
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "sound/CSoundDecoder.h"

@@ -1,7 +1,6 @@
 #include "sound/script/CSoundManager.h"
 
-#include "app/CApplication.h"
-#include "app/CMainWindow.h"
+#include "core/MainWindowLink.h"
 #include "core/CSystemConfig.h"
 #include "sound/CSoundVoice.h"
 
@@ -47,7 +46,7 @@ CSoundManager::~CSoundManager() {
 
 void CSoundManager::Initialize() {
     if (!m_listening) {
-        if (CMainWindow* window = GetMainWindow()) {
+        if (CMainWindowInput* window = GetMainWindowInput()) {
             window->GetDispatcher().AddListener(this, 0);
             m_listening = true;
         }
@@ -64,7 +63,7 @@ void CSoundManager::Initialize() {
 void CSoundManager::Shutdown() {
     m_root.Release();
     if (m_listening) {
-        if (CMainWindow* window = GetMainWindow()) window->GetDispatcher().RemoveListener(this);
+        if (CMainWindowInput* window = GetMainWindowInput()) window->GetDispatcher().RemoveListener(this);
         m_listening = false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/CTween.h"
 #include "core/Rect.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "graphics/draw/CDrawState.h"
 #include "script/runtime/CCodeNode.h"
 

@@ -4,7 +4,7 @@
 #include "core/CLexer.h"
 #include "core/CTextLexer.h"
 #include "core/TokenSet.h"
-#include "stage/defs/LiteralReader.h"
+#include "script/defs/LiteralReader.h"
 #include "stage/transitions/TransitionErrors.h"
 
 namespace {

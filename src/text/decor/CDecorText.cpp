@@ -1,7 +1,7 @@
 // The Text decor: creation, states, commands and what it tells its host.
 #include "text/decor/CDecorText.h"
 
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/CPath.h"
 #include "graphics/image/CImage.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CTextStyle.h"
 #include "text/decor/CTypingTextDecor.h"
 #include "text/decor/TextTokens.h"
 

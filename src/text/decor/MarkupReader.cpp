@@ -6,10 +6,10 @@
 #include "core/SjisString.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptHost.h"
-#include "stage/defs/CTextStyleTable.h"
-#include "stage/defs/LiteralReader.h"
-#include "text/CFontManager.h"
-#include "text/CFontTagAttributes.h"
+#include "script/defs/CTextStyleTable.h"
+#include "script/defs/LiteralReader.h"
+#include "graphics/text/CFontManager.h"
+#include "graphics/text/CFontTagAttributes.h"
 
 #include <algorithm>
 #include <cmath>

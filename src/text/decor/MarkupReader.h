@@ -7,7 +7,7 @@
 #include "core/CPath.h"
 #include "core/CTextLexer.h"
 #include "script/value/CVariant.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CTextStyle.h"
 
 #include <cstddef>
 #include <cstdint>

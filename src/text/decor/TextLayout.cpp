@@ -7,7 +7,7 @@
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
 #include "script/runtime/CScriptHost.h"
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 #include "text/decor/TextTiming.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "core/PathText.h"
 #include "core/TokenSet.h"
-#include "stage/defs/CTextStyleTable.h"
+#include "script/defs/CTextStyleTable.h"
 #include "text/decor/MarkupReader.h"
 #include "text/decor/TextHost.h"
 

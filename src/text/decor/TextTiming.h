@@ -1,7 +1,7 @@
 #pragma once
 // Typing times of the Text decor, shared by its layout, typing and drawing.
-#include "text/CTextStyle.h"
-#include "text/TextMotions.h"
+#include "graphics/text/CTextStyle.h"
+#include "graphics/text/TextMotions.h"
 #include "text/decor/CDecorText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "core/CPath.h"
 #include "core/Rect.h"
 #include "graphics/image/CImage.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CTextStyle.h"
 
 #include <cstdint>
 #include <memory>

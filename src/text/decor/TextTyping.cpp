@@ -2,11 +2,11 @@
 #include "text/decor/CDecorText.h"
 
 #include "core/CMatrix3.h"
-#include "decor/CDecorAction.h"
+#include "script/runtime/CDecorAction.h"
 #include "decor/CTileGrid.h"
 #include "graphics/draw/DrawImage.h"
 #include "script/runtime/CScriptHost.h"
-#include "text/TextMotions.h"
+#include "graphics/text/TextMotions.h"
 #include "text/decor/TextHost.h"
 #include "text/decor/TextSoundOutput.h"
 #include "text/decor/TextTiming.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/CPath.h"
-#include "stage/steps/TextCommands.h"
-#include "text/CTextStyle.h"
+#include "decor/steps/TextCommands.h"
+#include "graphics/text/CTextStyle.h"
 #include "text/decor/CTypingTextDecor.h"
 #include "text/decor/TextSoundOutput.h"
 #include "text/dynamic/DynamicTokens.h"

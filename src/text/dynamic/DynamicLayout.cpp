@@ -4,7 +4,7 @@
 
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 
 #include <algorithm>
 #include <cstdio>

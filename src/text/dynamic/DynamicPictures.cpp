@@ -6,8 +6,8 @@
 #include "decor/CTileGrid.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/draw/GlyphMasks.h"
-#include "text/CFont.h"
-#include "text/TextMotions.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/TextMotions.h"
 #include "text/dynamic/DynamicTyping.h"
 
 #include <cmath>

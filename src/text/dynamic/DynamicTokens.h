@@ -5,8 +5,8 @@
 #include "core/Rect.h"
 #include "graphics/image/CImage.h"
 #include "script/value/CVariant.h"
-#include "text/CFont.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/CTextStyle.h"
 #include "text/flow/FlowTypes.h"
 
 #include <cstdint>

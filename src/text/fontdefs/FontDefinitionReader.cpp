@@ -6,9 +6,9 @@
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
-#include "stage/defs/CDefTokenSource.h"
-#include "stage/defs/LiteralReader.h"
-#include "text/CFontManager.h"
+#include "script/defs/CDefTokenSource.h"
+#include "script/defs/LiteralReader.h"
+#include "graphics/text/CFontManager.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "core/CPath.h"
 #include "decor/CDecorDrawable.h"
 #include "text/static/StaticEntries.h"

@@ -11,8 +11,8 @@
 #include "graphics/image/CImage.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"
-#include "text/CFont.h"
-#include "text/CGlyphCache.h"
+#include "graphics/text/CFont.h"
+#include "graphics/text/CGlyphCache.h"
 #include "text/decor/CTypingTextDecor.h"
 #include "text/static/StaticLayout.h"
 

@@ -2,7 +2,7 @@
 #include "core/CPath.h"
 #include "core/Rect.h"
 #include "script/value/CVariant.h"
-#include "text/CTextStyle.h"
+#include "graphics/text/CTextStyle.h"
 #include "text/flow/FlowTypes.h"
 
 #include <cstdint>

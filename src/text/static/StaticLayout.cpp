@@ -5,7 +5,7 @@
 
 #include "core/ErrorBox.h"
 #include "graphics/image/CImage.h"
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 #include "text/flow/CFlowEngine.h"
 #include "text/static/CDecorStaticText.h"
 

@@ -1,7 +1,7 @@
 // The ruby readings of a built text entry, as Text decor children.
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 #include "text/decor/CDecorText.h"
 #include "text/flow/CFlowEngine.h"
 #include "text/static/CDecorStaticText.h"

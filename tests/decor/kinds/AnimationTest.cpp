@@ -1,7 +1,7 @@
 #include "decor/kinds/CDecorAnimation.h"
 #include "decor/kinds/KindsTestSupport.h"
 #include "script/value/CCommand.h"
-#include "stage/defs/CAnimationCache.h"
+#include "script/defs/CAnimationCache.h"
 
 namespace {
 class AnimationTest : public CKindsTest {

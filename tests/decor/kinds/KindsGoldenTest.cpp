@@ -6,7 +6,7 @@
 
 #include "../../graphics/image/PsxWriter.h"
 #include "decor/kinds/CDecorAnimation.h"
-#include "stage/defs/CAnimationCache.h"
+#include "script/defs/CAnimationCache.h"
 
 #include "decor/kinds/CDecorBuffer.h"
 #include "decor/kinds/CDecorColor.h"

@@ -1,5 +1,5 @@
 #include "sound/SoundTestSupport.h"
-#include "app/CEngine.h"
+#include "engine/EngineServices.h"
 #include "core/CSystemConfig.h"
 #include "core/SjisString.h"
 #include "sound/CSoundVoice.h"

@@ -10,7 +10,7 @@
 #include "sound/commands/SoundSteps.h"
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
-#include "stage/steps/HostSteps.h"
+#include "decor/steps/HostSteps.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>

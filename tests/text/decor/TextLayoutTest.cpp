@@ -1,4 +1,4 @@
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 #include "text/decor/TextDecorTestSupport.h"
 
 #include <gtest/gtest.h>

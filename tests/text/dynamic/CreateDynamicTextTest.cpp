@@ -1,17 +1,17 @@
 // The CreateDynamicText reader: the error line of each bad key, the prototype
 // a good statement builds, and a scene that creates a message window and
 // feeds it with TextAdd and TextClear.
-#include "../../stage/commands/CommandTestSupport.h"
+#include "../../decor/commands/CommandTestSupport.h"
 
-#include "decor/create/CCreateDecorCommand.h"
-#include "decor/create/CreateCommon.h"
+#include "stage/create/CCreateDecorCommand.h"
+#include "stage/create/CreateCommon.h"
 #include "core/CException.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptHost.h"
-#include "stage/commands/StageCommands.h"
-#include "stage/steps/StepCommands.h"
+#include "decor/commands/StageCommands.h"
+#include "decor/steps/StepCommands.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "core/ArchiveReader.h"
 #include "core/CException.h"
-#include "text/CFontManager.h"
+#include "graphics/text/CFontManager.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 
 #include "ArchivePacker.h"

@@ -3,12 +3,12 @@
 #include "text/static/StaticTextTestSupport.h"
 
 #include "core/CException.h"
-#include "decor/create/CCreateDecorCommand.h"
-#include "decor/create/CreateCommon.h"
+#include "stage/create/CCreateDecorCommand.h"
+#include "stage/create/CreateCommon.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptProgram.h"
-#include "stage/commands/StageCommands.h"
+#include "decor/commands/StageCommands.h"
 #include "text/static/StaticTextCreate.h"
 
 #include <gtest/gtest.h>

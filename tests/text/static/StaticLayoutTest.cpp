@@ -2,7 +2,7 @@
 // the entry's box, ruby children, measuring and the layout's faults.
 #include "text/static/StaticTextTestSupport.h"
 
-#include "text/CFont.h"
+#include "graphics/text/CFont.h"
 #include "text/decor/CDecorText.h"
 
 #include <gtest/gtest.h>

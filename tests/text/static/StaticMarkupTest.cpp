@@ -1,8 +1,8 @@
 // Markup of text entries: elements and the error lines of the reader.
 #include "text/static/StaticTextTestSupport.h"
 
-#include "stage/defs/CTextStyleTable.h"
-#include "text/CFontTagAttributes.h"
+#include "script/defs/CTextStyleTable.h"
+#include "graphics/text/CFontTagAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // events, sizes and measuring pictures.
 #include "text/static/StaticTextTestSupport.h"
 
-#include "app/CMessageDispatcher.h"
+#include "core/CMessageDispatcher.h"
 #include "core/ErrorBox.h"
 
 #include <gtest/gtest.h>

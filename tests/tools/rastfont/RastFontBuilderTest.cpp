@@ -2,7 +2,7 @@
 
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
-#include "text/CRasterFont.h"
+#include "graphics/text/CRasterFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,0 @@
-#pragma once
-// The Create readers, registered in the compiler's command tables.
-#include "stage/commands/CommandCompiling.h"
-
-#include <cstdint>
-#include <string>
-
-void RegisterPictureReaders();
-void RegisterShapeReaders();

@@ -1,0 +1,344 @@
+#include "decor/focus/CFocusManager.h"
+
+#include "core/CSystemConfig.h"
+#include "core/KeyState.h"
+#include "core/MainWindowLink.h"
+#include "core/EngineMessages.h"
+#include "decor/CDecor.h"
+#include "decor/focus/CControlGroups.h"
+#include "decor/focus/FocusInterfaces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyShift = 16;
+constexpr int32_t kKeyLeft = 37;
+constexpr int32_t kKeyUp = 38;
+constexpr int32_t kKeyRight = 39;
+constexpr int32_t kKeyDown = 40;
+
+// Scores and distances saturate here, so "nothing found yet" compares above
+// every real candidate.
+constexpr double kFar = 10000000000.0;
+constexpr double kEdgeCap = 1000000.0;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+bool HasArea(const CRealRect& box) { return box.top < box.bottom && box.left < box.right; }
+
+CRealPoint CentreOf(const CRealRect& box, const CRealPoint& point) {
+    if (!HasArea(box)) return point;
+    return {box.left + (box.right - box.left) * 0.5, box.top + (box.bottom - box.top) * 0.5};
+}
+
+double PointDistance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+
+// Horizontal segments [x1, x2] at y and [u1, u2] at v: the gap between
+// their heights where their x-ranges overlap, else the nearest end points.
+double SegmentDistance(double x1, double x2, double y, double u1, double u2, double v) {
+    if (u1 < x2 && x1 < u2) return std::fabs(y - v);
+    const double d = std::min({PointDistance(x1, y, u1, v), PointDistance(x1, y, u2, v),
+                               PointDistance(x2, y, u1, v), PointDistance(x2, y, u2, v)});
+    return std::min(d, kEdgeCap);
+}
+
+bool IsHorizontal(double angle) { return angle == 0.0 || angle == 180.0; }
+
+bool IsAutoPauseOn() { return GetSystemConfig().settings.IsAutoPause; }
+} // namespace
+
+double BoxEdgeDistance(const CRealRect& a, const CRealRect& b) {
+    double d = kEdgeCap;
+    d = std::min(d, SegmentDistance(a.left, a.right, a.top, b.left, b.right, b.bottom));
+    d = std::min(d, SegmentDistance(b.left, b.right, b.top, a.left, a.right, a.bottom));
+    // Vertical edges: the same with x and y exchanged.
+    d = std::min(d, SegmentDistance(a.top, a.bottom, a.left, b.top, b.bottom, b.right));
+    d = std::min(d, SegmentDistance(b.top, b.bottom, b.left, a.top, a.bottom, a.right));
+    return d;
+}
+
+bool BoxesOverlap(const CRealRect& a, const CRealRect& b) {
+    return b.left < a.right && b.top < a.bottom && b.right > a.left && b.bottom > a.top;
+}
+
+CFocusManager::CFocusManager() {
+    const CMainWindowLink* link = GetMainWindowLink();
+    m_windowActive = link && link->IsActive();
+}
+
+int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)window, (void)lParam;
+    switch (message) {
+    case WM_ACTIVATE:
+        // A minimised activation carries a non-zero high word: not active.
+        m_windowActive = wParam == WA_ACTIVE || wParam == WA_CLICKACTIVE;
+        return 0;
+    case WM_KEY_PRESSED:
+    case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
+    case WM_KEY_RELEASED:
+        if (m_focused && (m_windowActive || !IsAutoPauseOn())) {
+            return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+int32_t CFocusManager::DispatchFocusKey(int32_t key) {
+    if (!m_windowActive && IsAutoPauseOn()) return 0;
+    const CFocusTarget* before = m_focused;
+    int32_t handled = 0;
+    if (m_focused && m_focused->OnKeyDown(*this, key)) {
+        handled = 1;
+    } else {
+        switch (key) {
+        case kKeyTab: handled = (IsKeyDownWhileActive(kKeyShift) ? FocusPrevious() : FocusNext()) ? 1 : 0; break;
+        case kKeyShift: handled = m_focused ? 1 : 0; break;
+        case kKeyLeft: handled = MoveFocusInDirection(180) ? 1 : 0; break;
+        case kKeyUp: handled = MoveFocusInDirection(90) ? 1 : 0; break;
+        case kKeyRight: handled = MoveFocusInDirection(0) ? 1 : 0; break;
+        case kKeyDown: handled = MoveFocusInDirection(270) ? 1 : 0; break;
+        default: break;
+        }
+    }
+    if (m_focused && m_focused != before) HoldKeyFocus();
+    return handled;
+}
+
+void CFocusManager::HoldKeyFocus() {
+    const CMainWindowLink* link = GetMainWindowLink();
+    m_keyFocusHeld = true;
+    m_keyFocusCursor = link ? link->GetCursorPos() : CIntPoint{};
+}
+
+bool CFocusManager::IsKeyFocusHeld() {
+    if (!m_keyFocusHeld) return false;
+    const CMainWindowLink* link = GetMainWindowLink();
+    const CIntPoint cursor = link ? link->GetCursorPos() : CIntPoint{};
+    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) m_keyFocusHeld = false;
+    return m_keyFocusHeld;
+}
+
+void CFocusManager::InsertByTabOrder(CFocusTarget* target) {
+    if (!target) return;
+    const int32_t order = target->GetTabOrder();
+    auto it = std::find_if(m_tabList.begin(), m_tabList.end(),
+                           [order](const CFocusTarget* entry) { return entry->GetTabOrder() > order; });
+    m_tabList.insert(it, target);
+}
+
+void CFocusManager::RemoveTarget(CFocusTarget* target) {
+    std::erase(m_tabList, target);
+    if (m_focused == target) m_focused = nullptr;
+}
+
+int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
+    auto it = std::find(m_tabList.begin(), m_tabList.end(), target);
+    return it == m_tabList.end() ? -1 : static_cast<int32_t>(it - m_tabList.begin());
+}
+
+void CFocusManager::MoveFocusTo(CFocusTarget* target) {
+    if (m_focused) m_focused->TakeFocus();
+    m_focused = target;
+    if (target) target->GiveFocus();
+}
+
+bool CFocusManager::SetFocusedControl(CFocusTarget* target) {
+    if (target && target == m_focused) return true;
+    if (target && target->CanTakeFocus() && IndexOf(target) >= 0) {
+        if (m_focused) m_focused->TakeFocus();
+        m_focused = target;
+        return true;
+    }
+    if (m_focused) m_focused->TakeFocus();
+    m_focused = nullptr;
+    return false;
+}
+
+bool CFocusManager::FocusControl(CFocusTarget* target) {
+    if (target && target == m_focused) return true;
+    if (target && target->CanTakeFocus() && IndexOf(target) >= 0) {
+        MoveFocusTo(target);
+        HoldKeyFocus();
+        return true;
+    }
+    MoveFocusTo(nullptr);
+    return false;
+}
+
+bool CFocusManager::FocusNext() {
+    const int32_t count = static_cast<int32_t>(m_tabList.size());
+    if (count == 0) return false;
+    CFocusTarget* found = nullptr;
+    const int32_t at = m_focused ? IndexOf(m_focused) : -1;
+    if (at < 0) {
+        for (CFocusTarget* entry : m_tabList) {
+            if (entry != m_focused && entry->CanTakeFocus()) {
+                found = entry;
+                break;
+            }
+        }
+    } else {
+        // After the holder to the end, then from the front up to it.
+        for (int32_t step = 1; step < count && !found; ++step) {
+            CFocusTarget* entry = m_tabList[static_cast<size_t>((at + step) % count)];
+            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+        }
+    }
+    if (found) MoveFocusTo(found);
+    return m_focused != nullptr;
+}
+
+bool CFocusManager::FocusPrevious() {
+    const int32_t count = static_cast<int32_t>(m_tabList.size());
+    if (count == 0) return false;
+    CFocusTarget* found = nullptr;
+    const int32_t at = m_focused ? IndexOf(m_focused) : -1;
+    if (at < 0) {
+        for (auto it = m_tabList.rbegin(); it != m_tabList.rend(); ++it) {
+            if (*it != m_focused && (*it)->CanTakeFocus()) {
+                found = *it;
+                break;
+            }
+        }
+    } else {
+        for (int32_t step = 1; step < count && !found; ++step) {
+            CFocusTarget* entry = m_tabList[static_cast<size_t>((at - step + count) % count)];
+            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+        }
+    }
+    if (found) MoveFocusTo(found);
+    return m_focused != nullptr;
+}
+
+bool CFocusManager::MoveFocusInDirection(double angle) {
+    if (!m_focused) return FocusNext();
+    CFocusTarget* found = FindFocusNeighbour(angle);
+    if (found && found != m_focused) MoveFocusTo(found);
+    return m_focused != nullptr;
+}
+
+CFocusTarget* CFocusManager::FindFocusNeighbour(double angle) const {
+    if (m_tabList.empty() || !m_focused || IndexOf(m_focused) < 0) return nullptr;
+    const CRealRect box0 = m_focused->GetFocusRect();
+    const CRealPoint point0 = m_focused->GetFocusPoint();
+    const CRealPoint centre0 = CentreOf(box0, point0);
+    const bool horizontal = IsHorizontal(angle);
+    double bestScore = kFar;
+    double bestDistance = kFar;
+    double edge = (angle == 180.0 || angle == 270.0) ? -kFar : kFar;
+    CFocusTarget* result = nullptr;
+    for (CFocusTarget* entry : m_tabList) {
+        if (entry == m_focused || !entry->CanTakeFocus()) continue;
+        const CRealRect box = entry->GetFocusRect();
+        const CRealPoint point = entry->GetFocusPoint();
+        const CRealPoint centre = CentreOf(box, point);
+        // A control on the holder's own line is never a neighbour across it.
+        if (horizontal ? point.x == point0.x : point.y == point0.y) continue;
+        double a = std::fabs(angle - std::atan2(-(centre.y - centre0.y), centre.x - centre0.x) * kDegreesPerRadian);
+        a = std::fmod(a, 360.0);
+        if (a < 0) a += 360.0;
+        if (a > 180.0) a = 360.0 - a;
+        if (a >= 90.0) continue;
+        double score = 0, distance = 0;
+        if (HasArea(box0) && HasArea(box)) {
+            const double d = BoxEdgeDistance(box0, box);
+            const double sign = BoxesOverlap(box0, box) ? -1.0 : 1.0;
+            score = (a * 0.5) * (a * 0.5) + sign * (d * 0.5) * (d * 0.5);
+            distance = d;
+        } else {
+            const double d = std::hypot(centre.x - centre0.x, centre.y - centre0.y);
+            score = (d * 0.5) * (d * 0.5) + (a * 0.5) * (a * 0.5);
+            distance = d;
+        }
+        score = std::min(score, kFar);
+        distance = std::min(distance, kFar);
+        bool better = score < bestScore;
+        if (!better && score == bestScore) {
+            if (distance < bestDistance) {
+                better = true;
+            } else if (distance == bestDistance) {
+                // Ties go to the lower (right), upper (left), further right
+                // (up) or further left (down) candidate.
+                if (angle == 0.0) better = centre.y > edge;
+                else if (angle == 180.0) better = centre.y < edge;
+                else if (angle == 90.0) better = centre.x > edge;
+                else if (angle == 270.0) better = centre.x < edge;
+            }
+        }
+        if (!better) continue;
+        bestScore = score;
+        bestDistance = distance;
+        result = entry;
+        edge = horizontal ? centre.y : centre.x;
+    }
+    return result;
+}
+
+void CFocusManager::MoveFocusByKey(const std::string& targets, CDecor* base, double angle) {
+    const CFocusTarget* before = m_focused;
+    MoveFocusByList(targets, base, angle);
+    if (m_focused && m_focused != before) HoldKeyFocus();
+}
+
+void CFocusManager::MoveFocusByList(const std::string& targets, CDecor* base, double angle) {
+    if (targets.empty()) {
+        MoveFocusTo(nullptr);
+        return;
+    }
+    for (const std::string& entry : SplitNameList(targets)) {
+        if (entry.empty()) {
+            MoveFocusTo(nullptr);
+            return;
+        }
+        if (entry == ".") return;
+        if (entry == "*") {
+            if (CFocusTarget* found = FindFocusNeighbour(angle)) {
+                MoveFocusTo(found);
+                return;
+            }
+            continue;
+        }
+        if (entry == ">>") {
+            FocusNext();
+            return;
+        }
+        if (entry == "<<") {
+            FocusPrevious();
+            return;
+        }
+        std::string fullName = entry;
+        if (base) {
+            CDecor* decor = base->FindByPath(entry);
+            if (!decor) continue;
+            fullName = decor->GetFullName();
+        }
+        auto it = std::find_if(m_tabList.begin(), m_tabList.end(),
+                               [&](const CFocusTarget* target) { return target->GetFullName() == fullName; });
+        if (it == m_tabList.end() || !(*it)->CanTakeFocus()) continue;
+        MoveFocusTo(*it);
+        return;
+    }
+}
+
+void CFocusManager::RememberFocus() {
+    if (!m_focused) return;
+    m_remembered = m_focused->GetFullName();
+    m_focused = nullptr;
+}
+
+void CFocusManager::RestoreFocus() {
+    if (!m_remembered.empty() && !m_focused) {
+        auto it = std::find_if(m_tabList.begin(), m_tabList.end(),
+                               [&](const CFocusTarget* target) { return target->GetFullName() == m_remembered; });
+        if (it != m_tabList.end() && (*it)->CanTakeFocus()) m_focused = *it;
+    }
+    m_remembered.clear();
+}
+
+void CFocusManager::Clear() {
+    m_focused = nullptr;
+    m_keyFocusHeld = false;
+    m_tabList.clear();
+}

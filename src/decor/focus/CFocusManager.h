@@ -1,0 +1,79 @@
+#pragma once
+#include "core/CMessageDispatcher.h"
+#include "core/Rect.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDecor;
+class CFocusTarget;
+struct CRealRect;
+
+// The keyboard focus of one stage's controls: which control holds it, every
+// focusable control in tab order, and the moves of Tab, Shift+Tab, the arrow
+// keys and explicit key targets. Registered in its stage's listeners.
+// Targets are not owned; a control leaves the list before it goes away.
+class CFocusManager : public CWindowListener {
+public:
+    CFocusManager();
+
+    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A key went down: the holder first, then Tab, Shift and the arrows.
+    int32_t DispatchFocusKey(int32_t key);
+
+    // Inserted after the entries of equal or lower tab order.
+    void InsertByTabOrder(CFocusTarget* target);
+    // Every entry of the target leaves the list; a leaving holder is
+    // cleared without being called.
+    void RemoveTarget(CFocusTarget* target);
+    // A control that focuses itself (it shows the focus itself).
+    bool SetFocusedControl(CFocusTarget* target);
+    // The script's `Focus` with a decor: the target is given the focus.
+    bool FocusControl(CFocusTarget* target);
+    // The comma-separated key targets "", ".", "*", ">>", "<<" or decor
+    // paths (from `base` when given, else full names), tried in order.
+    void MoveFocusByKey(const std::string& targets, CDecor* base, double angle);
+    bool FocusNext();
+    bool FocusPrevious();
+    // Angle in degrees: 0 right, 90 up, 180 left, 270 down.
+    bool MoveFocusInDirection(double angle);
+    CFocusTarget* FindFocusNeighbour(double angle) const;
+
+    // Carried decors: the holder's name is kept while it changes stage, and
+    // the control of that name takes the focus back afterwards.
+    void RememberFocus();
+    void RestoreFocus();
+    // Forgets the holder (without calling it) and the tab list.
+    void Clear();
+
+    CFocusTarget* GetFocused() const { return m_focused; }
+    const std::vector<CFocusTarget*>& GetTabList() const { return m_tabList; }
+    const std::string& GetRememberedFocus() const { return m_remembered; }
+    bool IsWindowActive() const { return m_windowActive; }
+    // Focus moved by a key or by the script holds against the controls'
+    // hover tests until the cursor moves: a control the resting cursor is
+    // not over keeps the focus it was given.
+    bool IsKeyFocusHeld();
+
+private:
+    // Called where a key or the script moved the focus.
+    void HoldKeyFocus();
+    void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
+    // The holder loses the focus to `target` (null: no holder).
+    void MoveFocusTo(CFocusTarget* target);
+    // Index of the target in the tab list, or -1.
+    int32_t IndexOf(const CFocusTarget* target) const;
+
+    bool m_windowActive;
+    CFocusTarget* m_focused = nullptr;
+    std::vector<CFocusTarget*> m_tabList;
+    std::string m_remembered;
+    bool m_keyFocusHeld = false;
+    CIntPoint m_keyFocusCursor;
+};
+
+// The smallest of 1,000,000 and the distances between facing edges of the
+// two boxes; exposed for the tests of the neighbour search.
+double BoxEdgeDistance(const CRealRect& a, const CRealRect& b);
+bool BoxesOverlap(const CRealRect& a, const CRealRect& b);

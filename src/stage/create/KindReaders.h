@@ -1,0 +1,9 @@
+#pragma once
+// The Create readers, registered in the compiler's command tables.
+#include "decor/commands/CommandCompiling.h"
+
+#include <cstdint>
+#include <string>
+
+void RegisterPictureReaders();
+void RegisterShapeReaders();

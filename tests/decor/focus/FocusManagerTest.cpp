@@ -1,0 +1,348 @@
+#include "core/CSystemConfig.h"
+#include "core/EngineMessages.h"
+#include "decor/CDecorNode.h"
+#include "decor/focus/CControlGroups.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A focusable control reduced to what the manager asks; its focus box is
+// `size` around its point unless `box` is set.
+class CFakeTarget : public CFocusTarget {
+public:
+    CFakeTarget(Log* log, std::string name, int32_t order = 0, double x = 0, double y = 0, bool can = true)
+        : can(can), point{x, y}, m_log(log), m_name(std::move(name)), m_order(order) {}
+    void SetTabStop(bool, int32_t order) override { m_order = order; }
+    void SetKeyTargets(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    int32_t GetTabOrder() const override { return m_order; }
+    std::string GetFullName() const override { return m_name; }
+    bool CanTakeFocus() const override { return can; }
+    CRealPoint GetFocusPoint() const override { return point; }
+    CRealRect GetFocusRect() const override {
+        if (hasBox) return box;
+        return {point.x, point.y, point.x + 20, point.y + 10};
+    }
+    void GiveFocus() override { m_log->push_back("give " + m_name); }
+    void TakeFocus() override { m_log->push_back("take " + m_name); }
+    bool OnKeyDown(CFocusManager&, int32_t key) override {
+        m_log->push_back("key " + m_name + " " + std::to_string(key));
+        return handlesKeys;
+    }
+    bool OnKeyUp(CFocusManager&, int32_t) override { return handlesKeys; }
+
+    bool can;
+    CRealPoint point;
+    bool hasBox = false;
+    CRealRect box;
+    bool handlesKeys = false;
+
+private:
+    Log* m_log;
+    std::string m_name;
+    int32_t m_order;
+};
+
+class FocusManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedPause = GetSystemConfig().settings.IsAutoPause;
+        manager.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+    }
+    void TearDown() override { GetSystemConfig().settings.IsAutoPause = m_savedPause; }
+
+    CFakeTarget* Add(const std::string& name, int32_t order = 0, double x = 0, double y = 0, bool can = true) {
+        targets.push_back(std::make_unique<CFakeTarget>(&log, name, order, x, y, can));
+        manager.InsertByTabOrder(targets.back().get());
+        return targets.back().get();
+    }
+    std::string Holder() const { return manager.GetFocused() ? manager.GetFocused()->GetFullName() : "-"; }
+
+    Log log;
+    std::vector<std::unique_ptr<CFakeTarget>> targets;
+    CFocusManager manager;
+
+private:
+    bool m_savedPause = false;
+};
+
+TEST_F(FocusManagerTest, TabOrderKeepsRegistrationOrderAmongEquals) {
+    Add("a", 5);
+    Add("b", 1);
+    Add("c", 5);
+    Add("d", 3);
+    std::string order;
+    for (const CFocusTarget* t : manager.GetTabList()) order += t->GetFullName();
+    EXPECT_EQ(order, "bdac");
+}
+
+TEST_F(FocusManagerTest, TabAndShiftTabSkipControlsThatCannotTakeTheFocusAndWrap) {
+    Add("a");
+    Add("b");
+    Add("c", 0, 0, 0, false);
+    Add("d");
+    const struct {
+        bool forward;
+        const char* holder;
+    } steps[] = {{true, "a"}, {true, "b"}, {true, "d"}, {true, "a"}, {false, "d"}, {false, "b"}, {false, "a"}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(step.forward ? manager.FocusNext() : manager.FocusPrevious());
+        EXPECT_EQ(Holder(), step.holder);
+    }
+    EXPECT_EQ(log, (Log{"give a", "take a", "give b", "take b", "give d", "take d", "give a", "take a", "give d",
+                        "take d", "give b", "take b", "give a"}));
+}
+
+TEST_F(FocusManagerTest, TabWithOneOrNoFocusableControl) {
+    CFakeTarget* only = Add("only");
+    Add("off", 0, 0, 0, false);
+    EXPECT_TRUE(manager.FocusNext());
+    log.clear();
+    EXPECT_TRUE(manager.FocusNext()); // keeps it and calls nobody
+    EXPECT_TRUE(manager.FocusPrevious());
+    EXPECT_TRUE(log.empty());
+    only->can = false; // the holder stays even when it can no longer take it
+    EXPECT_TRUE(manager.FocusNext());
+    EXPECT_EQ(Holder(), "only");
+    manager.RemoveTarget(only);
+    EXPECT_EQ(Holder(), "-");
+    EXPECT_FALSE(manager.FocusNext());
+    EXPECT_TRUE(log.empty()); // leaving clears the holder without calling it
+    CFocusManager empty;
+    EXPECT_FALSE(empty.FocusNext());
+}
+
+// Controls on a grid around the holder at (100, 100); boxes 20 x 10.
+TEST_F(FocusManagerTest, ArrowKeysFindTheNearestNeighbourInTheirDirection) {
+    CFakeTarget* holder = Add("h", 0, 100, 100);
+    Add("right", 0, 200, 100);
+    Add("rightFar", 0, 300, 100);
+    Add("left", 0, 20, 100);
+    Add("up", 0, 100, 30);
+    Add("down", 0, 100, 180);
+    ASSERT_TRUE(manager.SetFocusedControl(holder));
+    const struct {
+        double angle;
+        const char* found;
+    } cases[] = {{0, "right"}, {180, "left"}, {90, "up"}, {270, "down"}};
+    for (const auto& c : cases) {
+        const CFocusTarget* found = manager.FindFocusNeighbour(c.angle);
+        ASSERT_NE(found, nullptr) << c.angle;
+        EXPECT_EQ(found->GetFullName(), c.found) << c.angle;
+    }
+    // An arrow with no holder is Tab.
+    CFocusManager fresh;
+    fresh.InsertByTabOrder(targets[1].get());
+    EXPECT_TRUE(fresh.MoveFocusInDirection(0));
+    EXPECT_EQ(fresh.GetFocused(), targets[1].get());
+}
+
+TEST_F(FocusManagerTest, AControlOnTheHoldersLineIsNeverItsSidewaysNeighbour) {
+    CFakeTarget* holder = Add("h", 0, 100, 100);
+    Add("below", 0, 100, 150); // same x: never right or left of the holder
+    manager.SetFocusedControl(holder);
+    EXPECT_EQ(manager.FindFocusNeighbour(0), nullptr);
+    EXPECT_EQ(manager.FindFocusNeighbour(180), nullptr);
+    ASSERT_NE(manager.FindFocusNeighbour(270), nullptr);
+}
+
+// Two candidates mirrored about the direction: equal score and distance.
+TEST_F(FocusManagerTest, TiesGoToTheLowerUpperRightmostOrLeftmostCandidate) {
+    const struct {
+        double angle;
+        CRealPoint first, second;
+        const char* winner;
+    } cases[] = {
+        {0, {200, 60}, {200, 140}, "second"},  // right: the lower one
+        {180, {0, 140}, {0, 60}, "second"},    // left: the upper one
+        {90, {60, 0}, {140, 0}, "second"},     // up: further right
+        {270, {140, 200}, {60, 200}, "second"}, // down: further left
+    };
+    for (const auto& c : cases) {
+        CFocusManager m;
+        Log l;
+        CFakeTarget h(&l, "h", 0, 100, 100), first(&l, "first", 0, c.first.x, c.first.y),
+            second(&l, "second", 0, c.second.x, c.second.y);
+        for (CFakeTarget* t : {&h, &first, &second}) {
+            t->hasBox = true;
+            t->box = {t->point.x - 10, t->point.y - 5, t->point.x + 10, t->point.y + 5};
+            m.InsertByTabOrder(t);
+        }
+        m.SetFocusedControl(&h);
+        const CFocusTarget* found = m.FindFocusNeighbour(c.angle);
+        ASSERT_NE(found, nullptr) << c.angle;
+        EXPECT_EQ(found->GetFullName(), c.winner) << c.angle;
+        // The other order of registration gives the same winner.
+        CFocusManager swapped;
+        for (CFakeTarget* t : {&h, &second, &first}) swapped.InsertByTabOrder(t);
+        swapped.SetFocusedControl(&h);
+        EXPECT_EQ(swapped.FindFocusNeighbour(c.angle)->GetFullName(), c.winner) << c.angle;
+    }
+}
+
+TEST_F(FocusManagerTest, BoxesEdgeDistanceAndOverlap) {
+    const CRealRect a{0, 0, 10, 10};
+    EXPECT_DOUBLE_EQ(BoxEdgeDistance(a, {0, 15, 10, 20}), 5.0);   // below, x-ranges overlap
+    EXPECT_DOUBLE_EQ(BoxEdgeDistance(a, {13, 0, 20, 10}), 3.0);   // to the right
+    EXPECT_DOUBLE_EQ(BoxEdgeDistance(a, {13, 14, 20, 20}), 5.0);  // diagonal: corner to corner
+    EXPECT_TRUE(BoxesOverlap(a, {5, 5, 15, 15}));
+    EXPECT_FALSE(BoxesOverlap(a, {10, 0, 20, 10})); // touching is not overlapping
+}
+
+TEST_F(FocusManagerTest, KeyTargetEntries) {
+    CDecorNode root;
+    auto* panel = new CDecorNode();
+    root.AddChild("Panel", panel);
+    panel->AddChild("Ok", new CDecorNode());
+    Add("a", 0, 0, 0);
+    Add("b", 0, 100, 0);
+    Add("Panel/Ok", 0, 200, 0);
+    Add("off", 0, 300, 0, false);
+    const struct {
+        const char* targets;
+        bool withBase;
+        const char* holder;
+    } cases[] = {
+        {"", false, "-"},            {", b", false, "-"},        {".", false, "a"},
+        {"*", false, "b"},           {">>", false, "b"},         {"<<", false, "Panel/Ok"},
+        {"Missing, b", false, "b"},  {"off, b", false, "b"},     {"Ok", true, "a"},
+        {"Panel/Ok", true, "Panel/Ok"}, {"Panel/Nothing, Panel/Ok", true, "Panel/Ok"},
+        {"Missing", false, "a"},
+    };
+    for (const auto& c : cases) {
+        manager.SetFocusedControl(targets[0].get());
+        manager.MoveFocusByKey(c.targets, c.withBase ? &root : nullptr, 0);
+        EXPECT_EQ(Holder(), c.holder) << "\"" << c.targets << "\"";
+    }
+    // "*" with no neighbour in the direction goes on with the next entry.
+    manager.SetFocusedControl(targets[2].get());
+    manager.MoveFocusByKey("*, a", nullptr, 0);
+    EXPECT_EQ(Holder(), "a");
+    root.Release();
+}
+
+TEST_F(FocusManagerTest, KeysReachTheHolderFirstAndNothingWhilePaused) {
+    CFakeTarget* a = Add("a");
+    Add("b", 0, 100, 0);
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_PRESSED, 16, 0), 0); // Shift, nobody focused
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_PRESSED, 9, 0), 1);  // Tab
+    EXPECT_EQ(Holder(), "a");
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_PRESSED, 16, 0), 1);
+    a->handlesKeys = true;
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_REPEATED, 9, 0), 1);
+    EXPECT_EQ(Holder(), "a"); // the holder took the Tab itself
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_RELEASED, 9, 0), 1);
+    a->handlesKeys = false;
+    GetSystemConfig().settings.IsAutoPause = true;
+    manager.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE | (1u << 16), 0); // minimised
+    EXPECT_FALSE(manager.IsWindowActive());
+    log.clear();
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_PRESSED, 9, 0), 0);
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_RELEASED, 9, 0), 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Holder(), "a");
+    GetSystemConfig().settings.IsAutoPause = false;
+    EXPECT_EQ(manager.OnMessage(nullptr, WM_KEY_PRESSED, 39, 0), 1); // Right: "b"
+    EXPECT_EQ(Holder(), "b");
+}
+
+TEST_F(FocusManagerTest, FocusIsRememberedAcrossStagesByName) {
+    CFakeTarget* a = Add("Menu/a");
+    Add("Menu/b");
+    EXPECT_TRUE(manager.FocusControl(targets[1].get()));
+    manager.RememberFocus();
+    EXPECT_EQ(Holder(), "-");
+    EXPECT_EQ(manager.GetRememberedFocus(), "Menu/b");
+    manager.RestoreFocus();
+    EXPECT_EQ(Holder(), "Menu/b");
+    EXPECT_EQ(manager.GetRememberedFocus(), "");
+    EXPECT_EQ(log, (Log{"give Menu/b"})); // neither remembering nor restoring calls it
+    EXPECT_FALSE(manager.SetFocusedControl(nullptr));
+    a->can = false;
+    EXPECT_FALSE(manager.FocusControl(a));
+    EXPECT_EQ(Holder(), "-");
+}
+
+// A grouped control recording its suspensions.
+class CFakeMember : public CControlGroupMember {
+public:
+    CFakeMember(Log* log, std::string name, std::string groups)
+        : m_log(log), m_name(std::move(name)), m_groups(std::move(groups)) {}
+    std::string GetGroupList() const override { return m_groups; }
+    std::string GetFullName() const override { return m_name; }
+    void SuspendByGroup() override {
+        suspended = true;
+        m_log->push_back("suspend " + m_name);
+    }
+    void ResumeByGroup() override {
+        suspended = false;
+        m_log->push_back("resume " + m_name);
+    }
+    bool suspended = false;
+
+private:
+    Log* m_log;
+    std::string m_name;
+    std::string m_groups;
+};
+
+TEST(ControlGroups, SetPushAndPopSwitchWholeGroups) {
+    Log log;
+    CControlGroups groups;
+    CFakeMember a(&log, "a", "Main"), b(&log, "b", "Main, Sub"), c(&log, "c", "Sub"), free(&log, "free", "");
+    groups.JoinControlGroups(a.GetGroupList(), &a);
+    groups.JoinControlGroups(b.GetGroupList(), &b);
+    groups.JoinControlGroups(c.GetGroupList(), &c);
+    groups.AddUngrouped(&free);
+    EXPECT_EQ(log, (Log{"suspend a", "suspend b", "suspend c"})); // nothing is on yet
+    const auto state = [&] {
+        return std::string(a.suspended ? "-" : "a") + (b.suspended ? "-" : "b") + (c.suspended ? "-" : "c");
+    };
+    const struct {
+        const char* command;
+        const char* list;
+        const char* on;
+        size_t depth;
+    } steps[] = {
+        {"set", "Main", "ab-", 0}, {"push", " Sub ", "-bc", 1}, {"push", "", "---", 2}, {"pop", "", "-bc", 1},
+        {"pop", "", "ab-", 0},     {"pop", "", "ab-", 0},       {"set", "Sub,Main", "abc", 0}, {"set", "", "---", 0},
+    };
+    for (const auto& step : steps) {
+        const std::string command = step.command;
+        if (command == "set") groups.SetControlGroup(step.list);
+        else if (command == "push") groups.PushControlGroup(step.list);
+        else groups.PopControlGroup();
+        EXPECT_EQ(state(), step.on) << command << " \"" << step.list << "\"";
+        EXPECT_EQ(groups.GetStackDepth(), step.depth) << command;
+    }
+    EXPECT_FALSE(free.suspended);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "suspend free"), 0);
+
+    groups.SetControlGroup("Main");
+    log.clear();
+    CFakeMember late(&log, "late", "Main");
+    groups.JoinControlGroups(late.GetGroupList(), &late); // its group is on
+    groups.LeaveControlGroups("Main", &a);
+    EXPECT_EQ(log, (Log{"resume late", "suspend a"}));
+    groups.SetControlGroup("Sub");
+    groups.SetControlGroup("Main");
+    EXPECT_TRUE(a.suspended); // left: no longer switched with its group
+    groups.Clear();
+    EXPECT_EQ(groups.GetActiveSet(), nullptr);
+    EXPECT_EQ(groups.FindGroup("Main"), nullptr);
+}
+
+TEST(ControlGroups, NameListsSplitAtEveryComma) {
+    EXPECT_EQ(SplitNameList(" a , b,,c "), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(SplitNameList(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(SplitNameList("a,"), (std::vector<std::string>{"a", ""}));
+}
+
+} // namespace
