@@ -637,11 +637,12 @@ void CEngine::ShowVersion() {
     const CProductInfo& info = GetProductInfo();
     std::string text = std::string(info.GetVersionText()) + "\n\n" + info.GetEngineBanner() + "\n" +
                        info.GetCreditLine() + "\n" + info.GetLegalNotice() + "\n\nUsing Library:\n";
-    // The libraries this build links; sound and movie libraries join the
-    // list with the subsystems that use them.
+    // Every library the program links (its build files name the same ones).
     for (const char* notice : {"SDL2 (zlib license)", "FreeType (FreeType License)", "Fontconfig (MIT license)",
                                "zlib (zlib license)", "libpng (libpng license)",
-                               "libjpeg-turbo (IJG and BSD licenses)"}) {
+                               "libjpeg-turbo (IJG and BSD licenses)", "FFmpeg (LGPL 2.1 or later)",
+                               "libvorbis (BSD license)", "libogg (BSD license)", "libtheora (BSD license)",
+                               "ALSA library (LGPL 2.1 or later)"}) {
         text += std::string(notice) + "\n";
     }
     ShowPlatformMessageBox("バージョン情報", text, MessageBoxStyle::kOkInfo);

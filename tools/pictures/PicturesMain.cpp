@@ -2,8 +2,10 @@
 // as PNG files below FOLDER (the data folder). A file whose bytes would not
 // change is left alone, so the build does not repack for nothing. Exit
 // status: 0 done; 1 a picture could not be made or written; 2 usage.
+// --help prints the usage.
 #include "SamplePictures.h"
 
+#include "core/CommandLineTool.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
 #include "platform/PlatformMessageBox.h"
@@ -15,11 +17,17 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quenmarch-pictures FOLDER\n");
-        return 2;
-    }
+namespace {
+const char* const kUsage =
+    "usage: quenmarch-pictures FOLDER\n"
+    "  Draws the sample game's pictures and writes them as PNG files below FOLDER (the data folder).\n"
+    "Exit status: 0 done, 1 a picture could not be made or written, 2 usage.\n";
+
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc != 2) return ToolUsageError("quenmarch-pictures", "one FOLDER is needed", kUsage);
+    if (argv[1][0] == '-' || argv[1][0] == 0)
+        return ToolUsageError("quenmarch-pictures", std::string("unknown option ") + argv[1], kUsage);
     SetHeadless(true);
     const std::filesystem::path folder = argv[1];
     for (const CSamplePicture& sample : GetSamplePictures()) {
@@ -51,4 +59,9 @@ int main(int argc, char** argv) {
         }
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-pictures", [&] { return Run(argc, argv); });
 }

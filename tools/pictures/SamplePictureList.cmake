@@ -3,10 +3,12 @@
 set(sample_pictures
     Image/Title/Back.png
     Image/Title/Dusk.png
+    Image/Title/Lake.png
     Image/Title/Half.png
     Image/Title/Ball.png
     Image/Title/Star.png
     Image/Title/Card.png
+    Image/Title/Digits.png
     Image/Title/Plate.png
     Image/Title/PlateLit.png
     Image/Title/PlateDown.png

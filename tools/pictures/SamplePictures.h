@@ -18,8 +18,10 @@ const std::vector<CSamplePicture>& GetSamplePictures();
 
 // The drawings, exposed for tests.
 void DrawTitleBackground(CImage& picture); // vertical gradient with a soft horizon band
+void DrawTitleScenery(CImage& picture);    // the background over hills and a lake with posts
 void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field of stars
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
+void DrawDigitStrip(CImage& picture);      // the digits 0 to 9 across, seven segments, clear ground
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge
 void DrawButtonPlate(CImage& picture);     // rounded button plate at rest, alpha edge
