@@ -1,6 +1,7 @@
 #include "core/ErrorCause.h"
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "core/NearestNames.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"

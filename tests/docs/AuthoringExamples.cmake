@@ -1,7 +1,9 @@
 # cmake -DTOOL=quenmarch-script -DROOT=project -P AuthoringExamples.cmake
 # Each block of docs/authoring.md after a line "<!-- example: data/FILE -->"
 # must appear, line for line, in data/FILE (whose CR LF line ends are read
-# as LF), and every such file must pass quenmarch-script --check.
+# as LF; its CP932 read as the guide's UTF-8), and every such file must pass quenmarch-script --check and run:
+# the scripts of data/Test plainly, the scenes as stages for 30 frames
+# (their method named after the file, or Main).
 file(READ ${ROOT}/docs/authoring.md guide)
 # Lists split at ";": the statements' own are kept as a placeholder.
 string(REPLACE ";" "<semicolon>" guide "${guide}")
@@ -17,7 +19,11 @@ foreach(block IN LISTS blocks)
     if(NOT EXISTS ${ROOT}/${file})
         message(FATAL_ERROR "the guide quotes ${file}, which does not exist")
     endif()
-    file(READ ${ROOT}/${file} text)
+    # The data are CP932, the guide UTF-8: compare the text, not the bytes.
+    execute_process(COMMAND iconv -f CP932 -t UTF-8 ${ROOT}/${file} OUTPUT_VARIABLE text RESULT_VARIABLE converted)
+    if(NOT converted EQUAL 0)
+        message(FATAL_ERROR "${file} is not CP932 text")
+    endif()
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE ";" "<semicolon>" text "${text}")
     string(FIND "${text}" "${code}" at)
@@ -33,5 +39,20 @@ foreach(file IN LISTS files)
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "${file} does not pass --check (status ${status}):\n${errors}")
+    endif()
+    if(script MATCHES "^Test/")
+        set(run)
+    else()
+        set(run --stage --frames 30)
+        file(READ ${ROOT}/${file} text)
+        if(NOT text MATCHES "method Main\\(")
+            get_filename_component(method ${file} NAME_WE)
+            list(APPEND run --call ${method})
+        endif()
+    endif()
+    execute_process(COMMAND ${TOOL} ${run} ${ROOT}/data ${script}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${file} does not run (${run}, status ${status}):\n${errors}")
     endif()
 endforeach()

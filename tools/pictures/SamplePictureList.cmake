@@ -1,5 +1,5 @@
 # The files quenmarch-pictures writes below the data folder; the same list as
-# GetSamplePictures() in SamplePictures.cpp (a test compares the two).
+# GetSamplePictures() and GetSampleFiles() (a test compares them).
 set(sample_pictures
     Image/Title/Back.png
     Image/Title/Dusk.png
@@ -12,6 +12,7 @@ set(sample_pictures
     Image/Title/Plate.png
     Image/Title/PlateLit.png
     Image/Title/PlateDown.png
+    Image/Title/Sign.psx
     Image/Rule/Ramp.png
     Image/Rule/Radial.png
     Image/Rule/Spiral.png

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,26 @@ void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two
 void DrawSnowSheet(CImage& picture);       // 64 × 64 flakes: two frames across, three sizes down
 void DrawCloudTexture(CImage& picture);    // seamless tiling cloud texture
 void DrawSepiaPalette(CImage& picture);    // 256 × 1 palette, brown to cream
+
+// One record of a layered ("psx") picture: a picture layer (kind 1) with its
+// place and ARGB pixels, or a group's opening (2) or closing (3) record.
+struct CSampleLayer {
+    int32_t kind = 1;
+    std::string name;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool visible = true;
+    uint8_t opacity = 255;
+    std::vector<uint32_t> pixels;
+};
+
+// The bytes of a layered picture file holding `layers` in file order.
+std::vector<uint8_t> EncodeLayeredPicture(const std::vector<CSampleLayer>& layers);
+
+// Sample files that are not single pictures (written as they are).
+struct CSampleFile {
+    std::string name; // relative to the data folder, "\"-separated
+    std::vector<uint8_t> (*make)();
+};
+const std::vector<CSampleFile>& GetSampleFiles();
+
+std::vector<uint8_t> MakeSignLayers(); // signboard: Board, Lamp/Off, Lamp/On (hidden), Frame

@@ -618,7 +618,7 @@ std::string ReadPathArgument(CCompileState& state, CLexer& lexer) {
     const int32_t code = lexer.ReadString(text);
     if (code == LexerCode::kBadLiteral) SyntaxError(kReaders, 398);
     if (code != 0) SyntaxError(kReaders, 400);
-    return ResolveDataPath(state.context.GetCurrentFolder(), text);
+    return RequireDataPath(kReaders, 621, state.context.GetCurrentFolder(), text);
 }
 
 void ParseDirective(CCompileState& state, CLexer& lexer) {

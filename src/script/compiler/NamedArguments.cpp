@@ -234,7 +234,7 @@ void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t k
         return;
     case 16:
         if (IsType(value, kTypeString)) {
-            TargetAs<CPath>(target) = CPath(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
+            TargetAs<CPath>(target) = CPath(RequireDataPath(kReaders, 237, state.context.GetCurrentFolder(), value.GetString()));
         } else if (IsType(value, kTypePath)) {
             TargetAs<CPath>(target) = *value.GetPath();
         } else {

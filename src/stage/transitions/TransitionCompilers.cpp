@@ -25,7 +25,8 @@ using CompileUnit::kCommands;
 void ResolvePictureSource(CCompileState& state, CVariant& value, int line) {
     if (value.GetCode() == kTypeString) {
         if (NamesPictureFile(value.GetString())) {
-            value = MakeStringVariant(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
+            const std::string& folder = state.context.GetCurrentFolder();
+            value = MakeStringVariant(RequireDataPath(kCommands, line, folder, value.GetString()));
         }
         return;
     }
