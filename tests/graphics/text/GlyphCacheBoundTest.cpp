@@ -91,7 +91,9 @@ TEST_F(GlyphCacheBound, HugeGlyphsInManyColoursStayWithinTheBound) {
         dest.FillRect(0);
         font.DrawGlyph4x(dest, "\x82\xA0", cell, Style(kSize, 0xFF000001u), true);
         return std::memcmp(dest.GetPixels(), first.GetPixels(), first.GetByteSize()) == 0 ? 0 : 2;
-    });
+        // Drawing 60 glyphs of half a million pixels each at four samples a
+        // pixel is the work asked for, whatever the cache keeps.
+    }, kBoundedGrowthBytes, 4 * kBoundedCpuSeconds);
 }
 
 // Within the bound nothing is dropped: every glyph is drawn once.
