@@ -647,7 +647,7 @@ void CEngine::ShowVersion() {
                                "zlib (zlib license)", "libpng (libpng license)",
                                "libjpeg-turbo (IJG and BSD licenses)", "FFmpeg (LGPL 2.1 or later)",
                                "libvorbis (BSD license)", "libogg (BSD license)", "libtheora (BSD license)",
-                               "ALSA library (LGPL 2.1 or later)"}) {
+                               "ALSA library (LGPL 2.1 or later)", "Xlib (MIT license)"}) {
         text += std::string(notice) + "\n";
     }
     ShowPlatformMessageBox("バージョン情報", text, MessageBoxStyle::kOkInfo);
