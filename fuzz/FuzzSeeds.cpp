@@ -32,6 +32,7 @@
 #include <vector>
 
 bool WriteDecorPsxSeed(const std::filesystem::path& root); // FuzzDecorPsxSeed.cpp
+bool WriteModelSeeds(const std::filesystem::path& root);   // FuzzModelSeed.cpp
 namespace {
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(folder);
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
         ok &= Write(root / "script_compiler", name, bytes) && Write(root / "script_run", name, bytes);
     }
     ok &= WriteDecorPsxSeed(root);
+    ok &= WriteModelSeeds(root);
     std::error_code copied;
     std::filesystem::create_directories(root / "psx", copied);
     ok &= std::filesystem::copy_file(root / "decor_psx" / "groups.psx", root / "psx" / "groups.psx",

@@ -19,4 +19,7 @@ set(sample_pictures
     Image/Effect/Snow.png
     Image/Effect/Cloud.png
     Image/Effect/Sepia.png
+    Model/Checker.png
+    Model/Globe.png
+    Model/Rings.png
 )

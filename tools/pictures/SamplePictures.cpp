@@ -319,6 +319,56 @@ void DrawButtonPlate(CImage& picture) { DrawPlate(picture, {{70, 60, 120}, {36, 
 void DrawButtonPlateLit(CImage& picture) { DrawPlate(picture, {{130, 100, 190}, {70, 50, 120}, {255, 220, 120}}); }
 void DrawButtonPlateDown(CImage& picture) { DrawPlate(picture, {{30, 24, 60}, {90, 70, 150}, {255, 240, 180}}); }
 
+void DrawCheckerTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            // Eight squares a side, warm and cool, each shaded from its
+            // top-left corner so that the direction of the mapping shows.
+            const bool warm = ((x * 8 / w) + (y * 8 / h)) % 2 == 0;
+            const double shade = 0.75 + 0.25 * ((x * 8 % w) + (y * 8 % h)) / static_cast<double>(w + h);
+            row[x] = warm ? Argb(255, Lerp(0, 236, shade), Lerp(0, 172, shade), Lerp(0, 64, shade))
+                          : Argb(255, Lerp(0, 48, shade), Lerp(0, 112, shade), Lerp(0, 200, shade));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawGlobeTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double lat = (0.5 - (y + 0.5) / h) * kPi;
+        for (int x = 0; x < w; ++x) {
+            const double lon = ((x + 0.5) / w) * 2 * kPi;
+            // Land where a few waves of latitude and longitude add up; a
+            // grid every 30 degrees; ice near the poles.
+            const double land = std::sin(lon * 2) * std::cos(lat * 3) + 0.6 * std::sin(lon * 5 + lat * 4);
+            uint32_t c = land > 0.55 ? Argb(255, 70, 150, 60) : Argb(255, 30, 70, 170);
+            if (std::fabs(lat) > kPi * 0.4) c = Argb(255, 235, 240, 245);
+            if (x % (w / 12) == 0 || y % (h / 6) == 0) c = Argb(255, 220, 220, 120);
+            row[x] = c;
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawRingsTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double t = (y + 0.5) / h;
+        for (int x = 0; x < w; ++x) {
+            // Horizontal bands, with one vertical stripe to mark the seam.
+            const double band = 0.5 + 0.5 * std::sin(t * 6 * kPi);
+            row[x] = x < w / 32 ? Argb(255, 250, 250, 250)
+                                : Argb(255, Lerp(120, 240, band), Lerp(40, 120, band), Lerp(140, 40, band));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -344,6 +394,10 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Effect\\Snow.png", DrawSnowSheet, 128, 192},
         {"Image\\Effect\\Cloud.png", DrawCloudTexture, 256, 256},
         {"Image\\Effect\\Sepia.png", DrawSepiaPalette, 256, 1},
+        // Textures of the sample models (tools/model).
+        {"Model\\Checker.png", DrawCheckerTexture, 128, 128},
+        {"Model\\Globe.png", DrawGlobeTexture, 256, 128},
+        {"Model\\Rings.png", DrawRingsTexture, 128, 64},
     };
     return pictures;
 }

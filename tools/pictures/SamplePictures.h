@@ -34,6 +34,9 @@ void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two
 void DrawSnowSheet(CImage& picture);       // 64 × 64 flakes: two frames across, three sizes down
 void DrawCloudTexture(CImage& picture);    // seamless tiling cloud texture
 void DrawSepiaPalette(CImage& picture);    // 256 × 1 palette, brown to cream
+void DrawCheckerTexture(CImage& picture);  // 8 × 8 warm and cool squares, shaded
+void DrawGlobeTexture(CImage& picture);    // seas, land, ice and a 30° grid, longitude across
+void DrawRingsTexture(CImage& picture);    // horizontal bands with a white seam stripe
 
 // One record of a layered ("psx") picture: a picture layer (kind 1) with its
 // place and ARGB pixels, or a group's opening (2) or closing (3) record.

@@ -1,5 +1,6 @@
 #pragma once
-#include <array>
+#include "core/CSerializable.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -7,10 +8,13 @@
 #include <string>
 #include <vector>
 
-// The start of a campaign's run-time state, as the definitions set it; a new
-// campaign copies these. The campaign keeps, saves and changes its copies.
+// The run-time state records of a campaign. The definitions hold the start
+// of the unit, country (with its teams), city, spot and route states; a new
+// campaign copies those, and the campaign keeps, saves and changes its
+// copies. Every record has one binary body (Serialize, reading or writing as
+// the stream says); copies are deep.
 
-struct CUnitState {
+struct CUnitState : CSerializable {
     std::string country;
     bool active = true;
     bool used = false;
@@ -28,23 +32,27 @@ struct CUnitState {
     int32_t likeNow = 0; // the clear-action level applied so far
     std::map<std::string, int32_t> skills;
     int32_t slotNum = 0;
-    std::vector<std::string> equips; // one item id per slot
+    std::vector<std::string> equips; // one item id per slot, "" = empty
     int32_t sortieCount = 0;
     int32_t diedCount = 0;
     int32_t destroyCount = 0;
     int32_t touchCount = 0;
     int32_t favorite = 0;
     bool charaMakeDone = false;
-    bool purge = false;
+    bool purge = false; // not stored: the definition gives it again
+
+    void Serialize(CBinaryStream& stream) override;
 };
 
-struct CTeamState {
+struct CTeamState : CSerializable {
     bool active = true;
     std::string form;
     std::set<std::string> territories; // city ids, or "*" and "+"
+
+    void Serialize(CBinaryStream& stream) override;
 };
 
-struct CCountryState {
+struct CCountryState : CSerializable {
     bool active = false;
     int32_t relation = 2;
     std::string mainCity;
@@ -52,4 +60,68 @@ struct CCountryState {
     std::set<std::string> cities;
     std::set<std::string> units;
     std::map<std::string, CTeamState> teams;
+
+    void Serialize(CBinaryStream& stream) override;
+};
+
+// Archive versions of the state block; the city's battle field came with 103.
+constexpr int32_t kStateVersionCurrent = 103;
+constexpr int32_t kStateVersionCityField = 103;
+
+struct CCityState : CSerializable {
+    std::string country;
+    int32_t productMoney = 0;
+    int32_t productNeed = 1; // period in turns
+    int32_t productElapse = 0;
+    int32_t wallMax = 0;
+    int32_t wallNow = 0;
+    int32_t hadTurn = -1; // first turn the player held it, -1 = never
+    std::string battleField; // a reloaded field; empty: the definition's
+
+    // The body of the current version.
+    void Serialize(CBinaryStream& stream) override { SerializeVersion(stream, kStateVersionCurrent); }
+    void SerializeVersion(CBinaryStream& stream, int32_t version);
+};
+
+struct CSpotState : CSerializable {
+    bool visible = false;
+    void Serialize(CBinaryStream& stream) override;
+};
+
+struct CRouteState : CSerializable {
+    bool visible = false;
+    void Serialize(CBinaryStream& stream) override;
+};
+
+struct CEventState : CSerializable {
+    int32_t clearTurn = -1;
+    void Serialize(CBinaryStream& stream) override;
+};
+
+struct CMissionState : CSerializable {
+    int32_t entryTurn = -1;
+    int32_t clearTurn = -1;
+    void Serialize(CBinaryStream& stream) override;
+};
+
+struct CBonusState : CSerializable {
+    int32_t getTurn = -1;
+    bool effect = false;
+    void Serialize(CBinaryStream& stream) override;
+};
+
+// The sort state of one list panel; kind and toggle share one stored word.
+struct CListSortState : CSerializable {
+    int32_t repeatCount = 0;
+    int32_t position = 0;
+    uint16_t sortKind = 0;
+    bool sortToggle = false;
+
+    void Serialize(CBinaryStream& stream) override;
+};
+
+struct CBattleUnitEntry : CSerializable {
+    std::string unit;
+    int32_t power = 0;
+    void Serialize(CBinaryStream& stream) override;
 };

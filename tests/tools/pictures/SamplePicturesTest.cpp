@@ -43,8 +43,10 @@ TEST(SamplePictures, TheBuildListNamesEveryPicture) {
         ++listed;
     }
     size_t lines = 0;
-    for (size_t at = text.str().find("    Image/"); at != std::string::npos; at = text.str().find("    Image/", at + 1))
-        ++lines;
+    for (const char* folder : {"    Image/", "    Model/"}) {
+        for (size_t at = text.str().find(folder); at != std::string::npos; at = text.str().find(folder, at + 1))
+            ++lines;
+    }
     EXPECT_EQ(lines, listed);
 }
 

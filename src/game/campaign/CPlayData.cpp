@@ -1,0 +1,234 @@
+#include "game/campaign/CPlayData.h"
+
+#include "core/CRandom.h"
+#include "core/Timing.h"
+#include "game/campaign/CShareCollection.h"
+#include "game/campaign/CampaignErrors.h"
+#include "game/defs/CDefinitionDatabase.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr std::array<uint16_t, kListSortCount> kStartSortKinds = {3, 3, 3, 3, 2, 10, 2, 2, 2};
+
+template <class Record>
+Record& Lookup(std::map<std::string, Record>& map, const std::string& id, int line) {
+    auto found = map.find(id);
+    if (found == map.end()) CampaignFault(kCampaignSource, line);
+    return found->second;
+}
+} // namespace
+
+int32_t SaturateToInt32(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+int32_t SaturateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool StringListContains(const std::list<std::string>& list, const std::string& text) {
+    for (const std::string& item : list) {
+        if (item == text) return true;
+    }
+    return false;
+}
+
+void AppendStringList(std::list<std::string>& list, std::list<std::string>::const_iterator first,
+                      std::list<std::string>::const_iterator last) {
+    list.insert(list.end(), first, last);
+}
+
+std::set<std::string> CopyStringSet(const std::set<std::string>& set) { return set; }
+
+CPlayData::CPlayData() {
+    SetDefaultPlayerBlock(player);
+}
+
+CPlayData::~CPlayData() { Clear(); }
+
+const CDefinitionDatabase& CPlayData::Defs() const {
+    // Every rule runs on a play that a new game, a copy or a load linked.
+    if (!definitions) CampaignFault(kCampaignSource, 4700);
+    return *definitions;
+}
+
+CShareCollection& CPlayData::Share() const {
+    if (!shareCollection) CampaignFault(kCampaignSource, 4701);
+    return *shareCollection;
+}
+
+void CPlayData::SetDefaultPlayerBlock(CPlayerBlock& block) {
+    block.country = "ジパング_奥州";
+    block.name = "千早";
+    block.actionPointNow = 0;
+    block.actionPointMax = 2;
+    block.money = 1000;
+    block.items.clear();
+    block.lineUpItems.clear();
+    block.itemMixPage = 13;
+    block.itemSellRate = 0.5F;
+    block.playMode = 0;
+}
+
+void CPlayData::ResetBattleResult(CBattleResult& result) {
+    result.end = 0;
+    result.spare = -1;
+    for (CBattleResultSide& side : result.side) {
+        side.country.clear();
+        side.startUnits.clear();
+        side.endUnits.clear();
+    }
+}
+
+CBattleResult& CPlayData::CopyBattlePair(const CBattleResult& source, CBattleResult& destination) {
+    destination.end = source.end;
+    destination.spare = source.spare;
+    for (size_t i = 0; i < source.side.size(); ++i) {
+        if (&source.side[i] == &destination.side[i]) continue;
+        destination.side[i] = source.side[i];
+    }
+    return destination;
+}
+
+void CPlayData::Clear() {
+    addIns.clear();
+    units.clear();
+    countries.clear();
+    cities.clear();
+    spots.clear();
+    routes.clear();
+    events.clear();
+    missions.clear();
+    bonuses.clear();
+    ClearRunnableCache();
+    definitions = nullptr;
+    shareCollection = nullptr;
+}
+
+void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) {
+    Clear();
+    shareCollection = &share;
+    definitions = &database;
+    showMapSpotName = showMapSpotFlag = showMapSpotInfo = showMapMiniMap = true;
+    for (size_t i = 0; i < listSort.size(); ++i) {
+        listSort[i].repeatCount = 0;
+        listSort[i].position = 0;
+        listSort[i].sortKind = kStartSortKinds[i];
+        listSort[i].sortToggle = false;
+    }
+    inherit = false;
+    turn = 1;
+    countryTurn = 0;
+    summaryCityNum = summaryItemNum = summaryUnitNum = 0;
+    CRandom random;
+    random.Seed(GetTimeMs());
+    playSeed = random.Next();
+    allPowerRate = incomeRate = modeRate = 1.0;
+    mapPosX = mapPosY = 10000;
+    SetDefaultPlayerBlock(player);
+    for (const auto& [id, country] : database.countries) countries[id] = country->initialState;
+    for (const auto& [id, unit] : database.units) {
+        if (unit->unitClass != kUnitTemp) units[id] = unit->initialState;
+    }
+    // TODO(#44): the city, spot and route records give their start states
+    // once their readers exist; until then each starts from the built record.
+    for (const auto& entry : database.cities) cities[entry.first] = CCityState();
+    for (const auto& entry : database.spots) spots[entry.first].visible = true;
+    for (const auto& entry : database.routes) routes[entry.first].visible = true;
+    lastClearMission.clear();
+    lazyCount = 0;
+    maxDamage = useHeroSkillCount = withdrawalCount = minLazyCount = continueActionCount = itemMixCount = 0;
+    soldItems.clear();
+    reservedIds.clear();
+    missionClearCounts.clear();
+    mvpCounts.clear();
+    selectSpot.clear();
+    selectMission.clear();
+    selectMissionUnits.clear();
+    resumePoint = 0;
+    runningEventTiming = 0;
+    runningEvent.clear();
+    battleCountry.clear();
+    ClearRunnableCache();
+}
+
+void CPlayData::Assign(const CPlayData& source) {
+    if (&source == this) return;
+    addIns = source.addIns;
+    inherit = source.inherit;
+    turn = source.turn;
+    countryTurn = source.countryTurn;
+    summaryCityNum = source.summaryCityNum;
+    summaryItemNum = source.summaryItemNum;
+    summaryUnitNum = source.summaryUnitNum;
+    lastClearMission = source.lastClearMission;
+    player = source.player;
+    maxDamage = source.maxDamage;
+    useHeroSkillCount = source.useHeroSkillCount;
+    withdrawalCount = source.withdrawalCount;
+    minLazyCount = source.minLazyCount;
+    continueActionCount = source.continueActionCount;
+    itemMixCount = source.itemMixCount;
+    soldItems = source.soldItems;
+    reservedIds = source.reservedIds;
+    missionClearCounts = source.missionClearCounts;
+    mvpCounts = source.mvpCounts;
+    resumePoint = source.resumePoint;
+    runningEventTiming = source.runningEventTiming;
+    runningEvent = source.runningEvent;
+    selectSpot = source.selectSpot;
+    selectMission = source.selectMission;
+    selectMissionUnits = source.selectMissionUnits;
+    lazyCount = source.lazyCount;
+    playSeed = source.playSeed;
+    mapPosX = source.mapPosX;
+    mapPosY = source.mapPosY;
+    allPowerRate = source.allPowerRate;
+    modeRate = source.modeRate;
+    incomeRate = source.incomeRate;
+    showMapSpotName = source.showMapSpotName;
+    showMapSpotFlag = source.showMapSpotFlag;
+    showMapSpotInfo = source.showMapSpotInfo;
+    showMapMiniMap = source.showMapMiniMap;
+    listSort = source.listSort;
+    CopyBattlePair(source.battleResult, battleResult);
+    units = source.units;
+    countries = source.countries;
+    cities = source.cities;
+    spots = source.spots;
+    routes = source.routes;
+    events = source.events;
+    missions = source.missions;
+    bonuses = source.bonuses;
+    ClearRunnableCache();
+    definitions = source.definitions;
+    shareCollection = source.shareCollection;
+}
+
+CUnitState& CPlayData::GetUnitState(const std::string& unit) { return Lookup(units, unit, 4708); }
+
+CCountryState& CPlayData::CountryAt(const std::string& country, int line) { return Lookup(countries, country, line); }
+
+CTeamState& CPlayData::GetTeamState(const std::string& country, const std::string& team) {
+    return Lookup(GetCountryState(country).teams, team, 4731);
+}
+
+CCityState& CPlayData::GetCityState(const std::string& city) { return Lookup(cities, city, 4739); }
+CSpotState& CPlayData::GetSpotState(const std::string& spot) { return Lookup(spots, spot, 4747); }
+CRouteState& CPlayData::GetRouteState(const std::string& route) { return Lookup(routes, route, 4755); }
+
+CUnitState* CPlayData::FindUnitState(const std::string& unit, bool required) {
+    auto found = units.find(unit);
+    if (found != units.end()) return &found->second;
+    if (required) CampaignFault(kCampaignSource, 4773);
+    return nullptr;
+}
+
+bool CPlayData::IsUsable(const CUnitState& unit) const { return unit.active && !unit.used && unit.powerNow > 0; }

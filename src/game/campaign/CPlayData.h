@@ -1,0 +1,345 @@
+#pragma once
+#include "game/defs/CPlayDataLink.h"
+#include "game/defs/StartStates.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CDefinitionDatabase;
+class CScriptEnvironment;
+class CShareCollection;
+struct CItemDefinition;
+
+// The player's block of a play.
+struct CPlayerBlock {
+    std::string country;
+    std::string name;
+    int32_t actionPointNow = 0;
+    int32_t actionPointMax = 0;
+    int32_t money = 0;
+    std::set<std::string> items;       // owned, each at most once
+    std::set<std::string> lineUpItems; // on sale in the shop
+    int32_t itemMixPage = 0;
+    float itemSellRate = 0.0F;
+    int32_t playMode = 0; // 0..3
+};
+
+struct CBattleResultSide {
+    std::string country;
+    std::vector<CBattleUnitEntry> startUnits;
+    std::vector<CBattleUnitEntry> endUnits;
+};
+
+// How the last battle ended: 1 win, 2 lose, 3 escape, 4 stop; 0 after a reset.
+struct CBattleResult {
+    int32_t end = 0;
+    int32_t spare = -1;
+    std::array<CBattleResultSide, 2> side; // 0: the player's side
+};
+
+// One entry of the memo of the mission runnable check.
+struct CRunnableCacheEntry {
+    std::string mission;
+    bool runnable = false;
+    int32_t searchSteps = 0;
+};
+
+// The six parameter entries an equipment pass adds to.
+struct CParamModifier {
+    double add = 0.0;
+    double rate = 0.0;
+    double baseRate = 1.0;
+    int32_t rest = 99999;
+    int32_t spare = 0;
+};
+enum : int { kModAttack, kModDefense, kModSpeed, kModCritical, kModRecover, kModBonus, kModCount };
+struct CUnitParamModifiers {
+    std::array<CParamModifier, kModCount> entry;
+};
+
+// What a mission asks of the team that starts it.
+struct CMissionNeeds {
+    int32_t type = 1; // 1 Quest .. 6 Mix
+    int32_t needMoney = 0;
+    std::vector<std::string> needUnits;
+    std::map<std::string, int32_t> needSkills;
+    int32_t unitLimit = 0;
+};
+enum : int32_t { kMissionQuest = 1, kMissionInvade, kMissionEventInvade, kMissionEvent, kMissionShop, kMissionMix };
+
+// More equipment slots than any unit is given; counts are held to it.
+constexpr int32_t kMaxUnitSlots = 256;
+
+// Number of list panels with a sort state.
+constexpr int kListSortCount = 9;
+
+// The state of one campaign: the player, the turn, the selections and one
+// state record per unit, country, city, spot, route, event, mission and
+// bonus, with every rule that changes them. It points to the definitions
+// and the cross-play collection and owns neither. Lookups of a missing id
+// are the "Internal Error" box; callers never test for absence.
+class CPlayData : public CPlayDataLink {
+public:
+    CPlayData();
+    ~CPlayData() override;
+    CPlayData(const CPlayData&) = delete;
+    CPlayData& operator=(const CPlayData&) = delete;
+
+    // ---- whole state
+    void NewGame(CDefinitionDatabase& definitions, CShareCollection& share);
+    void Clear();
+    void Assign(const CPlayData& source);
+    static CBattleResult& CopyBattlePair(const CBattleResult& source, CBattleResult& destination);
+    static void ResetBattleResult(CBattleResult& result);
+    static void SetDefaultPlayerBlock(CPlayerBlock& player);
+    void ClearRunnableCache() { runnableCache.clear(); }
+    std::string GetCurrentEventId() const { return runningEvent; }
+
+    // ---- lookups
+    CUnitState& GetUnitState(const std::string& unit);
+    CCountryState& GetCountryState(const std::string& country) { return CountryAt(country, 4722); }
+    CTeamState& GetTeamState(const std::string& country, const std::string& team);
+    CCityState& GetCityState(const std::string& city);
+    CSpotState& GetSpotState(const std::string& spot);
+    CRouteState& GetRouteState(const std::string& route);
+    CUnitState* FindUnitState(const std::string& unit, bool required) override;
+    // The second entry point of the country lookup, with its own line.
+    CCountryState& CountryAt(const std::string& country, int line);
+
+    // ---- equipment effects
+    void GetUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const;
+    void GetItemStrategyEffect(const std::string& kind, const std::string& item, CParamModifier& entry) const;
+    static void InitParamModifiers(CUnitParamModifiers& block);
+    static int32_t ParseEffectNeed(const std::string& word);
+    static bool NeedMatchesAttribute(int32_t code, const std::string& attribute);
+    static bool NeedMatchesPower(int32_t code, int32_t now, int32_t max);
+
+    // ---- turn starts and rates
+    std::string GetNowCountryId() const;
+    void BeginPlayerTurn();
+    void BeginCountryTurn();
+    void RecoverCountryUnits(const CCountryState& country);
+    void RecoverUnitPowerTurn(CUnitState& unit);
+    void ApplyIncomeItemEffects(const CCountryState& country);
+    void SetIncomeRate(double rate);
+    void SetModeRate(double rate);
+    void SetAllPowerRate(double rate);
+    void SetCountryPowerRate(const std::string& country, double rate);
+    void ScaleCountryPower(double oldFactor, double newFactor, const CCountryState& country);
+    void SetPlayMode(int32_t mode);
+
+    // ---- money, costs and ownership moves
+    void AddMoney(int32_t delta);
+    int32_t GetRecoverCost(int32_t amount, const std::string& unit);
+    int32_t GetPowerMaxCost(int32_t amount, const std::string& unit);
+    int32_t GetRecoverCostAll();
+    int32_t GetUsableUnitNum();
+    void RecoverAll();
+    void RecoverAllUsable();
+    void ResetUnitStates();
+    void SetUnitCountry(const std::string& unit, const std::string& country) override;
+    void ReleaseUnit(const std::string& unit);
+    void SetPlayerCountry(const std::string& country);
+    void SetBattleCountry(const std::string& country);
+    std::string GetBattleCountry() const;
+    void SetCityCountry(const std::string& city, const std::string& country);
+    bool CaptureCity(const std::string& city, const std::string& country);
+    void SetCityMoney(const std::string& city, int32_t money);
+    void AddCityMoney(const std::string& city, int32_t money);
+    void SubCityWall(const std::string& city, int32_t amount);
+    void SetCityWall(const std::string& city, int32_t wall);
+    void SetCountryMainCity(const std::string& country, const std::string& city);
+
+    // ---- ownership queries
+    std::string GetPlayerCountryId() const { return player.country; }
+    CCountryState& GetPlayerCountryState() { return GetCountryState(player.country); }
+    bool IsPlayerCountry(const std::string& country) const;
+    bool HasUnit(const std::string& unit);
+    bool HasAllUnits(const std::string& list);
+    bool HasCity(const std::string& city);
+    bool CountryHasUnit(const std::string& unit, const std::string& country);
+    bool CountryHasCity(const std::string& city, const std::string& country);
+    int32_t GetCountryBattleLevel(const std::string& country, CScriptEnvironment& context) const;
+    void GetCountryPowerTotal(const std::string& country, int32_t& now, int32_t& max);
+
+    // ---- teams
+    void SetTeamForm(const std::string& country, const std::string& team, const std::string& form);
+    void AddTeamTerritory(const std::string& territory, const std::string& country, const std::string& team);
+    void RemoveTeamTerritory(const std::string& territory, const std::string& country, const std::string& team);
+    std::string GetTeamCountryId(const std::string& team) const;
+    void CollectTeamTerritories(const std::string& country, const std::string& activity, std::set<std::string>& out);
+    void CollectTeamsCoveringCity(const std::string& city, const std::string& activity, std::set<std::string>& out);
+    void GetTeamFormPower(const std::string& team, const std::string& country, CScriptEnvironment& context,
+                          int32_t& now, int32_t& max);
+    void CheckCountryTeamForms(const std::string& country);
+
+    // ---- items
+    void AddItem(const std::string& item);
+    void RemoveItem(const std::string& item);
+    bool HasItem(const std::string& item) const;
+    int32_t CountEquippedItems();
+    void AddAllCollectedItems();
+    void SaveOwnedItems();
+    void LoadOwnedItems();
+    void LoadLineUpItems();
+    void AddLineUpItem(const std::string& item);
+    void AddAllCollectedLineUpItems();
+    void RemoveLineUpItem(const std::string& item);
+    bool HasLineUpItem(const std::string& item) const;
+
+    // ---- unit growth, equipment and counters
+    void SetUnitPowerMax(const std::string& unit, int32_t power) override;
+    void AddUnitPowerMax(const std::string& unit, int32_t amount);
+    void AddUnitPowerNow(const std::string& unit, int32_t amount);
+    void AddUnitCritical(const std::string& unit, int32_t amount);
+    void AddUnitRecover(const std::string& unit, int32_t amount);
+    void AddUnitSkill(const std::string& unit, const std::string& skill, int32_t amount);
+    void SetUnitSkill(const std::string& unit, const std::string& skill, int32_t level);
+    void AddUnitTech(const std::string& unit, const std::string& tech) override;
+    void RemoveUnitTech(const std::string& unit, const std::string& tech);
+    void AddUnitAbility(const std::string& unit, const std::string& ability) override;
+    void RemoveUnitAbility(const std::string& unit, const std::string& ability);
+    void AddUnitSlot(const std::string& unit, int32_t count);
+    void SetUnitSlotNum(const std::string& unit, int32_t count);
+    void EquipItem(const std::string& unit, int32_t slot, const std::string& item) override;
+    void UnequipItem(const std::string& unit, int32_t slot);
+    void UnequipAll(const std::string& unit);
+    void UnequipAllUsable();
+    std::string TakeUnitEquip(const std::string& unit, int32_t slot);
+    bool FindItemEquipper(const std::string& item, std::string& unit, int32_t& slot) const;
+    int32_t GetUnitLikeNowTotal() const;
+    void SaveUnitLike();
+    void LoadUnitLike();
+    void AddUnitFavorite(const std::string& unit, int32_t amount);
+    void SetUnitFavorite(const std::string& unit, int32_t value);
+    enum class ECounter { kSortie, kDied, kDestroy, kTouch };
+    void SetUnitCounter(const std::string& unit, ECounter counter, int32_t value);
+    void AddUnitCounter(const std::string& unit, ECounter counter, int32_t amount);
+    void AddSoldItem(const std::string& item);
+    void AddMvpCount(const std::string& unit);
+    int32_t GetMvpCount(const std::string& unit) const;
+    int32_t GetItemMixedCount() const;
+    // The unit-file reload's names for these operations.
+    void SetUnitSkillLevel(const std::string& unit, const std::string& skill, int32_t level) override {
+        SetUnitSkill(unit, skill, level);
+    }
+    void SetUnitSlotCount(const std::string& unit, int32_t count) override { SetUnitSlotNum(unit, count); }
+    void UnequipAllItems(const std::string& unit) override { UnequipAll(unit); }
+
+    // ---- event, bonus and mission progress
+    void SetEventClear(const std::string& event);
+    void CancelEventClear(const std::string& event);
+    bool IsEventClear(const std::string& event) const;
+    int32_t GetEventClearTurn(const std::string& event) const;
+    int32_t GetEventClearCount(const std::string& list) const;
+    void SetBonusClear(const std::string& bonus, bool withEffect);
+    bool IsBonusClear(const std::string& bonus) const;
+    bool IsBonusGet(const std::string& bonus) const;
+    void SetMissionEntry(const std::string& mission);
+    bool IsMissionEntry(const std::string& mission) const;
+    int32_t GetMissionEntryTurn(const std::string& mission) const;
+    int32_t GetMissionEntryCount(const std::string& list) const;
+    bool IsMissionNew(const std::string& mission, int32_t type) const;
+    void SetMissionClear(const std::string& mission);
+    bool IsMissionClear(const std::string& mission) const;
+    int32_t GetMissionClearTurn(const std::string& mission) const;
+    int32_t GetMissionClearCount(const std::string& list) const;
+    void AddMissionClearCount(const std::string& mission);
+
+    // ---- selection
+    void SetSelectSpot(const std::string& spot);
+    std::string GetSelectSpot() const { return selectSpot; }
+    void SetSelectMission(const std::string& mission);
+    std::string GetSelectMission() const { return selectMission; }
+    void AddMissionMember(const std::string& unit);
+    void RemoveMissionMember(const std::string& unit);
+    std::string GetSelectMissionUnitKind(int32_t index) const;
+    void GetTotalSkill(std::map<std::string, int32_t>& totals);
+    bool IsSelectMissionRunnable(const CMissionNeeds& needs);
+    void StartSelectMission(const CMissionNeeds& needs);
+
+    // ---- runnable check and team search
+    bool CheckMissionRunnable(const CMissionNeeds& needs, std::list<std::string>* members, int32_t& searchSteps,
+                              int32_t& solutionsSeen);
+    bool IsMissionRunnable(const std::string& mission, const CMissionNeeds& needs, int32_t& searchSteps);
+
+    // ---- members, in their stored order
+    std::set<std::string> addIns;
+    bool inherit = false;
+    int32_t turn = 0;
+    int32_t countryTurn = 0;
+    int32_t summaryCityNum = 0;
+    int32_t summaryItemNum = 0;
+    int32_t summaryUnitNum = 0;
+    std::string lastClearMission;
+    CPlayerBlock player;
+    int32_t maxDamage = 0;
+    int32_t useHeroSkillCount = 0;
+    int32_t withdrawalCount = 0;
+    int32_t minLazyCount = 0;
+    int32_t continueActionCount = 0;
+    int32_t itemMixCount = 0;
+    std::set<std::string> soldItems;
+    std::set<std::string> reservedIds;
+    std::map<std::string, int32_t> missionClearCounts;
+    std::map<std::string, int32_t> mvpCounts;
+    int32_t resumePoint = 0;
+    int32_t runningEventTiming = 0;
+    std::string runningEvent;
+    std::string selectSpot;
+    std::string selectMission;
+    std::list<std::string> selectMissionUnits;
+    int32_t lazyCount = 0;
+    int32_t playSeed = 0;
+    int32_t mapPosX = 0;
+    int32_t mapPosY = 0;
+    double allPowerRate = 1.0;
+    double modeRate = 1.0;
+    double incomeRate = 1.0;
+    bool backFromBattle = false;
+    bool showMapSpotName = false;
+    bool showMapSpotFlag = false;
+    bool showMapSpotInfo = false;
+    bool showMapMiniMap = false;
+    std::string battleCountry;
+    std::array<CListSortState, kListSortCount> listSort;
+    CBattleResult battleResult;
+    std::map<std::string, CUnitState> units;
+    std::map<std::string, CCountryState> countries;
+    std::map<std::string, CCityState> cities;
+    std::map<std::string, CSpotState> spots;
+    std::map<std::string, CRouteState> routes;
+    std::map<std::string, CEventState> events;
+    std::map<std::string, CMissionState> missions;
+    std::map<std::string, CBonusState> bonuses;
+    std::map<std::string, CRunnableCacheEntry> runnableCache;
+    CShareCollection* shareCollection = nullptr;
+    CDefinitionDatabase* definitions = nullptr;
+
+private:
+    const CDefinitionDatabase& Defs() const;
+    CShareCollection& Share() const;
+    bool IsUsable(const CUnitState& unit) const;
+    void WriteSlot(CUnitState& unit, int32_t slot, const std::string& item);
+    int32_t LimitPowerMax(int64_t power) const;
+};
+
+// Helpers over the standard containers.
+bool StringListContains(const std::list<std::string>& list, const std::string& text);
+void AppendStringList(std::list<std::string>& list, std::list<std::string>::const_iterator first,
+                      std::list<std::string>::const_iterator last);
+std::set<std::string> CopyStringSet(const std::set<std::string>& set);
+
+// The band prices of every power value from `from` up to `to` (exclusive),
+// before the unit's factor: the power-up table, or the recovery table.
+double PowerCostBandSum(bool powerUp, int32_t from, int32_t to);
+
+// Saturating conversions for sums and products formed from stored values.
+int32_t SaturateToInt32(int64_t value);
+// Truncates toward zero; NaN gives 0, values beyond the range the nearest bound.
+int32_t SaturateToInt32(double value);
