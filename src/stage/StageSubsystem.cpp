@@ -2,6 +2,7 @@
 
 #include "engine/EngineServices.h"
 #include "engine/CProductInfo.h"
+#include "core/ErrorCause.h"
 #include "decor/DecorHooks.h"
 #include "balloon/shape/BalloonShapes.h"
 #include "stage/create/CreateCommon.h"
@@ -28,6 +29,17 @@ void LoadDefinitions() {
     LoadGlobalTextStyles();
     LoadBalloonPaddingFile();
 }
+
+class CAuthorSink final : public CDiagnosticSink {
+public:
+    void Trace(const std::string& text) override { WriteAuthorLine("[trace] " + text); }
+    void AssertFailed(const std::string& message, int32_t line) override {
+        WriteAuthorLine("[assert] " + message + (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+    }
+    void MessageBox(const std::string& title, const std::string& message) override {
+        WriteAuthorLine("[script message] " + title + ": " + message);
+    }
+};
 
 void Shutdown() {
     GetGlobalTextStyles().Clear();
@@ -57,4 +69,10 @@ void InstallStageSubsystem() {
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
+}
+
+void InstallAuthorDiagnostics() {
+    static CAuthorSink sink;
+    SetDiagnosticSink(&sink);
+    InstallErrorCauseReporting();
 }
