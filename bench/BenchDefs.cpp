@@ -126,43 +126,49 @@ void BM_LoadUnits_ours(benchmark::State& state) {
     const CUnitFolder& folder = FolderFor(static_cast<int>(state.range(0)));
     SetBaseFolder(NativeTextToEngine(folder.Root().string()) + "\\");
     CDefinitionDatabase database;
+    // One load before timing: the first touches fresh memory and the file
+    // cache, which a single timed iteration of the large case would measure.
+    try {
+        (void)database.LoadAll(0, nullptr, nullptr);
+    } catch (const CException_Abort&) {
+        state.SkipWithError("the generated units do not load");
+        return;
+    }
     for (auto _ : state) {
-        try {
-            (void)database.LoadAll(0, nullptr, nullptr);
-        } catch (const CException_Abort&) {
-            state.SkipWithError("the generated units do not load");
-            return;
-        }
+        (void)database.LoadAll(0, nullptr, nullptr);
         benchmark::DoNotOptimize(database.units.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+size_t LoadToml(const std::string& path) {
+    std::map<std::string, CPlainUnit> units;
+    const toml::table table = toml::parse_file(path);
+    if (const toml::array* list = table["unit"].as_array()) {
+        for (const toml::node& node : *list) {
+            const toml::table& entry = *node.as_table();
+            CPlainUnit unit;
+            unit.id = entry["id"].value_or(std::string());
+            unit.base = entry["base"].value_or(std::string());
+            unit.model = entry["model"].value_or(std::string());
+            unit.name = entry["name"].value_or(std::string());
+            unit.icon = entry["icon"].value_or(std::string());
+            unit.power = entry["power"].value_or(int64_t{0});
+            unit.attack = entry["attack"].value_or(int64_t{0});
+            if (const toml::table* skills = entry["skills"].as_table()) {
+                for (const auto& [key, value] : *skills) unit.skills[std::string(key.str())] = value.value_or(int64_t{0});
+            }
+            units.emplace(unit.id, std::move(unit));
+        }
+    }
+    return units.size();
+}
+
 void BM_LoadUnits_toml(benchmark::State& state) {
     const CUnitFolder& folder = FolderFor(static_cast<int>(state.range(0)));
     const std::string path = (folder.Root() / "units.toml").string();
-    for (auto _ : state) {
-        std::map<std::string, CPlainUnit> units;
-        const toml::table table = toml::parse_file(path);
-        if (const toml::array* list = table["unit"].as_array()) {
-            for (const toml::node& node : *list) {
-                const toml::table& entry = *node.as_table();
-                CPlainUnit unit;
-                unit.id = entry["id"].value_or(std::string());
-                unit.base = entry["base"].value_or(std::string());
-                unit.model = entry["model"].value_or(std::string());
-                unit.name = entry["name"].value_or(std::string());
-                unit.icon = entry["icon"].value_or(std::string());
-                unit.power = entry["power"].value_or(int64_t{0});
-                unit.attack = entry["attack"].value_or(int64_t{0});
-                if (const toml::table* skills = entry["skills"].as_table()) {
-                    for (const auto& [key, value] : *skills) unit.skills[std::string(key.str())] = value.value_or(int64_t{0});
-                }
-                units.emplace(unit.id, std::move(unit));
-            }
-        }
-        benchmark::DoNotOptimize(units.size());
-    }
+    (void)LoadToml(path); // untimed, as ours
+    for (auto _ : state) benchmark::DoNotOptimize(LoadToml(path));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -182,41 +188,47 @@ int64_t LuaInt(lua_State* lua, const char* key) {
     return value;
 }
 
+// The units of the Lua file; -1 when it does not load.
+int64_t LoadLua(const std::string& path) {
+    std::map<std::string, CPlainUnit> units;
+    lua_State* lua = luaL_newstate();
+    if (luaL_dofile(lua, path.c_str()) != LUA_OK) {
+        lua_close(lua);
+        return -1;
+    }
+    lua_getglobal(lua, "units");
+    const lua_Integer count = luaL_len(lua, -1);
+    for (lua_Integer i = 1; i <= count; ++i) {
+        lua_geti(lua, -1, i);
+        CPlainUnit unit;
+        unit.id = LuaString(lua, "id");
+        unit.base = LuaString(lua, "base");
+        unit.model = LuaString(lua, "model");
+        unit.name = LuaString(lua, "name");
+        unit.icon = LuaString(lua, "icon");
+        unit.power = LuaInt(lua, "power");
+        unit.attack = LuaInt(lua, "attack");
+        lua_getfield(lua, -1, "skills");
+        lua_pushnil(lua);
+        while (lua_next(lua, -2) != 0) {
+            unit.skills[lua_tostring(lua, -2)] = lua_tointeger(lua, -1);
+            lua_pop(lua, 1);
+        }
+        lua_pop(lua, 2);
+        units.emplace(unit.id, std::move(unit));
+    }
+    lua_close(lua);
+    return static_cast<int64_t>(units.size());
+}
+
 void BM_LoadUnits_lua(benchmark::State& state) {
     const CUnitFolder& folder = FolderFor(static_cast<int>(state.range(0)));
     const std::string path = (folder.Root() / "units.lua").string();
-    for (auto _ : state) {
-        std::map<std::string, CPlainUnit> units;
-        lua_State* lua = luaL_newstate();
-        if (luaL_dofile(lua, path.c_str()) != LUA_OK) {
-            state.SkipWithError("the Lua file does not load");
-            lua_close(lua);
-            return;
-        }
-        lua_getglobal(lua, "units");
-        const lua_Integer count = luaL_len(lua, -1);
-        for (lua_Integer i = 1; i <= count; ++i) {
-            lua_geti(lua, -1, i);
-            CPlainUnit unit;
-            unit.id = LuaString(lua, "id");
-            unit.base = LuaString(lua, "base");
-            unit.model = LuaString(lua, "model");
-            unit.name = LuaString(lua, "name");
-            unit.icon = LuaString(lua, "icon");
-            unit.power = LuaInt(lua, "power");
-            unit.attack = LuaInt(lua, "attack");
-            lua_getfield(lua, -1, "skills");
-            lua_pushnil(lua);
-            while (lua_next(lua, -2) != 0) {
-                unit.skills[lua_tostring(lua, -2)] = lua_tointeger(lua, -1);
-                lua_pop(lua, 1);
-            }
-            lua_pop(lua, 2);
-            units.emplace(unit.id, std::move(unit));
-        }
-        lua_close(lua);
-        benchmark::DoNotOptimize(units.size());
+    if (LoadLua(path) < 0) { // untimed, as ours
+        state.SkipWithError("the Lua file does not load");
+        return;
     }
+    for (auto _ : state) benchmark::DoNotOptimize(LoadLua(path));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 } // namespace

@@ -22,4 +22,8 @@ set(sample_pictures
     Model/Checker.png
     Model/Globe.png
     Model/Rings.png
+    Image/Flag/Red.png
+    Image/Flag/Blue.png
+    Image/Flag/Green.png
+    Image/Flag/Grey.png
 )

@@ -369,6 +369,35 @@ void DrawRingsTexture(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+namespace {
+// A country's flag: a field of its colour with a light band along the pole
+// side and a pale disc in the middle, waving slightly at the free edge.
+void DrawFlag(CImage& picture, int r, int g, int b) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double wave = std::sin(px / w * kPi * 2.0) * h * 0.04 * px / w;
+            const double top = h * 0.06 + wave, bottom = h * 0.94 + wave;
+            const double alpha = std::min(Coverage(top - py), Coverage(py - bottom));
+            const double disc = std::hypot(px - w * 0.55, py - h * 0.5 - wave) - h * 0.22;
+            const double shade = 1.0 - 0.25 * (py - top) / (bottom - top);
+            const bool band = px < w * 0.16;
+            const double light = band ? 0.55 : Coverage(disc) * 0.8;
+            auto mix = [&](int c) { return Lerp(static_cast<int>(c * shade), 245, light); };
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), mix(r), mix(g), mix(b));
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+} // namespace
+
+void DrawFlagRed(CImage& picture) { DrawFlag(picture, 200, 40, 40); }
+void DrawFlagBlue(CImage& picture) { DrawFlag(picture, 40, 80, 210); }
+void DrawFlagGreen(CImage& picture) { DrawFlag(picture, 40, 160, 70); }
+void DrawFlagGrey(CImage& picture) { DrawFlag(picture, 120, 120, 130); }
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -398,6 +427,11 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Model\\Checker.png", DrawCheckerTexture, 128, 128},
         {"Model\\Globe.png", DrawGlobeTexture, 256, 128},
         {"Model\\Rings.png", DrawRingsTexture, 128, 64},
+        // The sample countries' flags (the roster and, later, the map).
+        {"Image\\Flag\\Red.png", DrawFlagRed, 48, 32},
+        {"Image\\Flag\\Blue.png", DrawFlagBlue, 48, 32},
+        {"Image\\Flag\\Green.png", DrawFlagGreen, 48, 32},
+        {"Image\\Flag\\Grey.png", DrawFlagGrey, 48, 32},
     };
     return pictures;
 }

@@ -60,3 +60,7 @@ struct CSampleFile {
 const std::vector<CSampleFile>& GetSampleFiles();
 
 std::vector<uint8_t> MakeSignLayers(); // signboard: Board, Lamp/Off, Lamp/On (hidden), Frame
+void DrawFlagRed(CImage& picture);         // a waving flag with a pale disc, in red
+void DrawFlagBlue(CImage& picture);        // the same in blue
+void DrawFlagGreen(CImage& picture);       // the same in green
+void DrawFlagGrey(CImage& picture);        // the same in grey (no country)

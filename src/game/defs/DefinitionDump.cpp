@@ -150,7 +150,8 @@ std::vector<CTableDump> MakeTableDumps() {
     });
     dumps.emplace_back("items", [](const CDefinitionDatabase& d) {
         return DumpRecords<CItemDefinition>(d.items, [](const CItemDefinition& r) {
-            return CLine(r.id).Add("name", r.name).Add("ruby", r.ruby).Add("icon", r.icon).Add("image", r.image)
+            return CLine(r.id).Add("name", r.name).Add("ruby", r.ruby).Add("base", r.base).Add("icon", r.icon)
+                .Add("image", r.image)
                 .Add("middle", r.middleImage).Add("large", r.largeImage).Add("silhouette", r.silhouette)
                 .Add("effects", Commands(r.effects)).Add("summary", r.summary).Add("explanation", r.explanation)
                 .Add("memo", r.memo).Add("price", int64_t{r.price}).Add("ordinal", int64_t{r.ordinal}).Take();

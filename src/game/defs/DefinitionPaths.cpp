@@ -13,8 +13,8 @@
 #include "script/defs/CDefTokenSource.h"
 #include "script/defs/LiteralReader.h"
 
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 constexpr unsigned kLoadErrorBit = 0x40000000u;
@@ -28,28 +28,50 @@ std::string LowerAscii(std::string text) {
 }
 
 // Lower-cased full folder text → lower-cased names of its loose files; a
-// folder that cannot be read has no names.
-std::map<std::string, std::set<std::string>> g_folders;
+// folder that cannot be read has no names. Hashed: a folder of a generated
+// picture per unit holds tens of thousands of names.
+std::unordered_map<std::string, std::unordered_set<std::string>> g_folders;
+// The folder asked for last: pictures of one file mostly share a folder.
+std::string g_lastKey;
+const std::unordered_set<std::string>* g_lastNames = nullptr;
+
+// A name of ASCII bytes reads the same in UTF-8 and CP932 (and holds no
+// "/"), so only other names go through the converter.
+std::string EngineName(const std::string& native) {
+    for (const char c : native) {
+        if (static_cast<unsigned char>(c) >= 0x80) return NativeTextToEngine(native);
+    }
+    return native;
+}
 
 bool IsLooseFile(const CPath& path) {
-    const std::string full = path.GetFullString();
+    const std::string& full = path.GetFullString();
     const std::string folder = GetDirectoryPart(full);
-    const std::string key = LowerAscii(folder);
-    auto it = g_folders.find(key);
-    if (it == g_folders.end()) {
-        std::set<std::string> names;
-        std::string native;
-        std::vector<std::string> listing;
-        if (GetNativePath(CPath(folder), PathAccess::kRead, native) && ListNativeFolder(native, listing)) {
-            for (const std::string& name : listing) names.insert(LowerAscii(NativeTextToEngine(name)));
+    std::string key = LowerAscii(folder);
+    if (!g_lastNames || key != g_lastKey) {
+        auto it = g_folders.find(key);
+        if (it == g_folders.end()) {
+            std::unordered_set<std::string> names;
+            std::string native;
+            std::vector<std::string> listing;
+            if (GetNativePath(CPath(folder), PathAccess::kRead, native) && ListNativeFolder(native, listing)) {
+                names.reserve(listing.size());
+                for (const std::string& name : listing) names.insert(LowerAscii(EngineName(name)));
+            }
+            it = g_folders.emplace(key, std::move(names)).first;
         }
-        it = g_folders.emplace(key, std::move(names)).first;
+        g_lastKey = std::move(key);
+        g_lastNames = &it->second;
     }
-    return it->second.count(LowerAscii(GetFileNamePart(full))) != 0;
+    return g_lastNames->count(LowerAscii(GetFileNamePart(full))) != 0;
 }
 } // namespace
 
-void ClearDefinitionPathCache() { g_folders.clear(); }
+void ClearDefinitionPathCache() {
+    g_folders.clear();
+    g_lastKey.clear();
+    g_lastNames = nullptr;
+}
 
 CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name) {
     const std::string joined = ResolveDataPath(baseFolder, name);

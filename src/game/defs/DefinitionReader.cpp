@@ -188,6 +188,32 @@ void ReadDefinitionFile(CDefinitionDatabase& database, const CPath& path, Defini
     }
 }
 
+namespace {
+// A value that is one string or number literal ending its pair (the next
+// token is ",", a name, "#" or the end) is read without compiling: the
+// compiler would read it with the same literal reader and hand it back
+// unchanged. Anything else is left unread for the compiler.
+bool ReadPlainLiteral(CLexer& tokens, CVariant& value) {
+    std::string token;
+    const int32_t kind = tokens.PeekToken(token);
+    if (kind != LexerCode::kString && kind != LexerCode::kInteger) return false;
+    CLexerPosition start;
+    tokens.GetPosition(start);
+    ReadLiteralValue(tokens, value, false, false);
+    if (!value.IsEmpty()) {
+        // Peeking leaves the position (and the line a fault names) alone.
+        const int32_t next = tokens.PeekToken(token);
+        if (next == LexerCode::kEnd || next == LexerCode::kIdentifier ||
+            (next == LexerCode::kSymbol && (token == "," || token == "#"))) {
+            return true;
+        }
+    }
+    tokens.SetPosition(start);
+    value = CVariant();
+    return false;
+}
+} // namespace
+
 void ReadEntryParams(CLexer& tokens, CCommand& command, CScriptEnvironment* environment) {
     if (!NextIsName(tokens)) return;
     for (;;) {
@@ -195,12 +221,12 @@ void ReadEntryParams(CLexer& tokens, CCommand& command, CScriptEnvironment* envi
         if (tokens.ReadIdentifier(key) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1202);
         if (tokens.ExpectSymbol("=") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1214);
         CVariant value;
-        if (environment) {
+        if (!environment) {
+            ReadLiteralValue(tokens, value, false, false);
+        } else if (!ReadPlainLiteral(tokens, value)) {
             const CExpression expression = CompileExpression(tokens, *environment, false);
             if (expression.IsEmpty()) DefinitionSyntaxFault(kReaderSource, 1222);
             value = EvaluateExpression(*environment, expression);
-        } else {
-            ReadLiteralValue(tokens, value, false, false);
         }
         command.AddParam(key, value);
         if (!NextIsSymbol(tokens, ",")) return;

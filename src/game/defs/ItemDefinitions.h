@@ -10,6 +10,7 @@ struct CItemDefinition {
     std::string id;
     std::string name;
     std::string ruby;
+    std::string base; // the item it takes over from ("元"); empty without one
     CPath icon;
     CPath image;
     CPath middleImage;

@@ -47,6 +47,7 @@ int OnItemEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     }
     CItemDefinition& item = InsertRecord(database.items, id);
     item.ordinal = ordinal;
+    item.base = base ? baseId : std::string();
     if (name.empty() && base) {
         item.name = base->name;
     } else {

@@ -3,6 +3,7 @@
 #include "core/SjisString.h"
 #include "game/defs/CDefinitionDatabase.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,9 +26,12 @@ std::string Quote(const std::string& text) {
     return out + "\"";
 }
 
+// An array of strings; the script's initialiser takes no comma after the
+// last item, and an empty table is an array without one.
 std::string Array(const char* name, const std::vector<std::string>& items) {
+    if (items.empty()) return "string $" + std::string(name) + "[];\r\n";
     std::string text = "string $" + std::string(name) + "[] = {\r\n";
-    for (const std::string& item : items) text += "    " + Quote(item) + ",\r\n";
+    for (size_t i = 0; i < items.size(); ++i) text += "    " + Quote(items[i]) + (i + 1 < items.size() ? ",\r\n" : "\r\n");
     return text + "};\r\n";
 }
 
@@ -49,30 +53,57 @@ std::string DiagramText(const CRangeDiagram& diagram) {
 } // namespace
 
 std::string MakeRosterPage(const CDefinitionDatabase& database) {
-    std::vector<std::string> units, unitIcons, unitFlags, techs, techRanges, items, itemIcons, rates, formation;
+    std::vector<std::string> units, unitIcons, unitFlags, unitCountries;
     for (const auto& [id, unit] : database.units) {
         if (unit->unitClass == kUnitTemp) continue;
         units.push_back(unit->reading);
         unitIcons.push_back(PathText(unit->icon));
         auto country = database.countries.find(unit->initialState.country);
-        unitFlags.push_back(country != database.countries.end() ? PathText(country->second->flags[6]) : std::string());
+        const bool known = country != database.countries.end();
+        unitFlags.push_back(known ? PathText(country->second->flags[6]) : std::string());
+        unitCountries.push_back(known ? country->second->name : std::string());
     }
+    std::vector<std::string> techs, techChoices, techReaches;
     for (const auto& [id, tech] : database.techs) {
         techs.push_back(tech->name);
-        techRanges.push_back(DiagramText(tech->selectionRange) + " → " + DiagramText(tech->effectRange));
+        techChoices.push_back(DiagramText(tech->selectionRange));
+        techReaches.push_back(DiagramText(tech->effectRange));
     }
+    std::vector<std::string> items, itemIcons, itemPrices, itemBases;
     for (const auto& [id, item] : database.items) {
-        items.push_back(item->name + " " + (item->price < 0 ? std::string("-") : std::to_string(item->price)));
+        items.push_back(item->name);
         itemIcons.push_back(PathText(item->icon));
+        itemPrices.push_back(item->price < 0 ? std::string("-") : std::to_string(item->price));
+        auto base = database.items.find(item->base);
+        itemBases.push_back(base != database.items.end() ? base->second->name : std::string());
     }
-    const auto columns = static_cast<size_t>(database.defenceAttributeCount);
-    for (size_t r = 0; columns > 0 && r < database.attributeRates.size() / columns; ++r) {
-        std::string row;
-        for (size_t c = 0; c < columns; ++c) {
-            row += (c ? " " : "") + std::to_string(RoundToInt(database.attributeRates[r * columns + c] * 100)) + "%";
+    // The rate grid: a heading row of the defending attributes, then one row
+    // per attacking attribute led by its name.
+    const auto columns = static_cast<size_t>(std::max(database.defenceAttributeCount, 0));
+    const auto rows = static_cast<size_t>(std::max(database.attackAttributeCount, 0));
+    std::vector<std::string> rates;
+    if (columns > 0 && rows > 0 && database.attributeRates.size() >= rows * columns) {
+        std::vector<std::string> defenders(columns), attackers(rows);
+        for (const auto& [id, attribute] : database.attributes) {
+            if (attribute->defenceColumn >= 0 && static_cast<size_t>(attribute->defenceColumn) < columns) {
+                defenders[static_cast<size_t>(attribute->defenceColumn)] = attribute->name;
+            }
+            if (attribute->attackRow >= 0 && static_cast<size_t>(attribute->attackRow) < rows) {
+                attackers[static_cast<size_t>(attribute->attackRow)] = attribute->name;
+            }
         }
-        rates.push_back(row);
+        std::string heading = "・";
+        for (const std::string& name : defenders) heading += " " + name;
+        rates.push_back(heading);
+        for (size_t r = 0; r < rows; ++r) {
+            std::string row = attackers[r];
+            for (size_t c = 0; c < columns; ++c) {
+                row += " " + std::to_string(RoundToInt(database.attributeRates[r * columns + c] * 100)) + "%";
+            }
+            rates.push_back(row);
+        }
     }
+    std::vector<std::string> formation;
     if (!database.teams.empty() && !database.teams.begin()->second->formations.empty()) {
         const CFormation& form = *database.teams.begin()->second->formations.begin()->second;
         for (int r = 0; r < CFormation::kRows; ++r) {
@@ -87,7 +118,9 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
     }
     return "// The roster of the definitions, written by quenmarch-defs --page.\r\n" + Array("g_rosterUnits", units) +
            Array("g_rosterUnitIcons", unitIcons) + Array("g_rosterUnitFlags", unitFlags) +
-           Array("g_rosterTechs", techs) + Array("g_rosterTechRanges", techRanges) + Array("g_rosterItems", items) +
-           Array("g_rosterItemIcons", itemIcons) + Array("g_rosterRates", rates) +
-           Array("g_rosterFormation", formation);
+           Array("g_rosterUnitCountries", unitCountries) + Array("g_rosterTechs", techs) +
+           Array("g_rosterTechChoices", techChoices) + Array("g_rosterTechReaches", techReaches) +
+           Array("g_rosterItems", items) + Array("g_rosterItemIcons", itemIcons) +
+           Array("g_rosterItemPrices", itemPrices) + Array("g_rosterItemBases", itemBases) +
+           Array("g_rosterRates", rates) + Array("g_rosterFormation", formation);
 }

@@ -3,8 +3,11 @@
 
 class CDefinitionDatabase;
 
-// The roster listing as a script include (CP932, CR LF): string arrays of
-// the units (name with its ruby reading, icon, country flag), the techs with
-// their range grids, the items with icons and prices, the attribute rate
-// grid and the first team's formation, for a script to show.
+// The roster listing as a script include (CP932, CR LF): parallel string
+// arrays of the units (name with its ruby reading as text markup, icon,
+// country flag and name), the techs with their two range grids (rows of
+// cell symbols, "/" between rows), the items with icons, prices ("-" for
+// none) and bases, the attribute rate grid (a heading row of the defending
+// attributes, then one row per attacker) and the first team's first
+// formation, for a script to show.
 std::string MakeRosterPage(const CDefinitionDatabase& database);

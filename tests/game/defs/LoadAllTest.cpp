@@ -1,5 +1,7 @@
 #include "DefinitionTestSupport.h"
 
+#include "game/defs/RosterPage.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,4 +64,34 @@ TEST_F(CLoadAllTest, LookupsOfUnknownIdsAreInternalErrors) {
     EXPECT_EQ(d.GetUnitDisplayName("x"), "");
     EXPECT_EQ(d.GetUnitDisplayName("u"), "U");
 }
+// The roster page quotes every text as a script string (a trail byte 0x5C
+// of "ソ" is no escape), lists the parallel arrays in id order and names
+// each variant's base; the rate grid has a heading row of the defenders.
+TEST_F(CLoadAllTest, TheRosterPageQuotesItsTextsAndNamesTheBases) {
+    WriteDefine("Item.txt", {"#base_path \"../../\"",
+                             "#base_instruction item アイコン = \"p.png\", 画像 = \"p.png\", 中画像 = \"p.png\", "
+                             "大画像 = \"p.png\", シルエット = \"p.png\"",
+                             "item id = \"1\", 名前 = \"ソ\", 価格 = 10",
+                             "item id = \"2\", 元 = \"1\", 名前 = \"引\\\"用\\\\\"",
+                             "item id = \"3\", 名前 = \"無価\""});
+    ASSERT_EQ(Load(), "ok");
+    const std::string page = MakeRosterPage(m_database);
+    auto array = [&](const std::string& name) {
+        const size_t begin = page.find("string $" + name + "[] = {\r\n");
+        if (begin == std::string::npos) return std::string("missing");
+        const size_t body = page.find('\n', begin) + 1;
+        return page.substr(body, page.find("};\r\n", body) - body);
+    };
+    EXPECT_EQ(array("g_rosterItems"), "    \"ソ\",\r\n    \"引\\\"用\\\\\",\r\n    \"無価\"\r\n");
+    EXPECT_EQ(array("g_rosterItemBases"), "    \"\",\r\n    \"ソ\",\r\n    \"\"\r\n");
+    EXPECT_EQ(array("g_rosterItemPrices"), "    \"10\",\r\n    \"10\",\r\n    \"-\"\r\n");
+    EXPECT_EQ(array("g_rosterItemIcons"), "    \"p.png\",\r\n    \"p.png\",\r\n    \"p.png\"\r\n");
+    EXPECT_EQ(array("g_rosterUnits"), "    \"U\"\r\n");
+    EXPECT_EQ(array("g_rosterUnitCountries"), "    \"青\"\r\n");
+    EXPECT_EQ(array("g_rosterTechChoices"), "    \"■○■\"\r\n");
+    EXPECT_EQ(array("g_rosterRates"), "    \"・ A C D\",\r\n    \"A 100% 50% 20%\",\r\n    \"B 150% 0% 30%\",\r\n"
+                                      "    \"D 70% 80% 90%\"\r\n");
+    EXPECT_EQ(page.find('\n'), page.find("\r\n") + 1);
+}
+
 } // namespace

@@ -151,6 +151,8 @@ TEST_F(CRecordTest, ItemsTakeWhatTheyLeaveEmptyFromTheirBase) {
     EXPECT_EQ(variant.name, "薬");
     EXPECT_EQ(variant.ruby, "薬");
     EXPECT_EQ(variant.price, 99);
+    EXPECT_EQ(variant.base, "薬");
+    EXPECT_EQ(m_database.GetItem("素").base, "");
     EXPECT_EQ(variant.effects.size(), 1u);
     EXPECT_EQ(m_database.GetItem("偽").effects.front().GetName(), "Heal");
     EXPECT_EQ(m_database.GetItem("偽").price, 10);
