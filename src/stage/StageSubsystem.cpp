@@ -4,9 +4,7 @@
 #include "engine/CProductInfo.h"
 #include "core/ErrorCause.h"
 #include "decor/DecorHooks.h"
-#include "balloon/shape/BalloonShapes.h"
 #include "stage/create/CreateCommon.h"
-#include "stage/create/KindReaders.h"
 #include "stage/create/CreateControlReaders.h"
 #include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -25,10 +23,7 @@
 #include "stage/create/WidgetReaders.h"
 
 namespace {
-void LoadDefinitions() {
-    LoadGlobalTextStyles();
-    LoadBalloonPaddingFile();
-}
+void LoadDefinitions() { LoadGlobalTextStyles(); }
 
 class CAuthorSink final : public CDiagnosticSink {
 public:
@@ -59,7 +54,6 @@ void InstallStageSubsystem() {
     InstallSoundCommands();
     InstallDecorHooks();
     InstallCreateCommands();
-    InstallBalloonCreateCommand();
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();

@@ -7,5 +7,3 @@
 
 void RegisterPictureReaders();
 void RegisterShapeReaders();
-// CreateBalloon, replacing the entry InstallCreateCommands leaves for it.
-void InstallBalloonCreateCommand();
