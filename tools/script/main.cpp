@@ -253,7 +253,7 @@ bool CheckDeclared(CScriptProgram& program, const std::string& script) {
 std::string DescribeMethod(CScriptHostBase& host) {
     const CExecFrame* frame = host.GetExecutionStack().GetCurrent();
     if (!frame) return std::string();
-    return frame->GetMethod();
+    return frame->GetProgram().GetText() + " " + frame->GetMethod();
 }
 
 // A run-time fault that reached the tool: the box the program's last
@@ -262,8 +262,9 @@ std::string DescribeMethod(CScriptHostBase& host) {
 void ReportFault(const CException& failure, const std::string& method) {
     std::string name;
     failure.GetName(name);
+    // The box keeps the program's form (the fault's name and where it
+    // stood); the cause line above it carries the operation and its values.
     std::string text = name.empty() ? std::string("script fault") : name;
-    if (!failure.GetMessage().empty()) text += ": " + failure.GetMessage();
     if (!method.empty()) text += " (in " + method + ")";
     SetErrorCause(failure.GetMessage().empty() ? text : failure.GetMessage());
     ShowStopBox("予期せぬエラー", text);
