@@ -117,9 +117,11 @@ void Register(const std::string& label, const std::string& name, double progress
 }
 
 void BlurOurs(benchmark::State& state, BlurType type, int32_t radius) {
-    CImage result;
+    // Rebuilt in place, as a blur transition does from frame to frame.
+    CImage result, scratch;
     for (auto _ : state) {
-        if (!BlurPicture(result, TheScene().source.image, nullptr, type, radius, radius, false)) std::abort();
+        if (!BlurPicture(result, TheScene().source.image, nullptr, type, radius, radius, false, 0, 0, &scratch))
+            std::abort();
         benchmark::DoNotOptimize(result.GetPixels());
         benchmark::ClobberMemory();
     }

@@ -32,6 +32,7 @@
 #include <vector>
 
 bool WriteDecorPsxSeed(const std::filesystem::path& root); // FuzzDecorPsxSeed.cpp
+bool WriteModelSeeds(const std::filesystem::path& root);   // FuzzModelSeed.cpp
 namespace {
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(folder);
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
         ok &= Write(root / "script_compiler", name, bytes) && Write(root / "script_run", name, bytes);
     }
     ok &= WriteDecorPsxSeed(root);
+    ok &= WriteModelSeeds(root);
     std::error_code copied;
     std::filesystem::create_directories(root / "psx", copied);
     ok &= std::filesystem::copy_file(root / "decor_psx" / "groups.psx", root / "psx" / "groups.psx",
@@ -287,6 +289,13 @@ int main(int argc, char** argv) {
     ok &= Write(root / "definitions", "rows.def", withReader(1, Bytes("1, 2.5, \"a\", #FF8040\r\n3, 4, \"b\", 50%\r\n")));
     ok &= Write(root / "definitions", "anim.def", withReader(3, DataFile("Image/Title/Title.def")));
     ok &= Write(root / "definitions", "styles.def", withReader(4, DataFile("System/TextStyle.def")));
+    // The game's definition files: the first byte picks the reader (0 the
+    // entry files, 1 techs, 2 abilities).
+    for (const char* name : {"Skill.txt", "Item.txt", "Country.txt", "Unit.txt", "BattleAI.txt"}) {
+        ok &= Write(root / "game_definitions", name, withReader(0, DataFile(std::string("ZELGame/Define/") + name)));
+    }
+    ok &= Write(root / "game_definitions", "Tech.txt", withReader(1, DataFile("ZELGame/Define/Tech.txt")));
+    ok &= Write(root / "game_definitions", "Ability.txt", withReader(2, DataFile("ZELGame/Define/Ability.txt")));
     ok &= Write(root / "font_definitions", "Font.txt", DataFile("System/Font.txt"));
     ok &= Write(root / "setting", "Setting.txt", DataFile("System/Setting.txt"));
     ok &= Write(root / "data_def", "Data.def",

@@ -436,6 +436,9 @@ int32_t CEngine::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam,
     case WM_CONFIG_CHANGED:
         return OnConfigChanged(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
     case WM_BACK_TO_WINDOW:
+        // A full-screen mode that could not be had is not kept as the one to
+        // come back to, nor saved: the last one that worked in this run is.
+        if (wParam == kScreenModeFailed) Settings().FullMode = m_workedFullMode;
         config.SetScreenMode(1);
         return 1;
     default:
@@ -505,17 +508,19 @@ int32_t CEngine::ApplyScreenMode(int32_t mode, int32_t width, int32_t height, in
         break;
     case 5:
         m_display->SetScreenMode(3, 0, 0, 0);
+        if (m_display->IsFullScreen()) m_workedFullMode = 5;
         break;
     case 6:
         if (m_display->HasDisplayMode(width, height, bits)) {
             m_display->SetScreenMode(2, width, height, bits);
+            if (m_display->IsFullScreen()) m_workedFullMode = 6;
         } else {
             char text[256];
             std::snprintf(text, sizeof text,
                           "フルスクリーン化に失敗しました。\nビデオカードが以下の解像度をサポートしていません。\n\n%d×%d (%d bpp)",
                           width, height, bits);
             ShowErrorBox(text);
-            PostPlatformMessage(GetMainWindowHandle(), WM_BACK_TO_WINDOW, 0, 0);
+            PostPlatformMessage(GetMainWindowHandle(), WM_BACK_TO_WINDOW, kScreenModeFailed, 0);
         }
         break;
     default:
@@ -637,11 +642,12 @@ void CEngine::ShowVersion() {
     const CProductInfo& info = GetProductInfo();
     std::string text = std::string(info.GetVersionText()) + "\n\n" + info.GetEngineBanner() + "\n" +
                        info.GetCreditLine() + "\n" + info.GetLegalNotice() + "\n\nUsing Library:\n";
-    // The libraries this build links; sound and movie libraries join the
-    // list with the subsystems that use them.
+    // Every library the program links (its build files name the same ones).
     for (const char* notice : {"SDL2 (zlib license)", "FreeType (FreeType License)", "Fontconfig (MIT license)",
                                "zlib (zlib license)", "libpng (libpng license)",
-                               "libjpeg-turbo (IJG and BSD licenses)"}) {
+                               "libjpeg-turbo (IJG and BSD licenses)", "FFmpeg (LGPL 2.1 or later)",
+                               "libvorbis (BSD license)", "libogg (BSD license)", "libtheora (BSD license)",
+                               "ALSA library (LGPL 2.1 or later)", "Xlib (MIT license)"}) {
         text += std::string(notice) + "\n";
     }
     ShowPlatformMessageBox("バージョン情報", text, MessageBoxStyle::kOkInfo);

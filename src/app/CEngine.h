@@ -96,6 +96,7 @@ protected:
 
     CListener m_listener;
     bool m_inMainLoop = false;
+    int32_t m_workedFullMode = 0; // the last full-screen mode had in this run (0 none)
     bool m_active = false;
     bool m_appActive = false;
     bool m_inSizing = false;

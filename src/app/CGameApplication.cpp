@@ -14,11 +14,13 @@
 #include "core/TokenSet.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformMessageBox.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 
 #include <algorithm>
@@ -39,6 +41,20 @@ std::string NativeFolder(const std::string& engineFolder) {
 
 void ShowStop(const std::string& caption, const std::string& text) {
     ShowPlatformMessageBox(caption, text, MessageBoxStyle::kOkStop);
+}
+
+// "AuthorLog=1" in the settings file of the configuration home: boxes,
+// their causes and traces are also appended to "author.log" in the
+// user-data folder.
+void OpenAuthorLogWhenAsked(const std::string& userData) {
+    const std::string config = PlatformGetConfigHome();
+    std::string value;
+    if (userData.empty() || config.empty() ||
+        !PlatformReadSettingValue(config + "/Varlo/Quenmarch/settings.ini", "AuthorLog", value))
+        return;
+    if (value != "1" && value != "on" && value != "yes") return;
+    const std::string path = NativeFolder(userData) + "/author.log";
+    if (!OpenAuthorLog(path)) WriteAuthorLine("the author log " + Utf8ToCp932(path) + " cannot be opened");
 }
 
 } // namespace
@@ -121,6 +137,7 @@ int CGameApplication::OnInit() {
                      "UserDataフォルダが無い場合、今後ファイルの保存に失敗する可能性があります。\n");
         IsSaveErrorQuiet = true;
     }
+    OpenAuthorLogWhenAsked(userData);
     // The engine may write only inside these.
     AddUserDataFolder(userData);
     if (GetShareDataFolder() != userData) AddUserDataFolder(GetShareDataFolder());
@@ -189,8 +206,10 @@ void CGameApplication::MainLoop() {
     } catch (const CException_Script&) {
         ShowStop("予期せぬスクリプトエラー", "スクリプトの実行に失敗しました。");
     } catch (const CException_IO& e) {
+        SetErrorCause(e.GetMessage());
         ShowStop("予期せぬ入出力エラー", e.GetMessage());
     } catch (const CException& e) {
+        SetErrorCause(e.GetMessage());
         ShowStop("予期せぬエラー", e.GetMessage());
     } catch (const std::bad_alloc&) {
         InvalidateMainWindow();

@@ -46,7 +46,7 @@ CWindowDisplay::CWindowDisplay(CMainWindow* window, int32_t width, int32_t heigh
         }
     });
     m_display->SetFullScreenFailedHandler([this] {
-        if (m_window && m_window->GetHandle()) PostPlatformMessage(m_window->GetHandle(), WM_BACK_TO_WINDOW, 0, 0);
+        if (m_window && m_window->GetHandle()) PostPlatformMessage(m_window->GetHandle(), WM_BACK_TO_WINDOW, kScreenModeFailed, 0);
     });
 }
 

@@ -64,6 +64,7 @@ public:
     void PresentRects(const std::vector<CIntRect>& rects) override;
     bool HasDisplayMode(int32_t width, int32_t height, int32_t bpp) override;
     void SetScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) override;
+    bool IsFullScreen() const override { return m_display->IsFullScreen(); }
     void FollowWindowMonitor() override { m_display->FollowWindowMonitor(); }
     void SetCooperativeNormal() override;
     void SetFullDisplay(int32_t display) override { m_display->SetMonitorMode(display); }

@@ -6,6 +6,7 @@
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformWindow.h"
@@ -42,6 +43,7 @@ void RunApplication() {
         // The fatal box was shown already.
     } catch (const CException& e) {
         InvalidateMainWindow();
+        SetErrorCause(e.GetMessage());
         ShowStopBox("予期せぬエラー", e.GetMessage());
     } catch (const std::bad_alloc&) {
         InvalidateMainWindow();

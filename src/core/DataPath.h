@@ -8,3 +8,9 @@
 // Scripts come with the game's data, but a damaged or hostile one must not
 // read files elsewhere on the machine.
 std::string ResolveDataPath(const std::string& folder, const std::string& text);
+
+// As ResolveDataPath, for a file the caller cannot do without: a name that
+// leads outside the data folder is the fatal "Load Error" box naming the
+// name as written (source file and line are the box's code). An empty
+// result means the text names no path at all.
+std::string RequireDataPath(int sourceFile, int line, const std::string& folder, const std::string& text);

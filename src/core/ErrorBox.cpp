@@ -134,7 +134,7 @@ void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber) {
     ThrowLoadError(sourceFile, line, errorNumber, std::string());
 }
 
-void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& file) {
+void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& path) {
     InvalidateMainWindow();
     const std::string text = FormatBoxText(
         "ファイルを開けません%s\n\n次のような原因が考えられます。\n"
@@ -146,7 +146,7 @@ void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::s
         "構成ファイルに欠損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
         "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
         "処理の続行が不可能なためプログラムを強制終了します。",
-        {file.empty() ? std::string() : "\n" + file, FormatErrorCode(sourceFile, line, errorNumber)});
+        {path.empty() ? std::string() : "\n" + path, FormatErrorCode(sourceFile, line, errorNumber)});
     ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kOkError);
     throw CException_Abort();
 }

@@ -28,6 +28,9 @@ public:
     // 1 window, 2 exclusive full screen at width x height x bits, 3 virtual
     // full screen over the monitor.
     virtual void SetScreenMode(int32_t mode, int32_t width, int32_t height, int32_t bits) = 0;
+    // Whether the last SetScreenMode left the screen full (a full-screen
+    // mode that failed leaves a window).
+    virtual bool IsFullScreen() const { return false; }
     // Moves full screen to the monitor that holds the main window.
     virtual void FollowWindowMonitor() = 0;
     // Makes the back picture; a failure is fatal.

@@ -33,6 +33,7 @@ MessageBoxResponder g_responder;
 enum class HeadlessState { kUnknown, kOn, kOff };
 HeadlessState g_headless = HeadlessState::kUnknown;
 bool g_quiet = false;
+MessageBoxListener g_listener = nullptr;
 
 bool IsQuestion(MessageBoxStyle style) {
     return style == MessageBoxStyle::kYesNoError || style == MessageBoxStyle::kYesNoWarning;
@@ -355,6 +356,12 @@ int ShowSdl(const CMessageBoxRequest& request) {
     data.title = caption.c_str();
     data.message = text.c_str();
     data.numbuttons = static_cast<int>(sdlButtons.size());
+    // The terminal that started the program sees the box too: an author
+    // reads it there after the window has gone.
+    if (!g_quiet) {
+        std::fprintf(stderr, "[message box] %s\n%s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
     data.buttons = sdlButtons.data();
     int pressed = -1;
     int shown = -1;
@@ -366,7 +373,6 @@ int ShowSdl(const CMessageBoxRequest& request) {
     if (shown != 0 || pressed < 0) {
         // No box could be shown: report it on the terminal and answer as a
         // closed box would.
-        std::fprintf(stderr, "[message box] %s\n%s\n", caption.c_str(), text.c_str());
         return kAnswerNone;
     }
     return pressed;
@@ -389,6 +395,12 @@ bool IsHeadless() {
 }
 
 void SetMessageBoxesQuiet(bool quiet) { g_quiet = quiet; }
+
+MessageBoxListener SetMessageBoxListener(MessageBoxListener listener) {
+    const MessageBoxListener previous = g_listener;
+    g_listener = listener;
+    return previous;
+}
 
 void SetHeadless(bool headless) {
     g_headless = headless ? HeadlessState::kOn : HeadlessState::kOff;
@@ -446,6 +458,7 @@ int ShowPlatformMessageBox(const std::string& caption, const std::string& text, 
     // Once the system asked the program to end, no box may hold it up.
     if (WasTerminationRequested()) return kAnswerNone;
     const CMessageBoxRequest request{caption, text, style, defaultButton};
+    if (g_listener && !g_quiet) g_listener(request);
     const int answer = IsHeadless() ? ShowHeadless(request) : ShowSdl(request);
     DropDesktopInput();
     return answer;

@@ -87,6 +87,12 @@ bool IsHeadless();
 // command-line tools that report failures in their own words.
 void SetMessageBoxesQuiet(bool quiet);
 
+// Called with every box that is not quiet, before it is shown (the layer
+// above writes the author's cause line beside it); null for none. Returns
+// the previous listener.
+using MessageBoxListener = void (*)(const CMessageBoxRequest& request);
+MessageBoxListener SetMessageBoxListener(MessageBoxListener listener);
+
 // Forces headless mode on or off for the rest of the run (after a display
 // failed to open, for example).
 void SetHeadless(bool headless);

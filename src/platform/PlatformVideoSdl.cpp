@@ -1,6 +1,7 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformVideo.h"
 #include "platform/PlatformWindow.h"
+#include "platform/PlatformWindowInternal.h"
 
 #include <SDL.h>
 
@@ -124,6 +125,7 @@ public:
 
     bool EnterFullScreen(int display, const CVideoMode* mode) override {
         if (m_window == nullptr) return false;
+        if (!PlatformWindowManagerRuns(m_window)) return CoverDisplay(display, mode);
         SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
         Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (mode != nullptr) {
@@ -142,6 +144,13 @@ public:
 
     bool LeaveFullScreen() override {
         if (m_window == nullptr) return false;
+        if (m_covering) {
+            // The window code puts the window back in its place and size.
+            SDL_SetWindowBordered(m_window, SDL_TRUE);
+            m_covering = false;
+            m_fullScreen = false;
+            return true;
+        }
         if (SDL_SetWindowFullscreen(m_window, 0) != 0) return Fail("SDL_SetWindowFullscreen");
         m_fullScreen = false;
         return true;
@@ -150,6 +159,27 @@ public:
     bool IsFullScreen() const override { return m_fullScreen; }
 
 private:
+    // Without a window manager nobody answers a request for full screen (the
+    // window would keep its size while SDL drew for the display's): the
+    // desktop's own mode is had by a borderless window over the display.
+    // Another mode cannot be, and fails, so the caller goes back to a window.
+    bool CoverDisplay(int display, const CVideoMode* mode) {
+        if (mode != nullptr) {
+            std::fprintf(stderr, "video: full screen at %dx%d needs a window manager, and none runs\n", mode->width,
+                         mode->height);
+            return false;
+        }
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) return Fail("SDL_GetDisplayBounds");
+        SDL_SetWindowBordered(m_window, SDL_FALSE);
+        SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+        SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+        SDL_RaiseWindow(m_window);
+        m_covering = true;
+        m_fullScreen = true;
+        return true;
+    }
+
     static CVideoMode ToMode(const SDL_DisplayMode& m) {
         // Four-byte formats count as 32 bits, as the engine names depths.
         return {m.w, m.h, static_cast<int>(SDL_BYTESPERPIXEL(m.format)) * 8, m.refresh_rate};
@@ -206,6 +236,7 @@ private:
     mutable bool m_videoStarted = false;
     bool m_verticalSync = false;
     bool m_fullScreen = false;
+    bool m_covering = false; // full screen by a borderless window (no window manager)
 };
 } // namespace
 

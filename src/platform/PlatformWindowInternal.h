@@ -36,3 +36,7 @@ void DropDesktopInput();
 using PumpHandler = void (*)(int fd, void* context);
 void AddPumpSource(int fd, PumpHandler handler, void* context);
 void RemovePumpSource(int fd);
+
+// Whether a window manager keeps the window's desktop and so answers a
+// request for full screen; true where that cannot be asked.
+bool PlatformWindowManagerRuns(SDL_Window* window);

@@ -59,11 +59,11 @@ int COggVorbisDecoder::Open(const CPath& path) {
     m_state->open = true;
     const vorbis_info* info = ov_info(&m_state->file, -1);
     const ogg_int64_t frames = ov_pcm_total(&m_state->file, -1);
-    // The length in milliseconds is kept in 32 bits: a last granule claiming
-    // more (a forged one reaches 2^63) is a damaged file, and its byte
-    // count would not fit either.
+    // The length in milliseconds (frames * 1000 / rate, rounded down) is
+    // kept in 32 bits: a last granule claiming more (a forged one reaches
+    // 2^63) is a damaged file, and its byte count would not fit either.
     if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 || info->rate > 200000 ||
-        frames < 0 || frames / info->rate > int64_t{UINT32_MAX} / 1000)
+        frames < 0 || frames > ((int64_t{UINT32_MAX} + 1) * info->rate - 1) / 1000)
         return 501;
     // A stream without samples (or a last granule of 0) has nothing to play.
     if (frames == 0) return 501;

@@ -2,11 +2,17 @@
 
 #include "engine/CStageManager.h"
 #include "core/ArchiveReader.h"
+#include "core/BaseFolder.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/FileLoadError.h"
 #include "stage/CMovieController.h"
 
+#include <cerrno>
 #include <new>
 
 namespace {
+constexpr int kSourceFile = 20679;
 const CPath kTitleScript("ZELSysMain\\Script\\Title.txt");
 
 const CVariant* Param(const CCommand& command, const char* name) {
@@ -57,5 +63,11 @@ void CScriptCallStage::UpdateFrame(uint32_t elapsedMs) {
 }
 
 CStageBase* CreateTitleStage() {
-    return new (std::nothrow) CTitleStage(ExistsInArchive(kTitleScript) ? kTitleScript : CPath());
+    if (!ExistsInArchive(kTitleScript)) {
+        // Without it the window would stay white with no word of why.
+        SetErrorCause("the title script " + kTitleScript.GetText() + " is missing: it is in no archive and no folder of " +
+                      GetBaseFolder());
+        ThrowLoadError(kSourceFile, 60, static_cast<uint32_t>(ENOENT), kTitleScript.GetFullString());
+    }
+    return new (std::nothrow) CTitleStage(kTitleScript);
 }

@@ -29,28 +29,8 @@ bool g_validSound = true;
 constexpr int32_t B = kTypeBool, I = kTypeInt, F = kTypeFloat, P = kTypePercent, S = kTypeString, V = kTypeVoid,
                   D = kTypeDecor;
 
-using CallFn = void (*)(CVariant& result, CScriptHost& host, CDecor* decor, const std::vector<CVariant>& args);
-using CheckFn = void (*)(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo* receiver);
-
-class CEngineFunction : public CModuleFunction {
-public:
-    CEngineFunction(CheckFn check, CallFn call, bool sideEffecting)
-        : m_check(check), m_call(call), m_sideEffecting(sideEffecting) {}
-    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
-                   const CTypeInfo* receiver) const override {
-        m_check(result, argumentTypes, receiver);
-    }
-    bool IsSideEffecting() const override { return m_sideEffecting; }
-    void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
-              const std::vector<CVariant>& arguments) const override {
-        m_call(result, host, rootDecor, arguments);
-    }
-
-private:
-    CheckFn m_check;
-    CallFn m_call;
-    bool m_sideEffecting;
-};
+using CallFn = CTableFunction::CallFn;
+using CheckFn = CTableFunction::CheckFn;
 
 [[noreturn]] void Fault(int line) { ThrowFatalError(kStageFile, line, 0, "Internal Error", "内部で不正な処理を行いました"); }
 
@@ -396,7 +376,7 @@ int32_t PercentToSetting(double percent) {
 const CModuleMap& RegisterEngineBuiltins() {
     Map().RegisterOnce([](CModuleMap& map) {
         auto add = [&map](const char* name, CheckFn check, CallFn call, bool sideEffecting = false) {
-            map.Register(name, std::make_unique<CEngineFunction>(check, call, sideEffecting));
+            map.Register(name, std::make_unique<CTableFunction>(check, call, sideEffecting));
         };
         add("SetConfig_SEVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetSEVolume>, true);
         add("SetConfig_BGMVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetBGMVolume>, true);

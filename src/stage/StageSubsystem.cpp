@@ -2,6 +2,7 @@
 
 #include "engine/EngineServices.h"
 #include "engine/CProductInfo.h"
+#include "core/ErrorCause.h"
 #include "decor/DecorHooks.h"
 #include "stage/create/CreateCommon.h"
 #include "stage/create/CreateControlReaders.h"
@@ -23,6 +24,17 @@
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
+
+class CAuthorSink final : public CDiagnosticSink {
+public:
+    void Trace(const std::string& text) override { WriteAuthorLine("[trace] " + text); }
+    void AssertFailed(const std::string& message, int32_t line) override {
+        WriteAuthorLine("[assert] " + message + (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()));
+    }
+    void MessageBox(const std::string& title, const std::string& message) override {
+        WriteAuthorLine("[script message] " + title + ": " + message);
+    }
+};
 
 void Shutdown() {
     GetGlobalTextStyles().Clear();
@@ -51,4 +63,10 @@ void InstallStageSubsystem() {
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
+}
+
+void InstallAuthorDiagnostics() {
+    static CAuthorSink sink;
+    SetDiagnosticSink(&sink);
+    InstallErrorCauseReporting();
 }

@@ -289,6 +289,7 @@ void CControlHost::RunFrame(uint32_t milliseconds) {
     m_consuming = true;
     int32_t passes = 0;
     uint32_t remaining = std::min<uint32_t>(milliseconds, INT32_MAX);
+    const CRunningStackScope running(m_stack);
     for (;;) {
         if (!IsActive() && (m_stoppedThreads || !m_threads.AnyPending())) break;
         uint32_t step = static_cast<uint32_t>(m_stack.GetWait());

@@ -207,6 +207,9 @@ TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
         ASSERT_FALSE(boxes.Shown().empty());
         EXPECT_NE(boxes.Shown().back().text.find("1280×720 (24 bpp)"), std::string::npos);
         EXPECT_EQ(Settings().ScreenMode, 1);
+        // The mode that failed is not kept to come back to (nor saved): the
+        // virtual full screen that worked before is.
+        EXPECT_EQ(Settings().FullMode, 5);
 
         // Maximizing asks for full screen instead.
         EXPECT_EQ(SendPlatformMessage(handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0), 1);

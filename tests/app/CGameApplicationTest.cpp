@@ -19,6 +19,7 @@
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "sound/CSoundDevice.h"
+#include "stage/StageSubsystem.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -420,17 +421,25 @@ TEST_F(GameApplicationTest, AStreamingFaultEndsTheRunWithItsFilesWritten) {
     EXPECT_TRUE(fs::exists(shareFile));
 }
 
-// Held back: the program on an empty data folder does not end within the
-// test's time under the sanitizer build yet; the exit status is unverified.
-TEST_F(GameApplicationTest, DISABLED_TheProgramExitsNonZeroAfterAFatalBox) {
-    // A base folder without the game's data: the title scene cannot load.
-    fs::create_directories(m_root / "empty");
+// The program whose title script is damaged shows the fatal Sintax Error box
+// and ends in failure. (A folder without any title script runs an empty
+// title stage: the single-instance tests start the program that way.)
+TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
+    const fs::path base = m_root / "damaged";
+    fs::create_directories(base / "ZELSysMain");
+    const std::string title = "method Main() { this is not a script\r\n";
+    const auto archive = BuildArchive("Script.dat", {{"Title.txt", std::vector<uint8_t>(title.begin(), title.end())}});
+    std::ofstream(base / "ZELSysMain/Script.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     const ChildCost cost = MeasureInChildProcess([&] {
-        SetEnvironmentValue("QM_DATA_DIR", (m_root / "empty").string());
+        // As the program's own entry does: the title is the script stage.
+        InstallStageSubsystem();
+        SetEnvironmentValue("QM_DATA_DIR", base.string());
+        ForgetArchives();
         CManualClock clock(0, 1);
         CMessageBoxScript boxes;
         const int status = RunProgramEntry();
-        return boxes.Shown().empty() ? 100 : status;
+        return boxes.Shown().size() == 1 && boxes.Shown()[0].caption == "Sintax Error" ? status : 100;
     });
     ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
     EXPECT_EQ(cost.result, 1);

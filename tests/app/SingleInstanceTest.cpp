@@ -46,7 +46,12 @@ protected:
     std::string StderrPath(const char* name) const { return (m_runtime / name).string(); }
 
     void Start(CPlatformChildProcess& child, const char* stderrName) {
-        ASSERT_TRUE(child.Start(m_program, {{"QM_HEADLESS", "1"}}, StderrPath(stderrName)));
+        // The program runs the sample's title scene: without a title script
+        // it stops at once with a Load Error.
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(child.Start(m_program, {{"QM_HEADLESS", "1"}, {"QM_DATA_DIR", std::string(source) + "/data"}},
+                                StderrPath(stderrName)));
     }
 
     static std::string ReadAll(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -177,4 +178,62 @@ TEST_F(CVorbisDecoderTest, EmptyOrForgedLengthsAreLoadErrors) {
         EXPECT_FALSE(sound.GetVoice().IsPlaying()) << granule;
         EXPECT_TRUE(boxes.Shown().empty()) << granule;
     }
+}
+
+namespace {
+
+// `ogg` with every page holding audio, except the first, moved `frames`
+// later (each page's checksum made whole again): the decoder then counts
+// the stream that many frames longer than its data.
+std::string WithLaterPages(std::string ogg, int64_t frames) {
+    bool first = true;
+    for (size_t at = 0; at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;) {
+        const size_t segments = static_cast<unsigned char>(ogg[at + 26]);
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(ogg[at + 27 + i]);
+        uint64_t granule = 0;
+        for (int i = 0; i < 8; ++i) granule |= uint64_t{static_cast<unsigned char>(ogg[at + 6 + i])} << (8 * i);
+        if (granule != 0 && granule != UINT64_MAX && !std::exchange(first, false)) {
+            granule += static_cast<uint64_t>(frames);
+            for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = static_cast<char>(granule >> (8 * i));
+            for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+            const uint32_t crc = OggCrc(ogg.substr(at, size));
+            for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = static_cast<char>(crc >> (8 * i));
+        }
+        at += size;
+    }
+    return ogg;
+}
+
+} // namespace
+
+// The length in milliseconds is kept in 32 bits: a stream counting more
+// frames than 2^32 - 1 ms hold is damaged, refused before its byte count is
+// taken, and a Load Error when loaded as a sound.
+TEST_F(CVorbisDecoderTest, ALengthBeyondThirtyTwoBitsOfMillisecondsIsADamagedFile) {
+    std::string ogg;
+    ASSERT_TRUE(EncodeOggVorbis(Tone(10 * 22050, 1, 22050), 1, 22050, 0.4f, ogg));
+    WriteNative("honest.ogg", ogg);
+    COggVorbisDecoder honest;
+    ASSERT_EQ(honest.Open("honest.ogg"), 0);
+    const int64_t frames = honest.GetTotalBytes() / 2;
+    // The most frames whose length, rounded down, is 2^32 - 1 ms.
+    const int64_t most = ((int64_t{UINT32_MAX} + 1) * 22050 - 1) / 1000;
+    WriteNative("longest.ogg", WithLaterPages(ogg, most - frames));
+    COggVorbisDecoder longest;
+    ASSERT_EQ(longest.Open("longest.ogg"), 0);
+    EXPECT_EQ(longest.GetTotalBytes(), most * 2);
+    EXPECT_EQ(longest.GetLength(), UINT32_MAX);
+    for (const int64_t length : {most + 1, most + 22050, int64_t{1} << 40, int64_t{1} << 61}) {
+        WriteNative("long.ogg", WithLaterPages(ogg, length - frames));
+        COggVorbisDecoder decoder;
+        EXPECT_EQ(decoder.Open("long.ogg"), 501) << length;
+        IsLoadErrorQuiet = false;
+        CMessageBoxScript boxes({kAnswerYes});
+        CSound sound;
+        EXPECT_EQ(sound.Load("long.ogg", false, true), 3) << length;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << length;
+        EXPECT_EQ(boxes.Shown()[0].caption, "Load Error") << length;
+    }
+    IsLoadErrorQuiet = false;
 }

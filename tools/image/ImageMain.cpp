@@ -7,6 +7,7 @@
 // written, or a name the engine cannot spell (characters outside CP932).
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
+#include "core/CommandLineTool.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "graphics/image/CImage.h"
@@ -19,10 +20,13 @@
 #include <vector>
 
 namespace {
+const char* const kUsage = "usage: quenmarch-image IN OUT\n"
+                           "  IN: .bmp .png .jpg .jpeg .tga   OUT: .bmp .png .jpg .jpeg\n"
+                           "Exit status: 0 done, 1 IN unreadable or OUT unwritable, 2 usage.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: quenmarch-image IN OUT\n"
-                         "  IN: .bmp .png .jpg .jpeg .tga   OUT: .bmp .png .jpg .jpeg\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kToolUsageStatus;
 }
 
 // The engine name of a native path, made absolute; false, with a message,
@@ -49,10 +53,10 @@ void RemoveTemporary(const char* out) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::absolute(out, ec).lexically_normal().string() + ".tmp", ec);
 }
-} // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) return Usage();
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return Usage();
     // A command-line tool shows no boxes: the engine's saving gets the
     // boxes' default answers (no retry), and failures are reported here.
     SetHeadless(true);
@@ -92,4 +96,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-image", [&] { return Run(argc, argv); });
 }

@@ -10,6 +10,7 @@
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
+#include "core/CommandLineTool.h"
 #include "core/Md5.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
@@ -21,12 +22,14 @@
 
 namespace {
 
+const char* const kUsage = "usage: quenmarch-pack FOLDER\n"
+                           "       quenmarch-pack --list ARCHIVE\n"
+                           "       quenmarch-pack --extract ARCHIVE NAME\n"
+                           "Exit status: 0 done, 1 a failure, 2 usage.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: quenmarch-pack FOLDER\n"
-                 "       quenmarch-pack --list ARCHIVE\n"
-                 "       quenmarch-pack --extract ARCHIVE NAME\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kToolUsageStatus;
 }
 
 // The archive as an engine path, with the base folder set to its folder so
@@ -77,9 +80,8 @@ int Extract(const std::string& nativeArchive, const std::string& name) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 3 && first == "--list") return List(argv[2]);
     if (argc == 4 && first == "--extract") return Extract(argv[2], argv[3]);
@@ -90,4 +92,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-pack", [&] { return Run(argc, argv); });
 }

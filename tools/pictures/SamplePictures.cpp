@@ -44,6 +44,68 @@ void DrawTitleBackground(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+void DrawTitleScenery(CImage& picture) {
+    // The title's sky over a ridge of hills and a lake with a row of posts:
+    // the ridge and the posts change along every row, so row-wise wipes
+    // and the ripples of water show. Drawn in proportion to the size.
+    DrawTitleBackground(picture);
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double lake = h * 0.72;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double py = y + 0.5;
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + 0.5) / w;
+            const double ridge = h * (0.50 - 0.08 * std::sin(u * 2 * kPi * 2.3) - 0.05 * std::sin(u * 2 * kPi * 5.1 + 1.0) -
+                                      0.02 * std::sin(u * 2 * kPi * 13.7 + 2.0));
+            if (py >= lake) {
+                // The lake: darker water in bands, posts every sixteenth of the width.
+                const double depth = (py - lake) / (h - lake);
+                const bool band = static_cast<int>(std::floor(depth * 12.0)) % 2 == 0;
+                const double post = std::fmod(u * 16.0, 1.0);
+                if (post > 0.45 && post < 0.55 && depth < 0.7) row[x] = Argb(255, 200, 170, 120);
+                else row[x] = band ? Argb(255, 30, 50, 90) : Argb(255, 40, 66, 110);
+            } else if (py >= ridge) {
+                const double t = std::clamp((py - ridge) / (lake - ridge + 1.0), 0.0, 1.0);
+                row[x] = Argb(255, Lerp(40, 20, t), Lerp(36, 24, t), Lerp(70, 48, t));
+            }
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawDigitStrip(CImage& picture) {
+    // Ten cells across, 0 to 9, each a seven-segment digit in warm yellow on
+    // a clear ground: the cells of a Number decor.
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const int cell = std::max(w / 10, 1);
+    const double thick = std::max(cell * 0.14, 1.0);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const int digit = std::min(x / cell, 9);
+            const double u = (x % cell + 0.5) / cell, v = (y + 0.5) / h;
+            // Segments a to g as boxes in the cell's unit square.
+            const double left = 0.2, right = 0.8, top = 0.1, middle = 0.5, bottom = 0.9;
+            const double t = thick / cell, tv = thick / h;
+            const bool bits[7] = {
+                v > top - tv / 2 && v < top + tv / 2 && u > left && u < right,           // a
+                u > right - t / 2 && u < right + t / 2 && v > top && v < middle,         // b
+                u > right - t / 2 && u < right + t / 2 && v > middle && v < bottom,      // c
+                v > bottom - tv / 2 && v < bottom + tv / 2 && u > left && u < right,     // d
+                u > left - t / 2 && u < left + t / 2 && v > middle && v < bottom,        // e
+                u > left - t / 2 && u < left + t / 2 && v > top && v < middle,           // f
+                v > middle - tv / 2 && v < middle + tv / 2 && u > left && u < right,     // g
+            };
+            bool lit = false;
+            for (int segment = 0; segment < 7; ++segment) lit = lit || (bits[segment] && (kSegments[digit] >> segment & 1));
+            row[x] = lit ? Argb(255, 255, 214, 96) : Argb(0, 0, 0, 0);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
 void DrawTitleDusk(CImage& picture) {
     const int w = picture.GetWidth(), h = picture.GetHeight();
     for (int y = 0; y < h; ++y) {
@@ -257,6 +319,56 @@ void DrawButtonPlate(CImage& picture) { DrawPlate(picture, {{70, 60, 120}, {36, 
 void DrawButtonPlateLit(CImage& picture) { DrawPlate(picture, {{130, 100, 190}, {70, 50, 120}, {255, 220, 120}}); }
 void DrawButtonPlateDown(CImage& picture) { DrawPlate(picture, {{30, 24, 60}, {90, 70, 150}, {255, 240, 180}}); }
 
+void DrawCheckerTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            // Eight squares a side, warm and cool, each shaded from its
+            // top-left corner so that the direction of the mapping shows.
+            const bool warm = ((x * 8 / w) + (y * 8 / h)) % 2 == 0;
+            const double shade = 0.75 + 0.25 * ((x * 8 % w) + (y * 8 % h)) / static_cast<double>(w + h);
+            row[x] = warm ? Argb(255, Lerp(0, 236, shade), Lerp(0, 172, shade), Lerp(0, 64, shade))
+                          : Argb(255, Lerp(0, 48, shade), Lerp(0, 112, shade), Lerp(0, 200, shade));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawGlobeTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double lat = (0.5 - (y + 0.5) / h) * kPi;
+        for (int x = 0; x < w; ++x) {
+            const double lon = ((x + 0.5) / w) * 2 * kPi;
+            // Land where a few waves of latitude and longitude add up; a
+            // grid every 30 degrees; ice near the poles.
+            const double land = std::sin(lon * 2) * std::cos(lat * 3) + 0.6 * std::sin(lon * 5 + lat * 4);
+            uint32_t c = land > 0.55 ? Argb(255, 70, 150, 60) : Argb(255, 30, 70, 170);
+            if (std::fabs(lat) > kPi * 0.4) c = Argb(255, 235, 240, 245);
+            if (x % (w / 12) == 0 || y % (h / 6) == 0) c = Argb(255, 220, 220, 120);
+            row[x] = c;
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
+void DrawRingsTexture(CImage& picture) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double t = (y + 0.5) / h;
+        for (int x = 0; x < w; ++x) {
+            // Horizontal bands, with one vertical stripe to mark the seam.
+            const double band = 0.5 + 0.5 * std::sin(t * 6 * kPi);
+            row[x] = x < w / 32 ? Argb(255, 250, 250, 250)
+                                : Argb(255, Lerp(120, 240, band), Lerp(40, 120, band), Lerp(140, 40, band));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
 namespace {
 // A country's flag: a field of its colour with a light band along the pole
 // side and a pale disc in the middle, waving slightly at the free edge.
@@ -290,13 +402,15 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
         {"Image\\Title\\Dusk.png", DrawTitleDusk, 1280, 720},
-        // The background at half size, for the wipe gallery: patterns that
-        // draw pixel by pixel take their fast routes only on an unscaled
-        // picture.
-        {"Image\\Title\\Half.png", DrawTitleBackground, 640, 360},
+        // The sky over hills and a lake: for the water effect, and at half
+        // size for the wipe gallery (patterns that draw pixel by pixel take
+        // their fast routes only on an unscaled picture).
+        {"Image\\Title\\Lake.png", DrawTitleScenery, 1280, 720},
+        {"Image\\Title\\Half.png", DrawTitleScenery, 640, 360},
         {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
         {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
         {"Image\\Title\\Card.png", DrawCardPicture, 320, 200},
+        {"Image\\Title\\Digits.png", DrawDigitStrip, 320, 48},
         // The title's buttons: at rest, lit (focus) and pressed.
         {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},
         {"Image\\Title\\PlateLit.png", DrawButtonPlateLit, 220, 56},
@@ -309,6 +423,10 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Effect\\Snow.png", DrawSnowSheet, 128, 192},
         {"Image\\Effect\\Cloud.png", DrawCloudTexture, 256, 256},
         {"Image\\Effect\\Sepia.png", DrawSepiaPalette, 256, 1},
+        // Textures of the sample models (tools/model).
+        {"Model\\Checker.png", DrawCheckerTexture, 128, 128},
+        {"Model\\Globe.png", DrawGlobeTexture, 256, 128},
+        {"Model\\Rings.png", DrawRingsTexture, 128, 64},
         // The sample countries' flags (the roster and, later, the map).
         {"Image\\Flag\\Red.png", DrawFlagRed, 48, 32},
         {"Image\\Flag\\Blue.png", DrawFlagBlue, 48, 32},

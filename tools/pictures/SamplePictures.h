@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ const std::vector<CSamplePicture>& GetSamplePictures();
 
 // The drawings, exposed for tests.
 void DrawTitleBackground(CImage& picture); // vertical gradient with a soft horizon band
+void DrawTitleScenery(CImage& picture);    // the background over hills and a lake with posts
 void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field of stars
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
+void DrawDigitStrip(CImage& picture);      // the digits 0 to 9 across, seven segments, clear ground
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge
 void DrawButtonPlate(CImage& picture);     // rounded button plate at rest, alpha edge
@@ -31,6 +34,32 @@ void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two
 void DrawSnowSheet(CImage& picture);       // 64 × 64 flakes: two frames across, three sizes down
 void DrawCloudTexture(CImage& picture);    // seamless tiling cloud texture
 void DrawSepiaPalette(CImage& picture);    // 256 × 1 palette, brown to cream
+void DrawCheckerTexture(CImage& picture);  // 8 × 8 warm and cool squares, shaded
+void DrawGlobeTexture(CImage& picture);    // seas, land, ice and a 30° grid, longitude across
+void DrawRingsTexture(CImage& picture);    // horizontal bands with a white seam stripe
+
+// One record of a layered ("psx") picture: a picture layer (kind 1) with its
+// place and ARGB pixels, or a group's opening (2) or closing (3) record.
+struct CSampleLayer {
+    int32_t kind = 1;
+    std::string name;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool visible = true;
+    uint8_t opacity = 255;
+    std::vector<uint32_t> pixels;
+};
+
+// The bytes of a layered picture file holding `layers` in file order.
+std::vector<uint8_t> EncodeLayeredPicture(const std::vector<CSampleLayer>& layers);
+
+// Sample files that are not single pictures (written as they are).
+struct CSampleFile {
+    std::string name; // relative to the data folder, "\"-separated
+    std::vector<uint8_t> (*make)();
+};
+const std::vector<CSampleFile>& GetSampleFiles();
+
+std::vector<uint8_t> MakeSignLayers(); // signboard: Board, Lamp/Off, Lamp/On (hidden), Frame
 void DrawFlagRed(CImage& picture);         // a waving flag with a pale disc, in red
 void DrawFlagBlue(CImage& picture);        // the same in blue
 void DrawFlagGreen(CImage& picture);       // the same in green

@@ -4,8 +4,10 @@
 // comma-separated SIZES. Proportional layout unless --class is given.
 #include "RastFontBuilder.h"
 
+#include "core/CommandLineTool.h"
 #include "platform/PlatformText.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,14 +16,18 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: quenmarch-rastfont OUT FONTFILE SIZES CHARS [--bits=1|4] [--class]\n"
+    "  SIZES: pixel sizes such as 16,24; CHARS: UTF-8 text, or @FILE for the characters of a file\n"
+    "Exit status: 0 done, 1 a failure, 2 usage.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: quenmarch-rastfont OUT FONTFILE SIZES CHARS [--bits=1|4] [--class]\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kToolUsageStatus;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc < 5) return Usage();
     const std::string outPath = argv[1];
     const std::string fontFile = argv[2];
@@ -30,11 +36,12 @@ int main(int argc, char** argv) {
         std::stringstream list(argv[3]);
         std::string item;
         while (std::getline(list, item, ',')) {
-            try {
-                sizes.push_back(std::stoi(item));
-            } catch (const std::exception&) {
-                return Usage();
-            }
+            int size = 0;
+            const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), size);
+            if (error != std::errc() || end != item.data() + item.size() || size < 1 || size > 512)
+                return ToolUsageError("quenmarch-rastfont", "SIZES takes pixel sizes from 1 to 512, not " + item,
+                                      kUsage);
+            sizes.push_back(size);
         }
     }
     std::string chars = argv[4];
@@ -69,4 +76,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-rastfont", [&] { return Run(argc, argv); });
 }

@@ -16,6 +16,7 @@
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
+#include "game/scenes/CGameScene.h"
 
 #include <atomic>
 #include <algorithm>
@@ -165,8 +166,9 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     SetClockHooks(&RunClock, &RunSleep);
     SetMainWindowLink(&g_runWindow);
     CStageManager manager;
-    CStage* stage = options.call == "Main" ? new CTitleStage(CPath(script))
-                                           : new CStage(CPath(script), CCommand(options.call));
+    CStage* stage = options.game            ? new CGameScene(CPath(script), CCommand(options.call))
+                    : options.call == "Main" ? new CTitleStage(CPath(script))
+                                             : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};

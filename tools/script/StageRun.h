@@ -14,5 +14,6 @@ struct CStageRunOptions {
     std::string pngDir;   // where "frame-K.png" files go, empty for none
     std::string inputFile;
     std::string call = "Main";
+    bool game = false; // run SCRIPT's function as a game scene
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -1,4 +1,4 @@
-// quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N]
+// quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
@@ -11,21 +11,30 @@
 //   --check only compiles SCRIPT, method bodies included, and refuses a
 //   script that the game would read differently from what its author sees:
 //   a line ending in LF alone (the tokenizer takes only CR LF as a line
-//   end, so a "//" comment would run on to the end of the file) or a file
-//   that compiles to no declaration at all. Its "Main" is not run.
+//   end, so a "//" comment would run on to the end of the file), text that
+//   is not CP932 (a UTF-8 file above all), or a file that compiles to no
+//   declaration at all; it warns of decor targets that no Create of the
+//   file, or of the files it includes or calls, makes. Its "Main" is not run.
+//   --game treats SCRIPT as a game scene's: the game's built-ins are known
+//   (and checked) before the engine's, and --stage runs it as a game scene.
 // Trace prints its text and a line end on standard output; every error box
-// and every other reason to stop goes to standard error. Exit status: 0
-// done; 1 a false Assert (its message is printed); 2 an error box (caption
-// and text with its code), a run-time fault, exhausted memory or the time
-// limit; 3 bad arguments or an unusable folder. Copies left behind by runs
-// that were killed are removed at the next start.
+// and every other reason to stop goes to standard error, each box with its
+// "[cause]" line (file, line, the cause in words and the box's code).
+// Exit status: 0 done; 1 a false Assert (its message is printed); 2 an
+// error box (caption and text with its code), a run-time fault, exhausted
+// memory or the time limit; 3 bad arguments or an unusable folder. Copies
+// left behind by runs that were killed are removed at the next start.
 #include "ArchivePacker.h"
+#include "ScriptChecks.h"
 #include "StageRun.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/ProcessRand.h"
 #include "graphics/draw/TintPainter.h"
 #include "core/CException.h"
+#include "core/ErrorCause.h"
+#include "game/api/GameModule.h"
+#include "game/api/GameSceneLink.h"
 #include "core/NativePath.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
@@ -103,6 +112,18 @@ public:
 class CBareHost : public CScriptHostBase {
 public:
     const CModuleMap* GetModuleMap() const override { return &GetEngineBuiltins(); }
+};
+
+// The bare host of a game scene's script: the game module before the
+// engine's, and the kind of a plain game scene.
+class CBareGameHost : public CBareHost, public CGameSceneLink {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
+    int32_t GetSceneKind() const override { return 0; }
+    const CVariant& GetSystemResult() const override { return m_systemResult; }
+
+private:
+    CVariant m_systemResult;
 };
 
 // The temporary copy, removed when the run ends. Its name carries the
@@ -195,11 +216,13 @@ int FindBareLineFeed(const std::string& text) {
     return 0;
 }
 
-// --check, before the run: the line ends of the file as it lies in FOLDER.
-bool CheckLineEnds(const fs::path& file, const std::string& script) {
+// --check, before the run: the file as it lies in FOLDER. Its line ends
+// and its encoding are faults; decor targets no Create makes are warnings.
+bool CheckFileText(const fs::path& folder, const std::string& script) {
+    const fs::path file = folder / script;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", script.c_str());
+        std::fprintf(stderr, "cannot read %s (looked for %s)\n", script.c_str(), file.string().c_str());
         return false;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -210,6 +233,8 @@ bool CheckLineEnds(const fs::path& file, const std::string& script) {
                      script.c_str(), line);
         return false;
     }
+    if (!CheckScriptEncoding(text, script)) return false;
+    (void)CheckDecorTargets(text, script, folder.string());
     return true;
 }
 
@@ -224,11 +249,25 @@ bool CheckDeclared(CScriptProgram& program, const std::string& script) {
     return false;
 }
 
-// Where the script stood when a fault ended it, or nothing.
-std::string DescribePosition(CScriptHostBase& host) {
+// The method the script stood in when a fault ended it, or nothing.
+std::string DescribeMethod(CScriptHostBase& host) {
     const CExecFrame* frame = host.GetExecutionStack().GetCurrent();
     if (!frame) return std::string();
     return frame->GetProgram().GetText() + " " + frame->GetMethod();
+}
+
+// A run-time fault that reached the tool: the box the program's last
+// handler shows, its cause line naming the operation and its values and
+// the statement's file and line (kept while the fault unwound).
+void ReportFault(const CException& failure, const std::string& method) {
+    std::string name;
+    failure.GetName(name);
+    // The box keeps the program's form (the fault's name and where it
+    // stood); the cause line above it carries the operation and its values.
+    std::string text = name.empty() ? std::string("script fault") : name;
+    if (!method.empty()) text += " (in " + method + ")";
+    SetErrorCause(failure.GetMessage().empty() ? text : failure.GetMessage());
+    ShowStopBox("予期せぬエラー", text);
 }
 
 int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes, bool check) {
@@ -260,8 +299,7 @@ int Run(CScriptHostBase& host, const std::string& script, int64_t limitMinutes, 
 
 // Runs the script and reports how it ended. Faults that would have reached
 // the program's own last handlers show the box those handlers show.
-int RunReporting(const std::string& script, int64_t limitMinutes, bool check) {
-    CBareHost host;
+int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinutes, bool check) {
     try {
         return Run(host, script, limitMinutes, check);
     } catch (const CAssertFailed& failure) {
@@ -270,26 +308,55 @@ int RunReporting(const std::string& script, int64_t limitMinutes, bool check) {
     } catch (const CException_Abort&) {
         return 2; // the box is printed already
     } catch (const CException& failure) {
-        std::string name;
-        failure.GetName(name);
-        std::string text = name.empty() ? std::string("script fault") : name;
-        if (!failure.GetMessage().empty()) text += ": " + failure.GetMessage();
-        const std::string position = DescribePosition(host);
-        if (!position.empty()) text += " (in " + position + ")";
-        ShowStopBox("予期せぬエラー", text);
-        return 2;
-    } catch (const std::bad_alloc&) {
-        ShowStopBox("メモリエラー", "メモリの確保に失敗しました。");
-        return 2;
-    } catch (const std::exception& failure) {
-        ShowStopBox("予期せぬエラー", failure.what());
+        ReportFault(failure, DescribeMethod(host));
         return 2;
     }
 }
 
-void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-script [--check] [--time-limit MINUTES] [--stage [--frames N] "
-                         "[--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n");
+void PrintUsage(FILE* out) {
+    std::fprintf(out,
+                 "usage: quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
+                 "  FOLDER   a data folder (as the game ships it, before packing)\n"
+                 "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
+                 "  --check        compile only, and report line ends, text that is not CP932, decor\n"
+                 "                 targets no Create makes and unknown effect names\n"
+                 "  --game         treat SCRIPT as a game scene (the game's built-ins are known)\n"
+                 "  --time-limit   minutes of script time before a run counts as stuck (1 to %lld, default %lld)\n"
+                 "  --stage        run Main as the first stage, drawing frames headless\n"
+                 "  --frames N     frames to run (default 60)\n"
+                 "  --frame-ms MS  milliseconds per frame (default 16)\n"
+                 "  --shot K,...   print the MD5 of these frames (1-based)\n"
+                 "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
+                 "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
+                 "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
+                 "Exit status: 0 done, 1 a false Assert, 2 an error box or a fault, 3 bad arguments.\n",
+                 static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
+}
+
+// A whole decimal number from `low` to `high`, or false.
+bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// "K,K,...": frame numbers from 1 on.
+bool CheckShots(const std::string& text) {
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(',', begin);
+        if (end == std::string::npos) end = text.size();
+        int64_t frame = 0;
+        if (end > begin && !ParseWhole(text.substr(begin, end - begin), 1, INT32_MAX, frame)) return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "quenmarch-script: %s\n", text.c_str());
+    PrintUsage(stderr);
+    return 3;
 }
 } // namespace
 
@@ -301,38 +368,65 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--time-limit" && hasValue) {
-            const std::string value = argv[++i];
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limitMinutes);
-            if (error != std::errc() || end != value.data() + value.size() || limitMinutes < 1 ||
-                limitMinutes > kMaxLimitMinutes) {
-                std::fprintf(stderr, "--time-limit takes whole minutes from 1 to %lld\n",
-                             static_cast<long long>(kMaxLimitMinutes));
-                return 3;
-            }
-        } else if (arg == "--stage") stage = true;
-        else if (arg == "--check") check = true;
-        else if (arg == "--frames" && hasValue) options.frames = std::atoi(argv[++i]);
-        else if (arg == "--frame-ms" && hasValue) options.frameMs = std::atoi(argv[++i]);
-        else if (arg == "--shot" && hasValue) options.shots = argv[++i];
-        else if (arg == "--png" && hasValue) options.pngDir = argv[++i];
-        else if (arg == "--input" && hasValue) options.inputFile = argv[++i];
-        else if (arg == "--call" && hasValue) options.call = argv[++i];
-        else positional.push_back(arg);
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (arg == "--stage") {
+            stage = true;
+            continue;
+        }
+        if (arg == "--check") {
+            check = true;
+            continue;
+        }
+        if (arg == "--game") {
+            options.game = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
+            arg != "--png" && arg != "--input" && arg != "--call")
+            return UsageError("unknown option " + arg);
+        if (i + 1 >= argc) return UsageError(arg + " needs a value");
+        const std::string value = argv[++i];
+        int64_t number = 0;
+        if (arg == "--time-limit") {
+            if (!ParseWhole(value, 1, kMaxLimitMinutes, limitMinutes))
+                return UsageError("--time-limit takes whole minutes from 1 to " + std::to_string(kMaxLimitMinutes) +
+                                  ", not " + value);
+        } else if (arg == "--frames" || arg == "--frame-ms") {
+            if (!ParseWhole(value, 0, 1000000, number))
+                return UsageError(arg + " takes a whole number from 0 to 1000000, not " + value);
+            (arg == "--frames" ? options.frames : options.frameMs) = static_cast<int>(number);
+        } else if (arg == "--shot") {
+            if (!CheckShots(value)) return UsageError("--shot takes frame numbers from 1 on, as 1,60,120, not " + value);
+            options.shots = value;
+        } else if (arg == "--png") {
+            std::error_code ec;
+            if (!fs::is_directory(value, ec)) return UsageError("--png names no folder: " + value);
+            options.pngDir = value;
+        } else if (arg == "--input") {
+            std::error_code ec;
+            if (!fs::is_regular_file(value, ec)) return UsageError("--input names no file: " + value);
+            options.inputFile = value;
+        } else {
+            options.call = value;
+        }
     }
-    if (positional.size() != 2 || options.frames < 0 || options.frameMs < 0) {
-        PrintUsage();
-        return 3;
-    }
+    if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     SetHeadless(true);
+    InstallErrorCauseReporting();
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
     if (ec || !fs::is_directory(folder)) {
         std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
-    if (check && !CheckLineEnds(folder / positional[1], positional[1])) return 2;
+    if (check && !CheckFileText(folder, positional[1])) return 2;
     RemoveStaleCopies();
     try {
         CTempCopy copy;
@@ -356,7 +450,12 @@ int main(int argc, char** argv) {
         InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
-        if (!stage) return RunReporting(positional[1], limitMinutes, check);
+        if (options.game) RegisterGameModule();
+        if (!stage) {
+            CBareHost bare;
+            CBareGameHost game;
+            return RunReporting(options.game ? game : bare, positional[1], limitMinutes, check);
+        }
         std::string path = positional[1];
         for (char& c : path) {
             if (c == '/') c = '\\';
@@ -371,13 +470,15 @@ int main(int argc, char** argv) {
         } catch (const CException_Abort&) {
             return 2; // the box is printed already
         } catch (const CException& failure) {
-            std::string name;
-            failure.GetName(name);
-            ShowStopBox("予期せぬエラー", name.empty() ? std::string("script fault") : name);
+            ReportFault(failure, std::string());
             return 2;
         }
     } catch (const std::bad_alloc&) {
         ShowStopBox("メモリエラー", "メモリの確保に失敗しました。");
+        return 2;
+    } catch (const std::exception& failure) {
+        SetErrorCause(Utf8ToCp932(failure.what()));
+        ShowStopBox("予期せぬエラー", Utf8ToCp932(failure.what()));
         return 2;
     }
 }

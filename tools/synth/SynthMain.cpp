@@ -4,9 +4,11 @@
 // Everything is computed from fixed numbers, so every build writes the same
 // bytes.
 #include "SynthWriters.h"
+#include "core/CommandLineTool.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -126,12 +128,20 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quenmarch-synth OUT-FOLDER\n");
-        return 2;
-    }
+namespace {
+const char* const kUsage =
+    "usage: quenmarch-synth OUT-FOLDER\n"
+    "  Writes Title.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist.\n"
+    "Exit status: 0 done, 1 a file could not be written, 2 usage.\n";
+
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc != 2) return ToolUsageError("quenmarch-synth", "one OUT-FOLDER is needed", kUsage);
     const std::string folder = argv[1];
+    if (folder.empty() || folder[0] == '-') return ToolUsageError("quenmarch-synth", "unknown option " + folder, kUsage);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return ToolUsageError("quenmarch-synth", "no such folder: " + folder, kUsage);
     std::string ogg;
     if (!EncodeOggVorbis(MakeTune(), 2, kRate, 0.3f, ogg) || !WriteFile(folder + "/Title.ogg", ogg) ||
         !WriteFile(folder + "/Click.wav", EncodeWave(MakeBlip(2000, 0.03, 150, true), 2, kRate)) ||
@@ -145,4 +155,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-synth", [&] { return Run(argc, argv); });
 }

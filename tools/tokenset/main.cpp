@@ -6,6 +6,7 @@
 // Exit status 0 on success, 1 on a tokenizer error, unreadable or damaged
 // file, 2 on bad usage. Symbols on the command line are UTF-8.
 #include "core/CTokenStreamLexer.h"
+#include "core/CommandLineTool.h"
 #include "core/TokenSet.h"
 #include "platform/PlatformText.h"
 
@@ -39,10 +40,13 @@ bool WriteSafely(const std::string& path, const std::vector<uint8_t>& bytes) {
     return !error;
 }
 
+const char* const kUsage = "usage: quenmarch-tokenset [--no-comments] [--symbol TEXT]... INPUT [OUTPUT]\n"
+                           "       quenmarch-tokenset --dump FILE\n"
+                           "Exit status: 0 done, 1 a failure, 2 usage.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: quenmarch-tokenset [--no-comments] [--symbol TEXT]... INPUT [OUTPUT]\n"
-                         "       quenmarch-tokenset --dump FILE\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kToolUsageStatus;
 }
 
 int Dump(const std::string& path) {
@@ -61,9 +65,9 @@ int Dump(const std::string& path) {
         std::printf("%d %d %s\n", record.line, record.code, Cp932ToUtf8(record.text).c_str());
     return 0;
 }
-} // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "--dump")
         return Dump(args[1]);
@@ -102,4 +106,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunToolBody("quenmarch-tokenset", [&] { return Run(argc, argv); });
 }

@@ -4,6 +4,7 @@
 
 int main() {
     InstallStageSubsystem();
+    InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     return RunProgramEntry();
 }

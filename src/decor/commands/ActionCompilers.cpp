@@ -2,6 +2,8 @@
 // MoveShake, the three curves, MoveHoming, Zoom, Rotate, RotateDirective,
 // Opaque, Color and Tempo. All append a targeted instruction but Delete,
 // which keeps its target in its node.
+#include "core/ErrorCause.h"
+#include "core/NearestNames.h"
 #include "script/compiler/ArgumentReaders.h"
 #include "decor/commands/ActionCompilers.h"
 #include "decor/commands/CMoveCommand.h"
@@ -29,7 +31,8 @@ bool ReadWholeSubtree(const std::string& target, int line) {
 // lines (time, style, target).
 template <class Command>
 void CompileEnterExit(CCompileState& state, const CParamList& arguments, CCodeBlock& block,
-                      int32_t (*readStyle)(const std::string&), const int (&lines)[3]) {
+                      int32_t (*readStyle)(const std::string&), const std::vector<std::string>& styles,
+                      const int (&lines)[3]) {
     CVariant to = DefaultTarget();
     int32_t time = 500;
     EasingFunction easing = nullptr;
@@ -40,7 +43,10 @@ void CompileEnterExit(CCompileState& state, const CParamList& arguments, CCodeBl
                          {kString, "effect", &effect}, {kString, "target", &target}});
     CheckCommandTime(time, kSource, lines[0]);
     const int32_t style = readStyle(effect);
-    if (style == 0) CommandSyntaxError(kSource, lines[1]);
+    if (style == 0) {
+        SetErrorCause(DescribeUnknownName(arguments.GetName() + " has no effect named", effect, styles));
+        CommandSyntaxError(kSource, lines[1]);
+    }
     const bool all = ReadWholeSubtree(target, lines[2]);
     if (IsCheckOnly(state)) return;
     AppendTargeted(block, to, std::make_unique<Command>(time, style, all, easing));
@@ -48,12 +54,12 @@ void CompileEnterExit(CCompileState& state, const CParamList& arguments, CCodeBl
 
 void CompileEnter(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     static constexpr int kLines[] = {42, 46, 53};
-    CompileEnterExit<CEnterCommand>(state, arguments, block, ReadEnterExitStyle, kLines);
+    CompileEnterExit<CEnterCommand>(state, arguments, block, ReadEnterExitStyle, ListEnterStyles(), kLines);
 }
 
 void CompileExit(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     static constexpr int kLines[] = {82, 93, 102};
-    CompileEnterExit<CExitCommand>(state, arguments, block, ReadExitStyle, kLines);
+    CompileEnterExit<CExitCommand>(state, arguments, block, ReadExitStyle, ListExitStyles(), kLines);
 }
 
 void CompileDelete(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {

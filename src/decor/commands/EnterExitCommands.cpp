@@ -42,6 +42,18 @@ uint32_t g_enterSerial = 0;
 int32_t ReadEnterExitStyle(const std::string& name) { return FindStyle(name, kEnterStyles); }
 int32_t ReadExitStyle(const std::string& name) { return FindStyle(name, kExitStyles); }
 
+std::vector<std::string> ListEnterStyles() {
+    std::vector<std::string> names;
+    for (const CStyleName& entry : kEnterStyles) names.push_back(entry.name);
+    return names;
+}
+
+std::vector<std::string> ListExitStyles() {
+    std::vector<std::string> names;
+    for (const CStyleName& entry : kExitStyles) names.push_back(entry.name);
+    return names;
+}
+
 bool IsDecorExiting(CDecor& decor) {
     auto* node = dynamic_cast<CDecorNode*>(&decor);
     if (!node) return false;

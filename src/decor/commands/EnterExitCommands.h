@@ -8,6 +8,7 @@
 #include "decor/commands/CMotionCommand.h"
 
 #include <string>
+#include <vector>
 
 class CDrawState;
 
@@ -25,6 +26,9 @@ enum : int32_t { kExitInstant = 1, kExitFade = 2, kExitExpand = 3, kExitBound = 
 int32_t ReadEnterExitStyle(const std::string& name);
 // The exit style code of a name; 0 for any other name.
 int32_t ReadExitStyle(const std::string& name);
+// The names each of them accepts.
+std::vector<std::string> ListEnterStyles();
+std::vector<std::string> ListExitStyles();
 
 // What Enter and Exit share: style, tween (quantum 1), the whole-subtree
 // flag, whether Begin accepted, and the picture size and origin read then.

@@ -1,6 +1,9 @@
 // The table of the 19 screen effects and their factories, and the checks of
 // the CreateEffect keys.
 #include "decor/effects/CreateEffectKeys.h"
+
+#include "core/ErrorCause.h"
+#include "core/NearestNames.h"
 #include "decor/effects/FilterEffects.h"
 #include "decor/effects/ParticleEffects.h"
 #include "decor/effects/ProjectionEffects.h"
@@ -193,7 +196,16 @@ std::unique_ptr<CDecorEffect> ReadCreateEffectKeys(const CVariant& width, const 
                                                    const std::string& scriptFolder, bool checkOnly) {
     if (!(checkOnly && effect.GetName().empty())) {
         CreateScreenEffect();
-        if (!FindScreenEffect(effect.GetName())) ThrowEffectSyntax(1911);
+        if (!FindScreenEffect(effect.GetName())) {
+            SetErrorCause(DescribeUnknownName("CreateEffect has no effect named", "@" + effect.GetName(),
+                                              [] {
+                                                  std::vector<std::string> names;
+                                                  for (const std::string& name : GetScreenEffectNames())
+                                                      names.push_back("@" + name);
+                                                  return names;
+                                              }()));
+            ThrowEffectSyntax(1911);
+        }
     }
     if (checkOnly) return nullptr;
     if (width.GetCode() != kTypeInt) ThrowEffectSyntax(1916);

@@ -3,6 +3,12 @@
 #include "decor/DecorErrors.h"
 #include "decor/kinds/KindErrors.h"
 #include "decor/kinds/KindHelpers.h"
+#include "script/runtime/ScriptCalls.h"
+
+// Every walk into the target passes the native stack check: a Copy of a
+// Copy of ... thousands deep holds no cycle, yet each level is a native
+// call, so a chain of any length ends in the script's depth box instead
+// of overrunning the stack.
 
 CDecorCopy::CDecorCopy(int32_t depth, std::string targetPath, int32_t baseCode)
     : CDecorNode(0, 0, depth), m_targetPath(std::move(targetPath)), m_baseCode(baseCode) {}
@@ -62,6 +68,7 @@ CDrawState CDecorCopy::CopyState(const CDrawState& state) const {
 }
 
 void CDecorCopy::PrepareDraw(const CDrawState& state) {
+    CheckNativeStackLeft();
     CDecorNode::PrepareDraw(state);
     if (!m_target) return;
     m_target->PrepareDraw(state);
@@ -71,16 +78,19 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
 // A hidden or never entered Copy shows nothing of its target: drawing it
 // anyway would leave pixels that no shown rect accounts for.
 void CDecorCopy::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
+    CheckNativeStackLeft();
     if (m_target && m_visible) m_target->DrawTree(target, CopyState(state), clip, composition);
     CDecorNode::DrawTree(target, state, clip, composition);
 }
 
 void CDecorCopy::GetDrawRect(CIntRect& rect) const {
+    CheckNativeStackLeft();
     rect = CIntRect();
     if (m_target) m_target->UnionDrawBounds(rect, TargetInverse(), true);
 }
 
 bool CDecorCopy::IsDrawable(const CDrawState& state) const {
+    CheckNativeStackLeft();
     if (!m_visible || !m_target) return false;
     return m_target->AnyDrawable(CopyState(state));
 }
@@ -96,6 +106,7 @@ void CDecorCopy::AccumulateDrawnRect(const CDrawState& state, const CIntRect* cl
 }
 
 bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
+    CheckNativeStackLeft();
     if ((!force && m_hitMode == kHitNone) || !m_visible) return false;
     if (!m_drawList.empty()) {
         CDrawState local;
@@ -116,6 +127,7 @@ bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool 
 }
 
 void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    CheckNativeStackLeft();
     CDecorNode::MarkDirtyTiles(grid, state, clip, markCover);
     // Hidden, the target's changes show nowhere at the Copy's place, and
     // its opaque parts cover nothing there.
@@ -123,6 +135,7 @@ void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const 
 }
 
 void CDecorCopy::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
+    CheckNativeStackLeft();
     CDecorNode::CollectDraws(state, list, clip);
     if (m_target && m_visible) m_target->CollectDraws(CopyState(state), list, clip);
 }

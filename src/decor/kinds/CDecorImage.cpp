@@ -1,6 +1,7 @@
 #include "decor/kinds/CDecorImage.h"
 
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "decor/DecorErrors.h"
 #include "decor/kinds/KindErrors.h"
 #include "graphics/draw/BlendModes.h"
@@ -48,6 +49,7 @@ bool CDecorImage::AcquireCached(int line) {
         return true;
     }
     m_failed = true;
+    SetErrorCause(DescribeUnreadableFile("picture", m_path));
     ReportLoadError(kSourceImage, line, 0);
     return false;
 }
@@ -82,6 +84,7 @@ void CDecorImage::LoadResources() {
     } else {
         CImage probe;
         if (CImage::LoadSize(m_path, probe) != 0) {
+            SetErrorCause(DescribeUnreadableFile("picture", m_path));
             ReportLoadError(kSourceImage, 296, 0);
             m_pictureWidth = 0;
             m_pictureHeight = 0;

@@ -6,6 +6,7 @@
 #include "game/campaign/CampaignErrors.h"
 #include "game/defs/CDefinitionDatabase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -135,7 +136,10 @@ void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) 
     SetDefaultPlayerBlock(player);
     for (const auto& [id, country] : database.countries) countries[id] = country->initialState;
     for (const auto& [id, unit] : database.units) {
-        if (unit->unitClass != kUnitTemp) units[id] = unit->initialState;
+        if (unit->unitClass == kUnitTemp) continue;
+        CUnitState& state = units[id] = unit->initialState;
+        // One entry per slot, whatever the definition listed.
+        state.equips.resize(static_cast<size_t>(std::clamp(state.slotNum, 0, kMaxUnitSlots)));
     }
     for (const auto& [id, city] : database.cities) cities[id] = city->initialState;
     for (const auto& [id, spot] : database.spots) spots[id] = spot->initialState;

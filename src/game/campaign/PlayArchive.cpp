@@ -153,6 +153,7 @@ void SerializeState(CBinaryStream& stream, CPlayData& play) {
     for (const auto& [id, definition] : play.definitions->units) {
         if (definition->unitClass == kUnitTemp || play.units.count(id)) continue;
         CUnitState& unit = play.units[id] = definition->initialState;
+        unit.equips.resize(static_cast<size_t>(std::clamp(unit.slotNum, 0, kMaxUnitSlots)));
         if (!play.countries.empty()) ScaleAddedUnit(play, unit, stream);
         // The start state names its owner; keep the owner's set in step.
         auto owner = play.countries.find(unit.country);

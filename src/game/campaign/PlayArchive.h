@@ -4,7 +4,7 @@ class CBinaryStream;
 class CPlayData;
 
 // The two blocks of a stored play, each transferred in the stream's
-// direction. The summary describes a slot (version 102; 100 lacks the seed
+// direction. The summary describes a slot (version 102; 100 lacks the random start value
 // and the mode rate, 101 the mode rate); the state block holds the records
 // (version 103; before 103 a city has no battle field).
 //

@@ -190,7 +190,8 @@ void CPlayData::LoadUnitLike() {
                 const std::string& name = reward.GetName();
                 if (name == "Tech") AddUnitTech(unit, id);
                 else if (name == "Ability") AddUnitAbility(unit, id);
-                else if (name == "Skill") AddUnitSkill(unit, id, value);
+                // The unit reader names the skill under "kind".
+                else if (name == "Skill") AddUnitSkill(unit, id.empty() ? kind : id, value);
                 else if (name == "Slot") AddUnitSlot(unit, num);
                 else if (name == "Item") AddItem(id);
                 else if (name == "Param") {

@@ -98,12 +98,18 @@ void FillPolygon(CImage& dest, const FixedPoint corners[4], const CIntRect* clip
 
 void FillPolygonGouraud(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const uint32_t colours[4],
                         int mode, int kind) {
+    FillPolygonGouraud(dest, corners, clip, colours, 255, mode, kind);
+}
+
+void FillPolygonGouraud(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const uint32_t colours[4],
+                        int32_t alpha, int mode, int kind) {
     const bool same = colours[0] == colours[1] && colours[0] == colours[2] && colours[0] == colours[3];
-    if (same && !BlendColorHasEffect(mode, colours[0])) return;
+    if ((same && !BlendColorHasEffect(mode, colours[0])) || alpha <= 0) return;
     const COpForKind op(mode, kind);
     const Quad q(dest, corners, clip, nullptr, nullptr);
     SetLastDrawLoop("FillPolygonGouraudWithOp");
-    FillPolygonGouraudWithOp(q.Fill(), op, colours, 256);
+    // The loop weighs each pixel by (alpha × factor) >> 8.
+    FillPolygonGouraudWithOp(q.Fill(), op, colours, Clamp255(alpha) + 1);
 }
 
 void DrawImagePolygon(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const CImage& source,

@@ -22,6 +22,10 @@ void FillPolygon(CImage& dest, const FixedPoint corners[4], const CIntRect* clip
 // outside 1..4).
 void FillPolygonGouraud(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const uint32_t colours[4],
                         int mode, int kind);
+// The same at an opacity 0..255 over the interpolated alphas (255 draws as
+// the form above, 0 draws nothing).
+void FillPolygonGouraud(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const uint32_t colours[4],
+                        int32_t alpha, int mode, int kind);
 // The source quad onto the destination quad, nearest sampling; upright
 // rectangles take the scaled rectangle loops.
 void DrawImagePolygon(CImage& dest, const FixedPoint corners[4], const CIntRect* clip, const CImage& source,

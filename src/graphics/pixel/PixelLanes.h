@@ -180,6 +180,16 @@ struct CPixelLanes {
     QM_LANES_BINARY(Add32, _mm_add_epi32, _mm256_add_epi32)
     QM_LANES_BINARY(Sub32, _mm_sub_epi32, _mm256_sub_epi32)
     QM_LANES_BINARY(Eq32, _mm_cmpeq_epi32, _mm256_cmpeq_epi32)
+    QM_LANES_BINARY(Gt32, _mm_cmpgt_epi32, _mm256_cmpgt_epi32)
+    // The low 32 bits of each 32-bit product.
+    static V Mul32(V a, V b) {
+        if constexpr (kWide) return _mm256_mullo_epi32(a, b);
+        else { // no 32-bit product before SSE4.1: the even and the odd lanes apart
+            const __m128i even = _mm_mul_epu32(a, b);
+            const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+            return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+        }
+    }
     QM_LANES_BINARY(Eq8, _mm_cmpeq_epi8, _mm256_cmpeq_epi8)
     static int Mask32(V m) {
         if constexpr (kWide) return _mm256_movemask_ps(_mm256_castsi256_ps(m));
@@ -244,6 +254,18 @@ struct CPixelLanes {
 
     QM_LANES_UNARY(F, SetF, float, _mm_set1_ps, _mm256_set1_ps)
     QM_LANES_UNARY(F, ToFloat, V, _mm_cvtepi32_ps, _mm256_cvtepi32_ps)
+    QM_LANES_UNARY(V, TruncateF, F, _mm_cvttps_epi32, _mm256_cvttps_epi32)
+    static F AddF(F a, F b) {
+        if constexpr (kWide) return _mm256_add_ps(a, b);
+        else return _mm_add_ps(a, b);
+    }
+    static F MulF(F a, F b) {
+        if constexpr (kWide) return _mm256_mul_ps(a, b);
+        else return _mm_mul_ps(a, b);
+    }
+    // About 1 / x (relative error below 1.5 * 2^-12; not the same bits on
+    // every processor).
+    QM_LANES_UNARY(F, RoughReciprocal, F, _mm_rcp_ps, _mm256_rcp_ps)
     // trunc(x / y) per lane.
     static V DivideTrunc(V x, F y) {
         if constexpr (kWide) return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), y));

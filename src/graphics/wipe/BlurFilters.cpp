@@ -1,5 +1,6 @@
 #include "graphics/wipe/BlurFilters.h"
 #include "graphics/image/CImage.h"
+#include "graphics/wipe/BlurRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,11 +33,6 @@ int64_t FullWeight(BlurType type, int64_t r) {
     return (r + 1) * (r + 1) + 2 * (r * (r + 1) * (2 * r + 1) / 6);
 }
 
-int64_t TapWeight(BlurType type, int32_t r, int32_t k) {
-    const int64_t t = r + 1 - (k < 0 ? -k : k);
-    return type == BlurType::Box ? 1 : type == BlurType::Stack ? t : t * t;
-}
-
 // The pixel at line position j and whether it counts, following the
 // overflow and significant-alpha rules.
 inline uint32_t ReadTap(const uint32_t* line, ptrdiff_t step, int32_t n, int32_t j, const PassSetup& s, bool& counted) {
@@ -52,6 +48,7 @@ inline uint32_t ReadTap(const uint32_t* line, ptrdiff_t step, int32_t n, int32_t
     return pixel;
 }
 
+// Box and Stack (the quadratic window divides exactly, in BlurRows).
 uint32_t Normalise(BlurType type, const int64_t* sums, int64_t fullWeight) {
     const int64_t counted = sums[kChannels];
     if (counted <= 0) return 0;
@@ -59,12 +56,10 @@ uint32_t Normalise(BlurType type, const int64_t* sums, int64_t fullWeight) {
     for (int c = 0; c < 3; ++c) {
         if (type == BlurType::Box)
             out[c] = counted == fullWeight ? (sums[c] * (65535 / fullWeight)) >> 16 : sums[c] / counted;
-        else if (type == BlurType::Stack) out[c] = (sums[c] * (65536 / counted)) >> 16;
-        else out[c] = sums[c] / counted;
+        else out[c] = (sums[c] * (65536 / counted)) >> 16;
     }
     if (type == BlurType::Box) out[3] = (sums[3] * (65535 / fullWeight)) >> 16;
-    else if (type == BlurType::Stack) out[3] = (sums[3] * (65536 / fullWeight)) >> 16;
-    else out[3] = sums[3] / fullWeight;
+    else out[3] = (sums[3] * (65536 / fullWeight)) >> 16;
     uint32_t pixel = 0;
     for (int c = 0; c < kChannels; ++c) pixel |= uint32_t(std::clamp<int64_t>(out[c], 0, 255)) << (8 * c);
     return pixel;
@@ -172,35 +167,89 @@ void RunningPass(BlurType type, CImage& dest, int32_t x, int32_t y, const CImage
     }
 }
 
-// Gaus: every window summed tap by tap through the weight table.
+// Gaus: the window weighs tap k by (r + 1 - |k|)^2. Its third difference
+// along the line has six taps (see BlurRows.h), so three running sums give
+// every window sum in a constant number of steps, the same sums as tap by
+// tap. The lines go through in blocks side by side; a ring holds the last
+// 2r + 4 positions' lanes of the block. Positions before first - r read as
+// 0, which makes the sums 0 up to first - 2r - 1: the steps start there.
 void QuadPass(CImage& dest, int32_t x, int32_t y, const CImage& source, const CIntRect* sourceRect, int32_t radius,
               bool overflow, bool horizontal) {
     PassSetup s;
     if (!SetUp(s, dest, x, y, source, sourceRect, radius, overflow, horizontal)) return;
+    // Only the lines that land in the destination.
+    const int32_t across = horizontal ? dest.GetHeight() : dest.GetWidth();
+    const int32_t lineFirst = std::max(0, -s.destLine), lineLast = std::min(s.lines, across - s.destLine);
+    if (lineFirst >= lineLast) return;
     const int32_t r = s.radius;
-    const size_t taps = 2 * size_t(r) + 1;
-    std::unique_ptr<int32_t[]> table(new (std::nothrow) int32_t[taps * 256]);
-    if (!table) return;
-    for (int32_t k = -r; k <= r; ++k)
-        for (int32_t v = 0; v < 256; ++v) table[size_t(k + r) * 256 + size_t(v)] = int32_t(v * TapWeight(BlurType::Gaus, r, k));
-    const int64_t fullWeight = FullWeight(BlurType::Gaus, r);
-    const ptrdiff_t step = horizontal ? 1 : source.GetWidth();
-    for (int32_t line = 0; line < s.lines; ++line) {
-        const int32_t destLine = s.destLine + line;
-        if (!LineWritten(dest, s, destLine)) continue;
-        const uint32_t* src = LineStart(source, s, line);
-        for (int32_t u = s.first; u < s.last; ++u) {
-            int64_t sums[kSums] = {};
-            for (int32_t k = -r; k <= r; ++k) {
-                bool counted;
-                const uint32_t pixel = ReadTap(src, step, s.length, u + k, s, counted);
-                if (!counted) continue;
-                const int32_t* row = table.get() + size_t(k + r) * 256;
-                for (int c = 0; c < kChannels; ++c) sums[c] += row[(pixel >> (8 * c)) & 255];
-                sums[kChannels] += row[1];
+    // Columns side by side read whole stretches of a row; rows side by side
+    // read one pixel of each.
+    const int32_t block = horizontal ? 16 : 64;
+    static_assert(16 % kQuadUnit == 0 && 64 % kQuadUnit == 0);
+    const bool significant = s.significant;
+    const int32_t channelLanes = 4 * block, lanes = channelLanes + (significant ? block : 0);
+    const int32_t ringSize = 2 * r + 4;
+    std::unique_ptr<uint32_t[]> ring(new (std::nothrow) uint32_t[size_t(ringSize) * size_t(lanes)]);
+    std::unique_ptr<uint32_t[]> state(new (std::nothrow) uint32_t[3 * size_t(lanes)]);
+    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[2 * size_t(block)]);
+    if (!ring || !state || !pixels) return;
+    uint32_t* in = pixels.get();
+    uint32_t* out = pixels.get() + block;
+    const QuadRows& rows = ChooseQuadRows();
+    const uint32_t weight = 4 * uint32_t(r + 1);
+    const uint32_t fullWeight = uint32_t(FullWeight(BlurType::Gaus, r));
+    const uint32_t insideForce = overflow && !significant ? 0xFF000000u : 0;
+    const uint32_t outsideKeep = overflow ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const int32_t n = s.length;
+    const ptrdiff_t stride = source.GetWidth(), destStride = dest.GetWidth();
+    // Taps relative to the step's position u, oldest last.
+    constexpr int kTaps = 6;
+    const int32_t tapOffset[kTaps] = {r, r - 1, -1, -2, -r - 2, -r - 3};
+    for (int32_t line0 = lineFirst; line0 < lineLast; line0 += block) {
+        const int32_t count = std::min(block, lineLast - line0);
+        std::fill(ring.get(), ring.get() + size_t(ringSize) * size_t(lanes), 0u);
+        std::fill(state.get(), state.get() + 3 * size_t(lanes), 0u);
+        // Ring slot of position j: (j - base) mod ringSize, base = first - 3r - 3.
+        const int32_t begin = s.first - 2 * r;
+        int32_t slot[kTaps];
+        for (int t = 0; t < kTaps; ++t) slot[t] = (begin + tapOffset[t] - (s.first - 3 * r - 3)) % ringSize;
+        for (int32_t u = begin; u < s.last; ++u) {
+            // The position r ahead enters the ring.
+            const int32_t j = u + r;
+            const bool inside = j >= 0 && j < n;
+            const int32_t at = std::clamp(j, 0, n - 1);
+            // A whole block of columns is read where it lies.
+            const uint32_t* read = in;
+            if (horizontal) {
+                const uint32_t* p = source.GetRow(s.rect.top + line0) + s.rect.left + at;
+                for (int32_t g = 0; g < count; ++g) in[g] = p[g * stride];
+            } else {
+                read = source.GetRow(s.rect.top + at) + s.rect.left + line0;
+                if (count < block) read = std::copy(read, read + count, in) - count;
             }
-            const uint32_t out = Normalise(BlurType::Gaus, sums, fullWeight);
-            Put(dest, s, u, destLine, out);
+            if (count < block) std::fill(in + count, in + block, in[count - 1]);
+            uint32_t* entry = ring.get() + size_t(slot[0]) * size_t(lanes);
+            rows.widen(entry, entry + channelLanes, read, block, inside ? 0xFFFFFFFFu : outsideKeep,
+                       inside ? insideForce : 0, significant);
+            const uint32_t* taps[kTaps];
+            for (int t = 0; t < kTaps; ++t) {
+                taps[t] = ring.get() + size_t(slot[t]) * size_t(lanes);
+                if (++slot[t] == ringSize) slot[t] = 0;
+            }
+            rows.step(state.get(), taps, weight, lanes);
+            if (u < s.first) continue;
+            const uint32_t* sums = state.get() + 2 * size_t(lanes);
+            const int32_t along = s.destStart + u;
+            const int32_t destLine = s.destLine + line0;
+            // A whole block of columns is written where it lands.
+            uint32_t* write = !horizontal && count == block ? dest.GetRow(along) + destLine : out;
+            rows.normalise(write, sums, significant ? sums + channelLanes : nullptr, fullWeight, block);
+            if (horizontal) {
+                uint32_t* p = dest.GetRow(destLine) + along;
+                for (int32_t g = 0; g < count; ++g) p[g * destStride] = out[g];
+            } else if (write == out) {
+                std::copy(out, out + count, dest.GetRow(along) + destLine);
+            }
         }
     }
 }
@@ -228,21 +277,53 @@ void BlurQuadV(CImage& d, int32_t x, int32_t y, const CImage& s, const CIntRect*
     QuadPass(d, x, y, s, rect, r, o, false);
 }
 
+namespace {
+
+// Makes `picture` w x h with every pixel outside `kept` 0, reusing its
+// pixels when it has that size already; false when it cannot be made.
+bool MakeCleared(CImage& picture, int32_t w, int32_t h, const CIntRect& kept) {
+    if (picture.IsCreated() && picture.GetWidth() == w && picture.GetHeight() == h && picture.GetOffsetX() == 0 &&
+        picture.GetOffsetY() == 0) {
+        for (int32_t row = 0; row < h; ++row) {
+            uint32_t* pixels = picture.GetRow(row);
+            if (row < kept.top || row >= kept.bottom) {
+                std::fill(pixels, pixels + w, 0u);
+                continue;
+            }
+            std::fill(pixels, pixels + kept.left, 0u);
+            std::fill(pixels + kept.right, pixels + w, 0u);
+        }
+        return true;
+    }
+    return picture.Create(w, h) == 0;
+}
+
+} // namespace
+
 bool BlurPicture(CImage& result, const CImage& source, const CIntRect* sourceRect, BlurType type, int32_t radiusX,
-                 int32_t radiusY, bool overflow, int32_t marginX, int32_t marginY) {
-    result.Free();
-    if (!source.HasPixels()) return false;
+                 int32_t radiusY, bool overflow, int32_t marginX, int32_t marginY, CImage* scratch) {
+    if (!source.HasPixels()) {
+        result.Free();
+        return false;
+    }
     const CIntRect asked = sourceRect ? *sourceRect : CIntRect{0, 0, source.GetWidth(), source.GetHeight()};
     const CIntRect rect{std::max(asked.left, 0), std::max(asked.top, 0), std::min(asked.right, source.GetWidth()),
                         std::min(asked.bottom, source.GetHeight())};
-    if (rect.IsEmpty()) return false;
     const int32_t rx = std::clamp(radiusX, 0, kMaxBlurRadius), ry = std::clamp(radiusY, 0, kMaxBlurRadius);
     const int32_t mx = std::max(std::max(marginX, 0), overflow ? rx : 0);
     const int32_t my = std::max(std::max(marginY, 0), overflow ? ry : 0);
     const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
     // Margins near the int range would wrap the picture's size.
-    if (int64_t(w) + 2 * int64_t(mx) > INT32_MAX || int64_t(h) + 2 * int64_t(my) > INT32_MAX) return false;
-    if (!CImage::IsValidSize(w + 2 * mx, h + 2 * my) || result.Create(w + 2 * mx, h + 2 * my) != 0) {
+    if (rect.IsEmpty() || int64_t(w) + 2 * int64_t(mx) > INT32_MAX || int64_t(h) + 2 * int64_t(my) > INT32_MAX ||
+        !CImage::IsValidSize(w + 2 * mx, h + 2 * my)) {
+        result.Free();
+        return false;
+    }
+    // What the passes write: the rectangle, grown by the radius along a
+    // blurred axis when overflowing.
+    const int32_t ox = overflow && rx > 0 ? rx : 0, oy = overflow && ry > 0 ? ry : 0;
+    const CIntRect written{mx - ox, my - oy, mx + w + ox, my + h + oy};
+    if (!MakeCleared(result, w + 2 * mx, h + 2 * my, written)) {
         result.Free();
         return false;
     }
@@ -252,16 +333,17 @@ bool BlurPicture(CImage& result, const CImage& source, const CIntRect* sourceRec
     static constexpr Pass kVertical[] = {BlurBoxV, BlurTentV, BlurQuadV};
     const int index = std::clamp(int(type), 1, 3) - 1;
     if (rx > 0 && ry > 0) {
-        CImage scratch;
-        if (scratch.Create(w + 2 * mx, h + 2 * my) != 0) {
+        // The vertical pass reads only what the horizontal one wrote.
+        CImage ownScratch;
+        CImage& between = scratch ? *scratch : ownScratch;
+        if (!MakeCleared(between, w + 2 * mx, h + 2 * my, CIntRect{0, 0, w + 2 * mx, h + 2 * my})) {
             result.Free();
             return false;
         }
-        scratch.SetAlphaSignificant(significant);
-        kHorizontal[index](scratch, mx, my, source, &rect, rx, overflow);
-        const int32_t ox = overflow ? rx : 0;
+        between.SetAlphaSignificant(significant);
+        kHorizontal[index](between, mx, my, source, &rect, rx, overflow);
         const CIntRect band{mx - ox, my, mx + w + ox, my + h};
-        kVertical[index](result, band.left, my, scratch, &band, ry, overflow);
+        kVertical[index](result, band.left, my, between, &band, ry, overflow);
     } else if (rx > 0) {
         kHorizontal[index](result, mx, my, source, &rect, rx, overflow);
     } else if (ry > 0) {

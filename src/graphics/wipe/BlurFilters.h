@@ -29,8 +29,8 @@ void BlurTentH(CImage& dest, int32_t x, int32_t y, const CImage& source, const C
                bool overflow);
 void BlurTentV(CImage& dest, int32_t x, int32_t y, const CImage& source, const CIntRect* sourceRect, int32_t radius,
                bool overflow);
-// These two build a weight table of (2r + 1) x 256 entries per call and draw
-// nothing when it cannot be allocated.
+// These two keep the last 2r + 4 positions of a block of lines per call and
+// draw nothing when that cannot be allocated.
 void BlurQuadH(CImage& dest, int32_t x, int32_t y, const CImage& source, const CIntRect* sourceRect, int32_t radius,
                bool overflow);
 void BlurQuadV(CImage& dest, int32_t x, int32_t y, const CImage& source, const CIntRect* sourceRect, int32_t radius,
@@ -41,7 +41,9 @@ void BlurQuadV(CImage& dest, int32_t x, int32_t y, const CImage& source, const C
 // is set), blurred by the horizontal pass with radiusX and the vertical pass
 // with radiusY through a scratch picture; a pass whose radius is 0 is left
 // out, and with both 0 the rectangle is copied. The result's alpha is
-// significant when overflow is set or the source's is. False when a picture
-// cannot be created (the result is then freed).
+// significant when overflow is set or the source's is. A result (and a
+// scratch picture) that has the size already keeps its pixel memory: a
+// blur rebuilt each frame at the same size touches no fresh memory. False
+// when a picture cannot be created (the result is then freed).
 bool BlurPicture(CImage& result, const CImage& source, const CIntRect* sourceRect, BlurType type, int32_t radiusX,
-                 int32_t radiusY, bool overflow, int32_t marginX = 0, int32_t marginY = 0);
+                 int32_t radiusY, bool overflow, int32_t marginX = 0, int32_t marginY = 0, CImage* scratch = nullptr);

@@ -69,6 +69,15 @@ void RegisterCommand(int32_t commandContext, const std::string& name, CommandCom
     Table(commandContext)[name] = compiler;
 }
 
+std::vector<std::string> ListCommands(int32_t commandContext) {
+    std::vector<std::string> names;
+    if (commandContext < 1 || commandContext > 3) return names;
+    for (const auto& [name, compiler] : Table(commandContext)) {
+        if (compiler) names.push_back(name);
+    }
+    return names;
+}
+
 int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CParamList& arguments, CCodeBlock& block) {
     static constexpr int kReservedLines[] = {262, 279, 296};
     if (commandContext < 1 || commandContext > 3) SyntaxError(kDispatch, 305);
@@ -100,7 +109,8 @@ int32_t CompileDeferredCommand(CCompileContext& context, const CSourceContext& s
         return DispatchCommand(state, 1, command, block);
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         CompileInternalError(CompileUnit::kDeclarations, 347);
     }
 }

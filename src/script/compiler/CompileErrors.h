@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+class CException;
 class CLexer;
 
 // Source-file numbers of the compiler's units, which name the unit of a
@@ -22,6 +23,11 @@ constexpr int kParser = 20690;
 [[noreturn]] void SyntaxError(int sourceFile, int line);
 // The same with what the expression compiler said about the fault.
 [[noreturn]] void SyntaxErrorWith(int sourceFile, int line, const std::string& detail);
+// Keeps what a caught fault said (when it said anything) as the cause of
+// the box that follows.
+void NoteFailure(const CException& failure);
+// The cause of the box that follows, in words (CP932).
+void NoteCause(const std::string& cause);
 // The "Internal Error" box of a value out of range.
 [[noreturn]] void CompileInternalError(int sourceFile, int line);
 

@@ -160,6 +160,9 @@ void ApplyBaseInstruction(CCompileState& state, CCallInfo& call);
 void ParseNamedExpressions(const CCallInfo& call, const std::vector<std::pair<std::string, CExpression*>>& targets);
 // Command dispatch by context (1 to 3): 0 compiled, 1 unknown name.
 int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CParamList& arguments, CCodeBlock& block);
+// The command names a block of `commandContext` accepts, for the nearest
+// names of a misspelt one.
+std::vector<std::string> ListCommands(int32_t commandContext);
 
 // Named arguments of command compilers.
 struct CNamedTarget {

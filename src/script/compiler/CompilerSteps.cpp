@@ -83,7 +83,7 @@ void CFarCallStep::Execute(CScriptHost& host) const {
     host.Evaluate(path, m_path);
     if (path.GetCode() != kTypeString) CompileInternalError(20323, 70);
     const CCommand command = EvaluateCommand(host, m_command, 20323, 73);
-    host.CallMethodInProgram(CPath(ResolveDataPath(m_folder, path.GetString())), command);
+    host.CallMethodInProgram(CPath(RequireDataPath(20323, 86, m_folder, path.GetString())), command);
 }
 
 void CPassStep::Execute(CScriptHost& host) const {

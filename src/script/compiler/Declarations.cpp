@@ -198,7 +198,8 @@ void ReadParameters(CCompileState& state, CLexer& lexer, CCodeBlock& block, bool
         }
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         SyntaxError(kNames, lines.caught);
     }
 }
@@ -213,7 +214,10 @@ void ReadVariableDeclarator(CCompileState& state, CLexer& lexer, std::string& na
         lexer.SkipToken();
         initializer = ReadExpression(state, lexer);
     }
-    if (lexer.ExpectSymbol(";") != 0) SyntaxError(kReaders, 528);
+    if (lexer.ExpectSymbol(";") != 0) {
+        NoteCause("the declaration of $" + name + " does not end in \";\"");
+        SyntaxError(kReaders, 528);
+    }
 }
 
 void ParseDeclarations(CCompileState& state, CLexer& lexer) {
@@ -372,7 +376,10 @@ bool PeekSymbol(CLexer& lexer, const char* symbol) {
 bool PeekIdentifier(CLexer& lexer, std::string& word) { return lexer.PeekToken(word) == LexerCode::kIdentifier; }
 
 void ExpectSemicolon(CLexer& lexer) {
-    if (lexer.ExpectSymbol(";") != 0) SyntaxError(kDeclarations, 1366);
+    if (lexer.ExpectSymbol(";") != 0) {
+        NoteCause("the statement does not end in \";\"");
+        SyntaxError(kDeclarations, 1366);
+    }
 }
 
 // ---- types ------------------------------------------------------------------------
@@ -509,7 +516,8 @@ void ParseInitializer(CVariant& target, CCompileContext* context, CLexer& lexer)
         value = EvaluateExpression(environment, expression);
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         SyntaxError(kReaders, 445);
     }
     if (value.IsEmpty()) SyntaxError(kReaders, 445);
@@ -562,8 +570,9 @@ void DeclareStaticVariable(CCompileState& state, CLexer& lexer, CScriptStruct& t
             value = EvaluateExpression(environment, initializer);
         } catch (const CException_Abort&) {
             throw;
-        } catch (const CException&) {
+        } catch (const CException& failure) {
             // A fault of the running initializer, not of its text.
+            NoteFailure(failure);
             ThrowSourceScriptError();
         }
         if (!CTypeInfo::IsAssignableType(type, value.GetType())) SyntaxError(kReaders, 554);
@@ -609,7 +618,7 @@ std::string ReadPathArgument(CCompileState& state, CLexer& lexer) {
     const int32_t code = lexer.ReadString(text);
     if (code == LexerCode::kBadLiteral) SyntaxError(kReaders, 398);
     if (code != 0) SyntaxError(kReaders, 400);
-    return ResolveDataPath(state.context.GetCurrentFolder(), text);
+    return RequireDataPath(kReaders, 621, state.context.GetCurrentFolder(), text);
 }
 
 void ParseDirective(CCompileState& state, CLexer& lexer) {
@@ -902,7 +911,8 @@ void CompileClass(CCompileContext& context, CLexer& lexer, CScriptProgram& progr
         ParseClassBody(state, lexer);
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         CompileInternalError(kDeclarations, 382);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/CLexer.h"
 #include "core/DataPath.h"
 #include "core/Easing.h"
+#include "core/NearestNames.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
 #include "graphics/pixel/CBlendOp.h"
@@ -13,6 +14,7 @@
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/value/CCommand.h"
+#include "script/value/VariantOperators.h"
 
 #include <cstring>
 
@@ -79,6 +81,69 @@ bool HasSingleByte(const std::string& text, char wanted) {
     return false;
 }
 
+// The parameter being read, for the cause of a refused value.
+const std::string* g_command = nullptr;
+const std::string* g_parameter = nullptr;
+
+// What a parameter of each kind takes, in words.
+const char* KindText(int32_t kind) {
+    switch (kind) {
+    case 2: return "a bool (true or false)";
+    case 3: return "an int";
+    case 4: return "a float (1.5)";
+    case 5: return "a percent (50%)";
+    case 6: return "a colour (#RRGGBBAA)";
+    case 7: return "a string";
+    case 8: return "a command (@Name())";
+    case 10: return "a decor";
+    case 12: return "a decor name";
+    case 13: return "a sound name";
+    case 14: return "decor names or a decor";
+    case 15: return "sound names";
+    case 16: return "a file name";
+    case 17: return "an easing name";
+    case 18: return "a blend mode name";
+    case 19: return "\"Nearest\" or \"BieLinear\"";
+    default: return "another kind of value";
+    }
+}
+
+// Names the parameter being read while it lasts.
+class CParameterScope {
+public:
+    CParameterScope(const std::string& command, const std::string& parameter)
+        : m_command(g_command), m_parameter(g_parameter) {
+        g_command = &command;
+        g_parameter = &parameter;
+    }
+    ~CParameterScope() {
+        g_command = m_command;
+        g_parameter = m_parameter;
+    }
+    CParameterScope(const CParameterScope&) = delete;
+    CParameterScope& operator=(const CParameterScope&) = delete;
+
+private:
+    const std::string* m_command;
+    const std::string* m_parameter;
+};
+
+std::string ParameterText() {
+    if (!g_parameter) return "the value";
+    return "parameter " + *g_parameter + (g_command ? " of " + *g_command : std::string());
+}
+
+[[noreturn]] void RefuseValue(int line, int32_t kind, const CVariant& value) {
+    NoteCause(ParameterText() + " takes " + KindText(kind) + ", not " + value.GetType().ToText() + " " +
+              DescribeValue(value));
+    SyntaxError(kNames, line);
+}
+
+[[noreturn]] void RefuseType(int line, int32_t kind, const CTypeInfo& type) {
+    NoteCause(ParameterText() + " takes " + KindText(kind) + ", not a value of type " + type.ToText());
+    SyntaxError(kNames, line);
+}
+
 template <class T>
 T& TargetAs(void* target) {
     return *static_cast<T*>(target);
@@ -89,46 +154,46 @@ bool IsType(const CVariant& value, int32_t code) { return value.GetCode() == cod
 void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t kind, void* target) {
     switch (kind) {
     case 2:
-        if (!IsType(value, kTypeBool)) SyntaxError(kNames, 933);
+        if (!IsType(value, kTypeBool)) RefuseValue(933, kind, value);
         TargetAs<bool>(target) = value.GetBool();
         return;
     case 3:
-        if (!IsType(value, kTypeInt)) SyntaxError(kNames, 939);
+        if (!IsType(value, kTypeInt)) RefuseValue(939, kind, value);
         TargetAs<int32_t>(target) = value.GetInt();
         return;
     case 4:
-        if (!IsType(value, kTypeFloat)) SyntaxError(kNames, 945);
+        if (!IsType(value, kTypeFloat)) RefuseValue(945, kind, value);
         TargetAs<float>(target) = static_cast<float>(value.GetFloat());
         return;
     case 5:
-        if (!IsType(value, kTypePercent)) SyntaxError(kNames, 951);
+        if (!IsType(value, kTypePercent)) RefuseValue(951, kind, value);
         TargetAs<float>(target) = static_cast<float>(value.GetFloat());
         return;
     case 6:
-        if (!IsType(value, kTypeColor)) SyntaxError(kNames, 957);
+        if (!IsType(value, kTypeColor)) RefuseValue(957, kind, value);
         TargetAs<uint32_t>(target) = value.GetColor();
         return;
     case 7:
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 963);
+        if (!IsType(value, kTypeString)) RefuseValue(963, kind, value);
         TargetAs<std::string>(target) = value.GetString();
         return;
     case 8:
-        if (!IsType(value, kTypeCommand)) SyntaxError(kNames, 1120);
+        if (!IsType(value, kTypeCommand)) RefuseValue(1120, kind, value);
         TargetAs<CCommand>(target) = *value.GetCommand();
         return;
     case 9: TargetAs<CVariant>(target) = value; return;
     case 11: SyntaxError(kNames, 1140);
     case 12:
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1008);
+        if (!IsType(value, kTypeString)) RefuseValue(1008, kind, value);
         ValidateDecorName(value.GetString());
         TargetAs<std::string>(target) = value.GetString();
         return;
     case 10:
-        if (!value.GetDecor()) SyntaxError(kNames, 1131);
+        if (!value.GetDecor()) RefuseValue(1131, kind, value);
         TargetAs<CDecorRef>(target) = *value.GetDecor();
         return;
     case 13:
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1031);
+        if (!IsType(value, kTypeString)) RefuseValue(1031, kind, value);
         ValidateSoundName(value.GetString(), state.LanguageLevel());
         TargetAs<std::string>(target) = value.GetString();
         return;
@@ -136,24 +201,24 @@ void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t k
         if (IsType(value, kTypeString)) {
             ValidateDecorPathList(value.GetString());
         } else if (!IsDecorTargetType(value.GetType())) {
-            SyntaxError(kNames, 1025);
+            RefuseValue(1025, kind, value);
         }
         TargetAs<CVariant>(target) = value;
         return;
     case 15:
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1038);
+        if (!IsType(value, kTypeString)) RefuseValue(1038, kind, value);
         ValidateSoundTargetList(value.GetString(), state.LanguageLevel());
         TargetAs<std::string>(target) = value.GetString();
         return;
     case 17: {
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1046);
+        if (!IsType(value, kTypeString)) RefuseValue(1046, kind, value);
         const EasingFunction easing = FindEasingByName(value.GetString());
-        if (!easing) SyntaxError(kNames, 1072);
+        if (!easing) RefuseValue(1072, kind, value);
         TargetAs<EasingFunction>(target) = easing;
         return;
     }
     case 18: {
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1082);
+        if (!IsType(value, kTypeString)) RefuseValue(1082, kind, value);
         int32_t mode = FindBlendMode(value.GetString());
         if (mode == 0) CompileInternalError(kNames, 1087);
         // Older scripts meant the current "...5" forms by the plain names.
@@ -162,18 +227,18 @@ void ConvertArgumentValue(CCompileState& state, const CVariant& value, int32_t k
         return;
     }
     case 19:
-        if (!IsType(value, kTypeString)) SyntaxError(kNames, 1107);
+        if (!IsType(value, kTypeString)) RefuseValue(1107, kind, value);
         if (value.GetString() == "Nearest") TargetAs<uint8_t>(target) = 0;
         else if (value.GetString() == "BieLinear") TargetAs<uint8_t>(target) = 1;
-        else SyntaxError(kNames, 1114);
+        else RefuseValue(1114, kind, value);
         return;
     case 16:
         if (IsType(value, kTypeString)) {
-            TargetAs<CPath>(target) = CPath(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
+            TargetAs<CPath>(target) = CPath(RequireDataPath(kReaders, 237, state.context.GetCurrentFolder(), value.GetString()));
         } else if (IsType(value, kTypePath)) {
             TargetAs<CPath>(target) = *value.GetPath();
         } else {
-            SyntaxError(kNames, 976);
+            RefuseValue(976, kind, value);
         }
         return;
     default: SyntaxError(kNames, 1144);
@@ -185,23 +250,23 @@ void CheckArgumentType(const CTypeInfo& type, int32_t kind) {
                                                          {kTypePercent, 847}, {kTypeColor, 852}, {kTypeString, 857}};
     const int32_t code = type.GetCode();
     if (kind >= 2 && kind <= 7) {
-        if (code != kPlain[kind - 2].first) SyntaxError(kNames, kPlain[kind - 2].second);
+        if (code != kPlain[kind - 2].first) RefuseType(kPlain[kind - 2].second, kind, type);
         return;
     }
     switch (kind) {
-    case 8: if (code != kTypeCommand) SyntaxError(kNames, 905); return;
+    case 8: if (code != kTypeCommand) RefuseType(905, kind, type); return;
     case 9: return;
-    case 10: if (code != kTypeDecor) SyntaxError(kNames, 910); return;
-    case 11: SyntaxError(kNames, 917);
-    case 12: if (code != kTypeString) SyntaxError(kNames, 868); return;
-    case 13: if (code != kTypeString) SyntaxError(kNames, 880); return;
-    case 14: if (code != kTypeString && !IsDecorTargetType(type)) SyntaxError(kNames, 874); return;
-    case 15: if (code != kTypeString) SyntaxError(kNames, 885); return;
-    case 16: if (code != kTypeString && code != kTypePath) SyntaxError(kNames, 863); return;
-    case 17: if (code != kTypeString) SyntaxError(kNames, 890); return;
-    case 18: if (code != kTypeString) SyntaxError(kNames, 895); return;
-    case 19: if (code != kTypeString) SyntaxError(kNames, 900); return;
-    default: SyntaxError(kNames, 921);
+    case 10: if (code != kTypeDecor) RefuseType(910, kind, type); return;
+    case 11: RefuseType(917, kind, type);
+    case 12: if (code != kTypeString) RefuseType(868, kind, type); return;
+    case 13: if (code != kTypeString) RefuseType(880, kind, type); return;
+    case 14: if (code != kTypeString && !IsDecorTargetType(type)) RefuseType(874, kind, type); return;
+    case 15: if (code != kTypeString) RefuseType(885, kind, type); return;
+    case 16: if (code != kTypeString && code != kTypePath) RefuseType(863, kind, type); return;
+    case 17: if (code != kTypeString) RefuseType(890, kind, type); return;
+    case 18: if (code != kTypeString) RefuseType(895, kind, type); return;
+    case 19: if (code != kTypeString) RefuseType(900, kind, type); return;
+    default: RefuseType(921, kind, type);
     }
 }
 } // namespace
@@ -301,7 +366,8 @@ void ReadCallArguments(CCompileState& state, CLexer& lexer, CCallInfo& call, boo
         }
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         SyntaxError(kNames, 437);
     }
 }
@@ -327,7 +393,12 @@ void ParseNamedExpressions(const CCallInfo& call, const std::vector<std::pair<st
                 break;
             }
         }
-        if (!target) SyntaxError(kNames, 805);
+        if (!target) {
+            std::vector<std::string> accepted;
+            for (const auto& [name, place] : targets) accepted.push_back(name);
+            NoteCause(DescribeUnknownName(call.GetName() + " has no parameter named", argument->GetName(), accepted));
+            SyntaxError(kNames, 805);
+        }
         *target = *argument->GetExpression();
     }
 }
@@ -345,7 +416,14 @@ void ParseNamedArguments(CCompileState& state, const CParamList& arguments,
                     break;
                 }
             }
-            if (!entry) SyntaxError(kNames, 743);
+            if (!entry) {
+                std::vector<std::string> accepted;
+                for (const CNamedTarget& candidate : targets) accepted.push_back(candidate.name);
+                NoteCause(DescribeUnknownName(arguments.GetName() + " has no parameter named", argument->GetName(),
+                                              accepted));
+                SyntaxError(kNames, 743);
+            }
+            const CParameterScope parameter(arguments.GetName(), argument->GetName());
             if (argument->IsExpression()) {
                 const CExpression& expression = *argument->GetExpression();
                 if (state.checkOnly && !expression.GetRoot()->IsConstant()) {
@@ -361,7 +439,8 @@ void ParseNamedArguments(CCompileState& state, const CParamList& arguments,
         }
     } catch (const CException_Abort&) {
         throw;
-    } catch (const CException&) {
+    } catch (const CException& failure) {
+        NoteFailure(failure);
         SyntaxError(kNames, 757);
     }
 }

@@ -1,6 +1,7 @@
 // Statements: dispatch by block mode, control flow, calls and returns,
 // operate, ready, pass and unpass.
 #include "core/CLexer.h"
+#include "core/NearestNames.h"
 #include "script/compiler/CompilerInternal.h"
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -613,7 +614,12 @@ void CompileCommandStatement(CCompileState& state, CLexer& lexer, CCodeBlock& bl
             bool saved;
             ~CReset() { state.checkOnly = saved; }
         } reset{state, saved};
-        if (DispatchCommand(state, commandContext, call, block) != 0) SyntaxError(kDispatch, 144);
+        if (DispatchCommand(state, commandContext, call, block) != 0) {
+            std::vector<std::string> accepted = ListCommands(commandContext);
+            for (const CKeyword& keyword : kKeywords) accepted.push_back(keyword.word);
+            NoteCause(DescribeUnknownName("no command named", name, accepted));
+            SyntaxError(kDispatch, 144);
+        }
     }
     if (!allConstant) {
         // A command that divides passage units does so whether its

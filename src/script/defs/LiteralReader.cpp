@@ -3,6 +3,7 @@
 #include "core/CException.h"
 #include "core/CLexer.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "script/value/CCommand.h"
 #include "script/value/CVariant.h"
@@ -204,7 +205,9 @@ void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, b
     std::string text;
     const int32_t code = lexer.NextToken(text);
     switch (code) {
-    case LexerCode::kBadLiteral: Fault(22);
+    case LexerCode::kBadLiteral:
+        SetErrorCause("a string or character constant is not closed before the end of its line");
+        Fault(22);
     case LexerCode::kString: value = MakeStringVariant(text); return;
     case LexerCode::kCharacter:
         if (!quotedCharAsString) Fault(35);

@@ -23,6 +23,33 @@ public:
                       const std::vector<CVariant>& arguments) const = 0;
 };
 
+// A module built-in made of two plain functions and a flag: the form the
+// engine's and the game's tables register.
+class CTableFunction : public CModuleFunction {
+public:
+    using CheckFn = void (*)(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                             const CTypeInfo* receiver);
+    using CallFn = void (*)(CVariant& result, CScriptHost& host, CDecor* rootDecor,
+                            const std::vector<CVariant>& arguments);
+
+    CTableFunction(CheckFn check, CallFn call, bool sideEffecting)
+        : m_check(check), m_call(call), m_sideEffecting(sideEffecting) {}
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                   const CTypeInfo* receiver) const override {
+        m_check(result, argumentTypes, receiver);
+    }
+    bool IsSideEffecting() const override { return m_sideEffecting; }
+    void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
+              const std::vector<CVariant>& arguments) const override {
+        m_call(result, host, rootDecor, arguments);
+    }
+
+private:
+    CheckFn m_check;
+    CallFn m_call;
+    bool m_sideEffecting;
+};
+
 // Name (exact bytes) to module built-in. Modules chain: a host asks its own
 // map, then the maps it falls back to.
 class CModuleMap {

@@ -133,6 +133,18 @@ CTypedVariable* CCompileContext::FindVariable(const CQualifiedName& name) {
     return FindGlobalVariable(name);
 }
 
+std::vector<std::string> CCompileContext::ListVariableNames() const {
+    std::vector<std::string> names = m_scopes.ListNames();
+    auto addMembers = [&names](const CScriptStruct& members) {
+        for (const auto& member : members.GetMembers()) names.push_back(member.first);
+    };
+    for (CScriptClass* scriptClass : {m_declaringClass, m_codeClass}) {
+        if (scriptClass) addMembers(scriptClass->Members());
+    }
+    if (m_program) addMembers(m_program->GlobalClass().Members());
+    return names;
+}
+
 bool CCompileContext::FindLocalPlace(const std::string& name, uint64_t& entry, int32_t& index) const {
     const CLocalSlot* slot = m_scopes.FindSlotOf(name, index);
     if (!slot || slot->entry == 0) return false;

@@ -59,6 +59,9 @@ public:
     CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override;
     CScriptClass* FindStructType(const std::string& className) override;
     int32_t GetHostKind() const override { return m_hostKind; }
+    // The variable names a body being compiled can see (locals, members,
+    // the program's globals), for the nearest names of a misspelt one.
+    std::vector<std::string> ListVariableNames() const;
 
     // CFunctionProvider
     bool HasFunction(const CQualifiedName& name) override;

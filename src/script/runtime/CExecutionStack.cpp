@@ -1,7 +1,10 @@
 #include "script/runtime/CExecutionStack.h"
 
+#include "core/ErrorCause.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/FlatRegion.h"
@@ -9,6 +12,19 @@
 
 namespace {
 constexpr int kSourceStack = 20576;
+
+thread_local const CExecutionStack* t_running = nullptr;
+
+bool PositionOf(const CExecutionStack& stack, CScriptPosition& position) {
+    const CExecFrame* frame = nullptr;
+    const CInstruction* instruction = stack.GetRunningInstruction(&frame);
+    if (!instruction || !frame) return false;
+    position.file = instruction->GetSourceFile() ? *instruction->GetSourceFile() : frame->GetProgram().GetText();
+    position.line = instruction->GetSourceLine();
+    return !position.file.empty();
+}
+
+bool RunPosition(CScriptPosition& position) { return t_running && PositionOf(*t_running, position); }
 
 std::unique_ptr<CExecFrame> CopyFrame(const CExecFrame* frame) {
     if (!frame) return nullptr;
@@ -137,4 +153,37 @@ CPath CExecutionStack::GetCurrentPath() const { return m_current ? m_current->Ge
 
 std::string CExecutionStack::GetCurrentFunction() const {
     return m_current ? m_current->GetMethod() : std::string();
+}
+
+const CInstruction* CExecutionStack::GetRunningInstruction(const CExecFrame** frame) const {
+    // A call just made has fetched nothing yet: its caller's call runs.
+    auto running = [](const CExecFrame* f) -> const CInstruction* {
+        if (!f || !f->GetBlock() || f->GetIndex() <= 0) return nullptr;
+        return f->GetBlock()->GetInstruction(f->GetIndex() - 1);
+    };
+    if (const CInstruction* instruction = running(m_current.get())) {
+        if (frame) *frame = m_current.get();
+        return instruction;
+    }
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (const CInstruction* instruction = running(it->get())) {
+            if (frame) *frame = it->get();
+            return instruction;
+        }
+    }
+    return nullptr;
+}
+
+CRunningStackScope::CRunningStackScope(const CExecutionStack& stack)
+    : m_previous(t_running), m_exceptions(std::uncaught_exceptions()) {
+    SetRunPositionProvider(&RunPosition);
+    t_running = &stack;
+}
+
+CRunningStackScope::~CRunningStackScope() {
+    if (std::uncaught_exceptions() > m_exceptions && t_running) {
+        CScriptPosition position;
+        if (PositionOf(*t_running, position)) KeepFaultPosition(position);
+    }
+    t_running = m_previous;
 }

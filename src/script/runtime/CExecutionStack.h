@@ -115,6 +115,10 @@ public:
     // address does not tell whether the stack changed meanwhile; this does.
     uint64_t GetChangeCount() const { return m_changes; }
 
+    // The instruction the stack runs now (the last one fetched by the
+    // innermost frame that has fetched one), or null; with the frame.
+    const CInstruction* GetRunningInstruction(const CExecFrame** frame = nullptr) const;
+
 private:
     [[noreturn]] static void FailNegativeWait();
     void PushCall(const CPath& program, const std::string& method);
@@ -131,4 +135,20 @@ private:
     // than the deepest stack so far.
     std::vector<std::unique_ptr<CExecFrame>> m_spare;
     uint64_t m_changes = 0;
+};
+
+// Marks `stack` as running on this thread while the scope lasts (scopes
+// nest), so that a fault's box names the script file and line of the
+// running statement. A fault that unwinds through the scope keeps that
+// position for the box shown where it is caught.
+class CRunningStackScope {
+public:
+    explicit CRunningStackScope(const CExecutionStack& stack);
+    ~CRunningStackScope();
+    CRunningStackScope(const CRunningStackScope&) = delete;
+    CRunningStackScope& operator=(const CRunningStackScope&) = delete;
+
+private:
+    const CExecutionStack* m_previous;
+    int m_exceptions;
 };

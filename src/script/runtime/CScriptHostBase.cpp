@@ -84,6 +84,7 @@ void CScriptHostBase::RunSlices(int32_t& remaining, int32_t& counter) {
     const int loopFile = GetLoopSourceFile();
     const int loopLine = GetLoopSourceLine();
     CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider(), SearchedChainOf(*this));
+    const CRunningStackScope running(m_stack);
     for (;;) {
         // While this host runs alone (no batch, no wait, no threads), the
         // general step below takes no time and updates nothing, so one

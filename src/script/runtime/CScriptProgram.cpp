@@ -28,11 +28,21 @@ bool IsPlainOperand(const CVariant& operand) {
 }
 } // namespace
 
+namespace {
+InstructionSourceFn g_instructionSource = nullptr;
+} // namespace
+
+void SetInstructionSource(InstructionSourceFn source) { g_instructionSource = source; }
+
 CInstruction::CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node)
-    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {}
+    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {
+    if (g_instructionSource) g_instructionSource(m_file, m_line);
+}
 
 CInstruction::CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> node)
-    : m_operand(operand), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {}
+    : m_operand(operand), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {
+    if (g_instructionSource) g_instructionSource(m_file, m_line);
+}
 
 CCodeBlock::CCodeBlock() : m_resultType(kTypeVoid) {}
 
@@ -44,6 +54,7 @@ CCodeBlock::CCodeBlock(const CCodeBlock& other)
     for (const auto& instruction : other.m_instructions) {
         m_instructions.push_back(
             std::make_unique<CInstruction>(instruction->GetOperand(), instruction->GetNode()->Clone()));
+        m_instructions.back()->SetSource(instruction->GetSourceFile(), instruction->GetSourceLine());
     }
 }
 
@@ -126,7 +137,10 @@ void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> no
     if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
     if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
     DropFlatTable();
-    m_instructions[static_cast<size_t>(index)] = std::make_unique<CInstruction>(std::string(), std::move(node));
+    auto replacement = std::make_unique<CInstruction>(std::string(), std::move(node));
+    const CInstruction& old = *m_instructions[static_cast<size_t>(index)];
+    replacement->SetSource(old.GetSourceFile(), old.GetSourceLine());
+    m_instructions[static_cast<size_t>(index)] = std::move(replacement);
 }
 
 CCodeBlock::~CCodeBlock() { DropFlatTable(); }

@@ -35,11 +35,28 @@ public:
     // acts on the host alone.
     bool IsPlain() const { return m_plain; }
 
+    // The script file (null when not known) and line the instruction was
+    // compiled from, for the position of a fault.
+    const std::string* GetSourceFile() const { return m_file; }
+    int32_t GetSourceLine() const { return m_line; }
+    void SetSource(const std::string* file, int32_t line) {
+        m_file = file;
+        m_line = line;
+    }
+
 private:
     CVariant m_operand;
     std::unique_ptr<CCodeNode> m_node;
+    const std::string* m_file = nullptr;
+    int32_t m_line = 0;
     bool m_plain;
 };
+
+// Where new instructions come from: the compiler sets a source while it
+// reads a file (the file's name must outlive every instruction: names are
+// kept for the whole run). Null for none.
+using InstructionSourceFn = void (*)(const std::string*& file, int32_t& line);
+void SetInstructionSource(InstructionSourceFn source);
 
 // One declaration of a body's slot table: a parameter or a local variable,
 // where its slot is in the call's frame and where it lives. `id` is the
@@ -156,6 +173,7 @@ public:
     const CInstruction* GetMethodInstruction(const std::string& method, int32_t index) const;
 
     CBlockMap& Methods() { return m_methods; }
+    const CBlockMap& Methods() const { return m_methods; }
     CBlockMap& Functions() { return m_functions; }
     const CBlockMap& Functions() const { return m_functions; }
     CScriptStruct& Members() { return m_members; }

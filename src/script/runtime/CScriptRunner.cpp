@@ -1,5 +1,7 @@
 #include "script/runtime/CScriptRunner.h"
 
+#include "core/ErrorCause.h"
+#include "core/NearestNames.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CProgramTable.h"
@@ -104,7 +106,13 @@ const CCodeBlock& CScriptRunner::FindStartedMethod() {
         if (!scriptClass) ThrowRuntimeInternal(m_sources.bind, 160);
     }
     const CCodeBlock* block = scriptClass->FindMethod(frame->GetMethod());
-    if (!block) ThrowRuntimeInternal(m_sources.bind, 168);
+    if (!block) {
+        std::vector<std::string> names;
+        for (const auto& method : scriptClass->Methods()) names.push_back(method.first);
+        const std::string program = frame->GetProgram().IsEmpty() ? std::string() : " in " + frame->GetProgram().GetText();
+        SetErrorCause(DescribeUnknownName("no method named", frame->GetMethod(), names) + program);
+        ThrowRuntimeInternal(m_sources.bind, 168);
+    }
     return *block;
 }
 

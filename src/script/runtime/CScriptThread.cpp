@@ -1,6 +1,7 @@
 #include "script/runtime/CScriptThread.h"
 
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -25,6 +26,8 @@ int32_t GetInfiniteLoopStepLimit() { return g_loopStepLimit; }
 
 void CountLoopStep(int32_t& counter, int sourceFile, int line) {
     if (++counter >= g_loopStepLimit) {
+        SetErrorCause("the script ran " + std::to_string(g_loopStepLimit) +
+                      " statements without waiting: a loop that polls needs a wait in it");
         ShowInfiniteLoopError(sourceFile, line, 0);
         counter = 0;
     }
@@ -102,6 +105,7 @@ void CScriptThread::Update(int32_t milliseconds) {
 
 void CScriptThread::RunSlices(uint32_t& remaining, int32_t& counter) {
     CScriptEnvironment env(&GetFunctionProvider(), &GetVariableProvider(), SearchedChainOf(*this));
+    const CRunningStackScope running(m_stack);
     for (;;) {
         const uint32_t step = std::min(static_cast<uint32_t>(m_stack.GetWait()), remaining);
         m_stack.ReduceWait(static_cast<int32_t>(step));

@@ -2,6 +2,7 @@
 // method calls, and the command and container literals.
 #include "core/CException.h"
 #include "core/CPath.h"
+#include "core/NearestNames.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
@@ -22,6 +23,10 @@
 
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
+[[noreturn]] void FailIndex(int32_t position, const CScriptVector* vector) {
+    throw CException_Operate("index " + std::to_string(position) + " of a vector of " +
+                             std::to_string(vector ? vector->GetCount() : 0) + " elements");
+}
 
 CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
 
@@ -129,7 +134,13 @@ CTypeInfo CNameExpr::GetType(CScriptEnvironment& env) const {
         }
     }
     const CTypedVariable* variable = Find(env);
-    if (!variable) Fail();
+    if (!variable) {
+        std::vector<std::string> names;
+        if (const auto* context = dynamic_cast<const CCompileContext*>(env.GetVariables())) {
+            for (const std::string& name : context->ListVariableNames()) names.push_back("$" + name);
+        }
+        throw CException_Operate(DescribeUnknownName("no variable named", "$" + m_name.name, names));
+    }
     CTypeInfo type = variable->GetType();
     type.SetReference(true);
     return type;
@@ -186,7 +197,7 @@ CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
         // A computed vector is only read: its object stays shared.
         const CScriptVector* vector = container.value.ReadVector();
         const CVariant* element = vector ? vector->GetAt(position) : nullptr;
-        if (!element) Fail();
+        if (!element) FailIndex(position, vector);
         return CNamedValue::Temporary(*element);
     }
     // A place's element may be written through later: the vector becomes
@@ -194,7 +205,7 @@ CNamedValue CIndexExpr::Evaluate(CScriptEnvironment& env) const {
     const CScriptVector* vector = container.reference->GetVector();
     if (!vector) Fail();
     CVariant* element = vector->GetAt(position);
-    if (!element) Fail();
+    if (!element) FailIndex(position, vector);
     CTypeInfo type = container.type.GetElement(0);
     type.SetConst(type.IsConst() || container.type.IsConst());
     CNamedValue place = CNamedValue::Place(type, element);

@@ -9,6 +9,13 @@
 
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
+// The same naming the operation and its values, for the author's cause line.
+[[noreturn]] void Fail(const std::string& what) { throw CException_Operate(what); }
+
+const char* OperatorText(int32_t op) {
+    static const char* const kTexts[] = {"?", "+", "-", "*", "/", "==", "!=", ">", "<", ">=", "<=", "||", "&&"};
+    return op >= 1 && op <= 12 ? kTexts[op] : kTexts[0];
+}
 
 CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
 
@@ -145,7 +152,8 @@ CExprNodePtr CIncDecExpr::Clone() const { return std::make_unique<CIncDecExpr>(m
 namespace {
 CTypeInfo StepType(CScriptEnvironment& env, int32_t op, const CTypeInfo& left, const CExprNode& rightNode) {
     const CTypeInfo right = rightNode.GetType(env);
-    if (op == 4 && rightNode.IsConstant() && IsZeroDivisor(rightNode.Evaluate(env).GetResolvedValue())) Fail();
+    if (op == 4 && rightNode.IsConstant() && IsZeroDivisor(rightNode.Evaluate(env).GetResolvedValue()))
+        Fail("division by zero: a constant divisor " + DescribeValue(rightNode.Evaluate(env).GetResolvedValue()));
     switch (op) {
     case 1: return TypeOfAddition(left, right);
     case 2:
@@ -175,7 +183,7 @@ CVariant ApplyBinary(int32_t op, const CVariant& a, const CVariant& b) {
     case 2: return OpSubtract(a, b);
     case 3: return OpMultiply(a, b);
     case 4:
-        if (IsZeroDivisor(b)) Fail();
+        if (IsZeroDivisor(b)) Fail("division by zero: " + DescribeValue(a) + " / " + DescribeValue(b));
         return OpDivide(a, b);
     case 5: return OpEqual(a, b);
     case 6: return OpNotEqual(a, b);

@@ -199,6 +199,13 @@ public:
     // Any other state of the frame goes the way DeclareInPlace goes.
     CTypedVariable* DeclareParameter(const std::string& name, uint64_t entry);
 
+    // The names the innermost call can see, for an author's fault message.
+    std::vector<std::string> ListNames() const {
+        std::vector<std::string> names;
+        for (int32_t i = m_base; i < m_live; ++i) names.push_back(m_slots[static_cast<size_t>(i)]->name);
+        return names;
+    }
+
     const CSlotStats& GetSlotStats() const { return m_stats; }
     void ResetSlotStats() { m_stats = CSlotStats(); }
 

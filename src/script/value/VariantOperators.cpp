@@ -7,11 +7,17 @@
 #include "script/value/ScriptContainers.h"
 #include "core/CPath.h"
 
+#include "platform/PlatformText.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 namespace {
 [[noreturn]] void Fail() { throw CException_Variant(); }
+[[noreturn]] void FailDivision(const CVariant& a, const CVariant& b) {
+    throw CException_Variant("division by zero: " + DescribeValue(a) + " / " + DescribeValue(b));
+}
 
 // Copies an owned payload into a place of the same type; either side
 // without its payload is refused.
@@ -32,7 +38,9 @@ CTypeInfo SameTypeRule(const CTypeInfo& a, const CTypeInfo& b, Accept accept) {
 }
 
 void RequireSameType(const CVariant& a, const CVariant& b) {
-    if (!CTypeInfo::IsSame(a.GetType(), b.GetType())) Fail();
+    if (!CTypeInfo::IsSame(a.GetType(), b.GetType()))
+        throw CException_Variant("values of different types: " + a.GetType().ToText() + " " + DescribeValue(a) + " and " +
+                                 b.GetType().ToText() + " " + DescribeValue(b));
 }
 
 CVariant MakeNumber(int32_t code, double value) {
@@ -68,6 +76,16 @@ CVariant Step(CVariant& place, const CTypeInfo& type, int direction, bool return
     return old;
 }
 } // namespace
+
+std::string DescribeValue(const CVariant& value) {
+    constexpr size_t kLimit = 60;
+    std::string text = value.ToText();
+    if (text.size() <= kLimit) return text;
+    size_t cut = 0;
+    while (cut < kLimit) cut += IsSjisLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
+    text.resize(std::min(cut, text.size()));
+    return text + "...";
+}
 
 // ---- Type rules --------------------------------------------------------------
 
@@ -180,13 +198,13 @@ CVariant OpDivide(const CVariant& a, const CVariant& b) {
     RequireSameType(a, b);
     switch (a.GetCode()) {
     case kTypeInt:
-        if (b.GetInt() == 0) Fail();
+        if (b.GetInt() == 0) FailDivision(a, b);
         return MakeIntVariant(WrapDivide(a.GetInt(), b.GetInt()));
     case kTypeFloat:
-        if (b.GetFloat() == 0.0) Fail();
+        if (b.GetFloat() == 0.0) FailDivision(a, b);
         return MakeFloatVariant(a.GetFloat() / b.GetFloat());
     case kTypePercent:
-        if (b.GetFloat() == 0.0) Fail();
+        if (b.GetFloat() == 0.0) FailDivision(a, b);
         return MakePercentVariant(a.GetFloat() / b.GetFloat() * 100.0);
     default: Fail();
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "script/value/CTypeInfo.h"
 #include "script/value/CVariant.h"
 
@@ -20,6 +21,9 @@ CTypeInfo TypeOfSign(const CTypeInfo& a);                               // unary
 CTypeInfo TypeOfAssignment(const CTypeInfo& target, const CTypeInfo& value); // =
 
 // Value operations on two operands of the same type.
+// A value as an author's fault message shows it: its text, cut short.
+std::string DescribeValue(const CVariant& value);
+
 CVariant OpAdd(const CVariant& a, const CVariant& b);
 CVariant OpSubtract(const CVariant& a, const CVariant& b);
 CVariant OpMultiply(const CVariant& a, const CVariant& b);

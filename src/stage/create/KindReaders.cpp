@@ -205,7 +205,9 @@ void CompileCreateMask(CCompileState& state, const CParamList& arguments, CCodeB
     CPath path;
     CDecorRef source;
     if (mask.GetCode() == kTypeString) {
-        if (!mask.GetString().empty()) path = CPath(ResolveDataPath(state.context.GetCurrentFolder(), mask.GetString()));
+        if (!mask.GetString().empty()) {
+            path = CPath(RequireDataPath(kCreateReaders, 208, state.context.GetCurrentFolder(), mask.GetString()));
+        }
     } else if (mask.GetCode() == kTypeDecor) {
         source = *mask.GetDecor();
     } else {

@@ -5,6 +5,7 @@
 #include "core/DataPath.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
+#include "stage/create/CreateCommon.h"
 #include "stage/create/CreateConverters.h"
 #include "graphics/text/CFontTagAttributes.h"
 #include "text/decor/CDecorText.h"
@@ -47,7 +48,7 @@ void ConvertTextCreateKeys(const CTextCreateKeys& keys, int32_t version, const s
     values.charAlignV = alignment.charV;
     values.logIds = SplitList(keys.id);
     for (const std::string& voice : SplitList(keys.voice))
-        values.voiceFiles.push_back(CPath(ResolveDataPath(scriptFolder, voice)).GetRelativeString());
+        values.voiceFiles.push_back(CPath(RequireDataPath(kCreateReaders, 50, scriptFolder, voice)).GetRelativeString());
     ParseExtent(keys.w, values.horizontal, keys.h, values.width, values.height, values.fixedWrap);
     values.logBracket = ParseLogBracket(keys.logBracket);
     values.rubyTiming = ParseRubyTiming(keys.rubyTiming);

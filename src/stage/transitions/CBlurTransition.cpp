@@ -38,6 +38,7 @@ void CBlurTransition::OnBegin() {
 
 void CBlurTransition::OnEnd() {
     m_blurPicture.Free();
+    m_scratch.Free();
     m_cachedPicture = nullptr;
     m_built = false;
 }
@@ -64,7 +65,7 @@ void CBlurTransition::Prepare(const CDrawState& state) {
     m_invalid = false;
     if (m_noBlur) return;
     m_built = BlurPicture(m_blurPicture, *picture, &rect, static_cast<BlurType>(m_type), rx, ry, m_overflow,
-                          m_marginX, m_marginY);
+                          m_marginX, m_marginY, &m_scratch);
     ++m_builds;
 }
 

@@ -48,6 +48,7 @@ private:
     bool m_overflow;
     int32_t m_widthBegin, m_heightBegin, m_widthEnd, m_heightEnd;
     CImage m_blurPicture;
+    CImage m_scratch; // between the two passes, kept while the transition runs
     int32_t m_marginX = 0, m_marginY = 0;
     const CImage* m_cachedPicture = nullptr;
     int32_t m_cachedRadiusX = -1, m_cachedRadiusY = -1;

@@ -2,6 +2,8 @@
 // them, and unless the compilation only checks, builds its transition as a
 // prototype addressed to the "to" decors.
 #include "core/Easing.h"
+#include "core/ErrorCause.h"
+#include "core/NearestNames.h"
 #include "core/DataPath.h"
 #include "core/PathText.h"
 #include "graphics/wipe/WipeTable.h"
@@ -23,7 +25,8 @@ using CompileUnit::kCommands;
 void ResolvePictureSource(CCompileState& state, CVariant& value, int line) {
     if (value.GetCode() == kTypeString) {
         if (NamesPictureFile(value.GetString())) {
-            value = MakeStringVariant(ResolveDataPath(state.context.GetCurrentFolder(), value.GetString()));
+            const std::string& folder = state.context.GetCurrentFolder();
+            value = MakeStringVariant(RequireDataPath(kCommands, line, folder, value.GetString()));
         }
         return;
     }
@@ -46,6 +49,13 @@ void CompileTransform(CCompileState& state, const CParamList& arguments, CCodeBl
                          {5, "end", &end}, {7, "effect", &effect}, {2, "inverse", &inverse}});
     CheckTime(time, 943);
     if (state.checkOnly) return;
+    if (!WipeFromName(effect)) {
+        // The node refuses it with an Internal Error box: say which name.
+        std::vector<std::string> names;
+        for (int i = 0; i < WipePatternCount(); ++i) names.push_back(WipePatternName(i));
+        SetErrorCause(effect.empty() ? std::string("Transform needs an effect: the name of a wipe pattern")
+                                     : DescribeUnknownName("Transform has no wipe named", effect, names));
+    }
     if (inverse) ReverseWipeName(effect, begin, end);
     block.AppendValue(to, std::make_unique<CTransformTransition>(static_cast<uint32_t>(time), effect, begin * 0.01,
                                                                  end * 0.01, easing));

@@ -319,7 +319,7 @@ std::string CMarkupReader::StringOf(const CVariant& value) const {
 
 CPath CMarkupReader::PathOf(const CVariant& value) const {
     if (value.GetCode() != kTypeString) Fail(m_lines.path);
-    return CPath(ResolveDataPath(m_rules.baseFolder, value.GetString()));
+    return CPath(RequireDataPath(m_lines.source, m_lines.path, m_rules.baseFolder, value.GetString()));
 }
 
 uint32_t CMarkupReader::ColorOf(const CVariant& value) const {

@@ -5,6 +5,7 @@
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "script/defs/CDefTokenSource.h"
 #include "script/defs/LiteralReader.h"
 #include "graphics/text/CFontManager.h"
@@ -87,7 +88,10 @@ void ReadEntries(CDefTokenSource& source) {
             definition->face = value;
         } else if (kind == "Custom") {
             const CPath file(value);
-            if (!IsPacked(file)) Fault(89);
+            if (!IsPacked(file)) {
+                SetErrorCause(DescribeUnreadableFile("raster font", file));
+                Fault(89);
+            }
             definition->isCustom = true;
             definition->file = file;
         } else {

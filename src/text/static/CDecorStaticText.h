@@ -135,6 +135,10 @@ public:
 
     // ---- Views for the layout, tests and neighbours -------------------------------
     const CIntRect& GetBounds() const { return m_bounds; }
+    // The bytes the styled glyph pictures (rims, shadows and the like) hold;
+    // at most kMaxStyledGlyphBytes once drawing returns.
+    static constexpr size_t kMaxStyledGlyphBytes = size_t{16} << 20;
+    size_t GetStyledGlyphBytes() const { return m_styledGlyphBytes; }
     const std::map<int32_t, std::vector<CStaticEntry*>>& GetBands() const { return m_bands; }
     CStaticEntry* FindEntry(uint32_t id) const;
     size_t GetEntryCount() const { return m_entries.size(); }
@@ -206,7 +210,6 @@ private:
         uint64_t lastUse = 0;
         size_t bytes = 0;
     };
-    static constexpr size_t kMaxStyledGlyphBytes = size_t{16} << 20;
     std::map<std::string, CStyledGlyph> m_styledGlyphs;
     size_t m_styledGlyphBytes = 0;
     uint64_t m_styledGlyphClock = 0;

@@ -1,9 +1,12 @@
+#include "WipeFixtures.h"
 #include "graphics/image/CImage.h"
 #include "graphics/wipe/BlurFilters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -93,6 +96,58 @@ TEST(BlurFilters, PassesEqualTheDirectSums) {
                             }
                     }
                 }
+}
+
+// The quadratic window's passes over random pictures, rectangles (partly
+// outside the picture), destination places and radii up to beyond the
+// limit, on every vector level, leave exactly the direct sums' pixels and
+// nothing outside the written area.
+TEST(BlurFilters, QuadPassesEqualTheDirectSumsOverRandomPictures) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 48; ++round) {
+        const int sw = 1 + int(random() % 40), sh = 1 + int(random() % 30);
+        const bool significant = random() % 2, overflow = random() % 2, horizontal = random() % 2;
+        CImage source;
+        ASSERT_EQ(source.Create(sw, sh), 0);
+        FillNoise(source, uint32_t(random()), significant);
+        if (round % 4 == 0) // runs of equal pixels, where the sums sit on whole quotients
+            for (size_t i = 0; i < source.GetPixelCount(); ++i) source.GetPixels()[i] = i % 11 < 6 ? 0xFFFFFFFFu : 0xFF000000u;
+        const int left = int(random() % (sw + 4)) - 2, top = int(random() % (sh + 4)) - 2;
+        const CIntRect asked{left, top, left + 1 + int(random() % (sw + 2)), top + 1 + int(random() % (sh + 2))};
+        const CIntRect cut{std::max(asked.left, 0), std::max(asked.top, 0), std::min(asked.right, sw),
+                           std::min(asked.bottom, sh)};
+        const uint32_t pick = random() % 10;
+        const int r = pick < 5 ? int(random() % 9) : pick < 8 ? 9 + int(random() % 56) : 60 + int(random() % 300);
+        const int dw = 1 + int(random() % 60), dh = 1 + int(random() % 60);
+        const int x = int(random() % 50) - 20, y = int(random() % 50) - 20;
+        const int rr = std::min(r, int(kMaxBlurRadius)), o = overflow ? rr : 0;
+        const int ax = x + (cut.left - asked.left), ay = y + (cut.top - asked.top);
+        const int n = horizontal ? cut.right - cut.left : cut.bottom - cut.top;
+        const int lines = horizontal ? cut.bottom - cut.top : cut.right - cut.left;
+        std::vector<std::vector<uint32_t>> values(size_t(std::max(lines, 0)));
+        for (int line = 0; line < lines; ++line)
+            for (int j = 0; j < n; ++j)
+                values[size_t(line)].push_back(horizontal ? source.GetRow(cut.top + line)[cut.left + j]
+                                                          : source.GetRow(cut.top + j)[cut.left + line]);
+        CImage want;
+        ASSERT_EQ(want.CreateFilled(dw, dh, 0x12345678u), 0);
+        for (int dy = 0; dy < dh; ++dy)
+            for (int dx = 0; dx < dw; ++dx) {
+                const int u = horizontal ? dx - ax : dy - ay, line = horizontal ? dy - ay : dx - ax;
+                if (n > 0 && u >= -o && u < n + o && line >= 0 && line < lines)
+                    want.GetRow(dy)[dx] = DirectPixel(BlurType::Gaus, values[size_t(line)], u, rr, overflow, significant);
+            }
+        OnEveryLevel([&] {
+            CImage dest;
+            ASSERT_EQ(dest.CreateFilled(dw, dh, 0x12345678u), 0);
+            (horizontal ? BlurQuadH : BlurQuadV)(dest, x, y, source, &asked, r, overflow);
+            for (int dy = 0; dy < dh; ++dy)
+                for (int dx = 0; dx < dw; ++dx)
+                    ASSERT_EQ(dest.GetRow(dy)[dx], want.GetRow(dy)[dx])
+                        << "round " << round << " r" << r << " o" << overflow << " s" << significant << " h"
+                        << horizontal << " at " << dx << "," << dy;
+        });
+    }
 }
 
 TEST(BlurFilters, UniformAndEdgeValues) {

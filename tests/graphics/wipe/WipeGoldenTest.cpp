@@ -1,5 +1,4 @@
 #include "WipeFixtures.h"
-#include "graphics/pixel/PixelPaths.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -53,14 +52,6 @@ void CheckGolden() {
 // Every pattern at three progress values on an odd-sized picture at a
 // fractional position, the same on every pixel path. QM_UPDATE_GOLDEN=1
 // rewrites the file.
-TEST(WipeGolden, AllPatternsMatchTheirChecksums) {
-    const VectorLevel best = GetBestVectorLevel();
-    for (int level = 0; level <= int(best); ++level) {
-        ForceVectorLevel(VectorLevel(level));
-        SCOPED_TRACE(level);
-        CheckGolden();
-    }
-    ForceVectorLevel(best);
-}
+TEST(WipeGolden, AllPatternsMatchTheirChecksums) { OnEveryLevel(CheckGolden); }
 
 

@@ -1,5 +1,7 @@
+#include "WipeFixtures.h"
 #include "core/CRandom.h"
 #include "graphics/pixel/PixelPaths.h"
+#include "graphics/wipe/BlurRows.h"
 #include "graphics/wipe/WipeRandom.h"
 #include "graphics/wipe/WipeRows.h"
 
@@ -8,22 +10,6 @@
 #include <cstdint>
 #include <random>
 #include <vector>
-
-namespace {
-
-// Runs `check` on every vector level the processor has.
-template <class F>
-void OnEveryLevel(F check) {
-    const VectorLevel best = GetBestVectorLevel();
-    for (int level = 0; level <= int(best); ++level) {
-        ForceVectorLevel(VectorLevel(level));
-        SCOPED_TRACE(level);
-        check();
-    }
-    ForceVectorLevel(best);
-}
-
-} // namespace
 
 // The bulk generator gives the engine generator's draws, whichever way they
 // are taken (one at a time, skipped one by one or in runs, read in runs) and
@@ -98,5 +84,66 @@ TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
                 EXPECT_EQ(got, want) << offset << " " << n;
             });
         }
+    }
+}
+
+// The quadratic blur window's loops give the plain loops' lanes on every
+// level: widening with every keep/force/alpha case, steps whose differences
+// reach both ends of their range, and divisions whose quotient sits exactly
+// on, just below and just above a whole number, for counted weights from 1
+// up to the widest window's full weight.
+TEST(WipeRows, QuadBlurRowsMatchThePlainRows) {
+    std::mt19937 random(11);
+    constexpr int32_t kN = 64;
+    std::vector<uint32_t> pixels(kN);
+    for (int round = 0; round < 40; ++round) {
+        for (uint32_t& p : pixels) p = random() & (random() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+        const uint32_t keep = round % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        const uint32_t force = round % 4 == 1 ? 0xFF000000u : 0;
+        const bool significant = round % 2 == 0;
+        std::vector<uint32_t> wantChannels(4 * kN, 7), wantCounts(kN, 7);
+        QuadWidenPlain(wantChannels.data(), wantCounts.data(), pixels.data(), kN, keep, force, significant);
+
+        const int32_t lanes = 5 * kN;
+        std::vector<uint32_t> taps(6 * size_t(lanes)), state(3 * size_t(lanes));
+        for (size_t i = 0; i < taps.size(); ++i) taps[i] = i % 7 == 0 ? 255 * (random() & 1) : random() % 256;
+        for (uint32_t& v : state) v = random();
+        const uint32_t* tapRows[6];
+        for (int t = 0; t < 6; ++t) tapRows[t] = taps.data() + size_t(t) * size_t(lanes);
+        const uint32_t weight = 4 * (1 + random() % 256);
+        std::vector<uint32_t> wantState = state;
+        QuadStepPlain(wantState.data(), tapRows, weight, lanes);
+
+        const uint32_t fullWeight = round == 0 ? 11184896u : 1 + random() % (round < 20 ? 64 : 11184896u);
+        std::vector<uint32_t> sums(4 * kN), counts(kN);
+        for (int32_t i = 0; i < kN; ++i) {
+            const uint32_t counted = i % 9 == 0 ? 0 : i % 9 == 1 ? 1 : 1 + random() % fullWeight;
+            counts[size_t(i)] = counted;
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t by = c == 3 ? fullWeight : counted;
+                const uint32_t q = random() % 256;
+                const uint32_t rest = by == 0 ? 0 : random() % 3 == 0 ? 0 : random() % 2 ? by - 1 : random() % by;
+                sums[4 * size_t(i) + size_t(c)] = by == 0 ? 0 : q * by + rest;
+            }
+        }
+        std::vector<uint32_t> wantCounted(kN), wantFull(kN);
+        QuadNormalisePlain(wantCounted.data(), sums.data(), counts.data(), fullWeight, kN);
+        QuadNormalisePlain(wantFull.data(), sums.data(), nullptr, fullWeight, kN);
+
+        OnEveryLevel([&] {
+            const QuadRows& rows = ChooseQuadRows();
+            std::vector<uint32_t> channels(4 * kN, 7), gotCounts(kN, 7);
+            rows.widen(channels.data(), gotCounts.data(), pixels.data(), kN, keep, force, significant);
+            EXPECT_EQ(channels, wantChannels) << round;
+            EXPECT_EQ(gotCounts, wantCounts) << round;
+            std::vector<uint32_t> gotState = state;
+            rows.step(gotState.data(), tapRows, weight, lanes);
+            EXPECT_EQ(gotState, wantState) << round;
+            std::vector<uint32_t> out(kN);
+            rows.normalise(out.data(), sums.data(), counts.data(), fullWeight, kN);
+            EXPECT_EQ(out, wantCounted) << round;
+            rows.normalise(out.data(), sums.data(), nullptr, fullWeight, kN);
+            EXPECT_EQ(out, wantFull) << round;
+        });
     }
 }

@@ -187,8 +187,9 @@ TEST_F(ExprTest, CompileErrors) {
         EXPECT_TRUE(Compile(text).IsEmpty()) << text;
         EXPECT_FALSE(m_errorText.empty()) << text;
     }
+    // The expression, then what was wrong with it.
     Compile("1/0");
-    EXPECT_EQ(m_errorText, "(1/0)\n");
+    EXPECT_EQ(m_errorText, "(1/0)\ndivision by zero: a constant divisor 0");
     Compile("1+2 3");
     EXPECT_EQ(m_errorText, "式を完全に解析できませんでした\n1+2 3");
     // The negation keeps its operand's place flag, so this compiles and

@@ -47,12 +47,19 @@ TEST(StaticMarkup, PicturesResolveAgainstTheBaseFolder) {
     CDecorStaticText decor(0, 0, 0, 0, 0);
     decor.baseFolder = "Script\\Log\\";
     CStaticTextEntry entry;
-    entry.markup = "<IMG src='icon.png'><IMG src='\\\\Image\\\\a.png'>";
+    entry.markup = "<IMG src='icon.png'>";
     ReadStaticMarkup(decor, entry);
-    ASSERT_EQ(entry.elements.size(), 2u);
+    ASSERT_EQ(entry.elements.size(), 1u);
     EXPECT_EQ(static_cast<const CStaticPictureElement&>(*entry.elements[0]).path.GetText(), "Script\\Log\\icon.png");
-    // A rooted path lies outside the data folders: it names no file.
-    EXPECT_EQ(static_cast<const CStaticPictureElement&>(*entry.elements[1]).path.GetText(), "");
+    // A rooted path lies outside the data folders: the Load Error box that
+    // names it, not a quiet picture of nothing.
+    CMessageBoxScript boxes;
+    CStaticTextEntry outside;
+    outside.markup = "<IMG src='\\\\Image\\\\a.png'>";
+    EXPECT_THROW(ReadStaticMarkup(decor, outside), CException_Abort);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
+    EXPECT_NE(boxes.Shown()[0].text.find("\\Image\\a.png"), std::string::npos);
 }
 
 TEST(StaticMarkup, ErrorsNameTheirLines) {

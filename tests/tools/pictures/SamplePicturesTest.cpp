@@ -1,6 +1,7 @@
 #include "SamplePictures.h"
 
 #include "graphics/image/CImage.h"
+#include "graphics/image/CLayeredImage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,8 +32,10 @@ TEST(SamplePictures, TheBuildListNamesEveryPicture) {
     std::stringstream text;
     text << in.rdbuf();
     size_t listed = 0;
-    for (const CSamplePicture& picture : GetSamplePictures()) {
-        std::string name = picture.name;
+    std::vector<std::string> names;
+    for (const CSamplePicture& picture : GetSamplePictures()) names.push_back(picture.name);
+    for (const CSampleFile& file : GetSampleFiles()) names.push_back(file.name);
+    for (std::string name : names) {
         for (char& c : name) {
             if (c == '\\') c = '/';
         }
@@ -38,8 +43,10 @@ TEST(SamplePictures, TheBuildListNamesEveryPicture) {
         ++listed;
     }
     size_t lines = 0;
-    for (size_t at = text.str().find("    Image/"); at != std::string::npos; at = text.str().find("    Image/", at + 1))
-        ++lines;
+    for (const char* folder : {"    Image/", "    Model/"}) {
+        for (size_t at = text.str().find(folder); at != std::string::npos; at = text.str().find(folder, at + 1))
+            ++lines;
+    }
     EXPECT_EQ(lines, listed);
 }
 
@@ -151,6 +158,34 @@ TEST(SamplePictures, ButtonPlatesShareTheirOutline) {
     }
     EXPECT_NE(rest.GetRow(28)[110], lit.GetRow(28)[110]);
     EXPECT_NE(rest.GetRow(28)[110], down.GetRow(28)[110]);
+}
+
+TEST(SamplePictures, TheSignIsALayeredPictureWithAHiddenLitLamp) {
+    // Read back by the engine's own reader: the records in file order, the
+    // lamp group around its two layers, only "On" hidden.
+    CLayeredImage layers;
+    ASSERT_EQ(layers.Parse(MakeSignLayers()), 0);
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {CLayerRecord::kPicture, "Board"}, {CLayerRecord::kGroupEnd, ""},     {CLayerRecord::kPicture, "Off"},
+        {CLayerRecord::kPicture, "On"},    {CLayerRecord::kGroupStart, "Lamp"}, {CLayerRecord::kPicture, "Frame"}};
+    ASSERT_EQ(layers.GetCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const CLayerRecord& record = layers.GetRecord(i);
+        EXPECT_EQ(record.kind, expected[i].first) << i;
+        EXPECT_EQ(record.name, expected[i].second) << i;
+        EXPECT_EQ(record.visible, record.name == "On" ? 0 : 1) << i;
+        if (record.kind != CLayerRecord::kPicture) continue;
+        ASSERT_NE(record.picture, nullptr);
+        EXPECT_EQ(record.right - record.left, record.picture->GetWidth());
+        EXPECT_EQ(record.bottom - record.top, record.picture->GetHeight());
+    }
+    // The lit lamp is bright at its centre, the dark one is not.
+    const CImage& off = *layers.GetRecord(2).picture;
+    const CImage& on = *layers.GetRecord(3).picture;
+    EXPECT_GT(on.GetRow(30)[30] & 0xFF0000u, 0xC00000u);
+    EXPECT_LT(off.GetRow(30)[30] & 0xFF0000u, 0x600000u);
+    EXPECT_EQ(Alpha(on.GetRow(30)[30]), 255u);
+    EXPECT_EQ(Alpha(on.GetRow(0)[0]), 0u);
 }
 
 // The flags share one shape and differ in their colour: red, blue, green

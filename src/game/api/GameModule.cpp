@@ -1,0 +1,91 @@
+#include "game/api/GameModule.h"
+
+#include "core/ErrorBox.h"
+#include "game/api/GameDataContext.h"
+#include "game/api/GameFamilies.h"
+#include "game/api/GameSceneLink.h"
+#include "script/runtime/CScriptHost.h"
+#include "stage/EngineBuiltins.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Made on first use, so the engine's map it chains to exists by then.
+CModuleMap& Module() {
+    static CModuleMap map(&GetEngineBuiltins());
+    return map;
+}
+
+std::vector<std::string>& Order() {
+    static std::vector<std::string> order;
+    return order;
+}
+
+class CGameFunction : public CModuleFunction {
+public:
+    CGameFunction(CTableFunction::CheckFn check, GameHandler handler, bool changesState)
+        : m_check(check), m_handler(handler), m_changesState(changesState) {}
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                   const CTypeInfo* receiver) const override {
+        m_check(result, argumentTypes, receiver);
+    }
+    bool IsSideEffecting() const override { return m_changesState; }
+    void Call(CVariant& result, CScriptHost& host, CDecor* decor,
+              const std::vector<CVariant>& arguments) const override {
+        CGameCall call{result, host, decor, arguments};
+        m_handler(call);
+    }
+
+private:
+    CTableFunction::CheckFn m_check;
+    GameHandler m_handler;
+    bool m_changesState;
+};
+
+bool g_registered = false;
+CGameDataContext* g_context = nullptr;
+
+} // namespace
+
+const CModuleMap& GetGameBuiltins() { return Module(); }
+
+const std::vector<std::string>& GetGameBuiltinOrder() { return Order(); }
+
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState) {
+    std::vector<std::string>& order = Order();
+    if (std::find(order.begin(), order.end(), name) == order.end()) order.emplace_back(name);
+    Module().Register(name, std::make_unique<CGameFunction>(check, handler, changesState));
+}
+
+void RegisterGameModule() {
+    if (g_registered) return;
+    g_registered = true;
+    RegisterGameCommonBuiltins();
+    RegisterGameBuiltins();
+}
+
+// The configuration, voice, statistics and table-file built-ins join here.
+void RegisterGameCommonBuiltins() {}
+
+void RegisterGameBuiltins() {
+    RegisterMarkTurnPlayerBuiltins();
+}
+
+void GameApiFault(int line) {
+    ThrowFatalError(kGameApiFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+CGameSceneLink& CallingScene(CScriptHost& host) {
+    auto* scene = dynamic_cast<CGameSceneLink*>(&host);
+    if (!scene) GameApiFault(90);
+    return *scene;
+}
+
+void SetGameDataContext(CGameDataContext* context) { g_context = context; }
+
+CGameDataContext& GetGameData() {
+    if (!g_context) GameApiFault(80);
+    return *g_context;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/value/CVariant.h"
+
+#include <cstdint>
+
+#include <string>
+#include <vector>
+
+// Source-file number of the game built-ins' own faults.
+constexpr int kGameApiFile = 40218;
+
+// The game module: the built-ins of every game scene, chained in front of
+// the engine's. A scene with a module of its own chains that in front of
+// this one.
+const CModuleMap& GetGameBuiltins();
+
+// Registers the game-common built-ins, then the game built-ins, the first
+// time it runs; later calls do nothing. The first game scene runs it.
+void RegisterGameModule();
+void RegisterGameCommonBuiltins();
+void RegisterGameBuiltins();
+
+// Every name of the game module, in the order it was first registered.
+const std::vector<std::string>& GetGameBuiltinOrder();
+
+// One call of a game built-in: the arguments (count and types checked when
+// the script was compiled), the calling scene, the decor the script runs
+// for, and the result to set.
+struct CGameCall {
+    CVariant& result;
+    CScriptHost& host;
+    CDecor* decor;
+    const std::vector<CVariant>& args;
+
+    const std::string& Str(size_t i) const { return args[i].GetString(); }
+    int32_t Int(size_t i) const { return args[i].GetInt(); }
+    double Float(size_t i) const { return args[i].GetFloat(); }
+    bool Bool(size_t i) const { return args[i].GetBool(); }
+};
+using GameHandler = void (*)(CGameCall& call);
+
+// For the family tables: registers (or replaces) one game built-in.
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState);
+
+// "Internal Error" of a handler, with the line that tells it apart.
+[[noreturn]] void GameApiFault(int line);

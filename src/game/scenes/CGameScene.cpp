@@ -1,0 +1,91 @@
+#include "game/scenes/CGameScene.h"
+
+#include "decor/CDecor.h"
+#include "game/api/GameModule.h"
+#include "script/runtime/CExpression.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/value/CCommand.h"
+
+#include <new>
+
+namespace {
+
+int32_t g_liveCount = 0;
+bool g_dataLoaded = false;
+CGameScene::SceneHook g_load = nullptr;
+CGameScene::SceneHook g_save = nullptr;
+
+std::string StringParam(const CCommand& command, const char* name) {
+    const CCommandParam* param = command.FindParam(name);
+    const CVariant* value = param ? param->GetValue() : nullptr;
+    return value && value->GetCode() == kTypeString ? value->GetString() : std::string();
+}
+
+} // namespace
+
+CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeStage(scriptPath, call) {
+    if (g_liveCount == 0 && !g_dataLoaded) {
+        g_dataLoaded = true;
+        // A fault here has shown its box already; it reaches the caller,
+        // and the half-built scene is not counted.
+        if (g_load) g_load();
+        else RegisterGameModule();
+    }
+    ++g_liveCount;
+}
+
+CGameScene::~CGameScene() {
+    if (--g_liveCount == 0 && g_save) g_save();
+}
+
+CStageBase* CGameScene::Clone() const {
+    auto* copy = new (std::nothrow) CGameScene(GetPath(), GetCall());
+    if (copy) {
+        copy->m_systemResult = m_systemResult;
+        for (int i = 0; i < 4; ++i) copy->m_names[i] = m_names[i];
+    }
+    return copy;
+}
+
+void CGameScene::SetDataHooks(SceneHook load, SceneHook save) {
+    g_load = load;
+    g_save = save;
+}
+
+int32_t CGameScene::GetLiveCount() { return g_liveCount; }
+
+const CModuleMap* CGameScene::GetModuleMap() const { return &GetGameBuiltins(); }
+
+void CGameScene::ExecuteSystemOrder(const CCommand& order) {
+    static const char* const kAddRequests[] = {"AddBack", "AddChar", "AddSprite", "AddFace"};
+    for (int i = 0; i < 4; ++i) {
+        if (order.GetName() == kAddRequests[i]) {
+            const std::string name = StringParam(order, "name");
+            m_names[i].insert(name);
+            // The decor tells the scene when it goes, so its name leaves the set.
+            if (CDecor* decor = GetRoot().FindByPath(name)) decor->SetReportDestroy(true);
+            return;
+        }
+    }
+}
+
+void CGameScene::OnDecorDestroyed(CDecor* decor) {
+    const std::string name = decor->GetPathRelativeTo(this);
+    for (std::set<std::string>& names : m_names) {
+        if (names.erase(name)) return;
+    }
+}
+
+void CGameScene::OnDecorNameChanged(CDecor* decor, const std::string& formerPath) {
+    for (std::set<std::string>& names : m_names) {
+        if (names.erase(formerPath)) {
+            names.insert(decor->GetPathRelativeTo(this));
+            return;
+        }
+    }
+}
+
+CVariant CGameScene::EvaluateInScene(const CExpression& expression) {
+    CScriptEnvironment environment(this, this);
+    return EvaluateExpression(environment, expression);
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include "game/api/GameSceneLink.h"
+#include "stage/CModeStage.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+class CExpression;
+
+// Source-file number of the game scenes' own faults.
+constexpr int kGameSceneFile = 40203;
+
+// The base of every game scene: a mode stage whose scripts see the game
+// module (after the scene's own module, before the engine's), with the
+// scene's kind, its system result and the names of the decors its script
+// registered as backgrounds, characters, sprites and faces. The first game
+// scene of a run loads the game data; the last one to go saves the user's
+// files.
+class CGameScene : public CModeStage, public CGameSceneLink {
+public:
+    CGameScene(const CPath& scriptPath, const CCommand& call);
+    ~CGameScene() override;
+
+    // Every game scene answers 23, so a caller can tell one from a stage.
+    int GetStageKind() const override { return 23; }
+    CStageBase* Clone() const override;
+    int32_t GetSceneKind() const override { return 0; }
+    const CVariant& GetSystemResult() const override { return m_systemResult; }
+    void SetSystemResult(const CVariant& result) { m_systemResult = result; }
+
+    // The requests every scene answers ("AddBack", "AddChar", "AddSprite",
+    // "AddFace"); others are ignored.
+    void ExecuteSystemOrder(const CCommand& order) override;
+    // A registered decor that goes or is renamed leaves, or follows, the
+    // first name set that holds it.
+    void OnDecorDestroyed(CDecor* decor) override;
+    void OnDecorNameChanged(CDecor* decor, const std::string& formerPath) override;
+
+    enum class ENameSet { kBack, kChar, kSprite, kFace };
+    // Decor paths relative to the scene's root.
+    const std::set<std::string>& GetNames(ENameSet set) const { return m_names[static_cast<int>(set)]; }
+
+    // A condition of the definitions, evaluated with the scene's built-ins
+    // and variables.
+    CVariant EvaluateInScene(const CExpression& expression);
+
+    // What the first game scene runs once per run (load) and the last one
+    // to go runs each time the count of live scenes drops to zero (save).
+    // Without a hook the first scene registers the game module only.
+    using SceneHook = void (*)();
+    static void SetDataHooks(SceneHook load, SceneHook save);
+    static int32_t GetLiveCount();
+
+protected:
+    const CModuleMap* GetModuleMap() const override;
+    void EnterMode(int32_t) override {}
+    void LeaveMode(int32_t) override {}
+
+private:
+    CVariant m_systemResult;
+    std::set<std::string> m_names[4];
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include "game/scenes/CGameScene.h"
+
+// A script-driven sequence (decors, sounds and transitions rather than a
+// movie file) played as a scene of its own on top of its caller. It returns
+// "" when its entry function has finished or the player skipped it; a skip
+// plays the script's "Skip" function first.
+class CMovieScene : public CGameScene {
+public:
+    static constexpr int32_t kStarting = 100;
+    static constexpr int32_t kPlaying = 101;
+    static constexpr int32_t kEnding = 102;
+    // Input in the first milliseconds never skips.
+    static constexpr uint32_t kMinimumTimeBeforeSkip = 3000;
+    // Holding Ctrl runs the sequence this many times as fast.
+    static constexpr uint32_t kSpeedUpFactor = 32;
+
+    CMovieScene(const CCommand& call, const CPath& scriptPath);
+    CStageBase* Clone() const override;
+
+    void Enter(CStageManager& manager) override;
+    void UpdateFrame(uint32_t elapsedMs) override;
+    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    bool skipAllowed = false;
+    bool speedUpAllowed = false;
+
+protected:
+    void EnterMode(int32_t mode) override;
+
+private:
+    // Input the controls left: true when it was taken.
+    bool HandleInputLate(UINT message, WPARAM wParam);
+    void Skip();
+};

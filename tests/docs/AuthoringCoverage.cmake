@@ -1,0 +1,45 @@
+# cmake -DROOT=project -P AuthoringCoverage.cmake
+# The author's guide names every word the script compiler and the engine
+# accept, as the sources declare them: each command statement, each key of
+# a command or Create (named argument tables), each key of a decor order or
+# screen effect, each screen effect, each built-in function and each markup
+# tag. A word added to the code without a word in docs/authoring.md fails.
+file(READ ${ROOT}/docs/authoring.md guide)
+file(GLOB_RECURSE sources ${ROOT}/src/*.cpp ${ROOT}/src/*.h)
+# The definition files of the strategy game have their own readers and
+# keys; they are not script words.
+list(FILTER sources EXCLUDE REGEX "/src/game/")
+set(missing)
+function(require kind pattern)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${source} lines REGEX "${pattern}")
+        foreach(line IN LISTS lines)
+            string(REGEX MATCHALL "${pattern}" hits "${line}")
+            foreach(hit IN LISTS hits)
+                string(REGEX REPLACE "${pattern}" "\\1" word "${hit}")
+                string(FIND "${guide}" "`${word}`" at)
+                if(at EQUAL -1)
+                    string(FIND "${guide}" "<${word}" at)
+                endif()
+                if(at EQUAL -1)
+                    list(APPEND missing "${kind} ${word} (${source})")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+    set(missing ${missing} PARENT_SCOPE)
+endfunction()
+require("key" "{[0-9]+, \"([a-z_0-9]+)\", &")
+require("order or effect key" "Param[A-Z][a-z]*\\(\"([a-z_0-9]+)\"")
+require("command" "{\"([A-Z][A-Za-z0-9]+)\", Compile")
+require("command" "RegisterCommand[A-Za-z]*\\(\"([A-Za-z0-9]+)\"")
+require("command" "\\[\"([A-Z][A-Za-z0-9]+)\"\\] = Compile")
+require("function" "[aA]dd\\(\"([A-Za-z][A-Za-z0-9_]*)\", Check")
+require("screen effect" "table\\.Add\\(\"([A-Za-z]+)\"")
+require("markup tag" "name == \"([A-Z]+)\" && lines")
+require("markup tag" "name == \"([A-Z]+)\"\\) {")
+list(REMOVE_DUPLICATES missing)
+if(missing)
+    string(REPLACE ";" "\n  " text "${missing}")
+    message(FATAL_ERROR "docs/authoring.md does not name:\n  ${text}")
+endif()

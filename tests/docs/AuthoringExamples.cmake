@@ -1,0 +1,58 @@
+# cmake -DTOOL=quenmarch-script -DROOT=project -P AuthoringExamples.cmake
+# Each block of docs/authoring.md after a line "<!-- example: data/FILE -->"
+# must appear, line for line, in data/FILE (whose CR LF line ends are read
+# as LF; its CP932 read as the guide's UTF-8), and every such file must pass quenmarch-script --check and run:
+# the scripts of data/Test plainly, the scenes as stages for 30 frames
+# (their method named after the file, or Main).
+file(READ ${ROOT}/docs/authoring.md guide)
+# Lists split at ";": the statements' own are kept as a placeholder.
+string(REPLACE ";" "<semicolon>" guide "${guide}")
+string(REGEX MATCHALL "<!-- example: [^ ]+ -->\n```\n[^`]*```" blocks "${guide}")
+list(LENGTH blocks count)
+if(count LESS 5)
+    message(FATAL_ERROR "only ${count} examples found in the guide")
+endif()
+set(files)
+foreach(block IN LISTS blocks)
+    string(REGEX REPLACE "^<!-- example: ([^ ]+) -->.*$" "\\1" file "${block}")
+    string(REGEX REPLACE "^<!-- example: [^ ]+ -->\n```\n(.*)```$" "\\1" code "${block}")
+    if(NOT EXISTS ${ROOT}/${file})
+        message(FATAL_ERROR "the guide quotes ${file}, which does not exist")
+    endif()
+    # The data are CP932, the guide UTF-8: compare the text, not the bytes.
+    execute_process(COMMAND iconv -f CP932 -t UTF-8 ${ROOT}/${file} OUTPUT_VARIABLE text RESULT_VARIABLE converted)
+    if(NOT converted EQUAL 0)
+        message(FATAL_ERROR "${file} is not CP932 text")
+    endif()
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE ";" "<semicolon>" text "${text}")
+    string(FIND "${text}" "${code}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the example from ${file} is no longer in it:\n${code}")
+    endif()
+    list(APPEND files ${file})
+endforeach()
+list(REMOVE_DUPLICATES files)
+foreach(file IN LISTS files)
+    string(REGEX REPLACE "^data/" "" script "${file}")
+    execute_process(COMMAND ${TOOL} --check ${ROOT}/data ${script}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${file} does not pass --check (status ${status}):\n${errors}")
+    endif()
+    if(script MATCHES "^Test/")
+        set(run)
+    else()
+        set(run --stage --frames 30)
+        file(READ ${ROOT}/${file} text)
+        if(NOT text MATCHES "method Main\\(")
+            get_filename_component(method ${file} NAME_WE)
+            list(APPEND run --call ${method})
+        endif()
+    endif()
+    execute_process(COMMAND ${TOOL} ${run} ${ROOT}/data ${script}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${file} does not run (${run}, status ${status}):\n${errors}")
+    endif()
+endforeach()

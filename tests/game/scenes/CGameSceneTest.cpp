@@ -1,0 +1,293 @@
+#include "ArchivePacker.h"
+
+#include "core/CException.h"
+#include "core/EngineMessages.h"
+#include "core/TempFolder.h"
+#include "decor/CDecorNode.h"
+#include "engine/CStageManager.h"
+#include "game/api/GameModule.h"
+#include "game/scenes/CGameScene.h"
+#include "game/scenes/CMovieScene.h"
+#include "platform/WindowMessages.h"
+#include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/BuiltinSignature.h"
+#include "script/runtime/CExpression.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "stage/StageSubsystem.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CTraceSink : public CDiagnosticSink {
+public:
+    void Trace(const std::string& text) override { lines.push_back(text); }
+    void AssertFailed(const std::string& message, int32_t) override { lines.push_back("assert:" + message); }
+    void MessageBox(const std::string&, const std::string&) override {}
+    Lines lines;
+};
+
+// A game scene of another kind, optionally with a module of its own in
+// front of the game module.
+class CKindScene : public CGameScene {
+public:
+    CKindScene(const CPath& path, int32_t kind, const CModuleMap* own = nullptr)
+        : CGameScene(path, CCommand("Main")), m_kind(kind), m_own(own) {}
+    int32_t GetSceneKind() const override { return m_kind; }
+
+protected:
+    const CModuleMap* GetModuleMap() const override { return m_own ? m_own : CGameScene::GetModuleMap(); }
+
+private:
+    int32_t m_kind;
+    const CModuleMap* m_own;
+};
+
+class GameSceneTest : public CTempFolderTest {
+protected:
+    void SetUp() override {
+        CTempFolderTest::SetUp();
+        InstallStageSubsystem();
+        SetDiagnosticSink(&sink);
+    }
+    void TearDown() override {
+        manager.Stop();
+        SetDiagnosticSink(nullptr);
+        CTempFolderTest::TearDown();
+    }
+    // Scripts are read from their folder's archive, as the game ships them.
+    CPath Script(const std::string& name, const std::string& text) {
+        Write(name, text);
+        Pack();
+        return CPath("Scene\\" + name);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::string crlf;
+        for (char c : text) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        WriteNative("Scene\\" + name, crlf);
+    }
+    // Every script of the folder goes into one archive, read once.
+    void Pack() {
+        std::string error;
+        EXPECT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
+    }
+
+    CTraceSink sink;
+    CStageManager manager;
+};
+
+const char* const kKindScript = "method Main() {\n"
+                                "  Trace(text = String(IsStageMap()) + \" \" + String(IsStageBattle()) + \" \" +"
+                                " String(GetSelectStage()));\n"
+                                "}\n";
+
+// Scripts of a game scene compile against the game module, and the scene
+// kind is the scene's own.
+TEST_F(GameSceneTest, BuiltinsSeeTheSceneKind) {
+    const CPath path = Script("Kind.txt", kKindScript);
+    auto* plain = new CGameScene(path, CCommand("Main"));
+    EXPECT_EQ(plain->GetStageKind(), 23);
+    EXPECT_EQ(plain->GetSceneKind(), 0);
+    EXPECT_TRUE(plain->GetSystemResult().IsEmpty());
+    manager.StartFirstStage(plain);
+    manager.PushStage(new CKindScene(path, 1));
+    manager.PushStage(new CKindScene(path, 2));
+    EXPECT_EQ(sink.lines, (Lines{"false false 0", "true false 0", "false true 0"}));
+}
+
+// A scene's own module is searched first, in that scene only.
+TEST_F(GameSceneTest, ASceneModuleWinsInItsSceneOnly) {
+    CModuleMap own(&GetGameBuiltins());
+    own.Register("GetSelectStage",
+                 std::make_unique<CTableFunction>(CheckCodes<kTypeInt>,
+                                                  [](CVariant& result, CScriptHost&, CDecor*,
+                                                     const std::vector<CVariant>&) { result.SetInt(7); },
+                                                  false));
+    const CPath path = Script("Kind.txt", kKindScript);
+    manager.StartFirstStage(new CKindScene(path, 1, &own));
+    manager.PushStage(new CGameScene(path, CCommand("Main")));
+    EXPECT_EQ(sink.lines, (Lines{"true false 7", "false false 0"}));
+}
+
+// A wrong argument count or type of a game built-in is the compiler's box.
+TEST_F(GameSceneTest, AWrongCallIsRefusedWhenCompiled) {
+    const char* const calls[] = {"IsStageMap(1)", "Battle_GetFieldPieceX()", "Battle_IsPiecePlayer(2)"};
+    for (int i = 0; i < 3; ++i) {
+        Write("Wrong" + std::to_string(i) + ".txt",
+              std::string("method Main() {\n  Trace(text = String(") + calls[i] + "));\n}\n");
+    }
+    Pack();
+    CMessageBoxScript boxes;
+    for (int i = 0; i < 3; ++i) {
+        auto* scene = new CGameScene(CPath("Scene\\Wrong" + std::to_string(i) + ".txt"), CCommand("Main"));
+        bool refused = false;
+        try {
+            manager.StartFirstStage(scene);
+        } catch (const CException_Abort&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused) << calls[i];
+        ASSERT_FALSE(boxes.Shown().empty());
+        const std::string text = boxes.Shown().front().text;
+        EXPECT_NE(text.find("Wrong" + std::to_string(i) + ".txt (2)"), std::string::npos) << text;
+        EXPECT_EQ(boxes.TakeCodes().substr(0, 9), "20569-389") << calls[i];
+        manager.Stop();
+    }
+    EXPECT_TRUE(sink.lines.empty());
+}
+
+// The four name sets: filled by the requests, kept as decors are renamed
+// and destroyed (the first set holding a name is the one that changes).
+TEST_F(GameSceneTest, NameSetsFollowTheirDecors) {
+    auto* scene = new CGameScene(Script("Names.txt", "method Main() { }\n"), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    for (const char* name : {"a", "b", "c"}) scene->AttachToRoot(name, new CDecorNode());
+    const auto add = [&](const char* request, const char* name) {
+        CCommand order(request);
+        order.AddStringParam("name", name);
+        scene->ExecuteSystemOrder(order);
+    };
+    add("AddBack", "a");
+    add("AddSprite", "a");
+    add("AddFace", "b");
+    add("AddChar", "c");
+    scene->ExecuteSystemOrder(CCommand("Unknown"));
+    using Set = std::set<std::string>;
+    using E = CGameScene::ENameSet;
+    EXPECT_EQ(scene->GetNames(E::kBack), (Set{"a"}));
+    EXPECT_EQ(scene->GetNames(E::kSprite), (Set{"a"}));
+
+    scene->GetRoot().RenameByPath("b", "b2");
+    EXPECT_EQ(scene->GetNames(E::kFace), (Set{"b2"}));
+    scene->GetRoot().DestroyChild(scene->GetRoot().FindByPath("a"));
+    EXPECT_EQ(scene->GetNames(E::kBack), Set{});
+    EXPECT_EQ(scene->GetNames(E::kSprite), (Set{"a"}));
+    scene->GetRoot().DestroyChild(scene->GetRoot().FindByPath("c"));
+    EXPECT_EQ(scene->GetNames(E::kChar), Set{});
+    EXPECT_EQ(scene->GetNames(E::kFace), (Set{"b2"}));
+}
+
+// Conditions of the definitions see the scene's built-ins.
+TEST_F(GameSceneTest, ConditionsEvaluateInTheScene) {
+    auto* scene = new CKindScene(Script("Cond.txt", "method Main() { }\n"), 1);
+    manager.StartFirstStage(scene);
+    CScriptEnvironment environment(scene, scene);
+    const CExpression yes = CompileExpressionText(environment, "IsStageMap() && GetSelectStage() == 0", false);
+    ASSERT_FALSE(yes.IsEmpty()) << environment.GetErrorText();
+    const CVariant value = scene->EvaluateInScene(yes);
+    ASSERT_EQ(value.GetCode(), kTypeBool);
+    EXPECT_TRUE(value.GetBool());
+    const CExpression no = CompileExpressionText(environment, "IsStageBattle()", false);
+    EXPECT_FALSE(scene->EvaluateInScene(no).GetBool());
+}
+
+int g_loads = 0;
+int g_saves = 0;
+
+// The first scene of a run loads the game data once; the last one to go
+// saves each time the count drops to zero.
+TEST_F(GameSceneTest, DataLoadOnceAndSaveWhenTheLastSceneGoes) {
+    // Earlier tests of this program may have loaded already: the hook runs
+    // only when nothing was loaded, so count the saves, which always run.
+    CGameScene::SetDataHooks([] { ++g_loads; }, [] { ++g_saves; });
+    const int32_t before = CGameScene::GetLiveCount();
+    ASSERT_EQ(before, 0);
+    g_saves = 0;
+    int loadsAfterFirst = 0;
+    {
+        CGameScene first(CPath(), CCommand("Main"));
+        loadsAfterFirst = g_loads;
+        EXPECT_LE(loadsAfterFirst, 1);
+        CGameScene second(CPath(), CCommand("Main"));
+        EXPECT_EQ(CGameScene::GetLiveCount(), 2);
+        EXPECT_EQ(g_loads, loadsAfterFirst);
+    }
+    EXPECT_EQ(g_saves, 1);
+    { CGameScene again(CPath(), CCommand("Main")); }
+    EXPECT_EQ(g_saves, 2);
+    EXPECT_EQ(g_loads, loadsAfterFirst); // never loaded a second time
+    CGameScene::SetDataHooks(nullptr, nullptr);
+}
+
+// ---- The movie scene ------------------------------------------------------
+
+const char* const kSequence = "method Main() { Trace(text = \"play\"); wait 10000; Trace(text = \"end\"); }\n"
+                              "method Skip() { Trace(text = \"skip\"); }\n";
+
+class MovieSceneTest : public GameSceneTest {
+protected:
+    CMovieScene* Play(bool skip, bool speedUp) {
+        Write("Base.txt", "method Main() { }\n");
+        Write("Movie.txt", kSequence);
+        Pack();
+        base = new CGameScene(CPath("Scene\\Base.txt"), CCommand("Main"));
+        manager.StartFirstStage(base);
+        auto* movie = new CMovieScene(CCommand("Main"), CPath("Scene\\Movie.txt"));
+        movie->skipAllowed = skip;
+        movie->speedUpAllowed = speedUp;
+        manager.PushStage(movie);
+        return movie;
+    }
+    bool Ended() { return manager.GetCurrentStage() == base; }
+    void Frames(CMovieScene* movie, int count, uint32_t ms = 100) {
+        for (int i = 0; i < count && !Ended(); ++i) movie->UpdateFrame(ms);
+    }
+
+    CGameScene* base = nullptr;
+};
+
+TEST_F(MovieSceneTest, AClickSkipsOnlyAfterThreeSeconds) {
+    CMovieScene* movie = Play(true, false);
+    EXPECT_EQ(movie->GetCurrentMode(), CMovieScene::kPlaying);
+    Frames(movie, 29);
+    movie->OnMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_FALSE(Ended());
+    Frames(movie, 1);
+    movie->OnMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(sink.lines, (Lines{"play", "skip"}));
+}
+
+TEST_F(MovieSceneTest, WithoutSkippingOnlyTheEndOfTheScriptEndsIt) {
+    CMovieScene* movie = Play(false, false);
+    Frames(movie, 40);
+    for (UINT message : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}) movie->OnMessage(nullptr, message, 0, 0);
+    movie->OnMessage(nullptr, WM_KEY_PRESSED, 27, 0);
+    EXPECT_FALSE(Ended());
+    Frames(movie, 60);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(sink.lines, (Lines{"play", "end"}));
+}
+
+TEST_F(MovieSceneTest, TheWheelSkipsFromAWholeNotch) {
+    CMovieScene* movie = Play(true, false);
+    Frames(movie, 35);
+    movie->OnMessage(nullptr, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-119)) << 16, 0);
+    EXPECT_FALSE(Ended());
+    movie->OnMessage(nullptr, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, 0);
+    EXPECT_TRUE(Ended());
+}
+
+// Ctrl skips like any key unless speeding up is allowed; then it does not.
+TEST_F(MovieSceneTest, CtrlSkipsUnlessItSpeedsUp) {
+    CMovieScene* movie = Play(true, true);
+    Frames(movie, 35);
+    movie->OnMessage(nullptr, WM_KEY_PRESSED, 17, 0);
+    EXPECT_FALSE(Ended());
+    movie->OnMessage(nullptr, WM_KEY_PRESSED, 32, 0);
+    EXPECT_TRUE(Ended());
+    manager.Stop();
+    sink.lines.clear();
+    movie = Play(true, false);
+    Frames(movie, 35);
+    movie->OnMessage(nullptr, WM_KEY_PRESSED, 17, 0);
+    EXPECT_TRUE(Ended());
+}
+
+} // namespace

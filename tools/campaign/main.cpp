@@ -1,0 +1,196 @@
+// quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER
+//   Starts a new game on the definitions of the data folder FOLDER and plays
+//   the turn file FILE (inside FOLDER) on it. --trace prints the play state
+//   and the collection after each entry (UTF-8); each of those states is also
+//   written and read back, and must come back the same. --page OUT writes the
+//   money, the city owners and the unit powers after each turn as a script
+//   include (CP932, CR LF).
+// The play seed comes from a fixed clock, so a trace is reproducible.
+// Exit status: 0 played; 2 an error box; 3 bad arguments or an unusable
+// folder or file; 4 a state that did not survive writing and reading.
+#include "TurnFile.h"
+
+#include "core/BaseFolder.h"
+#include "core/CBinaryStream.h"
+#include "core/CException.h"
+#include "core/CPath.h"
+#include "core/NativePath.h"
+#include "core/SjisString.h"
+#include "core/Timing.h"
+#include "game/campaign/CPlayData.h"
+#include "game/campaign/CShareCollection.h"
+#include "game/campaign/PlayArchive.h"
+#include "game/campaign/PlayDump.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "platform/PlatformMessageBox.h"
+#include "platform/PlatformText.h"
+#include "script/compiler/ScriptCompiler.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+void PrintUsage() {
+    std::fprintf(stderr, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER\n");
+}
+
+void PrintUtf8(const std::string& cp932) {
+    const std::string text = Cp932ToUtf8(cp932);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::vector<uint8_t> Stored(CPlayData& play, CShareCollection& share) {
+    std::vector<uint8_t> bytes;
+    CBinaryStream stream(true, &bytes);
+    SerializeSummary(stream, play);
+    SerializeState(stream, play);
+    share.Serialize(stream);
+    return bytes;
+}
+
+// Writes the play and the collection, reads them into fresh copies and
+// writes those again: the bytes must agree.
+bool SurvivesStorage(CPlayData& play, CShareCollection& share, CDefinitionDatabase& database) {
+    std::vector<uint8_t> bytes = Stored(play, share);
+    CShareCollection readShare;
+    readShare.definitions = &database;
+    CPlayData read;
+    read.NewGame(database, readShare);
+    std::vector<uint8_t> copy = bytes;
+    CBinaryStream stream(false, &copy);
+    try {
+        SerializeSummary(stream, read);
+        SerializeState(stream, read);
+        readShare.Serialize(stream);
+    } catch (const CException_IO&) {
+        return false;
+    }
+    return Stored(read, readShare) == bytes;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+            out += c;
+            out += text[++i];
+        } else {
+            if (c == '\\' || c == '"') out += '\\';
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Per turn: the money, "city:owner" and "unit:now/max" lists.
+struct CPage {
+    std::vector<std::string> money, cities, powers;
+
+    void Add(const CPlayData& play) {
+        money.push_back(std::to_string(play.player.money));
+        std::string owners, power;
+        for (const auto& [id, city] : play.cities) owners += (owners.empty() ? "" : ",") + id + ":" + city.country;
+        for (const auto& [id, unit] : play.units) {
+            power += (power.empty() ? "" : ",") + id + ":" + std::to_string(unit.powerNow) + "/" +
+                     std::to_string(unit.powerMax);
+        }
+        cities.push_back(owners);
+        powers.push_back(power);
+    }
+    std::string Text() const {
+        std::string text;
+        auto array = [&](const char* name, const std::vector<std::string>& items) {
+            text += "string $" + std::string(name) + "[] = {\r\n";
+            for (const std::string& item : items) text += "    " + Quote(item) + ",\r\n";
+            text += "};\r\n";
+        };
+        array("CampaignMoney", money);
+        array("CampaignCities", cities);
+        array("CampaignPowers", powers);
+        return text;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string turns, page;
+    bool trace = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--trace") trace = true;
+        else if (arg == "--turns" && i + 1 < argc) turns = argv[++i];
+        else if (arg == "--page" && i + 1 < argc) page = argv[++i];
+        else positional.push_back(arg);
+    }
+    if (positional.size() != 1 || turns.empty()) {
+        PrintUsage();
+        return 3;
+    }
+    SetHeadless(true);
+    std::error_code ec;
+    const fs::path folder = fs::absolute(positional[0], ec);
+    if (ec || !fs::is_directory(folder)) {
+        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
+        return 3;
+    }
+    const fs::path relative = fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal());
+    if (ec || relative.empty() || *relative.begin() == "..") {
+        std::fprintf(stderr, "the turn file must lie in the folder: %s\n", turns.c_str());
+        return 3;
+    }
+    SetBaseFolder(NativeTextToEngine(folder.string()) + "\\");
+    SetMessageBoxResponder([](const CMessageBoxRequest& request) {
+        const bool question =
+            request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
+        return static_cast<int>(question ? kAnswerNo : kAnswerOk);
+    });
+    SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
+    InstallScriptCompiler();
+    CDefinitionDatabase database;
+    CShareCollection share;
+    CPlayData play;
+    CPage pageText;
+    bool survived = true;
+    int entryNumber = 0;
+    try {
+        (void)database.LoadAll(0, nullptr, nullptr);
+        share.definitions = &database;
+        play.NewGame(database, share);
+        pageText.Add(play);
+        if (trace) PrintUtf8("== 0 new game\n" + DumpPlay(play) + DumpCollection(share));
+        std::string engineRelative = NativeTextToEngine(relative.generic_string());
+        for (char& c : engineRelative) c = c == '/' ? '\\' : c;
+        PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry) {
+            ++entryNumber;
+            if (entry == "turn") pageText.Add(play);
+            if (!trace) return;
+            PrintUtf8("== " + std::to_string(entryNumber) + " " + entry + "\n" + DumpPlay(play) + DumpCollection(share));
+            if (!SurvivesStorage(play, share, database)) {
+                std::fprintf(stderr, "entry %d: the state did not survive writing and reading\n", entryNumber);
+                survived = false;
+            }
+        });
+    } catch (const CException_Abort&) {
+        return 2;
+    } catch (const std::bad_alloc&) {
+        (void)ShowPlatformMessageBox("メモリエラー", "メモリの確保に失敗しました。", MessageBoxStyle::kOkStop);
+        return 2;
+    }
+    if (!page.empty()) {
+        const std::string text = pageText.Text();
+        std::ofstream out(page, std::ios::binary);
+        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
+            std::fprintf(stderr, "cannot write %s\n", page.c_str());
+            return 3;
+        }
+    }
+    return survived ? 0 : 4;
+}
