@@ -118,7 +118,8 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
     // One-pixel columns drawn one by one cost a call per pixel of height:
     // where allowed they are gathered into one picture.
     if (columns && from < to && CanGatherPieces(c, p)) {
-        std::vector<int32_t> sources(size_t(to - from));
+        std::vector<int32_t>& sources = c.words;
+        sources.resize(size_t(to - from));
         for (int32_t x = from; x < to; ++x) sources[size_t(x - from)] = sourceOf(x);
         DrawTurnColumnsGathered(c, p, from, sources);
         return;

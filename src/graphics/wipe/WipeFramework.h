@@ -50,6 +50,11 @@ struct WipeContext {
     std::vector<uint32_t> kept;
     std::vector<uint8_t> bandMarks;
     CImage band;
+    // The tables the patterns fill per draw (draws of noise, lines of marks,
+    // moves of tiles), kept at their largest.
+    std::vector<int32_t> words;
+    std::vector<uint8_t> lines;
+    std::vector<int8_t> moves;
 
     // Seeds the generator from the context seed plus the progress in
     // thousandths, so a progress drawn again gives the same noise.

@@ -1,0 +1,28 @@
+#pragma once
+// Counts the global operator new calls (every form) this thread makes while
+// a count is open. A test program gets the counting operators by listing
+// tests/support/CountingNew.cpp among its sources; elsewhere nothing is
+// counted.
+
+#include <cstdint>
+
+class CAllocationCount {
+public:
+    CAllocationCount();
+    ~CAllocationCount();
+    CAllocationCount(const CAllocationCount&) = delete;
+    CAllocationCount& operator=(const CAllocationCount&) = delete;
+    // Calls since the count opened.
+    int64_t Count() const;
+
+private:
+    int64_t m_start;
+};
+
+// The operator new calls f() makes.
+template <class F>
+int64_t CountAllocations(F&& f) {
+    CAllocationCount count;
+    f();
+    return count.Count();
+}
