@@ -5,8 +5,30 @@
 #include <new>
 
 namespace {
-
 thread_local int64_t t_calls = 0;
+} // namespace
+
+CAllocationCount::CAllocationCount() : m_start(t_calls) {}
+CAllocationCount::~CAllocationCount() = default;
+int64_t CAllocationCount::Count() const { return t_calls - m_start; }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+
+// Under a sanitizer every block (operator new, malloc, calloc, realloc)
+// passes the sanitizer's allocator, which calls a hook for each: pictures
+// made with calloc are counted as well as containers.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                          void (*onFree)(const volatile void*));
+
+namespace {
+void OnMalloc(const volatile void*, size_t) { ++t_calls; }
+void OnFree(const volatile void*) {}
+[[maybe_unused]] const int g_hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+} // namespace
+
+#else
+
+namespace {
 
 void* Take(std::size_t size, std::size_t alignment) {
     ++t_calls;
@@ -24,10 +46,6 @@ void* TakeOrThrow(std::size_t size, std::size_t alignment) {
 }
 
 } // namespace
-
-CAllocationCount::CAllocationCount() : m_start(t_calls) {}
-CAllocationCount::~CAllocationCount() = default;
-int64_t CAllocationCount::Count() const { return t_calls - m_start; }
 
 void* operator new(std::size_t size) { return TakeOrThrow(size, 0); }
 void* operator new[](std::size_t size) { return TakeOrThrow(size, 0); }
@@ -53,3 +71,5 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+#endif

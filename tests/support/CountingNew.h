@@ -1,8 +1,9 @@
 #pragma once
-// Counts the global operator new calls (every form) this thread makes while
-// a count is open. A test program gets the counting operators by listing
-// tests/support/CountingNew.cpp among its sources; elsewhere nothing is
-// counted.
+// Counts the heap blocks this thread takes while a count is open: under a
+// sanitizer every block (operator new, malloc, calloc, realloc), otherwise
+// the global operator new calls (every form). A test program gets the count
+// by listing tests/support/CountingNew.cpp among its sources; elsewhere
+// nothing is counted.
 
 #include <cstdint>
 
