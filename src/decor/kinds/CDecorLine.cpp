@@ -117,7 +117,9 @@ void DrawClampedSpline(const CLinePen& pen, const std::vector<CCurvePoint>& v, s
 
 void CDecorLine::DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) {
     if (m_children.empty()) return;
-    std::vector<CCurvePoint> v;
+    // The points are kept per thread from draw to draw, at their most.
+    static thread_local std::vector<CCurvePoint> t_points;
+    std::vector<CCurvePoint>& v = t_points;
     CollectPoints(state, v);
     CDrawState local;
     GetLocalTransform(local);

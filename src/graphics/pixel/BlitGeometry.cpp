@@ -50,12 +50,14 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
                const PixelSurface& dest, const PixelSurface& source, const IntRect* clip) {
     ScaledBlit b;
     if (!SetupScaledBlit(destRect, sourceRect, dest, source, clip, b)) return;
-    // Every row samples the same columns: find them once (small draws, such
-    // as the cells of a mesh, without a trip to the heap).
+    // Every row samples the same columns: find them once, into the stack
+    // for small draws (such as the cells of a mesh) and for wider ones into
+    // a table each thread keeps, grown to the widest seen (nothing here
+    // calls back into another scaled blit).
     const int32_t width = b.dest.Width();
     int32_t near[kNearColumns];
-    std::vector<int32_t> far;
-    if (width > kNearColumns) far.resize(static_cast<size_t>(width));
+    thread_local std::vector<int32_t> far;
+    if (width > kNearColumns && far.size() < static_cast<size_t>(width)) far.resize(static_cast<size_t>(width));
     int32_t* const columns = width > kNearColumns ? far.data() : near;
     int64_t col = b.source.left;
     int32_t frac = b.startX;
@@ -297,6 +299,27 @@ bool SharePixels(const PixelSurface& a, const PixelSurface& b) {
     return begin(a) < end(b) && begin(b) < end(a);
 }
 
+CSmoothSampler::Tables& CSmoothSampler::ThreadTables(bool*& busy) {
+    thread_local Tables tables;
+    thread_local bool held = false;
+    busy = &held;
+    return tables;
+}
+
+CSmoothSampler::CSmoothSampler() {
+    bool* busy = nullptr;
+    Tables& tables = ThreadTables(busy);
+    if (!*busy) {
+        *busy = true;
+        m_busy = busy;
+        m_tables = &tables;
+    }
+}
+
+CSmoothSampler::~CSmoothSampler() {
+    if (m_busy) *m_busy = false;
+}
+
 bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
                            const IntRect* sourceRect, const IntRect* clip, bool mmx) {
     if (!SetupScaledSmoothBlit(dest, destRect, source, sourceRect, clip, m_blit)) return false;
@@ -316,8 +339,14 @@ bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect,
     // either gives h = 256 p[e], as the edge's two-sample mix needs.
     const int32_t count = m_blit.dest.Width();
     const size_t padded = (size_t(count) + 7) & ~size_t(7);
-    m_index.assign(padded, 0);
-    m_weight.assign(padded * 4, 0);
+    if (!m_tables) {
+        m_own = std::make_unique<Tables>();
+        m_tables = m_own.get();
+    }
+    std::vector<int32_t>& index = m_tables->index;
+    std::vector<uint16_t>& weight = m_tables->weight;
+    index.assign(padded, 0);
+    weight.assign(padded * 4, 0);
     int32_t x = m_blit.startX;
     for (int32_t c = 0; c < count; ++c, x += m_blit.stepX) {
         int32_t j = x >> 16;
@@ -328,10 +357,10 @@ bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect,
             j = last ? e - 1 : e;
             f = last ? 256 : 0;
         }
-        m_index[size_t(c)] = j;
-        for (size_t lane = 0; lane < 4; ++lane) m_weight[size_t(c) * 4 + lane] = f;
+        index[size_t(c)] = j;
+        for (size_t lane = 0; lane < 4; ++lane) weight[size_t(c) * 4 + lane] = f;
     }
-    for (std::vector<uint16_t>& mixed : m_mixed) mixed.resize(padded * 4);
+    for (std::vector<uint16_t>& mixed : m_tables->mixed) mixed.resize(padded * 4);
     return true;
 }
 
@@ -339,8 +368,8 @@ int CSmoothSampler::FetchRow(int32_t k, int32_t keep) {
     for (int slot = 0; slot < 2; ++slot)
         if (m_mixedRow[slot] == k) return slot;
     const int slot = m_mixedRow[0] == keep ? 1 : 0;
-    const SmoothColumns columns{m_index.data(), m_weight.data(), m_blit.dest.Width()};
-    m_passes->horizontal(m_source.Row(k), columns, m_mixed[slot].data());
+    const SmoothColumns columns{m_tables->index.data(), m_tables->weight.data(), m_blit.dest.Width()};
+    m_passes->horizontal(m_source.Row(k), columns, m_tables->mixed[slot].data());
     m_mixedRow[slot] = k;
     return slot;
 }
@@ -360,8 +389,8 @@ void CSmoothSampler::SetRow(int32_t r) {
     }
     const int upperSlot = FetchRow(upper, lower);
     const int lowerSlot = FetchRow(lower, upper);
-    m_upper = m_mixed[upperSlot].data();
-    m_lower = m_mixed[lowerSlot].data();
+    m_upper = m_tables->mixed[upperSlot].data();
+    m_lower = m_tables->mixed[lowerSlot].data();
 }
 
 void CSmoothSampler::Sample(int32_t from, int32_t n, uint32_t* out) const {

@@ -10,6 +10,7 @@
 #include "graphics/pixel/PixelTypes.h"
 #include "graphics/pixel/PolygonSpans.h"
 
+#include <memory>
 #include <vector>
 
 // Which row kernel a loop runs on each of its processor paths.
@@ -109,6 +110,13 @@ bool SharePixels(const PixelSurface& a, const PixelSurface& b);
 // shares the destination's pixels is sampled as it stands at each call.
 class CSmoothSampler {
 public:
+    // The column tables and mixed rows are borrowed from a set each thread
+    // keeps, so a draw takes nothing from the heap once the widest one has
+    // been seen; a sampler begun while another holds the set uses its own.
+    CSmoothSampler();
+    ~CSmoothSampler();
+    CSmoothSampler(const CSmoothSampler&) = delete;
+    CSmoothSampler& operator=(const CSmoothSampler&) = delete;
     // Sets up the blit; false when nothing is drawn.
     bool Begin(const PixelSurface& dest, const DoubleRect* destRect, const PixelSurface& source,
                const IntRect* sourceRect, const IntRect* clip, bool mmx);
@@ -131,9 +139,15 @@ private:
     PixelSurface m_source;
     bool m_mmx = false;
     const SmoothPasses* m_passes = nullptr;
-    std::vector<int32_t> m_index;
-    std::vector<uint16_t> m_weight;
-    std::vector<uint16_t> m_mixed[2];
+    struct Tables {
+        std::vector<int32_t> index;
+        std::vector<uint16_t> weight;
+        std::vector<uint16_t> mixed[2];
+    };
+    static Tables& ThreadTables(bool*& busy);
+    bool* m_busy = nullptr; // the thread's set is held by this sampler
+    std::unique_ptr<Tables> m_own;
+    Tables* m_tables = nullptr;
     int32_t m_mixedRow[2] = {-1, -1};
     int32_t m_y = 0;
     uint32_t m_fy = 0;

@@ -23,7 +23,7 @@ struct EdgeTable {
 };
 
 EdgeTable& Table() {
-    static EdgeTable table;
+    thread_local EdgeTable table; // per thread: frames may be drawn by several
     return table;
 }
 

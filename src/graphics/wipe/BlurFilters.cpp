@@ -27,6 +27,25 @@ struct PassSetup {
     bool significant = false;
 };
 
+// Room for a pass's sums kept by each thread from pass to pass, grown to
+// the largest asked for: a blur rebuilt every frame takes nothing from the
+// heap once warm. Null when the room cannot be had.
+template <class T>
+class CKeptRoom {
+public:
+    T* Get(size_t count) {
+        if (count > m_count) {
+            m_items.reset(new (std::nothrow) T[count]);
+            m_count = m_items ? count : 0;
+        }
+        return m_items.get();
+    }
+
+private:
+    std::unique_ptr<T[]> m_items;
+    size_t m_count = 0;
+};
+
 int64_t FullWeight(BlurType type, int64_t r) {
     if (type == BlurType::Box) return 2 * r + 1;
     if (type == BlurType::Stack) return (r + 1) * (r + 1);
@@ -123,9 +142,9 @@ void RunningPass(BlurType type, CImage& dest, int32_t x, int32_t y, const CImage
     // reach one further on each side).
     const int32_t pad = r + s.outside + 2;
     const size_t span = size_t(s.length) + 2 * size_t(pad);
-    std::unique_ptr<int64_t[]> prefix(new (std::nothrow) int64_t[(span + 1) * kSums]);
-    std::unique_ptr<int64_t[]> prefix2(type == BlurType::Stack ? new (std::nothrow) int64_t[(span + 2) * kSums]
-                                                               : nullptr);
+    static thread_local CKeptRoom<int64_t> t_prefix, t_prefix2;
+    int64_t* const prefix = t_prefix.Get((span + 1) * kSums);
+    int64_t* const prefix2 = type == BlurType::Stack ? t_prefix2.Get((span + 2) * kSums) : nullptr;
     if (!prefix || (type == BlurType::Stack && !prefix2)) return;
     const int64_t fullWeight = FullWeight(type, r);
     const ptrdiff_t step = horizontal ? 1 : source.GetWidth();
@@ -134,17 +153,17 @@ void RunningPass(BlurType type, CImage& dest, int32_t x, int32_t y, const CImage
         if (!LineWritten(dest, s, destLine)) continue;
         const uint32_t* src = LineStart(source, s, line);
         // prefix[i] holds the sums of positions j < i - pad.
-        std::fill(prefix.get(), prefix.get() + kSums, 0);
+        std::fill(prefix, prefix + kSums, 0);
         for (size_t i = 0; i < span; ++i) {
             bool counted;
             const uint32_t pixel = ReadTap(src, step, s.length, int32_t(i) - pad, s, counted);
-            int64_t* next = prefix.get() + (i + 1) * kSums;
+            int64_t* next = prefix + (i + 1) * kSums;
             const int64_t* prev = next - kSums;
             for (int c = 0; c < kChannels; ++c) next[c] = prev[c] + (counted ? (pixel >> (8 * c)) & 255 : 0);
             next[kChannels] = prev[kChannels] + (counted ? 1 : 0);
         }
         if (prefix2) {
-            std::fill(prefix2.get(), prefix2.get() + kSums, 0);
+            std::fill(prefix2, prefix2 + kSums, 0);
             for (size_t i = 0; i <= span; ++i)
                 for (int c = 0; c < kSums; ++c)
                     prefix2[(i + 1) * kSums + c] = prefix2[i * kSums + c] + prefix[i * kSums + c];
@@ -189,12 +208,13 @@ void QuadPass(CImage& dest, int32_t x, int32_t y, const CImage& source, const CI
     const bool significant = s.significant;
     const int32_t channelLanes = 4 * block, lanes = channelLanes + (significant ? block : 0);
     const int32_t ringSize = 2 * r + 4;
-    std::unique_ptr<uint32_t[]> ring(new (std::nothrow) uint32_t[size_t(ringSize) * size_t(lanes)]);
-    std::unique_ptr<uint32_t[]> state(new (std::nothrow) uint32_t[3 * size_t(lanes)]);
-    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[2 * size_t(block)]);
+    static thread_local CKeptRoom<uint32_t> t_ring, t_state, t_pixels;
+    uint32_t* const ring = t_ring.Get(size_t(ringSize) * size_t(lanes));
+    uint32_t* const state = t_state.Get(3 * size_t(lanes));
+    uint32_t* const pixels = t_pixels.Get(2 * size_t(block));
     if (!ring || !state || !pixels) return;
-    uint32_t* in = pixels.get();
-    uint32_t* out = pixels.get() + block;
+    uint32_t* in = pixels;
+    uint32_t* out = pixels + block;
     const QuadRows& rows = ChooseQuadRows();
     const uint32_t weight = 4 * uint32_t(r + 1);
     const uint32_t fullWeight = uint32_t(FullWeight(BlurType::Gaus, r));
@@ -207,8 +227,8 @@ void QuadPass(CImage& dest, int32_t x, int32_t y, const CImage& source, const CI
     const int32_t tapOffset[kTaps] = {r, r - 1, -1, -2, -r - 2, -r - 3};
     for (int32_t line0 = lineFirst; line0 < lineLast; line0 += block) {
         const int32_t count = std::min(block, lineLast - line0);
-        std::fill(ring.get(), ring.get() + size_t(ringSize) * size_t(lanes), 0u);
-        std::fill(state.get(), state.get() + 3 * size_t(lanes), 0u);
+        std::fill(ring, ring + size_t(ringSize) * size_t(lanes), 0u);
+        std::fill(state, state + 3 * size_t(lanes), 0u);
         // Ring slot of position j: (j - base) mod ringSize, base = first - 3r - 3.
         const int32_t begin = s.first - 2 * r;
         int32_t slot[kTaps];
@@ -228,17 +248,17 @@ void QuadPass(CImage& dest, int32_t x, int32_t y, const CImage& source, const CI
                 if (count < block) read = std::copy(read, read + count, in) - count;
             }
             if (count < block) std::fill(in + count, in + block, in[count - 1]);
-            uint32_t* entry = ring.get() + size_t(slot[0]) * size_t(lanes);
+            uint32_t* entry = ring + size_t(slot[0]) * size_t(lanes);
             rows.widen(entry, entry + channelLanes, read, block, inside ? 0xFFFFFFFFu : outsideKeep,
                        inside ? insideForce : 0, significant);
             const uint32_t* taps[kTaps];
             for (int t = 0; t < kTaps; ++t) {
-                taps[t] = ring.get() + size_t(slot[t]) * size_t(lanes);
+                taps[t] = ring + size_t(slot[t]) * size_t(lanes);
                 if (++slot[t] == ringSize) slot[t] = 0;
             }
-            rows.step(state.get(), taps, weight, lanes);
+            rows.step(state, taps, weight, lanes);
             if (u < s.first) continue;
-            const uint32_t* sums = state.get() + 2 * size_t(lanes);
+            const uint32_t* sums = state + 2 * size_t(lanes);
             const int32_t along = s.destStart + u;
             const int32_t destLine = s.destLine + line0;
             // A whole block of columns is written where it lands.

@@ -67,21 +67,44 @@ void DrawTensile(WipeContext& c, const WipeParams& p, Edge edge) {
     DrawWipeSourceScaled(c, size, line, dx, dy);
 }
 
-// Draws `gathered` with its top-left corner at the local point (left, top).
-void DrawGathered(const WipeParams& p, const CImage& gathered, int32_t left, int32_t top, double scale) {
+// Draws `gathered` (its rectangle `part`, or all of it) with its top-left
+// corner at the local point (left, top).
+void DrawGathered(const WipeParams& p, const CImage& gathered, int32_t left, int32_t top, double scale,
+                  const CIntRect* part = nullptr) {
     CTransformBlock move(left, top, 1.0, scale, scale, 0);
     CDrawState placed = p.state;
     placed.Compose(move.GetDrawState());
-    DrawImage(*p.destination, gathered, placed, nullptr, p.mode, false, false, false, p.colour, p.tintMode, p.kind,
+    DrawImage(*p.destination, gathered, placed, part, p.mode, false, false, false, p.colour, p.tintMode, p.kind,
               p.clip ? &*p.clip : nullptr, nullptr);
 }
 
+// The context's picture for gathered pixels at the size asked, made anew
+// only when the size changes; null when it cannot be made.
+CImage* GatheredPicture(WipeContext& c, int32_t width, int32_t height, bool alphaSignificant) {
+    CImage& picture = c.gathered;
+    if (picture.GetWidth() != width || picture.GetHeight() != height) {
+        if (picture.Create(width, height) != 0) return nullptr;
+    }
+    picture.SetAlphaSignificant(alphaSignificant);
+    return &picture;
+}
+
 // The turned columns [from, to) whose source columns are `sources` (−1 for
-// none), in one draw per run of drawn columns.
-void DrawTurnColumnsGathered(const WipeContext& c, const WipeParams& p, int32_t from,
-                             const std::vector<int32_t>& sources) {
+// none), gathered into one picture column for column and drawn in one draw
+// per run of drawn columns.
+void DrawTurnColumnsGathered(WipeContext& c, const WipeParams& p, int32_t from, const std::vector<int32_t>& sources) {
     const CImage& source = *p.source;
     const int32_t count = int32_t(sources.size());
+    CImage* gathered = GatheredPicture(c, count, c.height, source.IsAlphaSignificant());
+    if (!gathered) return;
+    for (int32_t j = 0; j < c.height; ++j) {
+        const uint32_t* row = source.GetRow(c.originY + j) + c.originX;
+        uint32_t* to = gathered->GetRow(j);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t column = sources[size_t(i)];
+            to[i] = column >= 0 ? row[column] : 0;
+        }
+    }
     for (int32_t start = 0; start < count;) {
         if (sources[size_t(start)] < 0) {
             ++start;
@@ -89,15 +112,8 @@ void DrawTurnColumnsGathered(const WipeContext& c, const WipeParams& p, int32_t 
         }
         int32_t end = start;
         while (end < count && sources[size_t(end)] >= 0) ++end;
-        CImage gathered;
-        if (gathered.Create(end - start, c.height) != 0) return;
-        gathered.SetAlphaSignificant(source.IsAlphaSignificant());
-        for (int32_t j = 0; j < c.height; ++j) {
-            const uint32_t* row = source.GetRow(c.originY + j) + c.originX;
-            uint32_t* to = gathered.GetRow(j);
-            for (int32_t i = start; i < end; ++i) to[i - start] = row[sources[size_t(i)]];
-        }
-        DrawGathered(p, gathered, from + start, 0, 1);
+        const CIntRect run{start, 0, end, c.height};
+        DrawGathered(p, *gathered, from + start, 0, 1, &run);
         start = end;
     }
 }
@@ -118,7 +134,8 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
     // One-pixel columns drawn one by one cost a call per pixel of height:
     // where allowed they are gathered into one picture.
     if (columns && from < to && CanGatherPieces(c, p)) {
-        std::vector<int32_t> sources(size_t(to - from));
+        std::vector<int32_t>& sources = c.words;
+        sources.resize(size_t(to - from));
         for (int32_t x = from; x < to; ++x) sources[size_t(x - from)] = sourceOf(x);
         DrawTurnColumnsGathered(c, p, from, sources);
         return;
@@ -169,10 +186,22 @@ bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, do
     return true;
 }
 
+// Where a destination column of the stretched band reads: rows [top,
+// bottom) (none when equal), its source column and step, and the 16.16 row
+// position it starts from and is at.
+struct BandColumn {
+    int32_t top = 0, bottom = 0, sourceX = 0, step = 0;
+    int64_t start = 0, position = 0;
+};
+
 // The stretched columns of the area gathered: each destination pixel gets
 // the source pixel its column's draw would give it.
 void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double sign) {
-    std::vector<StretchedColumn> columns;
+    // Kept per thread from draw to draw, at their largest.
+    static thread_local std::vector<StretchedColumn> t_columns;
+    static thread_local std::vector<BandColumn> t_band;
+    std::vector<StretchedColumn>& columns = t_columns;
+    columns.clear();
     int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
     for (int32_t x = c.areaLeft; x < c.areaRight; ++x) {
         StretchedColumn column;
@@ -188,55 +217,40 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
     // Per destination column (none: an empty row range) where it lands and
     // its source column and step, row by row across the band: neighbouring
     // columns read neighbouring source pixels.
-    const size_t count = size_t(right - left);
-    std::vector<int32_t> tops(count, 0), bottoms(count, 0), sourceXs(count, 0), steps(count, 0);
-    std::vector<int64_t> starts(count, 0), positions(count, 0);
-    for (const StretchedColumn& column : columns) {
-        const size_t i = size_t(column.destX - left);
-        tops[i] = column.top;
-        bottoms[i] = column.bottom;
-        sourceXs[i] = column.sourceX;
-        steps[i] = column.stepY;
-        starts[i] = column.startY;
-    }
+    std::vector<BandColumn>& band = t_band;
+    band.assign(size_t(right - left), BandColumn());
+    for (const StretchedColumn& column : columns)
+        band[size_t(column.destX - left)] = {column.top, column.bottom, column.sourceX, column.stepY, column.startY, 0};
     const CImage& source = *p.source;
     const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
     const int32_t lastRow = source.GetHeight() - 1;
     const uint32_t* base = source.GetPixels();
     const ptrdiff_t stride = source.GetWidth();
-    const int32_t* topOf = tops.data();
-    const int32_t* bottomOf = bottoms.data();
-    const int32_t* sourceXOf = sourceXs.data();
-    const int32_t* stepOf = steps.data();
-    const int64_t* startOf = starts.data();
-    int64_t* positionOf = positions.data();
+    BandColumn* bandOf = band.data();
     DrawGatheredRows(c, CIntRect{left - moveX, top - moveY, right - moveX, bottom - moveY}, 1,
                      [=](int32_t bandTop, int32_t bandBottom, int32_t bandLeft, int32_t bandRight, uint32_t* pixels,
                          uint8_t* marks, size_t width) {
-                         const size_t from = size_t(bandLeft + moveX - left);
+                         BandColumn* columns = bandOf + size_t(bandLeft + moveX - left);
                          const int32_t n = bandRight - bandLeft;
-                         const int32_t* tops = topOf + from;
-                         const int32_t* bottoms = bottomOf + from;
-                         const int32_t* sourceXs = sourceXOf + from;
-                         const int32_t* steps = stepOf + from;
-                         int64_t* positions = positionOf + from;
                          for (int32_t i = 0; i < n; ++i)
-                             positions[i] = startOf[from + size_t(i)] + int64_t(bandTop + moveY - tops[i]) * steps[i];
+                             columns[i].position =
+                                 columns[i].start + int64_t(bandTop + moveY - columns[i].top) * columns[i].step;
                          for (int32_t y = bandTop; y < bandBottom; ++y, pixels += width, marks += width) {
                              const int32_t r = y + moveY;
                              for (int32_t i = 0; i < n; ++i) {
-                                 const bool inside = r >= tops[i] && r < bottoms[i];
+                                 BandColumn& column = columns[i];
+                                 const bool inside = r >= column.top && r < column.bottom;
                                  marks[i] = inside;
                                  if (inside) {
-                                     const int64_t row = std::clamp<int64_t>(positions[i] >> 16, 0, lastRow);
-                                     pixels[i] = base[row * stride + sourceXs[i]];
+                                     const int64_t row = std::clamp<int64_t>(column.position >> 16, 0, lastRow);
+                                     pixels[i] = base[row * stride + column.sourceX];
                                      // A row reads many source rows a line
                                      // each; ask for the lines a few rows on.
                                      if ((i & 15) == 0)
                                          __builtin_prefetch(base + std::min<int64_t>(row + 8, lastRow) * stride +
-                                                            sourceXs[i]);
+                                                            column.sourceX);
                                  }
-                                 positions[i] += steps[i];
+                                 column.position += column.step;
                              }
                          }
                      });
@@ -280,7 +294,7 @@ void DrawWave(WipeContext& c, const WipeParams& p, double turns) {
 // sample, through the same loop, so every block gets the pixels of its own
 // draw. Returns the block positions drawn (left/top inclusive, right/bottom
 // exclusive); the caller draws the other blocks one by one.
-CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_t b, int32_t x0, int32_t y0,
+CIntRect DrawWholeMosaicBlocks(WipeContext& c, const WipeParams& p, int32_t b, int32_t x0, int32_t y0,
                                int32_t endX, int32_t endY) {
     if (b != 2 || !CanGatherPieces(c, p)) return {};
     const CImage& source = *p.source;
@@ -291,15 +305,14 @@ CIntRect DrawWholeMosaicBlocks(const WipeContext& c, const WipeParams& p, int32_
     const int32_t columns = std::max(0, (std::min(endX, c.width - b + 1) - left + b - 1) / b);
     const int32_t rows = std::max(0, (std::min(endY, c.height - b + 1) - top + b - 1) / b);
     if (columns < 2 || rows < 2) return {};
-    CImage samples;
-    if (samples.Create(columns, rows) != 0) return {};
-    samples.SetAlphaSignificant(source.IsAlphaSignificant());
+    CImage* samples = GatheredPicture(c, columns, rows, source.IsAlphaSignificant());
+    if (!samples) return {};
     for (int32_t j = 0; j < rows; ++j) {
         const uint32_t* from = source.GetRow(top + j * b + b / 2 + c.originY) + c.originX + left + b / 2;
-        uint32_t* to = samples.GetRow(j);
+        uint32_t* to = samples->GetRow(j);
         for (int32_t i = 0; i < columns; ++i) to[i] = from[size_t(i) * size_t(b)];
     }
-    DrawGathered(p, samples, left, top, b);
+    DrawGathered(p, *samples, left, top, b);
     return {left, top, left + columns * b, top + rows * b};
 }
 

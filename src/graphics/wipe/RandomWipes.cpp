@@ -53,7 +53,10 @@ void PickPixel(WipeContext& c, bool pick, int32_t x, int32_t y) {
 // draws of rows never asked for are skipped.
 class CBlockRowDraws {
 public:
-    CBlockRowDraws(CWipeRandom& random, int32_t perRow) : m_random(random), m_words(size_t(std::max(perRow, 0))) {}
+    CBlockRowDraws(CWipeRandom& random, int32_t perRow, std::vector<int32_t>& words)
+        : m_random(random), m_words(words) {
+        m_words.resize(size_t(std::max(perRow, 0)));
+    }
     const int32_t* Row(int64_t k) {
         if (k != m_row) {
             const int64_t perRow = int64_t(m_words.size());
@@ -67,7 +70,7 @@ public:
 
 private:
     CWipeRandom& m_random;
-    std::vector<int32_t> m_words;
+    std::vector<int32_t>& m_words;
     int64_t m_row = -1, m_next = 0;
 };
 
@@ -77,7 +80,8 @@ private:
 // split between two bands is built for each (its draws are read once).
 class CBlockRowLines {
 public:
-    explicit CBlockRowLines(int32_t perRow) : m_lineSize(size_t(std::max(perRow, 0)) * 4) {}
+    CBlockRowLines(int32_t perRow, std::vector<uint8_t>& lines)
+        : m_lineSize(size_t(std::max(perRow, 0)) * 4), m_lines(lines) {}
     template <class Build>
     void Fill(int32_t top, int32_t bottom, int32_t left, const uint8_t** rows, Build build) {
         const int32_t first = top >> 1, last = (bottom - 1) >> 1;
@@ -89,7 +93,7 @@ public:
 
 private:
     size_t m_lineSize;
-    std::vector<uint8_t> m_lines;
+    std::vector<uint8_t>& m_lines;
 };
 
 // A's floor and ceiling over 8.
@@ -123,8 +127,8 @@ enum class Edge { Up, Down, Left, Right };
 void DrawShaveFringeRowsMarked(WipeContext& c, int64_t first, int64_t count, bool up, int64_t e) {
     const int32_t perRow = c.width / 4 + 1;
     const int64_t length = c.height;
-    CBlockRowDraws draws(c.generator, perRow);
-    CBlockRowLines lines(perRow);
+    CBlockRowDraws draws(c.generator, perRow, c.words);
+    CBlockRowLines lines(perRow, c.lines);
     auto build = [&](int32_t k, uint8_t* line) {
         const int64_t fringe = k - first / 2, pos = 2 * int64_t(k);
         const int64_t d = up ? length - pos - e : pos - e;
@@ -148,9 +152,10 @@ void DrawShaveFringeRowsMarked(WipeContext& c, int64_t first, int64_t count, boo
 void DrawShaveFringeColumnsMarked(WipeContext& c, int64_t first, int64_t count, bool left, int64_t e) {
     const int32_t perRow = c.width / 4 + 1;
     const int64_t perColumn = c.height / 2 + 1, length = c.width;
-    std::vector<int32_t> words(size_t(count) * size_t(perColumn));
+    std::vector<int32_t>& words = c.words;
+    words.resize(size_t(count) * size_t(perColumn));
     c.generator.Read(words.data(), int64_t(words.size()));
-    CBlockRowLines lines(perRow);
+    CBlockRowLines lines(perRow, c.lines);
     auto build = [&](int32_t k, uint8_t* line) {
         std::memset(line, 0, size_t(perRow) * 4);
         for (int64_t j = 0; j < count; ++j) {
@@ -215,8 +220,8 @@ void DrawShaveEdge(WipeContext& c, const WipeParams& p, Edge edge) {
 void DrawShaveRoundMarked(WipeContext& c, int64_t r, bool hole) {
     const int32_t perRow = c.width / 4 + 1;
     const int64_t w = c.width, h = c.height;
-    CBlockRowDraws draws(c.generator, perRow);
-    CBlockRowLines lines(perRow);
+    CBlockRowDraws draws(c.generator, perRow, c.words);
+    CBlockRowLines lines(perRow, c.lines);
     const uint8_t outside = hole, inside = !hole;
     // Block row k: the blocks within reach at every level (r - 255 >= |d|)
     // and at some level (r >= |d|).
@@ -382,7 +387,8 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
     // One-pixel columns drawn one by one cost a call per pixel of height:
     // where allowed they are gathered.
     if (!rows && c.areaLeft < c.areaRight && CanGatherPieces(c, p)) {
-        std::vector<int32_t> offsets(static_cast<size_t>(count));
+        std::vector<int32_t>& offsets = c.words;
+        offsets.resize(static_cast<size_t>(count));
         for (int32_t& offset : offsets) offset = c.generator.Next() % span - span / 2;
         DrawShakenColumnsGathered(c, p, offsets);
         return;
@@ -493,8 +499,8 @@ void ShaveAll(WipeContext& c, const WipeParams& p) {
     if (CanPickPixels(c)) {
         // A band's marks from its rows of blocks, each block its own draw.
         const int32_t perRow = (c.width + 3) / 4;
-        CBlockRowDraws draws(c.generator, perRow);
-        CBlockRowLines lines(perRow);
+        CBlockRowDraws draws(c.generator, perRow, c.words);
+        CBlockRowLines lines(perRow, c.lines);
         auto build = [&](int32_t k, uint8_t* line) {
             const int32_t* words = draws.Row(k);
             for (int32_t bx = 0; bx < perRow; ++bx) std::memset(line + bx * 4, (words[bx] & 65535) > threshold, 4);
@@ -542,7 +548,7 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
     // allowed the tiles are gathered (their moves kept, two per tile).
     const bool gather = c.width > 0 && c.height > 0 && CanGatherPieces(c, p);
     const int32_t tilesX = (c.width + 3) / 4, tilesY = (c.height + 3) / 4;
-    std::vector<int8_t> moves;
+    std::vector<int8_t>& moves = c.moves;
     if (gather) moves.assign(size_t(tilesX) * size_t(tilesY) * 2, kUndrawn);
     for (int32_t ty = 0; ty < c.height; ty += 4) {
         const bool rowOutside = r + 4 + ty < c.areaTop || c.areaBottom < ty - r;

@@ -1,11 +1,11 @@
 #pragma once
+#include "core/FunctionView.h"
 #include "core/Rect.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "graphics/wipe/WipeRandom.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +50,14 @@ struct WipeContext {
     std::vector<uint32_t> kept;
     std::vector<uint8_t> bandMarks;
     CImage band;
+    // The tables the patterns fill per draw (draws of noise, lines of marks,
+    // moves of tiles), kept at their largest.
+    std::vector<int32_t> words;
+    std::vector<uint8_t> lines;
+    std::vector<int8_t> moves;
+    // Pieces gathered into a picture of their own (turned columns, mosaic
+    // samples), made anew only when its size changes.
+    CImage gathered;
 
     // Seeds the generator from the context seed plus the progress in
     // thousandths, so a progress drawn again gives the same noise.
@@ -109,7 +117,7 @@ constexpr int32_t kMaxBandRows = 64;
 // columns [left, right), for the rows [top, bottom) of a band; rows may
 // share their marks. The marks must stay until the next call. May return a
 // gap it knows of, which is then neither drawn nor put back.
-using MarkBandFn = std::function<MarkGap(int32_t top, int32_t bottom, int32_t left, int32_t right,
+using MarkBandFn = FunctionView<MarkGap(int32_t top, int32_t bottom, int32_t left, int32_t right,
                                          const uint8_t** rows)>;
 // Under CanPickPixels: the route of DrawPickedPixels with the marks of each
 // band (at most kMaxBandRows rows) made by `mark` just before the band is
@@ -127,7 +135,7 @@ bool CanGatherPieces(const WipeContext& context, const WipeParams& params);
 // Fills the gathered pixels of local rows [top, bottom), columns [left,
 // right): for row y and column x, pixels[i] and marks[i] (1 where a piece
 // draws that pixel, else 0) with i = (y - top) * stride + x - left.
-using GatherBandFn = std::function<void(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
+using GatherBandFn = FunctionView<void(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
                                         uint8_t* marks, size_t stride)>;
 // Under CanGatherPieces: the local rectangle `grid` (which may reach past the
 // picture where moved pieces do) drawn band by band from the pixels `fill`

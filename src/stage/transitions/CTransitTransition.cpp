@@ -20,7 +20,7 @@ constexpr CPictureSourceLines kUniversalLines{20186, 562, 580, 596, 610};
 // Draws the picture restricted to each rectangle (local pixels), the
 // opacity scaled by the weight, no tint.
 void DrawPieces(CImage& target, const CImage& picture, const CDrawState& state, double weight,
-                const CIntRect* sourceRect, const std::vector<CIntRect>& pieces, const CIntRect& clip,
+                const CIntRect* sourceRect, const CRectPieces& pieces, const CIntRect& clip,
                 int32_t blendMode, bool smooth, int32_t composition, int32_t dx = 0, int32_t dy = 0) {
     if (pieces.empty()) return;
     CDrawState faded = state;
@@ -45,14 +45,14 @@ CIntRect FilledOldArea(const CImage& picture, const CIntRect* sourceRect) {
     return IntersectRect(area, filled);
 }
 
-std::vector<CIntRect> Minus(const CIntRect& a, const CIntRect& b) {
-    std::vector<CIntRect> out;
+CRectPieces Minus(const CIntRect& a, const CIntRect& b) {
+    CRectPieces out;
     SubtractRect(a, b, out);
     return out;
 }
 
-std::vector<CIntRect> Minus(const std::vector<CIntRect>& in, const CIntRect& b) {
-    std::vector<CIntRect> out;
+CRectPieces Minus(const CRectPieces& in, const CIntRect& b) {
+    CRectPieces out;
     SubtractRects(in, b, out);
     return out;
 }

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <set>
 
-void SubtractRect(const CIntRect& a, const CIntRect& b, std::vector<CIntRect>& out) {
+void SubtractRect(const CIntRect& a, const CIntRect& b, CRectPieces& out) {
     if (a.IsEmpty()) return;
     const CIntRect common = IntersectRect(a, b);
     if (common.IsEmpty()) {
@@ -28,7 +28,7 @@ void SubtractRect(const CIntRect& a, const CIntRect& b, std::vector<CIntRect>& o
     if (a.right > b.right) out.push_back(CIntRect{b.right, common.top, a.right, common.bottom});
 }
 
-void SubtractRects(const std::vector<CIntRect>& in, const CIntRect& b, std::vector<CIntRect>& out) {
+void SubtractRects(const CRectPieces& in, const CIntRect& b, CRectPieces& out) {
     for (const CIntRect& rect : in) SubtractRect(rect, b, out);
 }
 

@@ -11,12 +11,30 @@ class CDecorObserver;
 class CDrawState;
 class CImage;
 
+// The pieces left of a rectangle after taking one or two others from it:
+// each subtraction makes at most four of each piece, so sixteen hold the
+// result of two, without a trip to the heap.
+class CRectPieces {
+public:
+    static constexpr int kMaxPieces = 16;
+    const CIntRect* begin() const { return m_rects; }
+    const CIntRect* end() const { return m_rects + m_count; }
+    bool empty() const { return m_count == 0; }
+    void push_back(const CIntRect& rect) {
+        if (m_count < kMaxPieces) m_rects[m_count++] = rect;
+    }
+
+private:
+    CIntRect m_rects[kMaxPieces];
+    int m_count = 0;
+};
+
 // A - B as at most four rectangles (below, above, left, right of B, the
 // sides limited to the rows both share); A itself when they do not overlap,
 // nothing when A is empty.
-void SubtractRect(const CIntRect& a, const CIntRect& b, std::vector<CIntRect>& out);
-// Every rectangle of `in` minus B.
-void SubtractRects(const std::vector<CIntRect>& in, const CIntRect& b, std::vector<CIntRect>& out);
+void SubtractRect(const CIntRect& a, const CIntRect& b, CRectPieces& out);
+// Every rectangle of `in` minus B (at most four rectangles in).
+void SubtractRects(const CRectPieces& in, const CIntRect& b, CRectPieces& out);
 CIntRect MoveRect(const CIntRect& rect, int64_t dx, int64_t dy);
 
 // Whether a string names a picture file: it holds "." outside double-byte

@@ -394,8 +394,8 @@ CIntRect CDecorStaticText::DrawnRectOf(const CStaticEntry& entry) const {
     return r;
 }
 
-std::vector<CStaticEntry*> CDecorStaticText::EntriesInBands(int32_t firstBand, int32_t lastBand) const {
-    std::vector<CStaticEntry*> found;
+void CDecorStaticText::EntriesInBands(int32_t firstBand, int32_t lastBand, std::vector<CStaticEntry*>& found) const {
+    found.clear();
     for (auto it = m_bands.lower_bound(firstBand); it != m_bands.end() && it->first <= lastBand; ++it)
         found.insert(found.end(), it->second.begin(), it->second.end());
     for (CStaticEntry* entry : m_tallEntries) {
@@ -407,7 +407,6 @@ std::vector<CStaticEntry*> CDecorStaticText::EntriesInBands(int32_t firstBand, i
     // of adding, so overlaps paint as they were added.
     std::sort(found.begin(), found.end(), [](const CStaticEntry* a, const CStaticEntry* b) { return a->id < b->id; });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
 }
 
 CStaticEntry* CDecorStaticText::EntryAt(int32_t x, int32_t y, bool textOnly) const {

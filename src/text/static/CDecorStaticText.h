@@ -170,11 +170,12 @@ private:
     void UnfileFromBands(CStaticEntry& entry);
     void BuildText(CStaticTextEntry& entry);
     void BuildImage(CStaticImageEntry& entry);
-    // Entries filed under the bands first..last, once each, in the order
-    // they were added.
-    std::vector<CStaticEntry*> EntriesInBands(int32_t firstBand, int32_t lastBand) const;
-    // The entries drawing would visit for a destination clip under `paint`.
-    std::vector<CStaticEntry*> VisibleEntries(const CDrawState& paint, const CIntRect* clip) const;
+    // Fills `found` with the entries filed under the bands first..last, once
+    // each, in the order they were added.
+    void EntriesInBands(int32_t firstBand, int32_t lastBand, std::vector<CStaticEntry*>& found) const;
+    // Fills `entries` with those drawing would visit for a destination clip
+    // under `paint`.
+    void VisibleEntries(const CDrawState& paint, const CIntRect* clip, std::vector<CStaticEntry*>& entries) const;
     // Horizontal scale of an entry's drawing (1 unless squeezed).
     double SqueezeOf(const CStaticEntry& entry) const;
     // The rectangle an entry covers as drawn (the squeezed one when squeezed).
@@ -211,6 +212,10 @@ private:
         size_t bytes = 0;
     };
     std::map<std::string, CStyledGlyph> m_styledGlyphs;
+    // Kept between draws so that a redraw finds its entries and styled
+    // glyphs without a trip to the heap.
+    std::vector<CStaticEntry*> m_visibleEntries;
+    std::string m_glyphKey;
     size_t m_styledGlyphBytes = 0;
     uint64_t m_styledGlyphClock = 0;
 };

@@ -28,12 +28,13 @@ bool IsPlainStyle(const CFontStyle& s) {
            !s.italic && !s.strike && !s.under;
 }
 
-std::string StyledGlyphKey(const std::string& c, const CFontStyle& s, bool horizontal) {
+// Writes the key into `key`, whose room is kept from call to call.
+void StyledGlyphKey(const std::string& c, const CFontStyle& s, bool horizontal, std::string& key) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "|%d|%08X|%08X|%08X|%d|%d|%08X|%d|%08X|%d|%d%d%d%d%d", s.size, s.color,
                   s.color2, s.shadow, s.shadow_x, s.shadow_y, s.rim, s.rim_thick, s.rim2, s.rim2_thick, s.bold,
                   s.italic, s.strike, s.under, horizontal);
-    return c + "|" + s.face + numbers;
+    key.assign(c).append("|").append(s.face).append(numbers);
 }
 
 // The alpha at (x, y) of a picture placed at (0, 0), 0 outside it.
@@ -60,8 +61,11 @@ const CImage* CDecorStaticText::GlyphPicture(const std::string& character, const
     }
     // Rims, shadows and the like are drawn with the character into a cell
     // picture of the decor's own, made once per character and style.
-    const std::string key = StyledGlyphKey(character, style, horizontal);
-    CStyledGlyph& glyph = m_styledGlyphs[key];
+    StyledGlyphKey(character, style, horizontal, m_glyphKey);
+    const std::string& key = m_glyphKey;
+    auto found = m_styledGlyphs.find(key);
+    if (found == m_styledGlyphs.end()) found = m_styledGlyphs.emplace(key, CStyledGlyph()).first;
+    CStyledGlyph& glyph = found->second;
     glyph.lastUse = ++m_styledGlyphClock;
     std::unique_ptr<CImage>& picture = glyph.picture;
     if (!picture) {
@@ -89,23 +93,24 @@ const CImage* CDecorStaticText::GlyphPicture(const std::string& character, const
 
 // ---- Which entries --------------------------------------------------------------------------
 
-std::vector<CStaticEntry*> CDecorStaticText::VisibleEntries(const CDrawState& paint, const CIntRect* clip) const {
-    std::vector<CStaticEntry*> entries;
-    if (m_entries.empty()) return entries;
+void CDecorStaticText::VisibleEntries(const CDrawState& paint, const CIntRect* clip,
+                                      std::vector<CStaticEntry*>& entries) const {
+    entries.clear();
+    if (m_entries.empty()) return;
     // The bands the clip covers in local space; without a clip every band.
     int32_t first = INT32_MIN;
     int32_t last = INT32_MAX;
     if (clip) {
-        if (clip->IsEmpty()) return entries;
+        if (clip->IsEmpty()) return;
         const CIntRect local = MappedBounds(*clip, InvertDrawState(paint));
         first = BandOf(local.top);
         last = local.bottom > local.top ? BandOf(local.bottom - 1) : first;
     }
-    for (CStaticEntry* entry : EntriesInBands(first, last)) {
-        if (clip && IntersectRect(MappedBounds(DrawnRectOf(*entry), paint), *clip).IsEmpty()) continue;
-        entries.push_back(entry);
-    }
-    return entries;
+    EntriesInBands(first, last, entries);
+    if (clip)
+        std::erase_if(entries, [&](const CStaticEntry* entry) {
+            return IntersectRect(MappedBounds(DrawnRectOf(*entry), paint), *clip).IsEmpty();
+        });
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -131,7 +136,11 @@ void CDecorStaticText::PrepareDraw(const CDrawState& state) {
 void CDecorStaticText::DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) {
     const CDrawState paint = ComposeLocal(state);
     if (!paint.IsVisible()) return;
-    for (CStaticEntry* entry : VisibleEntries(paint, &clip)) {
+    // Taken for the draw, so that a draw reached from inside this one would
+    // only make its own.
+    std::vector<CStaticEntry*> entries = std::move(m_visibleEntries);
+    VisibleEntries(paint, &clip, entries);
+    for (CStaticEntry* entry : entries) {
         BuildNow(*entry);
         if (entry->Kind() == 1) {
             DrawTextEntry(target, static_cast<CStaticTextEntry&>(*entry), paint, clip, composition);
@@ -142,6 +151,7 @@ void CDecorStaticText::DrawSelf(CImage& target, const CDrawState& state, const C
         DrawImage(target, *image.picture, TranslatedState(paint, image.positionX, image.positionY), nullptr, m_blendMode,
                   m_smooth, false, false, m_tintColor, m_tintMode, composition, &clip);
     }
+    m_visibleEntries = std::move(entries);
 }
 
 void CDecorStaticText::DrawTextEntry(CImage& target, CStaticTextEntry& entry, const CDrawState& paint,
@@ -184,7 +194,9 @@ void CDecorStaticText::DrawTextEntry(CImage& target, CStaticTextEntry& entry, co
 void CDecorStaticText::PrepareVisible(const CIntRect& clip) {
     CDrawState global;
     GetGlobalTransformWithOrigin(global);
-    for (CStaticEntry* entry : VisibleEntries(global, &clip)) {
+    std::vector<CStaticEntry*> entries;
+    VisibleEntries(global, &clip, entries);
+    for (CStaticEntry* entry : entries) {
         BuildNow(*entry);
         if (entry->Kind() != 1) continue;
         auto& text = static_cast<CStaticTextEntry&>(*entry);

@@ -2,27 +2,15 @@
 #include "core/MathTables.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "graphics/wipe/WipeFramework.h"
 #include "graphics/wipe/WipeTable.h"
+#include "support/EveryVectorLevel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// Runs `check` on every vector level the processor has.
-template <class F>
-void OnEveryLevel(F check) {
-    const VectorLevel best = GetBestVectorLevel();
-    for (int level = 0; level <= int(best); ++level) {
-        ForceVectorLevel(VectorLevel(level));
-        SCOPED_TRACE(level);
-        check();
-    }
-    ForceVectorLevel(best);
-}
 
 // An opaque picture whose every pixel tells its position, so a drawn pixel
 // shows where it came from.

@@ -1,0 +1,29 @@
+#pragma once
+// Counts the heap blocks this thread takes while a count is open: under a
+// sanitizer every block (operator new, malloc, calloc, realloc), otherwise
+// the global operator new calls (every form). A test program gets the count
+// by listing tests/support/CountingNew.cpp among its sources; elsewhere
+// nothing is counted.
+
+#include <cstdint>
+
+class CAllocationCount {
+public:
+    CAllocationCount();
+    ~CAllocationCount();
+    CAllocationCount(const CAllocationCount&) = delete;
+    CAllocationCount& operator=(const CAllocationCount&) = delete;
+    // Calls since the count opened.
+    int64_t Count() const;
+
+private:
+    int64_t m_start;
+};
+
+// The operator new calls f() makes.
+template <class F>
+int64_t CountAllocations(F&& f) {
+    CAllocationCount count;
+    f();
+    return count.Count();
+}
