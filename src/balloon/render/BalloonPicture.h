@@ -42,3 +42,21 @@ void DrawPopUrchinRim(CImage& picture, uint32_t rim);
 // A solid line of `width` (1 or more) pixels into a mask: every touched
 // pixel becomes `value`. Square pen; both ends included.
 void DrawMaskLine(CImage& mask, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value, int32_t width);
+
+// A cleared mask kept between pictures, one per slot (0..3) and thread:
+// memory of a picture's size costs more to map afresh than to clear. Masks
+// above about two million pixels are freed again when the holder ends.
+// `Code()` is the error of CImage::Create (0 when the mask is there).
+class CScratchMask {
+public:
+    CScratchMask(int slot, int32_t width, int32_t height);
+    ~CScratchMask();
+    CScratchMask(const CScratchMask&) = delete;
+    CScratchMask& operator=(const CScratchMask&) = delete;
+    CImage& Image() { return *m_mask; }
+    int Code() const { return m_code; }
+
+private:
+    CImage* m_mask;
+    int m_code = 0;
+};

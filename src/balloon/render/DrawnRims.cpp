@@ -18,12 +18,11 @@ constexpr uint32_t kRgb = 0x00FFFFFFu;
 int32_t R(CRandom& random, int32_t n) { return random.Next() % n; }
 
 // The drawn masks are made without a check: one that cannot be made stays
-// empty and the rim draws nothing.
-CImage MakeMask(int32_t width, int32_t height) {
-    CImage mask;
-    if (mask.CreateFilled(width, height, 0) != 0) mask.Free();
-    return mask;
-}
+// empty and the rim draws nothing. Slots 2 and 3 are the rims'.
+struct CMask : CScratchMask {
+    CMask(int slot, int32_t width, int32_t height) : CScratchMask(slot, width, height) {}
+    operator CImage&() { return Image(); }
+};
 
 // Points on the picture's inscribed ellipse scaled by ρ, at picture scale
 // (scale 1) or double scale (2).
@@ -43,11 +42,12 @@ int32_t StrokeCount(const CImage& picture, double factor) {
 // land and how many there are (`perimeter` times the picture's half
 // perimeter).
 struct CRing {
-    CImage mask;
+    CMask scratch;
+    CImage& mask;
     CPolar polar;
     int32_t n;
     CRing(const CImage& picture, double perimeter)
-        : mask(MakeMask(2 * picture.GetWidth(), 2 * picture.GetHeight())),
+        : scratch(2, 2 * picture.GetWidth(), 2 * picture.GetHeight()), mask(scratch),
           polar{picture.GetWidth() / 2, picture.GetHeight() / 2, 2}, n(StrokeCount(picture, perimeter)) {}
 };
 
@@ -109,7 +109,8 @@ void DrawPeakedUrchinRim(CImage& picture, uint32_t rim, CRandom& random) {
 
 void DrawGasRim(CImage& picture, uint32_t rim, CRandom& random) {
     const int32_t pw = picture.GetWidth(), ph = picture.GetHeight();
-    CImage mask = MakeMask(2 * pw, 2 * ph);
+    CMask scratch(2, 2 * pw, 2 * ph);
+    CImage& mask = scratch;
     const CPolar polar{pw / 2, ph / 2, 1};
     const int32_t n = StrokeCount(picture, 2 * kPi);
     for (int32_t i = 0; i < n; ++i) {
@@ -117,7 +118,7 @@ void DrawGasRim(CImage& picture, uint32_t rim, CRandom& random) {
         const int32_t s = R(random, 6);
         const int32_t d = static_cast<int32_t>(s * (rho - 0.6) * 3.3333333333333335);
         const CIntPoint c = polar.At(rho, 2 * kPi * i / n);
-        CSpanRegion::Ellipse(2 * (c.x - d), 2 * (c.y - d), 2 * (c.x + d), 2 * (c.y + d)).Fill(mask, rim >> 24);
+        CSpanRegion::FillEllipse(mask, 2 * (c.x - d), 2 * (c.y - d), 2 * (c.x + d), 2 * (c.y + d), rim >> 24);
     }
     BlendGlyph2x2(picture, mask, rim & kRgb);
 }
@@ -130,7 +131,8 @@ void DrawUrchinRim(CImage& picture, uint32_t rim, CRandom& random) {
     }
     // Reduced to a single mask: the 2 × 2 average lands in the alpha byte
     // and moves down to the low byte.
-    CImage mask = MakeMask(picture.GetWidth(), picture.GetHeight());
+    CMask scratch(3, picture.GetWidth(), picture.GetHeight());
+    CImage& mask = scratch;
     ReduceMaskToColour2x2(mask, ring.mask, 0);
     AlphaToMask(mask);
     BlendMaskOver(picture, mask, rim & kRgb);
@@ -138,7 +140,8 @@ void DrawUrchinRim(CImage& picture, uint32_t rim, CRandom& random) {
 
 void DrawPopUrchinRim(CImage& picture, uint32_t rim) {
     const int32_t pw = picture.GetWidth(), ph = picture.GetHeight();
-    CImage mask = MakeMask(pw, ph);
+    CMask scratch(3, pw, ph);
+    CImage& mask = scratch;
     const double cx = pw / 2, cy = ph / 2;
     const int32_t n = StrokeCount(picture, 0.19634954084936207);
     for (int32_t i = 0; i < n; ++i) {

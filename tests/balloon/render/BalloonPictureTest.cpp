@@ -4,12 +4,14 @@
 #include "balloon/shape/BalloonShapes.h"
 #include "core/CException.h"
 #include "core/CRandom.h"
+#include "graphics/draw/GlyphMasks.h"
 #include "graphics/image/CImage.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 constexpr uint32_t kBody = 0xF5FFFFFF, kRim = 0xFF000000;
@@ -120,6 +122,89 @@ TEST(BalloonPicture, FadeGlowsOutsideAndShadowFallsRightAndDown) {
     const int32_t cy = (box.top + box.bottom) / 2;
     EXPECT_GT(Alpha(fade.picture, box.left - 1, cy), Alpha(fade.picture, box.left - 4, cy));
     EXPECT_GT(Alpha(fade.picture, box.left - 4, cy), Alpha(fade.picture, box.left - 7, cy));
+}
+
+// The outlined shapes painted the plain way: every mask as large as the
+// picture (or twice as large), every reduction over the whole picture.
+void PaintWithWholeMasks(CImage& picture, const CBalloonOutline& o, int32_t effect, uint32_t body, uint32_t rim) {
+    const int32_t pw = picture.GetWidth(), ph = picture.GetHeight();
+    const uint32_t rgb = 0xFFFFFF, ab = body >> 24, ar = rim >> 24;
+    const bool rimShown = ar != 0 && effect != kBalloonRimNone;
+    CImage mask;
+    ASSERT_EQ(mask.CreateFilled(2 * pw, 2 * ph, 0), 0);
+    auto fill = [&](const CSpanRegion& region, uint32_t alpha, uint32_t colour) {
+        mask.FillRect(0);
+        region.Fill(mask, alpha);
+        ReduceMaskToColour2x2(picture, mask, colour & rgb);
+    };
+    if (ab == 0 && !(effect == kBalloonRimVivide && rimShown)) {
+        picture.FillRect(0);
+    } else if (effect == kBalloonRimVivide && rimShown && ab == 0) {
+        fill(o.doubleRegion.Frame(2, 2), ar, rim);
+    } else if (effect == kBalloonRimVivide && rimShown) {
+        const CSpanRegion frame = o.doubleRegion.Frame(2, 2);
+        mask.FillRect(body & rgb);
+        frame.Fill(mask, rim & rgb);
+        for (int32_t y = 0; y < ph; ++y)
+            for (int32_t x = 0; x < pw; ++x) {
+                uint32_t sum[3] = {};
+                for (int32_t k = 0; k < 4; ++k) {
+                    const uint32_t sample = mask.GetRow(2 * y + k / 2)[2 * x + k % 2];
+                    for (int32_t c = 0; c < 3; ++c) sum[c] += sample >> (8 * c) & 255;
+                }
+                picture.GetRow(y)[x] = (sum[0] / 4) | (sum[1] / 4) << 8 | (sum[2] / 4) << 16;
+            }
+        mask.FillRect(0);
+        o.doubleRegion.Fill(mask, ab);
+        frame.Fill(mask, ar);
+        ReduceMaskToAlpha2x2(picture, mask);
+    } else {
+        fill(o.doubleRegion, ab, body);
+    }
+    if ((effect == kBalloonRimFade || effect == kBalloonRimShadow) && rimShown) {
+        const bool shadow = effect == kBalloonRimShadow;
+        CImage a, b;
+        ASSERT_EQ(a.CreateFilled(pw, ph, 0), 0);
+        ASSERT_EQ(b.CreateFilled(pw, ph, 0), 0);
+        o.region.Fill(a, ar);
+        for (int i = 0; i < (shadow ? 4 : 8); ++i) {
+            if (shadow)
+                BlurMask4(i % 2 ? a : b, i % 2 ? b : a, &o.contentBox);
+            else
+                BlurMask8(i % 2 ? a : b, i % 2 ? b : a, &o.contentBox);
+        }
+        o.region.Fill(a, 0);
+        o.region.Frame(1, 1).Fill(a, shadow ? 0x808080u : 0x80u);
+        BlendMaskUnder(picture, a, rim & rgb);
+    }
+}
+
+TEST(BalloonPicture, MasksOverTheOutlineBoxPaintLikeWholePictureMasks) {
+    // Random outlined shapes, sizes, tails (some reaching the picture's
+    // edge), effects and colours (clear ones too), painted over leftover
+    // pixels: the masks cut to the outline's box give every pixel the value
+    // the whole-picture masks give.
+    std::mt19937 rng(5);
+    const char* shapes[] = {"Ellipse", "Rectangle", "RoundRect", "PolyRect", "None"};
+    const uint32_t colours[] = {kBody, kRim, 0x00FFFFFF, 0x80C04020, 0xFF3060C0, 0x01020304};
+    for (int round = 0; round < 60; ++round) {
+        CBalloonOutlineRequest request;
+        request.shapeId = LookupBalloonShape(shapes[rng() % 5]);
+        request.width = 1 + int32_t(rng() % 260), request.height = 1 + int32_t(rng() % 160);
+        request.hasTail = rng() % 3 != 0, request.tailAngle = int32_t(rng() % 720) - 360;
+        request.effect = 1 + int32_t(rng() % 4);
+        CRandom random;
+        random.Seed(uint32_t(rng()));
+        const CBalloonOutline outline = BuildBalloonOutline(request, random);
+        const uint32_t body = colours[rng() % 6], rim = colours[rng() % 6];
+        CImage ours, whole;
+        ASSERT_EQ(ours.CreateFilled(request.width, request.height, 0x5A5A5A5A), 0);
+        ASSERT_EQ(whole.CreateFilled(request.width, request.height, 0x5A5A5A5A), 0);
+        DrawBalloonPicture(ours, outline, {request.shapeId, request.effect, body, rim}, random);
+        PaintWithWholeMasks(whole, outline, request.effect, body, rim);
+        ASSERT_TRUE(SamePixels(ours, whole)) << "round " << round << " " << BalloonShapeName(request.shapeId)
+                                             << " effect " << request.effect;
+    }
 }
 
 TEST(BalloonPicture, DrawnShapes) {
