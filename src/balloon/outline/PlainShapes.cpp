@@ -2,6 +2,8 @@
 // the jittered rectangle with cut corners (the balloon's default shape).
 #include "balloon/outline/BalloonOutline.h"
 
+#include "balloon/outline/ShapeWalks.h"
+
 #include "balloon/shape/BalloonShapes.h"
 #include "script/value/CCommand.h"
 
@@ -72,6 +74,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     table[9] = BuildRectangle;
     table[16] = BuildPolyRect;
     table[17] = BuildRoundRect;
+    AddPolygonShapeBuilders(table.data());
     return table;
 }
 } // namespace
