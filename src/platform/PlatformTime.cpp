@@ -16,6 +16,12 @@ uint64_t MonotonicMs() {
 
 uint32_t PlatformGetTickMs() { return static_cast<uint32_t>(MonotonicMs()); }
 
+uint64_t PlatformGetMonotonicNs() {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 uint32_t PlatformGetTickResolutionMs() {
     timespec resolution{};
     if (clock_getres(CLOCK_MONOTONIC, &resolution) != 0)

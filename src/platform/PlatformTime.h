@@ -7,6 +7,10 @@
 // differences in unsigned arithmetic. Works before any window exists.
 uint32_t PlatformGetTickMs();
 
+// Nanoseconds of the same monotonic clock, not truncated (0 when it cannot
+// be read).
+uint64_t PlatformGetMonotonicNs();
+
 // The clock's resolution in whole milliseconds, rounded up (at least 1).
 uint32_t PlatformGetTickResolutionMs();
 

@@ -4,7 +4,9 @@
 #include "engine/CProductInfo.h"
 #include "core/ErrorCause.h"
 #include "decor/DecorHooks.h"
+#include "balloon/shape/BalloonShapes.h"
 #include "stage/create/CreateCommon.h"
+#include "stage/create/KindReaders.h"
 #include "stage/create/CreateControlReaders.h"
 #include "decor/effects/CreateEffectKeys.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -23,7 +25,10 @@
 #include "stage/create/WidgetReaders.h"
 
 namespace {
-void LoadDefinitions() { LoadGlobalTextStyles(); }
+void LoadDefinitions() {
+    LoadGlobalTextStyles();
+    LoadBalloonPaddingFile();
+}
 
 class CAuthorSink final : public CDiagnosticSink {
 public:
@@ -54,6 +59,7 @@ void InstallStageSubsystem() {
     InstallSoundCommands();
     InstallDecorHooks();
     InstallCreateCommands();
+    InstallBalloonCreateCommand();
     InstallEffectCreateCommand();
     InstallTextCreateCommand();
     InstallDynamicTextCreateCommand();

@@ -55,6 +55,7 @@ public:
     CFocusManager* GetFocusKeyDispatcher() override { return Up() ? Up()->GetFocusKeyDispatcher() : nullptr; }
     CControlGroups* GetControlGroups() override { return Up() ? Up()->GetControlGroups() : nullptr; }
     CSoundManager* GetSoundManager() override { return Up() ? Up()->GetSoundManager() : nullptr; }
+    CTempoGroup* GetTempoGroup() override { return Up() ? Up()->GetTempoGroup() : nullptr; }
     double GetTextSpeedFactor() override { return Up() ? Up()->GetTextSpeedFactor() : 1.0; }
     void BeginPassBlock(const CPassBlockRecord& record) override {
         if (CScriptHost* up = Up()) up->BeginPassBlock(record);

@@ -454,9 +454,11 @@ void CSubStageHost::ApplyToRootDecor(const CCodeNode& node) { m_subStage.CDecorN
 
 CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
 
+CTempoGroup* CSubStageHost::GetTempoGroup() { return &m_subStage.m_tempoGroup; }
+
 int64_t CSubStageHost::GetElapsedOverride(CDecor* decor, uint32_t milliseconds) {
     // The decors inside follow the tempo group's rate.
-    const double rate = m_subStage.m_tempoRate;
+    const double rate = m_subStage.m_tempoGroup.GetRate();
     if (rate == 1.0) return CNestedHost::GetElapsedOverride(decor, milliseconds);
     return static_cast<int64_t>(std::floor(static_cast<double>(milliseconds) * rate));
 }

@@ -3,6 +3,7 @@
 #include "decor/CDecorNode.h"
 #include "graphics/draw/CDrawState.h"
 #include "script/runtime/CScriptHostBase.h"
+#include "script/runtime/DecorPaths.h"
 #include "script/value/CCommand.h"
 #include "decor/commands/SubStageActions.h"
 #include "widget/CControl.h"
@@ -38,6 +39,7 @@ public:
     CDecor* GetRootDecor() override;
     // The decors inside follow the tempo group's rate.
     int64_t GetElapsedOverride(CDecor* decor, uint32_t milliseconds) override;
+    CTempoGroup* GetTempoGroup() override;
     // The controls inside listen through the SubStage's own dispatcher.
     void AddListener(CWindowListener* listener, int32_t priority) override;
     void RemoveListener(CWindowListener* listener) override;
@@ -130,8 +132,10 @@ public:
     CTransformBlock& GetLayerB() { return m_layerB; }
     // Sets a layer's placement (B for `back`); the old areas are repainted.
     void SetLayer(bool back, double x, double y, double opacity, double scaleX, double scaleY, double rotation);
-    double GetTempoRate() const { return m_tempoRate; }
-    void SetTempoRate(double rate) { m_tempoRate = rate >= 0 ? rate : 0; }
+    double GetTempoRate() const { return m_tempoGroup.GetRate(); }
+    // The members of the tempo group are told of a new rate.
+    void SetTempoRate(double rate) { SetTempoAndNotify(m_tempoGroup, rate >= 0 ? rate : 0); }
+    CTempoGroup& GetTempoGroup() { return m_tempoGroup; }
     CSubStageHost& GetScriptHost() { return m_script; }
     CMessageDispatcher& GetDispatcher() { return m_dispatcher; }
 
@@ -186,7 +190,7 @@ private:
     CCommand m_call;
     CTransformBlock m_layerA;
     CTransformBlock m_layerB;
-    double m_tempoRate = 1.0;
+    CTempoGroup m_tempoGroup;
     double m_textOpacity = 1.0;
     CScriptHost* m_registeredAt = nullptr;
     std::unique_ptr<CSubStageFade> m_layerFade;

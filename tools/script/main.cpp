@@ -27,6 +27,8 @@
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
+#include "balloon/decor/CDecorBalloon.h"
+#include "balloon/shape/BalloonShapes.h"
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/ProcessRand.h"
@@ -202,6 +204,7 @@ void LoadSystemDefinitions() {
     for (const char* name : {"System\\Font.def", "System\\Font.txt"})
         if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
     LoadGlobalTextStyles();
+    LoadBalloonPaddingFile();
 }
 
 // The 1-based line of the first LF not preceded by CR, or 0 when every
@@ -447,6 +450,8 @@ int main(int argc, char** argv) {
         // Shakes and random wipes repeat run after run, so frames can be
         // compared with golden files.
         SeedProcessRand(1);
+        // Balloons without a seed take the same one run after run.
+        SetBalloonSeedSource([] { return int32_t(0); });
         InstallStageSubsystem();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);

@@ -1,5 +1,7 @@
 #include "balloon/outline/BalloonOutline.h"
 
+#include "balloon/outline/ShapeWalks.h"
+
 #include "balloon/shape/BalloonShapes.h"
 #include "core/CRandom.h"
 #include "core/ErrorBox.h"
@@ -14,9 +16,6 @@ constexpr double kDegree = std::numbers::pi / 180;
 [[noreturn]] void InternalFault(int line) {
     ThrowFatalError(kBalloonOutlineFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
-
-// The angle brought into 0..359.
-int32_t NormalisedDegrees(int32_t angle) { return ((angle % 360) + 360) % 360; }
 
 // The cosine and sine of a whole-degree angle, exact at the right angles so
 // that −90 and 270 give the same pixels.
@@ -49,27 +48,15 @@ int32_t Trunc(double v) {
                                            double(CSpanRegion::kCoordLimit)));
 }
 
-// The point of a rectangle's outline in the sector of the angle g (0..359):
-// each side covers 90 degrees, 0 points at the middle of the right side and
-// 45 at the top right corner.
-CIntPoint SectorPoint(int64_t left, int64_t top, int64_t right, int64_t bottom, int32_t g) {
-    const int64_t w = right - left, h = bottom - top;
-    if (g < 45) return {int32_t(right), int32_t(top + h - (g + 45) * h / 90)};
-    if (g < 135) return {int32_t(left + w - (g - 45) * w / 90), int32_t(top)};
-    if (g < 225) return {int32_t(left), int32_t(top + (g - 135) * h / 90)};
-    if (g < 315) return {int32_t(left + (g - 225) * w / 90), int32_t(bottom)};
-    return {int32_t(right), int32_t(top + h - (g - 315) * h / 90)};
-}
 } // namespace
 
 CBalloonShaper::CBalloonShaper(const CBalloonOutlineRequest& request, int32_t width, int32_t height,
                                CRandom& random)
     : m_request(request), m_width(width), m_height(height), m_random(random) {}
 
-int32_t CBalloonShaper::R(int32_t n) {
-    const int32_t v = m_random.Next();
-    return n > 0 ? v % n : 0;
-}
+int32_t CBalloonShaper::R(int32_t n) { return n > 0 ? m_random.Next() % n : 0; }
+
+int32_t CBalloonShaper::Raw() { return m_random.Next(); }
 
 int32_t CBalloonShaper::OrientationAngle() { return m_request.hasTail ? m_request.tailAngle : R(360); }
 

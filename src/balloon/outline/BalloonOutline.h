@@ -44,11 +44,15 @@ class CBalloonShaper {
 public:
     CBalloonShaper(const CBalloonOutlineRequest& request, int32_t width, int32_t height, CRandom& random);
 
-    // The next random number modulo n (0 <= r < n); n below 1 draws and gives 0.
+    // The next random number modulo n (0 <= r < n); n below 1 gives 0
+    // without a draw.
     int32_t R(int32_t n);
+    // The next random number itself, 0 .. 2^31 − 1.
+    int32_t Raw();
     // The tail angle, or r(360) for a balloon without tail.
     int32_t OrientationAngle();
     const CCommand* Shape() const { return m_request.shape; }
+    int32_t Version() const { return m_request.version; }
     bool HasTail() const { return m_request.hasTail; }
     int32_t TailAngle() const { return m_request.tailAngle; }
     int32_t Width() const { return m_width; }

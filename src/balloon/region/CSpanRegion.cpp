@@ -349,6 +349,20 @@ bool CSpanRegion::Intersects(const CIntRect& rect) const {
     return false;
 }
 
+void CSpanRegion::FillEllipse(CImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                              uint32_t value) {
+    if (!image.HasPixels()) return;
+    const CEllipseRows e{Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)};
+    const int64_t y0 = std::max<int64_t>(e.t, 0), y1 = std::min<int64_t>(e.b, image.GetHeight());
+    for (int64_t y = y0; y < y1; ++y) {
+        int32_t x0 = 0, x1 = 0;
+        if (!e.Row(y, x0, x1)) continue;
+        x0 = std::max(x0, 0), x1 = std::min(x1, image.GetWidth());
+        uint32_t* row = image.GetRow(int32_t(y));
+        if (x0 < x1) std::fill(row + x0, row + x1, value);
+    }
+}
+
 void CSpanRegion::Fill(CImage& image, uint32_t value) const {
     const int32_t width = image.GetWidth(), height = image.GetHeight();
     if (!image.HasPixels()) return;

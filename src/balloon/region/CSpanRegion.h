@@ -65,12 +65,21 @@ public:
 
     // Every pixel of the region inside the picture becomes `value`.
     void Fill(CImage& image, uint32_t value) const;
+    // Ellipse(left, top, right, bottom).Fill(image, value) without building
+    // the region: the same pixels, for the many small blobs of a rim.
+    static void FillEllipse(CImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t value);
 
     size_t GetBandCount() const { return m_bands.size(); }
     size_t GetSpanCount() const { return m_xs.size() / 2; }
     template <class Fn> void ForEachSpan(Fn&& fn) const {
         for (const Band& band : m_bands)
             for (uint32_t i = band.first; i < band.end; i += 2) fn(band.top, band.bottom, m_xs[i], m_xs[i + 1]);
+    }
+
+    // The spans [x0, x1) of row y, left to right.
+    template <class Fn> void ForEachSpanInRow(int32_t y, Fn&& fn) const {
+        if (const Band* band = FindBand(y))
+            for (uint32_t i = band->first; i < band->end; i += 2) fn(m_xs[i], m_xs[i + 1]);
     }
 
     friend bool operator==(const CSpanRegion& a, const CSpanRegion& b) {

@@ -1,5 +1,6 @@
 #include "balloon/shape/BalloonShapes.h"
 
+#include "core/ArchiveReader.h"
 #include "core/CException.h"
 #include "core/CFile.h"
 #include "core/CLexer.h"
@@ -153,6 +154,14 @@ void LoadBalloonPaddingText(const std::string& text) {
         // with its own box.
         ThrowFatalError(kBalloonPaddingFile, 58, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
     }
+}
+
+void LoadBalloonPaddingFile() {
+    const CPath path("System\\BalloonPadding.def");
+    if (ExistsInArchive(path))
+        LoadBalloonPadding(path);
+    else
+        ClearBalloonPadding();
 }
 
 void LoadBalloonPadding(const CPath& path) {

@@ -47,6 +47,9 @@ constexpr int32_t kBalloonPaddingFile = 20011;
 // load error the user may pass over (the table stays empty); a syntax fault
 // shows its own "Sintax Error" box, then the "Script Error" box of the load.
 void LoadBalloonPadding(const CPath& path);
+// "System\BalloonPadding.def" when the data holds it; else the table is
+// emptied.
+void LoadBalloonPaddingFile();
 // The same for text already in memory.
 void LoadBalloonPaddingText(const std::string& text);
 // The entries: "patterns", left, right, top, bottom ... up to the end.

@@ -93,6 +93,8 @@ uint32_t CompositeUnder(uint32_t pixel, uint32_t colour, uint32_t k) {
 }
 
 uint32_t CompositeOver(uint32_t pixel, uint32_t colour, uint32_t k) {
+    // No coverage keeps the pixel exactly (the mix below would give it back).
+    if (k == 0) return pixel;
     const uint32_t e = (pixel >> 24) * (255 - k) / 255;
     const uint32_t a = k + e;
     return a == 0 ? pixel : Mix(pixel, colour, e, k, a);

@@ -25,6 +25,7 @@ class CScriptStruct;
 class CScriptThread;
 class CSoundManager;
 class CStageManager;
+class CTempoGroup;
 class CTextHook;
 class CTextSoundOutput;
 struct CTextRecordOptions;
@@ -202,6 +203,9 @@ public:
     virtual CControlGroups* GetControlGroups() { return nullptr; }
     // The script sound manager of the scene (null without one).
     virtual CSoundManager* GetSoundManager() { return nullptr; }
+    // The tempo group whose rate the host's decors follow (a SubStage's);
+    // a stage has none.
+    virtual CTempoGroup* GetTempoGroup() { return nullptr; }
 
     // Text hooks (text/decor/TextHost.h): what a text decor asks of the
     // host it types for. A plain stage keeps these defaults: no text hook,

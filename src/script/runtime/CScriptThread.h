@@ -67,6 +67,7 @@ public:
     CFocusManager* GetFocusKeyDispatcher() override { return m_owner->GetFocusKeyDispatcher(); }
     CControlGroups* GetControlGroups() override { return m_owner->GetControlGroups(); }
     CSoundManager* GetSoundManager() override { return m_owner->GetSoundManager(); }
+    CTempoGroup* GetTempoGroup() override { return m_owner->GetTempoGroup(); }
     CTextHook* GetTextHook() override { return m_owner->GetTextHook(); }
     double GetTextSpeedFactor() override { return m_owner->GetTextSpeedFactor(); }
     void BeginPassBlock(const CPassBlockRecord& record) override { m_owner->BeginPassBlock(record); }

@@ -7,3 +7,5 @@
 
 void RegisterPictureReaders();
 void RegisterShapeReaders();
+// CreateBalloon, replacing the entry InstallCreateCommands leaves for it.
+void InstallBalloonCreateCommand();

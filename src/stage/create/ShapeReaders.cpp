@@ -129,7 +129,7 @@ void InstallCreateCommands() {
     // the names are known, and a statement using them without a reader is a
     // Sintax Error.
     for (const char* name :
-         {"CreateBalloon", "Create3DStage", "Create3DNode", "Create3DModel", "Create3DImage", "Create3DObject",
+         {"Create3DStage", "Create3DNode", "Create3DModel", "Create3DImage", "Create3DObject",
           "Create3DButton", "Create3DColor", "Create3DAnimation", "Create3DNumber", "Create3DSnapshot",
           "CreateDynamicText", "CreateStaticText", "CreateHit", "CreateObject", "CreateButton", "CreateButtonEx",
           "CreateSlider", "CreateEdit", "CreateSubStage"}) {

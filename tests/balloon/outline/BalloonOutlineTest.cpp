@@ -197,3 +197,46 @@ TEST(BalloonOutline, ThoughtBubblesAndPolygonTails) {
         EXPECT_LE(shaper.Region().GetBox().right, 2 * (250 - 14 + 32));
     }
 }
+
+TEST(BalloonOutline, PolyRectIsAJitteredRectangleWithCutCorners) {
+    auto build = [](int32_t w, int32_t h, uint32_t seed, bool tail = false) {
+        CRandom random;
+        random.Seed(seed);
+        return BuildBalloonOutline(Request("PolyRect", w, h, tail, 0), random);
+    };
+    // The same seed repeats the outline; another moves its corners.
+    EXPECT_TRUE(build(700, 400, 3).doubleRegion == build(700, 400, 3).doubleRegion);
+    EXPECT_FALSE(build(700, 400, 3).doubleRegion == build(700, 400, 4).doubleRegion);
+    // A large balloon keeps its corner cuts (96 units), inside the working
+    // rectangle (36, 36, 1328, 728); the middle of each side moves in by
+    // less than 16 units.
+    for (uint32_t seed = 1; seed < 20; ++seed) {
+        const CSpanRegion large = build(700, 400, seed).doubleRegion;
+        const CIntRect box = large.GetBox();
+        EXPECT_GE(box.left, 36);
+        EXPECT_GE(box.top, 36);
+        EXPECT_LE(box.right, 36 + 1328);
+        EXPECT_LE(box.bottom, 36 + 728);
+        EXPECT_FALSE(large.Contains(36 + 20, 36 + 20)) << seed;
+        EXPECT_TRUE(large.Contains(36 + 16, 36 + 364)) << seed;
+        EXPECT_TRUE(large.Contains(36 + 664, 36 + 16)) << seed;
+        // A small one scales its points: the cut shrinks to 168/300 of it.
+        const CSpanRegion small = build(120, 80, seed).doubleRegion;
+        EXPECT_FALSE(small.Contains(36 + 8, 36 + 4)) << seed;
+        EXPECT_TRUE(small.Contains(36 + 84, 36 + 44)) << seed;
+    }
+    // The tail leaves the middle of the right side. That side moves in by up
+    // to 15 units (7 pixels), and the tip lies 18 pixels beyond the point it
+    // leaves, so the tip reaches at least pixel 692; its last two pixels are
+    // thinner than a pixel's centre line.
+    for (uint32_t seed = 1; seed < 20; ++seed) {
+        const CSpanRegion plain = build(700, 400, seed).region;
+        const CSpanRegion tailed = build(700, 400, seed, true).region;
+        EXPECT_GE(tailed.GetBox().right, 690) << seed;
+        EXPECT_GE(tailed.GetBox().right, plain.GetBox().right + 8) << seed;
+        const CIntRect tail = CSpanRegion::Combined(tailed, plain, CSpanRegion::Combine::Diff).GetBox();
+        EXPECT_GE(tail.top, 200 - 9) << seed;
+        EXPECT_LE(tail.bottom, 200 + 9) << seed;
+        EXPECT_GE(tail.left, plain.GetBox().right - 8) << seed;
+    }
+}

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -166,6 +167,18 @@ TEST(CSpanRegion, EllipsesRectanglesAndRoundRectsByCentreTests) {
     EXPECT_TRUE(CSpanRegion::RoundRect(0, 0, 30, 20, 30, 20) == CSpanRegion::Ellipse(0, 0, 30, 20));
     EXPECT_TRUE(CSpanRegion::RoundRect(0, 0, 30, 20, 0, 0) == CSpanRegion::Rect(0, 0, 30, 20));
     EXPECT_TRUE(CSpanRegion::Ellipse(0, 0, 0, 0).IsEmpty());
+    // The direct ellipse fill paints what the region's fill paints, also
+    // where the ellipse leaves the picture.
+    CImage direct, viaRegion;
+    ASSERT_EQ(direct.Create(40, 30), 0);
+    ASSERT_EQ(viaRegion.Create(40, 30), 0);
+    for (int round = 0; round < 300; ++round) {
+        const CShape shape = RandomShape(rng, 1);
+        direct.FillRect(0), viaRegion.FillRect(0);
+        CSpanRegion::FillEllipse(direct, shape.l, shape.t, shape.r, shape.b, 7);
+        shape.Build().Fill(viaRegion, 7);
+        ASSERT_EQ(0, std::memcmp(direct.GetPixels(), viaRegion.GetPixels(), 40 * 30 * 4)) << round;
+    }
 }
 
 TEST(CSpanRegion, CombinationsMatchPixelLogic) {
