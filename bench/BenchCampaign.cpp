@@ -308,6 +308,10 @@ struct CPlain {
 template <class World>
 void BM_TurnStart(benchmark::State& state) {
     World world(static_cast<int>(state.range(0)));
+    // One turn before the timing: the first turn of a play resolves each
+    // item's effects once (reported apart as BM_FirstTurn).
+    world.HalfPower();
+    benchmark::DoNotOptimize(world.Turn(1000));
     for (auto _ : state) {
         state.PauseTiming();
         world.HalfPower();
@@ -315,8 +319,23 @@ void BM_TurnStart(benchmark::State& state) {
         benchmark::DoNotOptimize(world.Turn(1000));
     }
 }
+// The first turn start of a fresh play, which also resolves every equipped
+// item's effects.
+void BM_FirstTurn(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<COurs>(static_cast<int>(state.range(0)));
+        world->HalfPower();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(world->Turn(1000));
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
+BENCHMARK(BM_FirstTurn)->Name("BM_FirstTurn/ours")->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_TurnStart, COurs)->Name("BM_TurnStart/ours")->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TurnStart, CSqlite)->Name("BM_TurnStart/sqlite")->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_TurnStart, CPlain)->Name("BM_TurnStart/plain")->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);

@@ -111,6 +111,7 @@ void CPlayData::Clear() {
     ClearRunnableCache();
     definitions = nullptr;
     shareCollection = nullptr;
+    ForgetResolvedEffects();
 }
 
 void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) {
@@ -211,6 +212,7 @@ void CPlayData::Assign(const CPlayData& source) {
     bonuses = source.bonuses;
     ClearRunnableCache();
     definitions = source.definitions;
+    ForgetResolvedEffects();
     shareCollection = source.shareCollection;
 }
 

@@ -7,13 +7,16 @@
 #include <list>
 #include <map>
 #include <set>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDefinitionDatabase;
 class CScriptEnvironment;
 class CShareCollection;
 struct CItemDefinition;
+struct CItemEffects;
 
 // The player's block of a play.
 struct CPlayerBlock {
@@ -114,6 +117,13 @@ public:
     // ---- equipment effects
     void GetUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const;
     void GetItemStrategyEffect(const std::string& kind, const std::string& item, CParamModifier& entry) const;
+    // GetItemStrategyEffect for each of the unit's first SlotNum slots.
+    void GetUnitStrategyEffect(const std::string& kind, const CUnitState& unit, CParamModifier& entry) const;
+    // The same two, reading every effect command at each use: the way of an
+    // item whose effects show a box (it shows it where it always did), and
+    // the reference of the resolved way.
+    void ReadUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const;
+    void ReadItemStrategyEffect(const std::string& kind, const std::string& item, CParamModifier& entry) const;
     static void InitParamModifiers(CUnitParamModifiers& block);
     static int32_t ParseEffectNeed(const std::string& word);
     static bool NeedMatchesAttribute(int32_t code, const std::string& attribute);
@@ -324,6 +334,16 @@ public:
     CDefinitionDatabase* definitions = nullptr;
 
 private:
+    // The equipment effects resolved once per item (the definitions do not
+    // change during a play); a unit keeps those of its slots.
+    const CUnitSlotEffects& SlotEffectsOf(const CUnitState& unit) const;
+    std::shared_ptr<const CItemEffects> ItemEffectsOf(const std::string& item) const;
+    void ForgetResolvedEffects() const;
+
+    mutable std::unordered_map<std::string, std::shared_ptr<const CItemEffects>> m_itemEffects;
+    mutable const CDefinitionDatabase* m_effectsDefinitions = nullptr;
+    mutable uint64_t m_effectsSerial = 0;
+
     const CDefinitionDatabase& Defs() const;
     CShareCollection& Share() const;
     bool IsUsable(const CUnitState& unit) const;

@@ -62,10 +62,7 @@ void CPlayData::RecoverUnitPowerTurn(CUnitState& unit) {
 void CPlayData::ApplyIncomeItemEffects(const CCountryState& country) {
     CParamModifier entry;
     for (const std::string& id : country.units) {
-        const CUnitState& unit = GetUnitState(id);
-        for (size_t slot = 0; slot < unit.equips.size() && static_cast<int64_t>(slot) < unit.slotNum; ++slot) {
-            GetItemStrategyEffect("都市収入", unit.equips[slot], entry);
-        }
+        GetUnitStrategyEffect("都市収入", GetUnitState(id), entry);
     }
     SetIncomeRate(1.0 + entry.rate);
 }

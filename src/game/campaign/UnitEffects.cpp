@@ -4,7 +4,10 @@
 #include "game/campaign/CampaignErrors.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/value/CCommand.h"
+#include "script/value/ParamsFit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -20,12 +23,174 @@ constexpr const char* kNeedWords[] = {
 static_assert(std::size(kNeedWords) == 41);
 
 constexpr const char* kBattleStateEffect = "戦闘状態";
+constexpr const char* kTraitEffect = "性質";
+constexpr const char* kStatusEffect = "ステータス";
+constexpr const char* kBattleCalcEffect = "戦闘計算";
+constexpr const char* kStrategyEffect = "戦略準備";
+
+// Parameter entries in the applied order: kind codes of the status effects.
+enum : int { kStatusNone, kStatusAttack, kStatusDefense, kStatusSpeed, kStatusLuck, kStatusRecover, kStatusAll,
+             kStatusBonus };
+
+int StatusKindOf(const std::string& kind) {
+    static const char* const kWords[] = {"攻", "防", "速", "運", "治", "全", "ボーナス"};
+    for (size_t i = 0; i < std::size(kWords); ++i) {
+        if (kind == kWords[i]) return static_cast<int>(i) + 1;
+    }
+    return kStatusNone;
+}
+
+// Every resolution of one play gets its own number, so a unit's resolved
+// slots from another play or another set of definitions never match.
+std::atomic<uint64_t> g_effectsSerial{0};
 
 void AddTo(CParamModifier& entry, double add, double percent, double rate, int32_t rest) {
     entry.add += add;
     entry.rate += percent * 0.01;
     entry.baseRate += rate * 0.01;
     entry.rest = SaturateToInt32(static_cast<int64_t>(entry.rest) + rest);
+}
+} // namespace
+
+// A status effect ("ステータス", "戦闘計算") with its parameters read.
+struct CStatusEffect {
+    int kind = kStatusNone;
+    double flat = 0.0;
+    double percent = 0.0;
+    float rate = 0.0F;
+    int32_t rest = 99999;
+    int32_t need = 0;
+};
+
+// A strategy effect ("戦略準備") with its parameters read.
+struct CStrategyEffect {
+    std::string kind;
+    bool flat = false; // the add is a whole number, else a percentage
+    int32_t add = 0;
+    double percent = 0.0;
+    float rate = 0.0F;
+};
+
+// The battle-state effects of one item definition, read once. An item
+// whose effects would show a box anywhere (an unknown state, a value of the
+// wrong type, an unknown need) is not plain: its every use goes the slow
+// way, which shows the box at the moment and place it always did.
+struct CItemEffects {
+    std::string id;
+    bool plain = true;
+    bool avoid = false; // "装備弱体回避"
+    std::vector<CStatusEffect> status;
+    std::vector<CStrategyEffect> strategy;
+};
+
+// The resolved effects of a unit's slots, in slot order.
+struct CUnitSlotEffects {
+    uint64_t serial = 0;
+    std::vector<std::string> ids; // the slots they were resolved from
+    std::vector<std::shared_ptr<const CItemEffects>> slots; // null for an empty slot
+    bool plain = true;
+    bool avoid = false;
+    std::vector<CStatusEffect> status; // of every slot, in slot order
+
+    // Kept side by side with the unit, so the check of a turn touches few
+    // cache lines.
+    bool Matches(uint64_t current, const std::vector<std::string>& equips) const {
+        return serial == current && ids == equips;
+    }
+};
+
+namespace {
+// Reads one battle state's effect into `out` as the slow paths would, or
+// answers false where they would show a box.
+bool ResolveState(const CCommand& effect, CItemEffects& out) {
+    const std::string& name = effect.GetName();
+    if (name == kTraitEffect) {
+        std::string kind, need;
+        int32_t rest = 0;
+        bool volatileState = false;
+        const std::initializer_list<CParamEntry> entries = {ParamString("kind", kind), ParamInt("rest", rest),
+                                                            ParamBool("揮発", volatileState), ParamString("need", need)};
+        if (!ParamsFit(effect, entries)) return false;
+        GetParams(effect, entries);
+        if (kind == "装備弱体回避") out.avoid = true;
+        return true;
+    }
+    if (name == kStatusEffect || name == kBattleCalcEffect) {
+        std::string kind, need;
+        CVariant add;
+        CStatusEffect status;
+        const std::initializer_list<CParamEntry> entries = {ParamString("kind", kind), ParamValue("add", add),
+                                                            ParamPercent("rate", status.rate),
+                                                            ParamString("need", need), ParamInt("rest", status.rest)};
+        if (!ParamsFit(effect, entries)) return false;
+        GetParams(effect, entries);
+        if (add.IsInt()) status.flat = add.GetInt();
+        else if (add.GetCode() == kTypePercent) status.percent = add.GetFloat();
+        else return false;
+        if (!need.empty()) {
+            const auto word = std::find(std::begin(kNeedWords), std::end(kNeedWords), need);
+            if (word == std::end(kNeedWords)) return false;
+            status.need = static_cast<int32_t>(word - std::begin(kNeedWords));
+        }
+        status.kind = StatusKindOf(kind);
+        out.status.push_back(status);
+        return true;
+    }
+    if (name == kStrategyEffect) {
+        CVariant add;
+        CStrategyEffect strategy;
+        const std::initializer_list<CParamEntry> entries = {ParamString("kind", strategy.kind), ParamValue("add", add),
+                                                            ParamFloat("rate", strategy.rate)};
+        if (!ParamsFit(effect, entries)) return false;
+        GetParams(effect, entries);
+        if (add.IsInt()) {
+            strategy.flat = true;
+            strategy.add = add.GetInt();
+        } else if (add.GetCode() == kTypePercent) {
+            strategy.percent = add.GetFloat();
+        } else {
+            return false;
+        }
+        out.strategy.push_back(std::move(strategy));
+    }
+    return true;
+}
+
+// The first strategy effect of the kind adds to the entry.
+void ApplyStrategyEffect(const std::string& kind, const CItemEffects& effects, CParamModifier& entry) {
+    for (const CStrategyEffect& strategy : effects.strategy) {
+        if (strategy.kind != kind) continue;
+        if (strategy.flat) entry.add += strategy.add;
+        else entry.rate += strategy.percent * 0.01;
+        entry.baseRate = strategy.rate * 0.01;
+        return;
+    }
+}
+
+std::shared_ptr<const CItemEffects> ResolveItem(const CDefinitionDatabase& defs, const std::string& id) {
+    auto out = std::make_shared<CItemEffects>();
+    out->id = id;
+    const auto item = defs.items.find(id);
+    if (item == defs.items.end() || !item->second) {
+        out->plain = false;
+        return out;
+    }
+    for (const CCommand& effect : item->second->effects) {
+        if (effect.GetName() != kBattleStateEffect) continue;
+        std::string stateId;
+        const std::initializer_list<CParamEntry> entries = {ParamString("id", stateId)};
+        if (!ParamsFit(effect, entries)) {
+            out->plain = false;
+            break;
+        }
+        GetParams(effect, entries);
+        const auto state = defs.battleStates.find(stateId);
+        if (state == defs.battleStates.end() || !state->second || !ResolveState(state->second->effect, *out)) {
+            out->plain = false;
+            break;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -69,7 +234,77 @@ bool CPlayData::NeedMatchesPower(int32_t code, int32_t now, int32_t max) {
     }
 }
 
+void CPlayData::ForgetResolvedEffects() const {
+    m_itemEffects.clear();
+    m_effectsDefinitions = definitions;
+    m_effectsSerial = ++g_effectsSerial;
+}
+
+std::shared_ptr<const CItemEffects> CPlayData::ItemEffectsOf(const std::string& item) const {
+    if (m_effectsDefinitions != definitions || m_effectsSerial == 0) ForgetResolvedEffects();
+    std::shared_ptr<const CItemEffects>& entry = m_itemEffects[item];
+    if (!entry) entry = ResolveItem(Defs(), item);
+    return entry;
+}
+
+const CUnitSlotEffects& CPlayData::SlotEffectsOf(const CUnitState& unit) const {
+    if (m_effectsDefinitions != definitions || m_effectsSerial == 0) ForgetResolvedEffects();
+    if (unit.slotEffects && unit.slotEffects->Matches(m_effectsSerial, unit.equips)) return *unit.slotEffects;
+    auto effects = std::make_shared<CUnitSlotEffects>();
+    effects->serial = m_effectsSerial;
+    effects->ids = unit.equips;
+    effects->slots.reserve(unit.equips.size());
+    for (const std::string& item : unit.equips) {
+        if (item.empty()) {
+            effects->slots.emplace_back();
+            continue;
+        }
+        std::shared_ptr<const CItemEffects> resolved = ItemEffectsOf(item);
+        effects->plain = effects->plain && resolved->plain;
+        effects->avoid = effects->avoid || resolved->avoid;
+        effects->status.insert(effects->status.end(), resolved->status.begin(), resolved->status.end());
+        effects->slots.push_back(std::move(resolved));
+    }
+    unit.slotEffects = std::move(effects);
+    return *unit.slotEffects;
+}
+
 void CPlayData::GetUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const {
+    const CUnitSlotEffects& effects = SlotEffectsOf(unit);
+    if (!effects.plain) {
+        ReadUnitEffectParam(unit, block);
+        return;
+    }
+    for (const CStatusEffect& effect : effects.status) {
+        const CStatusEffect* status = &effect;
+        if (status->need != 0 && (!NeedMatchesAttribute(status->need, unit.attribute) ||
+                                  !NeedMatchesPower(status->need, unit.powerNow, unit.powerMax))) {
+            continue;
+        }
+        double flat = status->flat;
+        if (effects.avoid && flat < 0) flat = 0;
+        auto apply = [&](int index, double amount) {
+            AddTo(block.entry[index], amount, status->percent, status->rate, status->rest);
+        };
+        switch (status->kind) {
+        case kStatusAttack: apply(kModAttack, flat); break;
+        case kStatusDefense: apply(kModDefense, flat); break;
+        case kStatusSpeed: apply(kModSpeed, flat); break;
+        case kStatusLuck: apply(kModCritical, 5 * flat); break;
+        case kStatusRecover: apply(kModRecover, flat); break;
+        case kStatusAll:
+            apply(kModAttack, flat);
+            apply(kModDefense, flat);
+            apply(kModSpeed, flat);
+            apply(kModCritical, 5 * flat);
+            break;
+        case kStatusBonus: apply(kModBonus, flat); break;
+        default: break;
+        }
+    }
+}
+
+void CPlayData::ReadUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const {
     const CDefinitionDatabase& defs = Defs();
     // Each battle-state effect command of each equipped item, slot by slot.
     auto eachState = [&](auto&& visit) {
@@ -129,13 +364,33 @@ void CPlayData::GetUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& 
 
 void CPlayData::GetItemStrategyEffect(const std::string& kind, const std::string& item, CParamModifier& entry) const {
     if (item.empty()) return;
+    const std::shared_ptr<const CItemEffects> effects = ItemEffectsOf(item);
+    if (effects->plain) {
+        ApplyStrategyEffect(kind, *effects, entry);
+        return;
+    }
+    ReadItemStrategyEffect(kind, item, entry);
+}
+
+void CPlayData::GetUnitStrategyEffect(const std::string& kind, const CUnitState& unit, CParamModifier& entry) const {
+    const CUnitSlotEffects& effects = SlotEffectsOf(unit);
+    for (size_t slot = 0; slot < unit.equips.size() && static_cast<int64_t>(slot) < unit.slotNum; ++slot) {
+        const CItemEffects* item = effects.slots[slot].get();
+        if (!item) continue;
+        if (item->plain) ApplyStrategyEffect(kind, *item, entry);
+        else ReadItemStrategyEffect(kind, unit.equips[slot], entry);
+    }
+}
+
+void CPlayData::ReadItemStrategyEffect(const std::string& kind, const std::string& item, CParamModifier& entry) const {
+    if (item.empty()) return;
     const CDefinitionDatabase& defs = Defs();
     for (const CCommand& effect : defs.GetItem(item).effects) {
         if (effect.GetName() != kBattleStateEffect) continue;
         std::string id;
         GetParams(effect, {ParamString("id", id)});
         const CCommand& state = defs.GetBattleState(id).effect;
-        if (state.GetName() != "戦略準備") continue;
+        if (state.GetName() != kStrategyEffect) continue;
         std::string effectKind;
         CVariant add;
         float rate = 0.0F;

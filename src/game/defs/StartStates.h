@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 // campaign copies those, and the campaign keeps, saves and changes its
 // copies. Every record has one binary body (Serialize, reading or writing as
 // the stream says); copies are deep.
+
+// What the play state resolves from a unit's slots (defined by the campaign).
+struct CUnitSlotEffects;
 
 struct CUnitState : CSerializable {
     std::string country;
@@ -40,6 +44,9 @@ struct CUnitState : CSerializable {
     int32_t favorite = 0;
     bool charaMakeDone = false;
     bool purge = false; // not stored: the definition gives it again
+    // Not stored: the campaign's resolved effects of the items in `equips`,
+    // checked against the slots on each use and rebuilt when they differ.
+    mutable std::shared_ptr<const CUnitSlotEffects> slotEffects;
 
     void Serialize(CBinaryStream& stream) override;
 };

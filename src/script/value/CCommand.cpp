@@ -1,4 +1,5 @@
 #include "script/value/CCommand.h"
+#include "script/value/ParamsFit.h"
 #include "script/value/ParamFaultPlace.h"
 
 #include "core/CBinaryStream.h"
@@ -209,6 +210,22 @@ void SetParamFaultPlace(std::string (*place)()) { g_paramFaultPlace = place; }
 
 void GetParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {
     ReadParamsAt(508, command, entries);
+}
+
+bool ParamsFit(const CCommand& command, std::initializer_list<CParamEntry> entries) {
+    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+        const CCommandParam* param = command.GetParamAt(i);
+        for (const CParamEntry& entry : entries) {
+            if (entry.code == kParamEnd) break;
+            if (!entry.name || param->GetName() != entry.name) continue;
+            const CEntryRule rule = RuleOf(entry.code);
+            if (rule.line != 0 && !CTypeInfo::IsSame(param->GetValue()->GetType(), CTypeInfo(rule.typeCode))) {
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 void ReadParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {

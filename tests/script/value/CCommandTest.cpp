@@ -1,5 +1,8 @@
 #include "ValueTestSupport.h"
 #include "script/value/CFunctionRef.h"
+#include "script/value/ParamsFit.h"
+
+#include <random>
 
 namespace {
 CCommand Sample() {
@@ -85,6 +88,53 @@ TEST(CCommandParams, WrongTypeIsASintaxError) {
     ExpectFatal([&] { GetParams(c, {ParamBool("depth", flag), ParamEnd()}); }, 20680, 576, "Sintax Error");
     ExpectFatal([&] { GetParams(c, {ParamString("depth", text), ParamEnd()}); }, 20680, 611, "Sintax Error");
     EXPECT_EQ(depth, 0.0f);
+}
+
+// ParamsFit answers, without reading, whether GetParams would read the
+// command without a box: random commands against random entry lists.
+TEST(CCommandParams, FitAgreesWithTheReader) {
+    std::mt19937 random(97);
+    const char* const names[] = {"a", "b", "c"};
+    for (int round = 0; round < 300; ++round) {
+        CCommand c("R");
+        for (int i = std::uniform_int_distribution<int>(0, 4)(random); i > 0; --i) {
+            const char* name = names[random() % 3];
+            switch (random() % 4) {
+            case 0: c.AddIntParam(name, 1); break;
+            case 1: c.AddStringParam(name, "s"); break;
+            case 2: c.AddPercentParam(name, 5.0F); break;
+            default: c.AddBoolParam(name, true); break;
+            }
+        }
+        int32_t i = 0;
+        std::string s;
+        float f = 0;
+        bool b = false;
+        CVariant v;
+        std::vector<CParamEntry> entries;
+        for (const char* name : names) {
+            switch (random() % 6) {
+            case 0: entries.push_back(ParamInt(name, i)); break;
+            case 1: entries.push_back(ParamString(name, s)); break;
+            case 2: entries.push_back(ParamPercent(name, f)); break;
+            case 3: entries.push_back(ParamBool(name, b)); break;
+            case 4: entries.push_back(ParamValue(name, v)); break;
+            default: entries.push_back(ParamEnd()); break;
+            }
+        }
+        const std::initializer_list<CParamEntry> list = {entries[0], entries[1], entries[2]};
+        const bool fits = ParamsFit(c, list);
+        CMessageBoxScript boxes;
+        bool read = true;
+        try {
+            GetParams(c, list);
+        } catch (const CException_Abort&) {
+            read = false;
+            IsAborting = false;
+        }
+        EXPECT_EQ(fits, read) << c.ToText();
+        EXPECT_EQ(boxes.Shown().empty(), read);
+    }
 }
 
 TEST(CCommand, CopyMergeCompareAndStore) {
