@@ -91,6 +91,8 @@ CGameSceneLink& CallingScene(CScriptHost& host) {
 
 void SetGameDataContext(CGameDataContext* context) { g_context = context; }
 
+bool HasGameData() { return g_context != nullptr; }
+
 CGameDataContext& GetGameData() {
     if (!g_context) GameApiFault(80);
     return *g_context;
