@@ -19,3 +19,4 @@ public:
 void SetGameDataContext(CGameDataContext* context);
 // The installed context; without one, a handler's "Internal Error".
 CGameDataContext& GetGameData();
+bool HasGameData();

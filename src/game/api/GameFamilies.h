@@ -1,16 +1,20 @@
 #pragma once
-// Each family of game built-ins registers its table, in the module's order.
+// Each family of game built-ins registers its table, in the module's order,
+// and reaches the play through the game-data context.
+#include "game/api/GameDataContext.h"
 #include "game/api/GameModule.h"
 #include "script/runtime/BuiltinSignature.h"
 #include "script/value/CVariant.h"
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
-class CDecor;
-class CScriptHost;
-
 void RegisterMarkTurnPlayerBuiltins();
+void RegisterUnitBuiltins();
+void RegisterCountryBuiltins();
+void RegisterPlaceBuiltins();
+void RegisterMissionBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {
@@ -18,3 +22,14 @@ constexpr int32_t B = kTypeBool, I = kTypeInt, F = kTypeFloat, S = kTypeString, 
                   P = kTypePath, A = kTypeVariant;
 } // namespace game_codes
 
+inline CPlayData& Play() { return GetGameData().GetPlay(); }
+inline CShareCollection& Collection() { return GetGameData().GetCollection(); }
+inline CDefinitionDatabase& Definitions() { return GetGameData().GetDefinitions(); }
+
+// The element at a position of an ordered container; a position outside it
+// is the handler's "Internal Error" at `line`, never a read outside.
+template <class Container>
+const auto& ElementAt(const Container& container, int32_t index, int line) {
+    if (index < 0 || static_cast<size_t>(index) >= container.size()) GameApiFault(line);
+    return *std::next(container.begin(), index);
+}

@@ -34,6 +34,8 @@ public:
     bool IsSideEffecting() const override { return m_changesState; }
     void Call(CVariant& result, CScriptHost& host, CDecor* decor,
               const std::vector<CVariant>& arguments) const override {
+        // A handler that answers nothing leaves the void value set here.
+        result.SetVoid();
         CGameCall call{result, host, decor, arguments};
         m_handler(call);
     }
@@ -71,6 +73,10 @@ void RegisterGameCommonBuiltins() {}
 
 void RegisterGameBuiltins() {
     RegisterMarkTurnPlayerBuiltins();
+    RegisterUnitBuiltins();
+    RegisterCountryBuiltins();
+    RegisterPlaceBuiltins();
+    RegisterMissionBuiltins();
 }
 
 void GameApiFault(int line) {
@@ -84,6 +90,8 @@ CGameSceneLink& CallingScene(CScriptHost& host) {
 }
 
 void SetGameDataContext(CGameDataContext* context) { g_context = context; }
+
+bool HasGameData() { return g_context != nullptr; }
 
 CGameDataContext& GetGameData() {
     if (!g_context) GameApiFault(80);

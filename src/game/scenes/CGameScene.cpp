@@ -1,11 +1,13 @@
 #include "game/scenes/CGameScene.h"
 
 #include "decor/CDecor.h"
+#include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -21,6 +23,23 @@ std::string StringParam(const CCommand& command, const char* name) {
     return value && value->GetCode() == kTypeString ? value->GetString() : std::string();
 }
 
+// Registers the built-ins; unless data was installed already (a test's),
+// loads the definitions with the scene's functions and variables, so that
+// their conditions compile against the game's built-ins, and starts a new
+// play. A fault shows its box and leaves no data installed.
+void LoadGameData(CGameScene& scene) {
+    RegisterGameModule();
+    if (HasGameData()) return;
+    // The data the scenes share until the game's start-up owns it; it lives
+    // for the rest of the run.
+    static std::unique_ptr<CGameDataStore> s_data;
+    s_data = std::make_unique<CGameDataStore>();
+    (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
+    s_data->share.definitions = &s_data->definitions;
+    s_data->play.NewGame(s_data->definitions, s_data->share);
+    SetGameDataContext(s_data.get());
+}
+
 } // namespace
 
 CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeStage(scriptPath, call) {
@@ -29,7 +48,7 @@ CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeSta
         // A fault here has shown its box already; it reaches the caller,
         // and the half-built scene is not counted.
         if (g_load) g_load();
-        else RegisterGameModule();
+        else LoadGameData(*this);
     }
     ++g_liveCount;
 }
@@ -53,6 +72,8 @@ void CGameScene::SetDataHooks(SceneHook load, SceneHook save) {
 }
 
 int32_t CGameScene::GetLiveCount() { return g_liveCount; }
+
+bool CGameScene::IsDataLoaded() { return g_dataLoaded; }
 
 const CModuleMap* CGameScene::GetModuleMap() const { return &GetGameBuiltins(); }
 

@@ -47,10 +47,13 @@ public:
 
     // What the first game scene runs once per run (load) and the last one
     // to go runs each time the count of live scenes drops to zero (save).
-    // Without a hook the first scene registers the game module only.
+    // Without a hook the first scene registers the game module and, unless
+    // game data is installed, loads the definitions and starts a new play.
     using SceneHook = void (*)();
     static void SetDataHooks(SceneHook load, SceneHook save);
     static int32_t GetLiveCount();
+    // Whether a first scene has run the load in this run.
+    static bool IsDataLoaded();
 
 protected:
     const CModuleMap* GetModuleMap() const override;

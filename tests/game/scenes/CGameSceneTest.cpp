@@ -5,6 +5,9 @@
 #include "core/TempFolder.h"
 #include "decor/CDecorNode.h"
 #include "engine/CStageManager.h"
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
+#include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"
@@ -52,9 +55,12 @@ protected:
         CTempFolderTest::SetUp();
         InstallStageSubsystem();
         SetDiagnosticSink(&sink);
+        // The folder holds no definitions: the scenes use this empty data.
+        SetGameDataContext(&data);
     }
     void TearDown() override {
         manager.Stop();
+        SetGameDataContext(nullptr);
         SetDiagnosticSink(nullptr);
         CTempFolderTest::TearDown();
     }
@@ -79,6 +85,7 @@ protected:
     }
 
     CTraceSink sink;
+    CGameDataStore data;
     CStageManager manager;
 };
 
@@ -213,6 +220,33 @@ TEST_F(GameSceneTest, DataLoadOnceAndSaveWhenTheLastSceneGoes) {
     EXPECT_EQ(g_saves, 2);
     EXPECT_EQ(g_loads, loadsAfterFirst); // never loaded a second time
     CGameScene::SetDataHooks(nullptr, nullptr);
+}
+
+// Without data installed, the first scene of a run loads the definitions of
+// the data folder and starts a new play, which its script then reads.
+TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
+    if (CGameScene::IsDataLoaded()) GTEST_SKIP() << "a scene of this run has loaded already";
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    SetBaseFolder(NativeTextToEngine(std::string(source) + "/data") + "\\");
+    SetGameDataContext(nullptr);
+    CMessageBoxScript boxes;
+    CPlayData* play = nullptr;
+    {
+        CGameScene scene(CPath(), CCommand("Main"));
+        ASSERT_EQ(boxes.TakeCodes(), "ok");
+        ASSERT_TRUE(HasGameData());
+        CGameDataContext& loaded = GetGameData();
+        play = &loaded.GetPlay();
+        EXPECT_EQ(loaded.GetDefinitions().countryOrder.front(), "ジパング_奥州");
+        EXPECT_EQ(loaded.GetPlay().player.country, "ジパング_奥州");
+        CScriptEnvironment environment(&scene.GetFunctionProvider(), &scene.GetVariableProvider());
+        const CExpression count = CompileExpressionText(environment, "GetPlayerUnitNum()", false);
+        EXPECT_EQ(scene.EvaluateInScene(count).GetInt(), 2);
+    }
+    // A later first scene finds the data loaded: the play goes on.
+    CGameScene again(CPath(), CCommand("Main"));
+    EXPECT_EQ(&GetGameData().GetPlay(), play);
 }
 
 // ---- The movie scene ------------------------------------------------------
