@@ -334,7 +334,8 @@ void CDecor3DNumber::Command(const CCommand& command) {
 
 std::unique_ptr<CSceneObject3D> CDecor3DNumber::CreateSceneObject() {
     std::unique_ptr<CModel3D> model = NewModel();
-    model->LoadTexture(0, m_path);
+    // Without a picture named the number shows nothing, without asking.
+    if (!m_path.IsEmpty()) model->LoadTexture(0, m_path);
     const CImage* picture = model->GetTexture(0);
     const int32_t pw = picture ? picture->GetWidth() : 0, ph = picture ? picture->GetHeight() : 0;
     m_cellW = CellSide(m_cellWSetting, pw / 10, 250);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CPath.h"
 #include "decor/DecorSettings.h"
+#include "graphics/image/CImage.h"
 #include "scene3d/decor/CDecor3DNode.h"
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CVariant.h"
@@ -8,7 +9,6 @@
 #include <memory>
 
 class CAnimationDefinition;
-class CImage;
 class CModel3D;
 
 // What the kinds that show a mesh share: the render settings written into

@@ -7,3 +7,4 @@
 
 void RegisterPictureReaders();
 void RegisterShapeReaders();
+void Register3DReaders();
