@@ -9,3 +9,4 @@ void RegisterPictureReaders();
 void RegisterShapeReaders();
 // CreateBalloon, replacing the entry InstallCreateCommands leaves for it.
 void InstallBalloonCreateCommand();
+void Register3DReaders();

@@ -137,4 +137,5 @@ void InstallCreateCommands() {
     }
     RegisterShapeReaders();
     RegisterPictureReaders();
+    Register3DReaders();
 }

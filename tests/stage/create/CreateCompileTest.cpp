@@ -98,7 +98,7 @@ TEST_F(CreateCompile, ErrorsWithSourceAndLine) {
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement), c.want) << c.statement;
     // The kinds whose subsystems are not built are names without a reader.
     EXPECT_NE(ErrorOf("CreateBalloon(name = \"b\");"), "ok");
-    EXPECT_NE(ErrorOf("Create3DNode(name = \"b\");"), "ok");
+    EXPECT_NE(ErrorOf("Create3DButton(name = \"b\");"), "ok");
 }
 
 TEST_F(CreateCompile, PrototypesCarryTheProperties) {
