@@ -341,6 +341,8 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE && windowMode) window->GetPosition(m_savedX, m_savedY);
+        // A close request puts an open menu away before the exit question.
+        if ((wParam & 0xFFF0) == SC_CLOSE && m_menuBar && m_menuBar->IsOpen()) m_menuBar->Close(window);
         // Alt or F10 alone calls up the menu (showing the bar of a full-screen
         // mode first), or puts an open one away; Alt+Enter does neither. The
         // open menu keeps the bar until it closes.

@@ -97,9 +97,11 @@ void ShowDataError(int sourceFile, int line, uint32_t errorNumber, const std::st
 }
 
 namespace {
-// What the load-error boxes say before their own ending.
+// What the load-error boxes say before their own ending: the first line,
+// then the causes.
+const std::string kLoadErrorFirstLine = "ファイルを開けません。";
 const std::string kLoadErrorCauses =
-    "ファイルを開けません。\n\n次のような原因が考えられます。\n"
+    kLoadErrorFirstLine + "\n\n次のような原因が考えられます。\n"
     "・構成ファイルの一部が存在しないか、または壊れている\n"
     "・ハードウェア(ハードディスクやメモリ)に異常がある\n"
     "・特殊な常駐プログラムが実行されている\n"
@@ -115,12 +117,18 @@ void ShowLoadErrorStatement(int sourceFile, int line, uint32_t errorNumber) {
 }
 
 void ReportLoadError(int sourceFile, int line, uint32_t errorNumber) {
+    ReportLoadError(sourceFile, line, errorNumber, std::string());
+}
+
+void ReportLoadError(int sourceFile, int line, uint32_t errorNumber, const std::string& file) {
     if (IsLoadErrorQuiet) return;
+    // The file, when named, stands under the first line, as in the fatal box.
+    std::string format = kLoadErrorCauses;
+    format.insert(kLoadErrorFirstLine.size(), "%s");
+    format += "この種類のエラーを一時的に次回以降報告しないようにして処理を続行しますか？\n"
+              "続行した場合、予期しないエラーが発生する可能性があります。";
     const std::string text = FormatBoxText(
-        (kLoadErrorCauses + "この種類のエラーを一時的に次回以降報告しないようにして処理を続行しますか？\n"
-                            "続行した場合、予期しないエラーが発生する可能性があります。")
-            .c_str(),
-        {FormatErrorCode(sourceFile, line, errorNumber)});
+        format.c_str(), {file.empty() ? std::string() : "\n" + file, FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         IsLoadErrorQuiet = true;
         return;

@@ -1,14 +1,19 @@
 // Names, paths, structure changes and depth order of the decor tree.
 #include "decor/CDecor.h"
 
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "decor/DecorErrors.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/DecorPaths.h"
+#include "script/runtime/ScriptCalls.h"
 #include "script/value/CCommand.h"
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 StageRootResolver g_stageRoot = nullptr;
@@ -59,6 +64,41 @@ private:
 // A path of more names than this addresses nothing: no real tree is nested
 // so deep, and the broadcasts recurse once per name.
 constexpr size_t kMaxPathNames = 256;
+
+// Levels a tree may have from its top. Every walk of the tree (attaching,
+// pausing, updating, drawing, freeing) goes one native call per level, and
+// freeing cannot stop with a box, so the depth is bounded where it grows:
+// a Create or Rejoin that would pass it ends in the box of a script nested
+// too deeply. A path reaches kMaxPathNames names below its base, so real
+// trees stay far inside this.
+constexpr size_t kMaxTreeLevels = 512;
+
+size_t LevelsAbove(const CDecor* decor) {
+    size_t levels = 0;
+    for (const CDecor* up = decor->GetParent(); up; up = up->GetParent()) ++levels;
+    return levels;
+}
+
+// Levels below `top` (0 without children), walked without recursion.
+size_t LevelsBelow(const CDecor* top) {
+    size_t deepest = 0;
+    std::vector<std::pair<const CDecor*, size_t>> open{{top, 0}};
+    while (!open.empty()) {
+        const auto [decor, level] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, level);
+        for (const auto& entry : decor->GetChildren()) open.emplace_back(entry.second, level + 1);
+    }
+    return deepest;
+}
+
+// Stops before `decor` would hang under `parent` deeper than the bound.
+void CheckTreeLevels(const CDecor* parent, const CDecor* decor) {
+    if (LevelsAbove(parent) + 1 + LevelsBelow(decor) > kMaxTreeLevels) {
+        SetErrorCause("the decor tree would be more than " + std::to_string(kMaxTreeLevels) + " levels deep");
+        ThrowScriptDepthError();
+    }
+}
 
 // "/" never occurs as the trail byte of a double-byte character, so a plain
 // count is exact.
@@ -371,6 +411,7 @@ void CDecor::AddChild(const std::string& path, CDecor* decor) {
     }
     if (HasWildcard(head)) ThrowDecorInternal(kSourceDecorTree, 454);
     if (m_children.count(head)) ThrowDecorInternal(kSourceDecorTree, 477);
+    CheckTreeLevels(this, decor);
     decor->m_version = m_version;
     decor->m_parent = this;
     decor->SetRootHost(GetRootHost());
@@ -497,6 +538,8 @@ void CDecor::MoveToParent(const std::string& path, const std::string& newPath) {
     }
     if (newParent == decor || decor->Contains(newParent)) ThrowDecorInternal(kSourceDecorTree, 1188);
     if (newParent->ExistsByPath(name)) ThrowDecorInternal(kSourceDecorTree, 1192);
+    // Before the decor leaves its parent, so a refusal leaves the tree whole.
+    CheckTreeLevels(newParent, decor);
     const std::string oldName = decor->GetName();
     oldParent->DetachChild(oldName);
     newParent->AddChild(name, decor);

@@ -61,6 +61,9 @@ void TranslateWindowEvent(CPlatformWindow* window, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_CLOSE:
         // The title bar's close button is the system menu's close command;
         // the default procedure turns it into WM_CLOSE when nobody objects.
+        // Between Alt's press and release it is the desktop's own Alt+F4,
+        // whose F4 the window never hears: Alt was not alone.
+        g_altAlone = false;
         Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -313,6 +313,14 @@ TEST_F(EngineTest, MenuStateAndCommandsThroughTheBar) {
             for (int y = 0; y < bar->GetHeight(); ++y) ink = ink || band.GetRow(y)[x] != 0xFFF0F0F0u;
         }
         EXPECT_TRUE(ink);
+
+        // A close request (the desktop's Alt+F4 after Alt's release opened
+        // the menu) puts the menu away before the exit question.
+        SendPlatformMessage(handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        ASSERT_TRUE(bar->IsOpen());
+        CMessageBoxScript boxes; // a question is answered "No": the program goes on
+        SendPlatformMessage(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_FALSE(bar->IsOpen());
     };
     EXPECT_EQ(app.Run(), 0);
 }

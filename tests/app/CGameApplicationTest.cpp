@@ -422,25 +422,39 @@ TEST_F(GameApplicationTest, AStreamingFaultEndsTheRunWithItsFilesWritten) {
 }
 
 // The program whose title script is damaged shows the fatal Sintax Error box
-// and ends in failure. (A folder without any title script runs an empty
-// title stage: the single-instance tests start the program that way.)
+// and ends in failure; so does one whose data folder holds no title script,
+// or does not exist, with the Load Error naming the script (never an empty
+// white window that nothing ends).
 TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
-    const fs::path base = m_root / "damaged";
-    fs::create_directories(base / "ZELSysMain");
+    const fs::path damaged = m_root / "damaged";
+    fs::create_directories(damaged / "ZELSysMain");
     const std::string title = "method Main() { this is not a script\r\n";
     const auto archive = BuildArchive("Script.dat", {{"Title.txt", std::vector<uint8_t>(title.begin(), title.end())}});
-    std::ofstream(base / "ZELSysMain/Script.dat", std::ios::binary)
+    std::ofstream(damaged / "ZELSysMain/Script.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    const ChildCost cost = MeasureInChildProcess([&] {
-        // As the program's own entry does: the title is the script stage.
-        InstallStageSubsystem();
-        SetEnvironmentValue("QM_DATA_DIR", base.string());
-        ForgetArchives();
-        CManualClock clock(0, 1);
-        CMessageBoxScript boxes;
-        const int status = RunProgramEntry();
-        return boxes.Shown().size() == 1 && boxes.Shown()[0].caption == "Sintax Error" ? status : 100;
-    });
-    ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
-    EXPECT_EQ(cost.result, 1);
+    fs::create_directories(m_root / "empty");
+    struct Case {
+        fs::path folder;
+        const char* caption;
+        const char* named; // a text the box must hold
+    };
+    const Case cases[] = {{damaged, "Sintax Error", "Code: "},
+                          {m_root / "empty", "Load Error", "ZELSysMain\\Script\\Title.txt"},
+                          {m_root / "missing", "Load Error", "ZELSysMain\\Script\\Title.txt"}};
+    for (const Case& c : cases) {
+        const ChildCost cost = MeasureInChildProcess([&] {
+            // As the program's own entry does: the title is the script stage.
+            InstallStageSubsystem();
+            SetEnvironmentValue("QM_DATA_DIR", c.folder.string());
+            ForgetArchives();
+            CManualClock clock(0, 1);
+            CMessageBoxScript boxes;
+            const int status = RunProgramEntry();
+            const bool named = boxes.Shown().size() == 1 && boxes.Shown()[0].caption == c.caption &&
+                               boxes.Shown()[0].text.find(c.named) != std::string::npos;
+            return named ? status : 100;
+        });
+        ASSERT_EQ(cost.outcome, ChildOutcome::kExited) << c.folder;
+        EXPECT_EQ(cost.result, 1) << c.folder;
+    }
 }

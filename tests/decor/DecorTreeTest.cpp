@@ -124,6 +124,37 @@ TEST_F(CTreeFixture, StructureFaultsAreFatal) {
     ExpectFatal([&] { root.MoveToParent("a/x", "b/x"); }, 20036, 1192);
 }
 
+// The tree's depth is bounded where it grows (Create by a long path from a
+// deep base, Rejoin of a deep subtree under a deep node), with the box of a
+// script nested too deeply; a refused move leaves both trees as they were.
+TEST_F(CTreeFixture, TreesGrowNoDeeperThanTheBound) {
+    // A chain of `levels` nodes under `top`; its last node.
+    const auto chain = [](CDecor& top, int levels) {
+        CDecor* at = &top;
+        for (int i = 0; i < levels; ++i) at = AddNode(*at, "n");
+        return at;
+    };
+    constexpr int kBound = 512;
+    CDecor* deepA = chain(*c, kBound - 2); // root, c and 510 more: the last at level 511
+    AddNode(*deepA, "last");               // level 512: the bound itself
+    CDecorNode extra;
+    ExpectFatal([&] { deepA->FindChild("last")->AddChild("over", &extra); }, 20576, 300, "Script Error");
+
+    // b/x (level 2) gets a chain of 450 below it; c's chain has a node at
+    // every level. Under the node at level 62 its bottom would be at 513.
+    chain(*bx, 450);
+    const auto chainPath = [](int levels) {
+        std::string path = "c";
+        for (int i = 0; i < levels; ++i) path += "/n";
+        return path;
+    };
+    ExpectFatal([&] { root.MoveToParent("b/x", chainPath(61) + "/x"); }, 20576, 300, "Script Error");
+    EXPECT_EQ(bx->GetParent(), b); // refused: still where it was
+    EXPECT_EQ(root.FindByPath(chainPath(61) + "/x"), nullptr);
+    root.MoveToParent("b/x", chainPath(60) + "/x"); // its bottom at 512: taken
+    EXPECT_EQ(bx->GetParent(), root.FindByPath(chainPath(60)));
+}
+
 TEST_F(CTreeFixture, AddChildThroughPathsTakesVersionAndHosts) {
     root.SetVersion(450);
     auto* deep = new CDecorNode;

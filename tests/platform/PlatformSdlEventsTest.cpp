@@ -260,6 +260,7 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
         std::vector<std::pair<SDL_Scancode, bool>> keys;
         bool click = false; // a click while Alt is held
         bool menu;
+        bool close = false; // the desktop's close request while Alt is held (its Alt+F4)
     };
     const Case cases[] = {
         {"F10", {{SDL_SCANCODE_F10, true}, {SDL_SCANCODE_F10, false}}, false, true},
@@ -270,6 +271,7 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
          false},
         {"Alt+click", {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_LALT, false}}, true, false},
         {"Return", {{SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_RETURN, false}}, false, false},
+        {"Alt+F4 of the desktop", {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_LALT, false}}, false, false, true},
     };
     for (const Case& c : cases) {
         bool altHeld = false;
@@ -277,10 +279,13 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
             const auto [code, down] = c.keys[i];
             if (code == SDL_SCANCODE_LALT) altHeld = down;
             if (!down && c.click && code == SDL_SCANCODE_LALT) PushClick(5, 5);
+            if (!down && c.close && code == SDL_SCANCODE_LALT) PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
             PushKey(code, down, altHeld || (code == SDL_SCANCODE_LALT && !down) ? KMOD_LALT : KMOD_NONE);
         }
         const std::vector<CHeard> heard = Drain();
-        const std::vector<WPARAM> want = c.menu ? std::vector<WPARAM>{SC_KEYMENU} : std::vector<WPARAM>{};
+        const std::vector<WPARAM> want = c.menu    ? std::vector<WPARAM>{SC_KEYMENU}
+                                         : c.close ? std::vector<WPARAM>{SC_CLOSE}
+                                                   : std::vector<WPARAM>{};
         EXPECT_EQ(Commands(heard), want) << c.what;
         if (c.menu) EXPECT_EQ(heard.back().message, WM_SYSCOMMAND) << c.what; // after the key's release
     }

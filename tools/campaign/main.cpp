@@ -6,8 +6,9 @@
 //   money, the city owners and the unit powers after each turn as a script
 //   include (CP932, CR LF).
 // The play seed comes from a fixed clock, so a trace is reproducible.
-// Exit status: 0 played; 2 an error box; 3 bad arguments or an unusable
-// folder or file; 4 a state that did not survive writing and reading.
+// Exit status: 0 played; 2 an error box, or arguments it cannot use (the
+// usage error every tool here gives); 3 a page that cannot be written; 4 a
+// state that did not survive writing and reading.
 #include "TurnFile.h"
 
 #include "core/BaseFolder.h"
@@ -36,8 +37,14 @@
 namespace fs = std::filesystem;
 
 namespace {
-void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER\n");
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER\n");
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "quenmarch-campaign: %s\n", text.c_str());
+    PrintUsage(stderr);
+    return 2;
 }
 
 void PrintUtf8(const std::string& cp932) {
@@ -125,26 +132,29 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--trace") trace = true;
-        else if (arg == "--turns" && i + 1 < argc) turns = argv[++i];
-        else if (arg == "--page" && i + 1 < argc) page = argv[++i];
-        else positional.push_back(arg);
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--turns" || arg == "--page") {
+            if (i + 1 >= argc) return UsageError(arg + " needs a value");
+            (arg == "--turns" ? turns : page) = argv[++i];
+        } else if (arg.rfind("--", 0) == 0) {
+            return UsageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
     }
-    if (positional.size() != 1 || turns.empty()) {
-        PrintUsage();
-        return 3;
-    }
+    if (positional.size() != 1 || turns.empty()) return UsageError("--turns FILE and one FOLDER are needed");
     SetHeadless(true);
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
-    if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
-        return 3;
-    }
+    if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
     const fs::path relative = fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal());
     if (ec || relative.empty() || *relative.begin() == "..") {
-        std::fprintf(stderr, "the turn file must lie in the folder: %s\n", turns.c_str());
-        return 3;
+        return UsageError("the turn file must lie in the folder: " + turns);
     }
     SetBaseFolder(NativeTextToEngine(folder.string()) + "\\");
     SetMessageBoxResponder([](const CMessageBoxRequest& request) {

@@ -5,8 +5,9 @@
 //   order; --list TABLE prints one table; --page FILE writes the roster
 //   listing as a script include (CP932, CR LF) to FILE.
 // Listings are printed as UTF-8. A fault prints its box on standard error.
-// Exit status: 0 loaded; 2 an error box; 3 bad arguments or an unusable
-// folder or output file.
+// Exit status: 0 loaded; 2 an error box, or arguments it cannot use (the
+// usage error every tool here gives); 3 an output file that cannot be
+// written.
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/NativePath.h"
@@ -27,8 +28,14 @@
 namespace fs = std::filesystem;
 
 namespace {
-void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER\n");
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER\n");
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "quenmarch-defs: %s\n", text.c_str());
+    PrintUsage(stderr);
+    return 2;
 }
 
 void PrintUtf8(const std::string& cp932) {
@@ -43,26 +50,27 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
         if (arg == "--check" || arg == "--dump") {
             mode = arg;
-        } else if ((arg == "--list" || arg == "--page") && i + 1 < argc) {
+        } else if (arg == "--list" || arg == "--page") {
+            if (i + 1 >= argc) return UsageError(arg + " needs a value");
             mode = arg;
             argument = argv[++i];
+        } else if (arg.rfind("--", 0) == 0) {
+            return UsageError("unknown option " + arg);
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 1) {
-        PrintUsage();
-        return 3;
-    }
+    if (positional.size() != 1) return UsageError("one FOLDER is needed, and nothing else");
     SetHeadless(true);
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
-    if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
-        return 3;
-    }
+    if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
     SetBaseFolder(NativeTextToEngine(folder.string()) + "\\");
     // Boxes are printed on standard error; the diagnosis tool is declined.
     SetMessageBoxResponder([](const CMessageBoxRequest& request) {
@@ -84,10 +92,7 @@ int main(int argc, char** argv) {
         PrintUtf8(DumpDefinitions(database));
     } else if (mode == "--list") {
         std::string text;
-        if (!DumpTable(database, Utf8ToCp932(argument), text)) {
-            std::fprintf(stderr, "unknown table: %s\n", argument.c_str());
-            return 3;
-        }
+        if (!DumpTable(database, Utf8ToCp932(argument), text)) return UsageError("unknown table " + argument);
         PrintUtf8(text);
     } else if (mode == "--page") {
         const std::string page = MakeRosterPage(database);

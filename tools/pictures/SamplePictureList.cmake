@@ -26,4 +26,5 @@ set(sample_pictures
     Image/Flag/Blue.png
     Image/Flag/Green.png
     Image/Flag/Grey.png
+    Image/Flag/Gold.png
 )

@@ -397,6 +397,7 @@ void DrawFlagRed(CImage& picture) { DrawFlag(picture, 200, 40, 40); }
 void DrawFlagBlue(CImage& picture) { DrawFlag(picture, 40, 80, 210); }
 void DrawFlagGreen(CImage& picture) { DrawFlag(picture, 40, 160, 70); }
 void DrawFlagGrey(CImage& picture) { DrawFlag(picture, 120, 120, 130); }
+void DrawFlagGold(CImage& picture) { DrawFlag(picture, 210, 160, 40); }
 
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
@@ -432,6 +433,7 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Flag\\Blue.png", DrawFlagBlue, 48, 32},
         {"Image\\Flag\\Green.png", DrawFlagGreen, 48, 32},
         {"Image\\Flag\\Grey.png", DrawFlagGrey, 48, 32},
+        {"Image\\Flag\\Gold.png", DrawFlagGold, 48, 32},
     };
     return pictures;
 }

@@ -64,3 +64,4 @@ void DrawFlagRed(CImage& picture);         // a waving flag with a pale disc, in
 void DrawFlagBlue(CImage& picture);        // the same in blue
 void DrawFlagGreen(CImage& picture);       // the same in green
 void DrawFlagGrey(CImage& picture);        // the same in grey (no country)
+void DrawFlagGold(CImage& picture);        // the same in gold

@@ -148,8 +148,9 @@ void RunSleep(uint32_t ms) { g_runClock += ms; }
 int RunStage(const std::string& script, const CStageRunOptions& options) {
     std::multimap<int, CInputEvent> events;
     if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, events)) {
+        // The file's own fault, as a bad argument is.
         std::fprintf(stderr, "cannot read the input file %s\n", options.inputFile.c_str());
-        return 3;
+        return 2;
     }
     const std::set<int> shots = ParseShots(options.shots);
     // A headless display gives the stage its off-screen picture, into which

@@ -22,7 +22,8 @@
 // "[cause]" line (file, line, the cause in words and the box's code).
 // Exit status: 0 done; 1 a false Assert (its message is printed); 2 an
 // error box (caption and text with its code), a run-time fault, exhausted
-// memory or the time limit; 3 bad arguments or an unusable folder. Copies
+// memory, the time limit, or arguments it cannot use (a usage error, as
+// every tool here gives); 3 the data folder could not be copied. Copies
 // left behind by runs that were killed are removed at the next start.
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
@@ -333,7 +334,8 @@ void PrintUsage(FILE* out) {
                  "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
-                 "Exit status: 0 done, 1 a false Assert, 2 an error box or a fault, 3 bad arguments.\n",
+                 "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
+                 "3 the folder could not be copied.\n",
                  static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
 }
 
@@ -359,7 +361,7 @@ bool CheckShots(const std::string& text) {
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "quenmarch-script: %s\n", text.c_str());
     PrintUsage(stderr);
-    return 3;
+    return 2;
 }
 } // namespace
 
@@ -425,10 +427,7 @@ int main(int argc, char** argv) {
     InstallErrorCauseReporting();
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
-    if (ec || !fs::is_directory(folder)) {
-        std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
-        return 3;
-    }
+    if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
     if (check && !CheckFileText(folder, positional[1])) return 2;
     RemoveStaleCopies();
     try {

@@ -3,6 +3,8 @@
 #include "core/BaseFolder.h"
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/FileLoadError.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "decor/effects/CDecorEffect.h"
@@ -10,6 +12,8 @@
 #include "graphics/draw/CDrawState.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImageCache.h"
+
+#include <cerrno>
 
 void ThrowEffectInternal(int sourceFile, int line) {
     ThrowFatalError(sourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
@@ -27,7 +31,13 @@ std::string DefaultEffectPicture(const CDecorEffect& decor, const char* file) {
 CPath ResolveEffectPath(const CDecorEffect& decor, const std::string& text, int line) {
     if (text.empty()) ThrowEffectInternal(kSourceEffectDecor, line);
     if (decor.GetScriptFolder().empty()) return CPath(text);
-    return CPath(ResolveDataPath(decor.GetScriptFolder(), text));
+    const std::string path = ResolveDataPath(decor.GetScriptFolder(), text);
+    // A name leading outside the data folder is the load question of a
+    // picture that cannot be had, naming it as written; the resolver has
+    // said where it leads. Going on, the effect runs without its picture
+    // (and says nothing more: the question was answered to go on).
+    if (path.empty()) ReportLoadError(kSourceEffectDecor, line, static_cast<uint32_t>(EACCES), text);
+    return CPath(path);
 }
 
 bool IsInsideDataFolders(const CPath& path) {
@@ -41,8 +51,17 @@ bool IsInsideDataFolders(const CPath& path) {
 
 CImage* CEffectPicture::Acquire(int sourceFile, int line) {
     Release();
-    if (!m_path.IsEmpty() && IsInsideDataFolders(m_path)) m_picture = GetImageCache().Acquire(m_path, nullptr, true, 1000);
-    if (!m_picture) ReportLoadError(sourceFile, line, 0);
+    if (m_path.IsEmpty()) {
+        ReportLoadError(sourceFile, line, 0);
+        return nullptr;
+    }
+    if (!IsInsideDataFolders(m_path)) {
+        SetErrorCause("the picture " + m_path.GetFullString() + " lies outside the data folders");
+    } else {
+        m_picture = GetImageCache().Acquire(m_path, nullptr, true, 1000);
+        if (!m_picture) SetErrorCause(DescribeUnreadableFile("picture", m_path));
+    }
+    if (!m_picture) ReportLoadError(sourceFile, line, 0, m_path.GetText());
     return m_picture;
 }
 

@@ -39,7 +39,9 @@ constexpr size_t kMaxParticles = 1u << 16;
 // program's "General\Effect\<file>", from 600 on none.
 std::string DefaultEffectPicture(const CDecorEffect& decor, const char* file);
 // A picture path given to an effect, resolved against the decor's script
-// folder; an empty text is the fatal error of `line` (source 20048).
+// folder; an empty text is the fatal error of `line` (source 20048), a text
+// leading outside the data folder the load question of that line naming it
+// (then the empty path).
 CPath ResolveEffectPath(const CDecorEffect& decor, const std::string& text, int line);
 // Whether the path lies inside the base folder or a user-data folder.
 bool IsInsideDataFolders(const CPath& path);

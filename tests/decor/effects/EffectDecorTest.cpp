@@ -131,7 +131,9 @@ TEST_F(EffectDecor, DefaultPictureBelowVersion600) {
 }
 
 // A relative path is the script's own folder's; paths leaving the data
-// folders load nothing (the load box, then no particles).
+// folders load nothing (the load box naming the path as written, at the
+// line of the "image" key, then no particles and no second box). A missing
+// picture's box names it too.
 TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
     WritePicture("Script\\Effect\\Snow.png", MakePattern(64, 64, true, 11));
     CSceneTestHost host(64, 48);
@@ -144,7 +146,7 @@ TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
     EXPECT_EQ(GetImageCache().GetReferences(CPath(Base() + "Script\\Effect\\Snow.png")), 1);
     EXPECT_EQ(dynamic_cast<CBubbleEffect*>(here->GetEffect())->GetParticles().size(), 64u);
 
-    CMessageBoxScript boxes({kAnswerYes, kAnswerYes, kAnswerYes});
+    CMessageBoxScript boxes({kAnswerYes, kAnswerYes, kAnswerYes, kAnswerYes});
     WriteNative("../" + OutsideName("-outside.png"), "x");
     for (const std::string& escape : {std::string("..\\..\\..\\etc\\passwd"), "..\\" + OutsideName("-outside.png"),
                                       std::string("\\etc\\hosts")}) {
@@ -152,11 +154,26 @@ TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
         auto* bad = new CDecorEffect(0, 0, 0, 64, 48, Effect("Bubble", {{"image", Text(escape)}}), Base());
         host.Root().AddChild("bad", bad);
         bad->Activate();
-        EXPECT_EQ(boxes.TakeCodes(), "20512-52") << escape;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << escape;
+        EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
+        EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + escape + "\n"), std::string::npos)
+            << boxes.Shown()[0].text;
+        EXPECT_EQ(boxes.TakeCodes(), "20048-427") << escape;
         EXPECT_TRUE(dynamic_cast<CBubbleEffect*>(bad->GetEffect())->GetParticles().empty());
         host.Root().DestroyChild(bad);
         host.RunFrame(0);
     }
+
+    IsLoadErrorQuiet = false;
+    auto* missing = new CDecorEffect(0, 0, 0, 64, 48, Effect("Bubble", {{"image", Text("Effect\\None.png")}}),
+                                     Base() + "Script\\");
+    host.Root().AddChild("missing", missing);
+    missing->Activate();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + Base() + "Script\\Effect\\None.png\n"),
+              std::string::npos)
+        << boxes.Shown()[0].text;
+    EXPECT_EQ(boxes.TakeCodes(), "20512-52");
 }
 
 // The decor's own rules: acting queries, frozen while hidden, commands

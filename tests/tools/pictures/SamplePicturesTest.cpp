@@ -188,17 +188,19 @@ TEST(SamplePictures, TheSignIsALayeredPictureWithAHiddenLitLamp) {
     EXPECT_EQ(Alpha(on.GetRow(0)[0]), 0u);
 }
 
-// The flags share one shape and differ in their colour: red, blue, green
-// and grey fields round a pale disc.
+// The flags share one shape and differ in their colour: red, blue, green,
+// grey and gold fields round a pale disc.
 TEST(SamplePictures, FlagsShareTheirShapeAndDifferInColour) {
     const CImage red = Draw(DrawFlagRed, 48, 32);
     const CImage blue = Draw(DrawFlagBlue, 48, 32);
     const CImage green = Draw(DrawFlagGreen, 48, 32);
     const CImage grey = Draw(DrawFlagGrey, 48, 32);
+    const CImage gold = Draw(DrawFlagGold, 48, 32);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 48; ++x) {
             ASSERT_EQ(Alpha(red.GetRow(y)[x]), Alpha(blue.GetRow(y)[x])) << x << "," << y;
             ASSERT_EQ(Alpha(red.GetRow(y)[x]), Alpha(grey.GetRow(y)[x])) << x << "," << y;
+            ASSERT_EQ(Alpha(red.GetRow(y)[x]), Alpha(gold.GetRow(y)[x])) << x << "," << y;
         }
     }
     auto channel = [](const CImage& flag, int shift) { return flag.GetRow(10)[40] >> shift & 255; };
@@ -207,5 +209,7 @@ TEST(SamplePictures, FlagsShareTheirShapeAndDifferInColour) {
     EXPECT_GT(channel(blue, 0), channel(blue, 16));
     EXPECT_GT(channel(green, 8), channel(green, 16));
     EXPECT_EQ(channel(grey, 16), channel(grey, 8));
+    EXPECT_GT(channel(gold, 8), channel(gold, 0)); // gold: red over green over blue
+    EXPECT_GT(channel(gold, 16), channel(gold, 8));
     EXPECT_GT(Blue(red.GetRow(16)[26]), 180u); // the pale disc
 }
