@@ -21,6 +21,7 @@
 #include "text/dynamic/CDecorDynamicText.h"
 #include "text/static/StaticTextCreate.h"
 #include "stage/create/WidgetReaders.h"
+#include "stage/dialog/DrawnDialogs.h"
 
 namespace {
 void LoadDefinitions() { LoadGlobalTextStyles(); }
@@ -63,6 +64,7 @@ void InstallStageSubsystem() {
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
+    InstallDrawnDialogs();
 }
 
 void InstallAuthorDiagnostics() {
