@@ -7,6 +7,7 @@
 namespace {
 
 DialogRunner g_runner;
+int32_t g_running = 0;
 
 } // namespace
 
@@ -256,6 +257,10 @@ DialogRunner SetDialogRunner(DialogRunner runner) {
 
 int32_t RunDialog(CDialogModel& dialog, CDialogSink& sink) {
     if (!g_runner) return -1;
+    struct CRunning {
+        CRunning() { ++g_running; }
+        ~CRunning() { --g_running; }
+    } running;
     dialog.SetSink(&sink);
     (void)dialog.Send(0, WM_INITDIALOG, 0, 0);
     if (!dialog.IsEnded()) {
@@ -265,3 +270,5 @@ int32_t RunDialog(CDialogModel& dialog, CDialogSink& sink) {
     dialog.SetSink(nullptr);
     return dialog.GetResult();
 }
+
+bool IsDialogRunning() { return g_running > 0; }

@@ -209,3 +209,5 @@ using DialogRunner = std::function<int32_t(CDialogModel& dialog)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
 // -1 when no runner is installed: the dialog cannot be made.
 int32_t RunDialog(CDialogModel& dialog, CDialogSink& sink);
+// Whether a dialog is running (the main window's menu stays shut then).
+bool IsDialogRunning();

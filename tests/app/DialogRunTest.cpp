@@ -2,6 +2,7 @@
 // input through the window's queue, and the text viewer with hostile files.
 #include "AppTestSupport.h"
 #include "app/CEngine.h"
+#include "app/CMenuBar.h"
 #include "app/CTextFileDialog.h"
 #include "app/CWindowDisplay.h"
 #include "core/CPath.h"
@@ -47,6 +48,13 @@ std::string Lines(int count) {
     return text;
 }
 
+// Drops what earlier runs left in the program's queue (their quit, say).
+void Drain() {
+    CPlatformMessage message;
+    while (PeekPlatformMessage(message)) {
+    }
+}
+
 void Post(UINT message, WPARAM wParam, LPARAM lParam = 0) {
     PostPlatformMessage(GetMainWindowHandle(), message, wParam, lParam);
 }
@@ -72,6 +80,7 @@ TEST_F(DialogRun, KeysScrollTheViewerOverTheKeptFrameWhichComesBack) {
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
+        Drain();
         auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
         CImage& back = engine.GetDisplay().GetBackImage();
         back.FillRect(0xFF204060);
@@ -126,13 +135,30 @@ TEST_F(DialogRun, ASystemCloseEndsTheDialogAndThenTheRun) {
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
+        Drain();
         CDialogModel dialog("ReadMe", 620, 430);
         CTextFileDialog::Build(dialog);
         CClosingSink sink;
+        sink.scrollAtClose = -1;
+        // The menu stays shut while the dialog is up (a click on the bar).
+        bool menuOpened = false;
+        sink.onClose = [&] { menuOpened = self.GetMainWindow().GetMenuBar()->IsOpen(); };
+        PostPlatformMessage(GetMainWindowHandle(), WM_LBUTTONDOWN, 1, MakePointLParam(20, 4));
+        PostPlatformMessage(GetMainWindowHandle(), WM_LBUTTONUP, 0, MakePointLParam(20, 4));
         // An ordinary close of the main window is refused while the dialog is up.
         Post(WM_CLOSE, 0);
-        Post(WM_CLOSE, kCloseWithoutAsking);
+        Post(WM_KEYDOWN, kVkEscape);
         EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
+        EXPECT_FALSE(menuOpened);
+        EXPECT_TRUE(self.IsRunning());
+        // The system's close ends a dialog on its own.
+        CDialogModel second("ReadMe", 620, 430);
+        CTextFileDialog::Build(second);
+        sink.onClose = nullptr;
+        sink.scrollAtClose = -1;
+        Post(WM_CLOSE, kCloseWithoutAsking);
+        EXPECT_EQ(RunDialog(second, sink), IDCANCEL);
+        EXPECT_EQ(sink.scrollAtClose, -1);
         EXPECT_TRUE(self.IsRunning());
         // The close goes on to the program once the dialog is gone.
         EXPECT_FALSE(self.PumpMessages());
