@@ -1,7 +1,9 @@
 #include "app/CEngine.h"
 
 #include "app/CApplication.h"
+#include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
+#include "app/CTextFileDialog.h"
 #include "engine/CProductInfo.h"
 #include "engine/CStageBase.h"
 #include "app/CWindowDisplay.h"
@@ -20,6 +22,7 @@
 #include "core/KeyState.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
+#include "core/SjisString.h"
 #include "core/Timing.h"
 #include "graphics/draw/TintPainter.h"
 #include "graphics/image/CImage.h"
@@ -629,14 +632,9 @@ int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {
     }
 }
 
-void CEngine::ShowReadMe() {
-    // Text files are shown by the desktop's viewer.
-    if (OpenWithDesktop(GetBaseFolder() + "ReadMe.txt", false) != 0) ShowErrorBox("ReadMeを開けませんでした。");
-}
+void CEngine::ShowReadMe() { (void)CTextFileDialog().Run("ReadMe", CPath(GetBaseFolder() + "ReadMe.txt")); }
 
-void CEngine::ShowDiagnosis() {
-    if (OpenWithDesktop(GetUserDataFolder() + "Info.txt", false) != 0) ShowErrorBox("診断情報を開けませんでした。");
-}
+void CEngine::ShowDiagnosis() { (void)CTextFileDialog().Run("診断情報", CPath(GetUserDataFolder() + "Info.txt")); }
 
 void CEngine::ShowVersion() {
     const CProductInfo& info = GetProductInfo();
@@ -669,26 +667,50 @@ void CEngine::OpenVolumeControl() {
     ShowErrorBox("ボリュームコントロールの起動に失敗しました。");
 }
 
-// Saves the back picture as "Screen<date>.png" in the user-data folder and
-// says where; a save the user cannot choose a name for is reported, not
-// hidden.
+// Asks for a name with "画面を保存" (in the user-data folder, the type
+// chosen last time kept for the run) and saves the frame as it was when
+// asked. Without a dialog the frame goes to "Screen<date>.png" there and
+// the user is told where; a failed save is reported, never hidden.
 void CEngine::SaveScreen() {
+    static int32_t lastFilter = 1;
     const std::string folder = GetUserDataFolder();
-    CDateTime now;
-    now.SetNow();
-    char name[64];
-    std::snprintf(name, sizeof name, "Screen%04d%02d%02d-%02d%02d%02d.png", now.year + 1900, now.month + 1,
-                  now.dayOfMonth, now.hour, now.minute, now.second);
-    const std::string path = folder + name;
-    std::string native;
-    if (folder.empty() || !GetNativePath(CPath(path), PathAccess::kCreate, native) ||
-        CImage::Save(native, m_display->GetBackImage()) != 0) {
+    CImage shot;
+    if (folder.empty() || shot.CopyFrom(m_display->GetBackImage()) != 0) {
         ShowErrorBox("画面の保存に失敗しました。");
         return;
     }
-    // The file as the desktop names it, so it can be found there.
-    ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + Utf8ToCp932(native),
-                           MessageBoxStyle::kOkInfo);
+    CDateTime now;
+    now.SetNow();
+    CFileNameDialog dialog;
+    dialog.title = "画面を保存";
+    dialog.filters = {{"PNG ファイル (*.png)", "png"},
+                      {"BMP ファイル (*.bmp)", "bmp"},
+                      {"JPEG ファイル (*.jpg)", "jpg"},
+                      {"すべてのファイル (*.*)", ""}};
+    dialog.defaultExtension = "png";
+    dialog.filterIndex = lastFilter;
+    dialog.folder = folder;
+    dialog.defaultName = FormatString("Screen%04d%02d%02d-%02d%02d%02d", now.year + 1900, now.month + 1,
+                                      now.dayOfMonth, now.hour, now.minute, now.second);
+    std::string path;
+    if (dialog.ChooseSaveName()) {
+        lastFilter = dialog.chosenFilterIndex;
+        path = dialog.chosenPath;
+    } else if (dialog.failed) {
+        path = folder + dialog.defaultName + ".png";
+    } else {
+        return;
+    }
+    std::string native;
+    if (!GetNativePath(CPath(path), PathAccess::kCreate, native) || CImage::Save(CPath(path), shot) != 0) {
+        ShowErrorBox("画面の保存に失敗しました。");
+        return;
+    }
+    if (dialog.failed) {
+        // The file as the desktop names it, so it can be found there.
+        ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + Utf8ToCp932(native),
+                               MessageBoxStyle::kOkInfo);
+    }
 }
 
 void CEngine::CopyScreen() {

@@ -6,6 +6,7 @@
 #include "core/CSystemConfig.h"
 #include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
+#include "engine/CDialogModel.h"
 #include "graphics/image/CDisplay.h"
 #include "platform/PlatformDisplay.h"
 #include "platform/PlatformWindow.h"
@@ -226,8 +227,9 @@ LRESULT CMainWindow::WindowProc(CPlatformWindow* window, UINT message, WPARAM wP
     } else if (message == WM_MOUSELEAVE) {
         self->m_cursorInside = false;
     }
-    // The menu bar sees mouse input first, in client pixels.
-    if (self->m_menuBar && self->IsMenuBarShown()) {
+    // The menu bar sees mouse input first, in client pixels; while a
+    // dialog is up it stays shut.
+    if (self->m_menuBar && self->IsMenuBarShown() && !IsDialogRunning()) {
         if (message == WM_LBUTTONDOWN && self->m_menuBar->OnMouseDown(window, PointX(lParam), PointY(lParam))) return 0;
         if (message == WM_MOUSEMOVE && self->m_menuBar->OnMouseMove(window, PointX(lParam), PointY(lParam))) return 0;
     }

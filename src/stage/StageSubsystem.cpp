@@ -23,6 +23,7 @@
 #include "text/dynamic/CDecorDynamicText.h"
 #include "text/static/StaticTextCreate.h"
 #include "stage/create/WidgetReaders.h"
+#include "stage/dialog/DrawnDialogs.h"
 
 namespace {
 void LoadDefinitions() {
@@ -69,6 +70,7 @@ void InstallStageSubsystem() {
     RegisterEngineBuiltins();
     AddEngineSubsystem({LoadDefinitions, Shutdown});
     SetTitleStageFactory(CreateTitleStage);
+    InstallDrawnDialogs();
 }
 
 void InstallAuthorDiagnostics() {

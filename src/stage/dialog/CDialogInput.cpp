@@ -1,0 +1,478 @@
+#include "stage/dialog/CDialogInput.h"
+
+#include "engine/CDialogModel.h"
+#include "platform/PlatformText.h"
+
+#include <algorithm>
+
+using namespace DialogKey;
+using namespace DialogMetrics;
+
+namespace {
+
+bool IsButton(EDialogControl kind) { return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton; }
+
+// Byte index of the character before `at` (double-byte characters whole).
+size_t PreviousChar(const std::string& text, size_t at) {
+    size_t i = 0, last = 0;
+    while (i < at && i < text.size()) {
+        last = i;
+        i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+    }
+    return last;
+}
+
+size_t NextChar(const std::string& text, size_t at) {
+    if (at >= text.size()) return text.size();
+    return std::min(text.size(), at + (IsSjisLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1));
+}
+
+} // namespace
+
+bool CDialogInput::IsFocusValid() const {
+    const CItemRef f = m_state.focus;
+    return f.IsValid() && f.panel < m_model.GetPanelCount() && m_model.IsPanelShown(f.panel) &&
+           f.index < static_cast<int32_t>(m_model.GetItems(f.panel).size()) && IsFocusable(ItemOf(m_model, f));
+}
+
+bool CDialogInput::IsEditing() const {
+    return IsFocusValid() && ItemOf(m_model, m_state.focus).kind == EDialogControl::kEdit;
+}
+
+void CDialogInput::SetFocus(int32_t panel, int32_t id) {
+    const std::vector<CDialogItem>& items = m_model.GetItems(panel);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id == id && IsFocusable(items[i])) {
+            MoveFocus({panel, static_cast<int32_t>(i)});
+            return;
+        }
+    }
+    FocusFirst();
+}
+
+void CDialogInput::FocusFirst() {
+    const std::vector<CItemRef> order = GetFocusOrder(m_model);
+    MoveFocus(order.empty() ? CItemRef{} : order.front());
+}
+
+void CDialogInput::LeaveFocus() {
+    if (!IsEditing()) return;
+    const CItemRef f = m_state.focus;
+    m_state.focus = {};
+    m_model.SendCommand(f.panel, ItemOf(m_model, f).id, EN_KILLFOCUS);
+}
+
+void CDialogInput::MoveFocus(CItemRef to) {
+    if (to == m_state.focus && IsFocusValid()) return;
+    LeaveFocus();
+    m_state.focus = to;
+    if (IsEditing()) m_state.caret = ItemOf(m_model, to).text.size();
+}
+
+void CDialogInput::StepFocus(int32_t step) {
+    const std::vector<CItemRef> order = GetFocusOrder(m_model);
+    if (order.empty()) return;
+    const auto at = std::find(order.begin(), order.end(), m_state.focus);
+    const int32_t count = static_cast<int32_t>(order.size());
+    int32_t index = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int32_t>(at - order.begin());
+    index = ((index + step) % count + count) % count;
+    MoveFocus(order[static_cast<size_t>(index)]);
+}
+
+CItemRef CDialogInput::FindTab() const {
+    const std::vector<CDialogItem>& items = m_model.GetItems(0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == EDialogControl::kTab) return {0, static_cast<int32_t>(i)};
+    }
+    return {};
+}
+
+CItemRef CDialogInput::FindSpinFor(CItemRef edit) const {
+    const int32_t id = ItemOf(m_model, edit).id;
+    const std::vector<CDialogItem>& items = m_model.GetItems(edit.panel);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == EDialogControl::kSpin && items[i].buddy == id && items[i].enabled)
+            return {edit.panel, static_cast<int32_t>(i)};
+    }
+    return {};
+}
+
+void CDialogInput::Click(CItemRef ref) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    if (!item.enabled) return;
+    if (item.kind == EDialogControl::kCheck) item.checked = !item.checked;
+    if (IsButton(item.kind) || item.kind == EDialogControl::kCheck) {
+        // A button that ends the dialog reads the field being edited first.
+        if (IsButton(item.kind) && ref != m_state.focus) LeaveFocus();
+        m_model.SendCommand(ref.panel, item.id, BN_CLICKED);
+    }
+}
+
+void CDialogInput::StepCombo(CItemRef ref, int32_t step, bool absolute) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    const int32_t count = static_cast<int32_t>(item.itemTexts.size());
+    if (count == 0) return;
+    const int32_t target = std::clamp(absolute ? step : item.selection + step, 0, count - 1);
+    if (target == item.selection) return;
+    item.selection = target;
+    m_model.SendCommand(ref.panel, item.id, CBN_SELCHANGE);
+}
+
+void CDialogInput::CloseDrop(bool take) {
+    const CItemRef combo = m_state.dropped;
+    const int32_t highlight = m_state.dropHighlight;
+    m_state.dropped = {};
+    m_state.dropHighlight = -1;
+    if (take && combo.IsValid() && highlight >= 0) StepCombo(combo, highlight, true);
+}
+
+void CDialogInput::SetSlider(CItemRef ref, int32_t position, int32_t code) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    const int32_t clamped = std::clamp(position, item.rangeMin, item.rangeMax);
+    if (clamped == item.position && code != SB_ENDSCROLL) return;
+    item.position = clamped;
+    m_model.SendScroll(ref.panel, item.id, true, code);
+}
+
+void CDialogInput::StepSlider(CItemRef ref, int32_t code) {
+    const CDialogItem& item = ItemOf(m_model, ref);
+    int32_t position = item.position;
+    switch (code) {
+    case SB_LINEUP: position -= item.lineSize; break;
+    case SB_LINEDOWN: position += item.lineSize; break;
+    case SB_PAGEUP: position -= item.pageSize; break;
+    case SB_PAGEDOWN: position += item.pageSize; break;
+    case SB_TOP: position = item.rangeMin; break;
+    case SB_BOTTOM: position = item.rangeMax; break;
+    default: break;
+    }
+    const int32_t before = item.position;
+    SetSlider(ref, position, code);
+    if (ItemOf(m_model, ref).position != before) SetSlider(ref, ItemOf(m_model, ref).position, SB_ENDSCROLL);
+}
+
+void CDialogInput::ScrollTo(CItemRef ref, int32_t row) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    item.scroll = std::clamp(row, 0, MaxScroll(item));
+}
+
+void CDialogInput::StepList(CItemRef ref, int32_t row) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    const int32_t count = static_cast<int32_t>(item.itemTexts.size());
+    if (count == 0) return;
+    row = std::clamp(row, 0, count - 1);
+    if (row != item.selection) {
+        item.selection = row;
+        m_model.SendNotify(ref.panel, item.id, LVN_ITEMCHANGING, row);
+    }
+    CDialogItem& after = ItemOf(m_model, ref);
+    if (row < after.scroll) ScrollTo(ref, row);
+    if (row >= after.scroll + VisibleRows(after)) ScrollTo(ref, row - VisibleRows(after) + 1);
+}
+
+void CDialogInput::SelectTab(CItemRef ref, int32_t tab) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    const int32_t count = static_cast<int32_t>(item.itemTexts.size());
+    if (count == 0) return;
+    tab = ((tab % count) + count) % count;
+    if (tab == item.selection) return;
+    LeaveFocus();
+    item.selection = tab;
+    m_model.SendNotify(ref.panel, item.id, TCN_SELCHANGE);
+}
+
+void CDialogInput::Spin(CItemRef spin, bool up) {
+    // The upper arrow counts up: the page procedures add on SB_LINEDOWN.
+    LeaveFocus();
+    m_model.SendScroll(spin.panel, ItemOf(m_model, spin).id, false, up ? SB_LINEDOWN : SB_LINEUP);
+}
+
+void CDialogInput::EditKey(CItemRef ref, int32_t key) {
+    CDialogItem& item = ItemOf(m_model, ref);
+    std::string& text = item.text;
+    size_t& caret = m_state.caret;
+    caret = std::min(caret, text.size());
+    switch (key) {
+    case kBack:
+        if (caret > 0) {
+            const size_t from = PreviousChar(text, caret);
+            text.erase(from, caret - from);
+            caret = from;
+        }
+        break;
+    case kDelete: text.erase(caret, NextChar(text, caret) - caret); break;
+    case kLeft: caret = PreviousChar(text, caret); break;
+    case kRight: caret = NextChar(text, caret); break;
+    case kHome: caret = 0; break;
+    case kEnd: caret = text.size(); break;
+    case kUp:
+    case kDown: {
+        const CItemRef spin = FindSpinFor(ref);
+        if (spin.IsValid()) {
+            const int32_t id = item.id;
+            Spin(spin, key == kUp);
+            SetFocus(ref.panel, id);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void CDialogInput::OnText(const std::string& text) {
+    if (!IsEditing()) return;
+    CDialogItem& item = ItemOf(m_model, m_state.focus);
+    std::string typed;
+    for (char c : text) {
+        // Control characters are keys, never text.
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) typed += c;
+    }
+    if (item.text.size() + typed.size() > static_cast<size_t>(item.limit)) return;
+    m_state.caret = std::min(m_state.caret, item.text.size());
+    item.text.insert(m_state.caret, typed);
+    m_state.caret += typed.size();
+}
+
+void CDialogInput::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
+    if (m_model.IsEnded()) return;
+    if (m_state.dropped.IsValid()) {
+        const CDialogItem& combo = ItemOf(m_model, m_state.dropped);
+        const int32_t count = static_cast<int32_t>(combo.itemTexts.size());
+        int32_t& highlight = m_state.dropHighlight;
+        switch (key) {
+        case kUp:
+        case kDown:
+            if (alt) {
+                CloseDrop(true);
+            } else if (count > 0) {
+                highlight = std::clamp(highlight + (key == kUp ? -1 : 1), 0, count - 1);
+                if (highlight < m_state.dropScroll) m_state.dropScroll = highlight;
+                if (highlight >= m_state.dropScroll + kDropRows) m_state.dropScroll = highlight - kDropRows + 1;
+            }
+            return;
+        case kReturn:
+        case kSpace:
+        case kF4: CloseDrop(true); return;
+        case kEscape: CloseDrop(false); return;
+        case kTab: CloseDrop(true); break;
+        default: return;
+        }
+    }
+    if (ctrl && key == kTab) {
+        const CItemRef tab = FindTab();
+        if (tab.IsValid()) SelectTab(tab, ItemOf(m_model, tab).selection + (shift ? -1 : 1));
+        return;
+    }
+    switch (key) {
+    case kTab: StepFocus(shift ? -1 : 1); return;
+    case kEscape:
+        m_model.SendCommand(0, IDCANCEL, BN_CLICKED);
+        return;
+    case kReturn: {
+        if (IsFocusValid() && IsButton(ItemOf(m_model, m_state.focus).kind)) {
+            Click(m_state.focus);
+            return;
+        }
+        LeaveFocus();
+        int32_t id = IDOK;
+        for (const CDialogItem& item : m_model.GetItems(0)) {
+            if (item.kind == EDialogControl::kDefaultButton && item.enabled) id = item.id;
+        }
+        m_model.SendCommand(0, id, BN_CLICKED);
+        return;
+    }
+    default: break;
+    }
+    if (!IsFocusValid()) {
+        if (key >= kLeft && key <= kDown) StepFocus(key == kLeft || key == kUp ? -1 : 1);
+        return;
+    }
+    const CItemRef f = m_state.focus;
+    const CDialogItem& item = ItemOf(m_model, f);
+    const bool back = key == kLeft || key == kUp;
+    switch (item.kind) {
+    case EDialogControl::kButton:
+    case EDialogControl::kDefaultButton:
+    case EDialogControl::kCheck:
+        if (key == kSpace) Click(f);
+        else if (key >= kLeft && key <= kDown) StepFocus(back ? -1 : 1);
+        return;
+    case EDialogControl::kEdit: EditKey(f, key); return;
+    case EDialogControl::kCombo:
+        if ((alt && (key == kDown || key == kUp)) || key == kF4) {
+            m_state.dropped = f;
+            m_state.dropHighlight = std::max(item.selection, 0);
+            m_state.dropScroll = std::max(0, m_state.dropHighlight - kDropRows + 1);
+        } else if (key >= kLeft && key <= kDown) {
+            StepCombo(f, back ? -1 : 1, false);
+        } else if (key == kHome || key == kEnd) {
+            StepCombo(f, key == kHome ? 0 : static_cast<int32_t>(item.itemTexts.size()) - 1, true);
+        }
+        return;
+    case EDialogControl::kSlider: {
+        const int32_t code = back ? SB_LINEUP
+                             : key == kRight || key == kDown ? SB_LINEDOWN
+                             : key == kPageUp               ? SB_PAGEUP
+                             : key == kPageDown             ? SB_PAGEDOWN
+                             : key == kHome                 ? SB_TOP
+                             : key == kEnd                  ? SB_BOTTOM
+                                                            : -1;
+        if (code >= 0) StepSlider(f, code);
+        return;
+    }
+    case EDialogControl::kList: {
+        const int32_t page = VisibleRows(item);
+        const int32_t row = item.selection;
+        if (key == kUp) StepList(f, row - 1);
+        else if (key == kDown) StepList(f, row + 1);
+        else if (key == kPageUp) StepList(f, row - page);
+        else if (key == kPageDown) StepList(f, row + page);
+        else if (key == kHome) StepList(f, 0);
+        else if (key == kEnd) StepList(f, static_cast<int32_t>(item.itemTexts.size()) - 1);
+        return;
+    }
+    case EDialogControl::kTab:
+        if (key == kLeft || key == kRight) SelectTab(f, item.selection + (key == kLeft ? -1 : 1));
+        else if (key == kUp || key == kDown) StepFocus(key == kUp ? -1 : 1);
+        return;
+    case EDialogControl::kTextView: {
+        const int32_t page = VisibleRows(item);
+        if (key == kUp) ScrollTo(f, item.scroll - 1);
+        else if (key == kDown) ScrollTo(f, item.scroll + 1);
+        else if (key == kPageUp) ScrollTo(f, item.scroll - page);
+        else if (key == kPageDown || key == kSpace) ScrollTo(f, item.scroll + page);
+        else if (key == kHome) ScrollTo(f, 0);
+        else if (key == kEnd) ScrollTo(f, MaxScroll(item));
+        return;
+    }
+    default: return;
+    }
+}
+
+void CDialogInput::OnMouseDown(int32_t x, int32_t y) {
+    if (m_model.IsEnded()) return;
+    m_mouseX = x;
+    m_mouseY = y;
+    if (m_state.dropped.IsValid()) {
+        const CIntRect list = DropListRect(m_model, m_state.dropped);
+        if (Contains(list, x, y)) {
+            m_state.dropHighlight = m_state.dropScroll + (y - list.top - 1) / kRowHeight;
+            const int32_t count = static_cast<int32_t>(ItemOf(m_model, m_state.dropped).itemTexts.size());
+            CloseDrop(m_state.dropHighlight < count);
+        } else {
+            const bool onCombo = Contains(ItemRect(m_model, m_state.dropped), x, y);
+            CloseDrop(false);
+            if (onCombo) return;
+        }
+        return;
+    }
+    const CItemRef ref = HitTest(m_model, x, y);
+    if (!ref.IsValid() || !ItemOf(m_model, ref).enabled) return;
+    if (IsFocusable(ItemOf(m_model, ref))) MoveFocus(ref);
+    if (!ref.IsValid() || m_model.IsEnded()) return;
+    const CIntRect rect = ItemRect(m_model, ref);
+    CDialogItem& item = ItemOf(m_model, ref);
+    switch (item.kind) {
+    case EDialogControl::kButton:
+    case EDialogControl::kDefaultButton:
+    case EDialogControl::kCheck: m_state.pressed = ref; return;
+    case EDialogControl::kCombo:
+        m_state.dropped = ref;
+        m_state.dropHighlight = std::max(item.selection, 0);
+        m_state.dropScroll = std::max(0, m_state.dropHighlight - kDropRows + 1);
+        return;
+    case EDialogControl::kSlider: {
+        const CIntRect thumb = SliderThumbRect(rect, item);
+        if (Contains(thumb, x, y)) {
+            m_state.dragging = ref;
+            m_state.dragOffset = x - SliderX(rect, item, item.position);
+        } else {
+            StepSlider(ref, x < thumb.left ? SB_PAGEUP : SB_PAGEDOWN);
+        }
+        return;
+    }
+    case EDialogControl::kSpin: Spin(ref, Contains(SpinHalf(rect, true), x, y)); return;
+    case EDialogControl::kTab:
+        for (int32_t i = 0; i < static_cast<int32_t>(item.itemTexts.size()); ++i) {
+            if (Contains(TabHeadRect(rect, item, i), x, y)) SelectTab(ref, i);
+        }
+        return;
+    case EDialogControl::kEdit:
+        m_state.caret = item.text.size();
+        return;
+    case EDialogControl::kList:
+    case EDialogControl::kTextView: {
+        const CIntRect bar = ScrollBarRect(rect, item);
+        if (Contains(bar, x, y)) {
+            const CIntRect thumb = ScrollThumbRect(rect, item);
+            if (Contains(thumb, x, y)) {
+                m_state.dragging = ref;
+                m_state.dragOffset = y - thumb.top;
+            } else {
+                ScrollTo(ref, item.scroll + (y < thumb.top ? -1 : 1) * VisibleRows(item));
+            }
+            return;
+        }
+        if (item.kind == EDialogControl::kList) {
+            const int32_t top = rect.top + 2 + kHeaderHeight;
+            if (y >= top) StepList(ref, item.scroll + (y - top) / kRowHeight);
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+void CDialogInput::OnMouseMove(int32_t x, int32_t y) {
+    m_mouseX = x;
+    m_mouseY = y;
+    const CItemRef drag = m_state.dragging;
+    if (!drag.IsValid()) return;
+    const CIntRect rect = ItemRect(m_model, drag);
+    CDialogItem& item = ItemOf(m_model, drag);
+    if (item.kind == EDialogControl::kSlider) {
+        SetSlider(drag, SliderPositionAt(rect, item, x - m_state.dragOffset), SB_THUMBTRACK);
+        return;
+    }
+    const CIntRect bar = ScrollBarRect(rect, item);
+    const CIntRect thumb = ScrollThumbRect(rect, item);
+    const int32_t travel = (bar.bottom - bar.top) - (thumb.bottom - thumb.top);
+    if (travel <= 0) return;
+    const int64_t offset = std::clamp(y - m_state.dragOffset - bar.top, 0, travel);
+    ScrollTo(drag, static_cast<int32_t>((offset * MaxScroll(item) + travel / 2) / travel));
+}
+
+void CDialogInput::OnMouseUp(int32_t x, int32_t y) {
+    m_mouseX = x;
+    m_mouseY = y;
+    const CItemRef drag = m_state.dragging;
+    m_state.dragging = {};
+    if (drag.IsValid() && ItemOf(m_model, drag).kind == EDialogControl::kSlider) {
+        SetSlider(drag, ItemOf(m_model, drag).position, SB_ENDSCROLL);
+    }
+    const CItemRef pressed = m_state.pressed;
+    m_state.pressed = {};
+    if (pressed.IsValid() && Contains(ItemRect(m_model, pressed), x, y)) Click(pressed);
+}
+
+void CDialogInput::OnWheel(int32_t notches) {
+    if (notches == 0 || m_model.IsEnded()) return;
+    if (m_state.dropped.IsValid()) {
+        const int32_t count = static_cast<int32_t>(ItemOf(m_model, m_state.dropped).itemTexts.size());
+        m_state.dropScroll = std::clamp(m_state.dropScroll - notches, 0, std::max(0, count - kDropRows));
+        return;
+    }
+    CItemRef ref = HitTest(m_model, m_mouseX, m_mouseY);
+    if (!ref.IsValid() || !ItemOf(m_model, ref).enabled) ref = IsFocusValid() ? m_state.focus : CItemRef{};
+    if (!ref.IsValid()) return;
+    const CDialogItem& item = ItemOf(m_model, ref);
+    switch (item.kind) {
+    case EDialogControl::kList:
+    case EDialogControl::kTextView: ScrollTo(ref, item.scroll - notches * 3); return;
+    case EDialogControl::kSlider:
+        for (int32_t i = 0; i < std::min(std::abs(notches), 100); ++i) StepSlider(ref, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+        return;
+    case EDialogControl::kCombo: StepCombo(ref, notches > 0 ? -1 : 1, false); return;
+    default: return;
+    }
+}

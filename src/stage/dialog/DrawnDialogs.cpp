@@ -1,0 +1,183 @@
+#include "stage/dialog/DrawnDialogs.h"
+
+#include "core/CFrameTimer.h"
+#include "core/CMessageDispatcher.h"
+#include "core/CSystemConfig.h"
+#include "core/MainWindowLink.h"
+#include "engine/CDialogModel.h"
+#include "engine/CEngineDisplay.h"
+#include "engine/EngineServices.h"
+#include "graphics/image/CImage.h"
+#include "platform/PlatformKeys.h"
+#include "platform/PlatformTextInput.h"
+#include "platform/PlatformWindow.h"
+#include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/DialogPainter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
+
+// Takes every input message of the main window while the dialog is open,
+// ahead of every other listener.
+class CDialogListener : public CWindowListener {
+public:
+    struct CInput {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_CHAR:
+        case WM_IME_COMPOSITION:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+            inputs.push_back({message, wParam, lParam});
+            return 1;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            return 1;
+        case WM_SYSCOMMAND:
+            // No menu while a dialog is up.
+            return (wParam & 0xFFF0) == SC_KEYMENU ? 1 : 0;
+        case WM_CLOSE:
+            if (wParam == kCloseWithoutAsking) closeAsked = true;
+            return 1;
+        case WM_PAINT:
+            // The back picture holds the frame with the dialog drawn over it.
+            if (window) window->ValidatePaint();
+            if (display) display->Present(nullptr);
+            return 1;
+        default: return 0;
+        }
+    }
+    std::vector<CInput> inputs;
+    bool closeAsked = false;
+    CEngineDisplay* display = nullptr;
+};
+
+struct CListenerGuard {
+    CMessageDispatcher& dispatcher;
+    CWindowListener* listener;
+    ~CListenerGuard() { dispatcher.RemoveListener(listener); }
+};
+
+// Text input stays on while a field edits.
+class CTextInputHold {
+public:
+    void Set(bool on) {
+        if (on == m_on) return;
+        m_on = on;
+        if (on) BeginTextInput();
+        else EndTextInput();
+    }
+    ~CTextInputHold() { Set(false); }
+
+private:
+    bool m_on = false;
+};
+
+void CopyPixels(const std::vector<uint32_t>& from, CImage& to) {
+    if (to.GetPixelCount() == from.size()) std::memcpy(to.GetPixels(), from.data(), from.size() * 4);
+}
+
+} // namespace
+
+int32_t RunDrawnDialog(CDialogModel& dialog) {
+    CEngineDisplay* display = GetCurrentDisplay();
+    CMainWindowInput* window = GetMainWindowInput();
+    if (!display || !window || !display->GetBackImage().HasPixels()) return -1;
+
+    CImage& back = display->GetBackImage();
+    // The last frame stays under the dialog and comes back after it.
+    const std::vector<uint32_t> saved(back.GetPixels(), back.GetPixels() + back.GetPixelCount());
+    CDialogListener listener;
+    listener.display = display;
+    window->GetDispatcher().AddListener(&listener, INT32_MAX);
+    CListenerGuard guard{window->GetDispatcher(), &listener};
+    CTextInputHold textInput;
+    CDialogInput input(dialog);
+    if (dialog.GetInitialFocusPanel() >= 0) {
+        input.SetFocus(dialog.GetInitialFocusPanel(), dialog.GetInitialFocusId());
+    } else {
+        input.FocusFirst();
+    }
+
+    CFrameTimer timer;
+    timer.Start(static_cast<uint32_t>(std::clamp(GetSystemConfig().settings.BaseFPS, 5, 60)));
+    const int32_t width = dialog.GetWidth();
+    const int32_t height = dialog.GetHeight() + DialogMetrics::kCaptionHeight;
+    // Centred over the frame in whatever size it has now.
+    auto left = [&] { return (back.GetWidth() - width) / 2; };
+    auto top = [&] { return std::max(0, (back.GetHeight() - height) / 2); };
+    while (!dialog.IsEnded()) {
+        // Shown at once, then after every round of input.
+        textInput.Set(input.IsEditing());
+        CopyPixels(saved, back);
+        PaintDialog(dialog, input.GetState(), back, left(), top());
+        display->Present(nullptr);
+        timer.WaitNextFrame();
+
+        CPlatformMessage message;
+        while (PeekPlatformMessage(message)) {
+            if (message.message == WM_QUIT) {
+                // The quit belongs to the loop outside.
+                PostPlatformQuitMessage(static_cast<int>(message.wParam));
+                listener.closeAsked = true;
+                break;
+            }
+            DispatchPlatformMessage(message);
+        }
+        const int32_t bodyLeft = left();
+        const int32_t bodyTop = top() + DialogMetrics::kCaptionHeight;
+        const bool shift = PlatformIsVirtualKeyDown(kVkShift);
+        const bool ctrl = PlatformIsVirtualKeyDown(kVkControl);
+        for (const CDialogListener::CInput& in : listener.inputs) {
+            if (dialog.IsEnded()) break;
+            const int32_t x = PointX(in.lParam) - bodyLeft, y = PointY(in.lParam) - bodyTop;
+            switch (in.message) {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                input.OnKey(static_cast<int32_t>(in.wParam), shift, ctrl,
+                            in.message == WM_SYSKEYDOWN || PlatformIsVirtualKeyDown(kVkMenu));
+                break;
+            case WM_CHAR: input.OnText(std::string(1, static_cast<char>(in.wParam))); break;
+            case WM_IME_COMPOSITION: {
+                std::string text;
+                if ((in.lParam & GCS_RESULTSTR) && ReadImeResultString(in.wParam, text)) input.OnText(text);
+                break;
+            }
+            case WM_MOUSEMOVE: input.OnMouseMove(x, y); break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK: input.OnMouseDown(x, y); break;
+            case WM_LBUTTONUP: input.OnMouseUp(x, y); break;
+            case WM_MOUSEWHEEL: input.OnWheel(static_cast<int16_t>(HighWord(in.wParam)) / 120); break;
+            default: break;
+            }
+        }
+        listener.inputs.clear();
+        if (listener.closeAsked) dialog.EndDialog(IDCANCEL);
+    }
+    CopyPixels(saved, back);
+    display->Present(nullptr);
+    if (listener.closeAsked) {
+        if (CMainWindowLink* link = GetMainWindowLink()) link->PostMessage(WM_CLOSE, kCloseWithoutAsking, 0);
+    }
+    return dialog.GetResult();
+}
+
+void InstallDrawnDialogs() { (void)SetDialogRunner(&RunDrawnDialog); }
