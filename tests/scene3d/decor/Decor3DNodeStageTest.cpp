@@ -6,6 +6,7 @@
 #include "scene3d/CModel3D.h"
 #include "script/value/CBuiltinFunction.h"
 #include "support/DirtySceneCheck.h"
+#include "graphics/draw/DrawFixtures.h"
 #include "script/value/ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -314,5 +315,44 @@ TEST_F(Decor3D, DirtyFramesEqualFullRedrawsWithMovingNodes) {
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         CheckDirtyFramesEqualFullRedraws(seed, make, change, settings);
+    }
+}
+
+// Sizes and places no scene means: degenerate or huge views, values that
+// are not numbers and far-off nodes are drawn (or not) without faults, and
+// picking stays inside the view.
+TEST_F(Decor3D, HostileViewsAndValues) {
+    struct Case {
+        int32_t w, h;
+        double ox;
+        CVector3 at, scale;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {0, 0, 0, {0, 0, 0}, {1, 1, 1}},
+        {-50, 40, 10, {0, 0, 0}, {1, 1, 1}},
+        {INT32_MAX, INT32_MAX, -1, {0, 0, 0}, {1, 1, 1}},
+        {200, 100, -1, {nan, 0, 0}, {1, 1, 1}},
+        {200, 100, -1, {0, 0, 0}, {1e300, 1e300, 1e300}},
+        {200, 100, -1, {1e12, -1e12, 5}, {1, 1, 1}},
+        {200, 100, -1, {0, 0, -1}, {1, 1, 1}}, // on the eye
+        {200, 100, 1e18, {0, 0, 0}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        host = std::make_unique<CSceneTestHost>(320, 240, 0xFF102030u);
+        CDecor3DStage& stage = MakeStage(0, 0, c.w, c.h, c.ox);
+        CDecor3DColor& plane = Plane(stage, "p", 1, 1, c.at);
+        plane.SetScale3D(c.scale);
+        host->RunFrame(16);
+        plane.SetRotation3D({nan, 1e308, -1e308});
+        host->RunFrame(16);
+        std::string name;
+        for (double x : {-1e9, 0.0, 100.0, 319.0, 1e9}) {
+            (void)host->Root().HitTestNamed(x, 50, CDrawState(), false, name);
+            (void)host->Root().HitTestNamed(x, 50, CDrawState(), true, name);
+        }
+        CImage full;
+        host->RenderFull(full);
+        EXPECT_TRUE(SamePixels(host->Picture(), full)) << c.w << " " << c.at.x << " " << c.scale.x;
     }
 }
