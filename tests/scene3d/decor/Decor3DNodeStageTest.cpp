@@ -6,6 +6,7 @@
 #include "scene3d/CModel3D.h"
 #include "script/value/CBuiltinFunction.h"
 #include "support/DirtySceneCheck.h"
+#include "graphics/draw/DrawFixtures.h"
 #include "script/value/ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -240,10 +241,15 @@ TEST_F(Decor3D, PickingNamesTheDecorOnTop) {
     EXPECT_EQ(name, "stage/button/back");
 }
 
-// Random scenes of stages with planes and models that move, turn, scale,
-// fade, hide, change parents and die: each dirty frame equals a full redraw.
+// Random scenes of stages with planes, models, pictures, numbers and
+// animations that move, turn, scale, count, play, fade, hide, change parents
+// and die: each dirty frame equals a full redraw.
 TEST_F(Decor3D, DirtyFramesEqualFullRedrawsWithMovingNodes) {
     const CPath cube = WriteModel("Cube.model", GetSampleModels()[0].write());
+    const CPath checker(ModelFolder() + "\\Checker.png");
+    WriteNative("Model\\Turn.txt", "image \"a\", \"Checker.png\", 64, 64\r\nimage \"b\", \"Rings.png\", 0, 0\r\n"
+                                   "action Main { image \"a\" blank 1 image \"b\" }\r\n");
+    const CPath animation(ModelFolder() + "\\Turn.txt");
     auto stageAbove = [](CDecor* decor) {
         for (; decor; decor = decor->GetParent()) {
             if (decor->GetClassId() == kClass3DStage) return true;
@@ -262,9 +268,23 @@ TEST_F(Decor3D, DirtyFramesEqualFullRedrawsWithMovingNodes) {
             return stage;
         }
         CDecor3DNode* node;
-        switch (random() % 3) {
+        switch (random() % 6) {
         case 0: node = new CDecor3DNode; break;
         case 1: node = new CDecor3DColor(0.2 + unit() * 0.1 + 0.1, 0.3, 0xFF000000u | random(), 1, 1); break;
+        case 2: {
+            auto* image = new CDecor3DImage(checker, 1, 1, static_cast<uint8_t>(random() % 2));
+            image->SetSource(MakeIntVariant(static_cast<int32_t>(random() % 20)), MakePercentVariant(10),
+                             MakePercentVariant(50), MakeIntVariant(40));
+            image->SetScale3D({0.004, 0.004, 0.004});
+            return image;
+        }
+        case 3:
+            node = new CDecor3DNumber(1, 0, checker, MakeIntVariant(8), MakeStringVariant("Auto"),
+                                      static_cast<int32_t>(random() % 1000) - 500, 3, random() % 2 == 0,
+                                      1 + static_cast<int32_t>(random() % 3), 1);
+            node->SetScale3D({0.005, 0.005, 0.005});
+            break;
+        case 4: node = new CDecor3DAnimation(animation, 50, random() % 2 == 0, 1); break;
         default: node = new CDecor3DModel(cube, 1 + static_cast<int32_t>(random() % 7)); break;
         }
         node->SetPosition3D({unit() * 0.5, unit() * 0.5, unit() * 0.3});
@@ -277,9 +297,15 @@ TEST_F(Decor3D, DirtyFramesEqualFullRedrawsWithMovingNodes) {
         auto* node = dynamic_cast<CDecor3DNode*>(&decor);
         if (!node) return;
         auto unit = [&random] { return static_cast<double>(random() % 200) / 100.0 - 1.0; };
-        switch (random() % 3) {
+        switch (random() % 4) {
         case 0: node->SetPosition3D({unit() * 0.6, unit() * 0.6, unit() * 0.3}); break;
         case 1: node->SetRotation3D({unit() * 3, unit() * 3, unit() * 3}); break;
+        case 2:
+            if (auto* number = dynamic_cast<CDecor3DNumber*>(node)) {
+                number->SetValue(static_cast<int32_t>(random() % 2000) - 1000);
+                break;
+            }
+            [[fallthrough]];
         default: node->SetScale3D({0.2 + unit() * 0.1, 0.3, 0.4}); break;
         }
     };
@@ -289,5 +315,44 @@ TEST_F(Decor3D, DirtyFramesEqualFullRedrawsWithMovingNodes) {
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         SCOPED_TRACE(seed);
         CheckDirtyFramesEqualFullRedraws(seed, make, change, settings);
+    }
+}
+
+// Sizes and places no scene means: degenerate or huge views, values that
+// are not numbers and far-off nodes are drawn (or not) without faults, and
+// picking stays inside the view.
+TEST_F(Decor3D, HostileViewsAndValues) {
+    struct Case {
+        int32_t w, h;
+        double ox;
+        CVector3 at, scale;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {0, 0, 0, {0, 0, 0}, {1, 1, 1}},
+        {-50, 40, 10, {0, 0, 0}, {1, 1, 1}},
+        {INT32_MAX, INT32_MAX, -1, {0, 0, 0}, {1, 1, 1}},
+        {200, 100, -1, {nan, 0, 0}, {1, 1, 1}},
+        {200, 100, -1, {0, 0, 0}, {1e300, 1e300, 1e300}},
+        {200, 100, -1, {1e12, -1e12, 5}, {1, 1, 1}},
+        {200, 100, -1, {0, 0, -1}, {1, 1, 1}}, // on the eye
+        {200, 100, 1e18, {0, 0, 0}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        host = std::make_unique<CSceneTestHost>(320, 240, 0xFF102030u);
+        CDecor3DStage& stage = MakeStage(0, 0, c.w, c.h, c.ox);
+        CDecor3DColor& plane = Plane(stage, "p", 1, 1, c.at);
+        plane.SetScale3D(c.scale);
+        host->RunFrame(16);
+        plane.SetRotation3D({nan, 1e308, -1e308});
+        host->RunFrame(16);
+        std::string name;
+        for (double x : {-1e9, 0.0, 100.0, 319.0, 1e9}) {
+            (void)host->Root().HitTestNamed(x, 50, CDrawState(), false, name);
+            (void)host->Root().HitTestNamed(x, 50, CDrawState(), true, name);
+        }
+        CImage full;
+        host->RenderFull(full);
+        EXPECT_TRUE(SamePixels(host->Picture(), full)) << c.w << " " << c.at.x << " " << c.scale.x;
     }
 }

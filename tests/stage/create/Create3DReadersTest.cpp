@@ -4,6 +4,7 @@
 
 #include "decor/commands/Motions3DCommands.h"
 #include "decor/commands/StageCommands.h"
+#include "decor/steps/StepCommands.h"
 #include "scene3d/CModel3D.h"
 #include "scene3d/decor/CDecor3DKinds.h"
 #include "scene3d/decor/CDecor3DStage.h"
@@ -190,4 +191,43 @@ TEST(Create3DScene, StatementsBuildAScene) {
     EXPECT_EQ(number->GetValue(), 42);
     EXPECT_FALSE(number->GetModel()->polygons[2].enabled);
     EXPECT_EQ(codes, "ok");
+}
+
+// The 3-D motions and the waits on their channels act on the nodes the
+// readers made; the stage projects them where the built-ins read them.
+TEST(Create3DScene, MotionsWaitsAndProjectedPoints) {
+    InstallScriptCompiler();
+    InstallStageCommands();
+    InstallStepCommands();
+    InstallCreateCommands();
+    CMessageBoxScript boxes;
+    CCommandSceneHost host(std::string("#version 604\n"
+                                       "method Main() {\n"
+                                       "    Create3DStage(name = \"s\", w = 200, h = 100, x = 20, projection = \"Ortho\");\n"
+                                       "    Create3DNode(name = \"s/n\");\n"
+                                       "    Enter(to = \"s,s/n\", effect = \"Instant\");\n"
+                                       "    Move3D(to = \"s/n\", x = 30.0, y = 10.0, time = 100);\n"
+                                       "    Rotate3D(to = \"s/n\", ry = 90.0, time = 300);\n"
+                                       "    WaitDecor(to = \"s/n\", action = \"Move\");\n"
+                                       "    CreateNode(name = \"moved\");\n"
+                                       "    WaitDecor(to = \"s/n\", action = \"Rotate\");\n"
+                                       "    CreateNode(name = \"turned\");\n"
+                                       "}\n"),
+                           320, 240);
+    host.Start();
+    for (int i = 0; i < 4; ++i) host.RunFrame(16);
+    EXPECT_EQ(host.Root().FindChild("moved"), nullptr);
+    for (int i = 0; i < 6; ++i) host.RunFrame(16);
+    ASSERT_NE(host.Root().FindChild("moved"), nullptr);
+    auto* node = dynamic_cast<CDecor3DNode*>(host.Root().FindByPath("s/n"));
+    ASSERT_NE(node, nullptr);
+    // Ortho: one unit a pixel, y up, from the view's centre (120, 50).
+    ASSERT_TRUE(node->Is3D());
+    EXPECT_NEAR(node->GetProjectedPoint().x, 150, 1e-6);
+    EXPECT_NEAR(node->GetProjectedPoint().y, 40, 1e-6);
+    EXPECT_EQ(host.Root().FindChild("turned"), nullptr);
+    for (int i = 0; i < 14; ++i) host.RunFrame(16);
+    EXPECT_NE(host.Root().FindChild("turned"), nullptr);
+    EXPECT_NEAR(node->GetRotation3D().y, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
 }
