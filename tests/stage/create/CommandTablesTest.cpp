@@ -47,7 +47,7 @@ const CTableName kNames[] = {
 
 // Kinds whose subsystems are not built: their names are in the tables
 // without a reader, so every context refuses them as reserved names.
-const std::set<std::string> kWithoutReader = {"CreateBalloon", "Create3DObject", "Create3DButton"};
+const std::set<std::string> kWithoutReader = {"Create3DObject", "Create3DButton"};
 // Readers of the text and control kinds land with those kinds: until then
 // the name is reserved, afterwards compiled.
 const std::set<std::string> kReaderWithItsKind = {"CreateDynamicText", "CreateStaticText", "CreateHit",
