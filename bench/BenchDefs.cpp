@@ -255,6 +255,7 @@ public:
         std::random_device random;
         m_root = fs::temp_directory_path() / ("qm-bench-campaign-" + std::to_string(random()) + "-" + std::to_string(scale));
         const fs::path define = m_root / "ZELGame" / "Define";
+        fs::create_directories(define);
         std::ofstream(m_root / "p.png") << "";
         const std::string base = "#base_path \"..\\\\..\\\\\"\r\n";
         WriteBasicFiles(define, base);
