@@ -1,5 +1,7 @@
 #include "EpisodeTestSupport.h"
 
+#include "game/defs/RosterPage.h"
+
 #include <functional>
 #include <set>
 
@@ -154,6 +156,11 @@ TEST_F(CEpisodeTest, ConditionsAreTreesCallingTheProgressFunctions) {
               "(IsMissionClearElapse(\"m\",1)&&IsMissionClear(\"m\"))");
     EXPECT_EQ(m_database.GetEpisode("E").clearCondition.ToText(), "IsEventClear(\"b\")");
     EXPECT_EQ(m_database.GetEpisode("E").startCondition.ToText(), "true");
+    // The roster's story page shows them with full-width brackets and "&"
+    // doubled for its markup.
+    const std::string page = MakeRosterPage(m_database);
+    EXPECT_NE(page.find("3）&&&&IsEventClear（\\\"a\\\"））\""), std::string::npos);
+    EXPECT_NE(page.find("\"E: true → IsEventClear（\\\"b\\\"）\""), std::string::npos);
 }
 
 // The items that set the conditions of earlier missions.
