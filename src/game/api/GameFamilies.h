@@ -15,6 +15,8 @@ void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();
 void RegisterPlaceBuiltins();
 void RegisterMissionBuiltins();
+void RegisterBattleDefinitionBuiltins();
+void RegisterItemBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

@@ -77,6 +77,8 @@ void RegisterGameBuiltins() {
     RegisterCountryBuiltins();
     RegisterPlaceBuiltins();
     RegisterMissionBuiltins();
+    RegisterBattleDefinitionBuiltins();
+    RegisterItemBuiltins();
 }
 
 void GameApiFault(int line) {
