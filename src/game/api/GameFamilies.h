@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+void RegisterCommonBuiltins();
 void RegisterMarkTurnPlayerBuiltins();
 void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();

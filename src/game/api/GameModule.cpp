@@ -68,8 +68,8 @@ void RegisterGameModule() {
     RegisterGameBuiltins();
 }
 
-// The configuration, voice, statistics and table-file built-ins join here.
-void RegisterGameCommonBuiltins() {}
+// The configuration, voice and statistics built-ins join these.
+void RegisterGameCommonBuiltins() { RegisterCommonBuiltins(); }
 
 void RegisterGameBuiltins() {
     RegisterMarkTurnPlayerBuiltins();

@@ -20,6 +20,7 @@ std::string Describe(const CVariant& value) {
     case kTypeBool: return value.GetBool() ? "true" : "false";
     case kTypeInt: return std::to_string(value.GetInt());
     case kTypeFloat: return "float " + std::to_string(value.GetFloat());
+    case kTypePercent: return "percent " + std::to_string(value.GetFloat());
     case kTypeString: return "\"" + value.GetString() + "\"";
     case kTypePath: {
         // Names read from the definitions carry the data folder in front.
@@ -69,6 +70,8 @@ std::string CGameApiTest::Box(const std::string& text) {
         value = Eval(text);
     } catch (const CException_Abort&) {
         return boxes.TakeCodes();
+    } catch (const CException_Operate&) {
+        return "operate";
     }
     return "no box: " + value;
 }
