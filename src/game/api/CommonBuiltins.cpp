@@ -4,6 +4,8 @@
 #include "game/api/GameSceneLink.h"
 #include "game/api/TableFiles.h"
 #include "core/CPath.h"
+#include "decor/CDecor.h"
+#include "script/value/ScriptContainers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,9 +29,39 @@ std::string ZeroFill(int32_t value, int32_t width) {
     return sign + std::string(goal - length, '0') + digits;
 }
 
+// The scene's names of one set as seen from the calling decor.
+template <int Set>
+void EnumNames(CGameCall& call) {
+    const std::string caller = call.decor ? call.decor->GetPathRelativeTo(&call.host) : std::string();
+    CScriptVector names{CTypeInfo(S)};
+    for (const std::string& name : CallingScene(call.host).GetNameSet(Set)) {
+        names.PushBack(MakeStringVariant(RelativeDecorName(caller, name)));
+    }
+    call.result.SetVector(names, CTypeInfo(S));
+}
+
+void CheckNames(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) {
+    CheckBuiltinArgs(argumentTypes, {});
+    result = CTypeInfo::MakeContainerType(kTypeVector, S);
+}
+
+// Whether a decor on the path from the caller, or one below it, acts on
+// channel 1 (or has started to), silent decors included.
+template <bool (CDecor::*Query)(const std::string&, int32_t, bool)>
+void DecorActivity(CGameCall& call) {
+    call.result.SetBool(call.decor && (call.decor->*Query)(call.Str(0), 1, false));
+}
+
 } // namespace
 
 void RegisterCommonBuiltins() {
+    AddGameBuiltin("EnumBack", CheckNames, EnumNames<0>, false);
+    AddGameBuiltin("EnumChar", CheckNames, EnumNames<1>, false);
+    AddGameBuiltin("EnumSprite", CheckNames, EnumNames<2>, false);
+    AddGameBuiltin("EnumFace", CheckNames, EnumNames<3>, false);
+    AddGameBuiltin("IsActiveDecorIgnoreSilent", CheckCodes<B, S>, DecorActivity<&CDecor::IsActingByPath>, false);
+    AddGameBuiltin("IsDoingDecorIgnoreSilent", CheckCodes<B, S>, DecorActivity<&CDecor::IsActionStartedByPath>,
+                   false);
     AddGameBuiltin("GetSystemResult", CheckCodes<A>,
                    [](CGameCall& c) { c.result = CallingScene(c.host).GetSystemResult(); }, false);
     AddGameBuiltin("ZeroFillString", CheckCodes<S, I, I>,

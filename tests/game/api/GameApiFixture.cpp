@@ -7,6 +7,7 @@
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
+#include "script/value/ScriptContainers.h"
 
 #ifndef QM_SAMPLE_DATA
 #error "QM_SAMPLE_DATA names the sample data folder"
@@ -30,6 +31,12 @@ std::string Describe(const CVariant& value) {
     }
     case kTypeCommand: return "@" + value.GetCommand()->GetName();
     case kTypeVoid: return "void";
+    case kTypeVector: {
+        std::string text = "[";
+        const CScriptVector& vector = *value.GetVector();
+        for (int32_t i = 0; i < vector.GetCount(); ++i) text += (i ? ", " : "") + Describe(*vector.GetAt(i));
+        return text + "]";
+    }
     default: return "type " + std::to_string(value.GetCode());
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 // A game scene's stand-in: the game module before the engine's, the scene
@@ -20,9 +21,11 @@ public:
     const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
     int32_t GetSceneKind() const override { return kind; }
     const CVariant& GetSystemResult() const override { return systemResult; }
+    const std::set<std::string>& GetNameSet(int set) const override { return names[set]; }
 
     int32_t kind = 0;
     CVariant systemResult;
+    std::set<std::string> names[4];
 };
 
 // One row of a family table: a script expression and what it gives, a
