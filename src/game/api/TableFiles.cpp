@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,7 +39,7 @@ void ReadRow(CDefTokenSource& source, CTableRow& row) {
     for (;;) {
         CVariant value;
         (void)ReadAnyValue(source, value);
-        row.push_back(value);
+        row.push_back(std::move(value));
         if (lexer.IsEnd() || lexer.GetLine() != line) return;
         if (!source.IsSymbol(",")) SyntaxFault(180);
         if (lexer.IsEnd() || lexer.GetLine() != line) SyntaxFault(183);

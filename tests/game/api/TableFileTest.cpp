@@ -51,6 +51,7 @@ TEST_F(TableFileTest, ValuesByKeyAndColumn) {
         // A later row with the same key takes the place of the earlier one.
         {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 1)", "2"},
         {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 2)", "3"},
+        {"Int(GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 2)) + 1", "4"},
         {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 3)", "box operate"},
         {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", -1)", "box operate"},
         {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"zz\", 0)", "box operate"},
