@@ -19,9 +19,6 @@ namespace {
 // Source-file number of the table files' faults.
 constexpr int kTableFile = 40203;
 
-using CTableRow = std::vector<CVariant>;
-using CTable = std::map<std::string, CTableRow>;
-
 std::map<std::string, std::unique_ptr<CTable>>& Cache() {
     static std::map<std::string, std::unique_ptr<CTable>> cache;
     return cache;
@@ -46,10 +43,11 @@ void ReadRow(CDefTokenSource& source, CTableRow& row) {
     }
 }
 
-void ReadRows(const CFile& file, const CPath& path, CTable& table) {
-    CDefTokenSource source(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
-    // Path values of the rows are taken relative to the file's folder.
-    source.SetBaseFolder(GetDirectoryPart(path.GetText()) + "\\");
+} // namespace
+
+void ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table) {
+    CDefTokenSource source(text, static_cast<int64_t>(size));
+    source.SetBaseFolder(folder);
     while (!source.Lexer().IsEnd()) {
         CTableRow row;
         ReadRow(source, row);
@@ -58,6 +56,8 @@ void ReadRows(const CFile& file, const CPath& path, CTable& table) {
         table[std::move(key)] = std::move(row);
     }
 }
+
+namespace {
 
 // The file's table, read on first use; null when `quiet` and the file
 // cannot be opened (and then nothing is cached, so a later call tries again).
@@ -72,7 +72,9 @@ const CTable* LoadTable(const CPath& path, bool quiet) {
     }
     CTable& table = *(Cache()[key] = std::make_unique<CTable>());
     try {
-        ReadRows(file, path, table);
+        // Path values of the rows are taken relative to the file's folder.
+        ReadTableText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(),
+                      GetDirectoryPart(path.GetText()) + "\\", table);
     } catch (const CException&) {
         ThrowFatalError(kTableFile, 232, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
     }

@@ -1,8 +1,13 @@
 #pragma once
+#include "script/value/CVariant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class CPath;
-class CVariant;
 
 // Table files: one row per line, values separated by ",", each value a
 // literal; the first value, a string, is the row's key and column 0. Each
@@ -17,3 +22,9 @@ CVariant FindTableValue(const CPath& file, const std::string& key, int32_t colum
 bool IsTableValue(const CPath& file, const std::string& key, int32_t column);
 // Frees every table (at program end, and between tests).
 void ClearTableCache();
+
+// The rows of one table text, by key; path values are taken relative to
+// `folder`. A damaged text ends in its boxes (CException_Abort).
+using CTableRow = std::vector<CVariant>;
+using CTable = std::map<std::string, CTableRow>;
+void ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table);

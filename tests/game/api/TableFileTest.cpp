@@ -158,3 +158,64 @@ TEST_F(TableFileTest, HostileTablesAreBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// Random tables written as text and read back give the rows written, the
+// last row of a key winning.
+TEST(TableTextTest, RandomTablesReadBack) {
+    std::mt19937 random(4321);
+    const char* const pieces[] = {"a", "Z", "表", "ソ", "能", ",", " ", "x y", "0", "-"};
+    auto text = [&] {
+        std::string s;
+        for (int n = random() % 5; n > 0; --n) s += pieces[random() % std::size(pieces)];
+        return s;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::string file;
+        CTable want;
+        for (int r = random() % 40; r > 0; --r) {
+            const std::string key = "k" + std::to_string(random() % 20) + text();
+            CTableRow row{MakeStringVariant(key)};
+            std::string line = "\"" + key + "\"";
+            for (int c = random() % 6; c > 0; --c) {
+                CVariant value;
+                switch (random() % 4) {
+                case 0: value.SetInt(static_cast<int32_t>(random() % 2000000) - 1000000); break;
+                case 1: value.SetFloat(static_cast<double>(static_cast<int32_t>(random() % 8000) - 4000) / 8); break;
+                case 2: value.SetString(text()); break;
+                default: value.SetBool(random() % 2 == 0); break;
+                }
+                char number[64];
+                switch (value.GetCode()) {
+                case kTypeInt: line += ", " + std::to_string(value.GetInt()); break;
+                case kTypeFloat:
+                    std::snprintf(number, sizeof number, "%.3f", value.GetFloat());
+                    line += std::string(", ") + number;
+                    break;
+                case kTypeString: line += ", \"" + value.GetString() + "\""; break;
+                default: line += value.GetBool() ? ", true" : ", false"; break;
+                }
+                row.push_back(value);
+            }
+            file += line + (random() % 2 ? "\r\n" : "\r\n\r\n");
+            want[key] = row;
+        }
+        CTable got;
+        ReadTableText(file.data(), file.size(), "", got);
+        ASSERT_EQ(got.size(), want.size()) << EngineTextToNative(file);
+        for (const auto& [key, row] : want) {
+            const CTableRow& read = got.at(key);
+            ASSERT_EQ(read.size(), row.size()) << EngineTextToNative(key);
+            for (size_t i = 0; i < row.size(); ++i) {
+                ASSERT_EQ(read[i].GetCode(), row[i].GetCode()) << EngineTextToNative(key) << " " << i;
+                EXPECT_EQ(read[i].GetInt(), row[i].GetInt());
+                EXPECT_EQ(read[i].GetFloat(), row[i].GetFloat());
+                EXPECT_EQ(read[i].GetBool(), row[i].GetBool());
+                if (row[i].GetCode() == kTypeString) EXPECT_EQ(read[i].GetString(), row[i].GetString());
+            }
+        }
+    }
+}
+
+} // namespace
