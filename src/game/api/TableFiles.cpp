@@ -34,6 +34,9 @@ void ReadRow(CDefTokenSource& source, CTableRow& row) {
     CLexer& lexer = source.Lexer();
     const int32_t line = lexer.GetLine();
     for (;;) {
+        // A number written with leading zeros ("007") is no literal of ours.
+        std::string token;
+        if (lexer.PeekToken(token) == LexerCode::kInteger && token.size() > 1 && token[0] == '0') SyntaxFault(177);
         CVariant value;
         (void)ReadAnyValue(source, value);
         row.push_back(std::move(value));

@@ -106,13 +106,16 @@ TEST_F(TableFileTest, DamagedTablesEndInTheirBoxes) {
         {"\"a\", \"x\"\"y\"\r\n", ""},                        // a doubled quote
         {"\"a\", \"x\r\ny\"\r\n", ""},                        // a quoted line break
         {"\"a\", {{{{\r\n", ""},
+        {"\"a\", 007\r\n", "40203-177 40203-232"}, // leading zeros
+        {"\"a\", 0, 10, \"007\"\r\n\"b\", 0.5\r\n", "ok"},
     };
     int i = 0;
     for (const Case& c : cases) {
         const std::string name = "Bad" + std::to_string(i++) + ".csv";
         Write(name, c.text);
         const std::string codes = Box("IsValidCSVValue(Path(\"Table\\\\" + name + "\"), \"a\", 1)");
-        if (*c.boxes) EXPECT_EQ(codes, c.boxes) << c.text;
+        if (std::string(c.boxes) == "ok") EXPECT_EQ(codes, "no box: true") << c.text;
+        else if (*c.boxes) EXPECT_EQ(codes, c.boxes) << c.text;
         else EXPECT_NE(codes.find("40203-232"), std::string::npos) << c.text << " gives " << codes;
     }
 }
