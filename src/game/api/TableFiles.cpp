@@ -24,6 +24,17 @@ std::map<std::string, std::unique_ptr<CTable>>& Cache() {
     return cache;
 }
 
+// The path text of the last table asked for, so that a script reading one
+// table in a loop does not form its key again each time.
+struct CLastTable {
+    std::string text;
+    const CTable* table = nullptr;
+};
+CLastTable& Last() {
+    static CLastTable last;
+    return last;
+}
+
 [[noreturn]] void SyntaxFault(int line) {
     ThrowFatalError(kTableFile, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
 }
@@ -65,9 +76,14 @@ namespace {
 // The file's table, read on first use; null when `quiet` and the file
 // cannot be opened (and then nothing is cached, so a later call tries again).
 const CTable* LoadTable(const CPath& path, bool quiet) {
+    CLastTable& last = Last();
+    if (last.table && last.text == path.GetText()) return last.table;
     const std::string key = path.GetKeyString();
     auto found = Cache().find(key);
-    if (found != Cache().end()) return found->second.get();
+    if (found != Cache().end()) {
+        last = {path.GetText(), found->second.get()};
+        return last.table;
+    }
     CFile file;
     if (const int code = file.OpenRead(path, true)) {
         if (quiet) return nullptr;
@@ -103,4 +119,7 @@ bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
     return Find(LoadTable(file, true), key, column) != nullptr;
 }
 
-void ClearTableCache() { Cache().clear(); }
+void ClearTableCache() {
+    Last() = {};
+    Cache().clear();
+}
