@@ -18,6 +18,7 @@ void RegisterPlaceBuiltins();
 void RegisterMissionBuiltins();
 void RegisterBattleDefinitionBuiltins();
 void RegisterItemBuiltins();
+void RegisterCounterBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+class CCommand;
 class CScriptHost;
 class CVariant;
 
@@ -16,6 +17,9 @@ public:
     // The decors the scene's script registered: 0 backgrounds, 1
     // characters, 2 sprites, 3 faces; paths relative to the scene's root.
     virtual const std::set<std::string>& GetNameSet(int set) const;
+    // Runs the scene script's function named by the command, with its
+    // parameters, when the script has one.
+    virtual void HandToScript(const CCommand&) {}
 };
 
 // `name` as seen from the decor at `caller` (both relative to the scene's

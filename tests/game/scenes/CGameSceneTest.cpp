@@ -208,6 +208,21 @@ TEST_F(GameSceneTest, EnumBackIsRelativeToTheCaller) {
     EXPECT_EQ(result.GetVector()->GetAt(0)->GetString(), "a");
 }
 
+// Money past a million runs the scene's "game_get_trophy" with its id,
+// after every MoneyAdd; MoneySet does not.
+TEST_F(GameSceneTest, AMillionReachesTheScenesTrophyFunction) {
+    const char* const script = "method game_get_trophy(string $id) { Trace(text = \"trophy \" + $id); }\n"
+                               "method Main() {\n"
+                               "  operate MoneySet(999999);\n"
+                               "  operate MoneyAdd(1);\n"
+                               "  operate MoneySet(5000000);\n"
+                               "  operate MoneyAdd(-1);\n"
+                               "  Trace(text = String(GetMoney()));\n"
+                               "}\n";
+    manager.StartFirstStage(new CGameScene(Script("Trophy.txt", script), CCommand("Main")));
+    EXPECT_EQ(sink.lines, (Lines{"trophy 百万長者", "trophy 百万長者", "4999999"}));
+}
+
 // Conditions of the definitions see the scene's built-ins.
 TEST_F(GameSceneTest, ConditionsEvaluateInTheScene) {
     auto* scene = new CKindScene(Script("Cond.txt", "method Main() { }\n"), 1);
