@@ -10,11 +10,15 @@
 #include <iterator>
 #include <vector>
 
+void RegisterCommonBuiltins();
 void RegisterMarkTurnPlayerBuiltins();
 void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();
 void RegisterPlaceBuiltins();
 void RegisterMissionBuiltins();
+void RegisterBattleDefinitionBuiltins();
+void RegisterItemBuiltins();
+void RegisterCounterBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

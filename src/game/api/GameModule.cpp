@@ -1,6 +1,7 @@
 #include "game/api/GameModule.h"
 
 #include "core/ErrorBox.h"
+#include "core/SjisString.h"
 #include "game/api/GameDataContext.h"
 #include "game/api/GameFamilies.h"
 #include "game/api/GameSceneLink.h"
@@ -68,8 +69,8 @@ void RegisterGameModule() {
     RegisterGameBuiltins();
 }
 
-// The configuration, voice, statistics and table-file built-ins join here.
-void RegisterGameCommonBuiltins() {}
+// The configuration, voice and statistics built-ins join these.
+void RegisterGameCommonBuiltins() { RegisterCommonBuiltins(); }
 
 void RegisterGameBuiltins() {
     RegisterMarkTurnPlayerBuiltins();
@@ -77,10 +78,39 @@ void RegisterGameBuiltins() {
     RegisterCountryBuiltins();
     RegisterPlaceBuiltins();
     RegisterMissionBuiltins();
+    RegisterBattleDefinitionBuiltins();
+    RegisterItemBuiltins();
+    RegisterCounterBuiltins();
 }
 
 void GameApiFault(int line) {
     ThrowFatalError(kGameApiFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+const std::set<std::string>& CGameSceneLink::GetNameSet(int) const {
+    static const std::set<std::string> kNone;
+    return kNone;
+}
+
+std::string RelativeDecorName(const std::string& caller, const std::string& name) {
+    if (caller.empty()) return name;
+    const std::string from = caller + "/";
+    // The end of the last "/" of the leading part the two share, stepping
+    // over double-byte characters whole.
+    size_t point = 0;
+    for (size_t i = 0; i < from.size() && i < name.size();) {
+        const size_t width = IsSjisLeadByte(static_cast<uint8_t>(from[i])) && i + 1 < from.size() ? 2 : 1;
+        if (from.compare(i, width, name, i, width) != 0) break;
+        i += width;
+        if (width == 1 && from[i - 1] == '/') point = i;
+    }
+    std::string relative;
+    for (size_t i = point; i < from.size();) {
+        const size_t width = IsSjisLeadByte(static_cast<uint8_t>(from[i])) && i + 1 < from.size() ? 2 : 1;
+        if (width == 1 && from[i] == '/') relative += "../";
+        i += width;
+    }
+    return relative + name.substr(std::min(point, name.size()));
 }
 
 CGameSceneLink& CallingScene(CScriptHost& host) {

@@ -40,6 +40,8 @@ public:
     enum class ENameSet { kBack, kChar, kSprite, kFace };
     // Decor paths relative to the scene's root.
     const std::set<std::string>& GetNames(ENameSet set) const { return m_names[static_cast<int>(set)]; }
+    const std::set<std::string>& GetNameSet(int set) const override { return m_names[set & 3]; }
+    void HandToScript(const CCommand& command) override { (void)CallSceneFunctionNow(command); }
 
     // A condition of the definitions, evaluated with the scene's built-ins
     // and variables.

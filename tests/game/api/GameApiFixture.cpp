@@ -7,6 +7,7 @@
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
+#include "script/value/ScriptContainers.h"
 
 #ifndef QM_SAMPLE_DATA
 #error "QM_SAMPLE_DATA names the sample data folder"
@@ -20,6 +21,7 @@ std::string Describe(const CVariant& value) {
     case kTypeBool: return value.GetBool() ? "true" : "false";
     case kTypeInt: return std::to_string(value.GetInt());
     case kTypeFloat: return "float " + std::to_string(value.GetFloat());
+    case kTypePercent: return "percent " + std::to_string(value.GetFloat());
     case kTypeString: return "\"" + value.GetString() + "\"";
     case kTypePath: {
         // Names read from the definitions carry the data folder in front.
@@ -29,6 +31,12 @@ std::string Describe(const CVariant& value) {
     }
     case kTypeCommand: return "@" + value.GetCommand()->GetName();
     case kTypeVoid: return "void";
+    case kTypeVector: {
+        std::string text = "[";
+        const CScriptVector& vector = *value.GetVector();
+        for (int32_t i = 0; i < vector.GetCount(); ++i) text += (i ? ", " : "") + Describe(*vector.GetAt(i));
+        return text + "]";
+    }
     default: return "type " + std::to_string(value.GetCode());
     }
 }
@@ -69,6 +77,8 @@ std::string CGameApiTest::Box(const std::string& text) {
         value = Eval(text);
     } catch (const CException_Abort&) {
         return boxes.TakeCodes();
+    } catch (const CException_Operate&) {
+        return "operate";
     }
     return "no box: " + value;
 }

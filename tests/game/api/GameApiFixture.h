@@ -7,11 +7,14 @@
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CScriptHostBase.h"
+#include "script/value/CCommand.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 // A game scene's stand-in: the game module before the engine's, the scene
 // kind a test chooses.
@@ -20,9 +23,16 @@ public:
     const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
     int32_t GetSceneKind() const override { return kind; }
     const CVariant& GetSystemResult() const override { return systemResult; }
+    const std::set<std::string>& GetNameSet(int set) const override { return names[set]; }
+    void HandToScript(const CCommand& command) override {
+        const CCommandParam* id = command.FindParam("id");
+        handed.push_back(command.GetName() + " " + (id ? id->GetValue()->GetString() : std::string()));
+    }
 
     int32_t kind = 0;
     CVariant systemResult;
+    std::set<std::string> names[4];
+    std::vector<std::string> handed; // commands handed to the scene's script
 };
 
 // One row of a family table: a script expression and what it gives, a

@@ -14,6 +14,8 @@
 #include "platform/WindowMessages.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/BuiltinSignature.h"
+#include "script/value/CFunctionRef.h"
+#include "script/value/ScriptContainers.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "stage/StageSubsystem.h"
@@ -178,6 +180,47 @@ TEST_F(GameSceneTest, NameSetsFollowTheirDecors) {
     scene->GetRoot().DestroyChild(scene->GetRoot().FindByPath("c"));
     EXPECT_EQ(scene->GetNames(E::kChar), Set{});
     EXPECT_EQ(scene->GetNames(E::kFace), (Set{"b2"}));
+}
+
+// EnumBack lists the scene's backgrounds as seen from the calling decor:
+// below it, beside it, above it and itself.
+TEST_F(GameSceneTest, EnumBackIsRelativeToTheCaller) {
+    auto* scene = new CGameScene(Script("Enum.txt", "method Main() { }\n"), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    scene->AttachToRoot("a", new CDecorNode());
+    scene->GetRoot().AddChild("a/b", new CDecorNode());
+    scene->GetRoot().AddChild("a/b/c", new CDecorNode());
+    scene->GetRoot().AddChild("a/d", new CDecorNode());
+    for (const char* name : {"a/b/c", "a/d", "a", "a/b"}) {
+        CCommand order("AddBack");
+        order.AddStringParam("name", name);
+        scene->ExecuteSystemOrder(order);
+    }
+    CFunctionRef call;
+    call.name = "EnumBack";
+    CVariant result;
+    GetGameBuiltins().Call(result, *scene, scene->GetRoot().FindByPath("a/b"), call);
+    ASSERT_EQ(result.GetCode(), kTypeVector);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < result.GetVector()->GetCount(); ++i) names.push_back(result.GetVector()->GetAt(i)->GetString());
+    EXPECT_EQ(names, (std::vector<std::string>{"../../a", "../b", "c", "../d"}));
+    GetGameBuiltins().Call(result, *scene, nullptr, call);
+    EXPECT_EQ(result.GetVector()->GetAt(0)->GetString(), "a");
+}
+
+// Money past a million runs the scene's "game_get_trophy" with its id,
+// after every MoneyAdd; MoneySet does not.
+TEST_F(GameSceneTest, AMillionReachesTheScenesTrophyFunction) {
+    const char* const script = "method game_get_trophy(string $id) { Trace(text = \"trophy \" + $id); }\n"
+                               "method Main() {\n"
+                               "  operate MoneySet(999999);\n"
+                               "  operate MoneyAdd(1);\n"
+                               "  operate MoneySet(5000000);\n"
+                               "  operate MoneyAdd(-1);\n"
+                               "  Trace(text = String(GetMoney()));\n"
+                               "}\n";
+    manager.StartFirstStage(new CGameScene(Script("Trophy.txt", script), CCommand("Main")));
+    EXPECT_EQ(sink.lines, (Lines{"trophy 百万長者", "trophy 百万長者", "4999999"}));
 }
 
 // Conditions of the definitions see the scene's built-ins.

@@ -1,0 +1,224 @@
+#include "GameApiFixture.h"
+
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
+#include "game/api/TableFiles.h"
+#include "support/BoundedCost.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Table files in a folder of their own, which is the data folder meanwhile.
+class TableFileTest : public CGameApiTest {
+protected:
+    void SetUp() override {
+        CGameApiTest::SetUp();
+        m_saved = GetBaseFolder();
+        m_folder = fs::temp_directory_path() / ("qm_tables_" + std::to_string(::getpid()));
+        fs::create_directories(m_folder / "Table");
+        SetBaseFolder(NativeTextToEngine(m_folder.string()) + "\\");
+        ClearTableCache();
+    }
+    void TearDown() override {
+        ClearTableCache();
+        SetBaseFolder(m_saved);
+        fs::remove_all(m_folder);
+        CGameApiTest::TearDown();
+    }
+    // Lines joined by CR LF; the bytes are the CP932 of the literals.
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(m_folder / "Table" / name, std::ios::binary) << bytes;
+    }
+
+    std::string m_saved;
+    fs::path m_folder;
+};
+
+TEST_F(TableFileTest, ValuesByKeyAndColumn) {
+    Write("T.csv", "\"a\", 1, 50%, 1.5, \"x\"\r\n"
+                   "\"b\", true, \"表\", \"ソ\", \"q,r\"\r\n"
+                   "\r\n"
+                   "   \"a\", 2, 3\r\n"
+                   "\"d\", 7");
+    Run({
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 0)", "\"a\""},
+        // A later row with the same key takes the place of the earlier one.
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 1)", "2"},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 2)", "3"},
+        {"Int(GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 2)) + 1", "4"},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", 3)", "box operate"},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"a\", -1)", "box operate"},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"zz\", 0)", "box operate"},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"b\", 1)", "true"},
+        // A trail byte 0x5C does not end the string.
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"b\", 2)", "\"表\""},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"b\", 3)", "\"ソ\""},
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"b\", 4)", "\"q,r\""},
+        // An unterminated last line is read.
+        {"GetCSVValue(Path(\"Table\\\\T.csv\"), \"d\", 1)", "7"},
+        {"IsValidCSVValue(Path(\"Table\\\\T.csv\"), \"d\", 1)", "true"},
+        {"IsValidCSVValue(Path(\"Table\\\\T.csv\"), \"d\", 2)", "false"},
+        {"IsValidCSVValue(Path(\"Table\\\\T.csv\"), \"e\", 0)", "false"},
+    });
+    // The table stays cached: the file is read once, and a name in other
+    // capitals shares it.
+    fs::remove(m_folder / "Table" / "T.csv");
+    Run({{"GetCSVValue(Path(\"table\\\\t.CSV\"), \"b\", 1)", "true"}});
+    Write("T2.csv", "\"a\", 50%, 1.5, 3, \"x\"\r\n");
+    Run({
+        {"GetCSVValue(Path(\"Table\\\\T2.csv\"), \"a\", 1)", "percent 50.000000"},
+        {"GetCSVValue(Path(\"Table\\\\T2.csv\"), \"a\", 2)", "float 1.500000"},
+        {"GetCSVValue(Path(\"Table\\\\T2.csv\"), \"a\", 3)", "3"},
+        {"GetCSVValue(Path(\"Table\\\\T2.csv\"), \"a\", 4)", "\"x\""},
+    });
+}
+
+// A missing file is false for the quiet test, which caches nothing, and the
+// load error for the lookup.
+TEST_F(TableFileTest, AMissingFile) {
+    Run({
+        {"IsValidCSVValue(Path(\"Table\\\\None.csv\"), \"a\", 0)", "false"},
+        {"GetCSVValue(Path(\"Table\\\\None.csv\"), \"a\", 0)", "box 40203-150"},
+        {"IsValidCSVValue(Path(\"..\\\\Outside.csv\"), \"a\", 0)", "false"},
+    });
+    Write("None.csv", "\"a\", 1\r\n");
+    Run({{"IsValidCSVValue(Path(\"Table\\\\None.csv\"), \"a\", 1)", "true"}});
+}
+
+// Each faulty table gives its box and the table files' "Script Error".
+TEST_F(TableFileTest, DamagedTablesEndInTheirBoxes) {
+    struct Case {
+        const char* text;
+        const char* boxes;
+    };
+    const Case cases[] = {
+        {"\"a\", 1,\r\n\"b\", 2\r\n", "40203-183 40203-232"}, // a "," ends the line
+        {"\"a\", 1 2\r\n", "40203-180 40203-232"},            // no "," between values
+        {"5, \"a\"\r\n", "40203-205 40203-232"},              // the key is not a string
+        {"\"a\",, 1\r\n", ""},                                // an empty field
+        {"\"a\", word\r\n", ""},                              // a bare word
+        {"\"a\", \"x\"\"y\"\r\n", ""},                        // a doubled quote
+        {"\"a\", \"x\r\ny\"\r\n", ""},                        // a quoted line break
+        {"\"a\", {{{{\r\n", ""},
+        {"\"a\", 007\r\n", "40203-177 40203-232"}, // leading zeros
+        {"\"a\", 0, 10, \"007\"\r\n\"b\", 0.5\r\n", "ok"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Bad" + std::to_string(i++) + ".csv";
+        Write(name, c.text);
+        const std::string codes = Box("IsValidCSVValue(Path(\"Table\\\\" + name + "\"), \"a\", 1)");
+        if (std::string(c.boxes) == "ok") EXPECT_EQ(codes, "no box: true") << c.text;
+        else if (*c.boxes) EXPECT_EQ(codes, c.boxes) << c.text;
+        else EXPECT_NE(codes.find("40203-232"), std::string::npos) << c.text << " gives " << codes;
+    }
+}
+
+// The fill against the C library's "%0*d" for widths -8..64, over random
+// values; wider widths count as 64.
+TEST_F(TableFileTest, ZeroFillMatchesTheCLibrary) {
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int32_t width = -8; width <= 64; ++width) {
+        for (int32_t value : {0, 42, -42, INT32_MIN, INT32_MAX, any(random), any(random) % 1000}) {
+            char want[96];
+            std::snprintf(want, sizeof want, "%0*d", width, value);
+            EXPECT_EQ(Eval("ZeroFillString(" + std::to_string(value) + ", " + std::to_string(width) + ")"),
+                      "\"" + std::string(want) + "\"")
+                << value << " " << width;
+        }
+    }
+    EXPECT_EQ(Eval("ZeroFillString(7, 2000000000)"), "\"" + std::string(63, '0') + "7\"");
+    EXPECT_EQ(Eval("ZeroFillString(7, -2000000000)"), "\"7" + std::string(63, ' ') + "\"");
+    EXPECT_EQ(Eval("ZeroFillString(7, 3)"), "\"007\"");
+}
+
+// Hostile tables load or fail quickly and in little memory.
+TEST_F(TableFileTest, HostileTablesAreBounded) {
+    std::string longLine = "\"a\"";
+    while (longLine.size() < (1u << 20)) longLine += ", 1";
+    Write("Long.csv", longLine + "\r\n");
+    std::string rows;
+    for (int i = 0; i < 100000; ++i) rows += "\"k" + std::to_string(i) + "\", 1, 2.5, \"v\", 50%\r\n";
+    Write("Rows.csv", rows);
+    Write("Deep.csv", "\"a\", " + std::string(10000, '{') + "\r\n");
+    constexpr size_t kLimit = size_t{64} << 20;
+    ExpectBoundedCost("a 1 MB line", [&] {
+        return Eval("IsValidCSVValue(Path(\"Table\\\\Long.csv\"), \"a\", 349000)") == "true" ? 0 : 1;
+    }, kLimit);
+    ExpectBoundedCost("100,000 rows", [&] {
+        return Eval("GetCSVValue(Path(\"Table\\\\Rows.csv\"), \"k99999\", 2)") == "float 2.500000" ? 0 : 1;
+    }, kLimit);
+    ExpectBoundedCost("10,000 nested braces", [&] {
+        return Box("IsValidCSVValue(Path(\"Table\\\\Deep.csv\"), \"a\", 1)").find("40203-232") != std::string::npos ? 0 : 1;
+    }, kLimit);
+}
+
+} // namespace
+
+namespace {
+
+// Random tables written as text and read back give the rows written, the
+// last row of a key winning.
+TEST(TableTextTest, RandomTablesReadBack) {
+    std::mt19937 random(4321);
+    const char* const pieces[] = {"a", "Z", "表", "ソ", "能", ",", " ", "x y", "0", "-"};
+    auto text = [&] {
+        std::string s;
+        for (int n = random() % 5; n > 0; --n) s += pieces[random() % std::size(pieces)];
+        return s;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::string file;
+        CTable want;
+        for (int r = random() % 40; r > 0; --r) {
+            const std::string key = "k" + std::to_string(random() % 20) + text();
+            CTableRow row{MakeStringVariant(key)};
+            std::string line = "\"" + key + "\"";
+            for (int c = random() % 6; c > 0; --c) {
+                CVariant value;
+                switch (random() % 4) {
+                case 0: value.SetInt(static_cast<int32_t>(random() % 2000000) - 1000000); break;
+                case 1: value.SetFloat(static_cast<double>(static_cast<int32_t>(random() % 8000) - 4000) / 8); break;
+                case 2: value.SetString(text()); break;
+                default: value.SetBool(random() % 2 == 0); break;
+                }
+                char number[64];
+                switch (value.GetCode()) {
+                case kTypeInt: line += ", " + std::to_string(value.GetInt()); break;
+                case kTypeFloat:
+                    std::snprintf(number, sizeof number, "%.3f", value.GetFloat());
+                    line += std::string(", ") + number;
+                    break;
+                case kTypeString: line += ", \"" + value.GetString() + "\""; break;
+                default: line += value.GetBool() ? ", true" : ", false"; break;
+                }
+                row.push_back(value);
+            }
+            file += line + (random() % 2 ? "\r\n" : "\r\n\r\n");
+            want[key] = row;
+        }
+        CTable got;
+        ReadTableText(file.data(), file.size(), "", got);
+        ASSERT_EQ(got.size(), want.size()) << EngineTextToNative(file);
+        for (const auto& [key, row] : want) {
+            const CTableRow& read = got.at(key);
+            ASSERT_EQ(read.size(), row.size()) << EngineTextToNative(key);
+            for (size_t i = 0; i < row.size(); ++i) {
+                ASSERT_EQ(read[i].GetCode(), row[i].GetCode()) << EngineTextToNative(key) << " " << i;
+                EXPECT_EQ(read[i].GetInt(), row[i].GetInt());
+                EXPECT_EQ(read[i].GetFloat(), row[i].GetFloat());
+                EXPECT_EQ(read[i].GetBool(), row[i].GetBool());
+                if (row[i].GetCode() == kTypeString) EXPECT_EQ(read[i].GetString(), row[i].GetString());
+            }
+        }
+    }
+}
+
+} // namespace
