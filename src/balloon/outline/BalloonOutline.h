@@ -78,8 +78,15 @@ public:
                                  double cy);
     // Three thought bubbles leaving the picture point (x, y) instead of a tail.
     void AddThinkBubbles(double x, double y);
+    // The bubbles at the anchor a tail of the body ellipse would have.
+    void PlaceThinkBubbles();
 
 private:
+    struct CPoint {
+        double x, y;
+    };
+    // Where the tail of the body ellipse is anchored, in picture pixels.
+    CPoint EllipseAnchor() const;
     // How far inside the outline point a tail's anchor lies.
     int32_t AnchorInset() const { return 32 - m_request.margin; }
 

@@ -75,6 +75,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     table[16] = BuildPolyRect;
     table[17] = BuildRoundRect;
     AddPolygonShapeBuilders(table.data());
+    AddCurvedShapeBuilders(table.data());
     return table;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "balloon/outline/ShapeWalks.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 int32_t ToCoord(double v) {
@@ -11,6 +12,11 @@ int32_t ToCoord(double v) {
 } // namespace
 
 int32_t TruncCoord(double v) { return ToCoord(std::trunc(v)); }
+
+int32_t TruncInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
+}
 
 int32_t RoundCoord(double v) { return ToCoord(std::floor(v + 0.5)); }
 
