@@ -23,11 +23,6 @@ struct CArea {
     CIntPoint At(double rho, double theta) const { return RadialPoint(rho, theta, hx(), hy(), n, cx(), cy()); }
 };
 
-int32_t ReadInt(CBalloonShaper& shaper, const char* name, int32_t value) {
-    if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamInt(name, value)});
-    return value;
-}
-
 double Radians(double degrees) { return degrees * kShapePi / 180; }
 
 // The tail angle in radians, 0 without a tail.
@@ -53,7 +48,7 @@ double Bite(int64_t i, int64_t q, int64_t count) {
 
 void BuildDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
     const CArea a(l, t, w, h);
-    const double amplitude = 2.0 * ReadInt(shaper, "tension", 4);
+    const double amplitude = 2.0 * ShapeInt(shaper, "tension", 4);
     const int64_t m = shaper.Raw(), q = a.N() / 128;
     const auto points = EllipseWalk(a.N(), 0, [&](int64_t i, double theta) {
         return a.At(a.n + amplitude * std::sin(2 * kShapePi * double(q) * double(m + i) / a.n), theta);
@@ -64,7 +59,7 @@ void BuildDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int3
 
 void BuildClay(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
     const CArea a(l, t, w, h);
-    const double amplitude = 2.0 * ReadInt(shaper, "tension", 8);
+    const double amplitude = 2.0 * ShapeInt(shaper, "tension", 8);
     const int64_t p = shaper.R(360), k = 2 * (a.N() / 128), count = 16 * k;
     const auto points = EllipseWalk(count, 0, [&](int64_t i, double theta) {
         return a.At(a.n + ClayWave(amplitude, i, p, k, count), theta);
@@ -75,7 +70,7 @@ void BuildClay(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t 
 
 void BuildPotato(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
     const CArea a(l, t, w, h);
-    const double amplitude = 2.0 * ReadInt(shaper, "tension", 16);
+    const double amplitude = 2.0 * ShapeInt(shaper, "tension", 16);
     const int64_t q = a.N() / 128, count = 16 * (q + 2);
     // The middle of a bite faces the orientation.
     const int64_t s = int64_t(NormalisedDegrees(shaper.OrientationAngle())) * count / 360 + 8;
@@ -202,7 +197,7 @@ void BuildCocoon(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_
 // the picture's size and `vertex` lobes on its rim; the two lobes beside the
 // tail direction take `sideFactor` + 0.01 × u.
 void BuildLobes(CBalloonShaper& shaper, double sideFactor) {
-    const int32_t vertex = ReadInt(shaper, "vertex", 8);
+    const int32_t vertex = ShapeInt(shaper, "vertex", 8);
     // No lobe (or more lobes than an outline could hold) leaves no region.
     if (vertex < 1 || vertex > kMaxShapePoints) return;
     const int64_t pw = shaper.Width(), ph = shaper.Height();

@@ -76,6 +76,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     table[17] = BuildRoundRect;
     AddPolygonShapeBuilders(table.data());
     AddCurvedShapeBuilders(table.data());
+    AddWalkShapeBuilders(table.data());
     return table;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "balloon/outline/ShapeWalks.h"
 
+#include "script/value/CCommand.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -22,6 +24,11 @@ int32_t RoundCoord(double v) { return ToCoord(std::floor(v + 0.5)); }
 
 int32_t Diagonal(int32_t width, int32_t height) {
     return TruncCoord(std::sqrt(double(width) * width + double(height) * height));
+}
+
+int32_t ShapeInt(CBalloonShaper& shaper, const char* name, int32_t value) {
+    if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamInt(name, value)});
+    return value;
 }
 
 void SetPolygon(CBalloonShaper& shaper, const std::vector<CIntPoint>& points) {

@@ -27,6 +27,9 @@ inline double Fmod(double a, double b) { return b == 0 ? 0 : std::fmod(a, b); }
 // The 32-bit real nearest v, used at that value in wider arithmetic.
 inline double Single(double v) { return static_cast<double>(static_cast<float>(v)); }
 
+// An int shape parameter by name, or `value` when the shape has none.
+int32_t ShapeInt(CBalloonShaper& shaper, const char* name, int32_t value);
+
 // The polygon of the points in order, by the winding rule; no points give
 // no region.
 void SetPolygon(CBalloonShaper& shaper, const std::vector<CIntPoint>& points);
@@ -63,3 +66,4 @@ template <class Point> std::vector<CIntPoint> EllipseWalk(int64_t count, double 
 // The builders of one family each write their entries into the table.
 void AddPolygonShapeBuilders(BalloonShapeBuilder* table);
 void AddCurvedShapeBuilders(BalloonShapeBuilder* table);
+void AddWalkShapeBuilders(BalloonShapeBuilder* table);
