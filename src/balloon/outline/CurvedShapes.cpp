@@ -118,13 +118,7 @@ void BuildRock(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t 
 // A cubic Bezier curve sampled at t (rounded).
 struct CCubic {
     CIntPoint p0, p1, p2, p3;
-    CIntPoint At(double t) const {
-        const double u = 1 - t;
-        auto mix = [&](double a, double b, double c, double d) {
-            return a * u * u * u + 3 * b * t * u * u + 3 * c * t * t * u + d * t * t * t;
-        };
-        return {RoundCoord(mix(p0.x, p1.x, p2.x, p3.x)), RoundCoord(mix(p0.y, p1.y, p2.y, p3.y))};
-    }
+    CIntPoint At(double t) const { return CubicPoint(p0, p1, p2, p3, t); }
 };
 
 // "Bale" and "Ball": four quarters from the middle of the right side

@@ -77,6 +77,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     AddPolygonShapeBuilders(table.data());
     AddCurvedShapeBuilders(table.data());
     AddWalkShapeBuilders(table.data());
+    AddBurstShapeBuilders(table.data());
     return table;
 }
 } // namespace

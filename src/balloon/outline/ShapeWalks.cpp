@@ -43,3 +43,11 @@ CIntPoint SectorPoint(int64_t left, int64_t top, int64_t right, int64_t bottom, 
     if (g < 315) return {int32_t(left + (g - 225) * w / 90), int32_t(bottom)};
     return {int32_t(right), int32_t(top + h - (g - 315) * h / 90)};
 }
+
+CIntPoint CubicPoint(const CIntPoint& p0, const CIntPoint& p1, const CIntPoint& p2, const CIntPoint& p3, double t) {
+    const double u = 1 - t;
+    auto mix = [&](double a, double b, double c, double d) {
+        return a * u * u * u + 3 * b * t * u * u + 3 * c * t * t * u + d * t * t * t;
+    };
+    return {RoundCoord(mix(p0.x, p1.x, p2.x, p3.x)), RoundCoord(mix(p0.y, p1.y, p2.y, p3.y))};
+}

@@ -63,7 +63,12 @@ template <class Point> std::vector<CIntPoint> EllipseWalk(int64_t count, double 
     return points;
 }
 
+// The cubic Bezier curve P0(1 − t)³ + 3P1·t(1 − t)² + 3P2·t²(1 − t) + P3·t³
+// at t, rounded.
+CIntPoint CubicPoint(const CIntPoint& p0, const CIntPoint& p1, const CIntPoint& p2, const CIntPoint& p3, double t);
+
 // The builders of one family each write their entries into the table.
 void AddPolygonShapeBuilders(BalloonShapeBuilder* table);
 void AddCurvedShapeBuilders(BalloonShapeBuilder* table);
 void AddWalkShapeBuilders(BalloonShapeBuilder* table);
+void AddBurstShapeBuilders(BalloonShapeBuilder* table);
