@@ -78,6 +78,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     AddCurvedShapeBuilders(table.data());
     AddWalkShapeBuilders(table.data());
     AddBurstShapeBuilders(table.data());
+    AddToothedShapeBuilders(table.data());
     return table;
 }
 } // namespace

@@ -72,3 +72,4 @@ void AddPolygonShapeBuilders(BalloonShapeBuilder* table);
 void AddCurvedShapeBuilders(BalloonShapeBuilder* table);
 void AddWalkShapeBuilders(BalloonShapeBuilder* table);
 void AddBurstShapeBuilders(BalloonShapeBuilder* table);
+void AddToothedShapeBuilders(BalloonShapeBuilder* table);

@@ -68,10 +68,10 @@ TEST(BalloonOutline, PlainShapesAndMinimumSizes) {
         }
     // A shape the builders do not make yet leaves no region: the whole
     // picture is its content box.
-    const CBalloonOutline star = Build(Request("JaggedCircle", 200, 100));
+    const CBalloonOutline star = Build(Request("NoiseEllipse", 200, 100));
     EXPECT_FALSE(star.present);
     EXPECT_EQ(star.contentBox, (CIntRect{0, 0, 200, 100}));
-    EXPECT_FALSE(IsBuiltBalloonShape(LookupBalloonShape("JaggedCircle")));
+    EXPECT_FALSE(IsBuiltBalloonShape(LookupBalloonShape("NoiseEllipse")));
     EXPECT_TRUE(IsBuiltBalloonShape(LookupBalloonShape("Mist")));
     // Nothing for an empty picture, a fault for an unknown shape.
     EXPECT_FALSE(Build(Request("Ellipse", 0, 100)).present);
