@@ -79,6 +79,7 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     AddWalkShapeBuilders(table.data());
     AddBurstShapeBuilders(table.data());
     AddToothedShapeBuilders(table.data());
+    AddNoiseShapeBuilders(table.data());
     return table;
 }
 } // namespace

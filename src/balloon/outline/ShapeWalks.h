@@ -73,3 +73,4 @@ void AddCurvedShapeBuilders(BalloonShapeBuilder* table);
 void AddWalkShapeBuilders(BalloonShapeBuilder* table);
 void AddBurstShapeBuilders(BalloonShapeBuilder* table);
 void AddToothedShapeBuilders(BalloonShapeBuilder* table);
+void AddNoiseShapeBuilders(BalloonShapeBuilder* table);
