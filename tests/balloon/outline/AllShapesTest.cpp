@@ -2,6 +2,7 @@
 
 #include "balloon/shape/BalloonShapes.h"
 #include "core/CRandom.h"
+#include "script/value/CCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +64,33 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
         EXPECT_TRUE(changes) << name;
     }
     EXPECT_GE(built, 12);
+}
+
+TEST(AllShapes, ConstantParametersThatCannotBuildAreRefused) {
+    struct Case {
+        const char* shape;
+        const char* key;
+        int32_t value; // an int, or a percent where the key is "rate" or Rock's "depth"
+        bool sound;
+    };
+    const Case cases[] = {
+        {"Polygon", "vertex", 1, true},      {"Polygon", "vertex", 0, false},   {"Polygon", "vertex", 360, true},
+        {"Polygon", "vertex", 361, false},   {"Cloud", "vertex", 0, false},     {"ThinkCloud", "vertex", -2, false},
+        {"Pool", "vertex", 0, false},        {"Star", "vertex", 0, false},      {"FatStar", "vertex", 3, true},
+        {"Punch", "vertex", -1, false},      {"Ice", "vertex", 0, true},        {"Ice", "vertex", -1, false},
+        {"Ice", "slip", -1, false},          {"StrainRect", "slip", 0, false},  {"Emerald", "slip", 1, true},
+        {"PolyRect", "slip", 0, false},      {"Rock", "depth", -1, false},      {"Rock", "depth", 0, true},
+        {"NumbEllipse", "depth", -1, false}, {"WormRect", "depth", 0, true},    {"NumbRect", "rate", 101, false},
+        {"ShockEllipse", "rate", -1, false}, {"VNoiseRect", "rate", 100, true}, {"TearRect", "Amplitude", -1, false},
+        {"RippleRect", "Amplitude", 0, true}, {"HShockRect", "amplitude", -3, false}, {"Ellipse", "vertex", 0, true},
+    };
+    for (const Case& c : cases) {
+        CCommand shape(c.shape);
+        if (std::string(c.key) == "rate" || (std::string(c.shape) == "Rock" && std::string(c.key) == "depth"))
+            shape.AddPercentParam(c.key, float(c.value));
+        else
+            shape.AddIntParam(c.key, c.value);
+        EXPECT_EQ(BalloonShapeParamsAreSound(LookupBalloonShape(c.shape), shape), c.sound)
+            << c.shape << " " << c.key << " " << c.value;
+    }
 }
