@@ -48,7 +48,7 @@ const CTableName kNames[] = {
 // Kinds whose subsystems are not built: their names are in the tables
 // without a reader, so every context refuses them as reserved names.
 const std::set<std::string> kWithoutReader = {
-    "CreateBalloon", "Create3DStage", "Create3DNode", "Create3DModel", "Create3DImage", "Create3DObject",
+    "Create3DStage", "Create3DNode", "Create3DModel", "Create3DImage", "Create3DObject",
     "Create3DButton", "Create3DColor", "Create3DAnimation", "Create3DNumber", "Create3DSnapshot"};
 // Readers of the text and control kinds land with those kinds: until then
 // the name is reserved, afterwards compiled.
