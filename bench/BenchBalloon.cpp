@@ -251,6 +251,80 @@ void Peer(benchmark::State& state) {
     }
 }
 
+// ---- Every shape ---------------------------------------------------------------
+
+// Shape id state.range(0) at 480 × 240, tail 300, Fade: ours builds the
+// outline and paints the picture.
+void ShapeOurs(benchmark::State& state) {
+    CBalloonOutlineRequest request;
+    request.shapeId = int32_t(state.range(0));
+    state.SetLabel(BalloonShapeName(request.shapeId));
+    request.width = kW, request.height = kH, request.effect = kBalloonRimFade, request.hasTail = true,
+    request.tailAngle = 300;
+    CImage picture;
+    if (picture.CreateFilled(kW, kH, 0) != 0) state.SkipWithError("no picture");
+    for (auto _ : state) {
+        CRandom random;
+        random.Seed(9);
+        const CBalloonOutline outline = BuildBalloonOutline(request, random);
+        DrawBalloonPicture(picture, outline, {request.shapeId, kBalloonRimFade, kBody, kRim}, random);
+        benchmark::DoNotOptimize(picture.GetPixels());
+    }
+}
+
+// The peer fills the same outline (the double-scale region's spans handed to
+// FreeType as rectangles at picture scale) with the gray rasterizer, lays
+// the body down with pixman and Fade's eight 3 × 3 convolutions under it.
+void ShapePeer(benchmark::State& state) {
+    CBalloonOutlineRequest request;
+    request.shapeId = int32_t(state.range(0));
+    state.SetLabel(BalloonShapeName(request.shapeId));
+    request.width = kW, request.height = kH, request.effect = kBalloonRimFade, request.hasTail = true,
+    request.tailAngle = 300;
+    CRandom random;
+    random.Seed(9);
+    const CBalloonOutline outline = BuildBalloonOutline(request, random);
+    const int32_t stride = (kW + 3) & ~3;
+    std::vector<uint8_t> mask(size_t(stride) * kH), blur(size_t(stride) * kH);
+    std::vector<uint32_t> picture(size_t(kW) * kH);
+    pixman_fixed_t kernel[2 + 9] = {pixman_int_to_fixed(3), pixman_int_to_fixed(3)};
+    for (int i = 0; i < 9; ++i) kernel[2 + i] = i == 4 ? 0 : pixman_double_to_fixed(0.125);
+    for (auto _ : state) {
+        std::fill(mask.begin(), mask.end(), 0);
+        CFtPath path;
+        outline.doubleRegion.ForEachSpan([&](int32_t top, int32_t bottom, int32_t x0, int32_t x1) {
+            const double l = x0 * 0.5, r = x1 * 0.5, t = top * 0.5, b = bottom * 0.5;
+            path.Polygon({{l, t}, {r, t}, {r, b}, {l, b}});
+        });
+        pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, picture.data(), kW * 4);
+        pixman_image_t* cover =
+            pixman_image_create_bits(PIXMAN_a8, kW, kH, reinterpret_cast<uint32_t*>(mask.data()), stride);
+        if (!path.points.empty()) {
+            FT_Outline ft = path.Outline();
+            Rasterize(ft, mask, stride);
+        }
+        pixman_image_t* body = Solid(kBody);
+        pixman_image_composite32(PIXMAN_OP_SRC, body, cover, dest, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_unref(body);
+        pixman_image_t* other =
+            pixman_image_create_bits(PIXMAN_a8, kW, kH, reinterpret_cast<uint32_t*>(blur.data()), stride);
+        for (int pass = 0; pass < 8; ++pass) {
+            pixman_image_t* from = pass % 2 == 0 ? cover : other;
+            pixman_image_t* to = pass % 2 == 0 ? other : cover;
+            pixman_image_set_filter(from, PIXMAN_FILTER_CONVOLUTION, kernel, 11);
+            pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kW, kH);
+            pixman_image_set_filter(from, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        }
+        pixman_image_t* rim = Solid(kRim);
+        pixman_image_composite32(PIXMAN_OP_OVER_REVERSE, rim, cover, dest, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_unref(rim);
+        pixman_image_unref(other);
+        pixman_image_unref(cover);
+        pixman_image_unref(dest);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+
 // ---- Regions ------------------------------------------------------------------
 
 // Two regions at the double scale of a 480 × 240 balloon: the body ellipse
@@ -311,6 +385,14 @@ void RegionPixman(benchmark::State& state) {
 
 BENCHMARK(Ours)->Name("BM_BalloonBuild/ours")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Peer)->Name("BM_BalloonBuild/freetype")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShapeOurs)
+    ->Name("BM_BalloonShapes/ours")
+    ->DenseRange(1, kBalloonShapeCount)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ShapePeer)
+    ->Name("BM_BalloonShapes/freetype")
+    ->DenseRange(1, kBalloonShapeCount)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RegionOurs)->Name("BM_RegionOps/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RegionPixman)->Name("BM_RegionOps/pixman_region32")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -91,8 +91,8 @@ void CBalloonShaper::PlaceTail(int kind) {
     const CDirection dir(m_request.tailAngle);
     const int32_t k = AnchorInset();
     if (kind == 1) {
-        const double cx = m_width * 0.5, cy = m_height * 0.5;
-        AddTailTriangle(cx + (cx - 32) * dir.c, cy - (cy - 32) * dir.s);
+        const CPoint anchor = EllipseAnchor();
+        AddTailTriangle(anchor.x, anchor.y);
     } else if (kind == 2) {
         const int32_t m = m_request.margin;
         const CIntPoint p = SectorPoint(m, m, m_width - m, m_height - m, NormalisedDegrees(m_request.tailAngle));
@@ -100,6 +100,18 @@ void CBalloonShaper::PlaceTail(int kind) {
     } else {
         InternalFault(440);
     }
+}
+
+CBalloonShaper::CPoint CBalloonShaper::EllipseAnchor() const {
+    const CDirection dir(m_request.tailAngle);
+    const double cx = m_width * 0.5, cy = m_height * 0.5;
+    return {cx + (cx - 32) * dir.c, cy - (cy - 32) * dir.s};
+}
+
+void CBalloonShaper::PlaceThinkBubbles() {
+    if (!m_request.hasTail) return;
+    const CPoint anchor = EllipseAnchor();
+    AddThinkBubbles(anchor.x, anchor.y);
 }
 
 void CBalloonShaper::PlaceTailOnBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -78,8 +78,15 @@ public:
                                  double cy);
     // Three thought bubbles leaving the picture point (x, y) instead of a tail.
     void AddThinkBubbles(double x, double y);
+    // The bubbles at the anchor a tail of the body ellipse would have.
+    void PlaceThinkBubbles();
 
 private:
+    struct CPoint {
+        double x, y;
+    };
+    // Where the tail of the body ellipse is anchored, in picture pixels.
+    CPoint EllipseAnchor() const;
     // How far inside the outline point a tail's anchor lies.
     int32_t AnchorInset() const { return 32 - m_request.margin; }
 
@@ -93,6 +100,13 @@ private:
 // A shape builder: leaves its region in the shaper (or none).
 using BalloonShapeBuilder = void (*)(CBalloonShaper& shaper, int32_t left, int32_t top, int32_t width,
                                      int32_t height);
+// Whether constant shape parameters can build the shape: a count of
+// corners or lobes below 1 (Polygon: above 360), a negative Ice count or
+// slip, a slip below 1 where twice it is a draw's range, a negative depth
+// sizing a draw, a rate outside 0..100 or a negative amplitude are not. A
+// parameter of the wrong type is the parameter reader's "Sintax Error".
+bool BalloonShapeParamsAreSound(int32_t shapeId, const CCommand& shape);
+
 // The builder of a shape id, null where the shape has none.
 BalloonShapeBuilder FindBalloonShapeBuilder(int32_t shapeId);
 // Whether BuildBalloonOutline gives the shape a region: the built shapes

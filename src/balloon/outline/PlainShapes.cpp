@@ -75,6 +75,11 @@ std::array<BalloonShapeBuilder, kBalloonShapeCount + 1> MakeBuilders() {
     table[16] = BuildPolyRect;
     table[17] = BuildRoundRect;
     AddPolygonShapeBuilders(table.data());
+    AddCurvedShapeBuilders(table.data());
+    AddWalkShapeBuilders(table.data());
+    AddBurstShapeBuilders(table.data());
+    AddToothedShapeBuilders(table.data());
+    AddNoiseShapeBuilders(table.data());
     return table;
 }
 } // namespace

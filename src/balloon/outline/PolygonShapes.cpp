@@ -28,11 +28,6 @@ CIntPoint Pt(int64_t x, int64_t y) {
 // range.
 int64_t Doubled(int32_t v) { return 2 * int64_t(std::clamp(v, -CSpanRegion::kCoordLimit, CSpanRegion::kCoordLimit)); }
 
-int32_t ReadInt(CBalloonShaper& shaper, const char* name, int32_t value) {
-    if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamInt(name, value)});
-    return value;
-}
-
 void Polygonal(CBalloonShaper& shaper, const CBox& b, const std::vector<CIntPoint>& points, int32_t steps) {
     SetPolygon(shaper, points);
     shaper.PlaceTailOnPolygon(points, int32_t(b.w), int32_t(b.h), double(b.cx()), double(b.cy()), steps);
@@ -40,7 +35,7 @@ void Polygonal(CBalloonShaper& shaper, const CBox& b, const std::vector<CIntPoin
 
 void BuildAngleRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
     const CBox b{l, t, w, h};
-    const int64_t c = Doubled(ReadInt(shaper, "corner", 32));
+    const int64_t c = Doubled(ShapeInt(shaper, "corner", 32));
     Polygonal(shaper, b,
               {Pt(b.l + c, b.t), Pt(b.R() - c, b.t), Pt(b.R(), b.t + c), Pt(b.R(), b.B() - c), Pt(b.R() - c, b.B()),
                Pt(b.l + c, b.B()), Pt(b.l, b.B() - c), Pt(b.l, b.t + c)},
@@ -67,7 +62,7 @@ CCorners JitteredCorners(CBalloonShaper& shaper, const CBox& b, int64_t s, int64
 
 void BuildStrainRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
     const CBox b{l, t, w, h};
-    const CCorners c = JitteredCorners(shaper, b, Doubled(ReadInt(shaper, "slip", 12)), 0);
+    const CCorners c = JitteredCorners(shaper, b, Doubled(ShapeInt(shaper, "slip", 12)), 0);
     Polygonal(shaper, b, {Pt(c.x[0], c.y[0]), Pt(c.x[1], c.y[1]), Pt(c.x[2], c.y[2]), Pt(c.x[3], c.y[3])}, 100);
 }
 
@@ -162,7 +157,7 @@ void CutNotch(CBalloonShaper& shaper, double ex, double ey, double alpha, double
 }
 
 int32_t NotchDepth(CBalloonShaper& shaper, int32_t fallback) {
-    return std::clamp(ReadInt(shaper, "depth", fallback), -CSpanRegion::kCoordLimit, CSpanRegion::kCoordLimit);
+    return std::clamp(ShapeInt(shaper, "depth", fallback), -CSpanRegion::kCoordLimit, CSpanRegion::kCoordLimit);
 }
 
 void BuildLackEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {

@@ -27,6 +27,9 @@ inline double Fmod(double a, double b) { return b == 0 ? 0 : std::fmod(a, b); }
 // The 32-bit real nearest v, used at that value in wider arithmetic.
 inline double Single(double v) { return static_cast<double>(static_cast<float>(v)); }
 
+// An int shape parameter by name, or `value` when the shape has none.
+int32_t ShapeInt(CBalloonShaper& shaper, const char* name, int32_t value);
+
 // The polygon of the points in order, by the winding rule; no points give
 // no region.
 void SetPolygon(CBalloonShaper& shaper, const std::vector<CIntPoint>& points);
@@ -38,5 +41,36 @@ CIntPoint SectorPoint(int64_t left, int64_t top, int64_t right, int64_t bottom, 
 // The angle brought into 0..359.
 inline int32_t NormalisedDegrees(int32_t angle) { return ((angle % 360) + 360) % 360; }
 
+// A real parameter (or a product of one) as a count or a draw range:
+// toward zero, cut to the 32-bit range; not-a-number gives 0.
+int32_t TruncInt(double v);
+
+// The radial point rule: the point of radius rho (a length in the measure
+// of the diagonal n) at the angle theta, about (cx, cy) with the half-axes
+// (hx, hy): (trunc(rho·cos θ·hx / n + cx), trunc(rho·sin θ·hy / n + cy)).
+// y grows downwards, so θ runs clockwise on screen.
+inline CIntPoint RadialPoint(double rho, double theta, double hx, double hy, double n, double cx, double cy) {
+    return {TruncCoord(rho * std::cos(theta) * hx / n + cx), TruncCoord(rho * std::sin(theta) * hy / n + cy)};
+}
+
+// The walk around an ellipse: count points at θi = 2πi/count + start, each
+// made by point(i, θi). A count below 1 or above kMaxShapePoints gives none.
+template <class Point> std::vector<CIntPoint> EllipseWalk(int64_t count, double start, Point point) {
+    std::vector<CIntPoint> points;
+    if (count < 1 || count > kMaxShapePoints) return points;
+    points.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i) points.push_back(point(i, 2 * kShapePi * double(i) / double(count) + start));
+    return points;
+}
+
+// The cubic Bezier curve P0(1 − t)³ + 3P1·t(1 − t)² + 3P2·t²(1 − t) + P3·t³
+// at t, rounded.
+CIntPoint CubicPoint(const CIntPoint& p0, const CIntPoint& p1, const CIntPoint& p2, const CIntPoint& p3, double t);
+
 // The builders of one family each write their entries into the table.
 void AddPolygonShapeBuilders(BalloonShapeBuilder* table);
+void AddCurvedShapeBuilders(BalloonShapeBuilder* table);
+void AddWalkShapeBuilders(BalloonShapeBuilder* table);
+void AddBurstShapeBuilders(BalloonShapeBuilder* table);
+void AddToothedShapeBuilders(BalloonShapeBuilder* table);
+void AddNoiseShapeBuilders(BalloonShapeBuilder* table);

@@ -97,9 +97,10 @@ CCommand ReadShape(const CVariant& value) {
         shape = *value.ReadCommand();
     else
         CreateSyntaxError(1257);
-    // The outline builders of the remaining shapes are not there yet: a
-    // script asking for one is refused like an unknown name.
-    if (!IsBuiltBalloonShape(LookupBalloonShape(shape.GetName()))) CreateSyntaxError(1260);
+    const int32_t id = LookupBalloonShape(shape.GetName());
+    if (!IsBuiltBalloonShape(id)) CreateSyntaxError(1260);
+    // Parameters fixed in the script that could not build the shape.
+    if (!BalloonShapeParamsAreSound(id, shape)) CreateSyntaxError(1262);
     return shape;
 }
 

@@ -66,13 +66,12 @@ TEST(BalloonOutline, PlainShapesAndMinimumSizes) {
             EXPECT_TRUE(small.region == small.doubleRegion.Scaled(0.5, 0.5)) << c.shape;
             EXPECT_LE(small.region.GetBox().right, 40) << c.shape;
         }
-    // A shape the builders do not make yet leaves no region: the whole
-    // picture is its content box.
-    const CBalloonOutline star = Build(Request("Star", 200, 100));
-    EXPECT_FALSE(star.present);
-    EXPECT_EQ(star.contentBox, (CIntRect{0, 0, 200, 100}));
-    EXPECT_FALSE(IsBuiltBalloonShape(LookupBalloonShape("Star")));
-    EXPECT_TRUE(IsBuiltBalloonShape(LookupBalloonShape("Mist")));
+    // Every shape has a builder (or is drawn). One that leaves no region
+    // (RippleRect at its minimum size) has the whole picture as content box.
+    for (int32_t id = 1; id <= kBalloonShapeCount; ++id) EXPECT_TRUE(IsBuiltBalloonShape(id)) << id;
+    const CBalloonOutline bare = Build(Request("RippleRect", 64, 64));
+    EXPECT_FALSE(bare.present);
+    EXPECT_EQ(bare.contentBox, (CIntRect{0, 0, 64, 64}));
     // Nothing for an empty picture, a fault for an unknown shape.
     EXPECT_FALSE(Build(Request("Ellipse", 0, 100)).present);
     CMessageBoxScript boxes;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -276,4 +278,38 @@ TEST(BalloonPicture, MaskLines) {
             EXPECT_EQ(mask.GetRow(y)[x], x >= 3 && x <= 6 && y >= 3 && y <= 6 ? 9u : 0u) << x << "," << y;
     DrawMaskLine(mask, -50, -50, 60, 60, 1, 1); // cut to the mask
     EXPECT_EQ(mask.GetRow(9)[9], 1u);
+}
+
+namespace {
+// FNV-1a over the picture's pixels.
+uint64_t Checksum(const CImage& picture) {
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const uint32_t p = At(picture, x, y);
+            for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((p >> shift) & 255)) * 1099511628211ull;
+        }
+    return hash;
+}
+
+// Taken when the shape builders were written (seed 11, tail 300, Fade).
+#include "BalloonShapes.golden"
+} // namespace
+
+TEST(BalloonPicture, EveryShapeKeepsItsPixels) {
+    // Every shape at two sizes: a change in a builder, a tail routine or the
+    // painting shows here. QM_PRINT_BALLOON_GOLDEN=1 prints the table.
+    const bool print = std::getenv("QM_PRINT_BALLOON_GOLDEN") != nullptr;
+    const int32_t sizes[2][2] = {{480, 240}, {100, 60}};
+    for (int32_t id = 1; id <= kBalloonShapeCount; ++id)
+        for (int k = 0; k < 2; ++k) {
+            const CRendered r = Render(BalloonShapeName(id), sizes[k][0], sizes[k][1], kBalloonRimFade, kBody, kRim, 11,
+                                       true, 300);
+            const uint64_t sum = Checksum(r.picture);
+            if (print)
+                std::printf("%s0x%016llxull%s", k == 0 ? "    {" : ", ", static_cast<unsigned long long>(sum),
+                            k == 1 ? "},\n" : "");
+            else
+                EXPECT_EQ(sum, kBalloonShapeGolden[id - 1][k]) << BalloonShapeName(id) << " " << sizes[k][0];
+        }
 }

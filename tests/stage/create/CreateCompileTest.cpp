@@ -96,8 +96,10 @@ TEST_F(CreateCompile, ErrorsWithSourceAndLine) {
         {"CreateMovie(name = \"a\", movie = \"m.ogv\", sync = \"UpdateTime\", sampling = \"BieLinear\");", "ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement), c.want) << c.statement;
-    // The kinds whose subsystems are not built are names without a reader.
-    EXPECT_NE(ErrorOf("CreateBalloon(name = \"b\");"), "ok");
+    // The balloon has its reader; the kinds whose subsystems are not built
+    // are names without a reader.
+    EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\");"), "ok");
+    EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\", shape = \"Starfish\");"), "20571-1260");
     EXPECT_NE(ErrorOf("Create3DButton(name = \"b\");"), "ok");
 }
 

@@ -1,0 +1,96 @@
+#include "balloon/outline/BalloonOutline.h"
+
+#include "balloon/shape/BalloonShapes.h"
+#include "core/CRandom.h"
+#include "script/value/CCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+struct CBuilt {
+    CBalloonOutline outline;
+    int32_t next; // the generator's next output after the build
+};
+
+CBuilt Build(int32_t id, int32_t w, int32_t h, bool tail, int32_t angle, uint32_t seed) {
+    CBalloonOutlineRequest r;
+    r.shapeId = id, r.width = w, r.height = h, r.hasTail = tail, r.tailAngle = angle, r.effect = 3;
+    CRandom random;
+    random.Seed(seed);
+    CBuilt built{BuildBalloonOutline(r, random), 0};
+    built.next = random.Next();
+    return built;
+}
+} // namespace
+
+TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
+    // Over every built shape, sizes from one pixel to a large balloon, no
+    // tail and tails all round: the same seed gives the same outline, the
+    // content box stays in the picture, and a shape that draws random
+    // numbers changes with the seed. Run under the sanitizers, nothing
+    // faults (float-to-integer conversions included).
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {40, 200}, {64, 64}, {700, 400}};
+    const struct {
+        bool on;
+        int32_t angle;
+    } tails[] = {{false, 0}, {true, 0}, {true, 90}, {true, 180}, {true, 270}, {true, -45}};
+    int built = 0;
+    for (int32_t id = 1; id <= kBalloonShapeCount; ++id) {
+        if (!IsBuiltBalloonShape(id)) continue;
+        ++built;
+        const std::string name = BalloonShapeName(id);
+        for (const auto& size : sizes)
+            for (const auto& tail : tails) {
+                const CBuilt a = Build(id, size.w, size.h, tail.on, tail.angle, 5);
+                const CBuilt b = Build(id, size.w, size.h, tail.on, tail.angle, 5);
+                ASSERT_EQ(a.outline.present, b.outline.present) << name;
+                ASSERT_TRUE(a.outline.doubleRegion == b.outline.doubleRegion) << name << " " << size.w;
+                ASSERT_TRUE(a.outline.region == b.outline.region) << name;
+                const CIntRect& box = a.outline.contentBox;
+                EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.w && box.bottom <= size.h) << name;
+            }
+        // A shape that draws changes with the seed.
+        const CBuilt five = Build(id, 700, 400, false, 0, 5);
+        CRandom fresh;
+        fresh.Seed(5);
+        if (five.next == fresh.Next()) continue;
+        bool changes = false;
+        for (uint32_t seed = 1; seed < 5 && !changes; ++seed)
+            changes = !(Build(id, 700, 400, false, 0, seed).outline.doubleRegion == five.outline.doubleRegion);
+        EXPECT_TRUE(changes) << name;
+    }
+    EXPECT_GE(built, 12);
+}
+
+TEST(AllShapes, ConstantParametersThatCannotBuildAreRefused) {
+    struct Case {
+        const char* shape;
+        const char* key;
+        int32_t value; // an int, or a percent where the key is "rate" or Rock's "depth"
+        bool sound;
+    };
+    const Case cases[] = {
+        {"Polygon", "vertex", 1, true},      {"Polygon", "vertex", 0, false},   {"Polygon", "vertex", 360, true},
+        {"Polygon", "vertex", 361, false},   {"Cloud", "vertex", 0, false},     {"ThinkCloud", "vertex", -2, false},
+        {"Pool", "vertex", 0, false},        {"Star", "vertex", 0, false},      {"FatStar", "vertex", 3, true},
+        {"Punch", "vertex", -1, false},      {"Ice", "vertex", 0, true},        {"Ice", "vertex", -1, false},
+        {"Ice", "slip", -1, false},          {"StrainRect", "slip", 0, false},  {"Emerald", "slip", 1, true},
+        {"PolyRect", "slip", 0, false},      {"Rock", "depth", -1, false},      {"Rock", "depth", 0, true},
+        {"NumbEllipse", "depth", -1, false}, {"WormRect", "depth", 0, true},    {"NumbRect", "rate", 101, false},
+        {"ShockEllipse", "rate", -1, false}, {"VNoiseRect", "rate", 100, true}, {"TearRect", "Amplitude", -1, false},
+        {"RippleRect", "Amplitude", 0, true}, {"HShockRect", "amplitude", -3, false}, {"Ellipse", "vertex", 0, true},
+    };
+    for (const Case& c : cases) {
+        CCommand shape(c.shape);
+        if (std::string(c.key) == "rate" || (std::string(c.shape) == "Rock" && std::string(c.key) == "depth"))
+            shape.AddPercentParam(c.key, float(c.value));
+        else
+            shape.AddIntParam(c.key, c.value);
+        EXPECT_EQ(BalloonShapeParamsAreSound(LookupBalloonShape(c.shape), shape), c.sound)
+            << c.shape << " " << c.key << " " << c.value;
+    }
+}
