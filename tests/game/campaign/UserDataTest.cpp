@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -100,4 +102,51 @@ TEST_F(CUserDataTest, FirstStartDamagedFilesAndTheirAnswers) {
         EXPECT_EQ(data.readText.marks, before);
         EXPECT_FALSE(fs::exists(m_folder / "ZELKeyMap.dat.bak"));
     }
+}
+
+// Quick saves rotate: every existing number moves up by one (gaps stay),
+// the last is deleted first, the new save is number 1; a quick save stores
+// and then counts the save number, an auto save neither.
+TEST_F(CUserDataTest, RotationMovesEveryFileUpByOne) {
+    CUserData data;
+    data.share.Reset(nullptr, &m_database);
+    data.current.Reset(&data.share, &m_source);
+    data.snapshot.Reset(&data.share, &m_source);
+    auto name = [&](int n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "ZELQuick%04d.dat", n);
+        return m_folder / text;
+    };
+    for (int n : {1, 2, 4, 20}) std::ofstream(name(n), std::ios::binary) << "old" << n;
+    data.share.SaveNum = 7;
+    static int saves = 0;
+    const CRotationContext context{&data.current, &data.snapshot, &data.share, [] { ++saves; }};
+    ASSERT_EQ(RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context), 0);
+    auto content = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_EQ(content(name(2)), "old1");
+    EXPECT_EQ(content(name(3)), "old2");
+    EXPECT_EQ(content(name(5)), "old4");
+    EXPECT_FALSE(fs::exists(name(4)));
+    EXPECT_FALSE(fs::exists(name(20)));
+    EXPECT_FALSE(fs::exists(name(21)));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(data.share.SaveNum, 8);
+    CPlayRecord read;
+    ASSERT_EQ(ReadPlayFileSummary(read, &m_source, &data.share, CPath(GetShareDataFolder() + "ZELQuick0001.dat")),
+              PlayFileCode::kOk);
+    EXPECT_EQ(read.slotId, 7);
+    // An auto save: slot id −1, the count unchanged.
+    ASSERT_EQ(RotateAndSavePlay("ZELAuto%04d.dat", 20, 1, true, context), 0);
+    EXPECT_EQ(data.share.SaveNum, 8);
+    ASSERT_EQ(ReadPlayFileSummary(read, &m_source, &data.share, CPath(GetShareDataFolder() + "ZELAuto0001.dat")),
+              PlayFileCode::kOk);
+    EXPECT_EQ(read.slotId, -1);
+    // A folder in the way of a number is not a file: it is left where it is.
+    fs::create_directories(name(19));
+    ASSERT_EQ(RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context), 0);
+    EXPECT_TRUE(fs::is_directory(name(19)));
+    EXPECT_EQ(content(name(4)), "old2");
 }
