@@ -5,9 +5,17 @@
 //   written and read back, and must come back the same. --page OUT writes the
 //   money, the city owners and the unit powers after each turn as a script
 //   include (CP932, CR LF).
+// quenmarch-campaign --turns FILE --save DIR FOLDER
+//   Plays the turn file as above and writes, into the folder DIR, the plays
+//   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
+//   the end and the four user files, with fixed clocks.
+// quenmarch-campaign --slots DIR --page OUT FOLDER
+//   Reads the summaries of slots 1 to 3 in DIR back and writes their titles,
+//   turns and money as a script include, their thumbnails beside it.
 // The play seed comes from a fixed clock, so a trace is reproducible.
 // Exit status: 0 played; 2 an error box; 3 bad arguments or an unusable
 // folder or file; 4 a state that did not survive writing and reading.
+#include "Saves.h"
 #include "TurnFile.h"
 
 #include "core/BaseFolder.h"
@@ -18,6 +26,7 @@
 #include "core/SjisString.h"
 #include "core/Timing.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/CPlayRecord.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
@@ -37,7 +46,8 @@ namespace fs = std::filesystem;
 
 namespace {
 void PrintUsage() {
-    std::fprintf(stderr, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER\n");
+    std::fprintf(stderr, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] [--save DIR] FOLDER\n"
+                         "       quenmarch-campaign --slots DIR --page OUT FOLDER\n");
 }
 
 void PrintUtf8(const std::string& cp932) {
@@ -120,7 +130,7 @@ struct CPage {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string turns, page;
+    std::string turns, page, saves, slots;
     bool trace = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -128,9 +138,11 @@ int main(int argc, char** argv) {
         if (arg == "--trace") trace = true;
         else if (arg == "--turns" && i + 1 < argc) turns = argv[++i];
         else if (arg == "--page" && i + 1 < argc) page = argv[++i];
+        else if (arg == "--save" && i + 1 < argc) saves = argv[++i];
+        else if (arg == "--slots" && i + 1 < argc) slots = argv[++i];
         else positional.push_back(arg);
     }
-    if (positional.size() != 1 || turns.empty()) {
+    if (positional.size() != 1 || (turns.empty() == slots.empty()) || (!slots.empty() && page.empty())) {
         PrintUsage();
         return 3;
     }
@@ -141,7 +153,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", positional[0].c_str());
         return 3;
     }
-    const fs::path relative = fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal());
+    const fs::path relative = slots.empty()
+                                  ? fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal())
+                                  : fs::path("none");
     if (ec || relative.empty() || *relative.begin() == "..") {
         std::fprintf(stderr, "the turn file must lie in the folder: %s\n", turns.c_str());
         return 3;
@@ -160,8 +174,11 @@ int main(int argc, char** argv) {
     CPage pageText;
     bool survived = true;
     int entryNumber = 0;
+    int turnNumber = 0;
+    std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
         (void)database.LoadAll(0, nullptr, nullptr);
+        if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;
         play.NewGame(database, share);
         pageText.Add(play);
@@ -170,7 +187,13 @@ int main(int argc, char** argv) {
         for (char& c : engineRelative) c = c == '/' ? '\\' : c;
         PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry) {
             ++entryNumber;
-            if (entry == "turn") pageText.Add(play);
+            if (entry == "turn") {
+                pageText.Add(play);
+                ++turnNumber;
+                if (turnNumber % 2 == 1 && caught.size() < 3) {
+                    caught.push_back(CatchSlot(play, "第" + std::to_string(turnNumber) + "ターン"));
+                }
+            }
             if (!trace) return;
             PrintUtf8("== " + std::to_string(entryNumber) + " " + entry + "\n" + DumpPlay(play) + DumpCollection(share));
             if (!SurvivesStorage(play, share, database)) {
@@ -178,6 +201,7 @@ int main(int argc, char** argv) {
                 survived = false;
             }
         });
+        if (!saves.empty() && WriteSaves(saves, database, share, caught, play) != 0) return 3;
     } catch (const CException_Abort&) {
         return 2;
     } catch (const std::bad_alloc&) {
