@@ -84,8 +84,12 @@ void CBackLog::AddTitle(CBackLogMeasure& measure, const std::string& episode) {
     if (measure.FindEpisodeLogLogo(episode).empty()) return;
     if (!entries.empty()) {
         CBackLogEntry& last = entries.back();
-        if (last.kind == kBackLogBorder) last = CBackLogEntry{kBackLogHiddenBorder};
-        else if (last.kind == kBackLogTitle && last.text == episode) return;
+        if (last.kind == kBackLogBorder) {
+            last = CBackLogEntry();
+            last.kind = kBackLogHiddenBorder;
+        } else if (last.kind == kBackLogTitle && last.text == episode) {
+            return;
+        }
     }
     CBackLogEntry entry;
     entry.kind = kBackLogTitle;

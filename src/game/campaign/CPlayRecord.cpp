@@ -180,6 +180,30 @@ void CPlayRecord::CopyFrom(const CPlayRecord& source) {
     playVariables.backlogLength = source.playVariables.backlogLength;
 }
 
+void CPlayRecord::TakeFrom(CPlayRecord& source) {
+    if (&source == this) return;
+    Reset(nullptr, nullptr);
+    version = source.version;
+    slotId = source.slotId;
+    saveTime = source.saveTime;
+    thumbnail = std::move(source.thumbnail);
+    playTime = source.playTime;
+    title = source.title;
+    play.TakeFrom(source.play);
+    adv.scriptVersion = source.adv.scriptVersion;
+    adv.position = source.adv.position;
+    adv.name = source.adv.name;
+    adv.entries = std::move(source.adv.entries);
+    checkpointVariables.variables = source.checkpointVariables.variables;
+    checkpointVariables.backlogLength = source.checkpointVariables.backlogLength;
+    backlog.entries = std::move(source.backlog.entries);
+    backlog.mark = source.backlog.mark;
+    startTick = source.startTick;
+    playVariables.variables = source.playVariables.variables;
+    playVariables.backlogLength = source.playVariables.backlogLength;
+    Notify();
+}
+
 void CPlayRecord::Checkpoint() {
     playVariables.variables = checkpointVariables.variables;
     playVariables.backlogLength = checkpointVariables.backlogLength;
@@ -311,15 +335,8 @@ int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord
         return PlayFileCode::kCut;
     }
     const bool readSecond = second && first.version >= 100;
-    // Assign gives a record without a thumbnail a black one; a loaded
-    // record keeps what the file held.
-    auto take = [](CPlayRecord& to, const CPlayRecord& from) {
-        to.Assign(from);
-        to.startTick = from.startTick;
-        if (!from.thumbnail.HasPixels()) to.thumbnail.Free();
-    };
-    take(record, first);
-    if (readSecond) take(*second, other);
+    record.TakeFrom(first);
+    if (readSecond) second->TakeFrom(other);
     return PlayFileCode::kOk;
 }
 

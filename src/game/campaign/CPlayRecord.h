@@ -48,6 +48,9 @@ public:
     void Reset(CShareData* share, const CStorySource* source);
     void Assign(const CPlayRecord& source);
     void CopyFrom(const CPlayRecord& source);
+    // Assign that takes the source's play, thumbnail, story entries and
+    // backlog instead of copying them (a loaded record handed over).
+    void TakeFrom(CPlayRecord& source);
     // Play variables back to the checkpoint copy; the story position and the
     // backlog entries after it are dropped.
     void Checkpoint();
