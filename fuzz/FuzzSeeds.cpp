@@ -33,6 +33,7 @@
 
 bool WriteDecorPsxSeed(const std::filesystem::path& root); // FuzzDecorPsxSeed.cpp
 bool WriteModelSeeds(const std::filesystem::path& root);   // FuzzModelSeed.cpp
+bool WritePlayStateSeeds(const std::filesystem::path& root); // FuzzPlayStateSeed.cpp
 namespace {
 bool Write(const std::filesystem::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(folder);
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
     }
     ok &= WriteDecorPsxSeed(root);
     ok &= WriteModelSeeds(root);
+    ok &= WritePlayStateSeeds(root);
     std::error_code copied;
     std::filesystem::create_directories(root / "psx", copied);
     ok &= std::filesystem::copy_file(root / "decor_psx" / "groups.psx", root / "psx" / "groups.psx",

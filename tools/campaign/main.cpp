@@ -5,10 +5,19 @@
 //   written and read back, and must come back the same. --page OUT writes the
 //   money, the city owners and the unit powers after each turn as a script
 //   include (CP932, CR LF).
+// quenmarch-campaign --turns FILE --save DIR FOLDER
+//   Plays the turn file as above and writes, into the folder DIR, the plays
+//   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
+//   the end and the four user files, with fixed clocks.
+// quenmarch-campaign --slots DIR --page OUT FOLDER
+//   Reads the summaries of slots 1 to 3 in DIR back and writes their titles,
+//   turns and money as a script include, their thumbnails beside it.
 // The play seed comes from a fixed clock, so a trace is reproducible.
 // Exit status: 0 played; 2 an error box, or arguments it cannot use (the
-// usage error every tool here gives); 3 a page that cannot be written; 4 a
-// state that did not survive writing and reading.
+// usage error every tool here gives); 3 a page, save or slot folder that
+// cannot be written or read; 4 a state that did not survive writing and
+// reading.
+#include "Saves.h"
 #include "TurnFile.h"
 
 #include "core/BaseFolder.h"
@@ -19,6 +28,7 @@
 #include "core/SjisString.h"
 #include "core/Timing.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/CPlayRecord.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
@@ -38,7 +48,8 @@ namespace fs = std::filesystem;
 
 namespace {
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER\n");
+    std::fprintf(out, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] [--save DIR] FOLDER\n"
+                      "       quenmarch-campaign --slots DIR --page OUT FOLDER\n");
 }
 
 int UsageError(const std::string& text) {
@@ -127,7 +138,7 @@ struct CPage {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string turns, page;
+    std::string turns, page, saves, slots;
     bool trace = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -138,21 +149,26 @@ int main(int argc, char** argv) {
         }
         if (arg == "--trace") {
             trace = true;
-        } else if (arg == "--turns" || arg == "--page") {
+        } else if (arg == "--turns" || arg == "--page" || arg == "--save" || arg == "--slots") {
             if (i + 1 >= argc) return UsageError(arg + " needs a value");
-            (arg == "--turns" ? turns : page) = argv[++i];
+            std::string& value = arg == "--turns" ? turns : arg == "--page" ? page : arg == "--save" ? saves : slots;
+            value = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             return UsageError("unknown option " + arg);
         } else {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 1 || turns.empty()) return UsageError("--turns FILE and one FOLDER are needed");
+    if (positional.size() != 1 || turns.empty() == slots.empty())
+        return UsageError("one of --turns FILE and --slots DIR, and one FOLDER, are needed");
+    if (!slots.empty() && page.empty()) return UsageError("--slots DIR needs --page OUT");
     SetHeadless(true);
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
     if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
-    const fs::path relative = fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal());
+    const fs::path relative = slots.empty()
+                                  ? fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal())
+                                  : fs::path("none");
     if (ec || relative.empty() || *relative.begin() == "..") {
         return UsageError("the turn file must lie in the folder: " + turns);
     }
@@ -170,8 +186,11 @@ int main(int argc, char** argv) {
     CPage pageText;
     bool survived = true;
     int entryNumber = 0;
+    int turnNumber = 0;
+    std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
         (void)database.LoadAll(0, nullptr, nullptr);
+        if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;
         play.NewGame(database, share);
         pageText.Add(play);
@@ -180,7 +199,13 @@ int main(int argc, char** argv) {
         for (char& c : engineRelative) c = c == '/' ? '\\' : c;
         PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry) {
             ++entryNumber;
-            if (entry == "turn") pageText.Add(play);
+            if (entry == "turn") {
+                pageText.Add(play);
+                ++turnNumber;
+                if (turnNumber % 2 == 1 && caught.size() < 3) {
+                    caught.push_back(CatchSlot(play, "第" + std::to_string(turnNumber) + "ターン"));
+                }
+            }
             if (!trace) return;
             PrintUtf8("== " + std::to_string(entryNumber) + " " + entry + "\n" + DumpPlay(play) + DumpCollection(share));
             if (!SurvivesStorage(play, share, database)) {
@@ -188,6 +213,7 @@ int main(int argc, char** argv) {
                 survived = false;
             }
         });
+        if (!saves.empty() && WriteSaves(saves, database, share, caught, play) != 0) return 3;
     } catch (const CException_Abort&) {
         return 2;
     } catch (const std::bad_alloc&) {

@@ -216,6 +216,37 @@ void CPlayData::Assign(const CPlayData& source) {
     shareCollection = source.shareCollection;
 }
 
+void CPlayData::TakeFrom(CPlayData& source) {
+    if (&source == this) return;
+    // The state records change hands; Assign then copies the rest (and the
+    // emptied maps).
+    auto movedUnits = std::move(source.units);
+    auto movedCountries = std::move(source.countries);
+    auto movedCities = std::move(source.cities);
+    auto movedSpots = std::move(source.spots);
+    auto movedRoutes = std::move(source.routes);
+    auto movedEvents = std::move(source.events);
+    auto movedMissions = std::move(source.missions);
+    auto movedBonuses = std::move(source.bonuses);
+    source.units.clear();
+    source.countries.clear();
+    source.cities.clear();
+    source.spots.clear();
+    source.routes.clear();
+    source.events.clear();
+    source.missions.clear();
+    source.bonuses.clear();
+    Assign(source);
+    units = std::move(movedUnits);
+    countries = std::move(movedCountries);
+    cities = std::move(movedCities);
+    spots = std::move(movedSpots);
+    routes = std::move(movedRoutes);
+    events = std::move(movedEvents);
+    missions = std::move(movedMissions);
+    bonuses = std::move(movedBonuses);
+}
+
 CUnitState& CPlayData::GetUnitState(const std::string& unit) { return Lookup(units, unit, 4708); }
 
 CCountryState& CPlayData::CountryAt(const std::string& country, int line) { return Lookup(countries, country, line); }

@@ -97,6 +97,9 @@ public:
     void NewGame(CDefinitionDatabase& definitions, CShareCollection& share);
     void Clear();
     void Assign(const CPlayData& source);
+    // Assign that takes the source's state records instead of copying them;
+    // the source is left without them.
+    void TakeFrom(CPlayData& source);
     static CBattleResult& CopyBattlePair(const CBattleResult& source, CBattleResult& destination);
     static void ResetBattleResult(CBattleResult& result);
     static void SetDefaultPlayerBlock(CPlayerBlock& player);

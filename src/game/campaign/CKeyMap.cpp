@@ -1,0 +1,94 @@
+#include "game/campaign/CKeyMap.h"
+
+#include "core/CBinaryStream.h"
+#include "core/CException.h"
+#include "core/CFile.h"
+
+#include <cstring>
+
+namespace {
+constexpr char kMagic[8] = {'Q', 'K', '0', '1', '_', 'K', 'E', 'Y'};
+constexpr int32_t kVersion = 100;
+constexpr std::array<int32_t, CKeyMap::kEntryCount> kDefaults = {
+    2, 1, 10, 9, 2, 2, 2, 7, 4, 9, 1, 8, 13, 21, 10, 3, 8, 8, 12, 11, 20, 19, 1, 1, 1, 14, 15, 1, 1, 1,
+    9, 2, 1, 1};
+} // namespace
+
+void CKeyMap::SetDefaults() { entries = kDefaults; }
+
+int32_t CKeyMap::GetAction(int32_t key) const {
+    switch (key) {
+    case 8: return entries[15];
+    case 13: return entries[5];
+    case 16: return entries[8];
+    case 17: return entries[7];
+    case 27: return entries[16];
+    case 32: return entries[6];
+    case 33: return entries[9];
+    case 34: return entries[10];
+    case 35: return entries[12];
+    case 36: return entries[11];
+    case 37: return entries[32];
+    case 38: return entries[30];
+    case 39: return entries[33];
+    case 40: return entries[31];
+    case 45: return entries[13];
+    case 46: return entries[14];
+    case 93: return entries[17];
+    default: break;
+    }
+    if (key >= 96 && key <= 105 && key != 103) return 3;
+    if (key >= 112 && key <= 123) return entries[static_cast<size_t>(18 + key - 112)];
+    return 0;
+}
+
+void CKeyMap::Serialize(CBinaryStream& stream) {
+    for (int i = 0; i < kOldEntryCount; ++i) stream.Transfer(entries[static_cast<size_t>(i)]);
+    if (stream.IsReading() && stream.GetRemaining() == 0) {
+        for (int i = kOldEntryCount; i < kEntryCount; ++i) entries[static_cast<size_t>(i)] = kDefaults[static_cast<size_t>(i)];
+        return;
+    }
+    for (int i = kOldEntryCount; i < kEntryCount; ++i) stream.Transfer(entries[static_cast<size_t>(i)]);
+}
+
+int ReadKeyMapBytes(CKeyMap& map, std::vector<uint8_t> bytes) {
+    try {
+        CBinaryStream stream(false, &bytes);
+        char magic[8];
+        stream.TransferBytes(magic, sizeof magic);
+        if (std::memcmp(magic, kMagic, sizeof magic) != 0) return KeyMapCode::kWrongMagic;
+        int32_t version = 0;
+        stream.Transfer(version);
+        if (version != kVersion) return KeyMapCode::kWrongVersion;
+        CKeyMap read;
+        read.Serialize(stream);
+        map.entries = read.entries;
+        return KeyMapCode::kOk;
+    } catch (const CException_IO&) {
+        return KeyMapCode::kCut;
+    }
+}
+
+int ReadKeyMap(CKeyMap& map, const CPath& path) {
+    std::vector<uint8_t> bytes;
+    if (LoadFileToBuffer(bytes, path, true) != 0) return KeyMapCode::kUnreadable;
+    return ReadKeyMapBytes(map, std::move(bytes));
+}
+
+std::vector<uint8_t> BuildKeyMapFile(const CKeyMap& map) {
+    std::vector<uint8_t> bytes;
+    CBinaryStream stream(true, &bytes);
+    stream.WriteBytes(kMagic, sizeof kMagic);
+    int32_t version = kVersion;
+    stream.Transfer(version);
+    CKeyMap copy;
+    copy.entries = map.entries;
+    copy.Serialize(stream);
+    return bytes;
+}
+
+int WriteKeyMap(const CKeyMap& map, const CPath& path) {
+    std::vector<uint8_t> bytes = BuildKeyMapFile(map);
+    CBinaryStream stream(true, &bytes);
+    return SaveFileSafely(path, stream);
+}

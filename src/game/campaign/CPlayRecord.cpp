@@ -1,0 +1,407 @@
+#include "game/campaign/CPlayRecord.h"
+
+#include "core/CBinaryStream.h"
+#include "core/CException.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
+#include "core/EngineMessages.h"
+#include "core/ErrorBox.h"
+#include "core/MainWindowLink.h"
+#include "core/Timing.h"
+#include "engine/UserFolders.h"
+#include "game/campaign/CShareData.h"
+#include "game/campaign/CampaignErrors.h"
+#include "game/campaign/PlayArchive.h"
+#include "game/campaign/UserFileCodec.h"
+#include "script/runtime/ShareVariables.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr char kMagic[8] = {'Q', 'K', '0', '2', 'P', 'L', 'A', 'Y'};
+constexpr int32_t kVersion = 100;
+constexpr uint32_t kUserDataNotice = WM_APP + 20;
+constexpr uint32_t kOpaqueBlack = 0xFF000000U;
+
+void (*g_localTimeHook)(CDateTime&) = nullptr;
+
+int32_t SaturatedPlayTime(int32_t stored, uint32_t startTick) {
+    const int64_t total = int64_t{stored} + static_cast<uint32_t>(GetTimeMs() - startTick);
+    return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+}
+
+void MakeBlackThumbnail(CImage& image) {
+    image.Free();
+    (void)image.CreateFilled(kThumbnailWidth, kThumbnailHeight, kOpaqueBlack);
+}
+
+// The summary block after its check value.
+void WriteSummary(CBinaryStream& stream, CPlayRecord& record) {
+    stream.Transfer(record.slotId);
+    StampLocalTime(record.saveTime);
+    record.saveTime.Serialize(stream);
+    int32_t width = record.thumbnail.HasPixels() ? record.thumbnail.GetWidth() : 0;
+    int32_t height = record.thumbnail.HasPixels() ? record.thumbnail.GetHeight() : 0;
+    stream.Transfer(width).Transfer(height);
+    for (int32_t y = 0; y < height && width > 0; ++y) {
+        stream.WriteBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+    }
+    int32_t playTime = record.GetPlayTime();
+    stream.Transfer(playTime);
+    stream.TransferString(record.title);
+    SerializeSummary(stream, record.play);
+}
+
+void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
+    stream.Transfer(record.slotId);
+    record.saveTime.Serialize(stream);
+    int32_t width = 0, height = 0;
+    stream.Transfer(width).Transfer(height);
+    if (width != 0 && height != 0) {
+        // The size comes from the file: checked against the bytes left
+        // before anything is allocated.
+        if (!CImage::IsValidSize(width, height) ||
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > stream.GetRemaining()) {
+            stream.ThrowReadError();
+        }
+        if (record.thumbnail.Create(width, height) != CImage::kCreateOk) stream.ThrowReadError();
+        for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+    } else {
+        record.thumbnail.Free();
+    }
+    stream.Transfer(record.playTime);
+    stream.TransferString(record.title);
+    SerializeSummary(stream, record.play);
+}
+
+// Takes `length` bytes at the stream's position as a block, opens it and
+// moves the stream past it; the opened bytes go to `block`.
+int TakeBlock(CBinaryStream& stream, std::vector<uint8_t>& block, int damagedCode) {
+    int32_t length = 0;
+    uint32_t key = 0;
+    stream.Transfer(length).Transfer(key);
+    if (length < 0 || static_cast<uint64_t>(length) > stream.GetRemaining()) return PlayFileCode::kTooShort;
+    block.resize(static_cast<size_t>(length));
+    stream.TransferBytes(block.data(), length);
+    if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damagedCode;
+    return PlayFileCode::kOk;
+}
+
+void AppendBlock(CBinaryStream& stream, std::vector<uint8_t>& block) {
+    const uint32_t key = SealBlock(EScrambler::kPlay, block);
+    int32_t length = static_cast<int32_t>(block.size());
+    uint32_t word = key;
+    stream.Transfer(length).Transfer(word);
+    stream.WriteBytes(block.data(), static_cast<int64_t>(block.size()));
+}
+
+int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
+    char magic[8];
+    stream.TransferBytes(magic, sizeof magic);
+    if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
+    stream.Transfer(record.version);
+    if (record.version > kVersion) return PlayFileCode::kNewerVersion;
+    return PlayFileCode::kOk;
+}
+// The head and the summary block of a record, into `record`.
+int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record) {
+    if (const int code = ReadMagicAndVersion(stream, record); code != 0) return code;
+    std::vector<uint8_t> block;
+    if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged); code != 0) return code;
+    CBinaryStream summary(false, &block);
+    uint32_t check = 0;
+    summary.Transfer(check);
+    ReadSummary(summary, record);
+    return PlayFileCode::kOk;
+}
+} // namespace
+
+void SetLocalTimeHook(void (*hook)(CDateTime&)) { g_localTimeHook = hook; }
+
+void StampLocalTime(CDateTime& time) {
+    if (g_localTimeHook) g_localTimeHook(time);
+    else time.SetNow();
+}
+
+void CPlayVariables::Serialize(CBinaryStream& stream) {
+    variables.Serialize(stream);
+    stream.Transfer(backlogLength);
+}
+
+CPlayRecord::CPlayRecord(bool notifyFlag) : notify(notifyFlag) { Reset(nullptr, nullptr); }
+
+void CPlayRecord::Reset(CShareData* share, const CStorySource* source) {
+    version = 100;
+    slotId = -1;
+    saveTime = CDateTime();
+    MakeBlackThumbnail(thumbnail);
+    playTime = 0;
+    title.clear();
+    if (source && source->definitions && share) play.NewGame(*source->definitions, share->collection);
+    else play.Clear();
+    ClearAdvData();
+    checkpointVariables.variables = source && source->declarations ? source->declarations->play : CScriptStruct();
+    checkpointVariables.backlogLength = 0;
+    backlog.mark = 0;
+    backlog.Clear();
+    startTick = GetTimeMs();
+    playVariables.variables = checkpointVariables.variables;
+    playVariables.backlogLength = checkpointVariables.backlogLength;
+    Notify();
+}
+
+void CPlayRecord::Assign(const CPlayRecord& source) {
+    if (&source == this) return;
+    Reset(nullptr, nullptr);
+    CopyFrom(source);
+    Notify();
+}
+
+void CPlayRecord::CopyFrom(const CPlayRecord& source) {
+    if (&source == this) return;
+    version = source.version;
+    slotId = source.slotId;
+    saveTime = source.saveTime;
+    if (!source.thumbnail.HasPixels() || thumbnail.CopyFrom(source.thumbnail) != 0) MakeBlackThumbnail(thumbnail);
+    playTime = source.playTime;
+    title = source.title;
+    play.Clear();
+    play.Assign(source.play);
+    adv.Clear();
+    adv.Assign(source.adv);
+    checkpointVariables.variables = source.checkpointVariables.variables;
+    checkpointVariables.backlogLength = source.checkpointVariables.backlogLength;
+    backlog.mark = 0;
+    backlog.Clear();
+    backlog.Assign(source.backlog);
+    startTick = source.startTick;
+    playVariables.variables = source.playVariables.variables;
+    playVariables.backlogLength = source.playVariables.backlogLength;
+}
+
+void CPlayRecord::TakeFrom(CPlayRecord& source) {
+    if (&source == this) return;
+    Reset(nullptr, nullptr);
+    version = source.version;
+    slotId = source.slotId;
+    saveTime = source.saveTime;
+    thumbnail = std::move(source.thumbnail);
+    playTime = source.playTime;
+    title = source.title;
+    play.TakeFrom(source.play);
+    adv.scriptVersion = source.adv.scriptVersion;
+    adv.position = source.adv.position;
+    adv.name = source.adv.name;
+    adv.entries = std::move(source.adv.entries);
+    checkpointVariables.variables = source.checkpointVariables.variables;
+    checkpointVariables.backlogLength = source.checkpointVariables.backlogLength;
+    backlog.entries = std::move(source.backlog.entries);
+    backlog.mark = source.backlog.mark;
+    startTick = source.startTick;
+    playVariables.variables = source.playVariables.variables;
+    playVariables.backlogLength = source.playVariables.backlogLength;
+    Notify();
+}
+
+void CPlayRecord::Checkpoint() {
+    playVariables.variables = checkpointVariables.variables;
+    playVariables.backlogLength = checkpointVariables.backlogLength;
+    adv.position = -1;
+    adv.entries.clear();
+    backlog.Trim(playVariables.backlogLength);
+    Notify();
+}
+
+void CPlayRecord::TakeCheckpoint() {
+    checkpointVariables.variables = playVariables.variables;
+    checkpointVariables.backlogLength = static_cast<int32_t>(backlog.entries.size());
+}
+
+void CPlayRecord::MarkAdvPosition(int32_t value) {
+    adv.AddLabelEntry(value, static_cast<int32_t>(backlog.entries.size()));
+}
+
+void CPlayRecord::ClearAdvData() { adv.Clear(); }
+
+void CPlayRecord::SetAdvData(const CAdvData& data) {
+    if (&data == &adv) return;
+    ClearAdvData();
+    adv.Assign(data);
+}
+
+void CPlayRecord::Notify() const {
+    if (!notify) return;
+    if (CMainWindowLink* window = GetMainWindowLink()) window->PostMessage(kUserDataNotice, 0, 0);
+}
+
+int32_t CPlayRecord::GetPlayTime() const { return SaturatedPlayTime(playTime, startTick); }
+
+void WritePlayRecord(CPlayRecord& record, CBinaryStream& stream) {
+    stream.WriteBytes(kMagic, sizeof kMagic);
+    record.version = kVersion;
+    stream.Transfer(record.version);
+    std::vector<uint8_t> summary(4);
+    {
+        CBinaryStream block(true, &summary);
+        WriteSummary(block, record);
+    }
+    AppendBlock(stream, summary);
+    std::vector<uint8_t> state(4);
+    {
+        CBinaryStream block(true, &state);
+        record.adv.Serialize(block);
+        record.playVariables.Serialize(block);
+        record.checkpointVariables.Serialize(block);
+        record.backlog.Serialize(block);
+        SerializeState(block, record.play);
+    }
+    AppendBlock(stream, state);
+}
+
+int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* source, CBinaryStream& stream) {
+    record.Reset(share, source);
+    if (const int code = ReadHeadAndSummary(stream, record); code != 0) return code;
+    std::vector<uint8_t> block;
+    if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged); code != 0) return code;
+    {
+        CBinaryStream state(false, &block);
+        uint32_t check = 0;
+        state.Transfer(check);
+        record.adv.Serialize(state);
+        record.playVariables.Serialize(state);
+        record.checkpointVariables.Serialize(state);
+        record.backlog.Serialize(state);
+        SerializeState(state, record.play);
+    }
+    record.startTick = GetTimeMs();
+    record.backlog.Trim(record.playVariables.backlogLength);
+    record.playVariables.variables = record.checkpointVariables.variables;
+    record.playVariables.backlogLength = record.checkpointVariables.backlogLength;
+    record.Notify();
+    return PlayFileCode::kOk;
+}
+
+std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second) {
+    std::vector<uint8_t> bytes;
+    CBinaryStream stream(true, &bytes);
+    WritePlayRecord(first, stream);
+    if (second) WritePlayRecord(*second, stream);
+    return bytes;
+}
+
+int WritePlayFile(const CPath& path, CPlayRecord& first, CPlayRecord* second) {
+    std::vector<uint8_t> bytes = BuildPlayFile(first, second);
+    CBinaryStream stream(true, &bytes);
+    return SaveFileSafely(path, stream);
+}
+
+int CheckPlayFileFrame(const std::vector<uint8_t>& bytes, bool wantSecond) {
+    std::vector<uint8_t> copy = bytes;
+    try {
+        CBinaryStream stream(false, &copy);
+        for (int index = 0; index < 2; ++index) {
+            char magic[8];
+            stream.TransferBytes(magic, sizeof magic);
+            if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
+            int32_t version = 0;
+            stream.Transfer(version);
+            if (version > kVersion) return PlayFileCode::kNewerVersion;
+            std::vector<uint8_t> block;
+            if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged); code != 0) return code;
+            if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged); code != 0) return code;
+            if (!wantSecond || version < 100) break;
+        }
+    } catch (const CException_IO&) {
+        return PlayFileCode::kCut;
+    }
+    return PlayFileCode::kOk;
+}
+
+int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord& record, std::vector<uint8_t> bytes,
+                      CPlayRecord* second) {
+    // The frame first (heads, lengths, check values): a damaged file is
+    // refused before any record is built.
+    if (const int code = CheckPlayFileFrame(bytes, second != nullptr); code != 0) return code;
+    CPlayRecord first;
+    CPlayRecord other;
+    try {
+        CBinaryStream stream(false, &bytes);
+        if (const int code = ReadPlayRecord(first, share, source, stream); code != 0) return code;
+        if (second && first.version >= 100) {
+            if (const int code = ReadPlayRecord(other, share, source, stream); code != 0) return code;
+        }
+    } catch (const CException_IO&) {
+        return PlayFileCode::kCut;
+    }
+    const bool readSecond = second && first.version >= 100;
+    record.TakeFrom(first);
+    if (readSecond) second->TakeFrom(other);
+    return PlayFileCode::kOk;
+}
+
+int LoadPlayFile(CShareData* share, const CStorySource* source, CPlayRecord& record, const CPath& path,
+                 CPlayRecord* second) {
+    std::vector<uint8_t> bytes;
+    if (LoadFileToBuffer(bytes, path, true) != 0) return PlayFileCode::kUnreadable;
+    return ReadPlayFileBytes(share, source, record, std::move(bytes), second);
+}
+
+int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShareData* share,
+                         std::vector<uint8_t> bytes) {
+    record.Reset(share, source);
+    try {
+        CBinaryStream stream(false, &bytes);
+        return ReadHeadAndSummary(stream, record);
+    } catch (const CException_IO&) {
+        return PlayFileCode::kCut;
+    }
+}
+
+int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share, const CPath& path) {
+    std::vector<uint8_t> bytes;
+    if (LoadFileToBuffer(bytes, path, true) != 0) {
+        record.Reset(share, source);
+        return PlayFileCode::kUnreadable;
+    }
+    return ReadPlaySummaryBytes(record, source, share, std::move(bytes));
+}
+
+CPath MakeUserFilePath(const char* pattern, int number) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, number);
+    return CPath(GetShareDataFolder() + name);
+}
+
+int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
+                      const CRotationContext& context) {
+    auto isPlainFile = [](const CPath& path) { return PathExists(path) && !IsDirectory(path); };
+    const CPath last = MakeUserFilePath(pattern, lastNumber);
+    if (isPlainFile(last)) {
+        if (const int code = DeleteFileWithRetry(last); code != 0) {
+            ShowSaveError(kShareSource, 2592, static_cast<uint32_t>(code), last.GetFullString());
+            return 2;
+        }
+    }
+    for (int n = lastNumber - 1; n >= firstNumber; --n) {
+        const CPath from = MakeUserFilePath(pattern, n);
+        if (!isPlainFile(from)) continue;
+        const CPath to = MakeUserFilePath(pattern, n + 1);
+        if (const int code = RenameFileWithRetry(from, to); code != 0) {
+            ShowSaveError(kShareSource, 2607, static_cast<uint32_t>(code), to.GetFullString());
+            return 3;
+        }
+    }
+    context.current->slotId = autoSave ? -1 : context.share->SaveNum;
+    const CPath first = MakeUserFilePath(pattern, firstNumber);
+    if (const int code = WritePlayFile(first, *context.current, context.snapshot); code != 0) {
+        ShowSaveError(kShareSource, 2631, static_cast<uint32_t>(code), first.GetFullString());
+        return 4;
+    }
+    if (!autoSave) {
+        context.share->SaveNum = context.share->SaveNum == INT32_MAX ? INT32_MAX : context.share->SaveNum + 1;
+        context.share->lastSaveTime = context.current->saveTime;
+    }
+    if (context.saveUserData) context.saveUserData();
+    return 0;
+}

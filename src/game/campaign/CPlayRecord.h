@@ -1,0 +1,129 @@
+#pragma once
+#include "core/CDateTime.h"
+#include "core/CSerializable.h"
+#include "game/campaign/CAdvData.h"
+#include "game/campaign/CBackLog.h"
+#include "game/campaign/CPlayData.h"
+#include "graphics/image/CImage.h"
+#include "script/value/CScriptStruct.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBinaryStream;
+class CDefinitionDatabase;
+class CPath;
+class CPersistentDeclarations;
+class CShareData;
+
+// What a play record and the share data take from the story definitions:
+// the definitions database and the `share` and `play` declarations.
+struct CStorySource {
+    CDefinitionDatabase* definitions = nullptr;
+    const CPersistentDeclarations* declarations = nullptr;
+};
+
+// The play-scope variables with the backlog length that goes with them.
+struct CPlayVariables {
+    CScriptStruct variables;
+    int32_t backlogLength = 0;
+    void Serialize(CBinaryStream& stream);
+};
+
+constexpr int kThumbnailWidth = 132;
+constexpr int kThumbnailHeight = 76;
+
+// One save slot: the campaign state with the story position, the backlog,
+// the play variables and their checkpoint copy, a thumbnail, the play time
+// and a title.
+class CPlayRecord {
+public:
+    explicit CPlayRecord(bool notify = false);
+    CPlayRecord(const CPlayRecord&) = delete;
+    CPlayRecord& operator=(const CPlayRecord&) = delete;
+
+    // Back to a fresh record; with a source the play is a new game on its
+    // definitions and the variables take the declared initial values.
+    void Reset(CShareData* share, const CStorySource* source);
+    void Assign(const CPlayRecord& source);
+    void CopyFrom(const CPlayRecord& source);
+    // Assign that takes the source's play, thumbnail, story entries and
+    // backlog instead of copying them (a loaded record handed over).
+    void TakeFrom(CPlayRecord& source);
+    // Play variables back to the checkpoint copy; the story position and the
+    // backlog entries after it are dropped.
+    void Checkpoint();
+    void TakeCheckpoint();
+    void MarkAdvPosition(int32_t value);
+    void ClearAdvData();
+    void SetAdvData(const CAdvData& data);
+    // Tells the main window (WM_APP+20) when the record was built to.
+    void Notify() const;
+    // Stored play time plus the running stretch, saturating.
+    int32_t GetPlayTime() const;
+
+    int32_t version = 100;
+    int32_t slotId = -1;
+    CDateTime saveTime;
+    CImage thumbnail;
+    int32_t playTime = 0;
+    std::string title;
+    CPlayData play;
+    CAdvData adv;
+    CBackLog backlog;
+    CPlayVariables checkpointVariables;
+    CPlayVariables playVariables;
+    bool notify = false;
+    uint32_t startTick = 0;
+};
+
+// The local time a save is stamped with; tests fix it.
+void SetLocalTimeHook(void (*hook)(CDateTime& time));
+void StampLocalTime(CDateTime& time);
+
+// Codes of the play-file readers.
+namespace PlayFileCode {
+constexpr int kOk = 0;
+constexpr int kWrongMagic = 1;
+constexpr int kNewerVersion = 2;
+constexpr int kTooShort = 3;
+constexpr int kSummaryDamaged = 4;
+constexpr int kStateDamaged = 5;
+constexpr int kUnreadable = 10;
+constexpr int kCut = 100;
+} // namespace PlayFileCode
+
+void WritePlayRecord(CPlayRecord& record, CBinaryStream& stream);
+// Reads one record at the stream's position into `record` (reset first).
+[[nodiscard]] int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* source,
+                                 CBinaryStream& stream);
+std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second);
+[[nodiscard]] int WritePlayFile(const CPath& path, CPlayRecord& first, CPlayRecord* second);
+// The heads, lengths and check values of the records a file holds: the
+// reading codes without building a record.
+[[nodiscard]] int CheckPlayFileFrame(const std::vector<uint8_t>& bytes, bool wantSecond);
+// Reads into fresh records and assigns them only when the whole file read:
+// a failed load leaves the running play as it was.
+[[nodiscard]] int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord& record,
+                                    std::vector<uint8_t> bytes, CPlayRecord* second);
+[[nodiscard]] int LoadPlayFile(CShareData* share, const CStorySource* source, CPlayRecord& record, const CPath& path,
+                               CPlayRecord* second);
+// Only the summary block of the first record (the slot panels).
+[[nodiscard]] int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share,
+                                      const CPath& path);
+[[nodiscard]] int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShareData* share,
+                                       std::vector<uint8_t> bytes);
+CPath MakeUserFilePath(const char* pattern, int number);
+
+// What a rotation saves and counts.
+struct CRotationContext {
+    CPlayRecord* current = nullptr;
+    CPlayRecord* snapshot = nullptr;
+    CShareData* share = nullptr;
+    void (*saveUserData)() = nullptr;
+};
+// Moves the numbered files up by one (the last one deleted) and writes the
+// new save as the first number: 0, or 2 delete, 3 move, 4 write failed.
+[[nodiscard]] int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
+                                    const CRotationContext& context);

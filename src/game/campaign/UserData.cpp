@@ -1,0 +1,72 @@
+#include "game/campaign/UserData.h"
+
+#include "core/CException.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
+#include "core/ErrorBox.h"
+#include "engine/UserFolders.h"
+#include "game/campaign/CampaignErrors.h"
+#include "platform/PlatformMessageBox.h"
+
+#include <functional>
+
+namespace {
+CPath UserFile(const char* name) { return CPath(GetShareDataFolder() + name); }
+
+// The box offering to reset a damaged file. No ends the run; Yes keeps the
+// damaged file beside as "name.bak" (so the next save does not destroy
+// what the user might still recover) and resets the object.
+void OfferReset(const char* name, const char* text, const std::function<int()>& read,
+                const std::function<void()>& reset) {
+    const CPath path = UserFile(name);
+    if (!PathExists(path) || IsDirectory(path)) return;
+    if (read() == 0) return;
+    if (ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kYesNoError) != kAnswerYes) throw CException_Abort("");
+    (void)CopyFileWithRetry(path, CPath(path.GetFullString() + ".bak"), false);
+    reset();
+}
+} // namespace
+
+void LoadUserFiles(CUserData& data, const CStorySource& source, const std::vector<std::string>* voiceUnits) {
+    (void)ReadConfigIni(data.config, UserFile(kConfigFile), voiceUnits);
+    OfferReset(kKeyMapFile,
+               "キーマップデータファイルを開けません\nファイルが壊れているか、バージョンが異なります\n"
+               "キーマップデータを初期化して処理を続行しますか？\n処理を続けた場合、現在のキーボードの操作設定情報は失われます",
+               [&] { return ReadKeyMap(data.keyMap, UserFile(kKeyMapFile)); }, [&] { data.keyMap.SetDefaults(); });
+    OfferReset(kReadTextFile,
+               "既読データファイルを開けません\nファイルが壊れているか、バージョンが異なります\n"
+               "既読データを初期化して処理を続行しますか？\n処理を続けた場合、現在の既読判定情報は失われます",
+               [&] { return LoadReadTextRecord(data.readText, UserFile(kReadTextFile)); },
+               [&] { data.readText.Reset(); });
+    data.share.Reset(source.declarations, source.definitions);
+    OfferReset(kShareFile,
+               "シェアデータファイルを開けません\nファイルが壊れているか、バージョンが異なります\n"
+               "シェアデータを初期化して処理を続行しますか？\n処理を続けた場合、現在のシェア情報は失われます",
+               [&] { return LoadShareData(UserFile(kShareFile), data.share); },
+               [&] { data.share.Reset(source.declarations, source.definitions); });
+    data.current.Reset(&data.share, &source);
+    if (data.share.BootNum < INT32_MAX) ++data.share.BootNum;
+}
+
+int SaveUserData(CUserData& data) {
+    struct CStep {
+        const char* name;
+        int line;
+        std::function<int(const CPath&)> save;
+    };
+    const CStep steps[] = {
+        {kShareFile, 1857, [&](const CPath& path) { return SaveShareData(data.share, path); }},
+        {kReadTextFile, 1860, [&](const CPath& path) { return SaveReadTextRecord(data.readText, path); }},
+        {kConfigFile, 1863, [&](const CPath& path) { return WriteConfigIni(data.config, path); }},
+        {kKeyMapFile, 1866, [&](const CPath& path) { return WriteKeyMap(data.keyMap, path); }},
+    };
+    int failed = 0;
+    for (const CStep& step : steps) {
+        const CPath path = UserFile(step.name);
+        if (const int code = step.save(path); code != 0) {
+            ShowSaveError(kShareSource, step.line, static_cast<uint32_t>(code), path.GetFullString());
+            ++failed;
+        }
+    }
+    return failed;
+}

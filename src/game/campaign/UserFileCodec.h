@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The byte coding of the per-user and play files. The scrambling only keeps
+// the files from being read as plain text; it protects nothing, so every
+// reader treats the bytes as hostile.
+
+// CRC-32 of the bytes (the reflected polynomial 0xEDB88320 with the usual
+// inversions), continued from `crc` (0 to start).
+uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
+
+// The three running-key scramblers: each byte is XORed with the low byte of a
+// 32-bit state, which then takes in the plain byte. One for the play-file
+// blocks, one for the share file, one for the read-text file.
+enum class EScrambler { kPlay, kShare, kPass };
+// Scrambles in place from `state`; returns the final state.
+uint32_t ScrambleBytes(EScrambler kind, uint32_t state, uint8_t* bytes, size_t count);
+// Undoes ScrambleBytes started from the same state; returns the final state
+// (the same as the scrambling's when the bytes are the ones it produced).
+uint32_t DescrambleBytes(EScrambler kind, uint32_t state, uint8_t* bytes, size_t count);
+// The fixed start state of the kind.
+uint32_t ScrambleSeed(EScrambler kind);
+
+// A sealed block: its first four bytes hold the CRC-32 of the rest, and the
+// whole is scrambled twice, first from the seed (its final state is the key)
+// and then from the key. `block` starts with four bytes of room for the
+// check value; returns the key.
+uint32_t SealBlock(EScrambler kind, std::vector<uint8_t>& block);
+// Undoes SealBlock in place; true when the check value holds. A changed key
+// or any changed byte makes it false.
+[[nodiscard]] bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count);
