@@ -578,8 +578,7 @@ void CEngine::UpdateMenuState() {
     bar->EnableItem(kReadMe, isFile(GetBaseFolder() + "ReadMe.txt"));
     const std::string userData = GetUserDataFolder();
     bar->EnableItem(kDiagnosis, !userData.empty() && isFile(userData + "Info.txt"));
-    // The settings dialog does not exist yet.
-    bar->EnableItem(kSettings, false);
+    bar->EnableItem(kSettings, HasSettingsDialog());
 }
 
 int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {
