@@ -1,6 +1,7 @@
 #include "app/CEngine.h"
 
 #include "app/CApplication.h"
+#include "app/CDiagnosisReport.h"
 #include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
 #include "app/CTextFileDialog.h"
@@ -106,10 +107,13 @@ void CEngine::Run() {
 }
 
 void CEngine::Startup() {
-    // The diagnosis screen and sound device check belong to their own
-    // subsystems; the display here always exists, so start-up cannot fail.
-    // Tinted pictures are painted by the drawing layer.
+    // The display here always exists, so start-up cannot fail. Tinted
+    // pictures are painted by the drawing layer.
     InstallImageTintPainter();
+    // With the diagnosis switched on, the report goes to the user-data
+    // folder at every start (a failed write has shown its box).
+    const std::string userData = GetUserDataFolder();
+    if (Settings().IsDiagnosis && !userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");
 }
 
 void CEngine::LoadSystemDefinitions() {
@@ -578,8 +582,7 @@ void CEngine::UpdateMenuState() {
     bar->EnableItem(kReadMe, isFile(GetBaseFolder() + "ReadMe.txt"));
     const std::string userData = GetUserDataFolder();
     bar->EnableItem(kDiagnosis, !userData.empty() && isFile(userData + "Info.txt"));
-    // The settings dialog does not exist yet.
-    bar->EnableItem(kSettings, false);
+    bar->EnableItem(kSettings, HasSettingsDialog());
 }
 
 int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {

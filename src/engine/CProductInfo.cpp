@@ -41,15 +41,15 @@ void CProductInfo::RegisterUserFolders(int32_t folderId) const {
     if (!custom.empty()) SetFolderEntry(folderId, FolderKind::kCustom, custom);
 }
 
-bool CProductInfo::ShowSettingsDialog() const {
-    // The settings dialog belongs to the dialogs of the shell; until it
-    // exists the command changes nothing.
-    return false;
-}
-
 namespace {
 TitleStageFactory g_titleStageFactory = nullptr;
-}
+SettingsDialogShower g_settingsDialog = nullptr;
+} // namespace
+
+void SetSettingsDialogShower(SettingsDialogShower shower) { g_settingsDialog = shower; }
+bool HasSettingsDialog() { return g_settingsDialog != nullptr; }
+
+bool CProductInfo::ShowSettingsDialog() const { return g_settingsDialog && g_settingsDialog(); }
 
 void SetTitleStageFactory(TitleStageFactory factory) { g_titleStageFactory = factory; }
 

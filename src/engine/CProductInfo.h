@@ -59,6 +59,12 @@ private:
 void InstallProductInfo();
 const CProductInfo& GetProductInfo();
 
+// The settings dialog is built above this layer and installed at start-up;
+// it answers true when the user confirmed changes. Null: no dialog.
+using SettingsDialogShower = bool (*)();
+void SetSettingsDialogShower(SettingsDialogShower shower);
+bool HasSettingsDialog();
+
 // The stage subsystem installs the maker of the title scene; the shell cannot
 // depend on it. Null restores the empty stage.
 using TitleStageFactory = CStageBase* (*)();

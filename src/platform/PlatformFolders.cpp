@@ -1,5 +1,8 @@
 #include "platform/PlatformFolders.h"
 
+#include <unistd.h>
+#include <cstring>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -77,4 +80,11 @@ std::string PlatformGetDocumentsFolder() {
     // the user has none.
     if (value == home) return {};
     return value;
+}
+
+std::string PlatformGetCurrentFolder() {
+    std::string folder(4096, '\0');
+    if (!getcwd(folder.data(), folder.size())) return {};
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
 }

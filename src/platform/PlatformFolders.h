@@ -17,6 +17,8 @@ std::string PlatformGetDocumentsFolder();
 std::string PlatformGetProgramsFolder();
 // The system's temporary folder: $TMPDIR when absolute, else "/tmp".
 std::string PlatformGetTempFolder();
+// The working folder (native), empty when it cannot be read.
+std::string PlatformGetCurrentFolder();
 
 // Reads `key` from a "key=value" settings file (lines beginning with "#" or
 // ";" are comments, "[section]" lines are ignored, blanks around key and

@@ -1,6 +1,8 @@
 #include "platform/PlatformSystemInfo.h"
 
+#include <mntent.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -191,4 +193,32 @@ bool PlatformStartDetached(const std::vector<std::string>& argv) {
         }
     }).detach();
     return true;
+}
+
+std::vector<CPlatformMount> PlatformListMounts(size_t limit) {
+    std::vector<CPlatformMount> mounts;
+    FILE* table = setmntent("/proc/self/mounts", "r");
+    if (!table) return mounts;
+    static const char* const kPseudo[] = {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "securityfs",
+                                          "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs",
+                                          "autofs", "binfmt_misc", "devtmpfs", "nsfs", "efivarfs", "rpc_pipefs"};
+    mntent entry;
+    char buffer[4096];
+    while (mounts.size() < limit && getmntent_r(table, &entry, buffer, sizeof buffer)) {
+        const std::string type = entry.mnt_type ? entry.mnt_type : "";
+        bool pseudo = false;
+        for (const char* name : kPseudo) pseudo = pseudo || type == name;
+        if (pseudo) continue;
+        CPlatformMount mount;
+        mount.mountPoint = entry.mnt_dir ? entry.mnt_dir : "";
+        mount.type = type;
+        struct statvfs info {};
+        if (statvfs(mount.mountPoint.c_str(), &info) == 0) {
+            mount.totalBytes = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+            mount.freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+        }
+        mounts.push_back(std::move(mount));
+    }
+    endmntent(table);
+    return mounts;
 }

@@ -63,3 +63,16 @@ bool PlatformGetMemory(uint64_t& totalBytes, uint64_t& availableBytes);
 // (argv[0] is the program), without a shell and without waiting; the child
 // is collected when it ends. Texts are UTF-8. False when it could not start.
 bool PlatformStartDetached(const std::vector<std::string>& argv);
+
+// A mounted file system: where it is mounted, its type name ("ext4",
+// "nfs", "iso9660", "tmpfs", ...) and its size and free space in bytes
+// (0 when the system does not say).
+struct CPlatformMount {
+    std::string mountPoint;
+    std::string type;
+    uint64_t totalBytes = 0;
+    uint64_t freeBytes = 0;
+};
+// The mounted file systems, at most `limit` of them; pseudo file systems
+// (proc, sysfs, cgroup, ...) are left out.
+std::vector<CPlatformMount> PlatformListMounts(size_t limit = 256);

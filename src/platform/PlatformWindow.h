@@ -242,3 +242,8 @@ bool IsScreenSaverHeldOff();
 // every window (or to the first window created later), so the program ends
 // through its ordinary close path without asking.
 void InstallTerminationSignalHandlers();
+
+// The SDL library's version ("2.26.5") and its video driver ("x11",
+// "dummy"); the driver is empty while no video is open.
+std::string PlatformGetSdlVersion();
+std::string PlatformGetVideoDriver();

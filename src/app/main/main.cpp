@@ -1,4 +1,5 @@
 #include "app/ProgramEntry.h"
+#include "app/SettingsCommand.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
@@ -6,5 +7,6 @@ int main() {
     InstallStageSubsystem();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
+    InstallSystemSettingsDialog();
     return RunProgramEntry();
 }

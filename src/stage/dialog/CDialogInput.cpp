@@ -227,7 +227,15 @@ void CDialogInput::OnText(const std::string& text) {
         // Control characters are keys, never text.
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) typed += c;
     }
-    if (item.text.size() + typed.size() > static_cast<size_t>(item.limit)) return;
+    // What does not fit the field's limit is dropped, whole characters kept.
+    const size_t room = static_cast<size_t>(item.limit) > item.text.size() ? item.limit - item.text.size() : 0;
+    size_t fits = 0;
+    while (fits < typed.size()) {
+        const size_t next = NextChar(typed, fits);
+        if (next > room) break;
+        fits = next;
+    }
+    typed.resize(fits);
     m_state.caret = std::min(m_state.caret, item.text.size());
     item.text.insert(m_state.caret, typed);
     m_state.caret += typed.size();
