@@ -102,6 +102,12 @@ void CRenderList::DrawAll(CImage& target, int32_t composition, int32_t bandRows)
         // Waking the threads costs about what painting a few thousand
         // pixels does.
         if (begin < end && area >= kThreadedArea) {
+            // The placement blocks keep their last matrix: brought up to
+            // date here, the threads only read them.
+            for (size_t i = begin; i < end; ++i) {
+                CDrawState local;
+                DecorOf(m_draws[i]).GetLocalTransformWithOrigin(local);
+            }
             workers.Run(bands, [&](int32_t band) {
                 const CIntRect bandRect{INT32_MIN, band * rows, INT32_MAX, std::min(height, (band + 1) * rows)};
                 for (size_t i = end; i-- > begin;) {
