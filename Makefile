@@ -65,9 +65,10 @@ fuzz: deps
 	if [ -n "$$failed" ]; then echo "findings from:$$failed (see $(FUZZ_DIR)/findings)"; exit 1; fi
 
 # The sound library's threads (mixer callback, streaming thread, main
-# thread) under ThreadSanitizer: a small build of only the tests of sound,
-# movies and script sounds.
-TSAN_TESTS := tests/sound/test_sound tests/sound/movie/test_movie tests/sound/script/test_sound_script
+# thread) and the frame's drawing threads under ThreadSanitizer: a small
+# build of only the tests of sound, movies, script sounds and the decor tree.
+TSAN_TESTS := tests/sound/test_sound tests/sound/movie/test_movie tests/sound/script/test_sound_script \
+              tests/decor/test_decor
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	      -DQM_TSAN=ON -DQM_BUILD_BENCH=OFF

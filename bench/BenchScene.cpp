@@ -44,6 +44,7 @@ public:
     CDecor* Clone() const override { return nullptr; }
     int32_t GetClassId() const override { return kClassImage; }
     CImage* GetPicture() override { return &m_picture; }
+    bool DrawsInParallel() const override { return true; }
     void GetPictureSize(int32_t& width, int32_t& height) const override {
         width = m_picture.GetWidth();
         height = m_picture.GetHeight();

@@ -4,6 +4,8 @@
 #include "core/CException.h"
 #include "platform/PlatformMessageBox.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/BuiltinSignature.h"
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/runtime/CScriptProgram.h"
@@ -30,6 +32,37 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
+// The host's module of built-ins, as an engine module registers them: one
+// answering a number, one adding its two arguments.
+const CModuleMap& BenchModule() {
+    static CModuleMap module;
+    module.RegisterOnce([](CModuleMap& map) {
+        map.Register("GetOffScreenW", std::make_unique<CTableFunction>(
+                                          CheckCodes<kTypeInt>,
+                                          [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+                                              result.SetInt(1280);
+                                          },
+                                          false));
+        map.Register("AddInts", std::make_unique<CTableFunction>(
+                                    CheckCodes<kTypeInt, kTypeInt, kTypeInt>,
+                                    [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& arguments) {
+                                        result.SetInt(arguments[0].GetInt() + arguments[1].GetInt());
+                                    },
+                                    false));
+    });
+    return module;
+}
+
+int LuaGetOffScreenW(lua_State* lua) {
+    lua_pushinteger(lua, 1280);
+    return 1;
+}
+
+int LuaAddInts(lua_State* lua) {
+    lua_pushinteger(lua, luaL_checkinteger(lua, 1) + luaL_checkinteger(lua, 2));
+    return 1;
+}
+
 class CBenchHost : public CScriptHostBase {
 public:
     explicit CBenchHost(const std::string& text) : m_text(WithCrLf(text)) { SetScriptPath(CPath("Script\\Bench.txt")); }
@@ -45,6 +78,7 @@ protected:
         CCompileContext context(this, this, this, GetHostKind());
         CompileText(context, m_text, program);
     }
+    const CModuleMap* GetModuleMap() const override { return &BenchModule(); }
 
 private:
     std::string m_text;
@@ -83,6 +117,14 @@ const std::map<std::string, CProgramPair>& Programs() {
          {"struct Point { int $x = 0; int $y = 0; }\n"
           "method Main() { Point $p; for (int $i = 0; $i < 100000; $i++) { operate $p.x += $i; operate $p.y++; } }",
           "local p = {x = 0, y = 0} for i = 0, 99999 do p.x = p.x + i p.y = p.y + 1 end"}},
+        // A module built-in called in a loop, beside a Lua C function
+        // called as often; then one taking two arguments.
+        {"Builtin",
+         {"method Main() { int $s = 0; for (int $i = 0; $i < 100000; $i++) { operate $s += GetOffScreenW(); } }",
+          "local s = 0 for i = 0, 99999 do s = s + GetOffScreenW() end"}},
+        {"BuiltinArgs",
+         {"method Main() { int $s = 0; for (int $i = 0; $i < 100000; $i++) { operate $s = AddInts($i, 2); } }",
+          "local s = 0 for i = 0, 99999 do s = AddInts(i, 2) end"}},
     };
     return programs;
 }
@@ -101,6 +143,8 @@ void RunLua(benchmark::State& state, const std::string& name) {
     for (auto _ : state) {
         lua_State* lua = luaL_newstate();
         luaL_openlibs(lua);
+        lua_register(lua, "GetOffScreenW", LuaGetOffScreenW);
+        lua_register(lua, "AddInts", LuaAddInts);
         if (luaL_dostring(lua, text) != 0) state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
     }
@@ -148,6 +192,8 @@ SCRIPT_PAIR(Strings);
 SCRIPT_PAIR(Vector);
 SCRIPT_PAIR(Call);
 SCRIPT_PAIR(Struct);
+SCRIPT_PAIR(Builtin);
+SCRIPT_PAIR(BuiltinArgs);
 } // namespace
 
 BENCHMARK_MAIN();

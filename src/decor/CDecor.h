@@ -152,6 +152,12 @@ public:
     // A slot of the table that no kind uses; kept so kinds line up with it.
     virtual void Reserved(const CVariant& value) { (void)value; }
     virtual void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) = 0;
+    // Whether DrawSelf may run on several threads at once, each with its own
+    // clip: it then changes nothing but the target's pixels inside the clip,
+    // reads only what stays as it is during the frame's draw, and gives
+    // every pixel the value one draw with a larger clip would. Asked before
+    // each frame's draw; the rest draw on the frame's own thread, in order.
+    virtual bool DrawsInParallel() const { return false; }
     // Records the descendants' screen areas in this decor's pending regions
     // before a change of transform, entry or visibility.
     virtual void Invalidate(const CIntRect* clip, bool clear);

@@ -1,6 +1,11 @@
 #include "decor/CRenderList.h"
 
 #include "decor/CDecor.h"
+#include "decor/CFrameWorkers.h"
+#include "graphics/image/CImage.h"
+
+#include <algorithm>
+#include <climits>
 
 void CRenderList::AddOpenRect(const CIntRect& rect) {
     if (!rect.IsEmpty()) m_openRects.Append(rect);
@@ -76,13 +81,58 @@ void CRenderList::Collect(CDecor* decor, const CDrawState& state, const CIntRect
     for (const CIntRect& piece : m_pieces) AddDraw(piece, item);
 }
 
-void CRenderList::DrawAll(CImage& target, int32_t composition) {
-    for (size_t i = m_draws.size(); i-- > 0;) {
-        const CDraw& draw = m_draws[i];
-        const CItem& item = m_items[static_cast<size_t>(draw.item)];
-        item.decor->DrawSelf(target, item.state, draw.rect, composition);
+namespace {
+constexpr int64_t kThreadedArea = 16384;
+} // namespace
+
+void CRenderList::DrawAll(CImage& target, int32_t composition, int32_t bandRows) {
+    CFrameWorkers& workers = CFrameWorkers::Get();
+    const int32_t height = target.GetHeight();
+    const int32_t rows = std::max(bandRows, 1);
+    const int32_t bands = height > 0 ? (height + rows - 1) / rows : 0;
+    const bool threaded = workers.GetThreads() > 1 && bands > 1;
+    for (size_t end = m_draws.size(); end > 0;) {
+        // The run of draws [begin, end) that may go to the threads.
+        size_t begin = end;
+        int64_t area = 0;
+        while (threaded && begin > 0 && DecorOf(m_draws[begin - 1]).DrawsInParallel()) {
+            const CIntRect& rect = m_draws[--begin].rect;
+            area += int64_t(rect.right - rect.left) * (rect.bottom - rect.top);
+        }
+        // Waking the threads costs about what painting a few thousand
+        // pixels does.
+        if (begin < end && area >= kThreadedArea) {
+            // The placement blocks keep their last matrix: brought up to
+            // date here, the threads only read them.
+            for (size_t i = begin; i < end; ++i) {
+                CDrawState local;
+                DecorOf(m_draws[i]).GetLocalTransformWithOrigin(local);
+            }
+            workers.Run(bands, [&](int32_t band) {
+                const CIntRect bandRect{INT32_MIN, band * rows, INT32_MAX, std::min(height, (band + 1) * rows)};
+                for (size_t i = end; i-- > begin;) {
+                    const CDraw& draw = m_draws[i];
+                    const CIntRect clip = IntersectRect(draw.rect, bandRect);
+                    if (clip.IsEmpty()) continue;
+                    const CItem& item = m_items[static_cast<size_t>(draw.item)];
+                    item.decor->DrawSelf(target, item.state, clip, composition);
+                }
+            });
+            end = begin;
+            continue;
+        }
+        // On this thread: a small run, or a decor that draws here only.
+        const size_t last = begin < end ? begin : end - 1;
+        for (size_t i = end; i-- > last;) {
+            const CDraw& draw = m_draws[i];
+            const CItem& item = m_items[static_cast<size_t>(draw.item)];
+            item.decor->DrawSelf(target, item.state, draw.rect, composition);
+        }
+        end = last;
     }
 }
+
+CDecor& CRenderList::DecorOf(const CDraw& draw) const { return *m_items[static_cast<size_t>(draw.item)].decor; }
 
 void CRenderList::Clear() {
     m_openRects.Clear();

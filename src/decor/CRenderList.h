@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Rect.h"
 #include "decor/CRectList.h"
+#include "decor/DecorTypes.h"
 #include "graphics/draw/CDrawState.h"
 
 #include <cstdint>
@@ -37,14 +38,19 @@ public:
     // The decor's rect on screen, cut against the open rects: its pieces
     // become draws, and an opaque decor removes its rect from them.
     void Collect(CDecor* decor, const CDrawState& state, const CIntRect& rect, bool opaque);
-    // Paints the draws from the last added to the first.
-    void DrawAll(CImage& target, int32_t composition);
+    // Paints the draws from the last added to the first. Runs of draws whose
+    // decors draw in parallel are painted by the frame's threads, each
+    // taking bands of `bandRows` rows and painting in them every draw of the
+    // run in order; the picture is the one a single thread paints.
+    void DrawAll(CImage& target, int32_t composition, int32_t bandRows = kStageTileHeight);
     void Clear();
 
     const std::vector<CItem>& GetItems() const { return m_items; }
     const std::vector<CDraw>& GetDraws() const { return m_draws; }
 
 private:
+    CDecor& DecorOf(const CDraw& draw) const;
+
     CRectList m_openRects;
     std::vector<CItem> m_items;
     std::vector<CDraw> m_draws;

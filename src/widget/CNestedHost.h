@@ -161,6 +161,11 @@ public:
             Base::IsBuiltinSideEffecting(name, sideEffecting);
         }
     }
+    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override {
+        if (CScriptHost* up = Up()) return up->GetFunctionProvider().FindBuiltinModules(callee, rootDecor);
+        if constexpr (kHasOwnModules) return Base::FindBuiltinModules(callee, rootDecor);
+        return nullptr;
+    }
     void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override {
         if (CScriptHost* up = Up()) {
             if (ReadsCallerVariables(call.name)) {

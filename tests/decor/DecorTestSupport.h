@@ -105,9 +105,13 @@ public:
         height = m_picture.GetHeight();
     }
     CImage& Pixels() { return m_picture; }
+    // Whether the frame's threads may draw it (a held picture, no transition).
+    void SetDrawsInParallel(bool parallel) { m_parallel = parallel; }
+    bool DrawsInParallel() const override { return m_parallel && !GetTransition(); }
 
 private:
     CImage m_picture;
+    bool m_parallel = false;
 };
 
 // Pixels of a picture filled with seeded noise; with `alpha` the alpha byte

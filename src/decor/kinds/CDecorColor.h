@@ -36,6 +36,8 @@ public:
     CBlendSetting* GetBlendSetting() override { return &m_blendSetting; }
     CTintSetting* GetTintSetting() override { return &m_colourSetting; }
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
+    // A plain fill; a transition keeps state of its own.
+    bool DrawsInParallel() const override { return !m_transition; }
     void StepActions(uint32_t milliseconds) override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
 

@@ -34,6 +34,9 @@ public:
     int32_t GetClassId() const override { return kClassImage; }
     void OnEnterBegin(uint32_t milliseconds) override;
     CImage* GetPicture() override;
+    // A picture already held, drawn without a transition: the draw only
+    // reads it.
+    bool DrawsInParallel() const override { return m_picture && !GetTransition(); }
     void GetPictureSize(int32_t& width, int32_t& height) const override;
 
     // Takes a picture made by the caller as the decor's own.

@@ -138,7 +138,9 @@ void CTransformBlock::Set(double x_, double y_, double opacity_, double scaleX_,
 }
 
 CDrawState CTransformBlock::GetDrawState() {
-    m_cached.opacity = opacity;
+    // Written only when it changed: once brought up to date, the block is
+    // only read, and threads drawing the same decor may ask at once.
+    if (m_cached.opacity != opacity) m_cached.opacity = opacity;
     if (dirty) {
         m_cached.SetIdentity();
         const bool unscaled = scaleX == 1.0 && scaleY == 1.0;

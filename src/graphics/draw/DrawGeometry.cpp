@@ -9,7 +9,8 @@
 #include <cmath>
 
 namespace {
-const char* g_lastLoop = "";
+// Per thread: frames are drawn by several.
+thread_local const char* g_lastLoop = "";
 
 // 16.16 values must stay strictly inside the int32 range, with a margin for
 // the loops' edge arithmetic.

@@ -95,8 +95,9 @@ bool MapQuadFixed(const CDrawState& state, double x, double y, int64_t w, int64_
 // visible part. False when nothing can reach the clip.
 bool MapQuadClipped(const CDrawState& state, DoubleRect& local, const IntRect& clip, FixedPoint out[4]);
 
-// The name of the pixel loop the last draw or fill ran ("" when it ran none).
-// For tests and diagnostics; each dispatcher sets it just before its loop.
+// The name of the pixel loop the last draw or fill on this thread ran ("" when
+// it ran none). For tests and diagnostics; each dispatcher sets it just
+// before its loop.
 const char* GetLastDrawLoop();
 void ResetLastDrawLoop();
 void SetLastDrawLoop(const char* name);

@@ -2,8 +2,30 @@
 
 #include "script/value/CFunctionRef.h"
 
+namespace {
+// Changes with every map made, filled or dropped.
+uint32_t g_moduleGeneration = 1;
+} // namespace
+
+uint32_t GetModuleGeneration() { return g_moduleGeneration; }
+
+CModuleMap::CModuleMap(const CModuleMap* next) : m_next(next) { ++g_moduleGeneration; }
+
+CModuleMap::~CModuleMap() { ++g_moduleGeneration; }
+
 void CModuleMap::Register(const std::string& name, std::unique_ptr<CModuleFunction> function) {
     m_functions[name] = std::move(function);
+    ++g_moduleGeneration;
+}
+
+const CModuleFunction* CModuleCallSite::Find(const CModuleMap& modules, const std::string& name) {
+    const uint32_t generation = g_moduleGeneration;
+    if (&modules != m_modules || generation != m_generation) {
+        m_modules = &modules;
+        m_generation = generation;
+        m_function = modules.Find(name);
+    }
+    return m_function;
 }
 
 const CModuleFunction* CModuleMap::Find(const std::string& name) const {

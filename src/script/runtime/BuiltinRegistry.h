@@ -56,7 +56,10 @@ class CModuleMap {
 public:
     using Functions = std::map<std::string, std::unique_ptr<CModuleFunction>>;
 
-    explicit CModuleMap(const CModuleMap* next = nullptr) : m_next(next) {}
+    explicit CModuleMap(const CModuleMap* next = nullptr);
+    ~CModuleMap();
+    CModuleMap(const CModuleMap&) = delete;
+    CModuleMap& operator=(const CModuleMap&) = delete;
 
     // Registering a name again replaces the function.
     void Register(const std::string& name, std::unique_ptr<CModuleFunction> function);
@@ -82,6 +85,23 @@ private:
     Functions m_functions;
     const CModuleMap* m_next;
     bool m_filled = false;
+};
+
+// Changes whenever a module map is made, dropped or registered into: what a
+// call site found stays right exactly as long as this stays the same.
+uint32_t GetModuleGeneration();
+
+// What one call site found for its name in a module chain: looked up once
+// per chain, and again only after a registration.
+class CModuleCallSite {
+public:
+    // The function the chain starting at `modules` holds for the name, or null.
+    const CModuleFunction* Find(const CModuleMap& modules, const std::string& name);
+
+private:
+    const CModuleMap* m_modules = nullptr;
+    uint32_t m_generation = 0;
+    const CModuleFunction* m_function = nullptr;
 };
 
 // The core library's map (type tests, mathematics, strings…), filled on

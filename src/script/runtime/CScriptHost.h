@@ -16,6 +16,7 @@ class CExpression;
 class CFocusManager;
 class CFunctionRef;
 class CLocalScopes;
+class CModuleMap;
 class CMethodCallSite;
 class CProgramTable;
 class CScopeChain;
@@ -104,6 +105,15 @@ public:
                                 const std::vector<CTypeInfo>& argumentTypes) = 0;
     virtual void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) = 0;
     virtual void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) = 0;
+    // The module chain CallBuiltin(…, rootDecor) would call a module
+    // built-in of from, so that a call site may keep the function it finds
+    // there; `callee` and `rootDecor` become the host and decor the call runs
+    // with. Null when CallBuiltin goes another way (a call site then calls
+    // it). Names that read the caller's variables are never asked for.
+    virtual const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
+        (void)callee, (void)rootDecor;
+        return nullptr;
+    }
 };
 
 // Every object that runs scripts: stages, controls, sub-stages, 3-D objects

@@ -53,6 +53,11 @@ public:
                         const std::vector<CTypeInfo>& argumentTypes) override;
     void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
     void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
+    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override {
+        (void)rootDecor;
+        callee = this;
+        return GetModuleMap();
+    }
 
 protected:
     CPath GetStartPath() override { return m_chain.Top().program; }

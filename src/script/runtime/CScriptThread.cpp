@@ -188,6 +188,11 @@ void CScriptThread::CallBuiltin(CVariant& result, const CFunctionRef& call, CDec
     m_owner->GetFunctionProvider().CallBuiltin(result, call, m_owner->GetRootDecor());
 }
 
+const CModuleMap* CScriptThread::FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
+    rootDecor = m_owner->GetRootDecor();
+    return m_owner->GetFunctionProvider().FindBuiltinModules(callee, rootDecor);
+}
+
 CThreadList::~CThreadList() { DeleteAll(); }
 
 // Marks a walk (or a start) in progress for its scope, also when a fault

@@ -93,6 +93,8 @@ public:
                         const std::vector<CTypeInfo>& argumentTypes) override;
     void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
     void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
+    // The owner's, as CallBuiltin passes the call on with the owner's root.
+    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override;
 
 protected:
     CScriptClass* GetOwnClass() override { return m_class; }

@@ -6,6 +6,7 @@
 #include "script/runtime/CCompileContext.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
+#include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/ScriptCalls.h"
@@ -19,6 +20,7 @@
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
 
+#include <deque>
 #include <iterator>
 
 namespace {
@@ -218,6 +220,35 @@ CExprNodePtr CIndexExpr::Clone() const { return std::make_unique<CIndexExpr>(Clo
 
 // ---- calls --------------------------------------------------------------------------
 
+namespace {
+// The argument list a module built-in takes, lent from lists each thread
+// keeps (one per depth of built-in calls under way), so that a call takes
+// nothing from the heap once its depth has been reached.
+class CArgumentLoan {
+public:
+    CArgumentLoan() : m_values(Borrow()) {}
+    ~CArgumentLoan() {
+        m_values.clear();
+        --t_depth;
+    }
+    CArgumentLoan(const CArgumentLoan&) = delete;
+    CArgumentLoan& operator=(const CArgumentLoan&) = delete;
+    std::vector<CVariant>& Values() { return m_values; }
+
+private:
+    static std::vector<CVariant>& Borrow() {
+        // A deque keeps the lists already lent where they are as it grows.
+        thread_local std::deque<std::vector<CVariant>> lists;
+        if (lists.size() <= t_depth) lists.emplace_back();
+        return lists[t_depth++];
+    }
+
+    static thread_local size_t t_depth;
+    std::vector<CVariant>& m_values;
+};
+thread_local size_t CArgumentLoan::t_depth = 0;
+} // namespace
+
 std::string CCallExpr::ToText() const { return QualifiedText(m_name) + "(" + JoinTexts(m_arguments) + ")"; }
 
 CTypeInfo CCallExpr::GetType(CScriptEnvironment& env) const {
@@ -252,6 +283,23 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
         CVariant result;
         m_bound.Call(result, *host, arguments.Values(), arguments.Count());
         return CNamedValue::Temporary(std::move(result));
+    }
+    // A module built-in, found once per module chain and called as the
+    // general way below would call it, the arguments moved into a lent list
+    // rather than a command value. The names that read the caller's
+    // variables always go the general way.
+    if (m_name.qualifier.empty() && !ReadsCallerVariables(m_name.name)) {
+        CScriptHost* callee = host;
+        CDecor* rootDecor = host->GetRootDecor();
+        const CModuleMap* modules = env.GetFunctions()->FindBuiltinModules(callee, rootDecor);
+        if (const CModuleFunction* function = modules ? m_module.Find(*modules, m_name.name) : nullptr) {
+            CArgumentLoan loan;
+            std::vector<CVariant>& values = loan.Values();
+            for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
+            CVariant result;
+            function->Call(result, *callee, rootDecor, values);
+            return CNamedValue::Temporary(std::move(result));
+        }
     }
     CFunctionRef call(m_name.name, m_name.qualifier);
     call.arguments.reserve(arguments.Count());

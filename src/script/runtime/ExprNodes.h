@@ -1,6 +1,7 @@
 #pragma once
 #include "script/runtime/CExprNode.h"
 #include "core/CPath.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CLocalScopes.h"
@@ -301,6 +302,8 @@ private:
     // The script function the name finds in the host's current scope, kept
     // while that scope and the host's program table stay as they were.
     mutable CBoundCall m_bound;
+    // The module built-in the name reaches when no script function takes it.
+    mutable CModuleCallSite m_module;
 };
 
 // A command literal: @name(p=v, ...), parameters in name order.

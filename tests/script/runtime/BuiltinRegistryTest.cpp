@@ -1,6 +1,10 @@
 #include "RuntimeTestSupport.h"
 
 #include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/runtime/ExprNodes.h"
+#include "support/CountingNew.h"
 
 namespace {
 // A module built-in answering a fixed text and recording the host it got.
@@ -102,4 +106,104 @@ TEST(BuiltinRegistry, ModuleChainsAndTheCoreLibrary) {
     EXPECT_EQ(result.GetString(), "game2");
     EXPECT_EQ(CTextModuleFunction::lastHost, &host);
     GetCoreBuiltins().erase("CoreOnly");
+}
+
+namespace {
+// A module built-in adding its two int arguments, recording the host and
+// decor it got.
+class CAddModuleFunction final : public CModuleFunction {
+public:
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) const override {
+        CheckBuiltinArgs(argumentTypes, {kTypeInt, kTypeInt});
+        result = CTypeInfo(kTypeInt);
+    }
+    bool IsSideEffecting() const override { return false; }
+    void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
+              const std::vector<CVariant>& arguments) const override {
+        result.SetInt(arguments.at(0).GetInt() + arguments.at(1).GetInt());
+        lastHost = &host;
+        lastDecor = rootDecor;
+    }
+    static inline CScriptHost* lastHost = nullptr;
+    static inline CDecor* lastDecor = nullptr;
+};
+
+std::unique_ptr<CCallExpr> CallOf(const std::string& name, std::initializer_list<int32_t> values) {
+    auto site = std::make_unique<CCallExpr>(name, "");
+    for (int32_t value : values) site->AddArgument(std::make_unique<CConstantExpr>(MakeIntVariant(value)));
+    return site;
+}
+
+// What the general way gives for the call, by name through the provider.
+std::string ByName(CFunctionProvider& functions, const std::string& name, int32_t value) {
+    CFunctionRef call(name);
+    call.arguments = {MakeIntVariant(value)};
+    CVariant result;
+    functions.CallFunction(result, call);
+    return result.IsEmpty() ? "<empty>" : result.GetString();
+}
+} // namespace
+
+// One call site evaluated against several hosts, module chains changing
+// between calls, and a thread: it reaches what the general way reaches by
+// name, every time, with the host the general way gives.
+TEST(BuiltinRegistry, ACallSiteReachesWhatTheNameReaches) {
+    CModuleMap base;
+    CModuleMap first(&base);
+    CModuleMap second;
+    base.Register("Named", std::make_unique<CTextModuleFunction>("base", false));
+    second.Register("Named", std::make_unique<CTextModuleFunction>("second", false));
+    CModuleHost a(&first);
+    CModuleHost b(&second);
+    for (CModuleHost* host : {&a, &b}) {
+        host->Define("Script\\Main.txt", [](CScriptProgram& p) { CBodyBuilder(AddMethod(p, "Main"), true).Wait(9).End(); });
+        host->Run();
+    }
+    CScriptThread thread(&a, nullptr, CPath("Script\\Main.txt"), CCommand());
+    const std::unique_ptr<CCallExpr> site = CallOf("Named", {3});
+    struct Caller {
+        CHostProviders* functions;
+        CScriptHost* runsWith;
+    };
+    const Caller callers[] = {{&a, &a}, {&b, &b}, {&thread, &a}};
+    const auto check = [&](const std::string& expected) {
+        for (const Caller& caller : callers) {
+            SCOPED_TRACE(expected);
+            CScriptEnvironment environment(caller.functions, caller.functions);
+            CTextModuleFunction::lastHost = nullptr;
+            const CVariant value = site->Evaluate(environment).GetResolvedValue();
+            const std::string text = value.IsEmpty() ? "<empty>" : value.GetString();
+            EXPECT_EQ(text, ByName(*caller.functions, "Named", 3));
+            EXPECT_EQ(CTextModuleFunction::lastHost, caller.runsWith);
+            if (caller.runsWith == &a) EXPECT_EQ(text, expected);
+        }
+    };
+    check("base3");
+    // Registered in the map in front: it now wins.
+    first.Register("Named", std::make_unique<CTextModuleFunction>("first", false));
+    check("first3");
+    // Replaced where it was found.
+    first.Register("Named", std::make_unique<CTextModuleFunction>("again", false));
+    check("again3");
+    // A map made and dropped meanwhile changes nothing found.
+    { CModuleMap passing(&first); }
+    check("again3");
+}
+
+// A module built-in's call passes its arguments and result without a trip
+// to the heap once the site has found it.
+TEST(BuiltinRegistry, AModuleCallTakesNothingFromTheHeap) {
+    CModuleMap modules;
+    modules.Register("AddInts", std::make_unique<CAddModuleFunction>());
+    CModuleHost host(&modules);
+    host.Define("Script\\Main.txt", [](CScriptProgram& p) { CBodyBuilder(AddMethod(p, "Main"), true).Wait(9).End(); });
+    host.Run();
+    const std::unique_ptr<CCallExpr> site = CallOf("AddInts", {40, 2});
+    CScriptEnvironment environment(&host, &host);
+    EXPECT_EQ(site->Evaluate(environment).GetResolvedValue().GetInt(), 42);
+    int32_t answer = 0;
+    EXPECT_EQ(CountAllocations([&] { answer = site->Evaluate(environment).GetResolvedValue().GetInt(); }), 0);
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(CAddModuleFunction::lastHost, &host);
+    EXPECT_EQ(CAddModuleFunction::lastDecor, host.GetRootDecor());
 }

@@ -1,0 +1,108 @@
+#include "decor/CFrameWorkers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// Set on the threads while they take parts of a job.
+thread_local bool t_inJob = false;
+
+int32_t ThreadsWanted() {
+    if (const char* forced = std::getenv("QM_FRAME_THREADS")) {
+        const int value = std::atoi(forced);
+        if (value >= 1) return std::min(value, 64);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int32_t>(std::clamp(cores, 1u, 16u));
+}
+} // namespace
+
+CFrameWorkers& CFrameWorkers::Get() {
+    static CFrameWorkers workers(ThreadsWanted());
+    return workers;
+}
+
+CFrameWorkers::CFrameWorkers(int32_t threads) : m_limit(std::max(threads, 1)) {
+    m_threads.reserve(static_cast<size_t>(m_limit - 1));
+    for (int32_t i = 1; i < m_limit; ++i) m_threads.emplace_back([this, i] { Work(i); });
+}
+
+CFrameWorkers::~CFrameWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+void CFrameWorkers::SetLimit(int32_t threads) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_limit = std::clamp(threads, 1, static_cast<int32_t>(m_threads.size()) + 1);
+}
+
+void CFrameWorkers::TakeParts() {
+    for (int32_t i = m_next.fetch_add(1); i < m_parts; i = m_next.fetch_add(1)) {
+        if (m_failed.load(std::memory_order_relaxed)) continue;
+        try {
+            (*m_part)(i);
+        } catch (...) {
+            // Kept and thrown again by Run on its caller's thread.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_error) m_error = std::current_exception();
+            m_failed = true;
+        }
+    }
+}
+
+void CFrameWorkers::Work(int32_t index) {
+    t_inJob = true;
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stop || (m_job != seen && index < m_limit); });
+        if (m_stop) return;
+        seen = m_job;
+        ++m_busy;
+        lock.unlock();
+        TakeParts();
+        lock.lock();
+        if (--m_busy == 0) m_done.notify_all();
+    }
+}
+
+void CFrameWorkers::Run(int32_t parts, FunctionView<void(int32_t)> part) {
+    if (parts <= 0) return;
+    if (t_inJob || m_limit <= 1 || parts == 1) {
+        for (int32_t i = 0; i < parts; ++i) part(i);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // A thread that woke late for the last job may still be in it.
+        m_done.wait(lock, [&] { return m_busy == 0; });
+        m_part = &part;
+        m_parts = parts;
+        m_next = 0;
+        m_failed = false;
+        m_error = nullptr;
+        ++m_job;
+        ++m_busy;
+    }
+    m_wake.notify_all();
+    t_inJob = true;
+    TakeParts();
+    t_inJob = false;
+    std::exception_ptr error;
+    {
+        // Every thread has left the job before the next one may start: none
+        // can take a part of the next job with this job's function.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        --m_busy;
+        m_done.wait(lock, [&] { return m_busy == 0; });
+        m_part = nullptr;
+        error = m_error;
+        m_error = nullptr;
+    }
+    if (error) std::rethrow_exception(error);
+}
