@@ -233,6 +233,11 @@ LRESULT CMainWindow::WindowProc(CPlatformWindow* window, UINT message, WPARAM wP
         if (message == WM_LBUTTONDOWN && self->m_menuBar->OnMouseDown(window, PointX(lParam), PointY(lParam))) return 0;
         if (message == WM_MOUSEMOVE && self->m_menuBar->OnMouseMove(window, PointX(lParam), PointY(lParam))) return 0;
     }
+    // An open menu takes the keys (Alt alone still puts it away).
+    if (self->m_menuBar && message == WM_KEYDOWN &&
+        self->m_menuBar->OnKeyDown(window, static_cast<uint32_t>(wParam))) {
+        return 0;
+    }
     if (IsConvertedMouseMessage(message)) lParam = ToOffscreenPoint(lParam, self->GetMouseScale());
     const int32_t result = self->m_dispatcher.Dispatch(window, message, wParam, lParam);
     if ((message == WM_QUERYENDSESSION || message == WM_IME_COMPOSITION) && result == -1) return 0;

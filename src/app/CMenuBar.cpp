@@ -203,6 +203,50 @@ bool CMenuBar::OnMouseMove(CPlatformWindow* window, int32_t x, int32_t y) {
     return true;
 }
 
+bool CMenuBar::OnKeyDown(CPlatformWindow* window, uint32_t key) {
+    if (m_open < 0) return false;
+    constexpr uint32_t kEscape = 0x1B, kReturn = 0x0D, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28;
+    const auto menuCount = static_cast<int32_t>(m_menus.size());
+    const auto& items = m_menus[static_cast<size_t>(m_open)].items;
+    const auto itemCount = static_cast<int32_t>(items.size());
+    switch (key) {
+    case kEscape:
+        Close(window);
+        break;
+    case kLeft:
+    case kRight:
+        Open(window, (m_open + (key == kRight ? 1 : menuCount - 1)) % menuCount);
+        break;
+    case kUp:
+    case kDown: {
+        // The next item that can be chosen, round the menu; none stays none.
+        const int32_t step = key == kDown ? 1 : itemCount - 1;
+        int32_t at = m_hover < 0 ? (key == kDown ? itemCount - 1 : 0) : m_hover;
+        for (int32_t tried = 0; tried < itemCount; ++tried) {
+            at = (at + step) % itemCount;
+            const CMenuItem& item = items[static_cast<size_t>(at)];
+            if (item.id != 0 && item.enabled) {
+                m_hover = at;
+                if (window) window->Invalidate();
+                break;
+            }
+        }
+        break;
+    }
+    case kReturn:
+        if (m_hover >= 0 && m_hover < itemCount) {
+            const CMenuItem chosen = items[static_cast<size_t>(m_hover)];
+            if (chosen.id == 0 || !chosen.enabled) break;
+            Close(window);
+            if (window) PostPlatformMessage(window, WM_COMMAND, chosen.id, 0);
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 void CMenuBar::Draw(CImage& target) const {
     if (!target.HasPixels()) return;
     const int width = target.GetWidth();

@@ -57,6 +57,12 @@ public:
     // message must not reach the frame). Commands go to `window`.
     bool OnMouseDown(CPlatformWindow* window, int32_t x, int32_t y);
     bool OnMouseMove(CPlatformWindow* window, int32_t x, int32_t y);
+    // A key pressed while a menu is open (a virtual-key code): Escape puts
+    // it away, Left and Right open the neighbouring menu, Up and Down move
+    // the highlight over the items that can be chosen, Return chooses the
+    // highlighted one. Answers true when a menu was open: it takes the keys.
+    bool OnKeyDown(CPlatformWindow* window, uint32_t key);
+    int32_t GetHighlightedItem() const { return m_hover; }
     // Opens the menu at `index` (the menu loop begins when none was open).
     void Open(CPlatformWindow* window, int32_t index);
     void Close(CPlatformWindow* window);

@@ -314,6 +314,25 @@ TEST_F(EngineTest, MenuStateAndCommandsThroughTheBar) {
         }
         EXPECT_TRUE(ink);
 
+        // From the keyboard: Right goes to "表示", Down highlights its first
+        // item, Return chooses it ("ウィンドウ": back to the window), and
+        // Escape puts a menu away; Left from the first menu wraps to the last.
+        SendPlatformMessage(handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        ASSERT_EQ(bar->GetOpenMenu(), 0);
+        SendPlatformMessage(handle, WM_KEYDOWN, 0x27, 0);
+        EXPECT_EQ(bar->GetOpenMenu(), 1);
+        SendPlatformMessage(handle, WM_KEYDOWN, 0x28, 0);
+        EXPECT_EQ(bar->GetHighlightedItem(), 0);
+        SendPlatformMessage(handle, WM_KEYDOWN, 0x0D, 0);
+        EXPECT_FALSE(bar->IsOpen());
+        Pump();
+        EXPECT_EQ(Settings().ScreenMode, 1);
+        SendPlatformMessage(handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        SendPlatformMessage(handle, WM_KEYDOWN, 0x25, 0);
+        EXPECT_EQ(bar->GetOpenMenu(), static_cast<int32_t>(bar->GetMenus().size()) - 1);
+        SendPlatformMessage(handle, WM_KEYDOWN, 0x1B, 0);
+        EXPECT_FALSE(bar->IsOpen());
+
         // A close request (the desktop's Alt+F4 after Alt's release opened
         // the menu) puts the menu away before the exit question.
         SendPlatformMessage(handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
