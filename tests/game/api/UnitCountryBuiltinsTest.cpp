@@ -99,7 +99,7 @@ TEST_F(FamilyTest, CountriesAndTeams) {
         {"GetCountryUnitNum(\"青国\")", "1"},
         {"GetCountryUnitID(\"青国\", 0)", "\"影\""},
         {"GetCountryUnitID(\"青国\", 1)", "box 40218-262"},
-        {"GetCountryCityID(\"青国\", 0)", "box 40218-263"},
+        {"GetCountryCityID(\"青国\", 2)", "box 40218-263"},
         {"GetCountryCityNum(\"赤国\") == GetCityNum(\"赤国\")", "true"},
         {"IsCountryHaveUnit(\"青国\", \"影\")", "true"},
         {"GetCountryName(\"無い国\")", "box 40055-614"},

@@ -17,6 +17,7 @@
 #include "decor/commands/InstantCommands.h"
 #include "decor/commands/PropertyMotions.h"
 #include "text/decor/CDecorText.h"
+#include "stage/create/KindReaders.h"
 #include "stage/create/TextCreateKeys.h"
 #include "text/static/CDecorStaticText.h"
 #include "text/static/StaticTextCreate.h"
@@ -98,6 +99,7 @@ TEST_F(CreateCompile, ErrorsWithSourceAndLine) {
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement), c.want) << c.statement;
     // The balloon has its reader; the kinds whose subsystems are not built
     // are names without a reader.
+    InstallBalloonCreateCommand();
     EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\");"), "ok");
     EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\", shape = \"Starfish\");"), "20571-1260");
     EXPECT_NE(ErrorOf("Create3DButton(name = \"b\");"), "ok");
