@@ -74,7 +74,17 @@ void CFrameWorkers::Work(int32_t index) {
 void CFrameWorkers::Run(int32_t parts, FunctionView<void(int32_t)> part) {
     if (parts <= 0) return;
     if (t_inJob || m_limit <= 1 || parts == 1) {
-        for (int32_t i = 0; i < parts; ++i) part(i);
+        // A job started from inside these parts runs where it is too, as it
+        // does inside a threaded job.
+        const bool outer = t_inJob;
+        t_inJob = true;
+        try {
+            for (int32_t i = 0; i < parts; ++i) part(i);
+        } catch (...) {
+            t_inJob = outer;
+            throw;
+        }
+        t_inJob = outer;
         return;
     }
     {
