@@ -126,7 +126,7 @@ void CDecorBalloon::BuildPicture() {
     if (m_pictureBuilt) return;
     m_pictureBuilt = true;
     if (m_pictureWidth < 1 || m_pictureHeight < 1) return;
-    // From the seed again, so a picture rebuilt after Release is the same.
+    // From the start value again, so a picture rebuilt after Release is the same.
     m_random.Seed(static_cast<uint32_t>(m_seed));
     CBalloonOutlineRequest request;
     request.shapeId = m_shapeId;

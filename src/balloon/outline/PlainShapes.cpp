@@ -46,18 +46,18 @@ void BuildPolyRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int3
     const int64_t s = 2 * int64_t(std::clamp(slip, 0, 1 << 20)), c = 2 * int64_t(std::clamp(corner, 0, 1 << 20));
     const int64_t q = c / 4, p = std::max<int64_t>(w, 300), g = std::max<int64_t>(h, 300);
     // Each point: x and y from the frame, and the signs of its two draws.
-    struct Spec {
+    struct Corner {
         int64_t x, y;
         int sx, sy;
     };
-    const Spec specs[12] = {{c, 0, 1, 1},          {p - c, 0, -1, 1},     {p - q, q, -1, 1},  {p, c, -1, 1},
+    const Corner corners[12] = {{c, 0, 1, 1},          {p - c, 0, -1, 1},     {p - q, q, -1, 1},  {p, c, -1, 1},
                             {p, g - c, -1, -1},    {p - q, g - q, -1, -1}, {p - c, g, -1, -1}, {c, g, 1, -1},
                             {q, g - q, 1, -1},     {0, g - c, 1, -1},     {0, c, 1, 1},       {q, q, 1, 1}};
     std::vector<CIntPoint> points;
-    for (const Spec& spec : specs) {
+    for (const Corner& corner : corners) {
         const int64_t jy = shaper.R(int32_t(std::min<int64_t>(s, INT32_MAX)));
         const int64_t jx = shaper.R(int32_t(std::min<int64_t>(s, INT32_MAX)));
-        int64_t x = spec.x + spec.sx * jx, y = spec.y + spec.sy * jy;
+        int64_t x = corner.x + corner.sx * jx, y = corner.y + corner.sy * jy;
         if (w < 300) x = w * x / 300;
         if (h < 300) y = h * y / 300;
         points.push_back({int32_t(std::clamp<int64_t>(l + x, -CSpanRegion::kCoordLimit, CSpanRegion::kCoordLimit)),

@@ -24,7 +24,7 @@ uint32_t DescrambleBytes(EScrambler kind, uint32_t state, uint8_t* bytes, size_t
 uint32_t ScrambleSeed(EScrambler kind);
 
 // A sealed block: its first four bytes hold the CRC-32 of the rest, and the
-// whole is scrambled twice, first from the seed (its final state is the key)
+// whole is scrambled twice, first from the start value (its final state is the key)
 // and then from the key. `block` starts with four bytes of room for the
 // check value; returns the key.
 uint32_t SealBlock(EScrambler kind, std::vector<uint8_t>& block);

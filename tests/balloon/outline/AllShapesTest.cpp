@@ -27,9 +27,9 @@ CBuilt Build(int32_t id, int32_t w, int32_t h, bool tail, int32_t angle, uint32_
 
 TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
     // Over every built shape, sizes from one pixel to a large balloon, no
-    // tail and tails all round: the same seed gives the same outline, the
+    // tail and tails all round: the same start value gives the same outline, the
     // content box stays in the picture, and a shape that draws random
-    // numbers changes with the seed. Run under the sanitizers, nothing
+    // numbers changes with the start value. Run under the sanitizers, nothing
     // faults (float-to-integer conversions included).
     const struct {
         int32_t w, h;
@@ -53,7 +53,7 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
                 const CIntRect& box = a.outline.contentBox;
                 EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.w && box.bottom <= size.h) << name;
             }
-        // A shape that draws changes with the seed.
+        // A shape that draws changes with the start value.
         const CBuilt five = Build(id, 700, 400, false, 0, 5);
         CRandom fresh;
         fresh.Seed(5);

@@ -226,7 +226,7 @@ TEST(BalloonPicture, DrawnShapes) {
             changed += At(spiked.picture, x, y) != At(bare.picture, x, y);
         }
     EXPECT_GT(changed, 0);
-    // The random rims repeat with the seed and change with another.
+    // The random rims repeat with the start value and change with another.
     for (const char* shape : {"Burst", "PeakedUrchin", "HuskyUrchin", "Gas", "Urchin"}) {
         const CRendered a = Render(shape, 240, 120, kBalloonRimFade, kBody, kRim, 5);
         const CRendered b = Render(shape, 240, 120, kBalloonRimFade, kBody, kRim, 5);
