@@ -37,7 +37,8 @@ std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t count) {
 // Every cut of `bytes` and every byte changed (one bit set, one flipped)
 // gives a code other than 0 from `read`, which must leave its object
 // unchanged (`unchanged` says so); only changes outside `checkedFrom` ..
-// `checkedTo` may read.
+// `checkedTo` may read. Each read is one hostile file, but the walk reads
+// thousands of them, so its CPU bound is the sum of theirs, not one file's.
 void ExpectHostileBytes(const std::vector<uint8_t>& bytes, const std::function<int(std::vector<uint8_t>)>& read,
                         const std::function<bool()>& unchanged, size_t checkedFrom, size_t checkedTo,
                         const std::function<bool(size_t)>& skip = nullptr) {
@@ -58,7 +59,7 @@ void ExpectHostileBytes(const std::vector<uint8_t>& bytes, const std::function<i
             }
         }
         return 0;
-    });
+    }, kBoundedGrowthBytes, 8 * kBoundedCpuSeconds);
 }
 } // namespace
 
