@@ -1,5 +1,6 @@
 #include "app/ProgramEntry.h"
 #include "app/SettingsCommand.h"
+#include "game/scenes/GameScenes.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
@@ -8,5 +9,6 @@ int main() {
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallSystemSettingsDialog();
+    InstallGameScenes();
     return RunProgramEntry();
 }
