@@ -1,5 +1,5 @@
 #include "app/ProgramEntry.h"
-#include "app/SettingsCommand.h"
+#include "app/settings/CSettingsDialog.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
@@ -7,6 +7,6 @@ int main() {
     InstallStageSubsystem();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
-    InstallSystemSettingsDialog();
+    InstallGameSettingsDialog();
     return RunProgramEntry();
 }
