@@ -1,4 +1,8 @@
 #include "AppTestSupport.h"
+#include "platform/PlatformProcess.h"
+
+#include <cstdlib>
+#include <random>
 
 #include "engine/CEngineDisplay.h"
 #include "core/Timing.h"
@@ -39,4 +43,23 @@ void CLogStage::Draw(CImage& target, const CDrawState&, const CIntRect& clip) {
     target.FillRect(0, 0, 8, 8, 0xFF336699);
     MarkDirty({0, 0, 8, 8});
     (void)clip;
+}
+
+CPrivateHomes::CPrivateHomes(const char* prefix) {
+    std::random_device seed;
+    m_root = std::filesystem::path("/tmp") / (std::string(prefix) + "-" + std::to_string(seed() % 1000000000u));
+    std::filesystem::create_directories(m_root);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? old : "");
+    }
+    SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
+    SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
+    SetEnvironmentValue("TMPDIR", (m_root / "tmp").string());
+}
+
+CPrivateHomes::~CPrivateHomes() {
+    for (const auto& [name, value] : m_saved) SetEnvironmentValue(name, value);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
 }

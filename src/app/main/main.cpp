@@ -1,3 +1,4 @@
+#include "app/CUserDataChooser.h"
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
 #include "stage/sound/SoundSubsystem.h"
@@ -8,5 +9,6 @@ int main() {
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallGameSettingsDialog();
+    InstallUserFolderChooser();
     return RunProgramEntry();
 }
