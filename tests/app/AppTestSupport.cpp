@@ -1,12 +1,12 @@
 #include "AppTestSupport.h"
-#include "platform/PlatformProcess.h"
-
-#include <cstdlib>
-#include <random>
 
 #include "engine/CEngineDisplay.h"
 #include "core/Timing.h"
 #include "graphics/image/CImage.h"
+#include "platform/PlatformProcess.h"
+
+#include <cstdlib>
+#include <random>
 
 uint32_t CManualClock::now = 0;
 uint32_t CManualClock::step = 0;
@@ -51,7 +51,7 @@ CPrivateHomes::CPrivateHomes(const char* prefix) {
     std::filesystem::create_directories(m_root);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
         const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? old : "");
+        m_saved.push_back({name, old ? old : "", old != nullptr});
     }
     SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
     SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
@@ -59,7 +59,12 @@ CPrivateHomes::CPrivateHomes(const char* prefix) {
 }
 
 CPrivateHomes::~CPrivateHomes() {
-    for (const auto& [name, value] : m_saved) SetEnvironmentValue(name, value);
+    // A variable that was not set is removed again: an empty TMPDIR would
+    // leave the tests that follow without a temporary folder.
+    for (const CSaved& saved : m_saved) {
+        if (saved.set) SetEnvironmentValue(saved.name, saved.value);
+        else unsetenv(saved.name.c_str());
+    }
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }

@@ -78,6 +78,10 @@ public:
     const std::filesystem::path& Root() const { return m_root; }
 
 private:
+    struct CSaved {
+        std::string name, value;
+        bool set;
+    };
     std::filesystem::path m_root;
-    std::vector<std::pair<std::string, std::string>> m_saved;
+    std::vector<CSaved> m_saved;
 };
