@@ -298,6 +298,10 @@ int main(int argc, char** argv) {
     }
     ok &= Write(root / "game_definitions", "Tech.txt", withReader(1, DataFile("ZELGame/Define/Tech.txt")));
     ok &= Write(root / "game_definitions", "Ability.txt", withReader(2, DataFile("ZELGame/Define/Ability.txt")));
+    // The episode file and the battle blocks it includes, each read alone.
+    for (const char* name : {"Episode.txt", "EpisodeBattle.txt"}) {
+        ok &= Write(root / "episode", name, DataFile(std::string("ZELGame/Define/") + name));
+    }
     ok &= Write(root / "font_definitions", "Font.txt", DataFile("System/Font.txt"));
     ok &= Write(root / "setting", "Setting.txt", DataFile("System/Setting.txt"));
     ok &= Write(root / "data_def", "Data.def",

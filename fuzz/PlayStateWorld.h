@@ -28,7 +28,7 @@ inline CDefinitionDatabase& PlayStateWorld() {
             database->items[id] = std::move(item);
         }
         for (const char* id : {"c", "d"}) {
-            auto city = std::make_unique<CDefinitionRecord>();
+            auto city = std::make_unique<CCityDefinition>();
             city->id = id;
             database->cities[id] = std::move(city);
         }

@@ -19,9 +19,19 @@ struct CPath::CBody {
     std::string full, lower, relative;
 };
 
-CPath::CPath() : m_body(std::make_shared<CBody>(std::string())) {}
-CPath::CPath(const char* text) : m_body(std::make_shared<CBody>(text ? text : "")) {}
-CPath::CPath(const std::string& text) : m_body(std::make_shared<CBody>(text)) {}
+// Every empty path shares one body: records carry many paths that are
+// never set, and an empty text derives only empty texts, whatever the base
+// folder.
+CPath::CPath() {
+    static const std::shared_ptr<CBody> empty = std::make_shared<CBody>(std::string());
+    m_body = empty;
+}
+CPath::CPath(const char* text) : CPath() {
+    if (text && *text) m_body = std::make_shared<CBody>(text);
+}
+CPath::CPath(const std::string& text) : CPath() {
+    if (!text.empty()) m_body = std::make_shared<CBody>(text);
+}
 
 const std::string& CPath::GetText() const { return m_body->text; }
 
@@ -76,7 +86,7 @@ void CPath::Serialize(CBinaryStream& stream) {
     }
     std::string text;
     stream.TransferString(text);
-    m_body = std::make_shared<CBody>(std::move(text));
+    *this = CPath(text);
 }
 
 bool IsRoot(const CPath& path) {

@@ -17,14 +17,20 @@ constexpr int32_t kRelationAllied = 6;
 
 // A mission's condition may ask whether another mission is valid, and an
 // author's condition may ask it of its own mission: nesting is bounded so
-// a loop ends in the script's depth box instead of the native stack.
+// a loop ends in the script's depth box instead of the native stack. So is
+// the number of tests one outermost test makes, so conditions that each ask
+// twice about the next mission end there too instead of doubling the work
+// at every step.
 constexpr int kMaxValidityNesting = 256;
+constexpr int32_t kMaxValidityTests = 1 << 16;
 int g_validityNesting = 0;
+int32_t g_validityTests = 0;
 
 class CValidityNesting {
 public:
     CValidityNesting() {
-        if (g_validityNesting >= kMaxValidityNesting) ThrowScriptDepthError();
+        if (g_validityNesting == 0) g_validityTests = 0;
+        if (g_validityNesting >= kMaxValidityNesting || ++g_validityTests > kMaxValidityTests) ThrowScriptDepthError();
         CheckNativeStackLeft();
         ++g_validityNesting;
     }

@@ -22,22 +22,26 @@ namespace {
 class ProgressTest : public CGameApiTest {
 protected:
     void TearDown() override {
-        s_database->missions.erase("臨時");
+        for (const std::string& id : m_added) s_database->missions.erase(id);
         CGameApiTest::TearDown();
     }
 
     // A mission of the test's own, gone again after the test.
-    CMissionDefinition& AddMission(int32_t type, const std::string& spot, const std::string& condition) {
+    CMissionDefinition& AddMission(int32_t type, const std::string& spot, const std::string& condition,
+                                   const std::string& id = "臨時") {
         auto mission = std::make_unique<CMissionDefinition>();
-        mission->id = "臨時";
+        mission->id = id;
+        m_added.push_back(id);
         mission->type = type;
         mission->spot = spot;
         CScriptEnvironment environment(&m_host, &m_host);
         mission->condition = CompileExpressionText(environment, condition, false);
         CMissionDefinition& added = *mission;
-        s_database->missions["臨時"] = std::move(mission);
+        s_database->missions[id] = std::move(mission);
         return added;
     }
+
+    std::vector<std::string> m_added;
 
     // The sample's missions (other tests add bare records of their own).
     static std::vector<std::string> SampleMissions() {
@@ -132,6 +136,14 @@ TEST_F(ProgressTest, MissionValidityFaults) {
     // never in the native stack.
     AddMission(MissionType::kQuest, "古戦場", "IsMissionValid(\"臨時\")");
     Run({{"IsMissionValid(\"臨時\")", "box 20576-300"}});
+    // Each condition asks twice about the next mission of a chain of 40:
+    // the tests would double at every step; they end in the same box.
+    AddMission(MissionType::kQuest, "古戦場", "false", "連鎖40");
+    for (int i = 39; i >= 0; --i) {
+        const std::string next = "IsMissionValid(\"連鎖" + std::to_string(i + 1) + "\")";
+        AddMission(MissionType::kQuest, "古戦場", next + " || " + next, "連鎖" + std::to_string(i));
+    }
+    Run({{"IsMissionValid(\"連鎖0\")", "box 20576-300"}, {"IsMissionValid(\"連鎖30\")", "false"}});
     // A spot condition code outside 1 to 6.
     AddMission(MissionType::kQuest, "青港", "true").state = 7;
     Run({{"IsMissionValid(\"臨時\")", "box 40041-2247"}});
