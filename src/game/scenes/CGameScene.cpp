@@ -35,8 +35,8 @@ void LoadGameData(CGameScene& scene) {
     static std::unique_ptr<CGameDataStore> s_data;
     s_data = std::make_unique<CGameDataStore>();
     (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
-    s_data->share.definitions = &s_data->definitions;
-    s_data->play.NewGame(s_data->definitions, s_data->share);
+    s_data->GetCollection().definitions = &s_data->definitions;
+    s_data->GetPlay().NewGame(s_data->definitions, s_data->GetCollection());
     SetGameDataContext(s_data.get());
 }
 
