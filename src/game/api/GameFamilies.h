@@ -20,6 +20,7 @@ void RegisterPlaceBuiltins();
 void RegisterMissionBuiltins();
 void RegisterBattleDefinitionBuiltins();
 void RegisterItemBuiltins();
+void RegisterStoryBuiltins();
 void RegisterCounterBuiltins();
 
 // Type codes as the family tables write signatures.
