@@ -22,6 +22,9 @@ void RegisterBattleDefinitionBuiltins();
 void RegisterItemBuiltins();
 void RegisterStoryBuiltins();
 void RegisterCounterBuiltins();
+// The story progress family; IsMissionValid registers among the missions.
+void RegisterMissionValidBuiltin();
+void RegisterStoryProgressBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

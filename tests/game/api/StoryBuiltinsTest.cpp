@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CGameApiTest::SetUp();
         for (const char* event : {"e1", "e2"}) {
-            auto record = std::make_unique<CDefinitionRecord>();
+            auto record = std::make_unique<CEventDefinition>();
             record->id = event;
             s_database->events[event] = std::move(record);
         }
