@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 void RegisterCommonBuiltins();
@@ -25,6 +26,9 @@ void RegisterCounterBuiltins();
 // The story progress family; IsMissionValid registers among the missions.
 void RegisterMissionValidBuiltin();
 void RegisterStoryProgressBuiltins();
+
+// Turns since the event was cleared (saturating), or -1 while it is not.
+int32_t EventClearElapse(const std::string& event);
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

@@ -80,7 +80,6 @@ void RegisterGameBuiltins() {
     RegisterMissionBuiltins();
     RegisterBattleDefinitionBuiltins();
     RegisterItemBuiltins();
-    RegisterStoryProgressBuiltins();
     RegisterStoryBuiltins();
     RegisterCounterBuiltins();
 }
