@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CPath.h"
+#include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CExprNode.h"
 
 #include <array>
@@ -37,8 +38,11 @@ struct CVoiceUnitDefinition {
     CExpression compiledCondition;
 };
 
-class CVoiceDefinitions {
+// The voice units are also the table the definition files' voice sets name
+// their units from.
+class CVoiceDefinitions : public CVoiceUnitTable {
 public:
+    bool HasVoiceUnit(const std::string& id) const override { return units.count(id) != 0; }
     // The sample of a voice type or group by its word; a word outside the
     // known ones is a "Sintax Error", a known one left undefined an
     // "Internal Error" (both of the voice definitions).

@@ -189,6 +189,10 @@ TEST_F(ConfigTest, VoiceDefinitionsOfTheSettingsPage) {
         {"GetVoiceSamplePath_Type(\"Background\")", "path Voice\\Back.ogg"},
         {"GetVoiceSamplePath_Type(\"Male\")", "box 40064-413"},
     });
+    // The same units are the ones the definition files' voice sets may name.
+    const CVoiceUnitTable& table = m_story.voices;
+    EXPECT_TRUE(table.HasVoiceUnit("姫"));
+    EXPECT_FALSE(table.HasVoiceUnit("誰"));
     m_story.voices.types.clear();
     Run({{"GetVoiceSamplePath_Type(\"Background\")", "box 40064-73"}});
 }
