@@ -1,6 +1,7 @@
 #include "app/CEngine.h"
 
 #include "app/CApplication.h"
+#include "app/CCheckScreen.h"
 #include "app/CDiagnosisReport.h"
 #include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
@@ -110,10 +111,47 @@ void CEngine::Startup() {
     // The display here always exists, so start-up cannot fail. Tinted
     // pictures are painted by the drawing layer.
     InstallImageTintPainter();
-    // With the diagnosis switched on, the report goes to the user-data
-    // folder at every start (a failed write has shown its box).
+    // With the diagnosis switched on, the check screen shows in the window,
+    // then the report goes to the user-data folder (a failed write has
+    // shown its box). Every start does it.
+    if (!Settings().IsDiagnosis) return;
+    RunCheckScreen();
     const std::string userData = GetUserDataFolder();
-    if (Settings().IsDiagnosis && !userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");
+    if (!userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");
+}
+
+void CEngine::RunCheckScreen() {
+    if (!m_display->GetBackImage().HasPixels()) {
+        m_display->SetCooperativeNormal();
+        m_display->SetScreenMode(1, 0, 0, 0);
+    }
+    CImage& back = m_display->GetBackImage();
+    if (!back.HasPixels()) return;
+    bool quit = false;
+    auto show = [&](const CImage& canvas) {
+        if (canvas.GetPixelCount() != back.GetPixelCount()) return;
+        std::copy(canvas.GetPixels(), canvas.GetPixels() + canvas.GetPixelCount(), back.GetPixels());
+        m_display->Present(nullptr);
+    };
+    // A pause keeps the window answering; a quit cuts the pauses short and
+    // is left for the main loop.
+    auto pause = [&](uint32_t ms) {
+        const uint32_t start = GetTimeMs();
+        while (!quit && GetTimeMs() - start < ms) {
+            CPlatformMessage message;
+            while (PeekPlatformMessage(message)) {
+                if (message.message == WM_QUIT) {
+                    PostPlatformQuitMessage(static_cast<int>(message.wParam));
+                    quit = true;
+                    break;
+                }
+                DispatchPlatformMessage(message);
+            }
+            SleepMs(std::min<uint32_t>(10, ms - (GetTimeMs() - start)));
+        }
+    };
+    CCheckScreen screen(back.GetWidth(), back.GetHeight(), show, pause);
+    screen.Run(GatherMachineFacts(), Settings());
 }
 
 void CEngine::LoadSystemDefinitions() {
