@@ -1,6 +1,7 @@
 #include "app/CUserDataChooser.h"
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
+#include "game/scenes/GameScenes.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
@@ -10,5 +11,6 @@ int main() {
     InstallSoundSubsystem();
     InstallGameSettingsDialog();
     InstallUserFolderChooser();
+    InstallGameScenes();
     return RunProgramEntry();
 }
