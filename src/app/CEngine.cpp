@@ -1,6 +1,7 @@
 #include "app/CEngine.h"
 
 #include "app/CApplication.h"
+#include "app/CCheckScreen.h"
 #include "app/CDiagnosisReport.h"
 #include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
@@ -110,10 +111,47 @@ void CEngine::Startup() {
     // The display here always exists, so start-up cannot fail. Tinted
     // pictures are painted by the drawing layer.
     InstallImageTintPainter();
-    // With the diagnosis switched on, the report goes to the user-data
-    // folder at every start (a failed write has shown its box).
+    // With the diagnosis switched on, the check screen shows in the window,
+    // then the report goes to the user-data folder (a failed write has
+    // shown its box). Every start does it.
+    if (!Settings().IsDiagnosis) return;
+    RunCheckScreen();
     const std::string userData = GetUserDataFolder();
-    if (Settings().IsDiagnosis && !userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");
+    if (!userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");
+}
+
+void CEngine::RunCheckScreen() {
+    if (!m_display->GetBackImage().HasPixels()) {
+        m_display->SetCooperativeNormal();
+        m_display->SetScreenMode(1, 0, 0, 0);
+    }
+    CImage& back = m_display->GetBackImage();
+    if (!back.HasPixels()) return;
+    bool quit = false;
+    auto show = [&](const CImage& canvas) {
+        if (canvas.GetPixelCount() != back.GetPixelCount()) return;
+        std::copy(canvas.GetPixels(), canvas.GetPixels() + canvas.GetPixelCount(), back.GetPixels());
+        m_display->Present(nullptr);
+    };
+    // A pause keeps the window answering; a quit cuts the pauses short and
+    // is left for the main loop.
+    auto pause = [&](uint32_t ms) {
+        const uint32_t start = GetTimeMs();
+        while (!quit && GetTimeMs() - start < ms) {
+            CPlatformMessage message;
+            while (PeekPlatformMessage(message)) {
+                if (message.message == WM_QUIT) {
+                    PostPlatformQuitMessage(static_cast<int>(message.wParam));
+                    quit = true;
+                    break;
+                }
+                DispatchPlatformMessage(message);
+            }
+            SleepMs(std::min<uint32_t>(10, ms - (GetTimeMs() - start)));
+        }
+    };
+    CCheckScreen screen(back.GetWidth(), back.GetHeight(), show, pause);
+    screen.Run(GatherMachineFacts(), Settings());
 }
 
 void CEngine::LoadSystemDefinitions() {
@@ -670,50 +708,10 @@ void CEngine::OpenVolumeControl() {
     ShowErrorBox("ボリュームコントロールの起動に失敗しました。");
 }
 
-// Asks for a name with "画面を保存" (in the user-data folder, the type
-// chosen last time kept for the run) and saves the frame as it was when
-// asked. Without a dialog the frame goes to "Screen<date>.png" there and
-// the user is told where; a failed save is reported, never hidden.
 void CEngine::SaveScreen() {
-    static int32_t lastFilter = 1;
-    const std::string folder = GetUserDataFolder();
-    CImage shot;
-    if (folder.empty() || shot.CopyFrom(m_display->GetBackImage()) != 0) {
-        ShowErrorBox("画面の保存に失敗しました。");
-        return;
-    }
     CDateTime now;
     now.SetNow();
-    CFileNameDialog dialog;
-    dialog.title = "画面を保存";
-    dialog.filters = {{"PNG ファイル (*.png)", "png"},
-                      {"BMP ファイル (*.bmp)", "bmp"},
-                      {"JPEG ファイル (*.jpg)", "jpg"},
-                      {"すべてのファイル (*.*)", ""}};
-    dialog.defaultExtension = "png";
-    dialog.filterIndex = lastFilter;
-    dialog.folder = folder;
-    dialog.defaultName = FormatString("Screen%04d%02d%02d-%02d%02d%02d", now.year + 1900, now.month + 1,
-                                      now.dayOfMonth, now.hour, now.minute, now.second);
-    std::string path;
-    if (dialog.ChooseSaveName()) {
-        lastFilter = dialog.chosenFilterIndex;
-        path = dialog.chosenPath;
-    } else if (dialog.failed) {
-        path = folder + dialog.defaultName + ".png";
-    } else {
-        return;
-    }
-    std::string native;
-    if (!GetNativePath(CPath(path), PathAccess::kCreate, native) || CImage::Save(CPath(path), shot) != 0) {
-        ShowErrorBox("画面の保存に失敗しました。");
-        return;
-    }
-    if (dialog.failed) {
-        // The file as the desktop names it, so it can be found there.
-        ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + Utf8ToCp932(native),
-                               MessageBoxStyle::kOkInfo);
-    }
+    SaveScreenPicture(m_display->GetBackImage(), GetUserDataFolder(), now);
 }
 
 void CEngine::CopyScreen() {

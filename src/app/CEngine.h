@@ -30,6 +30,8 @@ public:
     // KeepAfterFault when the frame loop ended in a fatal box.
     virtual void Run();
     virtual void Startup();
+    // The diagnosis check screen in the window (Startup, with the diagnosis on).
+    void RunCheckScreen();
     virtual void LoadSystemDefinitions();
     virtual void Initialize();
     virtual void CreateFirstStage() {}

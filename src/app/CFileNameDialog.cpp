@@ -1,8 +1,10 @@
 #include "app/CFileNameDialog.h"
 
+#include "core/CDateTime.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
 #include "core/SjisString.h"
+#include "graphics/image/CImage.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFolderList.h"
 #include "platform/PlatformMessageBox.h"
@@ -249,3 +251,46 @@ bool CFileNameDialog::Choose(bool save) {
 
 bool CFileNameDialog::ChooseSaveName() { return Choose(true); }
 bool CFileNameDialog::ChooseOpenName() { return Choose(false); }
+
+// Asks for a name with "画面を保存" (in the user-data folder, the type
+// chosen last time kept for the run) and saves the frame as it was when
+// asked. Without a dialog the frame goes to "Screen<date>.png" there and
+// the user is told where; a failed save is reported, never hidden.
+void SaveScreenPicture(const CImage& frame, const std::string& folder, const CDateTime& now) {
+    static int32_t lastFilter = 1;
+    CImage shot;
+    if (folder.empty() || shot.CopyFrom(frame) != 0) {
+        ShowPlatformMessageBox("エラー", "画面の保存に失敗しました。", MessageBoxStyle::kOkError);
+        return;
+    }
+    CFileNameDialog dialog;
+    dialog.title = "画面を保存";
+    dialog.filters = {{"PNG ファイル (*.png)", "png"},
+                      {"BMP ファイル (*.bmp)", "bmp"},
+                      {"JPEG ファイル (*.jpg)", "jpg"},
+                      {"すべてのファイル (*.*)", ""}};
+    dialog.defaultExtension = "png";
+    dialog.filterIndex = lastFilter;
+    dialog.folder = folder;
+    dialog.defaultName = FormatString("Screen%04d%02d%02d-%02d%02d%02d", now.year + 1900, now.month + 1,
+                                      now.dayOfMonth, now.hour, now.minute, now.second);
+    std::string path;
+    if (dialog.ChooseSaveName()) {
+        lastFilter = dialog.chosenFilterIndex;
+        path = dialog.chosenPath;
+    } else if (dialog.failed) {
+        path = folder + dialog.defaultName + ".png";
+    } else {
+        return;
+    }
+    std::string native;
+    if (!GetNativePath(CPath(path), PathAccess::kCreate, native) || CImage::Save(CPath(path), shot) != 0) {
+        ShowPlatformMessageBox("エラー", "画面の保存に失敗しました。", MessageBoxStyle::kOkError);
+        return;
+    }
+    if (dialog.failed) {
+        // The file as the desktop names it, so it can be found there.
+        ShowPlatformMessageBox("画面を保存", "画面を次のファイルに保存しました。\n" + Utf8ToCp932(native),
+                               MessageBoxStyle::kOkInfo);
+    }
+}

@@ -78,3 +78,12 @@ public:
 private:
     bool Choose(bool save);
 };
+
+class CDateTime;
+class CImage;
+
+// "画面を保存": asks for a name in `folder` (the type chosen last kept for
+// the run; the default name from `now`) and saves `frame` as it was when
+// asked. Without a dialog the frame goes to "Screen<date>.png" there and
+// the user is told where; a failed save is reported, never hidden.
+void SaveScreenPicture(const CImage& frame, const std::string& folder, const CDateTime& now);

@@ -1,11 +1,16 @@
 // The diagnosis report on fixed facts, byte for byte against its golden
 // file, and written safely at a long path.
+#include "app/CCheckScreen.h"
 #include "app/CDiagnosisReport.h"
+#include "core/CSystemConfig.h"
+#include "core/Md5.h"
 #include "core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -102,4 +107,108 @@ TEST_F(DiagnosisReport, LongPathsAreWrittenWhole) {
     std::string relative = deep + "\\Info.txt";
     const std::string written = ReadNative(relative);
     EXPECT_NE(written.find("UserData        : " + folder + "\r\n"), std::string::npos);
+}
+
+namespace {
+
+// The fixed machine as the check screen sees it: 48 MB (20 free), an 8-bit
+// desktop without acceleration, the master line muted and the wave line
+// unknown, the program on a CD-ROM, MMX switched off, full screen next.
+struct CCheckRun {
+    std::vector<uint32_t> pauses;
+    int shows = 0;
+    std::unique_ptr<CCheckScreen> screen;
+};
+
+CCheckRun RunFixedChecks(int32_t width, int32_t height) {
+    CCheckRun run;
+    CMachineFacts facts = FixedFacts();
+    facts.modulePath = "/media/cdrom/game/quenmarch";
+    CSystemSettings settings;
+    settings.IsUseSound = true;
+    settings.IsUseMMX = false;
+    settings.ScreenMode = 6;
+    run.screen = std::make_unique<CCheckScreen>(
+        width, height, [&run](const CImage&) { ++run.shows; }, [&run](uint32_t ms) { run.pauses.push_back(ms); });
+    run.screen->Run(facts, settings);
+    return run;
+}
+
+std::string CanvasMd5(const CImage& canvas) {
+    CMd5 md5;
+    for (int y = 0; y < canvas.GetHeight(); ++y) md5.Update(canvas.GetRow(y), static_cast<uint32_t>(canvas.GetWidth()) * 4u);
+    return Md5Hex(md5.Final());
+}
+
+bool HasPixel(const CImage& canvas, uint32_t colour) {
+    return std::find(canvas.GetPixels(), canvas.GetPixels() + canvas.GetPixelCount(), colour) !=
+           canvas.GetPixels() + canvas.GetPixelCount();
+}
+
+} // namespace
+
+TEST(CheckScreen, FixedFactsGiveTheirLinesPausesAndPicture) {
+    const CCheckRun run = RunFixedChecks(640, 480);
+    using E = CCheckScreen::ELine;
+    std::vector<std::string> headings, warnings;
+    for (const CCheckScreen::CLine& line : run.screen->GetLines()) {
+        if (line.kind == E::kHeading) headings.push_back(line.text);
+        if (line.kind == E::kWarning) warnings.push_back(line.text);
+        EXPECT_NE(line.kind, E::kError) << line.text;
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"Please Wait ...", "[CPU]", "[Memoy]", "[OS]", "[DirectX]",
+                                                  "[Graphics]", "[Sound]", ""}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "警告: 総メモリ容量が不足しています。",
+                            "警告: 空きメモリ容量が不足しています。",
+                            "警告: DirectDrawアクセラレーションを使用できません。",
+                            "      グラフィックボードがDirectDrawに対応していないか、",
+                            "      グラフィックアクセラレーションがOFFに設定されています。",
+                            "      グラフィックの処理速度が著しく低下する可能性があります。",
+                            "警告: 画面モードが256色モードになっています。",
+                            "警告: マスターサウンドがミュートに設定されています。",
+                            "警告: Waveサウンド情報を取得できません。",
+                            "警告: CD-ROM,DVD-ROMなどの読み取り専用ドライブからプログラムを起動しています。",
+                            "      ファイルの保存が行えない可能性があります。",
+                            "警告: MMX拡張命令を使用しないように設定されています。",
+                            "      パフォーマンスが著しく低下する可能性があります。",
+                        }));
+    const std::vector<CCheckScreen::CLine>& lines = run.screen->GetLines();
+    EXPECT_EQ(lines[2], (CCheckScreen::CLine{E::kNormal, "Intel (SSE2,SSE,MMX)"}));
+    EXPECT_EQ(lines[4], (CCheckScreen::CLine{E::kNormal, "Total   48 MB"}));
+    EXPECT_EQ(lines.back(), (CCheckScreen::CLine{E::kNormal, "フルスクリーンモードに切り替えます。"}));
+    // A pause after each group, the longer ones after warnings, and a last
+    // second because the lines scrolled on a 480-pixel screen.
+    EXPECT_EQ(run.pauses, (std::vector<uint32_t>{100, 1000, 1000, 100, 100, 100, 3000, 1000, 100, 1000, 100, 3000, 100,
+                                                 1000}));
+    EXPECT_EQ(run.screen->GetPausedMs(), 11700u);
+    EXPECT_GT(run.screen->GetFirstVisibleLine(), 0);
+    EXPECT_EQ(run.shows, static_cast<int>(lines.size()));
+    // Warnings in yellow, no red; the picture as it was.
+    const CImage& canvas = run.screen->GetCanvas();
+    EXPECT_TRUE(HasPixel(canvas, 0xFFFFFF80u));
+    EXPECT_FALSE(HasPixel(canvas, 0xFFFF4040u));
+    EXPECT_EQ(CanvasMd5(canvas), "bfb536e1fb27a3c090ba643efb56458c");
+}
+
+TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {
+    struct Case {
+        int normals;
+        int32_t firstVisible;
+    };
+    // 480 pixels hold 26 lines of 18: the 27th pushes the first out.
+    for (const Case& c : {Case{26, 0}, Case{27, 1}, Case{60, 34}}) {
+        CCheckScreen screen(320, 480, nullptr, nullptr);
+        for (int i = 0; i < c.normals; ++i) screen.AddNormalLine("line " + std::to_string(i));
+        EXPECT_EQ(screen.GetFirstVisibleLine(), c.firstVisible) << c.normals;
+    }
+    CCheckScreen screen(320, 120, nullptr, nullptr);
+    screen.AddHeading("[X]");
+    screen.AddErrorLine("■■■■");
+    EXPECT_TRUE(HasPixel(screen.GetCanvas(), 0xFFFF4040u));
+    EXPECT_FALSE(HasPixel(screen.GetCanvas(), 0xFFFFFF80u));
+    // Nothing is drawn left of a line's indent.
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(screen.GetCanvas().GetRow(y)[x], 0xFF000000u);
+    }
 }

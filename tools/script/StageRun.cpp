@@ -1,8 +1,11 @@
 #include "StageRun.h"
 
+#include "app/CFileNameDialog.h"
 #include "app/CTextFileDialog.h"
 #include "app/settings/CSettingsDialog.h"
 #include "core/BaseFolder.h"
+#include "core/CDateTime.h"
+#include "core/NativePath.h"
 #include "engine/CDialogModel.h"
 #include "platform/PlatformText.h"
 #include "stage/dialog/CDialogInput.h"
@@ -27,6 +30,7 @@
 #include "game/scenes/CGameScene.h"
 
 #include <atomic>
+#include <filesystem>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -52,7 +56,7 @@ struct CInputEvent {
 // "wheel DELTA", "deactivate", "activate", "text UTF-8..." (typed text, as
 // the desktop's input method hands it over) and "step MS" (that frame
 // lasts MS milliseconds). "command ID" chooses a menu item (詳細設定 40234,
-// ReadMe 40151), whose dialog then takes the inputs of the frames that
+// ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
 // (held with it, for the dialogs).
 bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& events) {
@@ -232,9 +236,20 @@ struct CRun {
     }
 };
 
-void RunCommand(int id) {
+// The menu items a run can choose. "画面を保存" starts in a folder of a fixed
+// name and takes a fixed date for its default name, so its frames repeat.
+void RunCommand(int id, const CImage& picture) {
     if (id == 40234) (void)ShowGameSettingsDialog();
     if (id == 40151) (void)CTextFileDialog().Run("ReadMe", CPath(GetBaseFolder() + "ReadMe.txt"));
+    if (id == 40687 || id == 40490) {
+        std::error_code ec;
+        std::filesystem::create_directories("/tmp/qm-stage-screens", ec);
+        CDateTime date;
+        date.year = 126;
+        date.month = 0;
+        date.dayOfMonth = 1;
+        SaveScreenPicture(picture, NativeTextToEngine("/tmp/qm-stage-screens") + "\\", date);
+    }
 }
 
 } // namespace
@@ -288,7 +303,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }();
         for (const CInputEvent& input : inputs) {
             if (input.kind == "command") {
-                RunCommand(input.code);
+                RunCommand(input.code, picture);
                 // The dialog's frames were drawn and shot: the scene goes on
                 // from the frame that closed it.
                 if (run.frame != frame) break;

@@ -319,3 +319,46 @@ TEST_F(GameSettingsCommand, TheInstalledRecordsAreEditedInPlace) {
     ASSERT_EQ(ReadConfigIni(written, CPath(Base() + "save\\ZELConfig.ini"), &ids), 0);
     EXPECT_EQ(written.voices["v"].volume, 0.0);
 }
+
+// Damaged or hostile game files: the dialog opens on what could be read
+// (the defaults for the rest), shows bounded values, and 適用 writes sound
+// files that read back.
+TEST_F(GameSettingsCommand, DamagedFilesOpenOnDefaultsAndAreWrittenSound) {
+    struct Case {
+        const char* what;
+        std::string config, keyMap;
+    };
+    std::string cut = [] {
+        const std::vector<uint8_t> bytes = BuildKeyMapFile(CKeyMap());
+        return std::string(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2));
+    }();
+    const Case cases[] = {
+        {"huge and broken numbers", "MessageSpeed = 1e999\r\nWindowOpaque = nan\r\nBattleSpeed = -7\r\nVoicePlay = 99\r\n",
+         std::string(200, '\xFF')},
+        {"no equals sign ends the reading", "MessageSpeed 3\r\nActionSpeed = 2\r\n", cut},
+        {"binary garbage", std::string("\0\x81\x82\xFF\r\n=\r\n", 8), std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGameSettingsLink();
+        WriteNative("save/ZELConfig.ini", c.config);
+        WriteNative("save/ZELKeyMap.dat", c.keyMap);
+        std::vector<int32_t> positions;
+        CScriptedRunner runner({Look([&](CDialogModel& d) {
+                                    for (int32_t id : {1229, 1230, 1231, 1241}) positions.push_back(d.GetSliderPos(kBasic, id));
+                                }),
+                                On(kExtra, 1253, {kEnd}), kApply});
+        EXPECT_TRUE(ShowGameSettingsDialog());
+        for (int32_t position : positions) {
+            EXPECT_GE(position, 0);
+            EXPECT_LE(position, 100);
+        }
+        CGameConfig written;
+        ASSERT_EQ(ReadConfigIni(written, CPath(Base() + "save\\ZELConfig.ini"), nullptr), 0);
+        EXPECT_EQ(written.WindowOpaque, 1.0);
+        EXPECT_GE(written.MessageSpeed, 0.5);
+        EXPECT_LE(written.MessageSpeed, 10.0);
+        CKeyMap keys;
+        EXPECT_EQ(ReadKeyMap(keys, CPath(Base() + "save\\ZELKeyMap.dat")), 0);
+    }
+}
