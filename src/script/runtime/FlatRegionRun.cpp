@@ -534,6 +534,14 @@ bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* argument
         if (step.kind == CFlatStep::EKind::kStop) return false;
         // The runaway box is the usual call's to show.
         if (step.kind != CFlatStep::EKind::kReturn && m_steps + 1 >= m_limit) return false;
+        if (step.form == CFlatStep::EForm::kBranchCompare) {
+            // One comparison decides: its register is read by nothing else.
+            bool answer = false;
+            if (!Compare(step.op, regs[step.a], regs[step.b], answer)) return false;
+            index = answer ? index + 1 : step.target;
+            ++m_steps;
+            continue;
+        }
         const CFlatOp* ops = body.ops.data();
         if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
         switch (step.kind) {
