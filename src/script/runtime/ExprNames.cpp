@@ -20,7 +20,6 @@
 #include "script/value/CScriptStruct.h"
 #include "script/value/ScriptContainers.h"
 
-#include <deque>
 #include <iterator>
 
 namespace {
@@ -220,34 +219,6 @@ CExprNodePtr CIndexExpr::Clone() const { return std::make_unique<CIndexExpr>(Clo
 
 // ---- calls --------------------------------------------------------------------------
 
-namespace {
-// The argument list a module built-in takes, lent from lists each thread
-// keeps (one per depth of built-in calls under way), so that a call takes
-// nothing from the heap once its depth has been reached.
-class CArgumentLoan {
-public:
-    CArgumentLoan() : m_values(Borrow()) {}
-    ~CArgumentLoan() {
-        m_values.clear();
-        --t_depth;
-    }
-    CArgumentLoan(const CArgumentLoan&) = delete;
-    CArgumentLoan& operator=(const CArgumentLoan&) = delete;
-    std::vector<CVariant>& Values() { return m_values; }
-
-private:
-    static std::vector<CVariant>& Borrow() {
-        // A deque keeps the lists already lent where they are as it grows.
-        thread_local std::deque<std::vector<CVariant>> lists;
-        if (lists.size() <= t_depth) lists.emplace_back();
-        return lists[t_depth++];
-    }
-
-    static thread_local size_t t_depth;
-    std::vector<CVariant>& m_values;
-};
-thread_local size_t CArgumentLoan::t_depth = 0;
-} // namespace
 
 std::string CCallExpr::ToText() const { return QualifiedText(m_name) + "(" + JoinTexts(m_arguments) + ")"; }
 
@@ -286,25 +257,38 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
     }
     // A module built-in, found once per module chain and called as the
     // general way below would call it, the arguments moved into a lent list
-    // rather than a command value. The names that read the caller's
-    // variables always go the general way.
-    if (m_name.qualifier.empty() && !ReadsCallerVariables(m_name.name)) {
-        CScriptHost* callee = host;
-        CDecor* rootDecor = host->GetRootDecor();
-        const CModuleMap* modules = env.GetFunctions()->FindBuiltinModules(callee, rootDecor);
-        if (const CModuleFunction* function = modules ? m_module.Find(*modules, m_name.name) : nullptr) {
-            CArgumentLoan loan;
-            std::vector<CVariant>& values = loan.Values();
-            for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
-            CVariant result;
-            function->Call(result, *callee, rootDecor, values);
-            return CNamedValue::Temporary(std::move(result));
-        }
+    // rather than a command value.
+    CScriptHost* callee = nullptr;
+    CDecor* rootDecor = nullptr;
+    if (const CModuleFunction* function = FindModuleBuiltin(env, *host, callee, rootDecor)) {
+        CArgumentLoan loan;
+        std::vector<CVariant>& values = loan.Values();
+        for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
+        CVariant result;
+        function->Call(result, *callee, rootDecor, values);
+        return CNamedValue::Temporary(std::move(result));
     }
     CFunctionRef call(m_name.name, m_name.qualifier);
     call.arguments.reserve(arguments.Count());
     for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
     return CNamedValue::Temporary(env.CallFunction(call));
+}
+
+const CModuleFunction* CCallExpr::FindModuleBuiltin(CScriptEnvironment& env, CScriptHost& host,
+                                                     CScriptHost*& callee, CDecor*& rootDecor) const {
+    // The names that read the caller's variables always go the general way.
+    if (!m_name.qualifier.empty() || ReadsCallerVariables(m_name.name)) return nullptr;
+    callee = &host;
+    rootDecor = host.GetRootDecor();
+    const CModuleMap* modules = env.GetFunctions()->FindBuiltinModules(callee, rootDecor);
+    return modules ? m_module.Find(*modules, m_name.name) : nullptr;
+}
+
+const CModuleFunction* CCallExpr::BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,
+                                                    CDecor*& rootDecor) const {
+    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
+    if (!host || m_bound.Bind(m_name, *host)) return nullptr;
+    return FindModuleBuiltin(env, *host, callee, rootDecor);
 }
 
 CExprNodePtr CCallExpr::Clone() const {

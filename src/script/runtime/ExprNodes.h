@@ -295,8 +295,19 @@ public:
     const CQualifiedName& GetName() const { return m_name; }
     size_t GetArgumentCount() const { return m_arguments.size(); }
     const CExprNode* GetArgument(size_t index) const { return m_arguments[index].get(); }
+    // The module built-in this call reaches as the host's names stand now,
+    // with the host and root decor it runs with; null when the call goes
+    // another way (a script function, a qualified name, a name that reads
+    // the caller's variables, no host).
+    const CModuleFunction* BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,
+                                             CDecor*& rootDecor) const;
 
 private:
+    // The module part of BindModuleBuiltin, once no script function took
+    // the name.
+    const CModuleFunction* FindModuleBuiltin(CScriptEnvironment& env, CScriptHost& host, CScriptHost*& callee,
+                                             CDecor*& rootDecor) const;
+
     CQualifiedName m_name;
     std::vector<CExprNodePtr> m_arguments;
     // The script function the name finds in the host's current scope, kept

@@ -1,8 +1,9 @@
 #pragma once
 // Flat regions: runs of a code block's instructions (jumps, conditional
 // jumps, expression statements) over int and bool variables, and string
-// variables that are only appended to or assigned, compiled once
-// into a small register program. A runner that reaches such a run while it
+// variables that are only appended to or assigned, and calls of module
+// built-ins that change nothing, compiled once into a small register
+// program. A runner that reaches such a run while it
 // runs alone binds the run's names once, through the same lookups the tree
 // makes, and runs its instructions natively until a jump leaves the run, an
 // instruction cannot be done here (a value of another type, a division by
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CCallExpr;
 class CCodeBlock;
 class CExecFrame;
 class CExprNode;
@@ -61,6 +63,9 @@ enum class EFlatOp : uint8_t {
     // A call of a flat function into the temporary `dst`: `a` is the
     // index of the call among the function's calls.
     kCall,
+    // A call of a module built-in into the temporary `dst`: `a` is the
+    // index of the call among the region's built-in calls.
+    kBuiltin,
 };
 
 struct CFlatOp {
@@ -104,6 +109,15 @@ struct CFlatStep {
     int32_t dst = 0;
 };
 
+// A module built-in a region calls: the call's node (bound at entry as the
+// tree would find it; only built-ins that change nothing, so that running
+// the instruction again the usual way shows the same) and the registers of
+// its arguments.
+struct CFlatBuiltinCall {
+    const CCallExpr* node;
+    std::vector<int32_t> arguments;
+};
+
 class CFlatRegion {
 public:
     int32_t start = 0; // the first instruction's index
@@ -114,6 +128,7 @@ public:
     int32_t registerCount = 0;          // bindings, constants, temporaries
     std::vector<CFlatOp> ops;
     std::vector<CFlatStep> steps; // one per instruction
+    std::vector<CFlatBuiltinCall> builtins;
 };
 
 // A call a flat function makes: the function's name (unqualified) and the
@@ -168,6 +183,7 @@ inline bool MayRunFlat(const CExecFrame* frame, const void* source, uint32_t gen
 // The most registers a region may use (they live on the native stack).
 constexpr int32_t kFlatMaxRegisters = 256;
 constexpr int32_t kFlatMaxBindings = 32;
+constexpr int32_t kFlatMaxBuiltins = 16;
 // The most parameters and registers of a flat function (one frame of them
 // per native call).
 constexpr int32_t kFlatMaxParameters = 8;

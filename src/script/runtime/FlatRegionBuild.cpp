@@ -39,14 +39,14 @@ public:
 
 private:
     struct CSaved {
-        size_t bindings, constants, texts, ops, temporaries;
+        size_t bindings, constants, texts, ops, temporaries, builtins;
         std::vector<CFlatBinding> before;
     };
     // A binding an instruction met again keeps what it was before: whether
     // it is written and whether it has only text uses.
     CSaved Save() const {
         return {m_region.bindings.size(), m_region.constants.size(), m_region.texts.size(), m_region.ops.size(),
-                m_temporaries, m_region.bindings};
+                m_temporaries, m_region.builtins.size(), m_region.bindings};
     }
     void Restore(const CSaved& saved) {
         m_region.bindings = saved.before;
@@ -55,6 +55,7 @@ private:
         m_region.texts.resize(saved.texts);
         m_region.ops.resize(saved.ops);
         m_temporaries = saved.temporaries;
+        m_region.builtins.resize(saved.builtins);
     }
     bool AddNode(const CCodeNode& node, int32_t index, CFlatStep& step);
     // The register of a value; -1 when the node is not compiled.
@@ -76,6 +77,8 @@ private:
     }
     bool Statement(const CExprNode* root);
     int32_t Binary(int32_t op, int32_t left, const CExprNode* right);
+    // A call in a region: a module built-in, bound when the region starts.
+    int32_t Builtin(const CCallExpr& call);
 
     // Temporaries are numbered from here while building and moved after
     // the bindings and constants when the region is finished.
@@ -199,7 +202,8 @@ int32_t CRegionBuilder::Value(const CExprNode* node) {
     }
     case ExprKind::kCall: {
         const auto& call = static_cast<const CCallExpr&>(*node);
-        if (!m_function || !call.GetName().qualifier.empty() || call.GetArgumentCount() > kFlatMaxParameters) return -1;
+        if (!call.GetName().qualifier.empty() || call.GetArgumentCount() > kFlatMaxParameters) return -1;
+        if (!m_function) return Builtin(call);
         CFlatCall flat{call.GetName().name, {}};
         for (size_t i = 0; i < call.GetArgumentCount(); ++i) {
             const int32_t argument = Value(call.GetArgument(i));
@@ -211,6 +215,18 @@ int32_t CRegionBuilder::Value(const CExprNode* node) {
     }
     default: return -1;
     }
+}
+
+int32_t CRegionBuilder::Builtin(const CCallExpr& call) {
+    if (m_region.builtins.size() >= static_cast<size_t>(kFlatMaxBuiltins)) return -1;
+    CFlatBuiltinCall flat{&call, {}};
+    for (size_t i = 0; i < call.GetArgumentCount(); ++i) {
+        const int32_t argument = Value(call.GetArgument(i));
+        if (argument < 0) return -1;
+        flat.arguments.push_back(argument);
+    }
+    m_region.builtins.push_back(std::move(flat));
+    return Emit(EFlatOp::kBuiltin, static_cast<int32_t>(m_region.builtins.size() - 1), 0);
 }
 
 int32_t CRegionBuilder::Source(const CExprNode* node) {
@@ -337,12 +353,16 @@ CFlatRegion CRegionBuilder::Finish() {
         if (r >= kTemporaryBase) r = r - kTemporaryBase + bindings + constants;
         else if (r >= kConstantBase) r = r - kConstantBase + bindings;
     };
-    // kStep's `b` is a number, kKeepScope's `a` a tag, kCall's `a` a call.
+    // kStep's `b` is a number, kKeepScope's `a` a tag, kCall's and
+    // kBuiltin's `a` a call.
     for (CFlatOp& op : m_region.ops) {
         if (op.code == EFlatOp::kKeepScope) continue;
         renumber(op.dst);
-        if (op.code != EFlatOp::kCall) renumber(op.a);
+        if (op.code != EFlatOp::kCall && op.code != EFlatOp::kBuiltin) renumber(op.a);
         if (op.code != EFlatOp::kStep) renumber(op.b);
+    }
+    for (CFlatBuiltinCall& call : m_region.builtins) {
+        for (int32_t& argument : call.arguments) renumber(argument);
     }
     for (CFlatStep& step : m_region.steps) {
         if (step.kind == CFlatStep::EKind::kBranch || step.kind == CFlatStep::EKind::kReturn) renumber(step.condition);

@@ -1,6 +1,7 @@
 // Running a flat region: its names bound once at entry, its instructions
 // over registers, every change written back to the variables at the exit.
 #include "platform/PlatformStack.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptHost.h"
@@ -121,9 +122,9 @@ inline bool Compare(EFlatOp op, const CFlatValue& a, const CFlatValue& b, bool& 
     }
 }
 
-// A region makes no calls.
-struct CNoCalls {
-    bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+// A function calls no built-ins.
+struct CNoBuiltins {
+    bool Builtin(int32_t, const CFlatValue*, CFlatValue&) { return false; }
 };
 
 // Runs one instruction's operations; false (with no bound register or
@@ -236,6 +237,9 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
         case EFlatOp::kCall:
             if (!caller.Call(op->a, regs, D())) return false;
             break;
+        case EFlatOp::kBuiltin:
+            if (!caller.Builtin(op->a, regs, D())) return false;
+            break;
         }
     }
     return true;
@@ -243,10 +247,73 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
 } // namespace
 
 namespace {
+// Writes the region's ints and bools that changed since `stored` (what the
+// variables hold) back to their variables; strings were changed in place.
+void WriteBack(const CFlatRegion& region, const CFlatValue* regs, const CBound* bound, CFlatValue* stored) {
+    for (size_t i = 0; i < region.bindings.size(); ++i) {
+        const CFlatBinding& binding = region.bindings[i];
+        if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
+        if (regs[i].value == stored[i].value && regs[i].tag == stored[i].tag) continue;
+        if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
+        else if (regs[i].tag == kFlatBool) bound[i].place->SetBool(regs[i].value != 0);
+        stored[i] = regs[i];
+    }
+}
+
+// A region's built-in call as bound at entry.
+struct CBoundBuiltin {
+    const CModuleFunction* function = nullptr;
+    CScriptHost* callee = nullptr;
+    CDecor* rootDecor = nullptr;
+};
+
+// The calls of a region: module built-ins that change nothing, so where one
+// answers a value of another type than int or bool, the instruction is left
+// to the tree, which calls it again.
+struct CRegionCalls {
+    const CFlatRegion& region;
+    const CBoundBuiltin* builtins;
+    CBound* bound;
+    CFlatValue* stored;
+    CExecFrame& frame;
+    int32_t instruction = 0; // the index of the instruction running
+    bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+    bool Builtin(int32_t index, const CFlatValue* regs, CFlatValue& result) {
+        const CFlatBuiltinCall& call = region.builtins[static_cast<size_t>(index)];
+        const CBoundBuiltin& builtin = builtins[index];
+        for (const int32_t argument : call.arguments) {
+            if (!IsNumber(regs[argument])) return false;
+        }
+        // The built-in sees the variables and the frame (its index past the
+        // instruction, as the fetch leaves it) as the tree would show them.
+        WriteBack(region, regs, bound, stored);
+        frame.SetIndex(instruction + 1);
+        CVariant answer;
+        if (call.arguments.empty()) {
+            static const std::vector<CVariant> kNone;
+            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, kNone);
+        } else {
+            CArgumentLoan loan;
+            std::vector<CVariant>& values = loan.Values();
+            for (const int32_t argument : call.arguments) {
+                const CFlatValue& value = regs[argument];
+                values.emplace_back();
+                if (value.tag == kFlatInt) values.back().SetInt(value.value);
+                else values.back().SetBool(value.value != 0);
+            }
+            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, values);
+        }
+        if (answer.GetCode() == kTypeInt) result = Int(answer.GetInt());
+        else if (answer.GetCode() == kTypeBool) result = Bool(answer.GetBool());
+        else return false;
+        return true;
+    }
+};
+
 // Runs one instruction of a region and moves `index` on; false (nothing of
 // the instruction done, `index` unchanged) when it cannot be done here.
 inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs, CBound* bound, const CVariant* texts,
-                    CLocalScopes* locals, int32_t& index) {
+                    CLocalScopes* locals, CRegionCalls& calls, int32_t& index) {
     switch (step.form) {
     case CFlatStep::EForm::kJump: index = step.target; return true;
     case CFlatStep::EForm::kBranchCompare: {
@@ -268,8 +335,8 @@ inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs,
         return true;
     case CFlatStep::EForm::kGeneral: break;
     }
-    CNoCalls noCalls;
-    if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, bound, texts, locals, noCalls)) return false;
+    calls.instruction = index;
+    if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, bound, texts, locals, calls)) return false;
     switch (step.kind) {
     case CFlatStep::EKind::kJump: index = step.target; return true;
     case CFlatStep::EKind::kBranch:
@@ -301,6 +368,23 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
             }
         }
     }
+    // Each built-in as the tree would find it now; a region whose calls
+    // reach anything else (a script function, a built-in that changes
+    // something) runs as usual.
+    CBoundBuiltin builtins[kFlatMaxBuiltins];
+    for (size_t i = 0; i < region.builtins.size(); ++i) {
+        CBoundBuiltin& builtin = builtins[i];
+        builtin.function = region.builtins[i].node->BindModuleBuiltin(env, builtin.callee, builtin.rootDecor);
+        if (!builtin.function || builtin.function->IsSideEffecting()) {
+            failedBinding = true;
+            return 0;
+        }
+    }
+    // What the bound variables hold, so that a write-back skips the ones
+    // the region has not changed since.
+    CFlatValue stored[kFlatMaxBindings];
+    for (size_t i = 0; i < bindings; ++i) stored[i] = regs[i];
+    CRegionCalls calls{region, builtins, bound, stored, frame};
     for (size_t i = 0; i < region.constants.size(); ++i) regs[bindings + i] = region.constants[i];
     CLocalScopes* locals = &host.GetLocalScopes();
 
@@ -317,25 +401,20 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     // index where the instruction-by-instruction run would.
     auto leave = [&](int32_t at) {
         counter += ran;
-        for (size_t i = 0; i < bindings; ++i) {
-            const CFlatBinding& binding = region.bindings[i];
-            if (!binding.written || binding.kind == CFlatBinding::EKind::kVector) continue;
-            // Strings were changed in place.
-            if (regs[i].tag == kFlatInt) bound[i].place->SetInt(regs[i].value);
-            else if (regs[i].tag == kFlatBool) bound[i].place->SetBool(regs[i].value != 0);
-        }
+        WriteBack(region, regs, bound, stored);
         frame.SetIndex(at);
         g_flatRegionSteps.fetch_add(static_cast<uint64_t>(ran), std::memory_order_relaxed);
     };
     try {
         while (ran < budget && static_cast<uint32_t>(index - region.start) < span &&
-               RunStep(steps[index - region.start], ops, regs, bound, texts, locals, index)) {
+               RunStep(steps[index - region.start], ops, regs, bound, texts, locals, calls, index)) {
             ++ran;
         }
     } catch (...) {
-        // An append or a push that ran out of memory changed nothing; the
-        // fetch would have moved the index past it, and its step is not
-        // counted. The failure goes on to whoever reports it.
+        // An append or a push that ran out of memory, or a built-in that
+        // failed, changed nothing; the fetch would have moved the index past
+        // it, and its step is not counted. The failure goes on to whoever
+        // reports it.
         leave(index + 1);
         throw;
     }
@@ -386,7 +465,7 @@ private:
     int32_t m_limit;
 };
 
-struct CCaller {
+struct CCaller : CNoBuiltins {
     CFunctionRun& run;
     bool Call(int32_t call, const CFlatValue* regs, CFlatValue& result) { return run.Call(call, regs, result); }
 };
@@ -442,7 +521,7 @@ bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* argument
     const size_t parameters = function.parameterTags.size();
     for (size_t i = 0; i < parameters; ++i) regs[i] = arguments[i];
     for (size_t i = 0; i < body.constants.size(); ++i) regs[parameters + i] = body.constants[i];
-    CCaller caller{*this};
+    CCaller caller{{}, *this};
     const int32_t count = static_cast<int32_t>(body.steps.size());
     int32_t index = 0;
     for (;;) {
@@ -455,6 +534,14 @@ bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* argument
         if (step.kind == CFlatStep::EKind::kStop) return false;
         // The runaway box is the usual call's to show.
         if (step.kind != CFlatStep::EKind::kReturn && m_steps + 1 >= m_limit) return false;
+        if (step.form == CFlatStep::EForm::kBranchCompare) {
+            // One comparison decides: its register is read by nothing else.
+            bool answer = false;
+            if (!Compare(step.op, regs[step.a], regs[step.b], answer)) return false;
+            index = answer ? index + 1 : step.target;
+            ++m_steps;
+            continue;
+        }
         const CFlatOp* ops = body.ops.data();
         if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
         switch (step.kind) {

@@ -15,6 +15,7 @@
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
+#include <deque>
 #include <new>
 #include <type_traits>
 
@@ -529,4 +530,21 @@ CVariant& CCallArguments::Add() {
     }
     ++m_count;
     return m_more.emplace_back();
+}
+
+namespace {
+thread_local size_t t_loanDepth = 0;
+
+std::vector<CVariant>& BorrowArguments() {
+    // A deque keeps the lists already lent where they are as it grows.
+    thread_local std::deque<std::vector<CVariant>> lists;
+    if (lists.size() <= t_loanDepth) lists.emplace_back();
+    return lists[t_loanDepth++];
+}
+} // namespace
+
+CArgumentLoan::CArgumentLoan() : m_values(BorrowArguments()) {}
+CArgumentLoan::~CArgumentLoan() {
+    m_values.clear();
+    --t_loanDepth;
 }

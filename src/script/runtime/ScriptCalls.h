@@ -57,6 +57,21 @@ void CheckNativeStackLeft();
 // Current nesting of CallFunctionNow (main thread only).
 int32_t GetFunctionDepth();
 
+// The argument list a module built-in takes, lent from lists each thread
+// keeps (one per depth of built-in calls under way), so that a call takes
+// nothing from the heap once its depth has been reached.
+class CArgumentLoan {
+public:
+    CArgumentLoan();
+    ~CArgumentLoan();
+    CArgumentLoan(const CArgumentLoan&) = delete;
+    CArgumentLoan& operator=(const CArgumentLoan&) = delete;
+    std::vector<CVariant>& Values() { return m_values; }
+
+private:
+    std::vector<CVariant>& m_values;
+};
+
 // What one call site found for its name, kept while the host's program
 // table shows the same generation and the scope it was found in is the
 // same: the class, own and global functions of the top scope frame for an

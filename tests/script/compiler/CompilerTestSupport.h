@@ -38,16 +38,20 @@ public:
 // A host whose script files are texts in memory.
 class CTextHost : public CScriptHostBase {
 public:
-    explicit CTextHost(std::map<std::string, std::string> files) : m_files(std::move(files)) {
+    // `modules`: the host's module of built-ins, if any.
+    explicit CTextHost(std::map<std::string, std::string> files, const CModuleMap* modules = nullptr)
+        : m_files(std::move(files)), m_modules(modules) {
         SetScriptPath(CPath("Script\\Main.txt"));
     }
     ~CTextHost() override { GetProgramTable().Clear(); }
+    const CModuleMap* GetModuleMap() const override { return m_modules; }
 
 protected:
     void CompileProgram(const CPath& path, CScriptProgram& program) override;
 
 private:
     std::map<std::string, std::string> m_files;
+    const CModuleMap* m_modules;
 };
 
 class CCompilerTest : public ::testing::Test {

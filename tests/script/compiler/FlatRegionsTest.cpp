@@ -4,6 +4,8 @@
 // index either way; some answers are also pinned to values worked out by
 // hand, so that both ways cannot be wrong alike.
 #include "CompilerTestSupport.h"
+#include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/BuiltinSignature.h"
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/FlatRegion.h"
@@ -60,7 +62,7 @@ protected:
         CMessageBoxScript boxes; // questions are answered "No": the run stops
         const uint64_t before = GetFlatRegionSteps();
         CRun run;
-        CTextHost host(files);
+        CTextHost host(files, m_modules);
         // Each trace is marked with the frame that made it.
         size_t seen = 0;
         auto collect = [&](int frame) {
@@ -110,6 +112,7 @@ protected:
     }
 
     CRecordingSink m_sink;
+    const CModuleMap* m_modules = nullptr; // the hosts' built-ins
 };
 
 std::map<std::string, std::string> Main(const std::string& text) { return {{"Script\\Main.txt", text}}; }
@@ -398,3 +401,123 @@ function int Global(int $n) { return $n + $g; }
     }
 }
 } // namespace
+
+// Module built-ins called in a loop run flat when they change nothing: bound
+// at the region's start as the tree finds them, given the variables as the
+// tree leaves them, and where one answers another type than int or bool or
+// fails, the instruction is the tree's to run again and report. A built-in
+// that changes something, or a script function of the same name, keeps
+// the loop on the tree. Each script runs both ways with the same answers.
+TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
+    static int s_counted = 0;
+    CModuleMap modules;
+    auto add = [&](const char* name, CTableFunction::CheckFn check, CTableFunction::CallFn call, bool changes) {
+        modules.Register(name, std::make_unique<CTableFunction>(check, call, changes));
+    };
+    add("Twice", CheckCodes<kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) { result.SetInt(2 * a[0].GetInt()); },
+        false);
+    add("IsEven", CheckCodes<kTypeBool, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            result.SetBool(a[0].GetInt() % 2 == 0);
+        },
+        false);
+    add("Pick", CheckCodes<kTypeInt, kTypeBool, kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            result.SetInt(a[0].GetBool() ? a[1].GetInt() : a[2].GetInt());
+        },
+        false);
+    // Reads the global $g through the host: it must see every change the
+    // loop made before the call.
+    add("ReadG", CheckCodes<kTypeInt>,
+        [](CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>&) {
+            CTypedVariable* g = host.GetVariableProvider().FindVariable(CQualifiedName("g"));
+            result.SetInt(g ? g->GetValue().GetInt() : -1);
+        },
+        false);
+    // Answers a bool where it promised an int at 13: the tree then adds a
+    // bool to an int.
+    add("Wobbly", CheckCodes<kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            if (a[0].GetInt() == 13) result.SetBool(true);
+            else result.SetInt(a[0].GetInt());
+        },
+        false);
+    // Fails at 50, as a built-in refusing its arguments does.
+    add("Refuse50", CheckCodes<kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            if (a[0].GetInt() == 50) throw CException_Operate();
+            result.SetInt(a[0].GetInt() + 1);
+        },
+        false);
+    // Changes something (counts its calls): a loop calling it runs on the
+    // tree.
+    add("Counted", CheckCodes<kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
+            ++s_counted;
+            result.SetInt(1);
+        },
+        true);
+    m_modules = &modules;
+
+    struct CCase {
+        const char* what;
+        const char* text;
+        uint64_t flatAtLeast;
+        const char* trace;   // the one trace, or null when not pinned
+        const char* stopped; // how a box or failure ended the run, or null
+    };
+    const CCase cases[] = {
+        {"calls with arguments, in conditions and nested",
+         "method Main() { int $s = 0; int $e = 0;\n"
+         "  for (int $i = 0; $i < 100; $i++) {\n"
+         "    operate $s += Twice($i) + Pick(IsEven($i), $i, 0 - $i);\n"
+         "    if (IsEven(Twice($i) + 1)) { operate $e += 1000; } else if (IsEven($i)) { operate $e++; } }\n"
+         "  Trace(text = String($s) + \" \" + String($e)); }",
+         300, "0:9850 50", nullptr},
+        {"a global changed in the loop, read by the built-in",
+         "int $g = 0;\n"
+         "method Main() { int $s = 0;\n"
+         "  for (int $i = 0; $i < 50; $i++) { operate $g += 3; operate $s += ReadG(); }\n"
+         "  Trace(text = String($s) + \" \" + String($g)); }",
+         100, "0:3825 150", nullptr},
+        {"an answer of the wrong type is the tree's to use",
+         "method Main() { int $s = 0; int $i = 0;\n"
+         "  while ($i < 20) { operate $s += Wobbly($i); operate $i++; }\n"
+         "  Trace(text = String($s)); }",
+         20, nullptr, nullptr},
+        {"a failing built-in stops where the tree stops",
+         "method Main() { int $s = 0; int $i = 0;\n"
+         "  while ($i < 100) { operate $i++; operate $s += Refuse50($i); }\n"
+         "  Trace(text = String($s)); }",
+         40, nullptr, "failed $s=1274 $i=50 "},
+        {"a built-in that changes something keeps the loop on the tree",
+         "method Main() { int $s = 0;\n"
+         "  for (int $i = 0; $i < 30; $i++) { operate $s += Counted(); }\n"
+         "  Trace(text = String($s)); }",
+         0, "0:30", nullptr},
+        {"a script function of the name is called, not the built-in",
+         "function int Twice(int $n) { return 3 * $n; }\n"
+         "method Main() { int $s = 0;\n"
+         "  for (int $i = 0; $i < 10; $i++) { operate $s += Twice($i); }\n"
+         "  Trace(text = String($s)); }",
+         0, "0:135", nullptr},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_counted = 0;
+        const CRun on = Compare(Main(c.text), c.flatAtLeast, {"s", "i"});
+        if (c.trace) {
+            EXPECT_EQ(on.traces, (Lines{c.trace}));
+        }
+        if (c.stopped) {
+            EXPECT_EQ(on.stopped.rfind(c.stopped, 0), 0u) << on;
+        }
+        if (std::string(c.text).find("Counted") != std::string::npos) {
+            // Both ways called it once per turn, and nothing ran flat.
+            EXPECT_EQ(s_counted, 60);
+            EXPECT_EQ(on.flatSteps, 0u);
+        }
+    }
+    m_modules = nullptr;
+}
