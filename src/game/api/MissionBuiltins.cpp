@@ -1,9 +1,13 @@
-// Missions: when they appeared and were cleared, how often, the mission
-// chosen on the map with the units chosen for it, and their skill totals.
+// Missions: what their definitions ask, when they appeared and were
+// cleared, how often, whether the player can run them, the mission chosen
+// on the map with the units chosen for it, and their skill totals.
 #include "game/api/GameFamilies.h"
 #include "game/campaign/CPlayData.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "script/value/CCommand.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 
 namespace {
@@ -18,10 +22,98 @@ std::map<std::string, int32_t> TotalSkills() {
     return totals;
 }
 
+const CMissionDefinition& Mission(const CGameCall& call) { return Definitions().GetMission(call.Str(0)); }
+
+// What the mission asks of the team that starts it, as the runnable check
+// reads it: required units in ascending id order.
+CMissionNeeds Needs(const CMissionDefinition& mission) {
+    CMissionNeeds needs;
+    needs.type = mission.type;
+    needs.needMoney = mission.needMoney;
+    needs.needUnits.assign(mission.needUnits.begin(), mission.needUnits.end());
+    needs.needSkills = mission.needSkills;
+    needs.unitLimit = mission.unitLimit;
+    return needs;
+}
+
+int32_t NeedSkillLevel(const CMissionDefinition& mission, const std::string& skill) {
+    auto found = mission.needSkills.find(skill);
+    return found == mission.needSkills.end() ? 0 : found->second;
+}
+
+void GetMissionClearAction(CGameCall& call) {
+    CScriptVector actions{CTypeInfo(C)};
+    for (const CCommand& action : Mission(call).action) {
+        CVariant value;
+        value.SetCommand(action);
+        actions.PushBack(value);
+    }
+    call.result.SetVector(actions, CTypeInfo(C));
+}
+
+void CheckCommandList(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) {
+    CheckBuiltinArgs(argumentTypes, {S});
+    result = CTypeInfo::MakeContainerType(kTypeVector, C);
+}
+
+void IsMissionRunnable(CGameCall& call) {
+    int32_t steps = 0;
+    call.result.SetBool(Play().IsMissionRunnable(call.Str(0), Needs(Mission(call)), steps));
+}
+
+// The team the search proposes, required units first; none when the check
+// ends before the search.
+void GetMissionBestMember(CGameCall& call) {
+    std::list<std::string> members;
+    int32_t steps = 0, seen = 0;
+    (void)Play().CheckMissionRunnable(Needs(Mission(call)), &members, steps, seen);
+    SetStringList(call.result, members);
+}
+
 } // namespace
 
 void RegisterMissionBuiltins() {
+    AddGameBuiltin("GetMissionName", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Mission(c).name); },
+                   false);
+    AddGameBuiltin("GetMissionIcon", CheckCodes<P, S>,
+                   [](CGameCall& c) { c.result.SetPath(Definitions().GetMissionKind(Mission(c).kind).icon); }, false);
+    AddGameBuiltin("GetMissionKind", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Mission(c).kind); },
+                   false);
+    AddGameBuiltin("GetMissionExplain", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Mission(c).explain); },
+                   false);
+    AddGameBuiltin("GetMissionNeedMoney", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Mission(c).needMoney); },
+                   false);
+    AddGameBuiltin("GetMissionNeedSkillNum", CheckCodes<I, S>, [](CGameCall& c) {
+        c.result.SetInt(static_cast<int32_t>(Mission(c).needSkillKinds.size()));
+    }, false);
+    AddGameBuiltin("GetMissionNeedSkillKind", CheckCodes<S, S, I>, [](CGameCall& c) {
+        c.result.SetString(ElementAt(Mission(c).needSkillKinds, c.Int(1), 3010));
+    }, false);
+    AddGameBuiltin("GetMissionNeedSkillLevel", CheckCodes<I, S, I>, [](CGameCall& c) {
+        const CMissionDefinition& mission = Mission(c);
+        c.result.SetInt(NeedSkillLevel(mission, ElementAt(mission.needSkillKinds, c.Int(1), 3034)));
+    }, false);
+    AddGameBuiltin("GetMissionNeedSkillLevelByKind", CheckCodes<I, S, S>,
+                   [](CGameCall& c) { c.result.SetInt(NeedSkillLevel(Mission(c), c.Str(1))); }, false);
+    AddGameBuiltin("GetMissionNeedUnitNum", CheckCodes<I, S>,
+                   [](CGameCall& c) { c.result.SetInt(static_cast<int32_t>(Mission(c).needUnits.size())); }, false);
+    AddGameBuiltin("GetMissionNeedUnitKind", CheckCodes<S, S, I>,
+                   [](CGameCall& c) { c.result.SetString(ElementAt(Mission(c).needUnits, c.Int(1), 3082)); }, false);
+    AddGameBuiltin("IsMissionNeedUnit", CheckCodes<B, S, S>,
+                   [](CGameCall& c) { c.result.SetBool(Mission(c).needUnits.count(c.Str(1)) != 0); }, false);
+    AddGameBuiltin("GetMissionUnitLimit", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Mission(c).unitLimit); },
+                   false);
+    AddGameBuiltin("GetMissionSpot", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Mission(c).spot); },
+                   false);
+    AddGameBuiltin("GetMissionClearAction", CheckCommandList, GetMissionClearAction, false);
+    AddGameBuiltin("IsMissionBattleExist", CheckCodes<B, S>,
+                   [](CGameCall& c) { c.result.SetBool(Mission(c).battleNum > 0); }, false);
+    AddGameBuiltin("GetMissionBattleNum", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Mission(c).battleNum); },
+                   false);
     RegisterMissionValidBuiltin();
+    AddGameBuiltin("IsMissionRunnable", CheckCodes<B, S>, IsMissionRunnable, false);
+    AddGameBuiltin("IsMissionNew", CheckCodes<B, S>,
+                   [](CGameCall& c) { c.result.SetBool(Play().IsMissionNew(c.Str(0), Mission(c).type)); }, false);
     AddGameBuiltin("IsMissionEntry", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().IsMissionEntry(c.Str(0))); }, false);
     AddGameBuiltin("GetMissionEntryTurn", CheckCodes<I, S>,
@@ -58,6 +150,9 @@ void RegisterMissionBuiltins() {
         const std::list<std::string>& units = Play().selectMissionUnits;
         c.result.SetBool(std::find(units.begin(), units.end(), c.Str(0)) != units.end());
     }, false);
+    AddGameBuiltin("IsSelectMissionRunnable", CheckCodes<B, S>,
+                   [](CGameCall& c) { c.result.SetBool(Play().IsSelectMissionRunnable(Needs(Mission(c)))); }, false);
+    AddGameBuiltin("GetMissionBestMember", CheckStringList<S>, GetMissionBestMember, false);
     AddGameBuiltin("MissionClearAdd", CheckCodes<V, S>, [](CGameCall& c) { Play().AddMissionClearCount(c.Str(0)); },
                    true);
     // Any id: one never counted gets its entry of 0.

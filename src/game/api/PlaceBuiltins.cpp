@@ -6,6 +6,7 @@
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/CityReload.h"
 #include "decor/CDecor.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"
 
@@ -64,6 +65,27 @@ std::set<std::string> LinkedCities(const CGameCall& call) {
         linked.insert(link.neighbour->id);
     }
     return linked;
+}
+
+// The spot's missions, in its order, that are valid now: their conditions
+// run with the calling scene's built-ins and variables. `counted` keeps
+// only missions other than shops and mixes; `onlyNew` tests validity only
+// for missions that appeared this turn.
+std::vector<std::string> ValidMissions(CGameCall& call, bool counted, bool onlyNew) {
+    CScriptEnvironment environment(&call.host.GetFunctionProvider(), &call.host.GetVariableProvider());
+    std::vector<std::string> valid;
+    for (const std::string& id : Spot(call).missions) {
+        const int32_t type = Definitions().GetMission(id).type;
+        if (counted && (type == kMissionShop || type == kMissionMix)) continue;
+        if (onlyNew && !Play().IsMissionNew(id, type)) continue;
+        if (Play().IsMissionValid(id, environment)) valid.push_back(id);
+    }
+    return valid;
+}
+
+template <bool OnlyNew>
+void CountValidMissions(CGameCall& call) {
+    call.result.SetInt(static_cast<int32_t>(ValidMissions(call, true, OnlyNew).size()));
 }
 
 // Invadable and visible are one test: the city's spot can be seen.
@@ -144,6 +166,10 @@ void RegisterPlaceBuiltins() {
     AddGameBuiltin("GetSpotCity", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Spot(c).city); }, false);
     AddGameBuiltin("IsSpotVisible", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().GetSpotState(c.Str(0)).visible); }, false);
+    AddGameBuiltin("GetSpotValidMissionNum", CheckCodes<I, S>, CountValidMissions<false>, false);
+    AddGameBuiltin("GetSpotValidMissionList", CheckStringList<S>,
+                   [](CGameCall& c) { SetStringList(c.result, ValidMissions(c, false, false)); }, false);
+    AddGameBuiltin("GetSpotNewValidMissionNum", CheckCodes<I, S>, CountValidMissions<true>, false);
     AddGameBuiltin("GetRouteCity1", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city1); }, false);
     AddGameBuiltin("GetRouteCity2", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city2); }, false);
     AddGameBuiltin("GetRouteSymbol", CheckCodes<A, S>, GetRouteSymbol, false);

@@ -1,0 +1,133 @@
+#include "GameApiFixture.h"
+
+namespace {
+
+// The sample missions: 古戦場_探索 (a quest at the ruins: 50 money, 剣術 2 and
+// 弓術 1, the units 主人公 and 影, at most 3), 古戦場_行商 (a shop at the same
+// spot), 赤砦_侵攻 (an invasion: 100 money, 剣術 1, 主人公), 山村_救援 (a story
+// mission with one clear action).
+using MissionTest = CGameApiTest;
+
+// Needed skills come in skill-file order (剣術 before 弓術), needed units in
+// id order (影 before 主人公 in bytes); a position outside the list is the
+// handler's fault, never a read outside.
+TEST_F(MissionTest, DefinitionQueries) {
+    Run({
+        {"GetMissionName(\"古戦場_探索\")", "\"古戦場の探索\""},
+        {"GetMissionIcon(\"古戦場_探索\")", "path Image\\Title\\Star.png"},
+        {"GetMissionKind(\"古戦場_探索\")", "\"探索\""},
+        {"GetMissionExplain(\"古戦場_探索\")", "\"古い戦場を調べる\""},
+        {"GetMissionSpot(\"古戦場_探索\")", "\"古戦場\""},
+        {"GetMissionNeedMoney(\"古戦場_探索\")", "50"},
+        {"GetMissionNeedSkillNum(\"古戦場_探索\")", "2"},
+        {"GetMissionNeedSkillKind(\"古戦場_探索\", 0)", "\"剣術\""},
+        {"GetMissionNeedSkillKind(\"古戦場_探索\", 1)", "\"弓術\""},
+        {"GetMissionNeedSkillKind(\"古戦場_探索\", 2)", "box 40218-3010"},
+        {"GetMissionNeedSkillLevel(\"古戦場_探索\", 0)", "2"},
+        {"GetMissionNeedSkillLevel(\"古戦場_探索\", 1)", "1"},
+        {"GetMissionNeedSkillLevel(\"古戦場_探索\", -1)", "box 40218-3034"},
+        {"GetMissionNeedSkillLevelByKind(\"古戦場_探索\", \"弓術\")", "1"},
+        {"GetMissionNeedSkillLevelByKind(\"古戦場_探索\", \"魔導\")", "0"},
+        {"GetMissionNeedUnitNum(\"古戦場_探索\")", "2"},
+        {"GetMissionNeedUnitKind(\"古戦場_探索\", 0)", "\"影\""},
+        {"GetMissionNeedUnitKind(\"古戦場_探索\", 1)", "\"主人公\""},
+        {"GetMissionNeedUnitKind(\"古戦場_探索\", 2)", "box 40218-3082"},
+        {"GetMissionNeedUnitKind(\"古戦場_行商\", 0)", "box 40218-3082"},
+        {"IsMissionNeedUnit(\"古戦場_探索\", \"主人公\")", "true"},
+        {"IsMissionNeedUnit(\"古戦場_探索\", \"家老\")", "false"},
+        {"GetMissionUnitLimit(\"古戦場_探索\")", "3"},
+        {"GetMissionNeedSkillNum(\"古戦場_行商\")", "0"},
+        {"GetMissionClearAction(\"山村_救援\")", "[@英雄獲得]"},
+        {"GetMissionClearAction(\"古戦場_探索\")", "[]"},
+        {"GetMissionName(\"無い任務\")", "box 40055-726"},
+        {"GetMissionNeedSkillKind(\"無い任務\", 0)", "box 40055-726"},
+    });
+}
+
+TEST_F(MissionTest, BattleCounts) {
+    for (const auto& [id, mission] : s_database->missions) {
+        const std::string call = "(\"" + id + "\")";
+        const std::string count = std::to_string(mission->battleNum);
+        Run({{("GetMissionBattleNum" + call).c_str(), count.c_str()},
+             {("IsMissionBattleExist" + call).c_str(), mission->battleNum > 0 ? "true" : "false"}});
+    }
+}
+
+// A shop is never new, even in the turn it appeared; a quest is new in that
+// turn only.
+TEST_F(MissionTest, NewMissions) {
+    m_play.SetMissionEntry("古戦場_探索");
+    m_play.SetMissionEntry("古戦場_行商");
+    Run({
+        {"IsMissionNew(\"古戦場_探索\")", "true"},
+        {"IsMissionNew(\"古戦場_行商\")", "false"},
+        {"IsMissionNew(\"赤砦_侵攻\")", "false"},
+    });
+    ++m_play.turn;
+    Run({{"IsMissionNew(\"古戦場_探索\")", "false"}});
+}
+
+// The runnable check: money first, then required units the player owns and
+// can use, then their skills. The answer is kept until the cache empties.
+TEST_F(MissionTest, RunnableAndTheProposedTeam) {
+    Run({
+        // 影 is 青国's unit, so the ruins quest cannot run.
+        {"IsMissionRunnable(\"古戦場_探索\")", "false"},
+        {"IsMissionRunnable(\"赤砦_侵攻\")", "true"},
+        {"GetMissionBestMember(\"赤砦_侵攻\")", "[\"主人公\"]"},
+        {"GetMissionBestMember(\"古戦場_探索\")", "[]"},
+        {"IsMissionRunnable(\"無い任務\")", "box 40055-726"},
+    });
+    m_play.player.money = 10;
+    Run({{"IsMissionRunnable(\"赤砦_侵攻\")", "true"}, {"GetMissionBestMember(\"赤砦_侵攻\")", "[]"}});
+    m_play.ClearRunnableCache();
+    Run({{"IsMissionRunnable(\"赤砦_侵攻\")", "false"}});
+}
+
+// The chosen team against the mission's money, units and skills.
+TEST_F(MissionTest, SelectedTeamRunnable) {
+    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}});
+    m_play.AddMissionMember("家老");
+    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}});
+    m_play.AddMissionMember("主人公");
+    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "true"}, {"IsSelectMissionRunnable(\"古戦場_探索\")", "false"}});
+    m_play.player.money = 99;
+    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}, {"IsSelectMissionRunnable(\"無い任務\")", "box 40055-726"}});
+}
+
+// The ruins hold a quest and a shop, both valid: the count leaves the shop
+// out, the list holds both in the spot's order; the count of new missions
+// asks only about missions that appeared this turn.
+TEST_F(MissionTest, ValidMissionsOfASpot) {
+    // On a new play the story offers neither yet.
+    Run({{"GetSpotValidMissionNum(\"古戦場\")", "0"}, {"GetSpotValidMissionList(\"古戦場\")", "[]"}});
+    // The story so far opens both: the opening, the alliance, the mix, the
+    // market and the rescue are behind the player.
+    m_play.SetEventClear("開幕");
+    m_play.SetEventClear("同盟");
+    m_play.turn = 3;
+    for (const char* mission : {"緑都_調合", "青港_市", "山村_救援"}) m_play.SetMissionClear(mission);
+    Run({
+        {"GetSpotMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
+        {"IsMissionValid(\"古戦場_探索\")", "true"},
+        {"IsMissionValid(\"古戦場_行商\")", "true"},
+        {"GetSpotValidMissionNum(\"古戦場\")", "1"},
+        {"GetSpotValidMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
+        {"GetSpotNewValidMissionNum(\"古戦場\")", "0"},
+        {"GetSpotValidMissionNum(\"赤都\")", "0"},
+        {"GetSpotValidMissionList(\"赤都\")", "[]"},
+        {"GetSpotValidMissionNum(\"黄村\")", "box 40055-581"},
+    });
+    m_play.SetMissionEntry("古戦場_探索");
+    m_play.SetMissionEntry("古戦場_行商");
+    Run({{"GetSpotNewValidMissionNum(\"古戦場\")", "1"}});
+    // The shop comes again after it is cleared; the count still leaves it out.
+    m_play.SetMissionClear("古戦場_行商");
+    Run({
+        {"GetSpotValidMissionNum(\"古戦場\")", "1"},
+        {"GetSpotValidMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
+        {"GetSpotNewValidMissionNum(\"古戦場\")", "1"},
+    });
+}
+
+} // namespace
