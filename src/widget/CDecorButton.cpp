@@ -314,7 +314,7 @@ void CDecorButton::StepActions(uint32_t milliseconds) {
         if (!m_hoverGuard) HoverTest(true);
         m_refreshNeeded = false;
     }
-    CFocusableControl::StepActions(milliseconds);
+    StepOwnActions(milliseconds);
     StepAutomaticPress();
 }
 

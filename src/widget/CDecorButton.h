@@ -88,6 +88,9 @@ protected:
     virtual bool RaiseWheelDown();
 
     void OnUnlock() override;
+    // The decor's own action step, between the hover refresh and the
+    // automatic press step (a 3-D button adds its 3-D channels there).
+    virtual void StepOwnActions(uint32_t milliseconds) { CFocusableControl::StepActions(milliseconds); }
 
     // Raises the event of that name when the class defines it.
     bool RaiseNamed(const char* name);

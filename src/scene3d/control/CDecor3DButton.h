@@ -23,8 +23,15 @@ public:
     void Resume() override;
     CRealPoint GetFocusPoint() const override { return ProjectedOrigin(); }
     CRealRect GetFocusRect() const override { return {}; }
+    // The Button's step, whose own action step takes the 3-D channels: a
+    // motion an automatic press starts begins after this frame's step.
+    void StepActions(uint32_t milliseconds) override { CDecorButton::StepActions(milliseconds); }
 
 protected:
+    void StepOwnActions(uint32_t milliseconds) override {
+        CDecorButton::StepOwnActions(milliseconds);
+        StepActions3D(milliseconds);
+    }
     bool RaisesKeyDown() const override { return false; }
     bool RaiseWheelUp() override { return false; }
     bool RaiseWheelDown() override { return false; }

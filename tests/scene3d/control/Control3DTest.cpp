@@ -241,6 +241,28 @@ TEST_F(Control3DTest, ButtonClickedThroughPicking) {
     EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down", "b Up"}));
 }
 
+// The 3-D channels step between the hover refresh and the automatic press
+// step: a turn that a press starts begins after the frame that raised it.
+TEST_F(Control3DTest, PressMotionStartsAfterItsFramesStep) {
+    StartScene("class Turner {\n"
+               "    method OnButton_Press() { Trace(text = \"press\"); Rotate3D(rz = 90.0, time = 1000); }\n"
+               "}\n"
+               "method Main() {\n" + std::string(kStage) + Button3D("b", "Turner", 0, 0, 0) +
+               "    Enter(to = \"st,st/b,st/b/face\", effect = \"Instant\");\n}\n");
+    auto* button = As<CDecor3DButton>("st/b");
+    ASSERT_NE(button, nullptr);
+    Move(640, 360);
+    EXPECT_EQ(Down(640, 360), 1);
+    Step(590);
+    EXPECT_TRUE(trace.Take().empty());
+    Step(20); // the press at 600 ms
+    EXPECT_EQ(trace.Take(), (Lines{"press"}));
+    EXPECT_EQ(button->GetRotation3D().z, 0.0);
+    Step(16);
+    EXPECT_GT(button->GetRotation3D().z, 0.0);
+    Up(640, 360);
+}
+
 // Two buttons whose faces overlap: the one drawn in front takes the
 // highlight where they overlap.
 TEST_F(Control3DTest, HighlightPassesToTheFrontButton) {
