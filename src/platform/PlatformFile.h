@@ -18,6 +18,9 @@ struct CNativeEntryInfo {
 
 // What the system knows of a name (following symbolic links).
 CNativeEntryInfo StatNative(const std::string& path);
+// The same for the name itself: a symbolic link is kOther, whatever it
+// points at.
+CNativeEntryInfo StatNativeNoFollow(const std::string& path);
 
 // Finds `components` one below the other under the folder `root`,
 // each by its exact name or else case-insensitively (letters A..Z only, so

@@ -11,6 +11,7 @@
 #include <vector>
 
 void RegisterCommonBuiltins();
+void RegisterConfigBuiltins();
 void RegisterMarkTurnPlayerBuiltins();
 void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();

@@ -69,8 +69,10 @@ void RegisterGameModule() {
     RegisterGameBuiltins();
 }
 
-// The configuration, voice and statistics built-ins join these.
-void RegisterGameCommonBuiltins() { RegisterCommonBuiltins(); }
+void RegisterGameCommonBuiltins() {
+    RegisterCommonBuiltins();
+    RegisterConfigBuiltins();
+}
 
 void RegisterGameBuiltins() {
     RegisterMarkTurnPlayerBuiltins();

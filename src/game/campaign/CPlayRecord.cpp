@@ -373,24 +373,34 @@ CPath MakeUserFilePath(const char* pattern, int number) {
     return CPath(GetShareDataFolder() + name);
 }
 
+namespace {
+void (*g_rotationStepHook)() = nullptr;
+void ReportRotationStep() {
+    if (g_rotationStepHook) g_rotationStepHook();
+}
+} // namespace
+
+void SetRotationStepHook(void (*hook)()) { g_rotationStepHook = hook; }
+
 int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
                       const CRotationContext& context) {
-    auto isPlainFile = [](const CPath& path) { return PathExists(path) && !IsDirectory(path); };
     const CPath last = MakeUserFilePath(pattern, lastNumber);
-    if (isPlainFile(last)) {
+    if (IsPlainFile(last)) {
         if (const int code = DeleteFileWithRetry(last); code != 0) {
             ShowSaveError(kShareSource, 2592, static_cast<uint32_t>(code), last.GetFullString());
             return 2;
         }
+        ReportRotationStep();
     }
     for (int n = lastNumber - 1; n >= firstNumber; --n) {
         const CPath from = MakeUserFilePath(pattern, n);
-        if (!isPlainFile(from)) continue;
+        if (!IsPlainFile(from)) continue;
         const CPath to = MakeUserFilePath(pattern, n + 1);
         if (const int code = RenameFileWithRetry(from, to); code != 0) {
             ShowSaveError(kShareSource, 2607, static_cast<uint32_t>(code), to.GetFullString());
             return 3;
         }
+        ReportRotationStep();
     }
     context.current->slotId = autoSave ? -1 : context.share->SaveNum;
     const CPath first = MakeUserFilePath(pattern, firstNumber);

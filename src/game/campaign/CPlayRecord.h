@@ -123,6 +123,9 @@ struct CRotationContext {
     CShareData* share = nullptr;
     void (*saveUserData)() = nullptr;
 };
+// Called after the delete and after each move of a rotation, so a test can
+// stop a child process between them.
+void SetRotationStepHook(void (*hook)());
 // Moves the numbered files up by one (the last one deleted) and writes the
 // new save as the first number: 0, or 2 delete, 3 move, 4 write failed.
 [[nodiscard]] int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
