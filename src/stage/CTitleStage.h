@@ -30,6 +30,9 @@ private:
     bool m_returned = false;
 };
 
+// The title script's path; when the data do not hold it, the fatal load
+// error that names it.
+const CPath& RequireTitleScript();
 // The title-stage factory of the program: the title script when the data
 // hold it, else a stage without a script (a program run without its data).
 CStageBase* CreateTitleStage();
