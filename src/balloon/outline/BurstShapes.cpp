@@ -8,20 +8,8 @@
 #include <algorithm>
 
 namespace {
-struct CArea {
-    int32_t l, t, w, h;
-    double n;
-    CArea(int32_t left, int32_t top, int32_t width, int32_t height)
-        : l(left), t(top), w(width), h(height), n(Diagonal(width, height)) {}
-    double cx() const { return l + w / 2; }
-    double cy() const { return t + h / 2; }
-    CIntPoint At(double rho, double theta) const { return RadialPoint(rho, theta, w / 2, h / 2, n, cx(), cy()); }
-};
-
-double Radians(double degrees) { return degrees * kShapePi / 180; }
-
 void BuildExplode(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = 2 * int64_t(a.n), spikes = int64_t(a.n) / 48;
     const int64_t o = shaper.OrientationAngle();
     if (count == 0 || spikes == 0) return;
@@ -35,7 +23,7 @@ void BuildExplode(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32
 }
 
 void BuildStrike(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t k = 2 * (int64_t(a.n) / 64), count = 16 * k;
     const int64_t o = shaper.OrientationAngle();
     SetPolygon(shaper, EllipseWalk(count, -double(o) * kShapePi / 180, [&](int64_t i, double theta) {
@@ -127,7 +115,7 @@ int64_t AutoOr(const CVariant& value, int64_t automatic) {
 }
 
 void BuildSplashEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     CVariant angleValue = MakeStringVariant("Auto"), sizeValue = MakeStringVariant("Auto");
     if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamValue("angle", angleValue), ParamValue("size", sizeValue)});
     const int64_t size = std::clamp<int64_t>(AutoOr(sizeValue, TruncInt(a.n * 0.03125)), -CSpanRegion::kCoordLimit,

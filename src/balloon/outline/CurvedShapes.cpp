@@ -8,28 +8,8 @@
 #include <algorithm>
 
 namespace {
-// The working rectangle: its diagonal n and its halves (the width and height
-// are even, so the integer and the real halves agree).
-struct CArea {
-    int32_t l, t, w, h;
-    double n;
-    CArea(int32_t left, int32_t top, int32_t width, int32_t height)
-        : l(left), t(top), w(width), h(height), n(Diagonal(width, height)) {}
-    int64_t N() const { return int64_t(n); }
-    double hx() const { return w * 0.5; }
-    double hy() const { return h * 0.5; }
-    double cx() const { return l + w * 0.5; }
-    double cy() const { return t + h * 0.5; }
-    CIntPoint At(double rho, double theta) const { return RadialPoint(rho, theta, hx(), hy(), n, cx(), cy()); }
-};
-
-double Radians(double degrees) { return degrees * kShapePi / 180; }
-
-// The tail angle in radians, 0 without a tail.
-double TailRadians(CBalloonShaper& shaper) { return shaper.HasTail() ? Radians(shaper.TailAngle()) : 0; }
-
-void Nearest(CBalloonShaper& shaper, const CArea& a, const std::vector<CIntPoint>& points) {
-    shaper.PlaceTailAtNearestPoint(points, a.w, a.h, a.cx(), a.cy());
+void Nearest(CBalloonShaper& shaper, const CShapeArea& a, const std::vector<CIntPoint>& points) {
+    shaper.PlaceTailAtNearestPoint(points, a.w, a.h, a.exactCx(), a.exactCy());
 }
 
 // The lumps of "Clay": a sine every 16 points, turned over every other
@@ -47,41 +27,41 @@ double Bite(int64_t i, int64_t q, int64_t count) {
 }
 
 void BuildDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const double amplitude = 2.0 * ShapeInt(shaper, "tension", 4);
     const int64_t m = shaper.Raw(), q = a.N() / 128;
     const auto points = EllipseWalk(a.N(), 0, [&](int64_t i, double theta) {
-        return a.At(a.n + amplitude * std::sin(2 * kShapePi * double(q) * double(m + i) / a.n), theta);
+        return a.AtExact(a.n + amplitude * std::sin(2 * kShapePi * double(q) * double(m + i) / a.n), theta);
     });
     SetPolygon(shaper, points);
     Nearest(shaper, a, points);
 }
 
 void BuildClay(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const double amplitude = 2.0 * ShapeInt(shaper, "tension", 8);
     const int64_t p = shaper.R(360), k = 2 * (a.N() / 128), count = 16 * k;
     const auto points = EllipseWalk(count, 0, [&](int64_t i, double theta) {
-        return a.At(a.n + ClayWave(amplitude, i, p, k, count), theta);
+        return a.AtExact(a.n + ClayWave(amplitude, i, p, k, count), theta);
     });
     SetPolygon(shaper, points);
     Nearest(shaper, a, points);
 }
 
 void BuildPotato(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const double amplitude = 2.0 * ShapeInt(shaper, "tension", 16);
     const int64_t q = a.N() / 128, count = 16 * (q + 2);
     // The middle of a bite faces the orientation.
     const int64_t s = int64_t(NormalisedDegrees(shaper.OrientationAngle())) * count / 360 + 8;
     SetPolygon(shaper, EllipseWalk(count, 0, [&](int64_t i, double theta) {
-                   return a.At(a.n + 48 - amplitude * Bite(i + s, q, count), theta);
+                   return a.AtExact(a.n + 48 - amplitude * Bite(i + s, q, count), theta);
                }));
     shaper.PlaceTail(1);
 }
 
 void BuildPool(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     int32_t vertex = 7;
     float depth = 9.5f;
     if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamInt("vertex", vertex), ParamPercent("depth", depth)});
@@ -95,11 +75,11 @@ void BuildPool(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t 
                           TruncCoord(double(t + h / 2) + tm * (h / 2) * std::sin(alpha))});
     }
     SetPolygon(shaper, points);
-    shaper.PlaceTailOnPolygon(points, w, h, a.cx(), a.cy(), 4);
+    shaper.PlaceTailOnPolygon(points, w, h, a.exactCx(), a.exactCy(), 4);
 }
 
 void BuildRock(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     float depth = 10;
     if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamPercent("depth", depth)});
     // A range of trunc(depth) + 1: a negative depth draws nothing.
@@ -108,11 +88,11 @@ void BuildRock(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t 
     std::vector<CIntPoint> points;
     for (int64_t i = 0; i < 32; ++i) {
         const double ti = (double(shaper.R(range)) + double(rest)) * 0.01, alpha = double(i) * kShapePi / 16;
-        points.push_back({TruncCoord(a.cx() + ti * a.hx() * std::cos(alpha)),
-                          TruncCoord(a.cy() + ti * a.hy() * std::sin(alpha))});
+        points.push_back({TruncCoord(a.exactCx() + ti * a.exactHx() * std::cos(alpha)),
+                          TruncCoord(a.exactCy() + ti * a.exactHy() * std::sin(alpha))});
     }
     SetPolygon(shaper, points);
-    shaper.PlaceTailOnPolygon(points, w, h, a.cx(), a.cy(), 22);
+    shaper.PlaceTailOnPolygon(points, w, h, a.exactCx(), a.exactCy(), 22);
 }
 
 // A cubic Bezier curve sampled at t (rounded).
@@ -124,14 +104,14 @@ struct CCubic {
 // "Bale" and "Ball": four quarters from the middle of the right side
 // counter-clockwise, 100 samples each.
 void BuildSplineBox(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h, bool ball) {
-    const CArea a(l, t, w, h);
-    const int32_t xr = TruncCoord(a.cx() + a.hx()), xl = TruncCoord(a.cx() - a.hx());
-    const int32_t yt = TruncCoord(a.cy() - a.hy()), yb = TruncCoord(a.cy() + a.hy());
-    const int32_t mx = TruncCoord(a.cx()), my = TruncCoord(a.cy());
+    const CShapeArea a(l, t, w, h);
+    const int32_t xr = TruncCoord(a.exactCx() + a.exactHx()), xl = TruncCoord(a.exactCx() - a.exactHx());
+    const int32_t yt = TruncCoord(a.exactCy() - a.exactHy()), yb = TruncCoord(a.exactCy() + a.exactHy());
+    const int32_t mx = TruncCoord(a.exactCx()), my = TruncCoord(a.exactCy());
     const CIntPoint middles[4] = {{xr, my}, {mx, yt}, {xl, my}, {mx, yb}};
     const CIntPoint corners[4] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}};
     const int64_t g = 6 * int64_t(w) / 200;
-    const int32_t outR = TruncCoord(a.cx() + a.hx() + double(g)), outL = TruncCoord(a.cx() - a.hx() - double(g));
+    const int32_t outR = TruncCoord(a.exactCx() + a.exactHx() + double(g)), outL = TruncCoord(a.exactCx() - a.exactHx() - double(g));
     const CIntPoint pulls[4][2] = {{middles[0], {outR, yt}},
                                    {{outL, yt}, middles[2]},
                                    {middles[2], {outL, yb}},
@@ -243,20 +223,20 @@ double DropBump(CBalloonShaper& shaper, int64_t i, int64_t count, int64_t reach)
 
 // Points of a drop or thought shape: the radius of point i from `radius`,
 // point 0 in the tail direction for the drops.
-template <class Radius> void Drop(CBalloonShaper& shaper, const CArea& a, int64_t count, double start, Radius radius) {
-    SetPolygon(shaper, EllipseWalk(count, start, [&](int64_t i, double theta) { return a.At(radius(i), theta); }));
+template <class Radius> void Drop(CBalloonShaper& shaper, const CShapeArea& a, int64_t count, double start, Radius radius) {
+    SetPolygon(shaper, EllipseWalk(count, start, [&](int64_t i, double theta) { return a.AtExact(radius(i), theta); }));
 }
 
 double DropStart(CBalloonShaper& shaper) { return -TailRadians(shaper); }
 
 void BuildDropEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = a.N();
     Drop(shaper, a, count, DropStart(shaper), [&](int64_t i) { return a.n + DropBump(shaper, i, count, 16); });
 }
 
 void BuildDropDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = a.N(), q = a.N() / 128;
     Drop(shaper, a, count, DropStart(shaper), [&](int64_t i) {
         return a.n + 8 * std::sin(2 * kShapePi * double(q) * double(i) / a.n) + DropBump(shaper, i, count, 16);
@@ -264,14 +244,14 @@ void BuildDropDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, 
 }
 
 void BuildDropPotato(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t q = a.N() / 128, count = 32 * (q + 2);
     Drop(shaper, a, count, DropStart(shaper),
          [&](int64_t i) { return a.n - 32 * Bite(i + 16, q, count) + DropBump(shaper, i, count, 6); });
 }
 
 void BuildDropClay(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = 64 * (a.N() / 128);
     Drop(shaper, a, count, DropStart(shaper), [&](int64_t i) {
         const double s = 16 * std::sin(2 * kShapePi * double(i) / 32);
@@ -285,7 +265,7 @@ void BuildThinkEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, 
 }
 
 void BuildThinkDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t m = shaper.Raw(), q = a.N() / 128;
     Drop(shaper, a, a.N(), 0, [&](int64_t i) {
         return a.n - 24 + 8 * std::sin(2 * kShapePi * double(q) * double(m + i) / a.n);
@@ -294,7 +274,7 @@ void BuildThinkDumpling(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w,
 }
 
 void BuildThinkPotato(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t o = shaper.OrientationAngle(), q = a.N() / 128, count = 16 * (q + 2);
     const int64_t s = int64_t(NormalisedDegrees(int32_t(o))) * count / 360;
     Drop(shaper, a, count, 0, [&](int64_t i) { return a.n - 8 - 32 * Bite(s + i + 8, q, count); });
@@ -302,7 +282,7 @@ void BuildThinkPotato(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, i
 }
 
 void BuildThinkClay(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t p = shaper.R(360), k = 2 * (a.N() / 128), count = 16 * k;
     Drop(shaper, a, count, 0, [&](int64_t i) { return a.n - 32 + ClayWave(16, i, p, k, count); });
     shaper.PlaceThinkBubbles();

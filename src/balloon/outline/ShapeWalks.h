@@ -53,6 +53,45 @@ inline CIntPoint RadialPoint(double rho, double theta, double hx, double hy, dou
     return {TruncCoord(rho * std::cos(theta) * hx / n + cx), TruncCoord(rho * std::sin(theta) * hy / n + cy)};
 }
 
+// Degrees to radians.
+inline double Radians(double degrees) { return degrees * kShapePi / 180; }
+// The tail's angle in radians, 0 without a tail.
+inline double TailRadians(CBalloonShaper& shaper) { return shaper.HasTail() ? Radians(shaper.TailAngle()) : 0; }
+
+// A builder's working rectangle: left, top, width, height and n, its
+// diagonal, the measure the radial rules give lengths in. Most shapes take
+// the centre and half sides rounded down to whole pixels; the curved ones
+// take them exact, and so get their own members.
+struct CShapeArea {
+    int32_t l, t, w, h;
+    double n;
+    CShapeArea(int32_t left, int32_t top, int32_t width, int32_t height)
+        : l(left), t(top), w(width), h(height), n(Diagonal(width, height)) {}
+    int64_t N() const { return int64_t(n); }
+    int64_t R() const { return int64_t(l) + w; }
+    int64_t B() const { return int64_t(t) + h; }
+    double cx() const { return double(int64_t(l) + w / 2); }
+    double cy() const { return double(int64_t(t) + h / 2); }
+    double exactHx() const { return w * 0.5; }
+    double exactHy() const { return h * 0.5; }
+    double exactCx() const { return l + w * 0.5; }
+    double exactCy() const { return t + h * 0.5; }
+    // trunc(√(W² + H²) × 0.25), the step count of the sparser ellipse walks.
+    int64_t Quarter() const { return TruncInt(std::sqrt(double(w) * w + double(h) * h) * 0.25); }
+    // The radial point about the whole-pixel centre.
+    CIntPoint At(double rho, double theta) const { return RadialPoint(rho, theta, w / 2, h / 2, n, cx(), cy()); }
+    // The radial point about the exact centre.
+    CIntPoint AtExact(double rho, double theta) const {
+        return RadialPoint(rho, theta, exactHx(), exactHy(), n, exactCx(), exactCy());
+    }
+    // The toothed shapes' form of the rule: the half side scales rho before
+    // the angle does, which rounds differently in the last bit.
+    CIntPoint AtSideFirst(double rho, double theta) const {
+        return {TruncCoord(cx() + (w / 2) * rho * std::cos(theta) / n),
+                TruncCoord(cy() + (h / 2) * rho * std::sin(theta) / n)};
+    }
+};
+
 // The walk around an ellipse: count points at θi = 2πi/count + start, each
 // made by point(i, θi). A count below 1 or above kMaxShapePoints gives none.
 template <class Point> std::vector<CIntPoint> EllipseWalk(int64_t count, double start, Point point) {

@@ -6,26 +6,6 @@
 #include <algorithm>
 
 namespace {
-struct CArea {
-    int32_t l, t, w, h;
-    double n;
-    CArea(int32_t left, int32_t top, int32_t width, int32_t height)
-        : l(left), t(top), w(width), h(height), n(Diagonal(width, height)) {}
-    int64_t N() const { return int64_t(n); }
-    int64_t R() const { return int64_t(l) + w; }
-    int64_t B() const { return int64_t(t) + h; }
-    double cx() const { return l + w / 2; }
-    double cy() const { return t + h / 2; }
-    // The point of radius rho (in the measure of n) at the angle theta.
-    CIntPoint At(double rho, double theta) const {
-        return {TruncCoord(cx() + (w / 2) * rho * std::cos(theta) / n),
-                TruncCoord(cy() + (h / 2) * rho * std::sin(theta) / n)};
-    }
-};
-
-double TailRadians(CBalloonShaper& shaper) {
-    return shaper.HasTail() ? double(shaper.TailAngle()) * kShapePi / 180 : 0;
-}
 double TailDegrees(CBalloonShaper& shaper) { return shaper.HasTail() ? double(shaper.TailAngle()) : 0; }
 
 // A phase that aligns a pattern with the tail; a negative one is brought up
@@ -33,18 +13,18 @@ double TailDegrees(CBalloonShaper& shaper) { return shaper.HasTail() ? double(sh
 double Phase(double phi) { return phi < 0 ? Fmod(phi, kShapePi) + kShapePi : phi; }
 
 // An ellipse shape: count angles, the radius of each from `rho`.
-template <class Rho> void RadialShape(CBalloonShaper& shaper, const CArea& a, int64_t count, Rho rho, bool tail) {
-    SetPolygon(shaper, EllipseWalk(count, 0, [&](int64_t i, double theta) { return a.At(rho(i, theta), theta); }));
+template <class Rho> void RadialShape(CBalloonShaper& shaper, const CShapeArea& a, int64_t count, Rho rho, bool tail) {
+    SetPolygon(shaper, EllipseWalk(count, 0, [&](int64_t i, double theta) { return a.AtSideFirst(rho(i, theta), theta); }));
     if (tail) shaper.PlaceTail(1);
 }
 
 void BuildJaggedCircle(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     RadialShape(shaper, a, 2 * (a.N() / 8), [&](int64_t i, double) { return i % 2 == 0 ? a.n : a.n - 16; }, true);
 }
 
 void BuildPrickleEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t f = a.N() / 64, count = 64 * f + 1;
     RadialShape(
         shaper, a, count,
@@ -57,7 +37,7 @@ void BuildPrickleEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w
 }
 
 void BuildPlosiveEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t k = 2 * (a.N() / 32), count = 16 * k;
     RadialShape(
         shaper, a, count,
@@ -69,7 +49,7 @@ void BuildPlosiveEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w
 }
 
 void BuildSpineEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t f = a.N() / 32;
     const double phi = Phase(TailDegrees(shaper) * double(f) * kShapePi / 180 + kShapePi / 2);
     RadialShape(
@@ -81,7 +61,7 @@ void BuildSpineEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, 
 }
 
 void BuildSawEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t f = a.N() / 64;
     const double phi = Phase(TailDegrees(shaper) * double(2 * f) * kShapePi / 180 + kShapePi / 2);
     RadialShape(
@@ -93,7 +73,7 @@ void BuildSawEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, in
 }
 
 void BuildFlowerEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t f = a.N() / 64;
     const double phi = Phase(TailDegrees(shaper) * double(f) * kShapePi / 180);
     RadialShape(
@@ -103,7 +83,7 @@ void BuildFlowerEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w,
 }
 
 void BuildHollyEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t f = a.N() / 64, count = 64 * f + 1;
     RadialShape(
         shaper, a, count,
@@ -116,15 +96,15 @@ void BuildHollyEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, 
 
 // "BlockEllipse": two points an angle, out then in or in then out by turns.
 void BuildBlockEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = 2 * (a.N() / 8);
     std::vector<CIntPoint> points;
     if (count > kMaxShapePoints) return;
     for (int64_t i = 0; i < count; ++i) {
         const double theta = 2 * kShapePi * double(i) / double(count);
         const double first = i % 2 == 0 ? a.n : a.n - 16, second = i % 2 == 0 ? a.n - 16 : a.n;
-        points.push_back(a.At(first, theta));
-        points.push_back(a.At(second, theta));
+        points.push_back(a.AtSideFirst(first, theta));
+        points.push_back(a.AtSideFirst(second, theta));
     }
     SetPolygon(shaper, points);
     shaper.PlaceTail(1);
@@ -143,7 +123,7 @@ struct CStepper {
 };
 
 void BuildStepEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t count = 2 * (a.N() / 8);
     std::vector<CIntPoint> points;
     if (count > kMaxShapePoints) return;
@@ -151,15 +131,15 @@ void BuildStepEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, i
     for (int64_t i = 0; i < count; ++i) {
         const double theta = 2 * kShapePi * double(i) / double(count);
         const double before = stepper.in ? a.n - 8 : a.n;
-        if (stepper.Step(shaper)) points.push_back(a.At(before, theta));
-        points.push_back(a.At(stepper.in ? a.n - 8 : a.n, theta));
+        if (stepper.Step(shaper)) points.push_back(a.AtSideFirst(before, theta));
+        points.push_back(a.AtSideFirst(stepper.in ? a.n - 8 : a.n, theta));
     }
     SetPolygon(shaper, points);
     shaper.PlaceTail(1);
 }
 
 void BuildWart(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     int64_t dx = TruncInt(0.1 * (w / 2)), dy = TruncInt(0.1 * (h / 2));
     if (dx > 31) dx = 32;
     if (dy > 31) dy = 32;
@@ -177,7 +157,7 @@ void BuildWart(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t 
 // ---- Rectangles ----
 
 void BuildBlockRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t x0 = a.l + 4, y0 = a.t + 4, x1 = a.R() - 4, y1 = a.B() - 4, iw = w - 8, ih = h - 8;
     const int64_t f = 2 * (w / 16) + 1, g = 2 * (h / 16);
     std::vector<CIntPoint> points;
@@ -200,7 +180,7 @@ void BuildBlockRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int
 }
 
 void BuildStepRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t x0 = a.l + 2, y0 = a.t + 2, x1 = a.R() - 2, y1 = a.B() - 2, iw = w - 4, ih = h - 4;
     const int64_t across = 2 * (w / 16), down = 2 * (h / 16);
     std::vector<CIntPoint> points;
@@ -242,7 +222,7 @@ struct CSideWalk {
 };
 
 template <class Corner>
-void SideWalk(CBalloonShaper& shaper, const CArea& a, const CSideWalk& walk, Corner corner) {
+void SideWalk(CBalloonShaper& shaper, const CShapeArea& a, const CSideWalk& walk, Corner corner) {
     const int64_t x0 = a.l + walk.inset, y0 = a.t + walk.inset, x1 = a.R() - walk.inset, y1 = a.B() - walk.inset;
     const int64_t iw = x1 - x0, ih = y1 - y0, m = walk.steps(a.w), mm = walk.steps(a.h);
     const bool across = walk.walked(a.w, m), down = walk.walked(a.h, mm);
@@ -267,7 +247,7 @@ void SideWalk(CBalloonShaper& shaper, const CArea& a, const CSideWalk& walk, Cor
 
 template <const CSideWalk& kWalk>
 void BuildSideWalk(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    SideWalk(shaper, CArea(l, t, w, h), kWalk, [](int, int64_t, int64_t, auto&) {});
+    SideWalk(shaper, CShapeArea(l, t, w, h), kWalk, [](int, int64_t, int64_t, auto&) {});
 }
 
 constexpr CSideWalk kJagged{4, [](int64_t s) { return 2 * (s / 16); }, [](int64_t s, int64_t) { return s / 16 >= 1; },
@@ -294,7 +274,7 @@ constexpr CSideWalk kHolly{0, [](int64_t s) { return 34 * (s / 64) + 17; }, [](i
 // "FlowerRect" rounds each box corner with a quarter arc of 7 points of
 // radius 24 after the side before it.
 void BuildFlowerRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    SideWalk(shaper, CArea(l, t, w, h), kFlower, [](int k, int64_t x, int64_t y, auto& add) {
+    SideWalk(shaper, CShapeArea(l, t, w, h), kFlower, [](int k, int64_t x, int64_t y, auto& add) {
         const double start[4] = {kShapePi / 2, 0, 3 * kShapePi / 2, kShapePi};
         for (int j = 1; j <= 7; ++j) {
             const double alpha = start[k] - j * kShapePi / 16;

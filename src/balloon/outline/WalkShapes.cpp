@@ -7,19 +7,6 @@
 #include <algorithm>
 
 namespace {
-struct CArea {
-    int32_t l, t, w, h;
-    double n;
-    CArea(int32_t left, int32_t top, int32_t width, int32_t height)
-        : l(left), t(top), w(width), h(height), n(Diagonal(width, height)) {}
-    int64_t R() const { return int64_t(l) + w; }
-    int64_t B() const { return int64_t(t) + h; }
-    double cx() const { return l + w / 2; }
-    double cy() const { return t + h / 2; }
-    // trunc(√(W² + H²) × 0.25), the step count of the sparser ellipse walks.
-    int64_t Quarter() const { return TruncInt(std::sqrt(double(w) * w + double(h) * h) * 0.25); }
-};
-
 // A point of the rectangle walk and the way into the body from its side.
 struct CWalkPoint {
     int64_t x, y;
@@ -30,7 +17,7 @@ struct CWalkPoint {
 // the bottom right to left with m + 2 points each (m = W div s), the right
 // side down and the left side up with m' points (m' = H div s) between them;
 // W and H those of the working rectangle even when the box is inset.
-std::vector<CWalkPoint> RectangleWalk(const CArea& a, int64_t divisor, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+std::vector<CWalkPoint> RectangleWalk(const CShapeArea& a, int64_t divisor, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     const int64_t m = a.w / divisor, mm = a.h / divisor;
     std::vector<CWalkPoint> points;
     if (2 * (m + 2) + 2 * mm > kMaxShapePoints) return points;
@@ -47,7 +34,7 @@ std::vector<CIntPoint> Coordinates(const std::vector<CWalkPoint>& walk) {
     return points;
 }
 
-void Nearest(CBalloonShaper& shaper, const CArea& a, const std::vector<CIntPoint>& points) {
+void Nearest(CBalloonShaper& shaper, const CShapeArea& a, const std::vector<CIntPoint>& points) {
     shaper.PlaceTailAtNearestPoint(points, a.w, a.h, a.cx(), a.cy());
 }
 
@@ -67,7 +54,7 @@ CDent ReadDent(CBalloonShaper& shaper, int32_t depth, float rate) {
     return {TruncInt(2.0 * depth + 1), TruncInt(double(rate) * 100)};
 }
 
-void DentedEllipse(CBalloonShaper& shaper, const CArea& a, int64_t count, const CDent& dent, bool nearest) {
+void DentedEllipse(CBalloonShaper& shaper, const CShapeArea& a, int64_t count, const CDent& dent, bool nearest) {
     const double hw = a.w / 2, hh = a.h / 2;
     const auto points = EllipseWalk(count, 0, [&](int64_t, double theta) {
         const int32_t d = dent.Next(shaper);
@@ -81,7 +68,7 @@ void DentedEllipse(CBalloonShaper& shaper, const CArea& a, int64_t count, const 
         shaper.PlaceTail(1);
 }
 
-void DentedRect(CBalloonShaper& shaper, const CArea& a, int64_t divisor, const CDent& dent, bool nearest) {
+void DentedRect(CBalloonShaper& shaper, const CShapeArea& a, int64_t divisor, const CDent& dent, bool nearest) {
     std::vector<CWalkPoint> walk = RectangleWalk(a, divisor, a.l, a.t, a.R(), a.B());
     for (CWalkPoint& p : walk) {
         const int32_t d = dent.Next(shaper);
@@ -96,21 +83,21 @@ void DentedRect(CBalloonShaper& shaper, const CArea& a, int64_t divisor, const C
 }
 
 void BuildNumbEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     DentedEllipse(shaper, a, int64_t(a.n), ReadDent(shaper, 2, 100), true);
 }
 
 void BuildNumbRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    DentedRect(shaper, CArea(l, t, w, h), 2, ReadDent(shaper, 1, 100), true);
+    DentedRect(shaper, CShapeArea(l, t, w, h), 2, ReadDent(shaper, 1, 100), true);
 }
 
 void BuildWormEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     DentedEllipse(shaper, a, a.Quarter(), ReadDent(shaper, 3, 10), false);
 }
 
 void BuildWormRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    DentedRect(shaper, CArea(l, t, w, h), 8, ReadDent(shaper, 3, 10), false);
+    DentedRect(shaper, CShapeArea(l, t, w, h), 8, ReadDent(shaper, 3, 10), false);
 }
 
 // ---- Shakes ----
@@ -130,7 +117,7 @@ void Shake(CBalloonShaper& shaper, std::vector<CIntPoint>& points, int64_t e) {
 }
 
 void BuildFlickerEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t e = 2 * int64_t(ReadAmplitude(shaper, 1));
     std::vector<CIntPoint> points;
     for (int k = 0; k < 32; ++k)
@@ -142,7 +129,7 @@ void BuildFlickerEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w
 }
 
 void ShakenRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h, int64_t divisor, int32_t fallback) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t e = 2 * int64_t(ReadAmplitude(shaper, fallback));
     std::vector<CIntPoint> points = Coordinates(RectangleWalk(a, divisor, a.l + e, a.t + e, a.R() - e, a.B() - e));
     Shake(shaper, points, e);
@@ -159,7 +146,7 @@ void BuildTearRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int3
 }
 
 void BuildTearEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const double e = 2.0 * ReadAmplitude(shaper, 2);
     const int32_t range = TruncInt(2 * e + 1);
     SetPolygon(shaper, EllipseWalk(a.Quarter(), 0, [&](int64_t, double theta) {
@@ -173,7 +160,7 @@ void BuildTearEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, i
 // ---- Ripples ----
 
 void BuildRippleEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const double amplitude = 8.0 * ReadAmplitude(shaper, 1);
     const uint32_t m = uint32_t(shaper.Raw());
     const double q = 2 * (int64_t(a.n) / 32);
@@ -190,7 +177,7 @@ void BuildRippleEllipse(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w,
 // Eight steps a period of sin(kπ/4) × E across every side of the inset box,
 // positive into the body; the box corners are not points.
 void BuildRippleRect(CBalloonShaper& shaper, int32_t l, int32_t t, int32_t w, int32_t h) {
-    const CArea a(l, t, w, h);
+    const CShapeArea a(l, t, w, h);
     const int64_t e = 2 * int64_t(ReadAmplitude(shaper, 1));
     const int64_t x0 = a.l + e, y0 = a.t + e, x1 = a.R() - e, y1 = a.B() - e, iw = w - 2 * e, ih = h - 2 * e;
     const int64_t across = 8 * (w / 64), down = 8 * (h / 64);

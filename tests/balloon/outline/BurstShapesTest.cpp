@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,4 +100,63 @@ TEST(BurstShapes, SpikesStarsPunchesAndSplashes) {
                     variant == 0)
             << variant;
     }
+}
+
+namespace {
+// The cubic Bezier curve P0 .. P3 at t, as reals.
+struct CCurvePoint {
+    double x, y;
+};
+CCurvePoint Bezier(CCurvePoint p0, CCurvePoint p1, CCurvePoint p2, CCurvePoint p3, double t) {
+    const double u = 1 - t;
+    return {p0.x * u * u * u + 3 * p1.x * t * u * u + 3 * p2.x * t * t * u + p3.x * t * t * t,
+            p0.y * u * u * u + 3 * p1.y * t * u * u + 3 * p2.y * t * t * u + p3.y * t * t * t};
+}
+CIntPoint Rounded(CCurvePoint p) { return {int32_t(std::floor(p.x + 0.5)), int32_t(std::floor(p.y + 0.5))}; }
+} // namespace
+
+// "Punch" and "SplashEllipse" point by point, from their draws.
+TEST(BurstShapes, PunchAndSplashPointByPoint) {
+    // "Punch" of a 200 × 150 picture, 6 vertices, tension 32 (T = 64).
+    CRandom draws;
+    draws.Seed(7);
+    const double e = 2 * kPi / 6, mu = (draws.Next() % 201 - 100) * 0.01 * 2 * kPi;
+    std::vector<CCurvePoint> outer, inner;
+    for (int i = 0; i < 6; ++i) {
+        const int32_t u = draws.Next() % 201 - 100;
+        const double gamma = mu + e * i + u * 0.01 * e * 0.25;
+        outer.push_back({std::trunc(200 * (std::cos(gamma) + 1)), std::trunc(150 * (std::sin(gamma) + 1))});
+        inner.push_back({std::trunc(200 + std::cos(gamma) * (200 - 64)), std::trunc(150 + (150 - 64) * std::sin(gamma))});
+    }
+    std::vector<CIntPoint> punch;
+    for (int i = 0; i < 6; ++i) {
+        for (int k = 0; k < 16; ++k)
+            punch.push_back(Rounded(Bezier(outer[i], inner[i], inner[(i + 1) % 6], outer[(i + 1) % 6], k * 0.0625)));
+    }
+    EXPECT_TRUE(Build("Punch", 200, 150).doubleRegion == CSpanRegion::Polygon(punch.data(), punch.size()));
+
+    // "SplashEllipse" of a 200 × 150 picture without a tail: working
+    // rectangle (36, 36, 328, 228), n = 399, size "Auto" 12, angle "Auto" 135.
+    draws.Seed(7);
+    const double cx = 36 + 164, cy = 36 + 114;
+    std::vector<CIntPoint> body;
+    int k = 0;
+    for (int i = 0; i < 32; ++i) {
+        const int32_t q = draws.Next() % 5 - 2;
+        const double phi = (i + 0.1 * q) * kPi / 16;
+        body.push_back({int32_t(cx + 164 * std::cos(phi) + k), int32_t(cy + 114 * std::sin(phi) + k)});
+        k = std::clamp(draws.Next() % 2 == 1 ? k + 1 : k - 1, -4, 4);
+    }
+    const double alpha = 135 * kPi / 180;
+    std::vector<CIntPoint> fan{{int32_t(cx + 82 * std::cos(alpha)), int32_t(cy - 57 * std::sin(alpha))}};
+    for (int i = 1; i <= 15; ++i) {
+        const double beta = (135 - 45 + (90 * i / 16)) * kPi / 180;
+        const int32_t m = draws.Next() % 8, c = i % 2 == 1 ? 3 : 1;
+        const int32_t d = int32_t(m + c * 12 * std::sin((i + 1) * 10 * kPi / 180));
+        fan.push_back({std::clamp(int32_t(fan[0].x + (82 + d) * std::cos(beta)), 1, 399),
+                       std::clamp(int32_t(fan[0].y - (57 + d) * std::sin(beta)), 1, 299)});
+    }
+    EXPECT_TRUE(Build("SplashEllipse", 200, 150).doubleRegion ==
+                CSpanRegion::Combined(CSpanRegion::Polygon(body.data(), body.size()),
+                                      CSpanRegion::Polygon(fan.data(), fan.size()), CSpanRegion::Combine::Or));
 }

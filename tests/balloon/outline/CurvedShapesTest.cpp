@@ -137,3 +137,55 @@ TEST(CurvedShapes, DropsPointAndThoughtsBubble) {
     EXPECT_TRUE(Build("ThinkCloud", 136, 86).present);
     EXPECT_FALSE(Build("DropClay", 64, 64).present);
 }
+
+// The spline shapes "Ball" and "Cocoon" point by point, for a working
+// rectangle of 240 × 130 at (36, 36).
+TEST(CurvedShapes, BallAndCocoonPointByPoint) {
+    struct P {
+        double x, y;
+    };
+    auto round = [](P p) { return CIntPoint{int32_t(std::floor(p.x + 0.5)), int32_t(std::floor(p.y + 0.5))}; };
+    const double l = 36, t = 36, w = 240, h = 130;
+
+    // "Ball": four Bezier quarters between the side middles, each corner
+    // pulled g = 7 beyond the box from one side.
+    const double cx = l + w * 0.5, cy = t + h * 0.5, rx = w * 0.5, ry = h * 0.5, g = 6 * 240 / 200;
+    const double xr = std::trunc(cx + rx), xl = std::trunc(cx - rx), yt = std::trunc(cy - ry), yb = std::trunc(cy + ry);
+    const P mid[4] = {{xr, std::trunc(cy)}, {std::trunc(cx), yt}, {xl, std::trunc(cy)}, {std::trunc(cx), yb}};
+    const P inner[4][2] = {{mid[0], {std::trunc(cx + rx + g), yt}},
+                           {{std::trunc(cx - rx - g), yt}, mid[2]},
+                           {mid[2], {std::trunc(cx - rx - g), yb}},
+                           {{std::trunc(cx + rx + g), yb}, mid[0]}};
+    std::vector<CIntPoint> ball;
+    for (int k = 0; k < 4; ++k) {
+        const P p0 = mid[k], p1 = inner[k][0], p2 = inner[k][1], p3 = mid[(k + 1) % 4];
+        for (int j = 0; j < 100; ++j) {
+            const double s = j * 0.01, u = 1 - s;
+            ball.push_back(round({p0.x * u * u * u + 3 * p1.x * s * u * u + 3 * p2.x * s * s * u + p3.x * s * s * s,
+                                  p0.y * u * u * u + 3 * p1.y * s * u * u + 3 * p2.y * s * s * u + p3.y * s * s * s}));
+        }
+    }
+    EXPECT_TRUE(Build("Ball", 156, 101).doubleRegion == Poly(ball));
+
+    // "Cocoon": a closed B-spline through 12 control points around the box
+    // narrowed by 4 and 15, 25 samples a segment.
+    const double a = (w - 8) * 0.5, b = (h - 30) * 0.5, x = l + 4 + a, y = t + 15 + b;
+    const double p = std::trunc(0.1 * a), q = std::trunc(0.18 * b);
+    const double control[12][2] = {{x + a - 3, y},     {x + a, y - q},     {x + a - p, y - b}, {x, y - b - 20},
+                                   {x - a + p, y - b}, {x - a, y - q},     {x - a + 3, y},     {x - a, y + q},
+                                   {x - a + p, y + b}, {x, y + b + 20},    {x + a - p, y + b}, {x + a, y + q}};
+    std::vector<CIntPoint> cocoon;
+    for (int s = 0; s < 12; ++s) {
+        P c[4];
+        for (int i = 0; i < 4; ++i) c[i] = {std::trunc(control[(s + i) % 12][0]), std::trunc(control[(s + i) % 12][1])};
+        for (int j = 0; j < 25; ++j) {
+            const double v = j * 0.04, u = 1 - v;
+            const double k0 = u * u * u, k1 = 3 * v * v * v - 6 * v * v + 4, k2 = -3 * v * v * v + 3 * v * v + 3 * v + 1,
+                         k3 = v * v * v;
+            cocoon.push_back(round({(k0 * c[0].x + k1 * c[1].x + k2 * c[2].x + k3 * c[3].x) / 6,
+                                    (k0 * c[0].y + k1 * c[1].y + k2 * c[2].y + k3 * c[3].y) / 6}));
+        }
+    }
+    ASSERT_EQ(cocoon.size(), 300u);
+    EXPECT_TRUE(Build("Cocoon", 156, 101).doubleRegion == Poly(cocoon));
+}
