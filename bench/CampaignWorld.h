@@ -5,6 +5,7 @@
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/MapDefinitions.h"
 #include "script/value/CCommand.h"
 
 #include <memory>
@@ -82,7 +83,7 @@ struct COurs {
             database.units[unit->id] = std::move(unit);
         }
         for (int c = 0; c < kCities; ++c) {
-            auto city = std::make_unique<CDefinitionRecord>();
+            auto city = std::make_unique<CCityDefinition>();
             city->id = CityId(c);
             database.cities[city->id] = std::move(city);
         }

@@ -46,6 +46,9 @@ public:
     // Back to a fresh record; with a source the play is a new game on its
     // definitions and the variables take the declared initial values.
     void Reset(CShareData* share, const CStorySource* source);
+    // Reset for a record about to be read whole: the play's record tables,
+    // which the reading replaces, are not built.
+    void ResetForReading(CShareData* share, const CStorySource* source);
     void Assign(const CPlayRecord& source);
     void CopyFrom(const CPlayRecord& source);
     // Assign that takes the source's play, thumbnail, story entries and
@@ -76,6 +79,9 @@ public:
     CPlayVariables playVariables;
     bool notify = false;
     uint32_t startTick = 0;
+
+private:
+    void ResetAs(CShareData* share, const CStorySource* source, bool withRecords);
 };
 
 // The local time a save is stamped with; tests fix it.
