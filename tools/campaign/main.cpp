@@ -33,6 +33,7 @@
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/ProgressDeclarations.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -184,12 +185,15 @@ int main(int argc, char** argv) {
     CShareCollection share;
     CPlayData play;
     CPage pageText;
+    // No scene runs here: the story's conditions compile against the
+    // progress built-ins' declarations (the turn file never asks them).
+    CProgressDeclarations progress;
     bool survived = true;
     int entryNumber = 0;
     int turnNumber = 0;
     std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
-        (void)database.LoadAll(0, nullptr, nullptr);
+        (void)database.LoadAll(0, &progress, nullptr);
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;
         play.NewGame(database, share);

@@ -82,6 +82,7 @@ void RegisterGameBuiltins() {
     RegisterMissionBuiltins();
     RegisterBattleDefinitionBuiltins();
     RegisterItemBuiltins();
+    RegisterStoryProgressBuiltins();
     RegisterCounterBuiltins();
 }
 
