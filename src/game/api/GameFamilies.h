@@ -12,7 +12,6 @@
 #include <vector>
 
 void RegisterCommonBuiltins();
-void RegisterConfigBuiltins();
 void RegisterMarkTurnPlayerBuiltins();
 void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();

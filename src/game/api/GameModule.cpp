@@ -69,10 +69,8 @@ void RegisterGameModule() {
     RegisterGameBuiltins();
 }
 
-void RegisterGameCommonBuiltins() {
-    RegisterCommonBuiltins();
-    RegisterConfigBuiltins();
-}
+// The configuration, voice and statistics built-ins join these.
+void RegisterGameCommonBuiltins() { RegisterCommonBuiltins(); }
 
 void RegisterGameBuiltins() {
     RegisterMarkTurnPlayerBuiltins();
