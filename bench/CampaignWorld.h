@@ -5,6 +5,7 @@
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/MapDefinitions.h"
 #include "script/value/CCommand.h"
 
 #include <memory>

@@ -324,6 +324,12 @@ bool IsDirectory(const CPath& path) {
            StatNative(native).kind == NativeEntryKind::kFolder;
 }
 
+bool IsPlainFile(const CPath& path) {
+    std::string native;
+    return !path.IsEmpty() && GetNativePath(path, PathAccess::kRead, native) &&
+           StatNativeNoFollow(native).kind == NativeEntryKind::kFile;
+}
+
 bool FolderExists(const CPath& path) {
     if (path.IsEmpty()) return false;
     std::string full = path.GetFullString();

@@ -96,6 +96,9 @@ private:
 // Folder helpers.
 bool PathExists(const CPath& path);
 bool IsDirectory(const CPath& path);
+// A regular file under the name itself: a folder, a device or a symbolic
+// link (wherever it points) is not one.
+bool IsPlainFile(const CPath& path);
 bool FolderExists(const CPath& path);
 // 0 the folder exists or was created; 1 creating failed.
 [[nodiscard]] int CreateDirectoryIfMissing(const CPath& path);

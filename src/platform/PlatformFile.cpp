@@ -97,10 +97,11 @@ std::string ParentOf(const std::string& path) {
 
 int GetLastNativeError() { return t_lastError; }
 
-CNativeEntryInfo StatNative(const std::string& path) {
+namespace {
+CNativeEntryInfo DescribeEntry(const std::string& path, bool follow) {
     CNativeEntryInfo info;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
         Fail();
         return info;
     }
@@ -110,6 +111,11 @@ CNativeEntryInfo StatNative(const std::string& path) {
     info.size = static_cast<uint64_t>(st.st_size);
     return info;
 }
+} // namespace
+
+CNativeEntryInfo StatNative(const std::string& path) { return DescribeEntry(path, true); }
+
+CNativeEntryInfo StatNativeNoFollow(const std::string& path) { return DescribeEntry(path, false); }
 
 bool ReadNativeWriteTime(const std::string& path, int64_t& nanoseconds) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -18,6 +18,9 @@ struct CNativeEntryInfo {
 
 // What the system knows of a name (following symbolic links).
 CNativeEntryInfo StatNative(const std::string& path);
+// The same for the name itself: a symbolic link is kOther, whatever it
+// points at.
+CNativeEntryInfo StatNativeNoFollow(const std::string& path);
 
 // Opens a file for reading and takes its last-write time (nanoseconds since
 // 1970, UTC); false when it cannot be opened.

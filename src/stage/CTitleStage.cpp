@@ -71,12 +71,14 @@ void CScriptCallStage::UpdateFrame(uint32_t elapsedMs) {
     ReturnToCaller("");
 }
 
-CStageBase* CreateTitleStage() {
+const CPath& RequireTitleScript() {
     if (!ExistsInArchive(kTitleScript)) {
         // Without it the window would stay white with no word of why.
         SetErrorCause("the title script " + kTitleScript.GetText() + " is missing: it is in no archive and no folder of " +
                       GetBaseFolder());
         ThrowLoadError(kSourceFile, 60, static_cast<uint32_t>(ENOENT), kTitleScript.GetFullString());
     }
-    return new (std::nothrow) CTitleStage(kTitleScript);
+    return kTitleScript;
 }
+
+CStageBase* CreateTitleStage() { return new (std::nothrow) CTitleStage(RequireTitleScript()); }

@@ -31,6 +31,10 @@ private:
     bool m_returned = false;
 };
 
+// The title script's path; when the data do not hold it, the fatal load
+// error that names it.
+const CPath& RequireTitleScript();
+
 // What the title's "ExecuteScript" pushes for the order: the stage that
 // runs `call` of `script`. The game installs its movie scene; until then
 // (and in a program without the game) it is a CScriptCallStage. Null

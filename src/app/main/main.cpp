@@ -2,11 +2,13 @@
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
 int main() {
     InstallStageSubsystem();
+    InstallGameSubsystem();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallGameSettingsDialog();

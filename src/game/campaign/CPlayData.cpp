@@ -114,7 +114,7 @@ void CPlayData::Clear() {
     ForgetResolvedEffects();
 }
 
-void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) {
+void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share, bool withRecords) {
     Clear();
     shareCollection = &share;
     definitions = &database;
@@ -135,16 +135,18 @@ void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share) 
     allPowerRate = incomeRate = modeRate = 1.0;
     mapPosX = mapPosY = 10000;
     SetDefaultPlayerBlock(player);
-    for (const auto& [id, country] : database.countries) countries[id] = country->initialState;
-    for (const auto& [id, unit] : database.units) {
-        if (unit->unitClass == kUnitTemp) continue;
-        CUnitState& state = units[id] = unit->initialState;
-        // One entry per slot, whatever the definition listed.
-        state.equips.resize(static_cast<size_t>(std::clamp(state.slotNum, 0, kMaxUnitSlots)));
+    if (withRecords) {
+        for (const auto& [id, country] : database.countries) countries[id] = country->initialState;
+        for (const auto& [id, unit] : database.units) {
+            if (unit->unitClass == kUnitTemp) continue;
+            CUnitState& state = units[id] = unit->initialState;
+            // One entry per slot, whatever the definition listed.
+            state.equips.resize(static_cast<size_t>(std::clamp(state.slotNum, 0, kMaxUnitSlots)));
+        }
+        for (const auto& [id, city] : database.cities) cities[id] = city->initialState;
+        for (const auto& [id, spot] : database.spots) spots[id] = spot->initialState;
+        for (const auto& [id, route] : database.routes) routes[id] = route->initialState;
     }
-    for (const auto& [id, city] : database.cities) cities[id] = city->initialState;
-    for (const auto& [id, spot] : database.spots) spots[id] = spot->initialState;
-    for (const auto& [id, route] : database.routes) routes[id] = route->initialState;
     lastClearMission.clear();
     lazyCount = 0;
     maxDamage = useHeroSkillCount = withdrawalCount = minLazyCount = continueActionCount = itemMixCount = 0;

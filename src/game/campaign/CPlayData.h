@@ -94,7 +94,10 @@ public:
     CPlayData& operator=(const CPlayData&) = delete;
 
     // ---- whole state
-    void NewGame(CDefinitionDatabase& definitions, CShareCollection& share);
+    // A new play on the definitions. Without `withRecords` the country,
+    // unit, city, spot and route tables stay empty: for a play about to be
+    // read whole from an archive, which replaces them.
+    void NewGame(CDefinitionDatabase& definitions, CShareCollection& share, bool withRecords = true);
     void Clear();
     void Assign(const CPlayData& source);
     // Assign that takes the source's state records instead of copying them;

@@ -75,16 +75,17 @@ void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
     SerializeSummary(stream, record.play);
 }
 
-// Takes `length` bytes at the stream's position as a block, opens it and
-// moves the stream past it; the opened bytes go to `block`.
-int TakeBlock(CBinaryStream& stream, std::vector<uint8_t>& block, int damagedCode) {
+// Takes `length` bytes at the stream's position as a block, opens it (unless
+// the whole file was opened in place already) and moves the stream past
+// it; the opened bytes go to `block`.
+int TakeBlock(CBinaryStream& stream, std::vector<uint8_t>& block, int damagedCode, bool opened = false) {
     int32_t length = 0;
     uint32_t key = 0;
     stream.Transfer(length).Transfer(key);
     if (length < 0 || static_cast<uint64_t>(length) > stream.GetRemaining()) return PlayFileCode::kTooShort;
     block.resize(static_cast<size_t>(length));
     stream.TransferBytes(block.data(), length);
-    if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damagedCode;
+    if (!opened && !OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damagedCode;
     return PlayFileCode::kOk;
 }
 
@@ -105,10 +106,10 @@ int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
     return PlayFileCode::kOk;
 }
 // The head and the summary block of a record, into `record`.
-int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record) {
+int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false) {
     if (const int code = ReadMagicAndVersion(stream, record); code != 0) return code;
     std::vector<uint8_t> block;
-    if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged); code != 0) return code;
+    if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged, opened); code != 0) return code;
     CBinaryStream summary(false, &block);
     uint32_t check = 0;
     summary.Transfer(check);
@@ -131,14 +132,18 @@ void CPlayVariables::Serialize(CBinaryStream& stream) {
 
 CPlayRecord::CPlayRecord(bool notifyFlag) : notify(notifyFlag) { Reset(nullptr, nullptr); }
 
-void CPlayRecord::Reset(CShareData* share, const CStorySource* source) {
+void CPlayRecord::Reset(CShareData* share, const CStorySource* source) { ResetAs(share, source, true); }
+
+void CPlayRecord::ResetForReading(CShareData* share, const CStorySource* source) { ResetAs(share, source, false); }
+
+void CPlayRecord::ResetAs(CShareData* share, const CStorySource* source, bool withRecords) {
     version = 100;
     slotId = -1;
     saveTime = CDateTime();
     MakeBlackThumbnail(thumbnail);
     playTime = 0;
     title.clear();
-    if (source && source->definitions && share) play.NewGame(*source->definitions, share->collection);
+    if (source && source->definitions && share) play.NewGame(*source->definitions, share->collection, withRecords);
     else play.Clear();
     ClearAdvData();
     checkpointVariables.variables = source && source->declarations ? source->declarations->play : CScriptStruct();
@@ -259,11 +264,13 @@ void WritePlayRecord(CPlayRecord& record, CBinaryStream& stream) {
     AppendBlock(stream, state);
 }
 
-int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* source, CBinaryStream& stream) {
-    record.Reset(share, source);
-    if (const int code = ReadHeadAndSummary(stream, record); code != 0) return code;
+namespace {
+int ReadRecord(CPlayRecord& record, CShareData* share, const CStorySource* source, CBinaryStream& stream,
+               bool opened) {
+    record.ResetForReading(share, source);
+    if (const int code = ReadHeadAndSummary(stream, record, opened); code != 0) return code;
     std::vector<uint8_t> block;
-    if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged); code != 0) return code;
+    if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged, opened); code != 0) return code;
     {
         CBinaryStream state(false, &block);
         uint32_t check = 0;
@@ -282,6 +289,49 @@ int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* s
     return PlayFileCode::kOk;
 }
 
+// The frame of a play file: the heads, lengths and check values of its
+// records. With `opened` (the same bytes, writable) each block is opened
+// where it lies, and the reading then takes the plain bytes; without, the
+// bytes stay as they are.
+int CheckFrame(const std::vector<uint8_t>& bytes, bool wantSecond, uint8_t* opened) {
+    size_t at = 0;
+    auto take = [&](void* to, size_t count) {
+        if (bytes.size() - at < count) return false;
+        std::memcpy(to, bytes.data() + at, count);
+        at += count;
+        return true;
+    };
+    for (int index = 0; index < 2; ++index) {
+        char magic[8];
+        int32_t version = 0;
+        if (!take(magic, sizeof magic)) return PlayFileCode::kCut;
+        if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
+        if (!take(&version, sizeof version)) return PlayFileCode::kCut;
+        if (version > kVersion) return PlayFileCode::kNewerVersion;
+        for (const int damaged : {PlayFileCode::kSummaryDamaged, PlayFileCode::kStateDamaged}) {
+            int32_t length = 0;
+            uint32_t key = 0;
+            if (!take(&length, sizeof length) || !take(&key, sizeof key)) return PlayFileCode::kCut;
+            if (length < 0 || static_cast<uint64_t>(length) > bytes.size() - at) return PlayFileCode::kTooShort;
+            const auto count = static_cast<size_t>(length);
+            if (opened) {
+                if (!OpenBlock(EScrambler::kPlay, key, opened + at, count)) return damaged;
+            } else {
+                std::vector<uint8_t> block(bytes.data() + at, bytes.data() + at + count);
+                if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damaged;
+            }
+            at += count;
+        }
+        if (!wantSecond || version < 100) break;
+    }
+    return PlayFileCode::kOk;
+}
+} // namespace
+
+int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* source, CBinaryStream& stream) {
+    return ReadRecord(record, share, source, stream, false);
+}
+
 std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second) {
     std::vector<uint8_t> bytes;
     CBinaryStream stream(true, &bytes);
@@ -297,39 +347,22 @@ int WritePlayFile(const CPath& path, CPlayRecord& first, CPlayRecord* second) {
 }
 
 int CheckPlayFileFrame(const std::vector<uint8_t>& bytes, bool wantSecond) {
-    std::vector<uint8_t> copy = bytes;
-    try {
-        CBinaryStream stream(false, &copy);
-        for (int index = 0; index < 2; ++index) {
-            char magic[8];
-            stream.TransferBytes(magic, sizeof magic);
-            if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
-            int32_t version = 0;
-            stream.Transfer(version);
-            if (version > kVersion) return PlayFileCode::kNewerVersion;
-            std::vector<uint8_t> block;
-            if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged); code != 0) return code;
-            if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged); code != 0) return code;
-            if (!wantSecond || version < 100) break;
-        }
-    } catch (const CException_IO&) {
-        return PlayFileCode::kCut;
-    }
-    return PlayFileCode::kOk;
+    return CheckFrame(bytes, wantSecond, nullptr);
 }
 
 int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord& record, std::vector<uint8_t> bytes,
                       CPlayRecord* second) {
     // The frame first (heads, lengths, check values): a damaged file is
     // refused before any record is built.
-    if (const int code = CheckPlayFileFrame(bytes, second != nullptr); code != 0) return code;
+    // Each block is opened once, in place.
+    if (const int code = CheckFrame(bytes, second != nullptr, bytes.data()); code != 0) return code;
     CPlayRecord first;
     CPlayRecord other;
     try {
         CBinaryStream stream(false, &bytes);
-        if (const int code = ReadPlayRecord(first, share, source, stream); code != 0) return code;
+        if (const int code = ReadRecord(first, share, source, stream, true); code != 0) return code;
         if (second && first.version >= 100) {
-            if (const int code = ReadPlayRecord(other, share, source, stream); code != 0) return code;
+            if (const int code = ReadRecord(other, share, source, stream, true); code != 0) return code;
         }
     } catch (const CException_IO&) {
         return PlayFileCode::kCut;
@@ -373,24 +406,34 @@ CPath MakeUserFilePath(const char* pattern, int number) {
     return CPath(GetShareDataFolder() + name);
 }
 
+namespace {
+void (*g_rotationStepHook)() = nullptr;
+void ReportRotationStep() {
+    if (g_rotationStepHook) g_rotationStepHook();
+}
+} // namespace
+
+void SetRotationStepHook(void (*hook)()) { g_rotationStepHook = hook; }
+
 int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
                       const CRotationContext& context) {
-    auto isPlainFile = [](const CPath& path) { return PathExists(path) && !IsDirectory(path); };
     const CPath last = MakeUserFilePath(pattern, lastNumber);
-    if (isPlainFile(last)) {
+    if (IsPlainFile(last)) {
         if (const int code = DeleteFileWithRetry(last); code != 0) {
             ShowSaveError(kShareSource, 2592, static_cast<uint32_t>(code), last.GetFullString());
             return 2;
         }
+        ReportRotationStep();
     }
     for (int n = lastNumber - 1; n >= firstNumber; --n) {
         const CPath from = MakeUserFilePath(pattern, n);
-        if (!isPlainFile(from)) continue;
+        if (!IsPlainFile(from)) continue;
         const CPath to = MakeUserFilePath(pattern, n + 1);
         if (const int code = RenameFileWithRetry(from, to); code != 0) {
             ShowSaveError(kShareSource, 2607, static_cast<uint32_t>(code), to.GetFullString());
             return 3;
         }
+        ReportRotationStep();
     }
     context.current->slotId = autoSave ? -1 : context.share->SaveNum;
     const CPath first = MakeUserFilePath(pattern, firstNumber);

@@ -46,6 +46,9 @@ public:
     // Back to a fresh record; with a source the play is a new game on its
     // definitions and the variables take the declared initial values.
     void Reset(CShareData* share, const CStorySource* source);
+    // Reset for a record about to be read whole: the play's record tables,
+    // which the reading replaces, are not built.
+    void ResetForReading(CShareData* share, const CStorySource* source);
     void Assign(const CPlayRecord& source);
     void CopyFrom(const CPlayRecord& source);
     // Assign that takes the source's play, thumbnail, story entries and
@@ -76,6 +79,9 @@ public:
     CPlayVariables playVariables;
     bool notify = false;
     uint32_t startTick = 0;
+
+private:
+    void ResetAs(CShareData* share, const CStorySource* source, bool withRecords);
 };
 
 // The local time a save is stamped with; tests fix it.
@@ -123,6 +129,9 @@ struct CRotationContext {
     CShareData* share = nullptr;
     void (*saveUserData)() = nullptr;
 };
+// Called after the delete and after each move of a rotation, so a test can
+// stop a child process between them.
+void SetRotationStepHook(void (*hook)());
 // Moves the numbered files up by one (the last one deleted) and writes the
 // new save as the first number: 0, or 2 delete, 3 move, 4 write failed.
 [[nodiscard]] int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,

@@ -54,17 +54,37 @@ void ScaleAddedUnit(CPlayData& play, CUnitState& unit, CBinaryStream& stream) {
     unit.powerNow = SaturateToInt32(static_cast<double>(unit.powerNow) * play.modeRate * factor);
 }
 
-template <class Map, class Table>
-void RequireDefined(CBinaryStream& stream, const Map& map, const Table& table) {
-    for (const auto& entry : map) {
-        if (!table.count(entry.first)) stream.ThrowReadError();
+const std::string& KeyOf(const std::string& id) { return id; }
+template <class Value>
+const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
+    return entry.first;
+}
+const std::string& KeyOf(const std::string* id) { return *id; }
+
+// Whether every key of `ids` (in ascending order) is a key of `table`: one
+// walk along both, without a lookup per key.
+template <class Sorted, class Table>
+bool AllIn(const Sorted& ids, const Table& table) {
+    auto at = table.begin();
+    for (const auto& id : ids) {
+        const std::string& key = KeyOf(id);
+        while (at != table.end() && at->first < key) ++at;
+        if (at == table.end() || at->first != key) return false;
     }
+    return true;
 }
 
-template <class Container, class Table>
-void RequireDefinedIds(CBinaryStream& stream, const Container& ids, const Table& table) {
-    for (const std::string& id : ids) {
-        if (!table.count(id)) stream.ThrowReadError();
+// Every key of `ids` (a map or a set, ascending) is defined in `table`. A
+// few keys against a large table are looked up one by one; many are
+// checked in one walk.
+template <class Sorted, class Table>
+void RequireDefined(CBinaryStream& stream, const Sorted& ids, const Table& table) {
+    if (ids.size() * 8 >= table.size()) {
+        if (!AllIn(ids, table)) stream.ThrowReadError();
+        return;
+    }
+    for (const auto& id : ids) {
+        if (!table.count(KeyOf(id))) stream.ThrowReadError();
     }
 }
 } // namespace
@@ -171,17 +191,19 @@ void CheckPlayState(CBinaryStream& stream, CPlayData& play) {
     RequireDefined(stream, play.events, defs.events);
     RequireDefined(stream, play.missions, defs.missions);
     RequireDefined(stream, play.bonuses, defs.bonuses);
-    RequireDefinedIds(stream, play.player.items, defs.items);
-    RequireDefinedIds(stream, play.player.lineUpItems, defs.items);
+    RequireDefined(stream, play.player.items, defs.items);
+    RequireDefined(stream, play.player.lineUpItems, defs.items);
     if (!play.countries.empty() && !play.countries.count(play.player.country)) stream.ThrowReadError();
-    std::set<std::string> equipped;
+    // Every equipped item, to check once that each is defined and worn by
+    // one unit only.
+    std::vector<const std::string*> equipped;
     for (auto& [id, unit] : play.units) {
         if (!unit.country.empty()) {
             auto owner = play.countries.find(unit.country);
             if (owner == play.countries.end() || !owner->second.units.count(id)) stream.ThrowReadError();
         }
-        RequireDefinedIds(stream, unit.techs, defs.techs);
-        RequireDefinedIds(stream, unit.abilities, defs.abilities);
+        RequireDefined(stream, unit.techs, defs.techs);
+        RequireDefined(stream, unit.abilities, defs.abilities);
         RequireDefined(stream, unit.skills, defs.skills);
         if (unit.slotNum < 0 || static_cast<size_t>(unit.slotNum) > std::max<size_t>(unit.equips.size(), kMaxUnitSlots)) {
             stream.ThrowReadError();
@@ -189,9 +211,14 @@ void CheckPlayState(CBinaryStream& stream, CPlayData& play) {
         // Slots beyond the count hold nothing; missing ones are empty.
         unit.equips.resize(static_cast<size_t>(unit.slotNum));
         for (const std::string& item : unit.equips) {
-            if (item.empty()) continue;
-            if (!defs.items.count(item) || !equipped.insert(item).second) stream.ThrowReadError();
+            if (!item.empty()) equipped.push_back(&item);
         }
+    }
+    std::sort(equipped.begin(), equipped.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    if (std::adjacent_find(equipped.begin(), equipped.end(),
+                           [](const std::string* a, const std::string* b) { return *a == *b; }) != equipped.end() ||
+        !AllIn(equipped, defs.items)) {
+        stream.ThrowReadError();
     }
     for (const auto& [id, country] : play.countries) {
         for (const std::string& unit : country.units) {

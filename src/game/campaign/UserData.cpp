@@ -19,7 +19,7 @@ CPath UserFile(const char* name) { return CPath(GetShareDataFolder() + name); }
 void OfferReset(const char* name, const char* text, const std::function<int()>& read,
                 const std::function<void()>& reset) {
     const CPath path = UserFile(name);
-    if (!PathExists(path) || IsDirectory(path)) return;
+    if (!IsPlainFile(path)) return;
     if (read() == 0) return;
     if (ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kYesNoError) != kAnswerYes) throw CException_Abort("");
     (void)CopyFileWithRetry(path, CPath(path.GetFullString() + ".bak"), false);

@@ -14,7 +14,7 @@ namespace {
 
 int32_t g_liveCount = 0;
 bool g_dataLoaded = false;
-CGameScene::SceneHook g_load = nullptr;
+CGameScene::LoadHook g_load = nullptr;
 CGameScene::SceneHook g_save = nullptr;
 
 std::string StringParam(const CCommand& command, const char* name) {
@@ -27,7 +27,7 @@ std::string StringParam(const CCommand& command, const char* name) {
 // loads the definitions with the scene's functions and variables, so that
 // their conditions compile against the game's built-ins, and starts a new
 // play. A fault shows its box and leaves no data installed.
-void LoadGameData(CGameScene& scene) {
+void LoadGameData(CScriptHost& scene) {
     RegisterGameModule();
     if (HasGameData()) return;
     // The data the scenes share until the game's start-up owns it; it lives
@@ -45,17 +45,23 @@ void LoadGameData(CGameScene& scene) {
 } // namespace
 
 CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeStage(scriptPath, call) {
+    EnterLiveScene(*this);
+}
+
+CGameScene::~CGameScene() { LeaveLiveScene(); }
+
+void CGameScene::EnterLiveScene(CScriptHost& scene) {
     if (g_liveCount == 0 && !g_dataLoaded) {
         g_dataLoaded = true;
         // A fault here has shown its box already; it reaches the caller,
         // and the half-built scene is not counted.
-        if (g_load) g_load();
-        else LoadGameData(*this);
+        if (g_load) g_load(scene);
+        else LoadGameData(scene);
     }
     ++g_liveCount;
 }
 
-CGameScene::~CGameScene() {
+void CGameScene::LeaveLiveScene() {
     if (--g_liveCount == 0 && g_save) g_save();
 }
 
@@ -68,7 +74,7 @@ CStageBase* CGameScene::Clone() const {
     return copy;
 }
 
-void CGameScene::SetDataHooks(SceneHook load, SceneHook save) {
+void CGameScene::SetDataHooks(LoadHook load, SceneHook save) {
     g_load = load;
     g_save = save;
 }

@@ -47,13 +47,20 @@ public:
     // and variables.
     CVariant EvaluateInScene(const CExpression& expression);
 
-    // What the first game scene runs once per run (load) and the last one
-    // to go runs each time the count of live scenes drops to zero (save).
-    // Without a hook the first scene registers the game module and, unless
-    // game data is installed, loads the definitions and starts a new play.
+    // What the first game scene runs once per run (load, with the scene
+    // being built) and the last one to go runs each time the count of live
+    // scenes drops to zero (save). Without a hook the first scene registers
+    // the game module and, unless game data is installed, loads the
+    // definitions and starts a new play.
+    using LoadHook = void (*)(CScriptHost& scene);
     using SceneHook = void (*)();
-    static void SetDataHooks(SceneHook load, SceneHook save);
+    static void SetDataHooks(LoadHook load, SceneHook save);
     static int32_t GetLiveCount();
+    // The count of live scenes for a stage that stands for a game scene
+    // (the title until the game has its own): entering runs the load when
+    // it is the first of the run, leaving the save when it is the last.
+    static void EnterLiveScene(CScriptHost& scene);
+    static void LeaveLiveScene();
     // Whether a first scene has run the load in this run.
     static bool IsDataLoaded();
 

@@ -5,8 +5,10 @@
 #include "game/campaign/UserData.h"
 
 #include "core/CException.h"
+#include "core/CFile.h"
 #include "core/NativePath.h"
 #include "engine/UserFolders.h"
+#include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "support/MessageBoxScript.h"
 
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -28,7 +32,10 @@ protected:
         CCampaignTest::SetUp();
         const char* old = std::getenv("XDG_DATA_HOME");
         m_saved = old ? old : "";
-        m_root = fs::temp_directory_path() / ("qm-userdata-" + std::to_string(std::random_device()()));
+        // A memory file system where there is one: the kill test syncs
+        // hundreds of files, which a busy disk makes slow.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_root = base / ("qm-userdata-" + std::to_string(std::random_device()()));
         fs::remove_all(m_root);
         SetEnvironmentValue("XDG_DATA_HOME", m_root.string());
         ResetFolderRegistry();
@@ -149,4 +156,181 @@ TEST_F(CUserDataTest, RotationMovesEveryFileUpByOne) {
     ASSERT_EQ(RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context), 0);
     EXPECT_TRUE(fs::is_directory(name(19)));
     EXPECT_EQ(content(name(4)), "old2");
+}
+
+namespace {
+using CFolderFiles = std::map<std::string, std::string>;
+
+CFolderFiles ReadFolder(const fs::path& folder) {
+    CFolderFiles files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (fs::is_symlink(entry.symlink_status()) || !entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string& bytes = files[entry.path().filename().string()];
+        bytes.resize(entry.file_size());
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return files;
+}
+
+void WriteFolder(const fs::path& folder, const CFolderFiles& files) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+void FixedSaveTime(CDateTime& time) {
+    time = CDateTime();
+    time.year = 126;
+    time.month = 11;
+    time.dayOfMonth = 14;
+}
+
+// The child counts the steps of a save (file steps and rotation moves) down
+// and dies at zero.
+int g_stepsLeft = 0;
+void CountStep() {
+    if (--g_stepsLeft == 0) KillCurrentProcess();
+}
+
+std::string QuickName(int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "ZELQuick%04d.dat", n);
+    return text;
+}
+} // namespace
+
+// A quick save (rotation of the 20 numbers, the new play file, then the four user
+// files) killed at each of its steps in a child process: every file left
+// under a name is an old or the new file whole, every old save but the
+// 20th is still there, and the next save after the kill completes.
+TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {
+    SetLocalTimeHook(&FixedSaveTime);
+    CUserData data;
+    {
+        CMessageBoxScript boxes;
+        LoadUserFiles(data, m_source, nullptr);
+    }
+    data.snapshot.Reset(&data.share, &m_source);
+    // Numbers 1..3, a gap, 19 and 20: the moves close up to the gap and the
+    // 20th is deleted.
+    const int kSaved[] = {1, 2, 3, 19, 20};
+    for (int n : kSaved) {
+        data.current.play.turn = n;
+        ASSERT_EQ(WritePlayFile(CPath(GetShareDataFolder() + QuickName(n)), data.current, &data.snapshot), 0);
+    }
+    ASSERT_EQ(SaveUserData(data), 0);
+    const CFolderFiles before = ReadFolder(m_folder);
+    ASSERT_EQ(before.size(), 9u);
+
+    // What the save writes differs from every old file.
+    data.current.play.turn = 99;
+    data.keyMap.entries[0] = 7;
+    data.readText.MarkRead({"new.txt", 3, "", 1});
+    data.config.MessageSpeed = 2.5;
+    data.share.BootNum = 40;
+    static CUserData* s_data;
+    s_data = &data;
+    const CRotationContext context{&data.current, &data.snapshot, &data.share,
+                                   [] { (void)SaveUserData(*s_data); }};
+    auto saveInChild = [&](int killAt) {
+        return RunInChildProcess([&] {
+            g_stepsLeft = killAt;
+            SetSaveStepHook([](SaveStep) { CountStep(); });
+            SetRotationStepHook(&CountStep);
+            CMessageBoxScript boxes;
+            (void)RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context);
+        });
+    };
+    ASSERT_EQ(saveInChild(0), ChildOutcome::kExited);
+    const CFolderFiles after = ReadFolder(m_folder);
+    const std::string newest = after.at(QuickName(1));
+    std::set<std::string> oldSaves;
+    for (int n : kSaved) oldSaves.insert(before.at(QuickName(n)));
+    ASSERT_EQ(oldSaves.count(newest), 0u);
+    for (const char* name : {kKeyMapFile, kReadTextFile, kShareFile, kConfigFile}) {
+        ASSERT_NE(before.at(name), after.at(name)) << name;
+    }
+    {
+        // Every version a name may hold reads back whole.
+        CUserData read;
+        CMessageBoxScript boxes;
+        EXPECT_EQ(LoadPlayFile(&read.share, &m_source, read.current, CPath(GetShareDataFolder() + QuickName(1)),
+                               &read.snapshot),
+                  0);
+        EXPECT_EQ(read.current.play.turn, 99);
+        LoadUserFiles(read, m_source, nullptr);
+        EXPECT_EQ(boxes.TakeCodes(), "ok");
+        EXPECT_EQ(read.keyMap.entries[0], 7);
+        EXPECT_EQ(read.share.BootNum, 41);
+    }
+
+    int killed = 0;
+    for (int step = 1; step < 200; ++step) {
+        WriteFolder(m_folder, before);
+        const ChildOutcome outcome = saveInChild(step);
+        ASSERT_NE(outcome, ChildOutcome::kNotStarted);
+        if (outcome == ChildOutcome::kExited) break;
+        ++killed;
+        const CFolderFiles left = ReadFolder(m_folder);
+        std::multiset<std::string> saves;
+        for (const auto& [name, bytes] : left) {
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
+            if (name.rfind("ZELQuick", 0) == 0) {
+                EXPECT_TRUE(oldSaves.count(bytes) || bytes == newest) << name << " after step " << step;
+                saves.insert(bytes);
+            } else {
+                ASSERT_TRUE(before.count(name)) << name;
+                EXPECT_TRUE(bytes == before.at(name) || bytes == after.at(name)) << name << " after step " << step;
+            }
+        }
+        for (int n : {1, 2, 3, 19}) {
+            EXPECT_EQ(saves.count(before.at(QuickName(n))), 1u) << "save " << n << " lost after step " << step;
+        }
+        // The next save goes through whatever the kill left (here, in this
+        // process, with the counts it changes put back).
+        const CShareData counts = data.share;
+        {
+            CMessageBoxScript boxes;
+            ASSERT_EQ(RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context), 0) << step;
+        }
+        data.share = counts;
+        const CFolderFiles next = ReadFolder(m_folder);
+        EXPECT_EQ(next.at(QuickName(1)), newest) << step;
+        EXPECT_EQ(next.at(kShareFile), after.at(kShareFile)) << step;
+    }
+    // 1 delete, 4 moves, then five steps of each of the five files.
+    EXPECT_EQ(killed, 5 + 5 * 5);
+    SetLocalTimeHook(nullptr);
+}
+
+// A link at a name or at its ".tmp" is replaced, never written through.
+TEST_F(CUserDataTest, LinksAtSaveNamesAreNeverWrittenThrough) {
+    SetLocalTimeHook(&FixedSaveTime);
+    const fs::path outside = m_root / "outside.dat";
+    std::ofstream(outside, std::ios::binary) << "keep";
+    CUserData data;
+    data.share.Reset(nullptr, &m_database);
+    data.current.Reset(&data.share, &m_source);
+    data.snapshot.Reset(&data.share, &m_source);
+    fs::create_symlink(outside, m_folder / "ZELShare.dat");
+    fs::create_symlink(outside, m_folder / "ZELPass.dat.tmp");
+    fs::create_symlink(outside, m_folder / "ZELQuick0001.dat.tmp");
+    fs::create_symlink(outside, m_folder / "ZELQuick0003.dat");
+    std::ofstream(m_folder / "ZELQuick0002.dat", std::ios::binary) << "old2";
+    const CRotationContext context{&data.current, &data.snapshot, &data.share, nullptr};
+    {
+        CMessageBoxScript boxes;
+        ASSERT_EQ(RotateAndSavePlay("ZELQuick%04d.dat", 20, 1, false, context), 0);
+        EXPECT_EQ(SaveUserData(data), 0);
+        EXPECT_EQ(boxes.TakeCodes(), "ok");
+    }
+    std::ifstream file(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "keep");
+    EXPECT_FALSE(fs::is_symlink(m_folder / "ZELShare.dat"));
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "ZELQuick0001.dat"));
+    // The file before the link moved over it; the link is not a save.
+    EXPECT_FALSE(fs::is_symlink(m_folder / "ZELQuick0003.dat"));
+    EXPECT_FALSE(fs::exists(m_folder / "ZELQuick0004.dat"));
+    SetLocalTimeHook(nullptr);
 }

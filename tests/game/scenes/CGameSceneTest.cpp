@@ -251,7 +251,7 @@ int g_saves = 0;
 TEST_F(GameSceneTest, DataLoadOnceAndSaveWhenTheLastSceneGoes) {
     // Earlier tests of this program may have loaded already: the hook runs
     // only when nothing was loaded, so count the saves, which always run.
-    CGameScene::SetDataHooks([] { ++g_loads; }, [] { ++g_saves; });
+    CGameScene::SetDataHooks([](CScriptHost&) { ++g_loads; }, [] { ++g_saves; });
     const int32_t before = CGameScene::GetLiveCount();
     ASSERT_EQ(before, 0);
     g_saves = 0;

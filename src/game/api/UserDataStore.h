@@ -1,0 +1,25 @@
+#pragma once
+#include "game/api/GameDataContext.h"
+#include "game/campaign/UserData.h"
+#include "game/defs/CDefinitionDatabase.h"
+
+// The game data of a run: the definitions and the per-user objects. The
+// built-ins' play is the current play record's, their record of what was
+// met is the share data's.
+class CUserDataStore : public CGameDataContext {
+public:
+    CPlayData& GetPlay() override { return user.current.play; }
+    CShareCollection& GetCollection() override { return user.share.collection; }
+    CDefinitionDatabase& GetDefinitions() override { return definitions; }
+
+    CDefinitionDatabase definitions;
+    CUserData user;
+};
+
+// The per-user objects of the configuration and statistics built-ins; null
+// uninstalls. They must outlive every call through them.
+void SetUserData(CUserData* data);
+// The installed per-user objects; without them, the built-in's "Internal
+// Error".
+CUserData& GetUserData();
+bool HasUserData();

@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/CDialogModel.h"
+
+#include <string>
+
+// The dialog in which the player types the hero's name: a line of text, the
+// name field, a button that puts the default name back (Escape presses it
+// too) and OK. It closes only with a valid name; a refused one is kept in
+// the field with a box that says why.
+class CPlayerNameDialog : public CDialogSink {
+public:
+    static constexpr int32_t kNameField = 1556;
+
+    CPlayerNameDialog(std::string defaultName, std::string name)
+        : m_defaultName(std::move(defaultName)), m_name(std::move(name)) {}
+
+    // The dialog's controls.
+    static void Build(CDialogModel& dialog);
+    // Shows it with the runner of the program: 1 with a valid name, 2 when
+    // the run was broken off, -1 when no dialog can be shown.
+    int32_t Run();
+    bool OnDialogMessage(CDialogModel& dialog, int32_t panel, UINT message, WPARAM wParam, LPARAM lParam) override;
+    const std::string& GetName() const { return m_name; }
+
+private:
+    std::string m_defaultName;
+    std::string m_name;
+};

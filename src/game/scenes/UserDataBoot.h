@@ -1,0 +1,22 @@
+#pragma once
+#include "game/api/UserDataStore.h"
+
+class CScriptHost;
+
+// The one-time load of a run, built with the first game scene (`scene`
+// gives the built-ins and variables the definitions' conditions compile
+// against): registers the game module, reads the share and play
+// declarations, loads the definitions, then the per-user files (a damaged
+// one offers its reset), starts a new play on them and counts the start-up;
+// the store becomes the built-ins' data. A failure while loading the
+// definitions ends the run: the box it showed, or the "Internal Error" box
+// when it showed none.
+void InitUserData(CUserDataStore& store, CScriptHost& scene);
+
+// The store of the program's run (made on first use, kept to the end).
+CUserDataStore& GetRunUserData();
+
+// The program's game: the title stage counts as a game scene (its build
+// loads the run's user data, its end saves the per-user files) and its
+// scripts see the game module.
+void InstallGameSubsystem();

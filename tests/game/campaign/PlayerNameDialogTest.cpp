@@ -1,0 +1,70 @@
+// The player-name dialog driven as a user would: typing, OK, Escape.
+#include "game/campaign/PlayerNameDialog.h"
+
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One step of the user: a text typed into the name field (replacing what
+// it holds), then a button pressed.
+struct CUserStep {
+    const char* typed; // null: the field is left as it is
+    int32_t button;
+};
+
+// Runs the dialog with a runner that plays `steps` and records the field's
+// text after each.
+int32_t RunSteps(CPlayerNameDialog& sink, const std::vector<CUserStep>& steps, std::vector<std::string>& field) {
+    static const std::vector<CUserStep>* s_steps;
+    static std::vector<std::string>* s_field;
+    s_steps = &steps;
+    s_field = &field;
+    const DialogRunner previous = SetDialogRunner([](CDialogModel& dialog) {
+        s_field->push_back(dialog.GetText(0, CPlayerNameDialog::kNameField));
+        for (const CUserStep& step : *s_steps) {
+            if (dialog.IsEnded()) break;
+            if (step.typed) dialog.SetText(0, CPlayerNameDialog::kNameField, step.typed);
+            dialog.SendCommand(0, step.button, 0);
+            s_field->push_back(dialog.GetText(0, CPlayerNameDialog::kNameField));
+        }
+        return dialog.IsEnded() ? dialog.GetResult() : IDCANCEL;
+    });
+    const int32_t result = sink.Run();
+    SetDialogRunner(previous);
+    return result;
+}
+
+TEST(PlayerNameDialogTest, OnlyAValidNameClosesIt) {
+    CMessageBoxScript boxes;
+    CPlayerNameDialog dialog("主人公", "勇者");
+    std::vector<std::string> field;
+    const int32_t result = RunSteps(dialog,
+                                    {
+                                        {"あいうえおかきくけ", IDOK}, // nine characters: refused, kept
+                                        {nullptr, IDCANCEL},          // Escape: the default comes back
+                                        {"　　", IDOK},               // only blanks
+                                        {"ｱﾚｸ", IDOK},
+                                        {"never", IDOK},
+                                    },
+                                    field);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetName(), "ｱﾚｸ");
+    EXPECT_EQ(field, (std::vector<std::string>{"勇者", "あいうえおかきくけ", "主人公", "　　", "ｱﾚｸ"}));
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "エラー");
+    EXPECT_EQ(boxes.Shown()[0].text, "8文字を超えています。入力し直してください");
+    EXPECT_EQ(boxes.Shown()[1].text, "名前を空白だけにはできません");
+}
+
+TEST(PlayerNameDialogTest, ABrokenOffRunEndsWithoutOK) {
+    CMessageBoxScript boxes;
+    CPlayerNameDialog dialog("主人公", "勇者");
+    std::vector<std::string> field;
+    EXPECT_EQ(RunSteps(dialog, {{"新しい名", IDCANCEL}}, field), IDCANCEL);
+    EXPECT_EQ(dialog.GetName(), "主人公");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+} // namespace
