@@ -4,7 +4,7 @@
 //   and the collection after each entry (UTF-8); each of those states is also
 //   written and read back, and must come back the same. --page OUT writes the
 //   tour's campaign page: the money, the cities' owners and walls, the
-//   powers of the player's units at the start and after each turn, and the
+//   powers of the player's units before the first turn and after each, and the
 //   team searches, as a script include (CP932, CR LF).
 // quenmarch-campaign --turns FILE --save DIR FOLDER
 //   Plays the turn file as above and writes, into the folder DIR, the plays
@@ -35,6 +35,7 @@
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/ProgressDeclarations.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -143,12 +144,15 @@ int main(int argc, char** argv) {
     CShareCollection share;
     CPlayData play;
     CTourPage pageText(database);
+    // No scene runs here: the story's conditions compile against the
+    // progress built-ins' declarations (the turn file never asks them).
+    CProgressDeclarations progress;
     bool survived = true;
     int entryNumber = 0;
     int turnNumber = 0;
     std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
-        (void)database.LoadAll(0, nullptr, nullptr);
+        (void)database.LoadAll(0, &progress, nullptr);
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;
         play.NewGame(database, share);

@@ -1,6 +1,7 @@
 // quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER
 //   Loads the definition files of the data folder FOLDER ("ZELGame/Define",
-//   and "ZELTolvane/Define" when present) as the game does.
+//   and "ZELTolvane/Define" when present) as the game does; conditions
+//   compile against the game's progress built-ins, declared.
 //   --check (the default) only loads them; --dump prints every table in id
 //   order; --list TABLE prints one table; --page FILE writes the roster
 //   listing as a script include (CP932, CR LF) to FILE.
@@ -13,6 +14,7 @@
 #include "core/NativePath.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionDump.h"
+#include "game/defs/ProgressDeclarations.h"
 #include "game/defs/RosterPage.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
@@ -80,8 +82,11 @@ int main(int argc, char** argv) {
     });
     InstallScriptCompiler();
     CDefinitionDatabase database;
+    // No game scene runs here: the episode's conditions are checked against
+    // the declarations of the progress built-ins they call.
+    CProgressDeclarations progress;
     try {
-        (void)database.LoadAll(0, nullptr, nullptr);
+        (void)database.LoadAll(0, &progress, nullptr);
     } catch (const CException_Abort&) {
         return 2;
     } catch (const std::bad_alloc&) {

@@ -19,6 +19,9 @@ void RegisterMissionBuiltins();
 void RegisterBattleDefinitionBuiltins();
 void RegisterItemBuiltins();
 void RegisterCounterBuiltins();
+// The story progress family; IsMissionValid registers among the missions.
+void RegisterMissionValidBuiltin();
+void RegisterStoryProgressBuiltins();
 
 // Type codes as the family tables write signatures.
 namespace game_codes {

@@ -80,6 +80,7 @@ void RegisterGameBuiltins() {
     RegisterMissionBuiltins();
     RegisterBattleDefinitionBuiltins();
     RegisterItemBuiltins();
+    RegisterStoryProgressBuiltins();
     RegisterCounterBuiltins();
 }
 

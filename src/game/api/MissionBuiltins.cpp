@@ -21,6 +21,7 @@ std::map<std::string, int32_t> TotalSkills() {
 } // namespace
 
 void RegisterMissionBuiltins() {
+    RegisterMissionValidBuiltin();
     AddGameBuiltin("IsMissionEntry", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().IsMissionEntry(c.Str(0))); }, false);
     AddGameBuiltin("GetMissionEntryTurn", CheckCodes<I, S>,

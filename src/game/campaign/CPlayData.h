@@ -200,6 +200,14 @@ public:
     bool CountryHasCity(const std::string& city, const std::string& country);
     int32_t GetCountryBattleLevel(const std::string& country, CScriptEnvironment& context) const;
     void GetCountryPowerTotal(const std::string& country, int32_t& now, int32_t& max);
+    // Whether a city meets a mission's spot condition (1 none, 2 own,
+    // 3 other, 4 hostile, 5 adjacent, 6 open to invasion).
+    bool TestSpotCondition(const std::string& city, int32_t code);
+    bool IsHostileCity(const std::string& city);
+    bool IsAdjacentToPlayerCity(const std::string& city);
+    // Hostile, and reached from a city of the player over visible routes
+    // and spots through allied cities only.
+    bool IsInvadable(const std::string& city);
 
     // ---- teams
     void SetTeamForm(const std::string& country, const std::string& team, const std::string& form);
@@ -284,6 +292,9 @@ public:
     int32_t GetMissionClearTurn(const std::string& mission) const;
     int32_t GetMissionClearCount(const std::string& list) const;
     void AddMissionClearCount(const std::string& mission);
+    // Whether the mission may be offered now; its condition runs in
+    // `context` (the calling scene's built-ins and variables).
+    bool IsMissionValid(const std::string& mission, CScriptEnvironment& context);
 
     // ---- selection
     void SetSelectSpot(const std::string& spot);

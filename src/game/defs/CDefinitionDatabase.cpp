@@ -7,21 +7,16 @@
 #include "game/defs/DefinitionPaths.h"
 #include "game/defs/DefinitionReader.h"
 
-#include <array>
 
 namespace {
-std::array<DefinitionFileReader, static_cast<size_t>(DefinitionFileKind::kCount)> g_readers{};
+CFunctionProvider* g_battleFunctions = nullptr;
+const CVoiceUnitTable* g_voiceUnits = nullptr;
 
 template <class T>
 T& Lookup(const CDefinitionTable<T>& table, const std::string& id, int line) {
     auto found = table.find(id);
     if (found == table.end() || !found->second) DefinitionInternalFault(kReaderSource, line);
     return *found->second;
-}
-
-void ReadRegistered(DefinitionFileKind kind, CDefinitionDatabase& database, const CPath& path,
-                    DefinitionLoadContext& context) {
-    if (DefinitionFileReader reader = g_readers[static_cast<size_t>(kind)]) reader(database, path, context);
 }
 
 // The second folder's files are read only when they can be opened.
@@ -36,9 +31,10 @@ void ReadWith(CDefinitionDatabase& database, const char* name, DefinitionLoadCon
 }
 } // namespace
 
-void SetDefinitionFileReader(DefinitionFileKind kind, DefinitionFileReader reader) {
-    g_readers[static_cast<size_t>(kind)] = reader;
-}
+void SetBattleFunctionSource(CFunctionProvider* battleFunctions) { g_battleFunctions = battleFunctions; }
+CFunctionProvider* GetBattleFunctionSource() { return g_battleFunctions; }
+void SetVoiceUnitTable(const CVoiceUnitTable* units) { g_voiceUnits = units; }
+const CVoiceUnitTable* GetVoiceUnitTable() { return g_voiceUnits; }
 
 CDefinitionDatabase::~CDefinitionDatabase() { Clear(); }
 
@@ -83,6 +79,9 @@ void CDefinitionDatabase::Clear() {
     medals.clear();
     successions.clear();
     voiceSets.clear();
+    voiceLines.clear();
+    situationVoices.clear();
+    sceneMusic.clear();
 }
 
 int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFunctions,
@@ -96,7 +95,6 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
     context.sceneVariables = sceneVariables;
     const std::string main = "ZELGame\\Define\\";
     const std::string second = "ZELTolvane\\Define\\";
-    using Kind = DefinitionFileKind;
 
     ReadWith(*this, "Skill.txt", context, OnSkillEntry);
     ReadWith(*this, "Attribute.txt", context, OnAttributeEntry);
@@ -107,7 +105,7 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
     ReadAbilityFile(*this, CPath(main + "Ability.txt"), context);
     ReadWith(*this, "Item.txt", context, OnItemEntry);
     ReadWith(*this, "ItemMix.txt", context, OnItemMixEntry);
-    ReadRegistered(Kind::kTrophy, *this, CPath(main + "Trophy.txt"), context);
+    ReadWith(*this, "Trophy.txt", context, OnTrophyEntry);
     ReadWith(*this, "BattleKind.txt", context, OnBattleKindEntry);
     ReadWith(*this, "BattleBack.txt", context, OnBattleBackEntry);
     ReadWith(*this, "BattlePanel.txt", context, OnBattlePanelEntry);
@@ -120,27 +118,26 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
     ReadWith(*this, "BattleField.txt", context, OnBattleFieldEntry);
     ReadWith(*this, "City.txt", context, OnCityEntry);
     ReadWith(*this, "Route.txt", context, OnRouteEntry);
-    ReadRegistered(Kind::kVoice, *this, CPath(main + "Voice.txt"), context);
+    ReadWith(*this, "Voice.txt", context, OnVoiceSetEntry);
     ReadUnitFile(*this, CPath(main + "Unit.txt"), context);
     ReadTeamFile(*this, CPath(main + "Team.txt"), context);
     ReadTeamFile(*this, CPath(main + "BattleSet.txt"), context);
-    ReadRegistered(Kind::kMissionKind, *this, CPath(main + "MissionKind.txt"), context);
-    ReadRegistered(Kind::kMission, *this, CPath(main + "Mission.txt"), context);
-    ReadRegistered(Kind::kEvent, *this, CPath(main + "Event.txt"), context);
+    ReadWith(*this, "MissionKind.txt", context, OnMissionKindEntry);
+    ReadWith(*this, "Mission.txt", context, OnMissionEntry);
+    ReadWith(*this, "Event.txt", context, OnEventEntry);
 
     if (const CPath tech(second + "Tech.txt"); CanOpen(tech)) ReadTechFile(*this, tech, context);
-    if (const CPath voice(second + "Voice.txt"); CanOpen(voice)) ReadRegistered(Kind::kVoice, *this, voice, context);
+    if (const CPath voice(second + "Voice.txt"); CanOpen(voice)) ReadDefinitionFile(*this, voice, context, OnVoiceSetEntry);
     if (const CPath unit(second + "Unit.txt"); CanOpen(unit)) ReadUnitFile(*this, unit, context);
     if (const CPath team(second + "Team.txt"); CanOpen(team)) ReadTeamFile(*this, team, context);
     if (const CPath kinds(second + "MissionKind.txt"); CanOpen(kinds))
-        ReadRegistered(Kind::kMissionKind, *this, kinds, context);
+        ReadDefinitionFile(*this, kinds, context, OnMissionKindEntry);
 
     const CPath secondEpisode(second + "Episode.txt");
-    ReadRegistered(Kind::kEpisode, *this, CanOpen(secondEpisode) ? secondEpisode : CPath(main + "Episode.txt"),
-                   context);
-    ReadRegistered(Kind::kMedal, *this, CPath(main + "Medal.txt"), context);
-    ReadRegistered(Kind::kSuccession, *this, CPath(main + "Succession.txt"), context);
-    ReadRegistered(Kind::kBgm, *this, CPath(main + "BGM.txt"), context);
+    ReadEpisodeFile(*this, CanOpen(secondEpisode) ? secondEpisode : CPath(main + "Episode.txt"), context);
+    ReadWith(*this, "Medal.txt", context, OnMedalEntry);
+    ReadWith(*this, "Succession.txt", context, OnSuccessionEntry);
+    ReadWith(*this, "BGM.txt", context, OnBgmEntry);
     return 0;
 }
 
@@ -199,24 +196,38 @@ const CBattleFieldDefinition& CDefinitionDatabase::GetBattleField(const std::str
 const CBattleStateDefinition& CDefinitionDatabase::GetBattleState(const std::string& id) const {
     return Lookup(battleStates, id, 694);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetEpisode(const std::string& id) const {
+const CEpisodeDefinition& CDefinitionDatabase::GetEpisode(const std::string& id) const {
     return Lookup(episodes, id, 710);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetMissionKind(const std::string& id) const {
+const CMissionKindDefinition& CDefinitionDatabase::GetMissionKind(const std::string& id) const {
     return Lookup(missionKinds, id, 718);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetMission(const std::string& id) const {
+const CMissionDefinition& CDefinitionDatabase::GetMission(const std::string& id) const {
     return Lookup(missions, id, 726);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetEvent(const std::string& id) const { return Lookup(events, id, 735); }
+const CEventDefinition& CDefinitionDatabase::GetEvent(const std::string& id) const { return Lookup(events, id, 735); }
 const CDefinitionRecord& CDefinitionDatabase::GetBonus(const std::string& id) const {
     return Lookup(bonuses, id, 743);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetTrophy(const std::string& id) const {
+const CTrophyDefinition& CDefinitionDatabase::GetTrophy(const std::string& id) const {
     return Lookup(trophies, id, 751);
 }
-const CDefinitionRecord& CDefinitionDatabase::GetVoiceSet(const std::string& id) const {
+const CTrophyDefinition& CDefinitionDatabase::GetTrophyByNumber(int32_t number) const {
+    for (const auto& [id, trophy] : trophies) {
+        if (trophy && trophy->number == number) return *trophy;
+    }
+    DefinitionInternalFault(kReaderSource, 759);
+}
+const CVoiceSetDefinition& CDefinitionDatabase::GetVoiceSet(const std::string& id) const {
     return Lookup(voiceSets, id, 790);
+}
+const std::vector<const CVoiceLineDefinition*>* CDefinitionDatabase::FindSituationVoices(int32_t situation) const {
+    auto found = situationVoices.find(situation);
+    return found == situationVoices.end() ? nullptr : &found->second;
+}
+const std::vector<std::unique_ptr<CBgmDefinition>>* CDefinitionDatabase::FindSceneMusic(int32_t scene) const {
+    auto found = sceneMusic.find(scene);
+    return found == sceneMusic.end() ? nullptr : &found->second;
 }
 
 double CDefinitionDatabase::GetAttributeRate(const std::string& attacker, const std::string& defender) const {

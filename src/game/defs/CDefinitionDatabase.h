@@ -1,5 +1,6 @@
 #pragma once
 #include "game/defs/BattleDefinitions.h"
+#include "game/defs/CampaignDefinitions.h"
 #include "game/defs/CountryDefinitions.h"
 #include "game/defs/ItemDefinitions.h"
 #include "game/defs/MapDefinitions.h"
@@ -59,13 +60,19 @@ public:
     const CBattleWallDefinition& GetBattleWall(const std::string& id) const;
     const CBattleFieldDefinition& GetBattleField(const std::string& id) const;
     const CBattleStateDefinition& GetBattleState(const std::string& id) const;
-    const CDefinitionRecord& GetEpisode(const std::string& id) const;
-    const CDefinitionRecord& GetMissionKind(const std::string& id) const;
-    const CDefinitionRecord& GetMission(const std::string& id) const;
-    const CDefinitionRecord& GetEvent(const std::string& id) const;
+    const CEpisodeDefinition& GetEpisode(const std::string& id) const;
+    const CMissionKindDefinition& GetMissionKind(const std::string& id) const;
+    const CMissionDefinition& GetMission(const std::string& id) const;
+    const CEventDefinition& GetEvent(const std::string& id) const;
     const CDefinitionRecord& GetBonus(const std::string& id) const;
-    const CDefinitionRecord& GetTrophy(const std::string& id) const;
-    const CDefinitionRecord& GetVoiceSet(const std::string& id) const;
+    const CTrophyDefinition& GetTrophy(const std::string& id) const;
+    // The trophy whose number is `number`; none is the "Internal Error" box.
+    const CTrophyDefinition& GetTrophyByNumber(int32_t number) const;
+    const CVoiceSetDefinition& GetVoiceSet(const std::string& id) const;
+    // The lines of a voice situation and the music of a scene, in reading
+    // order; null when none has that code (never a box).
+    const std::vector<const CVoiceLineDefinition*>* FindSituationVoices(int32_t situation) const;
+    const std::vector<std::unique_ptr<CBgmDefinition>>* FindSceneMusic(int32_t scene) const;
 
     // The rate of an attack of the attacker's attribute on the defender's.
     double GetAttributeRate(const std::string& attacker, const std::string& defender) const;
@@ -104,27 +111,29 @@ public:
     CDefinitionTable<CCityDefinition> cities;
     CDefinitionTable<CTeamDefinition> teams;
     CDefinitionTable<CBattleSetDefinition> battleSets;
-    CDefinitionTable<CDefinitionRecord> episodes;
-    CDefinitionTable<CDefinitionRecord> missionKinds;
-    CDefinitionTable<CDefinitionRecord> missions;
-    CDefinitionTable<CDefinitionRecord> events;
+    CDefinitionTable<CEpisodeDefinition> episodes;
+    CDefinitionTable<CMissionKindDefinition> missionKinds;
+    CDefinitionTable<CMissionDefinition> missions;
+    CDefinitionTable<CEventDefinition> events;
     CDefinitionTable<CDefinitionRecord> bonuses;
-    CDefinitionTable<CDefinitionRecord> trophies;
-    CDefinitionTable<CDefinitionRecord> medals;
-    CDefinitionTable<CDefinitionRecord> successions;
-    CDefinitionTable<CDefinitionRecord> voiceSets;
+    CDefinitionTable<CTrophyDefinition> trophies;
+    CDefinitionTable<CMedalDefinition> medals;
+    CDefinitionTable<CSuccessionDefinition> successions;
+    CDefinitionTable<CVoiceSetDefinition> voiceSets;
+    std::vector<std::unique_ptr<CVoiceLineDefinition>> voiceLines; // every line, in reading order
+    std::map<int32_t, std::vector<const CVoiceLineDefinition*>> situationVoices;
+    std::map<int32_t, std::vector<std::unique_ptr<CBgmDefinition>>> sceneMusic;
 };
 
-// Reads a whole file into the database (a file reader of LoadAll).
-struct DefinitionLoadContext;
-using DefinitionFileReader = void (*)(CDefinitionDatabase& database, const CPath& path,
-                                      DefinitionLoadContext& context);
-
-// The files LoadAll reads with readers that other libraries register (the
-// voice, mission, event, episode, trophy, medal, succession and music
-// files). A file without a registered reader is not
-// read, and its tables stay empty.
-enum class DefinitionFileKind {
-    kTrophy, kVoice, kMissionKind, kMission, kEvent, kEpisode, kMedal, kSuccession, kBgm, kCount
+// What the definitions need of later layers, installed once by them (the
+// battle's built-ins, the story data's voice units); without them, battle
+// conditions see the scene's functions alone and no voice unit exists.
+class CVoiceUnitTable {
+public:
+    virtual ~CVoiceUnitTable() = default;
+    virtual bool HasVoiceUnit(const std::string& id) const = 0;
 };
-void SetDefinitionFileReader(DefinitionFileKind kind, DefinitionFileReader reader);
+void SetBattleFunctionSource(CFunctionProvider* battleFunctions);
+CFunctionProvider* GetBattleFunctionSource();
+void SetVoiceUnitTable(const CVoiceUnitTable* units);
+const CVoiceUnitTable* GetVoiceUnitTable();

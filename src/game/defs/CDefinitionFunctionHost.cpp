@@ -12,8 +12,8 @@ namespace {
 CBuiltinMap g_functions;
 
 // Templates may call templates; a template that reaches itself again would
-// recurse without end.
-constexpr int kMaxValueDepth = 32;
+// recurse without end: deeper nesting is a fault of the file.
+constexpr int kMaxValueDepth = 64;
 int g_valueDepth = 0;
 
 CDefinitionFunctionHost& HostOf(CBuiltinContext* context) { return *static_cast<CDefinitionFunctionHost*>(context); }
@@ -46,7 +46,7 @@ void CallValue(CVariant& result, CBuiltinContext* context, const std::vector<CVa
     const std::string name = command ? command->GetName() : std::string();
     auto found = templates ? templates->find(name) : CDefineValueTable::const_iterator();
     if (!templates || found == templates->end()) DefinitionInternalFault(kFunctionSource, 178);
-    if (g_valueDepth >= kMaxValueDepth) DefinitionInternalFault(kFunctionSource, 178);
+    if (g_valueDepth >= kMaxValueDepth) DefinitionSyntaxFault(kFunctionSource, 180);
     CScriptStruct members(found->second->params);
     CDefinitionFunctionHost copy(host);
     for (int32_t i = 0; i < command->GetParamCount(); ++i) {

@@ -99,6 +99,93 @@ std::string DumpRecords(const CDefinitionTable<T>& table, const CDump<T>& dump) 
 
 using CTableDump = std::pair<const char*, std::function<std::string(const CDefinitionDatabase&)>>;
 
+// A joined picture text as the dump shows paths: within the data folder.
+std::string Relative(const std::string& text) { return text.empty() ? text : CPath(text).GetRelativeString(); }
+
+std::string Expressions(const std::vector<CExpression>& expressions) {
+    std::vector<std::string> texts;
+    for (const CExpression& expression : expressions) texts.push_back(expression.ToText());
+    return "[" + JoinStrings(texts, ",") + "]";
+}
+
+// The story's tables: conditions are printed as their trees' texts.
+void AddCampaignDumps(std::vector<CTableDump>& dumps) {
+    dumps.emplace_back("missionkinds", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CMissionKindDefinition>(d.missionKinds, [](const CMissionKindDefinition& r) {
+            return CLine(r.id).Add("icon", r.icon).Add("type", r.type).Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("missions", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CMissionDefinition>(d.missions, [](const CMissionDefinition& r) {
+            return CLine(r.id).Add("spot", r.spot).Add("type", r.type).Add("name", r.name).Add("kind", r.kind)
+                .Add("battles", r.battleNum).Add("explain", r.explain).Add("state", r.state)
+                .Add("condition", r.condition).Add("repeat", r.repeat).Add("skills", Skills(r.needSkills))
+                .List("skillOrder", r.needSkillKinds).Add("money", r.needMoney).List("units", r.needUnits)
+                .Add("limit", r.unitLimit).Add("operate", Expressions(r.operate)).Add("action", Commands(r.action))
+                .Add("order", r.order).Take();
+        });
+    });
+    dumps.emplace_back("events", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CEventDefinition>(d.events, [](const CEventDefinition& r) {
+            return CLine(r.id).Add("script", r.script).Add("page", r.page).Add("timing", r.timing)
+                .Add("key", r.key).Add("condition", r.condition).Add("priority", r.priority).Add("rate", r.rate)
+                .Add("repeat", r.repeat).Add("critical", r.critical).Add("battle", r.battle)
+                .Add("operate", Expressions(r.operate)).Add("action", Commands(r.action)).Take();
+        });
+    });
+    dumps.emplace_back("episodes", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CEpisodeDefinition>(d.episodes, [](const CEpisodeDefinition& r) {
+            return CLine(r.id).List("missions", r.missions).List("events", r.events).Add("start", r.startCondition)
+                .Add("clear", r.clearCondition).Take();
+        });
+    });
+    dumps.emplace_back("trophies", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CTrophyDefinition>(d.trophies, [](const CTrophyDefinition& r) {
+            return CLine(r.id).Add("label", r.label).Add("explain", r.explain).Add("point", r.point)
+                .Add("condition", r.condition).Add("number", r.number).Add("image", r.image)
+                .Add("icon", r.icon).Take();
+        });
+    });
+    dumps.emplace_back("successions", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CSuccessionDefinition>(d.successions, [](const CSuccessionDefinition& r) {
+            return CLine(r.id).Add("name", r.name).Add("sequence", r.sequence).Add("explain", r.explain)
+                .Add("point", r.point).Add("visible", r.visible).Add("unit", r.unit).Take();
+        });
+    });
+    dumps.emplace_back("medals", [](const CDefinitionDatabase& d) {
+        return DumpRecords<CMedalDefinition>(d.medals, [](const CMedalDefinition& r) {
+            return CLine(r.id).Add("name", r.name).Add("japanese", r.japaneseName).Add("point", r.point)
+                .Add("explain", r.explain).Add("series", r.series).Add("multiple", r.multiple)
+                .Add("condition", r.condition).Add("bonus", r.bonus).Add("value", r.value)
+                .Add("images", Relative(r.imageDetail) + "|" + Relative(r.imageBattle) + "|" + Relative(r.imageText))
+                .Take();
+        });
+    });
+    dumps.emplace_back("voices", [](const CDefinitionDatabase& d) {
+        std::string text = DumpRecords<CVoiceSetDefinition>(d.voiceSets, [](const CVoiceSetDefinition& r) {
+            return CLine(r.id).Add("config", r.config).Add("lines", static_cast<int64_t>(r.voices.size())).Take();
+        });
+        for (const auto& [situation, lines] : d.situationVoices) {
+            for (const CVoiceLineDefinition* line : lines) {
+                text += CLine("situation " + std::to_string(situation)).Add("voice", line->voice)
+                            .Add("set", line->voiceSet).Add("priority", line->priority)
+                            .Add("rate", static_cast<double>(line->rate)).Add("condition", line->condition).Take();
+            }
+        }
+        return text;
+    });
+    dumps.emplace_back("music", [](const CDefinitionDatabase& d) {
+        std::string text;
+        for (const auto& [scene, entries] : d.sceneMusic) {
+            for (const auto& bgm : entries) {
+                text += CLine("scene " + std::to_string(scene)).Add("music", bgm->music).Add("priority", bgm->priority)
+                            .Add("rate", static_cast<double>(bgm->rate)).Add("condition", bgm->condition).Take();
+            }
+        }
+        return text;
+    });
+}
+
 std::vector<CTableDump> MakeTableDumps() {
     std::vector<CTableDump> dumps;
     dumps.emplace_back("skills", [](const CDefinitionDatabase& d) {
@@ -317,6 +404,7 @@ std::vector<CTableDump> MakeTableDumps() {
             return text;
         });
     });
+    AddCampaignDumps(dumps);
     return dumps;
 }
 

@@ -7,7 +7,8 @@ class CSourcePositionScope;
 
 // Source-file numbers of the definition faults: the generic reader and the
 // database, the record readers (three groups), the path and condition
-// helpers, the definition functions and the map's readers.
+// helpers, the definition functions, the map's readers, the episode file
+// and the campaign's other files.
 constexpr int kReaderSource = 40055;
 constexpr int kSkillTechItemSource = 40057;
 constexpr int kBattleSource = 40058;
@@ -15,6 +16,8 @@ constexpr int kUnitSource = 40059;
 constexpr int kPathSource = 40047;
 constexpr int kFunctionSource = 40062;
 constexpr int kMapSource = 40063;
+constexpr int kEpisodeSource = 40060;  // the episode file, its items and actions
+constexpr int kCampaignSource = 40061; // mission kinds to music
 
 // The "Sintax Error" box of a definition fault, naming the definition file and
 // line being read (when a reader is running). Never returns.

@@ -85,6 +85,46 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
 void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, const CCommand& entry,
                     const std::string& basePath, const CBattleSetDefinition* battleSet);
 
+// The campaign's files: trophies (after the item mixes), voice sets (after
+// the routes), mission kinds, missions and events (after the battle sets),
+// the episode file, then medals, successions and music.
+int OnTrophyEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                  const CDefaultsTable&);
+int OnVoiceSetEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                    const CDefaultsTable&);
+int OnMissionKindEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                       const CDefaultsTable&);
+int OnMissionEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                   const CDefaultsTable&);
+int OnEventEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                 const CDefaultsTable&);
+void ReadEpisodeFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context);
+int OnMedalEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                 const CDefaultsTable&);
+int OnSuccessionEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                      const CDefaultsTable&);
+int OnBgmEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+               const CDefaultsTable&);
+
+// The words of the campaign's files and their codes: mission types
+// (fault 77), event timings (Japanese first, then English; fault 403), spot
+// conditions of episode missions (fault 777); voice situations and music
+// scenes answer 0 for an unknown word.
+int32_t ParseMissionType(const std::string& word);
+int32_t ParseEventTimingWord(const std::string& word);
+// The English name of a timing code, or empty.
+std::string GetEventTimingName(int32_t code);
+int32_t ParseSpotCondition(const std::string& word);
+int32_t VoiceSituationCode(const std::string& word);
+int32_t BgmSceneCode(const std::string& word);
+// A condition key's text compiled as bool over the scene's functions, with
+// the battle's built-ins in front for the conditions a battle evaluates.
+CExpression CompileLoadCondition(DefinitionLoadContext& context, const std::string& text, bool battle);
+// A mission's skill levels (with their ids in skill order) and its units
+// ("a, b": each a unit, else fault `unitLine` of `unitSource`).
+void ReadMissionNeeds(const CDefinitionDatabase& database, CMissionDefinition& mission, const std::string& skills,
+                      const std::string& units, int unitSource, int unitLine);
+
 // Relation words and codes of countries.
 int32_t ParseCountryRelation(const std::string& word);
 std::string CountryRelationName(int32_t code);

@@ -2,6 +2,7 @@
 
 #include "core/SjisString.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionHandlers.h"
 #include "game/defs/ScriptPageText.h"
 
 #include <algorithm>
@@ -115,6 +116,37 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
         routeY2.push_back(spot2->second->y);
         routeShown.push_back(route->initialState.visible ? 1 : 0);
     }
+    // The story: missions in the order they were defined with their kind and
+    // spot, events with their timing, and each with its valid condition as
+    // its tree prints; each episode's start and clear conditions.
+    // The page's texts are marked up, where "(" after a kanji opens a ruby
+    // and "&&" stands for one "&": the conditions show their brackets
+    // full-width and their "&" doubled.
+    auto shown = [](std::string text) {
+        SjisReplaceAll(text, "&", "&&");
+        SjisReplaceAll(text, "(", "（");
+        SjisReplaceAll(text, ")", "）");
+        return text;
+    };
+    std::vector<const CMissionDefinition*> missions;
+    for (const auto& [id, mission] : database.missions) missions.push_back(mission.get());
+    std::sort(missions.begin(), missions.end(),
+              [](const CMissionDefinition* a, const CMissionDefinition* b) { return a->order < b->order; });
+    std::vector<std::string> missionLines, missionConditions, eventLines, eventConditions, episodeLines;
+    for (const CMissionDefinition* mission : missions) {
+        const auto spot = database.spots.find(mission->spot);
+        missionLines.push_back(mission->name + "  " + mission->kind + " @ " +
+                               (spot != database.spots.end() ? spot->second->name : mission->spot));
+        missionConditions.push_back(shown(mission->condition.ToText()));
+    }
+    for (const auto& [id, event] : database.events) {
+        eventLines.push_back(id + "  " + GetEventTimingName(event->timing) + (event->key.empty() ? "" : " " + event->key));
+        eventConditions.push_back(shown(event->condition.ToText()));
+    }
+    for (const auto& [id, episode] : database.episodes) {
+        episodeLines.push_back(id + ": " + shown(episode->startCondition.ToText()) + " → " +
+                               shown(episode->clearCondition.ToText()));
+    }
     return "// The roster of the definitions, written by quenmarch-defs --page.\r\n" + ScriptStringArray("g_rosterUnits", units) +
            ScriptStringArray("g_rosterUnitIcons", unitIcons) + ScriptStringArray("g_rosterUnitFlags", unitFlags) +
            ScriptStringArray("g_rosterUnitCountries", unitCountries) + ScriptStringArray("g_rosterTechs", techs) +
@@ -125,5 +157,7 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
            ScriptStringArray("g_rosterSpotFlags", spotFlags) + ScriptIntArray("g_rosterSpotX", spotX) + ScriptIntArray("g_rosterSpotY", spotY) +
            ScriptIntArray("g_rosterRouteX1", routeX1) + ScriptIntArray("g_rosterRouteY1", routeY1) +
            ScriptIntArray("g_rosterRouteX2", routeX2) + ScriptIntArray("g_rosterRouteY2", routeY2) +
-           ScriptIntArray("g_rosterRouteShown", routeShown);
+           ScriptIntArray("g_rosterRouteShown", routeShown) + ScriptStringArray("g_rosterMissions", missionLines) +
+           ScriptStringArray("g_rosterMissionConditions", missionConditions) + ScriptStringArray("g_rosterEvents", eventLines) +
+           ScriptStringArray("g_rosterEventConditions", eventConditions) + ScriptStringArray("g_rosterEpisodes", episodeLines);
 }

@@ -50,7 +50,8 @@ void CGameApiTest::SetUp() {
     if (!s_database) {
         SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
         s_database = new CDefinitionDatabase();
-        ASSERT_EQ(s_database->LoadAll(0, nullptr, nullptr), 0);
+        // The conditions call the game built-ins.
+        ASSERT_EQ(s_database->LoadAll(0, &m_host, nullptr), 0);
     }
     m_share.definitions = s_database;
     m_play.NewGame(*s_database, m_share);

@@ -121,7 +121,14 @@ TEST_F(CReaderTest, ValueTemplatesAndPaths) {
               "40047-105");
     // A name that is no file of the data is the path's Load Error.
     EXPECT_EQ(Read({"v p = Path(\"none.png\")"}), "40047-105");
-    EXPECT_EQ(Read({"#define_value @Self(a = 1), Value(@Self())", "v x = Value(@Self())"}), "40062-178");
+    // A template reaching itself nests without end: the file's fault.
+    EXPECT_EQ(Read({"#define_value @Self(a = 1), Value(@Self())", "v x = Value(@Self())"}), "40062-180");
+    // A parameter of another type than its default reaches an expression
+    // typed for the default: evaluated for the type it has ("ab" * 2 is an
+    // operation fault), never read as the other type.
+    g_entries.clear();
+    EXPECT_EQ(Read({"#define_value @Twice(n = 1), $n * 2", "v a = Value(@Twice(n = \"ab\")), b = Value(@Twice(n = 2.5))"}),
+              "40055-1175");
 }
 
 TEST_F(CReaderTest, DeepValuesEndInABox) {
@@ -157,7 +164,9 @@ TEST_F(CDefinitionTest, SkillLevelLists) {
         EXPECT_EQ(Codes([&] { ParseSkillLevelList(m_database, c.text, levels); }), c.codes) << c.text;
         std::string got;
         for (const auto& [id, level] : levels) got += id + std::to_string(level);
-        if (std::string(c.codes) == "ok") EXPECT_EQ(got, c.levels) << c.text;
+        if (std::string(c.codes) == "ok") {
+            EXPECT_EQ(got, c.levels) << c.text;
+        }
     }
 }
 

@@ -12,7 +12,8 @@ protected:
         WriteBasics();
         for (const char* name : {"ItemMix.txt", "BattleBack.txt", "BattlePanel.txt", "BattleField.txt", "Team.txt",
                                  "BattleSet.txt", "SpotArea.txt", "SpotKind.txt", "SpotBack.txt", "Spot.txt", "City.txt",
-                                 "Route.txt"}) {
+                                 "Route.txt", "Trophy.txt", "Voice.txt", "MissionKind.txt", "Mission.txt",
+                                 "Event.txt", "Episode.txt", "Medal.txt", "Succession.txt", "BGM.txt"}) {
             WriteDefine(name, {"// nothing yet"});
         }
         WriteDefine("Unit.txt", {"unit id = \"u\", 所属 = \"青\", 名前 = \"U\", コマ = @P(), 部隊 = @T(), AI = @AI(), "
@@ -37,12 +38,22 @@ TEST_F(CLoadAllTest, ReadsTheFilesInOrderAndTheSecondFolder) {
               {"tech id = \"斬\", 名前 = \"斬\", 種類 = \"剣\", 効果 = @Attack(), 演出 = \"\", 評価 = @標準(), "
                "選択範囲 = \"Enemy\", 効果範囲 = \"Enemy\", 効果対象 = \"Enemy\"", "■", "\\", "●", "\\"});
     EXPECT_EQ(Load(), "40057-392");
+    std::filesystem::remove(Native("ZELTolvane\\Define\\Tech.txt"));
+    // The second folder's episode file replaces the first's.
+    WriteDefine("Episode.txt", {"episode id = \"一\" {", "}"});
+    WriteFile("ZELTolvane\\Define\\Episode.txt", {"episode id = \"二\" {", "}"});
+    ASSERT_EQ(Load(), "ok");
+    EXPECT_EQ(m_database.episodes.size(), 1u);
+    EXPECT_EQ(m_database.episodes.count("二"), 1u);
 }
 
 TEST_F(CLoadAllTest, AMissingFileIsItsReadersLoadError) {
     std::filesystem::remove(Native("ZELGame\\Define\\BattleAI.txt"));
     EXPECT_EQ(Load(), "40055-1011");
     EXPECT_NE(LastBoxText().find("BattleAI.txt"), std::string::npos);
+    WriteDefine("BattleAI.txt", {"battle_AI id = \"AI\", 思考 = @Think(a = 1)"});
+    std::filesystem::remove(Native("ZELGame\\Define\\Episode.txt"));
+    EXPECT_EQ(Load(), "40060-64");
 }
 
 TEST_F(CLoadAllTest, LookupsOfUnknownIdsAreInternalErrors) {
@@ -60,6 +71,9 @@ TEST_F(CLoadAllTest, LookupsOfUnknownIdsAreInternalErrors) {
         {[&] { (void)d.GetCity("x"); }, "40055-622"},      {[&] { (void)d.GetTeam("x"); }, "40055-630"},
         {[&] { (void)d.GetBattleSet("x"); }, "40055-638"}, {[&] { (void)d.GetBattleField("x"); }, "40055-686"},
         {[&] { (void)d.GetBonus("x"); }, "40055-743"},     {[&] { (void)d.GetVoiceSet("x"); }, "40055-790"},
+        {[&] { (void)d.GetEpisode("x"); }, "40055-710"},   {[&] { (void)d.GetMissionKind("x"); }, "40055-718"},
+        {[&] { (void)d.GetMission("x"); }, "40055-726"},   {[&] { (void)d.GetEvent("x"); }, "40055-735"},
+        {[&] { (void)d.GetTrophy("x"); }, "40055-751"},
     };
     for (const Case& c : cases) EXPECT_EQ(Codes(c.lookup), c.codes);
     EXPECT_EQ(d.GetUnitDisplayName("x"), "");

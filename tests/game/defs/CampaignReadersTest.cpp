@@ -1,0 +1,391 @@
+#include "EpisodeTestSupport.h"
+
+namespace {
+class CCampaignReadersTest : public CCampaignTest {
+protected:
+    // An episode whose only item is `item` in a plain episode body.
+    std::string ReadItem(const std::string& item) {
+        m_database.events.clear();
+        m_database.episodes.clear();
+        return ReadEpisode({"#base_instruction event script = \"None\", timing = \"ゲーム開始\"",
+                            "episode id = \"E\" {", item, "}"});
+    }
+};
+
+TEST_F(CCampaignReadersTest, MissionKindsMissionsAndEventsFromTheirFiles) {
+    WriteFile("k.png", {""});
+    WriteFile("s.txt", {""});
+    ASSERT_EQ(ReadFile("MissionKind.txt",
+                       {"#base_path \"../../\"", "mission_kind id = \"k\", アイコン = \"[ID].png\", 形式 = \"Invade\""},
+                       OnMissionKindEntry),
+              "ok");
+    const CMissionKindDefinition& kind = m_database.GetMissionKind("k");
+    EXPECT_EQ(kind.type, 2);
+    EXPECT_EQ(kind.order, 2);
+    EXPECT_EQ(kind.icon.GetRelativeString(), "k.png");
+    ASSERT_EQ(ReadFile("Mission.txt",
+                       {"mission id = \"[Spot]_1\", スポット = \"野\", 種類 = \"k\", 名前 = \"[Spot]へ\", 条件 = \"true\",",
+                        "  スキル = \"弓:2, 剣:1\", 資金 = 5, 英雄 = \" 甲 , 乙\", 人数 = 0, 説明 = \"x\""},
+                       OnMissionEntry),
+              "ok");
+    const CMissionDefinition& mission = m_database.GetMission("野_1");
+    EXPECT_EQ(mission.name, "野へ");
+    EXPECT_EQ(mission.type, 2);
+    EXPECT_EQ(mission.state, 1);
+    EXPECT_EQ(mission.unitLimit, 0);
+    EXPECT_EQ(mission.needMoney, 5);
+    EXPECT_EQ(mission.needUnits, (std::set<std::string>{"甲", "乙"}));
+    // Written bow first; the skill file defines the sword first.
+    EXPECT_EQ(mission.needSkillKinds, (std::vector<std::string>{"剣", "弓"}));
+    EXPECT_EQ(m_database.GetSpot("野").missions, (std::vector<std::string>{"野_1"}));
+    ASSERT_EQ(ReadFile("Event.txt",
+                       {"#base_path \"../../\"",
+                        "event id = \"a\", スクリプト = \"s.txt\", ぺージ = \"[ID]p\", タイミング = \"ターン開始\", 条件 = \"true\"",
+                        "event id = \"b\", タイミング = \"PlayerTurnBegin\", 条件 = \"true\", 確率 = 0%",
+                        "event id = \"c\", タイミング = \"敵国ターン\", 基本条件 = \"赤\", 条件 = \"true\", 確率 = 100%",
+                        "event id = \"d\", タイミング = \"BattleEnd\", 条件 = \"Battle_IsLeft()\", 優先度 = 4, 再発生 = true"},
+                       OnEventEntry),
+              "ok");
+    EXPECT_EQ(m_database.GetEvent("a").timing, 101);
+    EXPECT_EQ(m_database.GetEvent("a").page, "ap");
+    EXPECT_EQ(m_database.GetEvent("a").rate, 1.0);
+    EXPECT_EQ(m_database.GetEvent("b").timing, 101);
+    EXPECT_EQ(m_database.GetEvent("b").rate, 0.0);
+    EXPECT_EQ(m_database.GetEvent("c").key, "赤");
+    EXPECT_FALSE(m_database.GetEvent("c").critical);
+    m_battle.left = false;
+    EXPECT_FALSE(Holds(m_database.GetEvent("d").condition));
+    EXPECT_EQ(GetEventTimingName(101), "PlayerTurnBegin");
+    EXPECT_EQ(GetEventTimingName(999), "");
+}
+
+TEST_F(CCampaignReadersTest, MissionEventAndKindFaults) {
+    const std::string spot = "スポット = \"野\", 種類 = \"探\", 名前 = \"n\", 条件 = \"true\"";
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        DefinitionEntryHandler handler;
+        const char* codes;
+    } cases[] = {
+        {"MissionKind.txt", {"mission_kind id = \"探\", 形式 = \"Quest\""}, OnMissionKindEntry, "40061-58"},
+        {"MissionKind.txt", {"mission_kind id = \"x\", 形式 = \"quest\""}, OnMissionKindEntry, "40061-77"},
+        {"Mission.txt", {"mission id = \"[Spot]\", " + spot, "mission id = \"野\", " + spot}, OnMissionEntry, "40061-170"},
+        {"Mission.txt", {"mission id = \"m\", スポット = \"無\", 種類 = \"探\", 名前 = \"n\", 条件 = \"true\""}, OnMissionEntry,
+         "40061-185"},
+        {"Mission.txt", {"mission id = \"m\", スポット = \"野\", 種類 = \"無\", 名前 = \"n\", 条件 = \"true\""}, OnMissionEntry,
+         "40061-192"},
+        {"Mission.txt", {"mission id = \"m\", スポット = \"野\", 種類 = \"探\", 条件 = \"true\""}, OnMissionEntry, "40061-210"},
+        {"Mission.txt", {"mission id = \"m\", 資金 = -1, " + spot}, OnMissionEntry, "40061-225"},
+        {"Mission.txt", {"mission id = \"m\", 英雄 = \"甲,丙\", " + spot}, OnMissionEntry, "40061-236"},
+        {"Mission.txt", {"mission id = \"m\", 人数 = -1, " + spot}, OnMissionEntry, "40061-241"},
+        {"Mission.txt", {"mission id = \"m\", スキル = \"剣:1, 剣:2\", " + spot}, OnMissionEntry, "40055-928"},
+        {"Mission.txt", {"mission id = \"m\", スポット = \"野\", 種類 = \"探\", 名前 = \"n\""}, OnMissionEntry, "40047-114"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"GameBegin\", 条件 = \"true\"", "event id = \"a\""}, OnEventEntry,
+         "40061-299"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"EnemyTurn\", 基本条件 = \"m\", 条件 = \"true\""}, OnEventEntry,
+         "40061-332"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"MissionMain\", 基本条件 = \"赤\", 条件 = \"true\""}, OnEventEntry,
+         "40061-340"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"GameBegin\", 基本条件 = \"赤\", 条件 = \"true\""}, OnEventEntry,
+         "40061-343"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"GameBegin\", 条件 = \"true\", 確率 = 101%"}, OnEventEntry,
+         "40061-383"},
+        {"Event.txt", {"event id = \"a\", タイミング = \"gamebegin\", 条件 = \"true\""}, OnEventEntry, "40061-403"},
+        // The battle's functions are there for battle timings only.
+        {"Event.txt", {"event id = \"a\", タイミング = \"GameBegin\", 条件 = \"Battle_IsLeft()\""}, OnEventEntry,
+         "40059-0"},
+    };
+    for (const auto& c : cases) {
+        m_database.missions.clear();
+        m_database.events.clear();
+        const std::string codes = ReadFile(c.file, c.lines, c.handler);
+        if (std::string(c.codes) == "40059-0") {
+            EXPECT_NE(codes, "ok") << c.lines.front();
+        } else {
+            EXPECT_EQ(codes, c.codes) << c.lines.front();
+        }
+    }
+}
+
+TEST_F(CCampaignReadersTest, EpisodeMissionsAndEvents) {
+    WriteFile("s.txt", {""});
+    WriteFile("t.txt", {""});
+    ASSERT_EQ(ReadEpisode({"#base_path \"../../\"",
+                           "episode id = \"E\", script = \"s.txt\" {",
+                           "  mission id = \"m\", name = \"[ID]@[Spot]\", spot = \"町\", kind = \"探\", type = \"Mix\",",
+                           "    state = \"隣接\", skill = \"弓:1\", unit = \"甲\", member = 2, script = \"t.txt\",",
+                           "    operate = \"IsEventClear(\\\"x\\\"), IsMissionClear(\\\"m\\\")\" {",
+                           "    event timing = \"MissionMain\", battle = 1",
+                           "    event page = \"p[ID]\", timing = \"MissionMain\", battle = 2, script = \"None\"",
+                           "    event id = \"entry\", timing = \"MissionEntry\", script = \"None\"",
+                           "  }",
+                           "  event id = \"n\", timing = \"GameBegin\", critical = false, rate = 50%, priority = 7",
+                           "}",
+                           "battle id = \"戦\" {",
+                           "  event id = \"b\", timing = \"BattleAfter\", script = \"None\"",
+                           "}"}),
+              "ok");
+    const CMissionDefinition& mission = m_database.GetMission("m");
+    EXPECT_EQ(mission.name, "m@町");
+    EXPECT_EQ(mission.type, 6);
+    EXPECT_EQ(mission.state, 5);
+    EXPECT_EQ(mission.unitLimit, 2);
+    EXPECT_EQ(mission.battleNum, 3);
+    EXPECT_EQ(mission.operate.size(), 2u);
+    // Events without an id take their script path (and page).
+    std::string scriptId;
+    for (const auto& [id, event] : m_database.events) {
+        if (id.size() > 5 && id.compare(id.size() - 5, 5, "t.txt") == 0) scriptId = id;
+    }
+    ASSERT_FALSE(scriptId.empty());
+    EXPECT_EQ(scriptId, m_database.GetEvent(scriptId).script.GetText());
+    // "None" is no script: the id is "___" and the page as written; the
+    // page then takes the id for its "[ID]".
+    ASSERT_TRUE(m_database.events.count("___p[ID]"));
+    EXPECT_EQ(m_database.GetEvent("___p[ID]").page, "p___p[ID]");
+    EXPECT_EQ(m_database.GetEvent(scriptId).key, "m");
+    EXPECT_TRUE(m_database.GetEvent("entry").critical);
+    EXPECT_FALSE(m_database.GetEvent(scriptId).critical);
+    EXPECT_EQ(m_database.GetEvent("n").rate, 0.5);
+    EXPECT_EQ(m_database.GetEvent("n").priority, 7);
+    EXPECT_EQ(m_database.GetEvent("n").script.GetRelativeString(), "s.txt");
+    const CEpisodeDefinition& episode = m_database.GetEpisode("E");
+    EXPECT_EQ(episode.missions, (std::vector<std::string>{"m"}));
+    EXPECT_EQ(episode.events.size(), 4u);
+    // An event of a top-level battle is in no episode.
+    EXPECT_EQ(m_database.GetEvent("b").key, "戦");
+}
+
+TEST_F(CCampaignReadersTest, EpisodeItemFaults) {
+    const std::string m = "mission name = \"n\", spot = \"野\", kind = \"探\"";
+    const struct {
+        std::string item;
+        const char* codes;
+    } cases[] = {
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"探\" { } " + m + ", id = \"a\" { }", "40060-583"},
+        {"mission id = \"a\", name = \"n\", spot = \"無\", kind = \"探\" { }", "40060-598"},
+        {"mission id = \"a\", spot = \"野\", kind = \"探\" { }", "40060-606"},
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"無\" { }", "40060-615"},
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"探\", type = \"mix\" { }", "40061-77"},
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"探\", state = \"隣接\" { }", "40060-631"},
+        {"mission id = \"a\", name = \"n\", spot = \"町\", kind = \"探\" { }", "40060-637"},
+        {"mission id = \"a\", name = \"n\", spot = \"町\", kind = \"探\", state = \"隣\" { }", "40060-777"},
+        {m + ", id = \"a\", money = -1 { }", "40060-663"},
+        {m + ", id = \"a\", unit = \"甲, 丁\" { }", "40060-674"},
+        {m + ", id = \"a\", member = -1 { }", "40060-679"},
+        {m + ", id = \"a\", exclusive = \"zz\" { }", "40060-739"},
+        {m + ", id = \"a\", after = \"zz\" { }", "40060-759"},
+        {"event id = \"a\" event id = \"a\"", "40060-887"},
+        {m + ", id = \"a\" { event id = \"x\" }", "40060-922"},
+        {"battle id = \"戦\" { event id = \"x\", timing = \"敵国ターン\" }", "40060-937"},
+        {"battle id = \"戦\" { event id = \"x\", timing = \"BattleEnd\", key = \"戦\" }", "40060-961"},
+        {"event id = \"x\", timing = \"MissionBefore\", key = \"赤\"", "40060-984"},
+        {"event id = \"x\", timing = \"MissionMain\", key = \"赤\"", "40060-992"},
+        {"event id = \"x\", timing = \"EnemyTurn\", key = \"野\"", "40060-1002"},
+        {m + ", id = \"a\" { event id = \"x\", timing = \"BattleBegin\" }", "40060-1014"},
+        {"event id = \"x\", rate = 101%", "40060-1066"},
+        {"event id = \"x\", critical = 1", "40060-1079"},
+        {"event id = \"x\", after = \"zz\"", "40060-1155"},
+        {"event id = \"x\", timing = \"zz\"", "40061-403"},
+        {"event id = \"x\", begin = \"Battle_IsLeft()\"", "not ok"},
+    };
+    for (const auto& c : cases) {
+        m_database.missions.clear();
+        const std::string codes = ReadItem(c.item);
+        if (std::string(c.codes) == "not ok") {
+            EXPECT_NE(codes, "ok") << c.item;
+        } else {
+            EXPECT_EQ(codes, c.codes) << c.item;
+        }
+    }
+    // 100% is allowed; critical "Auto" follows the timing.
+    ASSERT_EQ(ReadItem("event id = \"x\", rate = 100%, critical = \"Auto\", timing = \"MissionEntry\""), "ok");
+    EXPECT_TRUE(m_database.GetEvent("x").critical);
+    EXPECT_EQ(m_database.GetEvent("x").rate, 1.0);
+}
+
+// Each instruction word with an id of its table and with one of none.
+TEST_F(CCampaignReadersTest, ClearActionsCheckEveryWordsIds) {
+    const struct {
+        const char* good;
+        const char* bad;
+        const char* codes;
+    } cases[] = {
+        {"@道表示(id = \"町_野\")", "@道表示(id = \"x\")", "40060-1240"},
+        {"@スポット表示(id = \"野\")", "@スポット表示(id = \"x\")", "40060-1251"},
+        {"@都市表示(id = \"町\")", "@都市表示(id = \"x\")", "40060-1262"},
+        {"@地域表示(id = \"G\")", "@地域表示(id = \"x\")", "40060-1273"},
+        {"@地図移動(spot = \"野\")", "@地図移動(spot = \"x\")", "40060-1284"},
+        {"@地図詳細移動(x = 1, y = 2)", "@地図詳細移動(x = \"1\")", "40059-0"},
+        {"@英雄獲得(id = \"甲\")", "@英雄獲得(id = \"x\")", "40060-1305"},
+        {"@英雄獲得静穏(id = \"甲\")", "@英雄獲得静穏(id = \"x\")", "40060-1305"},
+        {"@英雄変更(id1 = \"甲\", id2 = \"乙\")", "@英雄変更(id1 = \"甲\", id2 = \"x\")", "40060-1322"},
+        {"@英雄除外(id = \"甲\")", "@英雄除外静穏(id = \"x\")", "40060-1333"},
+        {"@都市獲得(id = \"町\")", "@都市獲得(id = \"x\")", "40060-1344"},
+        {"@都市侵略(id = \"町\")", "@都市侵略(id = \"x\")", "40060-1355"},
+        {"@宝具獲得(id = \"薬\")", "@宝具獲得(id = \"x\")", "40060-1366"},
+        {"@商品追加(id = \"薬\")", "@商品追加(id = \"x\")", "40060-1383"},
+        {"@商品削除(id = \"薬\")", "@商品削除(id = \"x\")", "40060-1400"},
+        {"@キャラクリ(id = \"甲\")", "@キャラクリ(id = \"x\")", "40060-1437"},
+        {"@キャラクリ静穏(id = \"甲\", num = 2)", "@キャラクリ静穏(id = \"x\")", "40060-1450"},
+        {"@兵力設定静穏(id = \"甲\", num = 2)", "@兵力設定静穏(id = \"x\")", "40060-1463"},
+        {"@英雄所属(id = \"甲\", 国 = \"赤\")", "@英雄所属(id = \"甲\", 国 = \"x\")", "40060-1478"},
+        {"@英雄活動(id = \"甲\", 活動 = false)", "@英雄活動(id = \"x\")", "40060-1491"},
+        {"@都市所属(id = \"町\", 国 = \"赤\")", "@都市所属(id = \"町\", 国 = \"x\")", "40060-1506"},
+        {"@都市生産(id = \"町\", 資金 = 3)", "@都市生産(id = \"x\")", "40060-1519"},
+        {"@防壁増減(id = \"町\", 防壁 = -3)", "@防壁増減(id = \"x\")", "40060-1532"},
+        {"@戦場変更(id = \"町\", 戦場 = \"原\")", "@戦場変更(id = \"町\", 戦場 = \"x\")", "40060-1547"},
+        {"@国活動(id = \"赤\")", "@国活動(id = \"x\")", "40060-1560"},
+        {"@国関係(id = \"赤\", 関係 = \"同盟\")", "@国関係(id = \"赤\", 関係 = \"仲良し\")", "40059-1538"},
+        {"@国征服(id = \"赤\")", "@国征服(id = \"赤\", 征服国 = \"x\")", "40060-1607"},
+        {"@首都変更(id = \"赤\", 首都 = \"町\")", "@首都変更(id = \"赤\", 首都 = \"x\")", "40060-1622"},
+        {"@自国変更(id = \"青\")", "@自国変更(id = \"x\")", "40060-1633"},
+        {"@ボーナス(id = \"S\")", "@ボーナス(id = \"x\")", "40060-1656"},
+        {"@トロフィー獲得(id = \"T\")", "@トロフィー獲得(id = \"x\")", "40060-1667"},
+        {"@条件(判定 = \"a\", 実行 = @英雄獲得(id = \"甲\"))", "@条件(判定 = \"a\", 実行 = @英雄獲得(id = \"x\"))",
+         "40060-1305"},
+        {"@条件(実行 = @条件(実行 = @行動ポイント増加()))", "@条件(判定 = \"a\")", "40060-1938"},
+        {"@戦闘_ユニット追加(unit = \"甲\", left = true, x = 1, y = 2, power = 5, near = true, lock = false)",
+         "@戦闘_ユニット追加(unit = \"x\")", "40060-1733"},
+        {"@戦闘_ユニット削除(unit = \"甲\")", "@戦闘_ユニット削除(unit = \"x\")", "40060-1744"},
+        {"@戦闘_兵力全快(unit = \"甲\")", "@戦闘_兵力全快(unit = \"x\")", "40060-1763"},
+        {"@戦闘_兵力変化(unit = \"甲\", rate = 0.5)", "@戦闘_兵力変化(unit = \"x\")", "40060-1776"},
+        {"@戦闘_状態追加(unit = \"甲\", state = \"毒\")", "@戦闘_状態追加(unit = \"甲\", state = \"x\")", "40060-1803"},
+        {"@戦闘_状態全体追加(state = \"毒\")", "@戦闘_状態全体追加(state = \"x\")", "40060-1818"},
+        {"@戦闘_技追加(unit = \"甲\", tech = \"斬\")", "@戦闘_技追加(unit = \"甲\", tech = \"x\")", "40060-1833"},
+        {"@戦闘_属性変化(unit = \"甲\", attribute = \"A\")", "@戦闘_属性変化(unit = \"甲\", attribute = \"x\")",
+         "40060-1848"},
+        {"@戦闘_行動予約(unit = \"甲\", tech = \"斬\", x = 1, y = 1, time = 3)", "@戦闘_行動予約(unit = \"甲\", tech = \"x\")",
+         "40060-1889"},
+        {"@戦闘_条件(判定 = \"a\", 実行 = @戦闘_中断())", "@戦闘_条件(実行 = @戦闘_ユニット削除(unit = \"x\"))",
+         "40060-1744"},
+        {"@戦闘_リスト制限(unit = \"x\")", "@戦闘_リスト許可(unit = \"x\")", "40060-1934"},
+        {"{ @ゲーム終了(kind = \"a\"), @ムー大陸出現() }", "{ \"a\" }", "40060-1174"},
+        {"{ }", "\"a\"", "40060-1192"},
+        {"@スタッフロール(true_end = true)", "@未知()", "40060-1938"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadItem(std::string("event id = \"x\", action = ") + c.good), "ok") << c.good;
+        const std::string codes = ReadItem(std::string("event id = \"x\", action = ") + c.bad);
+        if (std::string(c.codes) == "40059-0") {
+            EXPECT_NE(codes, "ok") << c.bad;
+        } else {
+            EXPECT_EQ(codes, c.codes) << c.bad;
+        }
+    }
+    // A single command and a vector of one give the same list.
+    ASSERT_EQ(ReadItem("event id = \"x\", action = @英雄獲得(id = \"甲\")"), "ok");
+    const std::vector<CCommand> one = m_database.GetEvent("x").action;
+    ASSERT_EQ(ReadItem("event id = \"x\", action = { @英雄獲得(id = \"甲\") }"), "ok");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(m_database.GetEvent("x").action.front().ToText(), one.front().ToText());
+}
+
+TEST_F(CCampaignReadersTest, OperateListsAreCompiledExpressions) {
+    ASSERT_EQ(ReadItem("event id = \"x\", operate = \"IsEventClear(\\\"a\\\"), IsMissionClear(\\\"b\\\")\""), "ok");
+    EXPECT_EQ(m_database.GetEvent("x").operate.size(), 2u);
+    EXPECT_EQ(ReadItem("event id = \"x\", operate = \"IsEventClear(\\\"a\\\") IsMissionClear(\\\"b\\\")\""),
+              "40060-2140");
+    EXPECT_NE(ReadItem("event id = \"x\", operate = \"IsEventClear(\\\"a\\\"),\""), "ok");
+}
+
+TEST_F(CCampaignReadersTest, TrophiesSuccessionsAndMedals) {
+    m_database.trophies.clear();
+    m_database.successions.clear();
+    ASSERT_EQ(ReadFile("Trophy.txt",
+                       {"#base_path \"../../Pic/\"", "trophy id = \"a\", 画像 = \"[ID].png\", 得点 = 3, 条件 = 1",
+                        "trophy id = \"b\", 説明 = \"x\", アイコン = \"i.png\", 得点 = 4, 条件 = 0"},
+                       OnTrophyEntry),
+              "ok");
+    EXPECT_EQ(m_database.GetTrophyByNumber(1).id, "b");
+    EXPECT_EQ(m_database.GetTrophy("a").label, "a");
+    EXPECT_EQ(m_database.GetTrophy("a").image.GetRelativeString(), "Pic\\a.png");
+    EXPECT_EQ(Codes([&] { (void)m_database.GetTrophyByNumber(2); }), "40055-759");
+    ASSERT_EQ(ReadFile("Succession.txt",
+                       {"#base_instruction succession 可視 = true, 得点 = 1",
+                        "succession id = \"s1\", 順番 = 2, 名前 = \"[ID]!\"", "succession id = \"s2\", 順番 = 2, 名前 = \"b\""},
+                       OnSuccessionEntry),
+              "ok");
+    EXPECT_EQ(m_database.successions.at("s1")->name, "s1!");
+    EXPECT_EQ(m_database.successions.at("s2")->sequence, 2);
+    ASSERT_EQ(ReadFile("Medal.txt", {"medal id = \"m\", 名前 = \"[ID]章\""}, OnMedalEntry), "ok");
+    const CMedalDefinition& medal = *m_database.medals.at("m");
+    EXPECT_TRUE(medal.multiple);
+    EXPECT_EQ(medal.point + medal.condition + medal.value, 0);
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        DefinitionEntryHandler handler;
+        const char* codes;
+    } faults[] = {
+        {"Trophy.txt", {"trophy id = \"a\", 得点 = 1, 条件 = 1"}, OnTrophyEntry, "40061-592"},
+        {"Trophy.txt", {"trophy id = \"c\", 得点 = 1"}, OnTrophyEntry, "40061-596"},
+        {"Succession.txt", {"succession id = \"s1\", 順番 = 1, 名前 = \"a\", 得点 = 1, 可視 = true"}, OnSuccessionEntry,
+         "40061-670"},
+        {"Succession.txt", {"succession id = \"s3\", 名前 = \"a\", 得点 = 1, 可視 = true"}, OnSuccessionEntry, "40061-674"},
+        {"Succession.txt", {"succession id = \"s3\", 順番 = 1, 得点 = 1, 可視 = true"}, OnSuccessionEntry, "40061-684"},
+        {"Medal.txt", {"medal id = \"m\", 名前 = \"a\""}, OnMedalEntry, "40061-761"},
+        {"Medal.txt", {"medal id = \"n\", 得点 = 3"}, OnMedalEntry, "40061-775"},
+    };
+    for (const auto& f : faults) EXPECT_EQ(ReadFile(f.file, f.lines, f.handler), f.codes) << f.lines.front();
+}
+
+// The voice units of the story data, for the tests.
+class CTestVoiceUnits : public CVoiceUnitTable {
+public:
+    bool HasVoiceUnit(const std::string& id) const override { return id == "声A" || id == "声B"; }
+};
+
+TEST_F(CCampaignReadersTest, VoiceSetsAndMusic) {
+    WriteFile("v.ogg", {""});
+    CTestVoiceUnits units;
+    SetVoiceUnitTable(&units);
+    const std::string codes =
+        ReadFile("Voice.txt",
+                 {"#base_path \"../../\"", "#base_instruction voice 声 = \"v.ogg\", 条件 = \"true\"",
+                  "voice_set id = \"A\", config = \"声[ID]\" {",
+                  "  voice 種類 = \"ＭＶＰ獲得\", 確率 = 150%",
+                  "  voice 種類 = \"戦闘変身\", 条件 = \"Battle_IsLeft()\", 優先度 = 2",
+                  "}",
+                  "voice_set id = \"B\", config = \"声B\" {", "}",
+                  "voice_set id = \"C\", config = \"声A\" {", "  voice 種類 = \"ＭＶＰ獲得\"", "}"},
+                 OnVoiceSetEntry);
+    ASSERT_EQ(codes, "ok");
+    const auto* mvp = m_database.FindSituationVoices(20);
+    ASSERT_NE(mvp, nullptr);
+    ASSERT_EQ(mvp->size(), 2u);
+    EXPECT_EQ((*mvp)[0]->voiceSet, "A");
+    EXPECT_EQ((*mvp)[1]->voiceSet, "C");
+    EXPECT_FLOAT_EQ((*mvp)[0]->rate, 1.5f);
+    EXPECT_EQ(m_database.FindSituationVoices(1), nullptr);
+    EXPECT_EQ(m_database.GetVoiceSet("A").voices.size(), 2u);
+    EXPECT_TRUE(m_database.GetVoiceSet("B").voices.empty());
+    const struct {
+        std::vector<std::string> lines;
+        const char* codes;
+    } faults[] = {
+        {{"voice_set id = \"A\", config = \"声A\" {", "}"}, "40061-850"},
+        {{"voice_set id = \"D\", config = \"声Z\" {", "}"}, "40061-858"},
+        {{"voice_set id = \"D\", config = \"声A\""}, "40061-863"},
+        {{"voice_set id = \"D\", config = \"声A\" {", "  line", "}"}, "40061-894"},
+        {{"voice_set id = \"D\", config = \"声A\" {", "  \"x\"", "}"}, "40061-903"},
+        {{"voice_set id = \"D\", config = \"声A\" {"}, "40061-903"},
+        {{"voice_set id = \"D\", config = \"声A\" {", "  voice 種類 = \"MVP獲得\", 条件 = \"true\"", "}"}, "40061-929"},
+        {{"voice_set id = \"D\", config = \"声A\" {", "  voice 種類 = \"英雄加入\"", "}"}, "40047-114"},
+    };
+    for (const auto& f : faults) {
+        m_database.voiceSets.erase("D");
+        EXPECT_EQ(ReadFile("Voice.txt", f.lines, OnVoiceSetEntry), f.codes) << f.lines.front();
+    }
+    SetVoiceUnitTable(nullptr);
+    ASSERT_EQ(ReadFile("BGM.txt",
+                       {"#base_path \"../../\"", "bgm 曲 = \"v.ogg\", 種類 = \"MapEnemy\", 条件 = \"true\", 確率 = 150%",
+                        "bgm 曲 = \"v.ogg\", 種類 = \"BattleMain\", 条件 = \"Battle_IsLeft()\""},
+                       OnBgmEntry),
+              "ok");
+    EXPECT_FLOAT_EQ(m_database.FindSceneMusic(4)->front()->rate, 1.5f);
+    EXPECT_EQ(m_database.FindSceneMusic(7), nullptr);
+    EXPECT_EQ(ReadFile("BGM.txt", {"bgm 曲 = \"v.ogg\", 種類 = \"title\", 条件 = \"true\""}, OnBgmEntry), "40061-1092");
+    EXPECT_NE(ReadFile("BGM.txt", {"bgm 種類 = \"Title\", 条件 = \"Battle_IsLeft()\""}, OnBgmEntry), "ok");
+}
+} // namespace
