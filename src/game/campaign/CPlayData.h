@@ -205,6 +205,20 @@ public:
     bool TestSpotCondition(const std::string& city, int32_t code);
     bool IsHostileCity(const std::string& city);
     bool IsAdjacentToPlayerCity(const std::string& city);
+    // Adds to `out` each city linked to `city` over a shown route to a shown
+    // spot, not yet in `out`; `recursive` walks on from each one added.
+    void CollectCityLinks(const std::string& city, std::set<std::string>& out, bool recursive);
+    int32_t GetCityLinkNum(const std::string& city);
+    // The linked city at `index` in id order; "" outside the links.
+    std::string GetCityLinkId(const std::string& city, int32_t index);
+    // The spot's valid missions: counted without shops and mixes, listed
+    // with them, and counted only among those new this turn.
+    int32_t GetSpotValidMissionNum(const std::string& spot, CScriptEnvironment& context);
+    void GetSpotValidMissionList(const std::string& spot, CScriptEnvironment& context, std::vector<std::string>& out);
+    int32_t GetSpotNewValidMissionNum(const std::string& spot, CScriptEnvironment& context);
+    // Shows or hides every spot and route of the map group; the first of its
+    // routes in id order, or "" when it has none.
+    std::string ShowMapGroup(const std::string& group, bool visible);
     // Hostile, and reached from a city of the player over visible routes
     // and spots through allied cities only.
     bool IsInvadable(const std::string& city);
