@@ -11,7 +11,7 @@
 namespace {
 struct CTurnRun {
     CPlayData* play = nullptr;
-    const std::function<void(const std::string&)>* after = nullptr;
+    const std::function<void(const std::string&, const std::string&)>* after = nullptr;
 };
 
 // The turn of the strategy map without its scripts and events.
@@ -39,6 +39,17 @@ CMissionNeeds ReadNeeds(const CDefinitionDatabase& database, const CCommand& ent
     needs.needUnits = SjisSplit(units, ',');
     ParseSkillLevelList(database, skills, needs.needSkills);
     return needs;
+}
+
+// The needs as the tour shows them: "家老・剣術4, 2人まで".
+std::string NeedsText(const CDefinitionDatabase& database, const CMissionNeeds& needs) {
+    std::string text;
+    for (const std::string& unit : needs.needUnits) text += (text.empty() ? "" : "・") + database.GetUnitDisplayName(unit);
+    for (const auto& [skill, level] : needs.needSkills) {
+        text += (text.empty() ? "" : "・") + database.GetSkill(skill).name + std::to_string(level);
+    }
+    if (needs.needMoney > 0) text += (text.empty() ? "" : "・") + std::to_string(needs.needMoney) + "G";
+    return text + ", " + std::to_string(needs.unitLimit) + "人まで";
 }
 
 int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::string&, DefinitionLoadContext& context,
@@ -88,21 +99,25 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     else if (name == "likes" && action == "load") play.LoadUnitLike();
     else if (name == "items" && action == "save") play.SaveOwnedItems();
     else if (name == "items" && action == "load") play.LoadOwnedItems();
-    else if (name == "runnable") {
+    else if (name != "runnable") return 0; // the reader reports the unknown entry
+    std::string detail;
+    if (name == "runnable") {
+        const CMissionNeeds needs = ReadNeeds(database, entry);
         std::list<std::string> team;
         int32_t steps = 0, seen = 0;
-        const bool runnable = play.CheckMissionRunnable(ReadNeeds(database, entry), &team, steps, seen);
+        const bool runnable = play.CheckMissionRunnable(needs, &team, steps, seen);
         // The answer and the team go into the selection, where the trace shows them.
         play.selectMission = runnable ? "runnable" : "not runnable";
         play.selectMissionUnits = team;
-    } else return 0; // the reader reports the unknown entry
-    (*run.after)(name);
+        detail = NeedsText(database, needs);
+    }
+    (*run.after)(name, detail);
     return 1;
 }
 } // namespace
 
 void PlayTurnFile(CDefinitionDatabase& database, CPlayData& play, const CPath& path,
-                  const std::function<void(const std::string& entry)>& after) {
+                  const std::function<void(const std::string& entry, const std::string& detail)>& after) {
     CTurnRun run;
     run.play = &play;
     run.after = &after;

@@ -3,8 +3,9 @@
 //   the turn file FILE (inside FOLDER) on it. --trace prints the play state
 //   and the collection after each entry (UTF-8); each of those states is also
 //   written and read back, and must come back the same. --page OUT writes the
-//   money, the city owners and the unit powers after each turn as a script
-//   include (CP932, CR LF).
+//   tour's campaign page: the money, the cities' owners and walls, the
+//   powers of the player's units before the first turn and after each, and the
+//   team searches, as a script include (CP932, CR LF).
 // quenmarch-campaign --turns FILE --save DIR FOLDER
 //   Plays the turn file as above and writes, into the folder DIR, the plays
 //   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
@@ -18,6 +19,7 @@
 // cannot be written or read; 4 a state that did not survive writing and
 // reading.
 #include "Saves.h"
+#include "TourPage.h"
 #include "TurnFile.h"
 
 #include "core/BaseFolder.h"
@@ -93,49 +95,6 @@ bool SurvivesStorage(CPlayData& play, CShareCollection& share, CDefinitionDataba
     return Stored(read, readShare) == bytes;
 }
 
-std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsSjisLeadByte(c) && i + 1 < text.size()) {
-            out += c;
-            out += text[++i];
-        } else {
-            if (c == '\\' || c == '"') out += '\\';
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// Per turn: the money, "city:owner" and "unit:now/max" lists.
-struct CPage {
-    std::vector<std::string> money, cities, powers;
-
-    void Add(const CPlayData& play) {
-        money.push_back(std::to_string(play.player.money));
-        std::string owners, power;
-        for (const auto& [id, city] : play.cities) owners += (owners.empty() ? "" : ",") + id + ":" + city.country;
-        for (const auto& [id, unit] : play.units) {
-            power += (power.empty() ? "" : ",") + id + ":" + std::to_string(unit.powerNow) + "/" +
-                     std::to_string(unit.powerMax);
-        }
-        cities.push_back(owners);
-        powers.push_back(power);
-    }
-    std::string Text() const {
-        std::string text;
-        auto array = [&](const char* name, const std::vector<std::string>& items) {
-            text += "string $" + std::string(name) + "[] = {\r\n";
-            for (const std::string& item : items) text += "    " + Quote(item) + ",\r\n";
-            text += "};\r\n";
-        };
-        array("CampaignMoney", money);
-        array("CampaignCities", cities);
-        array("CampaignPowers", powers);
-        return text;
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +143,7 @@ int main(int argc, char** argv) {
     CDefinitionDatabase database;
     CShareCollection share;
     CPlayData play;
-    CPage pageText;
+    CTourPage pageText(database);
     // No scene runs here: the story's conditions compile against the
     // progress built-ins' declarations (the turn file never asks them).
     CProgressDeclarations progress;
@@ -197,14 +156,16 @@ int main(int argc, char** argv) {
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;
         play.NewGame(database, share);
-        pageText.Add(play);
+        pageText.SetStart(play);
         if (trace) PrintUtf8("== 0 new game\n" + DumpPlay(play) + DumpCollection(share));
         std::string engineRelative = NativeTextToEngine(relative.generic_string());
         for (char& c : engineRelative) c = c == '/' ? '\\' : c;
-        PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry) {
+        PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry, const std::string& detail) {
             ++entryNumber;
+            if (entry == "runnable") pageText.AddSearch(detail, play);
+            if (entry != "turn") pageText.SetStart(play);
             if (entry == "turn") {
-                pageText.Add(play);
+                pageText.AddState(play);
                 ++turnNumber;
                 if (turnNumber % 2 == 1 && caught.size() < 3) {
                     caught.push_back(CatchSlot(play, "第" + std::to_string(turnNumber) + "ターン"));

@@ -206,6 +206,8 @@ void CPlayData::Assign(const CPlayData& source) {
     CopyBattlePair(source.battleResult, battleResult);
     units = source.units;
     countries = source.countries;
+    // The source's lists point into the source's states.
+    for (auto& entry : countries) entry.second.unitList.reset();
     cities = source.cities;
     spots = source.spots;
     routes = source.routes;
@@ -266,6 +268,66 @@ CUnitState* CPlayData::FindUnitState(const std::string& unit, bool required) {
     if (found != units.end()) return &found->second;
     if (required) CampaignFault(kCampaignSource, 4773);
     return nullptr;
+}
+
+std::shared_ptr<CCountryUnitList> CPlayData::CountryUnitList(const CCountryState& country) {
+    const std::shared_ptr<CCountryUnitList>& held = country.unitList;
+    if (held && held->Holds(units, country)) return held;
+    auto list = std::make_shared<CCountryUnitList>();
+    list->mapVersion = units.Version();
+    list->setVersion = country.units.Version();
+    list->entries.reserve(country.units.size());
+    for (const std::string& id : country.units) {
+        auto found = units.find(id);
+        if (found == units.end()) {
+            // The walk goes by name and shows the lookup's box where the
+            // unit comes.
+            list->complete = false;
+            break;
+        }
+        list->entries.push_back(found);
+    }
+    country.unitList = list;
+    return list;
+}
+
+void CPlayData::ChangeCountryUnits(CCountryState& country, const std::string& unit, bool add) {
+    std::shared_ptr<CCountryUnitList>& list = country.unitList;
+    const bool keep = list && list.use_count() == 1 && list->complete && list->Holds(units, country);
+    if (add) country.units.insert(unit);
+    else country.units.erase(unit);
+    if (!keep) {
+        list.reset();
+        return;
+    }
+    std::vector<CUnitStateMap::iterator>& entries = list->entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), unit,
+                               [](CUnitStateMap::iterator entry, const std::string& id) { return entry->first < id; });
+    const bool present = at != entries.end() && at->operator*().first == unit;
+    if (add && !present) {
+        auto found = units.find(unit);
+        if (found == units.end()) {
+            list.reset();
+            return;
+        }
+        entries.insert(at, found);
+    } else if (!add && present) {
+        entries.erase(at);
+    }
+    list->setVersion = country.units.Version();
+}
+
+void CPlayData::ClearCountryUnits(CCountryState& country) {
+    std::shared_ptr<CCountryUnitList>& list = country.unitList;
+    const bool keep = list && list.use_count() == 1 && list->Holds(units, country);
+    country.units.clear();
+    if (!keep) {
+        list.reset();
+        return;
+    }
+    list->entries.clear();
+    list->complete = true;
+    list->setVersion = country.units.Version();
 }
 
 bool CPlayData::IsUsable(const CUnitState& unit) const { return unit.active && !unit.used && unit.powerNow > 0; }

@@ -1,6 +1,7 @@
 #pragma once
 #include "game/defs/CPlayDataLink.h"
 #include "game/defs/StartStates.h"
+#include "game/defs/VersionedContainer.h"
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,24 @@ struct CMissionNeeds {
     int32_t unitLimit = 0;
 };
 enum : int32_t { kMissionQuest = 1, kMissionInvade, kMissionEventInvade, kMissionEvent, kMissionShop, kMissionMix };
+
+// The unit states by id, versioned: the country unit lists point into it.
+using CUnitStateMap = CVersioned<std::map<std::string, CUnitState>>;
+
+// The states of one country's units in the set's order, as positions in the
+// play's unit map: the loops over a country's units walk it instead of
+// looking each unit up by name. It holds for the versions of the unit map
+// and of the country's set it was made at.
+struct CCountryUnitList {
+    uint64_t mapVersion = 0;
+    uint64_t setVersion = 0;
+    bool complete = true; // false when the set names a unit without state
+    std::vector<CUnitStateMap::iterator> entries;
+
+    bool Holds(const CUnitStateMap& units, const CCountryState& country) const {
+        return mapVersion == units.Version() && setVersion == country.units.Version();
+    }
+};
 
 // More equipment slots than any unit is given; counts are held to it.
 constexpr int32_t kMaxUnitSlots = 256;
@@ -189,6 +208,20 @@ public:
     bool TestSpotCondition(const std::string& city, int32_t code);
     bool IsHostileCity(const std::string& city);
     bool IsAdjacentToPlayerCity(const std::string& city);
+    // Adds to `out` each city linked to `city` over a shown route to a shown
+    // spot, not yet in `out`; `recursive` walks on from each one added.
+    void CollectCityLinks(const std::string& city, std::set<std::string>& out, bool recursive);
+    int32_t GetCityLinkNum(const std::string& city);
+    // The linked city at `index` in id order; "" outside the links.
+    std::string GetCityLinkId(const std::string& city, int32_t index);
+    // The spot's valid missions: counted without shops and mixes, listed
+    // with them, and counted only among those new this turn.
+    int32_t GetSpotValidMissionNum(const std::string& spot, CScriptEnvironment& context);
+    void GetSpotValidMissionList(const std::string& spot, CScriptEnvironment& context, std::vector<std::string>& out);
+    int32_t GetSpotNewValidMissionNum(const std::string& spot, CScriptEnvironment& context);
+    // Shows or hides every spot and route of the map group; the first of its
+    // routes in id order, or "" when it has none.
+    std::string ShowMapGroup(const std::string& group, bool visible);
     // Hostile, and reached from a city of the player over visible routes
     // and spots through allied cities only.
     bool IsInvadable(const std::string& city);
@@ -338,7 +371,7 @@ public:
     std::string battleCountry;
     std::array<CListSortState, kListSortCount> listSort;
     CBattleResult battleResult;
-    std::map<std::string, CUnitState> units;
+    CUnitStateMap units;
     std::map<std::string, CCountryState> countries;
     std::map<std::string, CCityState> cities;
     std::map<std::string, CSpotState> spots;
@@ -361,12 +394,64 @@ private:
     mutable const CDefinitionDatabase* m_effectsDefinitions = nullptr;
     mutable uint64_t m_effectsSerial = 0;
 
+    // Calls visit(id, state) for each unit of the country in the set's
+    // order, through the country's list. Where the list cannot serve (the
+    // set names a unit without state, or a visit changed the units) the
+    // rest are looked up by name, with that lookup's box.
+    template <class Visit>
+    void VisitCountryUnits(const CCountryState& country, Visit&& visit);
+    // The country's list, made again unless it holds.
+    std::shared_ptr<CCountryUnitList> CountryUnitList(const CCountryState& country);
+    // Adds `unit` to the country's set or removes it, and keeps a list that
+    // held before holding after; a list shared with a copy is dropped.
+    void ChangeCountryUnits(CCountryState& country, const std::string& unit, bool add);
+    void ClearCountryUnits(CCountryState& country);
+    // Asks the memory for a unit's state (stage 0), for what the state
+    // points to (1) and for what that points to (2), each stage reading only
+    // what the one before fetched; it changes nothing.
+    void FetchAhead(const CUnitState& unit, int stage) const;
+    static constexpr int kFetchStages = 3;
+    static constexpr size_t kFetchDistance = 4;
+
     const CDefinitionDatabase& Defs() const;
     CShareCollection& Share() const;
     bool IsUsable(const CUnitState& unit) const;
     void WriteSlot(CUnitState& unit, int32_t slot, const std::string& item);
     int32_t LimitPowerMax(int64_t power) const;
 };
+
+template <class Visit>
+void CPlayData::VisitCountryUnits(const CCountryState& country, Visit&& visit) {
+    // Held for the walk, so a visit that changes the country's units cannot
+    // change this list under it.
+    const std::shared_ptr<CCountryUnitList> list = CountryUnitList(country);
+    // A copy: a visit may remove the unit it was given.
+    std::string last;
+    bool started = false;
+    if (list->complete) {
+        const std::vector<CUnitStateMap::iterator>& entries = list->entries;
+        const size_t count = entries.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (!list->Holds(units, country)) break;
+            // The states further on are fetched while this one is worked:
+            // first their own lines, then, once those are near, what they
+            // point to.
+            for (int stage = 0; stage < kFetchStages; ++stage) {
+                const size_t ahead = i + kFetchDistance * static_cast<size_t>(kFetchStages - stage);
+                if (ahead < count) FetchAhead(entries[ahead]->second, stage);
+            }
+            CUnitStateMap::iterator entry = entries[i];
+            last.assign(entry->first);
+            started = true;
+            visit(entry->first, entry->second);
+        }
+        if (list->Holds(units, country)) return;
+    }
+    // By name, from past the last unit visited.
+    for (auto id = started ? country.units.upper_bound(last) : country.units.begin(); id != country.units.end(); ++id) {
+        visit(*id, GetUnitState(*id));
+    }
+}
 
 // Helpers over the standard containers.
 bool StringListContains(const std::list<std::string>& list, const std::string& text);

@@ -98,30 +98,26 @@ int32_t CPlayData::GetRecoverCostAll() {
 
 int32_t CPlayData::GetUsableUnitNum() {
     int32_t count = 0;
-    for (const std::string& id : GetPlayerCountryState().units) count += IsUsable(GetUnitState(id)) ? 1 : 0;
+    VisitCountryUnits(GetPlayerCountryState(),
+                      [&](const std::string&, const CUnitState& unit) { count += IsUsable(unit) ? 1 : 0; });
     return count;
 }
 
 void CPlayData::RecoverAll() {
-    for (const std::string& id : GetPlayerCountryState().units) {
-        CUnitState& unit = GetUnitState(id);
-        unit.powerNow = unit.powerMax;
-    }
+    VisitCountryUnits(GetPlayerCountryState(), [](const std::string&, CUnitState& unit) { unit.powerNow = unit.powerMax; });
 }
 
 void CPlayData::RecoverAllUsable() {
-    for (const std::string& id : GetPlayerCountryState().units) {
-        CUnitState& unit = GetUnitState(id);
+    VisitCountryUnits(GetPlayerCountryState(), [&](const std::string& id, CUnitState& unit) {
         if (IsUsable(unit) && !Defs().GetUnit(id).powerAsHitPoints) unit.powerNow = unit.powerMax;
-    }
+    });
 }
 
 void CPlayData::ResetUnitStates() {
-    for (const std::string& id : GetPlayerCountryState().units) {
-        CUnitState& unit = GetUnitState(id);
+    VisitCountryUnits(GetPlayerCountryState(), [](const std::string&, CUnitState& unit) {
         unit.used = false;
         unit.down = 0;
-    }
+    });
 }
 
 void CPlayData::SetUnitCountry(const std::string& unit, const std::string& country) {
@@ -130,11 +126,11 @@ void CPlayData::SetUnitCountry(const std::string& unit, const std::string& count
     // Both countries are looked up before anything moves.
     CCountryState& target = GetCountryState(country);
     if (!state.country.empty()) {
-        GetCountryState(state.country).units.erase(unit);
+        ChangeCountryUnits(GetCountryState(state.country), unit, false);
         if (state.country == player.country) UnequipAll(unit);
     }
     state.country = country;
-    target.units.insert(unit);
+    ChangeCountryUnits(target, unit, true);
     state.powerNow = state.powerMax;
     if (country != player.country) return;
     for (size_t slot = 0; slot < state.equips.size() && static_cast<int64_t>(slot) < state.slotNum; ++slot) {
@@ -155,9 +151,9 @@ void CPlayData::SetPlayerCountry(const std::string& id) {
     if (id != player.country && old != countries.end()) {
         for (const std::string& unit : old->second.units) {
             GetUnitState(unit).country = id;
-            target.units.insert(unit);
+            ChangeCountryUnits(target, unit, true);
         }
-        old->second.units.clear();
+        ClearCountryUnits(old->second);
         for (const std::string& city : old->second.cities) {
             GetCityState(city).country = id;
             target.cities.insert(city);

@@ -62,11 +62,10 @@ int32_t CPlayData::GetCountryBattleLevel(const std::string& country, CScriptEnvi
 
 void CPlayData::GetCountryPowerTotal(const std::string& country, int32_t& now, int32_t& max) {
     int64_t nowSum = 0, maxSum = 0;
-    for (const std::string& id : GetCountryState(country).units) {
-        const CUnitState& unit = GetUnitState(id);
+    VisitCountryUnits(GetCountryState(country), [&](const std::string&, const CUnitState& unit) {
         nowSum += unit.powerNow;
         maxSum += unit.powerMax;
-    }
+    });
     now = SaturateToInt32(nowSum);
     max = SaturateToInt32(maxSum);
 }

@@ -157,6 +157,9 @@ void SerializeState(CBinaryStream& stream, CPlayData& play) {
         TransferEntries(stream, side.startUnits);
         TransferEntries(stream, side.endUnits);
     }
+    // Read through the plain map: a new version first, so no list made
+    // before is followed into the states read, however the read ends.
+    if (!stream.IsWriting()) play.units.Touch();
     TransferRecordMap(stream, play.units, kUnitBodyBytes);
     TransferRecordMap(stream, play.countries, kCountryBodyBytes);
     TransferCities(stream, play.cities, version);

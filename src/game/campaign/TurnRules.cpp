@@ -42,7 +42,7 @@ void CPlayData::BeginPlayerTurn() {
 void CPlayData::BeginCountryTurn() { RecoverCountryUnits(GetCountryState(GetNowCountryId())); }
 
 void CPlayData::RecoverCountryUnits(const CCountryState& country) {
-    for (const std::string& id : country.units) RecoverUnitPowerTurn(GetUnitState(id));
+    VisitCountryUnits(country, [&](const std::string&, CUnitState& unit) { RecoverUnitPowerTurn(unit); });
 }
 
 void CPlayData::RecoverUnitPowerTurn(CUnitState& unit) {
@@ -61,9 +61,9 @@ void CPlayData::RecoverUnitPowerTurn(CUnitState& unit) {
 
 void CPlayData::ApplyIncomeItemEffects(const CCountryState& country) {
     CParamModifier entry;
-    for (const std::string& id : country.units) {
-        GetUnitStrategyEffect("都市収入", GetUnitState(id), entry);
-    }
+    VisitCountryUnits(country, [&](const std::string&, const CUnitState& unit) {
+        GetUnitStrategyEffect("都市収入", unit, entry);
+    });
     SetIncomeRate(1.0 + entry.rate);
 }
 
@@ -74,12 +74,11 @@ void CPlayData::SetIncomeRate(double rate) {
 
 void CPlayData::ScaleCountryPower(double oldFactor, double newFactor, const CCountryState& country) {
     const double f = 1.0 / oldFactor;
-    for (const std::string& id : country.units) {
-        CUnitState& unit = GetUnitState(id);
+    VisitCountryUnits(country, [&](const std::string&, CUnitState& unit) {
         unit.powerMax = SaturateToInt32(unit.powerMax * f * newFactor);
         const int32_t p = SaturateToInt32(unit.powerNow * f * newFactor);
         unit.powerNow = p > unit.powerMax ? unit.powerMax : p;
-    }
+    });
 }
 
 void CPlayData::SetModeRate(double rate) {

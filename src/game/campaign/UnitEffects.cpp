@@ -86,16 +86,16 @@ struct CItemEffects {
 // The resolved effects of a unit's slots, in slot order.
 struct CUnitSlotEffects {
     uint64_t serial = 0;
-    std::vector<std::string> ids; // the slots they were resolved from
+    uint64_t slotsVersion = 0; // of the unit's slots they were resolved from
     std::vector<std::shared_ptr<const CItemEffects>> slots; // null for an empty slot
     bool plain = true;
     bool avoid = false;
     std::vector<CStatusEffect> status; // of every slot, in slot order
 
-    // Kept side by side with the unit, so the check of a turn touches few
-    // cache lines.
-    bool Matches(uint64_t current, const std::vector<std::string>& equips) const {
-        return serial == current && ids == equips;
+    // Every change of the slots gives them a new version, so the check of a
+    // turn reads two numbers and not the item ids.
+    bool Matches(uint64_t current, const CVersionedVector<std::string>& equips) const {
+        return serial == current && slotsVersion == equips.Version();
     }
 };
 
@@ -252,7 +252,7 @@ const CUnitSlotEffects& CPlayData::SlotEffectsOf(const CUnitState& unit) const {
     if (unit.slotEffects && unit.slotEffects->Matches(m_effectsSerial, unit.equips)) return *unit.slotEffects;
     auto effects = std::make_shared<CUnitSlotEffects>();
     effects->serial = m_effectsSerial;
-    effects->ids = unit.equips;
+    effects->slotsVersion = unit.equips.Version();
     effects->slots.reserve(unit.equips.size());
     for (const std::string& item : unit.equips) {
         if (item.empty()) {
@@ -267,6 +267,21 @@ const CUnitSlotEffects& CPlayData::SlotEffectsOf(const CUnitState& unit) const {
     }
     unit.slotEffects = std::move(effects);
     return *unit.slotEffects;
+}
+
+void CPlayData::FetchAhead(const CUnitState& unit, int stage) const {
+    if (stage == 0) {
+        __builtin_prefetch(&unit.used);
+        __builtin_prefetch(&unit.equips);
+        __builtin_prefetch(&unit.slotEffects);
+        return;
+    }
+    const CUnitSlotEffects* effects = unit.slotEffects.get();
+    if (stage == 1) {
+        if (effects) __builtin_prefetch(effects);
+        return;
+    }
+    if (effects) __builtin_prefetch(effects->status.data());
 }
 
 void CPlayData::GetUnitEffectParam(const CUnitState& unit, CUnitParamModifiers& block) const {

@@ -3,48 +3,12 @@
 #include "core/SjisString.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionHandlers.h"
+#include "game/defs/ScriptPageText.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-// A double-quoted script string: "\" and the quote escaped; trail bytes of
-// double-byte characters are left alone.
-std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsSjisLeadByte(c) && i + 1 < text.size()) {
-            out += c;
-            out += text[++i];
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += c;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-// An array of strings; the script's initialiser takes no comma after the
-// last item, and an empty table is an array without one.
-std::string Array(const char* name, const std::vector<std::string>& items) {
-    if (items.empty()) return "string $" + std::string(name) + "[];\r\n";
-    std::string text = "string $" + std::string(name) + "[] = {\r\n";
-    for (size_t i = 0; i < items.size(); ++i) text += "    " + Quote(items[i]) + (i + 1 < items.size() ? ",\r\n" : "\r\n");
-    return text + "};\r\n";
-}
-
-std::string IntArray(const char* name, const std::vector<int32_t>& items) {
-    if (items.empty()) return "int $" + std::string(name) + "[];\r\n";
-    std::string text = "int $" + std::string(name) + "[] = {";
-    for (size_t i = 0; i < items.size(); ++i) text += (i ? ", " : "") + std::to_string(items[i]);
-    return text + "};\r\n";
-}
-
-std::string PathText(const CPath& path) { return path.IsEmpty() ? std::string() : path.GetRelativeString(); }
-
 // Rows of cell symbols, "/" between rows.
 std::string DiagramText(const CRangeDiagram& diagram) {
     static const char* const kCells[] = {"□", "■", "○", "●"};
@@ -65,10 +29,10 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
     for (const auto& [id, unit] : database.units) {
         if (unit->unitClass == kUnitTemp) continue;
         units.push_back(unit->reading);
-        unitIcons.push_back(PathText(unit->icon));
+        unitIcons.push_back(ScriptPathText(unit->icon));
         auto country = database.countries.find(unit->initialState.country);
         const bool known = country != database.countries.end();
-        unitFlags.push_back(known ? PathText(country->second->flags[6]) : std::string());
+        unitFlags.push_back(known ? ScriptPathText(country->second->flags[6]) : std::string());
         unitCountries.push_back(known ? country->second->name : std::string());
     }
     std::vector<std::string> techs, techChoices, techReaches;
@@ -80,7 +44,7 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
     std::vector<std::string> items, itemIcons, itemPrices, itemBases;
     for (const auto& [id, item] : database.items) {
         items.push_back(item->name);
-        itemIcons.push_back(PathText(item->icon));
+        itemIcons.push_back(ScriptPathText(item->icon));
         itemPrices.push_back(item->price < 0 ? std::string("-") : std::to_string(item->price));
         auto base = database.items.find(item->base);
         itemBases.push_back(base != database.items.end() ? base->second->name : std::string());
@@ -135,7 +99,7 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
         std::string flag;
         if (auto city = database.cities.find(spot->city); city != database.cities.end()) {
             auto owner = database.countries.find(city->second->initialState.country);
-            if (owner != database.countries.end()) flag = PathText(owner->second->flags[3]);
+            if (owner != database.countries.end()) flag = ScriptPathText(owner->second->flags[3]);
         }
         spotFlags.push_back(flag);
     }
@@ -183,17 +147,17 @@ std::string MakeRosterPage(const CDefinitionDatabase& database) {
         episodeLines.push_back(id + ": " + shown(episode->startCondition.ToText()) + " → " +
                                shown(episode->clearCondition.ToText()));
     }
-    return "// The roster of the definitions, written by quenmarch-defs --page.\r\n" + Array("g_rosterUnits", units) +
-           Array("g_rosterUnitIcons", unitIcons) + Array("g_rosterUnitFlags", unitFlags) +
-           Array("g_rosterUnitCountries", unitCountries) + Array("g_rosterTechs", techs) +
-           Array("g_rosterTechChoices", techChoices) + Array("g_rosterTechReaches", techReaches) +
-           Array("g_rosterItems", items) + Array("g_rosterItemIcons", itemIcons) +
-           Array("g_rosterItemPrices", itemPrices) + Array("g_rosterItemBases", itemBases) +
-           Array("g_rosterRates", rates) + Array("g_rosterFormation", formation) + Array("g_rosterSpots", spots) +
-           Array("g_rosterSpotFlags", spotFlags) + IntArray("g_rosterSpotX", spotX) + IntArray("g_rosterSpotY", spotY) +
-           IntArray("g_rosterRouteX1", routeX1) + IntArray("g_rosterRouteY1", routeY1) +
-           IntArray("g_rosterRouteX2", routeX2) + IntArray("g_rosterRouteY2", routeY2) +
-           IntArray("g_rosterRouteShown", routeShown) + Array("g_rosterMissions", missionLines) +
-           Array("g_rosterMissionConditions", missionConditions) + Array("g_rosterEvents", eventLines) +
-           Array("g_rosterEventConditions", eventConditions) + Array("g_rosterEpisodes", episodeLines);
+    return "// The roster of the definitions, written by quenmarch-defs --page.\r\n" + ScriptStringArray("g_rosterUnits", units) +
+           ScriptStringArray("g_rosterUnitIcons", unitIcons) + ScriptStringArray("g_rosterUnitFlags", unitFlags) +
+           ScriptStringArray("g_rosterUnitCountries", unitCountries) + ScriptStringArray("g_rosterTechs", techs) +
+           ScriptStringArray("g_rosterTechChoices", techChoices) + ScriptStringArray("g_rosterTechReaches", techReaches) +
+           ScriptStringArray("g_rosterItems", items) + ScriptStringArray("g_rosterItemIcons", itemIcons) +
+           ScriptStringArray("g_rosterItemPrices", itemPrices) + ScriptStringArray("g_rosterItemBases", itemBases) +
+           ScriptStringArray("g_rosterRates", rates) + ScriptStringArray("g_rosterFormation", formation) + ScriptStringArray("g_rosterSpots", spots) +
+           ScriptStringArray("g_rosterSpotFlags", spotFlags) + ScriptIntArray("g_rosterSpotX", spotX) + ScriptIntArray("g_rosterSpotY", spotY) +
+           ScriptIntArray("g_rosterRouteX1", routeX1) + ScriptIntArray("g_rosterRouteY1", routeY1) +
+           ScriptIntArray("g_rosterRouteX2", routeX2) + ScriptIntArray("g_rosterRouteY2", routeY2) +
+           ScriptIntArray("g_rosterRouteShown", routeShown) + ScriptStringArray("g_rosterMissions", missionLines) +
+           ScriptStringArray("g_rosterMissionConditions", missionConditions) + ScriptStringArray("g_rosterEvents", eventLines) +
+           ScriptStringArray("g_rosterEventConditions", eventConditions) + ScriptStringArray("g_rosterEpisodes", episodeLines);
 }

@@ -2,6 +2,8 @@
 
 #include "game/defs/StateArchive.h"
 
+#include <atomic>
+
 void TransferBool(CBinaryStream& stream, bool& value) {
     uint8_t byte = value ? 1 : 0;
     stream.Transfer(byte);
@@ -72,6 +74,7 @@ void CUnitState::Serialize(CBinaryStream& stream) {
     TransferIntMap(stream, skills);
     stream.Transfer(slotNum);
     TransferStringVector(stream, equips);
+    if (!stream.IsWriting()) equips.Touch();
     for (int32_t* field : {&sortieCount, &diedCount, &destroyCount, &touchCount, &favorite}) stream.Transfer(*field);
     TransferBool(stream, charaMakeDone);
 }
@@ -89,6 +92,7 @@ void CCountryState::Serialize(CBinaryStream& stream) {
     stream.Transfer(powerRate);
     TransferStringSet(stream, cities);
     TransferStringSet(stream, units);
+    if (!stream.IsWriting()) units.Touch();
     TransferRecordMap(stream, teams, 6);
 }
 
@@ -127,3 +131,9 @@ void CBattleUnitEntry::Serialize(CBinaryStream& stream) {
     stream.TransferString(unit);
     stream.Transfer(power);
 }
+
+uint64_t NextContainerVersion() noexcept {
+    static std::atomic<uint64_t> s_version{0};
+    return ++s_version;
+}
+

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CSerializable.h"
+#include "game/defs/VersionedContainer.h"
 
 #include <cstdint>
 #include <list>
@@ -17,6 +18,7 @@
 
 // What the play state resolves from a unit's slots (defined by the campaign).
 struct CUnitSlotEffects;
+struct CCountryUnitList;
 
 struct CUnitState : CSerializable {
     std::string country;
@@ -36,7 +38,9 @@ struct CUnitState : CSerializable {
     int32_t likeNow = 0; // the clear-action level applied so far
     std::map<std::string, int32_t> skills;
     int32_t slotNum = 0;
-    std::vector<std::string> equips; // one item id per slot, "" = empty
+    // One item id per slot, "" = empty; versioned: the campaign keeps the
+    // slots' effects beside them.
+    CVersionedVector<std::string> equips;
     int32_t sortieCount = 0;
     int32_t diedCount = 0;
     int32_t destroyCount = 0;
@@ -65,8 +69,12 @@ struct CCountryState : CSerializable {
     std::string mainCity;
     double powerRate = 1.0;
     std::set<std::string> cities;
-    std::set<std::string> units;
+    // Versioned: the campaign keeps a list of these units' states beside it.
+    CVersioned<std::set<std::string>> units;
     std::map<std::string, CTeamState> teams;
+    // Not stored: the campaign's list of the states of `units`, made for one
+    // version of the set and of the play's unit map.
+    mutable std::shared_ptr<CCountryUnitList> unitList;
 
     void Serialize(CBinaryStream& stream) override;
 };
