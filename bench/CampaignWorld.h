@@ -82,7 +82,7 @@ struct COurs {
             database.units[unit->id] = std::move(unit);
         }
         for (int c = 0; c < kCities; ++c) {
-            auto city = std::make_unique<CDefinitionRecord>();
+            auto city = std::make_unique<CCityDefinition>();
             city->id = CityId(c);
             database.cities[city->id] = std::move(city);
         }

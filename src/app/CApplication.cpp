@@ -10,6 +10,7 @@ namespace {
 
 CApplication* g_application = nullptr;
 CMainWindow* g_mainWindow = nullptr;
+CMainWindow* g_startingWindow = nullptr;
 
 // The repaint request of the fatal error routine: the whole client area,
 // without erasing what is shown.
@@ -80,6 +81,8 @@ private:
 
 CApplication* GetApplication() { return g_application; }
 CMainWindow* GetMainWindow() { return g_mainWindow; }
+CMainWindow* GetStartingMainWindow() { return g_startingWindow; }
+
 void PublishMainWindow(CMainWindow* window) {
     g_mainWindow = window;
     SetMainWindowInput(window);
@@ -114,7 +117,10 @@ int CApplication::Run() {
     CWindowParams params;
     if (GetWindowParams(params) != 0) return 1;
     m_mainWindow.Create(params);
-    if (OnInit() != 0) return 3;
+    g_startingWindow = &m_mainWindow;
+    const int init = OnInit();
+    g_startingWindow = nullptr;
+    if (init != 0) return 3;
 
     CPlatformWindow* handle = m_mainWindow.GetHandle();
     if (params.clientWidth != 0 && params.clientHeight != 0) handle->Show(true);

@@ -54,6 +54,9 @@ protected:
 CApplication* GetApplication();
 CMainWindow* GetMainWindow();
 void PublishMainWindow(CMainWindow* window);
+// The window of the application being started, while its OnInit runs (the
+// dialogs of the start show in it); null otherwise.
+CMainWindow* GetStartingMainWindow();
 // The main window's handle, null when no application runs.
 CPlatformWindow* GetMainWindowHandle();
 

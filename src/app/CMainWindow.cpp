@@ -169,6 +169,10 @@ int CMainWindow::Create(const CWindowParams& params) {
 }
 
 void CMainWindow::Attach() {
+    // Once: a window shown early for a start-up dialog is attached again by
+    // the run.
+    if (m_attached) return;
+    m_attached = true;
     m_handle->SetUserData(this);
     m_dispatcher.AddListener(&m_ownListener, 0);
 }

@@ -176,6 +176,7 @@ private:
     bool m_cursorInside = false;
     bool m_keyboardInput = false;
     COwnListener m_ownListener;
+    bool m_attached = false;
     CWindowParams m_params;
     std::unique_ptr<CPlatformWindow> m_handle;
     bool m_active = true;

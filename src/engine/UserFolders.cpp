@@ -115,6 +115,15 @@ void AddExistingFolderKind(std::vector<int32_t>& kinds, int32_t kind) {
 
 void SetUserFolderChooser(UserFolderChooser chooser) { g_chooser = std::move(chooser); }
 
+int32_t FirstStartFolderKind() {
+    // Every system this runs on has per-user folders, so the rule for
+    // systems with them applies.
+    for (int32_t kind : {FolderKind::kSavedGames, FolderKind::kAppData, FolderKind::kDocuments}) {
+        if (!GetFolderPath(1, kind).empty()) return kind;
+    }
+    return FolderKind::kBase;
+}
+
 int32_t SelectUserFolderKind(const std::string& keyFileName, const std::string& appName) {
     std::vector<int32_t> kinds;
     for (int32_t kind : {FolderKind::kBase, FolderKind::kProgramFiles, FolderKind::kAppData, FolderKind::kDocuments,
@@ -123,20 +132,16 @@ int32_t SelectUserFolderKind(const std::string& keyFileName, const std::string& 
     }
     int32_t chosen = 0;
     if (kinds.empty()) {
-        // A first start. Every system this runs on has per-user folders, so
-        // the rule for systems with them applies.
-        chosen = FolderKind::kBase;
-        for (int32_t kind : {FolderKind::kSavedGames, FolderKind::kAppData, FolderKind::kDocuments}) {
-            if (!GetFolderPath(1, kind).empty()) {
-                chosen = kind;
-                break;
-            }
-        }
+        chosen = FirstStartFolderKind();
     } else if (kinds.size() == 1) {
         chosen = kinds.front();
     } else {
         chosen = g_chooser ? g_chooser(kinds, keyFileName, appName) : DefaultChooser(kinds, keyFileName, appName);
         if (chosen < 0) return 1;
+        // A chooser that could not ask leaves no kind: without one every
+        // per-user file would be a bare name. The rule without a dialog
+        // takes over.
+        if (chosen == 0) chosen = DefaultChooser(kinds, keyFileName, appName);
     }
     g_currentKind = chosen;
     return 0;

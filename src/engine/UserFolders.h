@@ -42,6 +42,10 @@ void ResetFolderRegistry();
 // the same path.
 void AddExistingFolderKind(std::vector<int32_t>& kinds, int32_t kind);
 
+// The kind a first start takes: the first known of saved games, data home
+// and documents, else the base folder's.
+int32_t FirstStartFolderKind();
+
 // Chooses the current kind: the only existing candidate, or on a first
 // start the first known of data home, saved games, documents (else the base
 // folder's), or, with several candidates, the chooser's answer. 0 chosen,
@@ -50,9 +54,9 @@ int32_t SelectUserFolderKind(const std::string& keyFileName, const std::string& 
 
 // The chooser asked when several candidate folders exist: it gets the
 // candidates, the key file name and the application name, and answers the
-// chosen kind, 0 when it could not ask, or -1 for Cancel. The default
-// takes the candidate whose key file is the newest (the first when none
-// has one).
+// chosen kind, 0 when it could not ask, or -1 for Cancel. Without a
+// chooser, or when it could not ask, the first candidate that holds the key
+// file is taken (the first candidate when none does).
 using UserFolderChooser =
     std::function<int32_t(const std::vector<int32_t>& kinds, const std::string& keyFileName, const std::string& appName)>;
 void SetUserFolderChooser(UserFolderChooser chooser);

@@ -111,6 +111,20 @@ CNativeEntryInfo StatNative(const std::string& path) {
     return info;
 }
 
+bool ReadNativeWriteTime(const std::string& path, int64_t& nanoseconds) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        Fail();
+        return false;
+    }
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok) return false;
+    nanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 bool ResolveNativeCaseless(const std::string& root, const std::vector<std::string>& components,
                            bool lastMayBeMissing, std::string& native) {
     if (components.empty()) {

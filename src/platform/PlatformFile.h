@@ -19,6 +19,10 @@ struct CNativeEntryInfo {
 // What the system knows of a name (following symbolic links).
 CNativeEntryInfo StatNative(const std::string& path);
 
+// Opens a file for reading and takes its last-write time (nanoseconds since
+// 1970, UTC); false when it cannot be opened.
+bool ReadNativeWriteTime(const std::string& path, int64_t& nanoseconds);
+
 // Finds `components` one below the other under the folder `root`,
 // each by its exact name or else case-insensitively (letters A..Z only, so
 // names written for a case-insensitive file system are found). Folder

@@ -38,6 +38,12 @@ void PlatformGetLocalTime(std::tm& local) {
     localtime_r(&now, &local);
 }
 
+void PlatformGetLocalTimeOf(int64_t seconds, std::tm& local) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    local = std::tm{};
+    localtime_r(&moment, &local);
+}
+
 void PlatformSleepMs(uint32_t ms) {
     timespec rest{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
     while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {

@@ -17,6 +17,9 @@ uint32_t PlatformGetTickResolutionMs();
 // The wall clock's present moment broken down in the local time zone.
 void PlatformGetLocalTime(std::tm& local);
 
+// A moment (seconds since 1970, UTC) broken down in the local time zone.
+void PlatformGetLocalTimeOf(int64_t seconds, std::tm& local);
+
 // Suspends the calling thread for about `ms` milliseconds.
 void PlatformSleepMs(uint32_t ms);
 

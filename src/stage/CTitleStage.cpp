@@ -15,11 +15,20 @@ namespace {
 constexpr int kSourceFile = 20679;
 const CPath kTitleScript("ZELSysMain\\Script\\Title.txt");
 
+CStageBase* MakeScriptCallStage(const CPath& script, const CCommand& call, const CCommand&) {
+    return new (std::nothrow) CScriptCallStage(script, call);
+}
+ScriptSceneFactory g_scriptSceneFactory = MakeScriptCallStage;
+
 const CVariant* Param(const CCommand& command, const char* name) {
     const CCommandParam* param = command.FindParam(name);
     return param ? param->GetValue() : nullptr;
 }
 } // namespace
+
+void SetScriptSceneFactory(ScriptSceneFactory factory) {
+    g_scriptSceneFactory = factory ? factory : MakeScriptCallStage;
+}
 
 CTitleStage::CTitleStage(const CPath& scriptPath) : CModeStage(scriptPath, CCommand("Main")) {}
 
@@ -33,7 +42,7 @@ void CTitleStage::ExecuteSystemOrder(const CCommand& order) {
         const CVariant* call = Param(order, "call");
         if (!script || script->GetCode() != kTypeString) return;
         const std::string function = call && call->GetCode() == kTypeString ? call->GetString() : "Main";
-        if (CStageBase* stage = new (std::nothrow) CScriptCallStage(CPath(script->GetString()), CCommand(function))) {
+        if (CStageBase* stage = g_scriptSceneFactory(CPath(script->GetString()), CCommand(function), order)) {
             manager->PushStage(stage);
         }
         return;

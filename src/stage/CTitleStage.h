@@ -4,7 +4,8 @@
 // The first stage of the sample game until the game's own title scene
 // exists: a mode stage on "ZELSysMain/Script/Title.txt" that answers the
 // orders "ExecuteScript" (push a stage running "script"'s function "call",
-// which returns "" when it ends) and "ExecuteMovie" (push a movie
+// which returns "" when it ends, made by the installed script-scene
+// factory) and "ExecuteMovie" (push a movie
 // controller for "movie", with "skip" and "back").
 class CTitleStage : public CModeStage {
 public:
@@ -29,6 +30,13 @@ public:
 private:
     bool m_returned = false;
 };
+
+// What the title's "ExecuteScript" pushes for the order: the stage that
+// runs `call` of `script`. The game installs its movie scene; until then
+// (and in a program without the game) it is a CScriptCallStage. Null
+// restores that default.
+using ScriptSceneFactory = CStageBase* (*)(const CPath& script, const CCommand& call, const CCommand& order);
+void SetScriptSceneFactory(ScriptSceneFactory factory);
 
 // The title-stage factory of the program: the title script when the data
 // hold it, else a stage without a script (a program run without its data).

@@ -58,7 +58,7 @@ void CControl::ActivateControl() {
     m_script.ClearConsuming();
     // A constructor collected into a ready block goes on from its wait.
     if (!m_constructed) m_script.SetActive(false);
-    ActivateDecor();
+    ActivateNodeLevel();
     if (!m_script.GetProgramTablePointer()) {
         CScriptHost* from = GetCreatorHost() ? GetCreatorHost() : GetOwnRootHost();
         if (from) m_script.SetProgramTable(&from->GetProgramTable());
@@ -355,7 +355,7 @@ void CControlHost::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
     }
     if (ExecuteOwnKind(node)) return;
     // Everything else is an action of the control itself.
-    m_control.CDecorNode::ApplyCommand(node);
+    m_control.ApplyOwnAction(node);
 }
 
 CDecor* CControlHost::GetRootDecor() { return &m_control; }

@@ -156,10 +156,18 @@ public:
     bool IsLocked() const { return m_locked; }
     bool IsConstructed() const { return m_constructed; }
 
+    // An action command of the control's own script without a target: the
+    // Node's channels take it (a 3-D control also takes the 3-D motions).
+    virtual bool ApplyOwnAction(const CCodeNode& command) { return CDecorNode::ApplyCommand(command); }
+
 protected:
     // Derived controls react to locking here.
     virtual void OnLock() {}
     virtual void OnUnlock() {}
+    // The decor level's part of activation, before the class is resolved
+    // and the constructor runs (a 3-D control also makes its scene object
+    // there, so what the constructor creates hangs below it).
+    virtual void ActivateNodeLevel() { ActivateDecor(); }
     // The control base's part of Destroy and Release.
     void DestroyControl();
     void ReleaseControl();

@@ -32,7 +32,7 @@ void CDecorObject::ActivateObject() {
     m_keyHandler = false;
     ActivateControl();
     AddSelfAsListener();
-    m_keyHandler = HasEvent("OnControl_KeyDown");
+    m_keyHandler = RaisesKeyDown() && HasEvent("OnControl_KeyDown");
 }
 
 void CDecorObject::Destroy() {

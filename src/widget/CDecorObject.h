@@ -27,6 +27,9 @@ public:
     int32_t GetListenerPriority() const { return m_priority; }
 
 protected:
+    // Whether a key or mouse button going down raises "OnControl_KeyDown"
+    // (the 3-D controls never raise it).
+    virtual bool RaisesKeyDown() const { return true; }
     // The Object control's activation: class, constructor, listener.
     void ActivateObject();
     void AddSelfAsListener();

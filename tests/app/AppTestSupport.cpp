@@ -3,6 +3,10 @@
 #include "engine/CEngineDisplay.h"
 #include "core/Timing.h"
 #include "graphics/image/CImage.h"
+#include "platform/PlatformProcess.h"
+
+#include <cstdlib>
+#include <random>
 
 uint32_t CManualClock::now = 0;
 uint32_t CManualClock::step = 0;
@@ -39,4 +43,28 @@ void CLogStage::Draw(CImage& target, const CDrawState&, const CIntRect& clip) {
     target.FillRect(0, 0, 8, 8, 0xFF336699);
     MarkDirty({0, 0, 8, 8});
     (void)clip;
+}
+
+CPrivateHomes::CPrivateHomes(const char* prefix) {
+    std::random_device seed;
+    m_root = std::filesystem::path("/tmp") / (std::string(prefix) + "-" + std::to_string(seed() % 1000000000u));
+    std::filesystem::create_directories(m_root);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old ? old : "", old != nullptr});
+    }
+    SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
+    SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
+    SetEnvironmentValue("TMPDIR", (m_root / "tmp").string());
+}
+
+CPrivateHomes::~CPrivateHomes() {
+    // A variable that was not set is removed again: an empty TMPDIR would
+    // leave the tests that follow without a temporary folder.
+    for (const CSaved& saved : m_saved) {
+        if (saved.set) SetEnvironmentValue(saved.name, saved.value);
+        else unsetenv(saved.name.c_str());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
 }

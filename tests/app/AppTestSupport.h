@@ -3,6 +3,7 @@
 #include "engine/CStageBase.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,4 +63,25 @@ struct CManualClock {
     static void Sleep(uint32_t ms) { now += ms; }
     CManualClock(uint32_t start, uint32_t readStep);
     ~CManualClock();
+};
+
+// A private root below /tmp for one test: the data home, the configuration
+// home and the temporary folder point into it while the object lives (the
+// checkout itself may lie in the temporary folder, and the warning about
+// running from it is not what such tests look at).
+class CPrivateHomes {
+public:
+    explicit CPrivateHomes(const char* prefix);
+    ~CPrivateHomes();
+    CPrivateHomes(const CPrivateHomes&) = delete;
+    CPrivateHomes& operator=(const CPrivateHomes&) = delete;
+    const std::filesystem::path& Root() const { return m_root; }
+
+private:
+    struct CSaved {
+        std::string name, value;
+        bool set;
+    };
+    std::filesystem::path m_root;
+    std::vector<CSaved> m_saved;
 };

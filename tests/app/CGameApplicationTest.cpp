@@ -92,33 +92,21 @@ protected:
 class GameApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device seed;
-        m_root = fs::path("/tmp") / ("qma-" + std::to_string(seed() % 1000000000u));
-        fs::create_directories(m_root);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"}) {
-            const char* old = std::getenv(name);
-            m_saved.emplace_back(name, old ? old : "");
-        }
-        SetEnvironmentValue("XDG_DATA_HOME", (m_root / "data").string());
-        SetEnvironmentValue("XDG_CONFIG_HOME", (m_root / "config").string());
-        // The checkout itself may lie in the temporary folder (CI clones
-        // there); the warning about running from it is not what is tested.
-        SetEnvironmentValue("TMPDIR", (m_root / "tmp").string());
+        m_homes = std::make_unique<CPrivateHomes>("qma");
+        m_root = m_homes->Root();
         ResetFolderRegistry();
         InstallProductInfo();
     }
     void TearDown() override {
-        for (const auto& [name, value] : m_saved) SetEnvironmentValue(name, value);
         ResetFolderRegistry();
         ClearUserDataFolders();
         IsAborting = false;
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
+        m_homes.reset();
     }
     fs::path ConfigFile() const { return m_root / "data/Varlo/Quenmarch/UserData/Config.ini"; }
 
+    std::unique_ptr<CPrivateHomes> m_homes;
     fs::path m_root;
-    std::vector<std::pair<std::string, std::string>> m_saved;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/CWindowDisplay.h"
 #include "core/CPath.h"
 #include "core/TempFolder.h"
+#include "core/Timing.h"
 #include "engine/CDialogModel.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformVideo.h"
@@ -212,4 +213,40 @@ TEST_F(DialogRun, HostileViewerFilesAreCutQuicklyAndDrawn) {
             return 0;
         });
     }
+}
+
+// Left alone, the dialog is drawn once: its frames cost a wait, not a new
+// picture each. The loop's sleeps are counted, and after fifty of them a
+// key ends it.
+namespace {
+int g_sleeps = 0;
+void CountingSleep(uint32_t ms) {
+    CManualClock::Sleep(ms);
+    if (++g_sleeps == 50) Post(WM_KEYDOWN, kVkEscape);
+}
+} // namespace
+
+TEST_F(DialogRun, AnUntouchedDialogIsDrawnOnce) {
+    CManualClock clock(0, 1);
+    CTestApplication app;
+    app.loop = [&](CTestApplication&) {
+        CEngine engine;
+        engine.Initialize();
+        Drain();
+        auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
+        CDialogModel dialog("ReadMe", 620, 430);
+        CTextFileDialog::Build(dialog);
+        CClosingSink sink;
+        sink.text = Lines(50);
+        g_sleeps = 0;
+        SetClockHooks(&CManualClock::Read, &CountingSleep);
+        const int shown = video.GetShownFrames();
+        EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
+        SetClockHooks(&CManualClock::Read, &CManualClock::Sleep);
+        EXPECT_GE(g_sleeps, 50);
+        // Drawn when it opened, and the kept frame shown when it closed.
+        EXPECT_EQ(video.GetShownFrames() - shown, 2);
+        engine.Shutdown();
+    };
+    EXPECT_EQ(app.Run(), 0);
 }

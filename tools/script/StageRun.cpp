@@ -1,5 +1,13 @@
 #include "StageRun.h"
 
+#include "app/CTextFileDialog.h"
+#include "app/settings/CSettingsDialog.h"
+#include "core/BaseFolder.h"
+#include "engine/CDialogModel.h"
+#include "platform/PlatformText.h"
+#include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/DialogPainter.h"
+
 #include "engine/CStageManager.h"
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
@@ -36,13 +44,17 @@ struct CInputEvent {
     int code = 0;
     int x = 0, y = 0;
     std::string text; // "text": typed UTF-8
+    bool shift = false, ctrl = false, alt = false;
 };
 
 // Lines "FRAME key CODE" or "FRAME click X Y"; "#" starts a comment. Finer
 // inputs: "keyup CODE", "repeat CODE", "move X Y", "down X Y", "up X Y",
 // "wheel DELTA", "deactivate", "activate", "text UTF-8..." (typed text, as
 // the desktop's input method hands it over) and "step MS" (that frame
-// lasts MS milliseconds).
+// lasts MS milliseconds). "command ID" chooses a menu item (詳細設定 40234,
+// ReadMe 40151), whose dialog then takes the inputs of the frames that
+// follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
+// (held with it, for the dialogs).
 bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& events) {
     std::ifstream in(path);
     if (!in) return false;
@@ -56,8 +68,15 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
         if (!(fields >> frame >> event.kind)) return false;
         const std::string& k = event.kind;
         bool ok = true;
-        if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step") {
+        if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step" || k == "command") {
             ok = static_cast<bool>(fields >> event.code);
+            std::string held;
+            while (ok && k == "key" && fields >> held) {
+                if (held == "shift") event.shift = true;
+                else if (held == "ctrl") event.ctrl = true;
+                else if (held == "alt") event.alt = true;
+                else ok = false;
+            }
         } else if (k == "click" || k == "move" || k == "down" || k == "up") {
             ok = static_cast<bool>(fields >> event.x >> event.y);
         } else if (k == "text") {
@@ -143,16 +162,91 @@ std::atomic<uint32_t> g_runClock{0};
 uint32_t RunClock() { return g_runClock.load(); }
 void RunSleep(uint32_t ms) { g_runClock += ms; }
 
+// The frames of one run: the picture they are drawn into, the inputs still
+// to post and the frames whose checksums are printed.
+struct CRun {
+    explicit CRun(const CStageRunOptions& runOptions) : options(runOptions) {}
+    const CStageRunOptions& options;
+    std::multimap<int, CInputEvent> events;
+    std::set<int> shots;
+    CImage* picture = nullptr;
+    int frame = 1;
+    int status = 0;
+
+    void Shoot() {
+        if (!shots.count(frame)) return;
+        CMd5 md5;
+        for (int y = 0; y < picture->GetHeight(); ++y) md5.Update(picture->GetRow(y), picture->GetWidth() * 4u);
+        std::printf("frame %d %s\n", frame, Md5Hex(md5.Final()).c_str());
+        std::fflush(stdout);
+        if (options.pngDir.empty()) return;
+        std::vector<uint8_t> bytes;
+        if (EncodePng(*picture, bytes) != 0) {
+            status = 2;
+            return;
+        }
+        std::ofstream out(options.pngDir + "/frame-" + std::to_string(frame) + ".png", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // The menu's dialogs, run as the program's modal loop runs them, on the
+    // run's clock: the scene stands still under the dialog, which takes the
+    // inputs of each following frame and is drawn centred over the last
+    // scene frame. The inputs of the frame that closes it are its own.
+    int32_t RunDialog(CDialogModel& dialog) {
+        CImage& back = *picture;
+        const std::vector<uint32_t> saved(back.GetPixels(), back.GetPixels() + back.GetPixelCount());
+        CDialogInput input(dialog);
+        if (dialog.GetInitialFocusPanel() >= 0) input.SetFocus(dialog.GetInitialFocusPanel(), dialog.GetInitialFocusId());
+        else input.FocusFirst();
+        const int32_t left = (back.GetWidth() - dialog.GetWidth()) / 2;
+        const int32_t top = std::max(0, (back.GetHeight() - dialog.GetHeight() - DialogMetrics::kCaptionHeight) / 2);
+        const int32_t bodyTop = top + DialogMetrics::kCaptionHeight;
+        while (true) {
+            std::copy(saved.begin(), saved.end(), back.GetPixels());
+            PaintDialog(dialog, input.GetState(), back, left, top);
+            Shoot();
+            if (frame >= options.frames) break;
+            ++frame;
+            g_runClock += static_cast<uint32_t>(options.frameMs);
+            auto range = events.equal_range(frame);
+            for (auto it = range.first; it != range.second && !dialog.IsEnded(); ++it) {
+                const CInputEvent& e = it->second;
+                const int32_t x = e.x - left, y = e.y - bodyTop;
+                if (e.kind == "key" || e.kind == "repeat") input.OnKey(e.code, e.shift, e.ctrl, e.alt);
+                else if (e.kind == "text") input.OnText(Utf8ToCp932(e.text));
+                else if (e.kind == "move") input.OnMouseMove(x, y);
+                else if (e.kind == "down") input.OnMouseDown(x, y);
+                else if (e.kind == "up") input.OnMouseUp(x, y);
+                else if (e.kind == "wheel") input.OnWheel(e.code / 120);
+                else if (e.kind == "click") {
+                    input.OnMouseMove(x, y);
+                    input.OnMouseDown(x, y);
+                    input.OnMouseUp(x, y);
+                }
+            }
+            if (dialog.IsEnded()) break;
+        }
+        std::copy(saved.begin(), saved.end(), back.GetPixels());
+        return dialog.IsEnded() ? dialog.GetResult() : IDCANCEL;
+    }
+};
+
+void RunCommand(int id) {
+    if (id == 40234) (void)ShowGameSettingsDialog();
+    if (id == 40151) (void)CTextFileDialog().Run("ReadMe", CPath(GetBaseFolder() + "ReadMe.txt"));
+}
+
 } // namespace
 
 int RunStage(const std::string& script, const CStageRunOptions& options) {
-    std::multimap<int, CInputEvent> events;
-    if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, events)) {
+    CRun run(options);
+    if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, run.events)) {
         // The file's own fault, as a bad argument is.
         std::fprintf(stderr, "cannot read the input file %s\n", options.inputFile.c_str());
         return 2;
     }
-    const std::set<int> shots = ParseShots(options.shots);
+    run.shots = ParseShots(options.shots);
     // A headless display gives the stage its off-screen picture, into which
     // the frames are drawn.
     CHeadlessVideo video;
@@ -162,10 +256,12 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     display.SetOffscreenSize(1280, 720);
     display.SetCooperativeNormal();
     CImage& picture = *display.GetBackImage();
+    run.picture = &picture;
 
     g_runClock = 0;
     SetClockHooks(&RunClock, &RunSleep);
     SetMainWindowLink(&g_runWindow);
+    const DialogRunner previousRunner = SetDialogRunner([&run](CDialogModel& dialog) { return run.RunDialog(dialog); });
     CStageManager manager;
     CStage* stage = options.game            ? new CGameScene(CPath(script), CCommand(options.call))
                     : options.call == "Main" ? new CTitleStage(CPath(script))
@@ -173,19 +269,32 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     manager.StartFirstStage(stage);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
-    int status = 0;
-    for (int frame = 1; frame <= options.frames; ++frame) {
+    for (; run.frame <= options.frames; ++run.frame) {
         manager.DestroyPending();
         CStageBase* current = manager.GetCurrentStage();
         if (!current) break;
+        const int frame = run.frame;
         uint32_t elapsed = frame == 1 ? 0u : static_cast<uint32_t>(options.frameMs);
-        auto range = events.equal_range(frame);
+        auto range = run.events.equal_range(frame);
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second.kind == "step") elapsed = static_cast<uint32_t>(std::max(it->second.code, 0));
         }
         g_runClock += elapsed;
-        for (auto it = range.first; it != range.second; ++it) {
-            Post(*current, it->second);
+        // Copied: a dialog opened by a command goes on through later frames.
+        const std::vector<CInputEvent> inputs = [&] {
+            std::vector<CInputEvent> list;
+            for (auto it = range.first; it != range.second; ++it) list.push_back(it->second);
+            return list;
+        }();
+        for (const CInputEvent& input : inputs) {
+            if (input.kind == "command") {
+                RunCommand(input.code);
+                // The dialog's frames were drawn and shot: the scene goes on
+                // from the frame that closed it.
+                if (run.frame != frame) break;
+                continue;
+            }
+            Post(*current, input);
             // An input may end the stage.
             if ((current = manager.GetCurrentStage()) == nullptr) break;
         }
@@ -195,23 +304,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         if ((current = manager.GetCurrentStage()) == nullptr) break;
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
-        if (!shots.count(frame)) continue;
-        CMd5 md5;
-        for (int y = 0; y < picture.GetHeight(); ++y) md5.Update(picture.GetRow(y), picture.GetWidth() * 4u);
-        std::printf("frame %d %s\n", frame, Md5Hex(md5.Final()).c_str());
-        std::fflush(stdout);
-        if (!options.pngDir.empty()) {
-            std::vector<uint8_t> bytes;
-            if (EncodePng(picture, bytes) != 0) {
-                status = 2;
-                continue;
-            }
-            std::ofstream out(options.pngDir + "/frame-" + std::to_string(frame) + ".png", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
+        run.Shoot();
     }
     manager.Stop();
+    (void)SetDialogRunner(previousRunner);
     SetClockHooks(nullptr, nullptr);
     SetMainWindowLink(nullptr);
-    return status;
+    return run.status;
 }

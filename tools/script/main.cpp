@@ -38,6 +38,7 @@
 #include "core/ErrorCause.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
+#include "game/scenes/GameScenes.h"
 #include "core/NativePath.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
@@ -452,6 +453,8 @@ int main(int argc, char** argv) {
         // Balloons without a seed take the same one run after run.
         SetBalloonSeedSource([] { return int32_t(0); });
         InstallStageSubsystem();
+        // The title's "ExecuteScript" plays a movie scene, as in the program.
+        InstallGameScenes();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
         if (options.game) RegisterGameModule();

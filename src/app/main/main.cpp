@@ -1,5 +1,7 @@
+#include "app/CUserDataChooser.h"
 #include "app/ProgramEntry.h"
-#include "app/SettingsCommand.h"
+#include "app/settings/CSettingsDialog.h"
+#include "game/scenes/GameScenes.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 
@@ -7,6 +9,8 @@ int main() {
     InstallStageSubsystem();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
-    InstallSystemSettingsDialog();
+    InstallGameSettingsDialog();
+    InstallUserFolderChooser();
+    InstallGameScenes();
     return RunProgramEntry();
 }

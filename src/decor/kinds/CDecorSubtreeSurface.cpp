@@ -188,7 +188,11 @@ void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawSt
         rect = IntersectRect(rect, whole);
         if (!rect.IsEmpty()) m_grid.MarkRect(rect);
     }
-    ForEachChild([&](CDecor* child) { child->MarkDirtyTiles(m_grid, root, &whole, true); });
+    // Top first, as the stage marks its tree: an opaque child covers only
+    // what lies below it, never a change drawn above it.
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->MarkDirtyTiles(m_grid, root, &whole, true);
+    }
     if (exact) {
         m_grid.SetMarkLog(nullptr, nullptr);
         for (const CIntRect& mark : marks) AppendUncovered(rects, IntersectRect(mark, whole));

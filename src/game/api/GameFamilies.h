@@ -5,6 +5,7 @@
 #include "game/api/GameModule.h"
 #include "script/runtime/BuiltinSignature.h"
 #include "script/value/CVariant.h"
+#include "script/value/ScriptContainers.h"
 
 #include <cstdint>
 #include <iterator>
@@ -54,4 +55,19 @@ template <class Container>
 const auto& ElementAt(const Container& container, int32_t index, int line) {
     if (index < 0 || static_cast<size_t>(index) >= container.size()) GameApiFault(line);
     return *std::next(container.begin(), index);
+}
+
+// A CheckArgs of plain argument codes whose result is a vector of strings.
+template <int32_t... Codes>
+void CheckStringList(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes, const CTypeInfo*) {
+    CheckBuiltinArgs(argumentTypes, {Codes...});
+    result = CTypeInfo::MakeContainerType(kTypeVector, kTypeString);
+}
+
+// A vector of strings holding `strings` in their order.
+template <class Container>
+void SetStringList(CVariant& result, const Container& strings) {
+    CScriptVector list{CTypeInfo(kTypeString)};
+    for (const std::string& text : strings) list.PushBack(MakeStringVariant(text));
+    result.SetVector(list, CTypeInfo(kTypeString));
 }

@@ -1,20 +1,91 @@
-// Cities, spots, routes and map groups: their run-time owner, production,
-// wall and visibility, and the changes scripts make to them.
+// Cities, spots, routes and map groups: what their definitions say, their
+// run-time owner, production, wall and visibility, and the changes scripts
+// make to them.
 #include "game/api/GameFamilies.h"
 #include "game/campaign/CPlayData.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/CityReload.h"
 #include "decor/CDecor.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"
+
+#include <set>
 
 namespace {
 using namespace game_codes;
 
 CCityState& City(const CGameCall& call) { return Play().GetCityState(call.Str(0)); }
+const CCityDefinition& CityDefinition(const CGameCall& call) { return Definitions().GetCity(call.Str(0)); }
+const CSpotDefinition& Spot(const CGameCall& call) { return Definitions().GetSpot(call.Str(0)); }
+const CSpotDefinition& CitySpot(const CGameCall& call) { return Definitions().GetSpot(CityDefinition(call).spot); }
+const CRouteDefinition& Route(const CGameCall& call) { return Definitions().GetRoute(call.Str(0)); }
 
 template <int32_t CCityState::*Field>
 void CityInt(CGameCall& call) {
     call.result.SetInt(City(call).*Field);
+}
+
+// A spot's own values, read for the spot named or for the city's spot.
+template <const CSpotDefinition& (*Place)(const CGameCall&)>
+struct CSpotOf {
+    static void Name(CGameCall& c) { c.result.SetString(Place(c).name); }
+    static void Icon(CGameCall& c) { c.result.SetPath(Definitions().GetSpotKind(Place(c).kind).icon); }
+    static void Image(CGameCall& c) { c.result.SetCommand(Definitions().GetSpotBack(Place(c).back).window); }
+    static void Symbol(CGameCall& c) { c.result.SetCommand(Place(c).symbol); }
+    static void PosX(CGameCall& c) { c.result.SetInt(Place(c).x); }
+    static void PosY(CGameCall& c) { c.result.SetInt(Place(c).y); }
+};
+using CCitySpot = CSpotOf<CitySpot>;
+using CSpot = CSpotOf<Spot>;
+
+// The field the city is fought on: the one a reload or a script gave its
+// play state, else its definition's.
+void GetCityBattleField(CGameCall& call) {
+    const CCityDefinition& city = CityDefinition(call);
+    const std::string& field = City(call).battleField;
+    call.result.SetString(field.empty() ? city.battleField : field);
+}
+
+// The field lives in the city's play state, so a saved play keeps it and
+// the next play starts from the definition again.
+void CityBattleFieldChange(CGameCall& call) {
+    (void)CityDefinition(call);
+    City(call).battleField = call.Str(1);
+}
+
+// The direct neighbours reached by a visible route whose other city stands
+// on a visible spot, ordered by id.
+std::set<std::string> LinkedCities(const CGameCall& call) {
+    std::set<std::string> linked;
+    for (const CRouteLink& link : CityDefinition(call).links) {
+        if (!link.route || !link.neighbour || linked.count(link.neighbour->id)) continue;
+        if (!Play().GetRouteState(link.route->id).visible) continue;
+        if (!Play().GetSpotState(link.neighbour->spot).visible) continue;
+        linked.insert(link.neighbour->id);
+    }
+    return linked;
+}
+
+// Invadable and visible are one test: the city's spot can be seen.
+void IsCityVisible(CGameCall& call) { call.result.SetBool(Play().GetSpotState(CityDefinition(call).spot).visible); }
+
+void GetRouteSymbol(CGameCall& call) { call.result = Route(call).symbol; }
+
+// Shows or hides every spot and route of the group and answers the first
+// city of its first route in id order; a group without routes answers "".
+void MapGroupShow(CGameCall& call) {
+    const std::string& group = call.Str(0);
+    const bool visible = call.Bool(1);
+    for (const auto& [id, spot] : Definitions().spots) {
+        if (spot->group == group) Play().GetSpotState(id).visible = visible;
+    }
+    const CRouteDefinition* first = nullptr;
+    for (const auto& [id, route] : Definitions().routes) {
+        if (route->group != group) continue;
+        Play().GetRouteState(id).visible = visible;
+        if (!first) first = route.get();
+    }
+    call.result.SetString(first ? first->city1 : std::string());
 }
 
 // Every visible spot but the named one tells the decors on the path to
@@ -30,16 +101,12 @@ void UpdateCitySpot(CGameCall& call) {
     }
 }
 
-// The field lives in the city's play state, so a saved play keeps it and
-// the next play starts from the definition again.
-void CityBattleFieldChange(CGameCall& call) {
-    (void)Definitions().GetCity(call.Str(0));
-    City(call).battleField = call.Str(1);
-}
-
 } // namespace
 
 void RegisterPlaceBuiltins() {
+    AddGameBuiltin("GetCitySpot", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(CityDefinition(c).spot); },
+                   false);
+    AddGameBuiltin("GetCityBattleField", CheckCodes<S, S>, GetCityBattleField, false);
     AddGameBuiltin("GetCityCountry", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(City(c).country); },
                    false);
     AddGameBuiltin("GetCityProductMoney", CheckCodes<I, S>, CityInt<&CCityState::productMoney>, false);
@@ -47,11 +114,46 @@ void RegisterPlaceBuiltins() {
     AddGameBuiltin("GetCityProductElapse", CheckCodes<I, S>, CityInt<&CCityState::productElapse>, false);
     AddGameBuiltin("GetCityWallMax", CheckCodes<I, S>, CityInt<&CCityState::wallMax>, false);
     AddGameBuiltin("GetCityWallNow", CheckCodes<I, S>, CityInt<&CCityState::wallNow>, false);
+    AddGameBuiltin("GetCityLinkNum", CheckCodes<I, S>,
+                   [](CGameCall& c) { c.result.SetInt(static_cast<int32_t>(LinkedCities(c).size())); }, false);
+    AddGameBuiltin("GetCityLinkID", CheckCodes<S, S, I>,
+                   [](CGameCall& c) { c.result.SetString(ElementAt(LinkedCities(c), c.Int(1), 2480)); }, false);
+    AddGameBuiltin("IsCityInvadable", CheckCodes<B, S>, IsCityVisible, false);
     AddGameBuiltin("IsHadCity", CheckCodes<B, S>, [](CGameCall& c) { c.result.SetBool(City(c).hadTurn != -1); }, false);
+    AddGameBuiltin("GetCityName", CheckCodes<S, S>, CCitySpot::Name, false);
+    AddGameBuiltin("GetCityIcon", CheckCodes<P, S>, CCitySpot::Icon, false);
+    AddGameBuiltin("GetCityImage", CheckCodes<C, S>, CCitySpot::Image, false);
+    AddGameBuiltin("GetCitySymbol", CheckCodes<C, S>, CCitySpot::Symbol, false);
+    AddGameBuiltin("GetCityPosX", CheckCodes<I, S>, CCitySpot::PosX, false);
+    AddGameBuiltin("GetCityPosY", CheckCodes<I, S>, CCitySpot::PosY, false);
+    AddGameBuiltin("IsCityVisible", CheckCodes<B, S>, IsCityVisible, false);
+    AddGameBuiltin("GetSpotName", CheckCodes<S, S>, CSpot::Name, false);
+    AddGameBuiltin("GetSpotNameRuby", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Spot(c).ruby); }, false);
+    AddGameBuiltin("GetSpotLogo", CheckCodes<P, S>, [](CGameCall& c) { c.result.SetPath(Spot(c).logo); }, false);
+    AddGameBuiltin("GetSpotIcon", CheckCodes<P, S>, CSpot::Icon, false);
+    AddGameBuiltin("GetSpotAreaIcon", CheckCodes<P, S>,
+                   [](CGameCall& c) { c.result.SetPath(Definitions().GetSpotArea(Spot(c).area).icon); }, false);
+    AddGameBuiltin("GetSpotImage", CheckCodes<C, S>, CSpot::Image, false);
+    AddGameBuiltin("GetSpotMissionImage", CheckCodes<P, S>,
+                   [](CGameCall& c) { c.result.SetPath(Definitions().GetSpotBack(Spot(c).back).missionImage); }, false);
+    AddGameBuiltin("GetSpotMissionList", CheckStringList<S>, [](CGameCall& c) { SetStringList(c.result, Spot(c).missions); },
+                   false);
+    AddGameBuiltin("GetSpotSymbol", CheckCodes<C, S>, CSpot::Symbol, false);
+    AddGameBuiltin("GetSpotPosX", CheckCodes<I, S>, CSpot::PosX, false);
+    AddGameBuiltin("GetSpotPosY", CheckCodes<I, S>, CSpot::PosY, false);
+    AddGameBuiltin("GetSpotCity", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Spot(c).city); }, false);
     AddGameBuiltin("IsSpotVisible", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().GetSpotState(c.Str(0)).visible); }, false);
+    AddGameBuiltin("GetRouteCity1", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city1); }, false);
+    AddGameBuiltin("GetRouteCity2", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city2); }, false);
+    AddGameBuiltin("GetRouteSymbol", CheckCodes<A, S>, GetRouteSymbol, false);
+    AddGameBuiltin("GetRoutePosX", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Route(c).x); }, false);
+    AddGameBuiltin("GetRoutePosY", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Route(c).y); }, false);
+    AddGameBuiltin("GetRouteDepth", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Route(c).z); }, false);
     AddGameBuiltin("IsRouteVisible", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().GetRouteState(c.Str(0)).visible); }, false);
+    AddGameBuiltin("ReLoadCityFile", CheckCodes<V, S>,
+                   [](CGameCall& c) { ReloadCityFile(Definitions(), Play(), c.Str(0)); }, true);
     AddGameBuiltin("UpdateCitySpot", CheckCodes<V, S, S>, UpdateCitySpot, false);
     AddGameBuiltin("CityCountrySet", CheckCodes<V, S, S>,
                    [](CGameCall& c) { Play().SetCityCountry(c.Str(0), c.Str(1)); }, true);
@@ -66,4 +168,5 @@ void RegisterPlaceBuiltins() {
                    [](CGameCall& c) { Play().GetSpotState(c.Str(0)).visible = c.Bool(1); }, true);
     AddGameBuiltin("MapRouteShow", CheckCodes<V, S, B>,
                    [](CGameCall& c) { Play().GetRouteState(c.Str(0)).visible = c.Bool(1); }, true);
+    AddGameBuiltin("MapGroupShow", CheckCodes<S, S, B>, MapGroupShow, true);
 }

@@ -5,6 +5,7 @@
 #include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawLoops.h"
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/OperatorLoops.h"
 
 #include <cmath>
@@ -193,6 +194,23 @@ void DrawImage(CImage& dest, const CImage& source, const CDrawState& state, cons
         DrawImageGenericSmooth(dest, source, state, sourceRect, flipX, flipY, destClip, localClip, op);
     else
         DrawImageGeneric(dest, source, state, sourceRect, flipX, flipY, destClip, localClip, op);
+}
+
+bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect,
+                      int mode, uint32_t tint, int tintMode, int kind, const CIntRect* destClip,
+                      const CIntRect* localClip, const int32_t* edges, int32_t count) {
+    // Unscaled, the picture's local origin lands where the unscaled set-up
+    // puts it, and only the unscaled row walks (fast families and operator
+    // loops alike) are reached, all of which keep to the columns.
+    if (!state.IsUnscaled()) return false;
+    double ox = 0, oy = 0;
+    state.TransformPoint(ox, oy);
+    const double origin = std::floor(ox + 0.5);
+    if (!(std::fabs(origin) < 1e9)) return false;
+    const ColumnSpans spans{edges, count, int64_t(origin)};
+    const CKeptColumns kept(spans);
+    DrawImage(dest, source, state, sourceRect, mode, false, false, false, tint, tintMode, kind, destClip, localClip);
+    return true;
 }
 
 void DrawImagePixel(CImage& dest, int32_t destX, int32_t destY, const CImage& source, int32_t sourceX,

@@ -23,6 +23,15 @@ void DrawImage(CImage& dest, const CImage& source, const CDrawState& state, cons
                int tintMode = 1, int kind = 1, const CIntRect* destClip = nullptr,
                const CIntRect* localClip = nullptr);
 
+// DrawImage, unsmoothed and unflipped, of the local columns [edges[2i],
+// edges[2i + 1]) only (ascending, not overlapping), walked row after row:
+// each pixel drawn is the one DrawImage of that column gives. False, drawing
+// nothing, where the state does not place the picture unscaled (the caller
+// then draws column by column).
+bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect,
+                      int mode, uint32_t tint, int tintMode, int kind, const CIntRect* destClip,
+                      const CIntRect* localClip, const int32_t* edges, int32_t count);
+
 // One source pixel onto one destination pixel through the mode's operator
 // for the kind (tinted when the tint has an effect). The coverage comes from
 // the opacity × 255 truncated; nothing happens outside either picture or at

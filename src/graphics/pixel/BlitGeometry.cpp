@@ -28,10 +28,23 @@ void RunUnscaled(RowFn row, uint32_t weight, const PixelSurface& source, const I
                  const PixelSurface& dest, int32_t x, int32_t y, const IntRect* clip) {
     IntRect d, s;
     if (!ClipBlitRects(dest, clip, x, y, source, sourceRect, d, s)) return;
-    const int32_t width = d.Width();
-    for (int32_t r = 0; r < d.Height(); ++r)
-        row(dest.Row(d.top + r) + d.left, source.Row(s.top + r) + s.left, width, weight);
+    const ColumnSpans* spans = GetKeptColumns();
+    for (int32_t r = 0; r < d.Height(); ++r) {
+        uint32_t* dst = dest.Row(d.top + r) + d.left;
+        const uint32_t* src = source.Row(s.top + r) + s.left;
+        ForEachKeptPiece(spans, d.left, d.right, [&](int32_t at, int32_t n) { row(dst + at, src + at, n, weight); });
+    }
 }
+
+namespace {
+thread_local const ColumnSpans* t_keptColumns = nullptr;
+} // namespace
+
+CKeptColumns::CKeptColumns(const ColumnSpans& spans) : m_previous(t_keptColumns), m_spans(spans) {
+    t_keptColumns = &m_spans;
+}
+CKeptColumns::~CKeptColumns() { t_keptColumns = m_previous; }
+const ColumnSpans* GetKeptColumns() { return t_keptColumns; }
 
 void ColumnCopyPlain(uint32_t* dst, const uint32_t* src, const int32_t* columns, int32_t n, int32_t) {
     for (int32_t i = 0; i < n; ++i) dst[i] = src[columns[i]];

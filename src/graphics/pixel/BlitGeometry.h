@@ -10,6 +10,7 @@
 #include "graphics/pixel/PixelTypes.h"
 #include "graphics/pixel/PolygonSpans.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,49 @@ RowFn ChooseRow(const LoopKernels& kernels, bool* mmxPath = nullptr);
 
 void RunUnscaled(RowFn row, uint32_t weight, const PixelSurface& source, const IntRect* sourceRect,
                  const PixelSurface& dest, int32_t x, int32_t y, const IntRect* clip);
+
+// Destination columns an unscaled draw keeps to on every row: `count` spans
+// [edges[2i], edges[2i + 1]) moved by `shift`, ascending and not
+// overlapping. While a CKeptColumns is alive on a thread, the unscaled row
+// walks of that thread (RunUnscaled, BlitWithOp) hand each row to their
+// kernel span by span and leave the other columns alone; every kernel's
+// pixel depends only on its own destination and source pixels, so each drawn
+// pixel is the one a draw of the whole row gives. A pattern of many narrow
+// columns is then one draw walked row after row, instead of one tall narrow
+// draw per column.
+struct ColumnSpans {
+    const int32_t* edges = nullptr;
+    int32_t count = 0;
+    int64_t shift = 0;
+};
+class CKeptColumns {
+public:
+    explicit CKeptColumns(const ColumnSpans& spans);
+    ~CKeptColumns();
+    CKeptColumns(const CKeptColumns&) = delete;
+    CKeptColumns& operator=(const CKeptColumns&) = delete;
+
+private:
+    const ColumnSpans* m_previous;
+    ColumnSpans m_spans;
+};
+// The spans in force on this thread, or null.
+const ColumnSpans* GetKeptColumns();
+
+// Calls f(offset from left, width) for each piece of the destination
+// columns [left, right) inside `spans` (the whole width when null).
+template <class F> void ForEachKeptPiece(const ColumnSpans* spans, int32_t left, int32_t right, F f) {
+    if (!spans) {
+        if (right > left) f(0, right - left);
+        return;
+    }
+    for (int32_t i = 0; i < spans->count; ++i) {
+        const int64_t a = std::max<int64_t>(spans->edges[2 * i] + spans->shift, left);
+        const int64_t b = std::min<int64_t>(spans->edges[2 * i + 1] + spans->shift, right);
+        if (a < b) f(int32_t(a - left), int32_t(b - a));
+    }
+}
+
 void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const IntRect* sourceRect,
                const PixelSurface& dest, const PixelSurface& source, const IntRect* clip);
 void RunPoly(RowFn row, uint32_t weight, const PolyRequest& request);

@@ -61,10 +61,11 @@ void BlitWithOp(const PixelSurface& dest, const IntRect* clip, int32_t x, int32_
                 const IntRect* sourceRect, const CAlphaSource& alpha, const CBlendOp& op) {
     IntRect d, s;
     if (!ClipBlitRects(dest, clip, x, y, source, sourceRect, d, s)) return;
+    const ColumnSpans* spans = GetKeptColumns();
     for (int32_t r = 0; r < d.Height(); ++r) {
         uint32_t* dst = dest.Row(d.top + r) + d.left;
         const uint32_t* src = source.Row(s.top + r) + s.left;
-        op.BlendRow(dst, src, d.Width(), alpha);
+        ForEachKeptPiece(spans, d.left, d.right, [&](int32_t at, int32_t n) { op.BlendRow(dst + at, src + at, n, alpha); });
     }
 }
 

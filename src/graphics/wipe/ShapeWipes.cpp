@@ -157,6 +157,19 @@ template <typename Draw> void ForEachSlat(int64_t from, int64_t to, int64_t k, b
     }
 }
 
+// The slats as whole columns of the area, drawn together.
+void DrawColumnSlats(WipeContext& c, int64_t k, bool low) {
+    std::vector<int32_t>& edges = c.columns;
+    edges.clear();
+    ForEachSlat(c.areaLeft, c.areaRight, k, low, [&](int64_t a, int64_t b) {
+        const int64_t left = std::max<int64_t>(a, 0), right = std::min<int64_t>(b, c.width);
+        if (left >= right) return;
+        edges.push_back(int32_t(left));
+        edges.push_back(int32_t(right));
+    });
+    DrawWipeColumns(c, edges.data(), int32_t(edges.size() / 2));
+}
+
 } // namespace
 
 
@@ -326,14 +339,8 @@ void FanBottom(WipeContext& c, const WipeParams& p) {
     for (int64_t y = rows.first; y < rows.last; ++y) DrawRowPart(c, y, cx + Trunc(-double(h - y) * k), w);
 }
 
-void BlindLeft(WipeContext& c, const WipeParams& p) {
-    ForEachSlat(c.areaLeft, c.areaRight, Trunc((1 - p.progress) * 16), true,
-                [&](int64_t a, int64_t b) { DrawColumns(c, a, b); });
-}
-void BlindRight(WipeContext& c, const WipeParams& p) {
-    ForEachSlat(c.areaLeft, c.areaRight, Trunc(16 * p.progress), false,
-                [&](int64_t a, int64_t b) { DrawColumns(c, a, b); });
-}
+void BlindLeft(WipeContext& c, const WipeParams& p) { DrawColumnSlats(c, Trunc((1 - p.progress) * 16), true); }
+void BlindRight(WipeContext& c, const WipeParams& p) { DrawColumnSlats(c, Trunc(16 * p.progress), false); }
 void BlindUp(WipeContext& c, const WipeParams& p) {
     ForEachSlat(c.areaTop, c.areaBottom, Trunc((1 - p.progress) * 16), true,
                 [&](int64_t a, int64_t b) { DrawRows(c, a, b); });

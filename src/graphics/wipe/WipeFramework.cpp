@@ -132,6 +132,24 @@ void DrawWipeSourceScaled(const WipeContext& context, const CIntPoint& size, con
               params.colour, params.tintMode, params.kind, OptionalPointer(params.clip), nullptr);
 }
 
+void DrawWipeColumns(const WipeContext& context, const int32_t* edges, int32_t count) {
+    if (count <= 0) return;
+    const WipeParams& params = *context.params;
+    const CDrawState& placed = params.state;
+    const bool whole = placed.translateOnly && std::fabs(placed.m[2][0]) < 1e9 &&
+                       placed.m[2][0] == std::floor(placed.m[2][0]) && placed.m[2][1] == std::floor(placed.m[2][1]);
+    if (whole && !params.smooth && !params.IsColourWipe()) {
+        const CIntRect piece{edges[0], 0, edges[2 * count - 1], context.height};
+        const CDrawState state = MovedState(params, 0, 0);
+        if (DrawImageColumns(*params.destination, *params.source, state, OptionalPointer(params.sourceRect),
+                             params.mode, params.colour, params.tintMode, params.kind, OptionalPointer(params.clip),
+                             &piece, edges, count))
+            return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        DrawWipeRect(context, CIntRect{edges[2 * i], 0, edges[2 * i + 1], context.height}, 0, 0);
+}
+
 void DrawWipeSpan(const WipeContext& context, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (x < 0) {
         width += x;

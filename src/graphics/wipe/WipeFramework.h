@@ -55,6 +55,7 @@ struct WipeContext {
     std::vector<int32_t> words;
     std::vector<uint8_t> lines;
     std::vector<int8_t> moves;
+    std::vector<int32_t> columns; // edges of the columns a pattern draws
     // Pieces gathered into a picture of their own (turned columns, mosaic
     // samples), made anew only when its size changes.
     CImage gathered;
@@ -88,6 +89,11 @@ void DrawWipeRectScaled(const WipeContext& context, const CIntRect& piece, const
 // to `size` with its top-left corner at local (dx, dy).
 void DrawWipeSourceScaled(const WipeContext& context, const CIntPoint& size, const CIntRect& part, double dx,
                           double dy);
+// The whole-height local columns [edges[2i], edges[2i + 1]) (ascending, not
+// overlapping, inside the picture), unmoved: one draw walked row after row
+// where the picture is drawn unscaled at a whole position without smoothing,
+// else column by column; the pixels are the same either way.
+void DrawWipeColumns(const WipeContext& context, const int32_t* edges, int32_t count);
 // The local rectangle (x, y, x + width, y + height) cut to the picture, unmoved.
 void DrawWipeSpan(const WipeContext& context, int32_t x, int32_t y, int32_t width, int32_t height);
 // The one local pixel (x, y), unmoved.

@@ -5,7 +5,7 @@
 #include "decor/CRectList.h"
 
 #include "scene3d/CModel3D.h"
-#include "scene3d/decor/CDecor3DNode.h"
+#include "scene3d/decor/CNode3DCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +88,7 @@ void CDecor3DStage::PrepareDraw(const CDrawState& state) {
 void CDecor3DStage::TakeChildPosition(const char* name, CVector3& value, CVector3& copy) {
     auto found = m_children.find(name);
     if (found == m_children.end()) return;
-    auto* node = dynamic_cast<CDecor3DNode*>(found->second);
+    auto* node = dynamic_cast<CNode3DCore*>(found->second);
     if (!node || !node->GetSceneObject()) return;
     value = node->GetSceneObject()->position;
     if (value.x == copy.x && value.y == copy.y && value.z == copy.z) return;

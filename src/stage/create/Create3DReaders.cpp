@@ -4,12 +4,15 @@
 #include "decor/commands/Motions3DCommands.h"
 #include "engine/EngineServices.h"
 #include "scene3d/CModel3D.h"
+#include "scene3d/control/CDecor3DButton.h"
+#include "scene3d/control/CDecor3DObject.h"
 #include "scene3d/decor/CDecor3DKinds.h"
 #include "scene3d/decor/CDecor3DStage.h"
 #include "stage/create/CCreateDecorCommand.h"
 #include "stage/create/CreateCommon.h"
 #include "stage/create/CreateConverters.h"
 #include "stage/create/KindReaders.h"
+#include "stage/create/WidgetReaders.h"
 
 #include <numbers>
 
@@ -36,7 +39,8 @@ struct CCreate3DCommon {
 // The step every 3-D node reader ends with: the node's opacity, place,
 // scale, turn, sort and pick settings go straight into the prototype,
 // which the create command then makes; no motion command follows.
-void CompileCreate3DCommon(CCompileState& state, CCodeBlock& block, std::unique_ptr<CDecor3DNode> node,
+template <class Node>
+void CompileCreate3DCommon(CCompileState& state, CCodeBlock& block, std::unique_ptr<Node> node,
                            const CCreate3DCommon& c) {
     if (c.name.empty()) CreateSyntaxError(542);
     node->SetOpacity(c.alpha * 0.01);
@@ -70,6 +74,31 @@ void CompileCreate3DNode(CCompileState& state, const CParamList& arguments, CCod
     ParseNamedArguments(state, arguments, {QM_CREATE_3D_KEYS(c)});
     if (IsCheckOnly(state)) return;
     CompileCreate3DCommon(state, block, std::make_unique<CDecor3DNode>(), c);
+}
+
+void CompileCreate3DObject(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreate3DCommon c;
+    CCommand classCommand;
+    ParseNamedArguments(state, arguments, {QM_CREATE_3D_KEYS(c), {8, "class", &classCommand}});
+    if (IsCheckOnly(state)) return;
+    CompileCreate3DCommon(state, block, std::make_unique<CDecor3DObject>(CompiledScript(state), classCommand), c);
+}
+
+void CompileCreate3DButton(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
+    CCreate3DCommon c;
+    CCommand classCommand;
+    CFocusKeys focus;
+    ParseNamedArguments(state, arguments,
+                        {QM_CREATE_3D_KEYS(c), {8, "class", &classCommand}, {7, "group", &focus.group},
+                         {9, "tab", &focus.tab}, {7, "key_left", &focus.keyLeft}, {7, "key_right", &focus.keyRight},
+                         {7, "key_up", &focus.keyUp}, {7, "key_down", &focus.keyDown}});
+    bool tabStop = true;
+    int32_t tabOrder = 0;
+    ReadFocusTab(focus.tab, tabStop, tabOrder);
+    if (IsCheckOnly(state)) return;
+    auto button = std::make_unique<CDecor3DButton>(CompiledScript(state), classCommand, tabStop, tabOrder);
+    ApplyFocusKeys(state, focus, *button);
+    CompileCreate3DCommon(state, block, std::move(button), c);
 }
 
 void CompileCreate3DImage(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
@@ -241,6 +270,8 @@ void CompileCreate3DStage(CCompileState& state, const CParamList& arguments, CCo
 void Register3DReaders() {
     RegisterCommandEverywhere("Create3DStage", CompileCreate3DStage);
     RegisterCommandEverywhere("Create3DNode", CompileCreate3DNode);
+    RegisterCommandEverywhere("Create3DObject", CompileCreate3DObject);
+    RegisterCommandEverywhere("Create3DButton", CompileCreate3DButton);
     RegisterCommandEverywhere("Create3DImage", CompileCreate3DImage);
     RegisterCommandEverywhere("Create3DColor", CompileCreate3DColor);
     RegisterCommandEverywhere("Create3DModel", CompileCreate3DModel);

@@ -22,13 +22,6 @@ constexpr int kLineSliderPitch = 2655;
 constexpr int kLineButtonChannel = 2243;
 constexpr int kLineEditDirection = 446;
 
-// The file being compiled: controls look their class up in its program.
-CPath CompiledScript(const CCompileState& state) {
-    CPath script = state.context.GetSource();
-    if (script.IsEmpty() && state.program) script = state.program->GetSource();
-    return script;
-}
-
 // The keys CreateButton and CreateButtonEx share.
 struct CButtonKeys {
     CCommand classCommand;

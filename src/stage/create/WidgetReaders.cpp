@@ -9,14 +9,13 @@
 #include "widget/CFocusableControl.h"
 #include "widget/CSubStage.h"
 
-namespace {
-// The file being compiled: the class is looked up in its program.
 CPath CompiledScript(const CCompileState& state) {
     CPath script = state.context.GetSource();
     if (script.IsEmpty() && state.program) script = state.program->GetSource();
     return script;
 }
 
+namespace {
 void CompileCreateObject(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     CCreateCommon c;
     CCommand classCommand;

@@ -6,6 +6,10 @@
 #include <string>
 
 class CFocusableControl;
+class CPath;
+
+// The file being compiled: controls look their class up in its program.
+CPath CompiledScript(const CCompileState& state);
 
 // Source number of the control readers' faults.
 constexpr int kWidgetReaders = 20703;

@@ -124,12 +124,20 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     // Centred over the frame in whatever size it has now.
     auto left = [&] { return (back.GetWidth() - width) / 2; };
     auto top = [&] { return std::max(0, (back.GetHeight() - height) / 2); };
+    // Drawn at once, then again only after a round of input or when the
+    // picture changed size: an untouched dialog costs a frame wait alone.
+    bool changed = true;
+    int32_t drawnWidth = 0, drawnHeight = 0;
     while (!dialog.IsEnded()) {
-        // Shown at once, then after every round of input.
         textInput.Set(input.IsEditing());
-        CopyPixels(saved, back);
-        PaintDialog(dialog, input.GetState(), back, left(), top());
-        display->Present(nullptr);
+        if (changed || back.GetWidth() != drawnWidth || back.GetHeight() != drawnHeight) {
+            CopyPixels(saved, back);
+            PaintDialog(dialog, input.GetState(), back, left(), top());
+            display->Present(nullptr);
+            drawnWidth = back.GetWidth();
+            drawnHeight = back.GetHeight();
+            changed = false;
+        }
         timer.WaitNextFrame();
 
         CPlatformMessage message;
@@ -169,6 +177,7 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
             default: break;
             }
         }
+        if (!listener.inputs.empty()) changed = true;
         listener.inputs.clear();
         if (listener.closeAsked) dialog.EndDialog(IDCANCEL);
     }

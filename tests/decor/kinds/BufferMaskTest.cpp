@@ -116,6 +116,27 @@ TEST(BufferDecor, NormalModeBlendsNoChildTwice) {
     EXPECT_EQ(PixelAt(host, 5, 65), 0xFFFFFFFFu); // the canvas keeps the old place
 }
 
+// An opaque child that covers the whole picture hides only what lies below
+// it: a child above it that appears or changes later is painted, whatever
+// the names' order, in every mode.
+TEST(BufferDecor, AnOpaqueChildHidesNoChangeAboveIt) {
+    for (int32_t mode : {CDecorBuffer::kModeNormal, CDecorBuffer::kModeOver, CDecorBuffer::kModeLayer}) {
+        for (const char* backName : {"a", "z"}) {
+            CSceneTestHost host(200, 150, 0xFF000000u);
+            CDecorBuffer* buffer = AddBuffer(host.Root(), "b", 0, 0, 200, 150, mode);
+            AddShown(*buffer, backName, new CDecorColor(0, 0, 0, 200, 150, 0xFF102030u, 1));
+            host.RunFrame(16);
+            CDecorColor* dot = AddShown(*buffer, "m", new CDecorColor(20, 20, 1, 10, 10, 0xFFFF0000u, 1));
+            host.RunFrame(16);
+            EXPECT_EQ(PixelAt(host, 25, 25), 0xFFFF0000u) << mode << backName;
+            dot->SetPosition(60, 60);
+            host.RunFrame(16);
+            EXPECT_EQ(PixelAt(host, 65, 65), 0xFFFF0000u) << mode << backName;
+            EXPECT_EQ(PixelAt(host, 25, 25), 0xFF102030u) << mode << backName;
+        }
+    }
+}
+
 TEST(BufferDecor, ScriptSizesBeyondTheLimitAreRefused) {
     CMessageBoxScript boxes;
     CDecorBuffer huge(0, 0, 0, 100000, 100000, CDecorBuffer::kModeLayer, 0xFF000000u, 1, false);

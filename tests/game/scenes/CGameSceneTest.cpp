@@ -12,6 +12,10 @@
 #include "game/api/GameModule.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"
+#include "game/scenes/GameScenes.h"
+#include "core/KeyState.h"
+#include "core/MainWindowLink.h"
+#include "core/Rect.h"
 #include "platform/WindowMessages.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/BuiltinSignature.h"
@@ -19,6 +23,7 @@
 #include "script/value/ScriptContainers.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
+#include "stage/CTitleStage.h"
 #include "stage/StageSubsystem.h"
 #include "support/MessageBoxScript.h"
 
@@ -372,6 +377,86 @@ TEST_F(MovieSceneTest, CtrlSkipsUnlessItSpeedsUp) {
     Frames(movie, 35);
     movie->OnMessage(nullptr, WM_KEY_PRESSED, 17, 0);
     EXPECT_TRUE(Ended());
+}
+
+// A main window that is active or not; nothing else of it is used.
+class CActiveWindow : public CMainWindowLink {
+public:
+    bool IsActive() const override { return active; }
+    intptr_t SendMessage(uint32_t, uintptr_t, intptr_t) override { return 0; }
+    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
+    void SetCursorVisible(bool) override {}
+    void GetMouseScale(double& sx, double& sy, double& ox, double& oy) const override {
+        sx = sy = 1.0;
+        ox = oy = 0.0;
+    }
+    CIntPoint ScreenToClient(CIntPoint p) const override { return p; }
+    CIntPoint ClientToScreen(CIntPoint p) const override { return p; }
+    CIntPoint GetCursorPos() const override { return {}; }
+    CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
+    bool active = true;
+};
+
+// Holding Ctrl in the active window runs the sequence 32 times as fast, when
+// speeding up is allowed: the 10 s wait then ends within four 100 ms frames.
+// Rows: speed-up allowed, window active, Ctrl held, frames until the end.
+TEST_F(MovieSceneTest, CtrlRunsTheSequence32TimesAsFast) {
+    struct Case {
+        bool speedUp, active, ctrl;
+        int frames;
+    };
+    const Case cases[] = {{true, true, true, 4}, {true, true, false, 100}, {false, true, true, 100},
+                          {true, false, true, 100}};
+    CActiveWindow window;
+    SetMainWindowLink(&window);
+    for (const Case& c : cases) {
+        window.active = c.active;
+        SetAsyncKeyDown(17, c.ctrl);
+        CMovieScene* movie = Play(false, c.speedUp);
+        int frames = 0;
+        while (!Ended() && frames < 200) {
+            movie->UpdateFrame(100);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.speedUp << c.active << c.ctrl;
+        manager.Stop();
+    }
+    SetAsyncKeyDown(17, false);
+    SetMainWindowLink(nullptr);
+}
+
+// The title's "ExecuteScript" plays the script as a movie scene once the
+// game's scenes are installed: skipping as the order says (not at all
+// without "skip"), Ctrl speeding it up; its end returns to the title.
+TEST_F(MovieSceneTest, TheTitlesExecuteScriptPlaysAMovieScene) {
+    Write("Title.txt", "method Main() { wait 100000; }\n");
+    Write("Movie.txt", kSequence);
+    Pack();
+    InstallGameScenes();
+    for (int skip : {-1, 0, 1}) {
+        auto* title = new CTitleStage(CPath("Scene\\Title.txt"));
+        manager.StartFirstStage(title);
+        CCommand order("ExecuteScript");
+        order.AddStringParam("script", "Scene\\Movie.txt");
+        if (skip >= 0) order.AddBoolParam("skip", skip == 1);
+        title->ExecuteSystemOrder(order);
+        auto* movie = dynamic_cast<CMovieScene*>(manager.GetCurrentStage());
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(movie->skipAllowed, skip == 1);
+        EXPECT_TRUE(movie->speedUpAllowed);
+        EXPECT_EQ(movie->GetCurrentMode(), CMovieScene::kPlaying);
+        for (int i = 0; i < 35; ++i) movie->UpdateFrame(100);
+        movie->OnMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+        if (skip != 1) {
+            EXPECT_EQ(manager.GetCurrentStage(), movie);
+            for (int i = 0; i < 70 && manager.GetCurrentStage() == movie; ++i) movie->UpdateFrame(100);
+        }
+        EXPECT_EQ(manager.GetCurrentStage(), title);
+        EXPECT_EQ(sink.lines, (Lines{"play", skip == 1 ? "skip" : "end"}));
+        sink.lines.clear();
+        manager.Stop();
+    }
+    SetScriptSceneFactory(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "WipeFixtures.h"
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -125,4 +127,61 @@ TEST(ShapeWipes, ClippedDrawingEqualsTheUncutOneInsideTheClip) {
                 ASSERT_EQ(cut.GetRow(y)[x], inside ? whole.GetRow(y)[x] : 0u) << run.name << " " << x << "," << y;
             }
     }
+}
+
+TEST(ShapeWipes, ColumnSlatsInOneDrawEqualColumnByColumn) {
+    // The column blinds draw all their slats as one draw walked row by row
+    // where the picture lies unscaled at a whole position. Against drawing
+    // each slat as a piece of its own (slat j covers [16j, 16j + k) or
+    // [16j + k, 16j + 16)): random pictures (alpha or opaque), modes, kinds,
+    // opacities, tints, smoothing, source rectangles, clips, positions and
+    // progress, on every vector level.
+    std::mt19937 rng(2024);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    OnEveryLevel([&] {
+        for (int round = 0; round < 120; ++round) {
+            const int width = pick(1, 140), height = pick(1, 40);
+            const bool alpha = pick(0, 1) == 1;
+            CImage source, dest;
+            MakePositionPicture(source, width, height);
+            for (size_t i = 0; i < source.GetPixelCount(); ++i)
+                source.GetPixels()[i] ^= uint32_t(rng()) & (alpha ? 0xFFF0F0F0u : 0x00F0F0F0u);
+            source.SetAlphaSignificant(alpha);
+            InitSineTable();
+            WipeParams params;
+            params.source = &source;
+            params.mode = pick(1, 29);
+            params.kind = pick(1, 4);
+            params.smooth = pick(0, 5) == 0;
+            if (pick(0, 3) == 0) {
+                params.colour = uint32_t(rng());
+                params.tintMode = pick(1, 29);
+            }
+            if (pick(0, 2) == 0) params.sourceRect = CIntRect{pick(0, width / 3), pick(0, height / 3), width, height};
+            if (pick(0, 2) == 0) params.clip = CIntRect{pick(0, 30), pick(0, 10), pick(20, 170), pick(10, 60)};
+            params.state = Translated(pick(-20, 40), pick(-8, 20));
+            params.state.opacity = pick(0, 3) == 0 ? 1.0 : pick(10, 100) / 100.0;
+            params.progress = pick(1, 999) / 1000.0;
+            const bool left = pick(0, 1) == 1;
+            // One destination for both (Dissolve reads the pixels' addresses).
+            const uint32_t background = uint32_t(rng());
+            ASSERT_EQ(dest.CreateFilled(width + 30, height + 12, background), 0);
+            params.destination = &dest;
+            WipeContext context(9);
+            WipeFromName(left ? "BlindLeft" : "BlindRight")(context, params);
+            const std::vector<uint32_t> fast(dest.GetPixels(), dest.GetPixels() + dest.GetPixelCount());
+            std::fill(dest.GetPixels(), dest.GetPixels() + dest.GetPixelCount(), background);
+            WipeContext other(9);
+            ASSERT_TRUE(PrepareWipe(other, params));
+            const int k = int(left ? (1 - params.progress) * 16 : 16 * params.progress);
+            for (int base = other.areaLeft & ~15; base < other.areaRight; base += 16) {
+                const int a = std::max({left ? base : base + k, other.areaLeft, 0});
+                const int b = std::min({left ? base + k : base + 16, other.areaRight, width});
+                if (a < b) DrawWipeRect(other, CIntRect{a, 0, b, height}, 0, 0);
+            }
+            ASSERT_EQ(0, memcmp(fast.data(), dest.GetPixels(), dest.GetByteSize()))
+                << (left ? "BlindLeft" : "BlindRight") << " round " << round << " mode " << params.mode << " kind "
+                << params.kind;
+        }
+    });
 }

@@ -46,8 +46,9 @@ const CTableName kNames[] = {
 };
 
 // Kinds whose subsystems are not built: their names are in the tables
-// without a reader, so every context refuses them as reserved names.
-const std::set<std::string> kWithoutReader = {"Create3DObject", "Create3DButton"};
+// without a reader, so every context refuses them as reserved names. Every
+// kind is built now; a kind listed here again would be refused.
+const std::set<std::string> kWithoutReader = {};
 // Readers of the text and control kinds land with those kinds: until then
 // the name is reserved, afterwards compiled.
 const std::set<std::string> kReaderWithItsKind = {"CreateDynamicText", "CreateStaticText", "CreateHit",

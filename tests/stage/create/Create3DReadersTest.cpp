@@ -6,6 +6,8 @@
 #include "decor/commands/StageCommands.h"
 #include "decor/steps/StepCommands.h"
 #include "scene3d/CModel3D.h"
+#include "scene3d/control/CDecor3DButton.h"
+#include "scene3d/control/CDecor3DObject.h"
 #include "scene3d/decor/CDecor3DKinds.h"
 #include "scene3d/decor/CDecor3DStage.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -92,6 +94,19 @@ TEST_F(Create3DReaders, ErrorLines) {
         {604, "Create3DNumber(name = \"n\", digit = 65);", "20571-3176"},
         {604, "Create3DNumber(name = \"n\", digit = -1);", "20571-3176"},
         {604, "Create3DSnapshot(name = \"p\", back = true, render = \"Plane\", sampling = \"BieLinear\");", "ok"},
+        {604, "Create3DObject(name = \"o\", class = @K(a = 1), x = 1.0, sort = 2, hit = \"Normal\");", "ok"},
+        {604, "Create3DObject(class = @K());", "20571-542"},
+        {604, "Create3DObject(name = \"o\", class = \"K\");", "20569-1120"},
+        {604, "Create3DObject(name = \"o\", tab = 1);", "20569-743"},
+        {604, "Create3DObject(name = \"o\", sort = 1.5);", "20571-679"},
+        {604, "Create3DButton(name = \"b\", class = @K(), group = \"g\", tab = \"Invalid\", key_left = \"x\", "
+              "key_right = \"y\", key_up = \"z\", key_down = \"w\", hit = \"Detail\");",
+         "ok"},
+        {604, "Create3DButton(name = \"b\", tab = \"Never\");", "20575-911"},
+        {604, "Create3DButton(name = \"b\", tab = 1.5);", "20575-918"},
+        {604, "Create3DButton(name = \"b\", press_begin = 100);", "20569-743"},
+        {604, "Create3DButton(name = \"b\", x = 2);", "20569-945"},
+        {604, "Create3DButton(name = \"b\", hit = \"Rect\");", "20571-691"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorIn(c.version, c.statement), c.want) << c.statement;
 }
@@ -230,4 +245,52 @@ TEST(Create3DScene, MotionsWaitsAndProjectedPoints) {
     EXPECT_NE(host.Root().FindChild("turned"), nullptr);
     EXPECT_NEAR(node->GetRotation3D().y, std::numbers::pi / 2, 1e-6);
     EXPECT_EQ(boxes.TakeCodes(), "ok");
+}
+
+// The 3-D controls take their class and script, the button its focus keys
+// as CreateButton reads them (the tab order read, "Invalid" no tab stop)
+// and the fixed press times; the 3-D placement goes into the prototype.
+TEST_F(Create3DReaders, ControlPrototypesCarryTheirKeys) {
+    auto objects = Prototypes(604, "Create3DObject(name = \"o\", class = @Spin(speed = 2), x = 3.0, ry = 180.0);");
+    ASSERT_EQ(objects.size(), 1u);
+    const auto& object = dynamic_cast<const CDecor3DObject&>(*objects[0]);
+    EXPECT_EQ(object.GetClassId(), kClass3DObject);
+    EXPECT_EQ(object.GetClassCommand().GetName(), "Spin");
+    EXPECT_EQ(object.GetScriptPathValue().GetText(), "Script\\Main.txt");
+    EXPECT_EQ(object.GetPosition3D().x, 3.0);
+    EXPECT_NEAR(object.GetRotation3D().y, std::numbers::pi, 1e-6);
+
+    struct Case {
+        int32_t version;
+        const char* keys;
+        bool tabStop;
+        int32_t tabOrder;
+        int32_t keyTargetBase;
+    };
+    const Case cases[] = {
+        {604, "", true, 0, 2},
+        {604, ", tab = 3", true, 3, 2},
+        {604, ", tab = \"Invalid\"", false, 0, 2},
+        {100, ", tab = 5", true, 5, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string statement = std::string("Create3DButton(name = \"b\", class = @Probe()") + c.keys + ");";
+        auto buttons = Prototypes(c.version, statement);
+        ASSERT_EQ(buttons.size(), 1u) << statement;
+        const auto& button = dynamic_cast<const CDecor3DButton&>(*buttons[0]);
+        EXPECT_EQ(button.GetClassId(), kClass3DButton);
+        EXPECT_EQ(button.IsTabStop(), c.tabStop) << statement;
+        EXPECT_EQ(button.GetTabOrder(), c.tabOrder) << statement;
+        EXPECT_EQ(button.GetKeyTargetBase(), c.keyTargetBase) << statement;
+        EXPECT_EQ(button.GetPressBegin(), 500);
+        EXPECT_EQ(button.GetPressCycle(), 100);
+        EXPECT_EQ(button.GetVersion(), c.version);
+    }
+    auto keyed = Prototypes(604, "Create3DButton(name = \"b\", key_left = \"a\", key_down = \"d\", group = \"g1,g2\");");
+    ASSERT_EQ(keyed.size(), 1u);
+    const auto& button = dynamic_cast<const CDecor3DButton&>(*keyed[0]);
+    EXPECT_EQ(button.GetKeyTarget(37), "a");
+    EXPECT_EQ(button.GetKeyTarget(40), "d");
+    EXPECT_EQ(button.GetKeyTarget(39), "");
+    EXPECT_EQ(button.GetGroupList(), "g1,g2");
 }

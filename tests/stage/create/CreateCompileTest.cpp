@@ -97,12 +97,11 @@ TEST_F(CreateCompile, ErrorsWithSourceAndLine) {
         {"CreateMovie(name = \"a\", movie = \"m.ogv\", sync = \"UpdateTime\", sampling = \"BieLinear\");", "ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement), c.want) << c.statement;
-    // The balloon has its reader; the kinds whose subsystems are not built
-    // are names without a reader.
+    // The balloon has its reader, and so have the 3-D controls.
     InstallBalloonCreateCommand();
     EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\");"), "ok");
     EXPECT_EQ(ErrorOf("CreateBalloon(name = \"b\", shape = \"Starfish\");"), "20571-1260");
-    EXPECT_NE(ErrorOf("Create3DButton(name = \"b\");"), "ok");
+    EXPECT_EQ(ErrorOf("Create3DButton(name = \"b\");"), "ok");
 }
 
 TEST_F(CreateCompile, PrototypesCarryTheProperties) {

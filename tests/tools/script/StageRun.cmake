@@ -1,9 +1,12 @@
 # Runs the tool with --stage and compares its standard output with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N -DSHOTS=K,...
-#       [-DCALL=method] [-DINPUT=file] -P StageRun.cmake
+#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] -P StageRun.cmake
 set(arguments --stage --frames ${FRAMES} --frame-ms 16 --shot ${SHOTS})
 if(DEFINED CALL)
     list(APPEND arguments --call ${CALL})
+endif()
+if(DEFINED GAME)
+    list(APPEND arguments --game)
 endif()
 if(DEFINED INPUT)
     list(APPEND arguments --input ${INPUT})

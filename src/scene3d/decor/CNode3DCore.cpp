@@ -1,7 +1,9 @@
-// The 3-D node: its scene object, made at activation and written through,
-// its sort group and its three 3-D action channels.
-#include "scene3d/decor/CDecor3DNode.h"
+// The part of a 3-D node that does not depend on its decor base: its scene
+// object, made at activation and written through, its sort group and its
+// three 3-D action channels.
+#include "scene3d/decor/CNode3DCore.h"
 
+#include "decor/CDecorNode.h"
 #include "decor/DecorErrors.h"
 #include "decor/commands/CommandProtocol.h"
 #include "scene3d/CModel3D.h"
@@ -10,7 +12,6 @@
 #include "script/runtime/CDecorAction.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // Source number of the 3-D node's faults.
@@ -38,33 +39,28 @@ void RetireObject(CSceneObject3D& object) {
 }
 } // namespace
 
-CDecor3DNode::CDecor3DNode() : CDecorNode(0, 0, 0) {}
+CNode3DCore::CNode3DCore() = default;
 
-CDecor3DNode::CDecor3DNode(const CDecor3DNode& other)
-    : CDecorNode(other), m_pivot(other.m_pivot), m_position(other.m_position), m_rotation(other.m_rotation),
+CNode3DCore::CNode3DCore(const CNode3DCore& other)
+    : CDecor3D(), m_pivot(other.m_pivot), m_position(other.m_position), m_rotation(other.m_rotation),
       m_scale(other.m_scale), m_sort(other.m_sort), m_sortOrder(other.m_sortOrder), m_hitMode3D(other.m_hitMode3D) {}
 
-CDecor3DNode::~CDecor3DNode() {
-    // The children go first: their objects hang below this node's.
-    RemoveAllChildren();
-    DeleteRemovedChildren();
-    EndActions3D();
-    DetachSceneObject();
-}
+CNode3DCore::~CNode3DCore() = default;
 
-// ---- Life cycle ----------------------------------------------------------------
+// ---- The scene object ----------------------------------------------------------
 
-void CDecor3DNode::Activate() { ActivateNode3D(); }
-
-void CDecor3DNode::ActivateNode3D() {
-    ActivateDecor();
+void CNode3DCore::AttachOrFail() {
     DetachSceneObject();
     if (!AttachToStage()) ThrowDecorInternal(kSource3DNode, 85);
 }
 
-bool CDecor3DNode::AttachToStage() {
+void CNode3DCore::Reattach() {
+    if (NodeDecor().IsActive() && !m_object) AttachToStage();
+}
+
+bool CNode3DCore::AttachToStage() {
     m_stage3D = nullptr;
-    for (CDecor* up = m_parent; up; up = up->GetParent()) {
+    for (CDecor* up = NodeDecor().GetParent(); up; up = up->GetParent()) {
         if (up->GetClassId() == kClass3DStage) {
             m_stage3D = static_cast<CDecor3DStage*>(up);
             break;
@@ -76,7 +72,7 @@ bool CDecor3DNode::AttachToStage() {
     object->position = m_position;
     object->rotation = m_rotation;
     object->scale = m_scale;
-    object->shown = m_entered;
+    object->shown = NodeDecor().IsEntered();
     m_object = object.get();
     CSceneObject3D* parent = ParentObject();
     SetSort(m_sort || parent->sortGroup != nullptr);
@@ -91,28 +87,7 @@ bool CDecor3DNode::AttachToStage() {
     return true;
 }
 
-void CDecor3DNode::Destroy() { DestroyNode3D(); }
-
-void CDecor3DNode::DestroyNode3D() {
-    DestroyDecor();
-    EndActions3D();
-    MarkRedraw();
-    DetachSceneObject();
-}
-
-void CDecor3DNode::ReleaseNode3D() {
-    EndActions3D();
-    ReleaseNode();
-    DetachSceneObject();
-}
-
-void CDecor3DNode::EndActions3D() {
-    EndSlot(m_positionAction);
-    EndSlot(m_zoomAction);
-    EndSlot(m_rotationAction);
-}
-
-void CDecor3DNode::DetachSceneObject() {
+void CNode3DCore::DetachSceneObject() {
     if (!m_object) return;
     // The values live in the node again until a new object is made.
     m_pivot = m_object->pivot;
@@ -123,55 +98,44 @@ void CDecor3DNode::DetachSceneObject() {
     m_object = nullptr;
 }
 
-void CDecor3DNode::OnDetached() {
-    CDecorNode::OnDetached();
-    // A node taken out of the decor tree leaves the scene tree too, and
-    // forgets its stage, which may go before the node does.
+void CNode3DCore::LeaveStage() {
     if (m_object && m_stage3D) m_stage3D->RequestRedraw();
     DetachSceneObject();
     m_stage3D = nullptr;
 }
 
-void CDecor3DNode::OnAttached() {
-    // Put back below a stage (the same or another), an active node gets a
-    // new object there before its children do.
-    if (m_active && !m_object) AttachToStage();
-    CDecorNode::OnAttached();
-}
-
-CSceneObject3D* CDecor3DNode::ParentObject() const {
-    if (m_parent && m_parent->GetClassId() != kClass3DStage) {
-        auto* node = dynamic_cast<CDecor3DNode*>(m_parent);
+CSceneObject3D* CNode3DCore::ParentObject() const {
+    const CDecor* parent = NodeDecor().GetParent();
+    if (parent && parent->GetClassId() != kClass3DStage) {
+        const auto* node = dynamic_cast<const CNode3DCore*>(parent);
         if (node && node->m_object) return node->m_object;
     }
     return &m_stage3D->Instance().Root();
 }
 
-std::unique_ptr<CSceneObject3D> CDecor3DNode::CreateSceneObject() { return std::make_unique<CSceneObject3D>(); }
+std::unique_ptr<CSceneObject3D> CNode3DCore::CreateSceneObject() { return std::make_unique<CSceneObject3D>(); }
 
-void CDecor3DNode::GetLocalBounds(CVector3& minimum, CVector3& maximum) const {
+void CNode3DCore::GetLocalBounds(CVector3& minimum, CVector3& maximum) const {
     minimum = CVector3();
     maximum = CVector3();
 }
 
-void CDecor3DNode::MarkRedraw() {
-    OnChanged();
+void CNode3DCore::MarkRedraw() {
+    NodeDecor().OnChanged();
     if (m_stage3D) m_stage3D->RequestRedraw();
 }
 
-// ---- Drawing -------------------------------------------------------------------
-
-void CDecor3DNode::GetLocalTransform(CDrawState& state) const {
-    state = CDrawState();
-    state.opacity = m_placement.opacity;
+void CNode3DCore::ShowObject(bool shown) {
+    if (!m_object) return;
+    m_object->shown = shown;
+    MarkRedraw();
 }
 
-void CDecor3DNode::PrepareDraw(const CDrawState& state) {
-    CDecorNode::PrepareDraw(state);
+void CNode3DCore::UpdateModelAlpha(const CDrawState& parentState) {
     if (!m_object || m_object->GetKind() != 2) return;
     CDrawState local;
-    GetLocalTransform(local);
-    CDrawState global = state;
+    NodeDecor().GetLocalTransform(local);
+    CDrawState global = parentState;
     global.Compose(local);
     const auto alpha = static_cast<int32_t>(global.GetAlpha());
     auto* model = static_cast<CModel3D*>(m_object);
@@ -180,39 +144,20 @@ void CDecor3DNode::PrepareDraw(const CDrawState& state) {
     MarkRedraw();
 }
 
-void CDecor3DNode::OnShow() {
-    if (!m_object) return;
-    m_object->shown = true;
-    MarkRedraw();
-}
-
-void CDecor3DNode::OnHide() {
-    if (!m_object) return;
-    m_object->shown = false;
-    MarkRedraw();
-}
-
-CRealPoint CDecor3DNode::GetProjectedPoint() const {
+CRealPoint CNode3DCore::ProjectedOrigin() const {
     if (!m_object) return {};
     return {m_object->projectedPosition.x, m_object->projectedPosition.y};
 }
 
 // ---- Actions ---------------------------------------------------------------------
 
-bool CDecor3DNode::ApplyCommand(const CCodeNode& command) {
+std::unique_ptr<CDecorAction>* CNode3DCore::SlotOfCommand(const CCodeNode& command) {
     switch (static_cast<int32_t>(command.Kind())) {
-    case kCommand3DPosition: StartInSlot(m_positionAction, command); return false;
-    case kCommand3DRotation: StartInSlot(m_rotationAction, command); return false;
-    case kCommand3DScale: StartInSlot(m_zoomAction, command); return false;
-    default: return CDecorNode::ApplyCommand(command);
+    case kCommand3DPosition: return &m_positionAction;
+    case kCommand3DRotation: return &m_rotationAction;
+    case kCommand3DScale: return &m_zoomAction;
+    default: return nullptr;
     }
-}
-
-void CDecor3DNode::StepActions(uint32_t milliseconds) {
-    CDecorNode::StepActions(milliseconds);
-    if (m_positionAction) StepSlot(m_positionAction, milliseconds);
-    if (m_zoomAction) StepSlot(m_zoomAction, milliseconds);
-    if (m_rotationAction) StepSlot(m_rotationAction, milliseconds);
 }
 
 namespace {
@@ -229,8 +174,7 @@ const Slot* ChannelSlot(int32_t channel, const Slot& position, const Slot& zoom,
 }
 } // namespace
 
-bool CDecor3DNode::IsActing(int32_t channel) const {
-    if (CDecorNode::IsActing(channel)) return true;
+bool CNode3DCore::IsActing3D(int32_t channel) const {
     if (channel == kChannelAny) {
         for (const auto* slot : {&m_positionAction, &m_zoomAction, &m_rotationAction}) {
             if (*slot && (*slot)->IsRunning()) return true;
@@ -241,8 +185,7 @@ bool CDecor3DNode::IsActing(int32_t channel) const {
     return slot && *slot && (*slot)->IsRunning();
 }
 
-bool CDecor3DNode::IsActionStarted(int32_t channel) const {
-    if (CDecorNode::IsActionStarted(channel)) return true;
+bool CNode3DCore::IsActionStarted3D(int32_t channel) const {
     if (channel == kChannelAny) {
         for (const auto* slot : {&m_positionAction, &m_zoomAction, &m_rotationAction}) {
             if (*slot && (*slot)->IsStarted()) return true;
@@ -253,8 +196,7 @@ bool CDecor3DNode::IsActionStarted(int32_t channel) const {
     return slot && *slot && (*slot)->IsStarted();
 }
 
-uint32_t CDecor3DNode::GetRestActionTime(int32_t channel) const {
-    uint32_t rest = CDecorNode::GetRestActionTime(channel);
+uint32_t CNode3DCore::GetRestActionTime3D(int32_t channel, uint32_t rest) const {
     for (const auto* slot : {&m_positionAction, &m_zoomAction, &m_rotationAction}) {
         if (!*slot) continue;
         if (channel == kChannelAny || slot == ChannelSlot(channel, m_positionAction, m_zoomAction, m_rotationAction))
@@ -265,12 +207,12 @@ uint32_t CDecor3DNode::GetRestActionTime(int32_t channel) const {
 
 // ---- Transform and sort ------------------------------------------------------------
 
-CVector3 CDecor3DNode::GetPosition3D() const { return m_object ? m_object->position : m_position; }
-CVector3 CDecor3DNode::GetRotation3D() const { return m_object ? m_object->rotation : m_rotation; }
-CVector3 CDecor3DNode::GetScale3D() const { return m_object ? m_object->scale : m_scale; }
-CVector3 CDecor3DNode::GetOrigin3D() const { return m_object ? m_object->pivot : m_pivot; }
+CVector3 CNode3DCore::GetPosition3D() const { return m_object ? m_object->position : m_position; }
+CVector3 CNode3DCore::GetRotation3D() const { return m_object ? m_object->rotation : m_rotation; }
+CVector3 CNode3DCore::GetScale3D() const { return m_object ? m_object->scale : m_scale; }
+CVector3 CNode3DCore::GetOrigin3D() const { return m_object ? m_object->pivot : m_pivot; }
 
-void CDecor3DNode::SetPosition3D(const CVector3& position) {
+void CNode3DCore::SetPosition3D(const CVector3& position) {
     if (!m_object) {
         m_position = position;
         return;
@@ -279,7 +221,7 @@ void CDecor3DNode::SetPosition3D(const CVector3& position) {
     m_object->position = position;
 }
 
-void CDecor3DNode::SetRotation3D(const CVector3& rotation) {
+void CNode3DCore::SetRotation3D(const CVector3& rotation) {
     if (!m_object) {
         m_rotation = rotation;
         return;
@@ -288,7 +230,7 @@ void CDecor3DNode::SetRotation3D(const CVector3& rotation) {
     m_object->rotation = rotation;
 }
 
-void CDecor3DNode::SetScale3D(const CVector3& scale) {
+void CNode3DCore::SetScale3D(const CVector3& scale) {
     if (!m_object) {
         m_scale = scale;
         return;
@@ -297,7 +239,7 @@ void CDecor3DNode::SetScale3D(const CVector3& scale) {
     m_object->scale = scale;
 }
 
-void CDecor3DNode::SetOrigin3D(const CVector3& origin) {
+void CNode3DCore::SetOrigin3D(const CVector3& origin) {
     if (!m_object) {
         m_pivot = origin;
         return;
@@ -306,9 +248,9 @@ void CDecor3DNode::SetOrigin3D(const CVector3& origin) {
     m_object->pivot = origin;
 }
 
-void CDecor3DNode::GetBoundingBox(CVector3& minimum, CVector3& maximum) const { GetLocalBounds(minimum, maximum); }
+void CNode3DCore::GetBoundingBox(CVector3& minimum, CVector3& maximum) const { GetLocalBounds(minimum, maximum); }
 
-void CDecor3DNode::SetSort(bool sort) {
+void CNode3DCore::SetSort(bool sort) {
     if (!m_object) {
         m_sort = sort;
         return;
@@ -323,7 +265,7 @@ void CDecor3DNode::SetSort(bool sort) {
     m_object->sortGroup = group;
 }
 
-void CDecor3DNode::SetSortOrder(int32_t order) {
+void CNode3DCore::SetSortOrder(int32_t order) {
     if (!m_object) {
         m_sortOrder = order;
         return;
@@ -333,7 +275,7 @@ void CDecor3DNode::SetSortOrder(int32_t order) {
     m_object->sortKey.back() = order;
 }
 
-void CDecor3DNode::SetHitMode3D(int32_t mode) {
+void CNode3DCore::SetHitMode3D(int32_t mode) {
     m_hitMode3D = mode;
     if (m_object && m_object->GetKind() == 2) static_cast<CModel3D*>(m_object)->hitMode = mode;
 }

@@ -1,0 +1,237 @@
+// The user-data chooser: its marks and preselection over real folders with
+// key files of known dates, the question on Cancel, the fallback when no
+// dialog can be shown, and a whole start in a window driven by its queue.
+#include "DialogScript.h"
+#include "app/CGameApplication.h"
+#include "app/CGameEngine.h"
+#include "app/CUserDataChooser.h"
+#include "core/CSystemConfig.h"
+#include "core/NativePath.h"
+#include "engine/CProductInfo.h"
+#include "engine/UserFolders.h"
+#include "platform/PlatformProcess.h"
+#include "platform/PlatformWindow.h"
+#include "stage/StageSubsystem.h"
+#include "support/MessageBoxScript.h"
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace DialogKey;
+
+namespace {
+
+constexpr const char* kKeyFile = "ZELShare.dat";
+
+// Candidate folders below a private root: the base folder's (kind 2), the
+// data home's (kind 4, the one a first start takes) and one the user named
+// (kind 7).
+class UserDataChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_homes = std::make_unique<CPrivateHomes>("qmc");
+        m_root = m_homes->Root();
+        ResetFolderRegistry();
+    }
+    void TearDown() override {
+        ResetFolderRegistry();
+        SetUserFolderChooser(nullptr);
+        m_homes.reset();
+    }
+    fs::path Folder(int32_t kind) const {
+        switch (kind) {
+        case FolderKind::kBase: return m_root / "base/UserData";
+        case FolderKind::kAppData: return m_root / "data/Varlo/Quenmarch/UserData";
+        default: return m_root / "custom";
+        }
+    }
+    // Registers the three candidates (the folders exist only when made).
+    void Register() {
+        SetFolderEntry(1, FolderKind::kBase, NativeTextToEngine(Folder(FolderKind::kBase).string()) + "\\");
+        SetFolderEntry(1, FolderKind::kAppData, "Varlo/Quenmarch/UserData");
+        SetFolderEntry(1, FolderKind::kCustom, NativeTextToEngine(Folder(FolderKind::kCustom).string()) + "\\");
+    }
+    // A candidate folder, with a key file written `age` seconds ago (none
+    // when negative).
+    void Make(int32_t kind, int age) {
+        fs::create_directories(Folder(kind));
+        if (age < 0) return;
+        const fs::path key = Folder(kind) / kKeyFile;
+        std::ofstream(key) << "share";
+        fs::last_write_time(key, fs::last_write_time(key) - std::chrono::seconds(age));
+    }
+
+    std::unique_ptr<CPrivateHomes> m_homes;
+    fs::path m_root;
+};
+
+std::string DateOf(const fs::path& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return "no file";
+    const std::time_t seconds = info.st_mtime;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+struct CShown {
+    std::vector<std::string> lines;
+    int32_t selected = 0;
+    std::string folder, date, text;
+};
+
+CScriptedRunner::Step Look(CShown& shown) {
+    return [&shown](CDialogModel& d, CDialogInput&) {
+        const CDialogItem* combo = d.Find(0, CUserDataChooser::kComboId);
+        shown.lines = combo->itemTexts;
+        shown.selected = static_cast<int32_t>(d.GetComboData(0, CUserDataChooser::kComboId, 0));
+        shown.folder = d.GetText(0, CUserDataChooser::kFolderId);
+        shown.date = d.GetText(0, CUserDataChooser::kDateId);
+        shown.text = d.GetText(0, CUserDataChooser::kTextId);
+    };
+}
+
+} // namespace
+
+TEST_F(UserDataChooserTest, MarksAndThePreselectedCandidate) {
+    struct Case {
+        const char* what;
+        int baseAge, appDataAge, customAge; // seconds; -1 no key file; -2 no folder
+        std::vector<std::string> lines;
+        int32_t preselected;
+    };
+    const Case cases[] = {
+        {"the newer key file in the recommended folder: both marks", 600, 10, -2,
+         {"インストールフォルダ", "Application Dataフォルダ<最新>(推奨)"}, FolderKind::kAppData},
+        {"newest beats recommended", 10, 600, -2,
+         {"インストールフォルダ<最新>", "Application Dataフォルダ(推奨)"}, FolderKind::kBase},
+        {"no key files: the recommended one", -1, -1, -2,
+         {"インストールフォルダ", "Application Dataフォルダ(推奨)"}, FolderKind::kAppData},
+        {"no key files, none recommended: the first in kind order", -1, -2, -1,
+         {"インストールフォルダ", "ユーザー指定フォルダ"}, FolderKind::kBase},
+        {"newest among three", 300, 200, 100,
+         {"インストールフォルダ", "Application Dataフォルダ(推奨)", "ユーザー指定フォルダ<最新>"}, FolderKind::kCustom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root / "base");
+        fs::remove_all(m_root / "data");
+        fs::remove_all(m_root / "custom");
+        ResetFolderRegistry();
+        Register();
+        if (c.baseAge != -2) Make(FolderKind::kBase, c.baseAge);
+        if (c.appDataAge != -2) Make(FolderKind::kAppData, c.appDataAge);
+        if (c.customAge != -2) Make(FolderKind::kCustom, c.customAge);
+        CShown shown;
+        CScriptedRunner runner({Look(shown), Keys({kReturn})});
+        CUserDataChooser chooser;
+        ASSERT_EQ(chooser.Run(kKeyFile, "Quenmarch"), 1);
+        EXPECT_EQ(shown.lines, c.lines);
+        EXPECT_EQ(shown.selected, c.preselected);
+        EXPECT_EQ(chooser.GetSelectedKind(), c.preselected);
+        EXPECT_EQ(shown.text, "Quenmarch の\nユーザーデータが複数の異なる場所に存在しています。\n使用するユーザーデータを選んでください。");
+        EXPECT_EQ(shown.folder, Folder(c.preselected).string());
+        const fs::path key = Folder(c.preselected) / kKeyFile;
+        EXPECT_EQ(shown.date, fs::exists(key) ? DateOf(key) : "不明 (キーファイル ZELShare.dat が存在しません)");
+    }
+}
+
+TEST_F(UserDataChooserTest, AnotherLineShowsItsDetailsAndCancelAsksFirst) {
+    Register();
+    Make(FolderKind::kBase, 100);
+    Make(FolderKind::kAppData, -1);
+    CShown before, after;
+    // Down picks the other line; Escape asks, No keeps the dialog, the second
+    // Escape's Yes ends it.
+    CMessageBoxScript boxes({kAnswerNo, kAnswerYes});
+    CScriptedRunner runner({Look(before), Keys({kDown}), Look(after), Keys({kEscape}), Keys({kEscape})});
+    CUserDataChooser chooser;
+    EXPECT_EQ(chooser.Run(kKeyFile, "Quenmarch"), 2);
+    EXPECT_EQ(before.selected, FolderKind::kBase);
+    EXPECT_EQ(after.selected, FolderKind::kAppData);
+    EXPECT_EQ(after.folder, Folder(FolderKind::kAppData).string());
+    EXPECT_EQ(after.date, "不明 (キーファイル ZELShare.dat が存在しません)");
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "中断確認");
+    EXPECT_EQ(boxes.Shown()[0].text, "Quenmarch の起動を中断しますか？");
+}
+
+TEST_F(UserDataChooserTest, WithoutADialogThePreselectedCandidateIsTaken) {
+    Register();
+    Make(FolderKind::kBase, -1);
+    Make(FolderKind::kAppData, 50);
+    const DialogRunner previous = SetDialogRunner(nullptr);
+    CMessageBoxScript boxes;
+    InstallUserFolderChooser();
+    // Before, a chooser that could not ask left kind 0: every per-user file
+    // a bare name.
+    EXPECT_EQ(SelectUserFolderKind(kKeyFile, "Quenmarch"), 0);
+    EXPECT_EQ(GetCurrentFolderKind(), FolderKind::kAppData);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "ダイアログの生成に失敗しました。");
+    (void)SetDialogRunner(previous);
+}
+
+// The whole start in a window: the chooser is drawn in the main window,
+// before the engine exists, and takes the keys posted to it.
+TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
+    constexpr WPARAM kVkDown = 0x28, kVkReturn = 0x0D, kVkEscape = 0x1B;
+    struct Case {
+        std::vector<WPARAM> keys;
+        std::vector<int> answers;
+        int status;        // of the run
+        int32_t writtenIn; // the folder that gets Config.ini, 0 none
+    };
+    const Case cases[] = {
+        {{kVkReturn}, {}, 0, FolderKind::kAppData}, // the preselected one
+        {{kVkDown, kVkReturn}, {}, 0, FolderKind::kCustom},
+        // Escape and Yes stop the start: nothing is written anywhere.
+        {{kVkEscape}, {kAnswerYes}, 3, 0},
+    };
+    // A run whose engine ends at once: the start, then the end's files.
+    class CQuickApplication : public CGameApplication {
+    protected:
+        void RunEngine() override {}
+    };
+    InstallStageSubsystem();
+    CManualClock clock(0, 1);
+    for (const Case& c : cases) {
+        fs::remove_all(m_root / "data");
+        fs::remove_all(m_root / "custom");
+        ResetFolderRegistry();
+        // The user's own folder is named in the settings file.
+        fs::create_directories(m_root / "config/Varlo/Quenmarch");
+        std::ofstream(m_root / "config/Varlo/Quenmarch/settings.ini")
+            << "UserData=" << Folder(FolderKind::kCustom).string() << "\n";
+        Make(FolderKind::kAppData, 10);
+        Make(FolderKind::kCustom, 100);
+        InstallProductInfo();
+        CMessageBoxScript boxes(std::deque<int>(c.answers.begin(), c.answers.end()));
+        // The last run's end (its quit message) is not this run's.
+        CPlatformMessage stale;
+        while (PeekPlatformMessage(stale)) {
+        }
+        SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
+            for (WPARAM k : c.keys) PostPlatformMessage(GetStartingMainWindow()->GetHandle(), WM_KEYDOWN, k, 0);
+            return ChooseUserFolder(kinds, key, app);
+        });
+        CQuickApplication quick;
+        EXPECT_EQ(quick.Run(), c.status);
+        for (int32_t kind : {FolderKind::kAppData, FolderKind::kCustom}) {
+            EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind;
+        }
+        EXPECT_EQ(boxes.Shown().size(), c.answers.size());
+    }
+}
