@@ -32,24 +32,24 @@ int32_t VoiceGroupCode(const std::string& word) {
     return 0;
 }
 
-const CPath& CVoiceDefinitions::FindType(const std::string& word) const {
+const CPath& CStoryVoiceDefinitions::FindType(const std::string& word) const {
     if (word != "Background") SyntaxFault(413);
     return FindSample(types, kBackgroundVoiceType, 73);
 }
 
-const CPath& CVoiceDefinitions::FindGroup(const std::string& word) const {
+const CPath& CStoryVoiceDefinitions::FindGroup(const std::string& word) const {
     const int32_t code = VoiceGroupCode(word);
     if (code == 0) SyntaxFault(427);
     return FindSample(groups, code, 83);
 }
 
-CVoiceUnitDefinition& CVoiceDefinitions::FindUnit(const std::string& id) {
+CVoiceUnitDefinition& CStoryVoiceDefinitions::FindUnit(const std::string& id) {
     const auto found = units.find(id);
     if (found == units.end()) InternalFault(92);
     return found->second;
 }
 
-void CVoiceDefinitions::AddUnit(CVoiceUnitDefinition unit) {
+void CStoryVoiceDefinitions::AddUnit(CVoiceUnitDefinition unit) {
     const std::string id = unit.id;
     const int32_t group = unit.group;
     if (!units.emplace(id, std::move(unit)).second) return;

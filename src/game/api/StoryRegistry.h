@@ -40,7 +40,7 @@ struct CVoiceUnitDefinition {
 
 // The voice units are also the table the definition files' voice sets name
 // their units from.
-class CVoiceDefinitions : public CVoiceUnitTable {
+class CStoryVoiceDefinitions : public CVoiceUnitTable {
 public:
     bool HasVoiceUnit(const std::string& id) const override { return units.count(id) != 0; }
     // The sample of a voice type or group by its word; a word outside the
@@ -75,7 +75,7 @@ struct CGalleryTracking {
 };
 
 struct CStoryRegistry {
-    CVoiceDefinitions voices;
+    CStoryVoiceDefinitions voices;
     CGalleryTracking gallery;
 };
 

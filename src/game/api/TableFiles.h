@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ void ClearTableCache();
 
 // The rows of one table text, by key; path values are taken relative to
 // `folder`. A damaged text ends in its boxes (CException_Abort).
+// Rows are only ever found by key, so the table hashes its keys.
 using CTableRow = std::vector<CVariant>;
-using CTable = std::map<std::string, CTableRow>;
+using CTable = std::unordered_map<std::string, CTableRow>;
 void ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table);

@@ -39,7 +39,7 @@ protected:
 
     // Three voiced units, one per group, and one hidden by a condition.
     void AddVoices() {
-        CVoiceDefinitions& voices = m_story.voices;
+        CStoryVoiceDefinitions& voices = m_story.voices;
         voices.groups = {{1, CPath("Voice\\Male.ogg")}, {2, CPath("Voice\\Female.ogg")}};
         voices.types = {{kBackgroundVoiceType, CPath("Voice\\Back.ogg")}};
         voices.AddUnit(Unit("勇者", voice_group::kMale, "Name\\勇者.png", "Voice\\勇者.ogg"));
