@@ -90,8 +90,9 @@ public:
         auto item = std::make_unique<CItemDefinition>();
         item->id = "herb";
         definitions.items["herb"] = std::move(item);
-        share.definitions = &definitions;
-        play.NewGame(definitions, share);
+        CPlayData& play = GetPlay();
+        GetCollection().definitions = &definitions;
+        play.NewGame(definitions, GetCollection());
         play.SetPlayerCountry("home");
         for (const char* id : {"u1", "u2"}) play.SetUnitCountry(id, "home");
         play.player.money = 500;
@@ -126,7 +127,7 @@ void BM_GameCalls_ours(benchmark::State& state) {
         }
     }
     // The script leaves its sum per round in the map position.
-    state.counters["sum/round"] = world.play.mapPosX;
+    state.counters["sum/round"] = world.GetPlay().mapPosX;
     manager.Stop();
     SetGameDataContext(nullptr);
 }
@@ -134,17 +135,17 @@ void BM_GameCalls_ours(benchmark::State& state) {
 CBenchWorld* g_luaWorld = nullptr;
 
 int LuaGetUnitPowerNow(lua_State* lua) {
-    lua_pushinteger(lua, g_luaWorld->play.GetUnitState(luaL_checkstring(lua, 1)).powerNow);
+    lua_pushinteger(lua, g_luaWorld->GetPlay().GetUnitState(luaL_checkstring(lua, 1)).powerNow);
     return 1;
 }
 int LuaGetMoney(lua_State* lua) {
-    lua_pushinteger(lua, g_luaWorld->play.player.money);
+    lua_pushinteger(lua, g_luaWorld->GetPlay().player.money);
     return 1;
 }
 int LuaIsHaveItem(lua_State* lua) {
     const char* item = luaL_checkstring(lua, 1);
     (void)g_luaWorld->definitions.GetItem(item);
-    lua_pushboolean(lua, g_luaWorld->play.HasItem(item));
+    lua_pushboolean(lua, g_luaWorld->GetPlay().HasItem(item));
     return 1;
 }
 
@@ -246,7 +247,7 @@ void BM_CsvLookup_ours(benchmark::State& state) {
             break;
         }
     }
-    state.counters["found/round"] = world.play.mapPosX / double{kRounds};
+    state.counters["found/round"] = world.GetPlay().mapPosX / double{kRounds};
     manager.Stop();
     SetGameDataContext(nullptr);
 }

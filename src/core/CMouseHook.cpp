@@ -9,7 +9,7 @@
 
 #include <climits>
 
-bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
+bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case WM_MOUSEMOVE:
     case WM_MOUSEWHEEL:
@@ -43,6 +43,10 @@ bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
     case WM_NCMBUTTONDBLCLK:
         m_middleDown = message == WM_MBUTTONDOWN || message == WM_NCMBUTTONDOWN;
         ShowAndReset();
+        break;
+    case WM_CONFIG_CHANGED:
+        // Hiding switched off: a cursor hidden by the rest comes back at once.
+        if (static_cast<int32_t>(wParam) == SettingNumber::kIsHideCursor && lParam == 0) ShowAndReset();
         break;
     case WM_EXITMENULOOP:
         // The menu ate the button releases.

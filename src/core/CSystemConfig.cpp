@@ -238,6 +238,9 @@ void CSystemConfig::SetPlayVoice(bool value) { Change(settings.IsPlayVoice, valu
 void CSystemConfig::SetPlaySystem(bool value) {
     Change(settings.IsPlaySystem, value, SettingNumber::kIsPlaySystem);
 }
+void CSystemConfig::SetHideCursor(bool value) {
+    Change(settings.IsHideCursor, value, SettingNumber::kIsHideCursor);
+}
 void CSystemConfig::SetFullBpp(int32_t value) { Change(settings.FullBpp, value, SettingNumber::kFullBpp); }
 
 void CSystemConfig::SetScreenMode(int32_t mode) {

@@ -147,6 +147,7 @@ public:
     void SetPlaySE(bool value);
     void SetPlayVoice(bool value);
     void SetPlaySystem(bool value);
+    void SetHideCursor(bool value);
     void SetFullBpp(int32_t value);
     void SetScreenMode(int32_t mode);
     // Applies a whole edited record (the settings dialog), field by field,

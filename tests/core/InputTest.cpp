@@ -199,3 +199,26 @@ TEST_F(InputTest, CoordinateMaps) {
     SetMainWindowLink(nullptr);
     EXPECT_EQ(ScreenToWindowPoint({7, 9}).y, 9);
 }
+
+// The hiding switch set from a script: announced only when it changes, and
+// switching it off brings back a cursor the rest had hidden.
+TEST_F(InputTest, HideCursorSwitchAnnouncesChangesAndShowsTheCursorWhenOff) {
+    CSystemConfig& config = GetSystemConfig();
+    config.settings.IsHideCursor = false;
+    config.SetHideCursor(true);
+    config.SetHideCursor(true);
+    EXPECT_EQ(window.messages, (std::vector<Msg>{{WM_CONFIG_CHANGED, 1014, 1, false}}));
+
+    CMouseHook mouse;
+    mouse.UpdateIdle(CMouseHook::kHideAfterMs);
+    ASSERT_TRUE(mouse.IsCursorHidden());
+    mouse.HandleMessage(WM_CONFIG_CHANGED, SettingNumber::kIsHideCursor, 1); // on again: stays hidden
+    mouse.HandleMessage(WM_CONFIG_CHANGED, SettingNumber::kMasterVolume, 0); // another setting
+    EXPECT_TRUE(mouse.IsCursorHidden());
+    EXPECT_FALSE(window.cursorVisible);
+    config.SetHideCursor(false);
+    mouse.HandleMessage(WM_CONFIG_CHANGED, window.messages.back().wParam, window.messages.back().lParam);
+    EXPECT_FALSE(mouse.IsCursorHidden());
+    EXPECT_TRUE(window.cursorVisible);
+    EXPECT_EQ(window.messages.size(), 2u);
+}

@@ -3,6 +3,8 @@
 class CDefinitionDatabase;
 class CPlayData;
 class CShareCollection;
+struct CStoryRegistry;
+struct CUserData;
 
 // What the game built-ins read and change: the current play, the record of
 // what the player has met across plays, and the definitions. The game's
@@ -13,6 +15,11 @@ public:
     virtual CPlayData& GetPlay() = 0;
     virtual CShareCollection& GetCollection() = 0;
     virtual CDefinitionDatabase& GetDefinitions() = 0;
+    // The per-user records (configuration, share data, current play record)
+    // and the story data; a context without them answers null, and the
+    // built-ins that need them end in their "Internal Error".
+    virtual CUserData* FindUserData() { return nullptr; }
+    virtual CStoryRegistry* FindStory() { return nullptr; }
 };
 
 // Null uninstalls. The context must outlive every call through it.

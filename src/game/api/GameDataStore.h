@@ -1,18 +1,21 @@
 #pragma once
 #include "game/api/GameDataContext.h"
-#include "game/campaign/CPlayData.h"
-#include "game/campaign/CShareCollection.h"
+#include "game/api/StoryRegistry.h"
+#include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 
-// Game data that owns its parts: the definitions, the record of what was
-// met across plays, and the play.
+// Game data that owns its parts: the definitions, the story data and the
+// per-user records. The play is the current play record's, the record of
+// what was met across plays the share data's.
 class CGameDataStore : public CGameDataContext {
 public:
-    CPlayData& GetPlay() override { return play; }
-    CShareCollection& GetCollection() override { return share; }
+    CPlayData& GetPlay() override { return user.current.play; }
+    CShareCollection& GetCollection() override { return user.share.collection; }
     CDefinitionDatabase& GetDefinitions() override { return definitions; }
+    CUserData* FindUserData() override { return &user; }
+    CStoryRegistry* FindStory() override { return &story; }
 
     CDefinitionDatabase definitions;
-    CShareCollection share;
-    CPlayData play;
+    CStoryRegistry story;
+    CUserData user;
 };

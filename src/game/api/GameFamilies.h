@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 void RegisterCommonBuiltins();
+void RegisterConfigBuiltins();
+void RegisterVoiceBuiltins();
 void RegisterMarkTurnPlayerBuiltins();
 void RegisterUnitBuiltins();
 void RegisterCountryBuiltins();
@@ -19,20 +22,32 @@ void RegisterPlaceBuiltins();
 void RegisterMissionBuiltins();
 void RegisterBattleDefinitionBuiltins();
 void RegisterItemBuiltins();
+void RegisterStoryBuiltins();
 void RegisterCounterBuiltins();
 // The story progress family; IsMissionValid registers among the missions.
 void RegisterMissionValidBuiltin();
 void RegisterStoryProgressBuiltins();
 
+// Turns since the event was cleared (saturating), or -1 while it is not.
+int32_t EventClearElapse(const std::string& event);
+
 // Type codes as the family tables write signatures.
 namespace game_codes {
 constexpr int32_t B = kTypeBool, I = kTypeInt, F = kTypeFloat, S = kTypeString, V = kTypeVoid, C = kTypeCommand,
-                  P = kTypePath, A = kTypeVariant;
+                  P = kTypePath, A = kTypeVariant, Pc = kTypePercent;
 } // namespace game_codes
 
 inline CPlayData& Play() { return GetGameData().GetPlay(); }
 inline CShareCollection& Collection() { return GetGameData().GetCollection(); }
 inline CDefinitionDatabase& Definitions() { return GetGameData().GetDefinitions(); }
+
+// Source-file number of the game-common built-ins' own faults.
+constexpr int kGameCommonFile = 40217;
+[[noreturn]] void GameCommonFault(int line);
+// The per-user records and the story data of the installed game data; a
+// context without them is the common built-ins' "Internal Error".
+CUserData& UserData();
+CStoryRegistry& Story();
 
 // The element at a position of an ordered container; a position outside it
 // is the handler's "Internal Error" at `line`, never a read outside.

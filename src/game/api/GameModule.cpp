@@ -80,12 +80,28 @@ void RegisterGameBuiltins() {
     RegisterMissionBuiltins();
     RegisterBattleDefinitionBuiltins();
     RegisterItemBuiltins();
-    RegisterStoryProgressBuiltins();
+    RegisterStoryBuiltins();
     RegisterCounterBuiltins();
 }
 
 void GameApiFault(int line) {
     ThrowFatalError(kGameApiFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+void GameCommonFault(int line) {
+    ThrowFatalError(kGameCommonFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+CUserData& UserData() {
+    CUserData* user = GetGameData().FindUserData();
+    if (!user) GameCommonFault(60);
+    return *user;
+}
+
+CStoryRegistry& Story() {
+    CStoryRegistry* story = GetGameData().FindStory();
+    if (!story) GameCommonFault(65);
+    return *story;
 }
 
 const std::set<std::string>& CGameSceneLink::GetNameSet(int) const {

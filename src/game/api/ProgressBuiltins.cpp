@@ -7,14 +7,13 @@
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 
-namespace {
-using namespace game_codes;
-
-// Turns since the clear, or -1 while the event is not cleared.
 int32_t EventClearElapse(const std::string& event) {
     const int32_t turn = Play().GetEventClearTurn(event);
     return turn == -1 ? -1 : SaturateToInt32(int64_t{Play().turn} - turn);
 }
+
+namespace {
+using namespace game_codes;
 
 // The mission's own condition runs with the calling scene's built-ins and
 // variables.

@@ -34,9 +34,11 @@ void LoadGameData(CScriptHost& scene) {
     // for the rest of the run.
     static std::unique_ptr<CGameDataStore> s_data;
     s_data = std::make_unique<CGameDataStore>();
+    // Voice sets of the definition files name the story's voice units.
+    SetVoiceUnitTable(&s_data->story.voices);
     (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
-    s_data->share.definitions = &s_data->definitions;
-    s_data->play.NewGame(s_data->definitions, s_data->share);
+    s_data->GetCollection().definitions = &s_data->definitions;
+    s_data->GetPlay().NewGame(s_data->definitions, s_data->GetCollection());
     SetGameDataContext(s_data.get());
 }
 

@@ -3,8 +3,10 @@
 #include "game/api/GameDataContext.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
+#include "game/api/StoryRegistry.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
@@ -55,6 +57,8 @@ protected:
     CPlayData& GetPlay() override { return m_play; }
     CShareCollection& GetCollection() override { return m_share; }
     CDefinitionDatabase& GetDefinitions() override { return *s_database; }
+    CUserData* FindUserData() override { return &m_user; }
+    CStoryRegistry* FindStory() override { return &m_story; }
 
     // Compiles `text` as one expression of the host's scripts (the real
     // compiler, so the signatures are checked) and evaluates it.
@@ -67,5 +71,7 @@ protected:
     CGameTestHost m_host;
     CShareCollection m_share;
     CPlayData m_play;
+    CUserData m_user;       // the configuration, share data and play record
+    CStoryRegistry m_story; // voices and gallery tracking, as a test fills them
     static CDefinitionDatabase* s_database;
 };

@@ -33,8 +33,9 @@ struct CSignature {
 
 int32_t CodeOfWord(const std::string& word) {
     static const std::map<std::string, int32_t> kCodes = {
-        {"bool", kTypeBool},       {"int", kTypeInt},          {"float", kTypeFloat}, {"string", kTypeString},
-        {"command", kTypeCommand}, {"path", kTypePath},        {"void", kTypeVoid},   {"variant", kTypeVariant},
+        {"bool", kTypeBool},       {"int", kTypeInt},   {"float", kTypeFloat}, {"percent", kTypePercent},
+        {"string", kTypeString},   {"command", kTypeCommand}, {"path", kTypePath}, {"void", kTypeVoid},
+        {"variant", kTypeVariant},
         {"vector", kTypeVector}};
     auto it = kCodes.find(word);
     return it == kCodes.end() ? -1 : it->second;
@@ -83,7 +84,7 @@ TEST_F(GameModuleTest, TheIndexParsesAndNamesEachBuiltinOnce) {
         for (const CTypeInfo& argument : signature.arguments) EXPECT_GT(argument.GetCode(), 0) << row.name;
         EXPECT_EQ(++seen[row.name], 1) << row.name;
     }
-    EXPECT_EQ(std::size(kIndex), 408u);
+    EXPECT_EQ(std::size(kIndex), 503u);
 }
 
 // The registered names follow the index order, each once, and every one of

@@ -8,6 +8,7 @@
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "game/api/GameDataStore.h"
+#include "game/api/StoryRegistry.h"
 #include "game/api/GameModule.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"
@@ -288,6 +289,12 @@ TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
         play = &loaded.GetPlay();
         EXPECT_EQ(loaded.GetDefinitions().countryOrder.front(), "ジパング_奥州");
         EXPECT_EQ(loaded.GetPlay().player.country, "ジパング_奥州");
+        // The store owns the per-user records and the story data, whose voice
+        // units the definition files' voice sets were read against.
+        ASSERT_NE(loaded.FindUserData(), nullptr);
+        ASSERT_NE(loaded.FindStory(), nullptr);
+        EXPECT_EQ(GetVoiceUnitTable(), &loaded.FindStory()->voices);
+        EXPECT_EQ(&loaded.GetPlay(), &loaded.FindUserData()->current.play);
         CScriptEnvironment environment(&scene.GetFunctionProvider(), &scene.GetVariableProvider());
         const CExpression count = CompileExpressionText(environment, "GetPlayerUnitNum()", false);
         EXPECT_EQ(scene.EvaluateInScene(count).GetInt(), 2);
