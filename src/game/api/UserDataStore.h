@@ -11,15 +11,8 @@ public:
     CPlayData& GetPlay() override { return user.current.play; }
     CShareCollection& GetCollection() override { return user.share.collection; }
     CDefinitionDatabase& GetDefinitions() override { return definitions; }
+    CUserData* FindUserData() override { return &user; }
 
     CDefinitionDatabase definitions;
     CUserData user;
 };
-
-// The per-user objects of the configuration and statistics built-ins; null
-// uninstalls. They must outlive every call through them.
-void SetUserData(CUserData* data);
-// The installed per-user objects; without them, the built-in's "Internal
-// Error".
-CUserData& GetUserData();
-bool HasUserData();

@@ -33,7 +33,6 @@ void InitUserData(CUserDataStore& store, CScriptHost& scene) {
     }
     user.share.collection.definitions = &store.definitions;
     LoadUserFiles(user, source, nullptr);
-    SetUserData(&user);
     SetGameDataContext(&store);
 }
 

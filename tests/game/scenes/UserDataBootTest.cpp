@@ -52,7 +52,6 @@ protected:
         SetLocalTimeHook(nullptr);
         m_scene.reset();
         CGameScene::SetDataHooks(nullptr, nullptr);
-        SetUserData(nullptr);
         SetGameDataContext(nullptr);
         ResetFolderRegistry();
         fs::remove_all(m_root);
@@ -72,7 +71,7 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInTheNext) {
         EXPECT_EQ(user.share.BootNum, 1);
         ASSERT_FALSE(run.definitions.countryOrder.empty());
         EXPECT_EQ(user.current.play.player.country, run.definitions.countryOrder.front());
-        EXPECT_EQ(&GetUserData(), &user);
+        EXPECT_EQ(GetGameData().FindUserData(), &user);
         // A play that moves on: 21 auto saves, the last kept as number 1,
         // the first one gone.
         static CUserData* s_user;
@@ -124,7 +123,7 @@ TEST_F(UserDataBootTest, DefinitionsThatFailEndTheRun) {
     EXPECT_THROW(InitUserData(run, *m_scene), CException_Abort);
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(run.definitions.countryOrder.empty());
-    EXPECT_FALSE(HasUserData());
+    EXPECT_FALSE(HasGameData());
     EXPECT_FALSE(fs::exists(m_root / "ZELShare.dat"));
 }
 
