@@ -37,7 +37,7 @@ build-test: deps $(TEST_DIR)/build.ninja
 # The program's base folder is normally its own folder; QM_DATA_DIR points
 # it at the bundled data instead.
 run: build
-	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/quenmarch
+	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/main/quenmarch
 
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         const char* binaryDir = std::getenv("QM_TEST_BINARY_DIR");
         ASSERT_NE(binaryDir, nullptr);
-        m_program = fs::canonical(fs::path(binaryDir) / "src/app/quenmarch").string();
+        m_program = fs::canonical(fs::path(binaryDir) / "src/app/main/quenmarch").string();
         std::random_device seed;
         // Short: socket paths must stay under about 100 bytes.
         m_runtime = fs::path("/tmp") / ("qmt-" + std::to_string(seed() % 1000000000u));
