@@ -6,6 +6,14 @@
 
 #include <algorithm>
 
+namespace {
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "<BR>") + line;
+    return text;
+}
+} // namespace
+
 CTourPage::CTourPage(const CDefinitionDatabase& database) : m_database(database) {}
 
 void CTourPage::SetStart(const CPlayData& play) {
@@ -18,7 +26,7 @@ void CTourPage::SetStart(const CPlayData& play) {
     AddState(play);
 }
 
-void CTourPage::AddState(const CPlayData& play) {
+void CTourPage::AddState(const CPlayData& play, const std::vector<CMissionMark>& marks) {
     if (m_states.empty()) {
         // The cities that stand on a spot, in spot order: the map shows those.
         m_cityIds.clear();
@@ -44,22 +52,31 @@ void CTourPage::AddState(const CPlayData& play) {
             if (std::find(m_unitIds.begin(), m_unitIds.end(), id) == m_unitIds.end()) m_unitIds.push_back(id);
         }
     }
+    for (const CMissionMark& mark : marks) {
+        // "古戦場の探索 新 → 可能  主人公・家老"
+        state.missions.push_back(m_database.GetMission(mark.id).name + (mark.fresh ? " 新" : "") +
+                                 Answer(mark.runnable, mark.team));
+    }
     state.searches = std::move(m_pendingSearches);
     m_pendingSearches.clear();
     m_states.push_back(std::move(state));
 }
 
+// " → 可能  レオン・家老", " → 可能" without a proposed team, or " → 不可".
+std::string CTourPage::Answer(bool runnable, const std::list<std::string>& team) const {
+    if (!runnable) return " → 不可";
+    std::string text;
+    for (const std::string& unit : team) text += (text.empty() ? "" : "・") + m_database.GetUnitDisplayName(unit);
+    return " → 可能" + (text.empty() ? "" : "  " + text);
+}
+
 void CTourPage::AddSearch(const std::string& needs, const CPlayData& play) {
-    std::string team;
-    for (const std::string& unit : play.selectMissionUnits) {
-        team += (team.empty() ? "" : "・") + m_database.GetUnitDisplayName(unit);
-    }
     const bool runnable = play.GetSelectMission() == "runnable";
-    m_pendingSearches.push_back(needs + (runnable ? " → 可能  " + team : std::string(" → 不可")));
+    m_pendingSearches.push_back(needs + Answer(runnable, play.selectMissionUnits));
 }
 
 std::string CTourPage::Text() const {
-    std::vector<std::string> cityNames, flags, unitNames, searches;
+    std::vector<std::string> cityNames, flags, unitNames, searches, missions;
     std::vector<int32_t> cityX, cityY, money, turns, wallNow, wallMax, powerNow, powerMax;
     for (const std::string& id : m_cityIds) {
         const CSpotDefinition& spot = m_database.GetSpot(m_database.GetCity(id).spot);
@@ -84,9 +101,8 @@ std::string CTourPage::Text() const {
             powerNow.push_back(power == state.powers.end() ? 0 : power->second.first);
             powerMax.push_back(power == state.powers.end() ? 0 : power->second.second);
         }
-        std::string lines;
-        for (const std::string& search : state.searches) lines += (lines.empty() ? "" : "<BR>") + search;
-        searches.push_back(lines);
+        searches.push_back(Lines(state.searches));
+        missions.push_back(Lines(state.missions));
     }
     return "// The campaign stop of the tour, written by quenmarch-campaign --page.\r\n" +
            ScriptIntArray("g_campaignTurns", turns) + ScriptIntArray("g_campaignMoney", money) +
@@ -94,5 +110,6 @@ std::string CTourPage::Text() const {
            ScriptIntArray("g_campaignCityY", cityY) + ScriptStringArray("g_campaignCityFlags", flags) +
            ScriptIntArray("g_campaignWallNow", wallNow) + ScriptIntArray("g_campaignWallMax", wallMax) +
            ScriptStringArray("g_campaignUnits", unitNames) + ScriptIntArray("g_campaignPowerNow", powerNow) +
-           ScriptIntArray("g_campaignPowerMax", powerMax) + ScriptStringArray("g_campaignSearches", searches);
+           ScriptIntArray("g_campaignPowerMax", powerMax) + ScriptStringArray("g_campaignSearches", searches) +
+           ScriptStringArray("g_campaignMissions", missions);
 }

@@ -4,21 +4,71 @@
 #include "game/campaign/CPlayData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionReader.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
 
+#include <climits>
 #include <list>
 
 namespace {
 struct CTurnRun {
     CPlayData* play = nullptr;
-    const std::function<void(const std::string&, const std::string&)>* after = nullptr;
+    CScriptEnvironment* context = nullptr;
+    const std::function<void(const std::string&, const CEntryReport&)>* after = nullptr;
 };
 
+// Each mission that has not come up in this play and is valid now comes up,
+// the first in id order each time: one coming up may make another valid.
+// The selection holds each while it comes up and is empty afterwards.
+void EnterMissions(CPlayData& play, CScriptEnvironment& context) {
+    for (bool entered = true; entered;) {
+        entered = false;
+        for (const auto& [id, mission] : play.definitions->missions) {
+            if (play.IsMissionEntry(id) || !play.IsMissionValid(id, context)) continue;
+            play.SetMissionEntry(id);
+            play.SetSelectMission(id);
+            entered = true;
+            break;
+        }
+    }
+    play.selectMission.clear();
+    play.selectMissionUnits.clear();
+    play.ClearRunnableCache();
+}
+
+// The missions the strategy phase offers, with their marks, and the spots
+// that offer them.
+void MarkMissions(CPlayData& play, CScriptEnvironment& context, CEntryReport& report) {
+    report.marks.clear();
+    report.offers.clear();
+    for (const auto& [id, mission] : play.definitions->missions) {
+        if (!play.IsMissionValid(id, context)) continue;
+        CMissionMark mark;
+        mark.id = id;
+        mark.fresh = play.IsMissionNew(id, mission->type);
+        int32_t steps = 0, seen = 0;
+        mark.runnable = play.IsMissionRunnable(id, MissionNeeds(*mission), steps);
+        (void)play.CheckMissionRunnable(MissionNeeds(*mission), &mark.team, steps, seen);
+        report.marks.push_back(std::move(mark));
+    }
+    for (const auto& [id, spot] : play.definitions->spots) {
+        CSpotOffer offer;
+        offer.spot = id;
+        play.GetSpotValidMissionList(id, context, offer.missions);
+        if (offer.missions.empty()) continue;
+        offer.valid = play.GetSpotValidMissionNum(id, context);
+        offer.fresh = play.GetSpotNewValidMissionNum(id, context);
+        report.offers.push_back(std::move(offer));
+    }
+}
+
 // The turn of the strategy map without its scripts and events.
-void PlayTurn(CPlayData& play) {
+void PlayTurn(CPlayData& play, CScriptEnvironment& context, CEntryReport& report) {
     play.countryTurn = 0;
     play.ClearRunnableCache();
     play.BeginPlayerTurn();
+    EnterMissions(play, context);
+    MarkMissions(play, context, report);
     const std::vector<std::string>& order = play.definitions->countryOrder;
     for (size_t k = 1; k < order.size(); ++k) {
         if (order[k] == play.player.country) continue;
@@ -26,7 +76,7 @@ void PlayTurn(CPlayData& play) {
         play.BeginCountryTurn();
     }
     play.countryTurn = 0;
-    ++play.turn;
+    play.turn = play.turn == INT32_MAX ? INT32_MAX : play.turn + 1;
 }
 
 // The mission needs written inline: money, units (ids with ","), skills
@@ -65,8 +115,9 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
                       ParamInt("value", value), ParamInt("slot", slot),
                       ParamFloat("rate", rate)});
     const std::string& name = entry.GetName();
+    CEntryReport report;
     if (name == "turn") {
-        for (int32_t i = 0; i < count; ++i) PlayTurn(play);
+        for (int32_t i = 0; i < count; ++i) PlayTurn(play, *run.context, report);
     }
     else if (name == "money") play.AddMoney(value);
     else if (name == "unit_country") play.SetUnitCountry(unit, country);
@@ -100,29 +151,30 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     else if (name == "items" && action == "save") play.SaveOwnedItems();
     else if (name == "items" && action == "load") play.LoadOwnedItems();
     else if (name != "runnable") return 0; // the reader reports the unknown entry
-    std::string detail;
     if (name == "runnable") {
-        const CMissionNeeds needs = ReadNeeds(database, entry);
+        // A mission's record, or needs written inline.
+        const CMissionNeeds needs = mission.empty() ? ReadNeeds(database, entry) : MissionNeeds(database.GetMission(mission));
         std::list<std::string> team;
         int32_t steps = 0, seen = 0;
         const bool runnable = play.CheckMissionRunnable(needs, &team, steps, seen);
         // The answer and the team go into the selection, where the trace shows them.
         play.selectMission = runnable ? "runnable" : "not runnable";
         play.selectMissionUnits = team;
-        detail = NeedsText(database, needs);
+        report.detail = (mission.empty() ? "" : database.GetMission(mission).name + ": ") + NeedsText(database, needs);
     }
-    (*run.after)(name, detail);
+    (*run.after)(name, report);
     return 1;
 }
 } // namespace
 
-void PlayTurnFile(CDefinitionDatabase& database, CPlayData& play, const CPath& path,
-                  const std::function<void(const std::string& entry, const std::string& detail)>& after) {
+void PlayTurnFile(CDefinitionDatabase& database, CPlayData& play, CScriptEnvironment& conditions, const CPath& path,
+                  const std::function<void(const std::string& entry, const CEntryReport& report)>& after) {
     CTurnRun run;
     run.play = &play;
+    run.context = &conditions;
     run.after = &after;
-    DefinitionLoadContext context;
-    context.database = &database;
-    context.scratch = &run;
-    ReadDefinitionFile(database, path, context, &OnTurnEntry);
+    DefinitionLoadContext loading;
+    loading.database = &database;
+    loading.scratch = &run;
+    ReadDefinitionFile(database, path, loading, &OnTurnEntry);
 }

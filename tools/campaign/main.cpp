@@ -1,11 +1,14 @@
 // quenmarch-campaign --turns FILE [--trace] [--page OUT] FOLDER
 //   Starts a new game on the definitions of the data folder FOLDER and plays
-//   the turn file FILE (inside FOLDER) on it. --trace prints the play state
-//   and the collection after each entry (UTF-8); each of those states is also
+//   the turn file FILE (inside FOLDER) on it; the story's conditions ask the
+//   progress of this play. --trace prints the play state and the collection
+//   after each entry (UTF-8), after a turn also the missions its strategy
+//   phase offered and the spots offering them; each of those states is also
 //   written and read back, and must come back the same. --page OUT writes the
 //   tour's campaign page: the money, the cities' owners and walls, the
-//   powers of the player's units before the first turn and after each, and the
-//   team searches, as a script include (CP932, CR LF).
+//   powers of the player's units before the first turn and after each, the
+//   missions each turn offered, and the team searches, as a script include
+//   (CP932, CR LF).
 // quenmarch-campaign --turns FILE --save DIR FOLDER
 //   Plays the turn file as above and writes, into the folder DIR, the plays
 //   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
@@ -34,11 +37,12 @@
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
+#include "game/campaign/PlayProgress.h"
 #include "game/defs/CDefinitionDatabase.h"
-#include "game/defs/ProgressDeclarations.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "script/runtime/CScriptEnvironment.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +99,27 @@ bool SurvivesStorage(CPlayData& play, CShareCollection& share, CDefinitionDataba
     return Stored(read, readShare) == bytes;
 }
 
+template <class Container>
+std::string Join(const Container& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+    return "[" + text + "]";
+}
+
+// The missions a turn's strategy phase offered, after its state.
+std::string DumpOffers(const CEntryReport& report) {
+    std::string text;
+    for (const CMissionMark& mark : report.marks) {
+        text += "offer " + mark.id + (mark.fresh ? " new" : "") + (mark.runnable ? " runnable" : " not-runnable") +
+                " team=" + Join(mark.team) + "\n";
+    }
+    for (const CSpotOffer& offer : report.offers) {
+        text += "spot " + offer.spot + " valid=" + std::to_string(offer.valid) + " new=" + std::to_string(offer.fresh) +
+                " list=" + Join(offer.missions) + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +169,10 @@ int main(int argc, char** argv) {
     CShareCollection share;
     CPlayData play;
     CTourPage pageText(database);
-    // No scene runs here: the story's conditions compile against the
-    // progress built-ins' declarations (the turn file never asks them).
-    CProgressDeclarations progress;
+    // No scene runs here: the story's conditions run with the progress
+    // built-ins answered over this play.
+    CPlayProgressFunctions progress(play);
+    CScriptEnvironment context(&progress, nullptr);
     bool survived = true;
     int entryNumber = 0;
     int turnNumber = 0;
@@ -160,19 +186,20 @@ int main(int argc, char** argv) {
         if (trace) PrintUtf8("== 0 new game\n" + DumpPlay(play) + DumpCollection(share));
         std::string engineRelative = NativeTextToEngine(relative.generic_string());
         for (char& c : engineRelative) c = c == '/' ? '\\' : c;
-        PlayTurnFile(database, play, CPath(engineRelative), [&](const std::string& entry, const std::string& detail) {
+        PlayTurnFile(database, play, context, CPath(engineRelative), [&](const std::string& entry, const CEntryReport& report) {
             ++entryNumber;
-            if (entry == "runnable") pageText.AddSearch(detail, play);
+            if (entry == "runnable") pageText.AddSearch(report.detail, play);
             if (entry != "turn") pageText.SetStart(play);
             if (entry == "turn") {
-                pageText.AddState(play);
+                pageText.AddState(play, report.marks);
                 ++turnNumber;
                 if (turnNumber % 2 == 1 && caught.size() < 3) {
                     caught.push_back(CatchSlot(play, "第" + std::to_string(turnNumber) + "ターン"));
                 }
             }
             if (!trace) return;
-            PrintUtf8("== " + std::to_string(entryNumber) + " " + entry + "\n" + DumpPlay(play) + DumpCollection(share));
+            PrintUtf8("== " + std::to_string(entryNumber) + " " + entry + "\n" + DumpPlay(play) + DumpCollection(share) +
+                      DumpOffers(report));
             if (!SurvivesStorage(play, share, database)) {
                 std::fprintf(stderr, "entry %d: the state did not survive writing and reading\n", entryNumber);
                 survived = false;

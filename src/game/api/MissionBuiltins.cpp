@@ -24,18 +24,6 @@ std::map<std::string, int32_t> TotalSkills() {
 
 const CMissionDefinition& Mission(const CGameCall& call) { return Definitions().GetMission(call.Str(0)); }
 
-// What the mission asks of the team that starts it, as the runnable check
-// reads it: required units in ascending id order.
-CMissionNeeds Needs(const CMissionDefinition& mission) {
-    CMissionNeeds needs;
-    needs.type = mission.type;
-    needs.needMoney = mission.needMoney;
-    needs.needUnits.assign(mission.needUnits.begin(), mission.needUnits.end());
-    needs.needSkills = mission.needSkills;
-    needs.unitLimit = mission.unitLimit;
-    return needs;
-}
-
 int32_t NeedSkillLevel(const CMissionDefinition& mission, const std::string& skill) {
     auto found = mission.needSkills.find(skill);
     return found == mission.needSkills.end() ? 0 : found->second;
@@ -58,7 +46,7 @@ void CheckCommandList(CTypeInfo& result, const std::vector<CTypeInfo>& argumentT
 
 void IsMissionRunnable(CGameCall& call) {
     int32_t steps = 0;
-    call.result.SetBool(Play().IsMissionRunnable(call.Str(0), Needs(Mission(call)), steps));
+    call.result.SetBool(Play().IsMissionRunnable(call.Str(0), MissionNeeds(Mission(call)), steps));
 }
 
 // The team the search proposes, required units first; none when the check
@@ -66,7 +54,7 @@ void IsMissionRunnable(CGameCall& call) {
 void GetMissionBestMember(CGameCall& call) {
     std::list<std::string> members;
     int32_t steps = 0, seen = 0;
-    (void)Play().CheckMissionRunnable(Needs(Mission(call)), &members, steps, seen);
+    (void)Play().CheckMissionRunnable(MissionNeeds(Mission(call)), &members, steps, seen);
     SetStringList(call.result, members);
 }
 
@@ -151,7 +139,7 @@ void RegisterMissionBuiltins() {
         c.result.SetBool(std::find(units.begin(), units.end(), c.Str(0)) != units.end());
     }, false);
     AddGameBuiltin("IsSelectMissionRunnable", CheckCodes<B, S>,
-                   [](CGameCall& c) { c.result.SetBool(Play().IsSelectMissionRunnable(Needs(Mission(c)))); }, false);
+                   [](CGameCall& c) { c.result.SetBool(Play().IsSelectMissionRunnable(MissionNeeds(Mission(c)))); }, false);
     AddGameBuiltin("GetMissionBestMember", CheckStringList<S>, GetMissionBestMember, false);
     AddGameBuiltin("MissionClearAdd", CheckCodes<V, S>, [](CGameCall& c) { Play().AddMissionClearCount(c.Str(0)); },
                    true);

@@ -76,6 +76,10 @@ struct CMissionNeeds {
 };
 enum : int32_t { kMissionQuest = 1, kMissionInvade, kMissionEventInvade, kMissionEvent, kMissionShop, kMissionMix };
 
+class CMissionDefinition;
+// What the mission's record asks: required units in ascending id order.
+CMissionNeeds MissionNeeds(const CMissionDefinition& mission);
+
 // The unit states by id, versioned: the country unit lists point into it.
 using CUnitStateMap = CVersioned<std::map<std::string, CUnitState>>;
 

@@ -111,6 +111,16 @@ public:
 };
 } // namespace
 
+CMissionNeeds MissionNeeds(const CMissionDefinition& mission) {
+    CMissionNeeds needs;
+    needs.type = mission.type;
+    needs.needMoney = mission.needMoney;
+    needs.needUnits.assign(mission.needUnits.begin(), mission.needUnits.end());
+    needs.needSkills = mission.needSkills;
+    needs.unitLimit = mission.unitLimit;
+    return needs;
+}
+
 bool CPlayData::CheckMissionRunnable(const CMissionNeeds& needs, std::list<std::string>* members,
                                      int32_t& searchSteps, int32_t& solutionsSeen) {
     searchSteps = 0;

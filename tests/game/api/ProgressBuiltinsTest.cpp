@@ -1,6 +1,7 @@
 #include "GameApiFixture.h"
 
 #include "core/NativePath.h"
+#include "game/campaign/PlayProgress.h"
 #include "game/defs/CampaignDefinitions.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExpression.h"
@@ -216,7 +217,8 @@ TEST_F(ProgressTest, SpotConditionsAgainstAReference) {
 
 // Every condition the sample's story built, over random progress: the game
 // module over the play against the test's model of the five built-ins
-// over sets of cleared ids and elapsed turns.
+// over sets of cleared ids and elapsed turns, and against the campaign's
+// own answers over the play (what the campaign tool runs with).
 TEST_F(ProgressTest, StoryConditionsAgainstTheModel) {
     std::vector<const CExpression*> conditions;
     for (const std::string& id : SampleMissions()) conditions.push_back(&s_database->GetMission(id).condition);
@@ -245,14 +247,21 @@ TEST_F(ProgressTest, StoryConditionsAgainstTheModel) {
             model.clearedMissions[id] = m_play.turn - at;
         }
         CScriptEnvironment game(&m_host, &m_host);
+        CPlayProgressFunctions campaign(m_play);
+        CScriptEnvironment tool(&campaign, nullptr);
         for (const std::string& id : SampleMissions()) {
-            if (m_play.IsMissionValid(id, game)) model.validMissions.insert(id);
+            const bool valid = m_play.IsMissionValid(id, game);
+            ASSERT_EQ(m_play.IsMissionValid(id, tool), valid) << EngineTextToNative(id);
+            if (valid) model.validMissions.insert(id);
         }
         CScriptEnvironment reference(&model, nullptr);
         for (const CExpression* condition : conditions) {
-            CVariant got, want;
+            CVariant got, want, own;
             condition->Evaluate(got, game);
             condition->Evaluate(want, reference);
+            condition->Evaluate(own, tool);
+            ASSERT_EQ(own.GetCode(), kTypeBool);
+            ASSERT_EQ(own.GetBool(), got.GetBool()) << EngineTextToNative(condition->ToText());
             ASSERT_EQ(got.GetCode(), kTypeBool) << EngineTextToNative(condition->ToText());
             ASSERT_EQ(want.GetCode(), kTypeBool);
             ASSERT_EQ(got.GetBool(), want.GetBool()) << "trial " << trial << ": " << EngineTextToNative(condition->ToText());
