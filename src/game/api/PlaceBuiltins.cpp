@@ -58,34 +58,31 @@ void CityBattleFieldChange(CGameCall& call) {
 // on a visible spot, ordered by id.
 std::set<std::string> LinkedCities(const CGameCall& call) {
     std::set<std::string> linked;
-    for (const CRouteLink& link : CityDefinition(call).links) {
-        if (!link.route || !link.neighbour || linked.count(link.neighbour->id)) continue;
-        if (!Play().GetRouteState(link.route->id).visible) continue;
-        if (!Play().GetSpotState(link.neighbour->spot).visible) continue;
-        linked.insert(link.neighbour->id);
-    }
+    Play().CollectCityLinks(call.Str(0), linked, false);
     return linked;
 }
 
-// The spot's missions, in its order, that are valid now: their conditions
-// run with the calling scene's built-ins and variables. `counted` keeps
-// only missions other than shops and mixes; `onlyNew` tests validity only
-// for missions that appeared this turn.
-std::vector<std::string> ValidMissions(CGameCall& call, bool counted, bool onlyNew) {
-    CScriptEnvironment environment(&call.host.GetFunctionProvider(), &call.host.GetVariableProvider());
-    std::vector<std::string> valid;
-    for (const std::string& id : Spot(call).missions) {
-        const int32_t type = Definitions().GetMission(id).type;
-        if (counted && (type == kMissionShop || type == kMissionMix)) continue;
-        if (onlyNew && !Play().IsMissionNew(id, type)) continue;
-        if (Play().IsMissionValid(id, environment)) valid.push_back(id);
-    }
-    return valid;
+// The spot's missions that are valid now: their conditions run with the
+// calling scene's built-ins and variables.
+CScriptEnvironment CallerEnvironment(CGameCall& call) {
+    return CScriptEnvironment(&call.host.GetFunctionProvider(), &call.host.GetVariableProvider());
 }
 
-template <bool OnlyNew>
-void CountValidMissions(CGameCall& call) {
-    call.result.SetInt(static_cast<int32_t>(ValidMissions(call, true, OnlyNew).size()));
+void GetSpotValidMissionNum(CGameCall& call) {
+    CScriptEnvironment environment = CallerEnvironment(call);
+    call.result.SetInt(Play().GetSpotValidMissionNum(call.Str(0), environment));
+}
+
+void GetSpotNewValidMissionNum(CGameCall& call) {
+    CScriptEnvironment environment = CallerEnvironment(call);
+    call.result.SetInt(Play().GetSpotNewValidMissionNum(call.Str(0), environment));
+}
+
+void GetSpotValidMissionList(CGameCall& call) {
+    CScriptEnvironment environment = CallerEnvironment(call);
+    std::vector<std::string> valid;
+    Play().GetSpotValidMissionList(call.Str(0), environment, valid);
+    SetStringList(call.result, valid);
 }
 
 // Invadable and visible are one test: the city's spot can be seen.
@@ -96,18 +93,8 @@ void GetRouteSymbol(CGameCall& call) { call.result = Route(call).symbol; }
 // Shows or hides every spot and route of the group and answers the first
 // city of its first route in id order; a group without routes answers "".
 void MapGroupShow(CGameCall& call) {
-    const std::string& group = call.Str(0);
-    const bool visible = call.Bool(1);
-    for (const auto& [id, spot] : Definitions().spots) {
-        if (spot->group == group) Play().GetSpotState(id).visible = visible;
-    }
-    const CRouteDefinition* first = nullptr;
-    for (const auto& [id, route] : Definitions().routes) {
-        if (route->group != group) continue;
-        Play().GetRouteState(id).visible = visible;
-        if (!first) first = route.get();
-    }
-    call.result.SetString(first ? first->city1 : std::string());
+    const std::string first = Play().ShowMapGroup(call.Str(0), call.Bool(1));
+    call.result.SetString(first.empty() ? std::string() : Definitions().GetRoute(first).city1);
 }
 
 // Every visible spot but the named one tells the decors on the path to
@@ -166,10 +153,9 @@ void RegisterPlaceBuiltins() {
     AddGameBuiltin("GetSpotCity", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Spot(c).city); }, false);
     AddGameBuiltin("IsSpotVisible", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Play().GetSpotState(c.Str(0)).visible); }, false);
-    AddGameBuiltin("GetSpotValidMissionNum", CheckCodes<I, S>, CountValidMissions<false>, false);
-    AddGameBuiltin("GetSpotValidMissionList", CheckStringList<S>,
-                   [](CGameCall& c) { SetStringList(c.result, ValidMissions(c, false, false)); }, false);
-    AddGameBuiltin("GetSpotNewValidMissionNum", CheckCodes<I, S>, CountValidMissions<true>, false);
+    AddGameBuiltin("GetSpotValidMissionNum", CheckCodes<I, S>, GetSpotValidMissionNum, false);
+    AddGameBuiltin("GetSpotValidMissionList", CheckStringList<S>, GetSpotValidMissionList, false);
+    AddGameBuiltin("GetSpotNewValidMissionNum", CheckCodes<I, S>, GetSpotNewValidMissionNum, false);
     AddGameBuiltin("GetRouteCity1", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city1); }, false);
     AddGameBuiltin("GetRouteCity2", CheckCodes<S, S>, [](CGameCall& c) { c.result.SetString(Route(c).city2); }, false);
     AddGameBuiltin("GetRouteSymbol", CheckCodes<A, S>, GetRouteSymbol, false);
