@@ -87,6 +87,11 @@ protected:
         CTempFolderTest::TearDown();
     }
 
+    // A mono 16-bit wave file of `ms` milliseconds of a flat tone.
+    void WriteTone(const std::string& name, uint32_t ms) {
+        std::vector<int16_t> samples(ms * 48, 8000);
+        WriteNative(name, MakeWave(MakeFmt(1, 1, 48000, 16), Pcm16(samples)));
+    }
     // Pulls `frames` stereo frames in steps of 480 (10 ms), ticking the
     // refill every 100 ms of output as the thread would.
     std::vector<int16_t> Pull(uint32_t frames) {

@@ -6,6 +6,7 @@
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/ScriptPageText.h"
 #include "graphics/image/ImageFiles.h"
 
 #include <algorithm>
@@ -42,8 +43,6 @@ bool UseFolder(const std::string& folder) {
     if (SelectUserFolderKind(kShareFile, "Quenmarch") != 0 || GetShareDataFolder().empty()) return false;
     return CreateUserDataFolder(GetShareDataFolder());
 }
-
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 } // namespace
 
 std::unique_ptr<CPlayRecord> CatchSlot(const CPlayData& play, const std::string& title) {
@@ -90,7 +89,8 @@ int WriteSlotsPage(const std::string& folder, CDefinitionDatabase& database, con
     CShareData share;
     share.Reset(nullptr, &database);
     const CStorySource source{&database, nullptr};
-    std::string titles, turns, money;
+    std::vector<std::string> titles, names;
+    std::vector<int32_t> turns, money;
     const fs::path pageFolder = fs::absolute(page).parent_path();
     for (int slot = 1; slot <= 3; ++slot) {
         CPlayRecord record;
@@ -99,9 +99,10 @@ int WriteSlotsPage(const std::string& folder, CDefinitionDatabase& database, con
             std::fprintf(stderr, "slot %d: code %d\n", slot, code);
             return 1;
         }
-        titles += "    " + Quote(record.title) + ",\r\n";
-        turns += "    " + std::to_string(record.play.turn) + ",\r\n";
-        money += "    " + std::to_string(record.play.player.money) + ",\r\n";
+        titles.push_back(record.title);
+        turns.push_back(record.play.turn);
+        money.push_back(record.play.player.money);
+        names.push_back(record.play.player.name);
         const fs::path picture = pageFolder / ("Slot" + std::to_string(slot) + ".png");
         std::vector<uint8_t> png;
         std::ofstream file(picture, std::ios::binary);
@@ -111,8 +112,8 @@ int WriteSlotsPage(const std::string& folder, CDefinitionDatabase& database, con
             return 1;
         }
     }
-    const std::string text = "string $SlotTitles[] = {\r\n" + titles + "};\r\nint $SlotTurns[] = {\r\n" + turns +
-                             "};\r\nint $SlotMoney[] = {\r\n" + money + "};\r\n";
+    const std::string text = ScriptStringArray("SlotTitles", titles) + ScriptIntArray("SlotTurns", turns) +
+                             ScriptIntArray("SlotMoney", money) + ScriptStringArray("SlotNames", names);
     std::ofstream out(page, std::ios::binary);
     if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
         std::fprintf(stderr, "cannot write %s\n", page.c_str());

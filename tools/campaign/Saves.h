@@ -21,6 +21,7 @@ int WriteSaves(const std::string& folder, CDefinitionDatabase& database, CShareC
 
 // Reads the summaries of "ZELPlay0001.dat" .. "ZELPlay0003.dat" in `folder`
 // back and writes a script include (CP932, CR LF) with each slot's title,
-// turn, money and thumbnail picture (written beside the page as
+// turn, money and player's name ($SlotTitles, $SlotTurns, $SlotMoney,
+// $SlotNames) and its thumbnail picture (written beside the page as
 // "SlotN.png"). 0, or 1 after a failure.
 int WriteSlotsPage(const std::string& folder, CDefinitionDatabase& database, const std::string& page);

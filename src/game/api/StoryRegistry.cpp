@@ -57,6 +57,14 @@ void CStoryVoiceDefinitions::AddUnit(CVoiceUnitDefinition unit) {
     if (group >= voice_group::kMale && group <= voice_group::kOther) groupUnits[group - 1].push_back(id);
 }
 
+const std::string& CStoryRegistry::FindCharacterVoice(const std::string& character) const {
+    const auto found = characterVoices.find(character);
+    if (found == characterVoices.end()) {
+        ThrowFatalError(kAdvDefinitionsFile, 120, 0, "Internal Error", "内部で不正な処理を行いました");
+    }
+    return found->second;
+}
+
 void MarkGraphicsIdUsed(CShareData& share, const CGalleryTracking& gallery, const std::string& id) {
     MarkTracked(share.graphicsIds, gallery.graphicsIds, id);
 }

@@ -74,9 +74,16 @@ struct CGalleryTracking {
     std::set<std::string> musicFiles;
 };
 
+constexpr int kAdvDefinitionsFile = 40045;
+
 struct CStoryRegistry {
     CStoryVoiceDefinitions voices;
     CGalleryTracking gallery;
+    // The voice unit each character of the adventures speaks with.
+    std::map<std::string, std::string> characterVoices;
+    // A character without a definition is the adventure definitions'
+    // "Internal Error".
+    const std::string& FindCharacterVoice(const std::string& character) const;
 };
 
 // Marks in the share data what a gallery tracks, and only that: an id when

@@ -20,6 +20,8 @@ void InitUserData(CUserDataStore& store, CScriptHost& scene) {
     // The story registry's stand-in: the share and play declarations the
     // engine read from "System/Data.def" at start.
     const CStorySource source{&store.definitions, &GetPersistentDeclarations()};
+    // Voice sets of the definition files name the story's voice units.
+    SetVoiceUnitTable(&store.story.voices);
     try {
         (void)store.definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
     } catch (const CException_Abort&) {

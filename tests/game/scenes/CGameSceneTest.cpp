@@ -13,6 +13,7 @@
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/MapSceneEntry.h"
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
@@ -457,6 +458,111 @@ TEST_F(MovieSceneTest, TheTitlesExecuteScriptPlaysAMovieScene) {
         manager.Stop();
     }
     SetScriptSceneFactory(nullptr);
+}
+
+// ---- Where a loaded play goes
+
+// A scene below that records the results handed back to it, or refuses them.
+class CReturnScene : public CGameScene {
+public:
+    CReturnScene(const CPath& path, bool accept) : CGameScene(path, CCommand("Main")), m_accept(accept) {}
+    bool AcceptReturn(CStageBase*, const std::string&) override { return m_accept; }
+    void OnCalleeReturned(CStageBase* returned, const std::string& result) override {
+        CGameScene::OnCalleeReturned(returned, result);
+        results.push_back(result);
+    }
+    Lines results;
+
+private:
+    bool m_accept;
+};
+
+// Builds a game scene on the map script, or nothing, and records each ask.
+class CTestMapFactory : public CMapSceneFactory {
+public:
+    CStage* CreateMapScene(CStage& from) override {
+        asked.push_back(&from);
+        if (!build) return nullptr;
+        built.push_back(new CGameScene(path, CCommand("Main")));
+        return built.back();
+    }
+    CPath path;
+    bool build = true;
+    std::vector<CStage*> asked, built;
+};
+
+class MapEntryTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        Write("Map.txt", "method Main() {\n  Trace(text = \"map\");\n}\n");
+        Write("Screen.txt", "method Main() { }\n");
+        Pack();
+        factory.path = CPath("Scene\\Map.txt");
+        SetMapSceneFactory(&factory);
+    }
+    void TearDown() override {
+        SetMapSceneFactory(nullptr);
+        GameSceneTest::TearDown();
+    }
+    CGameScene* Screen() { return new CGameScene(CPath("Scene\\Screen.txt"), CCommand("Main")); }
+    CTestMapFactory factory;
+};
+
+// From the only stage (the title): a new map scene replaces it, and takes
+// the decors the title carries along, under their new names.
+TEST_F(MapEntryTest, TheOnlySceneIsReplacedByANewMapWithItsCarriedDecors) {
+    CGameScene* title = Screen();
+    manager.StartFirstStage(title);
+    title->AttachToRoot("Band", new CDecorNode());
+    title->AttachToRoot("Stay", new CDecorNode());
+    title->AddCarriedDecor("Band", "Carried", false);
+    CDecor* band = title->GetRoot().FindByPath("Band");
+    EXPECT_EQ(EnterMapScene(*title), EMapEntry::kNewMap);
+    ASSERT_EQ(factory.built.size(), 1u);
+    EXPECT_EQ(factory.asked, std::vector<CStage*>{title});
+    CStage* map = factory.built[0];
+    EXPECT_EQ(manager.GetCurrentStage(), map);
+    EXPECT_EQ(manager.GetSuspendedCount(), 0u);
+    EXPECT_EQ(manager.GetPendingCount(), 1u); // the title, deleted at the next pass
+    EXPECT_EQ(map->GetRoot().FindByPath("Carried"), band);
+    EXPECT_EQ(map->GetRoot().FindByPath("Stay"), nullptr);
+    EXPECT_EQ(title->GetRoot().FindByPath("Band"), nullptr);
+    EXPECT_EQ(sink.lines, Lines{"map"});
+}
+
+// From a screen above the map: the map below gets "Load" (it reloads
+// itself); no map is built. A scene below that refuses keeps the screen.
+TEST_F(MapEntryTest, AScreenAboveTheMapReturnsLoadToIt) {
+    for (bool accept : {true, false}) {
+        auto* below = new CReturnScene(factory.path, accept);
+        manager.StartFirstStage(below);
+        CGameScene* screen = Screen();
+        manager.PushStage(screen);
+        EXPECT_EQ(EnterMapScene(*screen), accept ? EMapEntry::kReturned : EMapEntry::kRefused);
+        EXPECT_TRUE(factory.asked.empty());
+        EXPECT_EQ(manager.GetCurrentStage(), accept ? static_cast<CStageBase*>(below) : screen);
+        EXPECT_EQ(below->results, accept ? Lines{"Load"} : Lines{});
+        manager.Stop();
+    }
+}
+
+// Without a factory, or when it builds nothing, the scene stays with its
+// decors.
+TEST_F(MapEntryTest, WithoutAMapSceneNothingChanges) {
+    for (bool installed : {false, true}) {
+        SetMapSceneFactory(installed ? &factory : nullptr);
+        factory.build = false;
+        CGameScene* title = Screen();
+        manager.StartFirstStage(title);
+        title->AttachToRoot("Band", new CDecorNode());
+        title->AddCarriedDecor("Band", "Band", false);
+        EXPECT_EQ(EnterMapScene(*title), EMapEntry::kNoMap);
+        EXPECT_EQ(factory.asked.size(), installed ? 1u : 0u);
+        EXPECT_EQ(manager.GetCurrentStage(), title);
+        EXPECT_NE(title->GetRoot().FindByPath("Band"), nullptr);
+        manager.Stop();
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The one-time load of a run and the save at its end, over the sample data
 // in a fresh user-data folder: a first start, a play saved and read back by
-// a later run, and definitions that cannot be loaded.
+// a later run in a new process, and definitions that cannot be loaded.
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/NativePath.h"
 #include "engine/UserFolders.h"
+#include "platform/PlatformProcess.h"
 #include "game/campaign/PlayDump.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/UserDataBoot.h"
@@ -16,12 +17,39 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Set for the second run, in the process the first one starts: the user
+// folder the first run wrote.
+constexpr const char* kSecondRunFolder = "QM_BOOT_SECOND_RUN";
+
+// One turn of the campaign as the game plays it: the player's, then every
+// other country's in their order.
+void PlayTurn(CPlayData& play) {
+    play.countryTurn = 0;
+    play.ClearRunnableCache();
+    play.BeginPlayerTurn();
+    const std::vector<std::string>& order = play.definitions->countryOrder;
+    for (size_t k = 1; k < order.size(); ++k) {
+        if (order[k] == play.player.country) continue;
+        play.countryTurn = static_cast<int32_t>(k);
+        play.BeginCountryTurn();
+    }
+    play.countryTurn = 0;
+    ++play.turn;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 void FixedSaveTime(CDateTime& time) {
     time = CDateTime();
@@ -36,7 +64,10 @@ protected:
         const char* source = std::getenv("QM_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         SetBaseFolder(NativeTextToEngine(std::string(source) + "/data") + "\\");
-        m_root = fs::temp_directory_path() / ("qm-boot-" + std::to_string(std::random_device()()));
+        const char* second = std::getenv(kSecondRunFolder);
+        m_ownsRoot = !second || !*second;
+        m_root = !m_ownsRoot ? fs::path(second)
+                        : fs::temp_directory_path() / ("qm-boot-" + std::to_string(std::random_device()()));
         fs::create_directories(m_root);
         ResetFolderRegistry();
         const std::string folder = NativeTextToEngine(m_root.string());
@@ -54,13 +85,19 @@ protected:
         CGameScene::SetDataHooks(nullptr, nullptr);
         SetGameDataContext(nullptr);
         ResetFolderRegistry();
-        fs::remove_all(m_root);
+        if (m_ownsRoot) fs::remove_all(m_root);
     }
     fs::path m_root;
+    bool m_ownsRoot = true;
     std::unique_ptr<CGameScene> m_scene;
 };
 
-TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInTheNext) {
+// A first run plays 21 turns of the sample campaign with an auto save after
+// each (the first pushed out), saves a slot, changes settings and ends; a
+// new process of this program then starts as the next run and loads the
+// slot: its play dumps the same.
+TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInANewProcess) {
+    if (!m_ownsRoot) GTEST_SKIP() << "the second run of another test";
     std::string dump;
     {
         CMessageBoxScript boxes;
@@ -72,20 +109,26 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInTheNext) {
         ASSERT_FALSE(run.definitions.countryOrder.empty());
         EXPECT_EQ(user.current.play.player.country, run.definitions.countryOrder.front());
         EXPECT_EQ(GetGameData().FindUserData(), &user);
-        // A play that moves on: 21 auto saves, the last kept as number 1,
-        // the first one gone.
         static CUserData* s_user;
         s_user = &user;
         const CRotationContext context{&user.current, &user.snapshot, &user.share,
                                        [] { (void)SaveUserData(*s_user); }};
+        std::string secondTurn;
         for (int turn = 1; turn <= 21; ++turn) {
-            user.current.play.turn = turn;
-            user.current.play.player.money = 100 * turn;
+            PlayTurn(user.current.play);
+            if (turn == 2) secondTurn = DumpPlay(user.current.play);
             user.snapshot.CopyFrom(user.current);
             ASSERT_EQ(RotateAndSavePlay("ZELAuto%04d.dat", 20, 1, true, context), 0);
         }
+        EXPECT_EQ(user.current.play.turn, 22);
         EXPECT_TRUE(fs::exists(m_root / "ZELAuto0020.dat"));
         EXPECT_FALSE(fs::exists(m_root / "ZELAuto0021.dat"));
+        const CStorySource source{&run.definitions, nullptr};
+        CUserData earliest;
+        ASSERT_EQ(LoadPlayFile(&earliest.share, &source, earliest.current, MakeUserFilePath("ZELAuto%04d.dat", 20),
+                               nullptr),
+                  0);
+        EXPECT_EQ(DumpPlay(earliest.current.play), secondTurn);
         // A slot save, then the settings change and the run ends.
         ASSERT_EQ(WritePlayFile(MakeUserFilePath("ZELPlay%04d.dat", 1), user.current, &user.snapshot), 0);
         dump = DumpPlay(user.current.play);
@@ -94,6 +137,23 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInTheNext) {
         EXPECT_EQ(SaveUserData(user), 0);
         EXPECT_EQ(boxes.TakeCodes(), "ok");
     }
+    SetEnvironmentValue(kSecondRunFolder, m_root.string());
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=UserDataBootTest.SecondRun > '" + (m_root / "second.log").string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    SetEnvironmentValue(kSecondRunFolder, "");
+    ASSERT_EQ(status, 0) << ReadWhole(m_root / "second.log");
+    ASSERT_NE(ReadWhole(m_root / "second.log").find("[  PASSED  ] 1 test"), std::string::npos)
+        << ReadWhole(m_root / "second.log");
+    EXPECT_EQ(ReadWhole(m_root / "second.dump"), dump);
+}
+
+// The next run, started by the test above in a process of its own: the
+// settings and boot count read back, a new game until the slot is loaded,
+// then the slot's play, dumped for the first run to compare.
+TEST_F(UserDataBootTest, SecondRun) {
+    if (m_ownsRoot) GTEST_SKIP() << "started by APlaySavedInOneRunLoadsInANewProcess";
     CMessageBoxScript boxes;
     CUserDataStore next;
     InitUserData(next, *m_scene);
@@ -101,17 +161,12 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInTheNext) {
     EXPECT_EQ(next.user.share.BootNum, 2);
     EXPECT_EQ(next.user.config.MessageSpeed, 2.5);
     EXPECT_EQ(next.user.keyMap.entries[3], 9);
-    EXPECT_EQ(next.user.current.play.turn, 1); // a new game until a load
+    EXPECT_EQ(next.user.current.play.turn, 1);
     const CStorySource source{&next.definitions, nullptr};
     ASSERT_EQ(LoadPlayFile(&next.user.share, &source, next.user.current, MakeUserFilePath("ZELPlay%04d.dat", 1),
                            &next.user.snapshot),
               0);
-    EXPECT_EQ(DumpPlay(next.user.current.play), dump);
-    CUserData earliest;
-    ASSERT_EQ(LoadPlayFile(&earliest.share, &source, earliest.current, MakeUserFilePath("ZELAuto%04d.dat", 20),
-                           nullptr),
-              0);
-    EXPECT_EQ(earliest.current.play.turn, 2);
+    std::ofstream(m_root / "second.dump", std::ios::binary) << DumpPlay(next.user.current.play);
 }
 
 // Definitions that cannot be read end the run with their own box; the

@@ -43,10 +43,6 @@ protected:
         GetSystemConfig().settings = m_saved;
         CSoundTest::TearDown();
     }
-    void WriteTone(const std::string& name, uint32_t ms) {
-        std::vector<int16_t> samples(ms * 48, 8000);
-        WriteNative(name, MakeWave(MakeFmt(1, 1, 48000, 16), Pcm16(samples)));
-    }
     CSoundManager& Manager() {
         if (!m_manager) {
             m_manager = std::make_unique<CSoundManager>();
