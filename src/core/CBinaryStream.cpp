@@ -4,6 +4,7 @@
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
 
+#include <algorithm>
 #include <cstring>
 
 CBinaryStream::CBinaryStream(bool writing, std::vector<uint8_t>* buffer)
@@ -47,13 +48,24 @@ CBinaryStream& CBinaryStream::TransferString(std::string& text) {
     if (!zero) {
         // The bytes taken before the failure stay in the text.
         text.assign(reinterpret_cast<const char*>(begin), remaining);
-        m_readPosition = m_buffer->size();
+        m_readPosition = ReadEnd();
         ThrowReadError();
     }
     const size_t length = static_cast<const uint8_t*>(zero) - begin;
     text.assign(reinterpret_cast<const char*>(begin), length);
     m_readPosition += length + 1;
     return *this;
+}
+
+size_t CBinaryStream::BeginBlock(size_t length) {
+    const size_t outerEnd = m_readEnd;
+    m_readEnd = m_readPosition + std::min(length, GetRemaining());
+    return outerEnd;
+}
+
+void CBinaryStream::EndBlock(size_t outerEnd) {
+    m_readPosition = ReadEnd();
+    m_readEnd = outerEnd;
 }
 
 void CBinaryStream::ThrowReadError() const {

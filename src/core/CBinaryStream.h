@@ -1,6 +1,8 @@
 #pragma once
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,10 +39,20 @@ public:
     CBinaryStream& TransferString(std::string& text);
 
     // Transfers one arithmetic or enumeration field by its width in memory.
+    // Inline: records are mostly such fields, one call each.
     template <class T>
     CBinaryStream& Transfer(T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        return TransferBytes(&value, sizeof(T));
+        if (m_writing) {
+            const size_t at = m_buffer->size();
+            m_buffer->resize(at + sizeof(T));
+            std::memcpy(m_buffer->data() + at, &value, sizeof(T));
+            return *this;
+        }
+        if (sizeof(T) > GetRemaining()) ThrowReadError();
+        std::memcpy(&value, m_buffer->data() + m_readPosition, sizeof(T));
+        m_readPosition += sizeof(T);
+        return *this;
     }
 
     // Throws CException_IO naming the stream's file, or "Unknown".
@@ -53,13 +65,26 @@ public:
     std::vector<uint8_t>& Buffer() { return *m_buffer; }
     const std::vector<uint8_t>& Buffer() const { return *m_buffer; }
     size_t GetReadPosition() const { return m_readPosition; }
-    size_t GetRemaining() const { return m_buffer->size() - m_readPosition; }
+    // Reading: the bytes left before the end (of the buffer, or of the
+    // block being read).
+    size_t GetRemaining() const { return ReadEnd() - m_readPosition; }
+
+    // Reading a nested block in place: until EndBlock only the next `length`
+    // bytes (at most the remaining ones) can be read, as if they were the
+    // whole buffer. Returns what EndBlock needs to restore.
+    size_t BeginBlock(size_t length);
+    // Moves past the block, read to its end or not, and restores the end
+    // before it.
+    void EndBlock(size_t outerEnd);
 
 private:
+    size_t ReadEnd() const { return m_buffer->size() < m_readEnd ? m_buffer->size() : m_readEnd; }
+
     std::vector<uint8_t>* m_buffer;
     std::vector<uint8_t> m_ownBuffer;
     std::string m_pathText;
     bool m_hasPath = false;
     bool m_writing;
     size_t m_readPosition = 0;
+    size_t m_readEnd = std::numeric_limits<size_t>::max(); // of the block being read
 };

@@ -158,22 +158,40 @@ int CFile::WriteText(const std::string& text) {
 
 // --- disk readers -------------------------------------------------------------
 
-int LoadDiskFileToMemory(const CPath& path, std::unique_ptr<uint8_t[]>& image, uint32_t& size) {
-    image.reset();
-    size = 0;
+namespace {
+// Opens the disk file, asks `place(size)` for room for its bytes (null for
+// bytes to read: the allocation failed) and reads them there;
+// LoadDiskFileToMemory's codes.
+template <class Place>
+int ReadDiskFile(const CPath& path, Place place) {
     std::string native;
     if (!GetNativePath(path, PathAccess::kRead, native)) return 1;
     auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
     if (!file) return 1;
     uint64_t fileSize = 0;
     if (!file->GetSize(fileSize) || fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[fileSize + 1]);
-    if (!block) return 3;
-    block[fileSize] = 0;
-    if (!file->ReadExact(block.get(), static_cast<size_t>(fileSize))) return 4;
+    uint8_t* room = place(static_cast<size_t>(fileSize));
+    if (!room && fileSize != 0) return 3;
+    if (!file->ReadExact(room, static_cast<size_t>(fileSize))) return 4;
     if (!file->Close()) return 5;
+    return 0;
+}
+} // namespace
+
+int LoadDiskFileToMemory(const CPath& path, std::unique_ptr<uint8_t[]>& image, uint32_t& size) {
+    image.reset();
+    size = 0;
+    std::unique_ptr<uint8_t[]> block;
+    size_t blockSize = 0;
+    const int code = ReadDiskFile(path, [&](size_t count) {
+        block.reset(new (std::nothrow) uint8_t[count + 1]);
+        if (block) block[count] = 0;
+        blockSize = count;
+        return block.get();
+    });
+    if (code != 0) return code;
     image = std::move(block);
-    size = static_cast<uint32_t>(fileSize);
+    size = static_cast<uint32_t>(blockSize);
     return 0;
 }
 
@@ -193,8 +211,25 @@ int OpenDiskFileStdio(const CPath& path, std::FILE*& stream, uint32_t& offset, u
 }
 
 int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst) {
+    // A disk file is read straight into the vector (no second copy); the
+    // buffer changes only when a read succeeded.
+    if (tryDiskFirst) {
+        std::vector<uint8_t> bytes;
+        const int code = ReadDiskFile(path, [&](size_t count) -> uint8_t* {
+            try {
+                bytes.resize(count);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            return bytes.data();
+        });
+        if (code == 0) {
+            buffer.swap(bytes);
+            return 0;
+        }
+    }
     CFile file;
-    if (const int code = file.OpenRead(path, tryDiskFirst); code != 0) return code;
+    if (const int code = file.OpenRead(path, false); code != 0) return code;
     buffer.assign(file.GetImage(), file.GetImage() + file.GetSize());
     return 0;
 }

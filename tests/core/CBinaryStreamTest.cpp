@@ -48,6 +48,37 @@ TEST(CBinaryStream, ReadingPastTheEndThrowsNamingTheFile) {
     }
 }
 
+TEST(CBinaryStream, NestedBlocksReadAsWholeBuffers) {
+    std::vector<uint8_t> bytes = {1, 0, 0, 0, 'a', 'b', 9, 9, 2, 0, 0, 0};
+    CBinaryStream in(false, &bytes);
+    int32_t value = 0;
+    in.Transfer(value);
+    // A block of four bytes: a text that ends in it, two bytes left unread.
+    const size_t outer = in.BeginBlock(4);
+    EXPECT_EQ(in.GetRemaining(), 4u);
+    std::string text;
+    EXPECT_THROW(in.TransferString(text), CException_IO); // no 0 byte before the block's end
+    EXPECT_EQ(text, "ab\x09\x09");
+    EXPECT_EQ(in.GetRemaining(), 0u);
+    in.EndBlock(outer);
+    EXPECT_EQ(in.GetReadPosition(), 8u);
+    in.Transfer(value);
+    EXPECT_EQ(value, 2);
+    // A block never reaches past the buffer; a field past the block fails.
+    CBinaryStream again(false, &bytes);
+    again.Transfer(value);
+    const size_t whole = again.BeginBlock(100);
+    EXPECT_EQ(again.GetRemaining(), 8u);
+    again.EndBlock(whole);
+    EXPECT_EQ(again.GetRemaining(), 0u);
+    CBinaryStream small(false, &bytes);
+    const size_t end = small.BeginBlock(3);
+    EXPECT_THROW(small.Transfer(value), CException_IO);
+    small.EndBlock(end);
+    small.Transfer(value);
+    EXPECT_EQ(value, 0x09626100);
+}
+
 TEST(CBinaryStream, UnterminatedTextFailsAndKeepsWhatWasRead) {
     std::vector<uint8_t> bytes = {'x', 'y'};
     CBinaryStream in(false, &bytes);

@@ -57,6 +57,21 @@ TEST_F(CFileTest, DiskFirstOnlyWhenAsked) {
     EXPECT_EQ(file.OpenRead(CPath("data\\none.txt"), true), 1003);
     EXPECT_EQ(file.OpenRead(CPath("other\\none.txt"), true), 1101);
     EXPECT_EQ(file.WriteText("x"), 100);
+    // The whole-file reader: the same choice, and a buffer that changes
+    // only when a read succeeds.
+    std::vector<uint8_t> bytes = {7};
+    const auto text = [&] { return std::string(bytes.begin(), bytes.end()); };
+    ASSERT_EQ(LoadFileToBuffer(bytes, CPath("data\\both.txt"), true), 0);
+    EXPECT_EQ(text(), "loose");
+    ASSERT_EQ(LoadFileToBuffer(bytes, CPath("data\\only.txt"), true), 0);
+    EXPECT_EQ(text(), "archive");
+    ASSERT_EQ(LoadFileToBuffer(bytes, CPath("data\\both.txt"), false), 0);
+    EXPECT_EQ(text(), "packed");
+    EXPECT_EQ(LoadFileToBuffer(bytes, CPath("data\\none.txt"), true), 1003);
+    EXPECT_EQ(text(), "packed");
+    WriteNative("Data\\empty.txt", "");
+    ASSERT_EQ(LoadFileToBuffer(bytes, CPath("data\\empty.txt"), true), 0);
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST_F(CFileTest, StdioReadsAreCutAtTheEndAndUnscrambled) {

@@ -6,11 +6,13 @@
 #include "game/defs/StateArchive.h"
 #include "script/value/StoredForm.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 constexpr int32_t kVersion = 100;
 constexpr int kBackLogSource = 40033;
+constexpr int32_t kReservedEntries = 4096;
 
 int32_t SaturateAdd(int32_t a, int32_t b) {
     const int64_t sum = int64_t{a} + b;
@@ -150,6 +152,9 @@ void CBackLog::Serialize(CBinaryStream& stream) {
     stream.Transfer(mark);
     // The smallest stored entry is a border's kind alone.
     const int32_t count = TransferCount(stream, static_cast<int32_t>(entries.size()), 4);
+    // Room for the entries at once, up to a bound: the count is only checked
+    // against four bytes each, far less than an entry takes in memory.
+    if (stream.IsReading()) entries.reserve(static_cast<size_t>(std::min(count, kReservedEntries)));
     for (int32_t i = 0; i < count; ++i) {
         if (stream.IsReading()) entries.emplace_back();
         CBackLogEntry& entry = entries[static_cast<size_t>(i)];

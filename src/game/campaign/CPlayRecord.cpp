@@ -75,26 +75,56 @@ void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
     SerializeSummary(stream, record.play);
 }
 
-// Takes `length` bytes at the stream's position as a block, opens it (unless
-// the whole file was opened in place already) and moves the stream past
-// it; the opened bytes go to `block`.
-int TakeBlock(CBinaryStream& stream, std::vector<uint8_t>& block, int damagedCode, bool opened = false) {
+// Reads the block at the stream's position with `read` (given a stream at
+// the block's body, past its check value) and moves the stream past it.
+// Bytes the frame check opened already are read where they lie; otherwise
+// the block is opened in a copy first.
+template <class Read>
+int ReadBlock(CBinaryStream& stream, int damagedCode, bool opened, Read read) {
     int32_t length = 0;
     uint32_t key = 0;
     stream.Transfer(length).Transfer(key);
     if (length < 0 || static_cast<uint64_t>(length) > stream.GetRemaining()) return PlayFileCode::kTooShort;
-    block.resize(static_cast<size_t>(length));
+    uint32_t check = 0;
+    if (opened) {
+        const size_t outerEnd = stream.BeginBlock(static_cast<size_t>(length));
+        stream.Transfer(check);
+        read(stream);
+        stream.EndBlock(outerEnd);
+        return PlayFileCode::kOk;
+    }
+    std::vector<uint8_t> block(static_cast<size_t>(length));
     stream.TransferBytes(block.data(), length);
-    if (!opened && !OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damagedCode;
+    if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damagedCode;
+    CBinaryStream body(false, &block);
+    body.Transfer(check);
+    read(body);
     return PlayFileCode::kOk;
 }
 
-void AppendBlock(CBinaryStream& stream, std::vector<uint8_t>& block) {
-    const uint32_t key = SealBlock(EScrambler::kPlay, block);
-    int32_t length = static_cast<int32_t>(block.size());
-    uint32_t word = key;
-    stream.Transfer(length).Transfer(word);
-    stream.WriteBytes(block.data(), static_cast<int64_t>(block.size()));
+// Appends a sealed block: its length and key, then what `write` puts after
+// four bytes of room for the check value, sealed where it lies.
+template <class Write>
+void AppendBlock(CBinaryStream& stream, Write write) {
+    std::vector<uint8_t>& bytes = stream.Buffer();
+    const size_t head = bytes.size();
+    bytes.resize(head + 12);
+    write(stream);
+    const size_t start = head + 8;
+    const uint32_t key = SealBlockAt(EScrambler::kPlay, bytes.data() + start, bytes.size() - start);
+    const auto length = static_cast<int32_t>(bytes.size() - start);
+    std::memcpy(bytes.data() + head, &length, sizeof length);
+    std::memcpy(bytes.data() + head + 4, &key, sizeof key);
+}
+
+// About the stored size of a record (more rather than less), so the file's
+// bytes are reserved once instead of growing by copies.
+size_t StoredSizeHint(const CPlayRecord& record) {
+    const size_t pixels = record.thumbnail.HasPixels()
+                              ? static_cast<size_t>(record.thumbnail.GetWidth()) * record.thumbnail.GetHeight() * 4
+                              : 0;
+    return 16384 + pixels + record.play.units.size() * 224 + record.play.cities.size() * 64 +
+           record.backlog.entries.size() * 128;
 }
 
 int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
@@ -108,13 +138,8 @@ int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
 // The head and the summary block of a record, into `record`.
 int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false) {
     if (const int code = ReadMagicAndVersion(stream, record); code != 0) return code;
-    std::vector<uint8_t> block;
-    if (const int code = TakeBlock(stream, block, PlayFileCode::kSummaryDamaged, opened); code != 0) return code;
-    CBinaryStream summary(false, &block);
-    uint32_t check = 0;
-    summary.Transfer(check);
-    ReadSummary(summary, record);
-    return PlayFileCode::kOk;
+    return ReadBlock(stream, PlayFileCode::kSummaryDamaged, opened,
+                     [&](CBinaryStream& summary) { ReadSummary(summary, record); });
 }
 } // namespace
 
@@ -246,41 +271,29 @@ void WritePlayRecord(CPlayRecord& record, CBinaryStream& stream) {
     stream.WriteBytes(kMagic, sizeof kMagic);
     record.version = kVersion;
     stream.Transfer(record.version);
-    std::vector<uint8_t> summary(4);
-    {
-        CBinaryStream block(true, &summary);
-        WriteSummary(block, record);
-    }
-    AppendBlock(stream, summary);
-    std::vector<uint8_t> state(4);
-    {
-        CBinaryStream block(true, &state);
+    AppendBlock(stream, [&](CBinaryStream& block) { WriteSummary(block, record); });
+    AppendBlock(stream, [&](CBinaryStream& block) {
         record.adv.Serialize(block);
         record.playVariables.Serialize(block);
         record.checkpointVariables.Serialize(block);
         record.backlog.Serialize(block);
         SerializeState(block, record.play);
-    }
-    AppendBlock(stream, state);
+    });
 }
 
 namespace {
 int ReadRecord(CPlayRecord& record, CShareData* share, const CStorySource* source, CBinaryStream& stream,
-               bool opened) {
+               bool opened, CWornItems* worn = nullptr) {
     record.ResetForReading(share, source);
     if (const int code = ReadHeadAndSummary(stream, record, opened); code != 0) return code;
-    std::vector<uint8_t> block;
-    if (const int code = TakeBlock(stream, block, PlayFileCode::kStateDamaged, opened); code != 0) return code;
-    {
-        CBinaryStream state(false, &block);
-        uint32_t check = 0;
-        state.Transfer(check);
+    const int code = ReadBlock(stream, PlayFileCode::kStateDamaged, opened, [&](CBinaryStream& state) {
         record.adv.Serialize(state);
         record.playVariables.Serialize(state);
         record.checkpointVariables.Serialize(state);
         record.backlog.Serialize(state);
-        SerializeState(state, record.play);
-    }
+        SerializeState(state, record.play, worn);
+    });
+    if (code != 0) return code;
     record.startTick = GetTimeMs();
     record.backlog.Trim(record.playVariables.backlogLength);
     record.playVariables.variables = record.checkpointVariables.variables;
@@ -334,6 +347,7 @@ int ReadPlayRecord(CPlayRecord& record, CShareData* share, const CStorySource* s
 
 std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(StoredSizeHint(first) + (second ? StoredSizeHint(*second) : 0));
     CBinaryStream stream(true, &bytes);
     WritePlayRecord(first, stream);
     if (second) WritePlayRecord(*second, stream);
@@ -358,15 +372,19 @@ int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord
     if (const int code = CheckFrame(bytes, second != nullptr, bytes.data()); code != 0) return code;
     CPlayRecord first;
     CPlayRecord other;
+    // Both records' equipped items are checked against the definitions in
+    // one walk, once both are read; any failure reads as the cut file.
+    CWornItems worn;
     try {
         CBinaryStream stream(false, &bytes);
-        if (const int code = ReadRecord(first, share, source, stream, true); code != 0) return code;
+        if (const int code = ReadRecord(first, share, source, stream, true, &worn); code != 0) return code;
         if (second && first.version >= 100) {
-            if (const int code = ReadRecord(other, share, source, stream, true); code != 0) return code;
+            if (const int code = ReadRecord(other, share, source, stream, true, &worn); code != 0) return code;
         }
     } catch (const CException_IO&) {
         return PlayFileCode::kCut;
     }
+    if (!worn.AllDefined()) return PlayFileCode::kCut;
     const bool readSecond = second && first.version >= 100;
     record.TakeFrom(first);
     if (readSecond) second->TakeFrom(other);

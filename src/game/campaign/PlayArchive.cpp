@@ -7,6 +7,12 @@
 #include "game/defs/StateArchive.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <list>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int32_t kSummaryVersion = 102;
@@ -27,20 +33,12 @@ void TransferCities(CBinaryStream& stream, std::map<std::string, CCityState>& ci
     const int32_t count = TransferCount(stream, static_cast<int32_t>(cities.size()), 1 + bodyBytes);
     if (stream.IsWriting()) {
         for (auto& [key, city] : cities) {
-            std::string name = key;
-            stream.TransferString(name);
+            stream.WriteBytes(key.c_str(), static_cast<int64_t>(key.size()) + 1);
             city.SerializeVersion(stream, version);
         }
         return;
     }
-    cities.clear();
-    for (int32_t i = 0; i < count; ++i) {
-        CCityState city;
-        std::string key;
-        stream.TransferString(key);
-        city.SerializeVersion(stream, version);
-        cities[key] = std::move(city);
-    }
+    ReadKeyedRecords(stream, cities, count, [&](CCityState& city) { city.SerializeVersion(stream, version); });
 }
 
 // Scales a unit state added after the play was stored to the power factors
@@ -59,7 +57,6 @@ template <class Value>
 const std::string& KeyOf(const std::pair<const std::string, Value>& entry) {
     return entry.first;
 }
-const std::string& KeyOf(const std::string* id) { return *id; }
 
 // Whether every key of `ids` (in ascending order) is a key of `table`: one
 // walk along both, without a lookup per key.
@@ -72,6 +69,14 @@ bool AllIn(const Sorted& ids, const Table& table) {
         if (at == table.end() || at->first != key) return false;
     }
     return true;
+}
+
+// Every id of a list (in any order) is defined in `table`.
+template <class Table>
+void RequireDefined(CBinaryStream& stream, const std::list<std::string>& ids, const Table& table) {
+    for (const std::string& id : ids) {
+        if (!table.count(id)) stream.ThrowReadError();
+    }
 }
 
 // Every key of `ids` (a map or a set, ascending) is defined in `table`. A
@@ -87,6 +92,73 @@ void RequireDefined(CBinaryStream& stream, const Sorted& ids, const Table& table
         if (!table.count(KeyOf(id))) stream.ThrowReadError();
     }
 }
+
+using CUnitDefinitionEntry = CDefinitionTable<CUnitDefinition>::value_type;
+
+// The entries of `table` without a stored record, in id order; a stored
+// record that `table` does not define is the read error. One walk along
+// both.
+template <class Stored, class Table>
+std::vector<const typename Table::value_type*> DefinedWithoutState(CBinaryStream& stream, const Stored& stored,
+                                                                   const Table& table) {
+    std::vector<const typename Table::value_type*> missing;
+    auto at = stored.begin();
+    for (const auto& entry : table) {
+        if (at != stored.end() && at->first == entry.first) {
+            ++at;
+            continue;
+        }
+        if (at != stored.end() && at->first < entry.first) stream.ThrowReadError();
+        missing.push_back(&entry);
+    }
+    if (at != stored.end()) stream.ThrowReadError();
+    return missing;
+}
+
+// Checks the stored records against the definitions and each other (see
+// CheckPlayState); the unit definitions without a stored state go to
+// `unstored`; with `worn`, the equipped items are left to it.
+void CheckStoredState(CBinaryStream& stream, CPlayData& play, std::vector<const CUnitDefinitionEntry*>* unstored,
+                      CWornItems* worn);
+
+// The member sets of every country (its units or its cities), walked in
+// step with the records they name. Records visited in ascending id order,
+// each naming its owner, must each be the next member of that owner's set,
+// and every set must be used up: then the sets hold exactly the records
+// that name their country, without a lookup per record or per member.
+class COwnerSets {
+public:
+    template <class Members>
+    COwnerSets(const std::map<std::string, CCountryState>& countries, Members members) {
+        m_cursors.reserve(countries.size());
+        for (const auto& [id, country] : countries) {
+            const std::set<std::string>& set = members(country);
+            m_cursors.push_back({id, set.begin(), set.end()});
+        }
+    }
+    // The next record (ids ascending) names `owner`: false when no such
+    // country exists or its set does not name `id` next.
+    bool Next(const std::string& owner, const std::string& id) {
+        const auto at = std::lower_bound(m_cursors.begin(), m_cursors.end(), owner,
+                                         [](const CCursor& cursor, const std::string& key) { return cursor.owner < key; });
+        if (at == m_cursors.end() || at->owner != owner || at->next == at->end || *at->next != id) return false;
+        ++at->next;
+        return true;
+    }
+    // Every member of every set was named by its record.
+    bool AllMet() const {
+        return std::all_of(m_cursors.begin(), m_cursors.end(), [](const CCursor& cursor) { return cursor.next == cursor.end; });
+    }
+
+private:
+    struct CCursor {
+        std::string_view owner;
+        std::set<std::string>::const_iterator next;
+        std::set<std::string>::const_iterator end;
+    };
+    std::vector<CCursor> m_cursors;
+};
+
 } // namespace
 
 void SerializeSummary(CBinaryStream& stream, CPlayData& play) {
@@ -142,7 +214,7 @@ void SerializeSummary(CBinaryStream& stream, CPlayData& play) {
     }
 }
 
-void SerializeState(CBinaryStream& stream, CPlayData& play) {
+void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn) {
     int32_t version = kStateVersionCurrent;
     stream.Transfer(version);
     if (stream.IsWriting()) version = kStateVersionCurrent;
@@ -172,9 +244,11 @@ void SerializeState(CBinaryStream& stream, CPlayData& play) {
     if (!play.definitions) stream.ThrowReadError();
     // Check what was stored before units are added: an added unit's owner
     // must be among the stored countries.
-    CheckPlayState(stream, play);
-    for (const auto& [id, definition] : play.definitions->units) {
-        if (definition->unitClass == kUnitTemp || play.units.count(id)) continue;
+    std::vector<const CUnitDefinitionEntry*> unstored;
+    CheckStoredState(stream, play, &unstored, worn);
+    for (const CUnitDefinitionEntry* entry : unstored) {
+        const auto& [id, definition] = *entry;
+        if (definition->unitClass == kUnitTemp) continue;
         CUnitState& unit = play.units[id] = definition->initialState;
         unit.equips.resize(static_cast<size_t>(std::clamp(unit.slotNum, 0, kMaxUnitSlots)));
         if (!play.countries.empty()) ScaleAddedUnit(play, unit, stream);
@@ -184,9 +258,14 @@ void SerializeState(CBinaryStream& stream, CPlayData& play) {
     }
 }
 
-void CheckPlayState(CBinaryStream& stream, CPlayData& play) {
+void CheckPlayState(CBinaryStream& stream, CPlayData& play) { CheckStoredState(stream, play, nullptr, nullptr); }
+
+namespace {
+void CheckStoredState(CBinaryStream& stream, CPlayData& play, std::vector<const CUnitDefinitionEntry*>* unstored,
+                      CWornItems* worn) {
     const CDefinitionDatabase& defs = *play.definitions;
-    RequireDefined(stream, play.units, defs.units);
+    std::vector<const CUnitDefinitionEntry*> withoutState = DefinedWithoutState(stream, play.units, defs.units);
+    if (unstored) *unstored = std::move(withoutState);
     RequireDefined(stream, play.countries, defs.countries);
     RequireDefined(stream, play.cities, defs.cities);
     RequireDefined(stream, play.spots, defs.spots);
@@ -197,14 +276,14 @@ void CheckPlayState(CBinaryStream& stream, CPlayData& play) {
     RequireDefined(stream, play.player.items, defs.items);
     RequireDefined(stream, play.player.lineUpItems, defs.items);
     if (!play.countries.empty() && !play.countries.count(play.player.country)) stream.ThrowReadError();
+    COwnerSets unitOwners(play.countries, [](const CCountryState& country) -> const std::set<std::string>& {
+        return country.units;
+    });
     // Every equipped item, to check once that each is defined and worn by
     // one unit only.
-    std::vector<const std::string*> equipped;
+    std::vector<std::string_view> equipped;
     for (auto& [id, unit] : play.units) {
-        if (!unit.country.empty()) {
-            auto owner = play.countries.find(unit.country);
-            if (owner == play.countries.end() || !owner->second.units.count(id)) stream.ThrowReadError();
-        }
+        if (!unit.country.empty() && !unitOwners.Next(unit.country, id)) stream.ThrowReadError();
         RequireDefined(stream, unit.techs, defs.techs);
         RequireDefined(stream, unit.abilities, defs.abilities);
         RequireDefined(stream, unit.skills, defs.skills);
@@ -212,31 +291,115 @@ void CheckPlayState(CBinaryStream& stream, CPlayData& play) {
             stream.ThrowReadError();
         }
         // Slots beyond the count hold nothing; missing ones are empty.
-        unit.equips.resize(static_cast<size_t>(unit.slotNum));
-        for (const std::string& item : unit.equips) {
-            if (!item.empty()) equipped.push_back(&item);
+        if (unit.equips.size() != static_cast<size_t>(unit.slotNum)) unit.equips.resize(static_cast<size_t>(unit.slotNum));
+        for (const std::string& item : std::as_const(unit.equips)) {
+            if (!item.empty()) equipped.push_back(item);
         }
     }
-    std::sort(equipped.begin(), equipped.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    if (std::adjacent_find(equipped.begin(), equipped.end(),
-                           [](const std::string* a, const std::string* b) { return *a == *b; }) != equipped.end() ||
-        !AllIn(equipped, defs.items)) {
-        stream.ThrowReadError();
+    if (!unitOwners.AllMet()) stream.ThrowReadError();
+    if (worn) {
+        if (!worn->Add(equipped, defs)) stream.ThrowReadError();
+    } else {
+        CWornItems own;
+        if (!own.Add(equipped, defs) || !own.AllDefined()) stream.ThrowReadError();
     }
-    for (const auto& [id, country] : play.countries) {
-        for (const std::string& unit : country.units) {
-            auto state = play.units.find(unit);
-            if (state == play.units.end() || state->second.country != id) stream.ThrowReadError();
-        }
-        for (const std::string& city : country.cities) {
-            auto state = play.cities.find(city);
-            if (state == play.cities.end() || state->second.country != id) stream.ThrowReadError();
-        }
-        RequireDefined(stream, country.teams, defs.teams);
-    }
+    COwnerSets cityOwners(play.countries, [](const CCountryState& country) -> const std::set<std::string>& {
+        return country.cities;
+    });
     for (const auto& [id, city] : play.cities) {
-        if (city.country.empty()) continue;
-        auto owner = play.countries.find(city.country);
-        if (owner == play.countries.end() || !owner->second.cities.count(id)) stream.ThrowReadError();
+        if (!city.country.empty() && !cityOwners.Next(city.country, id)) stream.ThrowReadError();
     }
+    if (!cityOwners.AllMet()) stream.ThrowReadError();
+    for (const auto& [id, country] : play.countries) RequireDefined(stream, country.teams, defs.teams);
+}
+} // namespace
+
+namespace {
+uint64_t KeyOfId(std::string_view id) {
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, id.data(), std::min<size_t>(id.size(), sizeof bytes));
+    uint64_t key = 0;
+    for (const uint8_t byte : bytes) key = key << 8 | byte;
+    return key;
+}
+
+template <class Keyed>
+bool KeyedLess(const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+}
+
+// Sorts by key, a byte at a time from the last (a stable counting pass per
+// byte, skipped where every key has the same byte), then each run of equal
+// keys by the whole id.
+template <class Keyed>
+void SortKeyed(std::vector<Keyed>& items) {
+    std::vector<Keyed> other(items.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const Keyed& item : items) ++counts[(item.key >> shift & 0xFFU) + 1];
+        if (std::find(std::begin(counts), std::end(counts), items.size()) != std::end(counts)) continue;
+        for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+        for (const Keyed& item : items) other[counts[item.key >> shift & 0xFFU]++] = item;
+        items.swap(other);
+    }
+    for (auto run = items.begin(); run != items.end();) {
+        auto end = std::find_if(run, items.end(), [&](const Keyed& item) { return item.key != run->key; });
+        if (end - run > 1) std::sort(run, end, [](const Keyed& a, const Keyed& b) { return a.id < b.id; });
+        run = end;
+    }
+}
+} // namespace
+
+bool CWornItems::Add(const std::vector<std::string_view>& items, const CDefinitionDatabase& definitions) {
+    CPlayItems play;
+    play.definitions = &definitions;
+    play.sorted.reserve(items.size());
+    for (const std::string_view id : items) play.sorted.push_back({KeyOfId(id), id});
+    SortKeyed(play.sorted);
+    for (size_t i = 1; i < play.sorted.size(); ++i) {
+        if (play.sorted[i].key == play.sorted[i - 1].key && play.sorted[i].id == play.sorted[i - 1].id) return false;
+    }
+    m_plays.push_back(std::move(play));
+    return true;
+}
+
+bool CWornItems::AllDefined() const {
+    // The plays on one set of definitions share a walk along its items (a
+    // lookup each when they wear few), each play's sorted items in step.
+    std::vector<bool> done(m_plays.size(), false);
+    for (size_t first = 0; first < m_plays.size(); ++first) {
+        if (done[first]) continue;
+        const CDefinitionDatabase* definitions = m_plays[first].definitions;
+        std::vector<std::pair<const CKeyedId*, const CKeyedId*>> cursors; // next, end
+        size_t worn = 0;
+        for (size_t i = first; i < m_plays.size(); ++i) {
+            if (m_plays[i].definitions != definitions) continue;
+            const std::vector<CKeyedId>& sorted = m_plays[i].sorted;
+            cursors.emplace_back(sorted.data(), sorted.data() + sorted.size());
+            worn += sorted.size();
+            done[i] = true;
+        }
+        const auto& table = definitions->items;
+        if (worn * 8 < table.size()) {
+            for (const auto& [next, end] : cursors) {
+                for (const CKeyedId* item = next; item != end; ++item) {
+                    if (!table.count(std::string(item->id))) return false;
+                }
+            }
+            continue;
+        }
+        for (const auto& entry : table) {
+            const CKeyedId defined{KeyOfId(entry.first), entry.first};
+            for (auto& [next, end] : cursors) {
+                // An item before the defined one was passed by the walk:
+                // it is not defined.
+                if (next != end && KeyedLess(*next, defined)) return false;
+                if (next != end && next->key == defined.key && next->id == defined.id) ++next;
+            }
+        }
+        for (const auto& [next, end] : cursors) {
+            if (next != end) return false;
+        }
+    }
+    return true;
 }

@@ -114,10 +114,14 @@ uint32_t DescrambleBytes(EScrambler kind, uint32_t state, uint8_t* bytes, size_t
 
 uint32_t SealBlock(EScrambler kind, std::vector<uint8_t>& block) {
     if (block.size() < 4) block.resize(4);
-    const uint32_t check = Crc32(block.data() + 4, block.size() - 4);
-    std::memcpy(block.data(), &check, 4);
-    const uint32_t key = ScrambleBytes(kind, ScrambleSeed(kind), block.data(), block.size());
-    ScrambleBytes(kind, key, block.data(), block.size());
+    return SealBlockAt(kind, block.data(), block.size());
+}
+
+uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count) {
+    const uint32_t check = Crc32(bytes + 4, count - 4);
+    std::memcpy(bytes, &check, 4);
+    const uint32_t key = ScrambleBytes(kind, ScrambleSeed(kind), bytes, count);
+    ScrambleBytes(kind, key, bytes, count);
     return key;
 }
 

@@ -28,6 +28,8 @@ uint32_t ScrambleSeed(EScrambler kind);
 // and then from the key. `block` starts with four bytes of room for the
 // check value; returns the key.
 uint32_t SealBlock(EScrambler kind, std::vector<uint8_t>& block);
+// SealBlock of `count` (at least 4) bytes where they lie.
+uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 // Undoes SealBlock in place; true when the check value holds. A changed key
 // or any changed byte makes it false.
 [[nodiscard]] bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count);

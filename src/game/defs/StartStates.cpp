@@ -20,7 +20,9 @@ void TransferStringSet(CBinaryStream& stream, std::set<std::string>& set) {
     for (int32_t i = 0; i < count; ++i) {
         std::string item;
         stream.TransferString(item);
-        set.insert(std::move(item));
+        // Written from a set, the items come in ascending order: each goes
+        // at the end without a search (any other place is still found).
+        set.emplace_hint(set.end(), std::move(item));
     }
 }
 
@@ -56,7 +58,9 @@ void TransferIntMap(CBinaryStream& stream, std::map<std::string, int32_t>& map) 
         int32_t value = 0;
         stream.TransferString(key);
         stream.Transfer(value);
-        map[key] = value;
+        // Ascending as written: at the end without a search; a repeated key
+        // takes the value read last.
+        map.insert_or_assign(map.end(), std::move(key), value);
     }
 }
 
