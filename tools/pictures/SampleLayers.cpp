@@ -3,6 +3,8 @@
 // entering "Lamp/On".
 #include "SamplePictures.h"
 
+#include "PictureShapes.h"
+
 #include "graphics/image/CImage.h"
 
 #include <algorithm>
@@ -18,16 +20,6 @@ uint32_t Argb(double a, int r, int g, int b) {
     const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(a, 0.0, 1.0) * 255.0));
     auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
     return alpha << 24 | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-// Coverage of a pixel by a shape given its signed distance (negative inside).
-double Coverage(double distance) { return std::clamp(0.5 - distance, 0.0, 1.0); }
-
-// Signed distance to a rounded rectangle of half sizes (hw, hh) and corner
-// radius r, centred on (cx, cy).
-double RoundedBox(double x, double y, double cx, double cy, double hw, double hh, double r) {
-    const double qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
 CSampleLayer PictureLayer(const std::string& name, int x, int y, int w, int h, bool visible, uint8_t opacity,

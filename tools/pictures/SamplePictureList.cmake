@@ -27,4 +27,13 @@ set(sample_pictures
     Image/Flag/Green.png
     Image/Flag/Grey.png
     Image/Flag/Gold.png
+    Image/Item/Herb.png
+    Image/Item/WildHerb.png
+    Image/Item/GoldHerb.png
+    Image/Item/BronzeSword.png
+    Image/Item/Katana.png
+    Image/Item/Armour.png
+    Image/Item/Sandal.png
+    Image/Item/MedicineBox.png
+    Image/Item/Abacus.png
 )

@@ -1,5 +1,7 @@
 #include "SamplePictures.h"
 
+#include "PictureShapes.h"
+
 #include "graphics/image/CImage.h"
 
 #include <algorithm>
@@ -21,10 +23,6 @@ uint32_t Grey(double level) {
 }
 
 int Lerp(int a, int b, double t) { return static_cast<int>(std::lround(a + (b - a) * t)); }
-
-// Coverage of a pixel by a shape given its signed distance (negative inside)
-// in pixels: a one-pixel ramp across the edge.
-double Coverage(double distance) { return std::clamp(0.5 - distance, 0.0, 1.0); }
 
 } // namespace
 
@@ -434,6 +432,16 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Flag\\Green.png", DrawFlagGreen, 48, 32},
         {"Image\\Flag\\Grey.png", DrawFlagGrey, 48, 32},
         {"Image\\Flag\\Gold.png", DrawFlagGold, 48, 32},
+        // The sample items' icons.
+        {"Image\\Item\\Herb.png", DrawHerbIcon, 48, 48},
+        {"Image\\Item\\WildHerb.png", DrawWildHerbIcon, 48, 48},
+        {"Image\\Item\\GoldHerb.png", DrawGoldHerbIcon, 48, 48},
+        {"Image\\Item\\BronzeSword.png", DrawBronzeSwordIcon, 48, 48},
+        {"Image\\Item\\Katana.png", DrawKatanaIcon, 48, 48},
+        {"Image\\Item\\Armour.png", DrawArmourIcon, 48, 48},
+        {"Image\\Item\\Sandal.png", DrawSandalIcon, 48, 48},
+        {"Image\\Item\\MedicineBox.png", DrawMedicineBoxIcon, 48, 48},
+        {"Image\\Item\\Abacus.png", DrawAbacusIcon, 48, 48},
     };
     return pictures;
 }

@@ -65,3 +65,13 @@ void DrawFlagBlue(CImage& picture);        // the same in blue
 void DrawFlagGreen(CImage& picture);       // the same in green
 void DrawFlagGrey(CImage& picture);        // the same in grey (no country)
 void DrawFlagGold(CImage& picture);        // the same in gold
+// The sample items' icons (48 × 48, alpha edge).
+void DrawHerbIcon(CImage& picture);        // a green leaf with its vein and stem
+void DrawWildHerbIcon(CImage& picture);    // the same leaf, paler
+void DrawGoldHerbIcon(CImage& picture);    // the same leaf in gold
+void DrawBronzeSwordIcon(CImage& picture); // a bronze blade with guard and grip
+void DrawKatanaIcon(CImage& picture);      // the same blade in steel, gold guard
+void DrawArmourIcon(CImage& picture);      // a red plate of laced rows
+void DrawSandalIcon(CImage& picture);      // a pair of straw soles
+void DrawMedicineBoxIcon(CImage& picture); // a wooden chest with a labelled lid
+void DrawAbacusIcon(CImage& picture);      // a frame over three rods of beads

@@ -78,7 +78,7 @@ TEST_F(BattleItemTest, ItemsAndTheShop) {
     Run({
         {"GetItemName(\"上薬草\")", "\"上薬草\""},
         {"GetItemNameRuby(\"薬草\")", "\"やくそう\""},
-        {"GetItemIcon(\"銅剣\")", "path Image\\Title\\Ball.png"},
+        {"GetItemIcon(\"銅剣\")", "path Image\\Item\\BronzeSword.png"},
         {"GetItemLargeImage(\"銅剣\")", "path Image\\Title\\Back.png"},
         {"GetItemSilhouetteImage(\"銅剣\")", "path Image\\Title\\Star.png"},
         {"GetItemSummary(\"銅剣\")", "\"古い剣\""},

@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${define} ${root}/Image ${root}/Sound ${root}/ZELGame/Story)
 file(GLOB sample ${DATA}/ZELGame/Define/*.txt)
 file(COPY ${sample} DESTINATION ${define})
-file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag DESTINATION ${root}/Image)
+file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag ${DATA}/Image/Item DESTINATION ${root}/Image)
 file(COPY ${DATA}/Sound/Title.ogg DESTINATION ${root}/Sound)
 file(COPY ${DATA}/ZELGame/Story DESTINATION ${root}/ZELGame)
 

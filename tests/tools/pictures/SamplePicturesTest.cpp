@@ -213,3 +213,38 @@ TEST(SamplePictures, FlagsShareTheirShapeAndDifferInColour) {
     EXPECT_GT(channel(gold, 16), channel(gold, 8));
     EXPECT_GT(Blue(red.GetRow(16)[26]), 180u); // the pale disc
 }
+
+// Item icons: clear corners and an opaque middle; the three herbs and the
+// two blades share their outline and differ in colour.
+TEST(SamplePictures, ItemIconsKeepClearCornersAndShareOutlinesByKind) {
+    std::vector<CImage> icons;
+    for (auto* draw : {DrawHerbIcon, DrawWildHerbIcon, DrawGoldHerbIcon, DrawBronzeSwordIcon, DrawKatanaIcon,
+                       DrawArmourIcon, DrawSandalIcon, DrawMedicineBoxIcon, DrawAbacusIcon}) {
+        icons.push_back(Draw(draw, 48, 48));
+    }
+    for (const CImage& icon : icons) {
+        EXPECT_TRUE(icon.IsAlphaSignificant());
+        EXPECT_EQ(Alpha(icon.GetRow(0)[47]), 0u); // the top right corner is clear
+        EXPECT_EQ(Alpha(icon.GetRow(47)[47]), 0u);
+        int opaque = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) opaque += Alpha(icon.GetRow(y)[x]) == 255 ? 1 : 0;
+        }
+        EXPECT_GT(opaque, 150);
+    }
+    auto sameOutline = [](const CImage& a, const CImage& b) {
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                if (Alpha(a.GetRow(y)[x]) != Alpha(b.GetRow(y)[x])) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(sameOutline(icons[0], icons[1]));
+    EXPECT_TRUE(sameOutline(icons[0], icons[2]));
+    EXPECT_TRUE(sameOutline(icons[3], icons[4]));
+    EXPECT_FALSE(sameOutline(icons[0], icons[3]));
+    EXPECT_NE(icons[0].GetRow(23)[25], icons[1].GetRow(23)[25]);
+    EXPECT_NE(icons[0].GetRow(23)[25], icons[2].GetRow(23)[25]);
+    EXPECT_NE(icons[3].GetRow(21)[27], icons[4].GetRow(21)[27]);
+}
