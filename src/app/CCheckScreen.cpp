@@ -2,7 +2,9 @@
 
 #include "core/CSystemConfig.h"
 #include "core/SjisString.h"
-#include "platform/PlatformGlyphs.h"
+#include "sound/CSoundDevice.h"
+#include "sound/script/CScriptSound.h"
+#include "graphics/text/CGdiTextRenderer.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,10 +13,11 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
-// The face of the lines: the system's gothic at 16 pixels.
-const CPlatformGlyphFace* LineFace() {
-    static const std::unique_ptr<CPlatformGlyphFace> face = CPlatformGlyphFace::Open("IPAGothic", 16);
-    return face.get();
+constexpr int32_t kTextHeight = 16;
+
+// The pixel word 0xAARRGGBB as the renderer's colour 0x00BBGGRR.
+int32_t ColourRefOf(uint32_t pixel) {
+    return static_cast<int32_t>(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
 }
 
 int32_t HeightOf(CCheckScreen::ELine kind) {
@@ -68,7 +71,11 @@ void CCheckScreen::Redraw() {
         }
     }
     m_canvas.FillRect(kBlack);
-    const CPlatformGlyphFace* face = LineFace();
+    // Each line by the text renderer in the Japanese gothic; its passes
+    // leave alpha alone, so the canvas is made opaque again afterwards.
+    CGdiTextRenderer renderer(0);
+    renderer.height = kTextHeight;
+    renderer.lineHeight = kLineHeight;
     int32_t y = 0;
     for (size_t i = static_cast<size_t>(m_firstVisible); i < m_lines.size(); ++i) {
         const CLine& line = m_lines[i];
@@ -77,12 +84,15 @@ void CCheckScreen::Redraw() {
                                 : line.kind == ELine::kWarning ? 0xFFFFFF80u
                                                                : 0xFFFFFFFFu;
         const int32_t top = y + (heading ? kHeadingSpace : 0);
-        if (face && !line.text.empty()) {
-            face->DrawText(line.text, colour, m_canvas.GetPixels(), m_canvas.GetWidth(), m_canvas.GetHeight(),
-                           m_canvas.GetWidth(), heading ? 4 : 24, top + face->GetAscent());
+        if (!line.text.empty()) {
+            renderer.text = line.text;
+            renderer.textColor = ColourRefOf(colour);
+            renderer.Draw(m_canvas, heading ? 4 : 24, top);
         }
         y += HeightOf(line.kind);
     }
+    uint32_t* pixels = m_canvas.GetPixels();
+    for (size_t i = 0; i < m_canvas.GetPixelCount(); ++i) pixels[i] |= 0xFF000000u;
     if (m_show) m_show(m_canvas);
 }
 
@@ -165,6 +175,10 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
         Wait(100);
     }
 
+    // The run's sound-available flag: set when the device started, cleared
+    // when it did not or sound is off.
+    m_soundAvailable = s.IsUseSound && f.soundStarted;
+    SetSoundAvailableFlag(m_soundAvailable ? 1 : 0);
     if (s.IsUseSound) {
         AddHeading("[Sound]");
         if (!f.soundStarted) {
@@ -227,4 +241,11 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
     if (s.ScreenMode != 1) AddNormalLine("フルスクリーンモードに切り替えます。");
     Wait(100);
     if (m_firstVisible != 0) Wait(1000);
+}
+
+bool CheckSoundDevice(const CSystemSettings& settings) {
+    const CSoundDevice* device = settings.IsUseSound ? GetSharedSoundDevice() : nullptr;
+    const bool available = device && device->GetCreationResult() == 0 && device->GetAudio();
+    SetSoundAvailableFlag(available ? 1 : 0);
+    return available;
 }

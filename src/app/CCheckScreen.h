@@ -45,6 +45,8 @@ public:
     const CImage& GetCanvas() const { return m_canvas; }
     // Milliseconds paused so far.
     uint32_t GetPausedMs() const { return m_paused; }
+    // What Run found and set as the run's sound-available flag.
+    bool IsSoundAvailable() const { return m_soundAvailable; }
 
 private:
     void Add(ELine kind, const std::string& text);
@@ -57,4 +59,9 @@ private:
     Show m_show;
     Pause m_pause;
     uint32_t m_paused = 0;
+    bool m_soundAvailable = false;
 };
+
+// Without the diagnosis, only the sound device is checked: the run's
+// sound-available flag is set when sound is on and the device started.
+bool CheckSoundDevice(const CSystemSettings& settings);

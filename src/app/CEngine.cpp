@@ -34,6 +34,7 @@
 #include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 #include "sound/CSoundDevice.h"
+#include "sound/script/CScriptSound.h"
 #include "graphics/text/CFont.h"
 #include "graphics/text/CFontManager.h"
 #include "graphics/text/CGlyphCache.h"
@@ -86,6 +87,8 @@ CEngine::~CEngine() {
     m_stageManager.Stop();
     m_silentBuffer.reset();
     ReleaseSoundDevice();
+    // The start-up's finding held for this run only.
+    SetSoundAvailableFlag(-1);
 }
 
 void CEngine::Run() {
@@ -114,7 +117,10 @@ void CEngine::Startup() {
     // With the diagnosis switched on, the check screen shows in the window,
     // then the report goes to the user-data folder (a failed write has
     // shown its box). Every start does it.
-    if (!Settings().IsDiagnosis) return;
+    if (!Settings().IsDiagnosis) {
+        (void)CheckSoundDevice(Settings());
+        return;
+    }
     RunCheckScreen();
     const std::string userData = GetUserDataFolder();
     if (!userData.empty()) (void)CDiagnosisReport().WriteReport(userData + "Info.txt");

@@ -1,6 +1,7 @@
 // The diagnosis report on fixed facts, byte for byte against its golden
 // file, and written safely at a long path.
 #include "app/CCheckScreen.h"
+#include "sound/script/CScriptSound.h"
 #include "app/CDiagnosisReport.h"
 #include "core/CSystemConfig.h"
 #include "core/Md5.h"
@@ -188,7 +189,7 @@ TEST(CheckScreen, FixedFactsGiveTheirLinesPausesAndPicture) {
     const CImage& canvas = run.screen->GetCanvas();
     EXPECT_TRUE(HasPixel(canvas, 0xFFFFFF80u));
     EXPECT_FALSE(HasPixel(canvas, 0xFFFF4040u));
-    EXPECT_EQ(CanvasMd5(canvas), "bfb536e1fb27a3c090ba643efb56458c");
+    EXPECT_EQ(CanvasMd5(canvas), "5c053ff0df64d14c3a9f858c6e0f6026");
 }
 
 TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {
@@ -211,4 +212,30 @@ TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(screen.GetCanvas().GetRow(y)[x], 0xFF000000u);
     }
+}
+
+// The run's sound-available flag: the check screen's sound group sets it
+// from sound being on and the device having started; without the
+// diagnosis the device check alone sets it.
+TEST(CheckScreen, TheSoundGroupSetsTheSoundAvailableFlag) {
+    struct Case {
+        bool useSound, started, available;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        CMachineFacts facts = FixedFacts();
+        facts.soundStarted = c.started;
+        CSystemSettings settings;
+        settings.IsUseSound = c.useSound;
+        CCheckScreen screen(64, 64, nullptr, nullptr);
+        screen.Run(facts, settings);
+        EXPECT_EQ(screen.IsSoundAvailable(), c.available) << c.useSound << c.started;
+        EXPECT_EQ(GetSoundAvailableFlag(), c.available ? 1 : 0);
+        // Cleared, no sound plays whatever the device says.
+        if (!c.available) EXPECT_FALSE(IsSoundAvailable());
+    }
+    CSystemSettings off;
+    off.IsUseSound = false;
+    EXPECT_FALSE(CheckSoundDevice(off));
+    EXPECT_EQ(GetSoundAvailableFlag(), 0);
+    SetSoundAvailableFlag(-1);
 }

@@ -14,7 +14,9 @@
 #include "platform/PlatformWindow.h"
 #include "stage/dialog/DialogLayout.h"
 #include "stage/dialog/DialogPainter.h"
+#include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DrawnDialogs.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/BoundedCost.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +77,14 @@ protected:
 
 } // namespace
 
-TEST_F(DialogRun, KeysScrollTheViewerOverTheKeptFrameWhichComesBack) {
+namespace {
+
+// The viewer run by keys and mouse posted to the window: in the painted
+// view, or in the view built from the widgets when `widgets`.
+void RunViewerByKeysAndMouse(bool widgets) {
     CManualClock clock(0, 1);
+    const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    if (widgets) InstallWidgetDialogs();
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
@@ -128,7 +136,15 @@ TEST_F(DialogRun, KeysScrollTheViewerOverTheKeptFrameWhichComesBack) {
         engine.Shutdown();
     };
     EXPECT_EQ(app.Run(), 0);
+    (void)SetDialogViewFactory(previous);
+    (void)SetDialogRunner(&RunDrawnDialog);
 }
+
+} // namespace
+
+TEST_F(DialogRun, KeysScrollTheViewerOverTheKeptFrameWhichComesBack) { RunViewerByKeysAndMouse(false); }
+
+TEST_F(DialogRun, TheWidgetViewerScrollsByKeysAndTakesTheClick) { RunViewerByKeysAndMouse(true); }
 
 TEST_F(DialogRun, ASystemCloseEndsTheDialogAndThenTheRun) {
     CManualClock clock(0, 1);

@@ -8,7 +8,8 @@
 #include "core/NativePath.h"
 #include "engine/CDialogModel.h"
 #include "platform/PlatformText.h"
-#include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/CDialogView.h"
+#include "stage/dialog/DialogLayout.h"
 #include "stage/dialog/DialogPainter.h"
 
 #include "engine/CStageManager.h"
@@ -200,15 +201,15 @@ struct CRun {
     int32_t RunDialog(CDialogModel& dialog) {
         CImage& back = *picture;
         const std::vector<uint32_t> saved(back.GetPixels(), back.GetPixels() + back.GetPixelCount());
-        CDialogInput input(dialog);
-        if (dialog.GetInitialFocusPanel() >= 0) input.SetFocus(dialog.GetInitialFocusPanel(), dialog.GetInitialFocusId());
-        else input.FocusFirst();
+        const std::unique_ptr<CDialogView> view = MakeDialogView(dialog);
+        view->FocusInitial();
         const int32_t left = (back.GetWidth() - dialog.GetWidth()) / 2;
         const int32_t top = std::max(0, (back.GetHeight() - dialog.GetHeight() - DialogMetrics::kCaptionHeight) / 2);
         const int32_t bodyTop = top + DialogMetrics::kCaptionHeight;
         while (true) {
+            (void)view->Advance(static_cast<uint32_t>(options.frameMs));
             std::copy(saved.begin(), saved.end(), back.GetPixels());
-            PaintDialog(dialog, input.GetState(), back, left, top);
+            view->Paint(back, left, top);
             Shoot();
             if (frame >= options.frames) break;
             ++frame;
@@ -217,16 +218,17 @@ struct CRun {
             for (auto it = range.first; it != range.second && !dialog.IsEnded(); ++it) {
                 const CInputEvent& e = it->second;
                 const int32_t x = e.x - left, y = e.y - bodyTop;
-                if (e.kind == "key" || e.kind == "repeat") input.OnKey(e.code, e.shift, e.ctrl, e.alt);
-                else if (e.kind == "text") input.OnText(Utf8ToCp932(e.text));
-                else if (e.kind == "move") input.OnMouseMove(x, y);
-                else if (e.kind == "down") input.OnMouseDown(x, y);
-                else if (e.kind == "up") input.OnMouseUp(x, y);
-                else if (e.kind == "wheel") input.OnWheel(e.code / 120);
+                if (e.kind == "key" || e.kind == "repeat") view->OnKey(e.code, e.shift, e.ctrl, e.alt);
+                else if (e.kind == "keyup") view->OnKeyUp(e.code);
+                else if (e.kind == "text") view->OnText(Utf8ToCp932(e.text));
+                else if (e.kind == "move") view->OnMouseMove(x, y);
+                else if (e.kind == "down") view->OnMouseDown(x, y);
+                else if (e.kind == "up") view->OnMouseUp(x, y);
+                else if (e.kind == "wheel") view->OnWheel(e.code / 120);
                 else if (e.kind == "click") {
-                    input.OnMouseMove(x, y);
-                    input.OnMouseDown(x, y);
-                    input.OnMouseUp(x, y);
+                    view->OnMouseMove(x, y);
+                    view->OnMouseDown(x, y);
+                    view->OnMouseUp(x, y);
                 }
             }
             if (dialog.IsEnded()) break;

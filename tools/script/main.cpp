@@ -53,6 +53,7 @@
 #include "script/value/CScriptStruct.h"
 #include "stage/EngineBuiltins.h"
 #include "stage/StageSubsystem.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
 #include "script/defs/CTextStyleTable.h"
 #include "graphics/text/CFontManager.h"
 #include "text/fontdefs/FontDefinitionReader.h"
@@ -453,6 +454,7 @@ int main(int argc, char** argv) {
         // Balloons without a seed take the same one run after run.
         SetBalloonSeedSource([] { return int32_t(0); });
         InstallStageSubsystem();
+        InstallWidgetDialogs();
         // The title's "ExecuteScript" plays a movie scene, as in the program.
         InstallGameScenes();
         CPrintingSink sink;

@@ -5,9 +5,11 @@
 #include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
 
 int main() {
     InstallStageSubsystem();
+    InstallWidgetDialogs();
     InstallGameSubsystem();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();

@@ -15,6 +15,7 @@
 namespace {
 constexpr int kSourceFile = 20586;
 int g_availableOverride = -1;
+int g_availableFlag = -1;
 
 [[noreturn]] void InternalError(int line) {
     ThrowFatalError(kSourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
@@ -28,11 +29,16 @@ CSyncSoundState& SyncSoundState() {
 
 bool IsSoundAvailable() {
     if (g_availableOverride >= 0) return g_availableOverride != 0;
+    if (g_availableFlag == 0) return false;
     const CSoundDevice* device = GetSharedSoundDevice();
     return GetSystemConfig().settings.IsUseSound && device && device->GetCreationResult() == 0 && device->GetAudio();
 }
 
 void SetSoundAvailableOverride(int override) { g_availableOverride = override; }
+
+void SetSoundAvailableFlag(int flag) { g_availableFlag = flag < 0 ? -1 : flag != 0 ? 1 : 0; }
+
+int GetSoundAvailableFlag() { return g_availableFlag; }
 
 CScriptSound::CScriptSound() = default;
 

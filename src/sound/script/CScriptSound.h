@@ -38,6 +38,12 @@ CSyncSoundState& SyncSoundState();
 bool IsSoundAvailable();
 // Tests force the answer (-1 = ask the configuration and the device again).
 void SetSoundAvailableOverride(int override);
+// The engine's start-up finding (the check screen's sound group, or the
+// device check when the diagnosis is off): 0 sound is not available for
+// this run, 1 it is, -1 not checked (the engine ended). While it is 0 no
+// sound plays even if a device exists; 1 still needs the device.
+void SetSoundAvailableFlag(int flag);
+int GetSoundAvailableFlag();
 
 // One named sound as scripts see it. Its volume is the product of four
 // factors (group, fade, load, own) so that none overwrites another.

@@ -8,19 +8,9 @@
 #include <string_view>
 
 using namespace DialogMetrics;
+using namespace DialogColours;
 
 namespace {
-
-constexpr uint32_t kFace = 0xFFF0F0F0;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kText = 0xFF000000;
-constexpr uint32_t kGrayText = 0xFF8C8C8C;
-constexpr uint32_t kBorder = 0xFF7A7A7A;
-constexpr uint32_t kLight = 0xFFDADADA;
-constexpr uint32_t kFocus = 0xFF2060C0;
-constexpr uint32_t kHighlight = 0xFF3875D7;
-constexpr uint32_t kCaption = 0xFF2B579A;
-constexpr uint32_t kShadow = 0x60000000;
 
 // Draws into a rectangle of the target, translated by the dialog's corner
 // and clipped to both.

@@ -3,6 +3,7 @@
 #include "core/CFrameTimer.h"
 #include "core/CMessageDispatcher.h"
 #include "core/CSystemConfig.h"
+#include "core/Timing.h"
 #include "core/MainWindowLink.h"
 #include "engine/CDialogModel.h"
 #include "engine/CEngineDisplay.h"
@@ -12,7 +13,8 @@
 #include "platform/PlatformTextInput.h"
 #include "platform/PlatformWindow.h"
 #include "stage/dialog/CDialogInput.h"
-#include "stage/dialog/DialogPainter.h"
+#include "stage/dialog/CDialogView.h"
+#include "stage/dialog/DialogLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +37,8 @@ public:
         switch (message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
         case WM_CHAR:
         case WM_IME_COMPOSITION:
         case WM_MOUSEMOVE:
@@ -44,8 +48,6 @@ public:
         case WM_MOUSEWHEEL:
             inputs.push_back({message, wParam, lParam});
             return 1;
-        case WM_KEYUP:
-        case WM_SYSKEYUP:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
         case WM_MBUTTONDOWN:
@@ -110,12 +112,8 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     window->GetDispatcher().AddListener(&listener, INT32_MAX);
     CListenerGuard guard{window->GetDispatcher(), &listener};
     CTextInputHold textInput;
-    CDialogInput input(dialog);
-    if (dialog.GetInitialFocusPanel() >= 0) {
-        input.SetFocus(dialog.GetInitialFocusPanel(), dialog.GetInitialFocusId());
-    } else {
-        input.FocusFirst();
-    }
+    const std::unique_ptr<CDialogView> view = MakeDialogView(dialog);
+    view->FocusInitial();
 
     CFrameTimer timer;
     timer.Start(static_cast<uint32_t>(std::clamp(GetSystemConfig().settings.BaseFPS, 5, 60)));
@@ -127,12 +125,16 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     // Drawn at once, then again only after a round of input or when the
     // picture changed size: an untouched dialog costs a frame wait alone.
     bool changed = true;
+    uint32_t lastTime = GetTimeMs();
     int32_t drawnWidth = 0, drawnHeight = 0;
     while (!dialog.IsEnded()) {
-        textInput.Set(input.IsEditing());
+        textInput.Set(view->IsEditing());
+        const uint32_t now = GetTimeMs();
+        if (view->Advance(now - lastTime)) changed = true;
+        lastTime = now;
         if (changed || back.GetWidth() != drawnWidth || back.GetHeight() != drawnHeight) {
             CopyPixels(saved, back);
-            PaintDialog(dialog, input.GetState(), back, left(), top());
+            view->Paint(back, left(), top());
             display->Present(nullptr);
             drawnWidth = back.GetWidth();
             drawnHeight = back.GetHeight();
@@ -160,20 +162,22 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
             switch (in.message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
-                input.OnKey(static_cast<int32_t>(in.wParam), shift, ctrl,
+                view->OnKey(static_cast<int32_t>(in.wParam), shift, ctrl,
                             in.message == WM_SYSKEYDOWN || PlatformIsVirtualKeyDown(kVkMenu));
                 break;
-            case WM_CHAR: input.OnText(std::string(1, static_cast<char>(in.wParam))); break;
+            case WM_KEYUP:
+            case WM_SYSKEYUP: view->OnKeyUp(static_cast<int32_t>(in.wParam)); break;
+            case WM_CHAR: view->OnText(std::string(1, static_cast<char>(in.wParam))); break;
             case WM_IME_COMPOSITION: {
                 std::string text;
-                if ((in.lParam & GCS_RESULTSTR) && ReadImeResultString(in.wParam, text)) input.OnText(text);
+                if ((in.lParam & GCS_RESULTSTR) && ReadImeResultString(in.wParam, text)) view->OnText(text);
                 break;
             }
-            case WM_MOUSEMOVE: input.OnMouseMove(x, y); break;
+            case WM_MOUSEMOVE: view->OnMouseMove(x, y); break;
             case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK: input.OnMouseDown(x, y); break;
-            case WM_LBUTTONUP: input.OnMouseUp(x, y); break;
-            case WM_MOUSEWHEEL: input.OnWheel(static_cast<int16_t>(HighWord(in.wParam)) / 120); break;
+            case WM_LBUTTONDBLCLK: view->OnMouseDown(x, y); break;
+            case WM_LBUTTONUP: view->OnMouseUp(x, y); break;
+            case WM_MOUSEWHEEL: view->OnWheel(static_cast<int16_t>(HighWord(in.wParam)) / 120); break;
             default: break;
             }
         }

@@ -1,0 +1,791 @@
+#include "stage/dialog/widgets/CWidgetDialogView.h"
+
+#include "stage/dialog/DrawnDialogs.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
+
+#include "core/EngineMessages.h"
+#include "core/SjisString.h"
+#include "decor/CDecorNode.h"
+#include "decor/DecorTypes.h"
+#include "decor/kinds/CDecorColor.h"
+#include "decor/focus/CFocusManager.h"
+#include "graphics/draw/CDrawState.h"
+#include "graphics/image/CDisplay.h"
+#include "graphics/text/CTextStyle.h"
+#include "platform/WindowMessages.h"
+#include "script/runtime/CoreBuiltins.h"
+#include "script/value/CCommand.h"
+#include "script/value/CVariant.h"
+#include "stage/CStage.h"
+#include "stage/dialog/CDialogInput.h"
+#include "text/dynamic/CDecorDynamicText.h"
+#include "text/static/CDecorStaticText.h"
+#include "widget/CDecorButton.h"
+#include "widget/CDecorEdit.h"
+#include "widget/CDecorSlider.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using namespace DialogMetrics;
+using namespace DialogColours;
+
+namespace {
+
+constexpr uint32_t kFaceColour = DialogColours::kFace;
+constexpr int32_t kLineGap = 2;
+
+// The face every dialog text is set in: the system's Japanese fixed-pitch
+// gothic, by its own name (the "G" alias sets Latin letters in the serif).
+const char* const kDialogFace = "IPAGothic";
+
+CFontStyle DialogFont(uint32_t colour) { return CFontStyle(kFontPixels, colour, kDialogFace); }
+
+int32_t LineHeight() { return kFontPixels + 2; }
+
+// A decor of the look: a plain box.
+CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth) {
+    auto* box = new CDecorColor(x, y, depth, std::max(width, 0), std::max(height, 0), colour, kComposeNormal);
+    box->SetHitMode(kHitRect);
+    return box;
+}
+
+// Text lines, each at its own top, in one StaticText.
+class CTextLines {
+public:
+    CTextLines(int32_t width, int32_t height, uint32_t colour) {
+        m_text = new CDecorStaticText(0, 0, 1, std::max(width, 1), std::max(height, 1));
+        m_text->styles[0] = DialogFont(colour);
+    }
+    void Add(int32_t x, int32_t y, const std::string& line) {
+        if (line.empty()) return;
+        m_lines.push_back({x, y, EscapePunctuation(line)});
+    }
+    // Placed under `parent` as `name` at (x, y); entries are laid out once
+    // the decor is in the tree.
+    void Attach(CDecor& parent, const std::string& name, int32_t x, int32_t y) {
+        m_text->SetPosition(x, y);
+        parent.AddChild(name, m_text);
+        m_text->Activate();
+        m_text->Show();
+        for (const CLine& line : m_lines) m_text->AddTextEntry(line.x, line.y, line.markup, nullptr, 0, 0, 0, 0);
+    }
+
+private:
+    struct CLine {
+        int32_t x, y;
+        std::string markup;
+    };
+    CDecorStaticText* m_text;
+    std::vector<CLine> m_lines;
+};
+
+void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth) {
+    CDecor* box = Box(r.left, r.top, r.right - r.left, r.bottom - r.top, colour, depth);
+    parent.AddChild(name, box);
+    box->Activate();
+    box->Show();
+}
+
+// A one-pixel frame of four boxes.
+void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t thickness,
+                 int32_t depth) {
+    AttachBox(parent, name + "T", {r.left, r.top, r.right, r.top + thickness}, colour, depth);
+    AttachBox(parent, name + "B", {r.left, r.bottom - thickness, r.right, r.bottom}, colour, depth);
+    AttachBox(parent, name + "L", {r.left, r.top, r.left + thickness, r.bottom}, colour, depth);
+    AttachBox(parent, name + "R", {r.right - thickness, r.top, r.right, r.bottom}, colour, depth);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What a widget reports, passed to the view.
+using WidgetEvent = std::function<void(const char* event)>;
+
+// A push button or check box: the Button widget, whose events go to the
+// view instead of a script class.
+class CDialogButton : public CDecorButton {
+public:
+    CDialogButton(int32_t tabOrder, WidgetEvent report)
+        : CDecorButton(2, CPath(), CCommand(), true, tabOrder, 0, 0), m_report(std::move(report)) {}
+    CDecor* Clone() const override { return new CDialogButton(*this); }
+
+protected:
+    void RaiseFocus() override { m_report("Look"); }
+    void RaiseUnFocus() override { m_report("Look"); }
+    void RaiseDown() override { m_report("Look"); }
+    void RaiseEnable() override { m_report("Look"); }
+    void NotifyDisable() override { m_report("Look"); }
+    void RaiseUp() override { m_report("Up"); }
+
+private:
+    WidgetEvent m_report;
+};
+
+// Takes the commands a slider sends to its notify target.
+class CEventSink : public CDecorNode {
+public:
+    explicit CEventSink(WidgetEvent report) : m_report(std::move(report)) {}
+    CDecor* Clone() const override { return new CEventSink(*this); }
+    void Command(const CCommand& command) override {
+        if (command.GetName() == "OnSlider_Changed") m_report("Changed");
+    }
+
+private:
+    WidgetEvent m_report;
+};
+
+bool IsButtonKind(EDialogControl kind) {
+    return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
+}
+
+} // namespace
+
+// One control as shown: its node in the tree, the widget that takes its
+// input, and the model's values it shows.
+struct CWidgetDialogView::CShown {
+    CItemRef ref;
+    std::string name;          // the node's name below the root
+    CDecor* node = nullptr;    // the widget itself, or a plain node
+    CDecorEdit* edit = nullptr;
+    CDecorSlider* bar = nullptr;
+    bool wasEditing = false;
+    // What the look shows.
+    std::string text;
+    size_t textSize = 0;
+    bool enabled = true;
+    bool checked = false;
+    bool focused = false;
+    bool pressed = false;
+    bool editing = false;
+    int32_t scroll = -1;
+    size_t lines = 0;
+};
+
+bool CWidgetDialogView::CanShow(const CDialogModel& model) {
+    if (model.GetPanelCount() != 1) return false;
+    for (const CDialogItem& item : model.GetItems(0)) {
+        switch (item.kind) {
+        case EDialogControl::kLabel:
+        case EDialogControl::kGroup:
+        case EDialogControl::kButton:
+        case EDialogControl::kDefaultButton:
+        case EDialogControl::kCheck:
+        case EDialogControl::kEdit:
+        case EDialogControl::kTextView: break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+CWidgetDialogView::CWidgetDialogView(CDialogModel& model) : m_model(model) {
+    m_height = model.GetHeight() + kCaptionHeight;
+    m_stage = std::make_unique<CStage>(CPath(), CCommand("Main"));
+    m_stage->Enter(m_manager);
+    // The keys reach the focus manager only in an active window.
+    m_stage->OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+    Build();
+}
+
+CWidgetDialogView::~CWidgetDialogView() {
+    m_shown.clear();
+    m_stage->Teardown();
+}
+
+void CWidgetDialogView::Build() {
+    CDecor& root = m_stage->GetRoot();
+    const int32_t width = m_model.GetWidth();
+    auto* frame = new CDecorNode(0, 0, 1);
+    root.AddChild("Dialog", frame);
+    frame->Activate();
+    frame->Show();
+    AttachBox(*frame, "Caption", {0, 0, width, kCaptionHeight}, kCaption, 0);
+    AttachBox(*frame, "Body", {0, kCaptionHeight, width, m_height}, kFaceColour, 0);
+    AttachFrame(*frame, "Border", {0, 0, width, m_height}, kBorder, 1, 100);
+    CTextLines title(width - 8, kCaptionHeight, kWhite);
+    title.Add(0, (kCaptionHeight - LineHeight()) / 2 + 1, m_model.GetTitle());
+    title.Attach(*frame, "Title", 8, 0);
+
+    const std::vector<CDialogItem>& items = m_model.GetItems(0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto shown = std::make_unique<CShown>();
+        shown->ref = {0, static_cast<int32_t>(i)};
+        shown->name = "Dialog/C" + std::to_string(i);
+        BuildControl(*shown);
+        m_shown.push_back(std::move(shown));
+    }
+    Sync();
+}
+
+void CWidgetDialogView::BuildControl(CShown& shown) {
+    CDecor& root = m_stage->GetRoot();
+    const CDialogItem& item = ItemOf(m_model, shown.ref);
+    const CIntRect r = ItemRect(m_model, shown.ref);
+    const int32_t x = r.left, y = r.top + kCaptionHeight;
+    const int32_t depth = 2 + shown.ref.index;
+    const int32_t tabOrder = 1 + shown.ref.index;
+    CShown* self = &shown;
+    if (IsButtonKind(item.kind)) {
+        auto* button = new CDialogButton(tabOrder, [this, self](const char* event) {
+            if (std::strcmp(event, "Up") == 0) Click(*self);
+            else m_changed = true;
+        });
+        shown.node = button;
+    } else if (item.kind == EDialogControl::kEdit && !item.readOnly) {
+        CTextStyle style;
+        style.Font() = DialogFont(kText);
+        style.interval = 0;
+        auto* edit = new CDecorEdit(depth, CPath(), CCommand(), r.right - r.left - 6, r.bottom - r.top - 2);
+        edit->SetTabStop(true, tabOrder);
+        edit->SetTextStyle(style);
+        edit->SetIme(true);
+        edit->SetHitMode(kHitRect);
+        shown.node = shown.edit = edit;
+    } else {
+        shown.node = new CDecorNode(0, 0, depth);
+    }
+    shown.node->SetPosition(x, y);
+    if (shown.edit) shown.node->SetPosition(x + 3, y + (r.bottom - r.top - LineHeight()) / 2);
+    root.AddChild(shown.name, shown.node);
+    shown.node->Activate();
+    shown.node->Show();
+    if (shown.edit) {
+        // The look of a field lies beside it, under it.
+        auto* box = new CDecorNode(x, y, depth - 1);
+        root.AddChild(shown.name + "Box", box);
+        box->Activate();
+        box->Show();
+    }
+    if (item.kind == EDialogControl::kTextView) {
+        // The bar: a vertical Slider along the right edge, its Head the thumb.
+        CDecorSlider::CRange range;
+        range.pitch = 1;
+        auto* bar = new CDecorSlider(1, CPath(), CCommand(), true, tabOrder, MakeStringVariant("Sink"), range, true,
+                                     false);
+        bar->SetPosition(r.right - r.left - 1 - kBarWidth, 1);
+        shown.node->AddChild("Scroll", bar);
+        bar->Activate();
+        bar->Show();
+        auto* sink = new CEventSink([this, self](const char*) {
+            if (self->bar && self->bar->GetValue() != ItemOf(m_model, self->ref).scroll) {
+                ScrollView(*self, self->bar->GetValue());
+            }
+        });
+        bar->AddChild("Sink", sink);
+        sink->Activate();
+        shown.bar = bar;
+    }
+}
+
+void CWidgetDialogView::Relook(CShown& shown) {
+    const CDialogItem& item = ItemOf(m_model, shown.ref);
+    const CIntRect r = ItemRect(m_model, shown.ref);
+    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    CDecor& node = shown.edit ? *m_stage->GetRoot().FindChild(shown.name + "Box") : *shown.node;
+    node.DestroyByPath("Look");
+    auto* look = new CDecorNode(0, 0, 0);
+    node.AddChild("Look", look);
+    look->Activate();
+    look->Show();
+    const uint32_t colour = item.enabled ? kText : kGrayText;
+    const bool focused = shown.focused;
+    switch (item.kind) {
+    case EDialogControl::kLabel: {
+        CTextLines text(width, height, colour);
+        int32_t top = 0;
+        for (const std::string& line : SplitLines(item.text)) {
+            text.Add(0, top, line);
+            top += LineHeight() + kLineGap;
+        }
+        text.Attach(*look, "Text", 0, 0);
+        break;
+    }
+    case EDialogControl::kGroup: {
+        AttachFrame(*look, "Frame", {0, LineHeight() / 2, width, height}, kLight, 1, 0);
+        const int32_t captionWidth = static_cast<int32_t>(item.text.size()) * kFontPixels / 2;
+        AttachBox(*look, "Back", {6, 0, 10 + captionWidth, LineHeight()}, kFaceColour, 1);
+        CTextLines text(width, LineHeight(), colour);
+        text.Add(0, 0, item.text);
+        text.Attach(*look, "Text", 8, 0);
+        break;
+    }
+    case EDialogControl::kButton:
+    case EDialogControl::kDefaultButton: {
+        const auto* button = static_cast<const CDecorButton*>(shown.node);
+        AttachBox(*look, "Face", {0, 0, width, height}, button->IsPressed() ? 0xFFCCE4F7 : 0xFFE1E1E1, 0);
+        const bool strong = focused || item.kind == EDialogControl::kDefaultButton;
+        AttachFrame(*look, "Frame", {0, 0, width, height}, focused ? kFocus : strong ? 0xFF0078D7 : 0xFFADADAD,
+                    focused ? 2 : 1, 1);
+        CTextLines text(width, height, colour);
+        const int32_t textWidth = static_cast<int32_t>(item.text.size()) * kFontPixels / 2;
+        text.Add(std::max(0, (width - textWidth) / 2), (height - LineHeight()) / 2 + 1, item.text);
+        text.Attach(*look, "Text", 0, 0);
+        break;
+    }
+    case EDialogControl::kCheck: {
+        const int32_t top = (height - LineHeight()) / 2 + 1;
+        AttachBox(*look, "Box", {0, top, 13, top + 13}, item.enabled ? kWhite : kFaceColour, 0);
+        AttachFrame(*look, "BoxFrame", {0, top, 13, top + 13}, item.enabled ? 0xFF333333 : kGrayText, 1, 1);
+        if (item.checked) {
+            for (int32_t i = 0; i < 3; ++i)
+                AttachBox(*look, "TickA" + std::to_string(i), {3 + i, top + 6 + i, 5 + i, top + 8 + i}, colour, 2);
+            for (int32_t i = 0; i < 5; ++i)
+                AttachBox(*look, "TickB" + std::to_string(i), {6 + i, top + 7 - i, 8 + i, top + 9 - i}, colour, 2);
+        }
+        CTextLines text(width - 18, height, colour);
+        const std::vector<std::string> lines = SplitLines(item.text);
+        int32_t lineTop = (height - LineHeight()) / 2 - (lines.size() > 1 ? LineHeight() / 2 : 0);
+        for (const std::string& line : lines) {
+            text.Add(0, lineTop, line);
+            lineTop += LineHeight() + kLineGap;
+        }
+        text.Attach(*look, "Text", 18, 0);
+        // The whole line takes the click.
+        // Of the face's own colour, so that it hits without showing.
+        AttachBox(*look, "Hit", {0, 0, width, height}, 0x01000000 | (kFaceColour & 0xFFFFFF), 3);
+        if (focused) {
+            const int32_t textWidth = static_cast<int32_t>(lines.front().size()) * kFontPixels / 2;
+            AttachFrame(*look, "Focus", {16, 0, std::min(width, 20 + textWidth), height}, kFocus, 1, 3);
+        }
+        break;
+    }
+    case EDialogControl::kEdit: {
+        const bool writable = !item.readOnly && item.enabled;
+        AttachBox(*look, "Back", {0, 0, width, height}, writable ? kWhite : kFaceColour, 0);
+        AttachFrame(*look, "Frame", {0, 0, width, height}, focused || shown.editing ? kFocus : kBorder, 1, 1);
+        if (shown.editing) {
+            // The caret after the text (the face is fixed-pitch: half a cell a byte).
+            const int32_t caret = std::min(width - 3, 3 + static_cast<int32_t>(item.text.size()) * kFontPixels / 2);
+            AttachBox(*look, "Caret", {caret, 3, caret + 1, height - 3}, kText, 2);
+        }
+        if (!shown.edit) {
+            CTextLines text(width - 6, height, colour);
+            text.Add(0, (height - LineHeight()) / 2 + 1, item.text);
+            text.Attach(*look, "Text", 3, 0);
+        }
+        break;
+    }
+    case EDialogControl::kTextView: {
+        AttachBox(*look, "Back", {0, 0, width, height}, kWhite, 0);
+        AttachFrame(*look, "Frame", {0, 0, width, height}, focused ? kFocus : kBorder, 1, 3);
+        const bool hasBar = MaxScroll(item) > 0;
+        const int32_t textWidth = width - 5 - (hasBar ? kBarWidth : 0);
+        CTextLines text(textWidth, height - 4, colour);
+        const int32_t rows = VisibleRows(item);
+        const auto count = static_cast<int32_t>(item.lineStarts.size());
+        for (int32_t i = 0; i < rows && item.scroll + i < count; ++i) {
+            const size_t start = item.lineStarts[static_cast<size_t>(item.scroll + i)];
+            size_t end = item.scroll + i + 1 < count ? item.lineStarts[static_cast<size_t>(item.scroll + i + 1)] - 1
+                                                     : item.text.size();
+            if (end > start && item.text[end - 1] == '\r') --end;
+            // Only what can be seen of a long line is laid out; NULs show as blanks.
+            std::string line = item.text.substr(start, std::min<size_t>(end - start, 512));
+            std::replace(line.begin(), line.end(), '\0', ' ');
+            text.Add(0, i * kRowHeight + 1, line);
+        }
+        text.Attach(*look, "Text", 3, 2);
+        if (shown.bar) {
+            const CIntRect bar = ScrollBarRect({0, 0, width, height}, item);
+            const CIntRect thumb = ScrollThumbRect({0, 0, width, height}, item);
+            shown.bar->DestroyByPath("Head");
+            shown.bar->DestroyByPath("Bar");
+            if (hasBar) {
+                const int32_t span = bar.bottom - bar.top, thumbHeight = thumb.bottom - thumb.top;
+                CDecorSlider::CRange range;
+                range.min = 0;
+                range.max = MaxScroll(item);
+                range.init = item.scroll;
+                range.page = std::max(1, rows - 1);
+                range.length = std::max(1, span - thumbHeight);
+                shown.bar->SetRange(range);
+                // The whole bar is the track the user clicks; the Head moves along it.
+                auto* track = Box(0, 0, kBarWidth, span, kLight, 0);
+                shown.bar->AddChild("Bar", track);
+                track->Activate();
+                track->Show();
+                auto* head = Box(0, 0, kBarWidth, thumbHeight, 0xFFA0A0A0, 1);
+                shown.bar->AddChild("Head", head);
+                head->Activate();
+                head->Show();
+                shown.bar->SetValue(item.scroll, true);
+            }
+            // A text that fits has no bar to focus: the keys go to the buttons.
+            if (shown.bar->IsTabStop() != hasBar) shown.bar->SetTabStop(hasBar, 1 + shown.ref.index);
+        }
+        break;
+    }
+    default: break;
+    }
+    m_changed = true;
+}
+
+CWidgetDialogView::CShown* CWidgetDialogView::FocusedShown() const {
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    const CFocusTarget* held = focus ? focus->GetFocused() : nullptr;
+    if (!held) return nullptr;
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        const CFocusTarget* target = nullptr;
+        if (shown->bar) target = shown->bar;
+        else if (auto* control = dynamic_cast<CFocusableControl*>(shown->node)) target = control;
+        if (target == held) return shown.get();
+    }
+    return nullptr;
+}
+
+CItemRef CWidgetDialogView::GetFocus() const {
+    const CShown* shown = FocusedShown();
+    return shown ? shown->ref : CItemRef{};
+}
+
+CDecor* CWidgetDialogView::FindControlDecor(int32_t panel, int32_t id) const {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->ref.panel == panel && ItemOf(m_model, shown->ref).id == id) return shown->node;
+    }
+    return nullptr;
+}
+
+void CWidgetDialogView::Sync() {
+    const CShown* focused = FocusedShown();
+    for (const std::unique_ptr<CShown>& owned : m_shown) {
+        CShown& shown = *owned;
+        const CDialogItem& item = ItemOf(m_model, shown.ref);
+        bool isFocused = focused == &shown, pressed = false;
+        if (auto* button = dynamic_cast<CDecorButton*>(shown.node)) {
+            if (item.enabled && !button->IsEnabled()) button->Enable();
+            if (!item.enabled && button->IsEnabled()) button->Disable();
+            // A button shows the focus as its widget holds it (the cursor
+            // resting on it gives it too).
+            isFocused = button->IsHighlighted();
+            pressed = button->IsPressed();
+        }
+        const bool editing = shown.edit && shown.edit->IsEditing();
+        // A viewer's text may be megabytes: its size and line count stand for it.
+        const bool isView = item.kind == EDialogControl::kTextView;
+        const bool textChanged = isView ? item.text.size() != shown.textSize : item.text != shown.text;
+        bool changed = shown.scroll < 0 || textChanged || item.enabled != shown.enabled ||
+                       item.checked != shown.checked || isFocused != shown.focused || pressed != shown.pressed ||
+                       editing != shown.editing;
+        if (item.kind == EDialogControl::kTextView) {
+            changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
+        }
+        if (shown.edit && textChanged) {
+            // The field shows the model's text: typed, erased or put there
+            // by the procedure.
+            if (CDecorDynamicText* text = shown.edit->GetText()) {
+                text->Clear();
+                text->AppendMarkup(EscapePunctuation(item.text), std::string());
+                text->TypeOut();
+            }
+        }
+        if (shown.edit && shown.edit->IsTabStop() != item.enabled) shown.edit->SetTabStop(item.enabled, 1 + shown.ref.index);
+        if (!changed) continue;
+        if (isView) shown.textSize = item.text.size();
+        else shown.text = item.text;
+        shown.enabled = item.enabled;
+        shown.checked = item.checked;
+        shown.scroll = item.scroll;
+        shown.lines = item.lineStarts.size();
+        shown.focused = isFocused;
+        shown.pressed = pressed;
+        shown.editing = editing;
+        Relook(shown);
+    }
+}
+
+void CWidgetDialogView::ReportEditing() {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (!shown->edit) continue;
+        const bool editing = shown->edit->IsEditing();
+        if (shown->wasEditing && !editing) {
+            shown->wasEditing = false;
+            const CDialogItem& item = ItemOf(m_model, shown->ref);
+            m_model.SendCommand(shown->ref.panel, item.id, EN_KILLFOCUS);
+        }
+        shown->wasEditing = editing;
+    }
+}
+
+void CWidgetDialogView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_model.IsEnded()) return;
+    m_stage->OnMessage(nullptr, message, wParam, lParam);
+    ReportEditing();
+    if (!m_model.IsEnded()) Sync();
+    m_changed = true;
+}
+
+void CWidgetDialogView::Click(CShown& shown) {
+    CDialogItem& item = ItemOf(m_model, shown.ref);
+    if (!item.enabled || m_model.IsEnded()) return;
+    if (item.kind == EDialogControl::kCheck) item.checked = !item.checked;
+    m_model.SendCommand(shown.ref.panel, item.id, BN_CLICKED);
+    if (!m_model.IsEnded()) Sync();
+}
+
+void CWidgetDialogView::ScrollView(CShown& shown, int32_t row) {
+    CDialogItem& item = ItemOf(m_model, shown.ref);
+    const int32_t to = std::clamp(row, 0, MaxScroll(item));
+    if (to == item.scroll) return;
+    item.scroll = to;
+    m_model.SendScroll(shown.ref.panel, item.id, false, SB_THUMBTRACK);
+    Sync();
+}
+
+void CWidgetDialogView::PressDefault() {
+    // The field being edited is read first.
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->edit && shown->edit->IsEditing()) shown->edit->EndEditing();
+    }
+    ReportEditing();
+    if (m_model.IsEnded()) return;
+    int32_t id = IDOK;
+    for (const CDialogItem& item : m_model.GetItems(0)) {
+        if (item.kind == EDialogControl::kDefaultButton && item.enabled) id = item.id;
+    }
+    m_model.SendCommand(0, id, BN_CLICKED);
+    if (!m_model.IsEnded()) {
+        // Editing goes on in the field that held the focus.
+        if (CShown* focused = FocusedShown(); focused && focused->edit) focused->edit->StartEditing();
+        Sync();
+    }
+}
+
+void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
+    (void)alt;
+    if (m_model.IsEnded()) return;
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    CShown* focused = FocusedShown();
+    switch (key) {
+    case DialogKey::kEscape:
+        m_model.SendCommand(0, IDCANCEL, BN_CLICKED);
+        if (!m_model.IsEnded()) Sync();
+        m_changed = true;
+        return;
+    case DialogKey::kReturn:
+        if (focused && IsButtonKind(ItemOf(m_model, focused->ref).kind)) Click(*focused);
+        else PressDefault();
+        m_changed = true;
+        return;
+    case DialogKey::kTab:
+        if (ctrl) return;
+        StepFocus(shift ? -1 : 1);
+        ReportEditing();
+        if (!m_model.IsEnded()) Sync();
+        m_changed = true;
+        return;
+    default: break;
+    }
+    if (focused && focused->edit && focused->edit->IsEditing() &&
+        (key == DialogKey::kBack || key == DialogKey::kDelete)) {
+        // Back takes the last character (both bytes of a double-byte one),
+        // Delete the whole text.
+        std::string& text = ItemOf(m_model, focused->ref).text;
+        if (key == DialogKey::kDelete) text.clear();
+        else if (!text.empty()) text.resize(text.size() - std::max<size_t>(SjisLastChar(text).size(), 1));
+        Sync();
+        m_changed = true;
+        return;
+    }
+    if (focused && focused->bar) {
+        // The viewer's keys scroll it.
+        const CDialogItem& item = ItemOf(m_model, focused->ref);
+        const int32_t page = VisibleRows(item);
+        int32_t row = item.scroll;
+        switch (key) {
+        case DialogKey::kUp: row -= 1; break;
+        case DialogKey::kDown: row += 1; break;
+        case DialogKey::kPageUp: row -= page; break;
+        case DialogKey::kPageDown:
+        case DialogKey::kSpace: row += page; break;
+        case DialogKey::kHome: row = 0; break;
+        case DialogKey::kEnd: row = MaxScroll(item); break;
+        default: return;
+        }
+        ScrollView(*focused, row);
+        m_changed = true;
+        return;
+    }
+    Dispatch(WM_KEY_PRESSED, static_cast<WPARAM>(key), 0);
+}
+
+void CWidgetDialogView::OnKeyUp(int32_t key) { Dispatch(WM_KEY_RELEASED, static_cast<WPARAM>(key), 0); }
+
+void CWidgetDialogView::OnText(const std::string& text) {
+    // Control characters are keys, not text.
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return;
+    }
+    CShown* focused = FocusedShown();
+    if (!focused || !focused->edit || !focused->edit->IsEditing()) return;
+    CDialogItem& item = ItemOf(m_model, focused->ref);
+    // The model holds the field's text; typing past the limit is refused.
+    if (static_cast<int64_t>(item.text.size() + text.size()) > item.limit) return;
+    item.text += text;
+    Sync();
+    m_changed = true;
+}
+
+void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
+    m_mouseX = x;
+    m_mouseY = y + kCaptionHeight;
+    // A click away from the field being edited ends its editing and goes
+    // on to what it hit (the field alone would take it to end editing).
+    CShown* at = ShownAt(m_mouseX, m_mouseY);
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->edit && shown->edit->IsEditing() && shown.get() != at) shown->edit->EndEditing();
+    }
+    ReportEditing();
+    if (m_model.IsEnded()) return;
+    // A field clicked takes the focus (and so starts editing) at once.
+    if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
+        if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
+    }
+    m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
+    Dispatch(WM_LBUTTONDOWN, 0, MakePointLParam(m_mouseX, m_mouseY));
+}
+
+void CWidgetDialogView::OnMouseMove(int32_t x, int32_t y) {
+    m_mouseX = x;
+    m_mouseY = y + kCaptionHeight;
+    Dispatch(WM_MOUSEMOVE, 0, MakePointLParam(m_mouseX, m_mouseY));
+}
+
+void CWidgetDialogView::OnMouseUp(int32_t x, int32_t y) {
+    m_mouseX = x;
+    m_mouseY = y + kCaptionHeight;
+    m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
+    Dispatch(WM_LBUTTONUP, 0, MakePointLParam(m_mouseX, m_mouseY));
+}
+
+CWidgetDialogView::CShown* CWidgetDialogView::ShownAt(int32_t x, int32_t y) {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (Contains(ItemRect(m_model, shown->ref), x, y - kCaptionHeight)) return shown.get();
+    }
+    return nullptr;
+}
+
+void CWidgetDialogView::OnWheel(int32_t notches) {
+    // The viewer under the cursor scrolls, else the one with the focus.
+    CShown* shown = ShownAt(m_mouseX, m_mouseY);
+    if (!shown || !shown->bar) shown = FocusedShown();
+    if (!shown || !shown->bar) return;
+    ScrollView(*shown, ItemOf(m_model, shown->ref).scroll - notches * 3);
+    m_changed = true;
+}
+
+void CWidgetDialogView::StepFocus(int32_t step) {
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    if (!focus) return;
+    const std::vector<CFocusTarget*>& list = focus->GetTabList();
+    const auto count = static_cast<int32_t>(list.size());
+    int32_t at = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (list[static_cast<size_t>(i)] == focus->GetFocused()) at = i;
+    }
+    if (at < 0) at = step > 0 ? -1 : count;
+    for (int32_t n = 1; n <= count; ++n) {
+        const int32_t i = ((at + step * n) % count + count) % count;
+        CFocusTarget* target = list[static_cast<size_t>(i)];
+        if (target == focus->GetFocused() || !target->CanTakeFocus()) continue;
+        // Given as the script's Focus gives it: the cursor's hover does not
+        // take it away until the cursor moves.
+        focus->FocusControl(target);
+        return;
+    }
+}
+
+bool CWidgetDialogView::IsEditing() const {
+    const CShown* focused = FocusedShown();
+    return focused && focused->edit && focused->edit->IsEditing();
+}
+
+void CWidgetDialogView::FocusInitial() {
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    if (!focus) return;
+    CShown* first = nullptr;
+    if (m_model.GetInitialFocusPanel() >= 0) {
+        for (const std::unique_ptr<CShown>& shown : m_shown) {
+            if (shown->ref.panel == m_model.GetInitialFocusPanel() &&
+                ItemOf(m_model, shown->ref).id == m_model.GetInitialFocusId())
+                first = shown.get();
+        }
+    }
+    CFocusTarget* target = nullptr;
+    if (first) target = first->bar ? static_cast<CFocusTarget*>(first->bar) : dynamic_cast<CFocusableControl*>(first->node);
+    if (target && target->CanTakeFocus()) focus->FocusControl(target);
+    else StepFocus(1);
+    ReportEditing();
+    Sync();
+}
+
+bool CWidgetDialogView::Advance(uint32_t milliseconds) {
+    m_stage->PreUpdate();
+    if (m_mouseX >= 0) m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
+    m_stage->UpdateFrame(milliseconds);
+    ReportEditing();
+    if (!m_model.IsEnded()) Sync();
+    const bool changed = m_changed;
+    Draw();
+    return changed || !m_stage->GetDirtyRects().empty();
+}
+
+void CWidgetDialogView::Draw() {
+    m_changed = false;
+    const CDrawState identity;
+    if (!m_canvas.HasPixels()) {
+        // As large as the stage's own picture, which its tiles cover.
+        int32_t width = std::max(m_model.GetWidth(), 1), height = m_height;
+        if (CDisplay* display = CDisplay::GetInstance(); display && display->GetBackImage()) {
+            width = std::max(width, display->GetBackImage()->GetWidth());
+            height = std::max(height, display->GetBackImage()->GetHeight());
+        }
+        if (m_canvas.CreateFilled(width, height, kWhite) != CImage::kCreateOk) return;
+    }
+    const CIntRect clip{0, 0, m_canvas.GetWidth(), m_canvas.GetHeight()};
+    m_stage->PrepareDraw(identity);
+    m_stage->Draw(m_canvas, identity, clip);
+}
+
+void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
+    if (!m_canvas.HasPixels()) Draw();
+    if (!target.HasPixels() || !m_canvas.HasPixels()) return;
+    const int32_t width = m_model.GetWidth();
+    // The shadow, then the dialog's own pixels.
+    for (int32_t row = std::max(y + 4, 0); row < std::min(y + m_height + 4, target.GetHeight()); ++row) {
+        uint32_t* line = target.GetRow(row);
+        for (int32_t col = std::max(x + 4, 0); col < std::min(x + width + 4, target.GetWidth()); ++col) {
+            const uint32_t d = line[col];
+            uint32_t out = 0xFF000000;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t dc = (d >> shift) & 0xFF;
+                out |= ((dc * (255 - (kShadow >> 24)) + 127) / 255) << shift;
+            }
+            line[col] = out;
+        }
+    }
+    for (int32_t row = 0; row < m_height; ++row) {
+        const int32_t ty = y + row;
+        if (ty < 0 || ty >= target.GetHeight()) continue;
+        const int32_t from = std::max(0, -x), to = std::min(width, target.GetWidth() - x);
+        if (to <= from) continue;
+        std::memcpy(target.GetRow(ty) + x + from, m_canvas.GetRow(row) + from, static_cast<size_t>(to - from) * 4);
+    }
+}
+
+void InstallWidgetDialogs() {
+    InstallDrawnDialogs();
+    (void)SetDialogViewFactory([](CDialogModel& model) -> std::unique_ptr<CDialogView> {
+        if (!CWidgetDialogView::CanShow(model)) return nullptr;
+        return std::make_unique<CWidgetDialogView>(model);
+    });
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include "engine/CDialogModel.h"
+#include "engine/CStageManager.h"
+#include "graphics/image/CImage.h"
+#include "stage/dialog/CDialogView.h"
+#include "stage/dialog/DialogLayout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDecor;
+class CDecorEdit;
+class CDecorSlider;
+class CStage;
+
+// A dialog built from the widgets on a stage of its own: buttons and check
+// boxes are Buttons, fields are Edits, labels and texts StaticTexts, the
+// viewer's bar a Slider, the frame Colors; the stage's focus manager moves
+// the focus. What the widgets report becomes the dialog's messages (clicks
+// as WM_COMMAND, the end of editing as EN_KILLFOCUS, the bar as
+// WM_VSCROLL), and what the procedure changes in the model is shown again.
+// The tree lies at the stage's origin; the modal loop places the picture.
+class CWidgetDialogView : public CDialogView {
+public:
+    // Whether the widgets show every control of the dialog.
+    static bool CanShow(const CDialogModel& model);
+
+    explicit CWidgetDialogView(CDialogModel& model);
+    ~CWidgetDialogView() override;
+
+    void Paint(CImage& target, int32_t x, int32_t y) override;
+    void OnKey(int32_t key, bool shift, bool ctrl, bool alt) override;
+    void OnKeyUp(int32_t key) override;
+    void OnText(const std::string& text) override;
+    void OnMouseDown(int32_t x, int32_t y) override;
+    void OnMouseMove(int32_t x, int32_t y) override;
+    void OnMouseUp(int32_t x, int32_t y) override;
+    void OnWheel(int32_t notches) override;
+    bool IsEditing() const override;
+    bool Advance(uint32_t milliseconds) override;
+    void FocusInitial() override;
+
+    // The control that holds the focus (invalid for none), for the tests.
+    CItemRef GetFocus() const;
+    // The decor that shows a control (null for none), for the tests.
+    CDecor* FindControlDecor(int32_t panel, int32_t id) const;
+
+private:
+    struct CShown;
+
+    // The frame, caption and every control.
+    void Build();
+    void BuildControl(CShown& shown);
+    // A control's look (its boxes and texts) made again from the model.
+    void Relook(CShown& shown);
+    // What the procedure changed in the model, shown.
+    void Sync();
+    // Sends a message to the stage, then shows what it changed.
+    void Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // The edit whose editing ended since the last look: the procedure reads it.
+    void ReportEditing();
+    void Click(CShown& shown);
+    void ScrollView(CShown& shown, int32_t row);
+    void PressDefault();
+    // The focus to the next (+1) or previous (-1) control in Tab order.
+    void StepFocus(int32_t step);
+    CShown* FindShown(CItemRef ref);
+    CShown* FocusedShown() const;
+    CShown* ShownAt(int32_t x, int32_t y);
+    void Draw();
+
+    CDialogModel& m_model;
+    CStageManager m_manager;
+    std::unique_ptr<CStage> m_stage;
+    std::vector<std::unique_ptr<CShown>> m_shown;
+    CImage m_canvas;
+    int32_t m_height = 0; // caption and body
+    int32_t m_mouseX = -1, m_mouseY = -1;
+    bool m_changed = true;
+};

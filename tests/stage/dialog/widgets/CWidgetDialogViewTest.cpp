@@ -1,0 +1,271 @@
+// Dialogs built from the widgets: the messages their procedure hears from
+// keys and mouse, what the procedure changes shown again, and the picture
+// against the model it shows.
+#include "engine/CDialogModel.h"
+#include "graphics/image/CDisplay.h"
+#include "graphics/image/CImage.h"
+#include "platform/PlatformVideo.h"
+#include "stage/StageSubsystem.h"
+#include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/widgets/CWidgetDialogView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace DialogKey;
+
+namespace {
+
+enum : int32_t { kLabelId = 100, kEditId = 1289, kCheckId = 1013, kResetId = 3, kViewId = 1001 };
+
+// Writes every message and ends the dialog on OK and Cancel; the reset
+// button puts a text into the field and the label, as procedures do.
+class CLog : public CDialogSink {
+public:
+    bool OnDialogMessage(CDialogModel& d, int32_t panel, UINT message, WPARAM wParam, LPARAM lParam) override {
+        const int32_t id = LowWord(wParam), code = static_cast<int16_t>(HighWord(wParam));
+        if (message == WM_COMMAND) {
+            std::string line = "cmd " + std::to_string(id) + " " + std::to_string(code);
+            if (code == EN_KILLFOCUS) line += " " + d.GetText(panel, id);
+            log.push_back(line);
+            if (id == kResetId) {
+                d.SetText(0, kEditId, "12");
+                d.SetText(0, kLabelId, "reset");
+            }
+            if (id == IDOK || id == IDCANCEL) d.EndDialog(id);
+        } else if (message == WM_VSCROLL) {
+            log.push_back("vscroll " + std::to_string(lParam) + " " + std::to_string(d.Find(0, kViewId)->scroll));
+        }
+        return false;
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
+    }
+    std::vector<std::string> log;
+};
+
+class WidgetDialogView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallStageSubsystem(); }
+    void SetUp() override {
+        video.OpenWindow(640, 480, "dialog");
+        display = std::make_unique<CDisplay>(&video);
+        display->SetOffscreenSize(640, 480);
+        display->SetCooperativeNormal();
+    }
+    // The name dialog's shape: a label, a field, two buttons, a check.
+    void MakeForm() {
+        model = std::make_unique<CDialogModel>("名前の入力", 300, 150);
+        model->Add(0, kLabelId, EDialogControl::kLabel, {10, 8, 290, 40}, "主人公の名前\n（8文字以内）");
+        model->Add(0, kEditId, EDialogControl::kEdit, {40, 48, 260, 70}).limit = 16;
+        model->Add(0, kCheckId, EDialogControl::kCheck, {40, 76, 260, 94}, "check");
+        model->Add(0, kResetId, EDialogControl::kButton, {40, 110, 144, 136}, "元に戻す");
+        model->Add(0, IDOK, EDialogControl::kDefaultButton, {156, 110, 260, 136}, "決定");
+        model->SetInitialFocus(0, kEditId);
+        Open();
+    }
+    // The viewer's shape: a text of 100 lines and OK.
+    void MakeViewer() {
+        model = std::make_unique<CDialogModel>("ReadMe", 400, 300);
+        model->Add(0, kViewId, EDialogControl::kTextView, {8, 8, 392, 256});
+        std::string text;
+        for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
+        model->SetViewText(0, kViewId, text);
+        model->Add(0, IDOK, EDialogControl::kDefaultButton, {296, 266, 392, 292}, "閉じる");
+        model->SetInitialFocus(0, kViewId);
+        Open();
+    }
+    void Open() {
+        model->SetSink(&sink);
+        model->Send(0, WM_INITDIALOG, 0, 0);
+        ASSERT_TRUE(CWidgetDialogView::CanShow(*model));
+        view = std::make_unique<CWidgetDialogView>(*model);
+        view->FocusInitial();
+        (void)view->Advance(16);
+    }
+    int32_t FocusId() const {
+        const CItemRef focus = view->GetFocus();
+        return focus.IsValid() ? ItemOf(*model, focus).id : 0;
+    }
+    // A click at the centre of a control (body pixels).
+    void Click(int32_t id) {
+        const CIntRect r = model->Find(0, id)->rect;
+        const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        view->OnMouseMove(x, y);
+        view->OnMouseDown(x, y);
+        view->OnMouseUp(x, y);
+        (void)view->Advance(16);
+    }
+    void Key(int32_t key, bool shift = false) {
+        view->OnKey(key, shift, false, false);
+        view->OnKeyUp(key);
+        (void)view->Advance(16);
+    }
+
+    CHeadlessVideo video;
+    std::unique_ptr<CDisplay> display;
+    CLog sink;
+    std::unique_ptr<CDialogModel> model;
+    std::unique_ptr<CWidgetDialogView> view;
+};
+
+TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
+    CDialogModel plain("t", 100, 100);
+    plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
+    EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
+    for (EDialogControl kind : {EDialogControl::kCombo, EDialogControl::kSlider, EDialogControl::kList,
+                                EDialogControl::kTab, EDialogControl::kSpin}) {
+        CDialogModel other("t", 100, 100);
+        other.Add(0, 1, kind, {0, 0, 10, 10});
+        EXPECT_FALSE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);
+    }
+    CDialogModel paged("t", 100, 100);
+    (void)paged.AddPanel({0, 0, 50, 50});
+    EXPECT_FALSE(CWidgetDialogView::CanShow(paged));
+}
+
+TEST_F(WidgetDialogView, KeysMoveTheFocusTypeAndEndEditing) {
+    MakeForm();
+    EXPECT_EQ(FocusId(), kEditId);
+    EXPECT_TRUE(view->IsEditing());
+    view->OnText("ab");
+    view->OnText("\x08"); // a control character is a key, not text
+    view->OnText("漢字");
+    EXPECT_EQ(model->GetText(0, kEditId), "ab漢字");
+    Key(kBack); // a double-byte character goes whole
+    EXPECT_EQ(model->GetText(0, kEditId), "ab漢");
+    view->OnText("0123456789ABCDEF"); // past the limit of 16 bytes: refused
+    EXPECT_EQ(model->GetText(0, kEditId), "ab漢");
+    // Tab ends the editing: the procedure reads the field.
+    Key(kTab);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1289 512 ab漢"}));
+    EXPECT_EQ(FocusId(), kCheckId);
+    EXPECT_FALSE(view->IsEditing());
+    Key(kSpace);
+    EXPECT_TRUE(model->GetCheck(0, kCheckId));
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1013 0"}));
+    Key(kTab);
+    EXPECT_EQ(FocusId(), kResetId);
+    Key(kReturn); // Enter on a button presses it
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 3 0"}));
+    EXPECT_EQ(model->GetText(0, kEditId), "12");
+    Key(kTab, true);
+    Key(kTab, true);
+    EXPECT_EQ(FocusId(), kEditId);
+    EXPECT_TRUE(view->IsEditing());
+    Key(kDelete);
+    view->OnText("7");
+    // Enter from the field: the field is read, then the default button.
+    Key(kReturn);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1289 512 7", "cmd 1 0"}));
+    EXPECT_TRUE(model->IsEnded());
+    EXPECT_EQ(model->GetResult(), IDOK);
+}
+
+TEST_F(WidgetDialogView, EscapeIsCancel) {
+    MakeForm();
+    Key(kEscape);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 2 0"}));
+    EXPECT_EQ(model->GetResult(), IDCANCEL);
+}
+
+TEST_F(WidgetDialogView, ClicksPressButtonsAndChecksAndEndEditing) {
+    MakeForm();
+    view->OnText("x");
+    Click(kCheckId);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1289 512 x", "cmd 1013 0"}));
+    EXPECT_TRUE(model->GetCheck(0, kCheckId));
+    Click(kCheckId);
+    EXPECT_FALSE(model->GetCheck(0, kCheckId));
+    sink.Take();
+    Click(kResetId);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 3 0"}));
+    // A disabled button takes no click.
+    model->Enable(0, kResetId, false);
+    Click(kCheckId);
+    sink.Take();
+    Click(kResetId);
+    EXPECT_TRUE(sink.Take().empty());
+    // Clicking the field starts editing again.
+    Click(kEditId);
+    EXPECT_EQ(FocusId(), kEditId);
+    EXPECT_TRUE(view->IsEditing());
+    Click(IDOK);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1289 512 12", "cmd 1 0"}));
+}
+
+TEST_F(WidgetDialogView, TheViewerScrollsByKeysWheelAndBar) {
+    MakeViewer();
+    const CDialogItem& item = *model->Find(0, kViewId);
+    const int32_t rows = VisibleRows(item);
+    EXPECT_EQ(FocusId(), kViewId);
+    Key(kDown);
+    EXPECT_EQ(item.scroll, 1);
+    Key(kPageDown);
+    EXPECT_EQ(item.scroll, 1 + rows);
+    Key(kEnd);
+    EXPECT_EQ(item.scroll, MaxScroll(item));
+    Key(kHome);
+    EXPECT_EQ(item.scroll, 0);
+    view->OnMouseMove(100, 100);
+    view->OnWheel(-2);
+    EXPECT_EQ(item.scroll, 6);
+    view->OnWheel(5);
+    EXPECT_EQ(item.scroll, 0);
+    sink.Take();
+    // A click low on the bar jumps there; dragging the thumb to the bottom ends it.
+    const CIntRect bar = ScrollBarRect(item.rect, item);
+    const int32_t x = (bar.left + bar.right) / 2;
+    view->OnMouseMove(x, bar.bottom - 20);
+    view->OnMouseDown(x, bar.bottom - 20);
+    view->OnMouseUp(x, bar.bottom - 20);
+    EXPECT_GT(item.scroll, MaxScroll(item) / 2);
+    const std::vector<std::string> log = sink.Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "vscroll 1001 " + std::to_string(item.scroll));
+    Key(kHome);
+    const CIntRect thumb = ScrollThumbRect(item.rect, item);
+    view->OnMouseMove(x, thumb.top + 2);
+    view->OnMouseDown(x, thumb.top + 2);
+    view->OnMouseMove(x, bar.bottom + 40);
+    view->OnMouseUp(x, bar.bottom + 40);
+    EXPECT_EQ(item.scroll, MaxScroll(item));
+    Key(kReturn);
+    EXPECT_EQ(model->GetResult(), IDOK);
+}
+
+// The picture: caption, face, text where the model has text, and a label
+// the procedure changed shown anew.
+TEST_F(WidgetDialogView, ThePictureShowsTheModel) {
+    MakeForm();
+    CImage target;
+    ASSERT_EQ(target.CreateFilled(400, 300, 0xFF000000), CImage::kCreateOk);
+    auto inked = [&](const CIntRect& r) {
+        int32_t count = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) count += (target.GetRow(y)[x] & 0xFF) < 0x80 ? 1 : 0;
+        return count;
+    };
+    const int32_t left = 50, top = 60, body = top + DialogMetrics::kCaptionHeight;
+    view->Paint(target, left, top);
+    EXPECT_EQ(target.GetRow(top + 5)[left + 200], 0xFF2B579Au);             // caption
+    EXPECT_EQ(target.GetRow(body + 100)[left + 20], 0xFFF0F0F0u);          // face
+    EXPECT_EQ(target.GetRow(top - 1)[left + 10], 0xFF000000u);              // outside untouched
+    const CIntRect label{left + 10, body + 8, left + 290, body + 24};
+    const int32_t before = inked(label);
+    EXPECT_GT(before, 20);
+    Click(kResetId); // the procedure writes "reset" into the label
+    view->Paint(target, left, top);
+    const int32_t after = inked(label);
+    EXPECT_GT(after, 5);
+    EXPECT_NE(after, before);
+    // The field shows the text the procedure put there.
+    EXPECT_GT(inked({left + 43, body + 50, left + 80, body + 68}), 5);
+}
+
+} // namespace
