@@ -591,12 +591,37 @@ void DrawColumnReads(WipeContext& context) {
                              }
                          if (moves) {
                              // Row after row, each pixel from the source row
-                             // its column shows.
+                             // its column shows; neighbouring columns that
+                             // show neighbouring source pixels (as a picture
+                             // turned flat does) are copied as runs.
                              const int64_t* offset = offsets.data() + first;
+                             std::vector<int32_t>& runs = reads.runs;
+                             runs.clear();
+                             // Runs step +1 or -1 through the source row.
+                             for (int32_t i = 0; i < n;) {
+                                 int32_t end = i + 1;
+                                 while (end < n && offset[end] == offset[end - 1] + 1) ++end;
+                                 if (end == i + 1)
+                                     while (end < n && offset[end] == offset[end - 1] - 1) ++end;
+                                 runs.push_back(i);
+                                 runs.push_back(end);
+                                 i = end;
+                             }
+                             const bool longRuns = size_t(n) >= 4 * (runs.size() / 2);
                              uint32_t* to = out;
                              for (int32_t y = bandTop; y < bandBottom; ++y, to += width) {
                                  const int64_t rowAt = int64_t(y) * stride;
-                                 if (y >= allTop && y < allBottom)
+                                 const bool every = y >= allTop && y < allBottom;
+                                 if (every && longRuns)
+                                     for (size_t r = 0; r < runs.size(); r += 2) {
+                                         const int32_t a = runs[r], b = runs[r + 1];
+                                         const uint32_t* from = pixels + offset[a] + rowAt;
+                                         if (b - a == 1 || offset[a + 1] > offset[a])
+                                             std::memcpy(to + a, from, size_t(b - a) * 4);
+                                         else
+                                             for (int32_t i = 0; i < b - a; ++i) to[a + i] = from[-i];
+                                     }
+                                 else if (every)
                                      for (int32_t i = 0; i < n; ++i) to[i] = pixels[offset[i] + rowAt];
                                  else
                                      for (int32_t i = 0; i < n; ++i)

@@ -376,7 +376,8 @@ TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
             if (pick(0, 2) == 0) params.clip = CIntRect{pick(0, 30), pick(0, 20), pick(20, 130), pick(10, 80)};
             params.state = Translated(pick(-20, 30), pick(-20, 30));
             params.state.opacity = copy || pick(0, 3) == 0 ? 1.0 : pick(10, 100) / 100.0;
-            params.progress = pick(0, 3) == 0 ? pick(0, 1) : pick(1, 999) / 1000.0;
+            // 0, a half (a picture turned flat is mirrored) and 1 as well.
+            params.progress = pick(0, 3) == 0 ? pick(0, 2) / 2.0 : pick(1, 999) / 1000.0;
             // At 0 a dither draws the whole picture and picks nothing;
             // smoothed, it picks nothing either.
             if (pattern.rfind("Dither", 0) == 0) {
