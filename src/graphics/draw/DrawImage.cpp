@@ -213,6 +213,13 @@ bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& stat
     return true;
 }
 
+bool DrawImageCopiesPixels(bool sourceAlpha, const CDrawState& state, int mode, uint32_t tint, int tintMode,
+                           int kind) {
+    // The "Normal" family's unscaled loop at full weight on an opaque picture.
+    return kind == 1 && mode == 1 && !BlendColorHasEffect(tintMode, tint) && !sourceAlpha && state.IsVisible() &&
+           state.GetAlpha() >= 255;
+}
+
 void DrawImagePixel(CImage& dest, int32_t destX, int32_t destY, const CImage& source, int32_t sourceX,
                     int32_t sourceY, int kind, int mode, double opacity, uint32_t tint, int tintMode) {
     const PixelSurface d(dest), s(source);

@@ -32,6 +32,11 @@ bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& stat
                       int mode, uint32_t tint, int tintMode, int kind, const CIntRect* destClip,
                       const CIntRect* localClip, const int32_t* edges, int32_t count);
 
+// Whether DrawImage, unsmoothed and unflipped, of a picture (its alpha
+// significant or not) under a state that places it unscaled writes every
+// source pixel it reaches to its destination pixel unchanged: a plain copy.
+bool DrawImageCopiesPixels(bool sourceAlpha, const CDrawState& state, int mode, uint32_t tint, int tintMode, int kind);
+
 // One source pixel onto one destination pixel through the mode's operator
 // for the kind (tinted when the tint has an effect). The coverage comes from
 // the opacity × 255 truncated; nothing happens outside either picture or at

@@ -72,14 +72,12 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
     thread_local std::vector<int32_t> far;
     if (width > kNearColumns && far.size() < static_cast<size_t>(width)) far.resize(static_cast<size_t>(width));
     int32_t* const columns = width > kNearColumns ? far.data() : near;
-    int64_t col = b.source.left;
-    int32_t frac = b.startX;
-    for (int32_t i = 0; i < width; ++i) {
-        columns[i] = Clamp(col, source.width - 1);
-        frac += b.stepX;
-        col += frac >> 16;
-        frac &= 0xFFFF;
-    }
+    // Column i samples source.left + (startX + i stepX) >> 16 (startX is a
+    // fraction): one running sum, no carry from column to column.
+    const int64_t left = b.source.left, step = b.stepX;
+    const int32_t lastColumn = source.width - 1;
+    int64_t position = b.startX;
+    for (int32_t i = 0; i < width; ++i, position += step) columns[i] = Clamp(left + (position >> 16), lastColumn);
     // A plain copy takes the samples straight into the destination, unless
     // it would overwrite source pixels still to be sampled.
     const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);

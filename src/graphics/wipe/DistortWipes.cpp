@@ -90,32 +90,13 @@ CImage* GatheredPicture(WipeContext& c, int32_t width, int32_t height, bool alph
 }
 
 // The turned columns [from, to) whose source columns are `sources` (−1 for
-// none), gathered into one picture column for column and drawn in one draw
-// per run of drawn columns.
-void DrawTurnColumnsGathered(WipeContext& c, const WipeParams& p, int32_t from, const std::vector<int32_t>& sources) {
-    const CImage& source = *p.source;
-    const int32_t count = int32_t(sources.size());
-    CImage* gathered = GatheredPicture(c, count, c.height, source.IsAlphaSignificant());
-    if (!gathered) return;
-    for (int32_t j = 0; j < c.height; ++j) {
-        const uint32_t* row = source.GetRow(c.originY + j) + c.originX;
-        uint32_t* to = gathered->GetRow(j);
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t column = sources[size_t(i)];
-            to[i] = column >= 0 ? row[column] : 0;
-        }
-    }
-    for (int32_t start = 0; start < count;) {
-        if (sources[size_t(start)] < 0) {
-            ++start;
-            continue;
-        }
-        int32_t end = start;
-        while (end < count && sources[size_t(end)] >= 0) ++end;
-        const CIntRect run{start, 0, end, c.height};
-        DrawGathered(p, *gathered, from + start, 0, 1, &run);
-        start = end;
-    }
+// none), each drawn whole where it lands.
+void DrawTurnColumnsGathered(WipeContext& c, const std::vector<int32_t>& sources, int32_t from) {
+    CColumnReads& reads = c.reads;
+    reads.Reset(from, sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i] >= 0) reads.Set(i, 0, c.height, c.originX + sources[i], c.originY * 65536, 65536);
+    DrawColumnReads(c);
 }
 
 // The picture turning about its centre line: each column (row) of the area
@@ -137,7 +118,7 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
         std::vector<int32_t>& sources = c.words;
         sources.resize(size_t(to - from));
         for (int32_t x = from; x < to; ++x) sources[size_t(x - from)] = sourceOf(x);
-        DrawTurnColumnsGathered(c, p, from, sources);
+        DrawTurnColumnsGathered(c, sources, from);
         return;
     }
     for (int32_t x = from; x < to; ++x) {
@@ -186,74 +167,31 @@ bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, do
     return true;
 }
 
-// Where a destination column of the stretched band reads: rows [top,
-// bottom) (none when equal), its source column and step, and the 16.16 row
-// position it starts from and is at.
-struct BandColumn {
-    int32_t top = 0, bottom = 0, sourceX = 0, step = 0;
-    int64_t start = 0, position = 0;
-};
-
 // The stretched columns of the area gathered: each destination pixel gets
 // the source pixel its column's draw would give it.
 void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double sign) {
-    // Kept per thread from draw to draw, at their largest.
+    // Kept per thread from draw to draw, at its largest.
     static thread_local std::vector<StretchedColumn> t_columns;
-    static thread_local std::vector<BandColumn> t_band;
     std::vector<StretchedColumn>& columns = t_columns;
     columns.clear();
-    int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+    int32_t left = INT32_MAX, right = INT32_MIN;
     for (int32_t x = c.areaLeft; x < c.areaRight; ++x) {
         StretchedColumn column;
         if (!MapStretchedColumn(c, p, x, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)), column))
             continue;
         columns.push_back(column);
-        top = std::min(top, column.top);
-        bottom = std::max(bottom, column.bottom);
         left = std::min(left, column.destX);
         right = std::max(right, column.destX + 1);
     }
     if (columns.empty()) return;
-    // Per destination column (none: an empty row range) where it lands and
-    // its source column and step, row by row across the band: neighbouring
-    // columns read neighbouring source pixels.
-    std::vector<BandColumn>& band = t_band;
-    band.assign(size_t(right - left), BandColumn());
-    for (const StretchedColumn& column : columns)
-        band[size_t(column.destX - left)] = {column.top, column.bottom, column.sourceX, column.stepY, column.startY, 0};
-    const CImage& source = *p.source;
+    // Where each column lands, in local pixels (the translation is whole).
     const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
-    const int32_t lastRow = source.GetHeight() - 1;
-    const uint32_t* base = source.GetPixels();
-    const ptrdiff_t stride = source.GetWidth();
-    BandColumn* bandOf = band.data();
-    DrawGatheredRows(c, CIntRect{left - moveX, top - moveY, right - moveX, bottom - moveY}, 1,
-                     [=](int32_t bandTop, int32_t bandBottom, int32_t bandLeft, int32_t bandRight, uint32_t* pixels,
-                         uint8_t* marks, size_t width) {
-                         BandColumn* columns = bandOf + size_t(bandLeft + moveX - left);
-                         const int32_t n = bandRight - bandLeft;
-                         for (int32_t i = 0; i < n; ++i)
-                             columns[i].position =
-                                 columns[i].start + int64_t(bandTop + moveY - columns[i].top) * columns[i].step;
-                         for (int32_t y = bandTop; y < bandBottom; ++y, pixels += width, marks += width) {
-                             const int32_t r = y + moveY;
-                             for (int32_t i = 0; i < n; ++i) {
-                                 BandColumn& column = columns[i];
-                                 const bool inside = r >= column.top && r < column.bottom;
-                                 marks[i] = inside;
-                                 if (inside) {
-                                     const int64_t row = std::clamp<int64_t>(column.position >> 16, 0, lastRow);
-                                     pixels[i] = base[row * stride + column.sourceX];
-                                     // A row reads many source rows a line
-                                     // each; ask for the lines a few rows on.
-                                     if ((i & 15) == 0)
-                                         __builtin_prefetch(base + std::min<int64_t>(row + 8, lastRow) * stride +
-                                                            column.sourceX);
-                                 }
-                                 column.position += column.step;
-                             }
-                         }
-                     });
+    CColumnReads& reads = c.reads;
+    reads.Reset(left - moveX, size_t(right - left));
+    for (const StretchedColumn& column : columns)
+        reads.Set(size_t(column.destX - left), column.top - moveY, column.bottom - moveY, column.sourceX,
+                  column.startY, column.stepY);
+    DrawColumnReads(c);
 }
 
 // Whether scaled pieces (stretched columns, mosaic blocks) may be gathered:
@@ -329,8 +267,9 @@ void DrawMosaicGathered(WipeContext& c, const WipeParams& p, int32_t b, int32_t 
                          size_t width) {
                          const size_t n = size_t(right - left);
                          int32_t filledRow = INT32_MIN;
-                         for (int32_t y = top; y < bottom; ++y, pixels += width, marks += width) {
-                             std::memset(marks, 1, n);
+                         if (marks)
+                             for (int32_t y = top; y < bottom; ++y) std::memset(marks + size_t(y - top) * width, 1, n);
+                         for (int32_t y = top; y < bottom; ++y, pixels += width) {
                              // Rows of one row of blocks are alike.
                              const int32_t by = y0 + (y - y0) / b * b;
                              if (by == filledRow) {

@@ -302,6 +302,15 @@ void DrawSlash(WipeContext& c, const WipeParams& p, bool rows) {
     c.generator.Seed(uint32_t(c.seed));
     const int32_t threshold = int32_t(Trunc(65535 * p.progress));
     const int32_t count = rows ? c.height : c.width;
+    if (!rows && CanPickPixels(c)) {
+        // Whole columns: every row has the same marks.
+        std::vector<uint8_t>& line = c.lines;
+        line.assign(size_t(count), 0);
+        for (int32_t j = 0; j < count; ++j)
+            if ((c.generator.Next() & 65535) > threshold) line[size_t(j)] = 1;
+        DrawMarkedLines(c, [&](int32_t) { return line.data(); });
+        return;
+    }
     const CUnmovedPieces draw(c, !rows);
     for (int32_t j = 0; j < count; ++j) {
         if ((c.generator.Next() & 65535) <= threshold) continue;
@@ -311,20 +320,13 @@ void DrawSlash(WipeContext& c, const WipeParams& p, bool rows) {
     draw.Finish();
 }
 
-// One line of the scratch band: moved sideways when the generator says so.
-void DrawScratchLine(WipeContext& c, bool rows, int64_t line, int32_t t, int64_t multiplier) {
-    CWipeRandom& random = c.generator;
-    const CIntRect piece = rows ? CIntRect{0, int32_t(line), c.width, int32_t(line + 1)}
-                                : CIntRect{int32_t(line), 0, int32_t(line + 1), c.height};
-    if (random.Next() % 64 < t) {
-        const int64_t s = (random.Next() & 1) ? -1 : 1;
-        const int64_t m = random.Next() % 10;
-        const int64_t move = ((s * m * multiplier) / 10) / (64 - t) / 4;
-        if (rows) DrawWipeRect(c, piece, int32_t(move), 0);
-        else DrawWipeRect(c, piece, 0, int32_t(move));
-    } else {
-        DrawWipeRect(c, piece, 0, 0);
-    }
+// How far a line of the scratch band moves sideways: the generator says
+// whether, which way and how far.
+int32_t ScratchMove(CWipeRandom& random, int32_t t, int64_t multiplier) {
+    if (random.Next() % 64 >= t) return 0;
+    const int64_t s = (random.Next() & 1) ? -1 : 1;
+    const int64_t m = random.Next() % 10;
+    return int32_t(((s * m * multiplier) / 10) / (64 - t) / 4);
 }
 
 void DrawScratch(WipeContext& c, const WipeParams& p, Edge edge) {
@@ -343,41 +345,36 @@ void DrawScratch(WipeContext& c, const WipeParams& p, Edge edge) {
         if (rows) DrawRows(c, base + 1, length);
         else DrawColumns(c, base + 1, length);
     }
+    // One-pixel columns drawn one by one cost a call per pixel of height:
+    // where allowed the band's columns are gathered.
+    const int64_t first = fromStart ? base - 64 : base - 63;
+    const bool gather = !rows && c.height > 0 && CanGatherPieces(c, p);
+    if (gather) c.reads.Reset(int32_t(std::clamp<int64_t>(first, 0, length)), 64);
     for (int32_t t = 0; t < 64; ++t) {
         const int64_t line = fromStart ? base - 64 + t : base - t;
-        if (line >= 0 && line < length) DrawScratchLine(c, rows, line, t, multiplier);
+        if (line < 0 || line >= length) continue;
+        const int32_t move = ScratchMove(c.generator, t, multiplier);
+        const int32_t at = int32_t(line);
+        if (gather)
+            c.reads.Set(size_t(at - c.reads.left), move, move + c.height, c.originX + at, c.originY * 65536, 65536);
+        else if (rows)
+            DrawWipeRect(c, CIntRect{0, at, c.width, at + 1}, move, 0);
+        else
+            DrawWipeRect(c, CIntRect{at, 0, at + 1, c.height}, 0, move);
     }
+    if (gather) DrawColumnReads(c);
 }
 
 // The shaken columns gathered: column j of the area shows source column j
 // moved down by offsets[j].
-void DrawShakenColumnsGathered(WipeContext& c, const WipeParams& p, const std::vector<int32_t>& offsets) {
-    int32_t low = 0, high = 0;
+void DrawShakenColumnsGathered(WipeContext& c, const std::vector<int32_t>& offsets) {
+    CColumnReads& reads = c.reads;
+    reads.Reset(c.areaLeft, size_t(c.areaRight - c.areaLeft));
     for (int32_t j = c.areaLeft; j < c.areaRight; ++j) {
-        low = std::min(low, offsets[size_t(j)]);
-        high = std::max(high, offsets[size_t(j)]);
+        const int32_t offset = offsets[size_t(j)];
+        reads.Set(size_t(j - c.areaLeft), offset, offset + c.height, c.originX + j, c.originY * 65536, 65536);
     }
-    const CImage& source = *p.source;
-    const int32_t h = c.height;
-    const ptrdiff_t stride = source.GetWidth();
-    const uint32_t* base = source.GetRow(c.originY) + c.originX;
-    // Column by column within a band: each column reads a few neighbouring
-    // source rows, which its neighbours read as well.
-    DrawGatheredRows(c, CIntRect{c.areaLeft, low, c.areaRight, h + high}, 1,
-                     [&, base, h, stride](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
-                                          uint8_t* marks, size_t width) {
-                         for (int32_t j = left; j < right; ++j) {
-                             const int32_t offset = offsets[size_t(j)];
-                             uint32_t* to = pixels + (j - left);
-                             uint8_t* mark = marks + (j - left);
-                             for (int32_t y = top; y < bottom; ++y, to += width, mark += width) {
-                                 const int32_t sy = y - offset;
-                                 const bool drawn = uint32_t(sy) < uint32_t(h);
-                                 *mark = drawn;
-                                 if (drawn) *to = base[ptrdiff_t(sy) * stride + j];
-                             }
-                         }
-                     });
+    DrawColumnReads(c);
 }
 
 void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
@@ -390,7 +387,7 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
         std::vector<int32_t>& offsets = c.words;
         offsets.resize(static_cast<size_t>(count));
         for (int32_t& offset : offsets) offset = c.generator.Next() % span - span / 2;
-        DrawShakenColumnsGathered(c, p, offsets);
+        DrawShakenColumnsGathered(c, offsets);
         return;
     }
     for (int32_t j = 0; j < count; ++j) {
@@ -432,13 +429,13 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
                                      const uint32_t* from = base + ptrdiff_t(rowDrawn ? sy : 0) * stride;
                                      if (rowDrawn && x1 - x0 == 4 && x0 + mx >= 0 && x1 + mx <= w) {
                                          std::memcpy(pixels + at, from + x0 + mx, 16);
-                                         std::memset(marks + at, 1, 4);
+                                         if (marks) std::memset(marks + at, 1, 4);
                                          continue;
                                      }
                                      for (int32_t x = x0; x < x1; ++x) {
                                          const int32_t sx = x + mx;
                                          const bool drawn = rowDrawn && sx >= 0 && sx < w;
-                                         marks[at + size_t(x - x0)] = drawn;
+                                         if (marks) marks[at + size_t(x - x0)] = drawn;
                                          if (drawn) pixels[at + size_t(x - x0)] = from[sx];
                                      }
                                  }

@@ -403,6 +403,21 @@ void DrawTereco(WipeContext& c, const WipeParams& p, bool rows) {
     const int64_t n = rows ? c.width : c.height;
     const int64_t from = rows ? c.areaTop : c.areaLeft, to = rows ? c.areaBottom : c.areaRight;
     const int64_t e = Trunc((1 - p.progress) * double(n));
+    if (!rows && CanPickPixels(c)) {
+        // Rows above e show the even columns, rows from n - e on the odd
+        // ones: four lines of marks serve every row.
+        const size_t w = size_t(c.width);
+        std::vector<uint8_t>& lines = c.lines;
+        lines.assign(4 * w, 0);
+        for (size_t x = 0; x < w; ++x) {
+            lines[(x & 1 ? 1 : 2) * w + x] = 1;
+            lines[3 * w + x] = 1;
+        }
+        DrawMarkedLines(c, [&](int32_t y) {
+            return lines.data() + size_t((y < e ? 2 : 0) + (y >= n - e ? 1 : 0)) * w;
+        });
+        return;
+    }
     const CUnmovedPieces draw(c, !rows);
     for (int64_t i = from & ~int64_t(1); i < 2 + (to & ~int64_t(1)); i += 2) {
         DrawLineStart(draw, rows, i, e);

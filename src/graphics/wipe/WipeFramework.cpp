@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -307,6 +308,37 @@ void SaveUnpicked(uint32_t* saved, const uint32_t* dest, const uint8_t* marks, i
     std::copy(dest + i, dest + n, saved + i);
 }
 
+// Whether drawing the gathered pixels would only copy them: then they are
+// gathered straight into the destination, which the source must not share.
+bool GathersIntoDestination(const WipeParams& params) {
+    if (!DrawImageCopiesPixels(params.source->IsAlphaSignificant(), params.state, params.mode, params.colour,
+                               params.tintMode, params.kind))
+        return false;
+    const CImage& source = *params.source;
+    const CImage& dest = *params.destination;
+    const uint32_t* s = source.GetPixels();
+    const uint32_t* d = dest.GetPixels();
+    return s + source.GetPixelCount() <= d || d + dest.GetPixelCount() <= s;
+}
+
+// Whether the picked pixels are only copied: they are then copied from the
+// source picture straight onto the destination, row by row.
+bool CopiesPicked(const WipeContext& c) { return CanGatherPieces(c, *c.params) && GathersIntoDestination(*c.params); }
+
+// The picked pixels of destination rows [top, bottom), columns [left,
+// right) (marks(y) gives row y's marks from `left` on), copied from the
+// source pixels moved there.
+template <class Marks>
+void CopyMarkedBand(const WipeContext& c, int32_t left, int32_t right, int32_t top, int32_t bottom, Marks marks,
+                    int64_t moveX, int64_t moveY) {
+    const WipeParams& params = *c.params;
+    CImage& dest = *params.destination;
+    const CopyPickedFn copy = ChooseCopyPicked();
+    for (int32_t y = top; y < bottom; ++y)
+        copy(dest.GetRow(y) + left, params.source->GetRow(int32_t(c.originY + y - moveY)) + (c.originX + left - moveX),
+             marks(y), right - left);
+}
+
 // One band of destination rows [top, bottom) within columns [left, right):
 // marks(y) gives row y's marks from column `left` on; draw(rect) draws the
 // destination rectangle. The band is cut to its marked columns and the
@@ -375,6 +407,10 @@ void DrawPickedPixels(WipeContext& context) {
         return picked + size_t(y - moveY - context.areaTop) * size_t(areaW) +
                size_t(region.left - moveX - context.areaLeft);
     };
+    if (CopiesPicked(context)) {
+        CopyMarkedBand(context, region.left, region.right, region.top, region.bottom, marks, moveX, moveY);
+        return;
+    }
     auto draw = [&](const CIntRect& band) { DrawAreaCut(context, band); };
     const int32_t rows = BandRows(region.right - region.left);
     for (int32_t top = region.top; top < region.bottom; top += rows)
@@ -394,24 +430,34 @@ void DrawMarkedArea(WipeContext& context, const CIntRect& bound, const MarkBandF
     const uint8_t* bandRows[kMaxBandRows];
     const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
     auto draw = [&](const CIntRect& band) { DrawAreaCut(context, band); };
+    const bool copies = CopiesPicked(context);
     for (int32_t top = region.top; top < region.bottom; top += rows) {
         const int32_t bottom = std::min(region.bottom, top + rows);
         const MarkGap gap = mark(int32_t(top - moveY), int32_t(bottom - moveY), localLeft, localRight, bandRows);
         auto marks = [&](int32_t y) { return bandRows[y - top]; };
+        auto part = [&](int32_t from, int32_t to, auto partMarks) {
+            if (copies) CopyMarkedBand(context, from, to, top, bottom, partMarks, moveX, moveY);
+            else DrawMarkedBand(context, from, to, top, bottom, partMarks, draw);
+        };
         // A gap the pattern knows of splits the band in two draws that
         // leave it alone.
         const int32_t gapLeft = int32_t(std::clamp<int64_t>(gap.first + moveX, region.left, region.right));
         const int32_t gapRight = int32_t(std::clamp<int64_t>(gap.last + moveX, region.left, region.right));
         if (gapLeft >= gapRight) {
-            DrawMarkedBand(context, region.left, region.right, top, bottom, marks, draw);
+            part(region.left, region.right, marks);
             continue;
         }
-        if (gapLeft > region.left) DrawMarkedBand(context, region.left, gapLeft, top, bottom, marks, draw);
-        if (gapRight < region.right) {
-            auto rightMarks = [&](int32_t y) { return marks(y) + (gapRight - region.left); };
-            DrawMarkedBand(context, gapRight, region.right, top, bottom, rightMarks, draw);
-        }
+        if (gapLeft > region.left) part(region.left, gapLeft, marks);
+        if (gapRight < region.right) part(gapRight, region.right, [&](int32_t y) { return marks(y) + (gapRight - region.left); });
     }
+}
+
+void DrawMarkedLines(WipeContext& context, const RowLineFn& lineOf) {
+    DrawMarkedArea(context, CIntRect{0, 0, context.width, context.height},
+                   [&](int32_t top, int32_t bottom, int32_t left, int32_t, const uint8_t** rows) {
+                       for (int32_t y = top; y < bottom; ++y) rows[y - top] = lineOf(y) + left;
+                       return MarkGap{};
+                   });
 }
 
 void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill) {
@@ -421,20 +467,36 @@ void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowSte
     if (region.IsEmpty()) return;
     const int32_t width = region.right - region.left;
     const int32_t step = std::max(rowStep, 1);
+    const bool direct = GathersIntoDestination(params);
     const int32_t rows = std::max(step, BandRows(width) / step * step);
+    // Bands end on local multiples of `rows` (a multiple of the step).
+    auto bandEnd = [&](int32_t top) {
+        const int64_t localTop = top - moveY;
+        const int64_t bandIndex = localTop >= 0 ? localTop / rows : -((-localTop + rows - 1) / rows);
+        const int64_t localEnd = (bandIndex + 1) * int64_t(rows);
+        return int32_t(std::min<int64_t>(region.bottom, localEnd + moveY));
+    };
+    const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
+    if (direct) {
+        CImage& dest = *params.destination;
+        const size_t stride = size_t(dest.GetWidth());
+        for (int32_t top = region.top; top < region.bottom;) {
+            const int32_t bottom = bandEnd(top);
+            fill(int32_t(top - moveY), int32_t(bottom - moveY), localLeft, localRight, dest.GetRow(top) + region.left,
+                 nullptr, stride);
+            top = bottom;
+        }
+        return;
+    }
     CImage& band = context.band;
     if (band.GetWidth() != width || band.GetHeight() != rows) {
         if (band.CreateForOverwrite(width, rows) != 0) return;
     }
     band.SetAlphaSignificant(params.source->IsAlphaSignificant());
     context.bandMarks.resize(size_t(width) * size_t(rows));
-    const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
     for (int32_t top = region.top; top < region.bottom;) {
-        // Bands end on local multiples of `rows` (a multiple of the step).
         const int64_t localTop = top - moveY;
-        const int64_t bandIndex = localTop >= 0 ? localTop / rows : -((-localTop + rows - 1) / rows);
-        const int64_t localEnd = (bandIndex + 1) * int64_t(rows);
-        const int32_t bottom = int32_t(std::min<int64_t>(region.bottom, localEnd + moveY));
+        const int32_t bottom = bandEnd(top);
         fill(int32_t(localTop), int32_t(bottom - moveY), localLeft, localRight, band.GetPixels(),
              context.bandMarks.data(), size_t(width));
         auto marks = [&](int32_t y) { return context.bandMarks.data() + size_t(y - top) * size_t(width); };
@@ -447,6 +509,137 @@ void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowSte
         DrawMarkedBand(context, region.left, region.right, top, bottom, marks, draw);
         top = bottom;
     }
+}
+
+void CColumnReads::Reset(int32_t from, size_t n) {
+    left = from;
+    for (std::vector<int32_t>* lane : {&top, &bottom, &sourceX, &step, &start}) lane->assign(n, 0);
+}
+
+namespace {
+
+// Local rows [from, to) of one column of reads (all inside its rows), down
+// the column: `out` steps `across` pixels a row.
+void ReadColumn(const CColumnReads& reads, size_t k, const CImage& source, int32_t from, int32_t to, uint32_t* out,
+                size_t across) {
+    const uint32_t* column = source.GetPixels() + reads.sourceX[k];
+    const ptrdiff_t stride = source.GetWidth();
+    const int64_t lastRow = source.GetHeight() - 1;
+    const int64_t step = reads.step[k];
+    int64_t position = reads.start[k] + int64_t(from - reads.top[k]) * step;
+    const int64_t first = position >> 16, last = (position + int64_t(to - 1 - from) * step) >> 16;
+    if (std::min(first, last) >= 0 && std::max(first, last) <= lastRow) {
+        for (int32_t y = from; y < to; ++y, out += across, position += step) *out = column[(position >> 16) * stride];
+        return;
+    }
+    for (int32_t y = from; y < to; ++y, out += across, position += step)
+        *out = column[std::clamp<int64_t>(position >> 16, 0, lastRow) * stride];
+}
+
+// Whether every column of the reads steps a whole source row a row from a
+// whole row, inside the picture: each is then the source column moved.
+bool ReadsAreMoves(const CColumnReads& reads, const CImage& source) {
+    for (size_t k = 0; k < reads.top.size(); ++k) {
+        if (reads.top[k] >= reads.bottom[k]) continue;
+        if (reads.step[k] != 65536 || (reads.start[k] & 0xFFFF) != 0) return false;
+        const int64_t first = reads.start[k] >> 16, last = first + (reads.bottom[k] - 1 - reads.top[k]);
+        if (first < 0 || last >= source.GetHeight()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DrawColumnReads(WipeContext& context) {
+    CColumnReads& reads = context.reads;
+    const size_t count = reads.top.size();
+    // The rows some column draws, and those every column draws.
+    int32_t top = INT32_MAX, bottom = INT32_MIN, allTop = INT32_MIN, allBottom = INT32_MAX;
+    for (size_t k = 0; k < count; ++k) {
+        allTop = std::max(allTop, reads.top[k]);
+        allBottom = std::min(allBottom, reads.bottom[k]);
+        if (reads.top[k] >= reads.bottom[k]) continue;
+        top = std::min(top, reads.top[k]);
+        bottom = std::max(bottom, reads.bottom[k]);
+    }
+    if (top >= bottom) return;
+    const CImage& source = *context.params->source;
+    const uint32_t* pixels = source.GetPixels();
+    const ptrdiff_t stride = source.GetWidth();
+    const bool moves = ReadsAreMoves(reads, source);
+    // Moved columns: row y of column k is pixels[offset[k] + y * stride].
+    std::vector<int64_t>& offsets = reads.offsets;
+    if (moves) {
+        offsets.resize(count);
+        for (size_t k = 0; k < count; ++k)
+            offsets[k] = ((reads.start[k] >> 16) - int64_t(reads.top[k])) * stride + reads.sourceX[k];
+    }
+    const CIntRect grid{reads.left, top, reads.left + int32_t(count), bottom};
+    DrawGatheredRows(context, grid, 1,
+                     [&](int32_t bandTop, int32_t bandBottom, int32_t left, int32_t right, uint32_t* out,
+                         uint8_t* marks, size_t width) {
+                         const size_t first = size_t(left - reads.left);
+                         const int32_t n = right - left;
+                         const int32_t* tops = reads.top.data() + first;
+                         const int32_t* bottoms = reads.bottom.data() + first;
+                         if (marks)
+                             for (int32_t y = bandTop; y < bandBottom; ++y) {
+                                 uint8_t* row = marks + size_t(y - bandTop) * width;
+                                 if (y >= allTop && y < allBottom) std::memset(row, 1, size_t(n));
+                                 else
+                                     for (int32_t i = 0; i < n; ++i) row[i] = y >= tops[i] && y < bottoms[i];
+                             }
+                         if (moves) {
+                             // Row after row, each pixel from the source row
+                             // its column shows; neighbouring columns that
+                             // show neighbouring source pixels (as a picture
+                             // turned flat does) are copied as runs.
+                             const int64_t* offset = offsets.data() + first;
+                             std::vector<int32_t>& runs = reads.runs;
+                             runs.clear();
+                             // Runs step +1 or -1 through the source row.
+                             for (int32_t i = 0; i < n;) {
+                                 int32_t end = i + 1;
+                                 while (end < n && offset[end] == offset[end - 1] + 1) ++end;
+                                 if (end == i + 1)
+                                     while (end < n && offset[end] == offset[end - 1] - 1) ++end;
+                                 runs.push_back(i);
+                                 runs.push_back(end);
+                                 i = end;
+                             }
+                             const bool longRuns = size_t(n) >= 4 * (runs.size() / 2);
+                             uint32_t* to = out;
+                             for (int32_t y = bandTop; y < bandBottom; ++y, to += width) {
+                                 const int64_t rowAt = int64_t(y) * stride;
+                                 const bool every = y >= allTop && y < allBottom;
+                                 if (every && longRuns)
+                                     for (size_t r = 0; r < runs.size(); r += 2) {
+                                         const int32_t a = runs[r], b = runs[r + 1];
+                                         const uint32_t* from = pixels + offset[a] + rowAt;
+                                         if (b - a == 1 || offset[a + 1] > offset[a])
+                                             std::memcpy(to + a, from, size_t(b - a) * 4);
+                                         else
+                                             for (int32_t i = 0; i < b - a; ++i) to[a + i] = from[-i];
+                                     }
+                                 else if (every)
+                                     for (int32_t i = 0; i < n; ++i) to[i] = pixels[offset[i] + rowAt];
+                                 else
+                                     for (int32_t i = 0; i < n; ++i)
+                                         if (y >= tops[i] && y < bottoms[i]) to[i] = pixels[offset[i] + rowAt];
+                             }
+                             return;
+                         }
+                         // Stretched columns: down each column in turn, its
+                         // rows reading neighbouring source rows, which the
+                         // next column reads as well.
+                         for (int32_t i = 0; i < n; ++i) {
+                             const int32_t from = std::clamp(tops[i], bandTop, bandBottom);
+                             const int32_t to = std::clamp(bottoms[i], from, bandBottom);
+                             if (from < to)
+                                 ReadColumn(reads, first + size_t(i), source, from, to,
+                                            out + size_t(from - bandTop) * width + size_t(i), width);
+                         }
+                     });
 }
 
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale) {

@@ -27,6 +27,28 @@ struct WipeParams {
     bool IsColourWipe() const { return source == nullptr; }
 };
 
+// Destination columns that each show one column of the source picture,
+// stepping through its rows as a scaled draw of that column does: local
+// column left + i shows, on its local rows [top[i], bottom[i]) (none when
+// equal), row r the source pixel (sourceX[i], clamp((start[i] + (r - top[i])
+// * step[i]) >> 16, 0, height - 1)) (source-picture pixels, start and step
+// 16.16). Kept in the context, at their largest.
+struct CColumnReads {
+    int32_t left = 0;
+    std::vector<int32_t> top, bottom, sourceX, step, start;
+    std::vector<int64_t> offsets; // filled by the draw
+    std::vector<int32_t> runs;
+    // n columns from `from` on, none of them drawn yet.
+    void Reset(int32_t from, size_t n);
+    void Set(size_t i, int32_t rowTop, int32_t rowBottom, int32_t column, int32_t rowStart, int32_t rowStep) {
+        top[i] = rowTop;
+        bottom[i] = rowBottom;
+        sourceX[i] = column;
+        start[i] = rowStart;
+        step[i] = rowStep;
+    }
+};
+
 // Lives as long as one transition and is reused for all its draws. Patterns
 // work in local coordinates: (0, 0) is the top-left of the drawn part of the
 // picture, which covers (0, 0, width, height).
@@ -59,6 +81,7 @@ struct WipeContext {
     // Pieces gathered into a picture of their own (turned columns, mosaic
     // samples), made anew only when its size changes.
     CImage gathered;
+    CColumnReads reads;
 
     // Seeds the generator from the context seed plus the progress in
     // thousandths, so a progress drawn again gives the same noise.
@@ -132,6 +155,13 @@ using MarkBandFn = FunctionView<MarkGap(int32_t top, int32_t bottom, int32_t lef
 // to bottom, each once.
 void DrawMarkedArea(WipeContext& context, const CIntRect& bound, const MarkBandFn& mark);
 
+// The marks of a local row as a line of marks for every local column (from
+// column 0 on); rows may share their lines.
+using RowLineFn = FunctionView<const uint8_t*(int32_t row)>;
+// Under CanPickPixels: DrawMarkedArea of the whole picture, each row's marks
+// its line.
+void DrawMarkedLines(WipeContext& context, const RowLineFn& lineOf);
+
 // Whether pieces of the picture may be gathered into a picture of their own
 // and drawn in one draw with the pattern's state: a picture wipe under a
 // whole-pixel translation without smoothing, its area inside the source.
@@ -140,7 +170,9 @@ void DrawMarkedArea(WipeContext& context, const CIntRect& bound, const MarkBandF
 bool CanGatherPieces(const WipeContext& context, const WipeParams& params);
 // Fills the gathered pixels of local rows [top, bottom), columns [left,
 // right): for row y and column x, pixels[i] and marks[i] (1 where a piece
-// draws that pixel, else 0) with i = (y - top) * stride + x - left.
+// draws that pixel, else 0) with i = (y - top) * stride + x - left. A pixel
+// not marked must be left as it is: where the draw would copy the pixels
+// unchanged, `pixels` are the destination's own, and `marks` null.
 using GatherBandFn = FunctionView<void(int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels,
                                         uint8_t* marks, size_t stride)>;
 // Under CanGatherPieces: the local rectangle `grid` (which may reach past the
@@ -149,6 +181,10 @@ using GatherBandFn = FunctionView<void(int32_t top, int32_t bottom, int32_t left
 // every piece where it lands. Bands start on local rows that are multiples
 // of `rowStep` (so that a band holds whole rows of tiles that tall).
 void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill);
+
+// Under CanGatherPieces: the context's column reads drawn, each destination
+// pixel given the source pixel its column's own draw would give it.
+void DrawColumnReads(WipeContext& context);
 
 // One row (column) stretched by `scale` about the picture's centre line.
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale);

@@ -29,3 +29,16 @@ KeepUnpickedFn ChooseKeepUnpicked() {
     if (!keep && level >= VectorLevel::Sse2) keep = GetKeepUnpickedSse2();
     return keep ? keep : &KeepUnpickedPlain;
 }
+
+void CopyPickedPlain(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (picked[i]) dest[i] = source[i];
+}
+
+CopyPickedFn ChooseCopyPicked() {
+    const VectorLevel level = GetVectorLevel();
+    CopyPickedFn copy = nullptr;
+    if (level == VectorLevel::Avx2) copy = GetCopyPickedAvx2();
+    if (!copy && level >= VectorLevel::Sse2) copy = GetCopyPickedSse2();
+    return copy ? copy : &CopyPickedPlain;
+}

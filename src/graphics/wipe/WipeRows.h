@@ -23,6 +23,14 @@ KeepUnpickedFn GetKeepUnpickedSse2();
 KeepUnpickedFn GetKeepUnpickedAvx2();
 KeepUnpickedFn ChooseKeepUnpicked();
 
+// Copies the picked source pixels: dest[i] = source[i] wherever picked[i]
+// is 1 (marks are 0 or 1).
+using CopyPickedFn = void (*)(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n);
+void CopyPickedPlain(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n);
+CopyPickedFn GetCopyPickedSse2();
+CopyPickedFn GetCopyPickedAvx2();
+CopyPickedFn ChooseCopyPicked();
+
 namespace wipe_rows {
 constexpr int32_t kStateSize = 624;
 constexpr int32_t kShift = 397;

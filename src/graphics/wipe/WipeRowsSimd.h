@@ -60,6 +60,20 @@ struct CWipeRows {
         return marks;
     }
 
+    static void CopyPicked(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n) {
+        constexpr typename L::Marks kAllPicked = typename L::Marks(0x0101010101010101ull);
+        int32_t i = 0;
+        // A vector picked throughout is copied, one with none passed over,
+        // any other mixed with the destination by its marks.
+        for (; i + kPixels <= n; i += kPixels) {
+            const typename L::Marks marks = MarksAt(picked + i);
+            if (marks == kAllPicked) L::Store(dest + i, L::Load(source + i));
+            else if (marks != 0)
+                L::Store(dest + i, L::Select(L::Unmarked(marks), L::Load(dest + i), L::Load(source + i)));
+        }
+        CopyPickedPlain(dest + i, source + i, picked + i, n - i);
+    }
+
     static void KeepUnpicked(uint32_t* dest, const uint32_t* saved, const uint8_t* picked, int32_t n) {
         constexpr typename L::Marks kAllPicked = typename L::Marks(0x0101010101010101ull);
         int32_t i = 0;

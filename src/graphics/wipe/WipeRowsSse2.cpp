@@ -6,7 +6,9 @@
 
 NoiseTurnFn GetNoiseTurnSse2() { return &CWipeRows<PixelsSse2>::NoiseTurn; }
 KeepUnpickedFn GetKeepUnpickedSse2() { return &CWipeRows<PixelsSse2>::KeepUnpicked; }
+CopyPickedFn GetCopyPickedSse2() { return &CWipeRows<PixelsSse2>::CopyPicked; }
 #else
 NoiseTurnFn GetNoiseTurnSse2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedSse2() { return nullptr; }
+CopyPickedFn GetCopyPickedSse2() { return nullptr; }
 #endif

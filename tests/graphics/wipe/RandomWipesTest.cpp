@@ -1,9 +1,14 @@
 #include "WipeFixtures.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 TEST(RandomWipes, SameSeedAndProgressGiveSamePixels) {
     CImage source, a, b;
@@ -325,4 +330,88 @@ TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
             }
         }
     }
+}
+
+TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
+    // The patterns that gather their pieces under a whole-pixel translation
+    // (straight into the destination where the draw would only copy), against
+    // the same pieces drawn one by one (the state given as a full matrix):
+    // random sizes, pictures (alpha or opaque), progress, modes, kinds,
+    // opacities, tints, source rectangles, clips and positions, on every
+    // vector level, into one destination (Dissolve reads pixel addresses).
+    // The dither stands for the patterns that pick single pixels.
+    const char* const names[] = {"FatV",   "SlimV",       "TurnH",        "ShakeVLine", "ShakeRect", "Mosaic",
+                                 "SlashV", "ScratchLeft", "ScratchRight", "TerecoV",    "DitherRandom"};
+    std::mt19937 rng(4711);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int copies = 0;
+    OnEveryLevel([&] {
+        for (int round = 0; round < 330; ++round) {
+            const char* name = names[round % std::size(names)];
+            const std::string pattern = name;
+            const int width = pick(1, 90), height = pick(1, 50);
+            const bool alpha = pick(0, 2) == 0;
+            CImage source, dest;
+            MakePositionPicture(source, width, height);
+            for (size_t i = 0; i < source.GetPixelCount(); ++i)
+                source.GetPixels()[i] ^= uint32_t(rng()) & (alpha ? 0xFFF0F0F0u : 0x00F0F0F0u);
+            source.SetAlphaSignificant(alpha);
+            InitSineTable();
+            WipeParams params;
+            params.source = &source;
+            // Half the draws plain copies, the rest any mode and kind.
+            const bool copy = pick(0, 1) == 0;
+            params.mode = copy ? 1 : pick(1, 29);
+            params.kind = copy ? 1 : pick(1, 4);
+            // Known apart: kind 3 at partial opacity on an opaque picture
+            // blends differently in the scaled loops than in the unscaled
+            // ones, and the scaled pieces are gathered into an unscaled draw.
+            if (params.kind == 3 && (pattern == "FatV" || pattern == "SlimV" || pattern == "Mosaic")) params.kind = 4;
+            params.smooth = pick(0, 9) == 0;
+            if (!copy && pick(0, 3) == 0) {
+                params.colour = uint32_t(rng());
+                params.tintMode = pick(1, 29);
+            }
+            if (pick(0, 2) == 0) params.sourceRect = CIntRect{pick(0, width / 3), pick(0, height / 3), width, height};
+            if (pick(0, 2) == 0) params.clip = CIntRect{pick(0, 30), pick(0, 20), pick(20, 130), pick(10, 80)};
+            params.state = Translated(pick(-20, 30), pick(-20, 30));
+            params.state.opacity = copy || pick(0, 3) == 0 ? 1.0 : pick(10, 100) / 100.0;
+            // 0, a half (a picture turned flat is mirrored) and 1 as well.
+            params.progress = pick(0, 3) == 0 ? pick(0, 2) / 2.0 : pick(1, 999) / 1000.0;
+            // At 0 a dither draws the whole picture and picks nothing;
+            // smoothed, it picks nothing either.
+            if (pattern.rfind("Dither", 0) == 0) {
+                if (params.progress == 0) params.progress = 0.5;
+                params.smooth = false;
+            }
+            copies += copy && !alpha && !params.smooth;
+            const uint32_t background = uint32_t(rng());
+            ASSERT_EQ(dest.CreateFilled(width + 40, height + 40, background), 0);
+            params.destination = &dest;
+            const int seed = pick(0, 1000);
+            WipeContext context(seed), other(seed);
+            WipeFromName(name)(context, params);
+            const std::vector<uint32_t> fast(dest.GetPixels(), dest.GetPixels() + dest.GetPixelCount());
+            std::fill(dest.GetPixels(), dest.GetPixels() + dest.GetPixelCount(), background);
+            if (pattern.rfind("Dither", 0) == 0) {
+                // A dither's pixels drawn one by one go another way (their
+                // coverage is truncated): each picked pixel as a piece.
+                ASSERT_TRUE(PrepareWipe(other, params));
+                const int areaW = context.areaRight - context.areaLeft;
+                for (int y = context.areaTop; y < context.areaBottom; ++y)
+                    for (int x = context.areaLeft; x < context.areaRight; ++x)
+                        if (context.picked.size() == size_t(areaW) * size_t(context.areaBottom - context.areaTop) &&
+                            context.picked[size_t(y - context.areaTop) * size_t(areaW) + size_t(x - context.areaLeft)])
+                            DrawWipeRect(other, CIntRect{x, y, x + 1, y + 1}, 0, 0);
+            } else {
+                params.state.translateOnly = false;
+                WipeFromName(name)(other, params);
+            }
+            ASSERT_EQ(0, memcmp(fast.data(), dest.GetPixels(), dest.GetByteSize()))
+                << name << " round " << round << " " << width << "x" << height << " progress " << params.progress
+                << " mode " << params.mode << " kind " << params.kind << " alpha " << alpha
+                << " opacity " << params.state.opacity << " tint " << params.tintMode;
+        }
+    });
+    EXPECT_GT(copies, 100);
 }
