@@ -26,6 +26,9 @@ namespace {
 // Source-file number of the table files' faults.
 constexpr int kTableFile = 40203;
 
+// The most path texts the cache keeps as shortcuts to their tables.
+constexpr size_t kMostPathTexts = 4096;
+
 // The tables by their files' keys, and by every path text that named one:
 // a script naming a table the same way each time finds it by the text, and
 // the file's key (the full text lower-cased) is formed once per text.
@@ -201,13 +204,18 @@ size_t ReadTableText(const char* text, size_t size, const std::string& folder, C
     CDefTokenSource source(text, static_cast<int64_t>(size));
     source.SetBaseFolder(folder);
     CPlainRowScan plain(text, size);
-    table.Reserve(MostRows(text, size));
+    const size_t rows = MostRows(text, size);
+    table.Reserve(rows, 0);
     std::vector<CVariant> row; // kept between rows
     size_t quick = 0;
-    while (!source.Lexer().IsEnd()) {
+    for (bool first = true; !source.Lexer().IsEnd(); first = false) {
         if (scan == CTableScan::kQuick && plain.Read(source.Lexer(), row)) ++quick;
         else ReadRow(source, row);
         if (row.front().GetCode() != kTypeString) SyntaxFault(205);
+        // Rows are mostly alike: room for as many values in every row as in
+        // the first, at most one per two bytes of the text.
+        const size_t most = size / 2 + 1;
+        if (first) table.Reserve(0, row.size() >= most / rows ? most : rows * row.size());
         table.AddRow(row);
     }
     return quick;
@@ -219,7 +227,8 @@ CTable::CRow CTable::Find(std::string_view key) const {
     return row ? RowAt(row - 1) : CRow();
 }
 
-void CTable::Reserve(size_t rows) {
+void CTable::Reserve(size_t rows, size_t values) {
+    m_values.reserve(m_values.size() + values);
     m_rows.reserve(m_rows.size() + rows);
     while ((m_rows.size() + rows) * 2 > m_slots.size()) Grow();
 }
@@ -294,6 +303,9 @@ const CTable* LoadTable(const CPath& path, bool quiet) {
         auto found = cache.byKey.find(key);
         const CTable* table = found != cache.byKey.end() ? found->second.get() : ReadTableFile(path, key, quiet);
         if (!table) return nullptr;
+        // The texts are only a shortcut: a script making ever new texts for
+        // its tables starts it again rather than growing it without end.
+        if (cache.byText.size() >= kMostPathTexts) cache.byText.clear();
         known = cache.byText.emplace(text, table).first;
     }
     cache.lastText = text;

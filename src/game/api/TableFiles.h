@@ -36,8 +36,8 @@ public:
     // The number of keys, and each key's row.
     size_t size() const { return m_rows.size(); }
     CRow RowAt(size_t index) const { return CRow(m_values.data() + m_rows[index].first, m_rows[index].count); }
-    // Room for about `rows` more rows.
-    void Reserve(size_t rows);
+    // Room for about `rows` more rows holding `values` more values.
+    void Reserve(size_t rows, size_t values);
     // Takes the values (the first a string, the key) as a row, leaving `values` empty.
     void AddRow(std::vector<CVariant>& values);
 
