@@ -8,9 +8,16 @@
 #include "script/defs/CDefTokenSource.h"
 #include "script/value/CVariant.h"
 
+#include "core/SjisString.h"
+#include "core/TokenSet.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,20 +26,22 @@ namespace {
 // Source-file number of the table files' faults.
 constexpr int kTableFile = 40203;
 
-std::map<std::string, std::unique_ptr<CTable>>& Cache() {
-    static std::map<std::string, std::unique_ptr<CTable>> cache;
-    return cache;
-}
+// The most path texts the cache keeps as shortcuts to their tables.
+constexpr size_t kMostPathTexts = 4096;
 
-// The path text of the last table asked for, so that a script reading one
-// table in a loop does not form its key again each time.
-struct CLastTable {
-    std::string text;
-    const CTable* table = nullptr;
+// The tables by their files' keys, and by every path text that named one:
+// a script naming a table the same way each time finds it by the text, and
+// the file's key (the full text lower-cased) is formed once per text.
+struct CTableCache {
+    std::unordered_map<std::string, std::unique_ptr<CTable>> byKey;
+    std::unordered_map<std::string, const CTable*> byText;
+    // The last text asked for: a loop reading one table compares only it.
+    std::string lastText;
+    const CTable* last = nullptr;
 };
-CLastTable& Last() {
-    static CLastTable last;
-    return last;
+CTableCache& Cache() {
+    static CTableCache cache;
+    return cache;
 }
 
 [[noreturn]] void SyntaxFault(int line) {
@@ -41,7 +50,7 @@ CLastTable& Last() {
 
 // The values of one line. A row ends with its line: a "," at the end of a
 // line, or anything but a "," between two values, is a fault.
-void ReadRow(CDefTokenSource& source, CTableRow& row) {
+void ReadRow(CDefTokenSource& source, std::vector<CVariant>& row) {
     CLexer& lexer = source.Lexer();
     const int32_t line = lexer.GetLine();
     for (;;) {
@@ -57,59 +66,263 @@ void ReadRow(CDefTokenSource& source, CTableRow& row) {
     }
 }
 
+// The quick scan of one line of plain literals. It accepts only what the
+// literal reader reads the same way from the same bytes, and hands every
+// other line back untouched: whatever it refuses (comments, escapes, words,
+// blanks inside a number, a line that joins the next, faults) the literal
+// reader reads, with its boxes.
+class CPlainRowScan {
+public:
+    CPlainRowScan(const char* text, size_t size) : m_end(text + size) {}
+
+    // Reads the row at the lexer's position into `row` (empty before) and
+    // moves the lexer past the line's end; false, with the lexer unmoved,
+    // when the line is not plain or its first value is not a string.
+    bool Read(CLexer& lexer, std::vector<CVariant>& row) {
+        CLexerPosition at;
+        lexer.GetPosition(at);
+        if (!ReadLine(at, row)) {
+            row.clear();
+            return false;
+        }
+        lexer.SetPosition(at);
+        return true;
+    }
+
+private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    // What makes a digit run a word rather than a number to the lexer.
+    static bool IsWordStart(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsSjisLeadByte(c);
+    }
+    bool AtLineEnd(const char* p) const { return m_end - p >= 2 && p[0] == '\r' && p[1] == '\n'; }
+    // True when the lexer would take the one byte `c` at `p` as its symbol
+    // (no longer symbol of the set starts there).
+    bool IsSymbol(const char* p, char c) {
+        return p < m_end && *p == c && MatchLongestSymbol(p, m_end, m_symbol) == 1;
+    }
+
+    // The values of the line at `at` into `row`, and `at` moved past its end.
+    bool ReadLine(CLexerPosition& at, std::vector<CVariant>& row) {
+        const char* p = at.position;
+        if (p >= m_end || *p != '"') return false;
+        for (;;) {
+            if (!ReadValue(p, row.emplace_back())) return false;
+            while (p < m_end && (*p == ' ' || *p == '\t')) ++p;
+            if (p == m_end) break;
+            if (AtLineEnd(p)) {
+                p += 2;
+                ++at.index;
+                break;
+            }
+            if (!IsSymbol(p, ',')) return false;
+            ++p;
+            while (p < m_end && (*p == ' ' || *p == '\t')) ++p;
+            if (p == m_end || AtLineEnd(p)) return false; // a "," ends the line
+        }
+        at.position = p;
+        return true;
+    }
+
+    bool ReadValue(const char*& p, CVariant& value) {
+        if (*p == '"') return ReadString(p, value);
+        int sign = 1;
+        if (*p == '-' || *p == '+') {
+            if (!IsSymbol(p, *p)) return false;
+            sign = *p == '-' ? -1 : 1;
+            ++p;
+        }
+        return ReadNumber(p, sign, value);
+    }
+
+    // A string steps double-byte characters whole, so a trail byte 0x5C
+    // stays in it; a "\\", a tab, a line end or the end of the text is the
+    // literal reader's.
+    bool ReadString(const char*& p, CVariant& value) const {
+        const char* q = p + 1;
+        for (;;) {
+            if (q >= m_end || *q == '\\' || *q == '\t' || AtLineEnd(q)) return false;
+            if (*q == '"') break;
+            q += IsSjisLeadByte(*q) && q + 1 < m_end ? 2 : 1;
+        }
+        value.SetString(std::string(p + 1, q));
+        p = q + 1;
+        return true;
+    }
+
+    // Digits, then "." and digits, then "%", each right after the other.
+    bool ReadNumber(const char*& p, int sign, CVariant& value) {
+        const char* digits = p;
+        uint32_t whole = 0; // wraps modulo 2^32, as the literal reader's digits do
+        while (p < m_end && IsDigit(*p)) whole = whole * 10u + static_cast<uint32_t>(*p++ - '0');
+        const size_t count = static_cast<size_t>(p - digits);
+        // No digits, a word, or leading zeros ("007", a fault).
+        if (count == 0 || (p < m_end && IsWordStart(*p)) || (count > 1 && *digits == '0')) return false;
+        if (p + 1 < m_end && IsDigit(p[1]) && IsSymbol(p, '.')) {
+            const char* fraction = ++p;
+            while (p < m_end && IsDigit(*p)) ++p;
+            if (p < m_end && IsWordStart(*p)) return false;
+            double part = 0.0;
+            if (!ParseFraction(std::string(fraction, p), part)) return false;
+            const double number = sign * (static_cast<double>(static_cast<int32_t>(whole)) + part);
+            if (IsSymbol(p, '%')) {
+                ++p;
+                value.SetPercent(number);
+            } else {
+                value.SetFloat(number);
+            }
+            return true;
+        }
+        const int32_t signedWhole = static_cast<int32_t>(sign < 0 ? 0u - whole : whole);
+        if (IsSymbol(p, '%')) {
+            ++p;
+            value.SetPercent(static_cast<double>(signedWhole));
+        } else {
+            value.SetInt(signedWhole);
+        }
+        return true;
+    }
+
+    const char* m_end;
+    std::string m_symbol;
+};
+
+// A table text has at most one row per line, and a row takes 4 bytes or more.
+size_t MostRows(const char* text, size_t size) {
+    size_t lines = 1;
+    const char* end = text + size;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+         ++p) {
+        ++lines;
+    }
+    return std::min(lines, size / 4 + 1);
+}
+
 } // namespace
 
-void ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table) {
+size_t ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table, CTableScan scan) {
     CDefTokenSource source(text, static_cast<int64_t>(size));
     source.SetBaseFolder(folder);
-    while (!source.Lexer().IsEnd()) {
-        CTableRow row;
-        ReadRow(source, row);
+    CPlainRowScan plain(text, size);
+    const size_t rows = MostRows(text, size);
+    table.Reserve(rows, 0);
+    std::vector<CVariant> row; // kept between rows
+    size_t quick = 0;
+    for (bool first = true; !source.Lexer().IsEnd(); first = false) {
+        if (scan == CTableScan::kQuick && plain.Read(source.Lexer(), row)) ++quick;
+        else ReadRow(source, row);
         if (row.front().GetCode() != kTypeString) SyntaxFault(205);
-        std::string key = row.front().GetString();
-        table[std::move(key)] = std::move(row);
+        // Rows are mostly alike: room for as many values in every row as in
+        // the first, at most one per two bytes of the text.
+        const size_t most = size / 2 + 1;
+        if (first) table.Reserve(0, row.size() >= most / rows ? most : rows * row.size());
+        table.AddRow(row);
+    }
+    return quick;
+}
+
+CTable::CRow CTable::Find(std::string_view key) const {
+    if (m_slots.empty()) return {};
+    const uint32_t row = m_slots[SlotOf(key, std::hash<std::string_view>()(key))];
+    return row ? RowAt(row - 1) : CRow();
+}
+
+void CTable::Reserve(size_t rows, size_t values) {
+    m_values.reserve(m_values.size() + values);
+    m_rows.reserve(m_rows.size() + rows);
+    while ((m_rows.size() + rows) * 2 > m_slots.size()) Grow();
+}
+
+void CTable::AddRow(std::vector<CVariant>& values) {
+    const std::string& key = values.front().GetString();
+    const size_t hash = std::hash<std::string_view>()(key);
+    if ((m_rows.size() + 1) * 2 > m_slots.size()) Grow();
+    const size_t slot = SlotOf(key, hash);
+    const CRowPlace place{m_values.size(), values.size(), hash};
+    m_values.insert(m_values.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    values.clear();
+    if (m_slots[slot]) {
+        m_rows[m_slots[slot] - 1] = place; // the earlier row's values stay unread
+        return;
+    }
+    m_rows.push_back(place);
+    m_slots[slot] = static_cast<uint32_t>(m_rows.size());
+}
+
+size_t CTable::SlotOf(std::string_view key, size_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t row = m_slots[i];
+        if (!row) return i;
+        const CRowPlace& place = m_rows[row - 1];
+        if (place.hash == hash && m_values[place.first].GetString() == key) return i;
+    }
+}
+
+// Doubles the index (at least 16 slots) and places every row again.
+void CTable::Grow() {
+    m_slots.assign(std::max<size_t>(16, m_slots.size() * 2), 0);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        size_t i = m_rows[row].hash & mask;
+        while (m_slots[i]) i = (i + 1) & mask;
+        m_slots[i] = static_cast<uint32_t>(row + 1);
     }
 }
 
 namespace {
 
-// The file's table, read on first use; null when `quiet` and the file
-// cannot be opened (and then nothing is cached, so a later call tries again).
-const CTable* LoadTable(const CPath& path, bool quiet) {
-    CLastTable& last = Last();
-    if (last.table && last.text == path.GetText()) return last.table;
-    const std::string key = path.GetKeyString();
-    auto found = Cache().find(key);
-    if (found != Cache().end()) {
-        last = {path.GetText(), found->second.get()};
-        return last.table;
-    }
+// Reads the file into a new table of the cache; null when `quiet` and the
+// file cannot be opened.
+const CTable* ReadTableFile(const CPath& path, const std::string& key, bool quiet) {
     CFile file;
     if (const int code = file.OpenRead(path, true)) {
         if (quiet) return nullptr;
         ThrowLoadError(kTableFile, 150, static_cast<uint32_t>(code));
     }
-    CTable& table = *(Cache()[key] = std::make_unique<CTable>());
+    CTable& table = *(Cache().byKey[key] = std::make_unique<CTable>());
     try {
         // Path values of the rows are taken relative to the file's folder.
-        ReadTableText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(),
-                      GetDirectoryPart(path.GetText()) + "\\", table);
+        (void)ReadTableText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(),
+                            GetDirectoryPart(path.GetText()) + "\\", table);
     } catch (const CException&) {
         ThrowFatalError(kTableFile, 232, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
     }
     return &table;
 }
 
+// The file's table, read on first use; null when `quiet` and the file
+// cannot be opened (and then nothing is cached, so a later call tries again).
+const CTable* LoadTable(const CPath& path, bool quiet) {
+    CTableCache& cache = Cache();
+    const std::string& text = path.GetText();
+    if (cache.last && cache.lastText == text) return cache.last;
+    auto known = cache.byText.find(text);
+    if (known == cache.byText.end()) {
+        const std::string key = path.GetKeyString();
+        auto found = cache.byKey.find(key);
+        const CTable* table = found != cache.byKey.end() ? found->second.get() : ReadTableFile(path, key, quiet);
+        if (!table) return nullptr;
+        // The texts are only a shortcut: a script making ever new texts for
+        // its tables starts it again rather than growing it without end.
+        if (cache.byText.size() >= kMostPathTexts) cache.byText.clear();
+        known = cache.byText.emplace(text, table).first;
+    }
+    cache.lastText = text;
+    cache.last = known->second;
+    return cache.last;
+}
+
 const CVariant* Find(const CTable* table, const std::string& key, int32_t column) {
     if (!table) return nullptr;
-    auto row = table->find(key);
-    if (row == table->end() || column < 0 || static_cast<size_t>(column) >= row->second.size()) return nullptr;
-    return &row->second[static_cast<size_t>(column)];
+    const CTable::CRow row = table->Find(key);
+    if (column < 0 || static_cast<size_t>(column) >= row.size()) return nullptr;
+    return &row[static_cast<size_t>(column)];
 }
 
 } // namespace
 
-CVariant FindTableValue(const CPath& file, const std::string& key, int32_t column) {
+const CVariant& FindTableValue(const CPath& file, const std::string& key, int32_t column) {
     const CVariant* value = Find(LoadTable(file, false), key, column);
     if (!value) throw CException_Operate();
     return *value;
@@ -120,6 +333,8 @@ bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
 }
 
 void ClearTableCache() {
-    Last() = {};
-    Cache().clear();
+    CTableCache& cache = Cache();
+    cache.last = nullptr;
+    cache.byText.clear();
+    cache.byKey.clear();
 }

@@ -24,6 +24,12 @@ const CModuleFunction* CModuleCallSite::Find(const CModuleMap& modules, const st
         m_modules = &modules;
         m_generation = generation;
         m_function = modules.Find(name);
+        m_core = nullptr;
+        if (!m_function) {
+            const CBuiltinMap& core = GetCoreBuiltins();
+            auto it = core.find(name);
+            if (it != core.end()) m_core = it->second.get();
+        }
     }
     return m_function;
 }
@@ -62,6 +68,7 @@ void CModuleMap::Call(CVariant& result, CScriptHost& host, CDecor* rootDecor, co
 
 void RegisterBuiltin(CBuiltinMap& map, const std::string& name, std::unique_ptr<CBuiltinFunction> function) {
     map[name] = std::move(function);
+    ++g_moduleGeneration;
 }
 
 void CallModuleBuiltin(const CModuleMap& map, CVariant& result, CScriptHost& host, CDecor* rootDecor,

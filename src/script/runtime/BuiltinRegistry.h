@@ -87,8 +87,9 @@ private:
     bool m_filled = false;
 };
 
-// Changes whenever a module map is made, dropped or registered into: what a
-// call site found stays right exactly as long as this stays the same.
+// Changes whenever a module map is made, dropped or registered into, and
+// whenever a built-in is registered into a core or method map: what a call
+// site found stays right exactly as long as this stays the same.
 uint32_t GetModuleGeneration();
 
 // What one call site found for its name in a module chain: looked up once
@@ -97,11 +98,15 @@ class CModuleCallSite {
 public:
     // The function the chain starting at `modules` holds for the name, or null.
     const CModuleFunction* Find(const CModuleMap& modules, const std::string& name);
+    // After Find answered null: the core built-in of the name, which a host
+    // calls when none of its modules holds the name; null when there is none.
+    const CBuiltinFunction* GetCore() const { return m_core; }
 
 private:
     const CModuleMap* m_modules = nullptr;
     uint32_t m_generation = 0;
     const CModuleFunction* m_function = nullptr;
+    const CBuiltinFunction* m_core = nullptr;
 };
 
 // The core library's map (type tests, mathematics, strings…), filled on

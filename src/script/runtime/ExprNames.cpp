@@ -260,12 +260,24 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
     // rather than a command value.
     CScriptHost* callee = nullptr;
     CDecor* rootDecor = nullptr;
-    if (const CModuleFunction* function = FindModuleBuiltin(env, *host, callee, rootDecor)) {
+    const CBuiltinFunction* core = nullptr;
+    if (const CModuleFunction* function = FindModuleBuiltin(env, *host, callee, rootDecor, &core)) {
         CArgumentLoan loan;
         std::vector<CVariant>& values = loan.Values();
         for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
         CVariant result;
         function->Call(result, *callee, rootDecor, values);
+        return CNamedValue::Temporary(std::move(result));
+    }
+    if (core) {
+        // A name no module of the chain holds: the callee calls the core
+        // built-in in an environment over its own providers.
+        CScriptEnvironment environment(&callee->GetFunctionProvider(), &callee->GetVariableProvider());
+        CArgumentLoan loan;
+        std::vector<CVariant>& values = loan.Values();
+        for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
+        CVariant result;
+        core->Call(result, &environment, values);
         return CNamedValue::Temporary(std::move(result));
     }
     CFunctionRef call(m_name.name, m_name.qualifier);
@@ -275,13 +287,17 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
 }
 
 const CModuleFunction* CCallExpr::FindModuleBuiltin(CScriptEnvironment& env, CScriptHost& host,
-                                                     CScriptHost*& callee, CDecor*& rootDecor) const {
+                                                     CScriptHost*& callee, CDecor*& rootDecor,
+                                                     const CBuiltinFunction** core) const {
     // The names that read the caller's variables always go the general way.
     if (!m_name.qualifier.empty() || ReadsCallerVariables(m_name.name)) return nullptr;
     callee = &host;
     rootDecor = host.GetRootDecor();
     const CModuleMap* modules = env.GetFunctions()->FindBuiltinModules(callee, rootDecor);
-    return modules ? m_module.Find(*modules, m_name.name) : nullptr;
+    if (!modules) return nullptr;
+    const CModuleFunction* function = m_module.Find(*modules, m_name.name);
+    if (core) *core = m_module.GetCore();
+    return function;
 }
 
 const CModuleFunction* CCallExpr::BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,

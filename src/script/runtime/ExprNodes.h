@@ -304,9 +304,10 @@ public:
 
 private:
     // The module part of BindModuleBuiltin, once no script function took
-    // the name.
+    // the name; with `core`, also the core built-in the callee calls when
+    // the name is in none of its modules (null when the call goes another way).
     const CModuleFunction* FindModuleBuiltin(CScriptEnvironment& env, CScriptHost& host, CScriptHost*& callee,
-                                             CDecor*& rootDecor) const;
+                                             CDecor*& rootDecor, const CBuiltinFunction** core = nullptr) const;
 
     CQualifiedName m_name;
     std::vector<CExprNodePtr> m_arguments;

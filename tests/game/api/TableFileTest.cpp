@@ -4,10 +4,13 @@
 #include "core/NativePath.h"
 #include "game/api/TableFiles.h"
 #include "support/BoundedCost.h"
+#include "support/MessageBoxScript.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 namespace {
@@ -176,10 +179,10 @@ TEST(TableTextTest, RandomTablesReadBack) {
     };
     for (int round = 0; round < 50; ++round) {
         std::string file;
-        CTable want;
+        std::map<std::string, std::vector<CVariant>> want;
         for (int r = random() % 40; r > 0; --r) {
             const std::string key = "k" + std::to_string(random() % 20) + text();
-            CTableRow row{MakeStringVariant(key)};
+            std::vector<CVariant> row{MakeStringVariant(key)};
             std::string line = "\"" + key + "\"";
             for (int c = random() % 6; c > 0; --c) {
                 CVariant value;
@@ -208,17 +211,104 @@ TEST(TableTextTest, RandomTablesReadBack) {
         ReadTableText(file.data(), file.size(), "", got);
         ASSERT_EQ(got.size(), want.size()) << EngineTextToNative(file);
         for (const auto& [key, row] : want) {
-            const CTableRow& read = got.at(key);
+            const CTable::CRow read = got.Find(key);
             ASSERT_EQ(read.size(), row.size()) << EngineTextToNative(key);
             for (size_t i = 0; i < row.size(); ++i) {
-                ASSERT_EQ(read[i].GetCode(), row[i].GetCode()) << EngineTextToNative(key) << " " << i;
-                EXPECT_EQ(read[i].GetInt(), row[i].GetInt());
-                EXPECT_EQ(read[i].GetFloat(), row[i].GetFloat());
-                EXPECT_EQ(read[i].GetBool(), row[i].GetBool());
-                if (row[i].GetCode() == kTypeString) EXPECT_EQ(read[i].GetString(), row[i].GetString());
+                EXPECT_TRUE(read[i].Equals(row[i])) << EngineTextToNative(key) << " " << i << ": "
+                                                    << EngineTextToNative(read[i].ToText());
             }
         }
     }
+}
+
+// The quick scan of plain rows against the literal reader alone, over random
+// tables of plain values and of everything the quick scan must leave to the
+// reader (escapes, words, comments, blanks inside numbers, leading zeros,
+// broken rows): the same rows, and the same boxes in the same order.
+TEST(TableTextTest, TheQuickScanReadsWhatTheLiteralReaderReads) {
+    std::mt19937 random(20261214);
+    auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+    // CP932 text: "表" and "ソ" end in the trail byte 0x5C, "能" too.
+    const char* const letters[] = {"a", "Z", "表", "ソ", "能", "x y", ",", "0", "-", "%", "'", "/", "{"};
+    const char* const oddStrings[] = {"\\\"", "\\\\", "a\\", "\t", "\r\n", "\r", "\n", "表\\n"};
+    const char* const oddValues[] = {
+        "007",    "-007",   "+0",        "- 5",     "2.",      "2. 5",        "2 .5",  ".5",      "1.5.3",
+        "50 %",   "1e5",    "12abc",     "3._",     "true",    "false",       "red",   "word",    "RGB(1, 2, 3)",
+        "#fff",   "{1, 2}", "{",         "@C(a=1)", "'c'",     "\"open",      "// c",  "/* c */", "4294967297",
+        "-2147483648", "1.5%%", "--5",   "+-5",     "0.0001%", "99999999999.5", "表",  "\\",      "",
+        "1.5e3",  "2.5x",   "7表"};
+    const char* const oddGaps[] = {",,", " ", ",\r\n", ", /* c */ ", ",\t", " , ", "\r\n,", ";"};
+    const char* const lineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n\r\n", "\n", "\r", " // note\r\n", "\t\r\n"};
+    auto plainNumber = [&] {
+        std::string number = random() % 4 == 0 ? pick(std::array{"-", "+"}) : "";
+        number += std::to_string(random() % 3 == 0 ? random() : random() % 1000);
+        if (random() % 3 == 0) number += "." + std::string(random() % 3, '0') + std::to_string(random() % 1000);
+        if (random() % 4 == 0) number += "%";
+        return number;
+    };
+    auto plainString = [&] {
+        std::string s = "\"";
+        for (int n = random() % 6; n > 0; --n) s += pick(letters);
+        return s + "\"";
+    };
+    size_t oddRows = 0; // rows written to tables with odd pieces, and of those read quickly
+    size_t oddQuickRows = 0;
+    for (int round = 0; round < 600; ++round) {
+        // Every third table holds nothing but plain rows.
+        const int oddness = round % 3 == 0 ? 0 : 1 + static_cast<int>(random() % 20);
+        auto odd = [&] { return oddness && static_cast<int>(random() % 400) < oddness; };
+        std::string file = random() % 8 == 0 ? "  \r\n" : "";
+        const size_t written = random() % 30;
+        for (size_t r = 0; r < written; ++r) {
+            file += random() % 6 == 0 ? std::string(random() % 3, ' ') : "";
+            file += odd() ? plainNumber() : "\"k" + std::to_string(random() % 12) + "\"";
+            for (int c = random() % 7; c > 0; --c) {
+                file += odd() ? pick(oddGaps) : pick(std::array{", ", ",", " ,  ", ",\t"});
+                if (odd()) file += pick(oddValues);
+                else if (odd()) file += "\"" + pick(oddStrings) + "\"";
+                else file += random() % 3 == 0 ? plainString() : plainNumber();
+            }
+            file += odd() ? pick(lineEnds) : (random() % 10 == 0 ? " \r\n" : "\r\n");
+        }
+        if (random() % 4 == 0 && file.size() > 2) file.resize(file.size() - 2); // an unterminated last line
+
+        CMessageBoxScript boxes;
+        size_t quickOnes = 0;
+        auto read = [&](CTable& table, CTableScan scan) {
+            quickOnes = 0;
+            try {
+                quickOnes = ReadTableText(file.data(), file.size(), "", table, scan);
+            } catch (const CException_Abort&) {
+            }
+            return boxes.TakeCodes();
+        };
+        CTable quick;
+        CTable literal;
+        const std::string quickBoxes = read(quick, CTableScan::kQuick);
+        if (oddness == 0) {
+            EXPECT_EQ(quickOnes, written) << EngineTextToNative(file);
+        }
+        oddRows += oddness ? written : 0;
+        oddQuickRows += oddness ? quickOnes : 0;
+        ASSERT_EQ(quickBoxes, read(literal, CTableScan::kLiteralReader)) << EngineTextToNative(file);
+        EXPECT_EQ(quickOnes, 0u); // the literal reader alone
+        ASSERT_EQ(quick.size(), literal.size()) << EngineTextToNative(file);
+        auto text = [](CTable::CRow row) {
+            std::string s;
+            for (const CVariant& value : row) s += EngineTextToNative(value.ToText()) + " ";
+            return s;
+        };
+        for (size_t i = 0; i < quick.size(); ++i) {
+            const CTable::CRow row = quick.RowAt(i);
+            const CTable::CRow other = literal.Find(row.front().GetString());
+            bool same = row.size() == other.size();
+            for (size_t c = 0; same && c < row.size(); ++c) same = row[c].Equals(other[c]);
+            ASSERT_TRUE(same) << text(row) << "\n  vs " << text(other) << "\nin\n" << EngineTextToNative(file);
+        }
+    }
+    // Tables with odd pieces took both ways.
+    EXPECT_GT(oddQuickRows, oddRows / 10);
+    EXPECT_LT(oddQuickRows, oddRows / 2);
 }
 
 } // namespace

@@ -190,6 +190,67 @@ TEST(BuiltinRegistry, ACallSiteReachesWhatTheNameReaches) {
     check("again3");
 }
 
+namespace {
+// A core built-in answering a fixed text and recording the function
+// provider of the environment it ran in.
+CFunctionProvider* g_coreRanWith = nullptr;
+void RegisterSiteCore(const char* text) {
+    using CheckFn = void (*)(CTypeInfo&, const std::vector<CTypeInfo>&, const CTypeInfo*);
+    using CallFn = void (*)(CVariant&, CBuiltinContext*, const std::vector<CVariant>&);
+    static std::string s_text;
+    s_text = text;
+    CheckFn check = [](CTypeInfo& r, const std::vector<CTypeInfo>& a, const CTypeInfo*) {
+        CheckBuiltinArgs(a, {kTypeInt});
+        r = CTypeInfo(kTypeString);
+    };
+    CallFn call = [](CVariant& r, CBuiltinContext* context, const std::vector<CVariant>& arguments) {
+        auto* environment = dynamic_cast<CScriptEnvironment*>(context);
+        g_coreRanWith = environment ? environment->GetFunctions() : nullptr;
+        r = MakeStringVariant(s_text + std::to_string(arguments.at(0).GetInt()));
+    };
+    RegisterBuiltin(GetCoreBuiltins(), "SiteCore", std::make_unique<CPlainBuiltin>(check, call));
+}
+} // namespace
+
+// The same for a name only the core library holds: the site calls it in an
+// environment over the providers of the host the general way ends in, until
+// a module takes the name or the core built-in is replaced.
+TEST(BuiltinRegistry, ACallSiteReachesTheCoreLibraryAsTheNameDoes) {
+    RegisterSiteCore("core");
+    CModuleMap base;
+    CModuleMap first(&base);
+    CModuleHost a(&first);
+    CModuleHost b(&base);
+    for (CModuleHost* host : {&a, &b}) {
+        host->Define("Script\\Main.txt", [](CScriptProgram& p) { CBodyBuilder(AddMethod(p, "Main"), true).Wait(9).End(); });
+        host->Run();
+    }
+    CScriptThread thread(&a, nullptr, CPath("Script\\Main.txt"), CCommand());
+    const std::unique_ptr<CCallExpr> site = CallOf("SiteCore", {3});
+    CHostProviders* const callers[] = {&a, &b, &thread};
+    const auto check = [&](const std::string& forA, const std::string& forB) {
+        for (CHostProviders* caller : callers) {
+            SCOPED_TRACE(forA);
+            CScriptEnvironment environment(caller, caller);
+            g_coreRanWith = nullptr;
+            const CVariant value = site->Evaluate(environment).GetResolvedValue();
+            CFunctionProvider* const ranWith = g_coreRanWith;
+            g_coreRanWith = nullptr;
+            EXPECT_EQ(value.GetString(), ByName(*caller, "SiteCore", 3));
+            EXPECT_EQ(ranWith, g_coreRanWith);
+            EXPECT_EQ(value.GetString(), caller == &b ? forB : forA);
+        }
+    };
+    check("core3", "core3");
+    EXPECT_EQ(g_coreRanWith, static_cast<CFunctionProvider*>(&a)); // the thread's call ran with its owner
+    RegisterSiteCore("replaced");
+    check("replaced3", "replaced3");
+    // A module of the chain takes the name from the core library.
+    first.Register("SiteCore", std::make_unique<CTextModuleFunction>("module", false));
+    check("module3", "replaced3");
+    GetCoreBuiltins().erase("SiteCore");
+}
+
 // A module built-in's call passes its arguments and result without a trip
 // to the heap once the site has found it.
 TEST(BuiltinRegistry, AModuleCallTakesNothingFromTheHeap) {
