@@ -323,9 +323,19 @@ uint64_t KeyOfId(std::string_view id) {
     return key;
 }
 
+// Equal keys and sizes are equal ids when the key holds every byte.
+template <class Keyed>
+bool KeyedEqual(const Keyed& a, const Keyed& b) {
+    return a.key == b.key && a.id.size() == b.id.size() && (a.id.size() <= sizeof a.key || a.id == b.id);
+}
+
+// On equal keys, ids the key holds whole differ only in trailing zero
+// bytes: the shorter comes first.
 template <class Keyed>
 bool KeyedLess(const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.id < b.id;
+    if (a.key != b.key) return a.key < b.key;
+    if (a.id.size() <= sizeof a.key && b.id.size() <= sizeof b.key) return a.id.size() < b.id.size();
+    return a.id < b.id;
 }
 
 // Sorts by key, a byte at a time from the last (a stable counting pass per
@@ -357,7 +367,7 @@ bool CWornItems::Add(const std::vector<std::string_view>& items, const CDefiniti
     for (const std::string_view id : items) play.sorted.push_back({KeyOfId(id), id});
     SortKeyed(play.sorted);
     for (size_t i = 1; i < play.sorted.size(); ++i) {
-        if (play.sorted[i].key == play.sorted[i - 1].key && play.sorted[i].id == play.sorted[i - 1].id) return false;
+        if (KeyedEqual(play.sorted[i], play.sorted[i - 1])) return false;
     }
     m_plays.push_back(std::move(play));
     return true;
@@ -394,7 +404,7 @@ bool CWornItems::AllDefined() const {
                 // An item before the defined one was passed by the walk:
                 // it is not defined.
                 if (next != end && KeyedLess(*next, defined)) return false;
-                if (next != end && next->key == defined.key && next->id == defined.id) ++next;
+                if (next != end && KeyedEqual(*next, defined)) ++next;
             }
         }
         for (const auto& [next, end] : cursors) {

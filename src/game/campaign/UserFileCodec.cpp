@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 // Slicing-by-8 tables: table[k][n] is the CRC of byte n followed by k zero
 // bytes, so eight bytes are folded in per step.
@@ -86,10 +90,9 @@ uint32_t LittleEndian32(const uint8_t* bytes) {
     }
     return value;
 }
-} // namespace
 
-uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
-    crc = ~crc;
+// The CRC register run over the bytes with the tables.
+uint32_t CrcByTables(const uint8_t* bytes, size_t count, uint32_t crc) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const uint32_t low = LittleEndian32(bytes + i) ^ crc;
@@ -99,8 +102,57 @@ uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
               kCrc[0][high >> 24];
     }
     for (; i < count; ++i) crc = kCrc[0][(crc ^ bytes[i]) & 0xFFU] ^ (crc >> 8);
-    return ~crc;
+    return crc;
 }
+
+#if defined(__x86_64__)
+// Folding with the carry-less multiply: 16 bytes at a time, the register
+// kept as a 128-bit remainder-equivalent of what was read (four of them side
+// by side over long runs). A block of 128 bits folded D bits further is
+// its low half times x^(D+32) and its high half times x^(D-32), mod P, in
+// the reflected order; the last remainder and the bytes after it go through
+// the tables from a zero register.
+__attribute__((target("pclmul,sse2"))) __m128i Fold(__m128i x, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, constants, 0x00), _mm_clmulepi64_si128(x, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t CrcByFolding(const uint8_t* bytes, size_t count, uint32_t crc) {
+    const __m128i by64 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4); // x^480, x^544
+    const __m128i by16 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0); // x^96, x^160
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    __m128i x = _mm_xor_si128(load(0), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    size_t i = 16;
+    if (count >= 64) {
+        __m128i lanes[4] = {x, load(16), load(32), load(48)};
+        for (i = 64; i + 64 <= count; i += 64) {
+            for (int k = 0; k < 4; ++k) lanes[k] = _mm_xor_si128(Fold(lanes[k], by64), load(i + 16 * static_cast<size_t>(k)));
+        }
+        x = lanes[0];
+        for (int k = 1; k < 4; ++k) x = _mm_xor_si128(Fold(x, by16), lanes[k]);
+    }
+    for (; i + 16 <= count; i += 16) x = _mm_xor_si128(Fold(x, by16), load(i));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return CrcByTables(bytes + i, count - i, CrcByTables(rest, sizeof rest, 0));
+}
+
+bool CanFold() {
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return can;
+}
+#endif
+
+bool g_foldingAllowed = true;
+} // namespace
+
+uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
+#if defined(__x86_64__)
+    if (count >= 64 && g_foldingAllowed && CanFold()) return ~CrcByFolding(bytes, count, ~crc);
+#endif
+    return ~CrcByTables(bytes, count, ~crc);
+}
+
+void SetCrcFolding(bool allowed) { g_foldingAllowed = allowed; }
 
 uint32_t ScrambleSeed(EScrambler kind) { return kRules[static_cast<int>(kind)].seed; }
 

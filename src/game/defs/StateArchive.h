@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // The container forms of the campaign's binary blocks: an int32 count, then
@@ -35,7 +37,8 @@ void ReadKeyedRecords(CBinaryStream& stream, std::map<std::string, Record>& map,
         std::string key;
         stream.TransferString(key);
         if (map.empty() || std::prev(map.end())->first < key) {
-            const auto at = map.emplace_hint(map.end(), std::move(key), Record());
+            const auto at = map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                                             std::forward_as_tuple());
             try {
                 readBody(at->second);
             } catch (const CException_IO&) {

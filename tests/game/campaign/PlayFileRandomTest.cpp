@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -246,5 +247,47 @@ TEST_F(CPlayFileRandomTest, RandomPlaysSurviveTheFileAndItsChecks) {
     // The damage broke a rule in some rounds, not in all.
     EXPECT_GT(refused, 5);
     EXPECT_LT(refused, 30);
+}
+} // namespace
+
+namespace {
+// The worn-item check against plain sets, over ids made to meet every
+// corner of its keys: shared first eight bytes, zero bytes, lengths on
+// both sides of eight, high bytes.
+TEST(CWornItems, AgreesWithSetsOverRandomIds) {
+    std::mt19937 random(4512);
+    const char alphabet[] = {'a', 'b', '\0', '\x95'};
+    auto randomId = [&] {
+        std::string id(1 + random() % 12, 'a');
+        for (char& c : id) c = alphabet[random() % 4];
+        return id;
+    };
+    for (int round = 0; round < 300; ++round) {
+        CDefinitionDatabase defs;
+        std::set<std::string> defined;
+        for (size_t k = random() % 60; k > 0; --k) {
+            const std::string id = randomId();
+            defined.insert(id);
+            defs.items[id] = std::make_unique<CItemDefinition>();
+        }
+        CWornItems worn;
+        bool wantDefined = true;
+        std::vector<std::vector<std::string>> lists(2);
+        for (std::vector<std::string>& list : lists) {
+            for (size_t k = random() % 40; k > 0; --k) {
+                if (!defined.empty() && random() % 4) list.push_back(*std::next(defined.begin(), random() % defined.size()));
+                else list.push_back(randomId());
+            }
+        }
+        for (const std::vector<std::string>& list : lists) {
+            const std::set<std::string> distinct(list.begin(), list.end());
+            const bool added = worn.Add(std::vector<std::string_view>(list.begin(), list.end()), defs);
+            ASSERT_EQ(added, distinct.size() == list.size()) << round;
+            if (!added) continue;
+            for (const std::string& id : list) wantDefined = wantDefined && defined.count(id);
+        }
+        // A list with a repeat was not added: the others are still checked.
+        EXPECT_EQ(worn.AllDefined(), wantDefined) << round;
+    }
 }
 } // namespace
