@@ -271,8 +271,8 @@ const CUnitSlotEffects& CPlayData::SlotEffectsOf(const CUnitState& unit) const {
 
 void CPlayData::FetchAhead(const CUnitState& unit, int stage) const {
     if (stage == 0) {
+        // The record's hot fields, from its flags to its slot effects.
         __builtin_prefetch(&unit.used);
-        __builtin_prefetch(&unit.equips);
         __builtin_prefetch(&unit.slotEffects);
         return;
     }

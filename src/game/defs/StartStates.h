@@ -20,27 +20,33 @@
 struct CUnitSlotEffects;
 struct CCountryUnitList;
 
+// The members are not in stored order (Serialize gives that): what a turn
+// start reads of every unit (flags, powers, recovery, the slots' version and
+// their resolved effects) comes first, together in two cache lines.
 struct CUnitState : CSerializable {
-    std::string country;
     bool active = true;
     bool used = false;
     int32_t down = 0;
     int32_t powerNow = 0;
     int32_t powerMax = 0;
+    int32_t recover = 0;
+    int32_t slotNum = 0;
+    // One item id per slot, "" = empty; versioned: the campaign keeps the
+    // slots' effects beside them.
+    CVersionedVector<std::string> equips;
+    // Not stored: the campaign's resolved effects of the items in `equips`,
+    // checked against the slots on each use and rebuilt when they differ.
+    mutable std::shared_ptr<const CUnitSlotEffects> slotEffects;
+    std::string country;
     int32_t attack = 0;
     int32_t defense = 0;
     int32_t speed = 0;
     int32_t critical = 0;
-    int32_t recover = 0;
     std::string attribute;
     std::list<std::string> techs;
     std::list<std::string> abilities;
     int32_t likeNow = 0; // the clear-action level applied so far
     std::map<std::string, int32_t> skills;
-    int32_t slotNum = 0;
-    // One item id per slot, "" = empty; versioned: the campaign keeps the
-    // slots' effects beside them.
-    CVersionedVector<std::string> equips;
     int32_t sortieCount = 0;
     int32_t diedCount = 0;
     int32_t destroyCount = 0;
@@ -48,9 +54,6 @@ struct CUnitState : CSerializable {
     int32_t favorite = 0;
     bool charaMakeDone = false;
     bool purge = false; // not stored: the definition gives it again
-    // Not stored: the campaign's resolved effects of the items in `equips`,
-    // checked against the slots on each use and rebuilt when they differ.
-    mutable std::shared_ptr<const CUnitSlotEffects> slotEffects;
 
     void Serialize(CBinaryStream& stream) override;
 };

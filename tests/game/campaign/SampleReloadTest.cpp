@@ -37,10 +37,14 @@ protected:
             for (const std::string& unit : country.units) EXPECT_EQ(m_play.units.at(unit).country, id) << unit;
         }
         for (const auto& [id, city] : m_play.cities) {
-            if (!city.country.empty()) EXPECT_TRUE(m_play.countries.at(city.country).cities.count(id)) << id;
+            if (!city.country.empty()) {
+                EXPECT_TRUE(m_play.countries.at(city.country).cities.count(id)) << id;
+            }
         }
         for (const auto& [id, unit] : m_play.units) {
-            if (!unit.country.empty()) EXPECT_TRUE(m_play.countries.at(unit.country).units.count(id)) << id;
+            if (!unit.country.empty()) {
+                EXPECT_TRUE(m_play.countries.at(unit.country).units.count(id)) << id;
+            }
         }
     }
 

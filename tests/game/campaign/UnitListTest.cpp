@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -200,5 +202,28 @@ TEST_F(CUnitListTest, WalksFollowChangesMadeBehindTheLists) {
                   m_play.GetCountryPowerTotal(country, now, max);
               }),
               "40041-4708");
+}
+
+// A turn start reads of each unit its flags and powers, its recovery, the
+// version of its slots and its resolved slot effects. They lie within two
+// cache lines, so a walk over many units loads two lines a unit, not three
+// or four spread over the record.
+TEST(CUnitStateLayout, TurnStartFieldsLieTogether) {
+    const CUnitState unit;
+    const char* const base = reinterpret_cast<const char*>(&unit);
+    std::ptrdiff_t low = PTRDIFF_MAX, high = 0;
+    const auto take = [&](const void* field, size_t size) {
+        const std::ptrdiff_t offset = static_cast<const char*>(field) - base;
+        low = std::min(low, offset);
+        high = std::max(high, offset + static_cast<std::ptrdiff_t>(size));
+    };
+    take(&unit.used, sizeof unit.used);
+    take(&unit.down, sizeof unit.down);
+    take(&unit.powerNow, sizeof unit.powerNow);
+    take(&unit.powerMax, sizeof unit.powerMax);
+    take(&unit.recover, sizeof unit.recover);
+    take(&unit.equips, sizeof unit.equips);
+    take(&unit.slotEffects, sizeof unit.slotEffects);
+    EXPECT_LE(high - low, 128) << "from " << low << " to " << high << " of " << sizeof unit;
 }
 } // namespace
