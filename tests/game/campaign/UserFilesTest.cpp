@@ -22,9 +22,13 @@
 #include <zlib.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <tuple>
 
 namespace {
@@ -202,6 +206,42 @@ TEST(CReadTextFile, RoundTripAndEveryDamage) {
     EXPECT_EQ(ReadReadTextFile(kept, longer), ReadTextCode::kTooShort);
 }
 
+namespace {
+// The C library's German locale (a comma as the decimal point): the
+// system's, or when it has none compiled, one built by localedef from the
+// system's locale sources into a temporary folder that LOCPATH names while
+// it is in use.
+bool g_setLocalePath = false;
+
+bool UseGermanLocale() {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-locales";
+    const std::filesystem::path german = folder / "de_DE.UTF-8";
+    if (!std::filesystem::exists(german / "LC_NUMERIC")) {
+        // Built aside and renamed into place, so a test running beside this
+        // one never reads a half-written locale.
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path aside = folder / ("building-" + std::to_string(getpid()));
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + aside.string() + "' > /dev/null 2>&1";
+        (void)std::system(command.c_str()); // warnings make it answer 1 with the locale built
+        std::error_code ec;
+        std::filesystem::rename(aside, german, ec);
+        std::filesystem::remove_all(aside, ec); // another test's was there first
+    }
+    if (!std::getenv("LOCPATH")) {
+        setenv("LOCPATH", folder.c_str(), 1);
+        g_setLocalePath = true;
+    }
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+void BackToTheCLocale() {
+    std::setlocale(LC_ALL, "C");
+    if (g_setLocalePath) unsetenv("LOCPATH");
+    g_setLocalePath = false;
+}
+} // namespace
+
 TEST(CGameConfigFile, FormatRoundTripAndClamps) {
     CGameConfig config;
     const std::vector<std::string> units = {"v1", "v2", "v3"};
@@ -238,14 +278,19 @@ TEST(CGameConfigFile, FormatRoundTripAndClamps) {
         EXPECT_DOUBLE_EQ(back.MessageSpeed, c.MessageSpeed);
         EXPECT_EQ(back.IsCautionDelete, c.IsCautionDelete);
     }
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    // Under a locale whose decimal point is a comma the file still holds
+    // points, and reads back.
+    if (UseGermanLocale()) {
         CGameConfig c;
         c.AutoWait = 2.5;
         EXPECT_NE(FormatConfigIni(c).find("AutoWait\t\t= 2.50\r\n"), std::string::npos);
         CGameConfig back;
         ParseConfigIni(back, "AutoWait = 2.5\nWindowOpaque = 3.00\n", nullptr);
         EXPECT_EQ(back.AutoWait, 2.5);
-        std::setlocale(LC_ALL, "C");
+        BackToTheCLocale();
+    } else {
+        BackToTheCLocale();
+        ADD_FAILURE() << "no de_DE.UTF-8 locale, and none could be built from the locale sources";
     }
     // Reading: clamps, unknown and lower-case keys, unit keys, a line without "=".
     CGameConfig read;

@@ -169,6 +169,55 @@ TEST_F(UserDataBootTest, SecondRun) {
     std::ofstream(m_root / "second.dump", std::ios::binary) << DumpPlay(next.user.current.play);
 }
 
+// The run's start with the files of an earlier run: none on the first (no
+// box, four files at its end); a damaged read-text file answered Yes (its
+// marks forgotten, the file kept aside, the share data still read); a
+// damaged key map answered No (the run stops before the read-text file,
+// whose own damage then shows no box).
+TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
+    if (!m_ownsRoot) GTEST_SKIP() << "the second run of another test";
+    const auto damage = [&](const char* name) {
+        std::fstream file(m_root / name, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(20);
+        file.put('\x5A');
+    };
+    {
+        CMessageBoxScript boxes;
+        CUserDataStore run;
+        InitUserData(run, *m_scene);
+        EXPECT_EQ(boxes.TakeCodes(), "ok");
+        run.user.readText.MarkRead({"a.txt", 1, "", 2});
+        run.user.keyMap.entries[0] = 15;
+        EXPECT_EQ(SaveUserData(run.user), 0);
+        for (const char* name : {kKeyMapFile, kReadTextFile, kShareFile, kConfigFile}) {
+            EXPECT_TRUE(fs::is_regular_file(m_root / name)) << name;
+        }
+        SetGameDataContext(nullptr);
+    }
+    {
+        damage(kReadTextFile);
+        CMessageBoxScript boxes({kAnswerYes});
+        CUserDataStore run;
+        InitUserData(run, *m_scene);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].caption, "エラー");
+        EXPECT_EQ(boxes.Shown()[0].text.substr(0, 10), "既読データ");
+        EXPECT_TRUE(run.user.readText.marks.empty());
+        EXPECT_EQ(run.user.keyMap.entries[0], 15);
+        EXPECT_EQ(run.user.share.BootNum, 2);
+        EXPECT_TRUE(fs::is_regular_file(m_root / "ZELPass.dat.bak"));
+        SetGameDataContext(nullptr);
+    }
+    fs::resize_file(m_root / kKeyMapFile, 100);
+    CMessageBoxScript boxes({kAnswerNo, kAnswerYes});
+    CUserDataStore run;
+    EXPECT_THROW(InitUserData(run, *m_scene), CException_Abort);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.substr(0, 10), "キーマップ");
+    EXPECT_FALSE(HasGameData());
+    EXPECT_FALSE(fs::exists(m_root / "ZELKeyMap.dat.bak"));
+}
+
 // Definitions that cannot be read end the run with their own box; the
 // database is left empty and no user file is touched.
 TEST_F(UserDataBootTest, DefinitionsThatFailEndTheRun) {
