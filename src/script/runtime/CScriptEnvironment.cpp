@@ -100,7 +100,11 @@ CTypeInfo CScriptEnvironment::GetFunctionType(const CQualifiedName& name, const 
         GetBuiltinResultType(name.name, GetCoreBuiltins(), result, argumentTypes, nullptr);
         if (result.GetCode() != kTypeEmpty) return result;
     }
-    throw CException_Operate();
+    // The name may be unknown here (a game built-in in a control's class
+    // method) or known with other arguments.
+    std::string types;
+    for (const CTypeInfo& type : argumentTypes) types += (types.empty() ? "" : ", ") + type.ToText();
+    throw CException_Operate("no function " + QualifiedText(name) + " known here takes (" + types + ")");
 }
 
 bool CScriptEnvironment::IsSideEffecting(const CQualifiedName& name, bool& flag) {

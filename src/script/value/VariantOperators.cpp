@@ -29,11 +29,20 @@ void CopyPayload(T* to, const T* from) {
 
 bool IsNumberCode(int32_t code) { return code == kTypeInt || code == kTypeFloat || code == kTypePercent; }
 
+// A type as an author writes it, without the place and constant marks.
+std::string PlainTypeText(CTypeInfo type) {
+    type.SetReference(false);
+    type.SetConst(false);
+    return type.ToText();
+}
+
 // Both operands of one type whose code is among the accepted ones; the
 // result keeps the left type with its flags.
 template <class Accept>
 CTypeInfo SameTypeRule(const CTypeInfo& a, const CTypeInfo& b, Accept accept) {
-    if (!CTypeInfo::IsSame(a, b) || !accept(a.GetCode())) Fail();
+    if (!CTypeInfo::IsSame(a, b))
+        throw CException_Variant("operands of different types: " + PlainTypeText(a) + " and " + PlainTypeText(b));
+    if (!accept(a.GetCode())) throw CException_Variant("the operator does not take " + PlainTypeText(a) + " operands");
     return a;
 }
 

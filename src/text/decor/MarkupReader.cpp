@@ -3,6 +3,7 @@
 #include "core/CLexer.h"
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptHost.h"
@@ -71,6 +72,11 @@ void CMarkupReader::Fail(int line) const {
     ThrowFatalError(m_lines.source, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
 }
 
+void CMarkupReader::Fail(int line, const std::string& cause) const {
+    SetErrorCause(cause + " in the text \"" + m_text + "\"");
+    Fail(line);
+}
+
 void CMarkupReader::Run() {
     const std::string& text = m_text;
     size_t i = 0;
@@ -124,7 +130,7 @@ void CMarkupReader::OpenRuby(const std::string& reading) {
 
 void CMarkupReader::ExecuteTag(const std::string& name, const Attributes& attributes) {
     if (ExecuteOwnTag(name, attributes) || ExecuteSharedTag(name, attributes) || ExecuteStyleTag(name, attributes)) return;
-    Fail(m_lines.unknownTag);
+    Fail(m_lines.unknownTag, "no tag named <" + name + ">");
 }
 
 bool CMarkupReader::ExecuteSharedTag(const std::string& name, const Attributes& attributes) {
@@ -262,22 +268,26 @@ size_t CMarkupReader::ReadRubyShorthand(size_t start) {
     std::string parts[2];
     int part = 0;
     size_t i = start;
+    // An author who meant a plain parenthesis learns how to write one.
+    auto fail = [&](int line, const std::string& why) {
+        Fail(line, "\"(\" starts a ruby reading, and " + why + " (\"&(\" writes a parenthesis)");
+    };
     for (;;) {
-        if (i >= text.size()) Fail(m_lines.rubyOpen);
+        if (i >= text.size()) fail(m_lines.rubyOpen, "no \")\" closes it");
         const char c = text[i];
         if (c == ')') {
             ++i;
             break;
         }
         if (c == '/') {
-            if (part == 1) Fail(m_lines.rubySlash);
+            if (part == 1) fail(m_lines.rubySlash, "it holds a second \"/\"");
             part = 1;
             ++i;
             continue;
         }
         if (c == '&') {
             ++i;
-            if (i >= text.size()) Fail(m_lines.rubyOpen);
+            if (i >= text.size()) fail(m_lines.rubyOpen, "no \")\" closes it");
         }
         const size_t n = MarkupCharLength(text, i);
         parts[part].append(text, i, n);
@@ -292,13 +302,13 @@ size_t CMarkupReader::ReadRubyShorthand(size_t start) {
             if (!character || !IsKanjiCharacter(*character)) break;
             --first;
         }
-        if (first == count) Fail(m_lines.rubyNoKanji);
-        if (parts[0].empty()) Fail(m_lines.rubyEmptyAlone);
+        if (first == count) fail(m_lines.rubyNoKanji, "no kanji stand before \"(" + parts[0] + ")\" to carry it");
+        if (parts[0].empty()) fail(m_lines.rubyEmptyAlone, "the reading is empty");
         m_openTags.push_back(kTagRuby);
         InsertRubyBegin(parts[0], first);
     } else {
-        if (parts[0].empty()) Fail(m_lines.rubyEmptyBase);
-        if (parts[1].empty()) Fail(m_lines.rubyEmptyReading);
+        if (parts[0].empty()) fail(m_lines.rubyEmptyBase, "the text before its \"/\" is empty");
+        if (parts[1].empty()) fail(m_lines.rubyEmptyReading, "the reading after its \"/\" is empty");
         OpenRuby(parts[1]);
         for (size_t k = 0; k < parts[0].size();) {
             const size_t n = MarkupCharLength(parts[0], k);

@@ -147,6 +147,8 @@ protected:
     virtual bool ExecuteOwnTag(const std::string& name, const Attributes& attributes) = 0;
 
     [[noreturn]] void Fail(int line) const;
+    // The same, with the cause in words for the author.
+    [[noreturn]] void Fail(int line, const std::string& cause) const;
     std::string StringOf(const CVariant& value) const;
     CPath PathOf(const CVariant& value) const;
     uint32_t ColorOf(const CVariant& value) const;

@@ -215,6 +215,34 @@ TEST_F(GameSceneTest, EnumBackIsRelativeToTheCaller) {
     EXPECT_EQ(result.GetVector()->GetAt(0)->GetString(), "a");
 }
 
+// The decor-activity queries ask from the calling decor (here the scene's
+// root) whether a decor on the path or one below it acts on channel 1; a
+// silent decor counts, and none acts once the action is over.
+TEST_F(GameSceneTest, DecorActivityAsksFromTheCallerSilentDecorsIncluded) {
+    const char* const script =
+        "method Ask(string $when) {\n"
+        "  Trace(text = $when + \" \" + String(IsActiveDecorIgnoreSilent(\"a\")) + \" \" +"
+        " String(IsActiveDecorIgnoreSilent(\"a/b\")) + \" \" + String(IsActiveDecorIgnoreSilent(\"c\")) + \" \" +"
+        " String(IsDoingDecorIgnoreSilent(\"a\")) + \" \" + String(IsActiveDecorIgnoreSilent(\"none\")));\n"
+        "}\n"
+        "method Main() {\n"
+        "  CreateNode(name = \"a\");\n"
+        "  CreateColor(name = \"a/b\", w = 4, h = 4, color = #ffffffff, silent = true);\n"
+        "  CreateColor(name = \"c\", w = 4, h = 4, color = #ffffffff);\n"
+        "  call @Ask(when = \"still\");\n"
+        "  Move(to = \"a/b\", x = 40, time = 500);\n"
+        "  wait 100;\n"
+        "  call @Ask(when = \"moving\");\n"
+        "  wait 600;\n"
+        "  call @Ask(when = \"done\");\n"
+        "}\n";
+    auto* scene = new CGameScene(Script("Activity.txt", script), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    for (int i = 0; i < 50; ++i) scene->UpdateFrame(20);
+    EXPECT_EQ(sink.lines, (Lines{"still false false false false false", "moving true true false true false",
+                                 "done false false false false false"}));
+}
+
 // Money past a million runs the scene's "game_get_trophy" with its id,
 // after every MoneyAdd; MoneySet does not.
 TEST_F(GameSceneTest, AMillionReachesTheScenesTrophyFunction) {
