@@ -556,10 +556,29 @@ void CWidgetDialogView::RelookDrop() {
     LookRows();
 }
 
+void CWidgetDialogView::KeepFocus() {
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    if (!focus) return;
+    if (CFocusTarget* held = focus->GetFocused()) {
+        m_lastFocus = held;
+        return;
+    }
+    // The cursor leaving a control lets its focus go; in a dialog the focus
+    // stays where it was (unless a list is open over the dialog).
+    if (m_dropped || !m_lastFocus) return;
+    const std::vector<CFocusTarget*>& list = focus->GetTabList();
+    if (std::find(list.begin(), list.end(), m_lastFocus) == list.end() || !m_lastFocus->CanTakeFocus()) {
+        m_lastFocus = nullptr;
+        return;
+    }
+    focus->FocusControl(m_lastFocus);
+}
+
 void CWidgetDialogView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_model.IsEnded()) return;
     m_stage->OnMessage(nullptr, message, wParam, lParam);
     RelookDrop();
+    KeepFocus();
     ReportEditing();
     if (!m_model.IsEnded()) Sync();
     m_changed = true;
@@ -938,6 +957,7 @@ bool CWidgetDialogView::Advance(uint32_t milliseconds) {
     if (m_mouseX >= 0) m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     m_stage->UpdateFrame(milliseconds);
     RelookDrop();
+    KeepFocus();
     ReportEditing();
     if (!m_model.IsEnded()) Sync();
     const bool changed = m_changed;

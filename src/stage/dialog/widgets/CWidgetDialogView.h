@@ -11,6 +11,7 @@
 
 class CDecor;
 class CDecorEdit;
+class CFocusTarget;
 class CDecorSlider;
 class CStage;
 
@@ -74,6 +75,9 @@ private:
     // The rows' light and texts drawn again (the row widgets stay).
     void LookRows();
     void RelookDrop();
+    // The focus back on the control that last held it when the cursor took
+    // it away.
+    void KeepFocus();
     // A key while the list is open; false when it goes on (Tab).
     bool DropKey(int32_t key, bool alt);
     CShown* FindShown(CItemRef ref);
@@ -92,5 +96,6 @@ private:
     int32_t m_dropHighlight = -1, m_dropScroll = 0;
     bool m_dropRelook = false;
     int32_t m_dropPick = -1; // the row released, taken after the message
+    CFocusTarget* m_lastFocus = nullptr;
     bool m_changed = true;
 };
