@@ -30,6 +30,9 @@
 #include "stage/dialog/DialogLayout.h"
 #include "stage/dialog/DialogPainter.h"
 #include "stage/dialog/DrawnDialogs.h"
+#include "stage/dialog/CDialogView.h"
+#include "stage/dialog/widgets/CWidgetDialogView.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -93,9 +96,10 @@ void BenchSleep(uint32_t ms) {
     if (++g_sleeps >= kFrames && g_benchDialog) g_benchDialog->EndDialog(IDCANCEL);
 }
 
-// The modal loop itself (RunDrawnDialog) with 詳細設定 open and no input,
-// one iteration of kFrames frames.
-void DialogLoop(benchmark::State& state) {
+// The modal loop itself (RunDrawnDialog) with a dialog open and no input,
+// one iteration of kFrames frames: 詳細設定 (painted), or the ReadMe viewer
+// with 4,000 lines built from the widgets.
+void DialogLoop(benchmark::State& state, bool widgetViewer) {
     SetHeadless(true);
     InitTimerResolution();
     CWindowDisplay display(nullptr, 1280, 720);
@@ -112,10 +116,20 @@ void DialogLoop(benchmark::State& state) {
     config.settings.BaseFPS = static_cast<int32_t>(kFps);
     int64_t frames = 0;
     double steady = 0, first = 0;
+    const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    if (widgetViewer) InstallWidgetDialogs();
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "吾輩は猫である。名前はまだ無い。 " + std::to_string(i) + "\r\n";
     for (auto _ : state) {
         CSettingsDialog settings;
         CDialogModel dialog("詳細設定", CSettingsDialogBase::kWidth, CSettingsDialogBase::kHeight);
-        settings.Prepare(dialog, config);
+        if (widgetViewer) {
+            dialog.SetTitle("ReadMe");
+            CTextFileDialog::Build(dialog);
+            dialog.SetViewText(0, CTextFileDialog::kTextId, lines);
+        } else {
+            settings.Prepare(dialog, config);
+        }
         g_benchDialog = &dialog;
         g_sleeps = 0;
         const double start = CpuMs();
@@ -125,6 +139,7 @@ void DialogLoop(benchmark::State& state) {
         frames += g_sleeps - 1;
     }
     g_benchDialog = nullptr;
+    (void)SetDialogViewFactory(previous);
     SetClockHooks(nullptr, nullptr);
     SetCurrentDisplay(nullptr);
     SetMainWindowInput(nullptr);
@@ -144,7 +159,8 @@ void EngineIdle(benchmark::State& state) {
     engine.Shutdown();
 }
 
-BENCHMARK(DialogLoop)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, painted, false)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, widgets, true)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineIdle)->Name("BM_DialogLoop/engine_idle")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- the viewer ----
@@ -178,6 +194,27 @@ void ViewerOpen(benchmark::State& state) {
         dialog.SetViewText(0, CTextFileDialog::kTextId, CTextFileDialog::ReadShownText(CPath("Long.txt")));
         CDialogInput input(dialog);
         PaintDialog(dialog, input.GetState(), back, 330, 134);
+        benchmark::DoNotOptimize(back.GetPixels());
+    }
+}
+
+// The same text to the first page of the viewer built from the widgets.
+void WidgetViewerOpen(benchmark::State& state) {
+    SetHeadless(true);
+    SetBaseFolder(NativeTextToEngine(TextFolder()) + "\\");
+    CWindowDisplay display(nullptr, 1280, 720);
+    display.SetCooperativeNormal();
+    display.SetScreenMode(1, 0, 0, 0);
+    CImage& back = display.GetBackImage();
+    if (!back.HasPixels()) return state.SkipWithError("no back picture");
+    for (auto _ : state) {
+        CDialogModel dialog("ReadMe", 620, 430);
+        CTextFileDialog::Build(dialog);
+        dialog.SetViewText(0, CTextFileDialog::kTextId, CTextFileDialog::ReadShownText(CPath("Long.txt")));
+        CWidgetDialogView view(dialog);
+        view.FocusInitial();
+        (void)view.Advance(0);
+        view.Paint(back, 330, 134);
         benchmark::DoNotOptimize(back.GetPixels());
     }
 }
@@ -239,6 +276,7 @@ void PeerViewerOpen(benchmark::State& state) {
 }
 
 BENCHMARK(ViewerOpen)->Name("BM_ViewerOpen/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(WidgetViewerOpen)->Name("BM_ViewerOpen/ours_widgets")->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerViewerOpen)->Name("BM_ViewerOpen/iconv_freetype")->Unit(benchmark::kMillisecond);
 
 } // namespace

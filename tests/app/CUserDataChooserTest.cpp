@@ -12,6 +12,8 @@
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformWindow.h"
 #include "stage/StageSubsystem.h"
+#include "stage/dialog/CDialogView.h"
+#include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/MessageBoxScript.h"
 #include "AppTestSupport.h"
 
@@ -207,31 +209,37 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
     };
     InstallStageSubsystem();
     CManualClock clock(0, 1);
-    for (const Case& c : cases) {
-        fs::remove_all(m_root / "data");
-        fs::remove_all(m_root / "custom");
-        ResetFolderRegistry();
-        // The user's own folder is named in the settings file.
-        fs::create_directories(m_root / "config/Varlo/Quenmarch");
-        std::ofstream(m_root / "config/Varlo/Quenmarch/settings.ini")
-            << "UserData=" << Folder(FolderKind::kCustom).string() << "\n";
-        Make(FolderKind::kAppData, 10);
-        Make(FolderKind::kCustom, 100);
-        InstallProductInfo();
-        CMessageBoxScript boxes(std::deque<int>(c.answers.begin(), c.answers.end()));
-        // The last run's end (its quit message) is not this run's.
-        CPlatformMessage stale;
-        while (PeekPlatformMessage(stale)) {
+    // The painted dialog, then the one built from the widgets.
+    const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    for (const bool widgets : {false, true}) {
+        if (widgets) InstallWidgetDialogs();
+        for (const Case& c : cases) {
+            fs::remove_all(m_root / "data");
+            fs::remove_all(m_root / "custom");
+            ResetFolderRegistry();
+            // The user's own folder is named in the settings file.
+            fs::create_directories(m_root / "config/Varlo/Quenmarch");
+            std::ofstream(m_root / "config/Varlo/Quenmarch/settings.ini")
+                << "UserData=" << Folder(FolderKind::kCustom).string() << "\n";
+            Make(FolderKind::kAppData, 10);
+            Make(FolderKind::kCustom, 100);
+            InstallProductInfo();
+            CMessageBoxScript boxes(std::deque<int>(c.answers.begin(), c.answers.end()));
+            // The last run's end (its quit message) is not this run's.
+            CPlatformMessage stale;
+            while (PeekPlatformMessage(stale)) {
+            }
+            SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
+                for (WPARAM k : c.keys) PostPlatformMessage(GetStartingMainWindow()->GetHandle(), WM_KEYDOWN, k, 0);
+                return ChooseUserFolder(kinds, key, app);
+            });
+            CQuickApplication quick;
+            EXPECT_EQ(quick.Run(), c.status);
+            for (int32_t kind : {FolderKind::kAppData, FolderKind::kCustom}) {
+                EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind << " widgets " << widgets;
+            }
+            EXPECT_EQ(boxes.Shown().size(), c.answers.size());
         }
-        SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
-            for (WPARAM k : c.keys) PostPlatformMessage(GetStartingMainWindow()->GetHandle(), WM_KEYDOWN, k, 0);
-            return ChooseUserFolder(kinds, key, app);
-        });
-        CQuickApplication quick;
-        EXPECT_EQ(quick.Run(), c.status);
-        for (int32_t kind : {FolderKind::kAppData, FolderKind::kCustom}) {
-            EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind;
-        }
-        EXPECT_EQ(boxes.Shown().size(), c.answers.size());
     }
+    (void)SetDialogViewFactory(previous);
 }

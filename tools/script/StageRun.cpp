@@ -29,6 +29,7 @@
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
 #include "game/scenes/CGameScene.h"
+#include "game/scenes/CGameTitleStage.h"
 
 #include <atomic>
 #include <filesystem>
@@ -234,7 +235,10 @@ struct CRun {
             if (dialog.IsEnded()) break;
         }
         std::copy(saved.begin(), saved.end(), back.GetPixels());
-        return dialog.IsEnded() ? dialog.GetResult() : IDCANCEL;
+        const int32_t result = dialog.IsEnded() ? dialog.GetResult() : IDCANCEL;
+        std::printf("dialog %s: %d\n", Cp932ToUtf8(dialog.GetTitle()).c_str(), result);
+        std::fflush(stdout);
+        return result;
     }
 };
 
@@ -280,9 +284,13 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     SetMainWindowLink(&g_runWindow);
     const DialogRunner previousRunner = SetDialogRunner([&run](CDialogModel& dialog) { return run.RunDialog(dialog); });
     CStageManager manager;
-    CStage* stage = options.game            ? new CGameScene(CPath(script), CCommand(options.call))
-                    : options.call == "Main" ? new CTitleStage(CPath(script))
-                                             : new CStage(CPath(script), CCommand(options.call));
+    // Main is the title: the game's title (with its orders, such as the
+    // name dialog) when the script is the game's.
+    const bool title = options.call == "Main";
+    CStage* stage = options.game && title ? new CGameTitleStage(CPath(script))
+                    : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
+                    : title               ? new CTitleStage(CPath(script))
+                                          : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};

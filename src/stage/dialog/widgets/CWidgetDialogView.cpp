@@ -97,6 +97,12 @@ void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uin
     AttachBox(parent, name + "R", {r.right - thickness, r.top, r.right, r.bottom}, colour, depth);
 }
 
+// A small arrow pointing down, centred on (cx, cy).
+void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour) {
+    for (int32_t i = 0; i < 4; ++i)
+        AttachBox(parent, "Arrow" + std::to_string(i), {cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i}, colour, 5);
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -169,6 +175,7 @@ struct CWidgetDialogView::CShown {
     bool pressed = false;
     bool editing = false;
     int32_t scroll = -1;
+    int32_t selection = -1;
     size_t lines = 0;
 };
 
@@ -182,7 +189,8 @@ bool CWidgetDialogView::CanShow(const CDialogModel& model) {
         case EDialogControl::kDefaultButton:
         case EDialogControl::kCheck:
         case EDialogControl::kEdit:
-        case EDialogControl::kTextView: break;
+        case EDialogControl::kTextView:
+        case EDialogControl::kCombo: break;
         default: return false;
         }
     }
@@ -236,7 +244,7 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     const int32_t depth = 2 + shown.ref.index;
     const int32_t tabOrder = 1 + shown.ref.index;
     CShown* self = &shown;
-    if (IsButtonKind(item.kind)) {
+    if (IsButtonKind(item.kind) || item.kind == EDialogControl::kCombo) {
         auto* button = new CDialogButton(tabOrder, [this, self](const char* event) {
             if (std::strcmp(event, "Up") == 0) Click(*self);
             else m_changed = true;
@@ -360,13 +368,28 @@ void CWidgetDialogView::Relook(CShown& shown) {
         }
         break;
     }
+    case EDialogControl::kCombo: {
+        AttachBox(*look, "Back", {0, 0, width, height}, item.enabled ? kWhite : kFaceColour, 0);
+        const bool open = m_dropped == &shown;
+        AttachFrame(*look, "Frame", {0, 0, width, height}, focused || open ? kFocus : kBorder, 1, 1);
+        AttachBox(*look, "Button", {width - 17, 1, width - 1, height - 1}, 0xFFE1E1E1, 2);
+        AttachArrow(*look, width - 9, height / 2, colour);
+        if (item.selection >= 0 && item.selection < static_cast<int32_t>(item.itemTexts.size())) {
+            CTextLines text(width - 22, height, colour);
+            text.Add(0, (height - LineHeight()) / 2 + 1, item.itemTexts[static_cast<size_t>(item.selection)]);
+            text.Attach(*look, "Text", 3, 0);
+        }
+        break;
+    }
     case EDialogControl::kEdit: {
         const bool writable = !item.readOnly && item.enabled;
         AttachBox(*look, "Back", {0, 0, width, height}, writable ? kWhite : kFaceColour, 0);
         AttachFrame(*look, "Frame", {0, 0, width, height}, focused || shown.editing ? kFocus : kBorder, 1, 1);
         if (shown.editing) {
-            // The caret after the text (the face is fixed-pitch: half a cell a byte).
-            const int32_t caret = std::min(width - 3, 3 + static_cast<int32_t>(item.text.size()) * kFontPixels / 2);
+            // The caret after the text, where the field's own text ends.
+            double endX = 0, endY = 0;
+            if (CDecorDynamicText* text = shown.edit->GetText()) text->GetEndPosition(endX, endY);
+            const int32_t caret = std::clamp(3 + static_cast<int32_t>(endX), 3, width - 3);
             AttachBox(*look, "Caret", {caret, 3, caret + 1, height - 3}, kText, 2);
         }
         if (!shown.edit) {
@@ -473,7 +496,7 @@ void CWidgetDialogView::Sync() {
         // A viewer's text may be megabytes: its size and line count stand for it.
         const bool isView = item.kind == EDialogControl::kTextView;
         const bool textChanged = isView ? item.text.size() != shown.textSize : item.text != shown.text;
-        bool changed = shown.scroll < 0 || textChanged || item.enabled != shown.enabled ||
+        bool changed = shown.scroll < 0 || textChanged || item.selection != shown.selection || item.enabled != shown.enabled ||
                        item.checked != shown.checked || isFocused != shown.focused || pressed != shown.pressed ||
                        editing != shown.editing;
         if (item.kind == EDialogControl::kTextView) {
@@ -495,6 +518,7 @@ void CWidgetDialogView::Sync() {
         shown.enabled = item.enabled;
         shown.checked = item.checked;
         shown.scroll = item.scroll;
+        shown.selection = item.selection;
         shown.lines = item.lineStarts.size();
         shown.focused = isFocused;
         shown.pressed = pressed;
@@ -516,9 +540,45 @@ void CWidgetDialogView::ReportEditing() {
     }
 }
 
+void CWidgetDialogView::RelookDrop() {
+    // The rows lit by the cursor are drawn again, and a row released takes
+    // its item, outside their own events.
+    if (m_dropPick >= 0 && m_dropped) {
+        m_dropHighlight = m_dropPick;
+        m_dropPick = -1;
+        m_dropRelook = false;
+        CloseDrop(true);
+        return;
+    }
+    m_dropPick = -1;
+    if (!m_dropRelook) return;
+    m_dropRelook = false;
+    LookRows();
+}
+
+void CWidgetDialogView::KeepFocus() {
+    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    if (!focus) return;
+    if (CFocusTarget* held = focus->GetFocused()) {
+        m_lastFocus = held;
+        return;
+    }
+    // The cursor leaving a control lets its focus go; in a dialog the focus
+    // stays where it was (unless a list is open over the dialog).
+    if (m_dropped || !m_lastFocus) return;
+    const std::vector<CFocusTarget*>& list = focus->GetTabList();
+    if (std::find(list.begin(), list.end(), m_lastFocus) == list.end() || !m_lastFocus->CanTakeFocus()) {
+        m_lastFocus = nullptr;
+        return;
+    }
+    focus->FocusControl(m_lastFocus);
+}
+
 void CWidgetDialogView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_model.IsEnded()) return;
     m_stage->OnMessage(nullptr, message, wParam, lParam);
+    RelookDrop();
+    KeepFocus();
     ReportEditing();
     if (!m_model.IsEnded()) Sync();
     m_changed = true;
@@ -527,6 +587,11 @@ void CWidgetDialogView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 void CWidgetDialogView::Click(CShown& shown) {
     CDialogItem& item = ItemOf(m_model, shown.ref);
     if (!item.enabled || m_model.IsEnded()) return;
+    if (item.kind == EDialogControl::kCombo) {
+        if (m_dropped == &shown) CloseDrop(false);
+        else OpenDrop(shown);
+        return;
+    }
     if (item.kind == EDialogControl::kCheck) item.checked = !item.checked;
     m_model.SendCommand(shown.ref.panel, item.id, BN_CLICKED);
     if (!m_model.IsEnded()) Sync();
@@ -561,10 +626,23 @@ void CWidgetDialogView::PressDefault() {
 }
 
 void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
-    (void)alt;
     if (m_model.IsEnded()) return;
-    CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
+    if (m_dropped && DropKey(key, alt)) {
+        m_changed = true;
+        return;
+    }
     CShown* focused = FocusedShown();
+    if (focused && ItemOf(m_model, focused->ref).kind == EDialogControl::kCombo && key != DialogKey::kTab &&
+        key != DialogKey::kEscape && key != DialogKey::kReturn) {
+        const CDialogItem& item = ItemOf(m_model, focused->ref);
+        if ((alt && (key == DialogKey::kDown || key == DialogKey::kUp)) || key == DialogKey::kF4) OpenDrop(*focused);
+        else if (key == DialogKey::kLeft || key == DialogKey::kUp) StepCombo(*focused, item.selection - 1);
+        else if (key == DialogKey::kRight || key == DialogKey::kDown) StepCombo(*focused, item.selection + 1);
+        else if (key == DialogKey::kHome) StepCombo(*focused, 0);
+        else if (key == DialogKey::kEnd) StepCombo(*focused, static_cast<int32_t>(item.itemTexts.size()) - 1);
+        m_changed = true;
+        return;
+    }
     switch (key) {
     case DialogKey::kEscape:
         m_model.SendCommand(0, IDCANCEL, BN_CLICKED);
@@ -638,6 +716,16 @@ void CWidgetDialogView::OnText(const std::string& text) {
 void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
     m_mouseX = x;
     m_mouseY = y + kCaptionHeight;
+    if (m_dropped) {
+        const CIntRect list = DropListRect(m_model, m_dropped->ref);
+        if (!Contains(list, x, y)) {
+            // A click beside the open list closes it; on its own combo it
+            // does no more.
+            CShown* combo = m_dropped;
+            CloseDrop(false);
+            if (Contains(ItemRect(m_model, combo->ref), x, y)) return;
+        }
+    }
     // A click away from the field being edited ends its editing and goes
     // on to what it hit (the field alone would take it to end editing).
     CShown* at = ShownAt(m_mouseX, m_mouseY);
@@ -675,12 +763,148 @@ CWidgetDialogView::CShown* CWidgetDialogView::ShownAt(int32_t x, int32_t y) {
 }
 
 void CWidgetDialogView::OnWheel(int32_t notches) {
+    if (m_dropped) {
+        const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
+        m_dropScroll = std::clamp(m_dropScroll - notches * 3, 0, std::max(0, count - kDropRows));
+        BuildDrop();
+        return;
+    }
     // The viewer under the cursor scrolls, else the one with the focus.
     CShown* shown = ShownAt(m_mouseX, m_mouseY);
     if (!shown || !shown->bar) shown = FocusedShown();
     if (!shown || !shown->bar) return;
     ScrollView(*shown, ItemOf(m_model, shown->ref).scroll - notches * 3);
     m_changed = true;
+}
+
+void CWidgetDialogView::StepCombo(CShown& shown, int32_t to) {
+    CDialogItem& item = ItemOf(m_model, shown.ref);
+    const auto count = static_cast<int32_t>(item.itemTexts.size());
+    if (count == 0) return;
+    to = std::clamp(to, 0, count - 1);
+    if (to == item.selection) return;
+    item.selection = to;
+    m_model.SendCommand(shown.ref.panel, item.id, CBN_SELCHANGE);
+    if (!m_model.IsEnded()) Sync();
+}
+
+void CWidgetDialogView::OpenDrop(CShown& shown) {
+    const CDialogItem& item = ItemOf(m_model, shown.ref);
+    if (item.itemTexts.empty()) return;
+    m_dropped = &shown;
+    m_dropHighlight = std::max(item.selection, 0);
+    m_dropScroll = std::max(0, m_dropHighlight - kDropRows + 1);
+    BuildDrop();
+    Relook(shown);
+}
+
+void CWidgetDialogView::CloseDrop(bool take) {
+    CShown* shown = m_dropped;
+    if (!shown) return;
+    const int32_t highlight = m_dropHighlight;
+    m_dropped = nullptr;
+    m_dropHighlight = -1;
+    m_stage->GetRoot().DestroyByPath("Dialog/Drop");
+    // The combo holds the focus again (a row under the cursor took it).
+    if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher())
+        focus->FocusControl(static_cast<CDialogButton*>(shown->node));
+    if (take && highlight >= 0) StepCombo(*shown, highlight);
+    Relook(*shown);
+}
+
+void CWidgetDialogView::MoveDropHighlight(int32_t to) {
+    if (!m_dropped) return;
+    const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
+    m_dropHighlight = std::clamp(to, 0, std::max(count - 1, 0));
+    const int32_t scroll = m_dropScroll;
+    if (m_dropHighlight < m_dropScroll) m_dropScroll = m_dropHighlight;
+    if (m_dropHighlight >= m_dropScroll + kDropRows) m_dropScroll = m_dropHighlight - kDropRows + 1;
+    if (scroll != m_dropScroll) BuildDrop();
+    else LookRows();
+}
+
+void CWidgetDialogView::BuildDrop() {
+    CDecor& root = m_stage->GetRoot();
+    root.DestroyByPath("Dialog/Drop");
+    if (!m_dropped) return;
+    const CDialogItem& combo = ItemOf(m_model, m_dropped->ref);
+    const CIntRect list = DropListRect(m_model, m_dropped->ref);
+    auto* drop = new CDecorNode(list.left, list.top + kCaptionHeight, 1000);
+    root.AddChild("Dialog/Drop", drop);
+    drop->Activate();
+    drop->Show();
+    const int32_t width = list.right - list.left;
+    AttachBox(*drop, "Back", {0, 0, width, list.bottom - list.top}, kWhite, 0);
+    AttachFrame(*drop, "Frame", {0, 0, width, list.bottom - list.top}, kBorder, 1, 1);
+    for (int32_t i = 0; i < kDropRows; ++i) {
+        const int32_t index = m_dropScroll + i;
+        if (index >= static_cast<int32_t>(combo.itemTexts.size())) break;
+        // Each row a Button outside the Tab order: the cursor resting on it
+        // lights it, its release takes it.
+        auto* row = new CDialogButton(0, [this, index](const char* event) {
+            // The row cannot go inside its own event: the list closes
+            // after the message.
+            if (std::strcmp(event, "Up") == 0) {
+                m_dropPick = index;
+            } else if (std::strcmp(event, "Look") == 0 && m_dropped && m_dropHighlight != index) {
+                m_dropHighlight = index;
+                m_changed = true;
+                m_dropRelook = true;
+            }
+        });
+        row->SetTabStop(false, 0);
+        row->SetPosition(1, 1 + i * kRowHeight);
+        drop->AddChild("Row" + std::to_string(i), row);
+        row->Activate();
+        row->Show();
+    }
+    LookRows();
+    m_changed = true;
+}
+
+void CWidgetDialogView::LookRows() {
+    CDecor* drop = m_dropped ? m_stage->GetRoot().FindChild("Dialog/Drop") : nullptr;
+    if (!drop) return;
+    const CDialogItem& combo = ItemOf(m_model, m_dropped->ref);
+    const CIntRect list = DropListRect(m_model, m_dropped->ref);
+    const int32_t width = list.right - list.left;
+    for (int32_t i = 0; i < kDropRows; ++i) {
+        const int32_t index = m_dropScroll + i;
+        CDecor* row = drop->FindChild("Row" + std::to_string(i));
+        if (!row || index >= static_cast<int32_t>(combo.itemTexts.size())) break;
+        row->DestroyByPath("Look");
+        auto* look = new CDecorNode(0, 0, 0);
+        row->AddChild("Look", look);
+        look->Activate();
+        look->Show();
+        const bool lit = index == m_dropHighlight;
+        AttachBox(*look, "Back", {0, 0, width - 2, kRowHeight}, lit ? kHighlight : kWhite, 0);
+        CTextLines text(width - 8, kRowHeight, lit ? kWhite : kText);
+        text.Add(0, 1, combo.itemTexts[static_cast<size_t>(index)]);
+        text.Attach(*look, "Text", 3, 0);
+    }
+    m_changed = true;
+}
+
+bool CWidgetDialogView::DropKey(int32_t key, bool alt) {
+    const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
+    switch (key) {
+    case DialogKey::kUp:
+    case DialogKey::kDown:
+        if (alt) CloseDrop(true);
+        else MoveDropHighlight(m_dropHighlight + (key == DialogKey::kUp ? -1 : 1));
+        return true;
+    case DialogKey::kPageUp: MoveDropHighlight(m_dropHighlight - kDropRows); return true;
+    case DialogKey::kPageDown: MoveDropHighlight(m_dropHighlight + kDropRows); return true;
+    case DialogKey::kHome: MoveDropHighlight(0); return true;
+    case DialogKey::kEnd: MoveDropHighlight(count - 1); return true;
+    case DialogKey::kReturn:
+    case DialogKey::kSpace:
+    case DialogKey::kF4: CloseDrop(true); return true;
+    case DialogKey::kEscape: CloseDrop(false); return true;
+    case DialogKey::kTab: CloseDrop(true); return false; // and the focus moves on
+    default: return true;
+    }
 }
 
 void CWidgetDialogView::StepFocus(int32_t step) {
@@ -732,6 +956,8 @@ bool CWidgetDialogView::Advance(uint32_t milliseconds) {
     m_stage->PreUpdate();
     if (m_mouseX >= 0) m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     m_stage->UpdateFrame(milliseconds);
+    RelookDrop();
+    KeepFocus();
     ReportEditing();
     if (!m_model.IsEnded()) Sync();
     const bool changed = m_changed;

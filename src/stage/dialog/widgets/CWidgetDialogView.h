@@ -11,6 +11,7 @@
 
 class CDecor;
 class CDecorEdit;
+class CFocusTarget;
 class CDecorSlider;
 class CStage;
 
@@ -65,6 +66,20 @@ private:
     void PressDefault();
     // The focus to the next (+1) or previous (-1) control in Tab order.
     void StepFocus(int32_t step);
+    // Combos: the selection (CBN_SELCHANGE when it changed) and the list.
+    void StepCombo(CShown& shown, int32_t to);
+    void OpenDrop(CShown& shown);
+    void CloseDrop(bool take);
+    void MoveDropHighlight(int32_t to);
+    void BuildDrop();
+    // The rows' light and texts drawn again (the row widgets stay).
+    void LookRows();
+    void RelookDrop();
+    // The focus back on the control that last held it when the cursor took
+    // it away.
+    void KeepFocus();
+    // A key while the list is open; false when it goes on (Tab).
+    bool DropKey(int32_t key, bool alt);
     CShown* FindShown(CItemRef ref);
     CShown* FocusedShown() const;
     CShown* ShownAt(int32_t x, int32_t y);
@@ -77,5 +92,10 @@ private:
     CImage m_canvas;
     int32_t m_height = 0; // caption and body
     int32_t m_mouseX = -1, m_mouseY = -1;
+    CShown* m_dropped = nullptr; // the combo whose list is open
+    int32_t m_dropHighlight = -1, m_dropScroll = 0;
+    bool m_dropRelook = false;
+    int32_t m_dropPick = -1; // the row released, taken after the message
+    CFocusTarget* m_lastFocus = nullptr;
     bool m_changed = true;
 };

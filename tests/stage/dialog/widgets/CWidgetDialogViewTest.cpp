@@ -19,7 +19,10 @@ using namespace DialogKey;
 
 namespace {
 
-enum : int32_t { kLabelId = 100, kEditId = 1289, kCheckId = 1013, kResetId = 3, kViewId = 1001 };
+constexpr int32_t kRowHeightForTest = DialogMetrics::kRowHeight;
+
+enum : int32_t { kLabelId = 100, kEditId = 1289, kCheckId = 1013, kResetId = 3, kViewId = 1001, kComboId = 1491,
+                 kFolderId = 1381 };
 
 // Writes every message and ends the dialog on OK and Cancel; the reset
 // button puts a text into the field and the label, as procedures do.
@@ -30,11 +33,15 @@ public:
         if (message == WM_COMMAND) {
             std::string line = "cmd " + std::to_string(id) + " " + std::to_string(code);
             if (code == EN_KILLFOCUS) line += " " + d.GetText(panel, id);
-            log.push_back(line);
             if (id == kResetId) {
                 d.SetText(0, kEditId, "12");
                 d.SetText(0, kLabelId, "reset");
             }
+            if (id == kComboId && code == CBN_SELCHANGE) {
+                line += " " + std::to_string(d.GetComboData(panel, id, -1));
+                d.SetText(0, kFolderId, "folder " + std::to_string(d.GetSelection(panel, id)));
+            }
+            log.push_back(line);
             if (id == IDOK || id == IDCANCEL) d.EndDialog(id);
         } else if (message == WM_VSCROLL) {
             log.push_back("vscroll " + std::to_string(lParam) + " " + std::to_string(d.Find(0, kViewId)->scroll));
@@ -80,6 +87,18 @@ protected:
         model->SetInitialFocus(0, kViewId);
         Open();
     }
+    // The chooser's shape: a list of 14 items to choose from, a read-only
+    // field the choice fills, OK and Cancel.
+    void MakeChooser() {
+        model = std::make_unique<CDialogModel>("選択", 360, 200);
+        model->Add(0, kComboId, EDialogControl::kCombo, {12, 10, 348, 32});
+        for (int i = 0; i < 14; ++i) model->AddComboItem(0, kComboId, "item" + std::to_string(i), 100 + i);
+        model->SelectComboData(0, kComboId, 102);
+        model->Add(0, kFolderId, EDialogControl::kEdit, {12, 40, 348, 62}).readOnly = true;
+        model->Add(0, IDOK, EDialogControl::kDefaultButton, {152, 166, 248, 192}, "OK");
+        model->Add(0, IDCANCEL, EDialogControl::kButton, {256, 166, 348, 192}, "キャンセル");
+        Open();
+    }
     void Open() {
         model->SetSink(&sink);
         model->Send(0, WM_INITDIALOG, 0, 0);
@@ -95,14 +114,16 @@ protected:
     // A click at the centre of a control (body pixels).
     void Click(int32_t id) {
         const CIntRect r = model->Find(0, id)->rect;
-        const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void ClickAt(int32_t x, int32_t y) {
         view->OnMouseMove(x, y);
         view->OnMouseDown(x, y);
         view->OnMouseUp(x, y);
         (void)view->Advance(16);
     }
-    void Key(int32_t key, bool shift = false) {
-        view->OnKey(key, shift, false, false);
+    void Key(int32_t key, bool shift = false, bool alt = false) {
+        view->OnKey(key, shift, false, alt);
         view->OnKeyUp(key);
         (void)view->Advance(16);
     }
@@ -118,7 +139,7 @@ TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
     CDialogModel plain("t", 100, 100);
     plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
     EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
-    for (EDialogControl kind : {EDialogControl::kCombo, EDialogControl::kSlider, EDialogControl::kList,
+    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kList,
                                 EDialogControl::kTab, EDialogControl::kSpin}) {
         CDialogModel other("t", 100, 100);
         other.Add(0, 1, kind, {0, 0, 10, 10});
@@ -237,6 +258,48 @@ TEST_F(WidgetDialogView, TheViewerScrollsByKeysWheelAndBar) {
     EXPECT_EQ(item.scroll, MaxScroll(item));
     Key(kReturn);
     EXPECT_EQ(model->GetResult(), IDOK);
+}
+
+TEST_F(WidgetDialogView, TheComboStepsOpensAndTakesARow) {
+    MakeChooser();
+    EXPECT_EQ(FocusId(), kComboId);
+    Key(kDown);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1491 1 103"}));
+    EXPECT_EQ(model->GetText(0, kFolderId), "folder 3");
+    Key(kHome);
+    Key(kHome); // no change, no message
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1491 1 100"}));
+    // Alt+Down opens the list; the keys move its light, Enter takes it.
+    Key(kDown, false, true);
+    Key(kDown);
+    Key(kDown);
+    EXPECT_TRUE(sink.Take().empty());
+    Key(kReturn);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1491 1 102"}));
+    EXPECT_FALSE(model->IsEnded()); // Enter closed the list, not the dialog
+    // Escape closes an open list without a change; then it cancels.
+    Key(kF4);
+    Key(kEnd);
+    Key(kEscape);
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_EQ(model->GetSelection(0, kComboId), 2);
+    // A click opens the list under the combo; a click on its fifth row takes it.
+    Click(kComboId);
+    const CIntRect list = DropListRect(*model, CItemRef{0, 0});
+    const int32_t x = (list.left + list.right) / 2;
+    ClickAt(x, list.top + 1 + 4 * kRowHeightForTest + 8);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1491 1 104"}));
+    // The wheel scrolls an open list: its last row is then the last item.
+    Click(kComboId);
+    view->OnWheel(-5);
+    ClickAt(x, list.top + 1 + 9 * kRowHeightForTest + 8);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1491 1 113"}));
+    // A click beside an open list closes it without a change.
+    Click(kComboId);
+    ClickAt(4, 100);
+    Click(IDOK);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"cmd 1 0"}));
+    EXPECT_EQ(model->GetSelection(0, kComboId), 13);
 }
 
 // The picture: caption, face, text where the model has text, and a label
