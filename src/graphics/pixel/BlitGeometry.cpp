@@ -50,6 +50,16 @@ void ColumnCopyPlain(uint32_t* dst, const uint32_t* src, const int32_t* columns,
     for (int32_t i = 0; i < n; ++i) dst[i] = src[columns[i]];
 }
 
+void ColumnTablePlain(int32_t* columns, int32_t n, int64_t left, int64_t start, int64_t step, int32_t lastColumn) {
+    int64_t position = start;
+    for (int32_t i = 0; i < n; ++i, position += step) columns[i] = Clamp(left + (position >> 16), lastColumn);
+}
+
+ColumnTableFn GetColumnTable(VectorLevel level) {
+    const ColumnTableFn table = level == VectorLevel::Avx2 ? GetColumnTableAvx2() : nullptr;
+    return table ? table : &ColumnTablePlain;
+}
+
 ColumnCopyFn GetColumnCopy(VectorLevel level) {
     const ColumnCopyFn copy = level == VectorLevel::Avx2 ? GetColumnCopyAvx2() : nullptr;
     return copy ? copy : &ColumnCopyPlain;
@@ -73,11 +83,8 @@ void RunScaled(RowFn row, uint32_t weight, const DoubleRect* destRect, const Int
     if (width > kNearColumns && far.size() < static_cast<size_t>(width)) far.resize(static_cast<size_t>(width));
     int32_t* const columns = width > kNearColumns ? far.data() : near;
     // Column i samples source.left + (startX + i stepX) >> 16 (startX is a
-    // fraction): one running sum, no carry from column to column.
-    const int64_t left = b.source.left, step = b.stepX;
-    const int32_t lastColumn = source.width - 1;
-    int64_t position = b.startX;
-    for (int32_t i = 0; i < width; ++i, position += step) columns[i] = Clamp(left + (position >> 16), lastColumn);
+    // fraction), each column on its own.
+    GetColumnTable(GetVectorLevel())(columns, width, b.source.left, b.startX, b.stepX, source.width - 1);
     // A plain copy takes the samples straight into the destination, unless
     // it would overwrite source pixels still to be sampled.
     const bool direct = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);

@@ -146,6 +146,16 @@ void ColumnCopyPlain(uint32_t* dst, const uint32_t* src, const int32_t* columns,
 ColumnCopyFn GetColumnCopyAvx2(); // null where the build has no such unit
 ColumnCopyFn GetColumnCopy(VectorLevel level);
 
+// The columns a nearest scaled row samples: columns[i] = clamp(left +
+// ((start + i * step) >> 16), 0, lastColumn) for i < n. The AVX2 form works
+// in 32-bit lanes and takes only rows whose positions fit them (else it
+// leaves them to the plain form).
+using ColumnTableFn = void (*)(int32_t* columns, int32_t n, int64_t left, int64_t start, int64_t step,
+                               int32_t lastColumn);
+void ColumnTablePlain(int32_t* columns, int32_t n, int64_t left, int64_t start, int64_t step, int32_t lastColumn);
+ColumnTableFn GetColumnTableAvx2(); // null where the build has no such unit
+ColumnTableFn GetColumnTable(VectorLevel level);
+
 // Whether two pictures' pixel memory overlaps.
 bool SharePixels(const PixelSurface& a, const PixelSurface& b);
 

@@ -12,6 +12,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <climits>
+
 using RowsAvx2 = CVectorRows<PixelsAvx2>;
 
 namespace {
@@ -47,6 +50,28 @@ void ColumnCopyAvx2(uint32_t* dst, const uint32_t* src, const int32_t* columns, 
     for (; i < n; ++i) dst[i] = src[columns[i]];
 }
 
+// Eight columns a step in 32-bit lanes, where every position of the row
+// and every column before the clamp fit them.
+void ColumnTableAvx2(int32_t* columns, int32_t n, int64_t left, int64_t start, int64_t step, int32_t lastColumn) {
+    const int64_t end = start + int64_t(std::max(n, 1) - 1) * step;
+    if (start < 0 || step < 0 || end > INT32_MAX || left < -(int64_t(1) << 30) || left > (int64_t(1) << 30)) {
+        ColumnTablePlain(columns, n, left, start, step, lastColumn);
+        return;
+    }
+    const __m256i base = _mm256_set1_epi32(int32_t(left)), zero = _mm256_setzero_si256();
+    const __m256i last = _mm256_set1_epi32(lastColumn), advance = _mm256_set1_epi32(int32_t(step * 8));
+    __m256i position = _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)),
+                                        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                           _mm256_set1_epi32(int32_t(step))));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, position = _mm256_add_epi32(position, advance)) {
+        const __m256i column = _mm256_add_epi32(base, _mm256_srli_epi32(position, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + i),
+                            _mm256_min_epi32(_mm256_max_epi32(column, zero), last));
+    }
+    ColumnTablePlain(columns + i, n - i, left, start + int64_t(i) * step, step, lastColumn);
+}
+
 } // namespace
 
 const RowFn* GetRowsAvx2() { return RowsAvx2::kRows; }
@@ -57,6 +82,7 @@ WeightedMixFn GetWeightedMixAvx2() { return &RowsAvx2::WeightedMix; }
 TableMixFn GetTableMixAvx2() { return &RowsAvx2::TableMix; }
 FadeTowardFn GetFadeTowardAvx2() { return &RowsAvx2::FadeToward; }
 ColumnCopyFn GetColumnCopyAvx2() { return &ColumnCopyAvx2; }
+ColumnTableFn GetColumnTableAvx2() { return &ColumnTableAvx2; }
 
 #else
 
@@ -68,5 +94,6 @@ WeightedMixFn GetWeightedMixAvx2() { return nullptr; }
 TableMixFn GetTableMixAvx2() { return nullptr; }
 FadeTowardFn GetFadeTowardAvx2() { return nullptr; }
 ColumnCopyFn GetColumnCopyAvx2() { return nullptr; }
+ColumnTableFn GetColumnTableAvx2() { return nullptr; }
 
 #endif

@@ -536,6 +536,17 @@ void ReadColumn(const CColumnReads& reads, size_t k, const CImage& source, int32
         *out = column[std::clamp<int64_t>(position >> 16, 0, lastRow) * stride];
 }
 
+// Whether every read position of the columns fits 32 bits (pictures' pixel
+// offsets always fit 31).
+bool ReadsFitWords(const CColumnReads& reads) {
+    for (size_t k = 0; k < reads.top.size(); ++k) {
+        if (reads.top[k] >= reads.bottom[k]) continue;
+        const int64_t last = reads.start[k] + int64_t(reads.bottom[k] - 1 - reads.top[k]) * reads.step[k];
+        if (last < INT32_MIN || last > INT32_MAX) return false;
+    }
+    return true;
+}
+
 // Whether every column of the reads steps a whole source row a row from a
 // whole row, inside the picture: each is then the source column moved.
 bool ReadsAreMoves(const CColumnReads& reads, const CImage& source) {
@@ -567,6 +578,9 @@ void DrawColumnReads(WipeContext& context) {
     const uint32_t* pixels = source.GetPixels();
     const ptrdiff_t stride = source.GetWidth();
     const bool moves = ReadsAreMoves(reads, source);
+    const int32_t lastRow = source.GetHeight() - 1;
+    const StretchedRowFn stretchedRow = !moves && ReadsFitWords(reads) ? ChooseStretchedRow() : nullptr;
+    if (stretchedRow) reads.position.resize(count);
     // Moved columns: row y of column k is pixels[offset[k] + y * stride].
     std::vector<int64_t>& offsets = reads.offsets;
     if (moves) {
@@ -627,6 +641,22 @@ void DrawColumnReads(WipeContext& context) {
                                      for (int32_t i = 0; i < n; ++i)
                                          if (y >= tops[i] && y < bottoms[i]) to[i] = pixels[offset[i] + rowAt];
                              }
+                             return;
+                         }
+                         if (stretchedRow) {
+                             // Row after row, the positions at the band's
+                             // first row taken in 32 bits (exact on the rows
+                             // read).
+                             for (int32_t i = 0; i < n; ++i) {
+                                 const size_t k = first + size_t(i);
+                                 reads.position[k] = int32_t(uint32_t(reads.start[k]) +
+                                                             uint32_t(bandTop - tops[i]) * uint32_t(reads.step[k]));
+                             }
+                             const StretchedLanes lanes{tops, bottoms, reads.sourceX.data() + first,
+                                                        reads.step.data() + first, reads.position.data() + first};
+                             uint32_t* to = out;
+                             for (int32_t y = bandTop; y < bandBottom; ++y, to += width)
+                                 stretchedRow(lanes, y, n, pixels, int32_t(stride), lastRow, to);
                              return;
                          }
                          // Stretched columns: down each column in turn, its

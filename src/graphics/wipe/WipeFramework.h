@@ -37,7 +37,7 @@ struct CColumnReads {
     int32_t left = 0;
     std::vector<int32_t> top, bottom, sourceX, step, start;
     std::vector<int64_t> offsets; // filled by the draw
-    std::vector<int32_t> runs;
+    std::vector<int32_t> runs, position;
     // n columns from `from` on, none of them drawn yet.
     void Reset(int32_t from, size_t n);
     void Set(size_t i, int32_t rowTop, int32_t rowBottom, int32_t column, int32_t rowStart, int32_t rowStep) {

@@ -1,6 +1,8 @@
 #include "graphics/wipe/WipeRows.h"
 #include "graphics/pixel/PixelPaths.h"
 
+#include <algorithm>
+
 using namespace wipe_rows;
 
 void NoiseTurnPlain(uint32_t* state, int32_t* words) {
@@ -42,3 +44,14 @@ CopyPickedFn ChooseCopyPicked() {
     if (!copy && level >= VectorLevel::Sse2) copy = GetCopyPickedSse2();
     return copy ? copy : &CopyPickedPlain;
 }
+
+void StretchedRowPlain(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels, int32_t stride,
+                       int32_t lastRow, uint32_t* out) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (row >= lanes.top[i] && row < lanes.bottom[i])
+            out[i] = pixels[std::clamp(lanes.position[i] >> 16, 0, lastRow) * stride + lanes.sourceX[i]];
+        lanes.position[i] = int32_t(uint32_t(lanes.position[i]) + uint32_t(lanes.step[i]));
+    }
+}
+
+StretchedRowFn ChooseStretchedRow() { return GetVectorLevel() == VectorLevel::Avx2 ? GetStretchedRowAvx2() : nullptr; }

@@ -31,6 +31,27 @@ CopyPickedFn GetCopyPickedSse2();
 CopyPickedFn GetCopyPickedAvx2();
 CopyPickedFn ChooseCopyPicked();
 
+// One local row of stretched columns: lane i, where row lies in [top[i],
+// bottom[i]), gets out[i] = pixels[clamp(position[i] >> 16, 0, lastRow) *
+// stride + sourceX[i]]; other lanes are left as they are. Then every
+// position moves on by its step (wrapping round in 32 bits; the caller keeps
+// them exact on the rows read). Reads' offsets fit 31 bits.
+struct StretchedLanes {
+    const int32_t* top;
+    const int32_t* bottom;
+    const int32_t* sourceX;
+    const int32_t* step;
+    int32_t* position;
+};
+using StretchedRowFn = void (*)(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels,
+                                int32_t stride, int32_t lastRow, uint32_t* out);
+void StretchedRowPlain(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels, int32_t stride,
+                       int32_t lastRow, uint32_t* out);
+StretchedRowFn GetStretchedRowAvx2();
+// The row for the current level; null where a row at a time does not pay
+// (a column at a time is then faster).
+StretchedRowFn ChooseStretchedRow();
+
 namespace wipe_rows {
 constexpr int32_t kStateSize = 624;
 constexpr int32_t kShift = 397;

@@ -412,6 +412,27 @@ TEST_F(BlitLoops, ColumnCopiesTakeEachColumnsPixel) {
         }
 }
 
+TEST_F(BlitLoops, ColumnTablesOfEveryLevelMatchThePlainTable) {
+    // Random starts, steps (shrinking, enlarging, none, past 32-bit
+    // positions), lefts (some below 0 or past the last column) and lengths.
+    std::mt19937 rng(31);
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t n = int32_t(pick(0, 300));
+        const int64_t left = pick(0, 3) == 0 ? pick(-2000, 5000) : pick(0, 200);
+        const int64_t start = pick(0, 65535);
+        const int64_t step = pick(0, 4) == 0 ? pick(0, int64_t(1) << 31) : pick(0, 0x30000);
+        const int32_t lastColumn = int32_t(pick(0, 4000));
+        std::vector<int32_t> expected(size_t(n) + 1, -7);
+        ColumnTablePlain(expected.data(), n, left, start, step, lastColumn);
+        for (int level = 0; level <= int(GetBestVectorLevel()); ++level) {
+            std::vector<int32_t> columns(size_t(n) + 1, -7);
+            GetColumnTable(VectorLevel(level))(columns.data(), n, left, start, step, lastColumn);
+            ASSERT_EQ(columns, expected) << "level " << level << " n " << n << " step " << step << " left " << left;
+        }
+    }
+}
+
 // One pixel through a loop under given switches.
 uint32_t OnePixel(void (*loop)(const PixelSurface&, const IntRect*, const PixelSurface&, int32_t, int32_t,
                                const IntRect*),
