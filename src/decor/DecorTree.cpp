@@ -317,9 +317,18 @@ void CDecor::DestroyByPath(const std::string& path) {
 }
 
 void CDecor::ApplyCommandByPath(const std::string& path, const CCodeNode& command) {
-    std::vector<CDecor*> targets;
-    CollectByPath(path, targets);
-    for (CDecor* decor : targets) decor->ApplyCommand(command);
+    // Collected first, in order; a path naming one decor (the usual case)
+    // takes no list from the heap.
+    CDecor* first = nullptr;
+    std::vector<CDecor*> more;
+    auto visit = [&](CDecor* decor) {
+        if (!first) first = decor;
+        else more.push_back(decor);
+        return true;
+    };
+    WalkPath(path, false, visit);
+    if (first) first->ApplyCommand(command);
+    for (CDecor* decor : more) decor->ApplyCommand(command);
 }
 
 void CDecor::SendCommandByPath(const std::string& path, const CCommand& command) {

@@ -49,6 +49,8 @@ double AxisTarget(const CVariant& value, bool relative, double start, const CRef
     }
     case kTypeString: {
         const std::string& word = value.GetString();
+        // The most common word first; it is none of the anchor words.
+        if (word == kWordIntact) return start;
         const double W = reference.size, r = reference.origin, a = own.offset, w = own.extent;
         switch (WordIndex(word, words)) {
         case 0: return a - w - r;
@@ -60,7 +62,6 @@ double AxisTarget(const CVariant& value, bool relative, double start, const CRef
         case 6: return W - r + a - w * 0.5;
         default: break;
         }
-        if (word == kWordIntact) return start;
         CommandInternalError(kSourceMove, wordLine);
     }
     default: CommandInternalError(kSourceMove, typeLine);

@@ -8,6 +8,8 @@ CTypedVariable* CHostProviders::FindVariable(const CQualifiedName& name) {
     return FindGlobalVariable(name);
 }
 
+CScopeChain* CHostProviders::GetResolvingChain() { return &m_host.GetScopeChain(); }
+
 CLocalScopes* CHostProviders::GetLocalsSearchedFirst() { return m_host.GetScopeChain().Top().locals; }
 
 CScriptClass* CHostProviders::FindStructType(const std::string& className) {

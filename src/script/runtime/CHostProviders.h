@@ -8,7 +8,10 @@ class CHostProviders : public CVariableProvider, public CFunctionProvider {
 public:
     explicit CHostProviders(CScriptHost& host) : m_host(host) {}
 
-    CTypedVariable* FindVariable(const CQualifiedName& name) override;
+    // Final: names are found in the top frame of the host's chain (see
+    // GetResolvingChain), which name nodes rely on.
+    CTypedVariable* FindVariable(const CQualifiedName& name) final;
+    CScopeChain* GetResolvingChain() final;
     // The top scope frame's locals: FindVariable asks them first. A host
     // that overrides FindVariable to look elsewhere first must answer null.
     CLocalScopes* GetLocalsSearchedFirst() override;

@@ -44,6 +44,22 @@ CTypedVariable* CScopeFrame::FindVariable(const std::string& name) const {
     return nullptr;
 }
 
+void CFrameVariableHint::Keep(const CScopeFrame& frame, const std::string& name, CTypedVariable* found) {
+    m_where = -1;
+    CScriptStruct* tables[] = {frame.instance, frame.hostMembers, frame.globals};
+    for (int i = 0; i < 3; ++i) {
+        CScriptStruct* table = tables[i];
+        m_tables[i] = {table, table ? table->GetStamp() : 0, table ? table->GetMemberCount() : 0};
+        CTypedVariable* variable = table ? table->Find(name) : nullptr;
+        if (!variable) continue;
+        if (variable == found) {
+            m_where = i;
+            m_variable = found;
+        }
+        return;
+    }
+}
+
 const CCodeBlock* CScopeFrame::FindFunction(const std::string& name, int& where) const {
     if (scriptClass) {
         if (const CCodeBlock* block = scriptClass->FindFunction(name)) {

@@ -61,6 +61,43 @@ private:
 };
 
 CTypedVariable* ResolveVariable(CScopeChain& chain, CScriptHost& host, const CQualifiedName& name);
+
+// What one unqualified name found among a scope frame's tables (instance
+// members, host members, globals; not its locals) the last time, so that
+// the next lookup in a frame showing the same tables takes it without a
+// search by name. A table shows the same while it is the same table with
+// the same stamp (no member removed); one searched before the table that
+// held the name must also have as many members (none added that could
+// hide it).
+class CFrameVariableHint {
+public:
+    // The variable the frame's tables would give the name now when it is
+    // the one kept; else null (look it up the usual way, then Keep).
+    CTypedVariable* Get(const CScopeFrame& frame) const {
+        if (m_where < 0) return nullptr;
+        const CScriptStruct* tables[] = {frame.instance, frame.hostMembers, frame.globals};
+        for (int i = 0; i <= m_where; ++i) {
+            const CKept& kept = m_tables[i];
+            if (tables[i] != kept.table) return nullptr;
+            if (!kept.table) continue;
+            if (kept.table->GetStamp() != kept.stamp) return nullptr;
+            if (i < m_where && kept.table->GetMemberCount() != kept.count) return nullptr;
+        }
+        return m_variable;
+    }
+    // Keeps `found` when it is what the frame's tables give `name`.
+    void Keep(const CScopeFrame& frame, const std::string& name, CTypedVariable* found);
+
+private:
+    struct CKept {
+        const CScriptStruct* table = nullptr;
+        uint64_t stamp = 0;
+        int32_t count = 0;
+    };
+    CKept m_tables[3];
+    int m_where = -1; // the table that held the name, or -1
+    CTypedVariable* m_variable = nullptr;
+};
 const CCodeBlock* ResolveFunction(const CQualifiedName& name, CScopeChain& chain, CScriptHost& host);
 // The program of the top frame; not loaded is fatal.
 CScriptProgram* GetCurrentProgram(CScriptHost& host, CScopeChain& chain);

@@ -78,6 +78,10 @@ public:
     // so that a name node may look there by its remembered slot; null when
     // FindVariable does not work that way. A provider that looks anywhere before those locals answers null.
     virtual CLocalScopes* GetLocalsSearchedFirst() { return nullptr; }
+    // The chain whose top frame FindVariable searches for an unqualified
+    // name (its locals, then its instance members, host members and
+    // globals; then FindGlobalVariable), or null when it works otherwise.
+    virtual CScopeChain* GetResolvingChain() { return nullptr; }
 };
 
 // How an expression reaches a host's functions: script functions first,

@@ -117,6 +117,17 @@ CTypedVariable* CNameExpr::Find(CScriptEnvironment& env) const {
                 return variable;
             }
         }
+        // No local: where the variables are found in the top frame of the
+        // chain whose locals were just searched, the frame's tables answer
+        // as they did last time while they show the same.
+        CVariableProvider* variables = env.GetVariables();
+        if (chain && variables && variables->GetResolvingChain() == chain) {
+            const CScopeFrame& top = chain->Top();
+            if (CTypedVariable* kept = m_frameHint.Get(top)) return kept;
+            CTypedVariable* variable = env.FindVariable(m_name);
+            if (variable) m_frameHint.Keep(top, m_name.name, variable);
+            return variable;
+        }
     }
     return env.FindVariable(m_name);
 }

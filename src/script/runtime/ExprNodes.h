@@ -2,6 +2,7 @@
 #include "script/runtime/CExprNode.h"
 #include "core/CPath.h"
 #include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/CScopeChain.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CLocalScopes.h"
@@ -257,6 +258,9 @@ private:
     // The slot index this name was last found at by name among the locals
     // of a call: the same place of a body finds the same index at every depth.
     mutable CSlotHint m_slot;
+    // What the name found among the top scope frame's tables when it is no
+    // local.
+    mutable CFrameVariableHint m_frameHint;
 };
 
 // A vector element: a[i], 0-based.

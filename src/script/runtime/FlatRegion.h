@@ -149,6 +149,11 @@ public:
     int32_t resultTag = 0;
     CFlatRegion body; // bindings unused
     std::vector<CFlatCall> calls;
+    // The body's constants padded to a fixed count, so that a call copies
+    // them in one fixed-size move (when they fit).
+    static constexpr int32_t kConstantBlock = 8;
+    CFlatValue constantBlock[kConstantBlock] = {};
+    bool constantsFit = false;
 };
 
 // The regions of one block, built once and never changed.

@@ -404,6 +404,29 @@ int32_t TagOfType(const CTypeInfo& type) {
     return 0;
 }
 
+// A function body's block steps do nothing natively: they are dropped, and
+// a jump to one goes to the step after it. A target outside the body stays
+// outside it (the native run then leaves).
+void DropSkips(CFlatRegion& body) {
+    const int32_t count = static_cast<int32_t>(body.steps.size());
+    std::vector<int32_t> moved(static_cast<size_t>(count) + 1);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        moved[static_cast<size_t>(i)] = kept;
+        if (body.steps[static_cast<size_t>(i)].kind != CFlatStep::EKind::kSkip) ++kept;
+    }
+    moved[static_cast<size_t>(count)] = kept;
+    std::vector<CFlatStep> steps;
+    for (CFlatStep step : body.steps) {
+        if (step.kind == CFlatStep::EKind::kSkip) continue;
+        if (step.kind == CFlatStep::EKind::kJump || step.kind == CFlatStep::EKind::kBranch) {
+            step.target = step.target < 0 || step.target > count ? -1 : moved[static_cast<size_t>(step.target)];
+        }
+        steps.push_back(step);
+    }
+    body.steps = std::move(steps);
+}
+
 // The block as a flat function: int or bool parameters and result, and
 // every instruction of a kind a function runs natively.
 std::unique_ptr<CFlatFunction> CompileFunction(const CCodeBlock& block) {
@@ -428,6 +451,10 @@ std::unique_ptr<CFlatFunction> CompileFunction(const CCodeBlock& block) {
         if (builder.Writes(i) && block.GetParameters()[i]->variable.GetType().IsConst()) return nullptr;
     }
     function->body = builder.Finish();
+    DropSkips(function->body);
+    const std::vector<CFlatValue>& constants = function->body.constants;
+    function->constantsFit = constants.size() <= static_cast<size_t>(CFlatFunction::kConstantBlock);
+    for (size_t i = 0; i < constants.size() && function->constantsFit; ++i) function->constantBlock[i] = constants[i];
     return function;
 }
 } // namespace

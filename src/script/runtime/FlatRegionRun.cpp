@@ -15,6 +15,9 @@
 #include "script/value/VariantOperators.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 // Counted here, read by GetFlatRegionSteps.
 extern std::atomic<uint64_t> g_flatRegionSteps;
@@ -276,6 +279,9 @@ struct CRegionCalls {
     CBound* bound;
     CFlatValue* stored;
     CExecFrame& frame;
+    // The argument list lent for the whole run (regions whose calls take
+    // arguments): each call sets its values in place.
+    std::vector<CVariant>* arguments = nullptr;
     int32_t instruction = 0; // the index of the instruction running
     bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
     bool Builtin(int32_t index, const CFlatValue* regs, CFlatValue& result) {
@@ -293,13 +299,12 @@ struct CRegionCalls {
             static const std::vector<CVariant> kNone;
             builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, kNone);
         } else {
-            CArgumentLoan loan;
-            std::vector<CVariant>& values = loan.Values();
-            for (const int32_t argument : call.arguments) {
-                const CFlatValue& value = regs[argument];
-                values.emplace_back();
-                if (value.tag == kFlatInt) values.back().SetInt(value.value);
-                else values.back().SetBool(value.value != 0);
+            std::vector<CVariant>& values = *arguments;
+            values.resize(call.arguments.size());
+            for (size_t i = 0; i < values.size(); ++i) {
+                const CFlatValue& value = regs[call.arguments[i]];
+                if (value.tag == kFlatInt) values[i].SetInt(value.value);
+                else values[i].SetBool(value.value != 0);
             }
             builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, values);
         }
@@ -385,6 +390,10 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     CFlatValue stored[kFlatMaxBindings];
     for (size_t i = 0; i < bindings; ++i) stored[i] = regs[i];
     CRegionCalls calls{region, builtins, bound, stored, frame};
+    std::optional<CArgumentLoan> loan;
+    for (const CFlatBuiltinCall& call : region.builtins) {
+        if (!call.arguments.empty() && !loan) calls.arguments = &loan.emplace().Values();
+    }
     for (size_t i = 0; i < region.constants.size(); ++i) regs[bindings + i] = region.constants[i];
     CLocalScopes* locals = &host.GetLocalScopes();
 
@@ -432,13 +441,27 @@ int32_t g_flatFunctionsSuspended = 0;
 // One native run of a flat function and everything it calls.
 class CFunctionRun {
 public:
-    CFunctionRun(int32_t depth, int32_t steps) : m_depth(depth), m_steps(steps), m_limit(g_loopStepLimit) {}
+    CFunctionRun(int32_t depth, int32_t steps) : m_depth(depth), m_steps(steps), m_limit(g_loopStepLimit) {
+        // The lowest frame address a call may start at: below it, less than
+        // twice the reserve would be left (the usual call's box to show).
+        const size_t left = PlatformGetStackLeft();
+        const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (left != SIZE_MAX) m_floor = here - left + kNativeStackReserve * 2;
+    }
+
+    struct CResolved {
+        const CFlatFunction* function;
+        std::vector<const CResolved*> callees; // one per call site
+    };
 
     // Finds every function the entry reaches, as the calls would find them
     // in `top` (no call changes it); false when one is not a flat function
-    // or would run in another frame.
+    // or would run in another frame. The entry's is the first.
     bool Resolve(const CFlatFunction& entry, const CScopeFrame& top);
-    bool Run(const CFlatFunction& function, const CFlatValue* arguments, CFlatValue& result);
+    const CResolved& Entry() const { return m_resolved.front(); }
+    // Runs `called` with the registers `from[registers[i]]` (or `from[i]`
+    // when `registers` is null) as its parameters.
+    bool Run(const CResolved& called, const CFlatValue* from, const int32_t* registers, CFlatValue& result);
     int32_t GetSteps() const { return m_steps; }
 
 private:
@@ -446,23 +469,13 @@ private:
     bool Call(int32_t call, const CFlatValue* regs, CFlatValue& result);
     friend struct CCaller;
 
-    struct CResolved {
-        const CFlatFunction* function;
-        std::vector<const CFlatFunction*> callees; // one per call site
-    };
-    const CResolved* Find(const CFlatFunction* function) const {
-        for (const CResolved& resolved : m_resolved) {
-            if (resolved.function == function) return &resolved;
-        }
-        return nullptr;
-    }
-
     std::vector<CResolved> m_resolved;
     const CResolved* m_running = nullptr;
     int32_t m_level = 0; // native calls running
     int32_t m_depth;     // functions running before the entry
     int32_t m_steps;
     int32_t m_limit;
+    uintptr_t m_floor = 0;
 };
 
 struct CCaller : CNoBuiltins {
@@ -477,78 +490,99 @@ bool IsGlobalFrame(const CScopeFrame& frame) {
 }
 
 bool CFunctionRun::Resolve(const CFlatFunction& entry, const CScopeFrame& top) {
+    // Callees are first kept by position, then pointed at once the list
+    // stops growing.
+    std::vector<std::vector<size_t>> positions;
     m_resolved.push_back({&entry, {}});
     for (size_t next = 0; next < m_resolved.size(); ++next) {
         const CFlatFunction* function = m_resolved[next].function;
-        std::vector<const CFlatFunction*> callees;
+        std::vector<size_t> callees;
         for (const CFlatCall& call : function->calls) {
             int where = 0;
             const CCodeBlock* block = top.FindFunction(call.name, where);
             if (!block || (where == 3 && !IsGlobalFrame(top))) return false;
             const CFlatFunction* callee = block->GetFlatTable().GetFunction();
             if (!callee || callee->parameterTags.size() != call.arguments.size()) return false;
-            callees.push_back(callee);
-            if (!Find(callee)) m_resolved.push_back({callee, {}});
+            size_t position = 0;
+            while (position < m_resolved.size() && m_resolved[position].function != callee) ++position;
+            if (position == m_resolved.size()) m_resolved.push_back({callee, {}});
+            callees.push_back(position);
         }
-        m_resolved[next].callees = std::move(callees);
+        positions.push_back(std::move(callees));
+    }
+    for (size_t i = 0; i < m_resolved.size(); ++i) {
+        for (const size_t position : positions[i]) m_resolved[i].callees.push_back(&m_resolved[position]);
     }
     return true;
 }
 
 bool CFunctionRun::Call(int32_t call, const CFlatValue* regs, CFlatValue& result) {
     const CResolved* caller = m_running;
-    const CFlatFunction* callee = caller->callees[static_cast<size_t>(call)];
-    const std::vector<int32_t>& registers = caller->function->calls[static_cast<size_t>(call)].arguments;
-    CFlatValue arguments[kFlatMaxParameters];
-    for (size_t i = 0; i < registers.size(); ++i) {
-        arguments[i] = regs[registers[i]];
-        if (arguments[i].tag != callee->parameterTags[i]) return false;
-    }
+    const CResolved& callee = *caller->callees[static_cast<size_t>(call)];
     ++m_level;
-    const bool done = Run(*callee, arguments, result);
+    const bool done =
+        Run(callee, regs, caller->function->calls[static_cast<size_t>(call)].arguments.data(), result);
     --m_level;
     m_running = caller;
     return done;
 }
 
-bool CFunctionRun::Run(const CFlatFunction& function, const CFlatValue* arguments, CFlatValue& result) {
+bool CFunctionRun::Run(const CResolved& called, const CFlatValue* from, const int32_t* registers,
+                       CFlatValue& result) {
     // The depth box and the native stack's reserve are the usual call's to
     // report.
-    if (m_depth + m_level >= kMaxFunctionDepth || PlatformGetStackLeft() < kNativeStackReserve * 2) return false;
-    m_running = Find(&function);
+    if (m_depth + m_level >= kMaxFunctionDepth ||
+        reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_floor) {
+        return false;
+    }
+    m_running = &called;
+    const CFlatFunction& function = *called.function;
     const CFlatRegion& body = function.body;
-    CFlatValue regs[kFlatMaxFunctionRegisters]; // each written before it is read
+    // Each written before it is read; room for a whole constant block
+    // after the parameters.
+    CFlatValue regs[kFlatMaxFunctionRegisters + CFlatFunction::kConstantBlock];
     const size_t parameters = function.parameterTags.size();
-    for (size_t i = 0; i < parameters; ++i) regs[i] = arguments[i];
-    for (size_t i = 0; i < body.constants.size(); ++i) regs[parameters + i] = body.constants[i];
+    const int32_t* tags = function.parameterTags.data();
+    for (size_t i = 0; i < parameters; ++i) {
+        regs[i] = from[registers ? registers[i] : static_cast<int32_t>(i)];
+        if (regs[i].tag != tags[i]) return false;
+    }
+    if (function.constantsFit) {
+        std::memcpy(regs + parameters, function.constantBlock, sizeof function.constantBlock);
+    } else {
+        for (size_t i = 0; i < body.constants.size(); ++i) regs[parameters + i] = body.constants[i];
+    }
     CCaller caller{{}, *this};
-    const int32_t count = static_cast<int32_t>(body.steps.size());
+    const CFlatStep* steps = body.steps.data();
+    const CFlatOp* ops = body.ops.data();
+    const uint32_t count = static_cast<uint32_t>(body.steps.size());
     int32_t index = 0;
     for (;;) {
-        if (index < 0 || index >= count) return false;
-        const CFlatStep& step = body.steps[static_cast<size_t>(index)];
-        if (step.kind == CFlatStep::EKind::kSkip) {
-            ++index;
-            continue;
-        }
-        if (step.kind == CFlatStep::EKind::kStop) return false;
-        // The runaway box is the usual call's to show.
-        if (step.kind != CFlatStep::EKind::kReturn && m_steps + 1 >= m_limit) return false;
+        if (static_cast<uint32_t>(index) >= count) return false;
+        const CFlatStep& step = steps[index];
         if (step.form == CFlatStep::EForm::kBranchCompare) {
             // One comparison decides: its register is read by nothing else.
+            if (m_steps + 1 >= m_limit) return false;
             bool answer = false;
             if (!Compare(step.op, regs[step.a], regs[step.b], answer)) return false;
             index = answer ? index + 1 : step.target;
             ++m_steps;
             continue;
         }
-        const CFlatOp* ops = body.ops.data();
-        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
         switch (step.kind) {
+        case CFlatStep::EKind::kSkip: ++index; continue;
+        case CFlatStep::EKind::kStop: return false;
         case CFlatStep::EKind::kReturn:
+            if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
             if (regs[step.condition].tag != function.resultTag) return false;
             result = regs[step.condition];
             return true;
+        default: break;
+        }
+        // The runaway box is the usual call's to show.
+        if (m_steps + 1 >= m_limit) return false;
+        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, caller)) return false;
+        switch (step.kind) {
         case CFlatStep::EKind::kJump: index = step.target; break;
         case CFlatStep::EKind::kBranch:
             if (regs[step.condition].tag != kFlatBool) return false;
@@ -578,7 +612,7 @@ bool RunFlatFunction(const CCodeBlock& block, CVariant& result, CScriptHost& hos
     CFunctionRun run(depth, steps);
     if (!run.Resolve(*function, host.GetScopeChain().Top())) return false;
     CFlatValue answer;
-    if (run.Run(*function, values, answer)) {
+    if (run.Run(run.Entry(), values, nullptr, answer)) {
         g_flatRegionSteps.fetch_add(static_cast<uint64_t>(run.GetSteps() - steps), std::memory_order_relaxed);
         // The outermost call's end starts the count again.
         steps = depth == 0 ? 0 : run.GetSteps();

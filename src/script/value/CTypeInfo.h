@@ -67,6 +67,9 @@ public:
 
     int32_t GetCode() const;
     void SetCode(int32_t code);
+    // True when this is the shared plain type of `code` (no flags, element
+    // types or class name); a plain type may also be held otherwise.
+    bool IsFixedPlain(int32_t code) const;
     bool IsReference() const;
     void SetReference(bool on);
     bool IsConst() const;
@@ -213,7 +216,18 @@ inline int32_t CTypeInfo::GetCode() const { return m_block->code; }
 inline bool CTypeInfo::IsReference() const { return m_block->isReference; }
 inline bool CTypeInfo::IsConst() const { return m_block->isConst; }
 inline void CTypeInfo::SetCode(int32_t code) {
-    if (code != m_block->code) Rebind(code, m_block->isReference, m_block->isConst);
+    if (code == m_block->code) return;
+    // A fixed block holds no element types or class name: the new code's
+    // fixed block with the same flags is what Rebind would pick.
+    if (m_block->isFixed && type_info_detail::PlainSlot(code) >= 0) [[likely]] {
+        m_block = PlainBlock(code, m_block->isReference, m_block->isConst);
+        return;
+    }
+    Rebind(code, m_block->isReference, m_block->isConst);
+}
+inline bool CTypeInfo::IsFixedPlain(int32_t code) const {
+    const int slot = type_info_detail::PlainSlot(code);
+    return slot >= 0 && m_block == &s_fixed[slot * 4];
 }
 inline void CTypeInfo::SetReference(bool on) {
     if (on != m_block->isReference) Rebind(m_block->code, on, m_block->isConst);

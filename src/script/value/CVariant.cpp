@@ -149,6 +149,7 @@ namespace {
 // The type is the plain one of `code` (no flags, elements or class name):
 // a new value of that code changes nothing but the payload.
 bool IsPlainOf(const CTypeInfo& type, int32_t code) {
+    if (type.IsFixedPlain(code)) return true;
     return type.GetCode() == code && !type.IsReference() && !type.IsConst() && type.GetElementCount() == 0 &&
            type.ClassName().empty();
 }

@@ -367,6 +367,20 @@ CVariant Compound(CVariant& place, const CTypeInfo& type, const CVariant& value)
 void OpStep(CVariant& place, const CTypeInfo& type, int direction) { StepInPlace(place, type, direction); }
 
 void OpStore(int op, CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    // An int variable changed by an int: computed in place, as the
+    // operation below would (a division by zero goes on to fail there).
+    if (op >= 2 && type.GetCode() == kTypeInt && place.GetCode() == kTypeInt && value.GetCode() == kTypeInt) {
+        const int32_t a = place.GetInt(), b = value.GetInt();
+        switch (op) {
+        case 2: place.SetInt(WrapAdd(a, b)); return;
+        case 3: place.SetInt(WrapSubtract(a, b)); return;
+        case 4: place.SetInt(WrapMultiply(a, b)); return;
+        default:
+            if (b == 0) break;
+            place.SetInt(WrapDivide(a, b));
+            return;
+        }
+    }
     switch (op) {
     case 1: StoreInPlace(place, type, value); return;
     case 2:

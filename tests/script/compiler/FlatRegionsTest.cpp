@@ -14,6 +14,7 @@
 #include "support/MessageBoxScript.h"
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -520,4 +521,172 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
         }
     }
     m_modules = nullptr;
+}
+
+namespace {
+// Small random programs: int, bool and string variables, globals, loops,
+// branches, breaks, flat functions (recursive ones too), a function the
+// tree runs (it reads a global), a pure module built-in, divisions that may
+// meet zero, recursion that may pass the depth limit, and now and then a
+// small runaway limit.
+class CProgramMaker {
+public:
+    explicit CProgramMaker(uint32_t start) : m_random(start) {}
+
+    std::string Make() {
+        std::string text = "int $g0 = " + Constant() + ";\nint $g1 = " + Constant() + ";\n";
+        text += "function bool P(int $a) { return " + Bool(2, {"$a"}, false) + "; }\n";
+        text += "function int F0(int $a, int $b) {\n  if ($a <= 0) return " + Int(2, {"$b"}, false) + ";\n";
+        if (Chance(2)) text += "  while ($b > " + Small() + ") { $b /= 2; }\n";
+        if (Chance(2)) text += "  if (" + Bool(1, {"$a", "$b"}, false) + ") { $b += " + Small() + "; }\n";
+        text += "  return F0($a - 1, " + Int(2, {"$a", "$b"}, false) + ") " + Pick({"+", "-", "*"}) + " " +
+                Int(1, {"$a", "$b"}, false) + ";\n}\n";
+        text += "function int F1(int $a) {\n  if (P($a)) return F0(" + std::to_string(Below(12)) + ", $a) + " +
+                Small() + ";\n  return " + Int(2, {"$a"}, false) + ";\n}\n";
+        text += "function int G(int $a) { int $t = $a * 2; while ($t > 100) { $t /= 3; } return $t + $g0; }\n";
+        text += "method Main() {\n  int $x0 = " + Constant() + "; int $x1 = " + Constant() + "; int $x2 = " +
+                Constant() + "; bool $b0 = " + Pick({"true", "false"}) + "; string $s = \"\";\n";
+        m_loops = 0;
+        text += Statements(2, {}, false);
+        text += "  Trace(text = String($x0) + \" \" + String($x1) + \" \" + String($x2) + \" \" + String($g0) + "
+                "\" \" + String($g1) + \" \" + $s);\n  if ($b0) { Trace(text = \"b0\"); }\n}\n";
+        return text;
+    }
+
+private:
+    uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(m_random); }
+    bool Chance(uint32_t n) { return Below(n) == 0; }
+    std::string Pick(const std::vector<const char*>& choices) {
+        return choices[Below(static_cast<uint32_t>(choices.size()))];
+    }
+    std::string Small() { return std::to_string(1 + Below(9)); }
+    std::string Constant() {
+        const int32_t values[] = {0, 1, 2, 3, 7, 10, 25, -1, -6, 1000, 2147483647, -2147483647};
+        const int32_t value = Chance(3) ? values[Below(12)] : static_cast<int32_t>(Below(40)) - 8;
+        return value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
+    }
+    // An int expression over `names` (and, in the method, its variables).
+    std::string Int(int depth, const Lines& names, bool method) {
+        const uint32_t kinds = depth > 0 ? 12 : 3;
+        switch (Below(kinds)) {
+        case 0: return Constant();
+        case 1:
+        case 2: {
+            Lines all = names;
+            if (method) all.insert(all.end(), {"$x0", "$x1", "$x2", "$g0", "$g1"});
+            return all.empty() ? Constant() : all[Below(static_cast<uint32_t>(all.size()))];
+        }
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            return "(" + Int(depth - 1, names, method) + " " + Pick({"+", "-", "*", "+", "-"}) + " " +
+                   Int(depth - 1, names, method) + ")";
+        case 7: return "(" + Int(depth - 1, names, method) + " / " + (Chance(3) ? Int(0, names, method) : Small()) + ")";
+        case 8: return "-(" + Int(depth - 1, names, method) + ")";
+        case 9:
+            if (!method) return Int(depth - 1, names, method);
+            // Usually a depth the recursion reaches; now and then any value.
+            return "F0(" + (Chance(8) ? Int(0, names, method) : std::to_string(Below(20))) + ", " +
+                   Int(depth - 1, names, method) + ")";
+        case 10: return method ? "F1(" + Int(depth - 1, names, method) + ")" : Constant();
+        default: return method ? Pick({"G(", "Twice("}) + Int(depth - 1, names, method) + ")" : Constant();
+        }
+    }
+    std::string Bool(int depth, const Lines& names, bool method) {
+        switch (Below(depth > 0 ? 7 : 2)) {
+        case 0:
+            return "(" + Int(1, names, method) + " " + Pick({"<", ">", "<=", ">=", "==", "!="}) + " " +
+                   Int(1, names, method) + ")";
+        case 1: return method ? Pick({"$b0", "true", "false"}) : Pick({"true", "false"});
+        case 2:
+        case 3:
+            return "(" + Bool(depth - 1, names, method) + " " + Pick({"&&", "||"}) + " " +
+                   Bool(depth - 1, names, method) + ")";
+        case 4: return "!(" + Bool(depth - 1, names, method) + ")";
+        case 5: return method ? "P(" + Int(1, names, method) + ")" : Bool(depth - 1, names, method);
+        default: return "(" + Int(1, names, method) + " < " + Int(1, names, method) + ")";
+        }
+    }
+    std::string Statements(int depth, const Lines& loops, bool inLoop) {
+        std::string text;
+        const uint32_t count = 2 + Below(5);
+        for (uint32_t i = 0; i < count; ++i) text += Statement(depth, loops, inLoop);
+        return text;
+    }
+    std::string Statement(int depth, const Lines& loops, bool inLoop) {
+        const std::string target = Pick({"$x0", "$x1", "$x2", "$x0", "$x1", "$g0", "$g1"});
+        switch (Below(depth > 0 ? 13 : 8)) {
+        case 0:
+        case 1: return "  operate " + target + " = " + Int(2, loops, true) + ";\n";
+        case 2: return "  operate " + target + " " + Pick({"+=", "-=", "*=", "+="}) + " " + Int(2, loops, true) + ";\n";
+        case 3: return "  operate " + target + " /= " + (Chance(2) ? Small() : Int(1, loops, true)) + ";\n";
+        case 4: return "  operate " + target + Pick({"++", "--"}) + ";\n";
+        case 5: return "  operate $b0 = " + Bool(2, loops, true) + ";\n";
+        case 6:
+            return Chance(3) ? "  operate $s = \"" + Pick({"", "x", "日本"}) + "\";\n"
+                             : "  operate $s += \"" + Pick({"ab", "-", ""}) + "\";\n";
+        case 7:
+            return inLoop ? "  if (" + Bool(1, loops, true) + ") { " + Pick({"break", "continue"}) + "; }\n"
+                          : "  operate " + target + " += 1;\n";
+        case 8:
+        case 9: {
+            const std::string i = "$i" + std::to_string(m_loops++);
+            Lines inner = loops;
+            inner.push_back(i);
+            return "  for (int " + i + " = " + std::to_string(Below(3)) + "; " + i + " < " +
+                   std::to_string(1 + Below(40)) + "; " + i + "++) {\n" + Statements(depth - 1, inner, true) + "  }\n";
+        }
+        case 10: {
+            const std::string w = "$w" + std::to_string(m_loops++);
+            Lines inner = loops;
+            inner.push_back(w);
+            return "  int " + w + " = 0;\n  while (" + w + " < " + std::to_string(1 + Below(30)) + " && " +
+                   Bool(1, loops, true) + ") {\n    operate " + w + "++;\n" + Statements(depth - 1, inner, true) +
+                   "  }\n";
+        }
+        default:
+            return "  if (" + Bool(2, loops, true) + ") {\n" + Statements(depth - 1, loops, inLoop) + "  } else {\n" +
+                   Statements(depth - 1, loops, inLoop) + "  }\n";
+        }
+    }
+
+    std::mt19937 m_random;
+    int m_loops = 0;
+};
+} // namespace
+
+// Random programs answer alike with regions and flat functions on and off:
+// the same traces, the same boxes (division by zero, the depth limit, the
+// runaway count) from the same instruction with the same variables.
+TEST_F(FlatRegionsTest, RandomProgramsAnswerAsTheTreeDoes) {
+    CModuleMap modules;
+    modules.Register("Twice", std::make_unique<CTableFunction>(
+                                  CheckCodes<kTypeInt, kTypeInt>,
+                                  [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+                                      result.SetInt(static_cast<int32_t>(2u * static_cast<uint32_t>(a[0].GetInt())));
+                                  },
+                                  false));
+    m_modules = &modules;
+    uint64_t flat = 0;
+    int finished = 0;
+    int stopped = 0;
+    for (uint32_t start = 1; start <= 300; ++start) {
+        CProgramMaker maker(start);
+        const std::string text = maker.Make();
+        SCOPED_TRACE("program " + std::to_string(start) + ":\n" + text);
+        const int32_t limits[] = {0, 0, 0, 0, 150, 2000};
+        SetInfiniteLoopStepLimit(limits[start % 6]);
+        const CRun on = Compare(Main(text), 0, {"x0", "x1", "x2", "b0", "s"});
+        flat += on.flatSteps;
+        if (on.stopped.empty()) ++finished;
+        else ++stopped;
+    }
+    SetInfiniteLoopStepLimit(0);
+    m_modules = nullptr;
+    // Most programs run to their end, some stop on a box; much of the work
+    // ran flat.
+    EXPECT_GT(finished, 150);
+    EXPECT_GT(stopped, 10);
+    EXPECT_GT(flat, 100000u);
 }

@@ -1,6 +1,8 @@
 #include "RuntimeTestSupport.h"
 
 #include "script/runtime/CScopeChain.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/ExprNodes.h"
 
 namespace {
 // Main.txt: globals g and local, functions who() and seeLocal() returning
@@ -101,4 +103,61 @@ TEST(ScopeResolution, VariablesShadowOutwardAndFallBackToShare) {
     chain.Pop();
     chain.Pop(); // never below the base frame
     EXPECT_EQ(chain.GetDepth(), 1);
+}
+
+// A name node keeps what the top frame's tables gave it, and must answer
+// as the host's own lookup does after every change that could move the
+// answer: a member added to a table searched earlier, the variable removed,
+// tables swapped for others, a local declared.
+TEST(ScopeResolution, NameNodesKeepWhatTheFrameFoundWhileItShowsTheSame) {
+    CTestHost host;
+    DefinePrograms(host);
+    host.Run();
+    CScopeChain& chain = host.GetScopeChain();
+    CScriptStruct instance;
+    CScriptStruct hostMembers;
+    CScriptStruct otherGlobals;
+    auto frame = std::make_unique<CScopeFrame>(chain.Top());
+    frame->instance = &instance;
+    frame->hostMembers = &hostMembers;
+    chain.Push(std::move(frame));
+    CScriptStruct& globals = *chain.Top().globals;
+
+    const CNameExpr node("n", "");
+    auto both = [&](const char* expected) {
+        CScriptEnvironment env(&host.GetFunctionProvider(), &host.GetVariableProvider(), SearchedChainOf(host));
+        ASSERT_EQ(env.GetSearchedChain(), &chain);
+        CTypedVariable* general = host.FindVariable(CQualifiedName("n"));
+        // Twice: the second answer comes from what the node kept.
+        for (int i = 0; i < 2; ++i) {
+            CTypedVariable* found = node.TryFind(env);
+            EXPECT_EQ(found, general) << expected;
+            EXPECT_EQ(found ? found->GetValue().GetString() : std::string("none"), expected);
+        }
+    };
+    both("none");
+    host.m_share.SetMemberString("n", "share");
+    both("share");
+    globals.SetMemberString("n", "global");
+    both("global");
+    otherGlobals.SetMemberString("n", "other");
+    chain.Top().globals = &otherGlobals;
+    both("other");
+    chain.Top().globals = &globals;
+    both("global");
+    hostMembers.SetMemberString("n", "host");
+    both("host");
+    instance.SetMemberString("n", "instance");
+    both("instance");
+    instance.GetMembers().erase("n");
+    both("host");
+    hostMembers.GetMembers().clear();
+    both("global");
+    globals.GetMembers().erase("n");
+    both("share");
+    globals.SetMemberString("n", "again");
+    both("again");
+    host.GetLocalScopes().Declare("n", CTypedVariable(CTypeInfo(kTypeString), MakeStringVariant("local")));
+    both("local");
+    chain.Pop();
 }
