@@ -32,6 +32,7 @@
 #include "game/scenes/CGameTitleStage.h"
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <algorithm>
 #include <cstdio>
@@ -284,10 +285,14 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     SetMainWindowLink(&g_runWindow);
     const DialogRunner previousRunner = SetDialogRunner([&run](CDialogModel& dialog) { return run.RunDialog(dialog); });
     CStageManager manager;
-    // Main is the title: the game's title (with its orders, such as the
-    // name dialog) when the script is the game's.
+    // Main is the title. The game's own title script runs as the game's
+    // title (with its orders, such as the name dialog); any other game
+    // script's Main runs in a game scene, whose built-ins reach the scene.
     const bool title = options.call == "Main";
-    CStage* stage = options.game && title ? new CGameTitleStage(CPath(script))
+    std::string folded = script;
+    for (char& c : folded) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool gameTitle = options.game && title && folded == "zelsysmain/script/title.txt";
+    CStage* stage = gameTitle             ? new CGameTitleStage(CPath(script))
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
