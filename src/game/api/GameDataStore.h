@@ -4,9 +4,10 @@
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 
-// Game data that owns its parts: the definitions, the story data and the
-// per-user records. The play is the current play record's, the record of
-// what was met across plays the share data's.
+// Game data that owns its parts: the definitions, the story data (a
+// stand-in without voices, characters or galleries until the story's own
+// files are read) and the per-user records. The play is the current play
+// record's, the record of what was met across plays the share data's.
 class CGameDataStore : public CGameDataContext {
 public:
     CPlayData& GetPlay() override { return user.current.play; }

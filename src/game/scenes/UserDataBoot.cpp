@@ -13,7 +13,7 @@
 
 #include <memory>
 
-void InitUserData(CUserDataStore& store, CScriptHost& scene) {
+void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     RegisterGameModule();
     ClearTableCache();
     CUserData& user = store.user;
@@ -38,9 +38,9 @@ void InitUserData(CUserDataStore& store, CScriptHost& scene) {
     SetGameDataContext(&store);
 }
 
-CUserDataStore& GetRunUserData() {
+CGameDataStore& GetRunUserData() {
     // Never destroyed: scenes still running at exit reach it.
-    static CUserDataStore* s_store = new CUserDataStore();
+    static CGameDataStore* s_store = new CGameDataStore();
     return *s_store;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/api/UserDataStore.h"
+#include "game/api/GameDataStore.h"
 
 class CScriptHost;
 
@@ -11,10 +11,10 @@ class CScriptHost;
 // the store becomes the built-ins' data. A failure while loading the
 // definitions ends the run: the box it showed, or the "Internal Error" box
 // when it showed none.
-void InitUserData(CUserDataStore& store, CScriptHost& scene);
+void InitUserData(CGameDataStore& store, CScriptHost& scene);
 
 // The store of the program's run (made on first use, kept to the end).
-CUserDataStore& GetRunUserData();
+CGameDataStore& GetRunUserData();
 
 // The program's game: the title stage counts as a game scene (its build
 // loads the run's user data, its end saves the per-user files) and its

@@ -101,7 +101,7 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInANewProcess) {
     std::string dump;
     {
         CMessageBoxScript boxes;
-        CUserDataStore run;
+        CGameDataStore run;
         InitUserData(run, *m_scene);
         EXPECT_EQ(boxes.TakeCodes(), "ok");
         CUserData& user = run.user;
@@ -155,7 +155,7 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInANewProcess) {
 TEST_F(UserDataBootTest, SecondRun) {
     if (m_ownsRoot) GTEST_SKIP() << "started by APlaySavedInOneRunLoadsInANewProcess";
     CMessageBoxScript boxes;
-    CUserDataStore next;
+    CGameDataStore next;
     InitUserData(next, *m_scene);
     EXPECT_EQ(boxes.TakeCodes(), "ok");
     EXPECT_EQ(next.user.share.BootNum, 2);
@@ -183,7 +183,7 @@ TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
     };
     {
         CMessageBoxScript boxes;
-        CUserDataStore run;
+        CGameDataStore run;
         InitUserData(run, *m_scene);
         EXPECT_EQ(boxes.TakeCodes(), "ok");
         run.user.readText.MarkRead({"a.txt", 1, "", 2});
@@ -197,7 +197,7 @@ TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
     {
         damage(kReadTextFile);
         CMessageBoxScript boxes({kAnswerYes});
-        CUserDataStore run;
+        CGameDataStore run;
         InitUserData(run, *m_scene);
         ASSERT_EQ(boxes.Shown().size(), 1u);
         EXPECT_EQ(boxes.Shown()[0].caption, "エラー");
@@ -210,7 +210,7 @@ TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
     }
     fs::resize_file(m_root / kKeyMapFile, 100);
     CMessageBoxScript boxes({kAnswerNo, kAnswerYes});
-    CUserDataStore run;
+    CGameDataStore run;
     EXPECT_THROW(InitUserData(run, *m_scene), CException_Abort);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text.substr(0, 10), "キーマップ");
@@ -223,7 +223,7 @@ TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
 TEST_F(UserDataBootTest, DefinitionsThatFailEndTheRun) {
     SetBaseFolder(NativeTextToEngine(m_root.string()) + "\\");
     CMessageBoxScript boxes;
-    CUserDataStore run;
+    CGameDataStore run;
     EXPECT_THROW(InitUserData(run, *m_scene), CException_Abort);
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(run.definitions.countryOrder.empty());
