@@ -1,7 +1,9 @@
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 
 #include "stage/dialog/DrawnDialogs.h"
+#include "stage/dialog/widgets/CWidgetList.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
+#include "stage/dialog/widgets/WidgetParts.h"
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
@@ -30,78 +32,12 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
+using namespace DialogWidgets;
 
 namespace {
 
 constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
-
-// The face every dialog text is set in: the system's Japanese fixed-pitch
-// gothic, by its own name (the "G" alias sets Latin letters in the serif).
-const char* const kDialogFace = "IPAGothic";
-
-CFontStyle DialogFont(uint32_t colour) { return CFontStyle(kFontPixels, colour, kDialogFace); }
-
-int32_t LineHeight() { return kFontPixels + 2; }
-
-// A decor of the look: a plain box.
-CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth) {
-    auto* box = new CDecorColor(x, y, depth, std::max(width, 0), std::max(height, 0), colour, kComposeNormal);
-    box->SetHitMode(kHitRect);
-    return box;
-}
-
-// Text lines, each at its own top, in one StaticText.
-class CTextLines {
-public:
-    CTextLines(int32_t width, int32_t height, uint32_t colour) {
-        m_text = new CDecorStaticText(0, 0, 1, std::max(width, 1), std::max(height, 1));
-        m_text->styles[0] = DialogFont(colour);
-    }
-    void Add(int32_t x, int32_t y, const std::string& line) {
-        if (line.empty()) return;
-        m_lines.push_back({x, y, EscapePunctuation(line)});
-    }
-    // Placed under `parent` as `name` at (x, y); entries are laid out once
-    // the decor is in the tree.
-    void Attach(CDecor& parent, const std::string& name, int32_t x, int32_t y) {
-        m_text->SetPosition(x, y);
-        parent.AddChild(name, m_text);
-        m_text->Activate();
-        m_text->Show();
-        for (const CLine& line : m_lines) m_text->AddTextEntry(line.x, line.y, line.markup, nullptr, 0, 0, 0, 0);
-    }
-
-private:
-    struct CLine {
-        int32_t x, y;
-        std::string markup;
-    };
-    CDecorStaticText* m_text;
-    std::vector<CLine> m_lines;
-};
-
-void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth) {
-    CDecor* box = Box(r.left, r.top, r.right - r.left, r.bottom - r.top, colour, depth);
-    parent.AddChild(name, box);
-    box->Activate();
-    box->Show();
-}
-
-// A one-pixel frame of four boxes.
-void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t thickness,
-                 int32_t depth) {
-    AttachBox(parent, name + "T", {r.left, r.top, r.right, r.top + thickness}, colour, depth);
-    AttachBox(parent, name + "B", {r.left, r.bottom - thickness, r.right, r.bottom}, colour, depth);
-    AttachBox(parent, name + "L", {r.left, r.top, r.left + thickness, r.bottom}, colour, depth);
-    AttachBox(parent, name + "R", {r.right - thickness, r.top, r.right, r.bottom}, colour, depth);
-}
-
-// A small arrow pointing down, centred on (cx, cy).
-void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour) {
-    for (int32_t i = 0; i < 4; ++i)
-        AttachBox(parent, "Arrow" + std::to_string(i), {cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i}, colour, 5);
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -114,42 +50,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     return lines;
 }
-
-// What a widget reports, passed to the view.
-using WidgetEvent = std::function<void(const char* event)>;
-
-// A push button or check box: the Button widget, whose events go to the
-// view instead of a script class.
-class CDialogButton : public CDecorButton {
-public:
-    CDialogButton(int32_t tabOrder, WidgetEvent report)
-        : CDecorButton(2, CPath(), CCommand(), true, tabOrder, 0, 0), m_report(std::move(report)) {}
-    CDecor* Clone() const override { return new CDialogButton(*this); }
-
-protected:
-    void RaiseFocus() override { m_report("Look"); }
-    void RaiseUnFocus() override { m_report("Look"); }
-    void RaiseDown() override { m_report("Look"); }
-    void RaiseEnable() override { m_report("Look"); }
-    void NotifyDisable() override { m_report("Look"); }
-    void RaiseUp() override { m_report("Up"); }
-
-private:
-    WidgetEvent m_report;
-};
-
-// Takes the commands a slider sends to its notify target.
-class CEventSink : public CDecorNode {
-public:
-    explicit CEventSink(WidgetEvent report) : m_report(std::move(report)) {}
-    CDecor* Clone() const override { return new CEventSink(*this); }
-    void Command(const CCommand& command) override {
-        if (command.GetName() == "OnSlider_Changed") m_report("Changed");
-    }
-
-private:
-    WidgetEvent m_report;
-};
 
 bool IsButtonKind(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
@@ -165,6 +65,7 @@ struct CWidgetDialogView::CShown {
     CDecor* node = nullptr;    // the widget itself, or a plain node
     CDecorEdit* edit = nullptr;
     CDecorSlider* bar = nullptr;
+    std::unique_ptr<CWidgetList> list;
     bool wasEditing = false;
     // What the look shows.
     std::string text;
@@ -190,7 +91,8 @@ bool CWidgetDialogView::CanShow(const CDialogModel& model) {
         case EDialogControl::kCheck:
         case EDialogControl::kEdit:
         case EDialogControl::kTextView:
-        case EDialogControl::kCombo: break;
+        case EDialogControl::kCombo:
+        case EDialogControl::kList: break;
         default: return false;
         }
     }
@@ -244,6 +146,12 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     const int32_t depth = 2 + shown.ref.index;
     const int32_t tabOrder = 1 + shown.ref.index;
     CShown* self = &shown;
+    if (item.kind == EDialogControl::kList) {
+        shown.list = std::make_unique<CWidgetList>(m_model, shown.ref, root, shown.name, x, y, depth, tabOrder,
+                                                   [this] { m_changed = true; });
+        shown.node = shown.list->GetButton();
+        return;
+    }
     if (IsButtonKind(item.kind) || item.kind == EDialogControl::kCombo) {
         auto* button = new CDialogButton(tabOrder, [this, self](const char* event) {
             if (std::strcmp(event, "Up") == 0) Click(*self);
@@ -277,21 +185,12 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     }
     if (item.kind == EDialogControl::kTextView) {
         // The bar: a vertical Slider along the right edge, its Head the thumb.
-        CDecorSlider::CRange range;
-        range.pitch = 1;
-        auto* bar = new CDecorSlider(1, CPath(), CCommand(), true, tabOrder, MakeStringVariant("Sink"), range, true,
-                                     false);
-        bar->SetPosition(r.right - r.left - 1 - kBarWidth, 1);
-        shown.node->AddChild("Scroll", bar);
-        bar->Activate();
-        bar->Show();
-        auto* sink = new CEventSink([this, self](const char*) {
-            if (self->bar && self->bar->GetValue() != ItemOf(m_model, self->ref).scroll) {
-                ScrollView(*self, self->bar->GetValue());
-            }
-        });
-        bar->AddChild("Sink", sink);
-        sink->Activate();
+        auto* bar = AttachScrollBar(*shown.node, "Scroll", r.right - r.left - 1 - kBarWidth, 1, 1, true, tabOrder,
+                                    [this, self](const char*) {
+                                        if (self->bar && self->bar->GetValue() != ItemOf(m_model, self->ref).scroll) {
+                                            ScrollView(*self, self->bar->GetValue());
+                                        }
+                                    });
         shown.bar = bar;
     }
 }
@@ -399,6 +298,7 @@ void CWidgetDialogView::Relook(CShown& shown) {
         }
         break;
     }
+    case EDialogControl::kList: shown.list->Look(*look, focused); break;
     case EDialogControl::kTextView: {
         AttachBox(*look, "Back", {0, 0, width, height}, kWhite, 0);
         AttachFrame(*look, "Frame", {0, 0, width, height}, focused ? kFocus : kBorder, 1, 3);
@@ -419,30 +319,7 @@ void CWidgetDialogView::Relook(CShown& shown) {
         }
         text.Attach(*look, "Text", 3, 2);
         if (shown.bar) {
-            const CIntRect bar = ScrollBarRect({0, 0, width, height}, item);
-            const CIntRect thumb = ScrollThumbRect({0, 0, width, height}, item);
-            shown.bar->DestroyByPath("Head");
-            shown.bar->DestroyByPath("Bar");
-            if (hasBar) {
-                const int32_t span = bar.bottom - bar.top, thumbHeight = thumb.bottom - thumb.top;
-                CDecorSlider::CRange range;
-                range.min = 0;
-                range.max = MaxScroll(item);
-                range.init = item.scroll;
-                range.page = std::max(1, rows - 1);
-                range.length = std::max(1, span - thumbHeight);
-                shown.bar->SetRange(range);
-                // The whole bar is the track the user clicks; the Head moves along it.
-                auto* track = Box(0, 0, kBarWidth, span, kLight, 0);
-                shown.bar->AddChild("Bar", track);
-                track->Activate();
-                track->Show();
-                auto* head = Box(0, 0, kBarWidth, thumbHeight, 0xFFA0A0A0, 1);
-                shown.bar->AddChild("Head", head);
-                head->Activate();
-                head->Show();
-                shown.bar->SetValue(item.scroll, true);
-            }
+            LookScrollBar(*shown.bar, {0, 0, width, height}, item);
             // A text that fits has no bar to focus: the keys go to the buttons.
             if (shown.bar->IsTabStop() != hasBar) shown.bar->SetTabStop(hasBar, 1 + shown.ref.index);
         }
@@ -502,6 +379,7 @@ void CWidgetDialogView::Sync() {
         if (item.kind == EDialogControl::kTextView) {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
+        if (shown.list) changed = changed || shown.list->IsStale();
         if (shown.edit && textChanged) {
             // The field shows the model's text: typed, erased or put there
             // by the procedure.
@@ -643,6 +521,11 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         m_changed = true;
         return;
     }
+    if (focused && focused->list && focused->list->OnKey(key)) {
+        if (!m_model.IsEnded()) Sync();
+        m_changed = true;
+        return;
+    }
     switch (key) {
     case DialogKey::kEscape:
         m_model.SendCommand(0, IDCANCEL, BN_CLICKED);
@@ -738,6 +621,12 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
     if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
         if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
     }
+    // A list takes the focus and selects the row under the press.
+    if (at && at->list && at->list->GetButton()->CanTakeFocus()) {
+        if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->list->GetButton());
+        at->list->OnMouseDown(x, y);
+        if (m_model.IsEnded()) return;
+    }
     m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     Dispatch(WM_LBUTTONDOWN, 0, MakePointLParam(m_mouseX, m_mouseY));
 }
@@ -769,9 +658,15 @@ void CWidgetDialogView::OnWheel(int32_t notches) {
         BuildDrop();
         return;
     }
-    // The viewer under the cursor scrolls, else the one with the focus.
+    // The viewer or list under the cursor scrolls, else the one with the focus.
     CShown* shown = ShownAt(m_mouseX, m_mouseY);
-    if (!shown || !shown->bar) shown = FocusedShown();
+    if (!shown || !(shown->bar || shown->list)) shown = FocusedShown();
+    if (shown && shown->list) {
+        shown->list->OnWheel(notches);
+        Sync();
+        m_changed = true;
+        return;
+    }
     if (!shown || !shown->bar) return;
     ScrollView(*shown, ItemOf(m_model, shown->ref).scroll - notches * 3);
     m_changed = true;
@@ -999,12 +894,21 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
             line[col] = out;
         }
     }
-    for (int32_t row = 0; row < m_height; ++row) {
-        const int32_t ty = y + row;
-        if (ty < 0 || ty >= target.GetHeight()) continue;
-        const int32_t from = std::max(0, -x), to = std::min(width, target.GetWidth() - x);
-        if (to <= from) continue;
-        std::memcpy(target.GetRow(ty) + x + from, m_canvas.GetRow(row) + from, static_cast<size_t>(to - from) * 4);
+    const auto copy = [&](const CIntRect& part) {
+        for (int32_t row = std::max(part.top, 0); row < std::min(part.bottom, m_canvas.GetHeight()); ++row) {
+            const int32_t ty = y + row;
+            if (ty < 0 || ty >= target.GetHeight()) continue;
+            const int32_t from = std::max({part.left, -x, 0});
+            const int32_t to = std::min({part.right, target.GetWidth() - x, m_canvas.GetWidth()});
+            if (to <= from) continue;
+            std::memcpy(target.GetRow(ty) + x + from, m_canvas.GetRow(row) + from, static_cast<size_t>(to - from) * 4);
+        }
+    };
+    copy({0, 0, width, m_height});
+    // An open drop list may reach below the dialog.
+    if (m_dropped) {
+        const CIntRect list = DropListRect(m_model, m_dropped->ref);
+        copy({list.left, list.top + kCaptionHeight, list.right, list.bottom + kCaptionHeight});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
+#include "WidgetDialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,8 @@ public:
     std::vector<std::string> log;
 };
 
-class WidgetDialogView : public ::testing::Test {
+class WidgetDialogView : public CWidgetDialogFixture {
 protected:
-    static void SetUpTestSuite() { InstallStageSubsystem(); }
-    void SetUp() override {
-        video.OpenWindow(640, 480, "dialog");
-        display = std::make_unique<CDisplay>(&video);
-        display->SetOffscreenSize(640, 480);
-        display->SetCooperativeNormal();
-    }
     // The name dialog's shape: a label, a field, two buttons, a check.
     void MakeForm() {
         model = std::make_unique<CDialogModel>("名前の入力", 300, 150);
@@ -99,14 +93,7 @@ protected:
         model->Add(0, IDCANCEL, EDialogControl::kButton, {256, 166, 348, 192}, "キャンセル");
         Open();
     }
-    void Open() {
-        model->SetSink(&sink);
-        model->Send(0, WM_INITDIALOG, 0, 0);
-        ASSERT_TRUE(CWidgetDialogView::CanShow(*model));
-        view = std::make_unique<CWidgetDialogView>(*model);
-        view->FocusInitial();
-        (void)view->Advance(16);
-    }
+    void Open() { Show(sink); }
     int32_t FocusId() const {
         const CItemRef focus = view->GetFocus();
         return focus.IsValid() ? ItemOf(*model, focus).id : 0;
@@ -116,31 +103,17 @@ protected:
         const CIntRect r = model->Find(0, id)->rect;
         ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    void ClickAt(int32_t x, int32_t y) {
-        view->OnMouseMove(x, y);
-        view->OnMouseDown(x, y);
-        view->OnMouseUp(x, y);
-        (void)view->Advance(16);
-    }
-    void Key(int32_t key, bool shift = false, bool alt = false) {
-        view->OnKey(key, shift, false, alt);
-        view->OnKeyUp(key);
-        (void)view->Advance(16);
-    }
-
-    CHeadlessVideo video;
-    std::unique_ptr<CDisplay> display;
     CLog sink;
-    std::unique_ptr<CDialogModel> model;
-    std::unique_ptr<CWidgetDialogView> view;
 };
 
 TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
     CDialogModel plain("t", 100, 100);
     plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
     EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
-    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kList,
-                                EDialogControl::kTab, EDialogControl::kSpin}) {
+    CDialogModel listed("t", 100, 100);
+    listed.Add(0, 1, EDialogControl::kList, {0, 0, 90, 90});
+    EXPECT_TRUE(CWidgetDialogView::CanShow(listed));
+    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kTab, EDialogControl::kSpin}) {
         CDialogModel other("t", 100, 100);
         other.Add(0, 1, kind, {0, 0, 10, 10});
         EXPECT_FALSE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);

@@ -1,0 +1,98 @@
+#pragma once
+#include "core/Rect.h"
+#include "decor/CDecorNode.h"
+#include "engine/CDialogModel.h"
+#include "graphics/text/CTextStyle.h"
+#include "script/value/CCommand.h"
+#include "widget/CDecorButton.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDecor;
+class CDecorSlider;
+class CDecorStaticText;
+
+// The pieces the widget dialogs are built of: plain boxes, lines of text,
+// and the Button and event sink whose events go to the view instead of a
+// script class. Shared by the view and the controls kept in files of their
+// own.
+namespace DialogWidgets {
+
+CFontStyle DialogFont(uint32_t colour);
+int32_t LineHeight();
+
+// A plain box that takes the cursor.
+CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth);
+void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth);
+// A frame of four boxes.
+void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t thickness,
+                 int32_t depth);
+// A small arrow pointing down, centred on (cx, cy).
+void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour);
+
+// Text lines, each at its own top, in one StaticText.
+class CTextLines {
+public:
+    CTextLines(int32_t width, int32_t height, uint32_t colour);
+    void Add(int32_t x, int32_t y, const std::string& line);
+    // Placed under `parent` as `name` at (x, y); entries are laid out once
+    // the decor is in the tree.
+    void Attach(CDecor& parent, const std::string& name, int32_t x, int32_t y);
+
+private:
+    struct CLine {
+        int32_t x, y;
+        std::string markup;
+    };
+    CDecorStaticText* m_text;
+    std::vector<CLine> m_lines;
+};
+
+// What a widget reports, passed to the view.
+using WidgetEvent = std::function<void(const char* event)>;
+
+// A push button, check box, combo or list: the Button widget, whose events
+// go to the view ("Up" for a release on it, "Look" when its look changes).
+class CDialogButton : public CDecorButton {
+public:
+    CDialogButton(int32_t tabOrder, WidgetEvent report)
+        : CDecorButton(2, CPath(), CCommand(), true, tabOrder, 0, 0), m_report(std::move(report)) {}
+    CDecor* Clone() const override { return new CDialogButton(*this); }
+
+protected:
+    void RaiseFocus() override { m_report("Look"); }
+    void RaiseUnFocus() override { m_report("Look"); }
+    void RaiseDown() override { m_report("Look"); }
+    void RaiseEnable() override { m_report("Look"); }
+    void NotifyDisable() override { m_report("Look"); }
+    void RaiseUp() override { m_report("Up"); }
+
+private:
+    WidgetEvent m_report;
+};
+
+// Takes the commands a slider sends to its notify target.
+class CEventSink : public CDecorNode {
+public:
+    explicit CEventSink(WidgetEvent report) : m_report(std::move(report)) {}
+    CDecor* Clone() const override { return new CEventSink(*this); }
+    void Command(const CCommand& command) override {
+        if (command.GetName() == "OnSlider_Changed") m_report("Changed");
+    }
+
+private:
+    WidgetEvent m_report;
+};
+
+// A vertical scroll bar of a list or viewer: a Slider whose notify target
+// is its child "Sink" (reporting to `report`), placed at (x, y) of `parent`.
+CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth,
+                              bool tabStop, int32_t tabOrder, WidgetEvent report);
+// The bar's track and thumb for the rows `item` shows in `rect` (the
+// control's own rectangle at the origin); none when every row fits.
+void LookScrollBar(CDecorSlider& bar, const CIntRect& rect, const CDialogItem& item);
+
+} // namespace DialogWidgets
