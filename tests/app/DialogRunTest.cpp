@@ -112,9 +112,18 @@ void RunViewerByKeysAndMouse(bool widgets) {
         const int shown = video.GetShownFrames();
         {
             CSdlEventScript script(*self.GetMainWindow().GetHandle());
+            // The window losing and taking back the focus (a box over it,
+            // another program) leaves the dialog and the kept frame shown.
+            uint32_t cornerRefocused = 0, centreRefocused = 0;
+            script.Focus(false).Focus(true).Wait(1).Call([&] {
+                cornerRefocused = video.GetWindowPixel(5, bar + 5);
+                centreRefocused = video.GetWindowPixel(640, bar + 360);
+            });
             for (WPARAM key : {kVkDown, kVkDown, kVkNext, kVkEscape}) script.Key(static_cast<int32_t>(key));
             EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
             EXPECT_FALSE(script.HasOverrun());
+            EXPECT_EQ(cornerRefocused, corner);
+            EXPECT_NE(centreRefocused, corner);
         }
         const int32_t page = VisibleRows(*dialog.Find(0, CTextFileDialog::kTextId));
         EXPECT_EQ(sink.scrollAtClose, 2 + page);

@@ -154,6 +154,18 @@ CSdlEventScript& CSdlEventScript::Wait(int32_t frames) {
     return *this;
 }
 
+CSdlEventScript& CSdlEventScript::Focus(bool gained) {
+    m_steps.push_back([this, gained] {
+        m_idle = 0;
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = WindowId(m_window);
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        Push(event);
+    });
+    return *this;
+}
+
 CSdlEventScript& CSdlEventScript::Call(std::function<void()> step) {
     m_steps.push_back([this, step = std::move(step)] {
         m_idle = 0;

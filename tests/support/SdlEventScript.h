@@ -35,6 +35,8 @@ public:
     // Notches away from the user are positive.
     CSdlEventScript& Wheel(int32_t notches);
     CSdlEventScript& Wait(int32_t frames);
+    // The desktop takes the keyboard focus from the window, or gives it back.
+    CSdlEventScript& Focus(bool gained);
     // The test's own step (for what it looks at mid-way).
     CSdlEventScript& Call(std::function<void()> step);
 
