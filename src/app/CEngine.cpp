@@ -6,6 +6,7 @@
 #include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
 #include "app/CTextFileDialog.h"
+#include "engine/CDialogModel.h"
 #include "engine/CProductInfo.h"
 #include "engine/CStageBase.h"
 #include "app/CWindowDisplay.h"
@@ -341,7 +342,11 @@ void CEngine::FillClientBlack() { m_display->FillBlack(); }
 
 void CEngine::HandleActivate(WPARAM wParam) {
     const bool active = HighWord(wParam) == 0 && (LowWord(wParam) == WA_ACTIVE || LowWord(wParam) == WA_CLICKACTIVE);
-    if (!m_inMainLoop || IsAborting) {
+    if (IsDialogRunning() && !IsAborting) {
+        // A dialog over the kept frame owns the picture (the scene is paused
+        // under it): shown again as it is, never drawn over.
+        if (active) m_display->Present(nullptr);
+    } else if (!m_inMainLoop || IsAborting) {
         FillClientBlack();
     } else if (active) {
         RedrawAll();

@@ -46,6 +46,11 @@ void SleepUntilMs(uint32_t due) {
     if (ahead > 0) s_sleepHook(static_cast<uint32_t>(ahead));
 }
 
+void GetClockHooks(uint32_t (*&now)(), void (*&sleep)(uint32_t)) {
+    now = s_nowHook;
+    sleep = s_sleepHook;
+}
+
 void SetClockHooks(uint32_t (*now)(), void (*sleep)(uint32_t)) {
     s_nowHook = now;
     s_sleepHook = sleep;

@@ -23,3 +23,5 @@ void SleepUntilMs(uint32_t due);
 // Test hooks: replace the clock and the sleep (null restores the system's).
 // A replaced sleep must advance the replaced clock, or waits never end.
 void SetClockHooks(uint32_t (*now)(), void (*sleep)(uint32_t));
+// The hooks in place (null for the system's), to put back later.
+void GetClockHooks(uint32_t (*&now)(), void (*&sleep)(uint32_t));

@@ -243,7 +243,9 @@ private:
 std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }
 
 std::unique_ptr<CPlatformVideo> CreateWindowVideo(CPlatformWindow& window) {
-    if (SDL_Window* sdl = window.GetSdlWindow()) {
+    // On the tests' dummy desktop the frames go to the headless video,
+    // where they are kept for inspection.
+    if (SDL_Window* sdl = window.GetSdlWindow(); sdl && !IsSdlDummyDesktop()) {
         // A renderer for another graphics interface builds the desktop
         // window anew, and the desktop may then place it where it likes:
         // the window goes back to where the program had put it.

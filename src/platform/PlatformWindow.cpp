@@ -585,6 +585,8 @@ void GetPrimaryScreenSize(int& width, int& height) {
     height = 1080;
 }
 
+bool IsSdlDummyDesktop() { return g_dummyDesktop; }
+
 bool SetSdlDummyDesktop(bool on) {
     if (on == g_dummyDesktop) return true;
     if (on) {

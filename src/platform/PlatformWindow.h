@@ -230,9 +230,11 @@ void GetPrimaryScreenSize(int& width, int& height);
 // Tests: SDL's dummy video driver stands in for the desktop. Windows made
 // after this are SDL windows on it, and events pushed into SDL's queue go
 // through the pump's translation like a desktop's; message boxes stay
-// headless. Off closes it again once its windows are gone. False when SDL
-// refused, or a real desktop is already open.
+// headless, and frames go to the headless video (kept for inspection). Off
+// closes it again once its windows are gone. False when SDL refused, or a
+// real desktop is already open.
 bool SetSdlDummyDesktop(bool on);
+bool IsSdlDummyDesktop();
 
 // Whether the screen saver and monitor power-off are held back: the
 // focused program answered SC_SCREENSAVE or SC_MONITORPOWER nonzero.

@@ -15,6 +15,7 @@
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/MessageBoxScript.h"
+#include "support/SdlEventScript.h"
 #include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,8 @@ TEST_F(UserDataChooserTest, WithoutADialogThePreselectedCandidateIsTaken) {
 }
 
 // The whole start in a window: the chooser is drawn in the main window,
-// before the engine exists, and takes the keys posted to it.
+// before the engine exists, and takes the desktop's keys (SDL events on its
+// dummy driver).
 TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
     constexpr WPARAM kVkDown = 0x28, kVkReturn = 0x0D, kVkEscape = 0x1B;
     struct Case {
@@ -211,6 +213,7 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
     CManualClock clock(0, 1);
     // The painted dialog, then the one built from the widgets.
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    ASSERT_TRUE(SetSdlDummyDesktop(true));
     for (const bool widgets : {false, true}) {
         if (widgets) InstallWidgetDialogs();
         for (const Case& c : cases) {
@@ -230,8 +233,12 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
             while (PeekPlatformMessage(stale)) {
             }
             SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
-                for (WPARAM k : c.keys) PostPlatformMessage(GetStartingMainWindow()->GetHandle(), WM_KEYDOWN, k, 0);
-                return ChooseUserFolder(kinds, key, app);
+                CSdlEventScript script(*GetStartingMainWindow()->GetHandle());
+                for (WPARAM k : c.keys) script.Key(static_cast<int32_t>(k));
+                const int32_t chosen = ChooseUserFolder(kinds, key, app);
+                EXPECT_TRUE(script.IsDone());
+                EXPECT_FALSE(script.HasOverrun());
+                return chosen;
             });
             CQuickApplication quick;
             EXPECT_EQ(quick.Run(), c.status);
@@ -241,5 +248,6 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
             EXPECT_EQ(boxes.Shown().size(), c.answers.size());
         }
     }
+    SetSdlDummyDesktop(false);
     (void)SetDialogViewFactory(previous);
 }

@@ -18,6 +18,7 @@
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/BoundedCost.h"
+#include "support/SdlEventScript.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,13 @@ protected:
 
 namespace {
 
-// The viewer run by keys and mouse posted to the window: in the painted
-// view, or in the view built from the widgets when `widgets`.
+// The viewer run by the desktop's keys and mouse (SDL events on its dummy
+// driver): in the painted view, or in the view built from the widgets when
+// `widgets`.
 void RunViewerByKeysAndMouse(bool widgets) {
-    CManualClock clock(0, 1);
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
     if (widgets) InstallWidgetDialogs();
+    ASSERT_TRUE(SetSdlDummyDesktop(true));
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
@@ -107,10 +109,22 @@ void RunViewerByKeysAndMouse(bool widgets) {
             centre = video.GetWindowPixel(640, bar + 360);
             cornerWhileUp = video.GetWindowPixel(5, bar + 5);
         };
-        for (WPARAM key : {kVkDown, kVkDown, kVkNext}) Post(WM_KEYDOWN, key);
-        Post(WM_KEYDOWN, kVkEscape);
         const int shown = video.GetShownFrames();
-        EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
+        {
+            CSdlEventScript script(*self.GetMainWindow().GetHandle());
+            // The window losing and taking back the focus (a box over it,
+            // another program) leaves the dialog and the kept frame shown.
+            uint32_t cornerRefocused = 0, centreRefocused = 0;
+            script.Focus(false).Focus(true).Wait(1).Call([&] {
+                cornerRefocused = video.GetWindowPixel(5, bar + 5);
+                centreRefocused = video.GetWindowPixel(640, bar + 360);
+            });
+            for (WPARAM key : {kVkDown, kVkDown, kVkNext, kVkEscape}) script.Key(static_cast<int32_t>(key));
+            EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
+            EXPECT_FALSE(script.HasOverrun());
+            EXPECT_EQ(cornerRefocused, corner);
+            EXPECT_NE(centreRefocused, corner);
+        }
         const int32_t page = VisibleRows(*dialog.Find(0, CTextFileDialog::kTextId));
         EXPECT_EQ(sink.scrollAtClose, 2 + page);
         EXPECT_GT(video.GetShownFrames(), shown);
@@ -124,18 +138,21 @@ void RunViewerByKeysAndMouse(bool widgets) {
         // End scrolls to the last page; the mouse presses the button.
         CDialogModel again("ReadMe", 620, 430);
         CTextFileDialog::Build(again);
-        Post(WM_KEYDOWN, kVkEnd);
         const CIntRect button = again.Find(0, IDOK)->rect;
         const int32_t x = (1280 - 620) / 2 + (button.left + button.right) / 2;
         const int32_t y = (720 - 430 - DialogMetrics::kCaptionHeight) / 2 + DialogMetrics::kCaptionHeight +
                           (button.top + button.bottom) / 2;
-        Post(WM_LBUTTONDOWN, 1, MakePointLParam(x, y + bar));
-        Post(WM_LBUTTONUP, 0, MakePointLParam(x, y + bar));
-        EXPECT_EQ(RunDialog(again, sink), IDOK);
+        {
+            CSdlEventScript script(*self.GetMainWindow().GetHandle());
+            script.Key(static_cast<int32_t>(kVkEnd)).Click(x, y + bar);
+            EXPECT_EQ(RunDialog(again, sink), IDOK);
+            EXPECT_FALSE(script.HasOverrun());
+        }
         EXPECT_EQ(sink.scrollAtClose, MaxScroll(*again.Find(0, CTextFileDialog::kTextId)));
         engine.Shutdown();
     };
     EXPECT_EQ(app.Run(), 0);
+    SetSdlDummyDesktop(false);
     (void)SetDialogViewFactory(previous);
     (void)SetDialogRunner(&RunDrawnDialog);
 }
