@@ -312,10 +312,10 @@ const CModuleFunction* CCallExpr::FindModuleBuiltin(CScriptEnvironment& env, CSc
 }
 
 const CModuleFunction* CCallExpr::BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,
-                                                    CDecor*& rootDecor) const {
+                                                    CDecor*& rootDecor, const CBuiltinFunction** core) const {
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
     if (!host || m_bound.Bind(m_name, *host)) return nullptr;
-    return FindModuleBuiltin(env, *host, callee, rootDecor);
+    return FindModuleBuiltin(env, *host, callee, rootDecor, core);
 }
 
 CExprNodePtr CCallExpr::Clone() const {

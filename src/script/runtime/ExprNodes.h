@@ -303,8 +303,10 @@ public:
     // with the host and root decor it runs with; null when the call goes
     // another way (a script function, a qualified name, a name that reads
     // the caller's variables, no host).
-    const CModuleFunction* BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,
-                                             CDecor*& rootDecor) const;
+    // With `core`, also the core built-in it reaches when no module holds
+    // the name (as FindModuleBuiltin).
+    const CModuleFunction* BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee, CDecor*& rootDecor,
+                                             const CBuiltinFunction** core = nullptr) const;
 
 private:
     // The module part of BindModuleBuiltin, once no script function took

@@ -2,8 +2,9 @@
 // Flat regions: runs of a code block's instructions (jumps, conditional
 // jumps, expression statements) over int and bool variables, and string
 // variables that are only appended to or assigned, and calls of module
-// built-ins that change nothing, compiled once into a small register
-// program. A runner that reaches such a run while it
+// built-ins that change nothing and of core built-ins answering int or bool
+// (their arguments numbers, string constants or variables only passed on),
+// compiled once into a small register program. A runner that reaches such a run while it
 // runs alone binds the run's names once, through the same lookups the tree
 // makes, and runs its instructions natively until a jump leaves the run, an
 // instruction cannot be done here (a value of another type, a division by
@@ -47,6 +48,9 @@ constexpr int32_t kFlatInt = 1;
 constexpr int32_t kFlatBool = 2;
 constexpr int32_t kFlatString = 4;
 constexpr int32_t kFlatText = 8;
+// A bound variable of any type that the region only passes to built-ins:
+// the register carries nothing, the call reads the variable.
+constexpr int32_t kFlatArgument = 16;
 
 // One operation of a region's program.
 enum class EFlatOp : uint8_t {
@@ -85,6 +89,7 @@ struct CFlatBinding {
     bool written;          // the region changes it: a constant is refused
     const CExprNode* node; // the name, or the member node
     bool textUses = true;  // only ever assigned or appended, or the source of one
+    bool argumentUses = true; // only ever an argument of a built-in call
 };
 
 // One instruction of a region: its operations, then where the index goes.
@@ -199,7 +204,9 @@ constexpr int32_t kFlatMaxFunctionRegisters = 48;
 // that would reach the limit). Answers how many instructions ran: 0 when
 // the names could not be bound as compiled or the first instruction could
 // not be done here; the caller then runs it as usual. `failedBinding` is
-// set when the names could not be bound.
+// set when the names could not be bound, or the run stopped at a built-in
+// that changes something (the tree runs that one): the region is then not
+// worth entering again while the frame stays in it.
 int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& frame, CScriptEnvironment& env,
                       int32_t& counter, bool& failedBinding);
 

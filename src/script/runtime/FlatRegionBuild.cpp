@@ -63,10 +63,11 @@ private:
     // The register of a place (a variable or a member of one); -1 otherwise.
     // `textUse`: the place is the target or the source of `=` or `+=`, the
     // only uses a string variable may have.
-    int32_t Place(const CExprNode* node, bool written, bool textUse = false);
+    int32_t Place(const CExprNode* node, bool written, bool textUse = false, bool argumentUse = false);
     // The source of `=` or `+=`: a string constant, a place, or any value.
     int32_t Source(const CExprNode* node);
-    int32_t Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written, bool textUse);
+    int32_t Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written, bool textUse,
+                 bool argumentUse = false);
     int32_t Constant(int32_t value, int32_t tag);
     int32_t Text(const CVariant& text);
     int32_t Temporary() { return kTemporaryBase + static_cast<int32_t>(m_temporaries++); }
@@ -97,16 +98,17 @@ private:
 std::string NameKey(const CQualifiedName& name) { return name.qualifier + "::" + name.name; }
 
 int32_t CRegionBuilder::Bind(CFlatBinding::EKind kind, const CExprNode* node, std::string key, bool written,
-                             bool textUse) {
+                             bool textUse, bool argumentUse) {
     key.insert(key.begin(), static_cast<char>('0' + static_cast<int>(kind)));
     for (size_t i = 0; i < m_keys.size(); ++i) {
         if (m_keys[i] == key) {
             m_region.bindings[i].written = m_region.bindings[i].written || written;
             m_region.bindings[i].textUses = m_region.bindings[i].textUses && textUse;
+            m_region.bindings[i].argumentUses = m_region.bindings[i].argumentUses && argumentUse;
             return static_cast<int32_t>(i);
         }
     }
-    m_region.bindings.push_back({kind, written, node, textUse});
+    m_region.bindings.push_back({kind, written, node, textUse, argumentUse});
     m_keys.push_back(std::move(key));
     return static_cast<int32_t>(m_region.bindings.size() - 1);
 }
@@ -129,7 +131,7 @@ int32_t CRegionBuilder::Text(const CVariant& text) {
     return Constant(static_cast<int32_t>(m_region.texts.size() - 1), kFlatText);
 }
 
-int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse) {
+int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse, bool argumentUse) {
     if (!node) return -1;
     if (m_function) {
         if (node->Kind() != ExprKind::kName) return -1;
@@ -145,14 +147,14 @@ int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse)
     }
     if (node->Kind() == ExprKind::kName) {
         const auto& name = static_cast<const CNameExpr&>(*node);
-        return Bind(CFlatBinding::EKind::kScalar, node, NameKey(name.GetName()), written, textUse);
+        return Bind(CFlatBinding::EKind::kScalar, node, NameKey(name.GetName()), written, textUse, argumentUse);
     }
     if (node->Kind() == ExprKind::kMember) {
         const auto& member = static_cast<const CMemberExpr&>(*node);
         const CExprNode* object = member.GetObject();
         if (!object || object->Kind() != ExprKind::kName) return -1;
         const std::string key = NameKey(static_cast<const CNameExpr&>(*object).GetName()) + "." + member.GetMember();
-        return Bind(CFlatBinding::EKind::kMember, node, key, written, textUse);
+        return Bind(CFlatBinding::EKind::kMember, node, key, written, textUse, argumentUse);
     }
     return -1;
 }
@@ -221,7 +223,17 @@ int32_t CRegionBuilder::Builtin(const CCallExpr& call) {
     if (m_region.builtins.size() >= static_cast<size_t>(kFlatMaxBuiltins)) return -1;
     CFlatBuiltinCall flat{&call, {}};
     for (size_t i = 0; i < call.GetArgumentCount(); ++i) {
-        const int32_t argument = Value(call.GetArgument(i));
+        // A string constant, a variable only passed on (of any type), or a value.
+        const CExprNode* node = call.GetArgument(i);
+        int32_t argument = -1;
+        if (node && node->Kind() == ExprKind::kConstant &&
+            static_cast<const CConstantExpr&>(*node).GetValue().GetCode() == kTypeString) {
+            argument = Text(static_cast<const CConstantExpr&>(*node).GetValue());
+        } else if (node && (node->Kind() == ExprKind::kName || node->Kind() == ExprKind::kMember)) {
+            argument = Place(node, false, false, true);
+        } else {
+            argument = Value(node);
+        }
         if (argument < 0) return -1;
         flat.arguments.push_back(argument);
     }

@@ -1,9 +1,11 @@
 // Running a flat region: its names bound once at entry, its instructions
 // over registers, every change written back to the variables at the exit.
+#include "core/CException.h"
 #include "platform/PlatformStack.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CScopeChain.h"
+#include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
@@ -36,13 +38,18 @@ struct CBound {
 int32_t ScalarTag(const CTypeInfo& declared, const CVariant& value, const CFlatBinding& binding) {
     if (binding.written && declared.IsConst()) return 0;
     const int32_t code = declared.GetCode();
-    if (value.GetCode() != code) return 0;
-    switch (code) {
-    case kTypeInt: return kFlatInt;
-    case kTypeBool: return kFlatBool;
-    case kTypeString: return binding.textUses ? kFlatString : 0;
-    default: return 0;
+    int32_t tag = 0;
+    if (value.GetCode() == code) {
+        switch (code) {
+        case kTypeInt: tag = kFlatInt; break;
+        case kTypeBool: tag = kFlatBool; break;
+        case kTypeString: tag = binding.textUses ? kFlatString : 0; break;
+        default: break;
+        }
     }
+    // Anything else the region only passes to built-ins, unchanged.
+    if (tag == 0 && !binding.written && binding.argumentUses && !value.IsEmpty()) tag = kFlatArgument;
+    return tag;
 }
 
 bool BindOne(const CFlatBinding& binding, CScriptEnvironment& env, CBound& bound, CFlatValue& reg) {
@@ -263,11 +270,26 @@ void WriteBack(const CFlatRegion& region, const CFlatValue* regs, const CBound* 
     }
 }
 
+// Whether the call's type, as the compiler gave it, is int or bool. A core
+// built-in runs in a region only then: every answer of it is used, so one
+// that changes hidden state while it answers (the random numbers) is called
+// exactly as often as by the tree.
+bool AnswersNumber(const CCallExpr& call, CScriptEnvironment& env) {
+    try {
+        const int32_t code = call.GetType(env).GetCode();
+        return code == kTypeInt || code == kTypeBool;
+    } catch (const CException&) {
+        return false;
+    }
+}
+
 // A region's built-in call as bound at entry.
 struct CBoundBuiltin {
     const CModuleFunction* function = nullptr;
+    const CBuiltinFunction* core = nullptr; // a core built-in the name reaches instead
     CScriptHost* callee = nullptr;
     CDecor* rootDecor = nullptr;
+    bool declines = false; // it changes something: its instruction is the tree's
 };
 
 // The calls of a region: module built-ins that change nothing, so where one
@@ -283,30 +305,48 @@ struct CRegionCalls {
     // arguments): each call sets its values in place.
     std::vector<CVariant>* arguments = nullptr;
     int32_t instruction = 0; // the index of the instruction running
+    // A built-in that changes something was reached: the tree runs it, and
+    // the region is not tried again while the frame stays in it.
+    bool declined = false;
     bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
     bool Builtin(int32_t index, const CFlatValue* regs, CFlatValue& result) {
         const CFlatBuiltinCall& call = region.builtins[static_cast<size_t>(index)];
         const CBoundBuiltin& builtin = builtins[index];
+        if (builtin.declines) {
+            declined = true;
+            return false;
+        }
         for (const int32_t argument : call.arguments) {
-            if (!IsNumber(regs[argument])) return false;
+            const int32_t tag = regs[argument].tag;
+            if (!IsNumber(regs[argument]) && tag != kFlatText && tag != kFlatArgument) return false;
         }
         // The built-in sees the variables and the frame (its index past the
         // instruction, as the fetch leaves it) as the tree would show them.
         WriteBack(region, regs, bound, stored);
         frame.SetIndex(instruction + 1);
         CVariant answer;
-        if (call.arguments.empty()) {
-            static const std::vector<CVariant> kNone;
-            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, kNone);
-        } else {
-            std::vector<CVariant>& values = *arguments;
-            values.resize(call.arguments.size());
-            for (size_t i = 0; i < values.size(); ++i) {
-                const CFlatValue& value = regs[call.arguments[i]];
-                if (value.tag == kFlatInt) values[i].SetInt(value.value);
-                else values[i].SetBool(value.value != 0);
+        static const std::vector<CVariant> kNone;
+        const std::vector<CVariant>* values = &kNone;
+        if (!call.arguments.empty()) {
+            std::vector<CVariant>& lent = *arguments;
+            lent.resize(call.arguments.size());
+            for (size_t i = 0; i < lent.size(); ++i) {
+                const int32_t argument = call.arguments[i];
+                const CFlatValue& value = regs[argument];
+                if (value.tag == kFlatText) lent[i] = region.texts[static_cast<size_t>(value.value)];
+                else if (value.tag == kFlatArgument) lent[i] = *bound[argument].place;
+                else if (value.tag == kFlatInt) lent[i].SetInt(value.value);
+                else lent[i].SetBool(value.value != 0);
             }
-            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, values);
+            values = &lent;
+        }
+        if (builtin.function) {
+            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, *values);
+        } else {
+            // As the callee host calls a name none of its modules holds.
+            CScriptEnvironment environment(&builtin.callee->GetFunctionProvider(),
+                                           &builtin.callee->GetVariableProvider());
+            builtin.core->Call(answer, &environment, *values);
         }
         if (answer.GetCode() == kTypeInt) result = Int(answer.GetInt());
         else if (answer.GetCode() == kTypeBool) result = Bool(answer.GetBool());
@@ -379,11 +419,13 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     CBoundBuiltin builtins[kFlatMaxBuiltins];
     for (size_t i = 0; i < region.builtins.size(); ++i) {
         CBoundBuiltin& builtin = builtins[i];
-        builtin.function = region.builtins[i].node->BindModuleBuiltin(env, builtin.callee, builtin.rootDecor);
-        if (!builtin.function || builtin.function->IsSideEffecting()) {
+        builtin.function =
+            region.builtins[i].node->BindModuleBuiltin(env, builtin.callee, builtin.rootDecor, &builtin.core);
+        if (!builtin.function && !(builtin.core && AnswersNumber(*region.builtins[i].node, env))) {
             failedBinding = true;
             return 0;
         }
+        builtin.declines = builtin.function ? builtin.function->IsSideEffecting() : builtin.core->IsSideEffecting();
     }
     // What the bound variables hold, so that a write-back skips the ones
     // the region has not changed since.
@@ -428,6 +470,7 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
         throw;
     }
     leave(index);
+    failedBinding = calls.declined;
     return ran;
 }
 

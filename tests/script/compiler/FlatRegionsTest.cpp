@@ -459,6 +459,12 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             result.SetInt(1);
         },
         true);
+    // Counts the bytes of its two texts.
+    add("Bytes", CheckCodes<kTypeInt, kTypeString, kTypeString>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            result.SetInt(static_cast<int32_t>(a[0].GetString().size() + a[1].GetString().size()));
+        },
+        false);
     m_modules = &modules;
 
     struct CCase {
@@ -492,6 +498,16 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
          "  while ($i < 100) { operate $i++; operate $s += Refuse50($i); }\n"
          "  Trace(text = String($s)); }",
          40, nullptr, "failed $s=1274 $i=50 "},
+        {"string constants, a string variable passed on and a core built-in",
+         "method Main() { int $s = 0; string $w = \"ab\";\n"
+         "  for (int $i = 0; $i < 40; $i++) { operate $s += Int(Bytes($w, \"xyz\")) + abs(0 - $i); }\n"
+         "  Trace(text = String($s)); }",
+         100, "0:980", nullptr},
+        {"a core built-in of another type keeps the loop on the tree, the random numbers as many",
+         "method Main() { int $s = 0; operate srand(7);\n"
+         "  for (int $i = 0; $i < 30; $i++) { operate $s += Int(frand() * 10.0) + rand_range(0, 3); }\n"
+         "  Trace(text = String($s)); }",
+         0, nullptr, nullptr},
         {"a built-in that changes something keeps the loop on the tree",
          "method Main() { int $s = 0;\n"
          "  for (int $i = 0; $i < 30; $i++) { operate $s += Counted(); }\n"
@@ -515,9 +531,10 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             EXPECT_EQ(on.stopped.rfind(c.stopped, 0), 0u) << on;
         }
         if (std::string(c.text).find("Counted") != std::string::npos) {
-            // Both ways called it once per turn, and nothing ran flat.
+            // Both ways called it once per turn; the region gave up at its
+            // first call.
             EXPECT_EQ(s_counted, 60);
-            EXPECT_EQ(on.flatSteps, 0u);
+            EXPECT_LE(on.flatSteps, 3u);
         }
     }
     m_modules = nullptr;
