@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!row[column].Equals(other[column])) std::abort();
         }
         if (quick.Find(row.front().GetString()).data() != row.data()) std::abort();
+        // Asked again, from the rows the table remembers.
+        if (quick.Find(row.front().GetString()).data() != row.data()) std::abort();
+        const std::string longer = row.front().GetString() + "\x01";
+        if (quick.Find(longer).empty() != literal.Find(longer).empty()) std::abort();
     }
     return 0;
 }

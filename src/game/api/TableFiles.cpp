@@ -12,11 +12,12 @@
 #include "core/TokenSet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -198,6 +199,67 @@ size_t MostRows(const char* text, size_t size) {
     return std::min(lines, size / 4 + 1);
 }
 
+// Row keys are hashed under a key drawn once per process: the keys of a
+// table come from a file that anyone may have written, and under a fixed
+// hash function they can be chosen to fall into one chain, which makes a
+// load take time quadratic in its rows. SipHash-1-3 keeps them apart
+// whatever they are, as long as the key stays unknown.
+class CRowKeyHash {
+public:
+    CRowKeyHash() {
+        std::random_device device;
+        m_k0 = (uint64_t{device()} << 32) ^ device();
+        m_k1 = (uint64_t{device()} << 32) ^ device();
+    }
+
+    uint64_t operator()(std::string_view text) const {
+        uint64_t v0 = 0x736f6d6570736575ULL ^ m_k0;
+        uint64_t v1 = 0x646f72616e646f6dULL ^ m_k1;
+        uint64_t v2 = 0x6c7967656e657261ULL ^ m_k0;
+        uint64_t v3 = 0x7465646279746573ULL ^ m_k1;
+        auto round = [&] {
+            v0 += v1;
+            v1 = std::rotl(v1, 13) ^ v0;
+            v0 = std::rotl(v0, 32);
+            v2 += v3;
+            v3 = std::rotl(v3, 16) ^ v2;
+            v0 += v3;
+            v3 = std::rotl(v3, 21) ^ v0;
+            v2 += v1;
+            v1 = std::rotl(v1, 17) ^ v2;
+            v2 = std::rotl(v2, 32);
+        };
+        const char* p = text.data();
+        const char* const whole = p + (text.size() & ~size_t{7});
+        for (; p != whole; p += 8) {
+            uint64_t block;
+            std::memcpy(&block, p, 8);
+            v3 ^= block;
+            round();
+            v0 ^= block;
+        }
+        uint64_t last = static_cast<uint64_t>(text.size()) << 56;
+        for (size_t i = 0; i < (text.size() & 7); ++i) last |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        v3 ^= last;
+        round();
+        v0 ^= last;
+        v2 ^= 0xff;
+        round();
+        round();
+        round();
+        return v0 ^ v1 ^ v2 ^ v3;
+    }
+
+private:
+    uint64_t m_k0 = 0;
+    uint64_t m_k1 = 0;
+};
+
+size_t HashRowKey(std::string_view key) {
+    static const CRowKeyHash hash;
+    return static_cast<size_t>(hash(key));
+}
+
 } // namespace
 
 size_t ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table, CTableScan scan) {
@@ -222,8 +284,16 @@ size_t ReadTableText(const char* text, size_t size, const std::string& folder, C
 }
 
 CTable::CRow CTable::Find(std::string_view key) const {
-    if (m_slots.empty()) return {};
-    const uint32_t row = m_slots[SlotOf(key, std::hash<std::string_view>()(key))];
+    for (const CFound& found : m_found) {
+        if (found.known && found.key == key) return found.row ? RowAt(found.row - 1) : CRow();
+    }
+    const uint32_t row = m_slots.empty() ? 0 : m_slots[SlotOf(key, HashRowKey(key))];
+    CFound& found = m_found[m_nextFound];
+    m_nextFound = (m_nextFound + 1) % m_found.size();
+    found.known = true;
+    m_foundAny = true;
+    found.key = key;
+    found.row = row;
     return row ? RowAt(row - 1) : CRow();
 }
 
@@ -234,8 +304,9 @@ void CTable::Reserve(size_t rows, size_t values) {
 }
 
 void CTable::AddRow(std::vector<CVariant>& values) {
+    if (m_foundAny) ForgetFound();
     const std::string& key = values.front().GetString();
-    const size_t hash = std::hash<std::string_view>()(key);
+    const size_t hash = HashRowKey(key);
     if ((m_rows.size() + 1) * 2 > m_slots.size()) Grow();
     const size_t slot = SlotOf(key, hash);
     const CRowPlace place{m_values.size(), values.size(), hash};
@@ -247,6 +318,11 @@ void CTable::AddRow(std::vector<CVariant>& values) {
     }
     m_rows.push_back(place);
     m_slots[slot] = static_cast<uint32_t>(m_rows.size());
+}
+
+void CTable::ForgetFound() {
+    for (CFound& found : m_found) found.known = false;
+    m_foundAny = false;
 }
 
 size_t CTable::SlotOf(std::string_view key, size_t hash) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "script/value/CVariant.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,9 @@ public:
     using CRow = std::span<const CVariant>;
 
     // The row of that key (column 0 is the key itself); empty when none.
+    // The table remembers the rows of the last few keys asked for, so a
+    // loop reading a few rows again and again only compares their keys,
+    // which are short. (A table is filled and asked from one thread.)
     CRow Find(std::string_view key) const;
     // The number of keys, and each key's row.
     size_t size() const { return m_rows.size(); }
@@ -50,10 +54,21 @@ private:
     // The index slot of the key: its row's slot, or the empty slot it would take.
     size_t SlotOf(std::string_view key, size_t hash) const;
     void Grow();
+    void ForgetFound();
+
+    // A key asked for and its row index + 1 (0: no row of that key).
+    struct CFound {
+        bool known = false;
+        std::string key;
+        uint32_t row = 0;
+    };
 
     std::vector<CVariant> m_values;
     std::vector<CRowPlace> m_rows;
     std::vector<uint32_t> m_slots; // row index + 1; 0 is an empty slot
+    mutable std::array<CFound, 4> m_found;
+    mutable size_t m_nextFound = 0; // the entry the next key asked for takes
+    mutable bool m_foundAny = false;
 };
 
 // The rows of one table text; path values are taken relative to `folder`. A

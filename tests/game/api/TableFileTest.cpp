@@ -1,17 +1,23 @@
 #include "GameApiFixture.h"
 
 #include "core/BaseFolder.h"
+#include "core/CPath.h"
 #include "core/NativePath.h"
 #include "game/api/TableFiles.h"
+#include "platform/PlatformText.h"
 #include "support/BoundedCost.h"
 #include "support/MessageBoxScript.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -163,6 +169,211 @@ TEST_F(TableFileTest, HostileTablesAreBounded) {
     }, kLimit);
 }
 
+// Lookups answer as a fresh read of the file would, over random sequences
+// of lookups (a few rows again and again, so the rows found last are met
+// often, and other rows, keys and columns between them), path texts in
+// other capitals, the cache cleared and the files rewritten, and the data
+// folder changed: each answer against the row read from the file's text.
+TEST_F(TableFileTest, LookupsAnswerAsAFreshReadOverRandomSequences) {
+    std::mt19937 random(777);
+    const fs::path other = m_folder.string() + "_other";
+    fs::create_directories(other / "Table" / "Sub");
+    fs::create_directories(m_folder / "Table" / "Sub");
+    const std::string folders[] = {NativeTextToEngine(m_folder.string()) + "\\",
+                                   NativeTextToEngine(other.string()) + "\\"};
+    const char* const names[] = {"Table\\A.csv", "Table\\B.csv", "Table\\Sub\\A.csv"};
+    const char* const spellings[][2] = {{"Table\\A.csv", "TABLE\\a.CSV"},
+                                        {"Table\\B.csv", "table\\b.csv"},
+                                        {"Table\\Sub\\A.csv", "TABLE\\SUB\\a.csv"}};
+    auto engineFile = [&](int folder, int name) {
+        std::string native = (folder ? other : m_folder).string() + "/" + names[name];
+        std::replace(native.begin(), native.end(), '\\', '/');
+        return fs::path(native);
+    };
+    // Writes random tables for both folders, keys k0..k7, values per file and round.
+    std::string texts[2][3];
+    auto rewrite = [&](int round) {
+        for (int folder = 0; folder < 2; ++folder) {
+            for (int name = 0; name < 3; ++name) {
+                std::string& text = texts[folder][name];
+                text.clear();
+                for (int row = 0; row < 8; ++row) {
+                    const bool hot = row == 3 || row == 5; // always there, with a column 1
+                    if (!hot && random() % 5 == 0) continue; // a missing row
+                    text += "\"k" + std::to_string(row) + "\"";
+                    for (int c = random() % 4 + hot; c > 0; --c) {
+                        text += ", " + std::to_string(round * 1000 + folder * 100 + name * 10 + c);
+                    }
+                    if (random() % 3 == 0) text += ", \"s" + std::to_string(random() % 100) + "\"";
+                    text += "\r\n";
+                }
+                std::ofstream(engineFile(folder, name), std::ios::binary) << text;
+            }
+        }
+    };
+    // What the cache holds by the file's key, read when first asked as the
+    // cache reads it: from the data folder of that time.
+    std::map<std::string, CTable> read;
+    int folder = 0;
+    rewrite(0);
+    int lookups = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const int what = static_cast<int>(random() % 100);
+        if (what == 0) { // the cache cleared and the files rewritten
+            ClearTableCache();
+            read.clear();
+            rewrite(step);
+            continue;
+        }
+        if (what == 1) { // the data folder changed: the tables stay cached by their keys
+            folder = 1 - folder;
+            SetBaseFolder(folders[folder]);
+            continue;
+        }
+        // Mostly one of two hot lookups, else any.
+        int name = static_cast<int>(random() % 3);
+        int row = static_cast<int>(random() % 9);
+        int column = static_cast<int>(random() % 6) - 1;
+        if (what < 60) {
+            name = 0;
+            row = what % 2 ? 3 : 5;
+            column = 1;
+        }
+        const CPath path(spellings[name][random() % 2]);
+        const std::string fileKey = CPath(names[name]).GetKeyString();
+        if (!read.count(fileKey)) {
+            const std::string& text = texts[folder][name];
+            ReadTableText(text.data(), text.size(), "", read[fileKey]);
+        }
+        const CTable::CRow want = read[fileKey].Find("k" + std::to_string(row));
+        const bool present = column >= 0 && static_cast<size_t>(column) < want.size();
+        const std::string key = "k" + std::to_string(row);
+        ASSERT_EQ(IsTableValue(path, key, column), present) << step << " " << path.GetText() << " " << key << " " << column;
+        if (present) {
+            const CVariant& got = FindTableValue(path, key, column);
+            ASSERT_TRUE(got.Equals(want[static_cast<size_t>(column)]))
+                << step << " " << path.GetText() << " " << key << " " << column << ": " << got.ToText();
+            ++lookups;
+        } else {
+            EXPECT_THROW(FindTableValue(path, key, column), CException_Operate) << step;
+        }
+    }
+    EXPECT_GT(lookups, 3000);
+    fs::remove_all(other);
+}
+
+// Strings whose characters end in the byte 0x5C ("\" as a single byte),
+// written as UTF-8 and converted by the platform (iconv): every value and
+// key reads back as the platform's conversion of its text. Some strings
+// carry an escaped quote, so both the quick scan and the literal reader
+// meet them.
+TEST_F(TableFileTest, TrailByteStringsReadAsThePlatformConvertsThem) {
+    // Every CP932 character whose second byte is 0x5C, found by converting
+    // the bytes to UTF-8 and back.
+    std::vector<std::string> trailFive;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
+        const std::string bytes{static_cast<char>(lead), '\\'};
+        const std::string utf8 = Cp932ToUtf8(bytes);
+        std::string back;
+        if (utf8 != "\xEF\xBF\xBD" && TryUtf8ToCp932(utf8, back) && back == bytes) trailFive.push_back(utf8);
+    }
+    ASSERT_GT(trailFive.size(), 40u); // ソ 表 能 十 予 …
+    const char* const others[] = {"a", "Z", " ", ",", "x y", "\xE3\x81\x82" /* あ */, "\\\"", "'"};
+    std::mt19937 random(5150);
+    auto utf8String = [&] {
+        std::string s;
+        for (int n = 1 + random() % 4; n > 0; --n) {
+            s += random() % 3 ? trailFive[random() % trailFive.size()] : others[random() % std::size(others)];
+        }
+        if (random() % 2) s += trailFive[random() % trailFive.size()]; // the last byte before the quote 0x5C
+        return s;
+    };
+    // The value an escaped string stands for.
+    auto unescaped = [](std::string s) {
+        for (size_t at; (at = s.find("\\\"")) != std::string::npos;) s.erase(at, 1);
+        return s;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::map<std::string, std::vector<std::string>> want; // CP932 key -> CP932 values
+        std::string utf8Table;
+        for (int r = 0; r < 30; ++r) {
+            const std::string key = utf8String() + std::to_string(r);
+            utf8Table += "\"" + key + "\"";
+            std::vector<std::string>& values = want[Utf8ToCp932(unescaped(key))];
+            values.push_back(Utf8ToCp932(unescaped(key)));
+            for (int c = 1 + random() % 4; c > 0; --c) {
+                const std::string value = utf8String();
+                utf8Table += ", \"" + value + "\"";
+                values.push_back(Utf8ToCp932(unescaped(value)));
+            }
+            utf8Table += "\r\n";
+        }
+        const std::string name = "Trail" + std::to_string(round) + ".csv";
+        Write(name, Utf8ToCp932(utf8Table));
+        const CPath path("Table\\" + name);
+        for (const auto& [key, values] : want) {
+            for (size_t c = 0; c < values.size(); ++c) {
+                const CVariant& got = FindTableValue(path, key, static_cast<int32_t>(c));
+                ASSERT_EQ(got.GetCode(), kTypeString) << Cp932ToUtf8(key) << " " << c;
+                EXPECT_EQ(Cp932ToUtf8(got.GetString()), Cp932ToUtf8(values[c])) << utf8Table;
+                EXPECT_EQ(got.GetString(), values[c]) << Cp932ToUtf8(key) << " " << c;
+            }
+        }
+    }
+}
+
+// Row keys that all share one std::hash value, the standard library's fixed
+// string hash: 16 bytes each, the first 8 free, the last 8 solved for. The
+// hash mixes each 8-byte block through an invertible map before folding it
+// into its state, so after two blocks any state can be reached. Only keys
+// whose bytes can stand in a quoted string are kept.
+std::vector<std::string> KeysOfOneStdHash(size_t count) {
+    constexpr uint64_t kMul = (uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
+    constexpr uint64_t kSeed = 0xc70f6907;
+    uint64_t inverse = kMul; // kMul is odd: Newton's steps give its inverse modulo 2^64
+    for (int i = 0; i < 6; ++i) inverse *= 2 - kMul * inverse;
+    auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); }; // its own inverse
+    auto mixBlock = [&](uint64_t block) { return shiftMix(block * kMul) * kMul; };
+    auto unmixBlock = [&](uint64_t mixed) { return shiftMix(mixed * inverse) * inverse; };
+    auto quotable = [](unsigned char c) {
+        return (c >= 0x20 && c <= 0x7E && c != '"' && c != '\\') || (c >= 0xA1 && c <= 0xDF);
+    };
+    const uint64_t start = kSeed ^ (16 * kMul);
+    const uint64_t target = 0x5eed0f7ab1e5ULL; // the state after both blocks, the same for every key
+    std::vector<std::string> keys;
+    for (uint64_t n = 0; keys.size() < count; ++n) {
+        char text[16];
+        for (int i = 0; i < 8; ++i) text[i] = static_cast<char>('0' + (n >> (5 * i)) % 32); // distinct and quotable
+        uint64_t first;
+        std::memcpy(&first, text, 8);
+        const uint64_t second = unmixBlock(((start ^ mixBlock(first)) * kMul) ^ target);
+        std::memcpy(text + 8, &second, 8);
+        if (std::all_of(text + 8, text + 16, [&](char c) { return quotable(static_cast<unsigned char>(c)); })) {
+            keys.emplace_back(text, 16);
+        }
+    }
+    return keys;
+}
+
+// A table whose row keys were chosen to collide in a fixed string hash
+// loads as quickly as any other: 50,000 such rows in one table.
+TEST_F(TableFileTest, KeysChosenToCollideLoadQuickly) {
+    const std::vector<std::string> keys = KeysOfOneStdHash(50000);
+    const size_t hash = std::hash<std::string_view>()(keys.front());
+    for (const std::string& key : keys) ASSERT_EQ(std::hash<std::string_view>()(key), hash) << key;
+    std::string rows;
+    for (size_t i = 0; i < keys.size(); ++i) rows += "\"" + keys[i] + "\", " + std::to_string(i) + "\r\n";
+    Write("Collide.csv", rows);
+    ExpectBoundedCost("50,000 keys of one std::hash", [&] {
+        for (size_t i : {size_t{0}, size_t{4321}, keys.size() - 1}) {
+            const CVariant& value = FindTableValue(CPath("Table\\Collide.csv"), keys[i], 1);
+            if (value.GetCode() != kTypeInt || value.GetInt() != static_cast<int32_t>(i)) return 1;
+        }
+        return 0;
+    });
+}
+
 } // namespace
 
 namespace {
@@ -218,6 +429,38 @@ TEST(TableTextTest, RandomTablesReadBack) {
                                                     << EngineTextToNative(read[i].ToText());
             }
         }
+    }
+}
+
+// Rows added and keys asked for in random order, few keys and often the
+// same ones: each answer is the last row added under that key, or none.
+TEST(TableTextTest, FindAnswersTheLastRowAddedOverRandomSequences) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 20; ++round) {
+        CTable table;
+        std::map<std::string, std::vector<int32_t>> want;
+        for (int step = 0; step < 2000; ++step) {
+            const std::string key = "k" + std::to_string(random() % (round % 2 ? 6 : 30));
+            if (random() % 4 == 0) {
+                std::vector<CVariant> row{MakeStringVariant(key)};
+                std::vector<int32_t>& values = want[key];
+                values.clear();
+                for (int c = random() % 3; c > 0; --c) {
+                    values.push_back(step * 10 + c);
+                    row.emplace_back().SetInt(values.back());
+                }
+                table.AddRow(row);
+                continue;
+            }
+            const CTable::CRow row = table.Find(key);
+            const auto known = want.find(key);
+            ASSERT_EQ(row.empty(), known == want.end()) << step << " " << key;
+            if (row.empty()) continue;
+            ASSERT_EQ(row.size(), known->second.size() + 1) << step << " " << key;
+            EXPECT_EQ(row[0].GetString(), key);
+            for (size_t c = 1; c < row.size(); ++c) EXPECT_EQ(row[c].GetInt(), known->second[c - 1]) << step << key;
+        }
+        EXPECT_EQ(table.size(), want.size());
     }
 }
 
