@@ -5,6 +5,7 @@
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
+#include "core/TextLines.h"
 #include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
 #include "decor/kinds/CDecorColor.h"
@@ -101,18 +102,6 @@ void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uin
 void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour) {
     for (int32_t i = 0; i < 4; ++i)
         AttachBox(parent, "Arrow" + std::to_string(i), {cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i}, colour, 5);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 // What a widget reports, passed to the view.
