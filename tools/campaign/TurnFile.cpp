@@ -1,5 +1,6 @@
 #include "TurnFile.h"
 
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "game/campaign/CPlayData.h"
 #include "game/defs/CDefinitionDatabase.h"
@@ -117,6 +118,12 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     const std::string& name = entry.GetName();
     CEntryReport report;
     if (name == "turn") {
+        if (count > kMostTurnsPerEntry) {
+            // Refused as an entry the reader cannot use: its box names the file and line.
+            SetErrorCause("turn count = " + std::to_string(count) + " is more than the " +
+                          std::to_string(kMostTurnsPerEntry) + " turns one entry may play");
+            return 0;
+        }
         for (int32_t i = 0; i < count; ++i) PlayTurn(play, *run.context, report);
     }
     else if (name == "money") play.AddMoney(value);

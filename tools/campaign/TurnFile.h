@@ -29,6 +29,10 @@ struct CSpotOffer {
     std::vector<std::string> missions;
 };
 
+// The most turns one "turn" entry may play: a file cannot make the tool run
+// on for hours.
+constexpr int32_t kMostTurnsPerEntry = 1000;
+
 // What an entry leaves for the trace and the page: for a team search
 // ("runnable") its needs as text; for a turn the valid missions of its (last)
 // strategy phase in id order and the spots that offer any.
@@ -41,7 +45,8 @@ struct CEntryReport {
 // Plays a turn file (definition-file grammar, every entry with at least one
 // key) on `play`: "turn count = n" plays n turns (the player's turn start,
 // the missions that came up entered, every other country's turn start, then
-// the count); every other entry calls one rule. Mission conditions run in
+// the count), at most kMostTurnsPerEntry, a larger n being refused with the
+// file and line; every other entry calls one rule. Mission conditions run in
 // `context`. `after` runs after each entry with its name and report. Every
 // fault is a fatal box.
 void PlayTurnFile(CDefinitionDatabase& database, CPlayData& play, CScriptEnvironment& context, const CPath& path,

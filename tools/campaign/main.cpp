@@ -8,7 +8,8 @@
 //   tour's campaign page: the money, the cities' owners and walls, the
 //   powers of the player's units before the first turn and after each, the
 //   missions each turn offered, and the team searches, as a script include
-//   (CP932, CR LF).
+//   (CP932, CR LF). One "turn count = N" entry plays at most 1000 turns; a
+//   larger N is refused with an error box naming the file and line.
 // quenmarch-campaign --turns FILE --save DIR FOLDER
 //   Plays the turn file as above and writes, into the folder DIR, the plays
 //   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
@@ -29,6 +30,7 @@
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CPath.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "core/SjisString.h"
 #include "core/Timing.h"
@@ -56,7 +58,9 @@ namespace fs = std::filesystem;
 namespace {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] [--save DIR] FOLDER\n"
-                      "       quenmarch-campaign --slots DIR --page OUT FOLDER\n");
+                      "       quenmarch-campaign --slots DIR --page OUT FOLDER\n"
+                      "A turn file's \"turn count = N\" plays at most %d turns.\n",
+                 static_cast<int>(kMostTurnsPerEntry));
 }
 
 int UsageError(const std::string& text) {
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
             request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
         return static_cast<int>(question ? kAnswerNo : kAnswerOk);
     });
+    // A fault box is followed by its cause line: the file, the line, why.
+    InstallErrorCauseReporting();
     SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
     InstallScriptCompiler();
     CDefinitionDatabase database;

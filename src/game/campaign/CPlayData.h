@@ -1,4 +1,5 @@
 #pragma once
+#include "core/FunctionView.h"
 #include "game/defs/CPlayDataLink.h"
 #include "game/defs/StartStates.h"
 #include "game/defs/VersionedContainer.h"
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CCityDefinition;
 class CDefinitionDatabase;
 class CScriptEnvironment;
 class CShareCollection;
@@ -416,6 +418,16 @@ private:
     void FetchAhead(const CUnitState& unit, int stage) const;
     static constexpr int kFetchStages = 3;
     static constexpr size_t kFetchDistance = 4;
+
+    // What a walk over the map's links does with a neighbour it reached:
+    // nothing more, walk on from it, or end the walk.
+    enum class ELinkStep { kPass, kEnter, kStop };
+    // Walks from `start` over the links whose route and far spot are shown,
+    // to neighbours not in `seen` (the visit adds to it what it has dealt
+    // with), with its own stack: a long chain costs no native stack. True
+    // when a visit ended the walk.
+    bool WalkShownLinks(const CCityDefinition& start, const std::set<std::string>& seen,
+                        FunctionView<ELinkStep(const CCityDefinition&)> visit);
 
     const CDefinitionDatabase& Defs() const;
     CShareCollection& Share() const;

@@ -7,24 +7,34 @@
 #include <iterator>
 #include <vector>
 
-void CPlayData::CollectCityLinks(const std::string& city, std::set<std::string>& out, bool recursive) {
-    // The cities still to walk from; a list of our own, so a long chain of
-    // links costs no native stack. Each city enters the set, and the list,
-    // once, so the walk ends.
-    std::vector<const CCityDefinition*> pending{&Defs().GetCity(city)};
+bool CPlayData::WalkShownLinks(const CCityDefinition& start, const std::set<std::string>& seen,
+                               FunctionView<ELinkStep(const CCityDefinition&)> visit) {
+    std::vector<const CCityDefinition*> pending{&start};
     while (!pending.empty()) {
         const CCityDefinition* current = pending.back();
         pending.pop_back();
         for (const CRouteLink& link : current->links) {
             const CCityDefinition& neighbour = *link.neighbour;
-            if (out.count(neighbour.id) || !GetRouteState(link.route->id).visible ||
+            if (seen.count(neighbour.id) || !GetRouteState(link.route->id).visible ||
                 !GetSpotState(neighbour.spot).visible) {
                 continue;
             }
-            out.insert(neighbour.id);
-            if (recursive) pending.push_back(&neighbour);
+            switch (visit(neighbour)) {
+            case ELinkStep::kPass: break;
+            case ELinkStep::kEnter: pending.push_back(&neighbour); break;
+            case ELinkStep::kStop: return true;
+            }
         }
     }
+    return false;
+}
+
+void CPlayData::CollectCityLinks(const std::string& city, std::set<std::string>& out, bool recursive) {
+    // Each city enters the set, and the walk, once, so the walk ends.
+    (void)WalkShownLinks(Defs().GetCity(city), out, [&](const CCityDefinition& neighbour) {
+        out.insert(neighbour.id);
+        return recursive ? ELinkStep::kEnter : ELinkStep::kPass;
+    });
 }
 
 int32_t CPlayData::GetCityLinkNum(const std::string& city) {

@@ -58,39 +58,23 @@ bool CPlayData::IsHostileCity(const std::string& city) {
 }
 
 bool CPlayData::IsAdjacentToPlayerCity(const std::string& city) {
-    for (const CRouteLink& link : Defs().GetCity(city).links) {
-        if (GetRouteState(link.route->id).visible && GetSpotState(link.neighbour->spot).visible &&
-            HasCity(link.neighbour->id)) {
-            return true;
-        }
-    }
-    return false;
+    const std::set<std::string> none;
+    return WalkShownLinks(Defs().GetCity(city), none, [&](const CCityDefinition& neighbour) {
+        return HasCity(neighbour.id) ? ELinkStep::kStop : ELinkStep::kPass;
+    });
 }
 
 bool CPlayData::IsInvadable(const std::string& city) {
     if (!IsHostileCity(city)) return false;
-    // Depth first over the allied cities, each entered once; the walk keeps
-    // its own stack so a long chain of allies costs no native stack.
+    // Over the allied cities, each entered once, to a city of the player's.
     std::set<std::string> visited;
-    std::vector<const CCityDefinition*> pending{&Defs().GetCity(city)};
-    while (!pending.empty()) {
-        const CCityDefinition* current = pending.back();
-        pending.pop_back();
-        for (const CRouteLink& link : current->links) {
-            const CCityDefinition& neighbour = *link.neighbour;
-            if (visited.count(neighbour.id) || !GetRouteState(link.route->id).visible ||
-                !GetSpotState(neighbour.spot).visible) {
-                continue;
-            }
-            const std::string& owner = GetCityState(neighbour.id).country;
-            if (owner == player.country) return true;
-            if (GetCountryState(owner).relation == kRelationAllied) {
-                visited.insert(neighbour.id);
-                pending.push_back(&neighbour);
-            }
-        }
-    }
-    return false;
+    return WalkShownLinks(Defs().GetCity(city), visited, [&](const CCityDefinition& neighbour) {
+        const std::string& owner = GetCityState(neighbour.id).country;
+        if (owner == player.country) return ELinkStep::kStop;
+        if (GetCountryState(owner).relation != kRelationAllied) return ELinkStep::kPass;
+        visited.insert(neighbour.id);
+        return ELinkStep::kEnter;
+    });
 }
 
 bool CPlayData::IsMissionValid(const std::string& mission, CScriptEnvironment& context) {

@@ -161,6 +161,14 @@ private:
 
 } // namespace
 
+std::vector<uint8_t> StoredPlayBytes(CPlayData& play) {
+    std::vector<uint8_t> bytes;
+    CBinaryStream stream(true, &bytes);
+    SerializeSummary(stream, play);
+    SerializeState(stream, play);
+    return bytes;
+}
+
 void SerializeSummary(CBinaryStream& stream, CPlayData& play) {
     int32_t version = kSummaryVersion;
     stream.Transfer(version);

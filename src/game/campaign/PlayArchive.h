@@ -24,6 +24,10 @@ void SerializeSummary(CBinaryStream& stream, CPlayData& play);
 // to `worn` (see CWornItems); the rest is checked as always.
 void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn = nullptr);
 
+// Both blocks written one after the other: what tells whether two plays
+// would be stored alike.
+std::vector<uint8_t> StoredPlayBytes(CPlayData& play);
+
 // The checks a read state block must pass; throws CException_IO.
 void CheckPlayState(CBinaryStream& stream, CPlayData& play);
 

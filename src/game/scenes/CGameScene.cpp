@@ -1,10 +1,18 @@
 #include "game/scenes/CGameScene.h"
 
+#include "core/CPath.h"
+#include "core/DataPath.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/PathText.h"
 #include "decor/CDecor.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
+#include "game/campaign/CPlayRecord.h"
+#include "game/campaign/UserData.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
+#include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
 
 #include <memory>
@@ -48,7 +56,11 @@ CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeSta
     EnterLiveScene(*this);
 }
 
-CGameScene::~CGameScene() { LeaveLiveScene(); }
+CGameScene::~CGameScene() {
+    // A play looked at goes back before the scene that loaded it does.
+    RestorePlay();
+    LeaveLiveScene();
+}
 
 void CGameScene::EnterLiveScene(CScriptHost& scene) {
     if (g_liveCount == 0 && !g_dataLoaded) {
@@ -86,6 +98,14 @@ bool CGameScene::IsDataLoaded() { return g_dataLoaded; }
 const CModuleMap* CGameScene::GetModuleMap() const { return &GetGameBuiltins(); }
 
 void CGameScene::ExecuteSystemOrder(const CCommand& order) {
+    if (order.GetName() == "LoadPlay") {
+        LoadPlay(StringParam(order, "file"));
+        return;
+    }
+    if (order.GetName() == "RestorePlay") {
+        RestorePlay();
+        return;
+    }
     static const char* const kAddRequests[] = {"AddBack", "AddChar", "AddSprite", "AddFace"};
     for (int i = 0; i < 4; ++i) {
         if (order.GetName() == kAddRequests[i]) {
@@ -112,6 +132,33 @@ void CGameScene::OnDecorNameChanged(CDecor* decor, const std::string& formerPath
             return;
         }
     }
+}
+
+void CGameScene::LoadPlay(const std::string& file) {
+    CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
+    if (!user) return;
+    // A name leading outside the data folder is the "Load Error" box.
+    const std::string path = RequireDataPath(kGameSceneFile, 131, std::string(), file);
+    if (path.empty()) return;
+    const CStorySource source{&GetGameData().GetDefinitions(), &GetPersistentDeclarations()};
+    auto loaded = std::make_unique<CPlayRecord>();
+    if (const int code = LoadPlayFile(&user->share, &source, *loaded, CPath(path), nullptr); code != 0) {
+        SetErrorCause("the play file \"" + file + "\" did not read (code " + std::to_string(code) +
+                      "): the play stays as it was");
+        ShowDataError(kGameSceneFile, 137, static_cast<uint32_t>(code), MakeFullPath(path));
+        return;
+    }
+    if (!m_keptPlay) {
+        m_keptPlay = std::make_unique<CPlayRecord>();
+        m_keptPlay->TakeFrom(user->current);
+    }
+    user->current.TakeFrom(*loaded);
+}
+
+void CGameScene::RestorePlay() {
+    if (!m_keptPlay) return;
+    if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) user->current.TakeFrom(*m_keptPlay);
+    m_keptPlay.reset();
 }
 
 CVariant CGameScene::EvaluateInScene(const CExpression& expression) {

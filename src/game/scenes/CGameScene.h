@@ -3,10 +3,12 @@
 #include "stage/CModeStage.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
 class CExpression;
+class CPlayRecord;
 
 // Source-file number of the game scenes' own faults.
 constexpr int kGameSceneFile = 40203;
@@ -30,8 +32,16 @@ public:
     void SetSystemResult(const CVariant& result) { m_systemResult = result; }
 
     // The requests every scene answers ("AddBack", "AddChar", "AddSprite",
-    // "AddFace"); others are ignored.
+    // "AddFace", "LoadPlay", "RestorePlay"); others are ignored.
     void ExecuteSystemOrder(const CCommand& order) override;
+    // A saved play looked at for a while: the play file `file` (a name in
+    // the data folder) becomes the current play the way a quick load makes
+    // it so (read whole into a record of its own, handed over only when it
+    // read; else the "Data Error" box and the play stays). The play it
+    // replaced is kept, once, until RestorePlay or the scene's end puts it
+    // back; nothing of the share data is counted or changed.
+    void LoadPlay(const std::string& file);
+    void RestorePlay();
     // A registered decor that goes or is renamed leaves, or follows, the
     // first name set that holds it.
     void OnDecorDestroyed(CDecor* decor) override;
@@ -72,4 +82,5 @@ protected:
 private:
     CVariant m_systemResult;
     std::set<std::string> m_names[4];
+    std::unique_ptr<CPlayRecord> m_keptPlay;
 };

@@ -78,6 +78,11 @@ std::vector<std::string> ListCommands(int32_t commandContext) {
     return names;
 }
 
+bool IsCommandName(int32_t commandContext, const std::string& name) {
+    if (commandContext < 1 || commandContext > 3) return false;
+    return Table(commandContext).count(name) != 0;
+}
+
 int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CParamList& arguments, CCodeBlock& block) {
     static constexpr int kReservedLines[] = {262, 279, 296};
     if (commandContext < 1 || commandContext > 3) SyntaxError(kDispatch, 305);

@@ -163,6 +163,8 @@ int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CPar
 // The command names a block of `commandContext` accepts, for the nearest
 // names of a misspelt one.
 std::vector<std::string> ListCommands(int32_t commandContext);
+// Whether the name is a command of `commandContext`, reserved ones included.
+bool IsCommandName(int32_t commandContext, const std::string& name);
 
 // Named arguments of command compilers.
 struct CNamedTarget {

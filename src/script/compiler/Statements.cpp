@@ -597,14 +597,30 @@ int32_t DispatchKeyword(CCompileState& state, int32_t table, const std::string& 
     return 0;
 }
 
+// Whether the name is a function the block can call (the host's, the
+// program's or the core's) and no command of its context: a statement
+// naming it is a function call written without `operate`.
+bool IsFunctionNotCommand(CCompileState& state, int32_t commandContext, const std::string& name) {
+    if (IsCommandName(commandContext, name)) return false;
+    CCompileEnvironment environment(state);
+    bool sideEffecting = false;
+    return environment.IsSideEffecting(CQualifiedName(name), sideEffecting);
+}
+
 void CompileCommandStatement(CCompileState& state, CLexer& lexer, CCodeBlock& block, const std::string& name) {
+    const int32_t mode = state.BlockMode();
+    const int32_t commandContext = (mode == 2 || mode == 6) ? 1 : mode == 3 ? 2 : mode == 4 ? 3 : 0;
+    // Its arguments are no command's named ones, so the reading below fails
+    // on them; the cause says what was meant.
+    const bool function = IsFunctionNotCommand(state, commandContext, name);
+    const std::string functionCause =
+        name + " is a function, not a command: a method calls a function after operate (operate " + name + "(...);)";
+    if (function) NoteCause(functionCause);
     CCallInfo call(name);
     bool allConstant = true;
     ReadCallArguments(state, lexer, call, &allConstant);
     ExpectSemicolon(lexer);
     ApplyBaseInstruction(state, call);
-    const int32_t mode = state.BlockMode();
-    const int32_t commandContext = (mode == 2 || mode == 6) ? 1 : mode == 3 ? 2 : mode == 4 ? 3 : 0;
     if (commandContext == 0) SyntaxError(kDispatch, 144);
     {
         const bool saved = state.checkOnly;
@@ -617,7 +633,7 @@ void CompileCommandStatement(CCompileState& state, CLexer& lexer, CCodeBlock& bl
         if (DispatchCommand(state, commandContext, call, block) != 0) {
             std::vector<std::string> accepted = ListCommands(commandContext);
             for (const CKeyword& keyword : kKeywords) accepted.push_back(keyword.word);
-            NoteCause(DescribeUnknownName("no command named", name, accepted));
+            NoteCause(function ? functionCause : DescribeUnknownName("no command named", name, accepted));
             SyntaxError(kDispatch, 144);
         }
     }

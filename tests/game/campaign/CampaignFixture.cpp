@@ -124,13 +124,7 @@ void BuildWorld(CDefinitionDatabase& database) {
     Add(database.trophies, "百万長者");
 }
 
-std::vector<uint8_t> StoredBytes(CPlayData& play) {
-    std::vector<uint8_t> bytes;
-    CBinaryStream stream(true, &bytes);
-    SerializeSummary(stream, play);
-    SerializeState(stream, play);
-    return bytes;
-}
+std::vector<uint8_t> StoredBytes(CPlayData& play) { return StoredPlayBytes(play); }
 
 void ReadStored(const std::vector<uint8_t>& bytes, CPlayData& play) {
     std::vector<uint8_t> copy = bytes;

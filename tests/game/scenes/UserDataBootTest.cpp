@@ -6,6 +6,7 @@
 #include "core/NativePath.h"
 #include "engine/UserFolders.h"
 #include "platform/PlatformProcess.h"
+#include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/UserDataBoot.h"
@@ -216,6 +217,74 @@ TEST_F(UserDataBootTest, DamagedFilesAtTheStartOfARun) {
     EXPECT_EQ(boxes.Shown()[0].text.substr(0, 10), "キーマップ");
     EXPECT_FALSE(HasGameData());
     EXPECT_FALSE(fs::exists(m_root / "ZELKeyMap.dat.bak"));
+}
+
+// A scene looks at saved plays: over random running plays and random saved
+// ones, "LoadPlay" makes the file's play the current one (the same as the
+// file read on its own), changes made to it then are lost, and "RestorePlay",
+// or the scene's end, puts back the running play byte for byte. A file that
+// is no play shows the "Data Error" box and changes nothing; a name leading
+// outside the data folder is the "Load Error" box.
+TEST_F(UserDataBootTest, ASavedPlayIsLookedAtAndPutBack) {
+    if (!m_ownsRoot) GTEST_SKIP() << "the second run of another test";
+    CMessageBoxScript boxes;
+    CGameDataStore run;
+    InitUserData(run, *m_scene);
+    CUserData& user = run.user;
+    const CStorySource source{&run.definitions, nullptr};
+    std::vector<std::string> events;
+    for (const auto& [id, event] : run.definitions.events) events.push_back(id);
+    ASSERT_GE(events.size(), 2u);
+    // Play files are written into the user folder, which stands for the data folder.
+    SetBaseFolder(NativeTextToEngine(m_root.string()) + "\\");
+    std::mt19937 random(46);
+    const auto changePlay = [&](CPlayData& play) {
+        for (int turns = static_cast<int>(random() % 3); turns > 0; --turns) PlayTurn(play);
+        for (int k = static_cast<int>(random() % 3); k > 0; --k) play.SetEventClear(events[random() % events.size()]);
+        if (random() % 2) play.CancelEventClear(events[random() % events.size()]);
+        play.AddMoney(static_cast<int32_t>(random() % 5000) - 1000);
+    };
+    for (int round = 0; round < 12; ++round) {
+        changePlay(user.current.play);
+        CPlayRecord saved;
+        saved.Reset(&user.share, &source);
+        changePlay(saved.play);
+        ASSERT_EQ(WritePlayFile(CPath("Saved.dat"), saved, nullptr), 0);
+        CPlayRecord reference;
+        ASSERT_EQ(LoadPlayFile(&user.share, &source, reference, CPath("Saved.dat"), nullptr), 0);
+        const std::vector<uint8_t> before = StoredPlayBytes(user.current.play);
+        const std::string beforeText = DumpPlay(user.current.play);
+        {
+            CGameScene scene{CPath(), CCommand("Main")};
+            CCommand load("LoadPlay");
+            load.AddStringParam("file", "Saved.dat");
+            scene.ExecuteSystemOrder(load);
+            ASSERT_EQ(&GetGameData().GetPlay(), &user.current.play);
+            EXPECT_EQ(DumpPlay(user.current.play), DumpPlay(reference.play)) << round;
+            EXPECT_EQ(StoredPlayBytes(user.current.play), StoredPlayBytes(reference.play)) << round;
+            changePlay(user.current.play);
+            // A second look keeps the play the first one replaced.
+            if (round % 3 == 1) scene.LoadPlay("Saved.dat");
+            // Every other round the scene's end puts the play back.
+            if (round % 2 == 0) scene.ExecuteSystemOrder(CCommand("RestorePlay"));
+        }
+        EXPECT_EQ(DumpPlay(user.current.play), beforeText) << round;
+        EXPECT_EQ(StoredPlayBytes(user.current.play), before) << round;
+    }
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
+    // Not a play file: the box, and the play stays.
+    std::ofstream(m_root / "NoPlay.dat", std::ios::binary) << "QK02PLAX and more";
+    const std::vector<uint8_t> before = StoredPlayBytes(user.current.play);
+    CGameScene scene{CPath(), CCommand("Main")};
+    scene.LoadPlay("NoPlay.dat");
+    EXPECT_EQ(boxes.TakeCodes(), "40203-137");
+    scene.LoadPlay("Missing.dat");
+    EXPECT_EQ(boxes.TakeCodes(), "40203-137");
+    scene.RestorePlay();
+    EXPECT_EQ(StoredPlayBytes(user.current.play), before);
+    EXPECT_THROW(scene.LoadPlay("..\\Outside.dat"), CException_Abort);
+    EXPECT_EQ(boxes.TakeCodes(), "40203-131");
+    EXPECT_EQ(StoredPlayBytes(user.current.play), before);
 }
 
 // Definitions that cannot be read end the run with their own box; the
