@@ -239,11 +239,10 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
 
 // Whether scaled pieces (stretched columns, mosaic blocks) may be gathered:
 // besides CanGatherPieces, the gathered picture is drawn unscaled while the
-// pieces are drawn scaled, and the unscaled loops alone have their own
-// arithmetic for an opaque picture at exactly half opacity.
+// pieces are drawn scaled, so the draw must blend alike both ways.
 bool CanGatherScaledPieces(const WipeContext& c, const WipeParams& p) {
-    if (!CanGatherPieces(c, p)) return false;
-    return p.source->IsAlphaSignificant() || std::fabs(p.state.opacity * 255 - 128) > 1.5;
+    return CanGatherPieces(c, p) && DrawImageScaledBlendsAsUnscaled(p.source->IsAlphaSignificant(), p.state, p.mode,
+                                                                    p.colour, p.tintMode, p.kind);
 }
 
 void DrawStretch(WipeContext& c, const WipeParams& p, bool rows, double sign) {

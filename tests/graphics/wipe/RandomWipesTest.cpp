@@ -371,10 +371,6 @@ int CheckGatheredRoutes(const GatherRun& run, std::mt19937& rng) {
             const bool copy = pick(0, 1) == 0;
             params.mode = copy ? 1 : pick(1, 29);
             params.kind = copy ? 1 : pick(1, 4);
-            // Known apart: kind 3 at partial opacity on an opaque picture
-            // blends differently in the scaled loops than in the unscaled
-            // ones, and the scaled pieces are gathered into an unscaled draw.
-            if (params.kind == 3 && (pattern == "FatV" || pattern == "SlimV" || pattern == "Mosaic")) params.kind = 4;
             params.smooth = pick(0, 9) == 0;
             if (!copy && pick(0, 3) == 0) {
                 params.colour = uint32_t(rng());
