@@ -33,9 +33,13 @@ struct GroupPlan {
     enum Kind : int8_t { ByLane, Nothing, Rows };
     Kind kind = ByLane;
     bool some = false;
+    // Whether the rows loaded, read or not, may lie outside the picture.
+    bool held = false;
     int8_t lane = 0;
     int8_t rows = 0;
     int32_t low = 0;
+    // The pixel of row 0 in the group's first lane's column.
+    const uint32_t* column = nullptr;
 };
 
 constexpr int32_t kMostRows = 8;
@@ -46,8 +50,8 @@ constexpr int32_t kMostRows = 8;
 // for positions a and b, lies between the floor and the ceiling of (a -
 // b) / 65536, which changes linearly from row to row: its bounds at the
 // first and last rows the lane reads bound it on the rows between.
-GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_t to, int32_t stride,
-                    int32_t lastRow) {
+GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_t to, const uint32_t* pixels,
+                    int32_t stride, int32_t lastRow) {
     const __m256i lanesUp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32(1);
     const __m256i top = LoadWords(lanes.top + i), bottom = LoadWords(lanes.bottom + i);
     const __m256i start = _mm256_set1_epi32(from);
@@ -105,6 +109,15 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
     plan.lane = int8_t(r);
     plan.rows = int8_t(highest - lowest + 1);
     plan.low = lowest;
+    plan.column = pixels + left;
+    // The reference lane's rows grow from the band's first row to its last
+    // (steps are positive): the rows loaded for it, from `lowest` on, lie
+    // in the picture on every row where they do at both ends.
+    const int32_t refFirst = lanes.position[i + r] >> 16;
+    const int32_t refLast = int32_t(uint32_t(lanes.position[i + r]) +
+                                    uint32_t(to - 1 - from) * uint32_t(lanes.step[i + r])) >> 16;
+    const int32_t loaded = plan.rows <= 2 ? 2 : plan.rows <= 4 ? 4 : 8;
+    plan.held = lanes.step[i + r] < 0 || refFirst + lowest < 0 || refLast + lowest + loaded - 1 > lastRow;
     return plan;
 }
 
@@ -119,10 +132,11 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     GroupPlan plans[kChunkGroups];
     for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
         const int32_t g1 = std::min(groups, g0 + kChunkGroups);
-        for (int32_t g = g0; g < g1; ++g) plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, stride, lastRow);
+        for (int32_t g = g0; g < g1; ++g) plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
             const __m256i at = _mm256_set1_epi32(y);
+            const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), three = _mm256_set1_epi32(3);
             for (int32_t g = g0; g < g1; ++g) {
                 const int32_t i = 8 * g;
                 const GroupPlan& plan = plans[g - g0];
@@ -137,22 +151,26 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
                 const __m256i position = _mm256_loadu_si256(positions);
                 const __m256i sourceRow = _mm256_srai_epi32(position, 16);
                 const __m256i ref = _mm256_permutevar8x32_epi32(sourceRow, _mm256_set1_epi32(plan.lane));
-                const __m256i apart = _mm256_sub_epi32(sourceRow, ref);
+                // Each lane's row counted from the first row loaded.
+                const __m256i apart = _mm256_sub_epi32(_mm256_sub_epi32(sourceRow, ref), _mm256_set1_epi32(plan.low));
                 const int32_t base = _mm256_cvtsi256_si32(ref) + plan.low;
-                const uint32_t* column = pixels + (lanes.sourceX[i + plan.lane] - plan.lane);
+                const ptrdiff_t step = stride;
+                const uint32_t* first = plan.held ? nullptr : plan.column + ptrdiff_t(base) * step;
                 // Rows no lane reads may lie outside the picture: held to it.
                 auto rowAt = [&](int32_t k) {
-                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                        column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * stride));
+                    const uint32_t* at = plan.held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * step
+                                                   : first + k * step;
+                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
                 };
-                // Four rows or eight, so that no branch depends on how many.
-                __m256i v = rowAt(0);
-                for (int32_t k = 1; k < 4; ++k)
-                    v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(plan.low + k)));
-                if (plan.rows > 4)
-                    for (int32_t k = 4; k < 8; ++k)
-                        v = _mm256_blendv_epi8(v, rowAt(k),
-                                               _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(plan.low + k)));
+                // Two, four or eight rows.
+                __m256i v = _mm256_blendv_epi8(rowAt(0), rowAt(1), _mm256_cmpeq_epi32(apart, one));
+                if (plan.rows > 2) {
+                    v = _mm256_blendv_epi8(v, rowAt(2), _mm256_cmpeq_epi32(apart, two));
+                    v = _mm256_blendv_epi8(v, rowAt(3), _mm256_cmpeq_epi32(apart, three));
+                    if (plan.rows > 4)
+                        for (int32_t k = 4; k < 8; ++k)
+                            v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
+                }
                 __m256i* into = reinterpret_cast<__m256i*>(row + i);
                 if (plan.some) {
                     const __m256i inside =
