@@ -220,6 +220,14 @@ bool DrawImageCopiesPixels(bool sourceAlpha, const CDrawState& state, int mode, 
            state.GetAlpha() >= 255;
 }
 
+bool DrawImageScaledBlendsAsUnscaled(bool sourceAlpha, const CDrawState& state, int mode, uint32_t tint,
+                                     int tintMode, int kind) {
+    if (sourceAlpha) return true;
+    if (std::fabs(state.opacity * 255 - 128) <= 1.5) return false;
+    const bool over = !BlendColorHasEffect(tintMode, tint) && (kind == 3 || (kind == 4 && mode == 1));
+    return !over || state.GetAlpha() >= 255;
+}
+
 void DrawImagePixel(CImage& dest, int32_t destX, int32_t destY, const CImage& source, int32_t sourceX,
                     int32_t sourceY, int kind, int mode, double opacity, uint32_t tint, int tintMode) {
     const PixelSurface d(dest), s(source);

@@ -36,6 +36,14 @@ bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& stat
 // significant or not) under a state that places it unscaled writes every
 // source pixel it reaches to its destination pixel unchanged: a plain copy.
 bool DrawImageCopiesPixels(bool sourceAlpha, const CDrawState& state, int mode, uint32_t tint, int tintMode, int kind);
+// Whether DrawImage, unsmoothed and unflipped, gives a destination pixel the
+// same value from a source pixel whether the picture is drawn scaled
+// (nearest) or unscaled. Not so for an opaque picture at about half
+// opacity (the unscaled loops' half blends), nor at partial opacity in the
+// over composition (its unscaled loop mixes with the vector path's
+// arithmetic, its scaled loop with the plain one).
+bool DrawImageScaledBlendsAsUnscaled(bool sourceAlpha, const CDrawState& state, int mode, uint32_t tint,
+                                     int tintMode, int kind);
 
 // One source pixel onto one destination pixel through the mode's operator
 // for the kind (tinted when the tint has an effect). The coverage comes from

@@ -138,10 +138,11 @@ struct StretchedColumn {
     int32_t destX = 0, top = 0, bottom = 0, sourceX = 0, startY = 0, stepY = 0;
 };
 
-bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, double scale, StretchedColumn& out) {
+bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, const CIntPoint& stretch,
+                        StretchedColumn& out) {
     CDrawState state;
     CIntRect piece;
-    if (!StretchedColumnState(c, x, scale, state, piece)) return false;
+    if (!StretchedColumnState(c, x, stretch, state, piece)) return false;
     const CLoopRects rects(p.sourceRect ? &*p.sourceRect : nullptr, p.clip ? &*p.clip : nullptr, &piece);
     const CImage& source = *p.source;
     if (state.IsUnscaled()) {
@@ -167,25 +168,67 @@ bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, do
     return true;
 }
 
+// A column's mapping kept for the columns of the same size (see
+// DrawStretchedColumnsGathered): the local column it was made for.
+struct KeptColumn {
+    uint32_t stamp = 0;
+    int32_t move = 0, x = 0;
+    StretchedColumn column;
+};
+
 // The stretched columns of the area gathered: each destination pixel gets
 // the source pixel its column's draw would give it.
 void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double sign) {
-    // Kept per thread from draw to draw, at its largest.
+    // Kept per thread from draw to draw, at their largest.
     static thread_local std::vector<StretchedColumn> t_columns;
+    static thread_local std::vector<KeptColumn> t_bySize;
+    static thread_local uint32_t t_stamp = 0;
     std::vector<StretchedColumn>& columns = t_columns;
     columns.clear();
+    // Under a whole-pixel translation, columns of the same height and move
+    // are drawn with the same state and differ only in where they stand:
+    // one column's mapping serves the others, shifted, where they stand
+    // inside the destination and the clip (the only other thing that can
+    // keep a column from drawing). Where positions of 16.16 steps reach
+    // past 32767 pixels each column is mapped on its own.
+    const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
+    const CImage& dest = *p.destination;
+    const int64_t firstX = std::max<int64_t>(p.clip ? p.clip->left : 0, 0);
+    const int64_t endX = std::min<int64_t>(p.clip ? p.clip->right : INT64_MAX, dest.GetWidth());
+    const bool keep = c.width <= 32767 && c.height <= 32767;
+    if (keep) {
+        t_bySize.resize(std::max(t_bySize.size(), size_t(2) * size_t(c.height) + 2));
+        if (++t_stamp == 0) {
+            for (KeptColumn& kept : t_bySize) kept.stamp = 0;
+            t_stamp = 1;
+        }
+    }
     int32_t left = INT32_MAX, right = INT32_MIN;
     for (int32_t x = c.areaLeft; x < c.areaRight; ++x) {
+        const CIntPoint stretch =
+            StretchedColumnSize(c, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)));
         StretchedColumn column;
-        if (!MapStretchedColumn(c, p, x, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)), column))
-            continue;
+        KeptColumn* kept = keep && stretch.x >= 0 && stretch.x < int32_t(t_bySize.size())
+                               ? &t_bySize[size_t(stretch.x)]
+                               : nullptr;
+        if (kept && kept->stamp == t_stamp && kept->move == stretch.y) {
+            const int64_t at = int64_t(x) + moveX;
+            if (at < firstX || at >= endX) continue;
+            column = kept->column;
+            column.destX += x - kept->x;
+            column.sourceX += x - kept->x;
+        } else {
+            if (!MapStretchedColumn(c, p, x, stretch, column)) continue;
+            // Kept where it shows its own source column unmoved.
+            if (kept && column.destX == int64_t(x) + moveX && column.sourceX == c.originX + x)
+                *kept = KeptColumn{t_stamp, stretch.y, x, column};
+        }
         columns.push_back(column);
         left = std::min(left, column.destX);
         right = std::max(right, column.destX + 1);
     }
     if (columns.empty()) return;
     // Where each column lands, in local pixels (the translation is whole).
-    const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
     CColumnReads& reads = c.reads;
     reads.Reset(left - moveX, size_t(right - left));
     for (const StretchedColumn& column : columns)
@@ -196,11 +239,10 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
 
 // Whether scaled pieces (stretched columns, mosaic blocks) may be gathered:
 // besides CanGatherPieces, the gathered picture is drawn unscaled while the
-// pieces are drawn scaled, and the unscaled loops alone have their own
-// arithmetic for an opaque picture at exactly half opacity.
+// pieces are drawn scaled, so the draw must blend alike both ways.
 bool CanGatherScaledPieces(const WipeContext& c, const WipeParams& p) {
-    if (!CanGatherPieces(c, p)) return false;
-    return p.source->IsAlphaSignificant() || std::fabs(p.state.opacity * 255 - 128) > 1.5;
+    return CanGatherPieces(c, p) && DrawImageScaledBlendsAsUnscaled(p.source->IsAlphaSignificant(), p.state, p.mode,
+                                                                    p.colour, p.tintMode, p.kind);
 }
 
 void DrawStretch(WipeContext& c, const WipeParams& p, bool rows, double sign) {

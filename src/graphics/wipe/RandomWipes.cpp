@@ -386,7 +386,8 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
     if (!rows && c.areaLeft < c.areaRight && CanGatherPieces(c, p)) {
         std::vector<int32_t>& offsets = c.words;
         offsets.resize(static_cast<size_t>(count));
-        for (int32_t& offset : offsets) offset = c.generator.Next() % span - span / 2;
+        const CDrawModulo modulo(span);
+        for (int32_t& offset : offsets) offset = modulo(c.generator.Next()) - span / 2;
         DrawShakenColumnsGathered(c, offsets);
         return;
     }
@@ -403,6 +404,8 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
 // The shaken tiles gathered: tile t shows the source moved by its offsets,
 // or nothing where kUndrawn.
 constexpr int8_t kUndrawn = INT8_MIN;
+// A tile that cannot be copied whole (see DrawShakenTilesGathered).
+constexpr int32_t kCutTile = INT32_MIN;
 void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX, int32_t tilesY,
                              const std::vector<int8_t>& moves) {
     const CImage& source = *p.source;
@@ -410,38 +413,60 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
     const ptrdiff_t stride = source.GetWidth();
     const uint32_t* base = source.GetRow(c.originY) + c.originX;
     const int8_t* allMoves = moves.data();
-    // Tile by tile: the four rows of a tile come from four neighbouring
-    // source rows.
-    DrawGatheredRows(c, CIntRect{0, 0, 4 * tilesX, 4 * tilesY}, 4,
-                     [=](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
-                         size_t width) {
-                         for (int32_t ty = top / 4 * 4; ty < bottom; ty += 4) {
-                             const int32_t y0 = std::max(ty, top), y1 = std::min(ty + 4, bottom);
-                             const int8_t* row = allMoves + size_t(ty / 4) * size_t(tilesX) * 2;
-                             for (int32_t tx = left / 4 * 4; tx < right; tx += 4) {
-                                 const int32_t x0 = std::max(tx, left), x1 = std::min(tx + 4, right);
-                                 const int32_t mx = row[(tx / 4) * 2], my = row[(tx / 4) * 2 + 1];
-                                 const bool undrawn = mx == kUndrawn;
-                                 for (int32_t y = y0; y < y1; ++y) {
-                                     const size_t at = size_t(y - top) * width + size_t(x0 - left);
-                                     const int32_t sy = y + my;
-                                     const bool rowDrawn = !undrawn && sy >= 0 && sy < h;
-                                     const uint32_t* from = base + ptrdiff_t(rowDrawn ? sy : 0) * stride;
-                                     if (rowDrawn && x1 - x0 == 4 && x0 + mx >= 0 && x1 + mx <= w) {
-                                         std::memcpy(pixels + at, from + x0 + mx, 16);
-                                         if (marks) std::memset(marks + at, 1, 4);
-                                         continue;
-                                     }
-                                     for (int32_t x = x0; x < x1; ++x) {
-                                         const int32_t sx = x + mx;
-                                         const bool drawn = rowDrawn && sx >= 0 && sx < w;
-                                         if (marks) marks[at + size_t(x - x0)] = drawn;
-                                         if (drawn) pixels[at + size_t(x - x0)] = from[sx];
-                                     }
-                                 }
-                             }
-                         }
-                     });
+    // Per row of tiles, where each whole tile reads relative to its own
+    // place (its move as a pixel offset), then the tiles that are not whole,
+    // in order; kept in the context.
+    std::vector<int32_t>& reads = c.words;
+    reads.resize(2 * size_t(tilesX) + 1);
+    int32_t* readOf = reads.data();
+    int32_t* cutTiles = readOf + tilesX;
+    // A row of tiles at a time, row after row: a tile lying inside the band's
+    // columns and reading inside the picture is copied a row of four pixels
+    // at a time; the others (at the picture's and the band's edges, or not
+    // drawn) pixel by pixel.
+    DrawGatheredRows(
+        c, CIntRect{0, 0, 4 * tilesX, 4 * tilesY}, 4,
+        [=](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
+            size_t width) {
+            const int32_t firstTile = left / 4, endTile = (right + 3) / 4;
+            for (int32_t ty = top / 4 * 4; ty < bottom; ty += 4) {
+                const int32_t y0 = std::max(ty, top), y1 = std::min(ty + 4, bottom);
+                const int8_t* row = allMoves + size_t(ty / 4) * size_t(tilesX) * 2;
+                int32_t cuts = 0;
+                for (int32_t t = firstTile; t < endTile; ++t) {
+                    const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
+                    const bool whole = mx != kUndrawn && tx >= left && tx + 4 <= right && tx + mx >= 0 &&
+                                       tx + 4 + mx <= w && ty + my >= 0 && ty + 4 + my <= h;
+                    readOf[t] = whole ? int32_t(my * stride + mx) : 0;
+                    if (!whole) cutTiles[cuts++] = t;
+                }
+                cutTiles[cuts] = endTile;
+                for (int32_t y = y0; y < y1; ++y) {
+                    // Local column x of this row is out[x - left].
+                    uint32_t* out = pixels + size_t(y - top) * width;
+                    uint8_t* mark = marks ? marks + size_t(y - top) * width : nullptr;
+                    const uint32_t* from = base + ptrdiff_t(y) * stride;
+                    for (int32_t k = 0, t = firstTile; k <= cuts; ++k, ++t) {
+                        // The whole tiles up to the next cut one.
+                        const int32_t wholeFrom = t;
+                        for (; t < cutTiles[k]; ++t)
+                            std::memcpy(out + (4 * t - left), from + 4 * t + readOf[t], 16);
+                        if (mark && t > wholeFrom) std::memset(mark + (4 * wholeFrom - left), 1, size_t(4 * (t - wholeFrom)));
+                        if (k == cuts) break;
+                        const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
+                        const int32_t sy = y + my;
+                        const bool rowDrawn = mx != kUndrawn && sy >= 0 && sy < h;
+                        const uint32_t* sourceRow = base + ptrdiff_t(rowDrawn ? sy : 0) * stride;
+                        for (int32_t x = std::max(tx, left); x < std::min(tx + 4, right); ++x) {
+                            const int32_t sx = x + mx;
+                            const bool drawn = rowDrawn && sx >= 0 && sx < w;
+                            if (mark) mark[x - left] = drawn;
+                            if (drawn) out[x - left] = sourceRow[sx];
+                        }
+                    }
+                }
+            }
+        });
 }
 
 } // namespace
@@ -541,26 +566,32 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
     CWipeRandom& random = c.generator;
     const int32_t r = int32_t(Trunc(15 * p.progress));
     const int32_t range = 2 * r + 1;
+    const CDrawModulo modulo(range);
     // Each 4 x 4 tile shows the picture moved by its own offsets; where
     // allowed the tiles are gathered (their moves kept, two per tile).
     const bool gather = c.width > 0 && c.height > 0 && CanGatherPieces(c, p);
     const int32_t tilesX = (c.width + 3) / 4, tilesY = (c.height + 3) / 4;
     std::vector<int8_t>& moves = c.moves;
     if (gather) moves.assign(size_t(tilesX) * size_t(tilesY) * 2, kUndrawn);
+    // Two draws a tile, a row of tiles at a time (the tiles that cannot
+    // reach the area skip theirs).
+    std::vector<int32_t>& draws = c.words;
+    draws.resize(2 * size_t(tilesX));
     for (int32_t ty = 0; ty < c.height; ty += 4) {
-        const bool rowOutside = r + 4 + ty < c.areaTop || c.areaBottom < ty - r;
-        for (int32_t tx = 0; tx < c.width; tx += 4) {
-            if (rowOutside || r + 4 + tx < c.areaLeft || c.areaRight < tx - r) {
-                random.Skip();
-                random.Skip();
-                continue;
-            }
-            const int32_t ox = random.Next() % range - r;
-            const int32_t oy = random.Next() % range - r;
-            if (gather) {
-                int8_t* move = moves.data() + (size_t(ty / 4) * size_t(tilesX) + size_t(tx / 4)) * 2;
-                move[0] = int8_t(ox);
-                move[1] = int8_t(oy);
+        if (r + 4 + ty < c.areaTop || c.areaBottom < ty - r) {
+            random.Skip(2 * int64_t(tilesX));
+            continue;
+        }
+        random.Read(draws.data(), 2 * int64_t(tilesX));
+        int8_t* move = gather ? moves.data() + size_t(ty / 4) * size_t(tilesX) * 2 : nullptr;
+        for (int32_t t = 0; t < tilesX; ++t) {
+            const int32_t tx = 4 * t;
+            if (r + 4 + tx < c.areaLeft || c.areaRight < tx - r) continue;
+            const int32_t ox = modulo(draws[2 * size_t(t)]) - r;
+            const int32_t oy = modulo(draws[2 * size_t(t) + 1]) - r;
+            if (move) {
+                move[2 * t] = int8_t(ox);
+                move[2 * t + 1] = int8_t(oy);
                 continue;
             }
             const CIntRect piece{std::max(0, tx + ox), std::max(0, ty + oy), std::min(c.width, tx + ox + 4),

@@ -55,6 +55,23 @@ inline int64_t Trunc(double v) {
     return int64_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// draw % divisor for draws 0..2^31 - 1 and a divisor fixed over many draws
+// (the shakes take two per tile): two multiplications instead of a division,
+// exact for every 32-bit draw and divisor.
+class CDrawModulo {
+public:
+    explicit CDrawModulo(int32_t divisor)
+        : m_divisor(uint32_t(std::max(divisor, 1))), m_factor(~uint64_t(0) / m_divisor + 1) {}
+    int32_t operator()(int32_t draw) const {
+        const uint64_t fraction = m_factor * uint32_t(draw);
+        return int32_t(uint32_t((static_cast<unsigned __int128>(fraction) * m_divisor) >> 64));
+    }
+
+private:
+    uint32_t m_divisor;
+    uint64_t m_factor;
+};
+
 // The shared sine table at an index already reduced to 0..4095.
 double SinAt(int32_t index);
 double CosAt(int32_t index);

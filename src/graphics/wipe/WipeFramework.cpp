@@ -478,14 +478,11 @@ void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowSte
     };
     const int32_t localLeft = int32_t(region.left - moveX), localRight = int32_t(region.right - moveX);
     if (direct) {
+        // Nothing is kept for a band: the fill gets the region whole and
+        // walks it in the order that suits its reads.
         CImage& dest = *params.destination;
-        const size_t stride = size_t(dest.GetWidth());
-        for (int32_t top = region.top; top < region.bottom;) {
-            const int32_t bottom = bandEnd(top);
-            fill(int32_t(top - moveY), int32_t(bottom - moveY), localLeft, localRight, dest.GetRow(top) + region.left,
-                 nullptr, stride);
-            top = bottom;
-        }
+        fill(int32_t(region.top - moveY), int32_t(region.bottom - moveY), localLeft, localRight,
+             dest.GetRow(region.top) + region.left, nullptr, size_t(dest.GetWidth()));
         return;
     }
     CImage& band = context.band;
@@ -517,6 +514,9 @@ void CColumnReads::Reset(int32_t from, size_t n) {
 }
 
 namespace {
+
+// Rows of stretched columns read as one band (see DrawColumnReads).
+constexpr int32_t kStretchBand = 32;
 
 // Local rows [from, to) of one column of reads (all inside its rows), down
 // the column: `out` steps `across` pixels a row.
@@ -579,8 +579,8 @@ void DrawColumnReads(WipeContext& context) {
     const ptrdiff_t stride = source.GetWidth();
     const bool moves = ReadsAreMoves(reads, source);
     const int32_t lastRow = source.GetHeight() - 1;
-    const StretchedRowFn stretchedRow = !moves && ReadsFitWords(reads) ? ChooseStretchedRow() : nullptr;
-    if (stretchedRow) reads.position.resize(count);
+    const StretchedRowsFn stretchedRows = !moves && ReadsFitWords(reads) ? ChooseStretchedRows() : nullptr;
+    if (stretchedRows) reads.position.resize(count);
     // Moved columns: row y of column k is pixels[offset[k] + y * stride].
     std::vector<int64_t>& offsets = reads.offsets;
     if (moves) {
@@ -643,31 +643,38 @@ void DrawColumnReads(WipeContext& context) {
                              }
                              return;
                          }
-                         if (stretchedRow) {
-                             // Row after row, the positions at the band's
-                             // first row taken in 32 bits (exact on the rows
-                             // read).
-                             for (int32_t i = 0; i < n; ++i) {
-                                 const size_t k = first + size_t(i);
-                                 reads.position[k] = int32_t(uint32_t(reads.start[k]) +
-                                                             uint32_t(bandTop - tops[i]) * uint32_t(reads.step[k]));
-                             }
+                         if (stretchedRows) {
+                             // Row after row in bands of kStretchBand rows,
+                             // the positions at each band's first row taken
+                             // in 32 bits (exact on the rows read).
                              const StretchedLanes lanes{tops, bottoms, reads.sourceX.data() + first,
                                                         reads.step.data() + first, reads.position.data() + first};
-                             uint32_t* to = out;
-                             for (int32_t y = bandTop; y < bandBottom; ++y, to += width)
-                                 stretchedRow(lanes, y, n, pixels, int32_t(stride), lastRow, to);
+                             for (int32_t part = bandTop; part < bandBottom; part += kStretchBand) {
+                                 const int32_t partEnd = std::min(bandBottom, part + kStretchBand);
+                                 for (int32_t i = 0; i < n; ++i) {
+                                     const size_t k = first + size_t(i);
+                                     reads.position[k] = int32_t(uint32_t(reads.start[k]) +
+                                                                 uint32_t(part - tops[i]) * uint32_t(reads.step[k]));
+                                 }
+                                 stretchedRows(lanes, part, partEnd, n, pixels, int32_t(stride), lastRow,
+                                               out + size_t(part - bandTop) * width, width);
+                             }
                              return;
                          }
                          // Stretched columns: down each column in turn, its
                          // rows reading neighbouring source rows, which the
-                         // next column reads as well.
-                         for (int32_t i = 0; i < n; ++i) {
-                             const int32_t from = std::clamp(tops[i], bandTop, bandBottom);
-                             const int32_t to = std::clamp(bottoms[i], from, bandBottom);
-                             if (from < to)
-                                 ReadColumn(reads, first + size_t(i), source, from, to,
-                                            out + size_t(from - bandTop) * width + size_t(i), width);
+                         // next column reads as well; in bands of rows short
+                         // enough that the band's pixels stay in the cache.
+                         const int32_t rows = BandRows(n);
+                         for (int32_t part = bandTop; part < bandBottom; part += rows) {
+                             const int32_t partEnd = std::min(bandBottom, part + rows);
+                             for (int32_t i = 0; i < n; ++i) {
+                                 const int32_t from = std::clamp(tops[i], part, partEnd);
+                                 const int32_t to = std::clamp(bottoms[i], from, partEnd);
+                                 if (from < to)
+                                     ReadColumn(reads, first + size_t(i), source, from, to,
+                                                out + size_t(from - bandTop) * width + size_t(i), width);
+                             }
                          }
                      });
 }
@@ -678,20 +685,22 @@ void StretchWipeRow(const WipeContext& context, int32_t row, double scale) {
     DrawWipeRectScaled(context, CIntRect{0, row, context.width, row + 1}, &size, dx, 0);
 }
 
-void StretchWipeColumn(const WipeContext& context, int32_t column, double scale) {
-    const CIntPoint size{1, SaturatedTrunc(context.height * scale)};
-    const double dy = SaturatedTrunc((scale - 1) * -double(context.height / 2));
-    DrawWipeRectScaled(context, CIntRect{column, 0, column + 1, context.height}, &size, 0, dy);
+CIntPoint StretchedColumnSize(const WipeContext& context, double scale) {
+    return CIntPoint{SaturatedTrunc(context.height * scale), SaturatedTrunc((scale - 1) * -double(context.height / 2))};
 }
 
-bool StretchedColumnState(const WipeContext& context, int32_t column, double scale, CDrawState& state,
+void StretchWipeColumn(const WipeContext& context, int32_t column, double scale) {
+    const CIntPoint stretch = StretchedColumnSize(context, scale);
+    const CIntPoint size{1, stretch.x};
+    DrawWipeRectScaled(context, CIntRect{column, 0, column + 1, context.height}, &size, 0, stretch.y);
+}
+
+bool StretchedColumnState(const WipeContext& context, int32_t column, const CIntPoint& stretch, CDrawState& state,
                           CIntRect& piece) {
     // As StretchWipeColumn draws a picture's column through DrawWipeRectScaled.
-    const int32_t height = SaturatedTrunc(context.height * scale);
-    const double dy = SaturatedTrunc((scale - 1) * -double(context.height / 2));
     if (context.height == 0 || context.params->IsColourWipe()) return false;
     piece = CIntRect{column, 0, column + 1, context.height};
-    state = MovedState(*context.params, 0, dy, 1.0, double(height) / context.height);
+    state = MovedState(*context.params, 0, stretch.y, 1.0, double(stretch.x) / context.height);
     return true;
 }
 

@@ -179,7 +179,9 @@ using GatherBandFn = FunctionView<void(int32_t top, int32_t bottom, int32_t left
 // picture where moved pieces do) drawn band by band from the pixels `fill`
 // gathers, the destination pixels not marked put back: the result of drawing
 // every piece where it lands. Bands start on local rows that are multiples
-// of `rowStep` (so that a band holds whole rows of tiles that tall).
+// of `rowStep` (so that a band holds whole rows of tiles that tall). Where
+// the pixels are gathered straight into the destination the region comes
+// in one band, any number of rows tall.
 void DrawGatheredRows(WipeContext& context, const CIntRect& grid, int32_t rowStep, const GatherBandFn& fill);
 
 // Under CanGatherPieces: the context's column reads drawn, each destination
@@ -189,9 +191,12 @@ void DrawColumnReads(WipeContext& context);
 // One row (column) stretched by `scale` about the picture's centre line.
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale);
 void StretchWipeColumn(const WipeContext& context, int32_t column, double scale);
-// The state a column stretched by `scale` is drawn with, the column as a
-// piece (its local clip); false when the column draws nothing.
-bool StretchedColumnState(const WipeContext& context, int32_t column, double scale, CDrawState& state,
+// What a column stretched by `scale` is drawn as: its height (x) and its
+// move down (y); columns alike in both are drawn with the same state.
+CIntPoint StretchedColumnSize(const WipeContext& context, double scale);
+// The state a column of that size is drawn with, the column as a piece (its
+// local clip); false when the column draws nothing.
+bool StretchedColumnState(const WipeContext& context, int32_t column, const CIntPoint& stretch, CDrawState& state,
                           CIntRect& piece);
 
 // The integer local bounds of a destination rectangle mapped back through the state.

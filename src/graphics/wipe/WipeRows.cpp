@@ -54,4 +54,11 @@ void StretchedRowPlain(const StretchedLanes& lanes, int32_t row, int32_t n, cons
     }
 }
 
-StretchedRowFn ChooseStretchedRow() { return GetVectorLevel() == VectorLevel::Avx2 ? GetStretchedRowAvx2() : nullptr; }
+void StretchedRowsPlain(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
+    for (int32_t y = from; y < to; ++y, out += outStride) StretchedRowPlain(lanes, y, n, pixels, stride, lastRow, out);
+}
+
+StretchedRowsFn ChooseStretchedRows() {
+    return GetVectorLevel() == VectorLevel::Avx2 ? GetStretchedRowsAvx2() : nullptr;
+}

@@ -3,6 +3,7 @@
 // noise, on each instruction set. Every level gives the plain level's
 // results. Internal to the wipe library.
 
+#include <cstddef>
 #include <cstdint>
 
 // The generator's regeneration, 624 words at a time: `state` (624 words)
@@ -43,14 +44,20 @@ struct StretchedLanes {
     const int32_t* step;
     int32_t* position;
 };
-using StretchedRowFn = void (*)(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels,
-                                int32_t stride, int32_t lastRow, uint32_t* out);
 void StretchedRowPlain(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels, int32_t stride,
                        int32_t lastRow, uint32_t* out);
-StretchedRowFn GetStretchedRowAvx2();
-// The row for the current level; null where a row at a time does not pay
+// Rows [from, to) of stretched columns as StretchedRowPlain gives them, one
+// after another, the positions those of row `from` on entry; row y goes to
+// out + (y - from) * outStride.
+using StretchedRowsFn = void (*)(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n,
+                                 const uint32_t* pixels, int32_t stride, int32_t lastRow, uint32_t* out,
+                                 size_t outStride);
+void StretchedRowsPlain(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride);
+StretchedRowsFn GetStretchedRowsAvx2();
+// The rows for the current level; null where a row at a time does not pay
 // (a column at a time is then faster).
-StretchedRowFn ChooseStretchedRow();
+StretchedRowsFn ChooseStretchedRows();
 
 namespace wipe_rows {
 constexpr int32_t kStateSize = 624;

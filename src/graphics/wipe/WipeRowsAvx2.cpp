@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,67 +25,179 @@ __m256i GreatestWord(__m256i v) {
     return _mm256_max_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
 }
 
-// Eight lanes a step. Where all eight are inside their rows, read
-// neighbouring source columns and lie within four neighbouring source
-// rows (a stretch changes rows slowly from column to column), the rows are
-// loaded whole and each lane takes its own; any other eight go lane by lane.
-void StretchedRowAvx2(const StretchedLanes& lanes, int32_t row, int32_t n, const uint32_t* pixels, int32_t stride,
-                      int32_t lastRow, uint32_t* out) {
-    const __m256i r = _mm256_set1_epi32(row), zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(lastRow);
-    const __m256i lanesUp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), three = _mm256_set1_epi32(3);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i* at = reinterpret_cast<__m256i*>(lanes.position + i);
-        const __m256i position = _mm256_loadu_si256(at);
-        const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(lanes.top + i), r),
-                                                   _mm256_cmpgt_epi32(LoadWords(lanes.bottom + i), r));
-        const __m256i columns = LoadWords(lanes.sourceX + i);
-        const __m256i sourceRow = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(position, 16), zero), last);
-        const __m256i least = LeastWord(sourceRow);
-        const int32_t first = _mm256_cvtsi256_si32(columns), top = _mm256_cvtsi256_si32(least);
-        const bool together =
-            _mm256_movemask_epi8(inside) == -1 &&
-            _mm256_movemask_epi8(_mm256_cmpeq_epi32(columns, _mm256_add_epi32(_mm256_set1_epi32(first), lanesUp))) ==
-                -1 &&
-            _mm256_cvtsi256_si32(GreatestWord(sourceRow)) - top <= 3;
-        if (together) {
-            const __m256i band = _mm256_sub_epi32(sourceRow, least);
-            // Always four rows (the last repeated at the picture's foot),
-            // so that no branch depends on how many there are.
-            const uint32_t* from = pixels + first;
-            auto rowAt = [&](int32_t k) {
-                return _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(from + ptrdiff_t(std::min(top + k, lastRow)) * stride));
-            };
-            __m256i v = rowAt(0);
-            v = _mm256_blendv_epi8(v, rowAt(1), _mm256_cmpeq_epi32(band, one));
-            v = _mm256_blendv_epi8(v, rowAt(2), _mm256_cmpeq_epi32(band, two));
-            v = _mm256_blendv_epi8(v, rowAt(3), _mm256_cmpeq_epi32(band, three));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-        } else {
-            alignas(32) int32_t rowsOf[8], inOf[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(rowsOf), sourceRow);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(inOf), inside);
-            for (int32_t j = 0; j < 8; ++j)
-                if (inOf[j]) out[i + j] = pixels[rowsOf[j] * stride + lanes.sourceX[i + j]];
-        }
-        _mm256_storeu_si256(at, _mm256_add_epi32(position, LoadWords(lanes.step + i)));
+// How a group of eight lanes reads over a band of rows: lane by lane, not
+// at all, or from `rows` neighbouring source rows, the first `low` rows
+// from the row lane `lane` reads (a lane that reads on every row of the
+// band), `some` where not every lane reads on every row.
+struct GroupPlan {
+    enum Kind : int8_t { ByLane, Nothing, Rows };
+    Kind kind = ByLane;
+    bool some = false;
+    // Whether the rows loaded, read or not, may lie outside the picture.
+    bool held = false;
+    int8_t lane = 0;
+    int8_t rows = 0;
+    int32_t low = 0;
+    // The pixel of row 0 in the group's first lane's column.
+    const uint32_t* column = nullptr;
+};
+
+constexpr int32_t kMostRows = 8;
+
+// A group may read rows whole where its lanes show neighbouring source
+// columns of the picture and read inside it, one of them on every row of
+// the band. A lane's row less the reference lane's, floor(a) - floor(b)
+// for positions a and b, lies between the floor and the ceiling of (a -
+// b) / 65536, which changes linearly from row to row: its bounds at the
+// first and last rows the lane reads bound it on the rows between.
+GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_t to, const uint32_t* pixels,
+                    int32_t stride, int32_t lastRow) {
+    const __m256i lanesUp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32(1);
+    const __m256i top = LoadWords(lanes.top + i), bottom = LoadWords(lanes.bottom + i);
+    const __m256i start = _mm256_set1_epi32(from);
+    // The first and last rows of the band each lane reads.
+    const __m256i firstIn = _mm256_max_epi32(top, start);
+    const __m256i lastIn = _mm256_min_epi32(_mm256_sub_epi32(bottom, one), _mm256_set1_epi32(to - 1));
+    const __m256i reads = _mm256_cmpgt_epi32(_mm256_add_epi32(lastIn, one), firstIn);
+    const int32_t readMask = _mm256_movemask_ps(_mm256_castsi256_ps(reads));
+    if (readMask == 0) return {GroupPlan::Nothing};
+    const __m256i every = _mm256_andnot_si256(_mm256_cmpgt_epi32(top, start),
+                                              _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(to - 1)));
+    const int32_t everyMask = _mm256_movemask_ps(_mm256_castsi256_ps(every));
+    if (everyMask == 0) return {};
+    const int32_t r = __builtin_ctz(unsigned(everyMask));
+    const int32_t left = lanes.sourceX[i + r] - r;
+    if (left < 0 || left > stride - 8) return {};
+    const __m256i columns = LoadWords(lanes.sourceX + i);
+    const __m256i neighbours = _mm256_cmpeq_epi32(columns, _mm256_add_epi32(_mm256_set1_epi32(left), lanesUp));
+    // Positions on the rows read are exact, in 32 bits.
+    const __m256i position = LoadWords(lanes.position + i), step = LoadWords(lanes.step + i);
+    const __m256i pFirst = _mm256_add_epi32(position, _mm256_mullo_epi32(step, _mm256_sub_epi32(firstIn, start)));
+    const __m256i pLast = _mm256_add_epi32(position, _mm256_mullo_epi32(step, _mm256_sub_epi32(lastIn, start)));
+    const __m256i lastRows = _mm256_set1_epi32(lastRow);
+    auto outside = [&](__m256i p) {
+        return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), p),
+                               _mm256_cmpgt_epi32(_mm256_srai_epi32(p, 16), lastRows));
+    };
+    // Any lane that reads another column or outside the picture: lane by lane.
+    const __m256i wrong = _mm256_or_si256(_mm256_andnot_si256(neighbours, _mm256_set1_epi32(-1)),
+                                          _mm256_or_si256(outside(pFirst), outside(pLast)));
+    if (!_mm256_testz_si256(reads, wrong)) return {};
+    // The reference lane's positions on the same rows.
+    const __m256i index = _mm256_set1_epi32(r);
+    const __m256i refPosition = _mm256_permutevar8x32_epi32(position, index);
+    const __m256i refStep = _mm256_permutevar8x32_epi32(step, index);
+    const __m256i fraction = _mm256_set1_epi32(0xFFFF);
+    __m256i low = _mm256_set1_epi32(INT32_MAX), high = _mm256_set1_epi32(INT32_MIN);
+    for (const auto& [p, row] : {std::pair{pFirst, firstIn}, std::pair{pLast, lastIn}}) {
+        const __m256i ref = _mm256_add_epi32(refPosition, _mm256_mullo_epi32(refStep, _mm256_sub_epi32(row, start)));
+        // Both 0 .. 2^31 - 1: the difference fits.
+        const __m256i d = _mm256_sub_epi32(p, ref);
+        const __m256i floor = _mm256_srai_epi32(d, 16);
+        // -1 where no fraction is left: the ceiling is then the floor.
+        const __m256i whole = _mm256_cmpeq_epi32(_mm256_and_si256(d, fraction), _mm256_setzero_si256());
+        low = _mm256_min_epi32(low, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), floor, reads));
+        high = _mm256_max_epi32(high, _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN),
+                                                         _mm256_add_epi32(floor, _mm256_andnot_si256(whole, one)),
+                                                         reads));
     }
+    const int32_t lowest = _mm256_cvtsi256_si32(LeastWord(low)), highest = _mm256_cvtsi256_si32(GreatestWord(high));
+    if (highest - lowest >= kMostRows) return {};
+    GroupPlan plan;
+    plan.kind = GroupPlan::Rows;
+    plan.some = everyMask != 0xFF;
+    plan.lane = int8_t(r);
+    plan.rows = int8_t(highest - lowest + 1);
+    plan.low = lowest;
+    plan.column = pixels + left;
+    // The reference lane's rows grow from the band's first row to its last
+    // (steps are positive): the rows loaded for it, from `lowest` on, lie
+    // in the picture on every row where they do at both ends.
+    const int32_t refFirst = lanes.position[i + r] >> 16;
+    const int32_t refLast = int32_t(uint32_t(lanes.position[i + r]) +
+                                    uint32_t(to - 1 - from) * uint32_t(lanes.step[i + r])) >> 16;
+    const int32_t loaded = plan.rows <= 2 ? 2 : plan.rows <= 4 ? 4 : 8;
+    plan.held = lanes.step[i + r] < 0 || refFirst + lowest < 0 || refLast + lowest + loaded - 1 > lastRow;
+    return plan;
+}
+
+constexpr int32_t kChunkGroups = 64;
+
+// Groups of eight lanes planned over the band, then read row after row in
+// chunks of groups: a planned group loads its source rows whole and each
+// lane takes its own; the rest go lane by lane.
+void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                       int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
+    const int32_t groups = n / 8;
+    GroupPlan plans[kChunkGroups];
+    for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
+        const int32_t g1 = std::min(groups, g0 + kChunkGroups);
+        for (int32_t g = g0; g < g1; ++g) plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+        uint32_t* row = out;
+        for (int32_t y = from; y < to; ++y, row += outStride) {
+            const __m256i at = _mm256_set1_epi32(y);
+            const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), three = _mm256_set1_epi32(3);
+            for (int32_t g = g0; g < g1; ++g) {
+                const int32_t i = 8 * g;
+                const GroupPlan& plan = plans[g - g0];
+                if (plan.kind == GroupPlan::Nothing) continue;
+                if (plan.kind == GroupPlan::ByLane) {
+                    const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
+                                               lanes.position + i};
+                    StretchedRowPlain(group, y, 8, pixels, stride, lastRow, row + i);
+                    continue;
+                }
+                __m256i* positions = reinterpret_cast<__m256i*>(lanes.position + i);
+                const __m256i position = _mm256_loadu_si256(positions);
+                const __m256i sourceRow = _mm256_srai_epi32(position, 16);
+                const __m256i ref = _mm256_permutevar8x32_epi32(sourceRow, _mm256_set1_epi32(plan.lane));
+                // Each lane's row counted from the first row loaded.
+                const __m256i apart = _mm256_sub_epi32(_mm256_sub_epi32(sourceRow, ref), _mm256_set1_epi32(plan.low));
+                const int32_t base = _mm256_cvtsi256_si32(ref) + plan.low;
+                const ptrdiff_t step = stride;
+                const uint32_t* first = plan.held ? nullptr : plan.column + ptrdiff_t(base) * step;
+                // Rows no lane reads may lie outside the picture: held to it.
+                auto rowAt = [&](int32_t k) {
+                    const uint32_t* at = plan.held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * step
+                                                   : first + k * step;
+                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+                };
+                // Two, four or eight rows.
+                __m256i v = _mm256_blendv_epi8(rowAt(0), rowAt(1), _mm256_cmpeq_epi32(apart, one));
+                if (plan.rows > 2) {
+                    v = _mm256_blendv_epi8(v, rowAt(2), _mm256_cmpeq_epi32(apart, two));
+                    v = _mm256_blendv_epi8(v, rowAt(3), _mm256_cmpeq_epi32(apart, three));
+                    if (plan.rows > 4)
+                        for (int32_t k = 4; k < 8; ++k)
+                            v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
+                }
+                __m256i* into = reinterpret_cast<__m256i*>(row + i);
+                if (plan.some) {
+                    const __m256i inside =
+                        _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(lanes.top + i), at),
+                                            _mm256_cmpgt_epi32(LoadWords(lanes.bottom + i), at));
+                    v = _mm256_blendv_epi8(_mm256_loadu_si256(into), v, inside);
+                }
+                _mm256_storeu_si256(into, v);
+                _mm256_storeu_si256(positions, _mm256_add_epi32(position, LoadWords(lanes.step + i)));
+            }
+        }
+    }
+    const int32_t i = 8 * groups;
     if (i == n) return;
     const StretchedLanes rest{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i, lanes.position + i};
-    StretchedRowPlain(rest, row, n - i, pixels, stride, lastRow, out + i);
+    StretchedRowsPlain(rest, from, to, n - i, pixels, stride, lastRow, out + i, outStride);
 }
 
 } // namespace
 
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
-StretchedRowFn GetStretchedRowAvx2() { return &StretchedRowAvx2; }
+StretchedRowsFn GetStretchedRowsAvx2() { return &StretchedRowsAvx2; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return &CWipeRows<PixelsAvx2>::KeepUnpicked; }
 CopyPickedFn GetCopyPickedAvx2() { return &CWipeRows<PixelsAvx2>::CopyPicked; }
 #else
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
-StretchedRowFn GetStretchedRowAvx2() { return nullptr; }
+StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }
 CopyPickedFn GetCopyPickedAvx2() { return nullptr; }
 #endif

@@ -332,24 +332,32 @@ TEST(RandomWipes, GatheredPiecesInOneDrawEqualPieceByPiece) {
     }
 }
 
-TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
-    // The patterns that gather their pieces under a whole-pixel translation
-    // (straight into the destination where the draw would only copy), against
-    // the same pieces drawn one by one (the state given as a full matrix):
-    // random sizes, pictures (alpha or opaque), progress, modes, kinds,
-    // opacities, tints, source rectangles, clips and positions, on every
-    // vector level, into one destination (Dissolve reads pixel addresses).
-    // The dither stands for the patterns that pick single pixels.
-    const char* const names[] = {"FatV",   "SlimV",       "TurnH",        "ShakeVLine", "ShakeRect", "Mosaic",
-                                 "SlashV", "ScratchLeft", "ScratchRight", "TerecoV",    "DitherRandom"};
-    std::mt19937 rng(4711);
+namespace {
+
+// Random draws of the patterns that gather their pieces: how many, of which
+// sizes, with clips made for small pictures or scaled to each picture.
+struct GatherRun {
+    std::vector<const char*> names;
+    int rounds;
+    std::pair<int, int> width, height;
+    bool wideClips;
+};
+
+// The patterns that gather their pieces under a whole-pixel translation
+// (straight into the destination where the draw would only copy), against
+// the same pieces drawn one by one (the state given as a full matrix):
+// random sizes, pictures (alpha or opaque), progress, modes, kinds,
+// opacities, tints, source rectangles, clips and positions, on every vector
+// level, into one destination (Dissolve reads pixel addresses). Returns how
+// many draws were plain copies of an opaque picture.
+int CheckGatheredRoutes(const GatherRun& run, std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int copies = 0;
     OnEveryLevel([&] {
-        for (int round = 0; round < 330; ++round) {
-            const char* name = names[round % std::size(names)];
+        for (int round = 0; round < run.rounds; ++round) {
+            const char* name = run.names[size_t(round) % run.names.size()];
             const std::string pattern = name;
-            const int width = pick(1, 90), height = pick(1, 50);
+            const int width = pick(run.width.first, run.width.second), height = pick(run.height.first, run.height.second);
             const bool alpha = pick(0, 2) == 0;
             CImage source, dest;
             MakePositionPicture(source, width, height);
@@ -363,17 +371,16 @@ TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
             const bool copy = pick(0, 1) == 0;
             params.mode = copy ? 1 : pick(1, 29);
             params.kind = copy ? 1 : pick(1, 4);
-            // Known apart: kind 3 at partial opacity on an opaque picture
-            // blends differently in the scaled loops than in the unscaled
-            // ones, and the scaled pieces are gathered into an unscaled draw.
-            if (params.kind == 3 && (pattern == "FatV" || pattern == "SlimV" || pattern == "Mosaic")) params.kind = 4;
             params.smooth = pick(0, 9) == 0;
             if (!copy && pick(0, 3) == 0) {
                 params.colour = uint32_t(rng());
                 params.tintMode = pick(1, 29);
             }
             if (pick(0, 2) == 0) params.sourceRect = CIntRect{pick(0, width / 3), pick(0, height / 3), width, height};
-            if (pick(0, 2) == 0) params.clip = CIntRect{pick(0, 30), pick(0, 20), pick(20, 130), pick(10, 80)};
+            if (pick(0, 2) == 0)
+                params.clip = run.wideClips ? CIntRect{pick(0, width / 4), pick(0, height / 4), pick(width / 2, width + 40),
+                                                       pick(height / 2, height + 40)}
+                                            : CIntRect{pick(0, 30), pick(0, 20), pick(20, 130), pick(10, 80)};
             params.state = Translated(pick(-20, 30), pick(-20, 30));
             params.state.opacity = copy || pick(0, 3) == 0 ? 1.0 : pick(10, 100) / 100.0;
             // 0, a half (a picture turned flat is mirrored) and 1 as well.
@@ -413,5 +420,28 @@ TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
                 << " opacity " << params.state.opacity << " tint " << params.tintMode;
         }
     });
-    EXPECT_GT(copies, 100);
+    return copies;
+}
+
+} // namespace
+
+TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
+    // The dither stands for the patterns that pick single pixels.
+    const GatherRun run{{"FatV", "SlimV", "TurnH", "ShakeVLine", "ShakeRect", "Mosaic", "SlashV", "ScratchLeft",
+                         "ScratchRight", "TerecoV", "DitherRandom"},
+                        330,
+                        {1, 90},
+                        {1, 50},
+                        false};
+    std::mt19937 rng(4711);
+    EXPECT_GT(CheckGatheredRoutes(run, rng), 100);
+}
+
+TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOnLargePictures) {
+    // Pictures wide and tall enough for the routes' strips, groups of
+    // columns and bands of rows to come in numbers, with the columns' ends
+    // and the tiles' cuts anywhere in them.
+    const GatherRun run{{"FatV", "SlimV", "ShakeVLine", "ShakeRect", "TurnH"}, 30, {200, 700}, {40, 160}, true};
+    std::mt19937 rng(1703);
+    EXPECT_GT(CheckGatheredRoutes(run, rng), 10);
 }

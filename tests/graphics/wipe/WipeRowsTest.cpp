@@ -2,6 +2,7 @@
 #include "core/CRandom.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "graphics/wipe/BlurRows.h"
+#include "graphics/wipe/WipeDrawing.h"
 #include "graphics/wipe/WipeRandom.h"
 #include "graphics/wipe/WipeRows.h"
 
@@ -66,6 +67,21 @@ TEST(WipeRows, BulkNoiseIsTheEngineSequence) {
 // Putting back the unpicked pixels gives the plain row's pixels on every
 // level, at odd lengths and offsets, with marks scattered, in short runs and
 // in a long run with one gap.
+// The shakes' remainder by multiplication is the remainder of a division for
+// every draw and divisor: random ones and both ends of each.
+TEST(WipeRows, DrawModuloIsTheRemainder) {
+    std::mt19937 rng(97);
+    std::vector<int32_t> divisors = {1, 2, 3, 7, 31, 33, 65, 1000, 65536, 999999937, INT32_MAX};
+    for (int i = 0; i < 200; ++i) divisors.push_back(int32_t(rng() % 200) + 1);
+    for (int i = 0; i < 50; ++i) divisors.push_back(int32_t(rng() >> 1) | 1);
+    for (const int32_t divisor : divisors) {
+        const wipe_detail::CDrawModulo modulo(divisor);
+        std::vector<int32_t> draws = {0, 1, divisor - 1, divisor, INT32_MAX, INT32_MAX - 1};
+        for (int i = 0; i < 300; ++i) draws.push_back(int32_t(rng() >> 1));
+        for (const int32_t draw : draws) ASSERT_EQ(modulo(draw), draw % divisor) << draw << " % " << divisor;
+    }
+}
+
 TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
     std::mt19937 random(5);
     std::vector<uint32_t> dest(300), saved(300);
