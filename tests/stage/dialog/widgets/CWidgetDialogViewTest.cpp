@@ -8,6 +8,7 @@
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ enum : int32_t { kLabelId = 100, kEditId = 1289, kCheckId = 1013, kResetId = 3, 
 
 // Writes every message and ends the dialog on OK and Cancel; the reset
 // button puts a text into the field and the label, as procedures do.
-class CLog : public CDialogSink {
+class CLog : public CDialogSink, public CMessageLog {
 public:
     bool OnDialogMessage(CDialogModel& d, int32_t panel, UINT message, WPARAM wParam, LPARAM lParam) override {
         const int32_t id = LowWord(wParam), code = static_cast<int16_t>(HighWord(wParam));
@@ -48,23 +49,10 @@ public:
         }
         return false;
     }
-    std::vector<std::string> Take() {
-        std::vector<std::string> taken;
-        taken.swap(log);
-        return taken;
-    }
-    std::vector<std::string> log;
 };
 
-class WidgetDialogView : public ::testing::Test {
+class WidgetDialogView : public CWidgetDialogTest {
 protected:
-    static void SetUpTestSuite() { InstallStageSubsystem(); }
-    void SetUp() override {
-        video.OpenWindow(640, 480, "dialog");
-        display = std::make_unique<CDisplay>(&video);
-        display->SetOffscreenSize(640, 480);
-        display->SetCooperativeNormal();
-    }
     // The name dialog's shape: a label, a field, two buttons, a check.
     void MakeForm() {
         model = std::make_unique<CDialogModel>("名前の入力", 300, 150);
@@ -128,8 +116,6 @@ protected:
         (void)view->Advance(16);
     }
 
-    CHeadlessVideo video;
-    std::unique_ptr<CDisplay> display;
     CLog sink;
     std::unique_ptr<CDialogModel> model;
     std::unique_ptr<CWidgetDialogView> view;
@@ -139,14 +125,17 @@ TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
     CDialogModel plain("t", 100, 100);
     plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
     EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
-    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kList,
-                                EDialogControl::kTab, EDialogControl::kSpin}) {
+    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kTab, EDialogControl::kSpin}) {
         CDialogModel other("t", 100, 100);
         other.Add(0, 1, kind, {0, 0, 10, 10});
-        EXPECT_FALSE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);
+        EXPECT_TRUE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);
     }
+    // A list on a page keeps the whole dialog in the painted view.
     CDialogModel paged("t", 100, 100);
-    (void)paged.AddPanel({0, 0, 50, 50});
+    const int32_t page = paged.AddPanel({0, 0, 50, 50});
+    paged.Add(page, 1, EDialogControl::kCheck, {0, 0, 10, 10});
+    EXPECT_TRUE(CWidgetDialogView::CanShow(paged));
+    paged.Add(page, 2, EDialogControl::kList, {0, 10, 40, 40});
     EXPECT_FALSE(CWidgetDialogView::CanShow(paged));
 }
 
