@@ -234,9 +234,10 @@ void CDialogModel::SendCommand(int32_t panel, int32_t id, int32_t code) {
     (void)Send(panel, WM_COMMAND, wParam, 0);
 }
 
-void CDialogModel::SendNotify(int32_t panel, int32_t id, int32_t code, int32_t item) {
+bool CDialogModel::SendNotify(int32_t panel, int32_t id, int32_t code, int32_t item) {
     CDialogNotify notify{id, code, item};
     (void)Send(panel, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&notify));
+    return notify.refuse;
 }
 
 void CDialogModel::SendScroll(int32_t panel, int32_t id, bool horizontal, int32_t code) {

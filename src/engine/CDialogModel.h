@@ -45,6 +45,9 @@ struct CDialogNotify {
     int32_t id = 0;
     int32_t code = 0;
     int32_t item = -1; // the list row concerned
+    // LVN_ITEMCHANGING: set by the procedure to keep the selection where it
+    // is (the notification's own answer, apart from the procedure's).
+    bool refuse = false;
 };
 
 enum class EDialogControl : uint8_t {
@@ -171,7 +174,8 @@ public:
     void SetSink(CDialogSink* sink) { m_sink = sink; }
     // Control events as their messages.
     void SendCommand(int32_t panel, int32_t id, int32_t code);
-    void SendNotify(int32_t panel, int32_t id, int32_t code, int32_t item = -1);
+    // True when the procedure refused the change (CDialogNotify::refuse).
+    bool SendNotify(int32_t panel, int32_t id, int32_t code, int32_t item = -1);
     void SendScroll(int32_t panel, int32_t id, bool horizontal, int32_t code);
 
     // The control that has the focus when the dialog opens (without one,

@@ -120,8 +120,13 @@ void CDialogInput::StepList(CItemRef ref, int32_t row) {
     if (count == 0) return;
     row = std::clamp(row, 0, count - 1);
     if (row != item.selection) {
+        const int32_t before = item.selection;
         item.selection = row;
-        m_model.SendNotify(ref.panel, item.id, LVN_ITEMCHANGING, row);
+        // A refused change keeps the row that was selected.
+        if (m_model.SendNotify(ref.panel, item.id, LVN_ITEMCHANGING, row)) {
+            ItemOf(m_model, ref).selection = before;
+            return;
+        }
     }
     CDialogItem& after = ItemOf(m_model, ref);
     if (row < after.scroll) ScrollTo(ref, row);

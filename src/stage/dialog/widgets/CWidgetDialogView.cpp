@@ -2,7 +2,9 @@
 
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
+#include "stage/dialog/widgets/CWidgetList.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
@@ -32,12 +34,28 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
-using namespace WidgetParts;
+using namespace DialogWidgets;
 
 namespace {
 
 constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
+
+bool IsPushButton(EDialogControl kind) {
+    return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
 
 // The widget that takes a control's focus (null for none).
 CFocusTarget* FocusTargetOf(const CDecor* node, CDecorSlider* bar, CDecorSlider* slider) {
@@ -62,7 +80,8 @@ bool CWidgetDialogView::CanShow(const CDialogModel& model) {
             case EDialogControl::kCombo:
             case EDialogControl::kTab:
             case EDialogControl::kSlider:
-            case EDialogControl::kSpin: break;
+            case EDialogControl::kSpin:
+            case EDialogControl::kList: break;
             default: return false;
             }
         }
@@ -136,6 +155,14 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     const int32_t depth = 2 + shown.ref.index;
     const int32_t tabOrder = shown.tabOrder;
     CShown* self = &shown;
+    if (item.kind == EDialogControl::kList) {
+        shown.list = std::make_unique<CWidgetList>(m_model, shown.ref, root, shown.name, x, y, depth, tabOrder,
+                                                   [this] { m_changed = true; });
+        shown.node = shown.list->GetButton();
+        // Its page's and frame's groups, now that it is in the tree.
+        shown.list->GetButton()->SetGroup(GroupsOf(shown.ref));
+        return;
+    }
     if (IsButtonKind(item.kind) || item.kind == EDialogControl::kCombo || item.kind == EDialogControl::kTab) {
         auto* button = new CDialogButton(tabOrder, [this, self](const char* event) {
             if (std::strcmp(event, "Up") == 0) Click(*self);
@@ -173,22 +200,13 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     if (item.kind == EDialogControl::kSpin) BuildSpin(shown, r);
     if (item.kind == EDialogControl::kTextView) {
         // The bar: a vertical Slider along the right edge, its Head the thumb.
-        CDecorSlider::CRange range;
-        range.pitch = 1;
-        auto* bar = new CDecorSlider(1, CPath(), CCommand(), true, tabOrder, MakeStringVariant("Sink"), range, true,
-                                     false);
+        auto* bar = AttachScrollBar(*shown.node, "Scroll", r.right - r.left - 1 - kBarWidth, 1, 1, true, tabOrder,
+                                    [this, self](const char*) {
+                                        if (self->bar && self->bar->GetValue() != ItemOf(m_model, self->ref).scroll) {
+                                            ScrollView(*self, self->bar->GetValue());
+                                        }
+                                    });
         bar->SetGroup(GroupsOf(shown.ref));
-        bar->SetPosition(r.right - r.left - 1 - kBarWidth, 1);
-        shown.node->AddChild("Scroll", bar);
-        bar->Activate();
-        bar->Show();
-        auto* sink = new CEventSink([this, self](const char*) {
-            if (self->bar && self->bar->GetValue() != ItemOf(m_model, self->ref).scroll) {
-                ScrollView(*self, self->bar->GetValue());
-            }
-        });
-        bar->AddChild("Sink", sink);
-        sink->Activate();
         shown.bar = bar;
     }
 }
@@ -316,35 +334,13 @@ void CWidgetDialogView::Relook(CShown& shown) {
         }
         text.Attach(*look, "Text", 3, 2);
         if (shown.bar) {
-            const CIntRect bar = ScrollBarRect({0, 0, width, height}, item);
-            const CIntRect thumb = ScrollThumbRect({0, 0, width, height}, item);
-            shown.bar->DestroyByPath("Head");
-            shown.bar->DestroyByPath("Bar");
-            if (hasBar) {
-                const int32_t span = bar.bottom - bar.top, thumbHeight = thumb.bottom - thumb.top;
-                CDecorSlider::CRange range;
-                range.min = 0;
-                range.max = MaxScroll(item);
-                range.init = item.scroll;
-                range.page = std::max(1, rows - 1);
-                range.length = std::max(1, span - thumbHeight);
-                shown.bar->SetRange(range);
-                // The whole bar is the track the user clicks; the Head moves along it.
-                auto* track = Box(0, 0, kBarWidth, span, kLight, 0);
-                shown.bar->AddChild("Bar", track);
-                track->Activate();
-                track->Show();
-                auto* head = Box(0, 0, kBarWidth, thumbHeight, 0xFFA0A0A0, 1);
-                shown.bar->AddChild("Head", head);
-                head->Activate();
-                head->Show();
-                shown.bar->SetValue(item.scroll, true);
-            }
+            LookScrollBar(*shown.bar, {0, 0, width, height}, item);
             // A text that fits has no bar to focus: the keys go to the buttons.
             if (shown.bar->IsTabStop() != hasBar) shown.bar->SetTabStop(hasBar, shown.tabOrder);
         }
         break;
     }
+    case EDialogControl::kList: shown.list->Look(*look, focused); break;
     case EDialogControl::kTab: LookTabs(shown, *look, width, height); break;
     case EDialogControl::kSlider: LookSlider(shown, *look, width, height); break;
     case EDialogControl::kSpin: LookSpin(shown); break;
@@ -406,6 +402,7 @@ void CWidgetDialogView::Sync() {
         if (item.kind == EDialogControl::kTextView) {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
+        if (shown.list) changed = changed || shown.list->IsStale();
         if (shown.edit && textChanged) {
             // The field shows the model's text: typed, erased or put there
             // by the procedure.
@@ -545,7 +542,9 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         m_changed = true;
         return;
     case DialogKey::kReturn:
-        if (focused && IsButtonKind(ItemOf(m_model, focused->ref).kind)) Click(*focused);
+        // Enter presses a focused push button; on anything else (a check
+        // box too) it is the default button.
+        if (focused && IsPushButton(ItemOf(m_model, focused->ref).kind)) Click(*focused);
         else PressDefault();
         m_changed = true;
         return;
@@ -572,6 +571,11 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         if (key == DialogKey::kDelete) text.clear();
         else if (!text.empty()) text.resize(text.size() - std::max<size_t>(SjisLastChar(text).size(), 1));
         Sync();
+        m_changed = true;
+        return;
+    }
+    if (focused && focused->list && focused->list->OnKey(key)) {
+        if (!m_model.IsEnded()) Sync();
         m_changed = true;
         return;
     }
@@ -660,6 +664,12 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
         m_changed = true;
         return;
     }
+    // A list takes the focus and selects the row under the press.
+    if (at && at->list && at->list->GetButton()->CanTakeFocus()) {
+        if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->list->GetButton());
+        at->list->OnMouseDown(x, y);
+        if (m_model.IsEnded()) return;
+    }
     // A field clicked takes the focus (and so starts editing) at once.
     if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
         if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
@@ -729,7 +739,7 @@ void CWidgetDialogView::OnWheel(int32_t notches) {
         return;
     }
     // A track bar under the cursor (else the focused one) steps a line a
-    // notch; the viewer under the cursor scrolls, else the one with the focus.
+    // notch.
     CShown* track = ShownAt(m_mouseX, m_mouseY);
     if (!track || !track->slider) track = FocusedShown();
     if (track && track->slider) {
@@ -740,8 +750,15 @@ void CWidgetDialogView::OnWheel(int32_t notches) {
         m_changed = true;
         return;
     }
+    // The viewer or list under the cursor scrolls, else the one with the focus.
     CShown* shown = ShownAt(m_mouseX, m_mouseY);
-    if (!shown || !shown->bar) shown = FocusedShown();
+    if (!shown || !(shown->bar || shown->list)) shown = FocusedShown();
+    if (shown && shown->list) {
+        shown->list->OnWheel(notches);
+        Sync();
+        m_changed = true;
+        return;
+    }
     if (!shown || !shown->bar) return;
     ScrollView(*shown, ItemOf(m_model, shown->ref).scroll - notches * 3);
     m_changed = true;
@@ -840,12 +857,21 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
             line[col] = out;
         }
     }
-    for (int32_t row = 0; row < m_height; ++row) {
-        const int32_t ty = y + row;
-        if (ty < 0 || ty >= target.GetHeight()) continue;
-        const int32_t from = std::max(0, -x), to = std::min(width, target.GetWidth() - x);
-        if (to <= from) continue;
-        std::memcpy(target.GetRow(ty) + x + from, m_canvas.GetRow(row) + from, static_cast<size_t>(to - from) * 4);
+    const auto copy = [&](const CIntRect& part) {
+        for (int32_t row = std::max(part.top, 0); row < std::min(part.bottom, m_canvas.GetHeight()); ++row) {
+            const int32_t ty = y + row;
+            if (ty < 0 || ty >= target.GetHeight()) continue;
+            const int32_t from = std::max({part.left, -x, 0});
+            const int32_t to = std::min({part.right, target.GetWidth() - x, m_canvas.GetWidth()});
+            if (to <= from) continue;
+            std::memcpy(target.GetRow(ty) + x + from, m_canvas.GetRow(row) + from, static_cast<size_t>(to - from) * 4);
+        }
+    };
+    copy({0, 0, width, m_height});
+    // An open drop list may reach below the dialog.
+    if (m_dropped) {
+        const CIntRect list = DropListRect(m_model, m_dropped->ref);
+        copy({list.left, list.top + kCaptionHeight, list.right, list.bottom + kCaptionHeight});
     }
 }
 

@@ -2,6 +2,7 @@
 // Button outside the Tab order, lit by the cursor and the keys.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "decor/focus/CFocusManager.h"
 #include "stage/CStage.h"
@@ -12,7 +13,7 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
-using namespace WidgetParts;
+using namespace DialogWidgets;
 
 void CWidgetDialogView::StepCombo(CShown& shown, int32_t to) {
     CDialogItem& item = ItemOf(m_model, shown.ref);

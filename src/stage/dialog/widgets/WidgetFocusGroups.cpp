@@ -4,6 +4,7 @@
 // turns on its frame's group alone while the focus moves.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "decor/focus/CControlGroups.h"
 #include "core/EngineMessages.h"

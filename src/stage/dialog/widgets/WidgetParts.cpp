@@ -3,12 +3,16 @@
 #include "decor/DecorTypes.h"
 #include "decor/kinds/CDecorColor.h"
 #include "script/runtime/CoreBuiltins.h"
+#include "script/value/CVariant.h"
 #include "stage/dialog/DialogLayout.h"
 #include "text/static/CDecorStaticText.h"
+#include "widget/CDecorSlider.h"
 
 #include <algorithm>
 
-namespace WidgetParts {
+using namespace DialogMetrics;
+
+namespace DialogWidgets {
 
 namespace {
 
@@ -18,18 +22,36 @@ const char* const kDialogFace = "IPAGothic";
 
 } // namespace
 
-CFontStyle DialogFont(uint32_t colour) { return CFontStyle(DialogMetrics::kFontPixels, colour, kDialogFace); }
+CFontStyle DialogFont(uint32_t colour) { return CFontStyle(kFontPixels, colour, kDialogFace); }
 
-int32_t LineHeight() { return DialogMetrics::kFontPixels + 2; }
+int32_t LineHeight() { return kFontPixels + 2; }
 
 int32_t TextWidth(const std::string& text) {
-    return static_cast<int32_t>(std::min<size_t>(text.size(), 4096)) * DialogMetrics::kFontPixels / 2;
+    return static_cast<int32_t>(std::min<size_t>(text.size(), 4096)) * kFontPixels / 2;
 }
 
 CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth, bool hit) {
     auto* box = new CDecorColor(x, y, depth, std::max(width, 0), std::max(height, 0), colour, kComposeNormal);
     box->SetHitMode(hit ? kHitRect : kHitNone);
     return box;
+}
+
+CTextLines::CTextLines(int32_t width, int32_t height, uint32_t colour) {
+    m_text = new CDecorStaticText(0, 0, 1, std::max(width, 1), std::max(height, 1));
+    m_text->styles[0] = DialogFont(colour);
+}
+
+void CTextLines::Add(int32_t x, int32_t y, const std::string& line) {
+    if (line.empty()) return;
+    m_lines.push_back({x, y, EscapePunctuation(line)});
+}
+
+void CTextLines::Attach(CDecor& parent, const std::string& name, int32_t x, int32_t y) {
+    m_text->SetPosition(x, y);
+    parent.AddChild(name, m_text);
+    m_text->Activate();
+    m_text->Show();
+    for (const CLine& line : m_lines) m_text->AddTextEntry(line.x, line.y, line.markup, nullptr, 0, 0, 0, 0);
 }
 
 void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth, bool hit) {
@@ -62,38 +84,49 @@ CDecor* AttachNode(CDecor& parent, const std::string& name, int32_t x, int32_t y
     return node;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
+CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth,
+                              bool tabStop, int32_t tabOrder, WidgetEvent report) {
+    CDecorSlider::CRange range;
+    range.pitch = 1;
+    auto* bar = new CDecorSlider(depth, CPath(), CCommand(), tabStop, tabOrder, MakeStringVariant("Sink"), range, true, false);
+    bar->SetPosition(x, y);
+    parent.AddChild(name, bar);
+    bar->Activate();
+    bar->Show();
+    auto* sink = new CEventSink(std::move(report));
+    bar->AddChild("Sink", sink);
+    sink->Activate();
+    return bar;
 }
 
-CTextLines::CTextLines(int32_t width, int32_t height, uint32_t colour) {
-    m_text = new CDecorStaticText(0, 0, 1, std::max(width, 1), std::max(height, 1));
-    m_text->styles[0] = DialogFont(colour);
-}
-
-void CTextLines::Add(int32_t x, int32_t y, const std::string& line) {
-    if (line.empty()) return;
-    m_lines.push_back({x, y, EscapePunctuation(line)});
-}
-
-void CTextLines::Attach(CDecor& parent, const std::string& name, int32_t x, int32_t y) {
-    m_text->SetPosition(x, y);
-    parent.AddChild(name, m_text);
-    m_text->Activate();
-    m_text->Show();
-    for (const CLine& line : m_lines) m_text->AddTextEntry(line.x, line.y, line.markup, nullptr, 0, 0, 0, 0);
+void LookScrollBar(CDecorSlider& bar, const CIntRect& rect, const CDialogItem& item) {
+    bar.DestroyByPath("Head");
+    bar.DestroyByPath("Bar");
+    if (MaxScroll(item) <= 0) return;
+    const CIntRect track = ScrollBarRect(rect, item);
+    const CIntRect thumb = ScrollThumbRect(rect, item);
+    const int32_t span = track.bottom - track.top, thumbHeight = thumb.bottom - thumb.top;
+    CDecorSlider::CRange range;
+    range.min = 0;
+    range.max = MaxScroll(item);
+    range.init = item.scroll;
+    range.page = std::max(1, VisibleRows(item) - 1);
+    range.length = std::max(1, span - thumbHeight);
+    bar.SetRange(range);
+    // The whole bar is the track the user clicks; the Head moves along it.
+    CDecor* back = Box(0, 0, kBarWidth, span, DialogColours::kLight, 0);
+    bar.AddChild("Bar", back);
+    back->Activate();
+    back->Show();
+    CDecor* head = Box(0, 0, kBarWidth, thumbHeight, 0xFFA0A0A0, 1);
+    bar.AddChild("Head", head);
+    head->Activate();
+    head->Show();
+    bar.SetValue(item.scroll, true);
 }
 
 bool IsButtonKind(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
 }
 
-} // namespace WidgetParts
+} // namespace DialogWidgets

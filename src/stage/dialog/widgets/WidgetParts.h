@@ -1,31 +1,33 @@
 #pragma once
-// The pieces the widget dialog view is built of, shared by its files.
-#include "stage/dialog/widgets/CWidgetDialogView.h"
-
 #include "core/Rect.h"
 #include "decor/CDecorNode.h"
+#include "engine/CDialogModel.h"
 #include "graphics/text/CTextStyle.h"
 #include "script/value/CCommand.h"
 #include "widget/CDecorButton.h"
 
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class CDecor;
+class CDecorSlider;
 class CDecorStaticText;
 
-namespace WidgetParts {
+// The pieces the widget dialogs are built of: plain boxes, lines of text,
+// and the Button and event sink whose events go to the view instead of a
+// script class. Shared by the view and the controls kept in files of their
+// own.
+namespace DialogWidgets {
 
-// The face every dialog text is set in.
 CFontStyle DialogFont(uint32_t colour);
 int32_t LineHeight();
-// Pixels a text of `bytes` CP932 bytes takes (the face is fixed-pitch).
+// Pixels a text takes (the face is fixed-pitch: a byte is half a square).
 int32_t TextWidth(const std::string& text);
 
-// A plain box; `hit` when it takes the cursor (a Button's face does, a
-// picture beside a widget does not).
+// A plain box; it takes the cursor unless `hit` is false (a picture beside
+// a widget, which must not take its clicks).
 CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth, bool hit = true);
 void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth,
                bool hit = true);
@@ -34,10 +36,8 @@ void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uin
                  int32_t depth, bool hit = true);
 // A small arrow pointing down (or up), centred on (cx, cy).
 void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour, bool up = false);
-// A new plain node under `parent`, shown.
+// A plain node under `parent`, shown.
 CDecor* AttachNode(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth);
-
-std::vector<std::string> SplitLines(const std::string& text);
 
 // Text lines, each at its own top, in one StaticText.
 class CTextLines {
@@ -60,8 +60,8 @@ private:
 // What a widget reports, passed to the view.
 using WidgetEvent = std::function<void(const char* event)>;
 
-// A push button, check box, tab strip or spin arrow: the Button widget,
-// whose events go to the view instead of a script class.
+// A push button, check box, combo, list, tab strip or spin arrow: the Button widget, whose events
+// go to the view ("Up" for a release on it, "Look" when its look changes).
 class CDialogButton : public CDecorButton {
 public:
     CDialogButton(int32_t tabOrder, WidgetEvent report)
@@ -93,34 +93,14 @@ private:
     WidgetEvent m_report;
 };
 
+// A vertical scroll bar of a list or viewer: a Slider whose notify target
+// is its child "Sink" (reporting to `report`), placed at (x, y) of `parent`.
+CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth,
+                              bool tabStop, int32_t tabOrder, WidgetEvent report);
+// The bar's track and thumb for the rows `item` shows in `rect` (the
+// control's own rectangle at the origin); none when every row fits.
+void LookScrollBar(CDecorSlider& bar, const CIntRect& rect, const CDialogItem& item);
+
 bool IsButtonKind(EDialogControl kind);
 
-} // namespace WidgetParts
-
-// One control as shown: its node in the tree, the widget that takes its
-// input, and the model's values it shows.
-struct CWidgetDialogView::CShown {
-    CItemRef ref;
-    std::string name;          // the node's name below the root
-    CDecor* node = nullptr;    // the widget itself, or a plain node
-    CDecorEdit* edit = nullptr;
-    CDecorSlider* bar = nullptr;    // a viewer's scroll bar
-    CDecorSlider* slider = nullptr; // a track bar
-    int32_t tabOrder = 0;
-    bool wasEditing = false;
-    std::string reportedText; // a field's text as the procedure last read it
-    bool moved = false; // the track bar's thumb moved by the mouse, not told yet
-    bool dragging = false;
-    // What the look shows.
-    std::string text;
-    size_t textSize = 0;
-    bool enabled = true;
-    bool checked = false;
-    bool focused = false;
-    bool pressed = false;
-    bool editing = false;
-    int32_t scroll = -1;
-    int32_t selection = -1;
-    int32_t position = INT32_MIN;
-    size_t lines = 0;
-};
+} // namespace DialogWidgets

@@ -4,6 +4,7 @@
 // wheel step it, as track bars do.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "decor/focus/CFocusManager.h"
 #include "script/runtime/CoreBuiltins.h"
@@ -17,7 +18,7 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
-using namespace WidgetParts;
+using namespace DialogWidgets;
 
 namespace {
 
@@ -136,12 +137,13 @@ bool CWidgetDialogView::ClickTrack(CShown& shown, int32_t x, int32_t y) {
     const int32_t bodyY = y - kCaptionHeight;
     if (!Contains(rect, x, bodyY)) return false;
     if (!item.enabled) return true;
+    // A pressed track bar takes the focus, the thumb as well as the track.
+    if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher(); focus && shown.slider->CanTakeFocus())
+        focus->FocusControl(shown.slider);
     const int32_t thumbLeft = rect.left + kInset + ThumbOffset(item, TrackLength(rect));
     // The thumb itself is the widget's to drag.
     if (x >= thumbLeft && x < thumbLeft + kThumbWidth && bodyY >= rect.top + 2 && bodyY < rect.top + 2 + ThumbHeight(rect))
         return false;
-    if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher(); focus && shown.slider->CanTakeFocus())
-        focus->FocusControl(shown.slider);
     StepSlider(m_model, shown.ref, x < thumbLeft ? SB_PAGEUP : SB_PAGEDOWN);
     if (!m_model.IsEnded()) Sync();
     return true;

@@ -2,6 +2,7 @@
 // the spin changes its number.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "stage/CStage.h"
 #include "stage/dialog/CDialogInput.h"
@@ -12,7 +13,7 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
-using namespace WidgetParts;
+using namespace DialogWidgets;
 
 namespace {
 

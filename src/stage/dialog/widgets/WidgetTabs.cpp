@@ -2,6 +2,7 @@
 // hidden with their control groups.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "decor/focus/CControlGroups.h"
 #include "decor/focus/CFocusManager.h"
@@ -13,7 +14,7 @@
 
 using namespace DialogMetrics;
 using namespace DialogColours;
-using namespace WidgetParts;
+using namespace DialogWidgets;
 
 void CWidgetDialogView::LookTabs(CShown& shown, CDecor& look, int32_t width, int32_t height) {
     const CDialogItem& item = ItemOf(m_model, shown.ref);

@@ -8,7 +8,7 @@
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
-#include "WidgetTestSupport.h"
+#include "WidgetDialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ enum : int32_t { kLabelId = 100, kEditId = 1289, kCheckId = 1013, kResetId = 3, 
 
 // Writes every message and ends the dialog on OK and Cancel; the reset
 // button puts a text into the field and the label, as procedures do.
-class CLog : public CDialogSink, public CMessageLog {
+class CLog : public CDialogSink {
 public:
     bool OnDialogMessage(CDialogModel& d, int32_t panel, UINT message, WPARAM wParam, LPARAM lParam) override {
         const int32_t id = LowWord(wParam), code = static_cast<int16_t>(HighWord(wParam));
@@ -49,9 +49,15 @@ public:
         }
         return false;
     }
+    std::vector<std::string> Take() {
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
+    }
+    std::vector<std::string> log;
 };
 
-class WidgetDialogView : public CWidgetDialogTest {
+class WidgetDialogView : public CWidgetDialogFixture {
 protected:
     // The name dialog's shape: a label, a field, two buttons, a check.
     void MakeForm() {
@@ -87,14 +93,7 @@ protected:
         model->Add(0, IDCANCEL, EDialogControl::kButton, {256, 166, 348, 192}, "キャンセル");
         Open();
     }
-    void Open() {
-        model->SetSink(&sink);
-        model->Send(0, WM_INITDIALOG, 0, 0);
-        ASSERT_TRUE(CWidgetDialogView::CanShow(*model));
-        view = std::make_unique<CWidgetDialogView>(*model);
-        view->FocusInitial();
-        (void)view->Advance(16);
-    }
+    void Open() { Show(sink); }
     int32_t FocusId() const {
         const CItemRef focus = view->GetFocus();
         return focus.IsValid() ? ItemOf(*model, focus).id : 0;
@@ -104,39 +103,22 @@ protected:
         const CIntRect r = model->Find(0, id)->rect;
         ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    void ClickAt(int32_t x, int32_t y) {
-        view->OnMouseMove(x, y);
-        view->OnMouseDown(x, y);
-        view->OnMouseUp(x, y);
-        (void)view->Advance(16);
-    }
-    void Key(int32_t key, bool shift = false, bool alt = false) {
-        view->OnKey(key, shift, false, alt);
-        view->OnKeyUp(key);
-        (void)view->Advance(16);
-    }
-
     CLog sink;
-    std::unique_ptr<CDialogModel> model;
-    std::unique_ptr<CWidgetDialogView> view;
 };
 
-TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
-    CDialogModel plain("t", 100, 100);
-    plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
-    EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
-    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kTab, EDialogControl::kSpin}) {
-        CDialogModel other("t", 100, 100);
-        other.Add(0, 1, kind, {0, 0, 10, 10});
-        EXPECT_TRUE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);
+TEST_F(WidgetDialogView, EveryKindOnEveryPageIsTaken) {
+    // The settings dialog's whole set: the painted view is no longer needed
+    // for any dialog of ours.
+    for (EDialogControl kind : {EDialogControl::kLabel, EDialogControl::kButton, EDialogControl::kDefaultButton,
+                                EDialogControl::kCheck, EDialogControl::kEdit, EDialogControl::kSpin,
+                                EDialogControl::kCombo, EDialogControl::kSlider, EDialogControl::kList,
+                                EDialogControl::kTab, EDialogControl::kGroup, EDialogControl::kTextView}) {
+        CDialogModel paged("t", 100, 100);
+        paged.Add(0, 1, EDialogControl::kTab, {0, 0, 100, 100});
+        const int32_t page = paged.AddPanel({0, 20, 100, 100});
+        paged.Add(page, 2, kind, {0, 0, 90, 60});
+        EXPECT_TRUE(CWidgetDialogView::CanShow(paged)) << static_cast<int>(kind);
     }
-    // A list on a page keeps the whole dialog in the painted view.
-    CDialogModel paged("t", 100, 100);
-    const int32_t page = paged.AddPanel({0, 0, 50, 50});
-    paged.Add(page, 1, EDialogControl::kCheck, {0, 0, 10, 10});
-    EXPECT_TRUE(CWidgetDialogView::CanShow(paged));
-    paged.Add(page, 2, EDialogControl::kList, {0, 10, 40, 40});
-    EXPECT_FALSE(CWidgetDialogView::CanShow(paged));
 }
 
 TEST_F(WidgetDialogView, KeysMoveTheFocusTypeAndEndEditing) {

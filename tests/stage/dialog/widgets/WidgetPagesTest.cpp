@@ -9,7 +9,7 @@
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
-#include "WidgetTestSupport.h"
+#include "WidgetDialogFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,16 @@
 using namespace DialogKey;
 
 namespace {
+
+// Lines a procedure wrote, handed out since the last take.
+struct CMessageLog {
+    std::vector<std::string> Take() {
+        std::vector<std::string> taken;
+        taken.swap(log);
+        return taken;
+    }
+    std::vector<std::string> log;
+};
 
 enum : int32_t {
     kTabsId = 1076, kResetId = 3,
@@ -99,10 +109,10 @@ public:
     int32_t master = 30, speed = 20, width = 640, left = 0;
 };
 
-class WidgetPages : public CWidgetDialogTest {
+class WidgetPages : public CWidgetDialogFixture {
 protected:
     void SetUp() override {
-        CWidgetDialogTest::SetUp();
+        CWidgetDialogFixture::SetUp();
         Open(0);
     }
     void Open(int32_t firstTab) {
@@ -157,12 +167,6 @@ protected:
     }
     // Stage pixels of a control (the caption lies above the body).
     CIntRect Rect(int32_t panel, int32_t id) const { return view->StageRect(panel, id); }
-    void ClickAt(int32_t x, int32_t y) {
-        view->OnMouseMove(x, y);
-        view->OnMouseDown(x, y);
-        view->OnMouseUp(x, y);
-        (void)view->Advance(16);
-    }
     // In body pixels, as the view takes the mouse.
     void ClickControl(int32_t panel, int32_t id, int32_t dx = -1, int32_t dy = -1) {
         const CIntRect r = ItemRect(*model, FindRef(panel, id));
@@ -209,8 +213,6 @@ protected:
     }
 
     CPagesSink sink;
-    std::unique_ptr<CDialogModel> model;
-    std::unique_ptr<CWidgetDialogView> view;
 };
 
 TEST_F(WidgetPages, CtrlTabKeysAndClicksChangeThePageAndItsControls) {
@@ -270,6 +272,11 @@ TEST_F(WidgetPages, ThePageRemembersNothingButTheModelsTab) {
     EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kDiagCheck, IDOK, IDCANCEL, kResetId}));
     ClickControl(3, kDiagCheck, 6);
     EXPECT_EQ(sink.Take(), (std::vector<std::string>{"check 1013"}));
+    EXPECT_TRUE(model->GetCheck(3, kDiagCheck));
+    // Enter on a check box is the default button, not a click on the box.
+    EXPECT_EQ(FocusId(), kDiagCheck);
+    Key(kReturn);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{"end 1"}));
     EXPECT_TRUE(model->GetCheck(3, kDiagCheck));
 }
 
