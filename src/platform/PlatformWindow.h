@@ -235,6 +235,15 @@ void GetPrimaryScreenSize(int& width, int& height);
 // real desktop is already open.
 bool SetSdlDummyDesktop(bool on);
 bool IsSdlDummyDesktop();
+// Tests on the dummy desktop: the desktop's events for `window`, pushed into
+// SDL's queue so that the pump translates them as it does a user's. Mouse
+// positions are client pixels; text is UTF-8. False when SDL refused.
+bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down, bool alt = false);
+bool PushDesktopText(const CPlatformWindow& window, const std::string& utf8);
+bool PushDesktopMouseMove(const CPlatformWindow& window, int32_t x, int32_t y);
+bool PushDesktopMouseButton(const CPlatformWindow& window, int32_t x, int32_t y, bool down);
+// Notches away from the user are positive.
+bool PushDesktopWheel(const CPlatformWindow& window, int32_t notches);
 
 // Whether the screen saver and monitor power-off are held back: the
 // focused program answered SC_SCREENSAVE or SC_MONITORPOWER nonzero.

@@ -1,6 +1,7 @@
 #include "stage/dialog/CDialogInput.h"
 
 #include "engine/CDialogModel.h"
+#include "stage/dialog/DialogActions.h"
 #include "platform/PlatformText.h"
 
 #include <algorithm>
@@ -79,24 +80,6 @@ void CDialogInput::StepFocus(int32_t step) {
     MoveFocus(order[static_cast<size_t>(index)]);
 }
 
-CItemRef CDialogInput::FindTab() const {
-    const std::vector<CDialogItem>& items = m_model.GetItems(0);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind == EDialogControl::kTab) return {0, static_cast<int32_t>(i)};
-    }
-    return {};
-}
-
-CItemRef CDialogInput::FindSpinFor(CItemRef edit) const {
-    const int32_t id = ItemOf(m_model, edit).id;
-    const std::vector<CDialogItem>& items = m_model.GetItems(edit.panel);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind == EDialogControl::kSpin && items[i].buddy == id && items[i].enabled)
-            return {edit.panel, static_cast<int32_t>(i)};
-    }
-    return {};
-}
-
 void CDialogInput::Click(CItemRef ref) {
     CDialogItem& item = ItemOf(m_model, ref);
     if (!item.enabled) return;
@@ -126,31 +109,6 @@ void CDialogInput::CloseDrop(bool take) {
     if (take && combo.IsValid() && highlight >= 0) StepCombo(combo, highlight, true);
 }
 
-void CDialogInput::SetSlider(CItemRef ref, int32_t position, int32_t code) {
-    CDialogItem& item = ItemOf(m_model, ref);
-    const int32_t clamped = std::clamp(position, item.rangeMin, item.rangeMax);
-    if (clamped == item.position && code != SB_ENDSCROLL) return;
-    item.position = clamped;
-    m_model.SendScroll(ref.panel, item.id, true, code);
-}
-
-void CDialogInput::StepSlider(CItemRef ref, int32_t code) {
-    const CDialogItem& item = ItemOf(m_model, ref);
-    int32_t position = item.position;
-    switch (code) {
-    case SB_LINEUP: position -= item.lineSize; break;
-    case SB_LINEDOWN: position += item.lineSize; break;
-    case SB_PAGEUP: position -= item.pageSize; break;
-    case SB_PAGEDOWN: position += item.pageSize; break;
-    case SB_TOP: position = item.rangeMin; break;
-    case SB_BOTTOM: position = item.rangeMax; break;
-    default: break;
-    }
-    const int32_t before = item.position;
-    SetSlider(ref, position, code);
-    if (ItemOf(m_model, ref).position != before) SetSlider(ref, ItemOf(m_model, ref).position, SB_ENDSCROLL);
-}
-
 void CDialogInput::ScrollTo(CItemRef ref, int32_t row) {
     CDialogItem& item = ItemOf(m_model, ref);
     item.scroll = std::clamp(row, 0, MaxScroll(item));
@@ -176,20 +134,16 @@ void CDialogInput::StepList(CItemRef ref, int32_t row) {
 }
 
 void CDialogInput::SelectTab(CItemRef ref, int32_t tab) {
-    CDialogItem& item = ItemOf(m_model, ref);
-    const int32_t count = static_cast<int32_t>(item.itemTexts.size());
-    if (count == 0) return;
-    tab = ((tab % count) + count) % count;
-    if (tab == item.selection) return;
+    const CDialogItem& item = ItemOf(m_model, ref);
+    const auto count = static_cast<int32_t>(item.itemTexts.size());
+    if (count == 0 || ((tab % count) + count) % count == item.selection) return;
     LeaveFocus();
-    item.selection = tab;
-    m_model.SendNotify(ref.panel, item.id, TCN_SELCHANGE);
+    (void)::SelectTab(m_model, ref, tab);
 }
 
 void CDialogInput::Spin(CItemRef spin, bool up) {
-    // The upper arrow counts up: the page procedures add on SB_LINEDOWN.
     LeaveFocus();
-    m_model.SendScroll(spin.panel, ItemOf(m_model, spin).id, false, up ? SB_LINEDOWN : SB_LINEUP);
+    SendSpin(m_model, spin, up);
 }
 
 void CDialogInput::EditKey(CItemRef ref, int32_t key) {
@@ -212,7 +166,7 @@ void CDialogInput::EditKey(CItemRef ref, int32_t key) {
     case kEnd: caret = text.size(); break;
     case kUp:
     case kDown: {
-        const CItemRef spin = FindSpinFor(ref);
+        const CItemRef spin = FindSpinFor(m_model, ref);
         if (spin.IsValid()) {
             const int32_t id = item.id;
             Spin(spin, key == kUp);
@@ -272,7 +226,7 @@ void CDialogInput::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         }
     }
     if (ctrl && key == kTab) {
-        const CItemRef tab = FindTab();
+        const CItemRef tab = FindTabControl(m_model);
         if (tab.IsValid()) SelectTab(tab, ItemOf(m_model, tab).selection + (shift ? -1 : 1));
         return;
     }
@@ -330,7 +284,7 @@ void CDialogInput::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
                              : key == kHome                 ? SB_TOP
                              : key == kEnd                  ? SB_BOTTOM
                                                             : -1;
-        if (code >= 0) StepSlider(f, code);
+        if (code >= 0) StepSlider(m_model, f, code);
         return;
     }
     case EDialogControl::kList: {
@@ -400,7 +354,7 @@ void CDialogInput::OnMouseDown(int32_t x, int32_t y) {
             m_state.dragging = ref;
             m_state.dragOffset = x - SliderX(rect, item, item.position);
         } else {
-            StepSlider(ref, x < thumb.left ? SB_PAGEUP : SB_PAGEDOWN);
+            StepSlider(m_model, ref, x < thumb.left ? SB_PAGEUP : SB_PAGEDOWN);
         }
         return;
     }
@@ -444,7 +398,7 @@ void CDialogInput::OnMouseMove(int32_t x, int32_t y) {
     const CIntRect rect = ItemRect(m_model, drag);
     CDialogItem& item = ItemOf(m_model, drag);
     if (item.kind == EDialogControl::kSlider) {
-        SetSlider(drag, SliderPositionAt(rect, item, x - m_state.dragOffset), SB_THUMBTRACK);
+        SetSliderPosition(m_model, drag, SliderPositionAt(rect, item, x - m_state.dragOffset), SB_THUMBTRACK);
         return;
     }
     const CIntRect bar = ScrollBarRect(rect, item);
@@ -461,7 +415,7 @@ void CDialogInput::OnMouseUp(int32_t x, int32_t y) {
     const CItemRef drag = m_state.dragging;
     m_state.dragging = {};
     if (drag.IsValid() && ItemOf(m_model, drag).kind == EDialogControl::kSlider) {
-        SetSlider(drag, ItemOf(m_model, drag).position, SB_ENDSCROLL);
+        SetSliderPosition(m_model, drag, ItemOf(m_model, drag).position, SB_ENDSCROLL);
     }
     const CItemRef pressed = m_state.pressed;
     m_state.pressed = {};
@@ -483,7 +437,7 @@ void CDialogInput::OnWheel(int32_t notches) {
     case EDialogControl::kList:
     case EDialogControl::kTextView: ScrollTo(ref, item.scroll - notches * 3); return;
     case EDialogControl::kSlider:
-        for (int32_t i = 0; i < std::min(std::abs(notches), 100); ++i) StepSlider(ref, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+        for (int32_t i = 0; i < std::min(std::abs(notches), 100); ++i) StepSlider(m_model, ref, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
         return;
     case EDialogControl::kCombo: StepCombo(ref, notches > 0 ? -1 : 1, false); return;
     default: return;

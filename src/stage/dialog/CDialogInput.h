@@ -46,15 +46,11 @@ private:
     void Click(CItemRef ref);
     void StepCombo(CItemRef ref, int32_t step, bool absolute);
     void CloseDrop(bool take);
-    void StepSlider(CItemRef ref, int32_t code);
-    void SetSlider(CItemRef ref, int32_t position, int32_t code);
     void StepList(CItemRef ref, int32_t row);
     void ScrollTo(CItemRef ref, int32_t row);
     void SelectTab(CItemRef ref, int32_t tab);
     void Spin(CItemRef spin, bool up);
     void EditKey(CItemRef ref, int32_t key);
-    CItemRef FindTab() const;
-    CItemRef FindSpinFor(CItemRef edit) const;
     bool IsFocusValid() const;
     CItemRef m_hover;
     int32_t m_mouseX = 0, m_mouseY = 0;

@@ -112,6 +112,10 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     window->GetDispatcher().AddListener(&listener, INT32_MAX);
     CListenerGuard guard{window->GetDispatcher(), &listener};
     CTextInputHold textInput;
+    // Shift and Ctrl held, as the key messages the dialog took say.
+    struct {
+        bool shift = false, ctrl = false;
+    } modifiers;
     const std::unique_ptr<CDialogView> view = MakeDialogView(dialog);
     view->FocusInitial();
 
@@ -154,19 +158,28 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
         }
         const int32_t bodyLeft = left();
         const int32_t bodyTop = top() + DialogMetrics::kCaptionHeight;
-        const bool shift = PlatformIsVirtualKeyDown(kVkShift);
-        const bool ctrl = PlatformIsVirtualKeyDown(kVkControl);
+        // Shift and Ctrl as each key message found them: a batch may hold
+        // Ctrl going down, Tab and Ctrl going up again, which the keyboard's
+        // state after the batch no longer shows.
+        bool shift = PlatformIsVirtualKeyDown(kVkShift) || modifiers.shift;
+        bool ctrl = PlatformIsVirtualKeyDown(kVkControl) || modifiers.ctrl;
         for (const CDialogListener::CInput& in : listener.inputs) {
             if (dialog.IsEnded()) break;
             const int32_t x = PointX(in.lParam) - bodyLeft, y = PointY(in.lParam) - bodyTop;
             switch (in.message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:
+                if (in.wParam == static_cast<WPARAM>(kVkShift)) shift = modifiers.shift = true;
+                if (in.wParam == static_cast<WPARAM>(kVkControl)) ctrl = modifiers.ctrl = true;
                 view->OnKey(static_cast<int32_t>(in.wParam), shift, ctrl,
                             in.message == WM_SYSKEYDOWN || PlatformIsVirtualKeyDown(kVkMenu));
                 break;
             case WM_KEYUP:
-            case WM_SYSKEYUP: view->OnKeyUp(static_cast<int32_t>(in.wParam)); break;
+            case WM_SYSKEYUP:
+                if (in.wParam == static_cast<WPARAM>(kVkShift)) shift = modifiers.shift = false;
+                if (in.wParam == static_cast<WPARAM>(kVkControl)) ctrl = modifiers.ctrl = false;
+                view->OnKeyUp(static_cast<int32_t>(in.wParam));
+                break;
             case WM_CHAR: view->OnText(std::string(1, static_cast<char>(in.wParam))); break;
             case WM_IME_COMPOSITION: {
                 std::string text;

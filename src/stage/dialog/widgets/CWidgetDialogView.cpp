@@ -1,9 +1,10 @@
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 
 #include "stage/dialog/DrawnDialogs.h"
-#include "stage/dialog/widgets/CWidgetList.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
+#include "stage/dialog/widgets/CWidgetList.h"
 #include "stage/dialog/widgets/WidgetParts.h"
+#include "stage/dialog/widgets/WidgetShown.h"
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
@@ -21,6 +22,7 @@
 #include "script/value/CVariant.h"
 #include "stage/CStage.h"
 #include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/DialogActions.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "text/static/CDecorStaticText.h"
 #include "widget/CDecorButton.h"
@@ -40,49 +42,37 @@ namespace {
 constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
 
-bool IsButtonKind(EDialogControl kind) {
-    return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
+bool IsPushButton(EDialogControl kind) {
+    return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
+}
+
+// The widget that takes a control's focus (null for none).
+CFocusTarget* FocusTargetOf(const CDecor* node, CDecorSlider* bar, CDecorSlider* slider) {
+    if (bar) return bar;
+    if (slider) return slider;
+    return dynamic_cast<CFocusableControl*>(const_cast<CDecor*>(node));
 }
 
 } // namespace
 
-// One control as shown: its node in the tree, the widget that takes its
-// input, and the model's values it shows.
-struct CWidgetDialogView::CShown {
-    CItemRef ref;
-    std::string name;          // the node's name below the root
-    CDecor* node = nullptr;    // the widget itself, or a plain node
-    CDecorEdit* edit = nullptr;
-    CDecorSlider* bar = nullptr;
-    std::unique_ptr<CWidgetList> list;
-    bool wasEditing = false;
-    // What the look shows.
-    std::string text;
-    size_t textSize = 0;
-    bool enabled = true;
-    bool checked = false;
-    bool focused = false;
-    bool pressed = false;
-    bool editing = false;
-    int32_t scroll = -1;
-    int32_t selection = -1;
-    size_t lines = 0;
-};
-
 bool CWidgetDialogView::CanShow(const CDialogModel& model) {
-    if (model.GetPanelCount() != 1) return false;
-    for (const CDialogItem& item : model.GetItems(0)) {
-        switch (item.kind) {
-        case EDialogControl::kLabel:
-        case EDialogControl::kGroup:
-        case EDialogControl::kButton:
-        case EDialogControl::kDefaultButton:
-        case EDialogControl::kCheck:
-        case EDialogControl::kEdit:
-        case EDialogControl::kTextView:
-        case EDialogControl::kCombo:
-        case EDialogControl::kList: break;
-        default: return false;
+    for (int32_t panel = 0; panel < model.GetPanelCount(); ++panel) {
+        for (const CDialogItem& item : model.GetItems(panel)) {
+            switch (item.kind) {
+            case EDialogControl::kLabel:
+            case EDialogControl::kGroup:
+            case EDialogControl::kButton:
+            case EDialogControl::kDefaultButton:
+            case EDialogControl::kCheck:
+            case EDialogControl::kEdit:
+            case EDialogControl::kTextView:
+            case EDialogControl::kCombo:
+            case EDialogControl::kTab:
+            case EDialogControl::kSlider:
+            case EDialogControl::kSpin:
+            case EDialogControl::kList: break;
+            default: return false;
+            }
         }
     }
     return true;
@@ -105,10 +95,7 @@ CWidgetDialogView::~CWidgetDialogView() {
 void CWidgetDialogView::Build() {
     CDecor& root = m_stage->GetRoot();
     const int32_t width = m_model.GetWidth();
-    auto* frame = new CDecorNode(0, 0, 1);
-    root.AddChild("Dialog", frame);
-    frame->Activate();
-    frame->Show();
+    CDecor* frame = AttachNode(root, "Dialog", 0, 0, 1);
     AttachBox(*frame, "Caption", {0, 0, width, kCaptionHeight}, kCaption, 0);
     AttachBox(*frame, "Body", {0, kCaptionHeight, width, m_height}, kFaceColour, 0);
     AttachFrame(*frame, "Border", {0, 0, width, m_height}, kBorder, 1, 100);
@@ -116,14 +103,36 @@ void CWidgetDialogView::Build() {
     title.Add(0, (kCaptionHeight - LineHeight()) / 2 + 1, m_model.GetTitle());
     title.Attach(*frame, "Title", 8, 0);
 
+    // Tab order: the body's controls, each page's after the tab control
+    // (only the shown page's take the focus: the others' groups are off).
+    int32_t order = 0;
+    auto add = [&](int32_t panel, size_t index) {
+        auto shown = std::make_unique<CShown>();
+        shown->ref = {panel, static_cast<int32_t>(index)};
+        shown->name = panel == 0 ? "Dialog/C" + std::to_string(index)
+                                 : "Dialog/P" + std::to_string(panel) + "/C" + std::to_string(index);
+        shown->tabOrder = ++order;
+        m_shown.push_back(std::move(shown));
+    };
     const std::vector<CDialogItem>& items = m_model.GetItems(0);
     for (size_t i = 0; i < items.size(); ++i) {
-        auto shown = std::make_unique<CShown>();
-        shown->ref = {0, static_cast<int32_t>(i)};
-        shown->name = "Dialog/C" + std::to_string(i);
-        BuildControl(*shown);
-        m_shown.push_back(std::move(shown));
+        add(0, i);
+        if (items[i].kind != EDialogControl::kTab) continue;
+        for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
+            for (size_t j = 0; j < m_model.GetItems(page).size(); ++j) add(page, j);
+        }
     }
+    if (!FindTabControl(m_model).IsValid()) {
+        for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
+            for (size_t j = 0; j < m_model.GetItems(page).size(); ++j) add(page, j);
+        }
+    }
+    // The pages lie above the body's controls (the tab control's frame).
+    m_pagesShown.assign(static_cast<size_t>(m_model.GetPanelCount()), true);
+    for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
+        (void)AttachNode(*frame, "P" + std::to_string(page), 0, 0, 500 + page);
+    }
+    for (const std::unique_ptr<CShown>& shown : m_shown) BuildControl(*shown);
     Sync();
 }
 
@@ -133,15 +142,17 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     const CIntRect r = ItemRect(m_model, shown.ref);
     const int32_t x = r.left, y = r.top + kCaptionHeight;
     const int32_t depth = 2 + shown.ref.index;
-    const int32_t tabOrder = 1 + shown.ref.index;
+    const int32_t tabOrder = shown.tabOrder;
     CShown* self = &shown;
     if (item.kind == EDialogControl::kList) {
         shown.list = std::make_unique<CWidgetList>(m_model, shown.ref, root, shown.name, x, y, depth, tabOrder,
                                                    [this] { m_changed = true; });
         shown.node = shown.list->GetButton();
+        // Its page's and frame's groups, now that it is in the tree.
+        shown.list->GetButton()->SetGroup(GroupsOf(shown.ref));
         return;
     }
-    if (IsButtonKind(item.kind) || item.kind == EDialogControl::kCombo) {
+    if (IsButtonKind(item.kind) || item.kind == EDialogControl::kCombo || item.kind == EDialogControl::kTab) {
         auto* button = new CDialogButton(tabOrder, [this, self](const char* event) {
             if (std::strcmp(event, "Up") == 0) Click(*self);
             else m_changed = true;
@@ -157,9 +168,14 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
         edit->SetIme(true);
         edit->SetHitMode(kHitRect);
         shown.node = shown.edit = edit;
+    } else if (item.kind == EDialogControl::kSlider) {
+        BuildSlider(shown, r, tabOrder);
     } else {
         shown.node = new CDecorNode(0, 0, depth);
     }
+    // The control joins its page's and its frame's groups before it is
+    // activated (activation enters it into them).
+    if (auto* control = dynamic_cast<CFocusableControl*>(shown.node)) control->SetGroup(GroupsOf(shown.ref));
     shown.node->SetPosition(x, y);
     if (shown.edit) shown.node->SetPosition(x + 3, y + (r.bottom - r.top - LineHeight()) / 2);
     root.AddChild(shown.name, shown.node);
@@ -167,11 +183,10 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     shown.node->Show();
     if (shown.edit) {
         // The look of a field lies beside it, under it.
-        auto* box = new CDecorNode(x, y, depth - 1);
-        root.AddChild(shown.name + "Box", box);
-        box->Activate();
-        box->Show();
+        (void)AttachNode(root, shown.name + "Box", x, y, depth - 1);
     }
+    if (shown.slider) AttachSliderParts(shown);
+    if (item.kind == EDialogControl::kSpin) BuildSpin(shown, r);
     if (item.kind == EDialogControl::kTextView) {
         // The bar: a vertical Slider along the right edge, its Head the thumb.
         auto* bar = AttachScrollBar(*shown.node, "Scroll", r.right - r.left - 1 - kBarWidth, 1, 1, true, tabOrder,
@@ -180,6 +195,7 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
                                             ScrollView(*self, self->bar->GetValue());
                                         }
                                     });
+        bar->SetGroup(GroupsOf(shown.ref));
         shown.bar = bar;
     }
 }
@@ -208,9 +224,9 @@ void CWidgetDialogView::Relook(CShown& shown) {
         break;
     }
     case EDialogControl::kGroup: {
-        AttachFrame(*look, "Frame", {0, LineHeight() / 2, width, height}, kLight, 1, 0);
-        const int32_t captionWidth = static_cast<int32_t>(item.text.size()) * kFontPixels / 2;
-        AttachBox(*look, "Back", {6, 0, 10 + captionWidth, LineHeight()}, kFaceColour, 1);
+        // A frame takes no clicks: the controls in it do.
+        AttachFrame(*look, "Frame", {0, LineHeight() / 2, width, height}, kLight, 1, 0, false);
+        AttachBox(*look, "Back", {6, 0, 10 + TextWidth(item.text), LineHeight()}, kFaceColour, 1, false);
         CTextLines text(width, LineHeight(), colour);
         text.Add(0, 0, item.text);
         text.Attach(*look, "Text", 8, 0);
@@ -287,7 +303,6 @@ void CWidgetDialogView::Relook(CShown& shown) {
         }
         break;
     }
-    case EDialogControl::kList: shown.list->Look(*look, focused); break;
     case EDialogControl::kTextView: {
         AttachBox(*look, "Back", {0, 0, width, height}, kWhite, 0);
         AttachFrame(*look, "Frame", {0, 0, width, height}, focused ? kFocus : kBorder, 1, 3);
@@ -310,10 +325,14 @@ void CWidgetDialogView::Relook(CShown& shown) {
         if (shown.bar) {
             LookScrollBar(*shown.bar, {0, 0, width, height}, item);
             // A text that fits has no bar to focus: the keys go to the buttons.
-            if (shown.bar->IsTabStop() != hasBar) shown.bar->SetTabStop(hasBar, 1 + shown.ref.index);
+            if (shown.bar->IsTabStop() != hasBar) shown.bar->SetTabStop(hasBar, shown.tabOrder);
         }
         break;
     }
+    case EDialogControl::kList: shown.list->Look(*look, focused); break;
+    case EDialogControl::kTab: LookTabs(shown, *look, width, height); break;
+    case EDialogControl::kSlider: LookSlider(shown, *look, width, height); break;
+    case EDialogControl::kSpin: LookSpin(shown); break;
     default: break;
     }
     m_changed = true;
@@ -324,10 +343,7 @@ CWidgetDialogView::CShown* CWidgetDialogView::FocusedShown() const {
     const CFocusTarget* held = focus ? focus->GetFocused() : nullptr;
     if (!held) return nullptr;
     for (const std::unique_ptr<CShown>& shown : m_shown) {
-        const CFocusTarget* target = nullptr;
-        if (shown->bar) target = shown->bar;
-        else if (auto* control = dynamic_cast<CFocusableControl*>(shown->node)) target = control;
-        if (target == held) return shown.get();
+        if (FocusTargetOf(shown->node, shown->bar, shown->slider) == held) return shown.get();
     }
     return nullptr;
 }
@@ -345,6 +361,7 @@ CDecor* CWidgetDialogView::FindControlDecor(int32_t panel, int32_t id) const {
 }
 
 void CWidgetDialogView::Sync() {
+    ShowPages();
     const CShown* focused = FocusedShown();
     for (const std::unique_ptr<CShown>& owned : m_shown) {
         CShown& shown = *owned;
@@ -358,13 +375,19 @@ void CWidgetDialogView::Sync() {
             isFocused = button->IsHighlighted();
             pressed = button->IsPressed();
         }
+        if (shown.slider) {
+            if (item.enabled && !shown.slider->IsEnabled()) shown.slider->Enable();
+            if (!item.enabled && shown.slider->IsEnabled()) shown.slider->Disable();
+            // The widget's thumb follows the model (the procedure may clamp it).
+            if (shown.slider->GetValue() != item.position && !shown.moved) shown.slider->SetValue(item.position);
+        }
         const bool editing = shown.edit && shown.edit->IsEditing();
         // A viewer's text may be megabytes: its size and line count stand for it.
         const bool isView = item.kind == EDialogControl::kTextView;
         const bool textChanged = isView ? item.text.size() != shown.textSize : item.text != shown.text;
         bool changed = shown.scroll < 0 || textChanged || item.selection != shown.selection || item.enabled != shown.enabled ||
                        item.checked != shown.checked || isFocused != shown.focused || pressed != shown.pressed ||
-                       editing != shown.editing;
+                       editing != shown.editing || item.position != shown.position;
         if (item.kind == EDialogControl::kTextView) {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
@@ -378,7 +401,7 @@ void CWidgetDialogView::Sync() {
                 text->TypeOut();
             }
         }
-        if (shown.edit && shown.edit->IsTabStop() != item.enabled) shown.edit->SetTabStop(item.enabled, 1 + shown.ref.index);
+        if (shown.edit && shown.edit->IsTabStop() != item.enabled) shown.edit->SetTabStop(item.enabled, shown.tabOrder);
         if (!changed) continue;
         if (isView) shown.textSize = item.text.size();
         else shown.text = item.text;
@@ -386,6 +409,7 @@ void CWidgetDialogView::Sync() {
         shown.checked = item.checked;
         shown.scroll = item.scroll;
         shown.selection = item.selection;
+        shown.position = item.position;
         shown.lines = item.lineStarts.size();
         shown.focused = isFocused;
         shown.pressed = pressed;
@@ -402,25 +426,10 @@ void CWidgetDialogView::ReportEditing() {
             shown->wasEditing = false;
             const CDialogItem& item = ItemOf(m_model, shown->ref);
             m_model.SendCommand(shown->ref.panel, item.id, EN_KILLFOCUS);
+            if (!m_model.IsEnded()) shown->reportedText = ItemOf(m_model, shown->ref).text;
         }
         shown->wasEditing = editing;
     }
-}
-
-void CWidgetDialogView::RelookDrop() {
-    // The rows lit by the cursor are drawn again, and a row released takes
-    // its item, outside their own events.
-    if (m_dropPick >= 0 && m_dropped) {
-        m_dropHighlight = m_dropPick;
-        m_dropPick = -1;
-        m_dropRelook = false;
-        CloseDrop(true);
-        return;
-    }
-    m_dropPick = -1;
-    if (!m_dropRelook) return;
-    m_dropRelook = false;
-    LookRows();
 }
 
 void CWidgetDialogView::KeepFocus() {
@@ -444,6 +453,7 @@ void CWidgetDialogView::KeepFocus() {
 void CWidgetDialogView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_model.IsEnded()) return;
     m_stage->OnMessage(nullptr, message, wParam, lParam);
+    ReportSliders();
     RelookDrop();
     KeepFocus();
     ReportEditing();
@@ -457,6 +467,10 @@ void CWidgetDialogView::Click(CShown& shown) {
     if (item.kind == EDialogControl::kCombo) {
         if (m_dropped == &shown) CloseDrop(false);
         else OpenDrop(shown);
+        return;
+    }
+    if (item.kind == EDialogControl::kTab) {
+        ClickTab(shown);
         return;
     }
     if (item.kind == EDialogControl::kCheck) item.checked = !item.checked;
@@ -510,11 +524,6 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         m_changed = true;
         return;
     }
-    if (focused && focused->list && focused->list->OnKey(key)) {
-        if (!m_model.IsEnded()) Sync();
-        m_changed = true;
-        return;
-    }
     switch (key) {
     case DialogKey::kEscape:
         m_model.SendCommand(0, IDCANCEL, BN_CLICKED);
@@ -522,12 +531,20 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         m_changed = true;
         return;
     case DialogKey::kReturn:
-        if (focused && IsButtonKind(ItemOf(m_model, focused->ref).kind)) Click(*focused);
+        // Enter presses a focused push button; on anything else (a check
+        // box too) it is the default button.
+        if (focused && IsPushButton(ItemOf(m_model, focused->ref).kind)) Click(*focused);
         else PressDefault();
         m_changed = true;
         return;
     case DialogKey::kTab:
-        if (ctrl) return;
+        if (ctrl) {
+            // Ctrl+Tab pages forward, Ctrl+Shift+Tab back, wherever the focus is.
+            const CItemRef tabs = FindTabControl(m_model);
+            if (CShown* shown = tabs.IsValid() ? FindShown(tabs) : nullptr)
+                SelectPage(*shown, ItemOf(m_model, tabs).selection + (shift ? -1 : 1));
+            return;
+        }
         StepFocus(shift ? -1 : 1);
         ReportEditing();
         if (!m_model.IsEnded()) Sync();
@@ -543,6 +560,28 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         if (key == DialogKey::kDelete) text.clear();
         else if (!text.empty()) text.resize(text.size() - std::max<size_t>(SjisLastChar(text).size(), 1));
         Sync();
+        m_changed = true;
+        return;
+    }
+    if (focused && focused->list && focused->list->OnKey(key)) {
+        if (!m_model.IsEnded()) Sync();
+        m_changed = true;
+        return;
+    }
+    if (focused && focused->slider && SliderKey(*focused, key)) {
+        m_changed = true;
+        return;
+    }
+    if (focused && focused->edit && (key == DialogKey::kUp || key == DialogKey::kDown) && SpinKey(*focused, key)) {
+        m_changed = true;
+        return;
+    }
+    if (focused && ItemOf(m_model, focused->ref).kind == EDialogControl::kTab) {
+        // Left and Right page; Space and the other keys do not press it.
+        const int32_t selection = ItemOf(m_model, focused->ref).selection;
+        if (key == DialogKey::kLeft || key == DialogKey::kRight)
+            SelectPage(*focused, selection + (key == DialogKey::kLeft ? -1 : 1));
+        else if (key == DialogKey::kUp || key == DialogKey::kDown) StepFocus(key == DialogKey::kUp ? -1 : 1);
         m_changed = true;
         return;
     }
@@ -563,6 +602,10 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         }
         ScrollView(*focused, row);
         m_changed = true;
+        return;
+    }
+    if (key >= DialogKey::kLeft && key <= DialogKey::kDown) {
+        ArrowInGroup(key);
         return;
     }
     Dispatch(WM_KEY_PRESSED, static_cast<WPARAM>(key), 0);
@@ -606,15 +649,19 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
     }
     ReportEditing();
     if (m_model.IsEnded()) return;
-    // A field clicked takes the focus (and so starts editing) at once.
-    if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
-        if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
+    if (at && at->slider && ClickTrack(*at, m_mouseX, m_mouseY)) {
+        m_changed = true;
+        return;
     }
     // A list takes the focus and selects the row under the press.
     if (at && at->list && at->list->GetButton()->CanTakeFocus()) {
         if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->list->GetButton());
         at->list->OnMouseDown(x, y);
         if (m_model.IsEnded()) return;
+    }
+    // A field clicked takes the focus (and so starts editing) at once.
+    if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
+        if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
     }
     m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     Dispatch(WM_LBUTTONDOWN, 0, MakePointLParam(m_mouseX, m_mouseY));
@@ -631,13 +678,46 @@ void CWidgetDialogView::OnMouseUp(int32_t x, int32_t y) {
     m_mouseY = y + kCaptionHeight;
     m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     Dispatch(WM_LBUTTONUP, 0, MakePointLParam(m_mouseX, m_mouseY));
+    // A thumb let go: the procedure hears the end of the drag.
+    ReportSliders();
 }
 
 CWidgetDialogView::CShown* CWidgetDialogView::ShownAt(int32_t x, int32_t y) {
-    for (const std::unique_ptr<CShown>& shown : m_shown) {
-        if (Contains(ItemRect(m_model, shown->ref), x, y - kCaptionHeight)) return shown.get();
+    // Pages lie above the body, later controls above earlier ones; labels
+    // and frames take no input.
+    for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
+        const CShown& shown = **it;
+        const EDialogControl kind = ItemOf(m_model, shown.ref).kind;
+        if (kind == EDialogControl::kLabel || kind == EDialogControl::kGroup) continue;
+        if (shown.ref.panel > 0 && !m_model.IsPanelShown(shown.ref.panel)) continue;
+        if (Contains(ItemRect(m_model, shown.ref), x, y - kCaptionHeight)) return it->get();
     }
     return nullptr;
+}
+
+CWidgetDialogView::CShown* CWidgetDialogView::FindShown(CItemRef ref) {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->ref == ref) return shown.get();
+    }
+    return nullptr;
+}
+
+CWidgetDialogView::CShown* CWidgetDialogView::FindShownById(int32_t panel, int32_t id) {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->ref.panel == panel && ItemOf(m_model, shown->ref).id == id) return shown.get();
+    }
+    return nullptr;
+}
+
+CIntRect CWidgetDialogView::StageRect(int32_t panel, int32_t id) const {
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->ref.panel != panel || ItemOf(m_model, shown->ref).id != id) continue;
+        CIntRect r = ItemRect(m_model, shown->ref);
+        r.top += kCaptionHeight;
+        r.bottom += kCaptionHeight;
+        return r;
+    }
+    return {};
 }
 
 void CWidgetDialogView::OnWheel(int32_t notches) {
@@ -645,6 +725,18 @@ void CWidgetDialogView::OnWheel(int32_t notches) {
         const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
         m_dropScroll = std::clamp(m_dropScroll - notches * 3, 0, std::max(0, count - kDropRows));
         BuildDrop();
+        return;
+    }
+    // A track bar under the cursor (else the focused one) steps a line a
+    // notch.
+    CShown* track = ShownAt(m_mouseX, m_mouseY);
+    if (!track || !track->slider) track = FocusedShown();
+    if (track && track->slider) {
+        if (!ItemOf(m_model, track->ref).enabled) return;
+        for (int32_t i = 0; i < std::min(std::abs(notches), 100) && !m_model.IsEnded(); ++i)
+            StepSlider(m_model, track->ref, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+        if (!m_model.IsEnded()) Sync();
+        m_changed = true;
         return;
     }
     // The viewer or list under the cursor scrolls, else the one with the focus.
@@ -659,136 +751,6 @@ void CWidgetDialogView::OnWheel(int32_t notches) {
     if (!shown || !shown->bar) return;
     ScrollView(*shown, ItemOf(m_model, shown->ref).scroll - notches * 3);
     m_changed = true;
-}
-
-void CWidgetDialogView::StepCombo(CShown& shown, int32_t to) {
-    CDialogItem& item = ItemOf(m_model, shown.ref);
-    const auto count = static_cast<int32_t>(item.itemTexts.size());
-    if (count == 0) return;
-    to = std::clamp(to, 0, count - 1);
-    if (to == item.selection) return;
-    item.selection = to;
-    m_model.SendCommand(shown.ref.panel, item.id, CBN_SELCHANGE);
-    if (!m_model.IsEnded()) Sync();
-}
-
-void CWidgetDialogView::OpenDrop(CShown& shown) {
-    const CDialogItem& item = ItemOf(m_model, shown.ref);
-    if (item.itemTexts.empty()) return;
-    m_dropped = &shown;
-    m_dropHighlight = std::max(item.selection, 0);
-    m_dropScroll = std::max(0, m_dropHighlight - kDropRows + 1);
-    BuildDrop();
-    Relook(shown);
-}
-
-void CWidgetDialogView::CloseDrop(bool take) {
-    CShown* shown = m_dropped;
-    if (!shown) return;
-    const int32_t highlight = m_dropHighlight;
-    m_dropped = nullptr;
-    m_dropHighlight = -1;
-    m_stage->GetRoot().DestroyByPath("Dialog/Drop");
-    // The combo holds the focus again (a row under the cursor took it).
-    if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher())
-        focus->FocusControl(static_cast<CDialogButton*>(shown->node));
-    if (take && highlight >= 0) StepCombo(*shown, highlight);
-    Relook(*shown);
-}
-
-void CWidgetDialogView::MoveDropHighlight(int32_t to) {
-    if (!m_dropped) return;
-    const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
-    m_dropHighlight = std::clamp(to, 0, std::max(count - 1, 0));
-    const int32_t scroll = m_dropScroll;
-    if (m_dropHighlight < m_dropScroll) m_dropScroll = m_dropHighlight;
-    if (m_dropHighlight >= m_dropScroll + kDropRows) m_dropScroll = m_dropHighlight - kDropRows + 1;
-    if (scroll != m_dropScroll) BuildDrop();
-    else LookRows();
-}
-
-void CWidgetDialogView::BuildDrop() {
-    CDecor& root = m_stage->GetRoot();
-    root.DestroyByPath("Dialog/Drop");
-    if (!m_dropped) return;
-    const CDialogItem& combo = ItemOf(m_model, m_dropped->ref);
-    const CIntRect list = DropListRect(m_model, m_dropped->ref);
-    auto* drop = new CDecorNode(list.left, list.top + kCaptionHeight, 1000);
-    root.AddChild("Dialog/Drop", drop);
-    drop->Activate();
-    drop->Show();
-    const int32_t width = list.right - list.left;
-    AttachBox(*drop, "Back", {0, 0, width, list.bottom - list.top}, kWhite, 0);
-    AttachFrame(*drop, "Frame", {0, 0, width, list.bottom - list.top}, kBorder, 1, 1);
-    for (int32_t i = 0; i < kDropRows; ++i) {
-        const int32_t index = m_dropScroll + i;
-        if (index >= static_cast<int32_t>(combo.itemTexts.size())) break;
-        // Each row a Button outside the Tab order: the cursor resting on it
-        // lights it, its release takes it.
-        auto* row = new CDialogButton(0, [this, index](const char* event) {
-            // The row cannot go inside its own event: the list closes
-            // after the message.
-            if (std::strcmp(event, "Up") == 0) {
-                m_dropPick = index;
-            } else if (std::strcmp(event, "Look") == 0 && m_dropped && m_dropHighlight != index) {
-                m_dropHighlight = index;
-                m_changed = true;
-                m_dropRelook = true;
-            }
-        });
-        row->SetTabStop(false, 0);
-        row->SetPosition(1, 1 + i * kRowHeight);
-        drop->AddChild("Row" + std::to_string(i), row);
-        row->Activate();
-        row->Show();
-    }
-    LookRows();
-    m_changed = true;
-}
-
-void CWidgetDialogView::LookRows() {
-    CDecor* drop = m_dropped ? m_stage->GetRoot().FindChild("Dialog/Drop") : nullptr;
-    if (!drop) return;
-    const CDialogItem& combo = ItemOf(m_model, m_dropped->ref);
-    const CIntRect list = DropListRect(m_model, m_dropped->ref);
-    const int32_t width = list.right - list.left;
-    for (int32_t i = 0; i < kDropRows; ++i) {
-        const int32_t index = m_dropScroll + i;
-        CDecor* row = drop->FindChild("Row" + std::to_string(i));
-        if (!row || index >= static_cast<int32_t>(combo.itemTexts.size())) break;
-        row->DestroyByPath("Look");
-        auto* look = new CDecorNode(0, 0, 0);
-        row->AddChild("Look", look);
-        look->Activate();
-        look->Show();
-        const bool lit = index == m_dropHighlight;
-        AttachBox(*look, "Back", {0, 0, width - 2, kRowHeight}, lit ? kHighlight : kWhite, 0);
-        CTextLines text(width - 8, kRowHeight, lit ? kWhite : kText);
-        text.Add(0, 1, combo.itemTexts[static_cast<size_t>(index)]);
-        text.Attach(*look, "Text", 3, 0);
-    }
-    m_changed = true;
-}
-
-bool CWidgetDialogView::DropKey(int32_t key, bool alt) {
-    const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
-    switch (key) {
-    case DialogKey::kUp:
-    case DialogKey::kDown:
-        if (alt) CloseDrop(true);
-        else MoveDropHighlight(m_dropHighlight + (key == DialogKey::kUp ? -1 : 1));
-        return true;
-    case DialogKey::kPageUp: MoveDropHighlight(m_dropHighlight - kDropRows); return true;
-    case DialogKey::kPageDown: MoveDropHighlight(m_dropHighlight + kDropRows); return true;
-    case DialogKey::kHome: MoveDropHighlight(0); return true;
-    case DialogKey::kEnd: MoveDropHighlight(count - 1); return true;
-    case DialogKey::kReturn:
-    case DialogKey::kSpace:
-    case DialogKey::kF4: CloseDrop(true); return true;
-    case DialogKey::kEscape: CloseDrop(false); return true;
-    case DialogKey::kTab: CloseDrop(true); return false; // and the focus moves on
-    default: return true;
-    }
 }
 
 void CWidgetDialogView::StepFocus(int32_t step) {
@@ -829,7 +791,7 @@ void CWidgetDialogView::FocusInitial() {
         }
     }
     CFocusTarget* target = nullptr;
-    if (first) target = first->bar ? static_cast<CFocusTarget*>(first->bar) : dynamic_cast<CFocusableControl*>(first->node);
+    if (first) target = FocusTargetOf(first->node, first->bar, first->slider);
     if (target && target->CanTakeFocus()) focus->FocusControl(target);
     else StepFocus(1);
     ReportEditing();
@@ -840,6 +802,7 @@ bool CWidgetDialogView::Advance(uint32_t milliseconds) {
     m_stage->PreUpdate();
     if (m_mouseX >= 0) m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     m_stage->UpdateFrame(milliseconds);
+    ReportSliders();
     RelookDrop();
     KeepFocus();
     ReportEditing();

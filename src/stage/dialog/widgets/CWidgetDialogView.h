@@ -15,13 +15,17 @@ class CFocusTarget;
 class CDecorSlider;
 class CStage;
 
-// A dialog built from the widgets on a stage of its own: buttons and check
-// boxes are Buttons, fields are Edits, labels and texts StaticTexts, the
-// viewer's bar a Slider, the frame Colors; the stage's focus manager moves
-// the focus. What the widgets report becomes the dialog's messages (clicks
-// as WM_COMMAND, the end of editing as EN_KILLFOCUS, the bar as
-// WM_VSCROLL), and what the procedure changes in the model is shown again.
-// The tree lies at the stage's origin; the modal loop places the picture.
+// A dialog built from the widgets on a stage of its own: buttons, check
+// boxes, tab heads and spin arrows are Buttons, fields are Edits, labels and
+// texts StaticTexts, the viewer's bar and the track bars Sliders, the frame
+// Colors; the stage's focus manager moves the focus and its control groups
+// switch the pages (one group per page, one per frame on it: the arrows
+// move within a frame's group, Tab goes through all). What the widgets
+// report becomes the dialog's messages (clicks as WM_COMMAND, the end of
+// editing as EN_KILLFOCUS, the bar and the spins as WM_VSCROLL, track bars
+// as WM_HSCROLL, tab heads as TCN_SELCHANGE), and what the procedure changes
+// in the model is shown again. The tree lies at the stage's origin; the
+// modal loop places the picture.
 class CWidgetDialogView : public CDialogView {
 public:
     // Whether the widgets show every control of the dialog.
@@ -46,6 +50,8 @@ public:
     CItemRef GetFocus() const;
     // The decor that shows a control (null for none), for the tests.
     CDecor* FindControlDecor(int32_t panel, int32_t id) const;
+    // Where a control lies on the view's stage, for the tests.
+    CIntRect StageRect(int32_t panel, int32_t id) const;
 
 private:
     struct CShown;
@@ -81,6 +87,39 @@ private:
     // A key while the list is open; false when it goes on (Tab).
     bool DropKey(int32_t key, bool alt);
     CShown* FindShown(CItemRef ref);
+    CShown* FindShownById(int32_t panel, int32_t id);
+
+    // Tab heads and pages (WidgetTabs.cpp).
+    void LookTabs(CShown& shown, CDecor& look, int32_t width, int32_t height);
+    // The head under the cursor selected.
+    void ClickTab(CShown& shown);
+    // The tab `tab` (wrapping) selected by the user: the field being edited
+    // is read first, the tab control takes the focus.
+    void SelectPage(CShown& tabs, int32_t tab);
+    // The pages the model shows, shown, and their control groups switched on.
+    void ShowPages();
+    // Track bars (WidgetSliders.cpp).
+    void BuildSlider(CShown& shown, const CIntRect& rect, int32_t tabOrder);
+    void LookSlider(CShown& shown, CDecor& look, int32_t width, int32_t height);
+    bool SliderKey(CShown& shown, int32_t key);
+    // A click on the track beside the thumb pages towards it; true when
+    // the point lies on the track.
+    bool ClickTrack(CShown& shown, int32_t x, int32_t y);
+    // What a dragged thumb moved, and the drag's end, told to the procedure.
+    void ReportSliders();
+    // The thumb and the procedure's sink, once the track bar is in the tree.
+    void AttachSliderParts(CShown& shown);
+    // Spins (WidgetSpins.cpp).
+    void BuildSpin(CShown& shown, const CIntRect& rect);
+    void LookSpin(CShown& shown);
+    void Spin(CShown& spin, bool up);
+    // Up and Down in a field with a spin; false when the field has none.
+    bool SpinKey(CShown& edit, int32_t key);
+    // Focus groups (WidgetFocusGroups.cpp).
+    std::string GroupsOf(CItemRef ref) const;
+    std::string ActiveGroups() const;
+    // An arrow key moves the focus within the focused control's frame.
+    void ArrowInGroup(int32_t key);
     CShown* FocusedShown() const;
     CShown* ShownAt(int32_t x, int32_t y);
     void Draw();
@@ -97,5 +136,7 @@ private:
     bool m_dropRelook = false;
     int32_t m_dropPick = -1; // the row released, taken after the message
     CFocusTarget* m_lastFocus = nullptr;
+    std::vector<bool> m_pagesShown; // per panel, as the tree shows them
+    bool m_groupsSet = false;
     bool m_changed = true;
 };

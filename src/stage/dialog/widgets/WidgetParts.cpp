@@ -26,9 +26,13 @@ CFontStyle DialogFont(uint32_t colour) { return CFontStyle(kFontPixels, colour, 
 
 int32_t LineHeight() { return kFontPixels + 2; }
 
-CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth) {
+int32_t TextWidth(const std::string& text) {
+    return static_cast<int32_t>(std::min<size_t>(text.size(), 4096)) * kFontPixels / 2;
+}
+
+CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth, bool hit) {
     auto* box = new CDecorColor(x, y, depth, std::max(width, 0), std::max(height, 0), colour, kComposeNormal);
-    box->SetHitMode(kHitRect);
+    box->SetHitMode(hit ? kHitRect : kHitNone);
     return box;
 }
 
@@ -50,24 +54,34 @@ void CTextLines::Attach(CDecor& parent, const std::string& name, int32_t x, int3
     for (const CLine& line : m_lines) m_text->AddTextEntry(line.x, line.y, line.markup, nullptr, 0, 0, 0, 0);
 }
 
-void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth) {
-    CDecor* box = Box(r.left, r.top, r.right - r.left, r.bottom - r.top, colour, depth);
+void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth, bool hit) {
+    CDecor* box = Box(r.left, r.top, r.right - r.left, r.bottom - r.top, colour, depth, hit);
     parent.AddChild(name, box);
     box->Activate();
     box->Show();
 }
 
 void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t thickness,
-                 int32_t depth) {
-    AttachBox(parent, name + "T", {r.left, r.top, r.right, r.top + thickness}, colour, depth);
-    AttachBox(parent, name + "B", {r.left, r.bottom - thickness, r.right, r.bottom}, colour, depth);
-    AttachBox(parent, name + "L", {r.left, r.top, r.left + thickness, r.bottom}, colour, depth);
-    AttachBox(parent, name + "R", {r.right - thickness, r.top, r.right, r.bottom}, colour, depth);
+                 int32_t depth, bool hit) {
+    AttachBox(parent, name + "T", {r.left, r.top, r.right, r.top + thickness}, colour, depth, hit);
+    AttachBox(parent, name + "B", {r.left, r.bottom - thickness, r.right, r.bottom}, colour, depth, hit);
+    AttachBox(parent, name + "L", {r.left, r.top, r.left + thickness, r.bottom}, colour, depth, hit);
+    AttachBox(parent, name + "R", {r.right - thickness, r.top, r.right, r.bottom}, colour, depth, hit);
 }
 
-void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour) {
-    for (int32_t i = 0; i < 4; ++i)
-        AttachBox(parent, "Arrow" + std::to_string(i), {cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i}, colour, 5);
+void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour, bool up) {
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t row = up ? 3 - i : i;
+        AttachBox(parent, "Arrow" + std::to_string(i), {cx - 3 + i, cy - 2 + row, cx + 4 - i, cy - 1 + row}, colour, 5);
+    }
+}
+
+CDecor* AttachNode(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth) {
+    auto* node = new CDecorNode(x, y, depth);
+    parent.AddChild(name, node);
+    node->Activate();
+    node->Show();
+    return node;
 }
 
 CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth,
@@ -109,6 +123,10 @@ void LookScrollBar(CDecorSlider& bar, const CIntRect& rect, const CDialogItem& i
     head->Activate();
     head->Show();
     bar.SetValue(item.scroll, true);
+}
+
+bool IsButtonKind(EDialogControl kind) {
+    return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
 }
 
 } // namespace DialogWidgets

@@ -23,15 +23,21 @@ namespace DialogWidgets {
 
 CFontStyle DialogFont(uint32_t colour);
 int32_t LineHeight();
+// Pixels a text takes (the face is fixed-pitch: a byte is half a square).
+int32_t TextWidth(const std::string& text);
 
-// A plain box that takes the cursor.
-CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth);
-void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth);
+// A plain box; it takes the cursor unless `hit` is false (a picture beside
+// a widget, which must not take its clicks).
+CDecor* Box(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t depth, bool hit = true);
+void AttachBox(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t depth,
+               bool hit = true);
 // A frame of four boxes.
 void AttachFrame(CDecor& parent, const std::string& name, const CIntRect& r, uint32_t colour, int32_t thickness,
-                 int32_t depth);
-// A small arrow pointing down, centred on (cx, cy).
-void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour);
+                 int32_t depth, bool hit = true);
+// A small arrow pointing down (or up), centred on (cx, cy).
+void AttachArrow(CDecor& parent, int32_t cx, int32_t cy, uint32_t colour, bool up = false);
+// A plain node under `parent`, shown.
+CDecor* AttachNode(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth);
 
 // Text lines, each at its own top, in one StaticText.
 class CTextLines {
@@ -54,7 +60,7 @@ private:
 // What a widget reports, passed to the view.
 using WidgetEvent = std::function<void(const char* event)>;
 
-// A push button, check box, combo or list: the Button widget, whose events
+// A push button, check box, combo, list, tab strip or spin arrow: the Button widget, whose events
 // go to the view ("Up" for a release on it, "Look" when its look changes).
 class CDialogButton : public CDecorButton {
 public:
@@ -94,5 +100,7 @@ CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x
 // The bar's track and thumb for the rows `item` shows in `rect` (the
 // control's own rectangle at the origin); none when every row fits.
 void LookScrollBar(CDecorSlider& bar, const CIntRect& rect, const CDialogItem& item);
+
+bool IsButtonKind(EDialogControl kind);
 
 } // namespace DialogWidgets

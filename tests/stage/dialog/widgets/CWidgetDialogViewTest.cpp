@@ -106,21 +106,19 @@ protected:
     CLog sink;
 };
 
-TEST_F(WidgetDialogView, OnlyDialogsOfShownKindsAreTaken) {
-    CDialogModel plain("t", 100, 100);
-    plain.Add(0, 1, EDialogControl::kButton, {0, 0, 10, 10});
-    EXPECT_TRUE(CWidgetDialogView::CanShow(plain));
-    CDialogModel listed("t", 100, 100);
-    listed.Add(0, 1, EDialogControl::kList, {0, 0, 90, 90});
-    EXPECT_TRUE(CWidgetDialogView::CanShow(listed));
-    for (EDialogControl kind : {EDialogControl::kSlider, EDialogControl::kTab, EDialogControl::kSpin}) {
-        CDialogModel other("t", 100, 100);
-        other.Add(0, 1, kind, {0, 0, 10, 10});
-        EXPECT_FALSE(CWidgetDialogView::CanShow(other)) << static_cast<int>(kind);
+TEST_F(WidgetDialogView, EveryKindOnEveryPageIsTaken) {
+    // The settings dialog's whole set: the painted view is no longer needed
+    // for any dialog of ours.
+    for (EDialogControl kind : {EDialogControl::kLabel, EDialogControl::kButton, EDialogControl::kDefaultButton,
+                                EDialogControl::kCheck, EDialogControl::kEdit, EDialogControl::kSpin,
+                                EDialogControl::kCombo, EDialogControl::kSlider, EDialogControl::kList,
+                                EDialogControl::kTab, EDialogControl::kGroup, EDialogControl::kTextView}) {
+        CDialogModel paged("t", 100, 100);
+        paged.Add(0, 1, EDialogControl::kTab, {0, 0, 100, 100});
+        const int32_t page = paged.AddPanel({0, 20, 100, 100});
+        paged.Add(page, 2, kind, {0, 0, 90, 60});
+        EXPECT_TRUE(CWidgetDialogView::CanShow(paged)) << static_cast<int>(kind);
     }
-    CDialogModel paged("t", 100, 100);
-    (void)paged.AddPanel({0, 0, 50, 50});
-    EXPECT_FALSE(CWidgetDialogView::CanShow(paged));
 }
 
 TEST_F(WidgetDialogView, KeysMoveTheFocusTypeAndEndEditing) {
