@@ -648,6 +648,27 @@ TEST_F(FlatRegionsTest, MethodCallsRunFlatAndAnswerAsTheTreeDoes) {
     SetInfiniteLoopStepLimit(0);
 }
 
+// Script threads call the method flat from their own loops, beside their
+// owner: each call sees what the others wrote.
+TEST_F(FlatRegionsTest, ThreadsCallMethodsFlat) {
+    const CRun on = Compare(Main(R"(
+int $shared = 0;
+method Add(int $a = 0) { operate $shared += $a; }
+method Worker() {
+    for (int $i = 0; $i < 200; $i++) { call @Add(a = $i); }
+    wait 20;
+    Trace(text = "worker " + String($shared));
+}
+method Main() {
+    wait 50;
+    for (int $i = 0; $i < 10; $i++) { call @Add(a = 1000); }
+    Trace(text = "main " + String($shared));
+}
+)"),
+                            1000, {}, {"first", "second"});
+    EXPECT_EQ(on.traces, (Lines{"2:worker 39800", "2:worker 39800", "4:main 49800"}));
+}
+
 namespace {
 // Small random programs: int, bool and string variables, globals, loops,
 // branches, breaks, flat functions (recursive ones too), a function the
