@@ -33,7 +33,8 @@ std::string WithCrLf(const std::string& text) {
 }
 
 // The host's module of built-ins, as an engine module registers them: one
-// answering a number, one adding its two arguments.
+// answering a number, one adding its two arguments (neither looks at the
+// script, as the engine's GetOffScreenW does not).
 const CModuleMap& BenchModule() {
     static CModuleMap module;
     module.RegisterOnce([](CModuleMap& map) {
@@ -42,13 +43,13 @@ const CModuleMap& BenchModule() {
                                           [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
                                               result.SetInt(1280);
                                           },
-                                          false));
+                                          false, CTableFunction::EReads::kNothing));
         map.Register("AddInts", std::make_unique<CTableFunction>(
                                     CheckCodes<kTypeInt, kTypeInt, kTypeInt>,
                                     [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& arguments) {
                                         result.SetInt(arguments[0].GetInt() + arguments[1].GetInt());
                                     },
-                                    false));
+                                    false, CTableFunction::EReads::kNothing));
     });
     return module;
 }

@@ -378,6 +378,10 @@ const CModuleMap& RegisterEngineBuiltins() {
         auto add = [&map](const char* name, CheckFn check, CallFn call, bool sideEffecting = false) {
             map.Register(name, std::make_unique<CTableFunction>(check, call, sideEffecting));
         };
+        // Answers from the engine's settings alone, never looking at the script.
+        auto addBlind = [&map](const char* name, CheckFn check, CallFn call) {
+            map.Register(name, std::make_unique<CTableFunction>(check, call, false, CTableFunction::EReads::kNothing));
+        };
         add("SetConfig_SEVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetSEVolume>, true);
         add("SetConfig_BGMVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetBGMVolume>, true);
         add("SetConfig_VoiceVolume", CheckCodes<V, P>, CallSetVolume<&CSystemConfig::SetVoiceVolume>, true);
@@ -400,8 +404,8 @@ const CModuleMap& RegisterEngineBuiltins() {
         add("IsKeyOperation", CheckCodes<B>, CallIsKeyOperation);
         add("IsFirstRunning", CheckCodes<B>, CallIsFirstRunning);
         add("IsValidSound", CheckCodes<B>, CallIsValidSound);
-        add("GetOffScreenW", CheckCodes<I>, CallGetOffScreenW);
-        add("GetOffScreenH", CheckCodes<I>, CallGetOffScreenH);
+        addBlind("GetOffScreenW", CheckCodes<I>, CallGetOffScreenW);
+        addBlind("GetOffScreenH", CheckCodes<I>, CallGetOffScreenH);
         add("IsExistDecor", CheckCodes<B, S>, CallIsExistDecor);
         add("GetDecorX", CheckCodes<F, S>, CallDecorFloat<&CDecor::GetX>);
         add("GetDecorY", CheckCodes<F, S>, CallDecorFloat<&CDecor::GetY>);

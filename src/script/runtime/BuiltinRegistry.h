@@ -2,6 +2,7 @@
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CTypeInfo.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,11 +20,16 @@ public:
     virtual void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                            const CTypeInfo* receiver) const = 0;
     virtual bool IsSideEffecting() const = 0;
+    // Whether a call may look at the running script: its variables (through
+    // the host's providers or scopes) or where it stands. One that looks at
+    // neither answers the same whether or not a loop running over registers
+    // has written its variables back before the call.
+    virtual bool ReadsScript() const { return true; }
     virtual void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
                       const std::vector<CVariant>& arguments) const = 0;
 };
 
-// A module built-in made of two plain functions and a flag: the form the
+// A module built-in made of two plain functions and its flags: the form the
 // engine's and the game's tables register.
 class CTableFunction : public CModuleFunction {
 public:
@@ -32,13 +38,17 @@ public:
     using CallFn = void (*)(CVariant& result, CScriptHost& host, CDecor* rootDecor,
                             const std::vector<CVariant>& arguments);
 
-    CTableFunction(CheckFn check, CallFn call, bool sideEffecting)
-        : m_check(check), m_call(call), m_sideEffecting(sideEffecting) {}
+    // Whether the call reads the running script (see ReadsScript).
+    enum class EReads : uint8_t { kScript, kNothing };
+
+    CTableFunction(CheckFn check, CallFn call, bool sideEffecting, EReads reads = EReads::kScript)
+        : m_check(check), m_call(call), m_sideEffecting(sideEffecting), m_readsScript(reads == EReads::kScript) {}
     void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                    const CTypeInfo* receiver) const override {
         m_check(result, argumentTypes, receiver);
     }
     bool IsSideEffecting() const override { return m_sideEffecting; }
+    bool ReadsScript() const override { return m_readsScript; }
     void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
               const std::vector<CVariant>& arguments) const override {
         m_call(result, host, rootDecor, arguments);
@@ -48,6 +58,7 @@ private:
     CheckFn m_check;
     CallFn m_call;
     bool m_sideEffecting;
+    bool m_readsScript;
 };
 
 // Name (exact bytes) to module built-in. Modules chain: a host asks its own

@@ -149,6 +149,7 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CCallStep>(m_command); }
     int32_t ClassId() const override { return kNodeCallStep; }
     void Execute(CScriptHost& host) const override;
+    const CMethodCallSite& GetSite() const { return m_site; }
 
 private:
     CExpression m_command;

@@ -70,6 +70,9 @@ enum class EFlatOp : uint8_t {
     // A call of a module built-in into the temporary `dst`: `a` is the
     // index of the call among the region's built-in calls.
     kBuiltin,
+    // A `call` of a method of the running program: `a` is the index of the
+    // call among the region's method calls.
+    kMethodCall,
 };
 
 struct CFlatOp {
@@ -123,6 +126,14 @@ struct CFlatBuiltinCall {
     std::vector<int32_t> arguments;
 };
 
+// A `call` statement of a region: the method's name, and per argument its
+// name and register.
+struct CFlatMethodCall {
+    std::string name;
+    std::vector<std::string> argumentNames;
+    std::vector<int32_t> arguments;
+};
+
 class CFlatRegion {
 public:
     int32_t start = 0; // the first instruction's index
@@ -134,6 +145,7 @@ public:
     std::vector<CFlatOp> ops;
     std::vector<CFlatStep> steps; // one per instruction
     std::vector<CFlatBuiltinCall> builtins;
+    std::vector<CFlatMethodCall> methodCalls;
 };
 
 // A call a flat function makes: the function's name (unqualified) and the
@@ -161,6 +173,21 @@ public:
     bool constantsFit = false;
 };
 
+// A method whose parameters are ints or bools with int or bool defaults and
+// whose body, without loops, only computes over them and over int and bool
+// variables of the program (bound when a region calling it starts): a
+// region runs a call of it natively. Registers 0.. are the parameters, then
+// the body's bindings, constants and temporaries; one step per instruction
+// of the body, every one counted as the usual run counts it.
+class CFlatMethod {
+public:
+    std::vector<std::string> parameterNames;
+    std::vector<int32_t> parameterTags;
+    std::vector<CFlatValue> defaults; // what a parameter no argument names starts with
+    CFlatRegion body;
+    bool distinct = true; // no two parameters share a name
+};
+
 // The regions of one block, built once and never changed.
 class CFlatTable {
 public:
@@ -168,6 +195,8 @@ public:
     ~CFlatTable();
     // The block as a flat function, or null.
     const CFlatFunction* GetFunction() const { return m_function.get(); }
+    // The block as a flat method, or null.
+    const CFlatMethod* GetMethod() const { return m_method.get(); }
     // The region holding the instruction, or null.
     const CFlatRegion* At(int32_t index) const {
         if (index < 0 || index >= static_cast<int32_t>(m_regionOf.size())) return nullptr;
@@ -180,6 +209,7 @@ private:
     std::vector<int32_t> m_regionOf;
     std::vector<CFlatRegion> m_regions;
     std::unique_ptr<CFlatFunction> m_function;
+    std::unique_ptr<CFlatMethod> m_method;
 };
 
 // True when regions are on and the frame's block, as the fetch would find
@@ -194,6 +224,9 @@ inline bool MayRunFlat(const CExecFrame* frame, const void* source, uint32_t gen
 constexpr int32_t kFlatMaxRegisters = 256;
 constexpr int32_t kFlatMaxBindings = 32;
 constexpr int32_t kFlatMaxBuiltins = 16;
+constexpr int32_t kFlatMaxMethodCalls = 8;
+// The most bindings of a flat method's body.
+constexpr int32_t kFlatMaxMethodBindings = 8;
 // The most parameters and registers of a flat function (one frame of them
 // per native call).
 constexpr int32_t kFlatMaxParameters = 8;

@@ -28,6 +28,14 @@ public:
         m_region.bindings.resize(m_parameterNames.size());
         m_keys.resize(m_parameterNames.size());
     }
+    // A builder of a method body: names are its parameters (registers 0..)
+    // or variables of the program (bound after them); no calls, members,
+    // containers, texts or loops.
+    CRegionBuilder(CFlatMethod& method, std::vector<std::string> parameterNames)
+        : m_method(&method), m_parameterNames(std::move(parameterNames)), m_written(m_parameterNames.size()) {
+        m_region.bindings.resize(m_parameterNames.size());
+        m_keys.resize(m_parameterNames.size());
+    }
     bool Writes(size_t parameter) const { return m_written[parameter]; }
 
     // Adds the instruction at `index`; false when it is not of a kind a
@@ -39,14 +47,14 @@ public:
 
 private:
     struct CSaved {
-        size_t bindings, constants, texts, ops, temporaries, builtins;
+        size_t bindings, constants, texts, ops, temporaries, builtins, methodCalls;
         std::vector<CFlatBinding> before;
     };
     // A binding an instruction met again keeps what it was before: whether
     // it is written and whether it has only text uses.
     CSaved Save() const {
         return {m_region.bindings.size(), m_region.constants.size(), m_region.texts.size(), m_region.ops.size(),
-                m_temporaries, m_region.builtins.size(), m_region.bindings};
+                m_temporaries, m_region.builtins.size(), m_region.methodCalls.size(), m_region.bindings};
     }
     void Restore(const CSaved& saved) {
         m_region.bindings = saved.before;
@@ -56,6 +64,7 @@ private:
         m_region.ops.resize(saved.ops);
         m_temporaries = saved.temporaries;
         m_region.builtins.resize(saved.builtins);
+        m_region.methodCalls.resize(saved.methodCalls);
     }
     bool AddNode(const CCodeNode& node, int32_t index, CFlatStep& step);
     // The register of a value; -1 when the node is not compiled.
@@ -80,6 +89,9 @@ private:
     int32_t Binary(int32_t op, int32_t left, const CExprNode* right);
     // A call in a region: a module built-in, bound when the region starts.
     int32_t Builtin(const CCallExpr& call);
+    // A `call` statement of a region: the method is found when the region
+    // starts.
+    bool MethodCall(const CMethodCallSite& site);
 
     // Temporaries are numbered from here while building and moved after
     // the bindings and constants when the region is finished.
@@ -87,7 +99,8 @@ private:
     static constexpr int32_t kConstantBase = 1 << 19;
 
     CFlatFunction* m_function = nullptr;
-    std::vector<std::string> m_parameterNames; // a function's, in order
+    CFlatMethod* m_method = nullptr;
+    std::vector<std::string> m_parameterNames; // a function's or a method's, in order
     std::vector<bool> m_written;                // a function's parameters
     CFlatRegion m_region;
     std::vector<std::string> m_keys; // one per binding
@@ -133,7 +146,9 @@ int32_t CRegionBuilder::Text(const CVariant& text) {
 
 int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse, bool argumentUse) {
     if (!node) return -1;
-    if (m_function) {
+    if (m_function || m_method) {
+        // A parameter; in a method also an unqualified variable of the
+        // program.
         if (node->Kind() != ExprKind::kName) return -1;
         const CQualifiedName& name = static_cast<const CNameExpr&>(*node).GetName();
         if (!name.qualifier.empty()) return -1;
@@ -143,7 +158,7 @@ int32_t CRegionBuilder::Place(const CExprNode* node, bool written, bool textUse,
                 return static_cast<int32_t>(i);
             }
         }
-        return -1;
+        return m_method ? Bind(CFlatBinding::EKind::kScalar, node, NameKey(name), written, false) : -1;
     }
     if (node->Kind() == ExprKind::kName) {
         const auto& name = static_cast<const CNameExpr&>(*node);
@@ -204,7 +219,7 @@ int32_t CRegionBuilder::Value(const CExprNode* node) {
     }
     case ExprKind::kCall: {
         const auto& call = static_cast<const CCallExpr&>(*node);
-        if (!call.GetName().qualifier.empty() || call.GetArgumentCount() > kFlatMaxParameters) return -1;
+        if (m_method || !call.GetName().qualifier.empty() || call.GetArgumentCount() > kFlatMaxParameters) return -1;
         if (!m_function) return Builtin(call);
         CFlatCall flat{call.GetName().name, {}};
         for (size_t i = 0; i < call.GetArgumentCount(); ++i) {
@@ -241,8 +256,24 @@ int32_t CRegionBuilder::Builtin(const CCallExpr& call) {
     return Emit(EFlatOp::kBuiltin, static_cast<int32_t>(m_region.builtins.size() - 1), 0);
 }
 
+bool CRegionBuilder::MethodCall(const CMethodCallSite& site) {
+    if (!site.IsWritten() || m_region.methodCalls.size() >= static_cast<size_t>(kFlatMaxMethodCalls) ||
+        site.GetArgumentNodes().size() > static_cast<size_t>(kFlatMaxParameters)) {
+        return false;
+    }
+    CFlatMethodCall call{site.GetName(), site.GetArgumentNames(), {}};
+    for (const CExprNode* node : site.GetArgumentNodes()) {
+        const int32_t argument = node ? Value(node) : -1;
+        if (argument < 0) return false;
+        call.arguments.push_back(argument);
+    }
+    m_region.methodCalls.push_back(std::move(call));
+    m_region.ops.push_back({EFlatOp::kMethodCall, 0, static_cast<int32_t>(m_region.methodCalls.size() - 1), 0});
+    return true;
+}
+
 int32_t CRegionBuilder::Source(const CExprNode* node) {
-    if (!node || m_function) return Value(node);
+    if (!node || m_function || m_method) return Value(node);
     if (node->Kind() == ExprKind::kConstant) {
         const CVariant& value = static_cast<const CConstantExpr&>(*node).GetValue();
         if (value.GetCode() == kTypeString) return Text(value);
@@ -267,7 +298,7 @@ bool CRegionBuilder::Statement(const CExprNode* root) {
                                        EFlatOp::kMultiplyBy, EFlatOp::kDivideBy};
         const auto& assign = static_cast<const CAssignExpr&>(*root);
         if (assign.GetOp() < 1 || assign.GetOp() > 5) return false;
-        const bool textUse = assign.GetOp() <= 2 && !m_function;
+        const bool textUse = assign.GetOp() <= 2 && !m_function && !m_method;
         const int32_t value = textUse ? Source(assign.GetValue()) : Value(assign.GetValue());
         if (value < 0) return false;
         const int32_t place = Place(assign.GetTarget(), true, textUse);
@@ -276,7 +307,7 @@ bool CRegionBuilder::Statement(const CExprNode* root) {
         return true;
     }
     case ExprKind::kMethodCall: {
-        if (m_function) return false;
+        if (m_function || m_method) return false;
         const auto& call = static_cast<const CMethodCallExpr&>(*root);
         const CExprNode* object = call.GetObject();
         if (call.GetMethod() != "push_back" || call.GetArgumentCount() != 1 || !object ||
@@ -313,8 +344,30 @@ bool CRegionBuilder::AddNode(const CCodeNode& node, int32_t index, CFlatStep& st
         default: break;
         }
     }
+    if (m_method) {
+        // How the usual run goes through a method body: block steps touch
+        // the locals alone (with no declarations they hold nothing), the
+        // return step ends the call; each is counted. Jumps only forward,
+        // inside the body, so each step runs at most once.
+        switch (node.ClassId()) {
+        case kNodeScopeStep: step.kind = CFlatStep::EKind::kSkip; return true;
+        case kNodeReturnFromCall: step.kind = CFlatStep::EKind::kStop; return true;
+        case kNodeJump:
+        case kNodeBranchStep:
+        case kNodeBreak: break;
+        case kNodeReturn:
+        case kNodeReturnValue:
+        case kNodeCallStep: return false;
+        default: {
+            const CExpression* expression = node.GetStatementExpression();
+            return expression && Statement(expression->GetRoot());
+        }
+        }
+    }
     switch (node.ClassId()) {
     case kNodeBreak: return true; // a leftover marker does nothing
+    case kNodeCallStep:
+        return !m_function && !m_method && MethodCall(static_cast<const CCallStep&>(node).GetSite());
     case kNodeJump:
         step.kind = CFlatStep::EKind::kJump;
         step.target = static_cast<const CBlockNode&>(node).Target(index + 1);
@@ -346,8 +399,12 @@ bool CRegionBuilder::Add(const CInstruction& instruction, int32_t index) {
     CFlatStep step{CFlatStep::EKind::kNext, static_cast<int32_t>(m_region.ops.size()), 0, 0, 0};
     const bool added = AddNode(*instruction.GetNode(), index, step);
     const size_t registers = m_region.bindings.size() + m_region.constants.size() + m_temporaries;
-    if (!added || m_region.bindings.size() > kFlatMaxBindings ||
-        registers > static_cast<size_t>(m_function ? kFlatMaxFunctionRegisters : kFlatMaxRegisters)) {
+    const bool backwards = m_method && step.kind != CFlatStep::EKind::kNext && step.kind != CFlatStep::EKind::kSkip &&
+                           step.kind != CFlatStep::EKind::kStop && step.target <= index;
+    const size_t maxBindings =
+        m_method ? m_parameterNames.size() + static_cast<size_t>(kFlatMaxMethodBindings) : kFlatMaxBindings;
+    if (!added || backwards || m_region.bindings.size() > maxBindings ||
+        registers > static_cast<size_t>(m_function || m_method ? kFlatMaxFunctionRegisters : kFlatMaxRegisters)) {
         Restore(saved);
         return false;
     }
@@ -365,15 +422,20 @@ CFlatRegion CRegionBuilder::Finish() {
         if (r >= kTemporaryBase) r = r - kTemporaryBase + bindings + constants;
         else if (r >= kConstantBase) r = r - kConstantBase + bindings;
     };
-    // kStep's `b` is a number, kKeepScope's `a` a tag, kCall's and
-    // kBuiltin's `a` a call.
+    // kStep's `b` is a number, kKeepScope's `a` a tag, kCall's,
+    // kBuiltin's and kMethodCall's `a` a call.
     for (CFlatOp& op : m_region.ops) {
         if (op.code == EFlatOp::kKeepScope) continue;
         renumber(op.dst);
-        if (op.code != EFlatOp::kCall && op.code != EFlatOp::kBuiltin) renumber(op.a);
+        if (op.code != EFlatOp::kCall && op.code != EFlatOp::kBuiltin && op.code != EFlatOp::kMethodCall) {
+            renumber(op.a);
+        }
         if (op.code != EFlatOp::kStep) renumber(op.b);
     }
     for (CFlatBuiltinCall& call : m_region.builtins) {
+        for (int32_t& argument : call.arguments) renumber(argument);
+    }
+    for (CFlatMethodCall& call : m_region.methodCalls) {
         for (int32_t& argument : call.arguments) renumber(argument);
     }
     for (CFlatStep& step : m_region.steps) {
@@ -469,11 +531,43 @@ std::unique_ptr<CFlatFunction> CompileFunction(const CCodeBlock& block) {
     for (size_t i = 0; i < constants.size() && function->constantsFit; ++i) function->constantBlock[i] = constants[i];
     return function;
 }
+
+// The block as a flat method: int or bool parameters with defaults of their
+// type, every instruction of a kind a method body runs natively, and the
+// body ending in its return step.
+std::unique_ptr<CFlatMethod> CompileMethod(const CCodeBlock& block) {
+    const int32_t count = block.GetInstructionCount();
+    if (block.GetResultType().GetCode() != kTypeVoid || count == 0 || count > 64) return nullptr;
+    const CInstruction& last = *block.GetInstruction(count - 1);
+    if (!last.GetNode() || last.GetNode()->ClassId() != kNodeReturnFromCall) return nullptr;
+    auto method = std::make_unique<CFlatMethod>();
+    for (const auto& parameter : block.GetParameters()) {
+        const int32_t tag = TagOfType(parameter->variable.GetType());
+        const CVariant& value = parameter->variable.GetValue();
+        if (tag == 0 || TagOfType(value.GetType()) != tag) return nullptr;
+        for (const std::string& name : method->parameterNames) {
+            if (name == parameter->name) method->distinct = false;
+        }
+        method->parameterNames.push_back(parameter->name);
+        method->parameterTags.push_back(tag);
+        method->defaults.push_back({tag == kFlatInt ? value.GetInt() : (value.GetBool() ? 1 : 0), tag});
+    }
+    if (method->parameterNames.size() > static_cast<size_t>(kFlatMaxParameters)) return nullptr;
+    CRegionBuilder builder(*method, method->parameterNames);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!builder.Add(*block.GetInstruction(i), i)) return nullptr;
+    }
+    for (size_t i = 0; i < method->parameterNames.size(); ++i) {
+        if (builder.Writes(i) && block.GetParameters()[i]->variable.GetType().IsConst()) return nullptr;
+    }
+    method->body = builder.Finish();
+    return method;
+}
 } // namespace
 
 CFlatTable::~CFlatTable() = default;
 
-CFlatTable::CFlatTable(const CCodeBlock& block) : m_function(CompileFunction(block)) {
+CFlatTable::CFlatTable(const CCodeBlock& block) : m_function(CompileFunction(block)), m_method(CompileMethod(block)) {
     const int32_t count = block.GetInstructionCount();
     m_regionOf.assign(static_cast<size_t>(count), -1);
     int32_t index = 0;

@@ -4,6 +4,7 @@
 #include "platform/PlatformStack.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
@@ -132,9 +133,10 @@ inline bool Compare(EFlatOp op, const CFlatValue& a, const CFlatValue& b, bool& 
     }
 }
 
-// A function calls no built-ins.
+// A function calls no built-ins and no methods.
 struct CNoBuiltins {
     bool Builtin(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+    bool Method(int32_t, const CFlatValue*) { return false; }
 };
 
 // Runs one instruction's operations; false (with no bound register or
@@ -250,6 +252,9 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
         case EFlatOp::kBuiltin:
             if (!caller.Builtin(op->a, regs, D())) return false;
             break;
+        case EFlatOp::kMethodCall:
+            if (!caller.Method(op->a, regs)) return false;
+            break;
         }
     }
     return true;
@@ -290,7 +295,89 @@ struct CBoundBuiltin {
     CScriptHost* callee = nullptr;
     CDecor* rootDecor = nullptr;
     bool declines = false; // it changes something: its instruction is the tree's
+    bool readsScript = true; // it may look at the variables or the frame's index
 };
+
+// A region's method call as bound at entry: the method, the parameter each
+// argument goes to, and the variables its body reads and writes.
+struct CBoundMethodCall {
+    const CFlatMethod* method = nullptr;
+    int32_t parameterOf[kFlatMaxParameters] = {};
+    CVariant* places[kFlatMaxMethodBindings] = {};
+};
+
+// A method body calls nothing.
+struct CNothingCalled : CNoBuiltins {
+    bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+};
+
+// Runs a call of a flat method as the usual run would run it whole, or
+// does nothing and answers false: its body works on registers, and the
+// variables it changed are written only once it has ended. `steps` gets
+// the instructions of the body that ran (each counted by the usual run).
+bool RunMethod(const CFlatMethodCall& call, const CBoundMethodCall& bound, const CFlatValue* from, int32_t& steps) {
+    const CFlatMethod& method = *bound.method;
+    const CFlatRegion& body = method.body;
+    CFlatValue regs[kFlatMaxFunctionRegisters]; // each written before it is read
+    const size_t parameters = method.parameterTags.size();
+    for (size_t p = 0; p < parameters; ++p) regs[p] = method.defaults[p];
+    // Every argument is checked before the body starts, as the usual call
+    // checks them all before binding any.
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+        const CFlatValue& value = from[call.arguments[i]];
+        const int32_t p = bound.parameterOf[i];
+        if (value.tag != method.parameterTags[static_cast<size_t>(p)]) return false;
+        regs[p] = value;
+    }
+    const size_t bindings = body.bindings.size();
+    for (size_t b = parameters; b < bindings; ++b) {
+        const CVariant& value = *bound.places[b - parameters];
+        const int32_t code = value.GetCode();
+        if (code == kTypeInt) regs[b] = Int(value.GetInt());
+        else if (code == kTypeBool) regs[b] = Bool(value.GetBool());
+        else return false;
+    }
+    for (size_t c = 0; c < body.constants.size(); ++c) regs[bindings + c] = body.constants[c];
+    CNothingCalled none;
+    const CFlatStep* all = body.steps.data();
+    const CFlatOp* ops = body.ops.data();
+    const int32_t count = static_cast<int32_t>(body.steps.size());
+    int32_t index = 0;
+    int32_t ran = 0;
+    for (;;) {
+        // Jumps go forward only, so each step runs at most once.
+        if (index < 0 || index >= count) return false;
+        const CFlatStep& step = all[index];
+        ++ran;
+        if (step.kind == CFlatStep::EKind::kStop) break;
+        if (step.kind == CFlatStep::EKind::kSkip) {
+            ++index;
+            continue;
+        }
+        if (!RunOps(ops + step.firstOp, ops + step.endOp, regs, nullptr, nullptr, nullptr, none)) return false;
+        if (step.kind == CFlatStep::EKind::kJump) {
+            index = step.target;
+        } else if (step.kind == CFlatStep::EKind::kBranch) {
+            if (regs[step.condition].tag != kFlatBool) return false;
+            index = regs[step.condition].value ? index + 1 : step.target;
+        } else {
+            ++index;
+        }
+    }
+    // The body ended: what it changed goes to the variables (each keeps its
+    // type, as every operation checked).
+    for (size_t b = parameters; b < bindings; ++b) {
+        if (!body.bindings[b].written) continue;
+        CVariant& place = *bound.places[b - parameters];
+        if (regs[b].tag == kFlatInt) {
+            if (place.GetInt() != regs[b].value) place.SetInt(regs[b].value);
+        } else if (place.GetBool() != (regs[b].value != 0)) {
+            place.SetBool(regs[b].value != 0);
+        }
+    }
+    steps = ran;
+    return true;
+}
 
 // The calls of a region: module built-ins that change nothing, so where one
 // answers a value of another type than int or bool, the instruction is left
@@ -298,6 +385,7 @@ struct CBoundBuiltin {
 struct CRegionCalls {
     const CFlatRegion& region;
     const CBoundBuiltin* builtins;
+    const CBoundMethodCall* methods;
     CBound* bound;
     CFlatValue* stored;
     CExecFrame& frame;
@@ -305,10 +393,24 @@ struct CRegionCalls {
     // arguments): each call sets its values in place.
     std::vector<CVariant>* arguments = nullptr;
     int32_t instruction = 0; // the index of the instruction running
+    // Instructions counted so far, and the most the run may count.
+    int32_t* ran = nullptr;
+    int32_t budget = 0;
     // A built-in that changes something was reached: the tree runs it, and
     // the region is not tried again while the frame stays in it.
     bool declined = false;
     bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
+    // A method call whose every instruction (the call's own and each of the
+    // body's) is counted before the limit; the usual run counts and reports
+    // one that might reach it.
+    bool Method(int32_t index, const CFlatValue* regs) {
+        const CBoundMethodCall& method = methods[index];
+        if (budget - *ran <= static_cast<int32_t>(method.method->body.steps.size())) return false;
+        int32_t steps = 0;
+        if (!RunMethod(region.methodCalls[static_cast<size_t>(index)], method, regs, steps)) return false;
+        *ran += steps;
+        return true;
+    }
     bool Builtin(int32_t index, const CFlatValue* regs, CFlatValue& result) {
         const CFlatBuiltinCall& call = region.builtins[static_cast<size_t>(index)];
         const CBoundBuiltin& builtin = builtins[index];
@@ -320,10 +422,13 @@ struct CRegionCalls {
             const int32_t tag = regs[argument].tag;
             if (!IsNumber(regs[argument]) && tag != kFlatText && tag != kFlatArgument) return false;
         }
-        // The built-in sees the variables and the frame (its index past the
-        // instruction, as the fetch leaves it) as the tree would show them.
-        WriteBack(region, regs, bound, stored);
-        frame.SetIndex(instruction + 1);
+        // A built-in that may look sees the variables and the frame (its
+        // index past the instruction, as the fetch leaves it) as the tree
+        // would show them; every exit of the region shows them too.
+        if (builtin.readsScript) {
+            WriteBack(region, regs, bound, stored);
+            frame.SetIndex(instruction + 1);
+        }
         CVariant answer;
         static const std::vector<CVariant> kNone;
         const std::vector<CVariant>* values = &kNone;
@@ -393,6 +498,53 @@ inline bool RunStep(const CFlatStep& step, const CFlatOp* ops, CFlatValue* regs,
 }
 } // namespace
 
+namespace {
+// Finds the method a call reaches as the usual call would (in the frame's
+// program) and binds the variables its body uses as the body would find
+// them: a frame of the same tables with nothing local but the parameters.
+// False when the call is to run as usual: no such flat method, arguments
+// no parameter takes, no room for another frame, a name the caller holds
+// as a local (the body would find another variable) or a variable the
+// region itself keeps in a register.
+bool BindMethod(const CFlatMethodCall& call, CScriptHost& host, const CExecFrame& frame, CScriptEnvironment& env,
+                const CBound* regionBound, size_t regionBindings, CBoundMethodCall& bound) {
+    if (frame.GetProgram().IsEmpty() || host.GetExecutionStack().GetDepth() >= kMaxCallDepth) return false;
+    CScriptProgram* program = host.GetProgramTable().Find(frame.GetProgram());
+    const CCodeBlock* block = program ? program->GlobalClass().FindMethod(call.name) : nullptr;
+    bound.method = block ? block->GetFlatTable().GetMethod() : nullptr;
+    if (!bound.method || !bound.method->distinct) return false;
+    const CFlatMethod& method = *bound.method;
+    for (size_t i = 0; i < call.argumentNames.size(); ++i) {
+        size_t p = 0;
+        while (p < method.parameterNames.size() && method.parameterNames[p] != call.argumentNames[i]) ++p;
+        if (p == method.parameterNames.size()) return false;
+        bound.parameterOf[i] = static_cast<int32_t>(p);
+    }
+    const CScopeChain* chain = env.GetSearchedChain();
+    CLocalScopes* locals = chain ? chain->Top().locals : env.GetLocalsSearchedFirst();
+    const size_t parameters = method.parameterNames.size();
+    for (size_t b = parameters; b < method.body.bindings.size(); ++b) {
+        const CFlatBinding& binding = method.body.bindings[b];
+        const auto* name = static_cast<const CNameExpr*>(binding.node);
+        if (locals && locals->Find(name->GetName().name)) return false;
+        CTypedVariable* variable = name->TryFind(env);
+        if (!variable) return false;
+        const int32_t code = variable->GetType().GetCode();
+        if ((code != kTypeInt && code != kTypeBool) || variable->GetValue().GetCode() != code) return false;
+        if (binding.written && variable->GetType().IsConst()) return false;
+        CVariant* place = &variable->Value();
+        for (size_t i = 0; i < regionBindings; ++i) {
+            if (regionBound[i].place == place) return false;
+        }
+        for (size_t i = parameters; i < b; ++i) {
+            if (bound.places[i - parameters] == place) return false;
+        }
+        bound.places[b - parameters] = place;
+    }
+    return true;
+}
+} // namespace
+
 int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& frame, CScriptEnvironment& env,
                       int32_t& counter, bool& failedBinding) {
     failedBinding = false;
@@ -426,12 +578,20 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
             return 0;
         }
         builtin.declines = builtin.function ? builtin.function->IsSideEffecting() : builtin.core->IsSideEffecting();
+        builtin.readsScript = !builtin.function || builtin.function->ReadsScript();
+    }
+    CBoundMethodCall methods[kFlatMaxMethodCalls];
+    for (size_t i = 0; i < region.methodCalls.size(); ++i) {
+        if (!BindMethod(region.methodCalls[i], host, frame, env, bound, bindings, methods[i])) {
+            failedBinding = true;
+            return 0;
+        }
     }
     // What the bound variables hold, so that a write-back skips the ones
     // the region has not changed since.
     CFlatValue stored[kFlatMaxBindings];
     for (size_t i = 0; i < bindings; ++i) stored[i] = regs[i];
-    CRegionCalls calls{region, builtins, bound, stored, frame};
+    CRegionCalls calls{region, builtins, methods, bound, stored, frame};
     std::optional<CArgumentLoan> loan;
     for (const CFlatBuiltinCall& call : region.builtins) {
         if (!call.arguments.empty() && !loan) calls.arguments = &loan.emplace().Values();
@@ -448,6 +608,8 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     const uint32_t span = static_cast<uint32_t>(region.end - region.start);
     int32_t index = frame.GetIndex();
     int32_t ran = 0;
+    calls.ran = &ran;
+    calls.budget = budget;
     // Every exit writes the registers back, counts what ran and leaves the
     // index where the instruction-by-instruction run would.
     auto leave = [&](int32_t at) {

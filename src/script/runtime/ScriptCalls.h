@@ -177,6 +177,10 @@ public:
     // Whether the command is written out at the site.
     bool IsWritten() const { return m_written; }
     const std::string& GetName() const { return m_name; }
+    // Per argument, in evaluation order: its name, and its node (null for
+    // a value of a folded command).
+    const std::vector<std::string>& GetArgumentNames() const { return m_argumentNames; }
+    const std::vector<const CExprNode*>& GetArgumentNodes() const { return m_argumentNodes; }
     // The general way: the command evaluated into a value, the method
     // called by the value's name.
     void CallByCommand(CScriptHost& host) const;

@@ -40,6 +40,8 @@ std::ostream& operator<<(std::ostream& out, const CRun& run) {
     return out << run.stopped << " (flat " << run.flatSteps << ")";
 }
 
+std::map<std::string, std::string> Main(const std::string& text) { return {{"Script\\Main.txt", text}}; }
+
 class FlatRegionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,11 +114,32 @@ protected:
         return on;
     }
 
+    // A script with what its run must show besides answering as the tree
+    // does: its traces (joined by "|"; null when not pinned) and how a box
+    // or failure ended it (a prefix; null when not pinned).
+    struct CPinnedCase {
+        const char* what;
+        const char* text;
+        uint64_t flatAtLeast;
+        const char* traces;
+        const char* stopped;
+    };
+    CRun ComparePinned(const CPinnedCase& c, const Lines& watched) {
+        const CRun on = Compare(Main(c.text), c.flatAtLeast, watched);
+        if (c.traces) {
+            std::string joined;
+            for (const std::string& line : on.traces) joined += (joined.empty() ? "" : "|") + line;
+            EXPECT_EQ(joined, c.traces);
+        }
+        if (c.stopped) {
+            EXPECT_EQ(on.stopped.rfind(c.stopped, 0), 0u) << on;
+        }
+        return on;
+    }
+
     CRecordingSink m_sink;
     const CModuleMap* m_modules = nullptr; // the hosts' built-ins
 };
-
-std::map<std::string, std::string> Main(const std::string& text) { return {{"Script\\Main.txt", text}}; }
 
 // Loops of every shape, int arithmetic at the edges of the range, and the
 // operators a region compiles, each against the answer worked out by hand.
@@ -412,8 +435,9 @@ function int Global(int $n) { return $n + $g; }
 TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
     static int s_counted = 0;
     CModuleMap modules;
-    auto add = [&](const char* name, CTableFunction::CheckFn check, CTableFunction::CallFn call, bool changes) {
-        modules.Register(name, std::make_unique<CTableFunction>(check, call, changes));
+    auto add = [&](const char* name, CTableFunction::CheckFn check, CTableFunction::CallFn call, bool changes,
+                   CTableFunction::EReads reads = CTableFunction::EReads::kScript) {
+        modules.Register(name, std::make_unique<CTableFunction>(check, call, changes, reads));
     };
     add("Twice", CheckCodes<kTypeInt, kTypeInt>,
         [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) { result.SetInt(2 * a[0].GetInt()); },
@@ -451,6 +475,17 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             result.SetInt(a[0].GetInt() + 1);
         },
         false);
+    // Look at nothing of the script: the loop calls them without writing
+    // its variables back first; one fails at 50.
+    add("Thrice", CheckCodes<kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) { result.SetInt(3 * a[0].GetInt()); },
+        false, CTableFunction::EReads::kNothing);
+    add("Blind50", CheckCodes<kTypeInt, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            if (a[0].GetInt() == 50) throw CException_Operate();
+            result.SetInt(a[0].GetInt() + 1);
+        },
+        false, CTableFunction::EReads::kNothing);
     // Changes something (counts its calls): a loop calling it runs on the
     // tree.
     add("Counted", CheckCodes<kTypeInt>,
@@ -467,14 +502,7 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
         false);
     m_modules = &modules;
 
-    struct CCase {
-        const char* what;
-        const char* text;
-        uint64_t flatAtLeast;
-        const char* trace;   // the one trace, or null when not pinned
-        const char* stopped; // how a box or failure ended the run, or null
-    };
-    const CCase cases[] = {
+    const CPinnedCase cases[] = {
         {"calls with arguments, in conditions and nested",
          "method Main() { int $s = 0; int $e = 0;\n"
          "  for (int $i = 0; $i < 100; $i++) {\n"
@@ -496,6 +524,18 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
         {"a failing built-in stops where the tree stops",
          "method Main() { int $s = 0; int $i = 0;\n"
          "  while ($i < 100) { operate $i++; operate $s += Refuse50($i); }\n"
+         "  Trace(text = String($s)); }",
+         40, nullptr, "failed $s=1274 $i=50 "},
+        {"built-ins that look at nothing, beside one that reads a global",
+         "int $g = 0;\n"
+         "method Main() { int $s = 0;\n"
+         "  for (int $i = 0; $i < 50; $i++) { operate $g += Thrice($i); operate $s += Thrice(1) + ReadG(); }\n"
+         "  Trace(text = String($s) + \" \" + String($g)); }",
+         100, "0:62625 3675", nullptr},
+        {"one that looks at nothing fails where the tree fails",
+         "int $g = 0;\n"
+         "method Main() { int $s = 0; int $i = 0;\n"
+         "  while ($i < 100) { operate $i++; operate $g = $i; operate $s += Blind50($i); }\n"
          "  Trace(text = String($s)); }",
          40, nullptr, "failed $s=1274 $i=50 "},
         {"string constants, a string variable passed on and a core built-in",
@@ -520,16 +560,10 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
          "  Trace(text = String($s)); }",
          0, "0:135", nullptr},
     };
-    for (const CCase& c : cases) {
+    for (const CPinnedCase& c : cases) {
         SCOPED_TRACE(c.what);
         s_counted = 0;
-        const CRun on = Compare(Main(c.text), c.flatAtLeast, {"s", "i"});
-        if (c.trace) {
-            EXPECT_EQ(on.traces, (Lines{c.trace}));
-        }
-        if (c.stopped) {
-            EXPECT_EQ(on.stopped.rfind(c.stopped, 0), 0u) << on;
-        }
+        const CRun on = ComparePinned(c, {"s", "i"});
         if (std::string(c.text).find("Counted") != std::string::npos) {
             // Both ways called it once per turn; the region gave up at its
             // first call.
@@ -540,12 +574,107 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
     m_modules = nullptr;
 }
 
+// A loop calling a method of its program runs the call flat when the body
+// only computes over its int and bool parameters and variables: the same
+// answers, boxes (from the same instruction of the body, with the same
+// locals) and runaway count as the usual call.
+TEST_F(FlatRegionsTest, MethodCallsRunFlatAndAnswerAsTheTreeDoes) {
+    const CPinnedCase cases[] = {
+        {"named arguments, a default, a global changed by the body",
+         "int $sum = 0;\n"
+         "method Add(int $a = 0, int $b = 1) { operate $sum += $a + $b; }\n"
+         "method Main() { for (int $i = 0; $i < 100; $i++) { call @Add(a = $i, b = 2); call @Add(a = $i); }\n"
+         "  Trace(text = String($sum)); }",
+         1000, "0:10200", nullptr},
+        {"branches, an early return, bool parameters, a parameter changed",
+         "int $g = 0; bool $seen = false;\n"
+         "method Step(int $n = 0, bool $up = true) {\n"
+         "  if ($n > 40) { operate $seen = true; return; }\n"
+         "  if ($up && $n / 2 * 2 == $n) { operate $g += $n; } else { operate $n *= 3; operate $g -= $n; }\n"
+         "  operate $g++; }\n"
+         "method Main() { for (int $i = 0; $i < 60; $i++) { call @Step(up = $i < 30, n = $i); }\n"
+         "  Trace(text = String($g)); if ($seen) { Trace(text = \"seen\"); } }",
+         500, "0:-1579|0:seen", nullptr},
+        {"a local of the caller hides the global the body changes",
+         "int $sum = 7;\n"
+         "method Add(int $a = 0) { operate $sum += $a; }\n"
+         "method Show() { Trace(text = String($sum)); }\n"
+         "method Main() { int $sum = 1; for (int $i = 0; $i < 10; $i++) { call @Add(a = $i); }\n"
+         "  Trace(text = String($sum)); call @Show(); }",
+         0, "0:1|0:52", nullptr},
+        {"the loop reads the variable the body changes",
+         "int $sum = 0;\n"
+         "method Add(int $a = 0) { operate $sum += $a; }\n"
+         "method Main() { int $t = 0; for (int $i = 0; $i < 10; $i++) { call @Add(a = $i); operate $t += $sum; }\n"
+         "  Trace(text = String($t)); }",
+         0, "0:165", nullptr},
+        {"a division by zero in the body stops where the usual call stops",
+         "int $g = 0;\n"
+         "method Div(int $d = 1) { operate $g += 1; operate $g += 100 / $d; }\n"
+         "method Main() { int $i = 5; while (true) { operate $i--; call @Div(d = $i); } }",
+         10, nullptr, "failed $d=0 "},
+        {"an argument of another type is the usual call's fault",
+         "int $g = 0;\n"
+         "method Take(int $a = 0) { operate $g += $a; }\n"
+         "method Main() { bool $b = false; for (int $i = 0; $i < 10; $i++) { call @Take(a = $b); } }",
+         0, nullptr, nullptr},
+        {"an argument no parameter takes is the usual call's fault",
+         "int $g = 0;\n"
+         "method Take(int $a = 0) { operate $g += $a; }\n"
+         "method Main() { for (int $i = 0; $i < 10; $i++) { call @Take(z = $i); } }",
+         0, nullptr, nullptr},
+        {"a body that does more than compute runs as usual",
+         "int $g = 0;\n"
+         "method Loud(int $a = 0) { operate $g += $a; Trace(text = String($g)); }\n"
+         "method Main() { for (int $i = 0; $i < 5; $i++) { call @Loud(a = $i); } }",
+         0, "0:0|0:1|0:3|0:6|0:10", nullptr},
+    };
+    for (const CPinnedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComparePinned(c, {"d", "i"});
+    }
+
+    // The runaway count reaches its limit at every instruction of the call
+    // and of the loop in turn.
+    const char* endless = "int $g = 0;\n"
+                          "method Add(int $a = 0) { operate $g += $a; if ($a > 3) { operate $g--; } }\n"
+                          "method Main() { int $i = 0; while (true) { operate $i++; call @Add(a = $i); } }";
+    for (int limit = 40; limit < 52; ++limit) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        SetInfiniteLoopStepLimit(limit);
+        const CRun run = Compare(Main(endless), 5, {"a", "i"});
+        EXPECT_EQ(run.boxes, (Lines{"InfiniteLoop Error", "InfiniteLoop Error", "20594-2040 ?"}));
+    }
+    SetInfiniteLoopStepLimit(0);
+}
+
+// Script threads call the method flat from their own loops, beside their
+// owner: each call sees what the others wrote.
+TEST_F(FlatRegionsTest, ThreadsCallMethodsFlat) {
+    const CRun on = Compare(Main(R"(
+int $shared = 0;
+method Add(int $a = 0) { operate $shared += $a; }
+method Worker() {
+    for (int $i = 0; $i < 200; $i++) { call @Add(a = $i); }
+    wait 20;
+    Trace(text = "worker " + String($shared));
+}
+method Main() {
+    wait 50;
+    for (int $i = 0; $i < 10; $i++) { call @Add(a = 1000); }
+    Trace(text = "main " + String($shared));
+}
+)"),
+                            1000, {}, {"first", "second"});
+    EXPECT_EQ(on.traces, (Lines{"2:worker 39800", "2:worker 39800", "4:main 49800"}));
+}
+
 namespace {
 // Small random programs: int, bool and string variables, globals, loops,
 // branches, breaks, flat functions (recursive ones too), a function the
-// tree runs (it reads a global), a pure module built-in, divisions that may
-// meet zero, recursion that may pass the depth limit, and now and then a
-// small runaway limit.
+// tree runs (it reads a global), pure module built-ins (one looking at
+// nothing of the script), divisions that may meet zero, recursion that may
+// pass the depth limit, and now and then a small runaway limit.
 class CProgramMaker {
 public:
     explicit CProgramMaker(uint32_t start) : m_random(start) {}
@@ -561,12 +690,25 @@ public:
         text += "function int F1(int $a) {\n  if (P($a)) return F0(" + std::to_string(Below(12)) + ", $a) + " +
                 Small() + ";\n  return " + Int(2, {"$a"}, false) + ";\n}\n";
         text += "function int G(int $a) { int $t = $a * 2; while ($t > 100) { $t /= 3; } return $t + $g0; }\n";
+        // Methods called from the loops: M0 and M2 usually run flat, M1
+        // never (it traces). Their bodies change $h0 and $h1, which Main
+        // leaves alone, now and then $g0, which Main changes too, and in a
+        // third of the programs $x3, also a local of Main that hides it
+        // there (the loops leave the local alone).
+        m_shadowed = Chance(3);
+        text += "int $h0 = " + Constant() + "; int $h1 = " + Constant() + "; int $x3 = " + Constant() + ";\n";
+        text += "method M0(int $a = " + Constant() + ", int $b = " + Constant() + ") {\n" + MethodBody({"$a", "$b"}) + "}\n";
+        text += "method M1(int $a = 0) {\n" + MethodBody({"$a"}) + "  Trace(text = \"m1 \" + String($a));\n}\n";
+        text += "method M2(bool $c = " + Pick({"true", "false"}) + ", int $a = 1) {\n" +
+                (Chance(3) ? std::string("  int $t = 1;\n") : std::string()) + "  if ($c) {\n" + MethodBody({"$a"}) +
+                "  }\n" + MethodBody({"$a"}) + "}\n";
+        text += "method ShowH() { Trace(text = \"h \" + String($h0) + \" \" + String($h1) + \" \" + String($x3)); }\n";
         text += "method Main() {\n  int $x0 = " + Constant() + "; int $x1 = " + Constant() + "; int $x2 = " +
-                Constant() + "; bool $b0 = " + Pick({"true", "false"}) + "; string $s = \"\";\n";
+                Constant() + "; bool $b0 = " + Pick({"true", "false"}) + "; string $s = \"\"; int $x3 = 5;\n";
         m_loops = 0;
         text += Statements(2, {}, false);
         text += "  Trace(text = String($x0) + \" \" + String($x1) + \" \" + String($x2) + \" \" + String($g0) + "
-                "\" \" + String($g1) + \" \" + $s);\n  if ($b0) { Trace(text = \"b0\"); }\n}\n";
+                "\" \" + String($g1) + \" \" + $s + \" \" + String($x3));\n  if ($b0) { Trace(text = \"b0\"); }\n  call @ShowH();\n}\n";
         return text;
     }
 
@@ -607,7 +749,7 @@ private:
             return "F0(" + (Chance(8) ? Int(0, names, method) : std::to_string(Below(20))) + ", " +
                    Int(depth - 1, names, method) + ")";
         case 10: return method ? "F1(" + Int(depth - 1, names, method) + ")" : Constant();
-        default: return method ? Pick({"G(", "Twice("}) + Int(depth - 1, names, method) + ")" : Constant();
+        default: return method ? Pick({"G(", "Twice(", "Twice2("}) + Int(depth - 1, names, method) + ")" : Constant();
         }
     }
     std::string Bool(int depth, const Lines& names, bool method) {
@@ -625,6 +767,43 @@ private:
         default: return "(" + Int(1, names, method) + " < " + Int(1, names, method) + ")";
         }
     }
+    // A method body over its parameters and the globals: assignments,
+    // divisions that may meet zero, early returns, branches.
+    std::string MethodBody(const Lines& parameters) {
+        Lines names = parameters;
+        names.insert(names.end(), {"$h0", "$h1", "$h0", "$h1"});
+        if (Chance(4)) names.push_back("$g0");
+        if (m_shadowed) names.insert(names.end(), {"$x3", "$x3"});
+        std::string text;
+        const uint32_t count = 1 + Below(4);
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::string target = names[Below(static_cast<uint32_t>(names.size()))];
+            switch (Below(6)) {
+            case 0: text += "  operate " + target + " = " + Int(2, names, false) + ";\n"; break;
+            case 1: text += "  operate " + target + " " + Pick({"+=", "-=", "*="}) + " " + Int(1, names, false) + ";\n"; break;
+            case 2:
+                text += "  operate " + target + " /= " + (Chance(4) ? Int(1, names, false) : Small()) + ";\n";
+                break;
+            case 3: text += "  operate " + target + Pick({"++", "--"}) + ";\n"; break;
+            case 4: text += "  if (" + Bool(1, names, false) + ") { return; }\n"; break;
+            default:
+                text += "  if (" + Bool(1, names, false) + ") { operate " + target + " += " + Small() +
+                        "; } else { operate " + target + " -= 1; }\n";
+                break;
+            }
+        }
+        return text;
+    }
+    // Mostly calls whose arguments the loop computes itself.
+    std::string Call(const Lines& loops) {
+        switch (Below(6)) {
+        case 0: return "  call @M0(a = " + Int(1, loops, true) + ");\n";
+        case 1: return "  call @M1(a = " + Int(0, loops, true) + ");\n";
+        case 2: return "  call @M2(a = " + Int(0, loops, true) + ", c = " + Bool(0, loops, true) + ");\n";
+        case 3: return "  call @M0(a = " + Int(0, loops, true) + ");\n";
+        default: return "  call @M0(b = " + Int(0, loops, true) + ", a = " + Int(0, loops, true) + ");\n";
+        }
+    }
     std::string Statements(int depth, const Lines& loops, bool inLoop) {
         std::string text;
         const uint32_t count = 2 + Below(5);
@@ -633,7 +812,7 @@ private:
     }
     std::string Statement(int depth, const Lines& loops, bool inLoop) {
         const std::string target = Pick({"$x0", "$x1", "$x2", "$x0", "$x1", "$g0", "$g1"});
-        switch (Below(depth > 0 ? 13 : 8)) {
+        switch (Below(depth > 0 ? 14 : 9)) {
         case 0:
         case 1: return "  operate " + target + " = " + Int(2, loops, true) + ";\n";
         case 2: return "  operate " + target + " " + Pick({"+=", "-=", "*=", "+="}) + " " + Int(2, loops, true) + ";\n";
@@ -646,15 +825,16 @@ private:
         case 7:
             return inLoop ? "  if (" + Bool(1, loops, true) + ") { " + Pick({"break", "continue"}) + "; }\n"
                           : "  operate " + target + " += 1;\n";
-        case 8:
-        case 9: {
+        case 8: return Call(loops);
+        case 9:
+        case 10: {
             const std::string i = "$i" + std::to_string(m_loops++);
             Lines inner = loops;
             inner.push_back(i);
             return "  for (int " + i + " = " + std::to_string(Below(3)) + "; " + i + " < " +
                    std::to_string(1 + Below(40)) + "; " + i + "++) {\n" + Statements(depth - 1, inner, true) + "  }\n";
         }
-        case 10: {
+        case 11: {
             const std::string w = "$w" + std::to_string(m_loops++);
             Lines inner = loops;
             inner.push_back(w);
@@ -670,6 +850,7 @@ private:
 
     std::mt19937 m_random;
     int m_loops = 0;
+    bool m_shadowed = false;
 };
 } // namespace
 
@@ -684,11 +865,18 @@ TEST_F(FlatRegionsTest, RandomProgramsAnswerAsTheTreeDoes) {
                                       result.SetInt(static_cast<int32_t>(2u * static_cast<uint32_t>(a[0].GetInt())));
                                   },
                                   false));
+    // The same, registered as looking at nothing of the script.
+    modules.Register("Twice2", std::make_unique<CTableFunction>(
+                                   CheckCodes<kTypeInt, kTypeInt>,
+                                   [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+                                       result.SetInt(static_cast<int32_t>(2u * static_cast<uint32_t>(a[0].GetInt())));
+                                   },
+                                   false, CTableFunction::EReads::kNothing));
     m_modules = &modules;
     uint64_t flat = 0;
     int finished = 0;
     int stopped = 0;
-    for (uint32_t start = 1; start <= 300; ++start) {
+    for (uint32_t start = 1; start <= 500; ++start) {
         CProgramMaker maker(start);
         const std::string text = maker.Make();
         SCOPED_TRACE("program " + std::to_string(start) + ":\n" + text);
