@@ -24,6 +24,7 @@ void CDecorNode::ReleaseNode() {
                        ESlot::kTempo}) {
         StopAction(slot);
     }
+    m_spare.reset();
     m_active = false;
     m_paused = false;
     RemoveAllChildren();
@@ -72,6 +73,7 @@ void CDecorNode::StepSlot(std::unique_ptr<CDecorAction>& slot, uint32_t millisec
 
 void CDecorNode::Retire(std::unique_ptr<CDecorAction> action) {
     if (m_stepping) m_retired.push_back(std::move(action));
+    else if (!m_spare && action->IsReusable()) m_spare = std::move(action);
 }
 
 void CDecorNode::StepActions(uint32_t milliseconds) {
@@ -94,7 +96,7 @@ void CDecorNode::EndSlot(std::unique_ptr<CDecorAction>& slot) {
 
 void CDecorNode::StartInSlot(std::unique_ptr<CDecorAction>& slot, const CCodeNode& command) {
     EndSlot(slot);
-    std::unique_ptr<CDecorAction> action = command.MakeDecorAction();
+    std::unique_ptr<CDecorAction> action = command.ReuseDecorAction(m_spare);
     if (!action) return;
     CDecorAction* begun = action.get();
     slot = std::move(action);

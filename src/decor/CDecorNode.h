@@ -65,8 +65,8 @@ protected:
     void StartInSlot(std::unique_ptr<CDecorAction>& slot, const CCodeNode& command);
     // Ends and deletes the slot's action.
     void EndSlot(std::unique_ptr<CDecorAction>& slot);
-    // Deletes an ended action, or keeps it until the step running on the
-    // stack returns.
+    // Deletes an ended action, keeps it until the step running on the
+    // stack returns, or keeps it as the spare.
     void Retire(std::unique_ptr<CDecorAction> action);
 
 private:
@@ -74,4 +74,8 @@ private:
     // The action whose Step is on the stack, and actions ended meanwhile.
     CDecorAction* m_stepping = nullptr;
     std::vector<std::unique_ptr<CDecorAction>> m_retired;
+    // One ended reusable action, which the next command of its class fills
+    // in place of a new one: a decor moved again and again takes nothing
+    // from the heap.
+    std::unique_ptr<CDecorAction> m_spare;
 };

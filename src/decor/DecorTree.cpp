@@ -109,10 +109,25 @@ bool IsTooDeep(const std::string& path) {
 // One name of a path: "" and "." the decor itself, ".." its parent, else
 // its child of that name; null when there is none.
 CDecor* StepByName(CDecor& decor, const std::string& name) {
-    if (name.empty() || name == ".") return &decor;
-    if (name == "..") return decor.GetParent();
+    if (name.empty()) return &decor;
+    if (name[0] == '.' && name.size() <= 2) {
+        if (name.size() == 1) return &decor;
+        if (name[1] == '.') return decor.GetParent();
+    }
     const auto it = decor.GetChildren().find(name);
     return it == decor.GetChildren().end() ? nullptr : it->second;
+}
+
+// A path of one name: no "/", no list, no wildcard.
+bool IsOneName(const std::string& path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsSjisLeadByte(path[i]) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '/' || path[i] == ',' || path[i] == '*') return false;
+    }
+    return true;
 }
 
 bool ContainsComma(const std::string& text) {
@@ -254,6 +269,10 @@ bool CDecor::WalkPath(const std::string& path, bool starAddressesChildren, Visit
             if (go) go = visit(child);
         });
         return go;
+    }
+    if (IsOneName(path)) {
+        CDecor* next = StepByName(*this, path);
+        return next ? visit(next) : true;
     }
     if (IsTooDeep(path)) return true;
     if (!ContainsComma(path)) {

@@ -9,7 +9,11 @@
 // The decor calls, in this order: Begin, Step(0), then Step(ms) each frame;
 // once IsRunning answers false, End and destruction. A new action of a busy
 // channel first ends the running one (its End comes before the new Begin);
-// an enter/exit action that Begin refuses is destroyed without End.
+// an enter/exit action that Begin refuses is destroyed without End. A
+// decor may keep one ended action of a class that asks for it (RefillOf)
+// and fill it again from the next prototype of that class
+// (ReuseDecorAction) instead of making a copy: filled, it is what
+// CreateAction would have made.
 #include "core/CTween.h"
 #include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 class CMotionCommand : public CCodeNode, public CDecorAction {
 public:
@@ -27,6 +32,11 @@ public:
 
     std::unique_ptr<CCodeNode> Clone() const final { return CreateAction(); }
     std::unique_ptr<CDecorAction> MakeDecorAction() const final { return CreateAction(); }
+    std::unique_ptr<CDecorAction> ReuseDecorAction(std::unique_ptr<CDecorAction>& spare) const final {
+        if (spare && RefillAction(spare.get())) return std::move(spare);
+        return CreateAction();
+    }
+    bool IsReusable() const final { return RefillAction(nullptr); }
     // Begin's answer matters only to enter/exit actions; the others accept.
     bool Begin(CDecor& decor) override = 0;
     // The common notice; actions that restore the decor do so first.
@@ -36,12 +46,33 @@ protected:
     // Clears what a run changed; called on every fresh copy.
     virtual void ResetRun() {}
 
+    // Classes that hold plain values only answer RefillOf(*this, spare):
+    // with a spare, fill it as CreateAction's copy would be; without one,
+    // whether this class can be filled so.
+    virtual bool RefillAction(CDecorAction* spare) const {
+        (void)spare;
+        return false;
+    }
+
     // The copy behind CreateAction for a class T.
     template <class T>
     static std::unique_ptr<CMotionCommand> CopyOf(const T& prototype) {
         std::unique_ptr<CMotionCommand> copy = std::make_unique<T>(prototype);
         copy->ResetRun();
         return copy;
+    }
+    // Fills `spare` as CopyOf(prototype) would make it, when both are of
+    // the class T itself (a subclass that did not ask for this is never
+    // filled as a T); null `spare` asks only about the prototype's class.
+    template <class T>
+    static bool RefillOf(const T& prototype, CDecorAction* spare) {
+        if (typeid(prototype) != typeid(T)) return false;
+        if (!spare) return true;
+        if (typeid(*spare) != typeid(T)) return false;
+        T& action = static_cast<T&>(*spare);
+        action = prototype;
+        static_cast<CMotionCommand&>(action).ResetRun();
+        return true;
     }
 };
 

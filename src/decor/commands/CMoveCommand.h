@@ -16,6 +16,7 @@ public:
     int32_t ClassId() const override { return kIdMove; }
     int32_t GetChannel() const override { return kChannelPosition; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     // Resolves the targets and, while there is time to run, writes the
     // decor's heading from the direction of travel.
     bool Begin(CDecor& decor) override;

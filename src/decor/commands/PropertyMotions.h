@@ -15,6 +15,7 @@ public:
     int32_t ClassId() const override { return kIdZoom; }
     int32_t GetChannel() const override { return kChannelZoom; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     bool Begin(CDecor& decor) override;
     void Step(CDecor& decor, uint32_t milliseconds) override;
 
@@ -37,6 +38,7 @@ public:
     int32_t ClassId() const override { return kIdRotate; }
     int32_t GetChannel() const override { return kChannelRotation; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     bool Begin(CDecor& decor) override;
     void Step(CDecor& decor, uint32_t milliseconds) override;
 
@@ -59,6 +61,7 @@ public:
     int32_t ClassId() const override { return kIdOpaque; }
     int32_t GetChannel() const override { return kChannelOpacity; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     bool Begin(CDecor& decor) override;
     void Step(CDecor& decor, uint32_t milliseconds) override;
 
@@ -79,6 +82,7 @@ public:
     int32_t ClassId() const override { return kIdTempo; }
     int32_t GetChannel() const override { return kChannelTempo; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     bool Begin(CDecor& decor) override;
     void Step(CDecor& decor, uint32_t milliseconds) override;
 
@@ -101,6 +105,7 @@ public:
     int32_t ClassId() const override { return kIdColor; }
     int32_t GetChannel() const override { return kChannelEnterExit; }
     std::unique_ptr<CMotionCommand> CreateAction() const override { return CopyOf(*this); }
+    bool RefillAction(CDecorAction* spare) const override { return RefillOf(*this, spare); }
     bool Begin(CDecor& decor) override;
     void Step(CDecor& decor, uint32_t milliseconds) override;
 

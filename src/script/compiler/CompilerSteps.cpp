@@ -12,6 +12,8 @@
 #include "script/value/CLocalScopes.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 bool g_quitRequested = false;
@@ -108,8 +110,11 @@ bool IsPlainValue(const CVariant& value) {
 }
 
 bool SamePlainValue(const CVariant& a, const CVariant& b) {
-    if (!CTypeInfo::IsSame(a.GetType(), b.GetType())) return false;
-    switch (a.GetCode()) {
+    const int32_t code = a.GetCode();
+    if (code != b.GetCode()) return false;
+    const bool bothFixed = a.GetType().IsFixedPlain(code) && b.GetType().IsFixedPlain(code);
+    if (!bothFixed && !CTypeInfo::IsSame(a.GetType(), b.GetType())) return false;
+    switch (code) {
     case kTypeBool: return a.GetBool() == b.GetBool();
     case kTypeInt: return a.GetInt() == b.GetInt();
     case kTypeFloat:
@@ -130,23 +135,61 @@ void RunBlock(CScriptHost& host, const CCodeBlock& block) {
         host.ExecuteNode(instruction->GetOperand(), *instruction->GetNode());
     }
 }
+
+// Room for the evaluated values of one run: up to eight in place (only as
+// many made as the statement needs), more from the heap.
+class CRunValues {
+public:
+    explicit CRunValues(size_t count) : m_count(count) {
+        if (count > kInline) {
+            m_more.resize(count);
+            m_data = m_more.data();
+        } else {
+            m_data = std::uninitialized_value_construct_n(reinterpret_cast<CVariant*>(m_room), count) - count;
+        }
+    }
+    ~CRunValues() {
+        if (m_count <= kInline) std::destroy_n(m_data, m_count);
+    }
+    CRunValues(const CRunValues&) = delete;
+    CRunValues& operator=(const CRunValues&) = delete;
+    CVariant& operator[](size_t k) { return m_data[k]; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t m_count;
+    CVariant* m_data = nullptr;
+    alignas(CVariant) unsigned char m_room[kInline * sizeof(CVariant)];
+    std::vector<CVariant> m_more;
+};
+
+// The value of an expression where it already lies (a variable or a
+// constant), or null when it must be evaluated.
+const CVariant* PeekValue(const CExprNode* root, CScriptEnvironment& environment) {
+    if (!root) return nullptr;
+    const CVariant* value = root->Peek(environment);
+    return value && !value->IsEmpty() ? value : nullptr;
+}
 } // namespace
 
 CDeferredCommandStep::CDeferredCommandStep(const CCallInfo& call, CSourceContext source)
     : m_call(call.Clone()), m_source(std::move(source)) {
     for (int32_t i = 0; i < m_call->GetParamCount(); ++i) {
         const CExprNode* root = m_call->GetParamAt(i)->GetExpression()->GetRoot();
-        if (!root || !root->IsConstant()) m_runTime.push_back(i);
+        if (!root || !root->IsConstant()) {
+            m_runTime.push_back(i);
+            m_runTimeRoots.push_back(root);
+        }
     }
 }
 
-void CDeferredCommandStep::BuildCommand(CScriptHost& host, const CVariant* values, CCommand& command) const {
+void CDeferredCommandStep::BuildCommand(CScriptHost& host, const CVariant* const* values, CCommand& command) const {
     command = CCommand(m_call->GetName());
     size_t next = 0;
     for (int32_t i = 0; i < m_call->GetParamCount(); ++i) {
         const CParam& param = *m_call->GetParamAt(i);
         if (next < m_runTime.size() && m_runTime[next] == i) {
-            command.AddParam(param.GetName(), values[next++]);
+            command.AddParam(param.GetName(), *values[next++]);
             continue;
         }
         CVariant value;
@@ -155,57 +198,85 @@ void CDeferredCommandStep::BuildCommand(CScriptHost& host, const CVariant* value
     }
 }
 
+void CDeferredCommandStep::RunCompiled(CScriptHost& host) const {
+    struct CRunning {
+        int32_t& runs;
+        explicit CRunning(int32_t& count) : runs(count) { ++runs; }
+        ~CRunning() { --runs; }
+    } running(m_compiledRuns);
+    RunBlock(host, m_compiled->block);
+}
+
 void CDeferredCommandStep::Execute(CScriptHost& host) const {
-    // Only the run-time arguments are evaluated (in their order, once: they
-    // may have effects); the constants cannot change between runs.
+    const size_t count = m_runTime.size();
     constexpr size_t kInline = 8;
-    CVariant inlineValues[kInline];
-    std::vector<CVariant> moreValues;
-    CVariant* values = inlineValues;
-    if (m_runTime.size() > kInline) {
-        moreValues.resize(m_runTime.size());
-        values = moreValues.data();
+    const CVariant* inlinePlaces[kInline];
+    std::vector<const CVariant*> morePlaces;
+    const CVariant** places = inlinePlaces;
+    if (count > kInline) {
+        morePlaces.resize(count);
+        places = morePlaces.data();
+    }
+    // Variables and constants are read where they lie: reading one has no
+    // effect, so none of them can change before the last is read. Any
+    // other argument makes every one evaluated into a copy, in their order
+    // and once each (they may have effects); the constants cannot change
+    // between runs and are not evaluated at all.
+    CScriptEnvironment environment(&host.GetFunctionProvider(), &host.GetVariableProvider(), SearchedChainOf(host));
+    bool inPlace = true;
+    for (size_t k = 0; inPlace && k < count; ++k) {
+        places[k] = PeekValue(m_runTimeRoots[k], environment);
+        inPlace = places[k] != nullptr;
+    }
+    CRunValues values(inPlace ? 0 : count);
+    if (!inPlace) {
+        for (size_t k = 0; k < count; ++k) {
+            host.Evaluate(values[k], *m_call->GetParamAt(m_runTime[k])->GetExpression());
+            // An argument that gives no value is a fault of the compiled code.
+            if (values[k].IsEmpty()) CompileInternalError(20710, 188);
+            places[k] = &values[k];
+        }
     }
     bool plain = true;
-    for (size_t k = 0; k < m_runTime.size(); ++k) {
-        host.Evaluate(values[k], *m_call->GetParamAt(m_runTime[k])->GetExpression());
-        // An argument that gives no value is a fault of the compiled code.
-        if (values[k].IsEmpty()) CompileInternalError(20710, 188);
-        plain = plain && IsPlainValue(values[k]);
-    }
+    for (size_t k = 0; plain && k < count; ++k) plain = IsPlainValue(*places[k]);
 
     CProgramTable& programs = host.GetProgramTable();
-    std::shared_ptr<const CCompiled> compiled = m_compiled;
+    const CCompiled* compiled = m_compiled.get();
     const bool sameTable = compiled && compiled->host == &host && compiled->generation == programs.GetGeneration();
-    // While no program left the table, the one found last time still
-    // stands under the path; an absent one may have come since.
-    CScriptProgram* program =
-        sameTable && compiled->program ? compiled->program : programs.Find(m_source.mainSource);
-    if (plain && sameTable && compiled->program == program) {
+    // While the table's generation stands, no program came to it or left
+    // it: what stood under the path (or that none did) still holds.
+    CScriptProgram* program = sameTable ? compiled->program : programs.Find(m_source.mainSource);
+    if (plain && sameTable) {
         bool same = true;
-        for (size_t k = 0; same && k < m_runTime.size(); ++k) same = SamePlainValue(compiled->values[k], values[k]);
+        for (size_t k = 0; same && k < count; ++k) same = SamePlainValue(compiled->values[k], *places[k]);
         if (same) {
-            RunBlock(host, compiled->block);
+            RunCompiled(host);
             return;
         }
     }
 
     CCommand command;
-    BuildCommand(host, values, command);
-    auto fresh = std::make_shared<CCompiled>();
+    BuildCommand(host, places, command);
+    auto fresh = std::make_unique<CCompiled>();
+    if (plain) {
+        fresh->values.reserve(count);
+        for (size_t k = 0; k < count; ++k) fresh->values.push_back(*places[k]);
+    }
     const uint32_t generation = programs.GetGeneration();
     {
         CCompileContext context(&host.GetVariableProvider(), &host.GetFunctionProvider(), &host, kStageHostKind);
         if (CompileDeferredCommand(context, m_source, command, program, fresh->block) != 0) return;
     }
-    // Kept only when compiling took no program out of the table: the one
-    // kept must still stand there.
-    if (plain && programs.GetGeneration() == generation) {
+    // Kept only when compiling took no program out of the table (the one
+    // kept must still stand there) and no run is inside the kept
+    // instructions.
+    if (plain && programs.GetGeneration() == generation && m_compiledRuns == 0) {
         fresh->host = &host;
         fresh->program = program;
         fresh->generation = generation;
-        fresh->values.assign(values, values + m_runTime.size());
-        m_compiled = fresh;
+        m_compiled = std::move(fresh);
+        RunCompiled(host);
+        return;
     }
     RunBlock(host, fresh->block);
 }

@@ -177,15 +177,22 @@ private:
 
     // The command value of one run: the constants as written, the others
     // from `values` (in the order of `m_runTime`).
-    void BuildCommand(CScriptHost& host, const CVariant* values, CCommand& command) const;
+    void BuildCommand(CScriptHost& host, const CVariant* const* values, CCommand& command) const;
+    // Runs the kept instructions, which stay while any run is inside them.
+    void RunCompiled(CScriptHost& host) const;
 
     std::unique_ptr<CCallInfo> m_call;
     CSourceContext m_source;
-    // Positions of the arguments whose values are known only at run time.
+    // Positions of the arguments whose values are known only at run time,
+    // and their expressions' roots (null for an empty expression).
     std::vector<int32_t> m_runTime;
-    // Shared so a run that re-enters this statement cannot free the
+    std::vector<const CExprNode*> m_runTimeRoots;
+    // What the last kept compile gave, and how many runs are executing its
+    // instructions now: a run that re-enters this statement (an action's
+    // end may run script) keeps its own compile instead of freeing the
     // instructions an outer run is still executing.
-    mutable std::shared_ptr<const CCompiled> m_compiled;
+    mutable std::unique_ptr<CCompiled> m_compiled;
+    mutable int32_t m_compiledRuns = 0;
 };
 
 // Trace, Assert and MessageBox where a diagnostic sink is installed.

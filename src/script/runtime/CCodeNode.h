@@ -113,6 +113,10 @@ public:
     }
     // Kinds 4 to 10 (and 8, 9): the running action; null when none is made.
     virtual std::unique_ptr<CDecorAction> MakeDecorAction() const;
+    // MakeDecorAction's action, made in `spare` (an ended action its decor
+    // kept) when that is of the very class this command makes; `spare` is
+    // then left empty. Commands whose actions are never kept make a new one.
+    virtual std::unique_ptr<CDecorAction> ReuseDecorAction(std::unique_ptr<CDecorAction>& spare) const;
     // Kind 3: the transition that draws the decor's picture in its place.
     virtual std::unique_ptr<CDecorTransition> MakeDecorTransition() const;
     // Kind 11, FlipDirection: the object applied at every step.

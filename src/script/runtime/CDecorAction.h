@@ -24,6 +24,10 @@ public:
     virtual bool IsStarted() const = 0;
     // kEndlessActionTime for an action without a known end.
     virtual uint32_t GetRestTime() const = 0;
+    // Whether its decor may keep it once ended, for the next command of its
+    // class to fill again (CCodeNode::ReuseDecorAction): it holds plain
+    // values only, so keeping it keeps nothing else alive.
+    virtual bool IsReusable() const { return false; }
 };
 
 // A transition that draws a surface's picture in place of the plain draw
