@@ -47,6 +47,33 @@ private:
     bool m_changesState;
 };
 
+// A game built-in answering a value the game keeps.
+class CGameAnswerFunction : public CModuleFunction {
+public:
+    CGameAnswerFunction(CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState)
+        : m_check(check), m_handler(handler), m_changesState(changesState) {}
+    void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
+                   const CTypeInfo* receiver) const override {
+        m_check(result, argumentTypes, receiver);
+    }
+    bool IsSideEffecting() const override { return m_changesState; }
+    void Call(CVariant& result, CScriptHost& host, CDecor* decor,
+              const std::vector<CVariant>& arguments) const override {
+        result.SetVoid(); // as the other game built-ins leave it when the handler throws
+        result = Answer(result, host, decor, arguments);
+    }
+    const CVariant& Answer(CVariant& scratch, CScriptHost& host, CDecor* decor,
+                           const std::vector<CVariant>& arguments) const override {
+        CGameCall call{scratch, host, decor, arguments};
+        return m_handler(call);
+    }
+
+private:
+    CTableFunction::CheckFn m_check;
+    GameAnswerHandler m_handler;
+    bool m_changesState;
+};
+
 bool g_registered = false;
 CGameDataContext* g_context = nullptr;
 
@@ -56,10 +83,20 @@ const CModuleMap& GetGameBuiltins() { return Module(); }
 
 const std::vector<std::string>& GetGameBuiltinOrder() { return Order(); }
 
-void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState) {
+namespace {
+void AddToModule(const char* name, std::unique_ptr<CModuleFunction> function) {
     std::vector<std::string>& order = Order();
     if (std::find(order.begin(), order.end(), name) == order.end()) order.emplace_back(name);
-    Module().Register(name, std::make_unique<CGameFunction>(check, handler, changesState));
+    Module().Register(name, std::move(function));
+}
+} // namespace
+
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, handler, changesState));
+}
+
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState) {
+    AddToModule(name, std::make_unique<CGameAnswerFunction>(check, handler, changesState));
 }
 
 void RegisterGameModule() {
