@@ -282,6 +282,13 @@ int main(int argc, char** argv) {
     ShareLayout().Serialize(table);
     ok &= Write(root / "variant_reader", "table.bin", table.Buffer());
 
+    // Table files: the sample's, and one of every kind of value, plain rows
+    // and rows only the literal reader reads.
+    ok &= Write(root / "table_file", "Live.csv", DataFile("ZELSysMain/Script/Demo/Live.csv"));
+    ok &= Write(root / "table_file", "mixed.csv",
+                Bytes("\"a\", 1, -2, 50%, 1.5, \"x\"\r\n\"b\", true, RGB(1, 2, 3), \"q\\\"r\" // note\r\n"
+                      "\r\n  \"c\", 0.25%, red, \"\x95\\\"\r\n\"a\", 2"));
+
     // Definition files: the first byte picks the reader (1 rows, 3 an
     // animation, 4 text styles).
     auto withReader = [](uint8_t reader, std::vector<uint8_t> text) {

@@ -136,7 +136,10 @@ void RegisterCommonBuiltins() {
     AddGameBuiltin("ZeroFillString", CheckCodes<S, I, I>,
                    [](CGameCall& c) { c.result.SetString(ZeroFill(c.Int(0), c.Int(1))); }, false);
     AddGameBuiltin("GetCSVValue", CheckCodes<A, P, S, I>,
-                   [](CGameCall& c) { c.result = FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2)); }, false);
+                   [](CGameCall& c) -> const CVariant& {
+                       return FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2));
+                   },
+                   false);
     AddGameBuiltin("IsValidCSVValue", CheckCodes<B, P, S, I>,
                    [](CGameCall& c) { c.result.SetBool(IsTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2))); },
                    false);

@@ -24,10 +24,12 @@ std::vector<std::string>& Order() {
     return order;
 }
 
+// A game built-in: a handler that sets the call's result, or one that
+// answers a value the game keeps (read where it is by Answer).
 class CGameFunction : public CModuleFunction {
 public:
-    CGameFunction(CTableFunction::CheckFn check, GameHandler handler, bool changesState)
-        : m_check(check), m_handler(handler), m_changesState(changesState) {}
+    CGameFunction(CTableFunction::CheckFn check, GameHandler handler, GameAnswerHandler answer, bool changesState)
+        : m_check(check), m_handler(handler), m_answer(answer), m_changesState(changesState) {}
     void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                    const CTypeInfo* receiver) const override {
         m_check(result, argumentTypes, receiver);
@@ -38,12 +40,20 @@ public:
         // A handler that answers nothing leaves the void value set here.
         result.SetVoid();
         CGameCall call{result, host, decor, arguments};
-        m_handler(call);
+        if (m_answer) result = m_answer(call);
+        else m_handler(call);
+    }
+    const CVariant& Answer(CVariant& scratch, CScriptHost& host, CDecor* decor,
+                           const std::vector<CVariant>& arguments) const override {
+        if (!m_answer) return CModuleFunction::Answer(scratch, host, decor, arguments);
+        CGameCall call{scratch, host, decor, arguments};
+        return m_answer(call);
     }
 
 private:
     CTableFunction::CheckFn m_check;
     GameHandler m_handler;
+    GameAnswerHandler m_answer;
     bool m_changesState;
 };
 
@@ -56,10 +66,20 @@ const CModuleMap& GetGameBuiltins() { return Module(); }
 
 const std::vector<std::string>& GetGameBuiltinOrder() { return Order(); }
 
-void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState) {
+namespace {
+void AddToModule(const char* name, std::unique_ptr<CModuleFunction> function) {
     std::vector<std::string>& order = Order();
     if (std::find(order.begin(), order.end(), name) == order.end()) order.emplace_back(name);
-    Module().Register(name, std::make_unique<CGameFunction>(check, handler, changesState));
+    Module().Register(name, std::move(function));
+}
+} // namespace
+
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, handler, nullptr, changesState));
+}
+
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, nullptr, handler, changesState));
 }
 
 void RegisterGameModule() {

@@ -42,6 +42,10 @@ using GameHandler = void (*)(CGameCall& call);
 
 // For the family tables: registers (or replaces) one game built-in.
 void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler, bool changesState);
+// The same for a built-in whose answer is a value the game keeps: a caller
+// that reads the answer at once reads it there, without a copy.
+using GameAnswerHandler = const CVariant& (*)(CGameCall& call);
+void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState);
 
 // "Internal Error" of a handler, with the line that tells it apart.
 [[noreturn]] void GameApiFault(int line);

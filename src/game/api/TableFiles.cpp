@@ -60,6 +60,9 @@ void ReadRow(CDefTokenSource& source, std::vector<CVariant>& row) {
         if (lexer.PeekToken(token) == LexerCode::kInteger && token.size() > 1 && token[0] == '0') SyntaxFault(177);
         CVariant value;
         (void)ReadAnyValue(source, value);
+        // A value ends on its row's line: a number followed by a line that
+        // starts with "." or "%" is not read as one number.
+        if (lexer.GetLine() != line) SyntaxFault(178);
         row.push_back(std::move(value));
         if (lexer.IsEnd() || lexer.GetLine() != line) return;
         if (!source.IsSymbol(",")) SyntaxFault(180);
@@ -114,6 +117,14 @@ private:
             if (AtLineEnd(p)) {
                 p += 2;
                 ++at.index;
+                // The literal reader looks past the line end for a number's
+                // "." or "%": unless the next line starts a row's key, the
+                // line is the literal reader's, which ends in its box.
+                if (row.back().GetCode() != kTypeString) {
+                    const char* next = p;
+                    while (next < m_end && (*next == ' ' || *next == '\t')) ++next;
+                    if (next < m_end && *next != '"') return false;
+                }
                 break;
             }
             if (!IsSymbol(p, ',')) return false;

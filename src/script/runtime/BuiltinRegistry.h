@@ -27,6 +27,15 @@ public:
     virtual bool ReadsScript() const { return true; }
     virtual void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
                       const std::vector<CVariant>& arguments) const = 0;
+    // The answer, for a caller that only reads it at once: by default the
+    // built-in is called into `scratch`, which is then the answer. One that
+    // answers a value it keeps (a table's cell) answers that value itself,
+    // without a copy; it stays valid until the next built-in call.
+    virtual const CVariant& Answer(CVariant& scratch, CScriptHost& host, CDecor* rootDecor,
+                                   const std::vector<CVariant>& arguments) const {
+        Call(scratch, host, rootDecor, arguments);
+        return scratch;
+    }
 };
 
 // A module built-in made of two plain functions and its flags: the form the

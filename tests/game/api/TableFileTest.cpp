@@ -3,6 +3,7 @@
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
+#include "game/api/GameModule.h"
 #include "game/api/TableFiles.h"
 #include "platform/PlatformText.h"
 #include "support/BoundedCost.h"
@@ -116,6 +117,10 @@ TEST_F(TableFileTest, DamagedTablesEndInTheirBoxes) {
         {"\"a\", \"x\r\ny\"\r\n", ""},                        // a quoted line break
         {"\"a\", {{{{\r\n", ""},
         {"\"a\", 007\r\n", "40203-177 40203-232"}, // leading zeros
+        // A number's "." or "%" on the next line is not taken into it.
+        {"\"a\", 2\r\n.5\r\n", "40203-178 40203-232"},
+        {"\"a\", 2.5 // c\r\n  %\r\n", "40203-178 40203-232"},
+        {"\"a\", 2\r\n.", ""},
         {"\"a\", 0, 10, \"007\"\r\n\"b\", 0.5\r\n", "ok"},
     };
     int i = 0;
@@ -260,6 +265,38 @@ TEST_F(TableFileTest, LookupsAnswerAsAFreshReadOverRandomSequences) {
     }
     EXPECT_GT(lookups, 3000);
     fs::remove_all(other);
+}
+
+// GetCSVValue read at once answers the table's own cell, the value its call
+// copies, for random rows and columns of a table of every kind of value;
+// a missing row or column throws the same way both ways.
+TEST_F(TableFileTest, GetCSVValueAnswersTheCellItCopies) {
+    Write("Cells.csv", "\"a\", 1, 50%, 1.5, \"x\", true, RGB(1, 2, 3)\r\n"
+                       "\"b\", \"long text, longer than a short string keeps inline\", -7\r\n"
+                       "\"c\"\r\n");
+    const CModuleFunction* function = GetGameBuiltins().Find("GetCSVValue");
+    ASSERT_NE(function, nullptr);
+    std::mt19937 random(31);
+    std::vector<CVariant> arguments(3);
+    arguments[0].SetPath(CPath("Table\\Cells.csv"));
+    for (int i = 0; i < 300; ++i) {
+        const std::string key(1, static_cast<char>('a' + random() % 4));
+        const int32_t column = static_cast<int32_t>(random() % 9) - 1;
+        arguments[1].SetString(key);
+        arguments[2].SetInt(column);
+        CVariant copied;
+        CVariant scratch;
+        if (!IsTableValue(CPath("Table\\Cells.csv"), key, column)) {
+            EXPECT_THROW(function->Call(copied, m_host, nullptr, arguments), CException_Operate) << key << column;
+            EXPECT_THROW((void)function->Answer(scratch, m_host, nullptr, arguments), CException_Operate);
+            continue;
+        }
+        function->Call(copied, m_host, nullptr, arguments);
+        const CVariant& answer = function->Answer(scratch, m_host, nullptr, arguments);
+        EXPECT_EQ(&answer, &FindTableValue(CPath("Table\\Cells.csv"), key, column)) << key << column;
+        EXPECT_TRUE(answer.Equals(copied)) << key << column << ": " << copied.ToText();
+        EXPECT_TRUE(scratch.IsEmpty());
+    }
 }
 
 // Strings whose characters end in the byte 0x5C ("\" as a single byte),
@@ -504,7 +541,10 @@ TEST(TableTextTest, TheQuickScanReadsWhatTheLiteralReaderReads) {
         const size_t written = random() % 30;
         for (size_t r = 0; r < written; ++r) {
             file += random() % 6 == 0 ? std::string(random() % 3, ' ') : "";
-            file += odd() ? plainNumber() : "\"k" + std::to_string(random() % 12) + "\"";
+            // A row may also start with anything the literal reader could
+            // join to the end of the line before ("." or "%" after a number).
+            file += odd() ? (random() % 2 ? plainNumber() : pick(std::array{".5", ".", "%", "%%", "-5", "// c"}))
+                          : "\"k" + std::to_string(random() % 12) + "\"";
             for (int c = random() % 7; c > 0; --c) {
                 file += odd() ? pick(oddGaps) : pick(std::array{", ", ",", " ,  ", ",\t"});
                 if (odd()) file += pick(oddValues);
