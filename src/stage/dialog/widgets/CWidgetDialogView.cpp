@@ -7,6 +7,7 @@
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
+#include "core/TextLines.h"
 #include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
 #include "decor/kinds/CDecorColor.h"
@@ -38,18 +39,6 @@ namespace {
 
 constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool IsButtonKind(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton || kind == EDialogControl::kCheck;
