@@ -8,6 +8,7 @@
 // UTF-8 by iconv, and the first page's characters set with plain FreeType
 // in the same face and size.
 #include "app/CEngine.h"
+#include "app/CFileNameDialog.h"
 #include "app/CTextFileDialog.h"
 #include "app/CWindowDisplay.h"
 #include "app/settings/CSettingsDialog.h"
@@ -96,10 +97,13 @@ void BenchSleep(uint32_t ms) {
     if (++g_sleeps >= kFrames && g_benchDialog) g_benchDialog->EndDialog(IDCANCEL);
 }
 
+// The dialogs the loop is measured with.
+enum class EBenchDialog { kPaintedSettings, kWidgetViewer, kWidgetList };
+
 // The modal loop itself (RunDrawnDialog) with a dialog open and no input,
-// one iteration of kFrames frames: 詳細設定 (painted), or the ReadMe viewer
-// with 4,000 lines built from the widgets.
-void DialogLoop(benchmark::State& state, bool widgetViewer) {
+// one iteration of kFrames frames: 詳細設定 (painted), the ReadMe viewer with
+// 4,000 lines, or 画面を保存 listing 10,000 files, both built from the widgets.
+void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     SetHeadless(true);
     InitTimerResolution();
     CWindowDisplay display(nullptr, 1280, 720);
@@ -117,16 +121,23 @@ void DialogLoop(benchmark::State& state, bool widgetViewer) {
     int64_t frames = 0;
     double steady = 0, first = 0;
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
-    if (widgetViewer) InstallWidgetDialogs();
+    if (kind != EBenchDialog::kPaintedSettings) InstallWidgetDialogs();
     std::string lines;
     for (int i = 0; i < 4000; ++i) lines += "吾輩は猫である。名前はまだ無い。 " + std::to_string(i) + "\r\n";
     for (auto _ : state) {
         CSettingsDialog settings;
         CDialogModel dialog("詳細設定", CSettingsDialogBase::kWidth, CSettingsDialogBase::kHeight);
-        if (widgetViewer) {
+        if (kind == EBenchDialog::kWidgetViewer) {
             dialog.SetTitle("ReadMe");
             CTextFileDialog::Build(dialog);
             dialog.SetViewText(0, CTextFileDialog::kTextId, lines);
+        } else if (kind == EBenchDialog::kWidgetList) {
+            dialog.SetTitle("画面を保存");
+            CFileNameDialog::Build(dialog, true);
+            for (int32_t i = 0; i < 10000; ++i) {
+                dialog.AddListRow(0, CFileNameDialog::kListId, "Screen" + std::to_string(i) + ".png", i);
+                dialog.SetListCell(0, CFileNameDialog::kListId, i, 1, "ファイル");
+            }
         } else {
             settings.Prepare(dialog, config);
         }
@@ -159,8 +170,9 @@ void EngineIdle(benchmark::State& state) {
     engine.Shutdown();
 }
 
-BENCHMARK_CAPTURE(DialogLoop, painted, false)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DialogLoop, widgets, true)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, painted, EBenchDialog::kPaintedSettings)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, widgets, EBenchDialog::kWidgetViewer)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, list, EBenchDialog::kWidgetList)->Name("BM_DialogLoop/ours_widget_list_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineIdle)->Name("BM_DialogLoop/engine_idle")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- the viewer ----
