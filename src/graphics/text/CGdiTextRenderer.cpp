@@ -1,6 +1,7 @@
 #include "graphics/text/CGdiTextRenderer.h"
 
 #include "core/SjisString.h"
+#include "core/TextLines.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformGlyphs.h"
 #include "graphics/text/CFontManager.h"
@@ -15,18 +16,6 @@ const char* const kGothicFace = "G";
 const char* const kMinchoFace = "M";
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 // 0x00BBGGRR to the pixel word 0x00RRGGBB.
 uint32_t PixelOf(int32_t colorRef) {

@@ -8,6 +8,7 @@
 
 #include "core/EngineMessages.h"
 #include "core/SjisString.h"
+#include "core/TextLines.h"
 #include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
 #include "decor/kinds/CDecorColor.h"
@@ -43,18 +44,6 @@ constexpr int32_t kLineGap = 2;
 
 bool IsPushButton(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The widget that takes a control's focus (null for none).
@@ -403,10 +392,13 @@ void CWidgetDialogView::Sync() {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
         if (shown.list) changed = changed || shown.list->IsStale();
-        if (shown.edit && textChanged) {
+        if (shown.edit && (textChanged || item.enabled != shown.enabled)) {
             // The field shows the model's text: typed, erased or put there
-            // by the procedure.
+            // by the procedure; grey while the field is disabled.
             if (CDecorDynamicText* text = shown.edit->GetText()) {
+                CTextStyle style = text->baseStyle;
+                style.Font().color = item.enabled ? kText : kGrayText;
+                text->SetBaseStyle(style);
                 text->Clear();
                 text->AppendMarkup(EscapePunctuation(item.text), std::string());
                 text->TypeOut();
