@@ -97,9 +97,11 @@ void BenchSleep(uint32_t ms) {
 }
 
 // The modal loop itself (RunDrawnDialog) with a dialog open and no input,
-// one iteration of kFrames frames: 詳細設定 (painted), or the ReadMe viewer
-// with 4,000 lines built from the widgets.
-void DialogLoop(benchmark::State& state, bool widgetViewer) {
+// one iteration of kFrames frames: 詳細設定 painted or built from the
+// widgets, or the ReadMe viewer with 4,000 lines built from the widgets.
+enum class EDialogCase { kPaintedSettings, kWidgetSettings, kWidgetViewer };
+void DialogLoop(benchmark::State& state, EDialogCase which) {
+    const bool widgetViewer = which == EDialogCase::kWidgetViewer;
     SetHeadless(true);
     InitTimerResolution();
     CWindowDisplay display(nullptr, 1280, 720);
@@ -117,7 +119,7 @@ void DialogLoop(benchmark::State& state, bool widgetViewer) {
     int64_t frames = 0;
     double steady = 0, first = 0;
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
-    if (widgetViewer) InstallWidgetDialogs();
+    if (which != EDialogCase::kPaintedSettings) InstallWidgetDialogs();
     std::string lines;
     for (int i = 0; i < 4000; ++i) lines += "吾輩は猫である。名前はまだ無い。 " + std::to_string(i) + "\r\n";
     for (auto _ : state) {
@@ -159,8 +161,9 @@ void EngineIdle(benchmark::State& state) {
     engine.Shutdown();
 }
 
-BENCHMARK_CAPTURE(DialogLoop, painted, false)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DialogLoop, widgets, true)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, painted, EDialogCase::kPaintedSettings)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, settings, EDialogCase::kWidgetSettings)->Name("BM_DialogLoop/ours_widget_settings_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, widgets, EDialogCase::kWidgetViewer)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineIdle)->Name("BM_DialogLoop/engine_idle")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- the viewer ----

@@ -446,3 +446,17 @@ TEST_F(WidgetPages, RandomBarInputMatchesTheArithmetic) {
 }
 
 } // namespace
+
+namespace {
+
+// An untouched dialog costs the frame step alone: nothing is laid out or
+// drawn again while nothing changes.
+TEST_F(WidgetPages, AnUntouchedDialogDrawsNothing) {
+    for (int frame = 0; frame < 3; ++frame) (void)view->Advance(16);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view->Advance(16)) << frame;
+    Key(kTab, false, true);
+    for (int frame = 0; frame < 3; ++frame) (void)view->Advance(16);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view->Advance(16)) << frame;
+}
+
+} // namespace
