@@ -374,7 +374,7 @@ void CWidgetDialogView::Sync() {
             if (!item.enabled && button->IsEnabled()) button->Disable();
             // A button shows the focus as its widget holds it (the cursor
             // resting on it gives it too).
-            isFocused = button->IsHighlighted();
+            isFocused = button->IsHighlighted() || focused == &shown;
             pressed = button->IsPressed();
         }
         if (shown.slider) {
