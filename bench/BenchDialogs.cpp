@@ -98,11 +98,12 @@ void BenchSleep(uint32_t ms) {
 }
 
 // The dialogs the loop is measured with.
-enum class EBenchDialog { kPaintedSettings, kWidgetViewer, kWidgetList };
+enum class EBenchDialog { kPaintedSettings, kWidgetSettings, kWidgetViewer, kWidgetList };
 
 // The modal loop itself (RunDrawnDialog) with a dialog open and no input,
-// one iteration of kFrames frames: 詳細設定 (painted), the ReadMe viewer with
-// 4,000 lines, or 画面を保存 listing 10,000 files, both built from the widgets.
+// one iteration of kFrames frames: 詳細設定 painted or built from the
+// widgets, the ReadMe viewer with 4,000 lines, or 画面を保存 listing 10,000
+// files, both built from the widgets.
 void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     SetHeadless(true);
     InitTimerResolution();
@@ -171,6 +172,7 @@ void EngineIdle(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(DialogLoop, painted, EBenchDialog::kPaintedSettings)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DialogLoop, settings, EBenchDialog::kWidgetSettings)->Name("BM_DialogLoop/ours_widget_settings_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DialogLoop, widgets, EBenchDialog::kWidgetViewer)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DialogLoop, list, EBenchDialog::kWidgetList)->Name("BM_DialogLoop/ours_widget_list_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineIdle)->Name("BM_DialogLoop/engine_idle")->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -41,6 +41,8 @@ namespace {
 
 constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
+// Frames the stage runs on after the last input or change.
+constexpr int32_t kSettleFrames = 3;
 
 bool IsPushButton(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
@@ -372,7 +374,7 @@ void CWidgetDialogView::Sync() {
             if (!item.enabled && button->IsEnabled()) button->Disable();
             // A button shows the focus as its widget holds it (the cursor
             // resting on it gives it too).
-            isFocused = button->IsHighlighted();
+            isFocused = button->IsHighlighted() || focused == &shown;
             pressed = button->IsPressed();
         }
         if (shown.slider) {
@@ -392,10 +394,13 @@ void CWidgetDialogView::Sync() {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
         if (shown.list) changed = changed || shown.list->IsStale();
-        if (shown.edit && textChanged) {
+        if (shown.edit && (textChanged || item.enabled != shown.enabled)) {
             // The field shows the model's text: typed, erased or put there
-            // by the procedure.
+            // by the procedure; grey while the field is disabled.
             if (CDecorDynamicText* text = shown.edit->GetText()) {
+                CTextStyle style = text->baseStyle;
+                style.Font().color = item.enabled ? kText : kGrayText;
+                text->SetBaseStyle(style);
                 text->Clear();
                 text->AppendMarkup(EscapePunctuation(item.text), std::string());
                 text->TypeOut();
@@ -507,6 +512,7 @@ void CWidgetDialogView::PressDefault() {
 }
 
 void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
+    m_idleFrames = 0;
     if (m_model.IsEnded()) return;
     if (m_dropped && DropKey(key, alt)) {
         m_changed = true;
@@ -611,9 +617,13 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
     Dispatch(WM_KEY_PRESSED, static_cast<WPARAM>(key), 0);
 }
 
-void CWidgetDialogView::OnKeyUp(int32_t key) { Dispatch(WM_KEY_RELEASED, static_cast<WPARAM>(key), 0); }
+void CWidgetDialogView::OnKeyUp(int32_t key) {
+    m_idleFrames = 0;
+    Dispatch(WM_KEY_RELEASED, static_cast<WPARAM>(key), 0);
+}
 
 void CWidgetDialogView::OnText(const std::string& text) {
+    m_idleFrames = 0;
     // Control characters are keys, not text.
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return;
@@ -629,6 +639,7 @@ void CWidgetDialogView::OnText(const std::string& text) {
 }
 
 void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
+    m_idleFrames = 0;
     m_mouseX = x;
     m_mouseY = y + kCaptionHeight;
     if (m_dropped) {
@@ -668,12 +679,14 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
 }
 
 void CWidgetDialogView::OnMouseMove(int32_t x, int32_t y) {
+    m_idleFrames = 0;
     m_mouseX = x;
     m_mouseY = y + kCaptionHeight;
     Dispatch(WM_MOUSEMOVE, 0, MakePointLParam(m_mouseX, m_mouseY));
 }
 
 void CWidgetDialogView::OnMouseUp(int32_t x, int32_t y) {
+    m_idleFrames = 0;
     m_mouseX = x;
     m_mouseY = y + kCaptionHeight;
     m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
@@ -721,6 +734,7 @@ CIntRect CWidgetDialogView::StageRect(int32_t panel, int32_t id) const {
 }
 
 void CWidgetDialogView::OnWheel(int32_t notches) {
+    m_idleFrames = 0;
     if (m_dropped) {
         const auto count = static_cast<int32_t>(ItemOf(m_model, m_dropped->ref).itemTexts.size());
         m_dropScroll = std::clamp(m_dropScroll - notches * 3, 0, std::max(0, count - kDropRows));
@@ -780,6 +794,7 @@ bool CWidgetDialogView::IsEditing() const {
 }
 
 void CWidgetDialogView::FocusInitial() {
+    m_idleFrames = 0;
     CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
     if (!focus) return;
     CShown* first = nullptr;
@@ -799,6 +814,11 @@ void CWidgetDialogView::FocusInitial() {
 }
 
 bool CWidgetDialogView::Advance(uint32_t milliseconds) {
+    // Some frames after the last input let hover, typing out and the focus
+    // settle; after them an untouched dialog stands still and costs nothing
+    // (the stage's walk over every page's decors would cost a tenth of a frame).
+    if (m_idleFrames >= kSettleFrames) return false;
+    ++m_idleFrames;
     m_stage->PreUpdate();
     if (m_mouseX >= 0) m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     m_stage->UpdateFrame(milliseconds);
@@ -809,7 +829,9 @@ bool CWidgetDialogView::Advance(uint32_t milliseconds) {
     if (!m_model.IsEnded()) Sync();
     const bool changed = m_changed;
     Draw();
-    return changed || !m_stage->GetDirtyRects().empty();
+    const bool drawn = changed || !m_stage->GetDirtyRects().empty();
+    if (drawn) m_idleFrames = 0;
+    return drawn;
 }
 
 void CWidgetDialogView::Draw() {

@@ -139,4 +139,5 @@ private:
     std::vector<bool> m_pagesShown; // per panel, as the tree shows them
     bool m_groupsSet = false;
     bool m_changed = true;
+    int32_t m_idleFrames = 0; // frames advanced since the last input or change
 };

@@ -202,6 +202,17 @@ protected:
         const int32_t length = r.right - r.left - 4 - DialogMetrics::kThumbWidth;
         return r.left + 2 + position * length / 100 + DialogMetrics::kThumbWidth / 2;
     }
+    // Pixels of the focus colour drawn over a control.
+    int32_t FocusPixels(int32_t panel, int32_t id) {
+        CImage target;
+        EXPECT_EQ(target.CreateFilled(kWidth, kHeight + DialogMetrics::kCaptionHeight, 0xFF000000), CImage::kCreateOk);
+        view->Paint(target, 0, 0);
+        const CIntRect r = view->StageRect(panel, id);
+        int32_t count = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) count += target.GetRow(y)[x] == DialogColours::kFocus ? 1 : 0;
+        return count;
+    }
     // Ids of the controls Tab visits in one round from the focus.
     std::set<int32_t> TabRound() {
         std::set<int32_t> seen;
@@ -383,6 +394,17 @@ TEST_F(WidgetPages, ArrowsMoveWithinAFrameAndTabGoesOn) {
     EXPECT_EQ(FocusId(), kSkipCheck);
     Key(kUp); // the bars above lie outside this frame
     EXPECT_EQ(FocusId(), kSkipCheck);
+    // A check clicked, the cursor resting on it, Down, then an arrow that
+    // finds no neighbour: the focus stays and is shown where it is.
+    ClickControl(1, kSkipCheck, 6);
+    Key(kDown);
+    Key(kRight);
+    EXPECT_EQ(FocusId(), kAutoCheck);
+    EXPECT_GT(FocusPixels(1, kAutoCheck), 10);
+    EXPECT_EQ(FocusPixels(1, kSkipCheck), 0);
+    ClickControl(1, kSkipCheck, 6); // the check back as it was
+    sink.Take();
+    Key(kUp);
     Key(kTab);
     Key(kTab);
     EXPECT_EQ(FocusId(), kLooseCheck);
@@ -443,6 +465,20 @@ TEST_F(WidgetPages, RandomBarInputMatchesTheArithmetic) {
         // The thumb lies at a fraction of a pixel: drawn within one of it.
         EXPECT_NEAR(DrawnThumbX(kMasterBar), ThumbXFor(kMasterBar, expected), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An untouched dialog costs the frame step alone: nothing is laid out or
+// drawn again while nothing changes.
+TEST_F(WidgetPages, AnUntouchedDialogDrawsNothing) {
+    for (int frame = 0; frame < 3; ++frame) (void)view->Advance(16);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view->Advance(16)) << frame;
+    Key(kTab, false, true);
+    for (int frame = 0; frame < 3; ++frame) (void)view->Advance(16);
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view->Advance(16)) << frame;
 }
 
 } // namespace
