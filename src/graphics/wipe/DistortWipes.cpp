@@ -4,6 +4,8 @@
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "graphics/pixel/BlitClip.h"
+#include "graphics/pixel/BlitGeometry.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/PixelTypes.h"
 #include "graphics/wipe/WipePatterns.h"
 #include "graphics/wipe/WipeDrawing.h"
@@ -129,6 +131,58 @@ void DrawTurn(WipeContext& c, const WipeParams& p, bool columns) {
     }
 }
 
+// Where a stretched row or column lands and how the drawing loops sample
+// it: the destination rectangle (one row or one column tall or wide), the
+// source pixel at its top-left corner (its column as the scaled set-up
+// gives it, its row held to the picture), and the 16.16 starts and steps
+// along both axes (whole pixels where it keeps its length and is only
+// moved).
+struct StretchedPiece {
+    CIntRect dest;
+    int32_t sourceLeft = 0, sourceTop = 0, startX = 0, startY = 0, stepX = 0, stepY = 0;
+};
+
+bool MapStretched(const WipeContext& c, const WipeParams& p, int32_t index, const CIntPoint& stretch, bool rows,
+                  StretchedPiece& out) {
+    CDrawState state;
+    CIntRect piece;
+    if (!StretchedState(c, index, stretch, rows, state, piece)) return false;
+    const CLoopRects rects(p.sourceRect ? &*p.sourceRect : nullptr, p.clip ? &*p.clip : nullptr, &piece);
+    const CImage& source = *p.source;
+    if (state.IsUnscaled()) {
+        CUnscaledDraw u;
+        if (!PrepareUnscaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, u)) return false;
+        // The visible part of the source rectangle, drawn from (u.x, u.y).
+        const int32_t left = std::max(u.clip.left, u.x), top = std::max(u.clip.top, u.y);
+        const int32_t right = std::min(u.clip.right, u.x + (u.sourceRect.right - u.sourceRect.left));
+        const int32_t bottom = std::min(u.clip.bottom, u.y + (u.sourceRect.bottom - u.sourceRect.top));
+        out.dest = {left, top, right, bottom};
+        out.sourceLeft = u.sourceRect.left + (left - u.x);
+        out.sourceTop = u.sourceRect.top + (top - u.y);
+        out.startX = 0;
+        // (Wraps past 32767 rows, where positions no longer fit 16.16.)
+        out.startY = int32_t(uint32_t(out.sourceTop) << 16);
+        out.stepX = out.stepY = 1 << 16;
+    } else {
+        CScaledDraw sd;
+        if (!PrepareScaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, sd)) return false;
+        ScaledBlit b;
+        if (!SetupScaledBlit(&sd.destRect, &sd.sourceRect, PixelSurface(*p.destination), PixelSurface(source),
+                             &sd.clip, b))
+            return false;
+        out.dest = {b.dest.left, b.dest.top, b.dest.right, b.dest.bottom};
+        out.sourceLeft = b.source.left;
+        out.sourceTop = std::clamp(b.startY >> 16, 0, source.GetHeight() - 1);
+        out.startX = b.startX;
+        out.startY = b.startY;
+        out.stepX = b.stepX;
+        out.stepY = b.stepY;
+    }
+    const int32_t across = rows ? out.dest.bottom - out.dest.top : out.dest.right - out.dest.left;
+    const int32_t along = rows ? out.dest.right - out.dest.left : out.dest.bottom - out.dest.top;
+    return across == 1 && along > 0;
+}
+
 // Where a stretched column lands and which source pixels it shows: the
 // destination column and rows [top, bottom), the source column, and the
 // source row of destination row r, (startY + (r - top) stepY) >> 16 held
@@ -140,32 +194,24 @@ struct StretchedColumn {
 
 bool MapStretchedColumn(const WipeContext& c, const WipeParams& p, int32_t x, const CIntPoint& stretch,
                         StretchedColumn& out) {
-    CDrawState state;
-    CIntRect piece;
-    if (!StretchedColumnState(c, x, stretch, state, piece)) return false;
-    const CLoopRects rects(p.sourceRect ? &*p.sourceRect : nullptr, p.clip ? &*p.clip : nullptr, &piece);
-    const CImage& source = *p.source;
-    if (state.IsUnscaled()) {
-        CUnscaledDraw u;
-        if (!PrepareUnscaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, u)) return false;
-        // The visible part of the source rectangle, drawn from (u.x, u.y).
-        const int32_t left = std::max(u.clip.left, u.x), top = std::max(u.clip.top, u.y);
-        const int32_t right = std::min(u.clip.right, u.x + (u.sourceRect.right - u.sourceRect.left));
-        const int32_t bottom = std::min(u.clip.bottom, u.y + (u.sourceRect.bottom - u.sourceRect.top));
-        if (right - left != 1 || bottom <= top) return false;
-        out = {left, top, bottom, u.sourceRect.left + (left - u.x), (u.sourceRect.top + (top - u.y)) << 16, 1 << 16};
-        return true;
-    }
-    CScaledDraw sd;
-    if (!PrepareScaledDraw(*p.destination, state, source, rects.source, rects.dest, rects.local, sd)) return false;
-    ScaledBlit b;
-    if (!SetupScaledBlit(&sd.destRect, &sd.sourceRect, PixelSurface(*p.destination), PixelSurface(source), &sd.clip,
-                         b))
-        return false;
-    if (b.dest.right - b.dest.left != 1 || b.dest.bottom <= b.dest.top) return false;
-    out = {b.dest.left, b.dest.top, b.dest.bottom, std::clamp(b.source.left, 0, source.GetWidth() - 1), b.startY,
-           b.stepY};
+    StretchedPiece piece;
+    if (!MapStretched(c, p, x, stretch, false, piece)) return false;
+    out = {piece.dest.left, piece.dest.top, piece.dest.bottom, std::clamp(piece.sourceLeft, 0, p.source->GetWidth() - 1),
+           piece.startY, piece.stepY};
     return true;
+}
+
+// Starts a draw's use of a table of mappings kept per thread by size:
+// grows it to at least `size` entries and moves the stamp on, so that
+// entries of earlier draws no longer count (all are cleared when the stamp
+// wraps round).
+template <class Kept>
+void StartKept(std::vector<Kept>& table, uint32_t& stamp, size_t size) {
+    table.resize(std::max(table.size(), size));
+    if (++stamp == 0) {
+        for (Kept& kept : table) kept.stamp = 0;
+        stamp = 1;
+    }
 }
 
 // A column's mapping kept for the columns of the same size (see
@@ -196,17 +242,11 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
     const int64_t firstX = std::max<int64_t>(p.clip ? p.clip->left : 0, 0);
     const int64_t endX = std::min<int64_t>(p.clip ? p.clip->right : INT64_MAX, dest.GetWidth());
     const bool keep = c.width <= 32767 && c.height <= 32767;
-    if (keep) {
-        t_bySize.resize(std::max(t_bySize.size(), size_t(2) * size_t(c.height) + 2));
-        if (++t_stamp == 0) {
-            for (KeptColumn& kept : t_bySize) kept.stamp = 0;
-            t_stamp = 1;
-        }
-    }
+    if (keep) StartKept(t_bySize, t_stamp, size_t(2) * size_t(c.height) + 2);
     int32_t left = INT32_MAX, right = INT32_MIN;
     for (int32_t x = c.areaLeft; x < c.areaRight; ++x) {
         const CIntPoint stretch =
-            StretchedColumnSize(c, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)));
+            StretchedSize(c, 1 + sign * p.progress * SinAt(SineIndex(x * M_PI / c.width)), false);
         StretchedColumn column;
         KeptColumn* kept = keep && stretch.x >= 0 && stretch.x < int32_t(t_bySize.size())
                                ? &t_bySize[size_t(stretch.x)]
@@ -237,6 +277,97 @@ void DrawStretchedColumnsGathered(WipeContext& c, const WipeParams& p, double si
     DrawColumnReads(c);
 }
 
+// Where a stretched row lands and which source pixels it shows: the
+// destination row, columns [left, right), the source row, and destination
+// column left + i shows source column clamp(sourceLeft + ((startX + i
+// stepX) >> 16)), as the drawing loops step.
+struct StretchedRow {
+    int32_t destY = 0, left = 0, right = 0, sourceY = 0, sourceLeft = 0, startX = 0, stepX = 0;
+};
+
+bool MapStretchedRow(const WipeContext& c, const WipeParams& p, int32_t y, const CIntPoint& stretch,
+                     StretchedRow& out) {
+    StretchedPiece piece;
+    if (!MapStretched(c, p, y, stretch, true, piece)) return false;
+    out = {piece.dest.top,   piece.dest.left, piece.dest.right, piece.sourceTop,
+           piece.sourceLeft, piece.startX,    piece.stepX};
+    return true;
+}
+
+// A row's mapping kept for the rows of the same length and move.
+struct KeptRow {
+    uint32_t stamp = 0;
+    int32_t move = 0;
+    StretchedRow row;
+};
+
+// The stretched rows of the area gathered: each destination pixel gets the
+// source pixel its row's draw would give it. Rows of the same length and
+// move sample the same columns: one row's mapping and columns serve the
+// next rows alike, on their own rows (each row lies in the clip's rows when
+// it is asked for).
+void DrawStretchedRowsGathered(WipeContext& c, const WipeParams& p, double sign) {
+    // Kept per thread from draw to draw, at their largest: the columns of
+    // the last row mapped, and each length's mapping (as for the columns).
+    static thread_local std::vector<int32_t> t_columns;
+    static thread_local std::vector<KeptRow> t_bySize;
+    static thread_local uint32_t t_stamp = 0;
+    const CImage& source = *p.source;
+    const int32_t moveX = int32_t(p.state.m[2][0]), moveY = int32_t(p.state.m[2][1]);
+    const bool keep = c.width <= 32767 && c.height <= 32767;
+    if (keep) StartKept(t_bySize, t_stamp, size_t(2) * size_t(c.width) + 2);
+    const ColumnTableFn table = GetColumnTable(GetVectorLevel());
+    const ColumnCopyFn copy = GetColumnCopy(GetVectorLevel());
+    bool known = false;
+    CIntPoint knownStretch;
+    StretchedRow knownRow;
+    // Columns far past any destination: the region cuts them.
+    const CIntRect grid{-(INT32_MAX / 4), c.areaTop, INT32_MAX / 4, c.areaBottom};
+    DrawGatheredRows(c, grid, 1,
+                     [&](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
+                         size_t width) {
+                         const int64_t regionLeft = int64_t(left) + moveX;
+                         for (int32_t y = top; y < bottom; ++y, pixels += width) {
+                             uint8_t* mark = marks ? marks + size_t(y - top) * width : nullptr;
+                             if (mark) std::memset(mark, 0, size_t(right - left));
+                             const CIntPoint stretch = StretchedSize(
+                                 c, 1 + sign * p.progress * SinAt(SineIndex(y * M_PI / c.height)), true);
+                             StretchedRow row;
+                             if (known && stretch.x == knownStretch.x && stretch.y == knownStretch.y) {
+                                 row = knownRow;
+                                 row.destY = y + moveY;
+                                 row.sourceY = c.originY + y;
+                             } else {
+                                 known = false;
+                                 KeptRow* kept = keep && stretch.x >= 0 && stretch.x < int32_t(t_bySize.size())
+                                                     ? &t_bySize[size_t(stretch.x)]
+                                                     : nullptr;
+                                 if (kept && kept->stamp == t_stamp && kept->move == stretch.y) {
+                                     row = kept->row;
+                                     row.destY = y + moveY;
+                                     row.sourceY = c.originY + y;
+                                 } else {
+                                     if (!MapStretchedRow(c, p, y, stretch, row)) continue;
+                                     if (kept && row.destY == int64_t(y) + moveY && row.sourceY == c.originY + y)
+                                         *kept = KeptRow{t_stamp, stretch.y, row};
+                                 }
+                                 const int32_t n = row.right - row.left;
+                                 if (t_columns.size() < size_t(n)) t_columns.resize(size_t(n));
+                                 table(t_columns.data(), n, row.sourceLeft, row.startX, row.stepX,
+                                       source.GetWidth() - 1);
+                                 // Kept where the row shows its own source row.
+                                 known = row.destY == int64_t(y) + moveY && row.sourceY == c.originY + y;
+                                 knownStretch = stretch;
+                                 knownRow = row;
+                             }
+                             const int32_t n = row.right - row.left;
+                             copy(pixels + (row.left - regionLeft), source.GetRow(row.sourceY), t_columns.data(), n,
+                                  source.GetWidth());
+                             if (mark) std::memset(mark + (row.left - regionLeft), 1, size_t(n));
+                         }
+                     });
+}
+
 // Whether scaled pieces (stretched columns, mosaic blocks) may be gathered:
 // besides CanGatherPieces, the gathered picture is drawn unscaled while the
 // pieces are drawn scaled, so the draw must blend alike both ways.
@@ -246,7 +377,9 @@ bool CanGatherScaledPieces(const WipeContext& c, const WipeParams& p) {
 }
 
 void DrawStretch(WipeContext& c, const WipeParams& p, bool rows, double sign) {
-    if (rows) {
+    if (rows && c.areaTop < c.areaBottom && CanGatherScaledPieces(c, p)) {
+        DrawStretchedRowsGathered(c, p, sign);
+    } else if (rows) {
         for (int32_t y = c.areaTop; y < c.areaBottom; ++y)
             StretchWipeRow(c, y, 1 + sign * p.progress * SinAt(SineIndex(y * M_PI / c.height)));
     } else if (c.areaLeft < c.areaRight && CanGatherScaledPieces(c, p)) {

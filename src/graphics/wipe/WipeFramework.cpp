@@ -679,28 +679,37 @@ void DrawColumnReads(WipeContext& context) {
                      });
 }
 
-void StretchWipeRow(const WipeContext& context, int32_t row, double scale) {
-    const CIntPoint size{SaturatedTrunc(context.width * scale), 1};
-    const double dx = SaturatedTrunc((scale - 1) * -double(context.width / 2));
-    DrawWipeRectScaled(context, CIntRect{0, row, context.width, row + 1}, &size, dx, 0);
+CIntPoint StretchedSize(const WipeContext& context, double scale, bool rows) {
+    const int32_t length = rows ? context.width : context.height;
+    return CIntPoint{SaturatedTrunc(length * scale), SaturatedTrunc((scale - 1) * -double(length / 2))};
 }
 
-CIntPoint StretchedColumnSize(const WipeContext& context, double scale) {
-    return CIntPoint{SaturatedTrunc(context.height * scale), SaturatedTrunc((scale - 1) * -double(context.height / 2))};
+void StretchWipeRow(const WipeContext& context, int32_t row, double scale) {
+    const CIntPoint stretch = StretchedSize(context, scale, true);
+    const CIntPoint size{stretch.x, 1};
+    DrawWipeRectScaled(context, CIntRect{0, row, context.width, row + 1}, &size, stretch.y, 0);
 }
 
 void StretchWipeColumn(const WipeContext& context, int32_t column, double scale) {
-    const CIntPoint stretch = StretchedColumnSize(context, scale);
+    const CIntPoint stretch = StretchedSize(context, scale, false);
     const CIntPoint size{1, stretch.x};
     DrawWipeRectScaled(context, CIntRect{column, 0, column + 1, context.height}, &size, 0, stretch.y);
 }
 
-bool StretchedColumnState(const WipeContext& context, int32_t column, const CIntPoint& stretch, CDrawState& state,
-                          CIntRect& piece) {
-    // As StretchWipeColumn draws a picture's column through DrawWipeRectScaled.
-    if (context.height == 0 || context.params->IsColourWipe()) return false;
-    piece = CIntRect{column, 0, column + 1, context.height};
-    state = MovedState(*context.params, 0, stretch.y, 1.0, double(stretch.x) / context.height);
+bool StretchedState(const WipeContext& context, int32_t index, const CIntPoint& stretch, bool rows, CDrawState& state,
+                    CIntRect& piece) {
+    // As StretchWipeRow and StretchWipeColumn draw a picture's row or
+    // column through DrawWipeRectScaled.
+    const int32_t length = rows ? context.width : context.height;
+    if (length == 0 || context.params->IsColourWipe()) return false;
+    const double scale = double(stretch.x) / length;
+    if (rows) {
+        piece = CIntRect{0, index, context.width, index + 1};
+        state = MovedState(*context.params, stretch.y, 0, scale, 1.0);
+    } else {
+        piece = CIntRect{index, 0, index + 1, context.height};
+        state = MovedState(*context.params, 0, stretch.y, 1.0, scale);
+    }
     return true;
 }
 

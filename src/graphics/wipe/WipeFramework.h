@@ -191,13 +191,14 @@ void DrawColumnReads(WipeContext& context);
 // One row (column) stretched by `scale` about the picture's centre line.
 void StretchWipeRow(const WipeContext& context, int32_t row, double scale);
 void StretchWipeColumn(const WipeContext& context, int32_t column, double scale);
-// What a column stretched by `scale` is drawn as: its height (x) and its
-// move down (y); columns alike in both are drawn with the same state.
-CIntPoint StretchedColumnSize(const WipeContext& context, double scale);
-// The state a column of that size is drawn with, the column as a piece (its
-// local clip); false when the column draws nothing.
-bool StretchedColumnState(const WipeContext& context, int32_t column, const CIntPoint& stretch, CDrawState& state,
-                          CIntRect& piece);
+// What a row (column) stretched by `scale` is drawn as: its length (x) and
+// its move along it (y); rows (columns) alike in both are drawn with the
+// same state but for where they stand.
+CIntPoint StretchedSize(const WipeContext& context, double scale, bool rows);
+// The state row (column) `index` of that size is drawn with, the row
+// (column) as a piece (its local clip); false when it draws nothing.
+bool StretchedState(const WipeContext& context, int32_t index, const CIntPoint& stretch, bool rows, CDrawState& state,
+                    CIntRect& piece);
 
 // The integer local bounds of a destination rectangle mapped back through the state.
 CIntRect InverseMapRectBounds(const CDrawState& state, const CIntRect& rect);

@@ -428,8 +428,8 @@ int CheckGatheredRoutes(const GatherRun& run, std::mt19937& rng) {
 TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
     // The dither stands for the patterns that pick single pixels.
     const GatherRun run{{"FatV", "SlimV", "TurnH", "ShakeVLine", "ShakeRect", "Mosaic", "SlashV", "ScratchLeft",
-                         "ScratchRight", "TerecoV", "DitherRandom"},
-                        330,
+                         "ScratchRight", "TerecoV", "DitherRandom", "FatH", "SlimH"},
+                        390,
                         {1, 90},
                         {1, 50},
                         false};
@@ -441,7 +441,8 @@ TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOnLargePictures) {
     // Pictures wide and tall enough for the routes' strips, groups of
     // columns and bands of rows to come in numbers, with the columns' ends
     // and the tiles' cuts anywhere in them.
-    const GatherRun run{{"FatV", "SlimV", "ShakeVLine", "ShakeRect", "TurnH"}, 30, {200, 700}, {40, 160}, true};
+    const GatherRun run{{"FatV", "SlimV", "ShakeVLine", "ShakeRect", "TurnH", "FatH", "SlimH"}, 42, {200, 700}, {40, 160},
+                        true};
     std::mt19937 rng(1703);
     EXPECT_GT(CheckGatheredRoutes(run, rng), 10);
 }
