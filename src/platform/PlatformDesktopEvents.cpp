@@ -17,7 +17,7 @@ bool Push(SDL_Event& event) { return SDL_PushEvent(&event) == 1; }
 
 } // namespace
 
-bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down, bool alt) {
+bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down, bool alt, bool shift, bool ctrl) {
     for (const CScancodeMapping& mapping : GetScancodeTable()) {
         if (mapping.virtualKey != virtualKey) continue;
         SDL_Event event{};
@@ -26,7 +26,8 @@ bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = static_cast<SDL_Scancode>(mapping.scancode);
         event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-        event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+        event.key.keysym.mod =
+            static_cast<Uint16>((alt ? KMOD_LALT : 0) | (shift ? KMOD_LSHIFT : 0) | (ctrl ? KMOD_LCTRL : 0));
         return Push(event);
     }
     return false;
@@ -69,5 +70,13 @@ bool PushDesktopWheel(const CPlatformWindow& window, int32_t notches) {
     event.wheel.windowID = WindowId(window);
     event.wheel.y = std::clamp(notches, -100, 100);
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return Push(event);
+}
+
+bool PushDesktopFocus(const CPlatformWindow& window, bool gained) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = WindowId(window);
+    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     return Push(event);
 }

@@ -238,12 +238,16 @@ bool IsSdlDummyDesktop();
 // Tests on the dummy desktop: the desktop's events for `window`, pushed into
 // SDL's queue so that the pump translates them as it does a user's. Mouse
 // positions are client pixels; text is UTF-8. False when SDL refused.
-bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down, bool alt = false);
+// The modifiers are those the event says are held.
+bool PushDesktopKey(const CPlatformWindow& window, int32_t virtualKey, bool down, bool alt = false, bool shift = false,
+                    bool ctrl = false);
 bool PushDesktopText(const CPlatformWindow& window, const std::string& utf8);
 bool PushDesktopMouseMove(const CPlatformWindow& window, int32_t x, int32_t y);
 bool PushDesktopMouseButton(const CPlatformWindow& window, int32_t x, int32_t y, bool down);
 // Notches away from the user are positive.
 bool PushDesktopWheel(const CPlatformWindow& window, int32_t notches);
+// The window gains or loses the keyboard focus.
+bool PushDesktopFocus(const CPlatformWindow& window, bool gained);
 
 // Whether the screen saver and monitor power-off are held back: the
 // focused program answered SC_SCREENSAVE or SC_MONITORPOWER nonzero.

@@ -1,10 +1,8 @@
 #include "support/SdlEventScript.h"
 
 #include "core/Timing.h"
-#include "platform/PlatformKeys.h"
 #include "platform/PlatformWindow.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,49 +12,7 @@ uint32_t g_now = 1000;
 // Frames a finished script waits for the program before it presses Escape.
 constexpr int32_t kPatience = 600;
 
-int32_t ScancodeOf(int32_t virtualKey) {
-    for (const CScancodeMapping& m : GetScancodeTable()) {
-        if (m.virtualKey == virtualKey) return m.scancode;
-    }
-    ADD_FAILURE() << "no scancode gives the virtual key " << virtualKey;
-    return SDL_SCANCODE_UNKNOWN;
-}
-
-Uint32 WindowId(CPlatformWindow& window) { return SDL_GetWindowID(window.GetSdlWindow()); }
-
-void Push(SDL_Event& event) { EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-
-void PushKey(CPlatformWindow& window, int32_t scancode, bool down, Uint16 mod) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = WindowId(window);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    event.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
-    event.key.keysym.mod = mod;
-    Push(event);
-}
-
-void PushMotion(CPlatformWindow& window, int32_t x, int32_t y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = WindowId(window);
-    event.motion.x = x;
-    event.motion.y = y;
-    Push(event);
-}
-
-void PushButton(CPlatformWindow& window, int32_t x, int32_t y, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = WindowId(window);
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = x;
-    event.button.y = y;
-    Push(event);
-}
+constexpr int32_t kVkEscape = 0x1B;
 
 } // namespace
 
@@ -90,17 +46,15 @@ void CSdlEventScript::NextFrame() {
     }
     if (++m_idle < kPatience) return;
     m_overrun = true;
-    PushKey(m_window, SDL_SCANCODE_ESCAPE, true, KMOD_NONE);
-    PushKey(m_window, SDL_SCANCODE_ESCAPE, false, KMOD_NONE);
+    EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, true));
+    EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, false));
 }
 
 CSdlEventScript& CSdlEventScript::Key(int32_t virtualKey, bool shift, bool ctrl, bool alt) {
-    const int32_t scancode = ScancodeOf(virtualKey);
-    const Uint16 mod = static_cast<Uint16>((shift ? KMOD_LSHIFT : 0) | (ctrl ? KMOD_LCTRL : 0) | (alt ? KMOD_LALT : 0));
-    m_steps.push_back([this, scancode, mod] {
+    m_steps.push_back([this, virtualKey, shift, ctrl, alt] {
         m_idle = 0;
-        PushKey(m_window, scancode, true, mod);
-        PushKey(m_window, scancode, false, mod);
+        EXPECT_TRUE(PushDesktopKey(m_window, virtualKey, true, alt, shift, ctrl)) << "virtual key " << virtualKey;
+        EXPECT_TRUE(PushDesktopKey(m_window, virtualKey, false, alt, shift, ctrl)) << "virtual key " << virtualKey;
     });
     return *this;
 }
@@ -109,11 +63,7 @@ CSdlEventScript& CSdlEventScript::Text(std::u8string_view text) {
     const std::string utf8(text.begin(), text.end());
     m_steps.push_back([this, utf8] {
         m_idle = 0;
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = WindowId(m_window);
-        SDL_strlcpy(event.text.text, utf8.c_str(), sizeof(event.text.text));
-        Push(event);
+        EXPECT_TRUE(PushDesktopText(m_window, utf8));
     });
     return *this;
 }
@@ -121,9 +71,9 @@ CSdlEventScript& CSdlEventScript::Text(std::u8string_view text) {
 CSdlEventScript& CSdlEventScript::Click(int32_t x, int32_t y) {
     m_steps.push_back([this, x, y] {
         m_idle = 0;
-        PushMotion(m_window, x, y);
-        PushButton(m_window, x, y, true);
-        PushButton(m_window, x, y, false);
+        EXPECT_TRUE(PushDesktopMouseMove(m_window, x, y));
+        EXPECT_TRUE(PushDesktopMouseButton(m_window, x, y, true));
+        EXPECT_TRUE(PushDesktopMouseButton(m_window, x, y, false));
     });
     return *this;
 }
@@ -131,7 +81,7 @@ CSdlEventScript& CSdlEventScript::Click(int32_t x, int32_t y) {
 CSdlEventScript& CSdlEventScript::Move(int32_t x, int32_t y) {
     m_steps.push_back([this, x, y] {
         m_idle = 0;
-        PushMotion(m_window, x, y);
+        EXPECT_TRUE(PushDesktopMouseMove(m_window, x, y));
     });
     return *this;
 }
@@ -139,12 +89,7 @@ CSdlEventScript& CSdlEventScript::Move(int32_t x, int32_t y) {
 CSdlEventScript& CSdlEventScript::Wheel(int32_t notches) {
     m_steps.push_back([this, notches] {
         m_idle = 0;
-        SDL_Event event{};
-        event.type = SDL_MOUSEWHEEL;
-        event.wheel.windowID = WindowId(m_window);
-        event.wheel.y = notches;
-        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        Push(event);
+        EXPECT_TRUE(PushDesktopWheel(m_window, notches));
     });
     return *this;
 }
@@ -157,11 +102,7 @@ CSdlEventScript& CSdlEventScript::Wait(int32_t frames) {
 CSdlEventScript& CSdlEventScript::Focus(bool gained) {
     m_steps.push_back([this, gained] {
         m_idle = 0;
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = WindowId(m_window);
-        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-        Push(event);
+        EXPECT_TRUE(PushDesktopFocus(m_window, gained));
     });
     return *this;
 }

@@ -94,7 +94,7 @@ CCurvePoint CCurveMotion::Evaluate(double p) const {
     // padding segment starts on the last point.
     if (m_kind != ECurveKind::kBSpline && k >= m_segments) k = m_segments - 1;
     const double t = u - k;
-    double w[4], d[4];
+    double w[4] = {}, d[4] = {};
     SegmentWeights(m_kind, t, w, d);
     const size_t first = SegmentStart(m_kind, k);
     CCurvePoint point;
