@@ -22,15 +22,6 @@ CVariant FloatValue(double value) {
 
 CVariant WordValue(const char* word) { return MakeStringVariant(word); }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 CCommandSceneHost::CCommandSceneHost(std::string mainScript, int32_t width, int32_t height)
     : CSceneTestHost(width, height), m_main(std::move(mainScript)) {
     SetScriptPath(CPath("Script\\Main.txt"));

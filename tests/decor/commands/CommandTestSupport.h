@@ -7,6 +7,7 @@
 #include "script/value/CVariant.h"
 #include "support/MessageBoxScript.h"
 #include "support/CSceneTestHost.h"
+#include "support/LineEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -68,5 +69,3 @@ CVariant IntValue(int32_t value);
 CVariant FloatValue(double value);
 CVariant WordValue(const char* word);
 
-// Script files end their lines with CR LF.
-std::string WithCrLf(const std::string& text);

@@ -6,6 +6,7 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "decor/steps/CStepHost.h"
 #include "support/CSceneTestHost.h"
+#include "support/LineEnds.h"
 
 #include <map>
 #include <string>
@@ -69,5 +70,3 @@ private:
     CMessageDispatcher m_dispatcher;
 };
 
-// Script files end their lines with CR LF.
-std::string WithCrLf(const std::string& text);
