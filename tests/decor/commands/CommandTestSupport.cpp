@@ -59,14 +59,15 @@ void CCommandTest::SetUp() {
 
 void CCommandTest::TearDown() { m_script.reset(); }
 
-std::string CCommandTest::ErrorOf(const std::string& statement) {
+std::string CCommandTest::ErrorOf(const std::string& statement, int32_t version) {
     TakeBoxes();
     m_lastCaption.clear();
     m_program = std::make_unique<CScriptProgram>();
     m_program->SetSource(CPath("Script\\Main.txt"));
     try {
         CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
-        CompileText(context, WithCrLf("method Main() {\n" + statement + "\n}\n"), *m_program);
+        const std::string declared = version ? "#version " + std::to_string(version) + "\n" : "";
+        CompileText(context, WithCrLf(declared + "method Main() {\n" + statement + "\n}\n"), *m_program);
     } catch (const CException_Abort&) {
         m_lastCaption = m_script->Shown().empty() ? std::string() : m_script->Shown().back().caption;
         return TakeBoxes();
