@@ -370,6 +370,19 @@ TEST_F(WidgetLabelView, ShownAtOnceGreyWhenDisabledAndClippedToItsRectangle) {
     EXPECT_EQ(Inked(picture, {36, 20, 60, 40}), 0);
 }
 
+TEST_F(WidgetLabelView, AHugeLabelLaysOutOnlyWhatCanBeSeen) {
+    // Megabytes a procedure might put in a label: the decor holds the lines
+    // of the rectangle, no more.
+    std::string text;
+    for (int i = 0; i < (1 << 20); ++i) text += i % 7 == 6 ? " " : "漢a";
+    Open(text, {12, 10, 200, 58});
+    CDecorText* decor = Label();
+    ASSERT_NE(decor, nullptr);
+    EXPECT_EQ(LaidOut(*decor), Expected(text.substr(0, 4096), {12, 10, 200, 58}));
+    EXPECT_EQ(decor->GetLines().size(), 3u);
+    EXPECT_LT(decor->GetGlyphCount(), 3 * 200 / 6);
+}
+
 TEST_F(WidgetLabelView, TheFirstPictureIsWhole) {
     // No typing out: the view's very first picture, before any frame has
     // run, is the settled one.
