@@ -3,6 +3,7 @@
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "stage/dialog/widgets/CWidgetList.h"
+#include "stage/dialog/widgets/WidgetLabel.h"
 #include "stage/dialog/widgets/WidgetParts.h"
 #include "stage/dialog/widgets/WidgetShown.h"
 
@@ -215,16 +216,10 @@ void CWidgetDialogView::Relook(CShown& shown) {
     const uint32_t colour = item.enabled ? kText : kGrayText;
     const bool focused = shown.focused;
     switch (item.kind) {
-    case EDialogControl::kLabel: {
-        CTextLines text(width, height, colour);
-        int32_t top = 0;
-        for (const std::string& line : SplitLines(item.text)) {
-            text.Add(0, top, line);
-            top += LineHeight() + kLineGap;
-        }
-        text.Attach(*look, "Text", 0, 0);
+    case EDialogControl::kLabel:
+        // Wrapped to its rectangle and clipped there, as a dialog's static text.
+        (void)AttachLabel(*look, "Text", {0, 0, width, height}, item.text, colour);
         break;
-    }
     case EDialogControl::kGroup: {
         // A frame takes no clicks: the controls in it do.
         AttachFrame(*look, "Frame", {0, LineHeight() / 2, width, height}, kLight, 1, 0, false);
