@@ -230,6 +230,55 @@ TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {
     }
 }
 
+// The environment group by where the program lies (the mount it is on,
+// the longest root that holds it) and by the base folder's length.
+TEST(CheckScreen, TheEnvironmentWarnsByTheProgramsDriveAndThePathLength) {
+    const std::string network = "警告: ネットワークを介してプログラムを起動しています。";
+    const std::string cdrom = "警告: CD-ROM,DVD-ROMなどの読み取り専用ドライブからプログラムを起動しています。";
+    const std::string longPath = "警告: ファイルパスが128文字を超えています。";
+    struct Case {
+        const char* module;
+        size_t baseLength;
+        std::vector<std::string> firsts; // each warning's first line, in order
+    };
+    const Case cases[] = {
+        {"/mnt/share/game/quenmarch", 20, {network}},
+        {"\\mnt\\share\\quenmarch", 20, {network}},
+        {"/mnt/shared/quenmarch", 20, {}}, // the root's name only begins it
+        {"/media/cdrom/quenmarch", 20, {cdrom}},
+        {"/home/user/game/quenmarch", 128, {}},
+        {"/home/user/game/quenmarch", 129, {longPath}},
+        {"/mnt/share/quenmarch", 300, {network, longPath}},
+    };
+    for (const Case& c : cases) {
+        CMachineFacts facts = FixedFacts();
+        facts.modulePath = c.module;
+        facts.baseFolder = std::string(c.baseLength, 'a');
+        CSystemSettings settings;
+        settings.IsUseSound = true;
+        settings.IsUseMMX = true;
+        settings.ScreenMode = 1;
+        std::vector<uint32_t> pauses;
+        CCheckScreen screen(640, 480, nullptr, [&pauses](uint32_t ms) { pauses.push_back(ms); });
+        screen.Run(facts, settings);
+        std::vector<std::string> firsts;
+        bool environment = false;
+        for (const CCheckScreen::CLine& line : screen.GetLines()) {
+            if (line.kind == CCheckScreen::ELine::kHeading) environment = line.text.empty();
+            if (environment && line.kind == CCheckScreen::ELine::kWarning && line.text.rfind("警告", 0) == 0) {
+                firsts.push_back(line.text);
+            }
+        }
+        EXPECT_EQ(firsts, c.firsts) << c.module << " " << c.baseLength;
+        // The group pauses three seconds after a warning, and always ends
+        // with a tenth.
+        ASSERT_GE(pauses.size(), 2u);
+        const size_t last = pauses.size() - (screen.GetFirstVisibleLine() > 0 ? 2 : 1);
+        EXPECT_EQ(pauses[last], 100u);
+        EXPECT_EQ(pauses[last - 1] == 3000u, !c.firsts.empty()) << c.module << " " << c.baseLength;
+    }
+}
+
 // The run's sound-available flag: the check screen's sound group sets it
 // from sound being on and the device having started; without the
 // diagnosis the device check alone sets it.
