@@ -40,12 +40,12 @@ constexpr int32_t kFrameWidth = 1280, kFrameHeight = 720;
 
 // One act of the user, or a look at the dialog between two.
 struct CAct {
-    enum EKind { kKey, kText, kClick, kField, kSame, kClose, kTerminate } kind;
-    int32_t value = 0;          // the key, the control clicked
+    enum EKind { kKey, kText, kClick, kClickField, kField, kSame, kDiffers, kClose, kTerminate } kind;
+    int32_t value = 0;          // the key, the control clicked, the x clicked in the field
     const char8_t* typed = u8""; // kText
     const char* field = "";      // kField: the field's text (CP932) now
-    // kField: the field's pixels get this name; kSame: they look as they
-    // did when they got it.
+    // kField: the field's pixels get this name; kSame, kDiffers: they look
+    // as they did when they got it, or not.
     const char* look = nullptr;
 };
 
@@ -54,6 +54,8 @@ CAct Text(const char8_t* typed) { return {CAct::kText, 0, typed}; }
 CAct Click(int32_t id) { return {CAct::kClick, id}; }
 CAct Field(const char* text, const char* look = nullptr) { return {CAct::kField, 0, u8"", text, look}; }
 CAct Same(const char* look) { return {CAct::kSame, 0, u8"", "", look}; }
+CAct Differs(const char* look) { return {CAct::kDiffers, 0, u8"", "", look}; }
+CAct ClickField(int32_t x) { return {CAct::kClickField, x}; }
 
 // The box texts of the refusals.
 const char* const kTooLong = "8文字を超えています。入力し直してください";
@@ -112,8 +114,14 @@ protected:
                 script.Click(FrameX((r.left + r.right) / 2), m_bar + FrameY((r.top + r.bottom) / 2));
                 break;
             }
+            case CAct::kClickField: {
+                const CIntRect r = Rect(kField);
+                script.Click(FrameX(r.left + act.value), m_bar + FrameY((r.top + r.bottom) / 2));
+                break;
+            }
             case CAct::kField:
             case CAct::kSame:
+            case CAct::kDiffers:
                 script.Call([this, act] {
                     ASSERT_NE(ShownDialog(), nullptr) << "the dialog is gone";
                     if (act.kind == CAct::kField) {
@@ -122,7 +130,10 @@ protected:
                         return;
                     }
                     ASSERT_EQ(m_looks.count(act.look), 1u) << act.look;
-                    EXPECT_EQ(FieldPixels(), m_looks[act.look]) << "the field looks other than with " << act.look;
+                    if (act.kind == CAct::kSame)
+                        EXPECT_EQ(FieldPixels(), m_looks[act.look]) << "the field looks other than with " << act.look;
+                    else
+                        EXPECT_NE(FieldPixels(), m_looks[act.look]) << "the field looks as with " << act.look;
                 });
                 break;
             case CAct::kClose: script.Close(); break;
@@ -198,6 +209,12 @@ TEST_F(PlayerNameOnTheDesktop, KeysAndMouse) {
          IDOK,
          "あいうえおかきく",
          {kTooLong}},
+        {"keys: the caret moves; Back and Delete take the characters beside it",
+         {Key(kLeft), Text(u8"の"), Field("勇の者"), Key(kHome), Text(u8"大"), Field("大勇の者"), Key(kRight),
+          Key(kDelete), Field("大勇者"), Key(kBack), Field("大者"), Key(kEnd), Text(u8"ｱ"), Field("大者ｱ"), Key(kReturn)},
+         IDOK,
+         "大者ｱ",
+         {}},
         {"keys: eight full-width characters are a name",
          {Key(kDelete), Text(u8"漢字の名前です。"), Key(kReturn)},
          IDOK,
@@ -220,6 +237,11 @@ TEST_F(PlayerNameOnTheDesktop, KeysAndMouse) {
          IDOK,
          "主人公",
          {kTooLong}},
+        {"mouse: a click between two characters puts the caret there",
+         {ClickField(3 + 11), Text(u8"の"), Field("勇の者"), ClickField(2), Text(u8"ｱ"), Field("ｱ勇の者"), Click(IDOK)},
+         IDOK,
+         "ｱ勇の者",
+         {}},
         {"mouse and keys: restore by click, then typed and Enter",
          {Click(kRestore), Click(kField), Key(kDelete), Text(u8"ミナ"), Key(kReturn)},
          IDOK,
@@ -239,13 +261,15 @@ TEST_F(PlayerNameOnTheDesktop, KeysAndMouse) {
     }
 }
 
-// The field shows what it holds: the same text the same pixels, another
-// text other pixels.
+// The field shows what it holds and where its caret is: the same text and
+// caret the same pixels, another caret other pixels.
 TEST_F(PlayerNameOnTheDesktop, TheFieldShowsItsText) {
     CMessageBoxScript boxes;
     CPlayerNameDialog dialog("主人公", "勇者");
-    InWindow({Field("勇者", "start"), Key(kEscape), Field("主人公", "default"), Text(u8"あ"), Key(kBack), Same("default"),
-              Key(kDelete), Text(u8"勇者"), Same("start"), Key(kEscape), Same("default"), Key(kReturn)},
+    InWindow({Field("勇者", "start"), Key(kLeft), Differs("start"), Field("勇者", "left"), Key(kRight), Same("start"),
+              Key(kLeft), Same("left"), Key(kEscape), Field("主人公", "default"), Text(u8"あ"), Key(kBack),
+              Same("default"), Key(kDelete), Text(u8"勇者"), Same("start"), Key(kEscape), Same("default"),
+              Key(kReturn)},
              [&] { EXPECT_EQ(dialog.Run(), IDOK); });
     EXPECT_EQ(dialog.GetName(), "主人公");
 }
