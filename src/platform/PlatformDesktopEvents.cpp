@@ -80,3 +80,11 @@ bool PushDesktopFocus(const CPlatformWindow& window, bool gained) {
     event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     return Push(event);
 }
+
+bool PushDesktopClose(const CPlatformWindow& window) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = WindowId(window);
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    return Push(event);
+}

@@ -248,6 +248,8 @@ bool PushDesktopMouseButton(const CPlatformWindow& window, int32_t x, int32_t y,
 bool PushDesktopWheel(const CPlatformWindow& window, int32_t notches);
 // The window gains or loses the keyboard focus.
 bool PushDesktopFocus(const CPlatformWindow& window, bool gained);
+// The close button of the window's title bar is pressed.
+bool PushDesktopClose(const CPlatformWindow& window);
 
 // Whether the screen saver and monitor power-off are held back: the
 // focused program answered SC_SCREENSAVE or SC_MONITORPOWER nonzero.

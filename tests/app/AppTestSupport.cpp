@@ -4,6 +4,8 @@
 #include "core/Timing.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformProcess.h"
+#include "platform/PlatformWindow.h"
+#include "stage/dialog/DrawnDialogs.h"
 
 #include <cstdlib>
 #include <random>
@@ -67,4 +69,24 @@ CPrivateHomes::~CPrivateHomes() {
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
+}
+
+namespace {
+CDialogModel* g_shownDialog = nullptr;
+} // namespace
+
+int32_t RunAndKeepDialog(CDialogModel& dialog) {
+    CDialogModel* const outer = g_shownDialog;
+    g_shownDialog = &dialog;
+    const int32_t result = RunDrawnDialog(dialog);
+    g_shownDialog = outer;
+    return result;
+}
+
+CDialogModel* ShownDialog() { return g_shownDialog; }
+
+void DropQueuedMessages() {
+    CPlatformMessage message;
+    while (PeekPlatformMessage(message)) {
+    }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CDialogModel;
+
 // An application over a 1280 x 720 frame with the main menu, whose main
 // loop is the test's script.
 class CTestApplication : public CApplication {
@@ -107,3 +109,12 @@ protected:
     }
     CSystemSettings m_savedSettings;
 };
+
+// The drawn runner, keeping the dialog it shows for the checks a test makes
+// while it is up: install RunAndKeepDialog as the runner, read ShownDialog
+// (null when none is up).
+int32_t RunAndKeepDialog(CDialogModel& dialog);
+CDialogModel* ShownDialog();
+
+// Drops what earlier runs left in the program's queue (their close, say).
+void DropQueuedMessages();

@@ -57,12 +57,6 @@ std::string Lines(int count) {
 }
 
 // Drops what earlier runs left in the program's queue (their quit, say).
-void Drain() {
-    CPlatformMessage message;
-    while (PeekPlatformMessage(message)) {
-    }
-}
-
 void Post(UINT message, WPARAM wParam, LPARAM lParam = 0) {
     PostPlatformMessage(GetMainWindowHandle(), message, wParam, lParam);
 }
@@ -95,7 +89,7 @@ void RunViewerByKeysAndMouse(bool widgets) {
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
-        Drain();
+        DropQueuedMessages();
         auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
         CImage& back = engine.GetDisplay().GetBackImage();
         back.FillRect(0xFF204060);
@@ -173,7 +167,7 @@ TEST_F(DialogRun, ASystemCloseEndsTheDialogAndThenTheRun) {
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
-        Drain();
+        DropQueuedMessages();
         CDialogModel dialog("ReadMe", 620, 430);
         CTextFileDialog::Build(dialog);
         CClosingSink sink;
@@ -307,7 +301,7 @@ TEST_F(DialogRun, AnUntouchedDialogIsDrawnOnceOverTheStillScene) {
     app.loop = [&](CTestApplication&) {
         CEngine engine;
         engine.Initialize();
-        Drain();
+        DropQueuedMessages();
         auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
         (void)engine.GetElapsedTime();
         CManualClock::now += 16;

@@ -33,16 +33,6 @@ namespace {
 
 constexpr uint32_t kFrameColour = 0xFF336699;
 
-// The dialog the runner shows now, for the checks made while it is up.
-CDialogModel* g_shown = nullptr;
-
-int32_t RunAndKeep(CDialogModel& dialog) {
-    g_shown = &dialog;
-    const int32_t result = RunDrawnDialog(dialog);
-    g_shown = nullptr;
-    return result;
-}
-
 // Every file below a folder with its bytes.
 std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;
@@ -62,7 +52,7 @@ protected:
         CTempFolderTest::SetUp();
         m_previousFactory = SetDialogViewFactory(nullptr);
         InstallWidgetDialogs();
-        m_previousRunner = SetDialogRunner(&RunAndKeep);
+        m_previousRunner = SetDialogRunner(&RunAndKeepDialog);
         ASSERT_TRUE(SetSdlDummyDesktop(true));
         // The dialog's places, as it builds them.
         CFileNameDialog::Build(m_layout, true);
@@ -101,10 +91,7 @@ protected:
         app.loop = [&](CTestApplication& self) {
             CEngine engine;
             engine.Initialize();
-            // What earlier runs left in the program's queue (their quit, say) goes.
-            CPlatformMessage message;
-            while (PeekPlatformMessage(message)) {
-            }
+            DropQueuedMessages();
             m_bar = self.GetMainWindow().GetMenuBarHeight();
             engine.GetDisplay().GetBackImage().FillRect(kFrameColour);
             run(engine, *self.GetMainWindow().GetHandle());
@@ -157,16 +144,16 @@ TEST_F(SaveScreenDialog, KeysAndMousePickAFolderTypeANameChangeTheTypeAndSave) {
             CMessageBoxScript boxes;
             CSdlEventScript script(window);
             script.Call([] {
-                ASSERT_NE(g_shown, nullptr);
-                EXPECT_EQ(g_shown->GetComboData(0, CFileNameDialog::kTypeId, -1), 3);
+                ASSERT_NE(ShownDialog(), nullptr);
+                EXPECT_EQ(ShownDialog()->GetComboData(0, CFileNameDialog::kTypeId, -1), 3);
                 // With every type shown: the folder, then both files.
-                EXPECT_EQ(g_shown->Find(0, CFileNameDialog::kListId)->itemTexts,
+                EXPECT_EQ(ShownDialog()->Find(0, CFileNameDialog::kListId)->itemTexts,
                           (std::vector<std::string>{"sub", "note.txt"}));
             });
             ClickRow(script, 0);
             ClickControl(script, IDOK);
             script.Call([] {
-                EXPECT_EQ(g_shown->Find(0, CFileNameDialog::kListId)->itemTexts,
+                EXPECT_EQ(ShownDialog()->Find(0, CFileNameDialog::kListId)->itemTexts,
                           (std::vector<std::string>{"..", "keep.bmp", "shot.png"}));
             });
             ClickControl(script, CFileNameDialog::kNameId);
@@ -174,7 +161,7 @@ TEST_F(SaveScreenDialog, KeysAndMousePickAFolderTypeANameChangeTheTypeAndSave) {
             ClickControl(script, CFileNameDialog::kTypeId);
             ClickType(script, 0);
             script.Call([] {
-                EXPECT_EQ(g_shown->Find(0, CFileNameDialog::kListId)->itemTexts,
+                EXPECT_EQ(ShownDialog()->Find(0, CFileNameDialog::kListId)->itemTexts,
                           (std::vector<std::string>{"..", "shot.png"}));
             });
             ClickControl(script, IDOK);
@@ -195,7 +182,7 @@ TEST_F(SaveScreenDialog, AnExistingFileIsAskedForAndCancelWritesNothing) {
             CMessageBoxScript boxes({kAnswerNo, kAnswerYes});
             CSdlEventScript script(window);
             script.Key(kDelete).Text(u8"old").Key(kReturn).Call([&] {
-                EXPECT_NE(g_shown, nullptr);
+                EXPECT_NE(ShownDialog(), nullptr);
                 EXPECT_EQ(boxes.Shown().size(), 1u);
                 EXPECT_EQ(ReadNative("save/old.png"), "old");
             });

@@ -46,8 +46,14 @@ void CSdlEventScript::NextFrame() {
     }
     if (++m_idle < kPatience) return;
     m_overrun = true;
-    EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, true));
-    EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, false));
+    if (m_idle < 2 * kPatience) {
+        EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, true));
+        EXPECT_TRUE(PushDesktopKey(m_window, kVkEscape, false));
+        return;
+    }
+    // Some dialogs take Escape for something else: the run is ended as the
+    // system ends it.
+    PostPlatformMessage(&m_window, WM_CLOSE, kCloseWithoutAsking, 0);
 }
 
 CSdlEventScript& CSdlEventScript::Key(int32_t virtualKey, bool shift, bool ctrl, bool alt) {
@@ -103,6 +109,14 @@ CSdlEventScript& CSdlEventScript::Focus(bool gained) {
     m_steps.push_back([this, gained] {
         m_idle = 0;
         EXPECT_TRUE(PushDesktopFocus(m_window, gained));
+    });
+    return *this;
+}
+
+CSdlEventScript& CSdlEventScript::Close() {
+    m_steps.push_back([this] {
+        m_idle = 0;
+        EXPECT_TRUE(PushDesktopClose(m_window));
     });
     return *this;
 }

@@ -14,7 +14,8 @@ class CPlatformWindow;
 // read after what the steps before it changed (a field that took the focus
 // is editing before the text for it arrives); the clock in place before
 // comes back when it ends. A script that ran out while the program still
-// waits presses Escape every frame and says so.
+// waits presses Escape every frame and says so; when that does not end the
+// wait either, the window is closed as the system closes it.
 class CSdlEventScript {
 public:
     explicit CSdlEventScript(CPlatformWindow& window);
@@ -37,6 +38,8 @@ public:
     CSdlEventScript& Wait(int32_t frames);
     // The desktop takes the keyboard focus from the window, or gives it back.
     CSdlEventScript& Focus(bool gained);
+    // The close button of the window's title bar.
+    CSdlEventScript& Close();
     // The test's own step (for what it looks at mid-way).
     CSdlEventScript& Call(std::function<void()> step);
 

@@ -3,11 +3,6 @@
 #include "game/campaign/PlayerName.h"
 #include "platform/PlatformMessageBox.h"
 
-namespace {
-constexpr int32_t kWidth = 300;
-constexpr int32_t kHeight = 118;
-} // namespace
-
 void CPlayerNameDialog::Build(CDialogModel& dialog) {
     dialog.Add(0, -1, EDialogControl::kLabel, {10, 8, kWidth - 10, 40}, "主人公の名前を入力してください\n（8文字以内）");
     CDialogItem& field = dialog.Add(0, kNameField, EDialogControl::kEdit, {40, 48, kWidth - 40, 70});

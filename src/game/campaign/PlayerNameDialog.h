@@ -10,6 +10,8 @@
 class CPlayerNameDialog : public CDialogSink {
 public:
     static constexpr int32_t kNameField = 1556;
+    // The dialog's body in pixels.
+    static constexpr int32_t kWidth = 300, kHeight = 118;
 
     CPlayerNameDialog(std::string defaultName, std::string name)
         : m_defaultName(std::move(defaultName)), m_name(std::move(name)) {}

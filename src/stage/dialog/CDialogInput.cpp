@@ -2,7 +2,6 @@
 
 #include "engine/CDialogModel.h"
 #include "stage/dialog/DialogActions.h"
-#include "platform/PlatformText.h"
 
 #include <algorithm>
 
@@ -12,21 +11,6 @@ using namespace DialogMetrics;
 namespace {
 
 bool IsButton(EDialogControl kind) { return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton; }
-
-// Byte index of the character before `at` (double-byte characters whole).
-size_t PreviousChar(const std::string& text, size_t at) {
-    size_t i = 0, last = 0;
-    while (i < at && i < text.size()) {
-        last = i;
-        i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-    }
-    return last;
-}
-
-size_t NextChar(const std::string& text, size_t at) {
-    if (at >= text.size()) return text.size();
-    return std::min(text.size(), at + (IsSjisLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1));
-}
 
 } // namespace
 
@@ -148,56 +132,17 @@ void CDialogInput::Spin(CItemRef spin, bool up) {
 
 void CDialogInput::EditKey(CItemRef ref, int32_t key) {
     CDialogItem& item = ItemOf(m_model, ref);
-    std::string& text = item.text;
-    size_t& caret = m_state.caret;
-    caret = std::min(caret, text.size());
-    switch (key) {
-    case kBack:
-        if (caret > 0) {
-            const size_t from = PreviousChar(text, caret);
-            text.erase(from, caret - from);
-            caret = from;
-        }
-        break;
-    case kDelete: text.erase(caret, NextChar(text, caret) - caret); break;
-    case kLeft: caret = PreviousChar(text, caret); break;
-    case kRight: caret = NextChar(text, caret); break;
-    case kHome: caret = 0; break;
-    case kEnd: caret = text.size(); break;
-    case kUp:
-    case kDown: {
-        const CItemRef spin = FindSpinFor(m_model, ref);
-        if (spin.IsValid()) {
-            const int32_t id = item.id;
-            Spin(spin, key == kUp);
-            SetFocus(ref.panel, id);
-        }
-        break;
-    }
-    default: break;
-    }
+    if (EditFieldKey(item, m_state.caret, key) || (key != kUp && key != kDown)) return;
+    const CItemRef spin = FindSpinFor(m_model, ref);
+    if (!spin.IsValid()) return;
+    const int32_t id = item.id;
+    Spin(spin, key == kUp);
+    SetFocus(ref.panel, id);
 }
 
 void CDialogInput::OnText(const std::string& text) {
     if (!IsEditing()) return;
-    CDialogItem& item = ItemOf(m_model, m_state.focus);
-    std::string typed;
-    for (char c : text) {
-        // Control characters are keys, never text.
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) typed += c;
-    }
-    // What does not fit the field's limit is dropped, whole characters kept.
-    const size_t room = static_cast<size_t>(item.limit) > item.text.size() ? item.limit - item.text.size() : 0;
-    size_t fits = 0;
-    while (fits < typed.size()) {
-        const size_t next = NextChar(typed, fits);
-        if (next > room) break;
-        fits = next;
-    }
-    typed.resize(fits);
-    m_state.caret = std::min(m_state.caret, item.text.size());
-    item.text.insert(m_state.caret, typed);
-    m_state.caret += typed.size();
+    TypeIntoField(ItemOf(m_model, m_state.focus), m_state.caret, text);
 }
 
 void CDialogInput::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {

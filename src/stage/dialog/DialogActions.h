@@ -1,9 +1,12 @@
 #pragma once
 #include "stage/dialog/DialogLayout.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CDialogModel;
+struct CDialogItem;
 
 // What a user's move does to a control and the message it sends, shared by
 // both views so that a slider, a tab or a spin answers the same whichever
@@ -24,3 +27,13 @@ void SendSpin(CDialogModel& model, CItemRef spin, bool up);
 CItemRef FindTabControl(const CDialogModel& model);
 // The enabled spin whose buddy is the edit `edit` (invalid for none).
 CItemRef FindSpinFor(const CDialogModel& model, CItemRef edit);
+
+// Fields edit at a caret: a byte offset into the text, on a character
+// boundary (a double-byte character is never split).
+// Typed text goes in at the caret; control characters are keys, never
+// text, and what does not fit the field's limit is dropped, whole
+// characters kept.
+void TypeIntoField(CDialogItem& field, size_t& caret, const std::string& text);
+// Back and Delete take the character before or after the caret; Left,
+// Right, Home and End move it. False for any other key (nothing changed).
+bool EditFieldKey(CDialogItem& field, size_t& caret, int32_t key);

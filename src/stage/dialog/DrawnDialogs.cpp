@@ -54,10 +54,15 @@ public:
         case WM_MBUTTONUP:
             return 1;
         case WM_SYSCOMMAND:
-            // No menu while a dialog is up.
+            // No menu while a dialog is up. The close button goes on to the
+            // window, which asks whether to end the run.
+            if ((wParam & 0xFFF0) == SC_CLOSE) closeCommand = true;
             return (wParam & 0xFFF0) == SC_KEYMENU ? 1 : 0;
         case WM_CLOSE:
-            if (wParam == kCloseWithoutAsking) closeAsked = true;
+            // A close of the window's own is refused while the dialog is up,
+            // unless it is the close button's after the end was agreed to:
+            // that one, and the system's, end the dialog as broken off.
+            if (wParam == kCloseWithoutAsking || closeCommand) closeAsked = true;
             return 1;
         case WM_PAINT:
             // The back picture holds the frame with the dialog drawn over it.
@@ -69,6 +74,8 @@ public:
     }
     std::vector<CInput> inputs;
     bool closeAsked = false;
+    // Set while the close button's command is handled.
+    bool closeCommand = false;
     CEngineDisplay* display = nullptr;
 };
 
@@ -155,6 +162,7 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
                 break;
             }
             DispatchPlatformMessage(message);
+            listener.closeCommand = false;
         }
         const int32_t bodyLeft = left();
         const int32_t bodyTop = top() + DialogMetrics::kCaptionHeight;

@@ -8,7 +8,6 @@
 #include "stage/dialog/widgets/WidgetShown.h"
 
 #include "core/EngineMessages.h"
-#include "core/SjisString.h"
 #include "core/TextLines.h"
 #include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
@@ -302,10 +301,7 @@ void CWidgetDialogView::Relook(CShown& shown) {
         AttachBox(*look, "Back", {0, 0, width, height}, writable ? kWhite : kFaceColour, 0);
         AttachFrame(*look, "Frame", {0, 0, width, height}, focused || shown.editing ? kFocus : kBorder, 1, 1);
         if (shown.editing) {
-            // The caret after the text, where the field's own text ends.
-            double endX = 0, endY = 0;
-            if (CDecorDynamicText* text = shown.edit->GetText()) text->GetEndPosition(endX, endY);
-            const int32_t caret = std::clamp(3 + static_cast<int32_t>(endX), 3, width - 3);
+            const int32_t caret = std::clamp(3 + CaretX(shown), 3, width - 3);
             AttachBox(*look, "Caret", {caret, 3, caret + 1, height - 3}, kText, 2);
         }
         if (!shown.edit) {
@@ -380,6 +376,7 @@ void CWidgetDialogView::Sync() {
         if (!shown.node) continue; // on a page not shown yet
         const CDialogItem& item = ItemOf(m_model, shown.ref);
         bool isFocused = focused == &shown, pressed = false;
+        if (shown.edit) FollowText(shown);
         if (auto* button = dynamic_cast<CDecorButton*>(shown.node)) {
             if (item.enabled && !button->IsEnabled()) button->Enable();
             if (!item.enabled && button->IsEnabled()) button->Disable();
@@ -400,7 +397,8 @@ void CWidgetDialogView::Sync() {
         const bool textChanged = isView ? item.text.size() != shown.textSize : item.text != shown.text;
         bool changed = shown.scroll < 0 || textChanged || item.selection != shown.selection || item.enabled != shown.enabled ||
                        item.checked != shown.checked || isFocused != shown.focused || pressed != shown.pressed ||
-                       editing != shown.editing || item.position != shown.position;
+                       editing != shown.editing || item.position != shown.position ||
+                       (shown.edit && shown.caret != shown.caretShown);
         if (item.kind == EDialogControl::kTextView) {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
@@ -430,6 +428,7 @@ void CWidgetDialogView::Sync() {
         shown.focused = isFocused;
         shown.pressed = pressed;
         shown.editing = editing;
+        shown.caretShown = shown.caret;
         Relook(shown);
     }
 }
@@ -569,13 +568,7 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         return;
     default: break;
     }
-    if (focused && focused->edit && focused->edit->IsEditing() &&
-        (key == DialogKey::kBack || key == DialogKey::kDelete)) {
-        // Back takes the last character (both bytes of a double-byte one),
-        // Delete the whole text.
-        std::string& text = ItemOf(m_model, focused->ref).text;
-        if (key == DialogKey::kDelete) text.clear();
-        else if (!text.empty()) text.resize(text.size() - std::max<size_t>(SjisLastChar(text).size(), 1));
+    if (focused && focused->edit && focused->edit->IsEditing() && FieldKey(*focused, key)) {
         Sync();
         m_changed = true;
         return;
@@ -635,16 +628,9 @@ void CWidgetDialogView::OnKeyUp(int32_t key) {
 
 void CWidgetDialogView::OnText(const std::string& text) {
     m_idleFrames = 0;
-    // Control characters are keys, not text.
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return;
-    }
     CShown* focused = FocusedShown();
     if (!focused || !focused->edit || !focused->edit->IsEditing()) return;
-    CDialogItem& item = ItemOf(m_model, focused->ref);
-    // The model holds the field's text; typing past the limit is refused.
-    if (static_cast<int64_t>(item.text.size() + text.size()) > item.limit) return;
-    item.text += text;
+    TypeInto(*focused, text);
     Sync();
     m_changed = true;
 }
@@ -681,9 +667,18 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
         at->list->OnMouseDown(x, y);
         if (m_model.IsEnded()) return;
     }
-    // A field clicked takes the focus (and so starts editing) at once.
+    // A field clicked takes the focus (and so starts editing) at once, the
+    // caret where it was clicked.
     if (at && at->edit && !at->edit->IsEditing() && at->edit->CanTakeFocus()) {
         if (CFocusManager* focus = m_stage->GetFocusKeyDispatcher()) focus->FocusControl(at->edit);
+    }
+    if (at && at->edit && at->edit->IsEditing()) {
+        // The press stays the view's: the field's widget would end its
+        // editing for a press beside its text, within the field's margin.
+        PlaceCaret(*at, x - ItemRect(m_model, at->ref).left - 3);
+        Sync();
+        m_changed = true;
+        return;
     }
     m_stage->RefreshMouseAt(m_mouseX, m_mouseY);
     Dispatch(WM_LBUTTONDOWN, 0, MakePointLParam(m_mouseX, m_mouseY));

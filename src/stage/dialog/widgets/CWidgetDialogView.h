@@ -117,6 +117,14 @@ private:
     void Spin(CShown& spin, bool up);
     // Up and Down in a field with a spin; false when the field has none.
     bool SpinKey(CShown& edit, int32_t key);
+    // Fields (WidgetFields.cpp): the caret follows a text the procedure put
+    // in; keys and typed text edit at it; where it is drawn and where a
+    // click puts it.
+    void FollowText(CShown& field);
+    bool FieldKey(CShown& field, int32_t key);
+    void TypeInto(CShown& field, const std::string& text);
+    int32_t CaretX(CShown& field) const;
+    void PlaceCaret(CShown& field, int32_t x);
     // Focus groups (WidgetFocusGroups.cpp).
     std::string GroupsOf(CItemRef ref) const;
     std::string ActiveGroups() const;

@@ -4,6 +4,7 @@
 #include "stage/dialog/widgets/CWidgetList.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ struct CWidgetDialogView::CShown {
     int32_t tabOrder = 0;
     bool wasEditing = false;
     std::string reportedText; // a field's text as the procedure last read it
+    // A field's caret (a byte offset), and the text it was placed in: a
+    // text the procedure put there puts it at the end.
+    size_t caret = 0;
+    std::string caretText;
+    size_t caretShown = SIZE_MAX;
     bool moved = false;       // the track bar's thumb moved by the mouse, not told yet
     bool dragging = false;
     // What the look shows.

@@ -1,0 +1,94 @@
+// Fields: the model holds the text, the view a caret in it, placed and
+// drawn by the boxes of the characters as the field's text lays them out.
+// Keys and typed text edit at the caret as in the painted view, except that
+// a typed text that does not fit is refused whole and Delete at the end of
+// the text empties the field (the quick way to type a new name over the old).
+#include "stage/dialog/widgets/CWidgetDialogView.h"
+#include "stage/dialog/widgets/WidgetShown.h"
+
+#include "core/SjisString.h"
+#include "platform/PlatformText.h"
+#include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/DialogActions.h"
+#include "text/dynamic/CDecorDynamicText.h"
+#include "widget/CDecorEdit.h"
+
+#include <algorithm>
+#include <vector>
+
+void CWidgetDialogView::FollowText(CShown& field) {
+    const std::string& text = ItemOf(m_model, field.ref).text;
+    if (text == field.caretText) return;
+    field.caret = text.size();
+    field.caretText = text;
+}
+
+bool CWidgetDialogView::FieldKey(CShown& field, int32_t key) {
+    FollowText(field);
+    CDialogItem& item = ItemOf(m_model, field.ref);
+    if (key == DialogKey::kDelete && field.caret >= item.text.size()) {
+        item.text.clear();
+        field.caret = 0;
+    } else if (!EditFieldKey(item, field.caret, key)) {
+        return false;
+    }
+    field.caretText = item.text;
+    return true;
+}
+
+void CWidgetDialogView::TypeInto(CShown& field, const std::string& text) {
+    FollowText(field);
+    CDialogItem& item = ItemOf(m_model, field.ref);
+    // A text that does not fit whole is refused whole.
+    if (static_cast<int64_t>(item.text.size() + text.size()) > item.limit) return;
+    TypeIntoField(item, field.caret, text);
+    field.caretText = item.text;
+}
+
+namespace {
+
+size_t CharSize(const std::string& text, size_t at) {
+    return IsSjisLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+// The boxes of the field's characters as its text lays them out, in order
+// (the text's tokens begin with others than characters).
+std::vector<CIntRect> CharacterBoxes(CDecorEdit& edit, size_t characters) {
+    std::vector<CIntRect> boxes;
+    const CDecorDynamicText* text = edit.GetText();
+    if (!text) return boxes;
+    const size_t tokens = characters * 2 + 16;
+    for (size_t i = 0; i < tokens && boxes.size() < characters; ++i) {
+        CIntRect box;
+        if (text->GetItemBox(static_cast<int32_t>(i), box) == 0) boxes.push_back(box);
+    }
+    return boxes;
+}
+
+} // namespace
+
+int32_t CWidgetDialogView::CaretX(CShown& field) const {
+    const std::string& text = ItemOf(m_model, field.ref).text;
+    const size_t caret = std::min(field.caret, text.size());
+    size_t before = 0;
+    for (size_t at = 0; at < caret; at += CharSize(text, at)) ++before;
+    const std::vector<CIntRect> boxes = CharacterBoxes(*field.edit, before + 1);
+    if (before < boxes.size()) return boxes[before].left;
+    // After the last character: where the field's own text ends.
+    double endX = 0, endY = 0;
+    if (CDecorDynamicText* laid = field.edit->GetText()) laid->GetEndPosition(endX, endY);
+    return static_cast<int32_t>(endX);
+}
+
+void CWidgetDialogView::PlaceCaret(CShown& field, int32_t x) {
+    FollowText(field);
+    // Before the first character whose middle lies right of the point.
+    const std::string& text = ItemOf(m_model, field.ref).text;
+    const std::vector<CIntRect> boxes = CharacterBoxes(*field.edit, static_cast<size_t>(SjisCharCount(text)));
+    size_t at = 0;
+    for (const CIntRect& box : boxes) {
+        if (at >= text.size() || x < (box.left + box.right) / 2) break;
+        at += CharSize(text, at);
+    }
+    field.caret = boxes.empty() ? text.size() : at;
+}
