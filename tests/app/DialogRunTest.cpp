@@ -342,7 +342,7 @@ TEST_F(DialogRun, TheDialogIsCentredAndTakesTheMouseInEveryScreenMode) {
     app.loop = [&](CTestApplication& self) {
         CEngine engine;
         engine.Initialize();
-        Drain();
+        DropQueuedMessages();
         auto& display = dynamic_cast<CWindowDisplay&>(engine.GetDisplay());
         auto& video = dynamic_cast<CHeadlessVideo&>(display.GetVideo());
         video.SetDisplays(
@@ -361,7 +361,7 @@ TEST_F(DialogRun, TheDialogIsCentredAndTakesTheMouseInEveryScreenMode) {
         for (const Mode& mode : modes) {
             SCOPED_TRACE(mode.what);
             mode.enter();
-            Drain();
+            DropQueuedMessages();
             EXPECT_EQ(window.IsScaled(), mode.scaled);
             CImage& back = display.GetBackImage();
             ASSERT_EQ(back.GetWidth(), 1280);
