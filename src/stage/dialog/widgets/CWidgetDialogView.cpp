@@ -14,7 +14,6 @@
 #include "decor/kinds/CDecorColor.h"
 #include "decor/focus/CFocusManager.h"
 #include "graphics/draw/CDrawState.h"
-#include "graphics/image/CDisplay.h"
 #include "graphics/text/CTextStyle.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CoreBuiltins.h"
@@ -855,13 +854,16 @@ void CWidgetDialogView::Draw() {
     m_changed = false;
     const CDrawState identity;
     if (!m_canvas.HasPixels()) {
-        // As large as the stage's own picture, which its tiles cover.
-        int32_t width = std::max(m_model.GetWidth(), 1), height = m_height;
-        if (CDisplay* display = CDisplay::GetInstance(); display && display->GetBackImage()) {
-            width = std::max(width, display->GetBackImage()->GetWidth());
-            height = std::max(height, display->GetBackImage()->GetHeight());
+        // The dialog and the longest drop list any combo may open below
+        // it, no more: the stage's dirty rectangles are cut to it (and a
+        // fill of the whole stage to the picture), so opening and closing
+        // the dialog takes and frees only what it shows.
+        int32_t height = m_height;
+        for (const std::unique_ptr<CShown>& shown : m_shown) {
+            if (ItemOf(m_model, shown->ref).kind != EDialogControl::kCombo) continue;
+            height = std::max(height, ItemRect(m_model, shown->ref).bottom + kCaptionHeight + kDropRows * kRowHeight + 2);
         }
-        if (m_canvas.CreateFilled(width, height, kWhite) != CImage::kCreateOk) return;
+        if (m_canvas.CreateFilled(std::max(m_model.GetWidth(), 1), height, kWhite) != CImage::kCreateOk) return;
     }
     const CIntRect clip{0, 0, m_canvas.GetWidth(), m_canvas.GetHeight()};
     m_stage->PrepareDraw(identity);
