@@ -358,8 +358,12 @@ CWidgetDialogView::CShown* CWidgetDialogView::FocusedShown() const {
     CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
     const CFocusTarget* held = focus ? focus->GetFocused() : nullptr;
     if (!held) return nullptr;
+    // Asked every frame (whether a field edits): the last answer first.
+    if (m_focusedMemo && m_focusedMemo->target == held) return m_focusedMemo;
     for (const std::unique_ptr<CShown>& shown : m_shown) {
-        if (shown->target == held) return shown.get();
+        if (shown->target != held) continue;
+        m_focusedMemo = shown.get();
+        return m_focusedMemo;
     }
     return nullptr;
 }
@@ -858,11 +862,7 @@ void CWidgetDialogView::Draw() {
         // it, no more: the stage's dirty rectangles are cut to it (and a
         // fill of the whole stage to the picture), so opening and closing
         // the dialog takes and frees only what it shows.
-        int32_t height = m_height;
-        for (const std::unique_ptr<CShown>& shown : m_shown) {
-            if (ItemOf(m_model, shown->ref).kind != EDialogControl::kCombo) continue;
-            height = std::max(height, ItemRect(m_model, shown->ref).bottom + kCaptionHeight + kDropRows * kRowHeight + 2);
-        }
+        const int32_t height = std::max(m_height, kCaptionHeight + DropListReach(m_model));
         if (m_canvas.CreateFilled(std::max(m_model.GetWidth(), 1), height, kWhite) != CImage::kCreateOk) return;
     }
     const CIntRect clip{0, 0, m_canvas.GetWidth(), m_canvas.GetHeight()};
@@ -875,9 +875,11 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
     if (!target.HasPixels() || !m_canvas.HasPixels()) return;
     const int32_t width = m_model.GetWidth();
     // The shadow, then the dialog's own pixels.
-    for (int32_t row = std::max(y + 4, 0); row < std::min(y + m_height + 4, target.GetHeight()); ++row) {
+    for (int32_t row = std::max(y + kShadowOffset, 0); row < std::min(y + m_height + kShadowOffset, target.GetHeight());
+         ++row) {
         uint32_t* line = target.GetRow(row);
-        for (int32_t col = std::max(x + 4, 0); col < std::min(x + width + 4, target.GetWidth()); ++col) {
+        for (int32_t col = std::max(x + kShadowOffset, 0); col < std::min(x + width + kShadowOffset, target.GetWidth());
+             ++col) {
             const uint32_t d = line[col];
             uint32_t out = 0xFF000000;
             for (int shift = 0; shift < 24; shift += 8) {
