@@ -152,6 +152,18 @@ CIntRect DropListRect(const CDialogModel& model, CItemRef combo) {
     return {rect.left, rect.bottom, rect.right, rect.bottom + rows * kRowHeight + 2};
 }
 
+int32_t DropListReach(const CDialogModel& model) {
+    int32_t reach = model.GetHeight();
+    for (int32_t panel = 0; panel < model.GetPanelCount(); ++panel) {
+        const std::vector<CDialogItem>& items = model.GetItems(panel);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind != EDialogControl::kCombo) continue;
+            reach = std::max(reach, ItemRect(model, {panel, static_cast<int32_t>(i)}).bottom + kDropRows * kRowHeight + 2);
+        }
+    }
+    return reach;
+}
+
 CIntRect SpinHalf(const CIntRect& rect, bool upper) {
     const int32_t middle = (rect.top + rect.bottom) / 2;
     return upper ? CIntRect{rect.left, rect.top, rect.right, middle} : CIntRect{rect.left, middle, rect.right, rect.bottom};

@@ -20,6 +20,7 @@ constexpr int32_t kTabHeight = 20;   // tab heads
 constexpr int32_t kBarWidth = 14;    // scroll bars
 constexpr int32_t kThumbWidth = 10;  // slider thumb
 constexpr int32_t kDropRows = 10;    // drop-list items shown at once
+constexpr int32_t kShadowOffset = 4; // the shadow lies this far right of and below the dialog
 } // namespace DialogMetrics
 
 // The colours of the drawn dialogs (both views).
@@ -93,5 +94,8 @@ int32_t SliderPositionAt(const CIntRect& rect, const CDialogItem& item, int32_t 
 CIntRect TabHeadRect(const CIntRect& rect, const CDialogItem& item, int32_t index);
 // The open drop list under a combo.
 CIntRect DropListRect(const CDialogModel& model, CItemRef combo);
+// How far down the body a drawn dialog reaches: its height, or the lowest
+// a combo's longest drop list can go below it.
+int32_t DropListReach(const CDialogModel& model);
 // Spin: the upper (true) and lower arrow.
 CIntRect SpinHalf(const CIntRect& rect, bool upper);

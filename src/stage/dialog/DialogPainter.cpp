@@ -268,7 +268,7 @@ void PaintDialog(const CDialogModel& model, const CDialogViewState& state, CImag
     const int32_t width = model.GetWidth();
     const int32_t height = model.GetHeight() + kCaptionHeight;
     CCanvas frame(target, x, y);
-    frame.Fill({4, 4, width + 4, height + 4}, kShadow);
+    frame.Fill({kShadowOffset, kShadowOffset, width + kShadowOffset, height + kShadowOffset}, kShadow);
     frame.Fill({0, 0, width, kCaptionHeight}, kCaption);
     frame.Text(model.GetTitle(), 8, (kCaptionHeight - LineHeight()) / 2, kWhite, {0, 0, width, kCaptionHeight});
     CCanvas body(target, x, y + kCaptionHeight);

@@ -100,9 +100,41 @@ private:
     bool m_on = false;
 };
 
-void CopyPixels(const std::vector<uint32_t>& from, CImage& to) {
-    if (to.GetPixelCount() == from.size()) std::memcpy(to.GetPixels(), from.data(), from.size() * 4);
-}
+// The part of the last frame a dialog may cover (itself, its shadow, its
+// drop lists), kept to be put back under each new drawing and at the end:
+// only that part is copied and shown again.
+class CCoveredFrame {
+public:
+    CCoveredFrame(const CImage& back, const CIntRect& covered)
+        : m_width(back.GetWidth()), m_height(back.GetHeight()),
+          m_rect{std::max(covered.left, 0), std::max(covered.top, 0), std::min(covered.right, m_width),
+                 std::min(covered.bottom, m_height)} {
+        if (m_rect.IsEmpty()) return;
+        m_pixels.resize(RowLength() * static_cast<size_t>(m_rect.bottom - m_rect.top));
+        for (int32_t y = m_rect.top; y < m_rect.bottom; ++y)
+            std::memcpy(Row(y), back.GetRow(y) + m_rect.left, RowLength() * 4);
+    }
+    // The frame put back, `paint` drawn over it, the part shown; a picture
+    // that changed size meanwhile is drawn over as it is and shown whole.
+    template <class Paint>
+    void PaintOver(CImage& back, CEngineDisplay& display, Paint paint) {
+        const bool same = back.GetWidth() == m_width && back.GetHeight() == m_height && !m_rect.IsEmpty();
+        if (same) {
+            for (int32_t y = m_rect.top; y < m_rect.bottom; ++y)
+                std::memcpy(back.GetRow(y) + m_rect.left, Row(y), RowLength() * 4);
+        }
+        paint();
+        display.Present(same ? &m_rect : nullptr);
+    }
+
+private:
+    size_t RowLength() const { return static_cast<size_t>(m_rect.right - m_rect.left); }
+    uint32_t* Row(int32_t y) { return m_pixels.data() + RowLength() * static_cast<size_t>(y - m_rect.top); }
+
+    int32_t m_width, m_height;
+    CIntRect m_rect;
+    std::vector<uint32_t> m_pixels;
+};
 
 } // namespace
 
@@ -112,8 +144,6 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     if (!display || !window || !display->GetBackImage().HasPixels()) return -1;
 
     CImage& back = display->GetBackImage();
-    // The last frame stays under the dialog and comes back after it.
-    const std::vector<uint32_t> saved(back.GetPixels(), back.GetPixels() + back.GetPixelCount());
     CDialogListener listener;
     listener.display = display;
     window->GetDispatcher().AddListener(&listener, INT32_MAX);
@@ -133,6 +163,10 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
     // Centred over the frame in whatever size it has now.
     auto left = [&] { return (back.GetWidth() - width) / 2; };
     auto top = [&] { return std::max(0, (back.GetHeight() - height) / 2); };
+    // The last frame stays under the dialog and comes back after it.
+    CCoveredFrame under(back, {left(), top(), left() + width + DialogMetrics::kShadowOffset,
+                               top() + std::max(height + DialogMetrics::kShadowOffset,
+                                                DialogMetrics::kCaptionHeight + DropListReach(dialog))});
     // Drawn at once, then again only after a round of input or when the
     // picture changed size: an untouched dialog costs a frame wait alone.
     bool changed = true;
@@ -144,9 +178,7 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
         if (view->Advance(now - lastTime)) changed = true;
         lastTime = now;
         if (changed || back.GetWidth() != drawnWidth || back.GetHeight() != drawnHeight) {
-            CopyPixels(saved, back);
-            view->Paint(back, left(), top());
-            display->Present(nullptr);
+            under.PaintOver(back, *display, [&] { view->Paint(back, left(), top()); });
             drawnWidth = back.GetWidth();
             drawnHeight = back.GetHeight();
             changed = false;
@@ -206,8 +238,7 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
         listener.inputs.clear();
         if (listener.closeAsked) dialog.EndDialog(IDCANCEL);
     }
-    CopyPixels(saved, back);
-    display->Present(nullptr);
+    under.PaintOver(back, *display, [] {});
     if (listener.closeAsked) {
         if (CMainWindowLink* link = GetMainWindowLink()) link->PostMessage(WM_CLOSE, kCloseWithoutAsking, 0);
     }

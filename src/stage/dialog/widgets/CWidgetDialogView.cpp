@@ -14,7 +14,6 @@
 #include "decor/kinds/CDecorColor.h"
 #include "decor/focus/CFocusManager.h"
 #include "graphics/draw/CDrawState.h"
-#include "graphics/image/CDisplay.h"
 #include "graphics/text/CTextStyle.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CoreBuiltins.h"
@@ -350,8 +349,12 @@ CWidgetDialogView::CShown* CWidgetDialogView::FocusedShown() const {
     CFocusManager* focus = m_stage->GetFocusKeyDispatcher();
     const CFocusTarget* held = focus ? focus->GetFocused() : nullptr;
     if (!held) return nullptr;
+    // Asked every frame (whether a field edits): the last answer first.
+    if (m_focusedMemo && m_focusedMemo->target == held) return m_focusedMemo;
     for (const std::unique_ptr<CShown>& shown : m_shown) {
-        if (shown->target == held) return shown.get();
+        if (shown->target != held) continue;
+        m_focusedMemo = shown.get();
+        return m_focusedMemo;
     }
     return nullptr;
 }
@@ -845,13 +848,12 @@ void CWidgetDialogView::Draw() {
     m_changed = false;
     const CDrawState identity;
     if (!m_canvas.HasPixels()) {
-        // As large as the stage's own picture, which its tiles cover.
-        int32_t width = std::max(m_model.GetWidth(), 1), height = m_height;
-        if (CDisplay* display = CDisplay::GetInstance(); display && display->GetBackImage()) {
-            width = std::max(width, display->GetBackImage()->GetWidth());
-            height = std::max(height, display->GetBackImage()->GetHeight());
-        }
-        if (m_canvas.CreateFilled(width, height, kWhite) != CImage::kCreateOk) return;
+        // The dialog and the longest drop list any combo may open below
+        // it, no more: the stage's dirty rectangles are cut to it (and a
+        // fill of the whole stage to the picture), so opening and closing
+        // the dialog takes and frees only what it shows.
+        const int32_t height = std::max(m_height, kCaptionHeight + DropListReach(m_model));
+        if (m_canvas.CreateFilled(std::max(m_model.GetWidth(), 1), height, kWhite) != CImage::kCreateOk) return;
     }
     const CIntRect clip{0, 0, m_canvas.GetWidth(), m_canvas.GetHeight()};
     m_stage->PrepareDraw(identity);
@@ -863,9 +865,11 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
     if (!target.HasPixels() || !m_canvas.HasPixels()) return;
     const int32_t width = m_model.GetWidth();
     // The shadow, then the dialog's own pixels.
-    for (int32_t row = std::max(y + 4, 0); row < std::min(y + m_height + 4, target.GetHeight()); ++row) {
+    for (int32_t row = std::max(y + kShadowOffset, 0); row < std::min(y + m_height + kShadowOffset, target.GetHeight());
+         ++row) {
         uint32_t* line = target.GetRow(row);
-        for (int32_t col = std::max(x + 4, 0); col < std::min(x + width + 4, target.GetWidth()); ++col) {
+        for (int32_t col = std::max(x + kShadowOffset, 0); col < std::min(x + width + kShadowOffset, target.GetWidth());
+             ++col) {
             const uint32_t d = line[col];
             uint32_t out = 0xFF000000;
             for (int shift = 0; shift < 24; shift += 8) {

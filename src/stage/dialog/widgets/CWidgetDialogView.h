@@ -146,6 +146,7 @@ private:
     bool m_dropRelook = false;
     int32_t m_dropPick = -1; // the row released, taken after the message
     CFocusTarget* m_lastFocus = nullptr;
+    mutable CShown* m_focusedMemo = nullptr; // the control last found holding the focus
     std::vector<bool> m_pagesShown; // per panel, as the tree shows them
     std::vector<bool> m_pagesBuilt; // per panel, whether its controls are in the tree
     bool m_groupsSet = false;
