@@ -4,6 +4,7 @@
 #include "DialogScript.h"
 #include "app/CGameApplication.h"
 #include "app/CGameEngine.h"
+#include "app/CMainWindow.h"
 #include "app/CUserDataChooser.h"
 #include "core/CSystemConfig.h"
 #include "core/NativePath.h"
@@ -14,6 +15,7 @@
 #include "platform/PlatformWindow.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogView.h"
+#include "stage/dialog/DialogLayout.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/MessageBoxScript.h"
 #include "support/SdlEventScript.h"
@@ -269,12 +271,20 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
         std::vector<int> answers;
         int status;        // of the run
         int32_t writtenIn; // the folder that gets Config.ini, 0 none
+        // Clicks after the keys, in dialog body pixels.
+        std::vector<std::pair<int32_t, int32_t>> clicks = {};
     };
+    // The combo, its list's second row (the list opens below it, a row
+    // 16 pixels high) and OK.
+    const std::pair<int32_t, int32_t> combo{220, 79}, secondRow{220, 90 + 1 + 16 + 8},
+        ok{CUserDataChooser::kWidth - 160, CUserDataChooser::kHeight - 21};
     const Case cases[] = {
         {{kVkReturn}, {}, 0, FolderKind::kAppData}, // the preselected one
         {{kVkDown, kVkReturn}, {}, 0, FolderKind::kCustom},
         // Escape and Yes stop the start: nothing is written anywhere.
         {{kVkEscape}, {kAnswerYes}, 3, 0},
+        // By the mouse: the list opened, the other line taken, OK.
+        {{}, {}, 0, FolderKind::kCustom, {combo, secondRow, ok}},
     };
     // A run whose engine ends at once: the start, then the end's files.
     class CQuickApplication : public CGameApplication {
@@ -305,8 +315,14 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
             while (PeekPlatformMessage(stale)) {
             }
             SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
-                CSdlEventScript script(*GetStartingMainWindow()->GetHandle());
+                CMainWindow& window = *GetStartingMainWindow();
+                CSdlEventScript script(*window.GetHandle());
                 for (WPARAM k : c.keys) script.Key(static_cast<int32_t>(k));
+                // The dialog lies centred over the 1280 x 720 frame, below the menu bar.
+                const int32_t left = (1280 - CUserDataChooser::kWidth) / 2;
+                constexpr int32_t caption = DialogMetrics::kCaptionHeight;
+                const int32_t top = window.GetMenuBarHeight() + (720 - CUserDataChooser::kHeight - caption) / 2 + caption;
+                for (auto [x, y] : c.clicks) script.Click(left + x, top + y);
                 const int32_t chosen = ChooseUserFolder(kinds, key, app);
                 EXPECT_TRUE(script.IsDone());
                 EXPECT_FALSE(script.HasOverrun());
