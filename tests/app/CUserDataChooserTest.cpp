@@ -11,6 +11,7 @@
 #include "core/Timing.h"
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
+#include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformWindow.h"
 #include "stage/StageSubsystem.h"
@@ -31,6 +32,7 @@
 #include <random>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace DialogKey;
@@ -168,6 +170,39 @@ TEST_F(UserDataChooserTest, MarksAndThePreselectedCandidate) {
         const fs::path key = Folder(c.preselected) / kKeyFile;
         EXPECT_EQ(shown.date, fs::exists(key) ? DateOf(key) : "不明 (キーファイル ZELShare.dat が存在しません)");
     }
+}
+
+// A key file that is there but cannot be read has no date: its line says
+// so and takes no part in finding the newest. Run by a user who may not
+// read it (the test drops to the "nobody" account when it runs as root,
+// for whom the file's mode would not matter).
+TEST_F(UserDataChooserTest, AKeyFileThatCannotBeReadHasNoDate) {
+    Register();
+    Make(FolderKind::kBase, 600);
+    Make(FolderKind::kAppData, 10); // newer, but unreadable
+    fs::permissions(Folder(FolderKind::kAppData) / kKeyFile, fs::perms::none);
+    for (fs::path p = Folder(FolderKind::kAppData); p.has_relative_path() && p != m_root.parent_path();
+         p = p.parent_path()) {
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(Folder(FolderKind::kBase), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const ChildCost run = MeasureInChildProcess([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        if (std::ifstream(Folder(FolderKind::kAppData) / kKeyFile).is_open()) return 11; // still readable
+        CShown before, after;
+        CScriptedRunner runner({Look(before), Keys({kDown}), Look(after), Keys({kReturn})});
+        CUserDataChooser chooser;
+        if (chooser.Run(kKeyFile, "Quenmarch") != 1) return 12;
+        // The readable older one is the newest seen and beats the recommended.
+        if (before.lines != std::vector<std::string>{"インストールフォルダ<最新>", "Application Dataフォルダ(推奨)"}) return 13;
+        if (before.selected != FolderKind::kBase) return 14;
+        if (before.date != DateOf(Folder(FolderKind::kBase) / kKeyFile)) return 15;
+        if (after.selected != FolderKind::kAppData || after.date != "不明 (日付を取得できません)") return 16;
+        return 0;
+    });
+    ASSERT_EQ(run.outcome, ChildOutcome::kExited);
+    EXPECT_EQ(run.result, 0);
 }
 
 TEST_F(UserDataChooserTest, AnotherLineShowsItsDetailsAndCancelAsksFirst) {
