@@ -241,6 +241,15 @@ void CEngine::RunPass() {
     ReportStreamingFault();
     // Pictures released last pass leave first when the cache is over budget.
     GetImageCache().Trim();
+    // An open menu holds the scene still, as the desktop's modal menu loop
+    // does: nothing moves or is drawn over the menu, and the plain clock's
+    // time meanwhile is not caught up afterwards (a movie's or a sound's
+    // clock goes on, and the scene follows it then).
+    if (CMainWindow* window = GetMainWindow(); window && window->IsInMenuLoop()) {
+        if (!IsMovieClock && !IsSoundClock) (void)GetElapsedTime();
+        GetFrameTimer().WaitNextFrame();
+        return;
+    }
     CStageBase* stage = m_stageManager.GetCurrentStage();
     if (stage) stage->PreUpdate();
     const uint32_t elapsed = GetElapsedTime();

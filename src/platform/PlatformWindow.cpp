@@ -311,7 +311,13 @@ void CPlatformWindow::SetBounds(int x, int y, int width, int height, bool topMos
     if (m_destroyed) return;
     m_topMost = topMost;
     if (m_sdl) {
-        MoveRaw(pos.x, pos.y);
+        // The place the window has is not asked for again: once the desktop's
+        // frame is known, SDL places the client's corner where the first
+        // placement put the frame's, so a round trip moved the window by its
+        // frame (up-left by the title bar at every re-sizing).
+        int x = 0, y = 0;
+        GetPosition(x, y);
+        if (pos.x != x || pos.y != y) MoveRaw(pos.x, pos.y);
         ResizeRaw(pos.width, pos.height);
         SDL_SetWindowAlwaysOnTop(m_sdl, topMost ? SDL_TRUE : SDL_FALSE);
     } else {

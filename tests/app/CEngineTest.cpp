@@ -404,3 +404,53 @@ TEST_F(EngineTest, DraggedBorderKeepsTheFrameAspectUnlessShiftIsHeld) {
     };
     EXPECT_EQ(app.Run(), 0);
 }
+
+// An open menu holds the scene still, as the desktop's modal menu loop
+// does: no update, no drawing over the menu's panel, and the time it was
+// open is not caught up when it closes.
+TEST_F(EngineTest, AnOpenMenuHoldsTheSceneStill) {
+    CManualClock clock(0, 0);
+    Log log;
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CEngine engine;
+        engine.Initialize();
+        auto* video = dynamic_cast<CHeadlessVideo*>(&dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
+        ASSERT_NE(video, nullptr);
+        CMainWindow& window = self.GetMainWindow();
+        CMenuBar* bar = window.GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        engine.GetStageManager().StartFirstStage(new CLogStage("A", log));
+        (void)engine.GetElapsedTime();
+        engine.RunPass();
+        Pump();
+
+        // The menu opened from the keyboard; two seconds pass.
+        SendPlatformMessage(window.GetHandle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        ASSERT_TRUE(bar->IsOpen());
+        Pump();
+        int32_t px, py, pw, ph;
+        bar->GetPanelRect(px, py, pw, ph);
+        ASSERT_GT(pw, 0);
+        const uint32_t panelPixel = video->GetWindowPixel(px + pw / 2, py + ph - 3);
+        log.clear();
+        for (int i = 0; i < 120; ++i) {
+            CManualClock::now += 16;
+            engine.RunPass();
+        }
+        EXPECT_TRUE(log.empty()) << log.front();
+        // The panel is still what the window shows.
+        EXPECT_EQ(video->GetWindowPixel(px + pw / 2, py + ph - 3), panelPixel);
+
+        // Closed: the scene goes on by one frame's step.
+        SendPlatformMessage(window.GetHandle(), WM_KEYDOWN, 0x1B, 0);
+        ASSERT_FALSE(bar->IsOpen());
+        CManualClock::now += 16;
+        log.clear();
+        engine.RunPass();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[1], "A:UpdateFrame 16");
+        engine.Shutdown();
+    };
+    EXPECT_EQ(app.Run(), 0);
+}

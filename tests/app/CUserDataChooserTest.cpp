@@ -4,16 +4,19 @@
 #include "DialogScript.h"
 #include "app/CGameApplication.h"
 #include "app/CGameEngine.h"
+#include "app/CMainWindow.h"
 #include "app/CUserDataChooser.h"
 #include "core/CSystemConfig.h"
 #include "core/NativePath.h"
 #include "core/Timing.h"
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
+#include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformWindow.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogView.h"
+#include "stage/dialog/DialogLayout.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/MessageBoxScript.h"
 #include "support/SdlEventScript.h"
@@ -29,6 +32,7 @@
 #include <random>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace DialogKey;
@@ -168,6 +172,39 @@ TEST_F(UserDataChooserTest, MarksAndThePreselectedCandidate) {
     }
 }
 
+// A key file that is there but cannot be read has no date: its line says
+// so and takes no part in finding the newest. Run by a user who may not
+// read it (the test drops to the "nobody" account when it runs as root,
+// for whom the file's mode would not matter).
+TEST_F(UserDataChooserTest, AKeyFileThatCannotBeReadHasNoDate) {
+    Register();
+    Make(FolderKind::kBase, 600);
+    Make(FolderKind::kAppData, 10); // newer, but unreadable
+    fs::permissions(Folder(FolderKind::kAppData) / kKeyFile, fs::perms::none);
+    for (fs::path p = Folder(FolderKind::kAppData); p.has_relative_path() && p != m_root.parent_path();
+         p = p.parent_path()) {
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(Folder(FolderKind::kBase), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const ChildCost run = MeasureInChildProcess([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        if (std::ifstream(Folder(FolderKind::kAppData) / kKeyFile).is_open()) return 11; // still readable
+        CShown before, after;
+        CScriptedRunner runner({Look(before), Keys({kDown}), Look(after), Keys({kReturn})});
+        CUserDataChooser chooser;
+        if (chooser.Run(kKeyFile, "Quenmarch") != 1) return 12;
+        // The readable older one is the newest seen and beats the recommended.
+        if (before.lines != std::vector<std::string>{"インストールフォルダ<最新>", "Application Dataフォルダ(推奨)"}) return 13;
+        if (before.selected != FolderKind::kBase) return 14;
+        if (before.date != DateOf(Folder(FolderKind::kBase) / kKeyFile)) return 15;
+        if (after.selected != FolderKind::kAppData || after.date != "不明 (日付を取得できません)") return 16;
+        return 0;
+    });
+    ASSERT_EQ(run.outcome, ChildOutcome::kExited);
+    EXPECT_EQ(run.result, 0);
+}
+
 TEST_F(UserDataChooserTest, AnotherLineShowsItsDetailsAndCancelAsksFirst) {
     Register();
     Make(FolderKind::kBase, 100);
@@ -269,12 +306,20 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
         std::vector<int> answers;
         int status;        // of the run
         int32_t writtenIn; // the folder that gets Config.ini, 0 none
+        // Clicks after the keys, in dialog body pixels.
+        std::vector<std::pair<int32_t, int32_t>> clicks = {};
     };
+    // The combo, its list's second row (the list opens below it, a row
+    // 16 pixels high) and OK.
+    const std::pair<int32_t, int32_t> combo{220, 79}, secondRow{220, 90 + 1 + 16 + 8},
+        ok{CUserDataChooser::kWidth - 160, CUserDataChooser::kHeight - 21};
     const Case cases[] = {
         {{kVkReturn}, {}, 0, FolderKind::kAppData}, // the preselected one
         {{kVkDown, kVkReturn}, {}, 0, FolderKind::kCustom},
         // Escape and Yes stop the start: nothing is written anywhere.
         {{kVkEscape}, {kAnswerYes}, 3, 0},
+        // By the mouse: the list opened, the other line taken, OK.
+        {{}, {}, 0, FolderKind::kCustom, {combo, secondRow, ok}},
     };
     // A run whose engine ends at once: the start, then the end's files.
     class CQuickApplication : public CGameApplication {
@@ -305,8 +350,14 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
             while (PeekPlatformMessage(stale)) {
             }
             SetUserFolderChooser([&c](const std::vector<int32_t>& kinds, const std::string& key, const std::string& app) {
-                CSdlEventScript script(*GetStartingMainWindow()->GetHandle());
+                CMainWindow& window = *GetStartingMainWindow();
+                CSdlEventScript script(*window.GetHandle());
                 for (WPARAM k : c.keys) script.Key(static_cast<int32_t>(k));
+                // The dialog lies centred over the 1280 x 720 frame, below the menu bar.
+                const int32_t left = (1280 - CUserDataChooser::kWidth) / 2;
+                constexpr int32_t caption = DialogMetrics::kCaptionHeight;
+                const int32_t top = window.GetMenuBarHeight() + (720 - CUserDataChooser::kHeight - caption) / 2 + caption;
+                for (auto [x, y] : c.clicks) script.Click(left + x, top + y);
                 const int32_t chosen = ChooseUserFolder(kinds, key, app);
                 EXPECT_TRUE(script.IsDone());
                 EXPECT_FALSE(script.HasOverrun());

@@ -366,3 +366,34 @@ TEST_F(SdlEvents, DesktopFrameOffsetIsTakenOffReportedPlaces) {
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().lParam, MakePointLParam(900 - 4, 700 - 27));
 }
+
+// Once the desktop's frame is known, SDL places the client's corner (as the
+// window system with a frame does), so asking again for the place the window
+// has would move it by the frame: the place, its size re-applied three times
+// as the settings dialog's 適用 does, stays where it was.
+TEST_F(SdlEvents, ReapplyingThePlaceTheWindowHasLeavesItThere) {
+    window->SetBounds(300, 200, 640, 480, false);
+    Drain();
+    // The desktop put the frame's corner there: the client lies 1 right and 20 down.
+    SDL_SetWindowPosition(window->GetSdlWindow(), 301, 220);
+    PushWindowEvent(SDL_WINDOWEVENT_MOVED, 301, 220);
+    (void)Drain();
+    int x = 0, y = 0;
+    window->GetPosition(x, y);
+    ASSERT_EQ(std::make_pair(x, y), std::make_pair(300, 200));
+    for (int i = 0; i < 3; ++i) {
+        window->GetPosition(x, y);
+        window->SetBounds(x, y, 640 + i, 480, false);
+        (void)Drain();
+    }
+    int sdlX = 0, sdlY = 0;
+    SDL_GetWindowPosition(window->GetSdlWindow(), &sdlX, &sdlY);
+    EXPECT_EQ(std::make_pair(sdlX, sdlY), std::make_pair(301, 220));
+    window->GetPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(300, 200));
+    ExpectClientSize(642, 480);
+    // Another place is still asked for.
+    window->SetBounds(500, 400, 642, 480, false);
+    SDL_GetWindowPosition(window->GetSdlWindow(), &sdlX, &sdlY);
+    EXPECT_EQ(std::make_pair(sdlX, sdlY), std::make_pair(500, 400));
+}
