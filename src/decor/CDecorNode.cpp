@@ -1,6 +1,8 @@
 // The Node kind: time flow, action channels and the queries waits ask.
 #include "decor/CDecorNode.h"
 
+#include "core/CMatrix3.h"
+#include "core/Rect.h"
 #include "decor/PreparePass.h"
 #include "script/runtime/CDecorAction.h"
 #include "script/runtime/CCodeNode.h"
@@ -231,6 +233,18 @@ void CDecorNode::DrawSelf(CImage& target, const CDrawState& state, const CIntRec
 }
 
 void CDecorNode::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) { (void)state, (void)clip; }
+
+void CDecorNode::UniteDrawRect(const CDrawState& state, bool withOrigin) {
+    if (!IsDrawable(state)) return;
+    CIntRect rect;
+    GetDrawRect(rect);
+    if (rect.IsEmpty()) return;
+    CDrawState local;
+    if (withOrigin) GetLocalTransformWithOrigin(local);
+    else GetLocalTransform(local);
+    MapRectBounds(rect, local, local.translateOnly);
+    m_drawnRect = UnionRect(m_drawnRect, rect);
+}
 
 void CDecorNode::PrepareDraw(const CDrawState& state) {
     const CPreparePass pass;

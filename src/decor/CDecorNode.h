@@ -53,6 +53,11 @@ public:
 protected:
     // The Node's part of Release: the slots, the flags and the children.
     void ReleaseNode();
+    // For a kind that paints its draw rect itself: adds that rect, mapped
+    // through the local transform (with the origin where `withOrigin`), to
+    // the drawn rect, which lives in the parent's space like the shown rect;
+    // nothing when the decor does not draw under `state`.
+    void UniteDrawRect(const CDrawState& state, bool withOrigin = true);
     // Steps the tempo motion, which runs on the parent's time before the
     // tempo applies.
     void StepTempo(uint32_t milliseconds);

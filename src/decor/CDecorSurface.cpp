@@ -180,14 +180,7 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
 // marking maps both through the state afterwards.
 void CDecorSurface::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetDrawRect(rect);
-    if (rect.IsEmpty()) return;
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    MapRectBounds(rect, local, local.translateOnly);
-    m_drawnRect = UnionRect(m_drawnRect, rect);
+    UniteDrawRect(state);
 }
 
 void CDecorSurface::PrepareDraw(const CDrawState& state) {

@@ -1,5 +1,7 @@
 #include "support/MessageBoxScript.h"
 
+#include "core/CException.h"
+
 CMessageBoxScript::CMessageBoxScript(std::deque<int> answers) : m_answers(std::move(answers)) {
     m_previous = SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
         m_shown.push_back(request);
@@ -14,19 +16,27 @@ CMessageBoxScript::CMessageBoxScript(std::deque<int> answers) : m_answers(std::m
     });
 }
 
+std::string BoxCode(const std::string& text) {
+    const size_t at = text.find("Code: ");
+    const size_t first = at == std::string::npos ? at : text.find('-', at);
+    const size_t end = first == std::string::npos ? first : text.find(' ', first);
+    return end == std::string::npos ? "?" : text.substr(first + 1, end - first - 1);
+}
+
 CMessageBoxScript::~CMessageBoxScript() { SetMessageBoxResponder(std::move(m_previous)); }
 
 std::string CMessageBoxScript::TakeCodes() {
     std::string joined;
-    for (const CMessageBoxRequest& request : m_shown) {
-        // "Code: ?-20570-803 [00000000]" gives "20570-803".
-        std::string code = "?";
-        const size_t at = request.text.find("Code: ");
-        const size_t first = at == std::string::npos ? at : request.text.find('-', at);
-        const size_t end = first == std::string::npos ? first : request.text.find(' ', first);
-        if (end != std::string::npos) code = request.text.substr(first + 1, end - first - 1);
-        joined += (joined.empty() ? "" : " ") + code;
-    }
+    for (const CMessageBoxRequest& request : m_shown) joined += (joined.empty() ? "" : " ") + BoxCode(request.text);
     m_shown.clear();
     return joined.empty() ? "ok" : joined;
+}
+
+std::string BoxCodes(const std::function<void()>& step) {
+    CMessageBoxScript boxes;
+    try {
+        step();
+    } catch (const CException_Abort&) {
+    }
+    return boxes.TakeCodes();
 }

@@ -126,12 +126,7 @@ bool CDecorColor::IsOpaque(const CDrawState& state) const {
 // The drawn rect lives in the parent's space, like the shown rect.
 void CDecorColor::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetDrawRect(rect);
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    UniteMappedRect(m_drawnRect, rect, local);
+    UniteDrawRect(state);
 }
 
 bool CDecorColor::IsActing(int32_t channel) const {

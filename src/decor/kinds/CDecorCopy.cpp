@@ -2,7 +2,6 @@
 
 #include "decor/DecorErrors.h"
 #include "decor/kinds/KindErrors.h"
-#include "decor/kinds/KindHelpers.h"
 #include "script/runtime/ScriptCalls.h"
 
 // Every walk into the target passes the native stack check: a Copy of a
@@ -97,12 +96,7 @@ bool CDecorCopy::IsDrawable(const CDrawState& state) const {
 
 void CDecorCopy::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetDrawRect(rect);
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    UniteMappedRect(m_drawnRect, rect, local);
+    UniteDrawRect(state);
 }
 
 bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {

@@ -1,6 +1,5 @@
 #include "decor/kinds/CDecorLine.h"
 
-#include "decor/kinds/KindHelpers.h"
 #include "graphics/draw/BlendModes.h"
 #include <algorithm>
 #include "graphics/draw/Lines.h"
@@ -59,12 +58,7 @@ bool CDecorLine::IsDrawable(const CDrawState& state) const {
 
 void CDecorLine::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetDrawRect(rect);
-    CDrawState local;
-    GetLocalTransform(local);
-    UniteMappedRect(m_drawnRect, rect, local);
+    UniteDrawRect(state, false);
 }
 
 void CDecorLine::CollectPoints(const CDrawState& state, std::vector<CCurvePoint>& points) const {

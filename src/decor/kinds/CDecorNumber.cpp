@@ -3,7 +3,6 @@
 #include "core/ErrorBox.h"
 #include "decor/DecorErrors.h"
 #include "decor/kinds/KindErrors.h"
-#include "decor/kinds/KindHelpers.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
@@ -158,12 +157,7 @@ bool CDecorNumber::IsDrawable(const CDrawState& state) const { return m_visible 
 
 void CDecorNumber::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    if (!IsDrawable(state)) return;
-    CIntRect rect;
-    GetDrawRect(rect);
-    CDrawState local;
-    GetLocalTransformWithOrigin(local);
-    UniteMappedRect(m_drawnRect, rect, local);
+    UniteDrawRect(state);
 }
 
 // ---- Drawing and hits -----------------------------------------------------------

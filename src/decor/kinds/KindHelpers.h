@@ -8,7 +8,3 @@ inline CDrawState ComposedState(const CDrawState& state, const CDrawState& local
     result.Compose(local);
     return result;
 }
-
-// Adds the integer bounds of `rect` mapped through `local` to `drawn`; an
-// empty rect adds nothing.
-void UniteMappedRect(CIntRect& drawn, CIntRect rect, const CDrawState& local);

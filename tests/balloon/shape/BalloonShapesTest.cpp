@@ -11,12 +11,7 @@
 namespace {
 // The codes of the boxes one load showed ("ok" for none).
 std::string Load(const std::string& text) {
-    CMessageBoxScript boxes;
-    try {
-        LoadBalloonPaddingText(text);
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
+    return BoxCodes([&] { LoadBalloonPaddingText(text); });
 }
 
 CBalloonPadding PaddingOf(const char* name) {

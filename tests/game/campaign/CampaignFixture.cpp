@@ -133,11 +133,3 @@ void ReadStored(const std::vector<uint8_t>& bytes, CPlayData& play) {
     SerializeState(stream, play);
 }
 
-std::string BoxCodes(const std::function<void()>& action) {
-    CMessageBoxScript boxes;
-    try {
-        action();
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
-}

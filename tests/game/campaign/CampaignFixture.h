@@ -31,9 +31,6 @@ std::vector<uint8_t> StoredBytes(CPlayData& play);
 // Reads both blocks into `play`.
 void ReadStored(const std::vector<uint8_t>& bytes, CPlayData& play);
 
-// Runs `action`; the codes of the boxes it showed ("40041-4708"), or "ok".
-std::string BoxCodes(const std::function<void()>& action);
-
 class CCampaignTest : public ::testing::Test {
 protected:
     void SetUp() override {

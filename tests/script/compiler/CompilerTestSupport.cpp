@@ -3,18 +3,6 @@
 #include "platform/PlatformMessageBox.h"
 #include "support/LineEnds.h"
 
-namespace {
-// "Code: ?-20570-803 [00000000]" → "20570-803".
-std::string CodeOf(const std::string& text) {
-    const size_t code = text.find("Code: ");
-    if (code == std::string::npos) return "?";
-    const size_t first = text.find('-', code);
-    const size_t end = text.find(' ', first);
-    if (first == std::string::npos || end == std::string::npos) return "?";
-    return text.substr(first + 1, end - first - 1);
-}
-} // namespace
-
 void CTextHost::CompileProgram(const CPath& path, CScriptProgram& program) {
     auto it = m_files.find(path.GetText());
     if (it == m_files.end()) ThrowRuntimeInternal(1, 1);
@@ -27,7 +15,7 @@ void CCompilerTest::SetUp() {
     InstallScriptCompiler();
     SetDiagnosticSink(&m_sink);
     SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
-        m_boxes.push_back(CodeOf(request.text));
+        m_boxes.push_back(BoxCode(request.text));
         return static_cast<int>(kAnswerNo);
     });
 }

@@ -12,12 +12,7 @@ namespace {
 
 // Reads the text; "ok" or the box codes.
 std::string Load(CAnimationDefinition& definition, const std::string& text, int32_t version = 604) {
-    CMessageBoxScript boxes;
-    try {
-        definition.LoadText(WithCrLf(text), "Anim", version);
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
+    return BoxCodes([&] { definition.LoadText(WithCrLf(text), "Anim", version); });
 }
 
 // The items of an action as "name" for images ("name/h", "name/v" with

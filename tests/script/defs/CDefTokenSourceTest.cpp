@@ -17,12 +17,7 @@ namespace {
 std::string ReadWith(const std::string& text, const std::function<void(CDefTokenSource&)>& read) {
     const std::string crlf = WithCrLf(text);
     CDefTokenSource source(crlf);
-    CMessageBoxScript boxes;
-    try {
-        read(source);
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
+    return BoxCodes([&] { read(source); });
 }
 
 TEST(DefTokenSource, ValueListsStoreTypedValues) {

@@ -10,12 +10,7 @@
 namespace {
 
 std::string Load(CTextStyleTable& table, const std::string& text) {
-    CMessageBoxScript boxes;
-    try {
-        table.LoadText(WithCrLf(text), "System");
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
+    return BoxCodes([&] { table.LoadText(WithCrLf(text), "System"); });
 }
 
 // The fields whose flag is set, by key name.

@@ -13,17 +13,6 @@
 #include <vector>
 
 namespace {
-// "ok", or the code of the box the reader raised ("20571-446").
-std::string Outcome(const std::function<void()>& read) {
-    CMessageBoxScript boxes;
-    try {
-        read();
-    } catch (const CException_Abort&) {
-        return boxes.TakeCodes();
-    }
-    return boxes.TakeCodes();
-}
-
 constexpr int32_t kRefused = -1;
 
 struct CWordCase {
@@ -36,7 +25,7 @@ void CheckWords(const char* what, const std::function<int32_t(const std::string&
                 const std::vector<CWordCase>& cases, int line) {
     for (const CWordCase& c : cases) {
         int32_t got = -1;
-        const std::string outcome = Outcome([&] { got = read(c.word); });
+        const std::string outcome = BoxCodes([&] { got = read(c.word); });
         if (c.code == kRefused) {
             EXPECT_EQ(outcome, "20571-" + std::to_string(line)) << what << " " << c.word;
         } else {
@@ -77,14 +66,14 @@ TEST(CreateConverters, WordTables) {
 
 TEST(CreateConverters, AlignmentCopiesAndPartialResults) {
     CTextAlignment a;
-    EXPECT_EQ(Outcome([&] { ParseAlignment("Right", "JustFit", "Center", "Top", a); }), "ok");
+    EXPECT_EQ(BoxCodes([&] { ParseAlignment("Right", "JustFit", "Center", "Top", a); }), "ok");
     EXPECT_EQ(a.lineH, 4);
     EXPECT_EQ(a.lineV, 5);
     EXPECT_EQ(a.charH, 2);
     EXPECT_EQ(a.charV, 1);
     // Only the third word is bad: the first two codes are stored.
     a = CTextAlignment();
-    EXPECT_EQ(Outcome([&] { ParseAlignment("Left", "Bottom", "Middle", "Top", a); }), "20571-195");
+    EXPECT_EQ(BoxCodes([&] { ParseAlignment("Left", "Bottom", "Middle", "Top", a); }), "20571-195");
     EXPECT_EQ(a.lineH, 2);
     EXPECT_EQ(a.lineV, 4);
     EXPECT_EQ(a.charH, 4);
@@ -106,7 +95,7 @@ TEST(CreateConverters, AlignmentCopiesAndPartialResults) {
         std::string words[4] = {"Default", "Default", "BaseLine", "BaseLine"};
         words[c.bad] = "Middle"; // not a horizontal word; for line_align_v "Middle" is good
         if (c.bad == 1 || c.bad == 3) words[c.bad] = "Left";
-        EXPECT_EQ(Outcome([&] { ParseAlignment(words[0], words[1], words[2], words[3], a, c.reader); }), c.want)
+        EXPECT_EQ(BoxCodes([&] { ParseAlignment(words[0], words[1], words[2], words[3], a, c.reader); }), c.want)
             << static_cast<int>(c.reader) << " " << c.bad;
     }
 }
@@ -133,7 +122,7 @@ TEST(CreateConverters, LegacyAlignmentByDirection) {
     };
     for (const Case& c : cases) {
         CTextAlignment a{9, 9, 9, 9};
-        EXPECT_EQ(Outcome([&] { ParseLegacyAlignment(c.h, c.v, c.horizontal, a); }), "ok") << c.h << c.v;
+        EXPECT_EQ(BoxCodes([&] { ParseLegacyAlignment(c.h, c.v, c.horizontal, a); }), "ok") << c.h << c.v;
         EXPECT_EQ(a.lineH, c.want.lineH) << c.h << " " << c.v;
         EXPECT_EQ(a.lineV, c.want.lineV) << c.h << " " << c.v;
         EXPECT_EQ(a.charH, c.want.charH) << c.h << " " << c.v;
@@ -162,7 +151,7 @@ TEST(CreateConverters, LegacyAlignmentByDirection) {
     };
     for (const Bad& b : bad) {
         CTextAlignment a;
-        EXPECT_EQ(Outcome([&] { ParseLegacyAlignment(b.h, b.v, b.horizontal, a, b.reader); }), b.want)
+        EXPECT_EQ(BoxCodes([&] { ParseLegacyAlignment(b.h, b.v, b.horizontal, a, b.reader); }), b.want)
             << b.h << " " << b.v;
     }
 }
@@ -188,7 +177,7 @@ TEST(CreateConverters, ExtentAndIntOrWord) {
     for (const Case& c : cases) {
         int32_t width = -1, height = -1;
         bool fixed = false;
-        EXPECT_EQ(Outcome([&] { ParseExtent(c.w, c.horizontal, c.h, width, height, fixed); }), c.want);
+        EXPECT_EQ(BoxCodes([&] { ParseExtent(c.w, c.horizontal, c.h, width, height, fixed); }), c.want);
         if (std::string(c.want) != "ok") continue;
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
@@ -204,12 +193,12 @@ TEST(CreateConverters, ExtentAndIntOrWord) {
     EXPECT_FALSE(isInt);
     EXPECT_EQ(ParseIntOrWord(MakeIntVariant(-7), "None", 1284, 1291, isInt), -7);
     EXPECT_TRUE(isInt);
-    EXPECT_EQ(Outcome([&] { ParseIntOrWord(MakePercentVariant(5), "None", 1284, 1291, isInt); }), "20571-1291");
+    EXPECT_EQ(BoxCodes([&] { ParseIntOrWord(MakePercentVariant(5), "None", 1284, 1291, isInt); }), "20571-1291");
 }
 
 TEST(CreateConverters, ReplaceList) {
     std::map<std::string, std::string> pairs;
-    EXPECT_EQ(Outcome([&] { pairs = ParseReplaceList("a:b, c : d,a:e"); }), "ok");
+    EXPECT_EQ(BoxCodes([&] { pairs = ParseReplaceList("a:b, c : d,a:e"); }), "ok");
     // The later pair with the same old text wins.
     EXPECT_EQ(pairs, (std::map<std::string, std::string>{{"a", "e"}, {"c", "d"}}));
     EXPECT_TRUE(ParseReplaceList("").empty());
@@ -217,6 +206,6 @@ TEST(CreateConverters, ReplaceList) {
     pairs = ParseReplaceList("\x8A\xBF:\x8E\x9A");
     EXPECT_EQ(pairs.at("\x8A\xBF"), "\x8E\x9A");
     for (const char* bad : {"a:b,c", "a", "a:b:c", "a:b:", "a:", "a:b,,c:d"})
-        EXPECT_EQ(Outcome([&] { ParseReplaceList(bad); }), "20571-2258") << bad;
+        EXPECT_EQ(BoxCodes([&] { ParseReplaceList(bad); }), "20571-2258") << bad;
 }
 } // namespace

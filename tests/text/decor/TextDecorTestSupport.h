@@ -7,16 +7,6 @@
 #include <memory>
 #include <string>
 
-// The codes of the boxes a step shows ("20110-887"), or "ok".
-inline std::string BoxCodes(const std::function<void()>& step) {
-    CMessageBoxScript boxes;
-    try {
-        step();
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
-}
-
 // A Text decor of the given markup with plain settings for the tests.
 inline std::unique_ptr<CDecorText> MakeText(const std::string& markup, int32_t width = 0, int32_t height = 0) {
     auto decor = std::make_unique<CDecorText>(0, 0, 0, width, height, markup);

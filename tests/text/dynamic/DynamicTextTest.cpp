@@ -104,15 +104,6 @@ CTextStyle StyleOfChar(const CDecorDynamicText& decor, int n) {
     return style;
 }
 
-std::string BoxCodes(const std::function<void()>& step) {
-    CMessageBoxScript boxes;
-    try {
-        step();
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
-}
-
 int32_t IndexOfChar(const CDecorDynamicText& decor, int n) {
     const auto& tokens = decor.GetTokens();
     for (size_t i = 0; i < tokens.size(); ++i) {

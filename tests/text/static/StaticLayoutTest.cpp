@@ -258,7 +258,7 @@ TEST(StaticLayout, FaultsOfTheLayout) {
         CDecorStaticText* decor = AddStatic(host.Root(), "log", NewStatic());
         c.setup(*decor);
         const int32_t wrap = 2 * CellOf("漢", BaseFont()) + 1;
-        EXPECT_EQ(StaticBoxCodes([&] { decor->AddTextEntry(0, 0, c.markup, nullptr, 0, 0, wrap, 0); }), c.codes)
+        EXPECT_EQ(BoxCodes([&] { decor->AddTextEntry(0, 0, c.markup, nullptr, 0, 0, wrap, 0); }), c.codes)
             << c.markup;
     }
 }

@@ -98,9 +98,9 @@ TEST(StaticMarkup, ErrorsNameTheirLines) {
         {"<TYPE>", "20097-527"},
         {"<SPACE size=1>", "20097-527"},
     };
-    for (const Case& c : cases) EXPECT_EQ(StaticBoxCodes([&] { Read(c.markup); }), c.codes) << c.markup;
+    for (const Case& c : cases) EXPECT_EQ(BoxCodes([&] { Read(c.markup); }), c.codes) << c.markup;
     // A style key without a style.
-    EXPECT_EQ(StaticBoxCodes([] {
+    EXPECT_EQ(BoxCodes([] {
                   CDecorStaticText decor(0, 0, 0, 0, 0);
                   CStaticTextEntry entry;
                   entry.markup = "a";

@@ -215,7 +215,7 @@ TEST_F(CStaticPageTest, SizesPicturesAndUnknownIds) {
     }
     // An origin of another type is an internal fault.
     centred.originY = MakeStringVariant("x");
-    EXPECT_EQ(StaticBoxCodes([&] { empty->AddImageEntry(centred, nullptr); }), "20095-1185");
+    EXPECT_EQ(BoxCodes([&] { empty->AddImageEntry(centred, nullptr); }), "20095-1185");
 }
 
 TEST_F(CStaticPageTest, HitModesOnAPictureEntry) {

@@ -16,16 +16,6 @@
 #include <string>
 #include <vector>
 
-// The codes of the boxes a step shows ("20097-527"), or "ok".
-inline std::string StaticBoxCodes(const std::function<void()>& step) {
-    CMessageBoxScript boxes;
-    try {
-        step();
-    } catch (const CException_Abort&) {
-    }
-    return boxes.TakeCodes();
-}
-
 // A main window whose cursor the test places: client pixels map to
 // off-screen pixels through a letterbox (scale 2, bars of 10 and 20).
 class CFakeWindowLink : public CMainWindowLink {
