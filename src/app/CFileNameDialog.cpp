@@ -265,10 +265,11 @@ void SaveScreenPicture(const CImage& frame, const std::string& folder, const CDa
     }
     CFileNameDialog dialog;
     dialog.title = "画面を保存";
-    dialog.filters = {{"PNG ファイル (*.png)", "png"},
-                      {"BMP ファイル (*.bmp)", "bmp"},
-                      {"JPEG ファイル (*.jpg)", "jpg"},
-                      {"すべてのファイル (*.*)", ""}};
+    // PNG first: the name a user types without a type gets "png".
+    dialog.filters = {{"PNG File(*.png)", "png"},
+                      {"BMP File(*.bmp)", "bmp"},
+                      {"JPEG File(*.jpg)", "jpg"},
+                      {"All Files(*.*)", ""}};
     dialog.defaultExtension = "png";
     dialog.filterIndex = lastFilter;
     dialog.folder = folder;
