@@ -873,6 +873,7 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
         }
     };
     copy({0, 0, width, m_height});
+    PlaceComposition(x, y);
     // An open drop list may reach below the dialog.
     if (m_dropped) {
         const CIntRect list = DropListRect(m_model, m_dropped->ref);

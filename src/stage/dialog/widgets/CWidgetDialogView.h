@@ -129,6 +129,9 @@ private:
     int32_t ScrollField(CShown& field);
     // The caret over the text at `x` while the field edits.
     void LookCaret(CShown& field, int32_t x);
+    // The desktop's composition of typed text at the editing field's caret,
+    // with the dialog painted at (left, top) of the frame.
+    void PlaceComposition(int32_t left, int32_t top);
     void PlaceCaret(CShown& field, int32_t x);
     // Focus groups (WidgetFocusGroups.cpp).
     std::string GroupsOf(CItemRef ref) const;
