@@ -4,7 +4,7 @@
 // field, Escape and the restore button, OK by Enter and by a click; what
 // the title's request stores in the play; a run broken off by the window's
 // close button or by the system ends the dialog without a name.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "engine/CDialogModel.h"
 #include "game/api/GameDataStore.h"
