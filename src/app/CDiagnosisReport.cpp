@@ -169,7 +169,7 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += "UserData        : " + f.userDataFolder + "\n";
 
     out += Section("ハードウェア情報") + Subtitle("CPU");
-    out += "Vender  : " + f.cpuVendorName + "(" + f.cpuVendorId + ")\n";
+    out += "Vender  : " + OrUnknown(f.cpuVendorName) + "(" + OrUnknown(f.cpuVendorId) + ")\n";
     out += FormatString("Version : Family %d Model %d Stepping %d\n", f.cpuFamily, f.cpuModel, f.cpuStepping);
     out += std::string("CPUID   : ") + Mark(f.cpuId) + "\n";
     out += std::string("FPU     : ") + Mark(f.fpu) + "\n";

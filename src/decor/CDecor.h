@@ -309,6 +309,8 @@ public:
     void UnionHitBounds(CIntRect& rect, const CDrawState& state);
 
 protected:
+    // CommitDirty's part for this decor alone: what it drew is now shown.
+    void CommitOwnDirty();
     // Destroy's common body.
     void DestroyDecor();
     // Activate's common body.

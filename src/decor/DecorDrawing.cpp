@@ -48,13 +48,17 @@ void CDecor::HandOverRegions(CRectList& list, const CDrawState& state, const CIn
 }
 
 void CDecor::CommitDirty() {
+    CommitOwnDirty();
+    for (const auto& entry : m_children) entry.second->CommitDirty();
+}
+
+void CDecor::CommitOwnDirty() {
     if (m_dirty) m_shownRect = m_drawnRect;
     m_drawnRect = CIntRect();
     m_pendingRegions.Clear();
     m_dirty = false;
     m_changed = false;
     m_regionsHandedOver = false;
-    for (const auto& entry : m_children) entry.second->CommitDirty();
 }
 
 // ---- Marking ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "engine/CDialogModel.h"
 
+#include "engine/CStageManager.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -267,6 +269,9 @@ int32_t RunDialog(CDialogModel& dialog, CDialogSink& sink) {
     if (!dialog.IsEnded()) {
         const int32_t result = g_runner(dialog);
         if (!dialog.IsEnded()) dialog.EndDialog(result);
+        // The scene stood still while the dialog was up, as under an open
+        // menu: it goes on by one frame's step, not by the time that passed.
+        SetStageSwitched();
     }
     dialog.SetSink(nullptr);
     return dialog.GetResult();

@@ -1,17 +1,33 @@
 // The diagnosis report on fixed facts, byte for byte against its golden
 // file, and written safely at a long path.
+#include "AppTestSupport.h"
 #include "app/CCheckScreen.h"
+#include "app/CEngine.h"
+#include "app/CMenuBar.h"
+#include "app/MenuCommands.h"
 #include "sound/script/CScriptSound.h"
 #include "app/CDiagnosisReport.h"
 #include "core/CSystemConfig.h"
 #include "core/Md5.h"
 #include "core/TempFolder.h"
+#include "core/Timing.h"
+#include "engine/CDialogModel.h"
+#include "engine/UserFolders.h"
+#include "app/CWindowDisplay.h"
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
+#include "platform/PlatformText.h"
+#include "platform/PlatformVideo.h"
+#include "platform/PlatformWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -214,6 +230,55 @@ TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {
     }
 }
 
+// The environment group by where the program lies (the mount it is on,
+// the longest root that holds it) and by the base folder's length.
+TEST(CheckScreen, TheEnvironmentWarnsByTheProgramsDriveAndThePathLength) {
+    const std::string network = "警告: ネットワークを介してプログラムを起動しています。";
+    const std::string cdrom = "警告: CD-ROM,DVD-ROMなどの読み取り専用ドライブからプログラムを起動しています。";
+    const std::string longPath = "警告: ファイルパスが128文字を超えています。";
+    struct Case {
+        const char* module;
+        size_t baseLength;
+        std::vector<std::string> firsts; // each warning's first line, in order
+    };
+    const Case cases[] = {
+        {"/mnt/share/game/quenmarch", 20, {network}},
+        {"\\mnt\\share\\quenmarch", 20, {network}},
+        {"/mnt/shared/quenmarch", 20, {}}, // the root's name only begins it
+        {"/media/cdrom/quenmarch", 20, {cdrom}},
+        {"/home/user/game/quenmarch", 128, {}},
+        {"/home/user/game/quenmarch", 129, {longPath}},
+        {"/mnt/share/quenmarch", 300, {network, longPath}},
+    };
+    for (const Case& c : cases) {
+        CMachineFacts facts = FixedFacts();
+        facts.modulePath = c.module;
+        facts.baseFolder = std::string(c.baseLength, 'a');
+        CSystemSettings settings;
+        settings.IsUseSound = true;
+        settings.IsUseMMX = true;
+        settings.ScreenMode = 1;
+        std::vector<uint32_t> pauses;
+        CCheckScreen screen(640, 480, nullptr, [&pauses](uint32_t ms) { pauses.push_back(ms); });
+        screen.Run(facts, settings);
+        std::vector<std::string> firsts;
+        bool environment = false;
+        for (const CCheckScreen::CLine& line : screen.GetLines()) {
+            if (line.kind == CCheckScreen::ELine::kHeading) environment = line.text.empty();
+            if (environment && line.kind == CCheckScreen::ELine::kWarning && line.text.rfind("警告", 0) == 0) {
+                firsts.push_back(line.text);
+            }
+        }
+        EXPECT_EQ(firsts, c.firsts) << c.module << " " << c.baseLength;
+        // The group pauses three seconds after a warning, and always ends
+        // with a tenth.
+        ASSERT_GE(pauses.size(), 2u);
+        const size_t last = pauses.size() - (screen.GetFirstVisibleLine() > 0 ? 2 : 1);
+        EXPECT_EQ(pauses[last], 100u);
+        EXPECT_EQ(pauses[last - 1] == 3000u, !c.firsts.empty()) << c.module << " " << c.baseLength;
+    }
+}
+
 // The run's sound-available flag: the check screen's sound group sets it
 // from sound being on and the device having started; without the
 // diagnosis the device check alone sets it.
@@ -238,4 +303,240 @@ TEST(CheckScreen, TheSoundGroupSetsTheSoundAvailableFlag) {
     EXPECT_FALSE(CheckSoundDevice(off));
     EXPECT_EQ(GetSoundAvailableFlag(), 0);
     SetSoundAvailableFlag(-1);
+}
+
+// The diagnosis at the start of a run. With 起動時にシステム診断を行う on, the
+// engine's start shows the check screen in the window, answers the window
+// while it pauses (a quit cuts the pauses short and is left for the main
+// loop), then writes Info.txt, which the menu then offers and the viewer
+// shows; with it off there is no screen, no file and no menu item.
+namespace {
+
+constexpr UINT kProbe = WM_APP + 0x3A1;
+
+// Notes when the window answered the message waiting in its queue.
+struct CProbeListener : CWindowListener {
+    int32_t OnMessage(CPlatformWindow*, UINT message, WPARAM, LPARAM) override {
+        if (message != kProbe) return 0;
+        handled = true;
+        infoWritten = std::filesystem::exists(info);
+        return 1;
+    }
+    std::filesystem::path info;
+    bool handled = false, infoWritten = false;
+};
+
+class DiagnosisAtStart : public CUserDataFolderTest {
+protected:
+    void SetUp() override {
+        CUserDataFolderTest::SetUp();
+        m_previous = SetMachineFactsProvider(&FixedFacts);
+    }
+    void TearDown() override {
+        (void)SetMachineFactsProvider(m_previous);
+        CUserDataFolderTest::TearDown();
+    }
+    MachineFactsProvider m_previous;
+};
+
+bool HasColour(const CImage& picture, uint32_t colour) {
+    return std::find(picture.GetPixels(), picture.GetPixels() + picture.GetPixelCount(), colour) !=
+           picture.GetPixels() + picture.GetPixelCount();
+}
+
+} // namespace
+
+TEST_F(DiagnosisAtStart, TheCheckScreenAnswersTheWindowThenInfoIsWrittenAndOffered) {
+    struct Case {
+        bool diagnosis, quit;
+    };
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "diagnosis " << c.diagnosis << " quit " << c.quit);
+        std::filesystem::remove(Native("save/Info.txt"));
+        CManualClock clock(0, 0);
+        CTestApplication app;
+        app.loop = [&](CTestApplication& self) {
+            CSystemSettings& s = GetSystemConfig().settings;
+            s.IsDiagnosis = c.diagnosis;
+            s.IsUseSound = true;
+            CEngine engine;
+            CPlatformMessage stale;
+            while (PeekPlatformMessage(stale)) {
+            }
+            CProbeListener probe;
+            probe.info = Native("save/Info.txt");
+            self.GetMainWindow().GetDispatcher().AddListener(&probe, INT32_MAX);
+            PostPlatformMessage(self.GetMainWindow().GetHandle(), kProbe, 0, 0);
+            if (c.quit) PostPlatformQuitMessage(0);
+            const uint32_t before = CManualClock::now;
+            engine.Startup();
+            const uint32_t paused = CManualClock::now - before;
+            self.GetMainWindow().GetDispatcher().RemoveListener(&probe);
+            // The quit is still there for the main loop.
+            bool quitLeft = false;
+            CPlatformMessage left;
+            while (PeekPlatformMessage(left)) quitLeft = quitLeft || left.message == WM_QUIT;
+            EXPECT_EQ(quitLeft, c.quit);
+
+            const CImage& back = engine.GetDisplay().GetBackImage();
+            if (c.diagnosis) {
+                // Answered during a pause, before the report existed.
+                EXPECT_TRUE(probe.handled);
+                EXPECT_FALSE(probe.infoWritten);
+                // The fixed facts warn: the last screen stays in the window.
+                EXPECT_TRUE(HasColour(back, 0xFFFFFF80u));
+                // Every pause the checks ask for, in full, unless a quit came.
+                CCheckScreen alone(back.GetWidth(), back.GetHeight(), nullptr, nullptr);
+                alone.Run(FixedFacts(), s);
+                ASSERT_GT(alone.GetPausedMs(), 1000u);
+                if (c.quit) {
+                    EXPECT_LT(paused, 1000u);
+                } else {
+                    EXPECT_EQ(paused, alone.GetPausedMs());
+                }
+                EXPECT_EQ(ReadNative("save/Info.txt"), ReadGolden());
+            } else {
+                EXPECT_FALSE(HasColour(back, 0xFFFFFF80u));
+                EXPECT_EQ(paused, 0u);
+                EXPECT_FALSE(std::filesystem::exists(Native("save/Info.txt")));
+            }
+
+            // 診断情報を見る is offered only with a report, and shows it.
+            engine.UpdateMenuState();
+            CMenuBar* bar = self.GetMainWindow().GetMenuBar();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->FindItem(MenuCommand::kDiagnosis)->enabled, c.diagnosis);
+            std::string title, shown;
+            const DialogRunner previous = SetDialogRunner([&](CDialogModel& dialog) {
+                title = dialog.GetTitle();
+                shown = dialog.GetText(0, 1525);
+                return 1;
+            });
+            (void)engine.OnCommand(self.GetMainWindow().GetHandle(), MenuCommand::kDiagnosis);
+            (void)SetDialogRunner(previous);
+            if (c.diagnosis) {
+                EXPECT_EQ(title, "診断情報");
+                EXPECT_EQ(shown, ReadGolden());
+            }
+        };
+        EXPECT_EQ(app.Run(), 0);
+    }
+}
+
+// The facts of this machine, each group read from where the system keeps
+// it, compared with the test's own reading of the same place: the host
+// and kernel names, the memory, the mounted file systems (pseudo ones
+// left out), the processor's vendor, the folders, the program's path, and
+// the display's desktop and modes as the video layer reports them.
+namespace {
+
+std::string FirstLine(const char* file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The value after "key:" in a /proc file of such lines.
+std::string ProcValue(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const size_t start = line.find_first_not_of(" \t", colon + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(MachineFacts, EachGroupIsReadFromItsSource) {
+    const MachineFactsProvider previous = SetMachineFactsProvider(nullptr);
+    CTestApplication app;
+    app.loop = [&](CTestApplication&) {
+        CEngine engine;
+        auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
+        video.SetDisplays(
+            {{"One", {0, 0, 1920, 1200}, {1920, 1200, 32, 60}, {{1920, 1200, 32, 60}, {1280, 720, 16, 75}}}});
+        const CMachineFacts f = GatherMachineFacts();
+
+        EXPECT_EQ(Cp932ToUtf8(f.computerName), FirstLine("/proc/sys/kernel/hostname"));
+        const std::string release = FirstLine("/proc/sys/kernel/osrelease");
+        EXPECT_NE(f.osName.find(" " + release + " ("), std::string::npos) << f.osName;
+        int major = -1, minor = -1;
+        ASSERT_EQ(std::sscanf(release.c_str(), "%d.%d", &major, &minor), 2);
+        EXPECT_EQ(f.osMajor, major);
+        EXPECT_EQ(f.osMinor, minor);
+
+        const unsigned long long totalKb = std::stoull(ProcValue("/proc/meminfo", "MemTotal"));
+        EXPECT_EQ(f.totalMB, static_cast<uint32_t>(totalKb >> 10));
+        EXPECT_LE(f.freeMB, f.totalMB);
+        EXPECT_EQ(f.cpuVendorId, ProcValue("/proc/cpuinfo", "vendor_id"));
+
+        // Every drive is a mount point; the root is one, with its size; the
+        // kernel's own file systems are not drives.
+        std::set<std::string> mountPoints;
+        {
+            std::ifstream mounts("/proc/self/mounts");
+            std::string device, point, type, rest;
+            while (mounts >> device >> point >> type && std::getline(mounts, rest)) mountPoints.insert(point);
+        }
+        bool rootSeen = false;
+        for (const CMachineFacts::CDrive& drive : f.drives) {
+            const std::string point = Cp932ToUtf8(drive.root);
+            EXPECT_TRUE(mountPoints.count(point)) << point;
+            EXPECT_NE(point, "/proc");
+            EXPECT_NE(point, "/sys");
+            if (point != "/") continue;
+            rootSeen = true;
+            struct statvfs info {};
+            ASSERT_EQ(statvfs("/", &info), 0);
+            EXPECT_EQ(drive.totalMB, (static_cast<uint64_t>(info.f_blocks) * info.f_frsize) >> 20);
+        }
+        EXPECT_TRUE(rootSeen);
+
+        EXPECT_EQ(Cp932ToUtf8(f.currentFolder), std::filesystem::current_path().string());
+        const char* tmp = std::getenv("TMPDIR");
+        std::string wantTemp = tmp && tmp[0] == '/' ? tmp : "/tmp";
+        while (wantTemp.size() > 1 && wantTemp.back() == '/') wantTemp.pop_back();
+        EXPECT_EQ(Cp932ToUtf8(f.tempFolder), wantTemp);
+        EXPECT_EQ(f.baseFolder, GetBaseFolder());
+        EXPECT_EQ(f.userDataFolder, GetUserDataFolder());
+        EXPECT_EQ(f.userFolders.size(), 7u);
+        EXPECT_EQ(EngineTextToNative(f.modulePath), std::filesystem::read_symlink("/proc/self/exe").string());
+
+        int sdlMajor = 0, sdlMinor = -1, sdlPatch = -1;
+        EXPECT_EQ(std::sscanf(f.sdlVersion.c_str(), "%d.%d.%d", &sdlMajor, &sdlMinor, &sdlPatch), 3) << f.sdlVersion;
+        EXPECT_EQ(sdlMajor, 2);
+        // The display of the window: its desktop and every mode with its rate.
+        EXPECT_TRUE(f.displayKnown);
+        EXPECT_EQ(f.desktopWidth, 1920);
+        EXPECT_EQ(f.desktopHeight, 1200);
+        EXPECT_EQ(f.desktopBpp, 32);
+        ASSERT_EQ(f.modes.size(), 2u);
+        EXPECT_EQ(f.modes[1].width, 1280);
+        EXPECT_EQ(f.modes[1].bpp, 16);
+        EXPECT_EQ(f.modes[1].rate, 75);
+        // Frames are composed in software here, and the report says so.
+        EXPECT_TRUE(f.softwareRenderer);
+        EXPECT_NE(CDiagnosisReport::FormatReport(f).find("Hardware Support : ×\n"), std::string::npos);
+    };
+    EXPECT_EQ(app.Run(), 0);
+    (void)SetMachineFactsProvider(previous);
+}
+
+// A machine where nothing answers: every text the report cannot fill says
+// "不明", the display groups say there is none, and nothing is left out.
+TEST(MachineFacts, NothingKnownIsWrittenAsUnknown) {
+    const std::string report = CDiagnosisReport::FormatReport(CMachineFacts());
+    for (const char* line : {"コンピュータ名 : 不明\n", "OSの種類         : 不明\n", "追加情報         : 不明\n",
+                             "Version : SDL 不明 (不明)\n", "Vender  : 不明(不明)\n", "Temp    : 不明\n", "Current : 不明\n", "Base    : 不明\n",
+                             "\n[現在のディスプレイモード]\n不明\n", "DirectDrawが使用できません\n",
+                             "DirectSoundが使用できません\n[Sound Control Settings]\n", "Master Volume : 0%\n",
+                             "SpecialBuild    : \n"}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(report.find("FPS["), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The settings dialog and its system page, driven by keys through a
 // scripted runner: what the page keeps, reset, tab memory, and what 適用
 // and キャンセル leave behind.
+#include "AppTestSupport.h"
 #include "DialogScript.h"
 #include "app/CSettingsDialogBase.h"
 #include "app/SettingsCommand.h"
@@ -15,7 +16,8 @@ using namespace DialogKey;
 
 namespace {
 
-constexpr int32_t kLeftId = 1292, kWidthId = 1289, kLockId = 1016, kLayoutCombo = 1489, kDepthCombo = 1492;
+constexpr int32_t kLeftId = 1292, kWidthId = 1289, kHeightId = 1226, kLockId = 1016, kLayoutCombo = 1489,
+                  kDepthCombo = 1492;
 
 // Steps on the system page (panel 1).
 CScriptedRunner::Step Field(int32_t id, std::string text) {
@@ -174,22 +176,7 @@ TEST(SettingsFrame, ResetKeepsTheScreenModeAndTabsAreRemembered) {
     EXPECT_TRUE(thirdShown);
 }
 
-class SettingsCommand : public CTempFolderTest {
-protected:
-    void SetUp() override {
-        CTempFolderTest::SetUp();
-        ResetFolderRegistry();
-        SetFolderEntry(1, FolderKind::kCustom, Base() + "save\\");
-        ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
-        m_saved = GetSystemConfig().settings;
-    }
-    void TearDown() override {
-        GetSystemConfig().settings = m_saved;
-        ResetFolderRegistry();
-        CTempFolderTest::TearDown();
-    }
-    CSystemSettings m_saved;
-};
+class SettingsCommand : public CUserDataFolderTest {};
 
 TEST_F(SettingsCommand, ApplyWritesTheFileAndCancelChangesNoByte) {
     WriteNative("save/Config.ini", "old bytes");
@@ -199,14 +186,23 @@ TEST_F(SettingsCommand, ApplyWritesTheFileAndCancelChangesNoByte) {
         EXPECT_EQ(ReadNative("save/Config.ini"), "old bytes");
     }
     const bool diagnosis = GetSystemConfig().settings.IsDiagnosis;
-    CScriptedRunner runner({Focus(1, 1013), Keys({kSpace}), Field(kWidthId, "0"), Keys({kReturn})});
+    // A frame of its own size, so that taking it shows.
+    CSystemSettings scratch;
+    const CScreenSize frame{800, 600}, usual{1280, 720};
+    CSystemConfig::SetDefaults(scratch, &frame);
+    CScriptedRunner runner({Focus(1, 1013), Keys({kSpace}), Field(kWidthId, "0"), Field(kHeightId, "0"),
+                            Keys({kReturn})});
     GetSystemConfig().settings.IsLockWindowSize = false;
     EXPECT_TRUE(ShowSystemSettingsDialog());
+    CSystemConfig::SetDefaults(scratch, &usual);
     EXPECT_EQ(GetSystemConfig().settings.IsDiagnosis, !diagnosis);
-    // A width of 0 takes the frame's size, never a window without area.
-    EXPECT_GT(GetSystemConfig().settings.Width, 0);
+    // A size of 0 takes the frame's size, as reading the file does, never
+    // a window without area.
+    EXPECT_EQ(GetSystemConfig().settings.Width, 800);
+    EXPECT_EQ(GetSystemConfig().settings.Height, 600);
     CSystemSettings written;
     CSystemConfig::ParseText(written, ReadNative("save/Config.ini"));
     EXPECT_EQ(written.IsDiagnosis, !diagnosis);
-    EXPECT_EQ(written.Width, GetSystemConfig().settings.Width);
+    EXPECT_EQ(written.Width, 800);
+    EXPECT_EQ(written.Height, 600);
 }

@@ -7,6 +7,7 @@
 #include "app/CUserDataChooser.h"
 #include "core/CSystemConfig.h"
 #include "core/NativePath.h"
+#include "core/Timing.h"
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
 #include "platform/PlatformProcess.h"
@@ -24,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include <sys/stat.h>
@@ -76,6 +78,21 @@ protected:
     std::unique_ptr<CPrivateHomes> m_homes;
     fs::path m_root;
 };
+
+// Every folder and file below a root with the files' bytes.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            tree[name] = "<folder>";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return tree;
+}
 
 std::string DateOf(const fs::path& file) {
     struct stat info {};
@@ -171,6 +188,61 @@ TEST_F(UserDataChooserTest, AnotherLineShowsItsDetailsAndCancelAsksFirst) {
     EXPECT_EQ(boxes.Shown()[0].text, "Quenmarch の起動を中断しますか？");
 }
 
+// 開く hands the chosen line's folder to the desktop's opener (xdg-open,
+// found on the search path: here a stand-in that writes what it was given);
+// without an opener the user is told.
+TEST_F(UserDataChooserTest, OpenHandsTheChosenFolderToTheDesktop) {
+    Register();
+    Make(FolderKind::kBase, 100);
+    Make(FolderKind::kAppData, 10);
+    const fs::path bin = m_root / "bin", said = m_root / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << said.string() << ".part'\nmv '"
+                                    << said.string() << ".part' '" << said.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    struct CPathBack {
+        std::string value;
+        ~CPathBack() { setenv("PATH", value.c_str(), 1); }
+    } back{savedPath};
+    struct Case {
+        std::string path;
+        std::vector<int32_t> keys; // before 開く
+        int32_t kind;              // whose folder opens; 0: none can
+    };
+    const Case cases[] = {
+        {bin.string() + ":" + savedPath, {}, FolderKind::kAppData},
+        {bin.string() + ":" + savedPath, {kUp}, FolderKind::kBase},
+        {(m_root / "nothing").string(), {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove(said);
+        setenv("PATH", c.path.c_str(), 1);
+        // The error box (when shown) is taken, then Yes leaves the dialog.
+        CMessageBoxScript boxes(c.kind == 0 ? std::deque<int>{kAnswerOk, kAnswerYes} : std::deque<int>{kAnswerYes});
+        CScriptedRunner runner({Keys(c.keys), [](CDialogModel&, CDialogInput& input) {
+                                    input.SetFocus(0, CUserDataChooser::kOpenId);
+                                    input.OnKey(kSpace, false, false, false);
+                                }});
+        CUserDataChooser chooser;
+        EXPECT_EQ(chooser.Run(kKeyFile, "Quenmarch"), 2);
+        if (c.kind == 0) {
+            ASSERT_GE(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].text, "フォルダを開けませんでした。");
+            continue;
+        }
+        // The opener runs on its own; give it a few seconds.
+        for (int i = 0; i < 500 && !fs::exists(said); ++i) SleepMs(10);
+        std::ifstream in(said);
+        const std::string opened((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(opened.empty());
+        EXPECT_TRUE(fs::equivalent(opened, Folder(c.kind))) << opened;
+        EXPECT_EQ(boxes.Shown().size(), 1u); // only the question on leaving
+    }
+}
+
 TEST_F(UserDataChooserTest, WithoutADialogThePreselectedCandidateIsTaken) {
     Register();
     Make(FolderKind::kBase, -1);
@@ -240,8 +312,12 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
                 EXPECT_FALSE(script.HasOverrun());
                 return chosen;
             });
+            const std::map<std::string, std::string> before = Tree(m_root);
             CQuickApplication quick;
             EXPECT_EQ(quick.Run(), c.status);
+            // Stopped at the chooser: no file or folder of the private homes
+            // (data, configuration, temporary) changed.
+            if (c.writtenIn == 0) EXPECT_EQ(Tree(m_root), before);
             for (int32_t kind : {FolderKind::kAppData, FolderKind::kCustom}) {
                 EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind << " widgets " << widgets;
             }

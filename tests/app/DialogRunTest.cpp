@@ -2,8 +2,11 @@
 // input through the window's queue, and the text viewer with hostile files.
 #include "support/AppTestSupport.h"
 #include "app/CEngine.h"
+#include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"
+#include "app/CSettingsDialogBase.h"
 #include "app/CTextFileDialog.h"
+#include "app/CUserDataChooser.h"
 #include "app/CWindowDisplay.h"
 #include "core/CPath.h"
 #include "core/TempFolder.h"
@@ -18,6 +21,7 @@
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/BoundedCost.h"
+#include "support/MessageBoxScript.h"
 #include "support/SdlEventScript.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +205,36 @@ TEST(DialogWithoutWindow, CannotBeMadeAndSaysSo) {
     CClosingSink sink;
     EXPECT_EQ(RunDialog(dialog, sink), -1);
     (void)SetDialogRunner(nullptr);
-    EXPECT_EQ(CTextFileDialog().Run("ReadMe", CPath("missing.txt")), -1);
+    // Each dialog that cannot be shown says so in a box captioned in
+    // Japanese, and answers as cancelled.
+    struct Case {
+        std::function<bool()> run; // true when it answered "not shown"
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { return CTextFileDialog().Run("ReadMe", CPath("missing.txt")) == -1; },
+         "テキストダイアログの生成に失敗しました。"},
+        {[] {
+             CSystemConfig config;
+             return CSystemSettingsDialog().Run(config) == -1;
+         },
+         "設定ダイアログの生成に失敗しました。"},
+        {[] { return CUserDataChooser().Run("ZELShare.dat", "Quenmarch") == -1; }, "ダイアログの生成に失敗しました。"},
+        {[] {
+             CFileNameDialog names;
+             names.title = "画面を保存";
+             return !names.ChooseSaveName() && names.failed && names.chosenPath.empty();
+         },
+         "ダイアログの生成に失敗しました。"},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxScript boxes;
+        EXPECT_TRUE(c.run()) << c.text;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << c.text;
+        EXPECT_EQ(boxes.Shown()[0].caption, "エラー");
+        EXPECT_EQ(boxes.Shown()[0].text, c.text);
+        EXPECT_EQ(boxes.Shown()[0].style, MessageBoxStyle::kOkError);
+    }
     (void)SetDialogRunner(previous);
 }
 
@@ -243,37 +276,153 @@ TEST_F(DialogRun, HostileViewerFilesAreCutQuicklyAndDrawn) {
 }
 
 // Left alone, the dialog is drawn once: its frames cost a wait, not a new
-// picture each. The loop's sleeps are counted, and after fifty of them a
-// key ends it.
+// picture each. The scene stands still under it, as under an open menu:
+// the first frame after it moves on by one frame's step, never by the time
+// the dialog was up (a two-second dialog left the scene two seconds ahead).
+// The loop's sleeps are counted, and after two seconds a key ends it.
 namespace {
 int g_sleeps = 0;
+uint32_t g_opened = 0;
+bool g_escaped = false;
 void CountingSleep(uint32_t ms) {
     CManualClock::Sleep(ms);
-    if (++g_sleeps == 50) Post(WM_KEYDOWN, kVkEscape);
+    ++g_sleeps;
+    // Below the gap the frame loop takes for a stall.
+    if (!g_escaped && CManualClock::now - g_opened >= 2000) {
+        g_escaped = true;
+        Post(WM_KEYDOWN, kVkEscape);
+    }
 }
 } // namespace
 
-TEST_F(DialogRun, AnUntouchedDialogIsDrawnOnce) {
-    CManualClock clock(0, 1);
+TEST_F(DialogRun, AnUntouchedDialogIsDrawnOnceOverTheStillScene) {
+    CManualClock clock(0, 0);
     CTestApplication app;
     app.loop = [&](CTestApplication&) {
         CEngine engine;
         engine.Initialize();
         DropQueuedMessages();
         auto& video = dynamic_cast<CHeadlessVideo&>(dynamic_cast<CWindowDisplay&>(engine.GetDisplay()).GetVideo());
+        (void)engine.GetElapsedTime();
+        CManualClock::now += 16;
+        EXPECT_EQ(engine.GetElapsedTime(), 16u);
         CDialogModel dialog("ReadMe", 620, 430);
         CTextFileDialog::Build(dialog);
         CClosingSink sink;
         sink.text = Lines(50);
         g_sleeps = 0;
+        g_escaped = false;
+        g_opened = CManualClock::now;
         SetClockHooks(&CManualClock::Read, &CountingSleep);
         const int shown = video.GetShownFrames();
         EXPECT_EQ(RunDialog(dialog, sink), IDCANCEL);
         SetClockHooks(&CManualClock::Read, &CManualClock::Sleep);
         EXPECT_GE(g_sleeps, 50);
+        ASSERT_GE(CManualClock::now - g_opened, 2000u);
+        ASSERT_LT(CManualClock::now - g_opened, 2500u);
         // Drawn when it opened, and the kept frame shown when it closed.
         EXPECT_EQ(video.GetShownFrames() - shown, 2);
+        EXPECT_EQ(engine.GetElapsedTime(), 17u);
+        CManualClock::now += 16;
+        EXPECT_EQ(engine.GetElapsedTime(), 16u);
         engine.Shutdown();
     };
     EXPECT_EQ(app.Run(), 0);
+}
+
+// The dialog lies centred over the frame in every screen mode, and the
+// desktop's mouse reaches its button there: a window at half the frame's
+// size, the virtual full screen fitted into a taller monitor, and the
+// exclusive full screen at the frame's own size.
+TEST_F(DialogRun, TheDialogIsCentredAndTakesTheMouseInEveryScreenMode) {
+    const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    InstallWidgetDialogs();
+    ASSERT_TRUE(SetSdlDummyDesktop(true));
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CEngine engine;
+        engine.Initialize();
+        DropQueuedMessages();
+        auto& display = dynamic_cast<CWindowDisplay&>(engine.GetDisplay());
+        auto& video = dynamic_cast<CHeadlessVideo&>(display.GetVideo());
+        video.SetDisplays(
+            {{"One", {0, 0, 1920, 1200}, {1920, 1200, 32, 60}, {{1920, 1200, 32, 60}, {1280, 720, 32, 60}}}});
+        CMainWindow& window = self.GetMainWindow();
+        struct Mode {
+            const char* what;
+            std::function<void()> enter;
+            bool scaled;
+        };
+        const Mode modes[] = {
+            {"window at half size", [&] { ASSERT_EQ(window.SetClientSize(640, 360), 0); }, true},
+            {"virtual full screen", [&] { display.SetScreenMode(3, 0, 0, 0); }, true},
+            {"full screen", [&] { display.SetScreenMode(2, 1280, 720, 32); }, false},
+        };
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(mode.what);
+            mode.enter();
+            DropQueuedMessages();
+            EXPECT_EQ(window.IsScaled(), mode.scaled);
+            CImage& back = display.GetBackImage();
+            ASSERT_EQ(back.GetWidth(), 1280);
+            back.FillRect(0xFF204060);
+            display.Present(nullptr);
+            // Frame pixels to the window's client pixels.
+            const CWindowRect to = window.GetDestination();
+            auto clientX = [&](int32_t x) { return to.x + x * to.width / 1280; };
+            auto clientY = [&](int32_t y) { return to.y + y * to.height / 720; };
+            // The test desktop's window keeps its size in full screen: what
+            // lies beyond it is not looked at (-1).
+            auto pixel = [&](int32_t x, int32_t y) -> int64_t {
+                int width = 0, height = 0;
+                video.GetClientSize(width, height);
+                return x < width && y < height ? static_cast<int64_t>(video.GetWindowPixel(x, y)) : -1;
+            };
+            const int64_t frameColour = pixel(clientX(5), clientY(5));
+
+            CDialogModel dialog("ReadMe", 620, 430);
+            CTextFileDialog::Build(dialog);
+            CClosingSink sink;
+            sink.text = Lines(10);
+            const int32_t dialogHeight = 430 + DialogMetrics::kCaptionHeight;
+            const int32_t left = (1280 - 620) / 2, top = (720 - dialogHeight) / 2;
+            const CIntRect button = dialog.Find(0, IDOK)->rect;
+            const int32_t buttonX = left + (button.left + button.right) / 2;
+            const int32_t buttonY = top + DialogMetrics::kCaptionHeight + (button.top + button.bottom) / 2;
+            // While it is up: the frame around it, the dialog over its middle,
+            // both edges just inside the dialog drawn, outside not (the right
+            // one beyond the shadow).
+            std::vector<int64_t> seen;
+            {
+                CSdlEventScript script(*window.GetHandle());
+                script.Wait(1).Call([&] {
+                    for (auto [x, y] : {std::pair{5, 5}, std::pair{640, 360}, std::pair{left + 2, 360},
+                                        std::pair{left + 617, 360}, std::pair{left - 3, 360},
+                                        std::pair{left + 626, 360}, std::pair{640, top + 2},
+                                        std::pair{640, top - 3}}) {
+                        seen.push_back(pixel(clientX(x), clientY(y)));
+                    }
+
+                });
+                script.Click(clientX(buttonX), clientY(buttonY));
+                EXPECT_EQ(RunDialog(dialog, sink), IDOK);
+                EXPECT_FALSE(script.HasOverrun());
+            }
+            ASSERT_EQ(seen.size(), 8u);
+            EXPECT_EQ(seen[0], frameColour);
+            for (size_t i : {1u, 2u, 3u, 6u}) {
+                if (seen[i] != -1) EXPECT_NE(seen[i], frameColour) << i;
+            }
+            for (size_t i : {4u, 5u, 7u}) {
+                if (seen[i] != -1) EXPECT_EQ(seen[i], frameColour) << i;
+            }
+            // The frame is whole again afterwards.
+            EXPECT_EQ(pixel(clientX(640), clientY(360)), frameColour);
+        }
+        display.SetScreenMode(1, 0, 0, 0);
+        engine.Shutdown();
+    };
+    EXPECT_EQ(app.Run(), 0);
+    SetSdlDummyDesktop(false);
+    (void)SetDialogViewFactory(previous);
 }

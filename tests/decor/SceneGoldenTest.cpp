@@ -1,10 +1,10 @@
 #include "decor/DecorTestSupport.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "support/CSceneTestHost.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <random>
 
@@ -55,22 +55,11 @@ CSceneRun RunScene() {
 // Every pixel path gives the same frames, and those frames are the ones
 // recorded here; the motions end in the recorded order.
 TEST(SceneGolden, FramesMatchOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const CSceneRun plain = RunScene();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunScene().checksums, plain.checksums) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    const CSceneRun plain = RunOnEveryLevel(RunScene, &CSceneRun::checksums);
     const std::vector<uint32_t> golden = {
 #include "SceneGolden.inc"
     };
-    if (golden != plain.checksums) {
-        for (uint32_t sum : plain.checksums) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain.checksums, golden);
+    ExpectRecordedChecksums(plain.checksums, golden);
     const auto ended = [&](const char* name) {
         return std::find(plain.trace.begin(), plain.trace.end(), std::string("end ") + name) - plain.trace.begin();
     };

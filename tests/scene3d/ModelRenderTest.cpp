@@ -16,16 +16,6 @@
 namespace {
 constexpr int kSize = 100;
 
-// FNV-1a over the pixels.
-uint32_t Checksum(const CImage& picture) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < picture.GetPixelCount(); ++i) {
-        const uint32_t p = picture.GetPixels()[i];
-        for (int b = 0; b < 32; b += 8) hash = (hash ^ ((p >> b) & 0xFF)) * 16777619u;
-    }
-    return hash;
-}
-
 // A square of half size 20 facing the camera of a 100 × 100 orthographic
 // view: world (x, y) lands on screen (x + 50, 50 − y), so it covers
 // (30..70, 30..70). Texel corners span the picture when one is given.
@@ -243,7 +233,7 @@ TEST_F(ModelRender, SampleModelsInEveryModeOnEveryPixelPath) {
                 ForceVectorLevel(static_cast<VectorLevel>(level));
                 CImage out;
                 ASSERT_EQ(RenderModelPreview(CPath(ModelFolder() + "\\" + golden.model), options, out), 0);
-                const uint32_t sum = Checksum(out);
+                const uint32_t sum = PictureChecksum(out);
                 if (level == 0) first = sum;
                 EXPECT_EQ(sum, first) << golden.model << " " << RenderModeName(mode) << " level " << level;
                 if (renders && level == 0) {

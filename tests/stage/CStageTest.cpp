@@ -15,6 +15,7 @@
 #include "stage/CModeStage.h"
 #include "stage/CTitleStage.h"
 #include "stage/StageSubsystem.h"
+#include "support/LineEnds.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -63,12 +64,7 @@ protected:
         CTempFolderTest::TearDown();
     }
     void Script(const std::string& text) {
-        std::string crlf;
-        for (char c : text) {
-            if (c == '\n') crlf += '\r';
-            crlf += c;
-        }
-        WriteNative("Scene\\Main.txt", crlf);
+        WriteNative("Scene\\Main.txt", WithCrLf(text));
         Pack("Scene");
     }
     // Scripts are read from their folder's archive, as the game ships them.

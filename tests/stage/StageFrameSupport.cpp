@@ -47,24 +47,3 @@ void CRecordingDisplay::RunFrame(CStageBase& stage, uint32_t elapsed) {
     stage.EndFrame(*this);
 }
 
-uint32_t PictureChecksum(const CImage& picture) {
-    uint32_t hash = 2166136261u;
-    for (int y = 0; y < picture.GetHeight(); ++y) {
-        const uint32_t* row = picture.GetRow(y);
-        for (int x = 0; x < picture.GetWidth(); ++x) {
-            for (int shift = 0; shift < 32; shift += 8) {
-                hash ^= (row[x] >> shift) & 0xFFu;
-                hash *= 16777619u;
-            }
-        }
-    }
-    return hash;
-}
-
-bool SamePixels(const CImage& a, const CImage& b) {
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
-    for (int y = 0; y < a.GetHeight(); ++y) {
-        if (std::memcmp(a.GetRow(y), b.GetRow(y), static_cast<size_t>(a.GetWidth()) * 4u) != 0) return false;
-    }
-    return true;
-}

@@ -7,6 +7,7 @@
 #include "graphics/image/CImage.h"
 #include "platform/PlatformVideo.h"
 #include "stage/CStage.h"
+#include "support/PicturePixels.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,8 +44,3 @@ private:
     CHeadlessVideo m_video;
     CDisplay m_display{&m_video};
 };
-
-// FNV-1a over the pixels.
-uint32_t PictureChecksum(const CImage& picture);
-// Whether two pictures hold the same pixels.
-bool SamePixels(const CImage& a, const CImage& b);

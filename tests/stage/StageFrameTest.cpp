@@ -3,16 +3,16 @@
 
 #include "core/CException.h"
 #include "decor/DecorTestSupport.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/value/CDecorRef.h"
 #include "script/value/ScriptContainers.h"
 #include "sound/script/CSoundManager.h"
+#include "support/EveryVectorLevel.h"
 #include "support/MessageBoxScript.h"
+#include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -93,25 +93,14 @@ CStageRun RunStageScene() {
 // The frames are identical on every pixel path and equal the recorded
 // ones; only changed tiles are presented, and a still frame presents none.
 TEST(StageFrames, DirtyPresentationMatchesFullRedrawOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const CStageRun plain = RunStageScene();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunStageScene().checksums, plain.checksums) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    const CStageRun plain = RunOnEveryLevel(RunStageScene, &CStageRun::checksums);
     EXPECT_TRUE(plain.windowMatchedEveryFrame);
     EXPECT_TRUE(plain.firstFrameWhole);
     EXPECT_EQ(plain.presentedCounts.back(), 0u); // nothing moves any more
     const std::vector<uint32_t> golden = {
 #include "StageGolden.inc"
     };
-    if (golden != plain.checksums) {
-        for (uint32_t sum : plain.checksums) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain.checksums, golden);
+    ExpectRecordedChecksums(plain.checksums, golden);
 }
 
 class StageTreeTest : public ::testing::Test {

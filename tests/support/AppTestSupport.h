@@ -1,6 +1,9 @@
 #pragma once
 #include "app/CApplication.h"
+#include "core/CSystemConfig.h"
+#include "core/TempFolder.h"
 #include "engine/CStageBase.h"
+#include "engine/UserFolders.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +89,25 @@ private:
     };
     std::filesystem::path m_root;
     std::vector<CSaved> m_saved;
+};
+
+// A temporary base folder whose "save" folder is the chosen user-data
+// folder; the system settings the test changes are put back afterwards.
+class CUserDataFolderTest : public CTempFolderTest {
+protected:
+    void SetUp() override {
+        CTempFolderTest::SetUp();
+        ResetFolderRegistry();
+        SetFolderEntry(1, FolderKind::kCustom, Base() + "save\\");
+        ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
+        m_savedSettings = GetSystemConfig().settings;
+    }
+    void TearDown() override {
+        GetSystemConfig().settings = m_savedSettings;
+        ResetFolderRegistry();
+        CTempFolderTest::TearDown();
+    }
+    CSystemSettings m_savedSettings;
 };
 
 // The drawn runner, keeping the dialog it shows for the checks a test makes

@@ -2,6 +2,7 @@
 
 #include "decor/CRenderList.h"
 #include "decor/DecorHooks.h"
+#include "support/PicturePixels.h"
 
 CSceneTestHost::CSceneTestHost(int32_t width, int32_t height, uint32_t background)
     : m_root(new CDecorNode(0, 0, 0)), m_background(background) {
@@ -94,20 +95,7 @@ void CSceneTestHost::RenderFull(CImage& out) {
     m_root->DrawTree(out, identity, nullptr, kComposeNormal);
 }
 
-uint32_t CSceneTestHost::Checksum() const {
-    uint32_t hash = 2166136261u;
-    const CImage& picture = *const_cast<CDisplay&>(m_display).GetBackImage();
-    for (int y = 0; y < picture.GetHeight(); ++y) {
-        const uint32_t* row = picture.GetRow(y);
-        for (int x = 0; x < picture.GetWidth(); ++x) {
-            for (int shift = 0; shift < 32; shift += 8) {
-                hash ^= (row[x] >> shift) & 0xFFu;
-                hash *= 16777619u;
-            }
-        }
-    }
-    return hash;
-}
+uint32_t CSceneTestHost::Checksum() const { return PictureChecksum(*const_cast<CDisplay&>(m_display).GetBackImage()); }
 
 void CSceneTestHost::OnDecorActivated(CDecor* decor) { notices.push_back("activated " + decor->GetFullName()); }
 

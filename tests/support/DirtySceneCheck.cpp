@@ -24,6 +24,17 @@ int64_t CountDifferences(const CImage& a, const CImage& b, int& firstX, int& fir
     return count;
 }
 
+} // namespace
+
+::testing::AssertionResult MatchesFullRedraw(CSceneTestHost& host) {
+    CImage full;
+    host.RenderFull(full);
+    int x = -1, y = -1;
+    if (CountDifferences(host.Picture(), full, x, y) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs from a full redraw";
+}
+
+namespace {
 // A Copy moved with its subtree could land inside what it shows and draw
 // itself without end; the scene leaves such subtrees in place.
 bool HoldsCopy(const CDecor& decor) {

@@ -7,6 +7,8 @@
 // marked and not hidden by an opaque decor.
 #include "support/CSceneTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -35,3 +37,7 @@ struct CDirtySceneSettings {
 // seed and frame.
 void CheckDirtyFramesEqualFullRedraws(uint32_t seed, const DirtySceneMaker& make, const DirtySceneChange& change = {},
                                       const CDirtySceneSettings& settings = {});
+
+// Whether the picture the frames built from dirty regions equals a full
+// redraw of the same tree; a failure names the first pixel that differs.
+::testing::AssertionResult MatchesFullRedraw(CSceneTestHost& host);

@@ -5,6 +5,7 @@
 #include "decor/CDecor.h"
 #include "script/runtime/CScriptThread.h"
 #include "stage/StageSubsystem.h"
+#include "support/LineEnds.h"
 
 void CWidgetSceneTest::SetUp() {
     CTempFolderTest::SetUp();
@@ -22,12 +23,7 @@ void CWidgetSceneTest::TearDown() {
 }
 
 CStage* CWidgetSceneTest::Start(const std::string& text) {
-    std::string crlf;
-    for (char c : text) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    WriteNative("Scene\\Main.txt", crlf);
+    WriteNative("Scene\\Main.txt", WithCrLf(text));
     std::string error;
     EXPECT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
     stage = new CStage(CPath("Scene\\Main.txt"), CCommand("Main"));

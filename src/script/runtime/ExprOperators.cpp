@@ -12,11 +12,6 @@ namespace {
 // The same naming the operation and its values, for the author's cause line.
 [[noreturn]] void Fail(const std::string& what) { throw CException_Operate(what); }
 
-const char* OperatorText(int32_t op) {
-    static const char* const kTexts[] = {"?", "+", "-", "*", "/", "==", "!=", ">", "<", ">=", "<=", "||", "&&"};
-    return op >= 1 && op <= 12 ? kTexts[op] : kTexts[0];
-}
-
 CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
 
 // An int 0, float 0.0 or percent 0.0: a divisor that must never divide.

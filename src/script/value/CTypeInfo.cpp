@@ -27,7 +27,9 @@ CTypeInfo::Block* CTypeInfo::NewBlock(int32_t code, bool isReference, bool isCon
     return block;
 }
 
-void CTypeInfo::Destroy(Block* block) { delete block; }
+// Out of line: Release never hands it a shared plain block, but once
+// inlined beside them the compiler cannot see that and warns.
+[[gnu::noinline]] void CTypeInfo::Destroy(Block* block) { delete block; }
 
 void CTypeInfo::Rebind(int32_t code, bool isReference, bool isConst) {
     if (m_block->elements.empty() && !m_block->className) {

@@ -1,6 +1,7 @@
 // The game's settings dialog driven by keys through a scripted runner: the
 // game pages' fields as a table of cases, the voice list, the key page,
 // reset, and what 適用 and キャンセル leave in the three files.
+#include "app/AppTestSupport.h"
 #include "app/DialogScript.h"
 #include "app/settings/CSettingsDialog.h"
 #include "core/CPath.h"
@@ -228,24 +229,18 @@ TEST(GamePages, AKeyWhoseCodeIsInNoListKeepsIt) {
     EXPECT_EQ(dialog.GetKeyMap().entries[3], 99);
 }
 
-class GameSettingsCommand : public CTempFolderTest {
+// The share data lie in the user-data folder too.
+class GameSettingsCommand : public CUserDataFolderTest {
 protected:
     void SetUp() override {
-        CTempFolderTest::SetUp();
-        ResetFolderRegistry();
+        CUserDataFolderTest::SetUp();
         ResetGameSettingsLink();
-        SetFolderEntry(1, FolderKind::kCustom, Base() + "save\\");
         SetFolderEntry(2, FolderKind::kCustom, Base() + "save\\");
-        ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
-        m_saved = GetSystemConfig().settings;
     }
     void TearDown() override {
-        GetSystemConfig().settings = m_saved;
         ResetGameSettingsLink();
-        ResetFolderRegistry();
-        CTempFolderTest::TearDown();
+        CUserDataFolderTest::TearDown();
     }
-    CSystemSettings m_saved;
 };
 
 TEST_F(GameSettingsCommand, ApplyWritesTheThreeFilesAndCancelChangesNoByte) {

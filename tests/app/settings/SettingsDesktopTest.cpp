@@ -172,6 +172,12 @@ void Drive(CDesktop& d, const CLayout& layout) {
     const int32_t y = master.top + 8;
     d.Drag(ThumbX(master, GetSystemConfig().settings.MasterVolume, 100), y, master.right + 80, y);
     for (int i = 0; i < 3; ++i) d.Key(kVkLeft);
+    // The music switched off; a click right of the sound effects' thumb
+    // pages their volume up by ten.
+    const CIntRect music = layout.Rect(kBasic, 1524);
+    d.Click(music.left + 6, (music.top + music.bottom) / 2);
+    const CIntRect effects = layout.Rect(kBasic, 1227);
+    d.Click(ThumbX(effects, GetSystemConfig().settings.SEVolume, 100) + 24, effects.top + 8);
     // The screen mode's list opened by a click, its last item taken.
     d.Click(layout.Rect(kBasic, 1232));
     d.Key(kVkDown);
@@ -197,6 +203,8 @@ void Drive(CDesktop& d, const CLayout& layout) {
 TEST_F(SettingsOnTheDesktop, ApplyWritesWhatTheDialogShowsAndTheEngineTakesIt) {
     GetSystemConfig().settings.BaseFPS = 60;
     GetSystemConfig().settings.MasterVolume = 40;
+    GetSystemConfig().settings.SEVolume = 60;
+    GetSystemConfig().settings.IsPlayBGM = true;
     GetSystemConfig().settings.ScreenMode = 1;
     GetSystemConfig().settings.IsLockWindowSize = false;
     const CLayout layout;
@@ -214,6 +222,8 @@ TEST_F(SettingsOnTheDesktop, ApplyWritesWhatTheDialogShowsAndTheEngineTakesIt) {
             expected.BaseFPS = 55;
             expected.Width = before.Width + 2;
             expected.IsDiagnosis = !before.IsDiagnosis;
+            expected.IsPlayBGM = false;
+            expected.SEVolume = 70;
             expected.FullMode = live.FullMode; // the mode switch keeps its own
             EXPECT_EQ(CSystemConfig::FormatText(live), CSystemConfig::FormatText(expected));
             // The files say what the live records say, byte for byte.
@@ -227,7 +237,12 @@ TEST_F(SettingsOnTheDesktop, ApplyWritesWhatTheDialogShowsAndTheEngineTakesIt) {
             // the virtual full screen.
             EXPECT_EQ(GetFrameTimer().GetFps(), 55u);
             EXPECT_DOUBLE_EQ(GetSoundManager().GetRoot().GetOwnVolume(), 0.97);
+            EXPECT_DOUBLE_EQ(GetSoundManager().GetGroup(2)->GetOwnVolume(), 0.70);
+            EXPECT_TRUE(GetSoundManager().GetGroup(3)->IsMuted());
+            EXPECT_FALSE(GetSoundManager().GetGroup(2)->IsMuted());
             EXPECT_EQ(GetMainWindow()->GetScreenMode(), WindowScreenMode::kVirtual);
+            // The window's own size, for when it is a window again.
+            EXPECT_EQ(GetMainWindow()->GetParams().clientWidth, expected.Width);
         });
 }
 

@@ -1,8 +1,4 @@
-#include "balloon/outline/BalloonOutline.h"
-
-#include "balloon/shape/BalloonShapes.h"
-#include "core/CRandom.h"
-#include "script/value/CCommand.h"
+#include "OutlineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +7,6 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-CBalloonOutline Build(const char* name, int32_t w, int32_t h, const CCommand* shape = nullptr, bool tail = false,
-                      int32_t angle = 0) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.shape = shape, r.width = w, r.height = h, r.hasTail = tail, r.tailAngle = angle;
-    CRandom random;
-    random.Seed(7);
-    return BuildBalloonOutline(r, random);
-}
-
 // The radial polygon of a square working rectangle of side `side` at
 // (36, 36).
 template <class Rho> CSpanRegion Radial(int32_t side, int64_t count, double start, Rho rho) {

@@ -1,8 +1,4 @@
-#include "balloon/outline/BalloonOutline.h"
-
-#include "balloon/shape/BalloonShapes.h"
-#include "core/CRandom.h"
-#include "script/value/CCommand.h"
+#include "OutlineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +6,6 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-CBalloonOutline Build(const char* name, int32_t w, int32_t h, const CCommand* shape = nullptr, bool tail = false,
-                      int32_t angle = 0, CRandom* generator = nullptr) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.shape = shape, r.width = w, r.height = h, r.hasTail = tail, r.tailAngle = angle;
-    CRandom random;
-    random.Seed(7);
-    return BuildBalloonOutline(r, generator ? *generator : random);
-}
-
-CSpanRegion Poly(const std::vector<CIntPoint>& points) { return CSpanRegion::Polygon(points.data(), points.size()); }
-
 // The n-gon of a working rectangle w × h at (36, 36), radius rho(i) in the
 // measure of the diagonal, point 0 at `start`.
 template <class Rho> CSpanRegion Gon(int32_t w, int32_t h, int64_t count, double start, Rho rho) {
@@ -35,12 +17,6 @@ template <class Rho> CSpanRegion Gon(int32_t w, int32_t h, int64_t count, double
                           int32_t(rho(i) * std::sin(theta) * (h * 0.5) / n + (36 + h * 0.5))});
     }
     return Poly(points);
-}
-
-CCommand Shape(const char* name, const char* key, int32_t value) {
-    CCommand shape(name);
-    shape.AddIntParam(key, value);
-    return shape;
 }
 } // namespace
 
@@ -102,7 +78,7 @@ TEST(CurvedShapes, SplinesAndUnitedEllipses) {
     CRandom generator, fresh;
     generator.Seed(3), fresh.Seed(3);
     const CCommand one = Shape("Cloud", "vertex", 1);
-    EXPECT_TRUE(Build("Cloud", 136, 86, &one, false, 0, &generator).present);
+    EXPECT_TRUE(Build("Cloud", 136, 86, &one, false, 0, generator).present);
     fresh.Next(), fresh.Next();
     EXPECT_EQ(generator.Next(), fresh.Next());
     const CCommand none = Shape("Cloud", "vertex", 0);

@@ -1,8 +1,4 @@
-#include "balloon/outline/BalloonOutline.h"
-
-#include "balloon/shape/BalloonShapes.h"
-#include "core/CRandom.h"
-#include "script/value/CCommand.h"
+#include "OutlineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +6,8 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-// Builds with seed 7 (a 136 × 86 picture: working rectangle 200 × 100 at
-// (36, 36), n = 223) and counts the numbers the build drew.
-CBalloonOutline Build(const char* name, const CCommand* shape, int* draws = nullptr, int32_t w = 136,
-                      int32_t h = 86) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.shape = shape, r.width = w, r.height = h;
-    CRandom random, count;
-    random.Seed(7), count.Seed(7);
-    CBalloonOutline outline = BuildBalloonOutline(r, random);
-    if (draws) {
-        const int32_t next = random.Next();
-        *draws = 0;
-        while (count.Next() != next && *draws < 5000) ++*draws;
-    }
-    return outline;
-}
-
+// The pictures here are 136 × 86: working rectangle 200 × 100 at (36, 36),
+// n = 223.
 CCommand Rate(const char* name, float rate) {
     CCommand shape(name);
     shape.AddPercentParam("rate", rate);
@@ -48,25 +26,25 @@ TEST(NoiseShapes, RatesBurstsAndHalvedSpikes) {
         points.push_back({int32_t(223 * std::cos(theta) * 100 / 223 + 136),
                           int32_t(223 * std::sin(theta) * 50 / 223 + 86)});
     }
-    EXPECT_TRUE(Build("NoiseEllipse", &calm, &draws).doubleRegion ==
+    EXPECT_TRUE(BuildCountingDraws("NoiseEllipse", 136, 86, &calm, draws).doubleRegion ==
                 CSpanRegion::Polygon(points.data(), points.size()));
     EXPECT_EQ(draws, 111);
     const CCommand flat = Rate("HNoiseRect", 0);
-    EXPECT_TRUE(Build("HNoiseRect", &flat).doubleRegion == CSpanRegion::Rect(44, 44, 228, 128));
+    EXPECT_TRUE(Build("HNoiseRect", 136, 86, &flat).doubleRegion == CSpanRegion::Rect(44, 44, 228, 128));
     const CCommand still = Rate("VNoiseRect", 0);
-    EXPECT_TRUE(Build("VNoiseRect", &still).doubleRegion == CSpanRegion::Rect(44, 44, 228, 128));
+    EXPECT_TRUE(Build("VNoiseRect", 136, 86, &still).doubleRegion == CSpanRegion::Rect(44, 44, 228, 128));
     // Rate 100: every candidate starts a burst of eight points, each with a
     // spike draw after its start draw.
     const CCommand loud = Rate("NoiseEllipse", 100);
-    const CSpanRegion bursts = Build("NoiseEllipse", &loud, &draws).doubleRegion;
+    const CSpanRegion bursts = BuildCountingDraws("NoiseEllipse", 136, 86, &loud, draws).doubleRegion;
     EXPECT_EQ(draws, 111 / 8 * 9 + 1 + 111 % 8);
     EXPECT_FALSE(bursts == CSpanRegion::Polygon(points.data(), points.size()));
     // A rate near 114.3 would divide by zero: no burst instead.
     const CCommand odd = Rate("NoiseEllipse", 114.28572f);
-    EXPECT_TRUE(Build("NoiseEllipse", &odd).present);
+    EXPECT_TRUE(Build("NoiseEllipse", 136, 86, &odd).present);
     // "ExactNoiseEllipse" reaches A = 96 units out but only 48 in (scaled by
     // the half-axis over n).
-    const CSpanRegion exact = Build("ExactNoiseEllipse", nullptr).doubleRegion;
+    const CSpanRegion exact = Build("ExactNoiseEllipse", 136, 86).doubleRegion;
     EXPECT_TRUE(CSpanRegion::Combined(CSpanRegion::Ellipse(36 + 23, 36 + 12, 236 - 23, 136 - 12), exact,
                                       CSpanRegion::Combine::Diff)
                     .IsEmpty());
@@ -75,7 +53,7 @@ TEST(NoiseShapes, RatesBurstsAndHalvedSpikes) {
     // "VShockRect" halves its downward offsets: its top edge (box top 48)
     // reaches up by a whole jitter and spike (up to 11 + 24) but down by
     // half of one, its bottom edge (124) down by half and up by a whole.
-    const CSpanRegion shock = Build("VShockRect", nullptr).doubleRegion;
+    const CSpanRegion shock = Build("VShockRect", 136, 86).doubleRegion;
     EXPECT_LE(shock.GetBox().top, 48 - 12);
     EXPECT_GE(shock.GetBox().top, 48 - 35);
     EXPECT_LE(shock.GetBox().bottom, 124 + 18 + 1);

@@ -1,9 +1,6 @@
-#include "balloon/outline/BalloonOutline.h"
+#include "OutlineTestSupport.h"
 
-#include "balloon/shape/BalloonShapes.h"
 #include "core/CException.h"
-#include "core/CRandom.h"
-#include "script/value/CCommand.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +13,6 @@ namespace {
 // A 200 × 150 picture: working rectangle (36, 36, 328, 228), integer halves
 // 164 and 114 about the centre (200, 150); 200 × 100 has (328, 128) about
 // (200, 100).
-CBalloonOutline Build(const char* name, int32_t w, int32_t h, const CCommand* shape = nullptr, bool tail = false,
-                      int32_t angle = 0, uint32_t seed = 7, int32_t version = 604) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.shape = shape, r.width = w, r.height = h, r.hasTail = tail, r.tailAngle = angle, r.version = version;
-    CRandom random;
-    random.Seed(seed);
-    return BuildBalloonOutline(r, random);
-}
-
-CSpanRegion Poly(const std::vector<CIntPoint>& points) { return CSpanRegion::Polygon(points.data(), points.size()); }
-
-CCommand Shape(const char* name, const char* key, int32_t value) {
-    CCommand shape(name);
-    shape.AddIntParam(key, value);
-    return shape;
-}
 
 bool Within(const CSpanRegion& inner, const CSpanRegion& outer) {
     return CSpanRegion::Combined(inner, outer, CSpanRegion::Combine::Diff).IsEmpty();

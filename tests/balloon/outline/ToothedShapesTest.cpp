@@ -1,26 +1,10 @@
-#include "balloon/outline/BalloonOutline.h"
-
-#include "balloon/shape/BalloonShapes.h"
-#include "core/CRandom.h"
+#include "OutlineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
-
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-CBalloonOutline Build(const char* name, int32_t w, int32_t h, bool tail = false, int32_t angle = 0) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.width = w, r.height = h, r.hasTail = tail, r.tailAngle = angle;
-    CRandom random;
-    random.Seed(7);
-    return BuildBalloonOutline(r, random);
-}
-} // namespace
 
 TEST(ToothedShapes, TeethWartsPetalsAndTails) {
     // "JaggedCircle" of a 200 × 100 working rectangle (n = 223): 54 points
@@ -49,7 +33,7 @@ TEST(ToothedShapes, TeethWartsPetalsAndTails) {
 
     // "Wart" with a working half-width of 400 caps its warts at 32 units:
     // the notch facing the orientation 0 lies at 368, not 360.
-    const CSpanRegion wart = Build("Wart", 436, 136, true, 0).doubleRegion;
+    const CSpanRegion wart = Build("Wart", 436, 136, nullptr, true, 0).doubleRegion;
     const CSpanRegion plain = Build("Wart", 436, 136).doubleRegion;
     EXPECT_TRUE(plain.Contains(436 + 366, 136));
     EXPECT_FALSE(plain.Contains(436 + 369, 136));
@@ -61,10 +45,10 @@ TEST(ToothedShapes, TeethWartsPetalsAndTails) {
     // "PlosiveEllipse" and "SawEllipse" never show a tail; the saw still
     // turns its teeth with the tail angle.
     for (const char* name : {"PlosiveEllipse", "SawEllipse"})
-        EXPECT_TRUE(Build(name, 200, 150, true, 0).doubleRegion == Build(name, 200, 150).doubleRegion) << name;
-    EXPECT_TRUE(Build("PlosiveEllipse", 200, 150, true, 30).doubleRegion ==
+        EXPECT_TRUE(Build(name, 200, 150, nullptr, true, 0).doubleRegion == Build(name, 200, 150).doubleRegion) << name;
+    EXPECT_TRUE(Build("PlosiveEllipse", 200, 150, nullptr, true, 30).doubleRegion ==
                 Build("PlosiveEllipse", 200, 150).doubleRegion);
-    EXPECT_FALSE(Build("SawEllipse", 200, 150, true, 20).doubleRegion == Build("SawEllipse", 200, 150).doubleRegion);
+    EXPECT_FALSE(Build("SawEllipse", 200, 150, nullptr, true, 20).doubleRegion == Build("SawEllipse", 200, 150).doubleRegion);
     // "StepRect": a side without a step has no points between its corners,
     // so the shape stays inside its box inset by 2.
     const CSpanRegion steps = Build("StepRect", 136, 86).doubleRegion;

@@ -1,8 +1,4 @@
-#include "balloon/outline/BalloonOutline.h"
-
-#include "balloon/shape/BalloonShapes.h"
-#include "core/CRandom.h"
-#include "script/value/CCommand.h"
+#include "OutlineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +6,6 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-// Builds with seed 7 and tells how many numbers the build drew (up to 5000).
-CBalloonOutline Build(const char* name, int32_t w, int32_t h, const CCommand* shape, int* draws = nullptr) {
-    CBalloonOutlineRequest r;
-    r.shapeId = LookupBalloonShape(name);
-    r.shape = shape, r.width = w, r.height = h;
-    CRandom random, count;
-    random.Seed(7), count.Seed(7);
-    CBalloonOutline outline = BuildBalloonOutline(r, random);
-    if (draws) {
-        const int32_t next = random.Next();
-        *draws = 0;
-        while (count.Next() != next && *draws < 5000) ++*draws;
-    }
-    return outline;
-}
-
-CCommand Shape(const char* name, const char* key, int32_t value) {
-    CCommand shape(name);
-    shape.AddIntParam(key, value);
-    return shape;
-}
-
 // The count-gon on the body ellipse of the 200 × 100 working rectangle at
 // (36, 36) (a 136 × 86 picture).
 CSpanRegion EllipseGon(int64_t count) {
@@ -51,12 +23,12 @@ TEST(WalkShapes, DentsShakesAndRipplesAtTheirPlainSettings) {
     CCommand calm("NumbEllipse");
     calm.AddPercentParam("rate", 0);
     int draws = 0;
-    EXPECT_TRUE(Build("NumbEllipse", 136, 86, &calm, &draws).doubleRegion == EllipseGon(223));
+    EXPECT_TRUE(BuildCountingDraws("NumbEllipse", 136, 86, &calm, draws).doubleRegion == EllipseGon(223));
     EXPECT_EQ(draws, 223);
     // With depth 0 every dent is r(1) = 0: the plain rectangle, two draws a
     // point at rate 100.
     const CCommand flat = Shape("NumbRect", "depth", 0);
-    EXPECT_TRUE(Build("NumbRect", 136, 86, &flat, &draws).doubleRegion == CSpanRegion::Rect(36, 36, 236, 136));
+    EXPECT_TRUE(BuildCountingDraws("NumbRect", 136, 86, &flat, draws).doubleRegion == CSpanRegion::Rect(36, 36, 236, 136));
     EXPECT_EQ(draws, 2 * (2 * (100 + 2) + 2 * 50));
     // Dents only ever go inwards.
     const CSpanRegion worm = Build("WormRect", 136, 86, nullptr).doubleRegion;
@@ -65,12 +37,12 @@ TEST(WalkShapes, DentsShakesAndRipplesAtTheirPlainSettings) {
     // "TearEllipse" with Amplitude 0: the trunc(n / 4)-gon, after as many
     // draws as coordinates.
     const CCommand still = Shape("TearEllipse", "Amplitude", 0);
-    EXPECT_TRUE(Build("TearEllipse", 136, 86, &still, &draws).doubleRegion == EllipseGon(55));
+    EXPECT_TRUE(BuildCountingDraws("TearEllipse", 136, 86, &still, draws).doubleRegion == EllipseGon(55));
     EXPECT_EQ(draws, 2 * 55);
     // "FlickerRect" of 56 working units has m = 1: three points on its top
     // and bottom, one on each side; at Amplitude 0 it is its box.
     const CCommand quiet = Shape("FlickerRect", "Amplitude", 0);
-    EXPECT_TRUE(Build("FlickerRect", 64, 64, &quiet, &draws).doubleRegion == CSpanRegion::Rect(36, 36, 92, 92));
+    EXPECT_TRUE(BuildCountingDraws("FlickerRect", 64, 64, &quiet, draws).doubleRegion == CSpanRegion::Rect(36, 36, 92, 92));
     EXPECT_EQ(draws, 2 * (2 * 3 + 2 * 1));
     // "RippleRect" at the minimum size 64 × 64 has no point; larger, its
     // corners are cut and every side ripples up to E = 2 either way of its

@@ -7,6 +7,7 @@
 #include "graphics/draw/GlyphMasks.h"
 #include "graphics/image/CImage.h"
 #include "support/MessageBoxScript.h"
+#include "support/PicturePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,6 @@ CRendered Render(const char* shape, int32_t w, int32_t h, int32_t effect, uint32
 uint32_t At(const CImage& p, int32_t x, int32_t y) { return p.GetRow(y)[x]; }
 uint32_t Alpha(const CImage& p, int32_t x, int32_t y) { return At(p, x, y) >> 24; }
 
-bool SamePixels(const CImage& a, const CImage& b) {
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
-    for (int32_t y = 0; y < a.GetHeight(); ++y)
-        for (int32_t x = 0; x < a.GetWidth(); ++x)
-            if (At(a, x, y) != At(b, x, y)) return false;
-    return true;
-}
 } // namespace
 
 TEST(BalloonPicture, BodiesAndVividRim) {

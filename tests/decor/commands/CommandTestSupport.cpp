@@ -22,15 +22,6 @@ CVariant FloatValue(double value) {
 
 CVariant WordValue(const char* word) { return MakeStringVariant(word); }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 CCommandSceneHost::CCommandSceneHost(std::string mainScript, int32_t width, int32_t height)
     : CSceneTestHost(width, height), m_main(std::move(mainScript)) {
     SetScriptPath(CPath("Script\\Main.txt"));
@@ -68,14 +59,15 @@ void CCommandTest::SetUp() {
 
 void CCommandTest::TearDown() { m_script.reset(); }
 
-std::string CCommandTest::ErrorOf(const std::string& statement) {
+std::string CCommandTest::ErrorOf(const std::string& statement, int32_t version) {
     TakeBoxes();
     m_lastCaption.clear();
     m_program = std::make_unique<CScriptProgram>();
     m_program->SetSource(CPath("Script\\Main.txt"));
     try {
         CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
-        CompileText(context, WithCrLf("method Main() {\n" + statement + "\n}\n"), *m_program);
+        const std::string declared = version ? "#version " + std::to_string(version) + "\n" : "";
+        CompileText(context, WithCrLf(declared + "method Main() {\n" + statement + "\n}\n"), *m_program);
     } catch (const CException_Abort&) {
         m_lastCaption = m_script->Shown().empty() ? std::string() : m_script->Shown().back().caption;
         return TakeBoxes();

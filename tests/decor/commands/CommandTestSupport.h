@@ -7,6 +7,7 @@
 #include "script/value/CVariant.h"
 #include "support/MessageBoxScript.h"
 #include "support/CSceneTestHost.h"
+#include "support/LineEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,9 @@ protected:
     // "ok".
     std::string TakeBoxes() { return m_script->TakeCodes(); }
 
-    // Compiles "method Main() { <statement> }"; "ok", or the box codes.
-    std::string ErrorOf(const std::string& statement);
+    // Compiles "method Main() { <statement> }" into m_program, in a script
+    // that declares `version` first (0: none); "ok", or the box codes.
+    std::string ErrorOf(const std::string& statement, int32_t version = 0);
     // Compiles the statement and gives the instructions of Main.
     const CCodeBlock* Build(const std::string& statement);
     // The instructions of Main that the statements made: the command nodes
@@ -68,5 +70,3 @@ CVariant IntValue(int32_t value);
 CVariant FloatValue(double value);
 CVariant WordValue(const char* word);
 
-// Script files end their lines with CR LF.
-std::string WithCrLf(const std::string& text);

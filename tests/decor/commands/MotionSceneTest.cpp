@@ -5,9 +5,9 @@
 
 #include "core/ProcessRand.h"
 #include "decor/DecorTestSupport.h"
-#include "graphics/pixel/PixelPaths.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -65,22 +65,11 @@ CSceneRun RunScene() {
 class MotionScene : public CCommandTest {};
 
 TEST_F(MotionScene, FramesMatchOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const CSceneRun plain = RunScene();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunScene().checksums, plain.checksums) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    const CSceneRun plain = RunOnEveryLevel(RunScene, &CSceneRun::checksums);
     const std::vector<uint32_t> golden = {
 #include "MotionSceneGolden.inc"
     };
-    if (golden != plain.checksums) {
-        for (uint32_t sum : plain.checksums) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain.checksums, golden);
+    ExpectRecordedChecksums(plain.checksums, golden);
     // Channels end in time order: zoom and rotation (300 ms) after opacity
     // (200), the prompt's entry (320) before the sprite's move (400), the
     // curve (480) and the prompt's exit (320 + 160); the shake and the

@@ -5,6 +5,7 @@
 #include "decor/kinds/KindsTestSupport.h"
 #include "decor/kinds/MaskRows.h"
 #include "graphics/pixel/PixelPaths.h"
+#include "support/DirtySceneCheck.h"
 
 #include <random>
 
@@ -85,16 +86,12 @@ TEST(BufferDecor, LayerMovedAfterItsChildMovedLeavesNoStalePixels) {
     host.RunFrame(16);
     dot->SetPosition(120, 100);
     host.RunFrame(16);
-    CImage full;
     for (int step = 0; step < 3; ++step) {
         if (step == 0) layer->SetPosition(30, 0);
         if (step == 1) layer->SetScale(0.5, 0.5);
         if (step == 2) layer->SetOpacity(0.5);
         host.RunFrame(16);
-        host.RenderFull(full);
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelAt(host, x, y), full.GetRow(y)[x]) << step << " " << x << "," << y;
-        }
+        ASSERT_TRUE(MatchesFullRedraw(host)) << step;
     }
 }
 

@@ -1,11 +1,12 @@
 #include "decor/DecorTestSupport.h"
 #include "decor/kinds/CDecorColor.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "support/CSceneTestHost.h"
+#include "support/DirtySceneCheck.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 namespace {
 CDrawState Identity() { return CDrawState(); }
@@ -122,10 +123,7 @@ TEST(ColorDecor, NoCoverRectangleStillRedrawsWhatLiesBeneath) {
     host.RunFrame(16);
     below->SetPosition(30, 20);
     host.RunFrame(16);
-    CImage full;
-    host.RenderFull(full);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) ASSERT_EQ(host.Picture().GetRow(y)[x], full.GetRow(y)[x]) << x << "," << y;
+    ASSERT_TRUE(MatchesFullRedraw(host));
     EXPECT_FALSE(above->IsOpaque(CDrawState()));
 }
 
@@ -190,21 +188,9 @@ std::vector<uint32_t> RunColorScene() {
 }
 
 TEST(ColorDecor, GoldenFramesOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const std::vector<uint32_t> plain = RunColorScene();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunColorScene(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
     const std::vector<uint32_t> golden = {
 #include "ColorGolden.inc"
     };
-    if (golden != plain) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(RunOnEveryLevel(RunColorScene), golden);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "decor/kinds/CDecorLine.h"
 #include "decor/kinds/KindsTestSupport.h"
 #include "graphics/draw/Lines.h"
+#include "support/DirtySceneCheck.h"
 
 namespace {
 TEST(CopyDecor, ShowsTheTargetAtItsOwnPlace) {
@@ -52,11 +53,7 @@ TEST(CopyDecor, HiddenCopyDrawsNothing) {
     shown->SetPosition(150, 100);
     never->SetPosition(200, 100);
     host.RunFrame(16);
-    CImage full;
-    host.RenderFull(full);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 300; ++x) ASSERT_EQ(PixelAt(host, x, y), full.GetRow(y)[x]) << x << "," << y;
-    }
+    ASSERT_TRUE(MatchesFullRedraw(host));
     EXPECT_EQ(PixelAt(host, 165, 115), 0xFF000000u);
     EXPECT_EQ(PixelAt(host, 215, 115), 0xFF000000u);
     // Shown again, it draws where it now is.

@@ -19,11 +19,11 @@
 #include "decor/kinds/CDecorOutline.h"
 #include "decor/kinds/CDecorSnapshot.h"
 #include "decor/kinds/CDecorWindow.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "script/value/CCommand.h"
 #include "script/value/CDecorRef.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -131,23 +131,12 @@ protected:
 };
 
 TEST_F(KindsGolden, FramesMatchOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const std::vector<uint32_t> plain = RunScene();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunScene(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    const std::vector<uint32_t> plain = RunOnEveryLevel([this] { return RunScene(); });
     // Every frame differs from the one before: the scene really moves.
     for (size_t i = 1; i < plain.size(); ++i) EXPECT_NE(plain[i], plain[i - 1]) << i;
     const std::vector<uint32_t> golden = {
 #include "KindsGolden.inc"
     };
-    if (golden != plain) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(plain, golden);
 }
 } // namespace

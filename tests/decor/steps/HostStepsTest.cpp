@@ -68,18 +68,7 @@ public:
     CLogControl control{&log};
 };
 
-class HostStepsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        InstallScriptCompiler();
-        InstallStepCommands();
-        SetDiagnosticSink(&m_sink);
-    }
-    void TearDown() override { SetDiagnosticSink(nullptr); }
-
-    CRecordingTraces m_sink;
-    CMessageBoxScript m_boxes;
-};
+class HostStepsTest : public CStepTest {};
 
 TEST_F(HostStepsTest, OrdersRequestsTextAndFocusReachTheirReceivers) {
     CFocusHost host(std::map<std::string, std::string>{{"Script\\Main.txt", R"(method Main() {

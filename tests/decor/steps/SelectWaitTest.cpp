@@ -27,15 +27,8 @@ private:
     std::string m_name;
 };
 
-class SelectWaitTest : public ::testing::Test {
+class SelectWaitTest : public CStepTest {
 protected:
-    void SetUp() override {
-        InstallScriptCompiler();
-        InstallStepCommands();
-        SetDiagnosticSink(&m_sink);
-    }
-    void TearDown() override { SetDiagnosticSink(nullptr); }
-
     CStepSceneHost& Host(const std::string& main = "method Main() { }") {
         m_host = std::make_unique<CStepSceneHost>(std::map<std::string, std::string>{{"Script\\Main.txt", main}});
         AddNode(m_host->Root(), "menu")->SetHitMode(kHitRect);
@@ -56,8 +49,6 @@ protected:
         return wait;
     }
 
-    CRecordingTraces m_sink;
-    CMessageBoxScript m_boxes;
     std::unique_ptr<CStepSceneHost> m_host;
     Lines m_events;
 };

@@ -5,15 +5,6 @@
 #include "script/runtime/CScriptProgram.h"
 #include "script/value/CCommand.h"
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 CStepSceneHost::CStepSceneHost(std::map<std::string, std::string> files)
     : CSceneTestHost(320, 240), m_files(std::move(files)) {
     SetScriptPath(CPath("Script\\Main.txt"));

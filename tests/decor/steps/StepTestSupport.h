@@ -3,9 +3,14 @@
 // and answers the step-host operations from fields the test sets, with its
 // own list of input listeners that the test feeds messages to.
 #include "core/CMessageDispatcher.h"
-#include "script/compiler/ScriptCompiler.h"
 #include "decor/steps/CStepHost.h"
+#include "decor/steps/StepCommands.h"
+#include "script/compiler/ScriptCompiler.h"
 #include "support/CSceneTestHost.h"
+#include "support/LineEnds.h"
+#include "support/MessageBoxScript.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -17,6 +22,21 @@ public:
     void AssertFailed(const std::string& message, int32_t line) override { (void)line, traces.push_back("assert " + message); }
     void MessageBox(const std::string& title, const std::string& message) override { (void)title, (void)message; }
     std::vector<std::string> traces;
+};
+
+// Tests of steps run by scripts: the compiler and the step commands are
+// installed, traces are kept in m_sink and message boxes answered.
+class CStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallScriptCompiler();
+        InstallStepCommands();
+        SetDiagnosticSink(&m_sink);
+    }
+    void TearDown() override { SetDiagnosticSink(nullptr); }
+
+    CRecordingTraces m_sink;
+    CMessageBoxScript m_boxes;
 };
 
 class CStepSceneHost : public CSceneTestHost, public CStepHost {
@@ -69,5 +89,3 @@ private:
     CMessageDispatcher m_dispatcher;
 };
 
-// Script files end their lines with CR LF.
-std::string WithCrLf(const std::string& text);

@@ -15,15 +15,12 @@
 namespace {
 using Lines = std::vector<std::string>;
 
-class WaitsTest : public ::testing::Test {
+class WaitsTest : public CStepTest {
 protected:
     void SetUp() override {
-        InstallScriptCompiler();
+        CStepTest::SetUp();
         InstallTransitionCommands();
-        InstallStepCommands();
-        SetDiagnosticSink(&m_sink);
     }
-    void TearDown() override { SetDiagnosticSink(nullptr); }
 
     // A host over the script with a 40 x 30 picture decor "a".
     std::unique_ptr<CStepSceneHost> Host(const std::string& main) {
@@ -38,9 +35,6 @@ protected:
         for (int i = 0; i < frames && m_sink.traces.size() == count; ++i) host.RunFrame(ms);
         return host.GetTime();
     }
-
-    CRecordingTraces m_sink;
-    CMessageBoxScript m_boxes;
 };
 
 TEST_F(WaitsTest, WaitTimeWakesExactlyAtItsEnd) {

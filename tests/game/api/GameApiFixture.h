@@ -10,6 +10,7 @@
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
+#include "script/value/CFunctionRef.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,16 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// What the game built-in `name` gives, called from `host` with `arguments`.
+inline CVariant CallGameBuiltin(CScriptHost& host, const std::string& name, std::vector<CVariant> arguments = {}) {
+    CVariant result;
+    CFunctionRef call;
+    call.name = name;
+    call.arguments = std::move(arguments);
+    GetGameBuiltins().Call(result, host, nullptr, call);
+    return result;
+}
 
 // A game scene's stand-in: the game module before the engine's, the scene
 // kind a test chooses.

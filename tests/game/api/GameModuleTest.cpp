@@ -1,3 +1,5 @@
+#include "GameApiFixture.h"
+
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 
@@ -178,15 +180,6 @@ private:
     CVariant m_result;
 };
 
-CVariant CallIn(CScriptHost& host, const std::string& name, std::vector<CVariant> arguments = {}) {
-    CVariant result;
-    CFunctionRef call;
-    call.name = name;
-    call.arguments = std::move(arguments);
-    GetGameBuiltins().Call(result, host, nullptr, call);
-    return result;
-}
-
 TEST_F(GameModuleTest, FixedAnswersAndTheSceneKind) {
     struct Case {
         const char* name;
@@ -209,7 +202,7 @@ TEST_F(GameModuleTest, FixedAnswersAndTheSceneKind) {
                                                 return std::string(r.name) == c.name;
                                             })->signature)
                                  .arguments.size();
-        const CVariant value = CallIn(host, c.name, std::vector<CVariant>(count, MakeStringVariant("u1")));
+        const CVariant value = CallGameBuiltin(host, c.name, std::vector<CVariant>(count, MakeStringVariant("u1")));
         if (c.isBool) {
             ASSERT_EQ(value.GetCode(), kTypeBool) << c.name;
             EXPECT_EQ(value.GetBool(), c.want != 0) << c.name;
@@ -220,8 +213,8 @@ TEST_F(GameModuleTest, FixedAnswersAndTheSceneKind) {
     }
     for (int32_t kind = 0; kind < 4; ++kind) {
         CKindHost scene(kind);
-        EXPECT_EQ(CallIn(scene, "IsStageMap").GetBool(), kind == 1) << kind;
-        EXPECT_EQ(CallIn(scene, "IsStageBattle").GetBool(), kind == 2) << kind;
+        EXPECT_EQ(CallGameBuiltin(scene, "IsStageMap").GetBool(), kind == 1) << kind;
+        EXPECT_EQ(CallGameBuiltin(scene, "IsStageBattle").GetBool(), kind == 2) << kind;
     }
 }
 

@@ -206,13 +206,9 @@ TEST_F(MapTest, UpdateCitySpotTellsTheFlags) {
     std::vector<std::string> log;
     host.root.AddChild("map", new CDecorNode());
     host.root.AddChild("map/flags", new CCommandLog(log));
-    CVariant result;
     const auto update = [&](const char* spot) {
         log.clear();
-        CFunctionRef call;
-        call.name = "UpdateCitySpot";
-        call.arguments = {MakeStringVariant("map/flags"), MakeStringVariant(spot)};
-        GetGameBuiltins().Call(result, host, nullptr, call);
+        (void)CallGameBuiltin(host, "UpdateCitySpot", {MakeStringVariant("map/flags"), MakeStringVariant(spot)});
         return log;
     };
     std::vector<std::string> all;

@@ -47,12 +47,7 @@ protected:
     }
     // A built-in's own value, for what a row's text cannot show.
     CVariant Call(const std::string& name, std::vector<CVariant> arguments) {
-        CVariant result;
-        CFunctionRef call;
-        call.name = name;
-        call.arguments = std::move(arguments);
-        GetGameBuiltins().Call(result, m_host, nullptr, call);
-        return result;
+        return CallGameBuiltin(m_host, name, std::move(arguments));
     }
 };
 

@@ -26,6 +26,7 @@
 #include "script/runtime/CScriptEnvironment.h"
 #include "stage/CTitleStage.h"
 #include "stage/StageSubsystem.h"
+#include "support/LineEnds.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +81,7 @@ protected:
         return CPath("Scene\\" + name);
     }
     void Write(const std::string& name, const std::string& text) {
-        std::string crlf;
-        for (char c : text) {
-            if (c == '\n') crlf += '\r';
-            crlf += c;
-        }
-        WriteNative("Scene\\" + name, crlf);
+        WriteNative("Scene\\" + name, WithCrLf(text));
     }
     // Every script of the folder goes into one archive, read once.
     void Pack() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
+#include "support/PicturePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,6 @@ inline void MakeNoise(CImage& image, int w, int h, uint32_t seed, bool alphaSign
 inline CDrawState Placed(double x, double y, double opacity = 1.0, double sx = 1, double sy = 1, double degrees = 0) {
     CTransformBlock block(x, y, opacity, sx, sy, degrees);
     return block.GetDrawState();
-}
-
-// Whether two pictures hold the same pixels (mask selects the bytes compared).
-inline bool SamePixels(const CImage& a, const CImage& b, uint32_t mask = 0xFFFFFFFFu) {
-    if (a.GetPixelCount() != b.GetPixelCount()) return false;
-    for (size_t i = 0; i < a.GetPixelCount(); ++i)
-        if ((a.GetPixels()[i] & mask) != (b.GetPixels()[i] & mask)) return false;
-    return true;
 }
 
 inline int MaxDifference(const CImage& a, const CImage& b, uint32_t mask = 0x00FFFFFFu) {

@@ -78,6 +78,27 @@ std::vector<uint32_t> Destinations(std::mt19937& random, size_t n) {
     return d;
 }
 
+// `op`'s row form against the per-pixel protocol from the row `start`: over
+// `source`, or over the row itself where `source` is null (each pixel then
+// reads only itself). Both forms run on the same memory (a dissolve depends
+// on the address), one pixel in: rows need not be aligned.
+::testing::AssertionResult RowMatchesEachPixel(const CBlendOp& op, const CAlphaSource& alpha,
+                                               const std::vector<uint32_t>& start,
+                                               const std::vector<uint32_t>* source) {
+    const int32_t n = int32_t(start.size()) - 1;
+    std::vector<uint32_t> row = start;
+    const uint32_t* s = source ? source->data() : row.data();
+    for (size_t i = 1; i <= size_t(n); ++i) ApplyOp(op, alpha.Weight(&row[i], &s[i]), &s[i], &row[i]);
+    const std::vector<uint32_t> each = row;
+    row = start; // the same memory again
+    op.BlendRow(row.data() + 1, s + 1, n, alpha);
+    for (size_t i = 0; i < row.size(); ++i)
+        if (row[i] != each[i])
+            return ::testing::AssertionFailure() << (source ? "" : "in place, ") << "pixel " << i << " of " << n
+                                                 << ": row " << std::hex << row[i] << ", each " << each[i];
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(CompositionOps, DestAlphaMixMatchesItsFormula) {
@@ -239,15 +260,8 @@ TEST_F(BlendRows, RowsMatchThePixelProtocol) {
                     std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
                     for (uint32_t& p : row) p = random();
                     for (uint32_t& p : source) p = random();
-                    // Both forms run on the same memory (a dissolve depends on
-                    // the address), one pixel in: rows need not be aligned.
-                    const std::vector<uint32_t> start = row;
-                    for (size_t i = 1; i <= size_t(n); ++i)
-                        ApplyOp(op, alpha.Weight(&row[i], &source[i]), &source[i], &row[i]);
-                    const std::vector<uint32_t> each = row;
-                    row = start;
-                    op.BlendRow(row.data() + 1, source.data() + 1, n, alpha);
-                    ASSERT_EQ(row, each) << "mode " << mode << " n " << n << " level " << level;
+                    ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, &source))
+                        << "mode " << mode << " n " << n << " level " << level;
                 }
     }
 }
@@ -268,22 +282,9 @@ TEST_F(BlendRows, ColourFadeRowsMatchThePixelProtocol) {
                         std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
                         for (uint32_t& p : row) p = random();
                         for (uint32_t& p : source) p = random();
-                        const std::vector<uint32_t> start = row;
-                        for (size_t i = 1; i <= size_t(n); ++i)
-                            ApplyOp(op, alpha.Weight(&row[i], &source[i]), &source[i], &row[i]);
-                        const std::vector<uint32_t> each = row;
-                        row = start;
-                        op.BlendRow(row.data() + 1, source.data() + 1, n, alpha);
-                        ASSERT_EQ(row, each) << "mode " << mode << " n " << n << " level " << level;
-                        // In place (on the same memory: a dissolve reads the
-                        // address): each pixel reads only itself.
-                        row = start;
-                        for (size_t i = 1; i <= size_t(n); ++i)
-                            ApplyOp(op, alpha.Weight(&row[i], &row[i]), &row[i], &row[i]);
-                        const std::vector<uint32_t> inPlace = row;
-                        row = start;
-                        op.BlendRow(row.data() + 1, row.data() + 1, n, alpha);
-                        ASSERT_EQ(row, inPlace) << "in place, mode " << mode << " level " << level;
+                        ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, &source))
+                            << "mode " << mode << " n " << n << " level " << level;
+                        ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, nullptr)) << "mode " << mode << " level " << level;
                     }
     }
 }
@@ -333,20 +334,9 @@ TEST_F(BlendRows, RuleColourFadeRowsMatchThePixelProtocol) {
                             std::vector<uint32_t> row(size_t(n) + 1), rule(size_t(n) + 1);
                             for (uint32_t& p : row) p = random();
                             for (uint32_t& p : rule) p = random();
-                            const std::vector<uint32_t> start = row;
-                            for (size_t i = 1; i <= size_t(n); ++i)
-                                ApplyOp(op, alpha.Weight(&row[i], &rule[i]), &rule[i], &row[i]);
-                            const std::vector<uint32_t> each = row;
-                            row = start;
-                            op.BlendRow(row.data() + 1, rule.data() + 1, n, alpha);
-                            ASSERT_EQ(row, each) << "mode " << mode << " vague " << vague << " level " << level;
-                            row = start;
-                            for (size_t i = 1; i <= size_t(n); ++i)
-                                ApplyOp(op, alpha.Weight(&row[i], &row[i]), &row[i], &row[i]);
-                            const std::vector<uint32_t> inPlace = row;
-                            row = start;
-                            op.BlendRow(row.data() + 1, row.data() + 1, n, alpha);
-                            ASSERT_EQ(row, inPlace) << "in place, mode " << mode << " level " << level;
+                            ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, &rule))
+                                << "mode " << mode << " vague " << vague << " level " << level;
+                            ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, nullptr)) << "mode " << mode << " level " << level;
                         }
     }
 }

@@ -360,10 +360,7 @@ int CheckGatheredRoutes(const GatherRun& run, std::mt19937& rng) {
             const int width = pick(run.width.first, run.width.second), height = pick(run.height.first, run.height.second);
             const bool alpha = pick(0, 2) == 0;
             CImage source, dest;
-            MakePositionPicture(source, width, height);
-            for (size_t i = 0; i < source.GetPixelCount(); ++i)
-                source.GetPixels()[i] ^= uint32_t(rng()) & (alpha ? 0xFFF0F0F0u : 0x00F0F0F0u);
-            source.SetAlphaSignificant(alpha);
+            MakeNoisyPositionPicture(source, width, height, alpha, rng);
             InitSineTable();
             WipeParams params;
             params.source = &source;

@@ -143,10 +143,7 @@ TEST(ShapeWipes, ColumnSlatsInOneDrawEqualColumnByColumn) {
             const int width = pick(1, 140), height = pick(1, 40);
             const bool alpha = pick(0, 1) == 1;
             CImage source, dest;
-            MakePositionPicture(source, width, height);
-            for (size_t i = 0; i < source.GetPixelCount(); ++i)
-                source.GetPixels()[i] ^= uint32_t(rng()) & (alpha ? 0xFFF0F0F0u : 0x00F0F0F0u);
-            source.SetAlphaSignificant(alpha);
+            MakeNoisyPositionPicture(source, width, height, alpha, rng);
             InitSineTable();
             WipeParams params;
             params.source = &source;

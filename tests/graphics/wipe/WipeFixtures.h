@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 
 // An opaque picture whose every pixel tells its position, so a drawn pixel
@@ -18,6 +19,15 @@ inline void MakePositionPicture(CImage& image, int w, int h) {
     ASSERT_EQ(image.Create(w, h), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image.GetRow(y)[x] = 0xFF000000u | uint32_t(y) << 12 | uint32_t(x);
+}
+// A position picture with random noise over its colour bits (and over its
+// alpha where `alpha` is set, which makes the alpha significant), so blends
+// and tints meet varied pixels.
+inline void MakeNoisyPositionPicture(CImage& image, int w, int h, bool alpha, std::mt19937& rng) {
+    MakePositionPicture(image, w, h);
+    for (size_t i = 0; i < image.GetPixelCount(); ++i)
+        image.GetPixels()[i] ^= uint32_t(rng()) & (alpha ? 0xFFF0F0F0u : 0x00F0F0F0u);
+    image.SetAlphaSignificant(alpha);
 }
 inline int PositionX(uint32_t pixel) { return int(pixel & 0xFFF); }
 inline int PositionY(uint32_t pixel) { return int(pixel >> 12 & 0xFFF); }

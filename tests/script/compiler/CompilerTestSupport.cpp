@@ -1,19 +1,9 @@
 #include "CompilerTestSupport.h"
 
 #include "platform/PlatformMessageBox.h"
-
+#include "support/LineEnds.h"
 
 namespace {
-// Script files end their lines with CR LF.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // "Code: ?-20570-803 [00000000]" → "20570-803".
 std::string CodeOf(const std::string& text) {
     const size_t code = text.find("Code: ");

@@ -47,12 +47,3 @@ std::string Describe(const CVariant& value) {
     default: return "type:" + std::to_string(value.GetCode());
     }
 }
-
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}

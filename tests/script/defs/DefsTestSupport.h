@@ -1,4 +1,6 @@
 #pragma once
+#include "support/LineEnds.h"
+
 #include <string>
 #include <vector>
 
@@ -8,5 +10,3 @@ class CVariant;
 // "string:abc", "bool:true", "command:Move(x=int:10,y=int:20)",
 // "vector{int:1,string:a}".
 std::string Describe(const CVariant& value);
-// The text with bare LF line ends turned into CR LF, as the tokenizer wants.
-std::string WithCrLf(const std::string& text);

@@ -37,11 +37,31 @@ std::string CallText(CTestHost& host, const std::string& name, const std::string
     host.CallFunction(result, call);
     return result.GetString();
 }
+
+// A host with the programs above defined. `PushMemberFrame` runs it and
+// pushes a frame that searches an instance's members and the host's members
+// before the globals, as a method of a hosted object runs.
+class ScopeResolution : public ::testing::Test {
+protected:
+    ScopeResolution() { DefinePrograms(host); }
+
+    CScopeChain& PushMemberFrame() {
+        host.Run();
+        CScopeChain& chain = host.GetScopeChain();
+        auto frame = std::make_unique<CScopeFrame>(chain.Top());
+        frame->instance = &instance;
+        frame->hostMembers = &hostMembers;
+        chain.Push(std::move(frame));
+        return chain;
+    }
+
+    CTestHost host;
+    CScriptStruct instance;
+    CScriptStruct hostMembers;
+};
 } // namespace
 
-TEST(ScopeResolution, QualifiedAndUnqualifiedCalls) {
-    CTestHost host;
-    DefinePrograms(host);
+TEST_F(ScopeResolution, QualifiedAndUnqualifiedCalls) {
     host.LoadProgram(CPath("Script\\Lib.txt"));
     CCommand arguments;
     arguments.AddStringParam("local", "mine");
@@ -72,17 +92,8 @@ TEST(ScopeResolution, QualifiedAndUnqualifiedCalls) {
     ExpectFatal([&] { host.CallMethod(result, &point, "Point", CFunctionRef("area")); }, 20659, 220);
 }
 
-TEST(ScopeResolution, VariablesShadowOutwardAndFallBackToShare) {
-    CTestHost host;
-    DefinePrograms(host);
-    host.Run();
-    CScopeChain& chain = host.GetScopeChain();
-    CScriptStruct instance;
-    CScriptStruct hostMembers;
-    auto frame = std::make_unique<CScopeFrame>(chain.Top());
-    frame->instance = &instance;
-    frame->hostMembers = &hostMembers;
-    chain.Push(std::move(frame));
+TEST_F(ScopeResolution, VariablesShadowOutwardAndFallBackToShare) {
+    CScopeChain& chain = PushMemberFrame();
 
     host.m_share.SetMemberString("n", "share");
     auto lookup = [&] {
@@ -109,18 +120,9 @@ TEST(ScopeResolution, VariablesShadowOutwardAndFallBackToShare) {
 // as the host's own lookup does after every change that could move the
 // answer: a member added to a table searched earlier, the variable removed,
 // tables swapped for others, a local declared.
-TEST(ScopeResolution, NameNodesKeepWhatTheFrameFoundWhileItShowsTheSame) {
-    CTestHost host;
-    DefinePrograms(host);
-    host.Run();
-    CScopeChain& chain = host.GetScopeChain();
-    CScriptStruct instance;
-    CScriptStruct hostMembers;
+TEST_F(ScopeResolution, NameNodesKeepWhatTheFrameFoundWhileItShowsTheSame) {
+    CScopeChain& chain = PushMemberFrame();
     CScriptStruct otherGlobals;
-    auto frame = std::make_unique<CScopeFrame>(chain.Top());
-    frame->instance = &instance;
-    frame->hostMembers = &hostMembers;
-    chain.Push(std::move(frame));
     CScriptStruct& globals = *chain.Top().globals;
 
     const CNameExpr node("n", "");

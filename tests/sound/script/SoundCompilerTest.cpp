@@ -11,6 +11,7 @@
 #include "sound/script/CSoundManager.h"
 #include "sound/script/SoundCommands.h"
 #include "decor/steps/HostSteps.h"
+#include "support/LineEnds.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,7 @@ protected:
     }
     // Compiles `body` as the Main of "Script\Main.txt"; the box codes, or "ok".
     std::string Compile(const std::string& body) {
-        std::string text = "#version 100\r\n\r\nmethod Main() {\r\n";
-        for (char c : body) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        text += "\r\n}\r\n";
+        const std::string text = "#version 100\r\n\r\nmethod Main() {\r\n" + WithCrLf(body) + "\r\n}\r\n";
         m_program = std::make_unique<CScriptProgram>();
         m_program->SetSource(CPath("Script\\Main.txt"));
         CMessageBoxScript boxes;

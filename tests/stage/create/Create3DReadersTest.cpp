@@ -25,25 +25,10 @@ protected:
         CCommandTest::SetUp();
         InstallCreateCommands();
     }
-    // As ErrorOf, in a script of the given version.
-    std::string ErrorIn(int32_t version, const std::string& statement) {
-        TakeBoxes();
-        m_program = std::make_unique<CScriptProgram>();
-        m_program->SetSource(CPath("Script\\Main.txt"));
-        try {
-            CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
-            CompileText(context,
-                        WithCrLf("#version " + std::to_string(version) + "\nmethod Main() {\n" + statement + "\n}\n"),
-                        *m_program);
-        } catch (const CException_Abort&) {
-            return TakeBoxes();
-        }
-        return "ok";
-    }
     // The prototypes of the create commands the statement compiled to.
     std::vector<const CDecor*> Prototypes(int32_t version, const std::string& statement) {
         std::vector<const CDecor*> found;
-        EXPECT_EQ(ErrorIn(version, statement), "ok") << statement;
+        EXPECT_EQ(ErrorOf(statement, version), "ok") << statement;
         const CCodeBlock* block = m_program->GlobalClass().FindMethod("Main");
         if (!block) return found;
         for (int32_t i = 0; i < block->GetInstructionCount(); ++i) {
@@ -108,7 +93,7 @@ TEST_F(Create3DReaders, ErrorLines) {
         {604, "Create3DButton(name = \"b\", x = 2);", "20569-945"},
         {604, "Create3DButton(name = \"b\", hit = \"Rect\");", "20571-691"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ErrorIn(c.version, c.statement), c.want) << c.statement;
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.statement, c.version), c.want) << c.statement;
 }
 
 TEST_F(Create3DReaders, PrototypesCarryTheKeys) {
@@ -156,7 +141,7 @@ TEST_F(Create3DReaders, PrototypesCarryTheKeys) {
 }
 
 TEST_F(Create3DReaders, ImagePlacesItsOriginRightAfterCreation) {
-    EXPECT_EQ(ErrorIn(604, "Create3DImage(name = \"i\", image = \"Card.png\", ox = \"Left\", oy = 25%);"), "ok");
+    EXPECT_EQ(ErrorOf("Create3DImage(name = \"i\", image = \"Card.png\", ox = \"Left\", oy = 25%);", 604), "ok");
     const CCodeBlock* block = m_program->GlobalClass().FindMethod("Main");
     ASSERT_NE(block, nullptr);
     std::vector<const CCodeNode*> nodes;

@@ -10,6 +10,7 @@
 #include "stage/CMovieController.h"
 #include "stage/CStage.h"
 #include "stage/StageSubsystem.h"
+#include "support/LineEnds.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,7 @@ protected:
         WriteNative("Scene\\" + name, wave);
     }
     CStage* Start(const std::string& main) {
-        std::string text = "method Main() {\r\n";
-        for (char c : main) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        text += "\r\n}\r\n";
-        WriteNative("Scene\\Main.txt", text);
+        WriteNative("Scene\\Main.txt", "method Main() {\r\n" + WithCrLf(main) + "\r\n}\r\n");
         std::string error;
         EXPECT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
         auto* stage = new CStage(CPath("Scene\\Main.txt"), CCommand("Main"));

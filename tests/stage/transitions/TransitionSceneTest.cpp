@@ -4,18 +4,19 @@
 #include "core/CException.h"
 #include "core/Easing.h"
 #include "decor/DecorTestSupport.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "stage/transitions/CBlurTransition.h"
 #include "stage/transitions/CTransformTransition.h"
 #include "stage/transitions/CTransitTransition.h"
 #include "support/CSceneTestHost.h"
+#include "support/EveryVectorLevel.h"
 #include "support/MessageBoxScript.h"
+#include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
+#include <utility>
 
 namespace {
 std::vector<uint32_t> RunScene(std::vector<bool>* acting = nullptr) {
@@ -60,23 +61,14 @@ std::vector<uint32_t> RunScene(std::vector<bool>* acting = nullptr) {
 
 TEST(TransitionScene, FramesMatchOnEveryPixelPath) {
     CMessageBoxScript boxes;
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
     std::vector<bool> acting;
-    const std::vector<uint32_t> plain = RunScene(&acting);
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (static_cast<int>(level) > static_cast<int>(best)) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunScene(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    bool first = true;
+    // The plain run also records which frames were acting.
+    const std::vector<uint32_t> plain = RunOnEveryLevel([&] { return RunScene(std::exchange(first, false) ? &acting : nullptr); });
     const std::vector<uint32_t> golden = {
 #include "TransitionGolden.inc"
     };
-    if (golden != plain) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu,\n", sum);
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(plain, golden);
     // The longest transition runs 240 ms: six frames of 40.
     EXPECT_EQ(acting, (std::vector<bool>{true, true, true, true, true, false, false, false}));
     EXPECT_EQ(boxes.TakeCodes(), "ok");

@@ -1,13 +1,14 @@
-#include "graphics/pixel/PixelPaths.h"
 #include "script/value/CCommand.h"
 #include "support/CSceneTestHost.h"
+#include "support/DirtySceneCheck.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 #include "text/decor/TextDecorTestSupport.h"
 #include "text/decor/TextHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 // Plays nothing; records what the decor asked of the sound channel.
@@ -232,37 +233,13 @@ std::vector<uint32_t> RunHeading() {
         sums.push_back(host.Checksum());
     }
     // The dirty frames paint what a full redraw paints.
-    CImage full;
-    host.RenderFull(full);
-    const CImage& shown = host.Picture();
-    for (int y = 0; y < full.GetHeight(); ++y) {
-        for (int x = 0; x < full.GetWidth(); ++x) {
-            if (full.GetRow(y)[x] != shown.GetRow(y)[x]) {
-                ADD_FAILURE() << "pixel " << x << "," << y << " differs from a full redraw";
-                return sums;
-            }
-        }
-    }
+    EXPECT_TRUE(MatchesFullRedraw(host));
     return sums;
 }
 } // namespace
 
 TEST(TextTyping, GoldenFramesOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const std::vector<uint32_t> plain = RunHeading();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (level > best) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunHeading(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
-    const std::vector<uint32_t> golden(std::begin(kHeadingGolden), std::end(kHeadingGolden));
-    if (golden.size() != plain.size()) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu, ", sum);
-        std::printf("\n");
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(RunOnEveryLevel(RunHeading), kHeadingGolden);
 }
 
 TEST(TextTyping, CloneCopiesSettingsNotTheLayout) {

@@ -24,30 +24,16 @@ protected:
     }
     // Compiles the statement inside Main of a script of `version`: the
     // fault's codes, or "ok".
-    std::string Compile(const std::string& statement, int32_t version = 604) {
-        CMessageBoxScript boxes;
-        m_compiled = std::make_unique<CScriptProgram>();
-        m_compiled->SetSource(CPath("Script\\Main.txt"));
-        try {
-            CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
-            CompileText(context, WithCrLf("#version " + std::to_string(version) + "\nmethod Main() {\n" + statement + "\n}\n"),
-                        *m_compiled);
-        } catch (const CException_Abort&) {
-            return boxes.TakeCodes();
-        }
-        return "ok";
-    }
+    std::string Compile(const std::string& statement, int32_t version = 604) { return ErrorOf(statement, version); }
     const CDecorDynamicText* Prototype(const std::string& statement, int32_t version = 604) {
         if (Compile(statement, version) != "ok") return nullptr;
-        const CCodeBlock* block = m_compiled->GlobalClass().FindMethod("Main");
+        const CCodeBlock* block = m_program->GlobalClass().FindMethod("Main");
         for (int32_t i = 0; block && i < block->GetInstructionCount(); ++i) {
             const auto* create = dynamic_cast<const CCreateDecorCommand*>(block->GetInstruction(i)->GetNode());
             if (create) return dynamic_cast<const CDecorDynamicText*>(&create->GetPrototype());
         }
         return nullptr;
     }
-
-    std::unique_ptr<CScriptProgram> m_compiled;
 };
 
 TEST_F(CreateDynamicText, ErrorLines) {

@@ -4,16 +4,17 @@
 #include "core/CException.h"
 #include "core/SjisString.h"
 #include "decor/kinds/CDecorColor.h"
-#include "graphics/pixel/PixelPaths.h"
 #include "script/value/CCommand.h"
 #include "support/CSceneTestHost.h"
+#include "support/DirtySceneCheck.h"
+#include "support/EveryVectorLevel.h"
 #include "support/MessageBoxScript.h"
+#include "support/RecordedChecksums.h"
 #include "text/decor/TextHost.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -573,38 +574,15 @@ std::vector<uint32_t> RunMessageWindow() {
         host.Run(40);
         sums.push_back(host.Checksum());
     }
-    CImage full;
-    host.RenderFull(full);
-    const CImage& shown = host.Picture();
-    for (int y = 0; y < full.GetHeight(); ++y) {
-        for (int x = 0; x < full.GetWidth(); ++x) {
-            if (full.GetRow(y)[x] != shown.GetRow(y)[x]) {
-                ADD_FAILURE() << "pixel " << x << "," << y << " differs from a full redraw";
-                return sums;
-            }
-        }
-    }
+    EXPECT_TRUE(MatchesFullRedraw(host));
     return sums;
 }
 } // namespace
 
 TEST(DynamicTyping, MessageWindowFramesMatchOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
-    const std::vector<uint32_t> plain = RunMessageWindow();
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (level > best) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunMessageWindow(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
+    const std::vector<uint32_t> plain = RunOnEveryLevel(RunMessageWindow);
     // The text types: the frames differ while it does.
     EXPECT_NE(plain[0], plain[5]);
     EXPECT_NE(plain[12], plain[19]);
-    const std::vector<uint32_t> golden(std::begin(kMessageWindowGolden), std::end(kMessageWindowGolden));
-    if (golden != plain) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu, ", sum);
-        std::printf("\n");
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(plain, kMessageWindowGolden);
 }

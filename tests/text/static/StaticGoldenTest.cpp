@@ -2,13 +2,15 @@
 // and the dirty frames against a full redraw.
 #include "text/static/StaticTextTestSupport.h"
 
-#include "graphics/pixel/PixelPaths.h"
+#include "support/DirtySceneCheck.h"
+#include "support/EveryVectorLevel.h"
+#include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace {
 #include "text/static/StaticGolden.inc"
@@ -45,27 +47,17 @@ std::vector<uint32_t> RunLog(CImage* last = nullptr) {
     decor->SetPosition(10, 190 - decor->GetBounds().bottom);
     host.RunFrame(16);
     sums.push_back(host.Checksum());
-    CImage full;
-    host.RenderFull(full);
-    const CImage& shown = host.Picture();
-    for (int y = 0; y < full.GetHeight(); ++y) {
-        for (int x = 0; x < full.GetWidth(); ++x) {
-            if (full.GetRow(y)[x] != shown.GetRow(y)[x]) {
-                ADD_FAILURE() << "pixel " << x << "," << y << " differs from a full redraw";
-                return sums;
-            }
-        }
-    }
-    if (last) (void)last->CopyFrom(shown);
+    EXPECT_TRUE(MatchesFullRedraw(host));
+    if (last) (void)last->CopyFrom(host.Picture());
     return sums;
 }
 } // namespace
 
 TEST(StaticGolden, AScrolledLogOnEveryPixelPath) {
-    const VectorLevel best = GetBestVectorLevel();
-    ForceVectorLevel(VectorLevel::Scalar);
     CImage last;
-    const std::vector<uint32_t> plain = RunLog(&last);
+    bool first = true;
+    // The plain run also keeps its last frame.
+    const std::vector<uint32_t> plain = RunOnEveryLevel([&] { return RunLog(std::exchange(first, false) ? &last : nullptr); });
     // For a look at the page: QM_STATIC_LOG_PPM=/some/file.ppm.
     if (const char* out = std::getenv("QM_STATIC_LOG_PPM")) {
         std::ofstream file(out, std::ios::binary);
@@ -77,16 +69,5 @@ TEST(StaticGolden, AScrolledLogOnEveryPixelPath) {
                 file.write(rgb, 3);
             }
     }
-    for (VectorLevel level : {VectorLevel::Sse2, VectorLevel::Avx2}) {
-        if (level > best) continue;
-        ForceVectorLevel(level);
-        EXPECT_EQ(RunLog(), plain) << static_cast<int>(level);
-    }
-    ForceVectorLevel(best);
-    const std::vector<uint32_t> golden(std::begin(kStaticLogGolden), std::end(kStaticLogGolden));
-    if (golden != plain) {
-        for (uint32_t sum : plain) std::printf("0x%08Xu, ", sum);
-        std::printf("\n");
-    }
-    EXPECT_EQ(plain, golden);
+    ExpectRecordedChecksums(plain, kStaticLogGolden);
 }

@@ -1,7 +1,11 @@
-# Runs the tool with --stage and compares its standard output with GOLDEN:
-# cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N -DSHOTS=K,...
+# Runs the tool with --stage and compares its standard output (traces, and
+# the checksums of the frames listed in SHOTS when given) with GOLDEN:
+# cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
 #       [-DCALL=method] [-DINPUT=file] [-DGAME=1] -P StageRun.cmake
-set(arguments --stage --frames ${FRAMES} --frame-ms 16 --shot ${SHOTS})
+set(arguments --stage --frames ${FRAMES} --frame-ms 16)
+if(DEFINED SHOTS)
+    list(APPEND arguments --shot ${SHOTS})
+endif()
 if(DEFINED CALL)
     list(APPEND arguments --call ${CALL})
 endif()

@@ -3,6 +3,7 @@
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "stage/dialog/widgets/CWidgetList.h"
+#include "stage/dialog/widgets/WidgetLabel.h"
 #include "stage/dialog/widgets/WidgetParts.h"
 #include "stage/dialog/widgets/WidgetShown.h"
 
@@ -129,12 +130,27 @@ void CWidgetDialogView::Build() {
         }
     }
     // The pages lie above the body's controls (the tab control's frame).
+    // A page's controls are built when it is first shown: one never looked
+    // at costs nothing to open, draw or close.
     m_pagesShown.assign(static_cast<size_t>(m_model.GetPanelCount()), true);
+    m_pagesBuilt.assign(static_cast<size_t>(m_model.GetPanelCount()), false);
     for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
-        (void)AttachNode(*frame, "P" + std::to_string(page), 0, 0, 500 + page);
+        (void)AttachPage(*frame, "P" + std::to_string(page), 500 + page);
     }
-    for (const std::unique_ptr<CShown>& shown : m_shown) BuildControl(*shown);
+    BuildPanel(0);
+    for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
+        if (m_model.IsPanelShown(page)) BuildPanel(page);
+    }
     Sync();
+}
+
+void CWidgetDialogView::BuildPanel(int32_t panel) {
+    m_pagesBuilt[static_cast<size_t>(panel)] = true;
+    for (const std::unique_ptr<CShown>& shown : m_shown) {
+        if (shown->ref.panel != panel) continue;
+        BuildControl(*shown);
+        shown->target = FocusTargetOf(shown->node, shown->bar, shown->slider);
+    }
 }
 
 void CWidgetDialogView::BuildControl(CShown& shown) {
@@ -214,16 +230,10 @@ void CWidgetDialogView::Relook(CShown& shown) {
     const uint32_t colour = item.enabled ? kText : kGrayText;
     const bool focused = shown.focused;
     switch (item.kind) {
-    case EDialogControl::kLabel: {
-        CTextLines text(width, height, colour);
-        int32_t top = 0;
-        for (const std::string& line : SplitLines(item.text)) {
-            text.Add(0, top, line);
-            top += LineHeight() + kLineGap;
-        }
-        text.Attach(*look, "Text", 0, 0);
+    case EDialogControl::kLabel:
+        // Wrapped to its rectangle and clipped there, as a dialog's static text.
+        (void)AttachLabel(*look, "Text", {0, 0, width, height}, item.text, colour);
         break;
-    }
     case EDialogControl::kGroup: {
         // A frame takes no clicks: the controls in it do.
         AttachFrame(*look, "Frame", {0, LineHeight() / 2, width, height}, kLight, 1, 0, false);
@@ -338,7 +348,7 @@ CWidgetDialogView::CShown* CWidgetDialogView::FocusedShown() const {
     const CFocusTarget* held = focus ? focus->GetFocused() : nullptr;
     if (!held) return nullptr;
     for (const std::unique_ptr<CShown>& shown : m_shown) {
-        if (FocusTargetOf(shown->node, shown->bar, shown->slider) == held) return shown.get();
+        if (shown->target == held) return shown.get();
     }
     return nullptr;
 }
@@ -360,6 +370,7 @@ void CWidgetDialogView::Sync() {
     const CShown* focused = FocusedShown();
     for (const std::unique_ptr<CShown>& owned : m_shown) {
         CShown& shown = *owned;
+        if (!shown.node) continue; // on a page not shown yet
         const CDialogItem& item = ItemOf(m_model, shown.ref);
         bool isFocused = focused == &shown, pressed = false;
         if (shown.edit) FollowText(shown);
@@ -694,6 +705,7 @@ CWidgetDialogView::CShown* CWidgetDialogView::ShownAt(int32_t x, int32_t y) {
     // and frames take no input.
     for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
         const CShown& shown = **it;
+        if (!shown.node) continue;
         const EDialogControl kind = ItemOf(m_model, shown.ref).kind;
         if (kind == EDialogControl::kLabel || kind == EDialogControl::kGroup) continue;
         if (shown.ref.panel > 0 && !m_model.IsPanelShown(shown.ref.panel)) continue;
@@ -800,7 +812,7 @@ void CWidgetDialogView::FocusInitial() {
         }
     }
     CFocusTarget* target = nullptr;
-    if (first) target = FocusTargetOf(first->node, first->bar, first->slider);
+    if (first) target = first->target;
     if (target && target->CanTakeFocus()) focus->FocusControl(target);
     else StepFocus(1);
     ReportEditing();

@@ -58,6 +58,8 @@ private:
 
     // The frame, caption and every control.
     void Build();
+    // The controls of the body (0) or of a page.
+    void BuildPanel(int32_t panel);
     void BuildControl(CShown& shown);
     // A control's look (its boxes and texts) made again from the model.
     void Relook(CShown& shown);
@@ -155,6 +157,7 @@ private:
     int32_t m_dropPick = -1; // the row released, taken after the message
     CFocusTarget* m_lastFocus = nullptr;
     std::vector<bool> m_pagesShown; // per panel, as the tree shows them
+    std::vector<bool> m_pagesBuilt; // per panel, whether its controls are in the tree
     bool m_groupsSet = false;
     bool m_changed = true;
     int32_t m_idleFrames = 0; // frames advanced since the last input or change

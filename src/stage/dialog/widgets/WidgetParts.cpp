@@ -84,6 +84,38 @@ CDecor* AttachNode(CDecor& parent, const std::string& name, int32_t x, int32_t y
     return node;
 }
 
+void CDialogPage::BeginFrame() {
+    if (IsVisible()) CDecorNode::BeginFrame();
+    else DeleteRemovedChildren();
+}
+
+void CDialogPage::Update(uint32_t milliseconds) {
+    if (IsVisible()) CDecorNode::Update(milliseconds);
+}
+
+void CDialogPage::PrepareDraw(const CDrawState& state) {
+    if (IsVisible()) CDecorNode::PrepareDraw(state);
+}
+
+void CDialogPage::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                         bool markCover) {
+    if (IsVisible()) CDecorNode::MarkChildrenDirtyTiles(grid, state, clip, markCover);
+}
+
+void CDialogPage::CommitDirty() {
+    // Hidden, the subtree keeps its marks until it is shown again.
+    if (IsVisible()) CDecorNode::CommitDirty();
+    else CommitOwnDirty();
+}
+
+CDialogPage* AttachPage(CDecor& parent, const std::string& name, int32_t depth) {
+    auto* page = new CDialogPage(0, 0, depth);
+    parent.AddChild(name, page);
+    page->Activate();
+    page->Show();
+    return page;
+}
+
 CDecorSlider* AttachScrollBar(CDecor& parent, const std::string& name, int32_t x, int32_t y, int32_t depth,
                               bool tabStop, int32_t tabOrder, WidgetEvent report) {
     CDecorSlider::CRange range;

@@ -14,6 +14,7 @@
 class CDecor;
 class CDecorSlider;
 class CDecorStaticText;
+class CTileGrid;
 
 // The pieces the widget dialogs are built of: plain boxes, lines of text,
 // and the Button and event sink whose events go to the view instead of a
@@ -92,6 +93,25 @@ public:
 private:
     WidgetEvent m_report;
 };
+
+// A tab's page. While it is hidden its subtree stays out of the frame's
+// walks (time, layout, dirty marking): a dialog of many pages costs what
+// its shown page costs. Hiding it handed the subtree's shown areas to the
+// page already; shown again, every decor on it is marked changed and the
+// next frame lays it out and paints it whole.
+class CDialogPage : public CDecorNode {
+public:
+    using CDecorNode::CDecorNode;
+    CDecor* Clone() const override { return new CDialogPage(*this); }
+    void BeginFrame() override;
+    void Update(uint32_t milliseconds) override;
+    void PrepareDraw(const CDrawState& state) override;
+    void MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                bool markCover) override;
+    void CommitDirty() override;
+};
+// A page under `parent`, shown.
+CDialogPage* AttachPage(CDecor& parent, const std::string& name, int32_t depth);
 
 // A vertical scroll bar of a list or viewer: a Slider whose notify target
 // is its child "Sink" (reporting to `report`), placed at (x, y) of `parent`.

@@ -12,6 +12,7 @@
 class CDecor;
 class CDecorEdit;
 class CDecorSlider;
+class CFocusTarget;
 
 // Its node in the tree, the widget that takes its input, and the model's
 // values it shows.
@@ -23,6 +24,7 @@ struct CWidgetDialogView::CShown {
     CDecorSlider* bar = nullptr;    // a viewer's scroll bar
     CDecorSlider* slider = nullptr; // a track bar
     std::unique_ptr<CWidgetList> list;
+    CFocusTarget* target = nullptr; // what takes its focus (null for none, or not built yet)
     int32_t tabOrder = 0;
     bool wasEditing = false;
     std::string reportedText; // a field's text as the procedure last read it

@@ -83,10 +83,16 @@ void CWidgetDialogView::ShowPages() {
     bool changed = !m_groupsSet;
     for (int32_t page = 1; page < m_model.GetPanelCount(); ++page) {
         const bool shown = m_model.IsPanelShown(page);
-        if (m_pagesShown[static_cast<size_t>(page)] == shown) continue;
-        m_pagesShown[static_cast<size_t>(page)] = shown;
-        if (CDecor* node = root.FindChild("Dialog/P" + std::to_string(page))) node->SetEntered(shown, false);
-        changed = true;
+        if (m_pagesShown[static_cast<size_t>(page)] != shown) {
+            m_pagesShown[static_cast<size_t>(page)] = shown;
+            if (CDecor* node = root.FindChild("Dialog/P" + std::to_string(page))) node->SetEntered(shown, false);
+            changed = true;
+        }
+        if (shown && !m_pagesBuilt[static_cast<size_t>(page)]) {
+            // Its controls join their groups below, with the page's on.
+            BuildPanel(page);
+            changed = true;
+        }
     }
     if (!changed) return;
     m_groupsSet = true;

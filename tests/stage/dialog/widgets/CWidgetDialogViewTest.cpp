@@ -7,12 +7,14 @@
 #include "platform/PlatformVideo.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogInput.h"
+#include "stage/dialog/CDialogView.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "WidgetDialogFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -303,3 +305,57 @@ TEST_F(WidgetDialogView, ThePictureShowsTheModel) {
 }
 
 } // namespace
+
+// A text whose lines end in LF alone shows exactly as the same text with
+// CR LF, in the widget view and the painted one, page after page: random
+// lines of ASCII, kana and kanji (CP932), empty ones and tabs among them,
+// with or without an end after the last.
+TEST_F(WidgetDialogView, LinesEndingInLfAloneShowAsWithCrLf) {
+    std::mt19937 random(47);
+    const char* const pieces[] = {"abc", " ", "設定", "ｶﾅ", "行", "0123456789", "\t", "x", "ー"};
+    for (int run = 0; run < 4; ++run) {
+        std::vector<std::string> lines(random() % 120 + 1);
+        for (std::string& line : lines) {
+            for (int n = static_cast<int>(random() % 12); n > 0; --n) line += pieces[random() % std::size(pieces)];
+        }
+        const bool endLast = random() % 2 == 0;
+        auto join = [&](const char* end) {
+            std::string text;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                text += lines[i];
+                if (i + 1 < lines.size() || endLast) text += end;
+            }
+            return text;
+        };
+        for (const bool widgets : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "run " << run << (widgets ? " widgets" : " painted"));
+            std::vector<std::vector<uint32_t>> pages[2];
+            for (int ending = 0; ending < 2; ++ending) {
+                CDialogModel m("ReadMe", 400, 300);
+                m.Add(0, kViewId, EDialogControl::kTextView, {8, 8, 392, 256});
+                m.SetViewText(0, kViewId, join(ending == 0 ? "\r\n" : "\n"));
+                m.Add(0, IDOK, EDialogControl::kDefaultButton, {296, 266, 392, 292}, "閉じる");
+                m.SetInitialFocus(0, kViewId);
+                std::unique_ptr<CDialogView> v;
+                if (widgets) {
+                    v = std::make_unique<CWidgetDialogView>(m);
+                } else {
+                    v = MakePaintedDialogView(m);
+                }
+                v->FocusInitial();
+                (void)v->Advance(16);
+                for (int page = 0; page < 4; ++page) {
+                    CImage target;
+                    ASSERT_EQ(target.CreateFilled(420, 340, 0xFF000000u), 0);
+                    v->Paint(target, 4, 4);
+                    pages[ending].emplace_back(target.GetPixels(), target.GetPixels() + target.GetPixelCount());
+                    v->OnKey(kPageDown, false, false, false);
+                    v->OnKeyUp(kPageDown);
+                    (void)v->Advance(16);
+                }
+                EXPECT_EQ(m.Find(0, kViewId)->lineStarts.size(), lines.size() + (endLast ? 1 : 0));
+            }
+            for (int page = 0; page < 4; ++page) EXPECT_TRUE(pages[0][page] == pages[1][page]) << "page " << page;
+        }
+    }
+}

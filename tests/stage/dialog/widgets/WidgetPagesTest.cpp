@@ -482,3 +482,149 @@ TEST_F(WidgetPages, AnUntouchedDialogDrawsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The dialog's picture as the modal loop copies it out.
+CImage PictureOf(CWidgetDialogView& shown) {
+    CImage target;
+    EXPECT_EQ(target.CreateFilled(kWidth + 8, kHeight + DialogMetrics::kCaptionHeight + 8, 0xFF102030),
+              CImage::kCreateOk);
+    shown.Paint(target, 0, 0);
+    return target;
+}
+
+// Frame by frame the view paints only what changed, leaves hidden pages
+// out of the frame's walk and builds a page when it is first shown; after
+// random keys, typing, clicks, drags, wheel notches, page changes and
+// procedures changing controls on hidden pages, its picture is the one a
+// fresh view of the same model, focus and cursor draws whole.
+TEST_F(WidgetPages, DirtyFramesMatchAFreshFullDrawingAfterRandomInput) {
+    std::mt19937 random(20261214);
+    int32_t steps = 0, compared = 0;
+    auto below = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    const int32_t keys[] = {kTab, kLeft, kRight, kUp, kDown, kSpace, kPageUp, kPageDown, kHome, kEnd, kDelete, kBack};
+    for (int run = 0; run < 3; ++run) {
+        Open(below(3));
+        // Clicks and releases keep off 適用 and キャンセル, which end the dialog.
+        auto ending = [&](int32_t x, int32_t y) {
+            return Contains(model->Find(0, IDOK)->rect, x, y) || Contains(model->Find(0, IDCANCEL)->rect, x, y);
+        };
+        int32_t mouseX = -1, mouseY = -1;
+        auto move = [&](int32_t x, int32_t y) {
+            mouseX = x;
+            mouseY = y;
+            view->OnMouseMove(x, y);
+        };
+        std::string last;
+        for (int step = 0; step < 40; ++step, ++steps) {
+            const int32_t x = below(kWidth), y = below(kHeight);
+            switch (below(10)) {
+            case 0: {
+                const int32_t key = keys[below(static_cast<int32_t>(std::size(keys)))];
+                last = "key " + std::to_string(key);
+                Key(key, below(4) == 0);
+                break;
+            }
+            case 1:
+                last = "ctrl+tab";
+                Key(kTab, below(2) == 0, true);
+                break;
+            case 2:
+                last = "text";
+                view->OnText(below(5) == 0 ? "-" : std::to_string(below(10)));
+                break;
+            case 3:
+                if (ending(x, y)) break;
+                last = "click " + std::to_string(x) + "," + std::to_string(y);
+                move(x, y);
+                view->OnMouseDown(x, y);
+                view->OnMouseUp(x, y);
+                break;
+            case 4: {
+                const CIntRect head = TabHeadRect(kTabRect, *model->Find(0, kTabsId), below(3));
+                last = "head";
+                move((head.left + head.right) / 2, (head.top + head.bottom) / 2);
+                view->OnMouseDown(mouseX, mouseY);
+                view->OnMouseUp(mouseX, mouseY);
+                break;
+            }
+            case 5:
+                last = "move";
+                move(below(kWidth + 40) - 20, below(kHeight + 40) - 20);
+                break;
+            case 6:
+                last = "wheel";
+                view->OnWheel(below(7) - 3);
+                break;
+            case 7: {
+                const int32_t toX = below(kWidth), toY = below(kHeight);
+                if (ending(x, y) || ending(toX, toY)) break;
+                last = "drag";
+                move(x, y);
+                view->OnMouseDown(x, y);
+                (void)view->Advance(16);
+                move(toX, toY);
+                (void)view->Advance(16);
+                view->OnMouseUp(toX, toY);
+                break;
+            }
+            case 8:
+                // A procedure changes a control, mostly on a hidden page;
+                // the view shows it after the next input.
+                last = "procedure";
+                switch (below(4)) {
+                case 0: model->SetText(2, kWidthEdit, std::to_string(below(2000))); break;
+                case 1: model->SetCheck(3, kDiagCheck, below(2) == 0); break;
+                case 2: model->SetSliderPos(1, kMasterBar, below(101)); break;
+                default: model->Enable(2, kLeftSpin, below(2) == 0); break;
+                }
+                move(mouseX < 0 ? -10 : mouseX, mouseY < 0 ? -10 : mouseY);
+                break;
+            default:
+                last = "frames";
+                break;
+            }
+            ASSERT_FALSE(model->IsEnded()) << last;
+            for (int32_t frame = below(3); frame < 6; ++frame) (void)view->Advance(16);
+            const CImage drawn = PictureOf(*view);
+
+            // The same model drawn whole by a fresh view: the cursor where
+            // it rests, then the focus given where the user left it. The
+            // fresh view tells the procedure nothing.
+            const CItemRef focus = view->GetFocus();
+            model->SetSink(nullptr);
+            const struct CSinkBack {
+                CDialogModel& model;
+                CDialogSink* sink;
+                ~CSinkBack() { model.SetSink(sink); }
+            } sinkBack{*model, &sink};
+            {
+                CWidgetDialogView fresh(*model);
+                if (mouseX >= 0) fresh.OnMouseMove(mouseX, mouseY);
+                (void)fresh.Advance(16);
+                if (focus.IsValid()) model->SetInitialFocus(focus.panel, ItemOf(*model, focus).id);
+                fresh.FocusInitial();
+                for (int frame = 0; frame < 6; ++frame) (void)fresh.Advance(16);
+                // A field the user left by a click beside it keeps the
+                // focus without editing, which a fresh view cannot take.
+                if (!(fresh.GetFocus() == focus) || fresh.IsEditing() != view->IsEditing()) continue;
+                ++compared;
+                const CImage whole = PictureOf(fresh);
+                int32_t differing = 0, firstX = -1, firstY = -1;
+                for (int32_t row = 0; row < drawn.GetHeight(); ++row) {
+                    for (int32_t col = 0; col < drawn.GetWidth(); ++col) {
+                        if (drawn.GetRow(row)[col] == whole.GetRow(row)[col]) continue;
+                        if (differing++ == 0) firstX = col, firstY = row;
+                    }
+                }
+                ASSERT_EQ(differing, 0) << "run " << run << " step " << step << " after " << last << ", first at "
+                                        << firstX << "," << firstY;
+            }
+            sink.Take();
+        }
+    }
+    EXPECT_GT(compared, steps * 3 / 4) << compared << " of " << steps;
+}
+
+} // namespace
