@@ -1,6 +1,6 @@
 // The diagnosis report on fixed facts, byte for byte against its golden
 // file, and written safely at a long path.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CCheckScreen.h"
 #include "app/CEngine.h"
 #include "app/CMenuBar.h"

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "engine/CStageManager.h"
 #include "app/SystemInfo.h"

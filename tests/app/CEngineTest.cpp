@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "app/CMenuBar.h"
 #include "app/CWindowDisplay.h"

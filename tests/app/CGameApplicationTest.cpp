@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "ArchivePacker.h"
 #include "app/CGameApplication.h"
 #include "app/CGameEngine.h"

@@ -1,7 +1,7 @@
 // The settings dialog and its system page, driven by keys through a
 // scripted runner: what the page keeps, reset, tab memory, and what 適用
 // and キャンセル leave behind.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "DialogScript.h"
 #include "app/CSettingsDialogBase.h"
 #include "app/SettingsCommand.h"

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "engine/CShareStore.h"
 #include "engine/CStageManager.h"
 #include "support/MessageBoxScript.h"

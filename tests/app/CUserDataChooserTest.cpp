@@ -20,7 +20,7 @@
 #include "stage/dialog/widgets/WidgetDialogs.h"
 #include "support/MessageBoxScript.h"
 #include "support/SdlEventScript.h"
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

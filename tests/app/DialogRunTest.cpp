@@ -1,6 +1,6 @@
 // The drawn dialogs in the main window: the modal loop over the last frame,
 // input through the window's queue, and the text viewer with hostile files.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "app/CFileNameDialog.h"
 #include "app/CMenuBar.h"

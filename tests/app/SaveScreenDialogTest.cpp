@@ -2,7 +2,7 @@
 // mouse (SDL events on its dummy driver): a folder picked, a name typed, the
 // type changed, the picture written; the overwrite question both ways;
 // Cancel writes nothing.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "app/CFileNameDialog.h"
 #include "core/CDateTime.h"

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CMainWindow.h"
 #include "app/CWindowDisplay.h"
 #include "app/Monitors.h"

@@ -1,7 +1,7 @@
 // The game's settings dialog driven by keys through a scripted runner: the
 // game pages' fields as a table of cases, the voice list, the key page,
 // reset, and what 適用 and キャンセル leave in the three files.
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/DialogScript.h"
 #include "app/settings/CSettingsDialog.h"
 #include "core/CPath.h"

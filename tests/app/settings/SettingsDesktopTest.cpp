@@ -4,7 +4,7 @@
 // by a click on a head, a track bar dragged and stepped, a combo, a spin,
 // checks. After 適用 the three files hold what the live records say and the
 // engine runs with them; after キャンセル no byte changed.
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CApplication.h"
 #include "app/CEngine.h"
 #include "app/CMainWindow.h"

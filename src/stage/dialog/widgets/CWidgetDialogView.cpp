@@ -193,8 +193,8 @@ void CWidgetDialogView::BuildControl(CShown& shown) {
     // activated (activation enters it into them).
     if (auto* control = dynamic_cast<CFocusableControl*>(shown.node)) control->SetGroup(GroupsOf(shown.ref));
     shown.node->SetPosition(x, y);
-    if (shown.edit) shown.node->SetPosition(x + 3, y + (r.bottom - r.top - LineHeight()) / 2);
-    root.AddChild(shown.name, shown.node);
+    if (shown.edit) AttachField(shown, r, depth);
+    else root.AddChild(shown.name, shown.node);
     shown.node->Activate();
     shown.node->Show();
     if (shown.edit) {
@@ -299,10 +299,7 @@ void CWidgetDialogView::Relook(CShown& shown) {
         const bool writable = !item.readOnly && item.enabled;
         AttachBox(*look, "Back", {0, 0, width, height}, writable ? kWhite : kFaceColour, 0);
         AttachFrame(*look, "Frame", {0, 0, width, height}, focused || shown.editing ? kFocus : kBorder, 1, 1);
-        if (shown.editing) {
-            const int32_t caret = std::clamp(3 + CaretX(shown), 3, width - 3);
-            AttachBox(*look, "Caret", {caret, 3, caret + 1, height - 3}, kText, 2);
-        }
+        if (shown.edit) LookCaret(shown, ScrollField(shown));
         if (!shown.edit) {
             CTextLines text(width - 6, height, colour);
             text.Add(0, (height - LineHeight()) / 2 + 1, item.text);
@@ -413,6 +410,8 @@ void CWidgetDialogView::Sync() {
                 CTextStyle style = text->baseStyle;
                 style.Font().color = item.enabled ? kText : kGrayText;
                 text->SetBaseStyle(style);
+                // One line, which scrolls within the field.
+                text->wrap = false;
                 text->Clear();
                 text->AppendMarkup(EscapePunctuation(item.text), std::string());
                 text->TypeOut();
@@ -678,7 +677,7 @@ void CWidgetDialogView::OnMouseDown(int32_t x, int32_t y) {
     if (at && at->edit && at->edit->IsEditing()) {
         // The press stays the view's: the field's widget would end its
         // editing for a press beside its text, within the field's margin.
-        PlaceCaret(*at, x - ItemRect(m_model, at->ref).left - 3);
+        PlaceCaret(*at, x - ItemRect(m_model, at->ref).left - 3 + at->fieldScroll);
         Sync();
         m_changed = true;
         return;
@@ -890,6 +889,7 @@ void CWidgetDialogView::Paint(CImage& target, int32_t x, int32_t y) {
         }
     };
     copy({0, 0, width, m_height});
+    PlaceComposition(x, y);
     // An open drop list may reach below the dialog.
     if (m_dropped) {
         const CIntRect list = DropListRect(m_model, m_dropped->ref);

@@ -119,11 +119,21 @@ private:
     bool SpinKey(CShown& edit, int32_t key);
     // Fields (WidgetFields.cpp): the caret follows a text the procedure put
     // in; keys and typed text edit at it; where it is drawn and where a
-    // click puts it.
+    // click puts it; the text scrolls to keep it in sight.
+    // The field's widget within a window that cuts its text at the box.
+    void AttachField(CShown& field, const CIntRect& rect, int32_t depth);
     void FollowText(CShown& field);
     bool FieldKey(CShown& field, int32_t key);
     void TypeInto(CShown& field, const std::string& text);
     int32_t CaretX(CShown& field) const;
+    // The text scrolled so that the caret shows; the caret's x in the box's
+    // text area.
+    int32_t ScrollField(CShown& field);
+    // The caret over the text at `x` while the field edits.
+    void LookCaret(CShown& field, int32_t x);
+    // The desktop's composition of typed text at the editing field's caret,
+    // with the dialog painted at (left, top) of the frame.
+    void PlaceComposition(int32_t left, int32_t top);
     void PlaceCaret(CShown& field, int32_t x);
     // Focus groups (WidgetFocusGroups.cpp).
     std::string GroupsOf(CItemRef ref) const;

@@ -4,10 +4,15 @@
 // a typed text that does not fit is refused whole and Delete at the end of
 // the text empties the field (the quick way to type a new name over the old).
 #include "stage/dialog/widgets/CWidgetDialogView.h"
+#include "stage/dialog/widgets/WidgetParts.h"
 #include "stage/dialog/widgets/WidgetShown.h"
 
+#include "core/MainWindowLink.h"
 #include "core/SjisString.h"
+#include "decor/kinds/CDecorWindow.h"
 #include "platform/PlatformText.h"
+#include "platform/PlatformTextInput.h"
+#include "stage/CStage.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/DialogActions.h"
 #include "text/dynamic/CDecorDynamicText.h"
@@ -15,6 +20,21 @@
 
 #include <algorithm>
 #include <vector>
+
+using namespace DialogColours;
+using namespace DialogMetrics;
+using namespace DialogWidgets;
+
+void CWidgetDialogView::AttachField(CShown& field, const CIntRect& rect, int32_t depth) {
+    const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
+    auto* window = new CDecorWindow(rect.left + 2, rect.top + kCaptionHeight + 1, depth, width - 4, height - 2);
+    m_stage->GetRoot().AddChild(field.name + "Clip", window);
+    window->Activate();
+    window->Show();
+    // Three pixels in from the box, the line centred.
+    field.node->SetPosition(1, (height - LineHeight()) / 2 - 1);
+    window->AddChild("Edit", field.node);
+}
 
 void CWidgetDialogView::FollowText(CShown& field) {
     const std::string& text = ItemOf(m_model, field.ref).text;
@@ -91,4 +111,50 @@ void CWidgetDialogView::PlaceCaret(CShown& field, int32_t x) {
         at += CharSize(text, at);
     }
     field.caret = boxes.empty() ? text.size() : at;
+}
+
+int32_t CWidgetDialogView::ScrollField(CShown& field) {
+    const CIntRect box = ItemRect(m_model, field.ref);
+    const int32_t room = std::max(box.right - box.left - 6, 1);
+    double endX = 0, endY = 0;
+    if (CDecorDynamicText* laid = field.edit->GetText()) laid->GetEndPosition(endX, endY);
+    const int32_t caret = CaretX(field);
+    int32_t& scroll = field.fieldScroll;
+    // No room left empty at the right while text lies out at the left.
+    scroll = std::clamp(scroll, 0, std::max(0, static_cast<int32_t>(endX) + 1 - room));
+    if (caret - scroll > room - 1) scroll = caret - room + 1;
+    if (caret < scroll) scroll = caret;
+    field.node->SetPosition(1 - scroll, (box.bottom - box.top - LineHeight()) / 2 - 1);
+    return caret - scroll;
+}
+
+void CWidgetDialogView::LookCaret(CShown& field, int32_t x) {
+    CDecor* window = m_stage->GetRoot().FindChild(field.name + "Clip");
+    if (!window) return;
+    window->DestroyByPath("Caret");
+    if (!field.editing) return;
+    // In the window, which lies two pixels in from the box and one down.
+    const CIntRect box = ItemRect(m_model, field.ref);
+    AttachBox(*window, "Caret", {1 + x, 2, 2 + x, box.bottom - box.top - 4}, kText, 1000, false);
+}
+
+void CWidgetDialogView::PlaceComposition(int32_t left, int32_t top) {
+    CShown* field = FocusedShown();
+    if (!field || !field->edit || !field->edit->IsEditing()) return;
+    // The field's widget places it by the dialog's own stage, which knows
+    // nothing of where the dialog lies in the frame.
+    const CIntRect box = ItemRect(m_model, field->ref);
+    double x = left + box.left + 3 + CaretX(*field) - field->fieldScroll;
+    double y = top + kCaptionHeight + box.top + 3;
+    double height = std::max(box.bottom - box.top - 6, 1);
+    // Frame pixels to the window's client pixels.
+    if (const CMainWindowLink* link = GetMainWindowLink()) {
+        double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+        link->GetMouseScale(scaleX, scaleY, offsetX, offsetY);
+        x = x * scaleX + offsetX;
+        y = y * scaleY + offsetY;
+        height *= scaleY;
+    }
+    auto toInt = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); };
+    SetTextInputRect(toInt(x), toInt(y), 1, std::max(toInt(height), 1));
 }

@@ -33,6 +33,7 @@ struct CWidgetDialogView::CShown {
     size_t caret = 0;
     std::string caretText;
     size_t caretShown = SIZE_MAX;
+    int32_t fieldScroll = 0; // pixels of the text scrolled out at the left
     bool moved = false;       // the track bar's thumb moved by the mouse, not told yet
     bool dragging = false;
     // What the look shows.

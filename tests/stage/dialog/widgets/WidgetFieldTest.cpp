@@ -22,8 +22,10 @@ using namespace DialogKey;
 namespace {
 
 constexpr int32_t kField = 1556;
-constexpr int32_t kLimit = 24;
-const CIntRect kFieldRect{20, 20, 280, 42};
+constexpr int32_t kLimit = 40;
+// A field wide enough for every text, and one the text scrolls in.
+const CIntRect kWideField{20, 20, 280, 42};
+const CIntRect kNarrowField{20, 20, 110, 42};
 
 // Characters typed: one byte (ASCII, half-width kana) and two (kanji, kana,
 // the full-width blank).
@@ -76,51 +78,88 @@ public:
 
 class WidgetField : public CWidgetDialogFixture {
 protected:
-    // Where the field lays out the boundary before character `n` (of
-    // `count`), in body pixels: the left of its box, or the right of the last.
-    int32_t BoundaryX(size_t n, size_t count) {
+    void MakeField(const CIntRect& rect, const char* text) {
+        m_rect = rect;
+        model = std::make_unique<CDialogModel>("field", 300, 80);
+        model->Add(0, kField, EDialogControl::kEdit, rect, text).limit = kLimit;
+        model->Add(0, IDOK, EDialogControl::kDefaultButton, {200, 50, 280, 72}, "OK");
+        model->SetInitialFocus(0, kField);
+        Show(sink);
+    }
+    CDecorEdit& Edit() {
         auto* edit = dynamic_cast<CDecorEdit*>(view->FindControlDecor(0, kField));
         EXPECT_NE(edit, nullptr);
+        return *edit;
+    }
+    // Where the field shows the boundary before character `n` (of `count`),
+    // in the box: the left of its laid-out box, or the right of the last,
+    // moved as the field's text is scrolled.
+    int32_t BoundaryX(size_t n, size_t count) {
         std::vector<CIntRect> boxes;
-        for (int32_t i = 0; edit && boxes.size() < count && i < 200; ++i) {
+        for (int32_t i = 0; boxes.size() < count && i < 200; ++i) {
             CIntRect box;
-            if (edit->GetText()->GetItemBox(i, box) == 0) boxes.push_back(box);
+            if (Edit().GetText()->GetItemBox(i, box) == 0) boxes.push_back(box);
         }
         EXPECT_EQ(boxes.size(), count);
         const int32_t x = n < boxes.size() ? boxes[n].left : boxes.empty() ? 0 : boxes.back().right;
-        return kFieldRect.left + 3 + x;
+        // The widget lies two pixels in from the box, in the window that cuts it.
+        return 2 + static_cast<int32_t>(Edit().GetX()) + x;
     }
-    // The field's pixels as the view paints them now.
-    std::vector<uint32_t> FieldPixels() {
+    // The dialog's picture as the view paints it now.
+    CImage Picture() {
         CImage picture;
         EXPECT_EQ(picture.CreateFilled(model->GetWidth(), model->GetHeight() + DialogMetrics::kCaptionHeight, 0),
                   CImage::kCreateOk);
         view->Paint(picture, 0, 0);
+        return picture;
+    }
+    const uint32_t* Row(const CImage& picture, int32_t y) {
+        return picture.GetRow(y + DialogMetrics::kCaptionHeight);
+    }
+    std::vector<uint32_t> FieldPixels(const CImage& picture) {
         std::vector<uint32_t> pixels;
-        for (int32_t y = kFieldRect.top; y < kFieldRect.bottom; ++y) {
-            const uint32_t* row = picture.GetRow(y + DialogMetrics::kCaptionHeight);
-            pixels.insert(pixels.end(), row + kFieldRect.left, row + kFieldRect.right);
-        }
+        for (int32_t y = m_rect.top; y < m_rect.bottom; ++y)
+            pixels.insert(pixels.end(), Row(picture, y) + m_rect.left, Row(picture, y) + m_rect.right);
         return pixels;
     }
+    // The columns of the box drawn in the text colour from top to bottom of
+    // the text area: the caret's.
+    std::vector<int32_t> CaretColumns(const CImage& picture) {
+        std::vector<int32_t> columns;
+        for (int32_t x = 0; x < m_rect.right - m_rect.left; ++x) {
+            bool solid = true;
+            for (int32_t y = m_rect.top + 3; y < m_rect.bottom - 3 && solid; ++y)
+                solid = Row(picture, y)[m_rect.left + x] == DialogColours::kText;
+            if (solid) columns.push_back(x);
+        }
+        return columns;
+    }
+    // Whether the face around the box (right of it and below it) is bare.
+    bool NothingOutside(const CImage& picture) {
+        for (int32_t y = m_rect.top; y < m_rect.bottom + 6; ++y) {
+            for (int32_t x = m_rect.left; x < m_rect.right + 8; ++x) {
+                const bool inside = y < m_rect.bottom && x < m_rect.right;
+                if (!inside && Row(picture, y)[x] != DialogColours::kFace) return false;
+            }
+        }
+        return true;
+    }
     CQuietSink sink;
+    CIntRect m_rect;
 };
 
 } // namespace
 
 TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
     const int32_t keys[] = {kLeft, kRight, kHome, kEnd, kBack, kDelete};
-    for (const uint32_t start : {1u, 2u, 3u, 4u, 5u}) {
+    for (const uint32_t start : {1u, 2u, 3u, 4u, 5u, 6u}) {
         std::mt19937 random(start);
-        model = std::make_unique<CDialogModel>("field", 300, 80);
-        CDialogItem& item = model->Add(0, kField, EDialogControl::kEdit, kFieldRect, "初め");
-        item.limit = kLimit;
-        model->Add(0, IDOK, EDialogControl::kDefaultButton, {200, 50, 280, 72}, "OK");
-        model->SetInitialFocus(0, kField);
-        Show(sink);
+        // Odd runs in the narrow field, whose text scrolls.
+        const bool narrow = start % 2 == 1;
+        MakeField(narrow ? kNarrowField : kWideField, "初め");
         CReferenceField reference{{"初", "め"}, 2};
-        // The picture of each (text, caret) met: the same state looks the
-        // same, the same text with another caret looks other.
+        // In the wide field the picture of each (text, caret) met: the same
+        // state looks the same, the same text with another caret other.
         std::map<std::pair<std::string, size_t>, std::vector<uint32_t>> looks;
         for (int32_t step = 0; step < 250; ++step) {
             const uint32_t kind = random() % 9;
@@ -140,32 +179,42 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
                 view->OnText(text);
                 (void)view->Advance(16);
             } else {
-                // A click near a boundary between two characters (within
-                // a third of the narrower) puts the caret there.
-                const size_t at = random() % (reference.chars.size() + 1);
+                // A click near a boundary in sight (within a third of the
+                // narrower character) puts the caret there.
+                std::vector<size_t> inSight;
+                for (size_t at = 0; at <= reference.chars.size(); ++at) {
+                    const int32_t x = BoundaryX(at, reference.chars.size());
+                    if (x >= 4 && x <= m_rect.right - m_rect.left - 4) inSight.push_back(at);
+                }
+                if (inSight.empty()) continue;
+                const size_t at = inSight[random() % inSight.size()];
                 const int32_t jitter = static_cast<int32_t>(random() % 5) - 2;
-                const int32_t x = BoundaryX(at, reference.chars.size()) + jitter;
                 what = "click before character " + std::to_string(at);
+                const int32_t x = m_rect.left + BoundaryX(at, reference.chars.size()) + jitter;
                 reference.caret = at;
-                ClickAt(x, (kFieldRect.top + kFieldRect.bottom) / 2);
+                ClickAt(x, (m_rect.top + m_rect.bottom) / 2);
             }
-            ASSERT_TRUE(view->IsEditing()) << start << " step " << step << " " << what;
-            ASSERT_EQ(model->GetText(0, kField), reference.Text()) << start << " step " << step << " " << what;
-            const size_t caretBytes = reference.Text().size() - [&] {
-                size_t after = 0;
-                for (size_t i = reference.caret; i < reference.chars.size(); ++i) after += reference.chars[i].size();
-                return after;
-            }();
-            const std::vector<uint32_t> pixels = FieldPixels();
+            const std::string where = std::to_string(start) + " step " + std::to_string(step) + " " + what;
+            ASSERT_TRUE(view->IsEditing()) << where;
+            ASSERT_EQ(model->GetText(0, kField), reference.Text()) << where;
+            // The caret is drawn, in the box, at the boundary the text lays out.
+            const CImage picture = Picture();
+            const int32_t caretX = BoundaryX(reference.caret, reference.chars.size());
+            ASSERT_EQ(CaretColumns(picture), std::vector<int32_t>{caretX}) << where;
+            ASSERT_GE(caretX, 3) << where;
+            ASSERT_LE(caretX, m_rect.right - m_rect.left - 3) << where;
+            ASSERT_TRUE(NothingOutside(picture)) << where;
+            if (narrow) continue;
+            const std::vector<uint32_t> pixels = FieldPixels(picture);
+            size_t caretBytes = 0;
+            for (size_t i = 0; i < reference.caret; ++i) caretBytes += reference.chars[i].size();
             const auto [it, added] = looks.emplace(std::make_pair(reference.Text(), caretBytes), pixels);
             if (!added) {
-                ASSERT_EQ(pixels, it->second) << start << " step " << step << " " << what;
+                ASSERT_EQ(pixels, it->second) << where;
                 continue;
             }
             for (const auto& [state, seen] : looks) {
-                if (state.first == reference.Text() && state.second != caretBytes)
-                    ASSERT_NE(pixels, seen) << start << " step " << step << " [" << reference.Text() << "] caret " << caretBytes << " vs "
-                                            << state.second;
+                if (state.first == reference.Text() && state.second != caretBytes) ASSERT_NE(pixels, seen) << where;
             }
         }
         view.reset();
@@ -174,11 +223,7 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
 
 // What the procedure puts into the field puts the caret at its end.
 TEST_F(WidgetField, ATextPutInByTheProcedureTakesTheCaretToItsEnd) {
-    model = std::make_unique<CDialogModel>("field", 300, 80);
-    model->Add(0, kField, EDialogControl::kEdit, kFieldRect, "abc").limit = kLimit;
-    model->Add(0, IDOK, EDialogControl::kDefaultButton, {200, 50, 280, 72}, "OK");
-    model->SetInitialFocus(0, kField);
-    Show(sink);
+    MakeField(kWideField, "abc");
     Key(kHome);
     view->OnText("x");
     EXPECT_EQ(model->GetText(0, kField), "xabc");

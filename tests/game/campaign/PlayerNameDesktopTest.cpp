@@ -4,7 +4,7 @@
 // field, Escape and the restore button, OK by Enter and by a click; what
 // the title's request stores in the play; a run broken off by the window's
 // close button or by the system ends the dialog without a name.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/CEngine.h"
 #include "engine/CDialogModel.h"
 #include "game/api/GameDataStore.h"
@@ -13,6 +13,7 @@
 #include "game/scenes/CGameTitleStage.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformMessageBox.h"
+#include "platform/PlatformTextInput.h"
 #include "platform/PlatformWindow.h"
 #include "script/value/CCommand.h"
 #include "stage/dialog/CDialogInput.h"
@@ -40,13 +41,14 @@ constexpr int32_t kFrameWidth = 1280, kFrameHeight = 720;
 
 // One act of the user, or a look at the dialog between two.
 struct CAct {
-    enum EKind { kKey, kText, kClick, kClickField, kField, kSame, kDiffers, kClose, kTerminate } kind;
+    enum EKind { kKey, kText, kClick, kClickField, kField, kSame, kDiffers, kClose, kTerminate, kCheck } kind;
     int32_t value = 0;          // the key, the control clicked, the x clicked in the field
     const char8_t* typed = u8""; // kText
     const char* field = "";      // kField: the field's text (CP932) now
     // kField: the field's pixels get this name; kSame, kDiffers: they look
     // as they did when they got it, or not.
     const char* look = nullptr;
+    std::function<void()> check = nullptr; // kCheck
 };
 
 CAct Key(int32_t key) { return {CAct::kKey, key}; }
@@ -56,6 +58,7 @@ CAct Field(const char* text, const char* look = nullptr) { return {CAct::kField,
 CAct Same(const char* look) { return {CAct::kSame, 0, u8"", "", look}; }
 CAct Differs(const char* look) { return {CAct::kDiffers, 0, u8"", "", look}; }
 CAct ClickField(int32_t x) { return {CAct::kClickField, x}; }
+CAct Check(std::function<void()> check) { return {CAct::kCheck, 0, u8"", "", nullptr, std::move(check)}; }
 
 // The box texts of the refusals.
 const char* const kTooLong = "8文字を超えています。入力し直してください";
@@ -93,6 +96,18 @@ protected:
         return (kFrameHeight - height) / 2 + DialogMetrics::kCaptionHeight + y;
     }
     CIntRect Rect(int32_t id) const { return m_layout.Find(0, id)->rect; }
+    // The column of the field's box (in the frame) drawn in the text colour
+    // from the top to the bottom of its text area: the caret's; -1 for none.
+    int32_t CaretColumn() const {
+        const CIntRect r = Rect(kField);
+        for (int32_t x = r.left; x < r.right; ++x) {
+            bool solid = true;
+            for (int32_t y = r.top + 3; y < r.bottom - 3 && solid; ++y)
+                solid = m_back->GetRow(FrameY(y))[FrameX(x)] == DialogColours::kText;
+            if (solid) return FrameX(x);
+        }
+        return -1;
+    }
     // The field's pixels in the frame as they are now.
     std::vector<uint32_t> FieldPixels() const {
         const CIntRect r = Rect(kField);
@@ -137,6 +152,7 @@ protected:
                 });
                 break;
             case CAct::kClose: script.Close(); break;
+            case CAct::kCheck: script.Call(act.check); break;
             case CAct::kTerminate:
                 // What a termination signal sends.
                 script.Call([&window] { PostPlatformMessage(&window, WM_CLOSE, kCloseWithoutAsking, 0); });
@@ -215,6 +231,12 @@ TEST_F(PlayerNameOnTheDesktop, KeysAndMouse) {
          IDOK,
          "大者ｱ",
          {}},
+        {"keys: Tab goes round the buttons and back to the field; Space presses the restore button",
+         {Key(kTab), Text(u8"x"), Key(kSpace), Field("主人公"), Key(kTab), Key(kTab), Text(u8"様"), Field("主人公様"),
+          Key(kReturn)},
+         IDOK,
+         "主人公様",
+         {}},
         {"keys: eight full-width characters are a name",
          {Key(kDelete), Text(u8"漢字の名前です。"), Key(kReturn)},
          IDOK,
@@ -272,6 +294,32 @@ TEST_F(PlayerNameOnTheDesktop, TheFieldShowsItsText) {
               Key(kReturn)},
              [&] { EXPECT_EQ(dialog.Run(), IDOK); });
     EXPECT_EQ(dialog.GetName(), "主人公");
+}
+
+// The desktop composes typed text (an input method's window) at the
+// field's caret, where the dialog lies in the window.
+TEST_F(PlayerNameOnTheDesktop, TheCompositionIsPlacedAtTheCaret) {
+    CMessageBoxScript boxes;
+    CPlayerNameDialog dialog("主人公", "勇者");
+    std::vector<int32_t> columns;
+    const CAct atTheCaret = Check([&] {
+        const int32_t column = CaretColumn();
+        ASSERT_GE(column, 0) << "no caret drawn";
+        columns.push_back(column);
+        const CTextInputRect place = GetTextInputRect();
+        // The frame fills the client below the menu bar, pixel for pixel.
+        EXPECT_EQ(place.x, column);
+        EXPECT_EQ(place.y, m_bar + FrameY(Rect(kField).top + 3));
+        EXPECT_GT(place.height, 0);
+    });
+    InWindow({atTheCaret, Text(u8"a"), atTheCaret, Key(kLeft), atTheCaret, Key(kHome), atTheCaret, Key(kReturn)},
+             [&] { EXPECT_EQ(dialog.Run(), IDOK); });
+    // Four places, each left of the one before but the second.
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_GT(columns[1], columns[0]);
+    EXPECT_LT(columns[2], columns[1]);
+    EXPECT_LT(columns[3], columns[2]);
+    EXPECT_EQ(dialog.GetName(), "勇者a");
 }
 
 // The run broken off while the dialog is up: the dialog ends without a
