@@ -85,16 +85,20 @@ private:
 
 // The real clock; each sleep of the loop's frame wait counts a frame, and
 // after the frames of one iteration the dialog is ended from there.
-// The first sleep follows the first drawing: the processor time from there
-// on is the open dialog's steady cost.
+// The first sleep follows the first drawing and the last one ends the
+// dialog: the processor time between them is the open dialog's steady cost
+// (its settle frames included); opening and closing are reported apart.
 CDialogModel* g_benchDialog = nullptr;
 int g_sleeps = 0;
-double g_steadyStart = 0;
+double g_steadyStart = 0, g_steadyEnd = 0;
 uint32_t BenchClock() { return PlatformGetTickMs(); }
 void BenchSleep(uint32_t ms) {
     if (g_sleeps == 0) g_steadyStart = CpuMs();
     PlatformSleepMs(ms);
-    if (++g_sleeps >= kFrames && g_benchDialog) g_benchDialog->EndDialog(IDCANCEL);
+    if (++g_sleeps >= kFrames && g_benchDialog) {
+        g_steadyEnd = CpuMs();
+        g_benchDialog->EndDialog(IDCANCEL);
+    }
 }
 
 // The dialogs the loop is measured with.
@@ -120,7 +124,7 @@ void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     CSystemConfig& config = GetSystemConfig();
     config.settings.BaseFPS = static_cast<int32_t>(kFps);
     int64_t frames = 0;
-    double steady = 0, first = 0;
+    double steady = 0, first = 0, close = 0;
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
     if (kind != EBenchDialog::kPaintedSettings) InstallWidgetDialogs();
     std::string lines;
@@ -147,7 +151,8 @@ void DialogLoop(benchmark::State& state, EBenchDialog kind) {
         const double start = CpuMs();
         (void)RunDrawnDialog(dialog);
         first += g_steadyStart - start;
-        steady += CpuMs() - g_steadyStart;
+        steady += g_steadyEnd - g_steadyStart;
+        close += CpuMs() - g_steadyEnd;
         frames += g_sleeps - 1;
     }
     g_benchDialog = nullptr;
@@ -158,6 +163,7 @@ void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     const double frameMs = 1000.0 / kFps;
     state.counters["cpu_per_frame_pct"] = frames > 0 ? steady / static_cast<double>(frames) / frameMs * 100.0 : 0.0;
     state.counters["first_frame_ms"] = first / static_cast<double>(state.iterations());
+    state.counters["close_ms"] = close / static_cast<double>(state.iterations());
 }
 
 void EngineIdle(benchmark::State& state) {
