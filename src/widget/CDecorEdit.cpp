@@ -184,9 +184,10 @@ void CDecorEdit::OnImeStartComposition() {
     CDrawState global;
     GetGlobalDrawState(global);
     global.TransformRect(box);
-    double x = m_horizontal ? box.left : box.right;
-    double y = box.top;
-    double height = box.bottom - box.top;
+    PlaceTextInputAtFramePoint(m_horizontal ? box.left : box.right, box.top, box.bottom - box.top);
+}
+
+void PlaceTextInputAtFramePoint(double x, double y, double height) {
     // Off-screen pixels to the window's client pixels.
     if (const CMainWindowLink* link = GetMainWindowLink()) {
         double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;

@@ -114,3 +114,7 @@ private:
     // This field has turned the desktop's text input on.
     bool m_textInputOn = false;
 };
+
+// Places the desktop's composition window at (x, y) of the off-screen frame,
+// `height` pixels tall, in the window's client pixels.
+void PlaceTextInputAtFramePoint(double x, double y, double height);

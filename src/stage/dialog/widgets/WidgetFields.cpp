@@ -7,11 +7,9 @@
 #include "stage/dialog/widgets/WidgetParts.h"
 #include "stage/dialog/widgets/WidgetShown.h"
 
-#include "core/MainWindowLink.h"
 #include "core/SjisString.h"
 #include "decor/kinds/CDecorWindow.h"
 #include "platform/PlatformText.h"
-#include "platform/PlatformTextInput.h"
 #include "stage/CStage.h"
 #include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/DialogActions.h"
@@ -144,17 +142,6 @@ void CWidgetDialogView::PlaceComposition(int32_t left, int32_t top) {
     // The field's widget places it by the dialog's own stage, which knows
     // nothing of where the dialog lies in the frame.
     const CIntRect box = ItemRect(m_model, field->ref);
-    double x = left + box.left + 3 + CaretX(*field) - field->fieldScroll;
-    double y = top + kCaptionHeight + box.top + 3;
-    double height = std::max(box.bottom - box.top - 6, 1);
-    // Frame pixels to the window's client pixels.
-    if (const CMainWindowLink* link = GetMainWindowLink()) {
-        double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-        link->GetMouseScale(scaleX, scaleY, offsetX, offsetY);
-        x = x * scaleX + offsetX;
-        y = y * scaleY + offsetY;
-        height *= scaleY;
-    }
-    auto toInt = [](double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); };
-    SetTextInputRect(toInt(x), toInt(y), 1, std::max(toInt(height), 1));
+    PlaceTextInputAtFramePoint(left + box.left + 3 + CaretX(*field) - field->fieldScroll,
+                               top + kCaptionHeight + box.top + 3, std::max(box.bottom - box.top - 6, 1));
 }
