@@ -21,14 +21,17 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
 deps:
 	@tools/install-deps
 
-$(RELEASE_DIR)/build.ninja: | deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF
+# The program, its tools and its data: no tests and no benchmarks. The stamp
+# follows the Makefile, so a folder configured by an older one is set again.
+$(RELEASE_DIR)/configured: Makefile | deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF
+	@touch $@
 
 $(TEST_DIR)/build.ninja: | deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	      -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF
 
-build: deps $(RELEASE_DIR)/build.ninja
+build: deps $(RELEASE_DIR)/configured
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 build-test: deps $(TEST_DIR)/build.ninja
