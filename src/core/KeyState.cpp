@@ -23,3 +23,8 @@ bool IsKeyDownWhileActive(int32_t code) {
     const CMainWindowLink* window = GetMainWindowLink();
     return window && window->IsActive() && IsAsyncKeyDown(code);
 }
+
+bool IsKeyDownAtMessageWhileActive(int32_t code) {
+    const CMainWindowLink* window = GetMainWindowLink();
+    return window && window->IsActive() && InRange(code) && (s_down[code] || PlatformIsVirtualKeyDownAtMessage(code));
+}

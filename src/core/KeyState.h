@@ -12,3 +12,6 @@ void ClearAsyncKeys();
 
 // True when the main window is active and the key is down now.
 bool IsKeyDownWhileActive(int32_t code);
+// The same as of the key message being handled: a key's handler asks this
+// for the modifiers typed with it, which may be released by now.
+bool IsKeyDownAtMessageWhileActive(int32_t code);

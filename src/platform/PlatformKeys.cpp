@@ -1,5 +1,7 @@
 #include "platform/PlatformKeys.h"
 
+#include "platform/PlatformWindowInternal.h"
+
 #include <SDL.h>
 
 #include <SDL_mouse.h>
@@ -85,6 +87,29 @@ bool PlatformIsVirtualKeyDown(int32_t virtualKey) {
         if (m.virtualKey == virtualKey && m.scancode < count && keys[m.scancode]) return true;
     }
     return false;
+}
+
+namespace {
+// The modifiers of the key message taken last; -1 before any, and once the
+// keyboard left the program.
+int32_t g_messageModifiers = -1;
+} // namespace
+
+void NotePlatformMessageTaken(const CPlatformMessage& message) {
+    if (message.keyModifiers >= 0) g_messageModifiers = message.keyModifiers;
+    if (message.message == WM_ACTIVATEAPP && message.wParam == 0) g_messageModifiers = -1;
+}
+
+bool PlatformIsVirtualKeyDownAtMessage(int32_t virtualKey) {
+    int32_t bit = 0;
+    switch (virtualKey) {
+    case 16: bit = 1; break; // Shift
+    case 17: bit = 2; break; // Ctrl
+    case 18: bit = 4; break; // Alt
+    default: break;
+    }
+    if (bit == 0 || g_messageModifiers < 0) return PlatformIsVirtualKeyDown(virtualKey);
+    return (g_messageModifiers & bit) != 0;
 }
 
 int32_t MouseButtonToVirtualKey(int32_t sdlButton) {

@@ -23,3 +23,8 @@ int32_t MouseButtonToVirtualKey(int32_t sdlButton);
 // as far as the desktop's events pumped so far tell (false without a
 // display).
 bool PlatformIsVirtualKeyDown(int32_t virtualKey);
+// The same as of the key message taken from the queue last: Shift, Ctrl and
+// Alt as they were held when that key was typed, every other key as now.
+// Both keys of a quick Shift+Tab may arrive within one frame, Shift's
+// release included; the Tab is still handled as Shift+Tab.
+bool PlatformIsVirtualKeyDownAtMessage(int32_t virtualKey);

@@ -501,6 +501,7 @@ bool PeekPlatformMessage(CPlatformMessage& message) {
     if (!g_queue.empty()) {
         message = g_queue.front();
         g_queue.pop_front();
+        NotePlatformMessageTaken(message);
         return true;
     }
     for (CPlatformWindow* window : g_windows) {

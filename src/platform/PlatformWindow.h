@@ -55,6 +55,9 @@ struct CPlatformMessage {
     UINT message = WM_NULL;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    // A key message from the desktop: the Shift (1), Ctrl (2) and Alt (4)
+    // held when the key was typed; -1 for every other message.
+    int32_t keyModifiers = -1;
 };
 
 class CPlatformWindow {

@@ -141,7 +141,10 @@ void TranslateKey(CPlatformWindow* window, const SDL_KeyboardEvent& e) {
     if (!down || e.repeat) bits |= 1u << 30;
     if (!down) bits |= 1u << 31;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    Post(window, message, vk, static_cast<LPARAM>(bits));
+    CPlatformMessage key{window, message, vk, static_cast<LPARAM>(bits)};
+    key.keyModifiers = ((e.keysym.mod & KMOD_SHIFT) ? 1 : 0) | ((e.keysym.mod & KMOD_CTRL) ? 2 : 0) |
+                       ((e.keysym.mod & KMOD_ALT) ? 4 : 0);
+    EnqueuePlatformMessage(key);
     // F10, or Alt pressed and released alone, calls up the window's menu.
     const bool isAlt = vk == static_cast<uint32_t>(VK_MENU);
     bool keyMenu = false;

@@ -9,6 +9,11 @@ union SDL_Event;
 // Appends a message to the program's queue.
 void EnqueuePlatformMessage(const CPlatformMessage& message);
 
+// A message was taken from the queue: a key message's modifiers become those
+// the keys read as of the message; the keyboard leaving the program forgets
+// them.
+void NotePlatformMessageTaken(const CPlatformMessage& message);
+
 // Queues a message for every live window.
 void PostToEveryWindow(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -215,7 +215,7 @@ void CDecorEdit::OnEditKey(int32_t key) {
         SetCaret(0, false);
         break;
     case kKeyReturn:
-        if (m_lineBreaks && !IsKeyDownWhileActive(kKeyShift)) {
+        if (m_lineBreaks && !IsKeyDownAtMessageWhileActive(kKeyShift)) {
             text->AppendLineBreak();
             SetCaret(0, false);
         } else {

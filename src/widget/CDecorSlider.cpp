@@ -395,7 +395,7 @@ void CDecorSlider::TakeFocus() {
 bool CDecorSlider::OnKeyDown(CFocusManager& manager, int32_t key) {
     if (HandleArrowKey(manager, key)) return true;
     if (!CanTakeFocus()) return false;
-    if (IsArrowKey(key) && IsKeyDownWhileActive(kKeyShift)) return false;
+    if (IsArrowKey(key) && IsKeyDownAtMessageWhileActive(kKeyShift)) return false;
     if (key == kKeyPrior) {
         m_reverse ? PageInc() : PageDec();
         return true;

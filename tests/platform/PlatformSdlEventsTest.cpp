@@ -1,5 +1,6 @@
 // The desktop's own events, pushed into SDL's queue on its dummy driver,
 // and the messages the window layer makes of them.
+#include "platform/PlatformKeys.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformWindow.h"
 
@@ -11,14 +12,14 @@
 
 namespace {
 
-struct CHeard {
+struct CSdlHeard {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     CWindowEdges edges; // WM_SIZING: the rectangle proposed
 };
 
-std::vector<CHeard> g_heard;
+std::vector<CSdlHeard> g_sdlHeard;
 // Answers of the procedure to WM_SYSCOMMAND, by command.
 std::map<WPARAM, LRESULT> g_commandAnswers;
 // WM_SIZING: keep a 4 : 3 client area by the width (as the engine keeps its
@@ -27,15 +28,18 @@ bool g_keepAspect = false;
 // What the window said of itself while the maximize command was asked.
 CWindowPos g_placeWhenAsked;
 bool g_maximizedWhenAsked = false;
+// Whether Shift read as held while each Tab press was handled.
+std::vector<bool> g_shiftAtTab;
 
-LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CHeard heard{message, wParam, lParam, {}};
+LRESULT SdlEventsProcedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CSdlHeard heard{message, wParam, lParam, {}};
     if (message == WM_SIZING) {
         auto* edges = reinterpret_cast<CWindowEdges*>(lParam);
         heard.edges = *edges;
         if (g_keepAspect) edges->bottom = edges->top + (edges->right - edges->left) * 3 / 4;
     }
-    if (message != WM_PAINT) g_heard.push_back(heard);
+    if (message != WM_PAINT) g_sdlHeard.push_back(heard);
+    if (message == WM_KEYDOWN && wParam == 9) g_shiftAtTab.push_back(PlatformIsVirtualKeyDownAtMessage(16));
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MAXIMIZE) {
         window->GetPosition(g_placeWhenAsked.x, g_placeWhenAsked.y);
         window->GetClientSize(g_placeWhenAsked.width, g_placeWhenAsked.height);
@@ -62,36 +66,37 @@ protected:
         desc.y = 50;
         desc.width = 640;
         desc.height = 480;
-        window = CPlatformWindow::Create(desc, &Procedure);
+        window = CPlatformWindow::Create(desc, &SdlEventsProcedure);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->GetSdlWindow(), nullptr);
         Drain();
     }
     void TearDown() override {
         window.reset();
-        g_heard.clear();
+        g_sdlHeard.clear();
         g_commandAnswers.clear();
+        g_shiftAtTab.clear();
         g_keepAspect = false;
         SetSdlDummyDesktop(false);
     }
 
     // Delivers SDL's queue and ours; returns what was heard since the last call.
-    std::vector<CHeard> Drain() {
+    std::vector<CSdlHeard> Drain() {
         CPlatformMessage message;
         while (PeekPlatformMessage(message)) DispatchPlatformMessage(message);
-        std::vector<CHeard> heard;
-        heard.swap(g_heard);
+        std::vector<CSdlHeard> heard;
+        heard.swap(g_sdlHeard);
         return heard;
     }
-    static std::vector<UINT> Ids(const std::vector<CHeard>& heard) {
+    static std::vector<UINT> Ids(const std::vector<CSdlHeard>& heard) {
         std::vector<UINT> ids;
-        for (const CHeard& h : heard) ids.push_back(h.message);
+        for (const CSdlHeard& h : heard) ids.push_back(h.message);
         return ids;
     }
     // The system commands heard, in order.
-    static std::vector<WPARAM> Commands(const std::vector<CHeard>& heard) {
+    static std::vector<WPARAM> Commands(const std::vector<CSdlHeard>& heard) {
         std::vector<WPARAM> commands;
-        for (const CHeard& h : heard) {
+        for (const CSdlHeard& h : heard) {
             if (h.message == WM_SYSCOMMAND) commands.push_back(h.wParam & 0xFFF0);
         }
         return commands;
@@ -148,7 +153,7 @@ protected:
 
 TEST_F(SdlEvents, CloseButtonIsTheCloseCommandWhichClosesUnlessRefused) {
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    std::vector<CHeard> heard = Drain();
+    std::vector<CSdlHeard> heard = Drain();
     ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE}));
     EXPECT_EQ(heard[0].wParam, WPARAM(SC_CLOSE));
     EXPECT_EQ(heard[1].wParam, 0u); // an ordinary close, which may ask
@@ -163,10 +168,10 @@ TEST_F(SdlEvents, MaximizeIsTheMaximizeCommandFirst) {
     // Taken for something else: the window is not maximized after all.
     g_commandAnswers[SC_MAXIMIZE] = 1;
     PushWindowEvent(SDL_WINDOWEVENT_MAXIMIZED);
-    std::vector<CHeard> heard = Drain();
+    std::vector<CSdlHeard> heard = Drain();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(Commands(heard), std::vector<WPARAM>{SC_MAXIMIZE});
-    for (const CHeard& h : heard) EXPECT_NE(h.message, WM_GETMINMAXINFO);
+    for (const CSdlHeard& h : heard) EXPECT_NE(h.message, WM_GETMINMAXINFO);
 
     // Left alone: the desktop's maximize goes on as before.
     g_commandAnswers.clear();
@@ -188,7 +193,7 @@ TEST_F(SdlEvents, MaximizeTakenForSomethingElsePutsTheWindowBack) {
     PushWindowEvent(SDL_WINDOWEVENT_MAXIMIZED);
     PushWindowEvent(SDL_WINDOWEVENT_MOVED, 0, 0);
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1912, 1006);
-    const std::vector<CHeard> heard = Drain();
+    const std::vector<CSdlHeard> heard = Drain();
     EXPECT_EQ(Commands(heard), std::vector<WPARAM>{SC_MAXIMIZE});
 
     // Asked, the window still tells its ordinary placement, as a window
@@ -229,7 +234,7 @@ TEST_F(SdlEvents, DraggedBorderIsCorrectedThroughSizing) {
     for (const Case& c : cases) {
         g_keepAspect = c.keepAspect;
         PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, c.width, c.height);
-        const std::vector<CHeard> heard = Drain();
+        const std::vector<CSdlHeard> heard = Drain();
         ASSERT_FALSE(heard.empty()) << c.width;
         EXPECT_EQ(heard[0].message, WM_SIZING) << c.width;
         EXPECT_EQ(heard[0].wParam, c.edge) << c.width;
@@ -242,7 +247,7 @@ TEST_F(SdlEvents, DraggedBorderIsCorrectedThroughSizing) {
         if (c.keepAspect) ExpectClientSize(c.wantWidth, c.wantHeight);
         // WM_SIZE tells the size the window keeps.
         LPARAM lastSize = 0;
-        for (const CHeard& h : heard) {
+        for (const CSdlHeard& h : heard) {
             if (h.message == WM_SIZE) lastSize = h.lParam;
         }
         EXPECT_EQ(lastSize, MakePointLParam(c.wantWidth, c.wantHeight)) << c.width;
@@ -250,8 +255,27 @@ TEST_F(SdlEvents, DraggedBorderIsCorrectedThroughSizing) {
 
     // The program's own sizes are not drags.
     window->SetBounds(x, y, 500, 400, false);
-    for (const CHeard& h : Drain()) EXPECT_NE(h.message, WM_SIZING);
+    for (const CSdlHeard& h : Drain()) EXPECT_NE(h.message, WM_SIZING);
     ExpectClientSize(500, 400);
+}
+
+// Shift+Tab typed quickly: Shift's press and release and Tab's come within
+// one frame, so Shift is up again by the time the Tab is handled. The Tab
+// still reads the Shift typed with it, and a Tab alone reads none.
+TEST_F(SdlEvents, KeysReadTheModifiersTypedWithThem) {
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(PushDesktopKey(*window, 16, true, false, true));
+        ASSERT_TRUE(PushDesktopKey(*window, 9, true, false, true));
+        ASSERT_TRUE(PushDesktopKey(*window, 9, false, false, true));
+        ASSERT_TRUE(PushDesktopKey(*window, 16, false));
+        ASSERT_TRUE(PushDesktopKey(*window, 9, true));
+        ASSERT_TRUE(PushDesktopKey(*window, 9, false));
+    }
+    Drain();
+    std::vector<bool> expected;
+    for (int round = 0; round < 10; ++round) expected.insert(expected.end(), {true, false});
+    EXPECT_EQ(g_shiftAtTab, expected);
+    EXPECT_FALSE(PlatformIsVirtualKeyDownAtMessage(16));
 }
 
 TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
@@ -282,7 +306,7 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
             if (!down && c.close && code == SDL_SCANCODE_LALT) PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
             PushKey(code, down, altHeld || (code == SDL_SCANCODE_LALT && !down) ? KMOD_LALT : KMOD_NONE);
         }
-        const std::vector<CHeard> heard = Drain();
+        const std::vector<CSdlHeard> heard = Drain();
         const std::vector<WPARAM> want = c.menu    ? std::vector<WPARAM>{SC_KEYMENU}
                                          : c.close ? std::vector<WPARAM>{SC_CLOSE}
                                                    : std::vector<WPARAM>{};
@@ -302,7 +326,7 @@ TEST_F(SdlEvents, QuickAltEnterReleasesEnterAsASystemKey) {
     PushKey(SDL_SCANCODE_RETURN, true, KMOD_NONE);
     PushKey(SDL_SCANCODE_RETURN, false, KMOD_NONE);
     std::vector<UINT> returns;
-    for (const CHeard& h : Drain()) {
+    for (const CSdlHeard& h : Drain()) {
         if (h.wParam == VK_RETURN) returns.push_back(h.message);
     }
     EXPECT_EQ(returns, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}));
@@ -311,7 +335,7 @@ TEST_F(SdlEvents, QuickAltEnterReleasesEnterAsASystemKey) {
 TEST_F(SdlEvents, MouseMovesAndLeavingReachTheWindow) {
     PushMotion(300, 4);
     PushWindowEvent(SDL_WINDOWEVENT_LEAVE);
-    const std::vector<CHeard> heard = Drain();
+    const std::vector<CSdlHeard> heard = Drain();
     ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSELEAVE}));
     EXPECT_EQ(heard[0].lParam, MakePointLParam(300, 4));
 }
@@ -325,7 +349,7 @@ TEST_F(SdlEvents, ScreenSaverFollowsTheFocusedWindowsAnswer) {
         g_commandAnswers[SC_SCREENSAVE] = c.screenSave;
         g_commandAnswers[SC_MONITORPOWER] = c.monitorPower;
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-        const std::vector<CHeard> heard = Drain();
+        const std::vector<CSdlHeard> heard = Drain();
         EXPECT_EQ(Commands(heard), (std::vector<WPARAM>{SC_SCREENSAVE, SC_MONITORPOWER}));
         EXPECT_EQ(IsScreenSaverHeldOff(), c.held);
         EXPECT_EQ(SDL_IsScreenSaverEnabled() == SDL_FALSE, c.held);
@@ -341,7 +365,7 @@ TEST_F(SdlEvents, InputMadeWhileABoxIsOpenIsNotReplayed) {
     PushClick(10, 10);
     PushKey(SDL_SCANCODE_RETURN, true);
     ShowPlatformMessageBox("Box", "text", MessageBoxStyle::kOkInfo);
-    for (const CHeard& h : Drain()) {
+    for (const CSdlHeard& h : Drain()) {
         EXPECT_NE(h.message, WM_LBUTTONDOWN);
         EXPECT_NE(h.message, WM_KEYDOWN);
     }
@@ -357,7 +381,7 @@ TEST_F(SdlEvents, DesktopFrameOffsetIsTakenOffReportedPlaces) {
     window->SetBounds(300, 200, 640, 480, false);
     Drain();
     PushWindowEvent(SDL_WINDOWEVENT_MOVED, 304, 227);
-    std::vector<CHeard> heard = Drain();
+    std::vector<CSdlHeard> heard = Drain();
     ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_MOVING, WM_MOVE}));
     EXPECT_EQ(heard[1].lParam, MakePointLParam(300, 200));
     // A far-off answer is the desktop's own choice of place, not a frame.

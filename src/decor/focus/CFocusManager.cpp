@@ -95,7 +95,7 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         handled = 1;
     } else {
         switch (key) {
-        case kKeyTab: handled = (IsKeyDownWhileActive(kKeyShift) ? FocusPrevious() : FocusNext()) ? 1 : 0; break;
+        case kKeyTab: handled = (IsKeyDownAtMessageWhileActive(kKeyShift) ? FocusPrevious() : FocusNext()) ? 1 : 0; break;
         case kKeyShift: handled = m_focused ? 1 : 0; break;
         case kKeyLeft: handled = MoveFocusInDirection(180) ? 1 : 0; break;
         case kKeyUp: handled = MoveFocusInDirection(90) ? 1 : 0; break;

@@ -25,7 +25,7 @@ bool CStepHost::IsMouseCaptured() {
 
 bool CStepHost::IsAutoPause() { return GetSystemConfig().settings.IsAutoPause; }
 
-bool CStepHost::IsShiftDown() { return IsKeyDownWhileActive(16); }
+bool CStepHost::IsShiftDown() { return IsKeyDownAtMessageWhileActive(16); }
 
 std::string CStepHost::GetDecorNameAtMouse(CScriptHost& host, bool windowCheck) {
     const CIntPoint point = GetCursorPosInWindow();
