@@ -34,7 +34,7 @@ namespace {
 constexpr uint32_t kFrameColour = 0xFF336699;
 
 // Every file below a folder with its bytes.
-std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+std::map<std::string, std::string> SavedTree(const std::filesystem::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -192,7 +192,7 @@ TEST_F(SaveScreenDialog, AnExistingFileIsAskedForAndCancelWritesNothing) {
             EXPECT_EQ(boxes.Shown().size(), 2u);
         }
         EXPECT_TRUE(IsPng(ReadNative("save/old.png")));
-        const std::map<std::string, std::string> before = Tree(Native("save"));
+        const std::map<std::string, std::string> before = SavedTree(Native("save"));
         for (const bool byMouse : {false, true}) {
             CMessageBoxScript boxes;
             CSdlEventScript script(window);
@@ -206,7 +206,7 @@ TEST_F(SaveScreenDialog, AnExistingFileIsAskedForAndCancelWritesNothing) {
             Save(engine);
             EXPECT_FALSE(script.HasOverrun());
             EXPECT_EQ(boxes.TakeCodes(), "ok");
-            EXPECT_EQ(Tree(Native("save")), before) << byMouse;
+            EXPECT_EQ(SavedTree(Native("save")), before) << byMouse;
         }
     });
 }

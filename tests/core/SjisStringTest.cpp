@@ -8,34 +8,34 @@
 
 namespace {
 // "表" is 0x95 0x5C in CP932: its trail byte is "\".
-const std::string kHyou = "\x95\x5C";
+const std::string kSjisHyou = "\x95\x5C";
 } // namespace
 
 TEST(SjisString, TrailBytesAreNeverMatched) {
-    const std::string text = kHyou + "a\\b";
+    const std::string text = kSjisHyou + "a\\b";
     EXPECT_EQ(SjisFindChar(text, '\\'), 3);
     EXPECT_EQ(SjisFindChar(text, 'a'), 2);
-    EXPECT_EQ(SjisFindLastChar(kHyou + kHyou, '\\'), kSjisNotFound);
+    EXPECT_EQ(SjisFindLastChar(kSjisHyou + kSjisHyou, '\\'), kSjisNotFound);
     EXPECT_EQ(SjisFindCharFrom(text, '\\', 4), kSjisNotFound);
-    EXPECT_EQ(SjisFindString(kHyou + "\\x", "\\x"), 2);
+    EXPECT_EQ(SjisFindString(kSjisHyou + "\\x", "\\x"), 2);
     EXPECT_EQ(SjisFindString("\x81\x40\x40", "\x40"), 2); // not the trail of 0x81 0x40
     EXPECT_EQ(SjisFindString("abc", ""), kSjisNotFound);
     EXPECT_EQ(SjisFindString("abc", "c", 3), kSjisNotFound);
-    EXPECT_EQ(SjisCharCount(kHyou + "ab"), 3);
+    EXPECT_EQ(SjisCharCount(kSjisHyou + "ab"), 3);
 }
 
 TEST(SjisString, CharacterAccess) {
-    const std::string text = "a" + kHyou + "b";
+    const std::string text = "a" + kSjisHyou + "b";
     std::string c;
     EXPECT_EQ(SjisCharAt(text, 1, c), 3);
-    EXPECT_EQ(c, kHyou);
+    EXPECT_EQ(c, kSjisHyou);
     uint16_t code = 0;
     EXPECT_EQ(SjisCharCodeAt(text, 1, code), 3);
     EXPECT_EQ(code, 0x955C);
-    EXPECT_EQ(SjisCharAtIndex(text, 1), kHyou);
+    EXPECT_EQ(SjisCharAtIndex(text, 1), kSjisHyou);
     EXPECT_EQ(SjisCharAtIndex(text, 9), "b");
     EXPECT_EQ(SjisCharAtIndex("", 0), "");
-    EXPECT_EQ(SjisLastChar("ab" + kHyou), kHyou);
+    EXPECT_EQ(SjisLastChar("ab" + kSjisHyou), kSjisHyou);
     EXPECT_EQ(SjisLastChar("ab\x95"), "");
     EXPECT_EQ(CharCodeToString(0x8140), "\x81\x40");
     EXPECT_EQ(CharCodeToString(0x0041), "A");
@@ -74,15 +74,15 @@ TEST(SjisString, Split) {
         {",a", {"", "a"}},
         {"\ta\x0C\x0D,b", {"a", "b"}},
         {"a\x0C" "b,c", {"a\x0C" "b", "c"}}, // a lone 0x0C is part of the item
-        {kHyou + "," + kHyou, {kHyou, kHyou}},
+        {kSjisHyou + "," + kSjisHyou, {kSjisHyou, kSjisHyou}},
         {"x\x0C", {"x\x0C"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SjisSplit(c.text, ','), c.want) << c.text;
     EXPECT_EQ(SjisSplitToSet("b,a,b", ',').size(), 2u);
     EXPECT_EQ(SjisSplitToList("b,a,b", ',').size(), 3u);
     std::set<std::string> chars;
-    SjisSplitChars("a" + kHyou + "a", chars);
-    EXPECT_EQ(chars, (std::set<std::string>{"a", kHyou}));
+    SjisSplitChars("a" + kSjisHyou + "a", chars);
+    EXPECT_EQ(chars, (std::set<std::string>{"a", kSjisHyou}));
     EXPECT_EQ(JoinStrings(std::vector<std::string>{"a", "b", "c"}, ", "), "a, b, c");
     EXPECT_EQ(JoinStrings(std::vector<std::string>{}, ","), "");
 }
@@ -97,7 +97,7 @@ TEST(SjisString, ReplaceAll) {
         {"abc", "abc", "", ""},
         {"abc", "", "x", "abc"},
         {"ab", "abc", "x", "ab"},
-        {kHyou + "\\", "\\", "/", kHyou + "/"}, // the trail byte stays
+        {kSjisHyou + "\\", "\\", "/", kSjisHyou + "/"}, // the trail byte stays
         {"a.b.c", ".", "::", "a::b::c"},
     };
     for (Case c : cases) {
@@ -163,7 +163,7 @@ TEST(SjisString, NumbersAndFormatting) {
 }
 
 TEST(SjisString, WideConversionRoundTrips) {
-    const std::string text = "A" + kHyou + "\x82\xA0"; // A, 表, あ
+    const std::string text = "A" + kSjisHyou + "\x82\xA0"; // A, 表, あ
     EXPECT_EQ(ToWideString(text), U"A\u8868\u3042");
     EXPECT_EQ(ToNarrowString(ToWideString(text)), text);
 }

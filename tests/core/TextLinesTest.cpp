@@ -10,7 +10,7 @@
 
 namespace {
 // "表" and "ソ" end in the trail byte 0x5C in CP932.
-const std::string kHyou = "\x95\x5C";
+const std::string kLinesHyou = "\x95\x5C";
 const std::string kSo = "\x83\x5C";
 } // namespace
 
@@ -27,7 +27,7 @@ TEST(TextLines, SplitLines) {
         {"\n", {"", ""}},
         {"\n\na", {"", "", "a"}},
         {"a\r\nb", {"a\r", "b"}}, // CR stays with its line
-        {kHyou + "\n" + kSo, {kHyou, kSo}},
+        {kLinesHyou + "\n" + kSo, {kLinesHyou, kSo}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.want) << c.text;
 }
@@ -36,7 +36,7 @@ TEST(TextLines, RandomTextsJoinBack) {
     // Letters, LF, CR and double-byte characters at random: no line holds a
     // LF, and the lines joined with LF give the text back.
     std::mt19937 random(46);
-    const std::string pieces[] = {"a", "\n", "\r", kHyou, kSo, " "};
+    const std::string pieces[] = {"a", "\n", "\r", kLinesHyou, kSo, " "};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const int length = static_cast<int>(random() % 12);

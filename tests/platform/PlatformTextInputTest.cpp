@@ -102,11 +102,11 @@ TEST_F(TextInput, StateStartsOffAndCounts) {
 }
 
 // The desktop's events through the pump, on SDL's dummy driver.
-std::vector<CTextInputMessage> g_heard;
+std::vector<CTextInputMessage> g_textHeard;
 
-LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TextInputProcedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CHAR || message == WM_IME_COMPOSITION || message == WM_IME_STARTCOMPOSITION) {
-        g_heard.push_back({message, wParam, lParam});
+        g_textHeard.push_back({message, wParam, lParam});
     }
     return DefaultWindowProcedure(window, message, wParam, lParam);
 }
@@ -121,14 +121,14 @@ protected:
         desc.title = "Text";
         desc.width = 320;
         desc.height = 240;
-        window = CPlatformWindow::Create(desc, &Procedure);
+        window = CPlatformWindow::Create(desc, &TextInputProcedure);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->GetSdlWindow(), nullptr);
         Drain();
     }
     void TearDown() override {
         window.reset();
-        g_heard.clear();
+        g_textHeard.clear();
         SetSdlDummyDesktop(false);
         TextInput::TearDown();
     }
@@ -136,7 +136,7 @@ protected:
         CPlatformMessage message;
         while (PeekPlatformMessage(message)) DispatchPlatformMessage(message);
         std::vector<CTextInputMessage> heard;
-        heard.swap(g_heard);
+        heard.swap(g_textHeard);
         return heard;
     }
     void Push(Uint32 type, const std::string& utf8) {

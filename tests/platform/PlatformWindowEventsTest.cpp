@@ -7,7 +7,7 @@
 
 namespace {
 
-struct CHeard {
+struct CWindowHeard {
     CPlatformWindow* window;
     UINT message;
     WPARAM wParam;
@@ -16,13 +16,13 @@ struct CHeard {
 
 // What the windows' procedure heard (sent at once or dispatched from the
 // queue), and the answers it gives to the placement questions.
-std::vector<CHeard> g_heard;
+std::vector<CWindowHeard> g_windowHeard;
 std::optional<CMinMaxInfo> g_minMaxAnswer;
 std::optional<CWindowPos> g_sizeAnswer; // only width and height are used
 std::optional<std::pair<int, int>> g_moveAnswer;
 
-LRESULT Procedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    g_heard.push_back({window, message, wParam, lParam});
+LRESULT WindowEventsProcedure(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_windowHeard.push_back({window, message, wParam, lParam});
     if (message == WM_GETMINMAXINFO && g_minMaxAnswer) *reinterpret_cast<CMinMaxInfo*>(lParam) = *g_minMaxAnswer;
     if (message == WM_WINDOWPOSCHANGING && g_sizeAnswer) {
         auto* pos = reinterpret_cast<CWindowPos*>(lParam);
@@ -48,7 +48,7 @@ protected:
         desc.y = 50;
         desc.width = 640;
         desc.height = 480;
-        window = CPlatformWindow::Create(desc, &Procedure);
+        window = CPlatformWindow::Create(desc, &WindowEventsProcedure);
         ASSERT_NE(window, nullptr);
         // The program starts without the focus, whatever ran before.
         window->ApplyDesktopEvent({DesktopWindowEvent::kFocusLost});
@@ -62,16 +62,16 @@ protected:
         g_moveAnswer.reset();
     }
     // Delivers the queue and forgets everything heard so far.
-    std::vector<CHeard> Drain() {
+    std::vector<CWindowHeard> Drain() {
         CPlatformMessage message;
         while (PeekPlatformMessage(message)) DispatchPlatformMessage(message);
-        std::vector<CHeard> heard;
-        heard.swap(g_heard);
+        std::vector<CWindowHeard> heard;
+        heard.swap(g_windowHeard);
         return heard;
     }
-    static std::vector<UINT> Ids(const std::vector<CHeard>& heard) {
+    static std::vector<UINT> Ids(const std::vector<CWindowHeard>& heard) {
         std::vector<UINT> ids;
-        for (const CHeard& h : heard) {
+        for (const CWindowHeard& h : heard) {
             if (h.message != WM_PAINT) ids.push_back(h.message);
         }
         return ids;
@@ -94,11 +94,11 @@ protected:
 TEST_F(WindowEvents, ProgramActivationReachesEveryWindowOnlyWhenItChanges) {
     CPlatformWindowDesc desc;
     desc.className = "EventsTestOther";
-    auto other = CPlatformWindow::Create(desc, &Procedure);
+    auto other = CPlatformWindow::Create(desc, &WindowEventsProcedure);
     Drain();
 
     window->ApplyDesktopEvent({DesktopWindowEvent::kFocusGained, 0, 0, true});
-    std::vector<CHeard> heard = Drain();
+    std::vector<CWindowHeard> heard = Drain();
     // The newly active program is asked about the screen saver and the
     // monitor's power-off at once (sent), then hears the activation.
     ASSERT_EQ(Ids(heard),
@@ -129,7 +129,7 @@ TEST_F(WindowEvents, ProgramActivationReachesEveryWindowOnlyWhenItChanges) {
 TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
     // Nobody answers: the desktop's choice, the whole primary screen.
     window->ApplyDesktopEvent({DesktopWindowEvent::kMaximized});
-    std::vector<CHeard> heard = Drain();
+    std::vector<CWindowHeard> heard = Drain();
     // The maximize command comes first; left alone, the desktop maximizes.
     EXPECT_EQ(Ids(heard), (std::vector<UINT>{WM_SYSCOMMAND, WM_GETMINMAXINFO, WM_WINDOWPOSCHANGED, WM_SIZE}));
     EXPECT_EQ(heard[0].wParam, WPARAM(SC_MAXIMIZE));
@@ -154,7 +154,7 @@ TEST_F(WindowEvents, MaximizingAsksWhereTheMaximizedWindowGoes) {
 
 TEST_F(WindowEvents, ResizingAndMovingTakeWhatTheListenersLeave) {
     window->ApplyDesktopEvent({DesktopWindowEvent::kResized, 800, 600});
-    std::vector<CHeard> heard = Drain();
+    std::vector<CWindowHeard> heard = Drain();
     // A drag: WM_SIZING first, for the corner since both sides changed.
     ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_SIZING, WM_WINDOWPOSCHANGING, WM_SIZE}));
     EXPECT_EQ(heard[0].wParam, WPARAM(WMSZ_BOTTOMRIGHT));
@@ -189,7 +189,7 @@ TEST_F(WindowEvents, ResizingAndMovingTakeWhatTheListenersLeave) {
 
 TEST_F(WindowEvents, DisplayChangeReachesEveryWindowWithDepthAndSize) {
     PostDisplayChange();
-    const std::vector<CHeard> heard = Drain();
+    const std::vector<CWindowHeard> heard = Drain();
     ASSERT_EQ(Ids(heard), (std::vector<UINT>{WM_DISPLAYCHANGE}));
     EXPECT_EQ(heard[0].wParam, 32u);
     EXPECT_EQ(heard[0].lParam, MakePointLParam(1920, 1080));

@@ -11,7 +11,7 @@
 #include <random>
 
 namespace {
-constexpr double kPi = std::numbers::pi;
+constexpr double kInstancePi = std::numbers::pi;
 
 // A model owned by the instance's tree, shown, in the given mode.
 CModel3D* AddModel(CModelInstance& instance, int32_t mode = kRenderFlat, CSceneObject3D* parent = nullptr) {
@@ -79,7 +79,7 @@ TEST(CModelInstance, ViewportProjectionsAndLookAtAgainstHandProjection) {
     for (const Case& c : cases) {
         CModelInstance instance;
         ASSERT_TRUE(instance.SetViewport(10, 20, 200, 100));
-        ASSERT_TRUE(c.perspective ? instance.SetPerspective(1, 11, kPi / 2, 2) : instance.SetOrthographic(4, 2, 1, 5));
+        ASSERT_TRUE(c.perspective ? instance.SetPerspective(1, 11, kInstancePi / 2, 2) : instance.SetOrthographic(4, 2, 1, 5));
         ASSERT_TRUE(instance.LookAt(c.eye, CVector3(0, 0, 0), CVector3(0, 1, 0)));
         CModel3D* model = AddModel(instance);
         model->cullBackFaces = false;
@@ -116,7 +116,7 @@ TEST(CModelInstance, ObjectTransformOrder) {
     EXPECT_NEAR(p.z, 7, 1e-12);
     // A quarter turn about y alone takes +x to −z (m02 = −sin).
     CSceneObject3D turned;
-    turned.rotation = CVector3(0, kPi / 2, 0);
+    turned.rotation = CVector3(0, kInstancePi / 2, 0);
     CVector3 q(1, 0, 0);
     turned.LocalMatrix().TransformPoint(q);
     EXPECT_NEAR(q.z, -1, 1e-12);
@@ -132,7 +132,7 @@ TEST(CModelInstance, DegenerateViewsKeepThePreviousMatrices) {
     EXPECT_FALSE(instance.SetViewport(0, 0, 0, 48));
     EXPECT_FALSE(instance.SetViewport(0, 0, 64, nan));
     EXPECT_FALSE(instance.SetPerspective(1, 10, 0, 1.5));
-    EXPECT_FALSE(instance.SetPerspective(1, 10, kPi, 1.5));
+    EXPECT_FALSE(instance.SetPerspective(1, 10, kInstancePi, 1.5));
     EXPECT_FALSE(instance.SetPerspective(1, 1, 1, 1.5));
     EXPECT_FALSE(instance.SetPerspective(1, 10, 1, 0));
     EXPECT_FALSE(instance.SetOrthographic(0, 10, 1, 2));
@@ -172,7 +172,7 @@ TEST(CModelInstance, CullingAndTwoSidedLight) {
         model->cullBackFaces = c.cull;
         model->twoSidedLighting = c.twoSided;
         AddSquare(*model, 0, 0, 0, 10);
-        if (!c.facing) model->rotation = CVector3(0, kPi, 0);
+        if (!c.facing) model->rotation = CVector3(0, kInstancePi, 0);
         instance.Prepare();
         const auto list = Polygons(instance);
         ASSERT_EQ(list.size(), c.polygons) << c.what;
@@ -270,7 +270,7 @@ TEST(CModelInstance, SortGroupsAndKeys) {
 TEST(CModelInstance, CornersAtOrBehindTheEyeAreDroppedAndScreenCoordinatesSaturate) {
     CModelInstance instance;
     ASSERT_TRUE(instance.SetViewport(0, 0, 100, 100));
-    ASSERT_TRUE(instance.SetPerspective(1, 100, kPi / 2, 1));
+    ASSERT_TRUE(instance.SetPerspective(1, 100, kInstancePi / 2, 1));
     ASSERT_TRUE(instance.LookAt(CVector3(0, 0, -5), CVector3(0, 0, 0), CVector3(0, 1, 0)));
     CModel3D* model = AddModel(instance);
     model->cullBackFaces = false;

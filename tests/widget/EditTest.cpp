@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int32_t kBack = 8;
-constexpr int32_t kReturn = 13;
+constexpr int32_t kReturnKey = 13;
 
 // Edit "e" of 300 x 40 at (100, 100) with a Caret child.
 std::string OneEdit(const std::string& keys) {
@@ -108,7 +108,7 @@ TEST_F(EditTest, JapaneseBackspaceAndEnter) {
     EXPECT_EQ(Items(), 0);
     EXPECT_EQ(Edit()->GetCaretIndex(), 0);
     Type(u8"語");
-    Key(kReturn); // without `break` Enter ends editing
+    Key(kReturnKey); // without `break` Enter ends editing
     EXPECT_FALSE(Edit()->IsEditing());
     EXPECT_FALSE(IsTextInputOn());
     EXPECT_FALSE(IsInputContextAttached());
@@ -120,7 +120,7 @@ TEST_F(EditTest, EnterWithBreakStartsALine) {
     Start(OneEdit("break = true"));
     ClickIn();
     Type(u8"a");
-    Key(kReturn);
+    Key(kReturnKey);
     Type(u8"b");
     EXPECT_TRUE(Edit()->IsEditing());
     EXPECT_EQ(Edit()->GetText()->GetLineCount(), 2);

@@ -11,7 +11,7 @@
 #include "widget/CFocusableControl.h"
 
 namespace {
-constexpr int32_t kTab = 9;
+constexpr int32_t kTabKey = 9;
 constexpr int32_t kShift = 16;
 
 // A focusable control of 20 x 10 that logs how the focus reaches it and
@@ -69,13 +69,13 @@ TEST_F(FocusableTest, TabAndShiftTabFollowTheTabOrderAndWrap) {
     Add("d", 0, 60, true, 3);
     EXPECT_EQ(stage->GetFocusKeyDispatcher()->GetTabList().size(), 4u);
     EXPECT_FALSE(c->CanTakeFocus());
-    EXPECT_NE(Key(kTab), 0);
-    Key(kTab);
-    Key(kTab);
-    Key(kTab); // wraps to the first
+    EXPECT_NE(Key(kTabKey), 0);
+    Key(kTabKey);
+    Key(kTabKey);
+    Key(kTabKey); // wraps to the first
     EXPECT_EQ(Holder(), "b");
     SetAsyncKeyDown(kShift, true);
-    Key(kTab); // Shift+Tab from the first wraps to the last
+    Key(kTabKey); // Shift+Tab from the first wraps to the last
     EXPECT_EQ(Holder(), "d");
     EXPECT_EQ(log, (Lines{"give b", "take b", "give a", "take a", "give d", "take d", "give b", "take b", "give d"}));
 }
@@ -166,7 +166,7 @@ TEST_F(FocusableTest, GroupsSwitchMembersAndUngroupedOnesStay) {
         EXPECT_FALSE(free->IsSuspendedByGroup());
     }
     // Suspended controls are skipped by Tab.
-    Key(kTab);
+    Key(kTabKey);
     EXPECT_EQ(Holder(), "free");
 }
 

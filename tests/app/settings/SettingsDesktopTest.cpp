@@ -30,7 +30,7 @@ namespace {
 
 constexpr int32_t kVkReturn = 0x0D, kVkEscape = 0x1B, kVkControl = 0x11, kVkTab = 0x09, kVkDown = 0x28,
                   kVkLeft = 0x25;
-constexpr int32_t kBasic = 1, kExtra = 3, kSystem = 5;
+constexpr int32_t kBasicPage = 1, kExtraPage = 3, kSystemPage = 5;
 constexpr int32_t kFrameWidth = 1280, kFrameHeight = 720;
 
 // The dialog's layout as its pages build it, to aim the mouse.
@@ -168,33 +168,33 @@ protected:
 void Drive(CDesktop& d, const CLayout& layout) {
     d.Click(layout.Head(0)); // 基本設定
     // The master volume's thumb dragged past the end, then three steps back.
-    const CIntRect master = layout.Rect(kBasic, 1240);
+    const CIntRect master = layout.Rect(kBasicPage, 1240);
     const int32_t y = master.top + 8;
     d.Drag(ThumbX(master, GetSystemConfig().settings.MasterVolume, 100), y, master.right + 80, y);
     for (int i = 0; i < 3; ++i) d.Key(kVkLeft);
     // The music switched off; a click right of the sound effects' thumb
     // pages their volume up by ten.
-    const CIntRect music = layout.Rect(kBasic, 1524);
+    const CIntRect music = layout.Rect(kBasicPage, 1524);
     d.Click(music.left + 6, (music.top + music.bottom) / 2);
-    const CIntRect effects = layout.Rect(kBasic, 1227);
+    const CIntRect effects = layout.Rect(kBasicPage, 1227);
     d.Click(ThumbX(effects, GetSystemConfig().settings.SEVolume, 100) + 24, effects.top + 8);
     // The screen mode's list opened by a click, its last item taken.
-    d.Click(layout.Rect(kBasic, 1232));
+    d.Click(layout.Rect(kBasicPage, 1232));
     d.Key(kVkDown);
     d.Key(kVkDown);
     d.Key(kVkReturn);
     d.CtrlTab();
     d.CtrlTab(); // 拡張設定
     // A click left of the base rate's thumb pages it down one step.
-    const CIntRect fps = layout.Rect(kExtra, 1239);
+    const CIntRect fps = layout.Rect(kExtraPage, 1239);
     d.Click(fps.left + 6, fps.top + 8);
-    const CIntRect rim = layout.Rect(kExtra, 1273);
+    const CIntRect rim = layout.Rect(kExtraPage, 1273);
     d.Click(rim.left + 6, (rim.top + rim.bottom) / 2);
     d.Click(layout.Head(4)); // システム設定
-    const CIntRect spin = layout.Rect(kSystem, 1290);
+    const CIntRect spin = layout.Rect(kSystemPage, 1290);
     d.Click((spin.left + spin.right) / 2, spin.top + 3);
     d.Click((spin.left + spin.right) / 2, spin.top + 3);
-    const CIntRect diagnosis = layout.Rect(kSystem, 1013);
+    const CIntRect diagnosis = layout.Rect(kSystemPage, 1013);
     d.Click(diagnosis.left + 6, (diagnosis.top + diagnosis.bottom) / 2);
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 
 namespace {
-struct Scene {
+struct ImageScene {
     CImage dest, opaque, alpha;
-    Scene() {
+    ImageScene() {
         MakeNoise(dest, 64, 48, 1);
         MakeNoise(opaque, 16, 12, 2);
         MakeNoise(alpha, 16, 12, 3, true);
@@ -90,7 +90,7 @@ TEST(DrawImage, PicksTheLoopOfEachRule) {
         {"alpha rounds to 0", Pose::Whole, 0.001, false, 1, 1, false, false, 0, 1, ""},
         {"negative opacity", Pose::Whole, -0.5, false, 1, 1, false, false, 0, 1, ""},
     };
-    Scene scene;
+    ImageScene scene;
     for (const Case& c : cases) {
         ResetLastDrawLoop();
         DrawImage(scene.dest, c.alphaSource ? scene.alpha : scene.opaque, PoseState(c.pose, c.opacity), nullptr,
@@ -107,7 +107,7 @@ TEST(DrawImage, PicksTheLoopOfEachRule) {
 
 // The loop a rule picks gives exactly the pixels of calling it directly.
 TEST(DrawImage, DispatchedLoopIsTheNamedLoop) {
-    Scene a, b;
+    ImageScene a, b;
     DrawImage(a.dest, a.opaque, Placed(12, 7, 0.5));
     BlitCopyHalf(PixelSurface(b.opaque), nullptr, PixelSurface(b.dest), 12, 7, nullptr);
     EXPECT_TRUE(SamePixels(a.dest, b.dest));
@@ -130,7 +130,7 @@ TEST(DrawImage, FastFamiliesAgreeWithTheGenericLoops) {
         for (Pose pose : poses)
             for (double opacity : opacities)
                 for (bool alphaSource : {false, true}) {
-                    Scene fast, generic;
+                    ImageScene fast, generic;
                     const CDrawState s = PoseState(pose, opacity);
                     DrawImage(fast.dest, alphaSource ? fast.alpha : fast.opaque, s, nullptr, mode);
                     const std::string loop = GetLastDrawLoop();
@@ -148,7 +148,7 @@ TEST(DrawImage, FastFamiliesAgreeWithTheGenericLoops) {
 TEST(DrawImage, SmoothAtAWholePositionEqualsUnscaled) {
     for (double opacity : {1.0, 0.6})
         for (int mode : {1, 2, 7}) {
-            Scene smooth, plain;
+            ImageScene smooth, plain;
             DrawImage(smooth.dest, smooth.alpha, Placed(12, 7, opacity), nullptr, mode, true);
             DrawImage(plain.dest, plain.alpha, Placed(12, 7, opacity), nullptr, mode, false);
             EXPECT_TRUE(SamePixels(smooth.dest, plain.dest)) << mode << " " << opacity;
@@ -156,7 +156,7 @@ TEST(DrawImage, SmoothAtAWholePositionEqualsUnscaled) {
 }
 
 TEST(DrawImage, FlippingTwiceGivesThePictureBack) {
-    Scene scene;
+    ImageScene scene;
     for (bool smooth : {false, true}) {
         CImage once, twice;
         ASSERT_EQ(once.Create(16, 12), 0);
@@ -173,7 +173,7 @@ TEST(DrawImage, VectorPathsEqualPlain) {
     for (Pose pose : poses)
         for (int mode : {1, 2, 4, 6})
             for (bool smooth : {false, true}) {
-                Scene vector, plain;
+                ImageScene vector, plain;
                 ForceVectorLevel(GetBestVectorLevel());
                 DrawImage(vector.dest, vector.alpha, PoseState(pose, 0.8), nullptr, mode, smooth);
                 ForceVectorLevel(VectorLevel::Scalar);
@@ -201,14 +201,14 @@ TEST(DrawImage, ClipsLimitTheDraw) {
     const Pose poses[] = {Pose::Whole, Pose::Scaled, Pose::Rotated};
     const CIntRect wide{-50, -50, 500, 500};
     for (Pose pose : poses) {
-        Scene clipped, plain;
+        ImageScene clipped, plain;
         DrawImage(clipped.dest, clipped.opaque, PoseState(pose, 1), nullptr, 1, false, false, false, 0, 1, 1, nullptr,
                   &wide);
         DrawImage(plain.dest, plain.opaque, PoseState(pose, 1), nullptr);
         EXPECT_TRUE(SamePixels(clipped.dest, plain.dest)) << int(pose);
 
         // A destination clip keeps everything outside it untouched.
-        Scene cut, before;
+        ImageScene cut, before;
         const CIntRect clip{20, 10, 30, 14};
         DrawImage(cut.dest, cut.opaque, PoseState(pose, 1), nullptr, 1, false, false, false, 0, 1, 1, &clip);
         for (int y = 0; y < 48; ++y)
@@ -286,7 +286,7 @@ TEST(DrawImage, InlinedPolySmoothEqualsTheEngineLoop) {
         for (double degrees : {3.0, 30.0, 90.0, 181.0, 333.0})
             for (double zoom : {0.4, 1.0, 2.7}) {
                 SetPixelSwitches(mmx, true);
-                Scene a, b;
+                ImageScene a, b;
                 const CDrawState s = Placed(20, 10, 1, zoom, zoom * 1.1, degrees);
                 DrawImage(a.dest, a.opaque, s, nullptr, 1, true);
                 CQuadDraw q;

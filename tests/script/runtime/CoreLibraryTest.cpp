@@ -4,6 +4,7 @@
 #include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/PathMethods.h"
 #include "script/value/CFunctionRef.h"
+#include "script/value/ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,10 @@
 #include <cmath>
 
 namespace {
-CVariant Int(int32_t v) { return MakeIntVariant(v); }
-CVariant Float(double v) { return MakeFloatVariant(v); }
 CVariant Color(uint32_t v) { return MakeColorVariant(v); }
 CVariant Str(const char* v) { return MakeStringVariant(v); }
 
-CVariant Call(const std::string& name, std::vector<CVariant> args) {
+CVariant CallBuiltin(const std::string& name, std::vector<CVariant> args) {
     const CBuiltinMap& map = GetCoreBuiltins();
     auto it = map.find(name);
     if (it == map.end()) throw std::runtime_error("no built-in " + name);
@@ -91,59 +90,59 @@ TEST(CoreLibrary, Arithmetic) {
         {"degree", {Float(3.141592653589793)}, Float(180.0)},
     };
     for (const Case& c : cases) {
-        const CVariant got = Call(c.name, c.args);
+        const CVariant got = CallBuiltin(c.name, c.args);
         EXPECT_TRUE(got.Equals(c.want)) << c.name << " gave " << got.ToText();
     }
-    EXPECT_THROW(Call("mod", {Int(5), Int(0)}), CException_Operate);
-    EXPECT_TRUE(std::isnan(Call("sqrt", {Float(-1.0)}).GetFloat()));
+    EXPECT_THROW(CallBuiltin("mod", {Int(5), Int(0)}), CException_Operate);
+    EXPECT_TRUE(std::isnan(CallBuiltin("sqrt", {Float(-1.0)}).GetFloat()));
 }
 
 TEST(CoreLibrary, RandomNumbers) {
-    Call("srand", {Int(42)});
-    const int32_t first = Call("rand", {}).GetInt();
-    Call("srand", {Int(42)});
-    EXPECT_EQ(Call("rand", {}).GetInt(), first);
+    CallBuiltin("srand", {Int(42)});
+    const int32_t first = CallBuiltin("rand", {}).GetInt();
+    CallBuiltin("srand", {Int(42)});
+    EXPECT_EQ(CallBuiltin("rand", {}).GetInt(), first);
 
     for (int n = 0; n < 200; ++n) {
-        EXPECT_EQ(Call("random", {Int(0)}).GetInt(), 0);
-        EXPECT_EQ(Call("rand_range", {Int(3), Int(3)}).GetInt(), 3);
-        const int32_t r = Call("rand_range", {Int(-2), Int(2)}).GetInt();
+        EXPECT_EQ(CallBuiltin("random", {Int(0)}).GetInt(), 0);
+        EXPECT_EQ(CallBuiltin("rand_range", {Int(3), Int(3)}).GetInt(), 3);
+        const int32_t r = CallBuiltin("rand_range", {Int(-2), Int(2)}).GetInt();
         EXPECT_TRUE(r >= -2 && r <= 2) << r;
         // A span wider than an int still stays inside the range.
-        const int32_t wide = Call("rand_range", {Int(INT_MIN), Int(INT_MAX)}).GetInt();
+        const int32_t wide = CallBuiltin("rand_range", {Int(INT_MIN), Int(INT_MAX)}).GetInt();
         (void)wide;
-        const int32_t upper = Call("rand_range", {Int(-5), Int(INT_MAX)}).GetInt();
+        const int32_t upper = CallBuiltin("rand_range", {Int(-5), Int(INT_MAX)}).GetInt();
         EXPECT_GE(upper, -5);
-        const double f = Call("frand", {}).GetFloat();
+        const double f = CallBuiltin("frand", {}).GetFloat();
         EXPECT_TRUE(f >= 0.0 && f <= 1.0);
     }
-    EXPECT_THROW(Call("rand_range", {Int(4), Int(3)}), CException_Operate);
-    EXPECT_THROW(Call("random", {Int(-1)}), CException_Operate);
-    EXPECT_THROW(Call("random", {Int(INT_MIN)}), CException_Operate);
-    const int32_t top = Call("random", {Int(INT_MAX)}).GetInt();
+    EXPECT_THROW(CallBuiltin("rand_range", {Int(4), Int(3)}), CException_Operate);
+    EXPECT_THROW(CallBuiltin("random", {Int(-1)}), CException_Operate);
+    EXPECT_THROW(CallBuiltin("random", {Int(INT_MIN)}), CException_Operate);
+    const int32_t top = CallBuiltin("random", {Int(INT_MAX)}).GetInt();
     EXPECT_GE(top, 0);
 }
 
 TEST(CoreLibrary, TypeTestsAndConversions) {
-    EXPECT_FALSE(Call("IsInt", {Float(1.0)}).GetBool());
-    EXPECT_TRUE(Call("IsFloat", {Float(1.0)}).GetBool());
-    EXPECT_TRUE(Call("IsColor", {Call("RGB", {Int(1), Int(2), Int(3)})}).GetBool());
-    EXPECT_FALSE(Call("IsPath", {Str("a")}).GetBool());
-    EXPECT_EQ(Call("Int", {Float(2.9)}).GetInt(), 2);
-    EXPECT_EQ(Call("String", {Int(12)}).GetString(), "12");
-    EXPECT_EQ(Call("Text", {Str("a,b!")}).GetString(), "a&,b&!");
+    EXPECT_FALSE(CallBuiltin("IsInt", {Float(1.0)}).GetBool());
+    EXPECT_TRUE(CallBuiltin("IsFloat", {Float(1.0)}).GetBool());
+    EXPECT_TRUE(CallBuiltin("IsColor", {CallBuiltin("RGB", {Int(1), Int(2), Int(3)})}).GetBool());
+    EXPECT_FALSE(CallBuiltin("IsPath", {Str("a")}).GetBool());
+    EXPECT_EQ(CallBuiltin("Int", {Float(2.9)}).GetInt(), 2);
+    EXPECT_EQ(CallBuiltin("String", {Int(12)}).GetString(), "12");
+    EXPECT_EQ(CallBuiltin("Text", {Str("a,b!")}).GetString(), "a&,b&!");
     // Double-byte characters pass whole, even when a trail byte is "!".
-    EXPECT_EQ(Call("Text", {Str("\x81\x21.")}).GetString(), "\x81\x21&.");
+    EXPECT_EQ(CallBuiltin("Text", {Str("\x81\x21.")}).GetString(), "\x81\x21&.");
     // Half-width katakana (0xA1..0xDF) are single bytes: the "!" after one is escaped.
-    EXPECT_EQ(Call("Text", {Str("\xB1!")}).GetString(), "\xB1&!");
-    EXPECT_THROW(Call("Color", {Int(1)}), CException_Variant);
-    EXPECT_EQ(Call("Color", {Color(0x12345678)}).GetColor(), 0x12345678u);
+    EXPECT_EQ(CallBuiltin("Text", {Str("\xB1!")}).GetString(), "\xB1&!");
+    EXPECT_THROW(CallBuiltin("Color", {Int(1)}), CException_Variant);
+    EXPECT_EQ(CallBuiltin("Color", {Color(0x12345678)}).GetColor(), 0x12345678u);
 
-    const CVariant path = Call("Path", {Str("a/b.txt")});
+    const CVariant path = CallBuiltin("Path", {Str("a/b.txt")});
     ASSERT_NE(path.GetPath(), nullptr);
     EXPECT_EQ(path.GetPath()->GetText(), "a\\b.txt");
-    EXPECT_EQ(Call("ToPath", {path}).GetPath()->GetText(), "a\\b.txt");
-    EXPECT_TRUE(Call("ToPath", {Int(3)}).GetPath()->IsEmpty());
+    EXPECT_EQ(CallBuiltin("ToPath", {path}).GetPath()->GetText(), "a\\b.txt");
+    EXPECT_TRUE(CallBuiltin("ToPath", {Int(3)}).GetPath()->IsEmpty());
 }
 
 TEST(CoreLibrary, Colours) {
@@ -158,31 +157,31 @@ TEST(CoreLibrary, Colours) {
         {"HSB", {Int(0), Int(100000), Int(100000)}, 0xFFFF0000u},
         {"ColorMultiply", {Color(0xFFFF8000u), Color(0xFF808080u)}, 0xFF804000u},
     };
-    for (const Case& c : colours) EXPECT_EQ(Call(c.name, c.args).GetColor(), c.want) << c.name;
+    for (const Case& c : colours) EXPECT_EQ(CallBuiltin(c.name, c.args).GetColor(), c.want) << c.name;
 
-    EXPECT_EQ(Call("ColorAlpha", {Color(0xFF010203u)}).GetInt(), 255);
-    EXPECT_EQ(Call("ColorGreen", {Color(0xFF010203u)}).GetInt(), 2);
-    EXPECT_EQ(Call("ColorHue", {Color(0xFFFF0000u)}).GetInt(), 0);
-    EXPECT_EQ(Call("ColorSaturation", {Color(0xFF000000u)}).GetInt(), 0);
-    EXPECT_EQ(Call("ColorBrightness", {Color(0xFF204080u)}).GetInt(), 0x80);
+    EXPECT_EQ(CallBuiltin("ColorAlpha", {Color(0xFF010203u)}).GetInt(), 255);
+    EXPECT_EQ(CallBuiltin("ColorGreen", {Color(0xFF010203u)}).GetInt(), 2);
+    EXPECT_EQ(CallBuiltin("ColorHue", {Color(0xFFFF0000u)}).GetInt(), 0);
+    EXPECT_EQ(CallBuiltin("ColorSaturation", {Color(0xFF000000u)}).GetInt(), 0);
+    EXPECT_EQ(CallBuiltin("ColorBrightness", {Color(0xFF204080u)}).GetInt(), 0x80);
     // Hue round trip through the six sectors.
     for (int hue : {0, 40, 90, 130, 170, 220}) {
-        const uint32_t c = Call("HSB", {Int(hue), Int(255), Int(255)}).GetColor();
-        EXPECT_NEAR(Call("ColorHue", {Color(c)}).GetInt(), hue, 2) << hue;
+        const uint32_t c = CallBuiltin("HSB", {Int(hue), Int(255), Int(255)}).GetColor();
+        EXPECT_NEAR(CallBuiltin("ColorHue", {Color(c)}).GetInt(), hue, 2) << hue;
     }
 }
 
 TEST(CoreLibrary, ClockAndText) {
-    const int32_t month = Call("GetTime_Month", {}).GetInt();
+    const int32_t month = CallBuiltin("GetTime_Month", {}).GetInt();
     EXPECT_TRUE(month >= 1 && month <= 12);
-    EXPECT_GE(Call("GetTime_Year", {}).GetInt(), 2000);
-    const int32_t yearDay = Call("GetTime_YearDay", {}).GetInt();
+    EXPECT_GE(CallBuiltin("GetTime_Year", {}).GetInt(), 2000);
+    const int32_t yearDay = CallBuiltin("GetTime_YearDay", {}).GetInt();
     EXPECT_TRUE(yearDay >= 0 && yearDay <= 365);
 
-    EXPECT_EQ(Call("Replace", {Str("aXbX"), Str("X"), Str("YY")}).GetString(), "aYYbYY");
-    EXPECT_EQ(Call("Replace", {Str("aXb"), Str(""), Str("YY")}).GetString(), "aXb");
+    EXPECT_EQ(CallBuiltin("Replace", {Str("aXbX"), Str("X"), Str("YY")}).GetString(), "aYYbYY");
+    EXPECT_EQ(CallBuiltin("Replace", {Str("aXb"), Str(""), Str("YY")}).GetString(), "aXb");
     // The trail byte of a double-byte character is not a match.
-    EXPECT_EQ(Call("Replace", {Str("\x83\x58X"), Str("X"), Str("-")}).GetString(), "\x83\x58-");
+    EXPECT_EQ(CallBuiltin("Replace", {Str("\x83\x58X"), Str("X"), Str("-")}).GetString(), "\x83\x58-");
 }
 
 TEST(PathMethods, PiecesAndBrothers) {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-CVariant IntVector(std::initializer_list<int32_t> values) {
+CVariant TypedIntVector(std::initializer_list<int32_t> values) {
     CScriptVector vector{CTypeInfo(kTypeInt)};
     for (int32_t v : values) vector.PushBack(MakeIntVariant(v));
     CVariant result;
@@ -43,7 +43,7 @@ protected:
         CTypeInfo constant(kTypeInt);
         constant.SetConst(true);
         m_host.Declare("k", constant, MakeIntVariant(1));
-        m_host.Declare("v", CTypeInfo::MakeContainerType(kTypeVector, kTypeInt), IntVector({10, 20, 30}));
+        m_host.Declare("v", CTypeInfo::MakeContainerType(kTypeVector, kTypeInt), TypedIntVector({10, 20, 30}));
         CVariant list;
         list.SetList(CScriptList(i), i);
         m_host.Declare("list", CTypeInfo::MakeContainerType(kTypeList, kTypeInt), list);
@@ -85,7 +85,7 @@ protected:
                 CVariant fresh;
                 fresh.SetList(CScriptList(CTypeInfo(kTypeInt)), CTypeInfo(kTypeInt));
                 m_host.variables.Find("list")->Value() = fresh;
-                m_host.variables.Find("v")->Value() = IntVector({1});
+                m_host.variables.Find("v")->Value() = TypedIntVector({1});
                 return MakeIntVariant(1);
             },
             true);
@@ -256,7 +256,7 @@ TEST_F(ExprTest, ShortCircuitAndAssignments) {
 TEST_F(ExprTest, PlacesSurviveScriptRunByOtherOperands) {
     CScriptEnvironment env(&m_host, &m_host);
     for (const char* text : {"$v[0]=clear()", "$v[1]+=clear()", "$v[2]+clear()"}) {
-        m_host.variables.Find("v")->Value() = IntVector({1, 2, 3});
+        m_host.variables.Find("v")->Value() = TypedIntVector({1, 2, 3});
         const CExpression expression = Compile(text);
         ASSERT_FALSE(expression.IsEmpty()) << text << m_errorText;
         EXPECT_THROW(EvaluateExpression(env, expression), CException_Operate) << text;

@@ -20,7 +20,7 @@ using namespace DialogWidgets;
 
 namespace {
 
-constexpr int32_t kLabelId = 100;
+constexpr int32_t kLabelControlId = 100;
 
 // A fixed-pitch measure: a byte is 6 pixels.
 int32_t Pitch6(const std::string& character) { return static_cast<int32_t>(character.size()) * 6; }
@@ -195,12 +195,12 @@ protected:
     void Open(const std::string& text, const CIntRect& rect, bool enabled = true) {
         view.reset();
         model = std::make_unique<CDialogModel>("ラベル", 360, 260);
-        model->Add(0, kLabelId, EDialogControl::kLabel, rect, text).enabled = enabled;
+        model->Add(0, kLabelControlId, EDialogControl::kLabel, rect, text).enabled = enabled;
         model->Add(0, IDOK, EDialogControl::kDefaultButton, {250, 224, 350, 250}, "OK");
         Show(sink);
     }
     CDecorText* Label() const {
-        CDecor* node = view->FindControlDecor(0, kLabelId);
+        CDecor* node = view->FindControlDecor(0, kLabelControlId);
         return node ? dynamic_cast<CDecorText*>(node->FindChild("Look/Text/Text")) : nullptr;
     }
     // The decor's lines as text, with the laid-out places checked against
@@ -353,7 +353,7 @@ TEST_F(WidgetLabelView, ShownAtOnceGreyWhenDisabledAndClippedToItsRectangle) {
     EXPECT_GT(black, 20);
     EXPECT_EQ(grey, 0);
     // Disabled: the same glyphs in grey.
-    model->Find(0, kLabelId)->enabled = false;
+    model->Find(0, kLabelControlId)->enabled = false;
     view->OnMouseMove(5, 5); // any input: the view looks at the model again
     (void)view->Advance(16);
     picture = Painted();
@@ -387,7 +387,7 @@ TEST_F(WidgetLabelView, TheFirstPictureIsWhole) {
     // No typing out: the view's very first picture, before any frame has
     // run, is the settled one.
     model = std::make_unique<CDialogModel>("ラベル", 360, 260);
-    model->Add(0, kLabelId, EDialogControl::kLabel, {12, 10, 200, 90}, "ユーザーデータが複数の異なる場所に存在しています。");
+    model->Add(0, kLabelControlId, EDialogControl::kLabel, {12, 10, 200, 90}, "ユーザーデータが複数の異なる場所に存在しています。");
     model->SetSink(&sink);
     model->Send(0, WM_INITDIALOG, 0, 0);
     view = std::make_unique<CWidgetDialogView>(*model);
@@ -406,7 +406,7 @@ TEST_F(WidgetLabelView, SettledLabelsCostNothingAndAChangeIsShown) {
     for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view->Advance(16)) << frame;
     const int32_t before = Inked(Painted(), {12, 10, 200, 90});
     // The procedure puts a new text: shown, wrapped again, then still.
-    model->SetText(0, kLabelId, "短い");
+    model->SetText(0, kLabelControlId, "短い");
     view->OnMouseMove(300, 5);
     EXPECT_TRUE(view->Advance(16));
     CDecorText* decor = Label();

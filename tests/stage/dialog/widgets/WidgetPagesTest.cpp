@@ -36,7 +36,7 @@ struct CMessageLog {
 };
 
 enum : int32_t {
-    kTabsId = 1076, kResetId = 3,
+    kTabsId = 1076, kPagesResetId = 3,
     // Page 1: a frame of a check and a volume bar, a speed bar, a frame of two checks.
     kMasterCheck = 1523, kMasterBar = 1240, kSpeedBar = 1229, kSkipCheck = 1237, kAutoCheck = 1238, kLooseCheck = 1278,
     // Page 2: two number fields with spins.
@@ -126,7 +126,7 @@ protected:
         }
         d.Add(0, IDOK, EDialogControl::kDefaultButton, {8, kHeight - 34, 108, kHeight - 8}, "適用");
         d.Add(0, IDCANCEL, EDialogControl::kButton, {116, kHeight - 34, 216, kHeight - 8}, "キャンセル");
-        d.Add(0, kResetId, EDialogControl::kButton, {kWidth - 150, kHeight - 34, kWidth - 8, kHeight - 8},
+        d.Add(0, kPagesResetId, EDialogControl::kButton, {kWidth - 150, kHeight - 34, kWidth - 8, kHeight - 8},
               "初期設定に戻す");
         d.Add(1, 0, EDialogControl::kGroup, {0, 0, 380, 64}, "音量");
         d.Add(1, kMasterCheck, EDialogControl::kCheck, {8, 18, 80, 40}, "全体");
@@ -229,7 +229,7 @@ protected:
 TEST_F(WidgetPages, CtrlTabKeysAndClicksChangeThePageAndItsControls) {
     EXPECT_EQ(FocusId(), IDOK);
     EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kMasterCheck, kMasterBar, kSpeedBar, kSkipCheck, kAutoCheck,
-                                             kLooseCheck, IDOK, IDCANCEL, kResetId}));
+                                             kLooseCheck, IDOK, IDCANCEL, kPagesResetId}));
     Key(kTab, false, true);
     EXPECT_EQ(sink.Take(), (std::vector<std::string>{"tab 1"}));
     EXPECT_TRUE(model->IsPanelShown(2));
@@ -237,7 +237,7 @@ TEST_F(WidgetPages, CtrlTabKeysAndClicksChangeThePageAndItsControls) {
     // The tab control holds the focus after the change; the other page's
     // controls are out of the Tab round.
     EXPECT_EQ(FocusId(), kTabsId);
-    EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kWidthEdit, kLeftEdit, IDOK, IDCANCEL, kResetId}));
+    EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kWidthEdit, kLeftEdit, IDOK, IDCANCEL, kPagesResetId}));
     // Each field was read as the focus left it.
     for (const std::string& line : sink.Take()) EXPECT_TRUE(line == "edit 1289 640" || line == "edit 1292 0") << line;
     // Twenty Tabs over six controls leave the focus in the second field:
@@ -280,7 +280,7 @@ TEST_F(WidgetPages, ThePageRemembersNothingButTheModelsTab) {
     // Opened on the third page, as a dialog remembering its tab would.
     Open(2);
     EXPECT_TRUE(model->IsPanelShown(3));
-    EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kDiagCheck, IDOK, IDCANCEL, kResetId}));
+    EXPECT_EQ(TabRound(), (std::set<int32_t>{kTabsId, kDiagCheck, IDOK, IDCANCEL, kPagesResetId}));
     ClickControl(3, kDiagCheck, 6);
     EXPECT_EQ(sink.Take(), (std::vector<std::string>{"check 1013"}));
     EXPECT_TRUE(model->GetCheck(3, kDiagCheck));
