@@ -2,6 +2,8 @@
 
 #include "core/CFile.h"
 #include "core/CPath.h"
+#include "core/ErrorCause.h"
+#include "core/NearestNames.h"
 #include "game/defs/DefinitionErrors.h"
 #include "game/defs/DefinitionHandlers.h"
 #include "game/defs/DefinitionPaths.h"
@@ -12,10 +14,17 @@ namespace {
 CFunctionProvider* g_battleFunctions = nullptr;
 const CVoiceUnitTable* g_voiceUnits = nullptr;
 
+// `what` names the kind for the author: "no unit ID (nearest: ...)".
 template <class T>
-T& Lookup(const CDefinitionTable<T>& table, const std::string& id, int line) {
+T& Lookup(const CDefinitionTable<T>& table, const std::string& id, int line, const char* what) {
     auto found = table.find(id);
-    if (found == table.end() || !found->second) DefinitionInternalFault(kReaderSource, line);
+    if (found == table.end() || !found->second) {
+        std::vector<std::string> known;
+        known.reserve(table.size());
+        for (const auto& entry : table) known.push_back(entry.first);
+        SetErrorCause(DescribeUnknownName(std::string("no ") + what, id, known));
+        DefinitionInternalFault(kReaderSource, line);
+    }
     return *found->second;
 }
 
@@ -142,75 +151,75 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
 }
 
 const CAttributeDefinition& CDefinitionDatabase::GetAttribute(const std::string& id) const {
-    return Lookup(attributes, id, 496);
+    return Lookup(attributes, id, 496, "attribute");
 }
-const CSkillDefinition& CDefinitionDatabase::GetSkill(const std::string& id) const { return Lookup(skills, id, 517); }
+const CSkillDefinition& CDefinitionDatabase::GetSkill(const std::string& id) const { return Lookup(skills, id, 517, "skill"); }
 const CTechKindDefinition& CDefinitionDatabase::GetTechKind(const std::string& id) const {
-    return Lookup(techKinds, id, 525);
+    return Lookup(techKinds, id, 525, "tech kind");
 }
-const CTechDefinition& CDefinitionDatabase::GetTech(const std::string& id) const { return Lookup(techs, id, 533); }
+const CTechDefinition& CDefinitionDatabase::GetTech(const std::string& id) const { return Lookup(techs, id, 533, "tech"); }
 const CAbilityDefinition& CDefinitionDatabase::GetAbility(const std::string& id) const {
-    return Lookup(abilities, id, 541);
+    return Lookup(abilities, id, 541, "ability");
 }
-const CItemDefinition& CDefinitionDatabase::GetItem(const std::string& id) const { return Lookup(items, id, 549); }
+const CItemDefinition& CDefinitionDatabase::GetItem(const std::string& id) const { return Lookup(items, id, 549, "item"); }
 const CSpotAreaDefinition& CDefinitionDatabase::GetSpotArea(const std::string& id) const {
-    return Lookup(spotAreas, id, 557);
+    return Lookup(spotAreas, id, 557, "spot area");
 }
 const CSpotKindDefinition& CDefinitionDatabase::GetSpotKind(const std::string& id) const {
-    return Lookup(spotKinds, id, 565);
+    return Lookup(spotKinds, id, 565, "spot kind");
 }
 const CSpotBackDefinition& CDefinitionDatabase::GetSpotBack(const std::string& id) const {
-    return Lookup(spotBacks, id, 573);
+    return Lookup(spotBacks, id, 573, "spot back");
 }
-const CSpotDefinition& CDefinitionDatabase::GetSpot(const std::string& id) const { return Lookup(spots, id, 581); }
+const CSpotDefinition& CDefinitionDatabase::GetSpot(const std::string& id) const { return Lookup(spots, id, 581, "spot"); }
 const CRouteDefinition& CDefinitionDatabase::GetRoute(const std::string& id) const {
-    return Lookup(routes, id, 589);
+    return Lookup(routes, id, 589, "route");
 }
-CUnitDefinition& CDefinitionDatabase::GetUnit(const std::string& id) const { return Lookup(units, id, 597); }
+CUnitDefinition& CDefinitionDatabase::GetUnit(const std::string& id) const { return Lookup(units, id, 597, "unit"); }
 CCountryDefinition& CDefinitionDatabase::GetCountry(const std::string& id) const {
-    return Lookup(countries, id, 614);
+    return Lookup(countries, id, 614, "country");
 }
-const CCityDefinition& CDefinitionDatabase::GetCity(const std::string& id) const { return Lookup(cities, id, 622); }
-const CTeamDefinition& CDefinitionDatabase::GetTeam(const std::string& id) const { return Lookup(teams, id, 630); }
+const CCityDefinition& CDefinitionDatabase::GetCity(const std::string& id) const { return Lookup(cities, id, 622, "city"); }
+const CTeamDefinition& CDefinitionDatabase::GetTeam(const std::string& id) const { return Lookup(teams, id, 630, "team"); }
 const CBattleSetDefinition& CDefinitionDatabase::GetBattleSet(const std::string& id) const {
-    return Lookup(battleSets, id, 638);
+    return Lookup(battleSets, id, 638, "battle set");
 }
 const CBattleKindDefinition& CDefinitionDatabase::GetBattleKind(const std::string& id) const {
-    return Lookup(battleKinds, id, 646);
+    return Lookup(battleKinds, id, 646, "battle kind");
 }
 const CBattleBackDefinition& CDefinitionDatabase::GetBattleBack(const std::string& id) const {
-    return Lookup(battleBacks, id, 654);
+    return Lookup(battleBacks, id, 654, "battle back");
 }
 const CBattlePanelDefinition& CDefinitionDatabase::GetBattlePanel(const std::string& id) const {
-    return Lookup(battlePanels, id, 662);
+    return Lookup(battlePanels, id, 662, "battle panel");
 }
 const CBattleObjectDefinition& CDefinitionDatabase::GetBattleObject(const std::string& id) const {
-    return Lookup(battleObjects, id, 670);
+    return Lookup(battleObjects, id, 670, "battle object");
 }
 const CBattleWallDefinition& CDefinitionDatabase::GetBattleWall(const std::string& id) const {
-    return Lookup(battleWalls, id, 678);
+    return Lookup(battleWalls, id, 678, "battle wall");
 }
 const CBattleFieldDefinition& CDefinitionDatabase::GetBattleField(const std::string& id) const {
-    return Lookup(battleFields, id, 686);
+    return Lookup(battleFields, id, 686, "battle field");
 }
 const CBattleStateDefinition& CDefinitionDatabase::GetBattleState(const std::string& id) const {
-    return Lookup(battleStates, id, 694);
+    return Lookup(battleStates, id, 694, "battle state");
 }
 const CEpisodeDefinition& CDefinitionDatabase::GetEpisode(const std::string& id) const {
-    return Lookup(episodes, id, 710);
+    return Lookup(episodes, id, 710, "episode");
 }
 const CMissionKindDefinition& CDefinitionDatabase::GetMissionKind(const std::string& id) const {
-    return Lookup(missionKinds, id, 718);
+    return Lookup(missionKinds, id, 718, "mission kind");
 }
 const CMissionDefinition& CDefinitionDatabase::GetMission(const std::string& id) const {
-    return Lookup(missions, id, 726);
+    return Lookup(missions, id, 726, "mission");
 }
-const CEventDefinition& CDefinitionDatabase::GetEvent(const std::string& id) const { return Lookup(events, id, 735); }
+const CEventDefinition& CDefinitionDatabase::GetEvent(const std::string& id) const { return Lookup(events, id, 735, "event"); }
 const CDefinitionRecord& CDefinitionDatabase::GetBonus(const std::string& id) const {
-    return Lookup(bonuses, id, 743);
+    return Lookup(bonuses, id, 743, "bonus");
 }
 const CTrophyDefinition& CDefinitionDatabase::GetTrophy(const std::string& id) const {
-    return Lookup(trophies, id, 751);
+    return Lookup(trophies, id, 751, "trophy");
 }
 const CTrophyDefinition& CDefinitionDatabase::GetTrophyByNumber(int32_t number) const {
     for (const auto& [id, trophy] : trophies) {
@@ -219,7 +228,7 @@ const CTrophyDefinition& CDefinitionDatabase::GetTrophyByNumber(int32_t number) 
     DefinitionInternalFault(kReaderSource, 759);
 }
 const CVoiceSetDefinition& CDefinitionDatabase::GetVoiceSet(const std::string& id) const {
-    return Lookup(voiceSets, id, 790);
+    return Lookup(voiceSets, id, 790, "voice set");
 }
 const std::vector<const CVoiceLineDefinition*>* CDefinitionDatabase::FindSituationVoices(int32_t situation) const {
     auto found = situationVoices.find(situation);

@@ -1,6 +1,7 @@
 #include "game/defs/DefinitionErrors.h"
 
 #include "core/CLexer.h"
+#include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
 #include "core/FileLoadError.h"
 #include "script/compiler/CompileErrors.h"
@@ -31,6 +32,11 @@ std::string DefinitionPositionText() {
 
 void DefinitionSyntaxFault(int sourceFile, int line) {
     ThrowFatalError(sourceFile, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました" + DefinitionPositionText());
+}
+
+void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause) {
+    SetErrorCause(cause);
+    DefinitionSyntaxFault(sourceFile, line);
 }
 
 void DefinitionInternalFault(int sourceFile, int line) {

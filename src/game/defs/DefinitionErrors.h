@@ -22,6 +22,8 @@ constexpr int kCampaignSource = 40061; // mission kinds to music
 // The "Sintax Error" box of a definition fault, naming the definition file and
 // line being read (when a reader is running). Never returns.
 [[noreturn]] void DefinitionSyntaxFault(int sourceFile, int line);
+// The same with its cause in words for the author (see SetErrorCause).
+[[noreturn]] void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause);
 // The "Internal Error" box ("内部で不正な処理を行いました"), with the same position.
 [[noreturn]] void DefinitionInternalFault(int sourceFile, int line);
 // The "Load Error" box of a definition file that cannot be opened; names it.

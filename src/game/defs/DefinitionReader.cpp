@@ -5,6 +5,7 @@
 #include "core/CPath.h"
 #include "core/CTextLexer.h"
 #include "core/DataPath.h"
+#include "core/NearestNames.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
 #include "core/TokenSet.h"
@@ -20,6 +21,15 @@
 #include <vector>
 
 namespace {
+// The token that stands next, for a cause: quoted, or the end of the text.
+std::string NextTokenText(CLexer& lexer) {
+    std::string token;
+    const int32_t kind = lexer.PeekToken(token);
+    if (kind == LexerCode::kEnd || kind == LexerCode::kLineEnd) return "the end of the entry";
+    if (kind == LexerCode::kString) return "the text \"" + token + "\"";
+    return "\"" + token + "\"";
+}
+
 // The files being read, outermost first (lower-cased full texts).
 std::vector<std::string> g_includeStack;
 
@@ -27,9 +37,12 @@ class CIncludeFrame {
 public:
     explicit CIncludeFrame(const CPath& path) {
         const std::string key = path.GetLowerString();
-        if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end() ||
-            g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-            DefinitionSyntaxFault(kReaderSource, 1069);
+        if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end()) {
+            DefinitionSyntaxFault(kReaderSource, 1069, path.GetText() + " includes itself (through #include)");
+        }
+        if (g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
+            DefinitionSyntaxFault(kReaderSource, 1069, "#include nests deeper than " + std::to_string(kMaxIncludeDepth) +
+                                                           " files at " + path.GetText());
         }
         g_includeStack.push_back(key);
     }
@@ -73,7 +86,8 @@ void ReadDefineValue(CFileReading& reading) {
     if (lexer.ExpectSymbol("@") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1077);
     std::string name;
     if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1083);
-    if (reading.templates.count(name)) DefinitionSyntaxFault(kReaderSource, 1088);
+    if (reading.templates.count(name))
+        DefinitionSyntaxFault(kReaderSource, 1088, "the value template @" + name + " is defined twice");
     if (lexer.ExpectSymbol("(") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1095);
     CCommand params(name);
     reading.host.SetEntry(nullptr);
@@ -138,7 +152,7 @@ void ReadEntry(CFileReading& reading) {
     ApplyDefaults(entry, reading.defaults);
     if (!reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
                          reading.defaults)) {
-        DefinitionSyntaxFault(kReaderSource, 1163);
+        DefinitionSyntaxFault(kReaderSource, 1163, "\"" + name + "\" is no entry this file takes");
     }
 }
 
@@ -153,7 +167,8 @@ void ReadFileBody(CFileReading& reading) {
         } else if (kind == LexerCode::kIdentifier) {
             ReadEntry(reading);
         } else {
-            DefinitionSyntaxFault(kReaderSource, 1168);
+            DefinitionSyntaxFault(kReaderSource, 1168,
+                                  "an entry begins with its name, or a directive with \"#\", not " + NextTokenText(lexer));
         }
     }
 }
@@ -218,8 +233,11 @@ void ReadEntryParams(CLexer& tokens, CCommand& command, CScriptEnvironment* envi
     if (!NextIsName(tokens)) return;
     for (;;) {
         std::string key;
-        if (tokens.ReadIdentifier(key) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1202);
-        if (tokens.ExpectSymbol("=") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1214);
+        if (tokens.ReadIdentifier(key) != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 1202, "a key name was expected, not " + NextTokenText(tokens));
+        if (tokens.ExpectSymbol("=") != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 1214, "\"=\" was expected after the key " + key + ", not " +
+                                                           NextTokenText(tokens));
         CVariant value;
         if (!environment) {
             ReadLiteralValue(tokens, value, false, false);
@@ -274,13 +292,21 @@ void ParseSkillLevelList(const CDefinitionDatabase& database, const std::string&
     std::string id;
     if (lexer.ReadIdentifier(id) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 909);
     for (;;) {
-        if (!database.skills.count(id)) DefinitionSyntaxFault(kReaderSource, 912);
-        if (lexer.ExpectSymbol(":") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 917);
+        if (!database.skills.count(id)) {
+            std::vector<std::string> known;
+            for (const auto& skill : database.skills) known.push_back(skill.first);
+            DefinitionSyntaxFault(kReaderSource, 912, DescribeUnknownName("no skill", id, known) + " in \"" + text + "\"");
+        }
+        if (lexer.ExpectSymbol(":") != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 917, "\":\" and a level were expected after the skill " + id +
+                                                          " in \"" + text + "\"");
         std::string digits;
         int32_t level = 0;
         if (lexer.ReadInteger(digits) != LexerCode::kOk || !ParseDecimal(digits, level))
-            DefinitionSyntaxFault(kReaderSource, 922);
-        if (levels.count(id)) DefinitionSyntaxFault(kReaderSource, 928);
+            DefinitionSyntaxFault(kReaderSource, 922, "the level of the skill " + id + " is no whole number in \"" +
+                                                          text + "\"");
+        if (levels.count(id))
+            DefinitionSyntaxFault(kReaderSource, 928, "the skill " + id + " is listed twice in \"" + text + "\"");
         levels[id] = level;
         if (lexer.IsEnd()) return;
         if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 936);

@@ -1,5 +1,7 @@
 #include "DefinitionTestSupport.h"
 
+#include "core/ErrorCause.h"
+
 #include "game/defs/CDefinitionFunctionHost.h"
 #include "game/defs/DefinitionHandlers.h"
 #include "game/defs/DefinitionPaths.h"
@@ -61,6 +63,37 @@ TEST_F(CReaderTest, GrammarFaultsGiveTheirLine) {
         {{"#include \"../../../../../../etc/passwd\""}, "40055-1011"},
     };
     for (const Case& c : cases) EXPECT_EQ(Read(c.lines), c.codes) << (c.lines.empty() ? "" : c.lines.front());
+}
+
+// Each fault's cause line says in words what is wrong: the key, the token
+// found, the name that is not known and the nearest known ones.
+TEST_F(CReaderTest, FaultsSayWhy) {
+    InstallErrorCauseReporting();
+    struct Case {
+        std::vector<std::string> lines;
+        const char* codes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {{"a x 1"}, "40055-1214", "\"=\" was expected after the key x, not \"1\""},
+        {{"a", "b x = 1"}, "40055-1214", "\"=\" was expected after the key b, not \"x\""},
+        {{"a x = 1, 2"}, "40055-1202", "a key name was expected, not \"2\""},
+        {{"= 3"}, "40055-1168", "an entry begins with its name, or a directive with \"#\", not \"=\""},
+        {{"\"text\""}, "40055-1168", "not the text \"text\""},
+        {{"refused x = 1"}, "40055-1163", "\"refused\" is no entry this file takes"},
+        {{"#define_value @X(a = 1), $a", "#define_value @X(a = 1), $a"}, "40055-1088",
+         "the value template @X is defined twice"},
+        {{"#include \"Test.txt\""}, "40055-1069", "Test.txt includes itself"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::string codes = Read(c.lines);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(codes, c.codes) << c.lines.front();
+        const size_t line = errors.find("[cause] ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.cause, line), std::string::npos) << errors;
+    }
 }
 
 TEST_F(CReaderTest, FaultBoxNamesTheFileAndLine) {
@@ -159,9 +192,17 @@ TEST_F(CDefinitionTest, SkillLevelLists) {
         {"a:x", "40055-922", ""},
         {"a:1 b:2", "40055-936", ""},
     };
+    InstallErrorCauseReporting();
     for (const Case& c : cases) {
         std::map<std::string, int32_t> levels;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Codes([&] { ParseSkillLevelList(m_database, c.text, levels); }), c.codes) << c.text;
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (std::string(c.text) == "c:1") {
+            EXPECT_NE(errors.find("no skill c (nearest: a, b) in \"c:1\""), std::string::npos) << errors;
+        } else if (std::string(c.text) == "a:1, a:2") {
+            EXPECT_NE(errors.find("the skill a is listed twice"), std::string::npos) << errors;
+        }
         std::string got;
         for (const auto& [id, level] : levels) got += id + std::to_string(level);
         if (std::string(c.codes) == "ok") {
