@@ -172,10 +172,12 @@ void CProjectionEffect::Draw(const CDrawState& state, CImage& target, const CInt
     area = IntersectRect(area, CIntRect{0, 0, target.GetWidth(), target.GetHeight()});
     if (area.IsEmpty()) return;
     // The grid is sized from the drawn area: the cells that can meet it and
-    // one node beyond them, never more than the decor's own cells.
+    // one node beyond them, never more than the decor's own cells (the last
+    // one of them partly outside the decor when its size is not a multiple
+    // of a cell; the area clips it).
     const int64_t areaWidth = int64_t(area.right) - area.left, areaHeight = int64_t(area.bottom) - area.top;
-    const int32_t cellsAcross = static_cast<int32_t>(std::min<int64_t>(m_width / 8, (areaWidth + 7) / 8));
-    const int32_t cellsDown = static_cast<int32_t>(std::min<int64_t>(m_height / 8, (areaHeight + 7) / 8));
+    const int32_t cellsAcross = static_cast<int32_t>(std::min<int64_t>((int64_t(m_width) + 7) / 8, (areaWidth + 7) / 8));
+    const int32_t cellsDown = static_cast<int32_t>(std::min<int64_t>((int64_t(m_height) + 7) / 8, (areaHeight + 7) / 8));
     if (cellsAcross < 1 || cellsDown < 1) return;
     m_grid.columns = cellsAcross + 1;
     m_grid.rows = cellsDown + 1;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +34,25 @@ bool FractionalFixedPoint(const CDrawState& state, double x, double y, FixedPoin
     if (!(std::fabs(x) <= kFixedLimit && std::fabs(y) <= kFixedLimit)) return false;
     out = FixedPoint{static_cast<int32_t>(std::trunc(x * 65536)), static_cast<int32_t>(std::trunc(y * 65536))};
     return true;
+}
+
+// The places along one axis of the nodes a grid is drawn through: every
+// node's own (cell × index), then the picture's edge, so that the last cells
+// and the strip narrower than a cell are drawn too. A picture narrower than
+// one cell is drawn between 0 and its edge.
+std::vector<int32_t> DrawnPlaces(int32_t nodes, int32_t cell, int32_t size) {
+    std::vector<int32_t> places;
+    places.reserve(size_t(std::max(nodes, 0)) + 2);
+    for (int32_t i = 0; i < nodes; ++i) places.push_back(cell * i);
+    if (places.empty()) places.push_back(0);
+    if (size > places.back()) places.push_back(size);
+    return places;
+}
+
+// A place in the picture in 16.16, the far edge pulled in by one unit so that
+// no corner reads past the last pixel.
+int32_t SourceFixed(int32_t place, int32_t size) {
+    return place >= size ? size * 65536 - 1 : place * 65536;
 }
 } // namespace
 
@@ -137,34 +157,39 @@ void CWaterEffect::Draw(const CDrawState& state, CImage& target, const CIntRect&
     if (alpha == 0 || picture->GetWidth() > kFixedLimit || picture->GetHeight() > kFixedLimit) return;
     // Each node's destination point is shared by up to four cells: map the
     // nodes of two neighbouring rows once. A point that leaves the 16.16
-    // range is marked, and no cell with such a corner is drawn.
+    // range is marked, and no cell with such a corner is drawn. The nodes of
+    // the simulation are followed by one at the picture's right and bottom
+    // edges, which show their own place.
+    const int32_t width = picture->GetWidth(), height = picture->GetHeight();
+    const std::vector<int32_t> across = DrawnPlaces(m_columns, 8, width), down = DrawnPlaces(m_rows, 8, height);
     struct CNodePoint {
         FixedPoint point;
+        FixedPoint source;
         bool valid;
     };
-    std::vector<CNodePoint> upper(static_cast<size_t>(m_columns)), lower(upper.size());
-    auto mapRow = [&](int32_t y, std::vector<CNodePoint>& out) {
-        for (int32_t x = 0; x < m_columns; ++x)
-            out[size_t(x)].valid = WholeFixedPoint(state, 8.0 * x, 8.0 * y, out[size_t(x)].point);
+    std::vector<CNodePoint> upper(across.size()), lower(across.size());
+    auto mapRow = [&](size_t y, std::vector<CNodePoint>& out) {
+        for (size_t x = 0; x < across.size(); ++x) {
+            CNodePoint& node = out[x];
+            node.valid = WholeFixedPoint(state, across[x], down[y], node.point);
+            if (x < size_t(m_columns) && y < size_t(m_rows)) {
+                const CIntPoint& sample = m_samples[y * size_t(m_columns) + x];
+                node.source = FixedPoint{sample.x * 65536, sample.y * 65536};
+            } else {
+                node.source = FixedPoint{SourceFixed(across[x], width), SourceFixed(down[y], height)};
+            }
+        }
     };
-    if (m_rows > 1) mapRow(0, lower);
-    for (int32_t y = 0; y + 1 < m_rows; ++y) {
+    mapRow(0, lower);
+    for (size_t y = 0; y + 1 < down.size(); ++y) {
         std::swap(upper, lower);
         mapRow(y + 1, lower);
-        for (int32_t x = 0; x + 1 < m_columns; ++x) {
-            const CNodePoint* top = &upper[size_t(x)];
-            const CNodePoint* bottom = &lower[size_t(x)];
+        for (size_t x = 0; x + 1 < across.size(); ++x) {
+            const CNodePoint* top = &upper[x];
+            const CNodePoint* bottom = &lower[x];
             if (!top[0].valid || !top[1].valid || !bottom[1].valid || !bottom[0].valid) continue;
             const FixedPoint corners[4] = {top[0].point, top[1].point, bottom[1].point, bottom[0].point};
-            const size_t i = size_t(y) * m_columns + x;
-            const CIntPoint& p0 = m_samples[i];
-            const CIntPoint& p1 = m_samples[i + 1];
-            const CIntPoint& p2 = m_samples[i + 1 + m_columns];
-            const CIntPoint& p3 = m_samples[i + m_columns];
-            const FixedPoint source[4] = {{p0.x * 65536, p0.y * 65536},
-                                          {p1.x * 65536, p1.y * 65536},
-                                          {p2.x * 65536, p2.y * 65536},
-                                          {p3.x * 65536, p3.y * 65536}};
+            const FixedPoint source[4] = {top[0].source, top[1].source, bottom[1].source, bottom[0].source};
             DrawImagePolygon(target, corners, &rect, *picture, source, alpha, 1, kind);
         }
     }
@@ -321,19 +346,30 @@ void CStrainEffect::Draw(const CDrawState& state, CImage& target, const CIntRect
     ComputeDisplacement();
     const int32_t alpha = static_cast<int32_t>(state.GetAlpha());
     if (alpha == 0 || picture->GetWidth() > kFixedLimit || picture->GetHeight() > kFixedLimit) return;
-    for (int32_t y = 0; y + 1 < m_rows; ++y) {
-        for (int32_t x = 0; x + 1 < m_columns; ++x) {
-            const size_t i = size_t(y) * m_columns + x;
-            const CNode* n[4] = {&m_nodes[i], &m_nodes[i + 1], &m_nodes[i + 1 + m_columns], &m_nodes[i + m_columns]};
+    // The mesh's nodes are followed by one at the picture's right and bottom
+    // edges, which stay in place.
+    const int32_t width = picture->GetWidth(), height = picture->GetHeight();
+    const std::vector<int32_t> across = DrawnPlaces(m_columns, 16, width), down = DrawnPlaces(m_rows, 16, height);
+    auto position = [&](size_t x, size_t y) {
+        if (x < size_t(m_columns) && y < size_t(m_rows)) {
+            const CNode& node = m_nodes[y * size_t(m_columns) + x];
+            return std::pair<double, double>(node.x, node.y);
+        }
+        return std::pair<double, double>(across[x], down[y]);
+    };
+    for (size_t y = 0; y + 1 < down.size(); ++y) {
+        for (size_t x = 0; x + 1 < across.size(); ++x) {
+            const std::pair<double, double> n[4] = {position(x, y), position(x + 1, y), position(x + 1, y + 1),
+                                                    position(x, y + 1)};
             FixedPoint corners[4];
             bool inRange = true;
             // Displacements that are not numbers or leave the 16.16 range
             // leave the cell out.
-            for (int c = 0; c < 4 && inRange; ++c) inRange = FractionalFixedPoint(state, n[c]->x, n[c]->y, corners[c]);
+            for (int c = 0; c < 4 && inRange; ++c) inRange = FractionalFixedPoint(state, n[c].first, n[c].second, corners[c]);
             if (!inRange) continue;
             // The right and bottom edges are pulled in by one 16.16 unit.
-            const int32_t left = 16 * x * 65536, top = 16 * y * 65536;
-            const int32_t right = 16 * (x + 1) * 65536 - 1, bottom = 16 * (y + 1) * 65536 - 1;
+            const int32_t left = across[x] * 65536, top = down[y] * 65536;
+            const int32_t right = across[x + 1] * 65536 - 1, bottom = down[y + 1] * 65536 - 1;
             const FixedPoint source[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
             DrawImagePolygon(target, corners, &rect, *picture, source, alpha, 1, kind);
         }

@@ -110,6 +110,49 @@ TEST_F(EffectFaults, ProjectionAreasAndSmallTextures) {
     }
 }
 
+// Every effect that fills its area fills all of it, also at sizes that are
+// not a multiple of its cell: the last cells and the strip narrower than a
+// cell are drawn (they showed what lay under them). "Water" and "Strain"
+// follow their picture's size, the projections the decor's.
+TEST_F(EffectFaults, FillingEffectsCoverOddSizes) {
+    const std::pair<int32_t, int32_t> sizes[] = {{97, 61}, {160, 120}, {161, 121}, {13, 7}, {5, 3}, {1, 1}};
+    const char* const names[] = {"Water", "Strain", "Tunnel", "Sphere"};
+    for (const auto& [w, h] : sizes) {
+        const std::string picture = "Effect\\Odd" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        WritePicture(picture, MakePattern(w, h, false, uint32_t(w * 31 + h)));
+        for (const char* name : names) {
+            const std::string kind = name;
+            std::unique_ptr<CScreenEffect> effect;
+            if (kind == "Water") {
+                effect = std::make_unique<CWaterEffect>(w, h, CPath(Base() + picture));
+            } else if (kind == "Strain") {
+                effect = std::make_unique<CStrainEffect>(w, h, CPath(Base() + picture));
+            } else {
+                const auto projection = kind == "Tunnel" ? CProjectionEffect::EKind::kTunnel : CProjectionEffect::EKind::kSphere;
+                effect = std::make_unique<CProjectionEffect>(projection, w, h, CPath(Base() + "Effect\\Cloud.png"));
+            }
+            effect->Setup();
+            effect->AddTime(100);
+            CImage target;
+            (void)target.Create(w + 9, h + 9);
+            const uint32_t sentinel = 0x01020304u;
+            target.FillRect(sentinel);
+            effect->Draw(CDrawState(), target, CIntRect{0, 0, w + 9, h + 9}, 1);
+            int32_t undrawn = 0, outside = 0, firstX = -1, firstY = -1;
+            for (int32_t y = 0; y < h + 9; ++y) {
+                for (int32_t x = 0; x < w + 9; ++x) {
+                    const bool drawn = target.GetRow(y)[x] != sentinel;
+                    if (x < w && y < h && !drawn && undrawn++ == 0) firstX = x, firstY = y;
+                    if ((x >= w || y >= h) && drawn) ++outside;
+                }
+            }
+            EXPECT_EQ(undrawn, 0) << name << " " << w << "x" << h << ", first at " << firstX << "," << firstY;
+            EXPECT_EQ(outside, 0) << name << " " << w << "x" << h;
+            effect->Release();
+        }
+    }
+}
+
 // Areas without size, Swarm areas below 4, and sheets or intervals that
 // would divide by zero: no particles, or the first frame.
 TEST_F(EffectFaults, ZeroSizesAndIntervals) {
