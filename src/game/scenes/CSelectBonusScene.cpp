@@ -60,8 +60,12 @@ void CSelectBonusScene::EnterMode(int32_t mode) {
     case kCaution: RunFunction(GetPath(), CCommand("Caution")); return;
     case kStart: {
         if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) {
+            // The play starts fresh, but the hero keeps the name the player
+            // gave it on this screen.
+            const std::string name = user->current.play.player.name;
             const CStorySource source{&GetGameData().GetDefinitions(), &GetPersistentDeclarations()};
             user->current.Reset(&user->share, &source);
+            user->current.play.player.name = name;
         }
         CMapSceneFactory* factory = GetMapSceneFactory();
         CStage* map = factory ? factory->CreateMapScene(*this) : nullptr;
