@@ -39,6 +39,8 @@ public:
 
     CStageBase* GetCurrentStage() const { return m_current; }
     size_t GetSuspendedCount() const { return m_suspended.size(); }
+    // The stage suspended last (the one a pop returns to), or null.
+    CStageBase* GetTopSuspended() const { return m_suspended.empty() ? nullptr : m_suspended.back(); }
     size_t GetPendingCount() const { return m_pending.size(); }
     CMouseHook& GetMouseHook() { return *m_mouseHook; }
     CKeyTranslator& GetKeyTranslator() { return *m_keyTranslator; }

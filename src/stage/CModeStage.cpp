@@ -61,6 +61,7 @@ void CModeStage::EnterNow(int32_t mode) {
 }
 
 void CModeStage::LeaveAndEnter(int32_t mode) {
+    OnModeChange(m_current, mode, nullptr);
     m_previous = m_current;
     m_current = kChanging;
     m_pending = false;
@@ -69,6 +70,7 @@ void CModeStage::LeaveAndEnter(int32_t mode) {
 }
 
 void CModeStage::ChangeThrough(const CCommand& transition, int32_t mode) {
+    OnModeChange(m_current, mode, &transition);
     m_previous = m_current;
     m_current = kChanging;
     LeaveMode(m_previous);
@@ -95,6 +97,13 @@ void CModeStage::ChangeModeByName(int32_t mode, const std::string& name) { Chang
 void CModeStage::ForceChangeMode(const CCommand& transition, int32_t mode) { ChangeThrough(transition, mode); }
 void CModeStage::ForceChangeModeByName(int32_t mode, const std::string& name) {
     ForceChangeMode(CommandNamed(name), mode);
+}
+
+void CModeStage::SetStartMode(int32_t mode) {
+    m_previous = m_next = kNoMode;
+    m_current = mode;
+    m_pending = false;
+    m_modeStack.clear();
 }
 
 void CModeStage::PushModeNow(int32_t mode) {

@@ -33,6 +33,9 @@ public:
     void ChangeModeByName(int32_t mode, const std::string& name);
     void ForceChangeMode(const CCommand& transition, int32_t mode);
     void ForceChangeModeByName(int32_t mode, const std::string& name);
+    // A scene's first mode, set without leaving or entering anything: no
+    // change pending, the stack emptied.
+    void SetStartMode(int32_t mode);
     void PushModeNow(int32_t mode);
     void PushMode(int32_t mode, const CCommand& transition);
     void PushModeByName(int32_t mode, const std::string& name);
@@ -64,6 +67,11 @@ public:
 protected:
     virtual void EnterMode(int32_t mode) = 0;
     virtual void LeaveMode(int32_t mode) = 0;
+    // Told as a change begins: the mode left, the mode to enter and the
+    // transition (null for a change at once).
+    virtual void OnModeChange(int32_t from, int32_t to, const CCommand* transition) {
+        (void)from, (void)to, (void)transition;
+    }
 
 private:
     bool IsGuarded(int32_t mode) const { return mode == m_current || m_pending; }

@@ -30,6 +30,14 @@ void SetScriptSceneFactory(ScriptSceneFactory factory) {
     g_scriptSceneFactory = factory ? factory : MakeScriptCallStage;
 }
 
+CStageBase* MakeScriptScene(const CCommand& order) {
+    const CVariant* script = Param(order, "script");
+    const CVariant* call = Param(order, "call");
+    if (!script || script->GetCode() != kTypeString) return nullptr;
+    const std::string function = call && call->GetCode() == kTypeString ? call->GetString() : "Main";
+    return g_scriptSceneFactory(CPath(script->GetString()), CCommand(function), order);
+}
+
 CTitleStage::CTitleStage(const CPath& scriptPath) : CModeStage(scriptPath, CCommand("Main")) {}
 
 CStageBase* CTitleStage::Clone() const { return new (std::nothrow) CTitleStage(GetPath()); }
@@ -38,13 +46,7 @@ void CTitleStage::ExecuteSystemOrder(const CCommand& order) {
     CStageManager* manager = GetManager();
     if (!manager) return;
     if (order.GetName() == "ExecuteScript") {
-        const CVariant* script = Param(order, "script");
-        const CVariant* call = Param(order, "call");
-        if (!script || script->GetCode() != kTypeString) return;
-        const std::string function = call && call->GetCode() == kTypeString ? call->GetString() : "Main";
-        if (CStageBase* stage = g_scriptSceneFactory(CPath(script->GetString()), CCommand(function), order)) {
-            manager->PushStage(stage);
-        }
+        if (CStageBase* stage = MakeScriptScene(order)) manager->PushStage(stage);
         return;
     }
     if (order.GetName() == "ExecuteMovie") {

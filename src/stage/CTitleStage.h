@@ -41,6 +41,9 @@ const CPath& RequireTitleScript();
 // restores that default.
 using ScriptSceneFactory = CStageBase* (*)(const CPath& script, const CCommand& call, const CCommand& order);
 void SetScriptSceneFactory(ScriptSceneFactory factory);
+// The stage for an "ExecuteScript" order ("script", "call" defaulting to
+// "Main"), or null when the order names no script.
+CStageBase* MakeScriptScene(const CCommand& order);
 
 // The title-stage factory of the program: the title script when the data
 // hold it, else a stage without a script (a program run without its data).

@@ -7,6 +7,8 @@
 #include "core/CDateTime.h"
 #include "core/NativePath.h"
 #include "engine/CDialogModel.h"
+#include "engine/CProductInfo.h"
+#include "engine/UserFolders.h"
 #include "platform/PlatformText.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DialogLayout.h"
@@ -29,7 +31,12 @@
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
 #include "game/scenes/CGameScene.h"
-#include "game/scenes/CGameTitleStage.h"
+#include "game/scenes/CTitleScene.h"
+#include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneTrace.h"
+#include "game/scenes/UserDataBoot.h"
+#include "game/api/GameDataStore.h"
+#include "game/campaign/UserData.h"
 
 #include <atomic>
 #include <cctype>
@@ -259,6 +266,26 @@ void RunCommand(int id, const CImage& picture) {
     }
 }
 
+void PrintTraceLine(const std::string& line) {
+    std::printf("%s\n", Cp932ToUtf8(line).c_str());
+    std::fflush(stdout);
+}
+
+// The map the bonus selection starts: the run records that it was reached
+// with the new play, and stays where it is.
+class CRunMapFactory : public CMapSceneFactory {
+public:
+    CStage* CreateMapScene(CStage&) override {
+        std::string line = "map factory reached";
+        if (HasGameData()) {
+            const CPlayData& play = GetGameData().GetPlay();
+            line += ": turn " + std::to_string(play.turn) + ", player " + play.player.name;
+        }
+        TraceScene(line);
+        return nullptr;
+    }
+};
+
 } // namespace
 
 int RunStage(const std::string& script, const CStageRunOptions& options) {
@@ -292,7 +319,26 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     std::string folded = script;
     for (char& c : folded) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool gameTitle = options.game && title && folded == "zelsysmain/script/title.txt";
-    CStage* stage = gameTitle             ? new CGameTitleStage(CPath(script))
+    if (options.trace) SetSceneTraceSink(PrintTraceLine);
+    // The game's title runs as in the program: the run's user files are
+    // read by the first scene and written by the last, and the bonus
+    // selection's way to the map is recorded.
+    CRunMapFactory mapFactory;
+    if (gameTitle) {
+        // The user folders as the program chooses them (XDG_DATA_HOME for a
+        // first start), made when missing.
+        const CProductInfo& product = GetProductInfo();
+        product.RegisterUserFolders(1);
+        product.RegisterUserFolders(2);
+        if (SelectUserFolderKind(product.GetShareFileName(), product.GetProductTitle()) != 0 ||
+            !CreateUserDataFolder(GetShareDataFolder())) {
+            std::fprintf(stderr, "no user folder for the game's files\n");
+            return 2;
+        }
+        InstallGameSubsystem();
+        SetMapSceneFactory(&mapFactory);
+    }
+    CStage* stage = gameTitle             ? new CTitleScene(true)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
@@ -337,6 +383,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         run.Shoot();
     }
     manager.Stop();
+    SetMapSceneFactory(nullptr);
+    SetSceneTraceSink(nullptr);
     (void)SetDialogRunner(previousRunner);
     SetClockHooks(nullptr, nullptr);
     SetMainWindowLink(nullptr);

@@ -15,5 +15,8 @@ struct CStageRunOptions {
     std::string inputFile;
     std::string call = "Main";
     bool game = false; // run SCRIPT's function as a game scene
+    // Print the scenes' mode changes, requests, decor commands and files
+    // written.
+    bool trace = false;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -1,4 +1,4 @@
-// quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N]
+// quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
@@ -321,13 +321,15 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: quenmarch-script [--check] [--game] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
+                 "usage: quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
                  "                 targets no Create makes and unknown effect names\n"
                  "  --game         treat SCRIPT as a game scene (the game's built-ins are known)\n"
+                 "  --trace        with --stage: print the scenes' mode changes, requests, commands to\n"
+                 "                 decors and files written\n"
                  "  --time-limit   minutes of script time before a run counts as stuck (1 to %lld, default %lld)\n"
                  "  --stage        run Main as the first stage, drawing frames headless\n"
                  "  --frames N     frames to run (default 60)\n"
@@ -389,6 +391,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--game") {
             options.game = true;
+            continue;
+        }
+        if (arg == "--trace") {
+            options.trace = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {

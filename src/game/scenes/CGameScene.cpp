@@ -4,16 +4,27 @@
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
+#include "core/KeyState.h"
 #include "core/PathText.h"
 #include "decor/CDecor.h"
+#include "engine/CStageManager.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
 #include "game/campaign/CPlayRecord.h"
+#include "game/campaign/PlayerNameDialog.h"
 #include "game/campaign/UserData.h"
+#include "game/defs/TechDefinitions.h"
+#include "game/scenes/EventLayer.h"
+#include "game/scenes/SceneServices.h"
+#include "game/scenes/SceneTrace.h"
+#include "platform/WindowMessages.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
+#include "script/value/CDecorRef.h"
+#include "sound/script/CSoundManager.h"
+#include "stage/CMovieController.h"
 
 #include <memory>
 #include <new>
@@ -24,6 +35,14 @@ int32_t g_liveCount = 0;
 bool g_dataLoaded = false;
 CGameScene::LoadHook g_load = nullptr;
 CGameScene::SceneHook g_save = nullptr;
+CScriptStruct* g_tempVariables = nullptr;
+std::set<std::string> g_availableVoiceUnits;
+
+constexpr int32_t kKeyControl = 17;
+
+[[noreturn]] void Fault(int line) {
+    ThrowFatalError(kGameSceneFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
 
 std::string StringParam(const CCommand& command, const char* name) {
     const CCommandParam* param = command.FindParam(name);
@@ -50,6 +69,8 @@ void LoadGameData(CScriptHost& scene) {
     SetGameDataContext(s_data.get());
 }
 
+CUserData* FindUser() { return HasGameData() ? GetGameData().FindUserData() : nullptr; }
+
 } // namespace
 
 CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeStage(scriptPath, call) {
@@ -59,6 +80,8 @@ CGameScene::CGameScene(const CPath& scriptPath, const CCommand& call) : CModeSta
 CGameScene::~CGameScene() {
     // A play looked at goes back before the scene that loaded it does.
     RestorePlay();
+    CSoundGroup& sounds = ::GetSoundManager().GetRoot();
+    if (sounds.GetNotifyTarget() == this) sounds.ClearNotifyTarget();
     LeaveLiveScene();
 }
 
@@ -82,6 +105,7 @@ CStageBase* CGameScene::Clone() const {
     if (copy) {
         copy->m_systemResult = m_systemResult;
         for (int i = 0; i < 4; ++i) copy->m_names[i] = m_names[i];
+        copy->m_sharesScripts = m_sharesScripts;
     }
     return copy;
 }
@@ -95,30 +119,236 @@ int32_t CGameScene::GetLiveCount() { return g_liveCount; }
 
 bool CGameScene::IsDataLoaded() { return g_dataLoaded; }
 
-const CModuleMap* CGameScene::GetModuleMap() const { return &GetGameBuiltins(); }
+void CGameScene::SetTempVariables(CScriptStruct* table) { g_tempVariables = table; }
 
+const CModuleMap* CGameScene::GetModuleMap() const {
+    if (const CModuleMap* own = GetSceneModule()) return own;
+    return &GetGameBuiltins();
+}
+
+void CGameScene::Enter(CStageManager& manager) {
+    m_eventLayer = nullptr;
+    if (CSoundGroup* voice = ::GetSoundManager().GetVoiceGroup()) {
+        for (const char* name : {"System", "Game"}) {
+            if (!voice->FindChildGroup(name)) (void)voice->CreateGroup(name, false, voice->GetType(), 1.0);
+        }
+    }
+    ::GetSoundManager().GetRoot().SetNotifyTarget(this);
+    CModeStage::Enter(manager);
+    Start();
+}
+
+void CGameScene::Resume() {
+    CModeStage::Resume();
+    ::GetSoundManager().GetRoot().SetNotifyTarget(this);
+}
+
+void CGameScene::Suspend() {
+    CSoundGroup& sounds = ::GetSoundManager().GetRoot();
+    if (sounds.GetNotifyTarget() == this) sounds.ClearNotifyTarget();
+    CModeStage::Suspend();
+}
+
+void CGameScene::UpdateFrame(uint32_t elapsedMs) {
+    m_updating = true;
+    CModeStage::UpdateFrame(elapsedMs);
+    m_updating = false;
+    // Requests the script sent during the update, in their order; a request
+    // may replace the scene, which then goes no further.
+    std::vector<CCommand> deferred;
+    deferred.swap(m_deferred);
+    CStageManager* manager = GetManager();
+    for (const CCommand& order : deferred) {
+        if (!manager || manager->GetCurrentStage() != this) break;
+        ExecuteSystemOrder(order);
+    }
+    if (m_eventLayer && m_eventLayer->TakeEnd()) ExecuteSystemOrder(CCommand("AdvEnd"));
+}
+
+bool CGameScene::DeferDuringUpdate(const CCommand& order) {
+    if (!m_updating) return false;
+    m_deferred.push_back(order);
+    return true;
+}
+
+void CGameScene::OnCalleeReturned(CStageBase* returned, const std::string& result) {
+    CModeStage::OnCalleeReturned(returned, result);
+    if (m_eventLayer) m_eventLayer->OnChildResult(returned, result);
+    OnChildResult(result);
+}
+
+void CGameScene::OnModeChange(int32_t from, int32_t to, const CCommand* transition) {
+    TraceModeChange(*this, from, to, transition);
+}
+
+void CGameScene::ResetState() {
+    for (std::set<std::string>& names : m_names) names.clear();
+}
+
+bool CGameScene::IsSpeedUpHeld() { return IsKeyDownWhileActive(kKeyControl); }
+
+void CGameScene::StopSceneScript() {
+    EndWait(CVariant());
+    StopScript();
+    GetThreadList().DeleteAll();
+}
+
+void CGameScene::ReplaceByScene(CStage* scene) {
+    if (!scene) return;
+    TraceScene("replace " + TraceSceneName(*this) + " -> " + TraceSceneName(*scene));
+    (void)ReplaceKeepingCarriedDecors(scene);
+}
+
+void CGameScene::PushScene(CStage* scene) {
+    CStageManager* manager = GetManager();
+    if (!scene) return;
+    if (!manager) {
+        delete scene;
+        return;
+    }
+    TraceScene("push " + TraceSceneName(*scene) + " over " + TraceSceneName(*this));
+    TakeCarriedDecors();
+    (void)manager->PushStage(scene);
+    AttachCarriedDecors(*scene);
+}
+
+int32_t CGameScene::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const int32_t taken = HandleInput(message, wParam, lParam)) return taken;
+    if (const int32_t taken = CModeStage::OnMessage(window, message, wParam, lParam)) return taken;
+    return HandleInputLate(message, wParam, lParam);
+}
+
+int32_t CGameScene::HandleInput(UINT message, WPARAM, LPARAM) {
+    if (message == WM_ENTERMENULOOP) RebuildAvailableVoiceUnits(*this);
+    return 0;
+}
+
+int32_t CGameScene::HandleInputLate(UINT, WPARAM, LPARAM) { return 0; }
+
+// The requests every scene answers:
+//   "ExecuteBattle"            only the map and the battle answer it: here
+//                              the "Internal Error"
+//   "ExecuteMovie"             movie, skip (false), back (opaque black): the
+//                              movie stage pushed above the scene
+//   "PlaySystemVoice"          kind, unit, channel, continue
+//   "PlaySystemBGM"            kind, volume (percent, 100)
+//   "AttachShareDecor"         the decors the scene below carries, attached
+//   "AddBack" ... "AddFace"    name: into the name set
+//   "CreateRange_TechSelect"   target, tech: the tech's selection range, "Mini"
+//   "CreateRange_TechEffect"   target, tech: its effect range, "Mini"
+//   "CreateRange_AbilityEffect" target, ability, size
+//   "InputPlayerName"          default: the name dialog; its name is the play's
+//   "SetPlayerName"            default: the play's player name
+//   "SetPlayMode"              PlayMode (0 to 3)
+//   "LoadPlay", "RestorePlay"  a saved play looked at, and put back
 void CGameScene::ExecuteSystemOrder(const CCommand& order) {
-    if (order.GetName() == "LoadPlay") {
-        LoadPlay(StringParam(order, "file"));
+    const std::string& name = order.GetName();
+    TraceRequest(*this, order);
+    if (name == "ExecuteBattle") Fault(393);
+    if (name == "ExecuteMovie") return AnswerExecuteMovie(order);
+    if (name == "PlaySystemVoice") return PlaySystemVoice(*this, order);
+    if (name == "PlaySystemBGM") return PlaySystemBgm(*this, order);
+    if (name == "AttachShareDecor") return AnswerAttachShareDecor();
+    if (name.rfind("CreateRange_", 0) == 0) return AnswerRange(order);
+    if (name == "InputPlayerName") return AnswerPlayerName(order, true);
+    if (name == "SetPlayerName") return AnswerPlayerName(order, false);
+    if (name == "SetPlayMode") {
+        int32_t mode = 0;
+        GetParams(order, {ParamInt("PlayMode", mode), ParamEnd()});
+        GetGameData().GetPlay().SetPlayMode(mode);
         return;
     }
-    if (order.GetName() == "RestorePlay") {
-        RestorePlay();
-        return;
-    }
+    if (name == "LoadPlay") return LoadPlay(StringParam(order, "file"));
+    if (name == "RestorePlay") return RestorePlay();
     static const char* const kAddRequests[] = {"AddBack", "AddChar", "AddSprite", "AddFace"};
     for (int i = 0; i < 4; ++i) {
-        if (order.GetName() == kAddRequests[i]) {
-            const std::string name = StringParam(order, "name");
-            m_names[i].insert(name);
-            // The decor tells the scene when it goes, so its name leaves the set.
-            if (CDecor* decor = GetRoot().FindByPath(name)) decor->SetReportDestroy(true);
-            return;
+        if (name != kAddRequests[i]) continue;
+        std::string decorName;
+        GetParams(order, {ParamString("name", decorName), ParamEnd()});
+        m_names[i].insert(decorName);
+        // The decor tells the scene when it goes, so its name leaves the set.
+        if (CDecor* decor = GetRoot().FindByPath(decorName)) decor->SetReportDestroy(true);
+        return;
+    }
+}
+
+void CGameScene::AnswerExecuteMovie(const CCommand& order) {
+    std::string movie;
+    bool skip = false;
+    uint32_t back = 0xFF000000u;
+    GetParams(order, {ParamString("movie", movie), ParamBool("skip", skip), ParamColor("back", back), ParamEnd()});
+    CStageManager* manager = GetManager();
+    if (!manager) return;
+    auto* controller = new (std::nothrow) CMovieController(CPath(movie), 2, true);
+    if (!controller) return;
+    controller->skippable = skip;
+    controller->background = back;
+    (void)manager->PushStage(controller);
+}
+
+void CGameScene::AnswerAttachShareDecor() {
+    CStageManager* manager = GetManager();
+    if (!manager || manager->GetSuspendedCount() == 0) return;
+    if (auto* below = dynamic_cast<CStage*>(manager->GetTopSuspended())) below->AttachCarriedDecors(*this);
+}
+
+void CGameScene::AnswerRange(const CCommand& order) {
+    CVariant target;
+    std::string id;
+    std::string size = "Mini";
+    const std::string& name = order.GetName();
+    if (name == "CreateRange_AbilityEffect") {
+        size.clear();
+        GetParams(order, {ParamValue("target", target), ParamString("ability", id), ParamString("size", size),
+                          ParamEnd()});
+        ReportRange(target, GetGameData().GetDefinitions().GetAbility(id).effectRange, size);
+        return;
+    }
+    if (name != "CreateRange_TechSelect" && name != "CreateRange_TechEffect") return;
+    GetParams(order, {ParamValue("target", target), ParamString("tech", id), ParamEnd()});
+    const CTechDefinition& tech = GetGameData().GetDefinitions().GetTech(id);
+    ReportRange(target, name == "CreateRange_TechSelect" ? tech.selectionRange : tech.effectRange, size);
+}
+
+void CGameScene::ReportRange(const CVariant& target, const CRangeDiagram& range, const std::string& size) {
+    CDecor* decor = nullptr;
+    if (target.GetCode() == kTypeString) decor = GetRoot().FindByPath(target.GetString());
+    else if (target.GetCode() == kTypeDecor) decor = target.GetDecor() ? target.GetDecor()->GetDecor() : nullptr;
+    else Fault(619);
+    // A path that names no decor leaves the panels without a receiver.
+    if (!decor) return;
+    const int64_t cells = static_cast<int64_t>(range.width) * range.height;
+    if (range.width <= 0 || range.height <= 0 || static_cast<int64_t>(range.cells.size()) < cells) return;
+    for (int32_t y = 0; y < range.height; ++y) {
+        for (int32_t x = 0; x < range.width; ++x) {
+            CCommand panel("OnCreateRange_Panel");
+            panel.AddIntParam("w", range.width);
+            panel.AddIntParam("h", range.height);
+            panel.AddIntParam("x", x);
+            panel.AddIntParam("y", y);
+            panel.AddIntParam("kind", range.cells[static_cast<size_t>(y) * range.width + x]);
+            panel.AddStringParam("size", size);
+            decor->Command(panel);
         }
     }
 }
 
+void CGameScene::AnswerPlayerName(const CCommand& order, bool dialog) {
+    if (!HasGameData()) return;
+    std::string& name = GetGameData().GetPlay().player.name;
+    std::string given = dialog ? name : std::string();
+    GetParams(order, {ParamString("default", given), ParamEnd()});
+    if (!dialog) {
+        name = given;
+        return;
+    }
+    CPlayerNameDialog nameDialog(given, given);
+    if (nameDialog.Run() == IDOK) name = nameDialog.GetName();
+    TraceScene("player name: " + name);
+}
+
 void CGameScene::OnDecorDestroyed(CDecor* decor) {
+    if (m_eventLayer && &m_eventLayer->GetDecor() == decor) m_eventLayer = nullptr;
     const std::string name = decor->GetPathRelativeTo(this);
     for (std::set<std::string>& names : m_names) {
         if (names.erase(name)) return;
@@ -134,8 +364,32 @@ void CGameScene::OnDecorNameChanged(CDecor* decor, const std::string& formerPath
     }
 }
 
+void CGameScene::OnPictureShown(const CPath& path) {
+    CUserData* user = FindUser();
+    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    if (user && story) MarkGraphicsFileUsed(user->share, story->gallery, path);
+}
+
+void CGameScene::OnSoundPlayed(const CPath& path) {
+    CUserData* user = FindUser();
+    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    if (user && story) MarkMusicFileUsed(user->share, story->gallery, path);
+}
+
+CTypedVariable* CGameScene::FindGlobalVariable(const CQualifiedName& name) {
+    if (!name.qualifier.empty() && name.qualifier != kGlobalQualifier) return nullptr;
+    if (CUserData* user = FindUser()) {
+        if (CTypedVariable* play = user->current.playVariables.variables.Find(name.name)) return play;
+        if (CTypedVariable* share = user->share.variables.Find(name.name)) return share;
+    }
+    if (g_tempVariables) {
+        if (CTypedVariable* temp = g_tempVariables->Find(name.name)) return temp;
+    }
+    return CModeStage::FindGlobalVariable(name);
+}
+
 void CGameScene::LoadPlay(const std::string& file) {
-    CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
+    CUserData* user = FindUser();
     if (!user) return;
     // A name leading outside the data folder is the "Load Error" box.
     const std::string path = RequireDataPath(kGameSceneFile, 131, std::string(), file);
@@ -157,11 +411,39 @@ void CGameScene::LoadPlay(const std::string& file) {
 
 void CGameScene::RestorePlay() {
     if (!m_keptPlay) return;
-    if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) user->current.TakeFrom(*m_keptPlay);
+    if (CUserData* user = FindUser()) user->current.TakeFrom(*m_keptPlay);
     m_keptPlay.reset();
 }
 
 CVariant CGameScene::EvaluateInScene(const CExpression& expression) {
     CScriptEnvironment environment(this, this);
     return EvaluateExpression(environment, expression);
+}
+
+const std::set<std::string>& GetAvailableVoiceUnits() { return g_availableVoiceUnits; }
+
+void RebuildAvailableVoiceUnits(CGameScene& scene) {
+    g_availableVoiceUnits.clear();
+    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    if (!story) return;
+    CScriptEnvironment environment(&scene, &scene);
+    for (auto& [id, unit] : story->voices.units) {
+        // Units shown always are not listed: the page shows them anyway.
+        if (unit.visible) continue;
+        if (unit.compiledCondition.IsEmpty()) {
+            unit.compiledCondition = CompileExpressionText(environment, unit.condition, false);
+            if (unit.compiledCondition.IsEmpty()) {
+                SetErrorCause("the availability condition \"" + unit.condition + "\" of the voice unit " + id +
+                              " does not compile");
+                Fault(726);
+            }
+        }
+        const CVariant value = EvaluateExpression(environment, unit.compiledCondition);
+        if (value.GetCode() != kTypeBool) {
+            SetErrorCause("the availability condition \"" + unit.condition + "\" of the voice unit " + id +
+                          " gives no bool");
+            Fault(729);
+        }
+        if (value.GetBool()) g_availableVoiceUnits.insert(id);
+    }
 }

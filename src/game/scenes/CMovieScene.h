@@ -4,7 +4,8 @@
 // A script-driven sequence (decors, sounds and transitions rather than a
 // movie file) played as a scene of its own on top of its caller. It returns
 // "" when its entry function has finished or the player skipped it; a skip
-// plays the script's "Skip" function first.
+// plays the script's "Skip" function first. Its scripts are its own: they
+// are not shared with other scenes.
 class CMovieScene : public CGameScene {
 public:
     static constexpr int32_t kStarting = 100;
@@ -18,9 +19,11 @@ public:
     CMovieScene(const CCommand& call, const CPath& scriptPath);
     CStageBase* Clone() const override;
 
-    void Enter(CStageManager& manager) override;
+    void Start() override;
     void UpdateFrame(uint32_t elapsedMs) override;
-    int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Only the skip: the wheel (a whole notch), a button, a key (Ctrl only
+    // when it cannot speed up); taken while skipping is allowed in mode 101.
+    int32_t HandleInputLate(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     bool skipAllowed = false;
     bool speedUpAllowed = false;
@@ -29,7 +32,5 @@ protected:
     void EnterMode(int32_t mode) override;
 
 private:
-    // Input the controls left: true when it was taken.
-    bool HandleInputLate(UINT message, WPARAM wParam);
     void Skip();
 };

@@ -9,6 +9,8 @@ CMapSceneFactory* g_mapFactory = nullptr;
 
 void SetMapSceneFactory(CMapSceneFactory* factory) { g_mapFactory = factory; }
 
+CMapSceneFactory* GetMapSceneFactory() { return g_mapFactory; }
+
 EMapEntry EnterMapScene(CStage& scene) {
     CStageManager* manager = scene.GetManager();
     if (!manager) return EMapEntry::kNoMap;

@@ -15,6 +15,8 @@ public:
 
 // Null uninstalls; the factory must outlive every EnterMapScene.
 void SetMapSceneFactory(CMapSceneFactory* factory);
+// The installed factory, or null (the bonus selection's way to the map).
+CMapSceneFactory* GetMapSceneFactory();
 
 enum class EMapEntry {
     kNewMap,   // the scene was the only stage: a new map scene replaced it

@@ -7,11 +7,13 @@
 #include "game/api/TableFiles.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/CGameScene.h"
-#include "game/scenes/CGameTitleStage.h"
+#include "game/scenes/CTitleScene.h"
+#include "game/scenes/SceneTrace.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/ShareVariables.h"
 
 #include <memory>
+#include <new>
 
 void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     RegisterGameModule();
@@ -46,6 +48,9 @@ CGameDataStore& GetRunUserData() {
 
 void InstallGameSubsystem() {
     CGameScene::SetDataHooks([](CScriptHost& scene) { InitUserData(GetRunUserData(), scene); },
-                             [] { (void)SaveUserData(GetRunUserData().user); });
-    SetTitleStageFactory(CreateGameTitleStage);
+                             [] {
+                                 const int failed = SaveUserData(GetRunUserData().user);
+                                 TraceScene("user files written (" + std::to_string(failed) + " failed)");
+                             });
+    SetTitleStageFactory(CreateTitleScene);
 }

@@ -16,7 +16,7 @@ void InitUserData(CGameDataStore& store, CScriptHost& scene);
 // The store of the program's run (made on first use, kept to the end).
 CGameDataStore& GetRunUserData();
 
-// The program's game: the title stage counts as a game scene (its build
-// loads the run's user data, its end saves the per-user files) and its
-// scripts see the game module.
+// The program's game: the first stage is the title scene (the first game
+// scene's build loads the run's user data, the last one's end saves the
+// per-user files).
 void InstallGameSubsystem();

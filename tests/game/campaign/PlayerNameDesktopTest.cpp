@@ -10,7 +10,6 @@
 #include "game/api/GameDataStore.h"
 #include "game/campaign/PlayerNameDialog.h"
 #include "game/scenes/CGameScene.h"
-#include "game/scenes/CGameTitleStage.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformTextInput.h"
@@ -375,7 +374,7 @@ TEST_F(PlayerNameOnTheDesktop, TheTitleStoresTheNameInThePlay) {
     };
     data.GetPlay().player.name = "勇者";
     {
-        CGameTitleStage title{CPath()};
+        CGameScene title{CPath(), CCommand("Main")};
         for (const CAsk& ask : asks) {
             SCOPED_TRACE(ask.stored);
             CMessageBoxScript boxes;

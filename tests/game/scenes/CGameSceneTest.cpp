@@ -1,4 +1,4 @@
-#include "ArchivePacker.h"
+#include "SceneFixture.h"
 
 #include "core/CException.h"
 #include "core/EngineMessages.h"
@@ -33,16 +33,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class CTraceSink : public CDiagnosticSink {
-public:
-    void Trace(const std::string& text) override { lines.push_back(text); }
-    void AssertFailed(const std::string& message, int32_t) override { lines.push_back("assert:" + message); }
-    void MessageBox(const std::string&, const std::string&) override {}
-    Lines lines;
-};
-
 // A game scene of another kind, optionally with a module of its own in
 // front of the game module.
 class CKindScene : public CGameScene {
@@ -52,46 +42,11 @@ public:
     int32_t GetSceneKind() const override { return m_kind; }
 
 protected:
-    const CModuleMap* GetModuleMap() const override { return m_own ? m_own : CGameScene::GetModuleMap(); }
+    const CModuleMap* GetSceneModule() const override { return m_own; }
 
 private:
     int32_t m_kind;
     const CModuleMap* m_own;
-};
-
-class GameSceneTest : public CTempFolderTest {
-protected:
-    void SetUp() override {
-        CTempFolderTest::SetUp();
-        InstallStageSubsystem();
-        SetDiagnosticSink(&sink);
-        // The folder holds no definitions: the scenes use this empty data.
-        SetGameDataContext(&data);
-    }
-    void TearDown() override {
-        manager.Stop();
-        SetGameDataContext(nullptr);
-        SetDiagnosticSink(nullptr);
-        CTempFolderTest::TearDown();
-    }
-    // Scripts are read from their folder's archive, as the game ships them.
-    CPath Script(const std::string& name, const std::string& text) {
-        Write(name, text);
-        Pack();
-        return CPath("Scene\\" + name);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        WriteNative("Scene\\" + name, WithCrLf(text));
-    }
-    // Every script of the folder goes into one archive, read once.
-    void Pack() {
-        std::string error;
-        EXPECT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
-    }
-
-    CTraceSink sink;
-    CGameDataStore data;
-    CStageManager manager;
 };
 
 const char* const kKindScript = "method Main() {\n"
@@ -403,24 +358,6 @@ TEST_F(MovieSceneTest, CtrlSkipsUnlessItSpeedsUp) {
     movie->OnMessage(nullptr, WM_KEY_PRESSED, 17, 0);
     EXPECT_TRUE(Ended());
 }
-
-// A main window that is active or not; nothing else of it is used.
-class CActiveWindow : public CMainWindowLink {
-public:
-    bool IsActive() const override { return active; }
-    intptr_t SendMessage(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
-    void SetCursorVisible(bool) override {}
-    void GetMouseScale(double& sx, double& sy, double& ox, double& oy) const override {
-        sx = sy = 1.0;
-        ox = oy = 0.0;
-    }
-    CIntPoint ScreenToClient(CIntPoint p) const override { return p; }
-    CIntPoint ClientToScreen(CIntPoint p) const override { return p; }
-    CIntPoint GetCursorPos() const override { return {}; }
-    CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
-    bool active = true;
-};
 
 // Holding Ctrl in the active window runs the sequence 32 times as fast, when
 // speeding up is allowed: the 10 s wait then ends within four 100 ms frames.
