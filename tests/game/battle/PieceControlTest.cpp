@@ -234,3 +234,27 @@ TEST_F(CBattleTest, RandomControlChoosesUsableTechsAndTargets) {
         EXPECT_FALSE(cells.empty()) << command;
     }
 }
+
+// Rates that multiply to infinity make a score that chooses nothing rather
+// than everything; the control then falls back to the advance.
+TEST_F(CBattleTest, NonFiniteScoresAreDropped) {
+    m_database.GetUnit("雑兵").ai = TotalAi("Max", CategoryWeights({{"対象", 1.0F}, {"攻", 1.0F}}));
+    m_database.GetUnit("雑兵").initialState.techs = {"斬撃"};
+    AddState(m_database, "巨大", StatusEffect("攻", 0, 3e38F), "巨");
+    SetupBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, true}});
+    for (const char* source : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) {
+        m_battle.AddState(1, "P剣士", "巨大", "", source, "");
+    }
+    m_battle.PlacePiece(2, 1, "P剣士");
+    ASSERT_TRUE(std::isinf(m_battle.GetModifiers(m_battle.GetPiece("P剣士"))[kModAtk].rate));
+    m_battle.GetPiece("P剣士").wait = 100;
+    m_battle.GetPiece("T000_雑兵").wait = 0;
+    m_battle.SelectActor();
+    m_battle.BuildOrder();
+    CBattlePiece& actor = m_battle.GetPiece("T000_雑兵");
+    CPieceCandidate out;
+    EXPECT_FALSE(actor.control->EvaluateCandidates(out, actor, 3, 1));
+    EXPECT_TRUE(ReferenceCandidates(m_battle, actor, 3, 1).empty());
+    actor.control->Think();
+    EXPECT_EQ(m_scene.chosen, "待機"); // the left side stands in column 2: no advance
+}
