@@ -2,7 +2,8 @@
 //   Loads the definition files of the data folder FOLDER ("ZELGame/Define",
 //   and "ZELTolvane/Define" when present) as the game does; conditions
 //   compile against the game's progress built-ins, declared.
-//   --check (the default) only loads them; --dump prints every table in id
+//   --check (the default) loads them and builds, as a battle would, every
+//   battle state, AI, tech evaluation and ability effect; --dump prints every table in id
 //   order; --list TABLE prints one table; --page FILE writes the roster
 //   listing as a script include (CP932, CR LF) to FILE.
 // Listings are printed as UTF-8. A fault prints its box on standard error.
@@ -12,6 +13,7 @@
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/NativePath.h"
+#include "game/battle/BattleDefinitionCheck.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionDump.h"
 #include "game/defs/ProgressDeclarations.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     CProgressDeclarations progress;
     try {
         (void)database.LoadAll(0, &progress, nullptr);
+        if (mode == "--check") CheckBattleDefinitions(database);
     } catch (const CException_Abort&) {
         return 2;
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,172 @@
+// Three hundred turns on the sample definitions with a fixed seed, the left
+// side thinking with a Total control of its own: per turn the actor, its
+// command, the order with its waits, brave, the field, the states and what
+// the model told the scene, against the golden trace.
+#include "BattleFixture.h"
+#include "core/BaseFolder.h"
+#include "core/CFile.h"
+#include "core/NativePath.h"
+#include "core/Timing.h"
+#include "game/battle/CPieceControl.h"
+#include "game/campaign/CShareCollection.h"
+#include "game/defs/ProgressDeclarations.h"
+#include "script/compiler/ScriptCompiler.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef QM_SAMPLE_DATA
+#error "QM_SAMPLE_DATA names the sample data folder"
+#endif
+
+namespace {
+uint32_t SampleSeed() { return 7u; }
+
+// Stand-ins for the effects the scene resolves through its script: an
+// attack takes 3 power from each piece it reaches, anything else on pieces
+// gives 5; an empty cell reached by a summons or a move is left alone.
+void ApplyStandIn(CBattle& battle, const CTechDefinition& tech, int32_t column, int32_t row, bool side) {
+    std::vector<std::string> pieces;
+    std::vector<CFieldPoint> cells;
+    battle.ComputeEffectRange(tech, column, row, side, &pieces, cells);
+    for (const std::string& id : pieces) {
+        if (!battle.FindPiece(id)) continue;
+        battle.AddPiecePower(id, tech.effect.GetName() == "Attack" ? -3 : 5);
+    }
+}
+
+std::string Trace(CDefinitionDatabase& database, CPlayData& play) {
+    CRecordingScene scene;
+    CBattleSetupBlock& setup = scene.setup;
+    setup.field = "砦";
+    setup.playerCountry = play.player.country;
+    setup.enemyCountry = "青国";
+    setup.turnLimit = -1;
+    setup.powerMode = 2;
+    auto slot = [&](const char* unit, int32_t column, int32_t row, bool temporary) {
+        setup.slots[static_cast<size_t>(row * kFieldColumns + column)] = FormationSlot{unit, temporary, 1};
+    };
+    slot("家老", 1, 0, false);
+    slot("主人公", 2, 1, false);
+    slot("影", 3, 1, true);
+    slot("弓兵", 4, 0, true);
+    slot("旅人", 5, 2, true);
+    slot("影", 7, 1, true);
+    CBattle battle;
+    battle.SetSeedSource(&SampleSeed);
+    battle.Setup(&play, &database, &scene);
+    // The sample's plain techs cost more brave than a side can hold; every
+    // piece also knows a free attack and the techs of the other effect kinds.
+    // The left side thinks as the AI 基本 would.
+    uint32_t seed = 100;
+    for (CBattlePiece* piece : battle.GetPieceList()) {
+        for (const char* tech : {"打撃", "一閃", "変化", "召喚", "前進"}) piece->techs.push_back(tech);
+        if (!piece->side) continue;
+        auto control = std::make_unique<CPieceControlTotal>(battle, &scene, seed++);
+        ParsePieceAiSettings(*control, database.battleAIs.at("基本")->think);
+        piece->control = std::move(control);
+    }
+    battle.RemoveOffFieldPieces();
+    battle.StartBattle();
+    battle.RecordTurnStart();
+    battle.SelectActor();
+    battle.BuildOrder();
+    std::ostringstream out;
+    for (int n = 0; n < 300; ++n) {
+        battle.AddBraveBall(true, battle.turnBrave);
+        battle.AddBraveBall(false, battle.turnBrave);
+        CBattlePiece& actor = *battle.GetActingPiece();
+        const std::string actorId = actor.id;
+        scene.chosen.clear();
+        std::string command;
+        int32_t column = actor.column, row = actor.row;
+        if (actor.preparing) {
+            command = actor.preparedTech;
+            column = actor.preparedColumn;
+            row = actor.preparedRow;
+        } else {
+            actor.control->Think();
+            command = scene.chosen;
+            if (command != "全軍前進" && command != "待機") {
+                actor.control->ChooseTarget();
+                auto& total = static_cast<CPieceControl&>(*actor.control);
+                column = total.GetTargetColumn();
+                row = total.GetTargetRow();
+            }
+        }
+        std::string waitTech = "待機";
+        if (command == "全軍前進") {
+            battle.ShiftField(actor.side);
+        } else if (command == "移動") {
+            if (battle.IsCellFree(column, row)) battle.PlacePiece(column, row, actorId);
+        } else if (command != "待機") {
+            int32_t brave = 0;
+            const bool prepared = battle.UseTech(command, column, row, brave);
+            if (!prepared) ApplyStandIn(battle, database.GetTech(command), column, row, actor.side);
+            waitTech = command;
+        }
+        battle.EndTurnWait(waitTech);
+        out << "turn " << battle.turn << " " << actorId << " " << command << " " << column << "," << row;
+        out << " brave " << battle.GetSide(true).brave << "/" << battle.GetSide(true).braveBall << " "
+            << battle.GetSide(false).brave << "/" << battle.GetSide(false).braveBall << "\n";
+        for (const CBattlePiece* piece : battle.GetPieceList()) {
+            out << "  " << piece->id << " " << piece->column << "," << piece->row << " p" << piece->powerNow << " w"
+                << piece->wait << (piece->preparing ? " prep" : "") << " s";
+            for (const CStateBlock& block : piece->states) out << block.size();
+            out << "\n";
+        }
+        for (const std::string& call : scene.calls) out << "  > " << call << "\n";
+        scene.calls.clear();
+        const std::string broken = battle.CheckInvariants();
+        if (!broken.empty()) return out.str() + "broken: " + broken;
+        bool anyCanAct = false;
+        for (const CBattlePiece* piece : battle.GetPieceList()) {
+            anyCanAct = anyCanAct || (piece->powerNow > 0 && piece->column >= 0 && piece->column <= 5);
+        }
+        if (!anyCanAct) break;
+        battle.NextTurn();
+        out << "  order";
+        for (const COrderEntry& entry : battle.GetOrder()) out << " " << entry.pieceId << ":" << entry.wait;
+        out << "\n";
+    }
+    battle.RecordResult(4);
+    battle.WriteBackPower();
+    for (const CBattleResultSide& side : battle.GetRecord().side) {
+        out << "record " << side.country;
+        for (const CBattleUnitEntry& entry : side.endUnits) out << " " << entry.unit << "=" << entry.power;
+        out << "\n";
+    }
+    return out.str();
+}
+} // namespace
+
+TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
+    SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
+    InstallScriptCompiler();
+    SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+    CDefinitionDatabase database;
+    CProgressDeclarations progress;
+    ASSERT_EQ(database.LoadAll(0, &progress, nullptr), 0);
+    CShareCollection share;
+    share.definitions = &database;
+    CPlayData play;
+    play.NewGame(database, share);
+    const std::string trace = Trace(database, play);
+    SetClockHooks(nullptr, nullptr);
+    EXPECT_EQ(trace.find("broken"), std::string::npos);
+    const std::string golden = std::string(QM_GOLDEN_DIR) + "/SampleBattle.trace";
+    if (std::getenv("QM_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << trace;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(trace, want.str()) << "set QM_UPDATE_GOLDEN=1 to write " << golden;
+    // Played twice, the battle is the same.
+    CPlayData again;
+    again.NewGame(database, share);
+    SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
+    EXPECT_EQ(Trace(database, again), trace);
+    SetClockHooks(nullptr, nullptr);
+}
