@@ -5,7 +5,7 @@
 
 class CGameConfig;
 class CSoundManager;
-struct CStoryRegistry;
+class CFilePathRegistry;
 
 // What voice playback asks of the adventure owner whose line it plays (the
 // adventure layer or scene): whether it is skipping, whether it runs by
@@ -23,7 +23,7 @@ public:
 // the group and the unit's setting both play, else 0 (a unit without a
 // setting is silent). An unknown unit is the voice definitions' "Internal
 // Error", a group outside male, female and other this module's.
-double ComputeVoiceVolume(CStoryRegistry& story, const CGameConfig& config, const std::string& unit, bool apply);
+double ComputeVoiceVolume(CFilePathRegistry& story, const CGameConfig& config, const std::string& unit, bool apply);
 
 // Whether a line may offer its voice again: sound output is usable and some
 // file name is neither empty nor "None". The lists pair a character with a
