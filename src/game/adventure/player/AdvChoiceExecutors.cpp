@@ -60,11 +60,12 @@ void CAdvSelect::Execute(CAdvScriptNode& node) {
         command.AddIntParam("total", total);
         command.AddBoolParam("selected", before.picked.count(choice.number) != 0);
         command.AddBoolParam("new", known && before.offered.count(choice.number) == 0);
-        auto* control = new CControl(0, 0, 200, CPath(kAdvSupportScript), command);
+        auto control = std::make_unique<CControl>(0, 0, 200, CPath(kAdvSupportScript), command);
         node.DestroyByPath(choice.path);
-        node.AddChild(choice.path, control);
-        control->Activate();
-        control->Show();
+        node.AddChild(choice.path, control.get());
+        CControl* attached = control.release();
+        attached->Activate();
+        attached->Show();
         if (share) share->MarkSelectChoice(script, m_number, choice.number);
     }
     CCommand start("SelectStart");

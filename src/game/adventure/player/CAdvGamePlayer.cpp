@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kSystemScript = "ZELSysMain/Script/Adventure.txt";
+constexpr const char* kSystemScript = "ZELSysMain\\Script\\Adventure.txt";
 constexpr uint32_t kReplayStep = 17;
 // Wait node ids: the choice wait, and the two waits a typing text holds.
 constexpr int32_t kChoiceWaitId = 30017;

@@ -54,7 +54,7 @@ enum : int32_t {
 };
 
 // The support script every hook, select item and page marker call lives in.
-constexpr const char* kAdvSupportScript = "ZELSysMain/Script/AdventureSub.txt";
+constexpr const char* kAdvSupportScript = "ZELSysMain\\Script\\AdventureSub.txt";
 
 // A named effect of the directives: the function (the command's name) in
 // `script`, with the command's parameters as its default arguments.

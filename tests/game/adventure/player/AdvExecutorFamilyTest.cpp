@@ -164,7 +164,7 @@ TEST(AdvExecutorFamily, BuiltPagesDumpWithMarkersAndLabels) {
     const std::vector<std::string> want = {
         "page Main",
         R"(0000 - CAdvPageStart script="ZELGame/Story/T.txt" version=100 page="Main" segment=0)",
-        R"(0001 - CFarCallStep path="ZELSysMain/Script/AdventureSub.txt" call=@PageBegin())",
+        R"(0001 - CFarCallStep path="ZELSysMain\Script\AdventureSub.txt" call=@PageBegin())",
         "0002 - CAdvLogBorder",
         R"(0003 - CAdvPageEnd script="ZELGame/Story/T.txt" version=100 page="Main" segment=0)",
         "0004 - CAdvLabel number=1",
@@ -174,7 +174,7 @@ TEST(AdvExecutorFamily, BuiltPagesDumpWithMarkersAndLabels) {
         "page Other",
         R"(0000 - CAdvPageStart script="ZELGame/Story/T.txt" version=100 page="Other" segment=0)",
         "0001 - CAdvClearHook",
-        R"(0002 - CFarCallStep path="ZELSysMain/Script/AdventureSub.txt" call=@PageEnd())",
+        R"(0002 - CFarCallStep path="ZELSysMain\Script\AdventureSub.txt" call=@PageEnd())",
         R"(0003 - CAdvPageEnd script="ZELGame/Story/T.txt" version=100 page="Other" segment=0)",
     };
     EXPECT_EQ(got, want) << dump;
