@@ -393,13 +393,18 @@ CSubStageHost::CSubStageHost(CSubStage& subStage) : m_subStage(subStage) {}
 CScriptHost* CSubStageHost::Up() const { return m_subStage.GetHost(); }
 
 void CSubStageHost::CallScript(const CPath& path, const CCommand& command) {
+    PushScript(path, command);
+    Update(0);
+}
+
+void CSubStageHost::PushScript(const CPath& path, const CCommand& command) {
     m_chain.Reset();
     LoadProgram(path);
     CScriptProgram* program = GetProgramTable().Find(path);
     if (!program) ThrowRuntimeInternal(kSourceSubStage, 610);
     m_active = true;
     // CallMethodInProgram pushes the program's scope frame.
-    CallMethodInProgramNow(path, command);
+    CallMethodInProgram(path, command);
 }
 
 void CSubStageHost::StopEverything() {
@@ -430,6 +435,7 @@ void CSubStageHost::ExecuteNode(const CVariant& operand, const CCodeNode& node) 
         ApplyToTargets(operand, node);
         return;
     }
+    if (m_subStage.ExecuteOwnNode(node)) return;
     // What made the wait tells game code whether it is a key wait.
     if (node.Kind() == ENodeKind::kWait) m_waitNodeId = node.ClassId();
     if (ExecuteOwnKind(node)) return;
@@ -456,7 +462,13 @@ CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
 
 CTempoGroup* CSubStageHost::GetTempoGroup() { return &m_subStage.m_tempoGroup; }
 
+void CSubStageHost::ExecuteSystemOrder(const CCommand& order) {
+    if (!m_subStage.HandleSystemOrder(order)) CNestedHost::ExecuteSystemOrder(order);
+}
+
 int64_t CSubStageHost::GetElapsedOverride(CDecor* decor, uint32_t milliseconds) {
+    const int64_t dictated = m_subStage.DictateElapsed(decor, milliseconds);
+    if (dictated >= 0) return dictated;
     // The decors inside follow the tempo group's rate.
     const double rate = m_subStage.m_tempoGroup.GetRate();
     if (rate == 1.0) return CNestedHost::GetElapsedOverride(decor, milliseconds);

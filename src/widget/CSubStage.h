@@ -23,6 +23,9 @@ public:
     // Starts the function of the program on a fresh scope chain and runs it
     // at once until its first wait.
     void CallScript(const CPath& path, const CCommand& command);
+    // As CallScript, leaving the function to run with the next update (more
+    // frames may be pushed on it first).
+    void PushScript(const CPath& path, const CCommand& command);
     void SetRunning(bool running) { SetActive(running); }
     void ClearConsuming() { m_consuming = false; }
     bool IsStoppedConst() const { return m_stack.IsStopped(); }
@@ -36,6 +39,7 @@ public:
     void YieldFrame() override;
     void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
     using CScriptHost::ExecuteNode;
+    void ExecuteSystemOrder(const CCommand& order) override;
     CDecor* GetRootDecor() override;
     // The decors inside follow the tempo group's rate.
     int64_t GetElapsedOverride(CDecor* decor, uint32_t milliseconds) override;
@@ -149,6 +153,26 @@ public:
 
     // Hook before each call of the script (derived scenes prepare there).
     virtual void BeforeCall() {}
+
+    // ---- What a derived SubStage takes over from its host ------------------
+    // A node of the SubStage's own scripts with no decor operand, before the
+    // host runs it; true when it was handled here.
+    virtual bool ExecuteOwnNode(const CCodeNode& node) {
+        (void)node;
+        return false;
+    }
+    // An order of a "System" step; true when handled here, else it goes to
+    // the host above.
+    virtual bool HandleSystemOrder(const CCommand& order) {
+        (void)order;
+        return false;
+    }
+    // The elapsed time dictated for a decor inside, or -1 to leave it to the
+    // tempo group and the host above.
+    virtual int64_t DictateElapsed(CDecor* decor, uint32_t milliseconds) {
+        (void)decor, (void)milliseconds;
+        return -1;
+    }
 
 private:
     friend class CSubStageHost;

@@ -112,6 +112,7 @@ public:
     void Step(CDecor& decor, uint32_t milliseconds) override;
     void End(CDecor& decor) override;
     bool IsExiting() const override { return m_accepted; }
+    const std::string& GetReplacement() const { return m_replacement; }
 
 private:
     // Destroys the decor and renames the replacement to its name.

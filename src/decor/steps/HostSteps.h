@@ -24,6 +24,8 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CRequestStep>(m_target, m_order); }
     int32_t ClassId() const override { return kClassId; }
     void Execute(CScriptHost& host) const override;
+    const CVariant& GetTarget() const { return m_target; }
+    const CCommand& GetOrder() const { return m_order; }
 
 private:
     CVariant m_target;

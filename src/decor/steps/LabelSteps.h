@@ -32,6 +32,9 @@ public:
     }
     int32_t ClassId() const override { return kClassId; }
     void Execute(CScriptHost& host) const override;
+    const CExpression& GetCondition() const { return m_condition; }
+    const std::string& GetTrueLabel() const { return m_true; }
+    const std::string& GetFalseLabel() const { return m_false; }
 
 private:
     CExpression m_condition;

@@ -64,14 +64,14 @@ int32_t StartVoicePlayback(CSoundManager* sounds, const CAdvControl* control, co
     CFilePathRegistry& story = Story();
     const CGameConfig& config = UserData().config;
     if (control) {
-        if (control->IsSkipping()) {
+        if (control->IsSkip()) {
             group->Clear();
             return 0;
         }
         switch (config.VoicePlay) {
         case 1: group->Clear(); return 0;
         case 2:
-            if (control->IsAutoMode() && control->GetAutoSpeedFactor() != 1.0) {
+            if (control->IsAuto() && control->GetAutoSpeed() != 1.0) {
                 group->Clear();
                 return 0;
             }

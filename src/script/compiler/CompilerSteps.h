@@ -114,6 +114,8 @@ public:
     }
     int32_t ClassId() const override { return kNodeFarCallStep; }
     void Execute(CScriptHost& host) const override;
+    const CExpression& GetCommand() const { return m_command; }
+    const CExpression& GetPath() const { return m_path; }
 
 private:
     CExpression m_command;

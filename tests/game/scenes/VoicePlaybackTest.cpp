@@ -20,9 +20,9 @@ using Strings = std::vector<std::string>;
 // The owner of the line as the tests set it.
 class CTestControl : public CAdvControl {
 public:
-    bool IsSkipping() const override { return skipping; }
-    bool IsAutoMode() const override { return autoMode; }
-    double GetAutoSpeedFactor() const override { return speed; }
+    bool IsSkip() const override { return skipping; }
+    bool IsAuto() const override { return autoMode; }
+    double GetAutoSpeed() const override { return speed; }
     bool skipping = false;
     bool autoMode = false;
     double speed = 1.0;

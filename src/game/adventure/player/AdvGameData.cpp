@@ -1,0 +1,66 @@
+#include "game/adventure/player/AdvGameData.h"
+
+#include "game/adventure/player/CAdvScriptNode.h"
+#include "game/api/GameDataContext.h"
+#include "game/campaign/CBackLog.h"
+#include "game/campaign/UserData.h"
+#include "text/dynamic/CDecorDynamicText.h"
+
+namespace {
+
+CUserData* FindUser() { return HasGameData() ? GetGameData().FindUserData() : nullptr; }
+
+class CPlainMeasure final : public CBackLogMeasure {
+public:
+    int32_t MeasureMessage(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&,
+                           const std::string&, bool, CBackLogLayout&, CBackLogLayout&) override {
+        return 1;
+    }
+    int32_t MeasureTitle(const std::string&, CBackLogLayout&) override { return 1; }
+    int32_t MeasureText(const std::string&, bool, CBackLogLayout&) override { return 1; }
+    int32_t MeasureBorder(CBackLogLayout&) override { return 1; }
+    std::string FindEpisodeLogLogo(const std::string&) override { return std::string(); }
+};
+
+CPlainMeasure g_plainMeasure;
+CBackLogMeasure* g_measure = nullptr;
+
+} // namespace
+
+const CGameConfig* FindAdvConfig() {
+    CUserData* user = FindUser();
+    return user ? &user->config : nullptr;
+}
+
+CAdvData* FindAdvData() {
+    CUserData* user = FindUser();
+    return user ? &user->current.adv : nullptr;
+}
+
+CBackLog* FindAdvBackLog() {
+    CUserData* user = FindUser();
+    return user ? &user->current.backlog : nullptr;
+}
+
+CShareData* FindAdvShare() {
+    CUserData* user = FindUser();
+    return user ? &user->share : nullptr;
+}
+
+CBackLogMeasure& GetAdvBackLogMeasure() { return g_measure ? *g_measure : g_plainMeasure; }
+
+void SetAdvBackLogMeasure(CBackLogMeasure* measure) { g_measure = measure; }
+
+bool AdvHasMessageWindow(const std::string& id) {
+    (void)id;
+    // TODO(#61): answer from the story definitions once they are installed.
+    return false;
+}
+
+void AdvResizeMessage(CAdvScriptNode& node, int indent) {
+    CDecor* decor = node.FindByPath("System/Message/Text");
+    if (!decor || decor->GetClassId() != kClassDynamicText) return;
+    auto* text = static_cast<CDecorDynamicText*>(decor);
+    text->Clear();
+    text->indentAll = indent;
+}

@@ -1,0 +1,40 @@
+#include "game/adventure/player/AdvMarkerExecutors.h"
+
+#include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/CAdvPlayer.h"
+#include "game/adventure/player/CAdvScriptNode.h"
+#include "game/campaign/CGameConfig.h"
+#include "game/scenes/VoicePlayback.h"
+
+void CAdvPageStart::Execute(CAdvScriptNode& node) {
+    CAdvControl& owner = node.GetOwner();
+    owner.CheckTextRead(m_script.GetText(), m_version, m_page, m_segment);
+    // Stored before the owner hears the position: its handlers read it.
+    node.SetPosition(m_segment);
+    owner.SetAdvPosition(m_segment);
+}
+
+void CAdvPageEnd::Execute(CAdvScriptNode& node) {
+    node.GetOwner().MarkTextRead(m_script.GetText(), m_version, m_page, m_segment);
+}
+
+void CAdvLabel::Execute(CAdvScriptNode& node) {
+    if (CAdvPlayer* player = node.GetOwner().GetPlayer()) player->OnLabel(m_number);
+}
+
+void CAdvCallHook::Execute(CAdvScriptNode& node) { node.CallScriptFunction(m_script, m_call); }
+
+void CAdvClearHook::Execute(CAdvScriptNode& node) {
+    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("Clear"));
+}
+
+void CAdvActionBegin::Execute(CAdvScriptNode& node) {
+    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("ActionBegin"));
+}
+
+void CAdvFlipBegin::Execute(CAdvScriptNode& node) {
+    if (node.GetOwner().IsSkip()) return;
+    const CGameConfig* config = FindAdvConfig();
+    if (config && !config->IsADVEffect) return;
+    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("FlipBegin"));
+}

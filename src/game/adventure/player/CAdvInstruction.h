@@ -1,0 +1,119 @@
+#pragma once
+#include "core/CPath.h"
+#include "core/Easing.h"
+#include "script/runtime/CCodeNode.h"
+#include "script/value/CCommand.h"
+#include "script/value/CVariant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAdvScriptNode;
+class CExpression;
+
+// The node kind of every story executor.
+constexpr ENodeKind kAdvExecutorKind = static_cast<ENodeKind>(47);
+
+// The identity of a story executor class: the high bit marks the family, so
+// no engine node shares one.
+constexpr int32_t AdvClassId(int32_t number) { return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(number)); }
+
+enum : int32_t {
+    kAdvSelectItem = AdvClassId(2),
+    kAdvPageStart = AdvClassId(3),
+    kAdvPageEnd = AdvClassId(4),
+    kAdvCallHook = AdvClassId(8),
+    kAdvSelect = AdvClassId(9),
+    kAdvSoundPlay = AdvClassId(11),
+    kAdvFlipBegin = AdvClassId(12),
+    kAdvFlipStart = AdvClassId(13),
+    kAdvFlipSkip = AdvClassId(14),
+    kAdvBackSet = AdvClassId(15),
+    kAdvCharSet = AdvClassId(16),
+    kAdvSpriteSet = AdvClassId(17),
+    kAdvBackAction = AdvClassId(18),
+    kAdvCharAction = AdvClassId(19),
+    kAdvSpriteAction = AdvClassId(20),
+    kAdvNodeEffect = AdvClassId(21),
+    kAdvClearField = AdvClassId(22),
+    kAdvText = AdvClassId(23),
+    kAdvMessage = AdvClassId(24),
+    kAdvFace = AdvClassId(26),
+    kAdvBalloon = AdvClassId(27),
+    kAdvLogBorder = AdvClassId(28),
+    kAdvLogText = AdvClassId(29),
+    kAdvLogTitle = AdvClassId(30),
+    kAdvClearHook = AdvClassId(31),
+    kAdvActionBegin = AdvClassId(34),
+    kAdvActionSkip = AdvClassId(35),
+    kAdvLabel = AdvClassId(37),
+    kAdvLogClear = AdvClassId(38),
+};
+
+// The support script every hook, select item and page marker call lives in.
+constexpr const char* kAdvSupportScript = "ZELSysMain\\Script\\AdventureSub.txt";
+
+// A named effect of the directives: the function (the command's name) in
+// `script`, with the command's parameters as its default arguments.
+struct CAdvEffect {
+    CPath script;
+    CCommand call;
+};
+using CAdvEffectTable = std::map<std::string, CAdvEffect>;
+
+// One line of a page dump: the fields of an executor, in order, as
+// name=value separated by blanks. Texts are quoted as written (CP932).
+class CAdvFieldWriter {
+public:
+    void Text(const char* name, const std::string& value);
+    void Int(const char* name, int64_t value);
+    void Float(const char* name, double value);
+    void Color(const char* name, uint32_t argb);
+    void Value(const char* name, const CVariant& value);
+    void Command(const char* name, const CCommand& value);
+    void Path(const char* name, const CPath& value);
+    void List(const char* name, const std::vector<std::string>& values);
+    void Easing(const char* name, EasingFunction easing);
+    void Expression(const char* name, const CExpression& value);
+    const std::string& GetText() const { return m_text; }
+
+private:
+    void Begin(const char* name);
+    std::string m_text;
+};
+
+// The base of the story executors: compiled nodes of kind 47 that sit in a
+// page like any instruction. The script node runs a fresh clone of each
+// (the node in the page never changes, so a page runs any number of
+// times): Execute once, Update every frame while it is the node's current
+// executor, Finish before the node drops it.
+class CAdvInstruction : public CCodeNode {
+public:
+    std::unique_ptr<CCodeNode> Clone() const final { return CloneExecutor(); }
+    ENodeKind Kind() const final { return kAdvExecutorKind; }
+
+    using CCodeNode::Execute;
+    virtual void Execute(CAdvScriptNode& node) = 0;
+    virtual void Update(CAdvScriptNode& node, uint32_t milliseconds) { (void)node, (void)milliseconds; }
+    virtual void Finish(CAdvScriptNode& node) { (void)node; }
+
+    // A deep copy (paths share their body).
+    virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;
+    // The class's name and fields, for page dumps.
+    virtual const char* GetClassName() const = 0;
+    virtual void DescribeFields(CAdvFieldWriter& writer) const = 0;
+};
+
+// The class id, name and clone of an executor class.
+template <class T, int32_t Id>
+class CAdvExecutorOf : public CAdvInstruction {
+public:
+    static constexpr int32_t kClassId = Id;
+    int32_t ClassId() const override { return Id; }
+    std::unique_ptr<CAdvInstruction> CloneExecutor() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+};

@@ -1,0 +1,302 @@
+#include "game/adventure/player/CAdvScriptNode.h"
+
+#include "core/SjisString.h"
+#include "game/adventure/player/AdvErrors.h"
+#include "game/adventure/player/AdvGameData.h"
+#include "game/campaign/CBackLog.h"
+#include "game/campaign/CGameConfig.h"
+#include "game/scenes/CGameScene.h"
+#include "game/scenes/VoicePlayback.h"
+#include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/runtime/ControlFlowNodes.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kWorkScript = "@WorkScript";
+constexpr const char* kWorkPage = "@WorkPage";
+
+// A comma list as the backlog keeps it: each item without its blanks.
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    if (text.empty()) return items;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        items.push_back(first == std::string::npos ? std::string() : item.substr(first, last - first + 1));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::string StringParamOf(const CCommand& command, const char* name) {
+    const CCommandParam* param = command.FindParam(name);
+    return param && param->GetValue()->GetCode() == kTypeString ? param->GetValue()->GetString() : std::string();
+}
+
+} // namespace
+
+CAdvScriptNode::CAdvScriptNode(const CPath& script, const CCommand& call, CAdvControl& owner)
+    // The SubStage itself runs nothing: its script is the story, which only
+    // Start compiles and runs.
+    : CSubStage(0, 0, 100, 1280, 720, CPath(), CCommand()), m_owner(owner), m_story(script), m_call(call) {}
+
+CAdvScriptNode::~CAdvScriptNode() { EndCurrentExecutor(); }
+
+void CAdvScriptNode::Activate() { CSubStage::Activate(); }
+
+void CAdvScriptNode::Destroy() {
+    EndCurrentExecutor();
+    m_flipEffects.clear();
+    m_actionEffects.clear();
+    m_skipEffects.clear();
+    CSubStage::Destroy();
+}
+
+void CAdvScriptNode::Update(uint32_t milliseconds) {
+    if (m_current) m_current->Update(*this, milliseconds);
+    const double scale = ComputeTimeScale();
+    if (scale != GetTempoRate()) SetTempoRate(scale);
+    CSubStage::Update(milliseconds);
+}
+
+double CAdvScriptNode::ComputeTimeScale() const {
+    if (m_owner.IsControlsOff()) return 1.0;
+    const CGameConfig* config = FindAdvConfig();
+    if (!config) return 1.0;
+    if (std::fabs(config->MessageSpeed - 10.0) < 0x1p-52) return 0.0;
+    // A damaged configuration never divides by zero or runs time backwards.
+    if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
+    return config->ActionSpeed / config->MessageSpeed;
+}
+
+void CAdvScriptNode::EndCurrentExecutor() {
+    if (!m_current) return;
+    std::unique_ptr<CAdvInstruction> ending = std::move(m_current);
+    ending->Finish(*this);
+}
+
+void CAdvScriptNode::Reset() {
+    m_position = -1;
+    m_text = CDecorRef();
+    m_typing = 0;
+    m_voiceStarted = false;
+    m_voiceOutlasts = false;
+    m_skipAll = false;
+    m_cinema = false;
+    EndCurrentExecutor();
+    m_flipEffects.clear();
+    m_actionEffects.clear();
+    m_skipEffects.clear();
+}
+
+void CAdvScriptNode::LoadAdvScript(const CPath& path) {
+    CProgramTable& table = GetScriptHost().GetProgramTable();
+    if (!table.Find(path)) {
+        AdvCompileFn compile = GetAdvCompiler();
+        if (!compile) AdvFault(kAdvNodeSource, 120, "no story compiler is installed for " + path.GetText());
+        // Entered only once compiled: a failed compile leaves no empty
+        // program behind that a later start would take for the story.
+        auto program = std::make_unique<CScriptProgram>();
+        program->SetSource(path);
+        compile(path, *program, *this);
+        table.Add(path, std::move(program), false);
+    }
+    GetScriptHost().LoadProgram(CPath(kAdvSupportScript));
+}
+
+void CAdvScriptNode::Start(const CPath& script, const CCommand& call) {
+    Reset();
+    m_story = script;
+    m_call = call;
+    CSubStageHost& host = GetScriptHost();
+    host.StopScript();
+    host.GetThreadList().DeleteAll();
+    LoadAdvScript(script);
+    host.PushScript(script, call.GetName().empty() ? CCommand("Main") : call);
+    ApplyStartLabel(script);
+    host.CallMethodInProgram(CPath(kAdvSupportScript), CCommand("Main"));
+}
+
+void CAdvScriptNode::Reload(const CPath& script, const CCommand& call) {
+    CSubStageHost& host = GetScriptHost();
+    host.StopScript();
+    host.GetThreadList().DeleteAll();
+    m_story = script;
+    m_call = call;
+    LoadAdvScript(script);
+    host.PushScript(script, call.GetName().empty() ? CCommand("Main") : call);
+    ApplyStartLabel(script);
+}
+
+void CAdvScriptNode::ApplyStartLabel(const CPath& script) {
+    const std::string label = std::move(m_startLabel);
+    m_startLabel.clear();
+    if (label.empty()) return;
+    CExecFrame* frame = GetScriptHost().GetExecutionStack().GetCurrent();
+    CScriptProgram* program = GetScriptHost().GetProgramTable().Find(script);
+    const CCodeBlock* main = program ? program->GlobalClass().FindMethod("Main") : nullptr;
+    if (!frame || !main || frame->GetMethod() != "Main") return;
+    const int32_t index = main->FindLabel(label);
+    if (index > 0) frame->SetIndex(index);
+}
+
+void CAdvScriptNode::ClearField() {
+    if (CDecor* field = FindByPath("Space/Field")) field->DestroyByPath("*");
+}
+
+CGameScene* CAdvScriptNode::GetGameScene() const { return m_owner.GetOwnerStage(); }
+
+CScriptHost* CAdvScriptNode::GetExpressionHost() { return m_owner.GetOwnerStage(); }
+
+void CAdvScriptNode::CallScriptFunction(const CPath& script, const CCommand& call) {
+    GetScriptHost().CallMethodInProgram(script, call);
+}
+
+CCodeBlock& CAdvScriptNode::GetWorkPage() {
+    CProgramTable& table = GetScriptHost().GetProgramTable();
+    const CPath path(kWorkScript);
+    CScriptProgram* work = table.Find(path);
+    if (!work) {
+        auto program = std::make_unique<CScriptProgram>();
+        program->SetSource(path);
+        work = program.get();
+        table.Add(path, std::move(program), false);
+    }
+    std::unique_ptr<CCodeBlock>& block = NameMapAt(work->GlobalClass().Methods(), kWorkPage);
+    if (block) {
+        block->Clear();
+    } else {
+        block = std::make_unique<CCodeBlock>();
+    }
+    CCodeBlock& page = *block;
+    CallScriptFunction(path, CCommand(kWorkPage));
+    return page;
+}
+
+void CAdvScriptNode::AppendReturnStep(CCodeBlock& block) { block.AppendNode(std::make_unique<CReturnFromCallStep>()); }
+
+const std::string& CAdvScriptNode::AskSetting(const char* function, std::string& cache, int line) {
+    if (!cache.empty()) return cache;
+    const CPath support(kAdvSupportScript);
+    GetScriptHost().LoadProgram(support);
+    const CVariant answer = CallFunction(&support, function, {});
+    if (answer.GetCode() != kTypeString) {
+        AdvFault(kAdvNodeSource, line, std::string(function) + " of " + support.GetText() + " gave no string");
+    }
+    cache = answer.GetString();
+    return cache;
+}
+
+const std::string& CAdvScriptNode::GetNameNodeName() {
+    return AskSetting("GetSetting_NameNodeName", m_nameNode, 692);
+}
+
+const std::string& CAdvScriptNode::GetFaceNodeName() {
+    return AskSetting("GetSetting_FaceNodeName", m_faceNode, 709);
+}
+
+void CAdvScriptNode::SetTextState(CDecor* text, int32_t typing, bool voiceStarted, bool voiceOutlastsTyping) {
+    m_text = CDecorRef(text);
+    m_typing = typing;
+    m_voiceStarted = voiceStarted;
+    m_voiceOutlasts = voiceOutlastsTyping;
+}
+
+int32_t CAdvScriptNode::GetRunningThreadCount() { return GetScriptHost().GetThreadList().GetCount(); }
+
+void CAdvScriptNode::AdvanceRunningFrame(int32_t offset) {
+    CExecFrame* frame = GetScriptHost().GetExecutionStack().GetCurrent();
+    if (!frame) AdvFault(kAdvNodeSource, 760, "no running page to branch in");
+    const int64_t index = static_cast<int64_t>(frame->GetIndex()) + offset;
+    if (index < 0 || index > INT32_MAX) AdvFault(kAdvNodeSource, 762, "a branch leads outside its page");
+    frame->SetIndex(static_cast<int32_t>(index));
+}
+
+bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
+    if (node.Kind() != kAdvExecutorKind) return false;
+    EndCurrentExecutor();
+    m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();
+    m_current->Execute(*this);
+    return true;
+}
+
+bool CAdvScriptNode::HandleSystemOrder(const CCommand& order) {
+    const std::string& name = order.GetName();
+    if (name == "AddLog") {
+        AddLog(order);
+    } else if (name == "Replay") {
+        // Consumed: the owner's replay button plays the voices itself.
+    } else if (name == "SetInvalidToSnapshot") {
+        InvalidateSnapshots();
+    } else if (name == "InitializeMessageBack") {
+        if (AdvHasMessageWindow("Default")) {
+            CCommand call("SetMessageBack");
+            call.AddStringParam("id", "Default");
+            CallScriptFunction(CPath(kAdvSupportScript), call);
+        }
+    } else if (name == "SkipAllThread") {
+        SkipAllThreads();
+    } else if (name == "ResizeMessage") {
+        int32_t indent = 0;
+        if (const CCommandParam* param = order.FindParam("indent")) indent = param->GetValue()->GetInt();
+        AdvResizeMessage(*this, indent);
+    } else if (name == "ModeCinema") {
+        m_cinema = true;
+    } else if (name == "ModeWindow") {
+        m_cinema = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CAdvScriptNode::AddLog(const CCommand& order) {
+    if (m_owner.IsLoadSkip()) return;
+    const std::vector<std::string> ids = SplitList(StringParamOf(order, "id"));
+    const std::vector<std::string> voices = SplitList(StringParamOf(order, "voice"));
+    const std::string text = StringParamOf(order, "text");
+    CBackLog* backlog = FindAdvBackLog();
+    if (!backlog) return;
+    if (!ids.empty()) {
+        backlog->AddEntry(GetAdvBackLogMeasure(), ids, StringParamOf(order, "name"), text, &voices);
+    } else {
+        backlog->AddText(GetAdvBackLogMeasure(), text);
+    }
+}
+
+void CAdvScriptNode::SkipAllThreads() {
+    m_skipAll = true;
+    CThreadList& threads = GetScriptHost().GetThreadList();
+    // Threads that never end (a loop, a wait on a decor that never stops)
+    // would hold the program here for good: ten minutes of script time is
+    // far beyond any effect, and then the skip gives up.
+    for (int64_t elapsed = 0; m_skipAll && threads.GetCount() > 0 && elapsed < kSkipAllLimitMilliseconds;
+         elapsed += 17) {
+        UpdateChildren(17);
+        StepActions(17);
+        threads.UpdateAll(17);
+    }
+    m_skipAll = false;
+}
+
+int64_t CAdvScriptNode::DictateElapsed(CDecor* decor, uint32_t milliseconds) {
+    (void)decor, (void)milliseconds;
+    return m_skipAll ? 0 : -1;
+}
+
+void CAdvScriptNode::InvalidateSnapshots() {
+    CDecor* before = FindByPath("Space/SnapshotOld");
+    CDecor* after = FindByPath("Space/SnapshotNew");
+    if (!before || !after) return;
+    before->Invalidate(nullptr, false);
+    after->Invalidate(nullptr, false);
+}

@@ -1,0 +1,125 @@
+#pragma once
+#include "game/adventure/player/AdvCompilerLink.h"
+#include "game/adventure/player/CAdvInstruction.h"
+#include "script/value/CDecorRef.h"
+#include "widget/CSubStage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CAdvControl;
+class CCodeBlock;
+class CGameScene;
+
+// The stage a story plays on: a 1280 x 720 SubStage, "Game" under the
+// owner's root, that compiles story scripts on first use (keeping each
+// program for its life), runs their pages with the support script's "Main"
+// first, runs a fresh clone of each executor it reaches, and lends the
+// executors a work page of steps that run right after them.
+class CAdvScriptNode : public CSubStage, public CAdvCompileSite {
+public:
+    CAdvScriptNode(const CPath& script, const CCommand& call, CAdvControl& owner);
+    ~CAdvScriptNode() override;
+
+    // ---- CDecor -----------------------------------------------------------
+    void Activate() override;
+    void Destroy() override;
+    // The current executor's Update, the tree's time scale, then the
+    // SubStage's update.
+    void Update(uint32_t milliseconds) override;
+
+    // ---- Running a story ----------------------------------------------------
+    // Forgets the position, the text state, the flags, the current executor
+    // and the effect tables.
+    void Reset();
+    // Compiles the script when needed and starts the page named by `call`
+    // ("Main" when empty) at the start label, under the support "Main".
+    void Start(const CPath& script, const CCommand& call);
+    // Starts over on the same programs; the start label applies.
+    void Reload(const CPath& script, const CCommand& call);
+    void LoadAdvScript(const CPath& path);
+    // Destroys every child of "Space/Field".
+    void ClearField();
+    void SetStartLabel(const std::string& label) { m_startLabel = label; }
+    const std::string& GetStartLabel() const { return m_startLabel; }
+    // The story script the node plays.
+    const CPath& GetStoryPath() const { return m_story; }
+
+    // ---- For the executors -----------------------------------------------
+    CAdvControl& GetOwner() const { return m_owner; }
+    // The hosting game scene, or null.
+    CGameScene* GetGameScene() const;
+    // Pushes the function of the script (loaded when needed) with the
+    // command's named arguments; it runs when the executor returns.
+    void CallScriptFunction(const CPath& script, const CCommand& call);
+    // The emptied work page, with a frame pushed for it: steps appended now
+    // run when the executor returns, before the page goes on.
+    CCodeBlock& GetWorkPage();
+    static void AppendReturnStep(CCodeBlock& block);
+    // The support script's answers to "GetSetting_NameNodeName" and
+    // "GetSetting_FaceNodeName", asked once.
+    const std::string& GetNameNodeName();
+    const std::string& GetFaceNodeName();
+    void SetTextState(CDecor* text, int32_t typing, bool voiceStarted, bool voiceOutlastsTyping);
+    CDecor* GetCurrentText() const { return m_text.GetDecor(); }
+    int32_t GetTypingValue() const { return m_typing; }
+    bool IsVoiceStarted() const { return m_voiceStarted; }
+    bool IsVoiceOutlastingTyping() const { return m_voiceOutlasts; }
+    void ClearCurrentText() { m_text = CDecorRef(); }
+    int32_t GetPosition() const { return m_position; }
+    void SetPosition(int32_t segment) { m_position = segment; }
+    bool IsSkipAll() const { return m_skipAll; }
+    bool IsCinema() const { return m_cinema; }
+    int32_t GetRunningThreadCount();
+    // The running frame's next instruction index moves by `offset`.
+    void AdvanceRunningFrame(int32_t offset);
+    CAdvInstruction* GetCurrentExecutor() const { return m_current.get(); }
+    // The tree's time scale: 1 while the owner's controls are off, 0 at the
+    // fastest message speed, else action speed over message speed.
+    double ComputeTimeScale() const;
+
+    // ---- CAdvCompileSite ----------------------------------------------------
+    CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }
+    CAdvEffectTable& GetActionEffects() override { return m_actionEffects; }
+    CAdvEffectTable& GetSkipEffects() override { return m_skipEffects; }
+    CScriptHost* GetExpressionHost() override;
+
+    // ---- Taken over from the host -------------------------------------------
+    bool ExecuteOwnNode(const CCodeNode& node) override;
+    // "AddLog", "Replay", "SetInvalidToSnapshot", "InitializeMessageBack",
+    // "SkipAllThread", "ResizeMessage", "ModeCinema", "ModeWindow"; other
+    // orders go up.
+    bool HandleSystemOrder(const CCommand& order) override;
+    int64_t DictateElapsed(CDecor* decor, uint32_t milliseconds) override;
+
+    // "SkipAllThread" steps at most this much script time before it gives
+    // up on threads that never end.
+    static constexpr int64_t kSkipAllLimitMilliseconds = 10 * 60 * 1000;
+
+private:
+    void EndCurrentExecutor();
+    void ApplyStartLabel(const CPath& script);
+    const std::string& AskSetting(const char* function, std::string& cache, int line);
+    void AddLog(const CCommand& order);
+    void SkipAllThreads();
+    void InvalidateSnapshots();
+
+    CAdvControl& m_owner;
+    CPath m_story;
+    CCommand m_call;
+    std::string m_nameNode;
+    std::string m_faceNode;
+    int32_t m_position = -1;
+    std::string m_startLabel;
+    CDecorRef m_text;
+    int32_t m_typing = 0;
+    bool m_voiceStarted = false;
+    bool m_voiceOutlasts = false;
+    bool m_skipAll = false;
+    bool m_cinema = false;
+    CAdvEffectTable m_flipEffects;
+    CAdvEffectTable m_actionEffects;
+    CAdvEffectTable m_skipEffects;
+    std::unique_ptr<CAdvInstruction> m_current;
+};

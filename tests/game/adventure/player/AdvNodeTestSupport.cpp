@@ -1,0 +1,130 @@
+#include "AdvNodeTestSupport.h"
+
+#include "ArchivePacker.h"
+#include "core/ArchiveReader.h"
+#include "script/runtime/CProgramTable.h"
+#include "stage/StageSubsystem.h"
+#include "support/LineEnds.h"
+
+const char* const kTestSupportScript = R"(method Main() { Trace(text = "sub main"); }
+method PageBegin() { Trace(text = "PageBegin"); }
+method PageEnd() { Trace(text = "PageEnd"); }
+method Clear() { Trace(text = "Clear"); }
+method ActionBegin() { Trace(text = "ActionBegin"); }
+method ActionEffect(string $old, string $new, int $time, string $step) {
+    Trace(text = "ActionEffect " + $old + "|" + $new + "|" + String($time) + "|" + $step);
+    wait $time;
+    Trace(text = "ActionEffect done");
+}
+method SkipBegin() { Trace(text = "SkipBegin"); }
+method SkipEffect() { Trace(text = "SkipEffect"); }
+method SkipEnd() { Trace(text = "SkipEnd"); }
+method ActionEnd() { Trace(text = "ActionEnd"); }
+method FlipBegin() { Trace(text = "FlipBegin"); }
+method FlipStart() { Trace(text = "FlipStart"); }
+method FlipEnd() { Trace(text = "FlipEnd"); }
+method FlipEffect(int $time, string $effect, string $universal_mask, int $universal_fade, string $step) {
+    Trace(text = "FlipEffect " + String($time) + "|" + $effect + "|" + $universal_mask + "|" + String($universal_fade) + "|" + $step);
+    wait $time;
+    Trace(text = "FlipEffect done");
+}
+method FlipEffectLow(int $time) { Trace(text = "FlipEffectLow " + String($time)); wait $time; }
+method MyFlip(string $old, string $new, int $time, string $step, int $power) {
+    Trace(text = "MyFlip " + $old + "|" + $new + "|" + String($time) + "|" + $step + "|" + String($power));
+}
+method MySkip(string $skip, int $power) { Trace(text = "MySkip " + $skip + "|" + String($power)); }
+method MessageReady(int $time) { Trace(text = "MessageReady " + String($time)); }
+method SelectStart(int $item_num) { Trace(text = "SelectStart " + String($item_num)); }
+method Pause(int $time) { wait $time; }
+method Forever() { while (true) { wait 10; } }
+method SetMessageBack(string $id) { Trace(text = "SetMessageBack " + $id); }
+function string GetSetting_NameNodeName() { return "System/Name"; }
+function string GetSetting_FaceNodeName() { return "System/Face"; }
+class CSelectItem_Text {
+    method CSelectItem_Text(string $text, int $number, int $total, bool $selected, bool $new) {
+        Trace(text = "item " + $text + " " + String($number) + "/" + String($total) + " selected=" + String($selected) + " new=" + String($new));
+    }
+}
+)";
+
+CSubStage* CRecordingOwner::GetGameStage() {
+    CDecor* game = root ? root->FindChild("Game") : nullptr;
+    return game && game->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(game) : nullptr;
+}
+
+void CRecordingOwner::MarkTextRead(const std::string& script, int32_t version, const std::string& page,
+                                   int32_t segment) {
+    if (traceNotices) m_trace.Trace("read " + page + " " + std::to_string(segment));
+    (void)script, (void)version;
+}
+
+void CRecordingOwner::CheckTextRead(const std::string& script, int32_t version, const std::string& page,
+                                    int32_t segment) {
+    if (traceNotices) m_trace.Trace("check " + page + " " + std::to_string(segment));
+    (void)script, (void)version;
+}
+
+void CRecordingOwner::SetAdvPosition(int32_t segment) {
+    if (traceNotices) m_trace.Trace("position " + std::to_string(segment));
+    if (CAdvData* data = user ? &user->current.adv : nullptr) data->position = segment;
+    if (player) player->OnPosition(segment);
+}
+
+void CAdvNodeTest::SetUp() {
+    CTempFolderTest::SetUp();
+    InstallStageSubsystem();
+    SetDiagnosticSink(&trace);
+    SetGameDataContext(this);
+    owner.player = &player;
+    owner.user = &user;
+}
+
+void CAdvNodeTest::TearDown() {
+    manager.Stop();
+    ForgetArchives();
+    SetGameDataContext(nullptr);
+    SetDiagnosticSink(nullptr);
+    CTempFolderTest::TearDown();
+}
+
+void CAdvNodeTest::StartStage() {
+    WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+    WriteNative("ZELSysMain\\Script\\Scene.txt", WithCrLf("method Main() { }\n"));
+    std::string error;
+    // Archives of an earlier test's folder are not this one's.
+    ForgetArchives();
+    ASSERT_TRUE(PackFolder(Native("ZELSysMain\\Script").string(), error)) << error;
+    // The stage's script may come from the program cache of an earlier
+    // test, which then never opens the archive the support script is in.
+    SharedCachePurge();
+    ASSERT_EQ(LoadArchiveIndex(GetArchivePath(CPath(kAdvSupportScript))), 0);
+    stage = new CStage(CPath("ZELSysMain\\Script\\Scene.txt"), CCommand("Main"));
+    manager.StartFirstStage(stage);
+    owner.root = &stage->GetRoot();
+}
+
+CAdvScriptNode& CAdvNodeTest::MakeNode(const std::string& script, std::unique_ptr<CScriptProgram> program) {
+    if (!stage) StartStage();
+    node = new CAdvScriptNode(CPath(script), CCommand("Main"), owner);
+    stage->GetRoot().AddChild("Game", node);
+    node->Activate();
+    node->Show();
+    if (program) node->GetScriptHost().GetProgramTable().Add(CPath(script), std::move(program), false);
+    return *node;
+}
+
+void CAdvNodeTest::Frame(uint32_t milliseconds) {
+    manager.DestroyPending();
+    stage->PreUpdate();
+    stage->UpdateFrame(milliseconds);
+}
+
+bool CAdvNodeTest::RunUntil(const std::string& line, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        for (const std::string& seen : trace.lines) {
+            if (seen == line) return true;
+        }
+        Frame();
+    }
+    return false;
+}
