@@ -1,0 +1,232 @@
+// The arguments of adventure lines: reading them as constant expressions,
+// base arguments and constants, and the typed reader every keyword uses.
+#include "core/CException.h"
+#include "core/CExtendedLexer.h"
+#include "core/Easing.h"
+#include "game/adventure/compiler/AdvCompileErrors.h"
+#include "game/adventure/compiler/AdvShared.h"
+#include "game/adventure/compiler/CAdvScript.h"
+#include "graphics/draw/BlendModes.h"
+#include "script/compiler/CompileErrors.h"
+#include "script/defs/LiteralReader.h"
+#include "script/runtime/CExpression.h"
+#include "script/runtime/CScriptEnvironment.h"
+
+#include <span>
+
+namespace {
+constexpr int kCore = AdvUnit::kCore;
+
+const char* KindName(int32_t code) {
+    switch (code) {
+    case kTypeBool: return "a bool";
+    case kTypeInt: return "an integer";
+    case kTypeFloat: return "a float";
+    case kTypePercent: return "a percent";
+    case kTypeColor: return "a colour";
+    case kTypeString: return "a text";
+    case kTypeCommand: return "a command";
+    default: return "another kind of value";
+    }
+}
+
+[[noreturn]] void WrongKind(int line, const char* name, const char* wanted, const CVariant& value) {
+    AdvSyntaxError(kCore, line, std::string("the argument ") + name + " must be " + wanted + ", not " +
+                                    KindName(value.GetCode()));
+}
+} // namespace
+
+void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
+    command = CCommand(name);
+    if (lexer.IsLineEnd()) return;
+    try {
+        CScriptEnvironment environment(nullptr, nullptr);
+        for (;;) {
+            std::string argument;
+            const int32_t read = lexer.ReadIdentifier(argument);
+            if (read == LexerCode::kNoMatch) AdvSyntaxError(kCore, 1091, "an argument of " + name + " must begin with its name");
+            if (read != 0) AdvSyntaxError(kCore, 1093, "an argument of " + name + " is cut short");
+            if (lexer.ExpectSymbol("=") != 0) AdvSyntaxError(kCore, 1108, "the argument " + argument + " needs \"=\" and a value");
+            CExpression expression = CompileExpression(lexer, environment, false);
+            if (expression.IsEmpty())
+                SyntaxErrorWith(kCore, 1119, environment.GetErrorText().empty()
+                                                 ? "the argument " + argument + " has no value"
+                                                 : environment.GetErrorText());
+            if (!expression.GetRoot()->IsConstant())
+                AdvSyntaxError(kCore, 1121, "the value of " + argument + " must be a constant (a literal or constant expression)");
+            CVariant value = EvaluateExpression(environment, expression);
+            if (value.IsEmpty() || value.GetCode() == kTypeVoid)
+                AdvSyntaxError(kCore, 1128, "the value of " + argument + " gives nothing");
+            command.AddParam(argument, value);
+            if (lexer.IsLineEnd()) return;
+            if (lexer.ExpectSymbol(",") != 0) AdvSyntaxError(kCore, 1137, "arguments must be separated by \",\" (after " + argument + ")");
+        }
+    } catch (const CException& failure) {
+        NoteFailure(failure);
+        SyntaxError(kCore, 1151);
+    }
+}
+
+void CAdvScript::MergeBaseArguments(EAdvTable table, CCommand& command) const {
+    const auto& map = m_baseArguments[static_cast<int>(table)];
+    auto found = map.find(command.GetName());
+    if (found == map.end()) return;
+    CCommand::AddMissingParams(command, found->second);
+}
+
+void CAdvScript::ApplyArgumentConstants(EAdvTable table, CCommand& command) const {
+    const auto& map = m_constants[static_cast<int>(table)];
+    if (map.empty()) return;
+    auto own = map.find(command.GetName());
+    auto all = map.find("*");
+    for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+        CCommandParam* param = command.GetParamAt(i);
+        if (param->Value().GetCode() != kTypeString) continue;
+        const std::string& text = param->Value().GetString();
+        for (auto source : {own, all}) {
+            if (source == map.end()) continue;
+            auto sub = source->second.find(param->GetName());
+            if (sub == source->second.end()) continue;
+            auto value = sub->second.find(text);
+            if (value == sub->second.end()) continue;
+            param->Value() = value->second;
+            break;
+        }
+    }
+}
+
+void CAdvScript::ReadAdvArgument(const CCommand& command, const CAdvArg* entries, size_t count) {
+    try {
+        for (int32_t i = 0; i < command.GetParamCount(); ++i) {
+            const CCommandParam* param = command.GetParamAt(i);
+            const CAdvArg* match = nullptr;
+            for (const CAdvArg& entry : std::span<const CAdvArg>(entries, count)) {
+                if (entry.code == EAdvArg::kEnd) continue; // an entry a form leaves out
+                if (param->GetName() == entry.name) {
+                    match = &entry;
+                    break;
+                }
+            }
+            if (!match)
+                AdvSyntaxError(kCore, 1238, command.GetName() + " takes no argument named " + param->GetName() +
+                                                " (names are case-sensitive)");
+            ConvertAdvArgument(*match, *param->GetValue());
+        }
+    } catch (const CException& failure) {
+        NoteFailure(failure);
+        SyntaxError(kCore, 1254);
+    }
+}
+
+void CAdvScript::ConvertAdvArgument(const CAdvArg& entry, const CVariant& value) {
+    const int32_t code = value.GetCode();
+    switch (entry.code) {
+    case EAdvArg::kBool:
+        if (code != kTypeBool) WrongKind(1266, entry.name, "a bool (true or false)", value);
+        *static_cast<bool*>(entry.destination) = value.GetBool();
+        return;
+    case EAdvArg::kInt:
+        if (code != kTypeInt) WrongKind(1272, entry.name, "an integer", value);
+        *static_cast<int32_t*>(entry.destination) = value.GetInt();
+        return;
+    case EAdvArg::kFloat:
+        if (code != kTypeFloat) WrongKind(1278, entry.name, "a float", value);
+        *static_cast<float*>(entry.destination) = static_cast<float>(value.GetFloat());
+        return;
+    case EAdvArg::kPercent:
+        if (code != kTypePercent) WrongKind(1284, entry.name, "a percent", value);
+        *static_cast<float*>(entry.destination) = static_cast<float>(value.GetFloat());
+        return;
+    case EAdvArg::kColor:
+        if (code != kTypeColor) WrongKind(1290, entry.name, "a colour", value);
+        *static_cast<uint32_t*>(entry.destination) = value.GetColor();
+        return;
+    case EAdvArg::kString:
+        if (code != kTypeString) WrongKind(1296, entry.name, "a text", value);
+        *static_cast<std::string*>(entry.destination) = value.GetString();
+        return;
+    case EAdvArg::kNodeName:
+        if (code != kTypeString) WrongKind(1302, entry.name, "a text (a node name)", value);
+        CheckNodeName(value.GetString());
+        *static_cast<std::string*>(entry.destination) = value.GetString();
+        return;
+    case EAdvArg::kPath:
+        if (code != kTypeString) WrongKind(1310, entry.name, "a text (a file name)", value);
+        *static_cast<CPath*>(entry.destination) =
+            value.GetString().empty() ? CPath() : CPath(ResolveFile(m_basePath, value.GetString(), kCore, 1310));
+        return;
+    case EAdvArg::kEasing: {
+        if (code != kTypeString) WrongKind(1324, entry.name, "a text naming an easing curve", value);
+        EasingFunction curve = FindEasingByName(value.GetString());
+        if (!curve) AdvSyntaxError(kCore, 1350, "\"" + value.GetString() + "\" is no easing curve (Linear, AccSin, Dec2, ...)");
+        *static_cast<EasingFunction*>(entry.destination) = curve;
+        return;
+    }
+    case EAdvArg::kBlend: {
+        if (code != kTypeString) WrongKind(1360, entry.name, "a text naming a blend mode", value);
+        BuildBlendModeNames();
+        const int mode = BlendModeFromName(value.GetString());
+        if (mode == 0) AdvInternalError(kCore, 1365, "\"" + value.GetString() + "\" is no blend mode");
+        *static_cast<int32_t*>(entry.destination) = mode;
+        return;
+    }
+    case EAdvArg::kSampling: {
+        if (code != kTypeString) WrongKind(1374, entry.name, "a text naming a sampling", value);
+        const std::string& word = value.GetString();
+        if (word != "Nearest" && word != "BieLinear")
+            AdvSyntaxError(kCore, 1381, "\"" + word + "\" is no sampling (Nearest or BieLinear)");
+        *static_cast<uint8_t*>(entry.destination) = word == "Nearest" ? 0 : 1;
+        return;
+    }
+    case EAdvArg::kCommand:
+        if (code != kTypeCommand) WrongKind(1387, entry.name, "a command (@Name(...))", value);
+        *static_cast<CCommand*>(entry.destination) = *value.GetCommand();
+        return;
+    case EAdvArg::kValue: *static_cast<CVariant*>(entry.destination) = value; return;
+    case EAdvArg::kRefused:
+        AdvSyntaxError(kCore, 1396, std::string("the argument ") + entry.name + " is not accepted here");
+    case EAdvArg::kEnd: break;
+    }
+    AdvInternalError(kCore, 1400, "an argument reader code out of range");
+}
+
+CPath CAdvScript::ReadPathArgument(CExtendedLexer& lexer) {
+    std::string text;
+    if (lexer.ReadString(text) != 0) AdvSyntaxError(kCore, 1410, "a file name in double quotes is needed here");
+    return CPath(ResolveFile(m_basePath, text, kCore, 1410));
+}
+
+void CAdvScript::ReadConstantTable(CExtendedLexer& lexer, CAdvConstantTable& table) {
+    if (lexer.IsLineEnd()) return;
+    try {
+        for (;;) {
+            std::string parameter;
+            const int32_t read = lexer.ReadIdentifier(parameter);
+            if (read == LexerCode::kNoMatch) AdvSyntaxError(kCore, 985, "a constant table begins with a parameter name");
+            if (read != 0) AdvSyntaxError(kCore, 987, "a constant table is cut short");
+            if (lexer.ExpectSymbol("=") != 0) AdvSyntaxError(kCore, 996, "the constants of " + parameter + " need \"=\"");
+            if (lexer.ExpectSymbol("{") != 0) AdvSyntaxError(kCore, 1000, "the constants of " + parameter + " go between \"{\" and \"}\"");
+            auto& sub = table[parameter];
+            sub.clear();
+            for (;;) {
+                std::string text;
+                if (lexer.ReadString(text) != 0) AdvSyntaxError(kCore, 1013, "a constant is named by a text in double quotes");
+                if (lexer.ExpectSymbol("=") != 0) AdvSyntaxError(kCore, 1022, "the constant \"" + text + "\" needs \"=\" and a value");
+                CVariant value;
+                ReadLiteralValue(lexer, value, false, false);
+                sub[text] = value;
+                std::string next;
+                if (lexer.PeekToken(next) == LexerCode::kSymbol && next == "}") {
+                    lexer.SkipToken();
+                    break;
+                }
+                if (lexer.ExpectSymbol(",") != 0) AdvSyntaxError(kCore, 1043, "constants must be separated by \",\"");
+            }
+            if (lexer.IsLineEnd()) return;
+            if (lexer.ExpectSymbol(",") != 0) AdvSyntaxError(kCore, 1050, "constant tables must be separated by \",\"");
+        }
+    } catch (const CException& failure) {
+        NoteFailure(failure);
+        SyntaxError(kCore, 1064);
+    }
+}

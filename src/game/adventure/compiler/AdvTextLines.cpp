@@ -1,0 +1,158 @@
+// The lines that show words: the message window, field texts and balloons.
+// One routine each serves every table the keyword is in.
+#include "balloon/shape/BalloonShapes.h"
+#include "core/CExtendedLexer.h"
+#include "decor/commands/CMoveCommand.h"
+#include "decor/commands/EnterExitCommands.h"
+#include "game/adventure/compiler/AdvCompileErrors.h"
+#include "game/adventure/compiler/AdvFieldChecks.h"
+#include "game/adventure/compiler/CAdvScript.h"
+#include "game/adventure/player/AdvObjectExecutors.h"
+#include "game/adventure/player/AdvTextExecutors.h"
+#include "script/runtime/CScriptProgram.h"
+
+namespace {
+constexpr int kShared = AdvUnit::kShared;
+
+bool IsText(const CVariant& value, const char* text) {
+    return value.GetCode() == kTypeString && value.GetString() == text;
+}
+
+// The speaker and voice of a text or balloon as the executors pair them:
+// one of each when either is given, else none.
+void PairSpeaker(const std::string& id, const std::string& voice, std::vector<std::string>& ids,
+                 std::vector<std::string>& voices) {
+    if (id.empty() && voice.empty()) return;
+    ids.push_back(id);
+    voices.push_back(voice);
+}
+
+// The text lines after the instruction, between segment markers.
+std::string ReadTextSegment(CAdvScript& s, CExtendedLexer& lexer, CCodeBlock& page) {
+    std::string text = s.ParseMessageText(lexer);
+    s.AppendPageEndMarker(page);
+    s.AppendPageStartMarker(page);
+    return text;
+}
+
+void CloseTextSegment(CAdvScript& s, CCodeBlock& page) {
+    s.AppendPageEndMarker(page);
+    s.AppendPageStartMarker(page);
+    s.SetLineConsumed();
+}
+
+void TextLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
+    std::string id, voice, voiceTemplate, logName = "Default", name, style;
+    CVariant x = AdvInt(0), y = AdvInt(0);
+    int32_t z = 2000;
+    s.ReadAdvArgument(arguments, {{EAdvArg::kString, "id", &id}, {EAdvArg::kString, "voice", &voice},
+                                  {EAdvArg::kString, "voice_template", &voiceTemplate},
+                                  {EAdvArg::kString, "log_name", &logName}, {EAdvArg::kString, "name", &name},
+                                  {EAdvArg::kValue, "x", &x}, {EAdvArg::kValue, "y", &y}, {EAdvArg::kInt, "z", &z},
+                                  {EAdvArg::kString, "style", &style}});
+    s.RequireKnownSpeaker(id);
+    const std::string file = s.ResolveSpeakerVoice(voice, voiceTemplate, id);
+    s.CheckSpeakerLogName(id, logName);
+    ReadHorizontalPosition(x);
+    ReadVerticalPosition(y);
+    const std::string text = ReadTextSegment(s, lexer, page);
+    std::vector<std::string> ids, voices;
+    PairSpeaker(id, file, ids, voices);
+    s.Append(page, std::make_unique<CAdvText>(ids, text, voices, s.GetBasePath(), logName, name, x, y, z, style));
+    CloseTextSegment(s, page);
+}
+
+// "Auto", or else a value the integer check accepts.
+void AutoOrInt(const CVariant& value, int textLine, int intLine, const char* what) {
+    if (value.GetCode() == kTypeString) {
+        if (value.GetString() != "Auto") AdvSyntaxError(kShared, textLine, std::string(what) + " must be \"Auto\" or an integer");
+        return;
+    }
+    if (value.GetCode() != kTypeInt) AdvSyntaxError(kShared, intLine, std::string(what) + " must be \"Auto\" or an integer");
+}
+
+void BalloonLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
+    std::string id, voice, voiceTemplate, logName = "Default", name, effect = "TapSoft", rimShape = "Fade", style;
+    CVariant x = AdvText("Auto"), y = AdvText("Auto"), z = AdvText("Front"), w = AdvText("Auto"), h = AdvText("Auto");
+    CVariant shape = AdvText("Auto"), tail = AdvText("Auto");
+    uint32_t rimColor = 0xFF000000, bodyColor = 0xF5FFFFFF;
+    s.ReadAdvArgument(arguments, {{EAdvArg::kString, "id", &id}, {EAdvArg::kString, "voice", &voice},
+                                  {EAdvArg::kString, "voice_template", &voiceTemplate},
+                                  {EAdvArg::kString, "log_name", &logName}, {EAdvArg::kString, "name", &name},
+                                  {EAdvArg::kValue, "x", &x}, {EAdvArg::kValue, "y", &y}, {EAdvArg::kValue, "z", &z},
+                                  {EAdvArg::kValue, "w", &w}, {EAdvArg::kValue, "h", &h},
+                                  {EAdvArg::kValue, "shape", &shape}, {EAdvArg::kValue, "tail", &tail},
+                                  {EAdvArg::kString, "effect", &effect}, {EAdvArg::kString, "rim_shape", &rimShape},
+                                  {EAdvArg::kColor, "rim_color", &rimColor}, {EAdvArg::kColor, "body_color", &bodyColor},
+                                  {EAdvArg::kString, "style", &style}});
+    s.RequireKnownSpeaker(id);
+    const std::string file = s.ResolveSpeakerVoice(voice, voiceTemplate, id);
+    s.CheckSpeakerLogName(id, logName);
+    std::string shapeName;
+    if (shape.GetCode() == kTypeString) {
+        shapeName = shape.GetString();
+    } else if (shape.GetCode() == kTypeCommand) {
+        shapeName = shape.GetCommand()->GetName();
+    } else {
+        AdvSyntaxError(kShared, 1010, "shape must be a shape name or a command @Shape(...)");
+    }
+    if (shapeName != "Auto" && LookupBalloonShape(shapeName) == 0)
+        AdvSyntaxError(kShared, 1012, "\"" + shapeName + "\" is no balloon shape");
+    if (!IsText(x, "Auto")) ReadHorizontalPosition(x);
+    if (!IsText(y, "Auto")) ReadVerticalPosition(y);
+    AutoOrInt(w, 1022, 1025, "w");
+    AutoOrInt(h, 1029, 1032, "h");
+    if (tail.GetCode() == kTypeString) {
+        if (!IsText(tail, "None") && !IsText(tail, "Auto")) AdvSyntaxError(kShared, 1037, "tail must be \"None\", \"Auto\" or an integer");
+    } else if (tail.GetCode() != kTypeInt) {
+        AdvSyntaxError(kShared, 1040, "tail must be \"None\", \"Auto\" or an integer");
+    }
+    if (z.GetCode() == kTypeString) {
+        if (!IsText(z, "Front") && !IsText(z, "Back")) AdvSyntaxError(kShared, 1045, "z must be \"Front\", \"Back\" or an integer");
+    } else if (z.GetCode() != kTypeInt) {
+        AdvSyntaxError(kShared, 1048, "z must be \"Front\", \"Back\" or an integer");
+    }
+    if (ReadEnterExitStyle(effect) == 0) AdvSyntaxError(kShared, 1051, "\"" + effect + "\" is no enter style");
+    const int32_t rim = ParseBalloonEffect(rimShape);
+    if (rim == 0) AdvSyntaxError(kShared, 1055, "rim_shape \"" + rimShape + "\" is none of None, Vivide, Fade, Shadow");
+    const std::string text = ReadTextSegment(s, lexer, page);
+    std::vector<std::string> ids, voices;
+    PairSpeaker(id, file, ids, voices);
+    s.Append(page, std::make_unique<CAdvBalloon>(ids, text, voices, s.GetBasePath(), logName, name, x, y, z, w, h, shape,
+                                                 tail, effect, rim, rimColor, bodyColor, style));
+    CloseTextSegment(s, page);
+}
+
+template <bool kInFlip>
+void MessageLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
+    s.ParseMessageLine(lexer, arguments, page, kInFlip);
+}
+} // namespace
+
+void CAdvScript::ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page, bool inFlip) {
+    std::string id, voice, voiceTemplate, logName = "Default", face = "Default", messageName = "Default", style;
+    ReadAdvArgument(arguments, {{EAdvArg::kString, "id", &id}, {EAdvArg::kString, "voice", &voice},
+                                {EAdvArg::kString, "voice_template", &voiceTemplate},
+                                {EAdvArg::kString, "log_name", &logName}, {EAdvArg::kString, "face", &face},
+                                {EAdvArg::kString, "message_name", &messageName}, {EAdvArg::kString, "style", &style}});
+    const std::vector<std::string> ids = ParseSpeakerIds(id);
+    const std::vector<std::string> voices = ParseSpeakerVoices(voice, voiceTemplate, ids);
+    CheckSpeakersLogName(ids, logName, 101);
+    CheckSpeakersFace(ids, face);
+    CheckSpeakersMessageName(ids, messageName);
+    const std::string text = ReadTextSegment(*this, lexer, page);
+    Append(page, std::make_unique<CAdvFace>(ids.size() == 1 ? id : std::string(), face));
+    Append(page, std::make_unique<CAdvMessage>(ids, text, voices, m_basePath, logName, messageName, logName, style,
+                                               inFlip ? 1 : 0));
+    Append(page, std::make_unique<CAdvFace>(std::string(), "None"));
+    CloseTextSegment(*this, page);
+}
+
+void RegisterAdvTextLines(AdvLineTable tables[3]) {
+    for (int table = 0; table < 3; ++table) {
+        tables[table]["text"] = TextLine;
+        tables[table]["balloon"] = BalloonLine;
+        tables[table]["message"] = MessageLine<false>;
+    }
+    tables[static_cast<int>(EAdvTable::kFlip)]["message"] = MessageLine<true>;
+}
