@@ -366,13 +366,13 @@ void CGameScene::OnDecorNameChanged(CDecor* decor, const std::string& formerPath
 
 void CGameScene::OnPictureShown(const CPath& path) {
     CUserData* user = FindUser();
-    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    CFilePathRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
     if (user && story) MarkGraphicsFileUsed(user->share, story->gallery, path);
 }
 
 void CGameScene::OnSoundPlayed(const CPath& path) {
     CUserData* user = FindUser();
-    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    CFilePathRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
     if (user && story) MarkMusicFileUsed(user->share, story->gallery, path);
 }
 
@@ -424,7 +424,7 @@ const std::set<std::string>& GetAvailableVoiceUnits() { return g_availableVoiceU
 
 void RebuildAvailableVoiceUnits(CGameScene& scene) {
     g_availableVoiceUnits.clear();
-    CStoryRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
+    CFilePathRegistry* story = HasGameData() ? GetGameData().FindStory() : nullptr;
     if (!story) return;
     CScriptEnvironment environment(&scene, &scene);
     for (auto& [id, unit] : story->voices.units) {

@@ -155,7 +155,7 @@ void PlaySystemVoice(CGameScene& scene, const CCommand& request) {
     double volume = 1.0;
     if (!voiceUnit.empty()) {
         CGameDataContext& data = GetGameData();
-        CStoryRegistry* story = data.FindStory();
+        CFilePathRegistry* story = data.FindStory();
         CUserData* user = data.FindUserData();
         if (story && user) volume = ComputeVoiceVolume(*story, user->config, voiceUnit, true);
     }

@@ -7,7 +7,7 @@
 #include "game/adventure/player/CAdvGamePlayer.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/UserData.h"
@@ -79,7 +79,7 @@ protected:
     CShareCollection& GetCollection() override { return m_collection; }
     CDefinitionDatabase& GetDefinitions() override { return m_database; }
     CUserData* FindUserData() override { return &user; }
-    CStoryRegistry* FindStory() override { return &m_story; }
+    CFilePathRegistry* FindStory() override { return &m_story; }
 
     // Writes the support script (and the System stage's script) and starts
     // a stage whose root holds the node "Game".
@@ -103,7 +103,7 @@ private:
     CPlayData m_play;
     CShareCollection m_collection;
     CDefinitionDatabase m_database;
-    CStoryRegistry m_story;
+    CFilePathRegistry m_story;
 };
 
 // The support script of the tests: every hook traces its name and
