@@ -8,6 +8,7 @@
 #include "game/scenes/EventLayer.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/ShareVariables.h"
+#include "sound/script/CSoundManager.h"
 #include "stage/CMovieController.h"
 #include "support/MessageBoxScript.h"
 
@@ -189,6 +190,35 @@ TEST_F(GameSceneTest, VoiceUnitsAtMenuOpen) {
     EXPECT_TRUE(GetAvailableVoiceUnits().empty());
     unit("D", false, "3");
     EXPECT_EQ(FatalCode([&] { scene->OnMessage(nullptr, WM_ENTERMENULOOP, 0, 0); }), "40203-729");
+}
+
+// Pictures shown and sounds played mark what the galleries track; the
+// running scene hears every sound group, a called scene while it runs.
+TEST_F(GameSceneTest, SeenPicturesAndHeardSoundsAreMarked) {
+    const CPath path = Script("Marks.txt", "method Main() { }\n");
+    // The run's groups, as the sound subsystem makes them.
+    GetSoundManager().Initialize();
+    auto* scene = new CGameScene(path, CCommand("Main"));
+    manager.StartFirstStage(scene);
+    const CPath picture("Image\\Seen.png"), other("Image\\Other.png"), music("Sound\\Heard.ogg");
+    data.story.gallery.graphicsFiles.insert(picture.GetKeyString());
+    data.story.gallery.musicFiles.insert(music.GetKeyString());
+    scene->OnPictureShown(picture);
+    scene->OnPictureShown(other);
+    scene->OnSoundPlayed(music);
+    EXPECT_EQ(data.user.share.graphicsFiles, (std::set<std::string>{picture.GetKeyString()}));
+    EXPECT_EQ(data.user.share.musicFiles, (std::set<std::string>{music.GetKeyString()}));
+    EXPECT_EQ(GetSoundManager().GetRoot().GetNotifyTarget(), scene);
+    ASSERT_NE(GetSoundManager().GetVoiceGroup(), nullptr);
+    EXPECT_NE(GetSoundManager().GetVoiceGroup()->FindChildGroup("System"), nullptr);
+    EXPECT_NE(GetSoundManager().GetVoiceGroup()->FindChildGroup("Game"), nullptr);
+    auto* above = new CGameScene(path, CCommand("Main"));
+    manager.PushStage(above);
+    EXPECT_EQ(GetSoundManager().GetRoot().GetNotifyTarget(), above);
+    manager.PopStage("");
+    EXPECT_EQ(GetSoundManager().GetRoot().GetNotifyTarget(), scene);
+    manager.Stop();
+    GetSoundManager().Shutdown();
 }
 
 } // namespace

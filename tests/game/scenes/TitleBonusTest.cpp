@@ -7,6 +7,7 @@
 #include "game/scenes/CSelectBonusScene.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "platform/WindowMessages.h"
 
@@ -282,6 +283,31 @@ TEST_F(TitleBonusTest, BonusCtrlSpeedsTheIntroductionOnly) {
     EXPECT_EQ(Mode(), CSelectBonusScene::kIntroduction);
     Frames(1);
     EXPECT_EQ(Mode(), CSelectBonusScene::kSelection);
+}
+
+// A scene that keeps the results of the scenes it called.
+class CResultScene : public CGameScene {
+public:
+    using CGameScene::CGameScene;
+    void OnChildResult(const std::string& result) override { results.push_back(result); }
+    Lines results;
+};
+
+// GoTitle: a called scene returns "GoTitle" to its caller; the only scene
+// is replaced by the title with its opening.
+TEST_F(TitleBonusTest, GoTitleReturnsOrReplaces) {
+    const CPath path("ZELSysMain\\Script\\SelectBonus.txt");
+    auto* below = new CResultScene(path, CCommand("Main"));
+    manager.StartFirstStage(below);
+    auto* above = new CGameScene(path, CCommand("Main"));
+    manager.PushStage(above);
+    GoTitle(*above);
+    EXPECT_EQ(manager.GetCurrentStage(), below);
+    EXPECT_EQ(below->results, (Lines{"GoTitle"}));
+    GoTitle(*below);
+    Frames(1);
+    ASSERT_NE(dynamic_cast<CTitleScene*>(manager.GetCurrentStage()), nullptr);
+    EXPECT_EQ(Mode(), CTitleScene::kLogo);
 }
 
 } // namespace
