@@ -202,7 +202,6 @@ void CBattle::AddPieceWait(const std::string& id, int64_t delta) {
 void CBattle::AddBrave(bool side, int64_t n) {
     CBattleSide& s = GetSide(side);
     s.brave = Clamp64(int64_t{s.brave} + n, 0, 10);
-    if (s.brave == 10) s.braveBall = 0;
 }
 
 void CBattle::AddBraveBall(bool side, int64_t n) {

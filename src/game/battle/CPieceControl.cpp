@@ -92,73 +92,100 @@ void ParsePieceAiCategory(CPieceAiSettings& s, const CCommand& command) {
     for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = w[i];
 }
 
-double EvaluateTech(const CBattle& battle, const CTechDefinition& tech, const CBattlePiece& actor,
-                    const CBattlePiece* target) {
+namespace {
+enum class ERating { kStandard, kEnemy, kNoState, kStateCount, kWear, kPreparing, kBraveShort, kEnemyBrave, kUnitShort };
+
+// A tech's evaluation command read once: the scoring of its targets then
+// reads no parameter by name.
+struct CRating {
+    ERating kind = ERating::kStandard;
+    double rate = 1.0;
+    int32_t brave = 0, low = 0, high = 0, num = 0, level = 0;
+    bool waste = true;
+    std::string id;
+};
+
+CRating ReadRating(const CTechDefinition& tech) {
     const CCommand& rating = tech.rating;
     const std::string& name = rating.GetName();
-    if (name == "標準") {
-        float rate = 1.0f;
+    CRating r;
+    float rate = 1.0f;
+    if (name == "標準" || name == "敵") {
+        r.kind = name == "標準" ? ERating::kStandard : ERating::kEnemy;
         GetParams(rating, {ParamFloat("rate", rate)});
-        return rate;
-    }
-    if (name == "敵") {
-        float rate = 1.0f;
+    } else if (name == "状態なし") {
+        r.kind = ERating::kNoState;
+        GetParams(rating, {ParamString("id", r.id)});
+    } else if (name == "状態累計") {
+        r.kind = ERating::kStateCount;
+        GetParams(rating, {ParamString("group", r.id), ParamInt("level", r.level)});
+    } else if (name == "兵力損耗") {
+        r.kind = ERating::kWear;
+        rate = 0.0f;
         GetParams(rating, {ParamFloat("rate", rate)});
-        return target && target->side != actor.side ? rate : 0.0;
+    } else if (name == "溜め中") {
+        r.kind = ERating::kPreparing;
+    } else if (name == "ブレイブ不足") {
+        r.kind = ERating::kBraveShort;
+        GetParams(rating, {ParamInt("brave", r.brave), ParamFloat("rate", rate), ParamBool("waste", r.waste)});
+    } else if (name == "敵ブレイブ") {
+        r.kind = ERating::kEnemyBrave;
+        GetParams(rating, {ParamInt("min", r.low), ParamInt("max", r.high), ParamFloat("rate", rate)});
+    } else if (name == "ユニット不足") {
+        r.kind = ERating::kUnitShort;
+        GetParams(rating, {ParamInt("num", r.num), ParamFloat("rate", rate)});
+    } else {
+        BattleFault(kPieceControlSource, 847, "tech " + tech.id + " has the unknown evaluation @" + name);
     }
-    if (name == "状態なし") {
-        std::string id;
-        GetParams(rating, {ParamString("id", id)});
+    r.rate = rate;
+    return r;
+}
+
+double Evaluate(const CBattle& battle, const CRating& r, const CBattlePiece& actor, const CBattlePiece* target) {
+    switch (r.kind) {
+    case ERating::kStandard: return r.rate;
+    case ERating::kEnemy: return target && target->side != actor.side ? r.rate : 0.0;
+    case ERating::kNoState:
         if (!target) return 0.0;
         for (const auto& [key, entry] : target->states[0]) {
-            if (entry->stateId == id) return 0.0;
+            if (entry->stateId == r.id) return 0.0;
         }
         return 1.0;
-    }
-    if (name == "状態累計") {
-        std::string group;
-        int32_t level = 0;
-        GetParams(rating, {ParamString("group", group), ParamInt("level", level)});
+    case ERating::kStateCount: {
         if (!target) return 0.0;
         int32_t count = 0;
         for (const auto& [key, entry] : target->states[0]) {
             const CBattleStateDefinition& state = battle.Definitions().GetBattleState(entry->stateId);
-            if (state.className == group && state.level <= level) ++count;
+            if (state.className == r.id && state.level <= r.level) ++count;
         }
         return count;
     }
-    if (name == "兵力損耗") {
-        float rate = 0.0f;
-        GetParams(rating, {ParamFloat("rate", rate)});
+    case ERating::kWear:
         if (!target || target->powerMax == 0) return 0.0;
-        return Ratio(1.0 - static_cast<double>(target->powerNow) / target->powerMax, 1.0 - rate);
-    }
-    if (name == "溜め中") return target && target->preparing ? 1.0 : 0.0;
-    if (name == "ブレイブ不足") {
-        int32_t brave = 0;
-        float rate = 1.0f;
-        bool waste = true;
-        GetParams(rating, {ParamInt("brave", brave), ParamFloat("rate", rate), ParamBool("waste", waste)});
+        return Ratio(1.0 - static_cast<double>(target->powerNow) / target->powerMax, 1.0 - r.rate);
+    case ERating::kPreparing: return target && target->preparing ? 1.0 : 0.0;
+    case ERating::kBraveShort: {
         const int32_t b = battle.GetSide(actor.side).brave;
-        if (b == 10 || brave == 0) return 0.0;
-        return std::max(static_cast<double>(brave - b) / brave, waste ? 0.01 : 0.0) * rate;
+        if (b == 10 || r.brave == 0) return 0.0;
+        return std::max(static_cast<double>(r.brave - b) / r.brave, r.waste ? 0.01 : 0.0) * r.rate;
     }
-    if (name == "敵ブレイブ") {
-        int32_t low = 0, high = 0;
-        float rate = 1.0f;
-        GetParams(rating, {ParamInt("min", low), ParamInt("max", high), ParamFloat("rate", rate)});
-        if (high == low) return 0.0;
-        const double share = static_cast<double>(battle.GetSide(!actor.side).brave - low) / (static_cast<double>(high) - low);
-        return std::clamp(share, 0.0, 1.0) * rate;
+    case ERating::kEnemyBrave: {
+        if (r.high == r.low) return 0.0;
+        const double share =
+            static_cast<double>(battle.GetSide(!actor.side).brave - r.low) / (static_cast<double>(r.high) - r.low);
+        return std::clamp(share, 0.0, 1.0) * r.rate;
     }
-    if (name == "ユニット不足") {
-        int32_t num = 0;
-        float rate = 1.0f;
-        GetParams(rating, {ParamInt("num", num), ParamFloat("rate", rate)});
-        if (num == 0) return 0.0;
-        return Ratio((static_cast<double>(num) - battle.CountFieldPieces(actor.side, false)) * rate, num);
+    case ERating::kUnitShort:
+        if (r.num == 0) return 0.0;
+        return Ratio((static_cast<double>(r.num) - battle.CountFieldPieces(actor.side, false)) * r.rate, r.num);
     }
-    BattleFault(kPieceControlSource, 847, "tech " + tech.id + " has the unknown evaluation @" + name);
+    return 0.0;
+}
+} // namespace
+
+double EvaluateTech(const CBattle& battle, const CTechDefinition& tech, const CBattlePiece& actor,
+                    const CBattlePiece* target) {
+    return Evaluate(battle, ReadRating(tech), actor, target);
 }
 
 namespace {
@@ -189,6 +216,9 @@ bool CPieceControl::EvaluateCandidates(CPieceCandidate& out, CBattlePiece& actor
         if (!settings) BattleFault(kPieceControlSource, 382, "no AI settings for the category of tech " + techId);
         const CPieceAiSettings& w = *settings;
         m_battle.ComputeSelectRange(tech, column, row, actor.side, selection);
+        // Read even when no cell is selectable, so that a bad evaluation is
+        // met the first time the tech is considered.
+        const CRating rating = ReadRating(tech);
         for (const CFieldPoint& at : selection) {
             m_battle.ComputeEffectRange(tech, at.column, at.row, actor.side, &pieces, cells);
             if (cells.empty()) continue;
@@ -198,7 +228,7 @@ bool CPieceControl::EvaluateCandidates(CPieceCandidate& out, CBattlePiece& actor
             candidate.row = at.row;
             candidate.best = std::numeric_limits<double>::lowest();
             if (tech.target == kTargetUnExist) {
-                const double evaluation = EvaluateTech(m_battle, tech, actor, nullptr);
+                const double evaluation = Evaluate(m_battle, rating, actor, nullptr);
                 for (const CFieldPoint& cell : cells) {
                     const double t = w.target + ColumnWeight(w, cell.column) + w.level * tech.level + w.brave * tech.brave;
                     AddScore(candidate, evaluation * w.rate * t);
@@ -224,7 +254,7 @@ bool CPieceControl::EvaluateCandidates(CPieceCandidate& out, CBattlePiece& actor
                     const double t = h + w.powerNow * target.powerNow / p + w.powerMax * target.powerMax / p +
                                      w.attack * a + w.defense * d + w.speed * s + w.luck * k + w.volatileHate * vh / p +
                                      w.accumulatedHate * ah / p + order + w.level * tech.level + w.brave * tech.brave;
-                    AddScore(candidate, EvaluateTech(m_battle, tech, actor, &target) * w.rate * t);
+                    AddScore(candidate, Evaluate(m_battle, rating, actor, &target) * w.rate * t);
                 }
             }
             candidate.score = w.evaluateMax ? candidate.best : candidate.sum;

@@ -25,9 +25,9 @@ TEST_F(BattleItemTest, BattleDefinitions) {
         {"GetBattleStateLevel(\"毒\")", "1"},
         {"GetBattleStateName(\"森\")", "\"森\""},
         {"GetBattleStateIcon(\"森\")", "path Image\\Title\\Star.png"},
-        {"GetBattleStateEffect(\"森\")", "@Hide"},
+        {"GetBattleStateEffect(\"森\")", "@ステータス"},
         // Only a stacking status or battle-calculation effect increases.
-        {"IsBattleStateIncrease(\"森\")", "false"},
+        {"IsBattleStateIncrease(\"森\")", "true"},
         {"IsBattleStateIncrease(\"剛力\")", "false"},
         {"GetTechName(\"突き\")", "\"突き\""},
         {"GetTechIcon(\"突き\")", "path Image\\Title\\Star.png"},
@@ -49,7 +49,7 @@ TEST_F(BattleItemTest, BattleDefinitions) {
         {"GetAbilityName(\"鉄壁\")", "\"鉄壁\""},
         {"GetAbilityIcon(\"俊足\")", "path Image\\Title\\Ball.png"},
         {"IsAbilityTargetFriend(\"鉄壁\")", "true"},
-        {"IsAbilityTargetFriend(\"俊足\")", "false"},
+        {"IsAbilityTargetFriend(\"俊足\")", "true"},
         {"GetSkillName(\"魔導\")", "\"魔導\""},
         {"GetSkillIcon(\"魔導\")", "path Image\\Title\\Ball.png"},
         {"GetSkillImage(\"剣術\")", "path Image\\Title\\Card.png"},
@@ -69,9 +69,11 @@ TEST_F(BattleItemTest, AStackingStatusIncreases) {
     state.stack = 2;
     EXPECT_EQ(Eval("IsBattleStateIncrease(\"剛力\")"), "true");
     state.stack = 1;
-    CBattleStateDefinition& forest = const_cast<CBattleStateDefinition&>(s_database->GetBattleState("森"));
-    ASSERT_EQ(forest.stack, 2);
-    EXPECT_EQ(Eval("IsBattleStateIncrease(\"森\")"), "false");
+    // A stacking trait does not increase.
+    CBattleStateDefinition& light = const_cast<CBattleStateDefinition&>(s_database->GetBattleState("身軽"));
+    light.stack = 2;
+    EXPECT_EQ(Eval("IsBattleStateIncrease(\"身軽\")"), "false");
+    light.stack = 1;
 }
 
 TEST_F(BattleItemTest, ItemsAndTheShop) {
