@@ -3,7 +3,7 @@
 // zero-filled numbers and table-file values.
 #include "game/api/GameFamilies.h"
 #include "game/api/GameSceneLink.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/api/TableFiles.h"
 #include "game/campaign/UserData.h"
 #include "core/CPath.h"
@@ -73,7 +73,7 @@ bool IsFileName(const std::string& name) { return SjisFindChar(name, '.') >= 0; 
 template <bool Music>
 void IsUsed(CGameCall& call) {
     const std::string& name = call.Str(0);
-    CGalleryTracking& gallery = Story().gallery;
+    CGalleryDefinitions& gallery = Story().gallery;
     const CShareData& share = UserData().share;
     const bool file = IsFileName(name);
     const std::string key = file ? CPath(name).GetKeyString() : name;
@@ -91,7 +91,7 @@ void IsUsed(CGameCall& call) {
 template <bool Music>
 void SetUsed(CGameCall& call) {
     const std::string& name = call.Str(0);
-    const CGalleryTracking& gallery = Story().gallery;
+    const CGalleryDefinitions& gallery = Story().gallery;
     CShareData& share = UserData().share;
     if (IsFileName(name)) {
         (Music ? MarkMusicFileUsed : MarkGraphicsFileUsed)(share, gallery, CPath(name));

@@ -2,7 +2,7 @@
 // with its voice settings, the system configuration's cursor, volume and
 // play switches, and the voice definitions the voice page lists.
 #include "game/api/GameFamilies.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/UserData.h"
 #include "core/CSystemConfig.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -102,7 +102,7 @@ void GetDetailVolume(CGameCall& call) {
 // unit), one notice for them, then the system's volumes and switches, each
 // announced only when it changes.
 void InitializeConfig(CGameCall&) {
-    const CStoryRegistry* story = GetGameData().FindStory();
+    const CFilePathRegistry* story = GetGameData().FindStory();
     Config().ResetValues(story ? &story->voices.allUnits : nullptr);
     CGameConfig::NotifyChanged();
     CSystemConfig& system = GetSystemConfig();

@@ -3,7 +3,7 @@
 class CDefinitionDatabase;
 class CPlayData;
 class CShareCollection;
-struct CStoryRegistry;
+class CFilePathRegistry;
 struct CUserData;
 
 // What the game built-ins read and change: the current play, the record of
@@ -19,7 +19,7 @@ public:
     // and the story data; a context without them answers null, and the
     // built-ins that need them end in their "Internal Error".
     virtual CUserData* FindUserData() { return nullptr; }
-    virtual CStoryRegistry* FindStory() { return nullptr; }
+    virtual CFilePathRegistry* FindStory() { return nullptr; }
 };
 
 // Null uninstalls. The context must outlive every call through it.

@@ -47,7 +47,7 @@ constexpr int kGameCommonFile = 40217;
 // The per-user records and the story data of the installed game data; a
 // context without them is the common built-ins' "Internal Error".
 CUserData& UserData();
-CStoryRegistry& Story();
+CFilePathRegistry& Story();
 
 // The element at a position of an ordered container; a position outside it
 // is the handler's "Internal Error" at `line`, never a read outside.

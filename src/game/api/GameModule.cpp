@@ -118,8 +118,8 @@ CUserData& UserData() {
     return *user;
 }
 
-CStoryRegistry& Story() {
-    CStoryRegistry* story = GetGameData().FindStory();
+CFilePathRegistry& Story() {
+    CFilePathRegistry* story = GetGameData().FindStory();
     if (!story) GameCommonFault(65);
     return *story;
 }

@@ -73,15 +73,22 @@ void ClearDefinitionPathCache() {
     g_lastNames = nullptr;
 }
 
-CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name) {
+unsigned LocateDefinitionFile(const std::string& baseFolder, const std::string& name, CPath& path) {
     const std::string joined = ResolveDataPath(baseFolder, name);
-    if (joined.empty()) DefinitionLoadFault(kPathSource, 105, kLoadErrorBit | kNotPacked, name);
-    CPath path(joined);
+    if (joined.empty()) return kLoadErrorBit | kNotPacked;
+    path = CPath(joined);
     // Loose files are accepted as CFile opens them; the packed archive is the
     // released game's form.
-    if (IsLooseFile(path)) return path;
+    if (IsLooseFile(path)) return 0;
     const int found = FindArchiveEntry(path);
-    if (found != 0) DefinitionLoadFault(kPathSource, 105, kLoadErrorBit | static_cast<unsigned>(found), joined);
+    return found == 0 ? 0 : kLoadErrorBit | static_cast<unsigned>(found);
+}
+
+CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name) {
+    CPath path;
+    if (const unsigned code = LocateDefinitionFile(baseFolder, name, path)) {
+        DefinitionLoadFault(kPathSource, 105, code, path.IsEmpty() ? name : path.GetText());
+    }
     return path;
 }
 

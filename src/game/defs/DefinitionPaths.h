@@ -20,6 +20,9 @@ class CVariableProvider;
 // for a name outside the data folders or a folder without archive, 0x40000300
 // for an archive that lacks the member, 0x40000100 + code for a damaged index).
 CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name);
+// The same without the box: 0 when the file is there, else the box's number
+// (`path` is the joined name, or empty for a name outside the data folders).
+unsigned LocateDefinitionFile(const std::string& baseFolder, const std::string& name, CPath& path);
 // Forgets the folder listings ResolveDefinitionPath keeps (each folder is
 // read once, so checking thousands of names costs no file-system call each).
 void ClearDefinitionPathCache();

@@ -3,7 +3,7 @@
 #include "core/CSystemConfig.h"
 #include "core/ErrorBox.h"
 #include "game/api/GameFamilies.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/CGameScene.h"
@@ -35,12 +35,12 @@ const CVoiceSetting& GroupSetting(const CGameConfig& config, int32_t group) {
     }
 }
 
-double CharacterVolume(CStoryRegistry& story, const CGameConfig& config, const std::string& character, bool apply) {
+double CharacterVolume(CFilePathRegistry& story, const CGameConfig& config, const std::string& character, bool apply) {
     return ComputeVoiceVolume(story, config, story.FindCharacterVoice(character), apply);
 }
 } // namespace
 
-double ComputeVoiceVolume(CStoryRegistry& story, const CGameConfig& config, const std::string& unit, bool apply) {
+double ComputeVoiceVolume(CFilePathRegistry& story, const CGameConfig& config, const std::string& unit, bool apply) {
     const CVoiceUnitDefinition& definition = story.voices.FindUnit(unit);
     if (!apply) return definition.volume;
     const CVoiceSetting& group = GroupSetting(config, definition.group);
@@ -61,7 +61,7 @@ int32_t StartVoicePlayback(CSoundManager* sounds, const CAdvControl* control, co
     CSoundGroup* voice = sounds ? sounds->GetVoiceGroup() : nullptr;
     CSoundGroup* group = voice ? voice->FindChildGroup("System") : nullptr;
     if (!group) VoiceFault(2351);
-    CStoryRegistry& story = Story();
+    CFilePathRegistry& story = Story();
     const CGameConfig& config = UserData().config;
     if (control) {
         if (control->IsSkip()) {

@@ -10,8 +10,8 @@ class CGameConfig;
 class CGameScene;
 class CScriptHost;
 class CSoundManager;
+class CFilePathRegistry;
 class CSubStage;
-struct CStoryRegistry;
 
 // The owner of a story event (the adventure layer inside a game scene, or
 // the adventure scene) as its players, script node and executors reach it.
@@ -73,7 +73,7 @@ public:
 // the group and the unit's setting both play, else 0 (a unit without a
 // setting is silent). An unknown unit is the voice definitions' "Internal
 // Error", a group outside male, female and other this module's.
-double ComputeVoiceVolume(CStoryRegistry& story, const CGameConfig& config, const std::string& unit, bool apply);
+double ComputeVoiceVolume(CFilePathRegistry& story, const CGameConfig& config, const std::string& unit, bool apply);
 
 // Whether a line may offer its voice again: sound output is usable and some
 // file name is neither empty nor "None". The lists pair a character with a

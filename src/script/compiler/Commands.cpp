@@ -12,6 +12,11 @@ namespace {
 using CompileUnit::kDispatch;
 
 CDiagnosticSink* g_sink = nullptr;
+CommandExtensionResolver g_extensions = nullptr;
+
+const CCommandExtension* ExtensionOf(const CCompileState& state) {
+    return g_extensions ? g_extensions(state.context) : nullptr;
+}
 
 void CompileTrace(CCompileState& state, const CParamList& arguments, CCodeBlock& block) {
     std::string text;
@@ -64,6 +69,8 @@ CCommandTable& Table(int32_t commandContext) {
 }
 } // namespace
 
+void SetCommandExtensionResolver(CommandExtensionResolver resolver) { g_extensions = resolver; }
+
 void RegisterCommand(int32_t commandContext, const std::string& name, CommandCompiler compiler) {
     if (commandContext < 1 || commandContext > 3) return;
     Table(commandContext)[name] = compiler;
@@ -83,9 +90,18 @@ bool IsCommandName(int32_t commandContext, const std::string& name) {
     return Table(commandContext).count(name) != 0;
 }
 
+bool IsCommandName(const CCompileState& state, int32_t commandContext, const std::string& name) {
+    const CCommandExtension* extension = ExtensionOf(state);
+    if (extension && extension->IsCommandName(commandContext, name)) return true;
+    return IsCommandName(commandContext, name);
+}
+
 int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CParamList& arguments, CCodeBlock& block) {
     static constexpr int kReservedLines[] = {262, 279, 296};
     if (commandContext < 1 || commandContext > 3) SyntaxError(kDispatch, 305);
+    if (const CCommandExtension* extension = ExtensionOf(state)) {
+        if (extension->Dispatch(state, commandContext, arguments, block) == 0) return 0;
+    }
     const CCommandTable& table = Table(commandContext);
     auto it = table.find(arguments.GetName());
     if (it == table.end()) return 1;

@@ -165,6 +165,8 @@ int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CPar
 std::vector<std::string> ListCommands(int32_t commandContext);
 // Whether the name is a command of `commandContext`, reserved ones included.
 bool IsCommandName(int32_t commandContext, const std::string& name);
+// The same, the context's command extension first.
+bool IsCommandName(const CCompileState& state, int32_t commandContext, const std::string& name);
 
 // Named arguments of command compilers.
 struct CNamedTarget {

@@ -601,7 +601,7 @@ int32_t DispatchKeyword(CCompileState& state, int32_t table, const std::string& 
 // program's or the core's) and no command of its context: a statement
 // naming it is a function call written without `operate`.
 bool IsFunctionNotCommand(CCompileState& state, int32_t commandContext, const std::string& name) {
-    if (IsCommandName(commandContext, name)) return false;
+    if (IsCommandName(state, commandContext, name)) return false;
     CCompileEnvironment environment(state);
     bool sideEffecting = false;
     return environment.IsSideEffecting(CQualifiedName(name), sideEffecting);

@@ -37,6 +37,10 @@ enum class ENodeKind : int32_t {
     kWait = 24,  // the node makes a wait object for the host
     kStep = 25,  // Execute(host)
     kStack = 26, // Execute(execution stack)
+    // The game's own commands: run on the game scene hosting the script, or
+    // on the adventure host running the page. Engine hosts ignore them.
+    kGameSceneCommand = 45,
+    kAdvHostCommand = 46,
 };
 
 // Identities of the nodes the runtime interprets itself.

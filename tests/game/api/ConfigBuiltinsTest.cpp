@@ -39,7 +39,7 @@ protected:
 
     // Three voiced units, one per group, and one hidden by a condition.
     void AddVoices() {
-        CStoryVoiceDefinitions& voices = m_story.voices;
+        CVoiceDefinitions& voices = m_story.voices;
         voices.groups = {{1, CPath("Voice\\Male.ogg")}, {2, CPath("Voice\\Female.ogg")}};
         voices.types = {{kBackgroundVoiceType, CPath("Voice\\Back.ogg")}};
         voices.AddUnit(Unit("勇者", voice_group::kMale, "Name\\勇者.png", "Voice\\勇者.ogg"));
@@ -311,7 +311,7 @@ TEST_F(ConfigTest, PlayStatisticsCountWholeSecondsAndSaturate) {
 }
 
 TEST_F(ConfigTest, GalleryMarksOnlyWhatTheGalleryTracks) {
-    CGalleryTracking& gallery = m_story.gallery;
+    CGalleryDefinitions& gallery = m_story.gallery;
     // While the gallery collects, the names asked about are tracked and unmet.
     gallery.collecting = true;
     Run({

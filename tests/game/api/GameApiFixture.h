@@ -3,7 +3,7 @@
 #include "game/api/GameDataContext.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/UserData.h"
@@ -69,7 +69,7 @@ protected:
     CShareCollection& GetCollection() override { return m_share; }
     CDefinitionDatabase& GetDefinitions() override { return *s_database; }
     CUserData* FindUserData() override { return &m_user; }
-    CStoryRegistry* FindStory() override { return &m_story; }
+    CFilePathRegistry* FindStory() override { return &m_story; }
 
     // Compiles `text` as one expression of the host's scripts (the real
     // compiler, so the signatures are checked) and evaluates it.
@@ -83,6 +83,6 @@ protected:
     CShareCollection m_share;
     CPlayData m_play;
     CUserData m_user;       // the configuration, share data and play record
-    CStoryRegistry m_story; // voices and gallery tracking, as a test fills them
+    CFilePathRegistry m_story; // voices and gallery tracking, as a test fills them
     static CDefinitionDatabase* s_database;
 };

@@ -8,7 +8,7 @@
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "game/api/GameDataStore.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/api/GameModule.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"

@@ -3,6 +3,7 @@
 #include "core/SjisString.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/AdvTyping.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/scenes/CGameScene.h"
@@ -68,15 +69,7 @@ void CAdvScriptNode::Update(uint32_t milliseconds) {
     CSubStage::Update(milliseconds);
 }
 
-double CAdvScriptNode::ComputeTimeScale() const {
-    if (m_owner.IsControlsOff()) return 1.0;
-    const CGameConfig* config = FindAdvConfig();
-    if (!config) return 1.0;
-    if (std::fabs(config->MessageSpeed - 10.0) < 0x1p-52) return 0.0;
-    // A damaged configuration never divides by zero or runs time backwards.
-    if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
-    return config->ActionSpeed / config->MessageSpeed;
-}
+double CAdvScriptNode::ComputeTimeScale() const { return ComputeAdvTimeScale(m_owner); }
 
 void CAdvScriptNode::EndCurrentExecutor() {
     if (!m_current) return;

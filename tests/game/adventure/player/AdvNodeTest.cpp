@@ -6,6 +6,7 @@
 
 #include "core/CException.h"
 #include "decor/CDecorNode.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
@@ -15,6 +16,8 @@
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/ExprNodes.h"
 #include "support/CAdvPageBuilder.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -327,4 +330,32 @@ TEST_F(AdvNodeTest, SkipAllThreadGivesUpOnEndlessThreads) {
     node->GetScriptHost().GetThreadList().DeleteAll();
     EXPECT_TRUE(node->HandleSystemOrder(CCommand("SkipAllThread")));
     EXPECT_FALSE(node->IsSkipAll());
+}
+
+// "InitializeMessageBack" asks the support script for the window "Default"
+// only when the story defines it; the mode requests set the cinema flag.
+TEST_F(AdvNodeTest, MessageBackAndModeRequests) {
+    CAdvPageBuilder builder(kStory);
+    builder.Page("Main");
+    MakeNode(kStory, builder.Build());
+    CFilePathRegistry registry;
+    SetFilePathRegistry(&registry);
+    // Sent while the node's script runs: the call goes on top of it.
+    auto run = [&] {
+        node->Start(CPath(kStory), CCommand("Main"));
+        EXPECT_TRUE(node->HandleSystemOrder(CCommand("InitializeMessageBack")));
+        Frame();
+        const Lines hooks = Hooks(trace.Take());
+        return std::count(hooks.begin(), hooks.end(), "SetMessageBack Default");
+    };
+    EXPECT_EQ(run(), 0);
+    registry.adventure.windows["Default"] = std::make_unique<CNamedPath>(CNamedPath{"Default", CPath("a.png")});
+    EXPECT_EQ(run(), 1);
+    SetFilePathRegistry(nullptr);
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("ModeCinema")));
+    EXPECT_TRUE(node->IsCinema());
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("ModeWindow")));
+    EXPECT_FALSE(node->IsCinema());
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("Replay")));
+    EXPECT_FALSE(node->HandleSystemOrder(CCommand("SomethingElse")));
 }

@@ -7,7 +7,7 @@
 #include "game/adventure/player/CAdvGamePlayer.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/UserData.h"
@@ -51,6 +51,10 @@ public:
     double GetAutoSpeed() const override { return autoSpeed; }
     bool IsWaitingForReader() const override { return waitingForReader; }
     const CAdvData* GetLoadedAdvData() override { return loaded; }
+    bool WaitsForVoice(double speed) override {
+        (void)speed;
+        return waitsForVoice;
+    }
     void MarkTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void CheckTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void SetAdvPosition(int32_t segment) override;
@@ -64,6 +68,7 @@ public:
     const CAdvData* loaded = nullptr;
     CUserData* user = nullptr;
     bool loadSkip = false;
+    bool waitsForVoice = false;
     bool traceNotices = true;
 
 private:
@@ -79,7 +84,7 @@ protected:
     CShareCollection& GetCollection() override { return m_collection; }
     CDefinitionDatabase& GetDefinitions() override { return m_database; }
     CUserData* FindUserData() override { return &user; }
-    CStoryRegistry* FindStory() override { return &m_story; }
+    CFilePathRegistry* FindStory() override { return &m_story; }
 
     // Writes the support script (and the System stage's script) and starts
     // a stage whose root holds the node "Game".
@@ -103,7 +108,7 @@ private:
     CPlayData m_play;
     CShareCollection m_collection;
     CDefinitionDatabase m_database;
-    CStoryRegistry m_story;
+    CFilePathRegistry m_story;
 };
 
 // The support script of the tests: every hook traces its name and

@@ -1,0 +1,1 @@
+#include "game/adventure/commands/DecorBuilders.h"
