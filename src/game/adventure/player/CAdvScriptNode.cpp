@@ -1,6 +1,7 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 
 #include "core/SjisString.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/adventure/player/AdvTyping.h"
@@ -215,6 +216,14 @@ void CAdvScriptNode::AdvanceRunningFrame(int32_t offset) {
 }
 
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
+    if (node.Kind() == ENodeKind::kGameSceneCommand) {
+        // The game's commands run on the hosting scene, with the node as the
+        // decor they act on; without a scene there is nothing to run them on.
+        if (CGameScene* scene = GetGameScene()) {
+            static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*scene, *this);
+        }
+        return true;
+    }
     if (node.Kind() != kAdvExecutorKind) return false;
     EndCurrentExecutor();
     m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();

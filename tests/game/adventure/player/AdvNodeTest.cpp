@@ -7,6 +7,7 @@
 #include "core/CException.h"
 #include "decor/CDecorNode.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
@@ -14,6 +15,7 @@
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CShareData.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/ExprNodes.h"
 #include "support/CAdvPageBuilder.h"
 
@@ -358,4 +360,26 @@ TEST_F(AdvNodeTest, MessageBackAndModeRequests) {
     EXPECT_FALSE(node->IsCinema());
     EXPECT_TRUE(node->HandleSystemOrder(CCommand("Replay")));
     EXPECT_FALSE(node->HandleSystemOrder(CCommand("SomethingElse")));
+}
+
+// A game command reaching the node is the scene's to run: without a
+// hosting scene it is consumed, never applied to the node's own tree.
+TEST_F(AdvNodeTest, GameCommandsWithoutASceneAreConsumed) {
+    struct CProbe final : CSceneCommandNode {
+        std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CProbe>(*this); }
+        int32_t ClassId() const override { return 1; }
+        void ExecuteOnScene(CScriptHost& scene, CDecor& parent) const override {
+            (void)scene, (void)parent;
+            ++*calls;
+        }
+        int* calls = nullptr;
+    };
+    int calls = 0;
+    CProbe probe;
+    probe.calls = &calls;
+    MakeNode(kStory, nullptr);
+    EXPECT_TRUE(node->ExecuteOwnNode(probe));
+    EXPECT_EQ(calls, 0);
+    // Engine nodes stay the SubStage's.
+    EXPECT_FALSE(node->ExecuteOwnNode(CReturnFromCallStep()));
 }
