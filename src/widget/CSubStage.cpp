@@ -462,6 +462,11 @@ CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
 
 CTempoGroup* CSubStageHost::GetTempoGroup() { return &m_subStage.m_tempoGroup; }
 
+void CSubStageHost::PassBlockPassed(const CPath& program, int32_t version, const std::string& function,
+                                    int32_t block) {
+    if (!m_subStage.HandlePassage(program, block)) CNestedHost::PassBlockPassed(program, version, function, block);
+}
+
 void CSubStageHost::ExecuteSystemOrder(const CCommand& order) {
     if (!m_subStage.HandleSystemOrder(order)) CNestedHost::ExecuteSystemOrder(order);
 }

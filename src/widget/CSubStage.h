@@ -40,6 +40,7 @@ public:
     void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
     using CScriptHost::ExecuteNode;
     void ExecuteSystemOrder(const CCommand& order) override;
+    void PassBlockPassed(const CPath& program, int32_t version, const std::string& function, int32_t block) override;
     CDecor* GetRootDecor() override;
     // The decors inside follow the tempo group's rate.
     int64_t GetElapsedOverride(CDecor* decor, uint32_t milliseconds) override;
@@ -165,6 +166,12 @@ public:
     // the host above.
     virtual bool HandleSystemOrder(const CCommand& order) {
         (void)order;
+        return false;
+    }
+    // A passage of the SubStage's scripts (a `pass` block passed); true
+    // when it goes no further than here.
+    virtual bool HandlePassage(const CPath& program, int32_t block) {
+        (void)program, (void)block;
         return false;
     }
     // The elapsed time dictated for a decor inside, or -1 to leave it to the

@@ -1,12 +1,11 @@
 #include "game/adventure/player/AdvChoiceExecutors.h"
 
 #include "core/Easing.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/adventure/player/CAdvPlayer.h"
 #include "game/adventure/player/CAdvScriptNode.h"
-#include "game/api/GameDataContext.h"
-#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CShareData.h"
 #include "game/scenes/VoicePlayback.h"
@@ -79,10 +78,8 @@ void CAdvSelectItem::Execute(CAdvScriptNode& node) {
 }
 
 void CAdvSoundPlay::Execute(CAdvScriptNode& node) {
-    if (m_group == 3 && !m_id.empty() && HasGameData()) {
-        CFilePathRegistry* story = GetGameData().FindStory();
-        if (CShareData* share = FindAdvShare(); share && story) MarkMusicIdUsed(*share, story->gallery, m_id);
-    }
+    // Heard for the music gallery even with the sound off.
+    if (m_group == 3 && !m_id.empty()) MarkMusicIdHeard(m_id);
     if (!IsSoundAvailable()) return;
     CSoundManager* sounds = node.GetScriptHost().GetSoundManager();
     CSoundGroup* group = sounds ? sounds->GetGroup(m_group) : nullptr;

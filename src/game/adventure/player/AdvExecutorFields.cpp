@@ -7,14 +7,6 @@
 
 namespace {
 
-void DescribeMarker(CAdvFieldWriter& writer, const CPath& script, int32_t version, const std::string& page,
-                    int32_t segment) {
-    writer.Path("script", script);
-    writer.Int("version", version);
-    writer.Text("page", page);
-    writer.Int("segment", segment);
-}
-
 void DescribeEffect(CAdvFieldWriter& writer, const CAdvActionEffect& effect) {
     writer.Command("effect", effect.effect);
     writer.Int("time", effect.time);
@@ -30,14 +22,6 @@ void DescribePlacement(CAdvFieldWriter& writer, const CAdvFigure& figure) {
 }
 
 } // namespace
-
-void CAdvPageStart::DescribeFields(CAdvFieldWriter& writer) const {
-    DescribeMarker(writer, m_script, m_version, m_page, m_segment);
-}
-
-void CAdvPageEnd::DescribeFields(CAdvFieldWriter& writer) const {
-    DescribeMarker(writer, m_script, m_version, m_page, m_segment);
-}
 
 void CAdvLabel::DescribeFields(CAdvFieldWriter& writer) const { writer.Int("number", m_number); }
 
@@ -153,16 +137,6 @@ void CAdvFlipStart::DescribeFields(CAdvFieldWriter& writer) const {
     writer.Command("effect", m_effect);
     writer.Int("time", m_time);
     writer.Easing("easing", m_easing);
-}
-
-void CAdvFlipSkip::DescribeFields(CAdvFieldWriter& writer) const {
-    writer.Int("skip", m_skipEnabled);
-    writer.Command("effect", m_skipEffect);
-}
-
-void CAdvActionSkip::DescribeFields(CAdvFieldWriter& writer) const {
-    writer.Int("skip", m_skipEnabled);
-    writer.Command("effect", m_skipEffect);
 }
 
 void CAdvSelect::DescribeFields(CAdvFieldWriter& writer) const {

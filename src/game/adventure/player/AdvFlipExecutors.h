@@ -20,32 +20,36 @@ private:
     EasingFunction m_easing;
 };
 
-// The close of a flip: the skip hooks while its effects still run (and no
-// saved position is replayed), then `FlipEnd`. `skipEffect`: "Fade" or a
-// skip effect of the directives.
-class CAdvFlipSkip final : public CAdvExecutorOf<CAdvFlipSkip, kAdvFlipSkip> {
+// The close of a flip or an action block: the skip hooks while its effects
+// still run (and no saved position is replayed), then the closing hook.
+// `skipEffect`: "Fade" or a skip effect of the directives.
+template <class T, int32_t Id>
+class CAdvSkipExecutor : public CAdvExecutorOf<T, Id> {
 public:
-    CAdvFlipSkip(uint8_t skipEnabled, CCommand skipEffect)
+    CAdvSkipExecutor(uint8_t skipEnabled, CCommand skipEffect)
         : m_skipEnabled(skipEnabled), m_skipEffect(std::move(skipEffect)) {}
-    void Execute(CAdvScriptNode& node) override;
-    const char* GetClassName() const override { return "CAdvFlipSkip"; }
-    void DescribeFields(CAdvFieldWriter& writer) const override;
+    void DescribeFields(CAdvFieldWriter& writer) const override {
+        writer.Int("skip", m_skipEnabled);
+        writer.Command("effect", m_skipEffect);
+    }
 
-private:
+protected:
     uint8_t m_skipEnabled;
     CCommand m_skipEffect;
 };
 
-// The close of an action block: as the flip's, ending with `ActionEnd`.
-class CAdvActionSkip final : public CAdvExecutorOf<CAdvActionSkip, kAdvActionSkip> {
+// Closes with `FlipEnd`.
+class CAdvFlipSkip final : public CAdvSkipExecutor<CAdvFlipSkip, kAdvFlipSkip> {
 public:
-    CAdvActionSkip(uint8_t skipEnabled, CCommand skipEffect)
-        : m_skipEnabled(skipEnabled), m_skipEffect(std::move(skipEffect)) {}
+    using CAdvSkipExecutor::CAdvSkipExecutor;
+    void Execute(CAdvScriptNode& node) override;
+    const char* GetClassName() const override { return "CAdvFlipSkip"; }
+};
+
+// Closes with `ActionEnd`.
+class CAdvActionSkip final : public CAdvSkipExecutor<CAdvActionSkip, kAdvActionSkip> {
+public:
+    using CAdvSkipExecutor::CAdvSkipExecutor;
     void Execute(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvActionSkip"; }
-    void DescribeFields(CAdvFieldWriter& writer) const override;
-
-private:
-    uint8_t m_skipEnabled;
-    CCommand m_skipEffect;
 };

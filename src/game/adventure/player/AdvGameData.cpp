@@ -1,5 +1,6 @@
 #include "game/adventure/player/AdvGameData.h"
 
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
 #include "game/campaign/CBackLog.h"
@@ -51,11 +52,7 @@ CBackLogMeasure& GetAdvBackLogMeasure() { return g_measure ? *g_measure : g_plai
 
 void SetAdvBackLogMeasure(CBackLogMeasure* measure) { g_measure = measure; }
 
-bool AdvHasMessageWindow(const std::string& id) {
-    (void)id;
-    // TODO(#61): answer from the story definitions once they are installed.
-    return false;
-}
+bool AdvHasMessageWindow(const std::string& id) { return GetFilePathRegistry().adventure.HasMessageWindow(id); }
 
 void AdvResizeMessage(CAdvScriptNode& node, int indent) {
     CDecor* decor = node.FindByPath("System/Message/Text");

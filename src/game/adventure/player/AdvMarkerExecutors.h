@@ -3,48 +3,48 @@
 // calls of support-script hooks.
 #include "game/adventure/player/CAdvInstruction.h"
 
-// The start of a segment (the stretch up to the next page end). The four
-// values key the read-text record, the skip of unread text and the saved
-// position; both markers of a segment carry the same ones.
-class CAdvPageStart final : public CAdvExecutorOf<CAdvPageStart, kAdvPageStart> {
+// What both segment markers carry: the four values that key the read-text
+// record, the skip of unread text and the saved position; both markers of
+// a segment carry the same ones.
+template <class T, int32_t Id>
+class CAdvPageMarker : public CAdvExecutorOf<T, Id> {
 public:
-    CAdvPageStart(CPath script, int32_t version, std::string page, int32_t segment)
+    CAdvPageMarker(CPath script, int32_t version, std::string page, int32_t segment)
         : m_script(std::move(script)), m_version(version), m_page(std::move(page)), m_segment(segment) {}
-    // Checks the text read, stores the segment in the node, then tells the
-    // owner the position.
-    void Execute(CAdvScriptNode& node) override;
-    const char* GetClassName() const override { return "CAdvPageStart"; }
-    void DescribeFields(CAdvFieldWriter& writer) const override;
+    void DescribeFields(CAdvFieldWriter& writer) const override {
+        writer.Path("script", m_script);
+        writer.Int("version", m_version);
+        writer.Text("page", m_page);
+        writer.Int("segment", m_segment);
+    }
     const CPath& GetScript() const { return m_script; }
     int32_t GetVersion() const { return m_version; }
     const std::string& GetPage() const { return m_page; }
     int32_t GetSegment() const { return m_segment; }
 
-private:
+protected:
     CPath m_script;
     int32_t m_version;
     std::string m_page;
     int32_t m_segment;
 };
 
-class CAdvPageEnd final : public CAdvExecutorOf<CAdvPageEnd, kAdvPageEnd> {
+// The start of a segment (the stretch up to the next page end).
+class CAdvPageStart final : public CAdvPageMarker<CAdvPageStart, kAdvPageStart> {
 public:
-    CAdvPageEnd(CPath script, int32_t version, std::string page, int32_t segment)
-        : m_script(std::move(script)), m_version(version), m_page(std::move(page)), m_segment(segment) {}
+    using CAdvPageMarker::CAdvPageMarker;
+    // Checks the text read, stores the segment in the node, then tells the
+    // owner the position.
+    void Execute(CAdvScriptNode& node) override;
+    const char* GetClassName() const override { return "CAdvPageStart"; }
+};
+
+class CAdvPageEnd final : public CAdvPageMarker<CAdvPageEnd, kAdvPageEnd> {
+public:
+    using CAdvPageMarker::CAdvPageMarker;
     // Marks the segment's text read.
     void Execute(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvPageEnd"; }
-    void DescribeFields(CAdvFieldWriter& writer) const override;
-    const CPath& GetScript() const { return m_script; }
-    int32_t GetVersion() const { return m_version; }
-    const std::string& GetPage() const { return m_page; }
-    int32_t GetSegment() const { return m_segment; }
-
-private:
-    CPath m_script;
-    int32_t m_version;
-    std::string m_page;
-    int32_t m_segment;
 };
 
 // A label passed: recorded in the play's story record, or checked against

@@ -4,6 +4,7 @@
 #include "decor/commands/PropertyMotions.h"
 #include "decor/commands/SubStageActions.h"
 #include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/AdvTyping.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
@@ -12,8 +13,6 @@
 #include "game/scenes/VoicePlayback.h"
 #include "sound/script/CSoundGroup.h"
 #include "sound/script/CSoundManager.h"
-#include "text/decor/CDecorText.h"
-#include "text/dynamic/CDecorDynamicText.h"
 
 #include <algorithm>
 #include <array>
@@ -23,9 +22,8 @@ namespace {
 
 constexpr const char* kSystemScript = "ZELSysMain\\Script\\Adventure.txt";
 constexpr uint32_t kReplayStep = 17;
-// Wait node ids: the choice wait, and the two waits a typing text holds.
+// The wait node id of a choice wait.
 constexpr int32_t kChoiceWaitId = 30017;
-constexpr int32_t kTypingWaitIds[] = {30003, 30006};
 
 int32_t BacklogLength() {
     const CBackLog* backlog = FindAdvBackLog();
@@ -162,10 +160,10 @@ void CAdvPlayerBase::OnChoice(const std::string& itemPath) {
             ++m_index;
             return;
         }
+        // As for labels: from here on the choice is played, and recorded.
         StopReplay();
-        return;
     }
-    if (!m_replaying && record) record->AddTextEntry(itemPath, BacklogLength(), true);
+    if (record) record->AddTextEntry(itemPath, BacklogLength(), true);
 }
 
 bool CAdvPlayerBase::CheckReplayStep() {
@@ -204,7 +202,7 @@ int32_t CAdvPlayerBase::GetAutoWait() {
     text = std::clamp(text, 0.0, static_cast<double>(INT32_MAX));
     double result = std::trunc(text) * autoWait;
     if (WaitsOutVoice(text)) result -= text;
-    if (!std::isfinite(result)) return 0;
+    if (std::isnan(result)) return 0;
     return static_cast<int32_t>(std::clamp(result, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
@@ -251,40 +249,8 @@ bool CAdvGamePlayer::WaitsOutVoice(double& textMilliseconds) {
 int32_t CAdvGamePlayer::CompleteTyping() {
     CSubStage* game = m_owner.GetGameStage();
     if (!game) return 0;
-    int32_t finished = 0;
-    std::vector<CDecor*> decors;
-    game->CollectByPath("*", decors);
-    // Every text of the tree, the message window's included.
-    std::vector<CDecor*> pending(decors.begin(), decors.end());
     bool messageTyping = false;
-    CDecor* message = game->FindByPath("System/Message/Text");
-    while (!pending.empty()) {
-        CDecor* decor = pending.back();
-        pending.pop_back();
-        for (const auto& child : decor->GetChildren()) pending.push_back(child.second);
-        if (!decor->IsEntered()) continue;
-        if (decor->GetClassId() == kClassText) {
-            auto* text = static_cast<CDecorText*>(decor);
-            if (text->GetState() == CDecorText::EState::Typing) {
-                text->SetState(CDecorText::EState::Shown);
-                ++finished;
-            }
-        } else if (decor->GetClassId() == kClassDynamicText) {
-            auto* text = static_cast<CDecorDynamicText*>(decor);
-            if (text->GetTypingState() == 2) {
-                if (decor == message) messageTyping = true;
-                text->CompleteTyping();
-                ++finished;
-            }
-        }
-    }
-    CSubStageHost& host = game->GetScriptHost();
-    if (host.GetCurrentWait()) {
-        const int32_t id = host.GetWaitNodeId();
-        if (std::find(std::begin(kTypingWaitIds), std::end(kTypingWaitIds), id) != std::end(kTypingWaitIds)) {
-            host.EndWait(CVariant());
-        }
-    }
+    const int32_t finished = FinishTypingTexts(*game, game->FindByPath("System/Message/Text"), messageTyping);
     const CAdvScriptNode* node = FindNode();
     if (messageTyping && node && !node->IsCinema()) {
         game->ApplyCommandByPath("System/Message/Window", COpaqueCommand(0, nullptr, 1.0, false));

@@ -1,8 +1,10 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 
 #include "core/SjisString.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/AdvTyping.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/scenes/CGameScene.h"
@@ -68,15 +70,7 @@ void CAdvScriptNode::Update(uint32_t milliseconds) {
     CSubStage::Update(milliseconds);
 }
 
-double CAdvScriptNode::ComputeTimeScale() const {
-    if (m_owner.IsControlsOff()) return 1.0;
-    const CGameConfig* config = FindAdvConfig();
-    if (!config) return 1.0;
-    if (std::fabs(config->MessageSpeed - 10.0) < 0x1p-52) return 0.0;
-    // A damaged configuration never divides by zero or runs time backwards.
-    if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
-    return config->ActionSpeed / config->MessageSpeed;
-}
+double CAdvScriptNode::ComputeTimeScale() const { return ComputeAdvTimeScale(m_owner); }
 
 void CAdvScriptNode::EndCurrentExecutor() {
     if (!m_current) return;
@@ -222,6 +216,14 @@ void CAdvScriptNode::AdvanceRunningFrame(int32_t offset) {
 }
 
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
+    if (node.Kind() == ENodeKind::kGameSceneCommand) {
+        // The game's commands run on the hosting scene, with the node as the
+        // decor they act on; without a scene there is nothing to run them on.
+        if (CGameScene* scene = GetGameScene()) {
+            static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*scene, *this);
+        }
+        return true;
+    }
     if (node.Kind() != kAdvExecutorKind) return false;
     EndCurrentExecutor();
     m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();

@@ -6,6 +6,8 @@
 
 #include "core/CException.h"
 #include "decor/CDecorNode.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
@@ -13,8 +15,11 @@
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CShareData.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/ExprNodes.h"
 #include "support/CAdvPageBuilder.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -327,4 +332,54 @@ TEST_F(AdvNodeTest, SkipAllThreadGivesUpOnEndlessThreads) {
     node->GetScriptHost().GetThreadList().DeleteAll();
     EXPECT_TRUE(node->HandleSystemOrder(CCommand("SkipAllThread")));
     EXPECT_FALSE(node->IsSkipAll());
+}
+
+// "InitializeMessageBack" asks the support script for the window "Default"
+// only when the story defines it; the mode requests set the cinema flag.
+TEST_F(AdvNodeTest, MessageBackAndModeRequests) {
+    CAdvPageBuilder builder(kStory);
+    builder.Page("Main");
+    MakeNode(kStory, builder.Build());
+    CFilePathRegistry registry;
+    SetFilePathRegistry(&registry);
+    // Sent while the node's script runs: the call goes on top of it.
+    auto run = [&] {
+        node->Start(CPath(kStory), CCommand("Main"));
+        EXPECT_TRUE(node->HandleSystemOrder(CCommand("InitializeMessageBack")));
+        Frame();
+        const Lines hooks = Hooks(trace.Take());
+        return std::count(hooks.begin(), hooks.end(), "SetMessageBack Default");
+    };
+    EXPECT_EQ(run(), 0);
+    registry.adventure.windows["Default"] = std::make_unique<CNamedPath>(CNamedPath{"Default", CPath("a.png")});
+    EXPECT_EQ(run(), 1);
+    SetFilePathRegistry(nullptr);
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("ModeCinema")));
+    EXPECT_TRUE(node->IsCinema());
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("ModeWindow")));
+    EXPECT_FALSE(node->IsCinema());
+    EXPECT_TRUE(node->HandleSystemOrder(CCommand("Replay")));
+    EXPECT_FALSE(node->HandleSystemOrder(CCommand("SomethingElse")));
+}
+
+// A game command reaching the node is the scene's to run: without a
+// hosting scene it is consumed, never applied to the node's own tree.
+TEST_F(AdvNodeTest, GameCommandsWithoutASceneAreConsumed) {
+    struct CProbe final : CSceneCommandNode {
+        std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CProbe>(*this); }
+        int32_t ClassId() const override { return 1; }
+        void ExecuteOnScene(CScriptHost& scene, CDecor& parent) const override {
+            (void)scene, (void)parent;
+            ++*calls;
+        }
+        int* calls = nullptr;
+    };
+    int calls = 0;
+    CProbe probe;
+    probe.calls = &calls;
+    MakeNode(kStory, nullptr);
+    EXPECT_TRUE(node->ExecuteOwnNode(probe));
+    EXPECT_EQ(calls, 0);
+    // Engine nodes stay the SubStage's.
+    EXPECT_FALSE(node->ExecuteOwnNode(CReturnFromCallStep()));
 }

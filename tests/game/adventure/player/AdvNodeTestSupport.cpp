@@ -47,6 +47,13 @@ class CSelectItem_Text {
 }
 )";
 
+const char* const kTestSystemScript = R"(method Main() { Trace(text = "system main"); }
+class CWaitIcon {
+    method CWaitIcon() { Trace(text = "wait icon"); }
+}
+method Event() { Trace(text = "event main"); }
+)";
+
 CSubStage* CRecordingOwner::GetGameStage() {
     CDecor* game = root ? root->FindChild("Game") : nullptr;
     return game && game->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(game) : nullptr;
@@ -90,6 +97,7 @@ void CAdvNodeTest::TearDown() {
 void CAdvNodeTest::StartStage() {
     WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
     WriteNative("ZELSysMain\\Script\\Scene.txt", WithCrLf("method Main() { }\n"));
+    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
     std::string error;
     // Archives of an earlier test's folder are not this one's.
     ForgetArchives();

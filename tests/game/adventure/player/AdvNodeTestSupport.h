@@ -51,6 +51,10 @@ public:
     double GetAutoSpeed() const override { return autoSpeed; }
     bool IsWaitingForReader() const override { return waitingForReader; }
     const CAdvData* GetLoadedAdvData() override { return loaded; }
+    bool WaitsForVoice(double speed) override {
+        (void)speed;
+        return waitsForVoice;
+    }
     void MarkTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void CheckTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void SetAdvPosition(int32_t segment) override;
@@ -64,6 +68,7 @@ public:
     const CAdvData* loaded = nullptr;
     CUserData* user = nullptr;
     bool loadSkip = false;
+    bool waitsForVoice = false;
     bool traceNotices = true;
 
 private:

@@ -1,0 +1,62 @@
+#include "game/adventure/player/AdvTyping.h"
+
+#include "game/adventure/player/AdvGameData.h"
+#include "game/campaign/CGameConfig.h"
+#include "game/scenes/VoicePlayback.h"
+#include "text/decor/CDecorText.h"
+#include "text/dynamic/CDecorDynamicText.h"
+#include "widget/CSubStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+namespace {
+// The waits a typing text holds its script in.
+constexpr int32_t kTypingWaitIds[] = {30003, 30006};
+} // namespace
+
+int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping) {
+    int32_t finished = 0;
+    messageTyping = false;
+    std::vector<CDecor*> pending;
+    for (const auto& child : game.GetChildren()) pending.push_back(child.second);
+    while (!pending.empty()) {
+        CDecor* decor = pending.back();
+        pending.pop_back();
+        for (const auto& child : decor->GetChildren()) pending.push_back(child.second);
+        if (!decor->IsEntered()) continue;
+        if (decor->GetClassId() == kClassText) {
+            auto* text = static_cast<CDecorText*>(decor);
+            if (text->GetState() == CDecorText::EState::Typing) {
+                text->SetState(CDecorText::EState::Shown);
+                ++finished;
+            }
+        } else if (decor->GetClassId() == kClassDynamicText) {
+            auto* text = static_cast<CDecorDynamicText*>(decor);
+            if (text->GetTypingState() == 2) {
+                if (decor == message) messageTyping = true;
+                text->CompleteTyping();
+                ++finished;
+            }
+        }
+    }
+    CSubStageHost& host = game.GetScriptHost();
+    if (host.GetCurrentWait() &&
+        std::find(std::begin(kTypingWaitIds), std::end(kTypingWaitIds), host.GetWaitNodeId()) !=
+            std::end(kTypingWaitIds)) {
+        host.EndWait(CVariant());
+    }
+    return finished;
+}
+
+double ComputeAdvTimeScale(const CAdvControl& owner) {
+    if (owner.IsControlsOff()) return 1.0;
+    const CGameConfig* config = FindAdvConfig();
+    if (!config) return 1.0;
+    if (std::fabs(config->MessageSpeed - 10.0) < 0x1p-52) return 0.0;
+    // A damaged configuration never divides by zero or runs time backwards.
+    if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
+    return config->ActionSpeed / config->MessageSpeed;
+}

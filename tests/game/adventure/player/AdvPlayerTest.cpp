@@ -1,0 +1,85 @@
+// The players: the stages they build, the auto wait after a text, the
+// system player's wait icon.
+#include "AdvNodeTestSupport.h"
+
+#include "decor/CDecorNode.h"
+#include "game/adventure/player/CAdvSystemPlayer.h"
+#include "support/CAdvPageBuilder.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+class AdvPlayerTest : public CAdvNodeTest {};
+} // namespace
+
+TEST_F(AdvPlayerTest, GamePlayerBuildsSystemThenGameAndFadesSystemIn) {
+    StartStage();
+    CAdvPageBuilder builder("ZELGame/Story/P.txt");
+    builder.Page("Main");
+    player.Build(CPath("ZELGame/Story/P.txt"), CCommand("Main"));
+    CSubStage* system = dynamic_cast<CSubStage*>(stage->GetRoot().FindChild("System"));
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(dynamic_cast<CAdvScriptNode*>(owner.GetGameStage()), nullptr);
+    EXPECT_EQ(system->GetDepth(), 200);
+    EXPECT_EQ(owner.GetGameStage()->GetDepth(), 100);
+    EXPECT_EQ(trace.Take(), (Lines{"system main"}));
+    // At once transparent, then in over 300 ms.
+    EXPECT_EQ(system->GetFadeValue(), 0.0);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(system->GetFadeValue(), 1.0);
+}
+
+TEST_F(AdvPlayerTest, SystemPlayerBuildsTheWaitIconOnceAndAGameLayer) {
+    StartStage();
+    CAdvSystemPlayer system(owner);
+    owner.player = &system;
+    system.Build(CPath("ZELSysMain\\Script\\Adventure.txt"), CCommand("Event"));
+    EXPECT_NE(dynamic_cast<CAdvGameLayer*>(owner.GetGameStage()), nullptr);
+    ASSERT_NE(stage->GetRoot().FindByPath("System/Wait"), nullptr);
+    system.BuildGame(CPath("ZELSysMain\\Script\\Adventure.txt"), CCommand("Event"));
+    Lines lines = trace.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "wait icon"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "event main"), 2);
+    // Without a text written the icon stands at its own place.
+    stage->GetRoot().AddChild("System/Wait/S", new CDecorNode());
+    system.ShowWaitIcon(true);
+    const CDecor* icon = stage->GetRoot().FindByPath("System/Wait");
+    EXPECT_EQ(icon->GetX(), CAdvSystemPlayer::kIconX);
+    EXPECT_EQ(icon->GetY(), CAdvSystemPlayer::kIconY);
+    owner.player = &player;
+}
+
+// The reader wait of auto mode: (typing × per character + base) × action
+// speed, truncated, × the auto-wait setting; less the text's share when
+// the voice outlasts the typing and the owner waits for it.
+TEST_F(AdvPlayerTest, AutoWaitByTypingSpeedsAndVoice) {
+    CAdvSystemPlayer system(owner);
+    struct Case {
+        CAdvPlayer* player;
+        int32_t typing;
+        double actionSpeed;
+        double autoWait;
+        bool voice;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {&player, 0, 1.0, 1.0, false, 65},
+        {&player, 0, 2.0, 1.5, false, 195},
+        {&system, 0, 1.0, 1.0, false, 50},
+        {&player, 10, 1.0, 2.0, false, 5330},
+        {&player, 10, 1.0, 2.0, true, 2665},
+        {&player, 10, 0.5, 1.0, true, 0},
+        // Long texts and large settings saturate.
+        {&player, INT32_MAX, 1.0, 1.0, false, INT32_MAX},
+        {&player, 1000, 1e300, 1e300, false, INT32_MAX},
+    };
+    MakeNode("ZELGame/Story/A.txt", nullptr);
+    for (const Case& c : cases) {
+        user.config.ActionSpeed = c.actionSpeed;
+        user.config.AutoWait = c.autoWait;
+        node->SetTextState(nullptr, c.typing, c.voice, c.voice);
+        owner.waitsForVoice = c.voice;
+        EXPECT_EQ(c.player->GetAutoWait(), c.want) << c.typing << " " << c.actionSpeed << " " << c.autoWait;
+    }
+}
