@@ -6,7 +6,7 @@
 #include "game/adventure/player/CAdvPlayer.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
-#include "game/api/StoryRegistry.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CShareData.h"
 #include "game/scenes/VoicePlayback.h"
@@ -79,7 +79,7 @@ void CAdvSelectItem::Execute(CAdvScriptNode& node) {
 
 void CAdvSoundPlay::Execute(CAdvScriptNode& node) {
     if (m_group == 3 && !m_id.empty() && HasGameData()) {
-        CStoryRegistry* story = GetGameData().FindStory();
+        auto* story = GetGameData().FindStory();
         if (CShareData* share = FindAdvShare(); share && story) MarkMusicIdUsed(*share, story->gallery, m_id);
     }
     if (!IsSoundAvailable()) return;
