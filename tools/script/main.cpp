@@ -17,6 +17,10 @@
 //   file, or of the files it includes or calls, makes. Its "Main" is not run.
 //   --game treats SCRIPT as a game scene's: the game's built-ins are known
 //   (and checked) before the engine's, and --stage runs it as a game scene.
+//   --check --adv [--dump FILE] treats SCRIPT as a story script: FOLDER's
+//   story definitions are loaded, SCRIPT is compiled after
+//   "ZELSysGame/Script/Instruction.txt" (its expressions seeing the game's
+//   names), and --dump writes every compiled page to FILE.
 // Trace prints its text and a line end on standard output; every error box
 // and every other reason to stop goes to standard error, each box with its
 // "[cause]" line (file, line, the cause in words and the box's code).
@@ -25,6 +29,7 @@
 // memory, the time limit, or arguments it cannot use (a usage error, as
 // every tool here gives); 3 the data folder could not be copied. Copies
 // left behind by runs that were killed are removed at the next start.
+#include "AdvCheck.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -321,12 +326,14 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
+                 "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
                  "                 targets no Create makes and unknown effect names\n"
+                 "  --adv          with --check: SCRIPT is a story script, compiled over FOLDER's story definitions\n"
+                 "  --dump FILE    with --check --adv: write every compiled page to FILE\n"
                  "  --game         treat SCRIPT as a game scene (the game's built-ins are known)\n"
                  "  --trace        with --stage: print the scenes' mode changes, requests, commands to\n"
                  "                 decors and files written\n"
@@ -373,6 +380,8 @@ int main(int argc, char** argv) {
     int64_t limitMinutes = kDefaultLimitMinutes;
     bool stage = false;
     bool check = false;
+    bool adventure = false;
+    std::string dumpFile;
     CStageRunOptions options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -397,12 +406,16 @@ int main(int argc, char** argv) {
             options.trace = true;
             continue;
         }
+        if (arg == "--adv") {
+            adventure = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             positional.push_back(arg);
             continue;
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
-            arg != "--png" && arg != "--input" && arg != "--call")
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -426,11 +439,15 @@ int main(int argc, char** argv) {
             std::error_code ec;
             if (!fs::is_regular_file(value, ec)) return UsageError("--input names no file: " + value);
             options.inputFile = value;
+        } else if (arg == "--dump") {
+            dumpFile = value;
         } else {
             options.call = value;
         }
     }
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
+    if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
+    if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;
@@ -465,7 +482,11 @@ int main(int argc, char** argv) {
         InstallGameScenes();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
-        if (options.game) RegisterGameModule();
+        if (options.game || adventure) RegisterGameModule();
+        if (adventure) {
+            CBareGameHost game;
+            return CheckAdventureScript(positional[1], dumpFile, game);
+        }
         if (!stage) {
             CBareHost bare;
             CBareGameHost game;

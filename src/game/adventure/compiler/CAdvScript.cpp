@@ -90,7 +90,7 @@ void CAdvScript::Compile(const CPath& path, CScriptProgram& program) {
 }
 
 CCodeBlock& CAdvScript::NewPage(const std::string& name) {
-    std::unique_ptr<CCodeBlock>& slot = NameMapAt(m_program->GlobalClass().Functions(), name);
+    std::unique_ptr<CCodeBlock>& slot = NameMapAt(m_program->GlobalClass().Methods(), name);
     slot = std::make_unique<CCodeBlock>();
     return *slot;
 }
@@ -120,8 +120,8 @@ void CAdvScript::CompileScriptFile(const CPath& path, CScriptProgram& program) {
     try {
         CSourcePositionScope position(path.GetText(), lexer);
         const std::unique_ptr<CCodeBlock>* main = nullptr;
-        auto found = program.GlobalClass().Functions().find("Main");
-        if (found != program.GlobalClass().Functions().end()) main = &found->second;
+        auto found = program.GlobalClass().Methods().find("Main");
+        if (found != program.GlobalClass().Methods().end()) main = &found->second;
         if (!main) AdvInternalError(AdvUnit::kCore, 157, "page Main is missing");
         CompilePage(lexer, main->get(), false);
     } catch (const CException&) {
@@ -242,7 +242,7 @@ CCodeBlock* CAdvScript::ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& 
     if (lexer.ReadSymbol(text) != 0 || text != ":") AdvSyntaxError(AdvUnit::kCore, 818, "a page line must begin with \":\"");
     std::string word;
     if (lexer.ReadIdentifier(word) != 0) AdvSyntaxError(AdvUnit::kCore, 823, "\":\" must be followed by page, embed_page_begin or embed_page_end");
-    auto& functions = m_program->GlobalClass().Functions();
+    auto& functions = m_program->GlobalClass().Methods();
     if (word == "page" || word == "embed_page_begin") {
         const bool embed = word == "embed_page_begin";
         std::string name;

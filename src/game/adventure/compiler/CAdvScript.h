@@ -100,7 +100,8 @@ public:
     CAdvScript& operator=(const CAdvScript&) = delete;
 
     // Compiles the script (after "ZELSysGame/Script/Instruction.txt") into
-    // the empty program: page "Main" first, then every page of the file.
+    // the empty program, one method of its global class per page: "Main"
+    // first, then every page of the file.
     // Every fault is a fatal box naming the file and line.
     void Compile(const CPath& path, CScriptProgram& program);
 

@@ -43,13 +43,14 @@ public:
         return charClasses.count({id, name}) != 0;
     }
     bool IsFaceClass(const std::string& id, const std::string& name) const override { return faces.count({id, name}) != 0; }
+    std::set<std::string> music{"Theme"}, effects{"Bell"};
     CPath FindBGM(const std::string& id) const override {
-        if (id != "Theme") AdvTestLookupFault("BGM", id);
-        return CPath("ZELGame\\Sound\\Theme.ogg");
+        if (music.count(id) == 0) AdvTestLookupFault("BGM", id);
+        return CPath("Sound\\" + id + ".ogg");
     }
     CPath FindSE(const std::string& id) const override {
-        if (id != "Bell") AdvTestLookupFault("SE", id);
-        return CPath("ZELGame\\Sound\\Bell.wav");
+        if (effects.count(id) == 0) AdvTestLookupFault("SE", id);
+        return CPath("Sound\\" + id + ".wav");
     }
     // The definitions' own box for an unknown id.
     [[noreturn]] static void AdvTestLookupFault(const char* kind, const std::string& id);
@@ -121,7 +122,7 @@ protected:
     const std::vector<CMessageBoxRequest>& Boxes() const { return m_boxes; }
 
     const CCodeBlock& Page(const std::string& name) const {
-        const CCodeBlock* page = m_program->GlobalClass().FindFunction(name);
+        const CCodeBlock* page = m_program->GlobalClass().FindMethod(name);
         if (!page) throw std::runtime_error("no page " + name);
         return *page;
     }

@@ -47,7 +47,10 @@ TEST_F(CAdvCompileTest, HostileSizesCostLittle) {
                           Case{"Unknown.txt", "40180-1238"}, Case{"Embeds.txt", "40180-917"}}) {
         ExpectBoundedCost(c.file, [&] {
             const std::string codes = BoxCodes([&] { CompileFile(std::string("ZELGame\\Story\\") + c.file); });
-            return codes.substr(0, std::string(c.code).size()) == c.code ? 0 : 1;
+            if (codes.substr(0, std::string(c.code).size()) != c.code) return 1;
+            // Pages are not held to 16-bit positions.
+            if (std::string(c.file) == "Long.txt" && Page("Main").GetInstructionCount() <= 65535) return 3;
+            return 0;
         });
     }
 }

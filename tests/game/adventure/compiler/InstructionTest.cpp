@@ -233,6 +233,11 @@ TEST_F(CAdvCompileTest, DirectiveFaults) {
         {{"#voice_char_inc \"nobody\""}, "40185-1426"},
         {{"#include \"Nowhere.txt\""}, "40180-181"},
         {{"#base_path \"../../../../../../../../../../../etc\""}, "40185-1259"},
+        // Every name a line reads must stay inside the data folder.
+        {{"#include \"../../../../../../../../../../../etc/x.txt\""}, "40180-1410"},
+        {{"@qzr script=\"../../../../../../../../../../../x.txt\""}, "40180-1310"},
+        {{"@text id=\"hero\", voice=\"../../../../../../../../../../../x.ogg\"", "x", "\\"}, "40183-212"},
+        {{"@flip effect=@Universal(mask=\"../../../../../../../../../../../m.png\")", "-clear"}, "40183-421"},
     };
     for (const Case& c : cases) EXPECT_EQ(FirstCode(c.lines), c.code) << Join(c.lines);
 

@@ -26,7 +26,7 @@ TEST_F(CAdvCompileTest, EmptyScriptHasTheInstructionSegmentAndTheHooks) {
     EXPECT_EQ(Body(), "Call:PageBegin Call:PageEnd");
     EXPECT_EQ(Markers(Page("Main")), "S0 E0 S1 E1");
     EXPECT_EQ(program.GetVersion(), 100);
-    EXPECT_EQ(program.GlobalClass().Functions().size(), 1u);
+    EXPECT_EQ(program.GlobalClass().Methods().size(), 1u);
 }
 
 TEST_F(CAdvCompileTest, PagesLabelsAndEmbeddedPages) {

@@ -80,7 +80,7 @@ TEST_F(CAdvCompileTest, RandomScriptsKeepSegmentsAndRecompileAlike) {
         const std::vector<std::string> lines = RandomScript(random);
         Compile(lines);
         const std::string first = DumpAdvProgram(*m_program);
-        for (const auto& [name, page] : m_program->GlobalClass().Functions()) {
+        for (const auto& [name, page] : m_program->GlobalClass().Methods()) {
             EXPECT_TRUE(SegmentsHold(*page, name)) << round;
             // A label stands right after its segment's end marker.
             const CCodeBlock& block = *page;
