@@ -11,10 +11,17 @@ FUZZ_DIR := build/fuzz
 # could hold long before this.
 FUZZ_SECONDS ?= 60
 FUZZ_MALLOC_MB ?= 256
+# Seconds one input may take before it counts as a hang (a finding).
+FUZZ_TIMEOUT ?= 10
 FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant_reader script_compiler script_run \
                 definitions game_definitions episode play_state table_file raster_font wave sound_sequence movie_avi movie_mpeg movie_theora mesh_map \
                 decor_psx ogg avi_audio mpeg_audio font_definitions data_def setting text_markup stage_script model balloon_padding \
+<<<<<<< HEAD
                 key_map read_text share_data play_file config_ini adv_data backlog adv_script
+=======
+                key_map read_text share_data play_file config_ini adv_data backlog \
+                wipe create_command
+>>>>>>> faults78
 
 .PHONY: run test test-tsan build build-test deps clean fuzz
 
@@ -61,7 +68,8 @@ fuzz: deps
 	    mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t; \
 	    echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=$(FUZZ_MALLOC_MB) \
+	    $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+	        -malloc_limit_mb=$(FUZZ_MALLOC_MB) \
 	        -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/$$t- \
 	        $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/seeds/$$t || failed="$$failed $$t"; \
 	done; \

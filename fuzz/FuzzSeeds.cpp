@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 bool WriteDecorPsxSeed(const std::filesystem::path& root); // FuzzDecorPsxSeed.cpp
@@ -313,6 +314,30 @@ int main(int argc, char** argv) {
     ok &= Write(root / "setting", "Setting.txt", DataFile("System/Setting.txt"));
     ok &= Write(root / "data_def", "Data.def",
                 Bytes("share int $Count = 3;\r\nshare string $Name = \"abc\";\r\nplay int $Seen[4];\r\n"));
+    // What the fuzzer once found: dimensions whose product wrapped.
+    ok &= Write(root / "data_def", "finding-dimensions.def",
+                Bytes("share int $Big[30000][30000];\r\nplay int $Wrap[1048576][1048576][4096];\r\n"));
+    ok &= Write(root / "balloon_padding", "BalloonPadding.def", DataFile("System/BalloonPadding.def"));
+    // The wipe target reads a pattern, flags, picture sizes and then the
+    // rectangles; a plain draw, and one with the extreme rectangles.
+    ok &= Write(root / "wipe", "plain.bin", std::vector<uint8_t>{0, 0, 16, 8, 32, 24});
+    ok &= Write(root / "wipe", "extreme.bin",
+                std::vector<uint8_t>{39, 6, 16, 8, 32, 24, 0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     10, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF,
+                                     0xFF, 0x7F});
+    // Create commands: the first byte picks the command (0 CreateImage, 1
+    // CreateColor, 7 CreateCopy).
+    const std::pair<uint8_t, const char*> creates[] = {
+        {0, "image = \"Image\\\\Pic.png\", source_x = -2147483648, source_w = 2147483647, source_h = 10"},
+        {1, "w = 100, h = 50, color = #336699"},
+        {7, "target = \"t\""},
+    };
+    index = 0;
+    for (const auto& [command, keys] : creates) {
+        std::vector<uint8_t> seed = Bytes(keys);
+        seed.insert(seed.begin(), command);
+        ok &= Write(root / "create_command", "create" + std::to_string(index++) + ".txt", seed);
+    }
     for (const char* name : {"Demo/Kinds.txt", "Demo/Controls.txt", "Demo/Effects.txt", "Demo/MessageWindow.txt",
                              "Demo/Wipes.txt", "Demo/Log.txt"}) {
         const std::vector<uint8_t> script = DataFile(std::string("ZELSysMain/Script/") + name);

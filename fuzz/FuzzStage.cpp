@@ -1,7 +1,8 @@
 // Runs arbitrary text as the script of a stage, whose host knows the stage
 // commands (decors, controls, sounds, transitions), for a few drawn frames;
 // built with QM_FUZZ_MARKUP, the text is instead the markup of a Text, a
-// StaticText and a DynamicText decor of one fixed script. Every input must
+// StaticText and a DynamicText decor of one fixed script; with
+// QM_FUZZ_CREATE, a Create command and its keys. Every input must
 // end in a stopped run or the program's own error box; a crash, a sanitizer
 // report, an unbounded allocation or time is a finding.
 #include "ArchivePacker.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -82,6 +84,29 @@ std::string ScriptOf(const std::string& markup) {
 }
 #endif
 
+#ifdef QM_FUZZ_CREATE
+// The first byte picks a Create command, the rest are its keys (after the
+// name): one line of a script, so line ends become blanks.
+constexpr const char* kCreateCommands[] = {
+    "CreateImage", "CreateColor", "CreateLine", "CreateNumber", "CreateOutline", "CreateFrame", "CreateWindow",
+    "CreateCopy", "CreateBuffer", "CreateMask", "CreateSnapshot", "CreateAnimation", "CreateAnimationEx",
+    "CreateAnimationEx2", "CreateEffect", "CreateText", "CreateStaticText", "CreateDynamicText", "CreateButton",
+    "CreateButtonEx", "CreateSlider", "CreateEdit", "CreateHit", "CreateNode", "CreateObject", "CreateBalloon",
+    "CreateMovie", "CreateSubStage", "Create3DStage", "Create3DNode", "Create3DColor", "Create3DImage",
+    "Create3DNumber", "Create3DObject", "Create3DSnapshot", "Create3DAnimation", "Create3DButton", "Create3DModel",
+};
+
+std::string CreateScriptOf(const std::string& input) {
+    if (input.empty()) return std::string();
+    std::string keys = input.substr(1);
+    for (char& c : keys)
+        if (c == '\r' || c == '\n') c = ' ';
+    const char* command = kCreateCommands[uint8_t(input[0]) % std::size(kCreateCommands)];
+    return "#version 604\r\nmethod Main() {\r\n    CreateColor(name = \"t\", w = 40, h = 30, color = red);\r\n    " +
+           std::string(command) + "(name = \"a\", " + keys + ");\r\n    Enter(to = \"a\");\r\n    wait 100;\r\n}\r\n";
+}
+#endif
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string script(reinterpret_cast<const char*>(data), size);
 #ifdef QM_FUZZ_MARKUP
     script = ScriptOf(script);
+#endif
+#ifdef QM_FUZZ_CREATE
+    script = CreateScriptOf(script);
 #endif
     std::FILE* file = std::fopen((g_folder + "/Scene/Main.txt").c_str(), "wb");
     if (!file) std::abort();

@@ -2,6 +2,7 @@
 
 #include "core/CBinaryStream.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -159,17 +160,26 @@ int CFile::WriteText(const std::string& text) {
 // --- disk readers -------------------------------------------------------------
 
 namespace {
+void NoteFileTooLarge(const CPath& path, uint64_t size, uint64_t maxBytes) {
+    SetErrorCause(path.GetFullString() + " holds " + std::to_string(size) + " bytes, more than a file of its kind may (" +
+                  std::to_string(maxBytes) + ")");
+}
+
 // Opens the disk file, asks `place(size)` for room for its bytes (null for
 // bytes to read: the allocation failed) and reads them there;
 // LoadDiskFileToMemory's codes.
 template <class Place>
-int ReadDiskFile(const CPath& path, Place place) {
+int ReadDiskFile(const CPath& path, Place place, uint64_t maxBytes = std::numeric_limits<uint32_t>::max() - 1) {
     std::string native;
     if (!GetNativePath(path, PathAccess::kRead, native)) return 1;
     auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
     if (!file) return 1;
     uint64_t fileSize = 0;
     if (!file->GetSize(fileSize) || fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
+    if (fileSize > maxBytes) {
+        NoteFileTooLarge(path, fileSize, maxBytes);
+        return 2;
+    }
     uint8_t* room = place(static_cast<size_t>(fileSize));
     if (!room && fileSize != 0) return 3;
     if (!file->ReadExact(room, static_cast<size_t>(fileSize))) return 4;
@@ -210,26 +220,35 @@ int OpenDiskFileStdio(const CPath& path, std::FILE*& stream, uint32_t& offset, u
     return 0;
 }
 
-int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst) {
+int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst, uint64_t maxBytes) {
     // A disk file is read straight into the vector (no second copy); the
     // buffer changes only when a read succeeded.
     if (tryDiskFirst) {
         std::vector<uint8_t> bytes;
-        const int code = ReadDiskFile(path, [&](size_t count) -> uint8_t* {
-            try {
-                bytes.resize(count);
-            } catch (const std::bad_alloc&) {
-                return nullptr;
-            }
-            return bytes.data();
-        });
+        const int code = ReadDiskFile(
+            path,
+            [&](size_t count) -> uint8_t* {
+                try {
+                    bytes.resize(count);
+                } catch (const std::bad_alloc&) {
+                    return nullptr;
+                }
+                return bytes.data();
+            },
+            maxBytes);
         if (code == 0) {
             buffer.swap(bytes);
             return 0;
         }
+        // A file that is there but too large is not looked for elsewhere.
+        if (code == 2) return code;
     }
     CFile file;
     if (const int code = file.OpenRead(path, false); code != 0) return code;
+    if (file.GetSize() > maxBytes) {
+        NoteFileTooLarge(path, file.GetSize(), maxBytes);
+        return 2;
+    }
     buffer.assign(file.GetImage(), file.GetImage() + file.GetSize());
     return 0;
 }

@@ -70,8 +70,16 @@ private:
                                        uint32_t& size);
 [[nodiscard]] int OpenDiskFileStdio(const CPath& path, std::FILE*& stream, uint32_t& offset,
                                     uint32_t& size);
-// The whole file into `buffer`; OpenRead's codes.
-[[nodiscard]] int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst);
+// Largest whole-file reads of files whose kind holds little: a settings
+// file the program writes holds a few kilobytes, a share file at most the
+// share variables the declarations allow.
+constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
+constexpr uint64_t kMaxShareFileBytes = uint64_t{256} << 20;
+// The whole file into `buffer`; OpenRead's codes, and 2 for a file larger
+// than `maxBytes` (refused before anything is read, the file and its size
+// kept as the cause of the box that follows).
+[[nodiscard]] int LoadFileToBuffer(std::vector<uint8_t>& buffer, const CPath& path, bool tryDiskFirst,
+                                   uint64_t maxBytes = UINT32_MAX - 1);
 
 // Safe saving: the stream's bytes go to "name.tmp", which is flushed to the
 // device and renamed over the old file (never deleted first); the folder is

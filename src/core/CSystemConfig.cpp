@@ -178,7 +178,7 @@ std::string CSystemConfig::FormatText(const CSystemSettings& settings) {
 
 int CSystemConfig::Load(CSystemSettings& settings, const std::string& path, bool tryDiskFirst) {
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, CPath(path), tryDiskFirst) != 0)
+    if (LoadFileToBuffer(bytes, CPath(path), tryDiskFirst, kMaxSettingsFileBytes) != 0)
         return 1;
     ParseText(settings, std::string(bytes.begin(), bytes.end()));
     return 0;

@@ -113,6 +113,39 @@ CNativeEntryInfo DescribeEntry(const std::string& path, bool follow) {
 }
 } // namespace
 
+namespace {
+// Opens a regular file for reading without ever waiting: the open itself
+// does not block (a FIFO without a writer, a device), and anything but a
+// regular file (FIFO, device, socket, folder) is refused before a byte is
+// read. The descriptor is then made blocking again, which for a regular
+// file changes nothing. -1 on failure, with the error kept.
+int OpenRegularForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        Fail();
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        Fail();
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        t_lastError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Fail();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
 CNativeEntryInfo StatNative(const std::string& path) { return DescribeEntry(path, true); }
 
 CNativeEntryInfo StatNativeNoFollow(const std::string& path) { return DescribeEntry(path, false); }
@@ -176,23 +209,18 @@ void ForgetNativeFolderListing(const std::string& folder) {
 }
 
 std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mode) {
-    const int flags = mode == Mode::kRead           ? O_RDONLY
-                      : mode == Mode::kWriteTruncate ? O_WRONLY | O_CREAT | O_TRUNC
-                                                     : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    if (mode == Mode::kRead) {
+        const int fd = OpenRegularForReading(path);
+        return fd < 0 ? nullptr : std::unique_ptr<CNativeFile>(new CNativeFile(fd));
+    }
+    const int flags = mode == Mode::kWriteTruncate ? O_WRONLY | O_CREAT | O_TRUNC
+                                                   : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         Fail();
         return nullptr;
     }
-    if (mode == Mode::kRead) {
-        // Reading a folder "succeeds" on open and fails on read: refuse it here.
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            t_lastError = errno ? errno : EISDIR;
-            ::close(fd);
-            return nullptr;
-        }
-    } else {
+    {
         ForgetNativeFolderListing(ParentOf(path));
     }
     return std::unique_ptr<CNativeFile>(new CNativeFile(fd));
@@ -258,19 +286,25 @@ bool CNativeFile::Close() {
 }
 
 std::FILE* OpenNativeStdio(const std::string& path, const char* mode) {
+    const std::string m = mode;
+    const bool writes = m.find('w') != std::string::npos || m.find('a') != std::string::npos ||
+                        m.find('+') != std::string::npos;
+    if (!writes) {
+        const int fd = OpenRegularForReading(path);
+        if (fd < 0) return nullptr;
+        std::FILE* file = ::fdopen(fd, mode);
+        if (!file) {
+            Fail();
+            ::close(fd);
+        }
+        return file;
+    }
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (!file) {
         Fail();
         return nullptr;
     }
-    const std::string m = mode;
-    if (m.find('w') != std::string::npos || m.find('a') != std::string::npos) {
-        ForgetNativeFolderListing(ParentOf(path));
-    } else if (StatNative(path).kind != NativeEntryKind::kFile) {
-        std::fclose(file);
-        t_lastError = EISDIR;
-        return nullptr;
-    }
+    ForgetNativeFolderListing(ParentOf(path));
     return file;
 }
 

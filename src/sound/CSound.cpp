@@ -1,6 +1,7 @@
 #include "sound/CSound.h"
 
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "sound/CSoundDecoder.h"
 #include "sound/CSoundDevice.h"
 #include "sound/CSoundSequence.h"
@@ -60,7 +61,7 @@ int CSound::Load(const CPath& path, bool forceStatic, bool reportErrors) {
         // The old voice goes too: a failed load leaves the sound empty.
         m_voice->Close();
         m_voice = std::make_unique<CNullVoice>();
-        if (reportErrors) ReportLoadError(kSourceFile, 63, static_cast<uint32_t>(code));
+        if (reportErrors) ReportLoadError(kSourceFile, 63, static_cast<uint32_t>(code), working.GetFullString());
         return 3;
     }
     // The new voice is made before the old one goes, so the shared device

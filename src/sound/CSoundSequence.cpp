@@ -3,6 +3,7 @@
 #include "core/CFile.h"
 #include "core/CTextLexer.h"
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "core/PathText.h"
 #include "platform/PlatformAudio.h"
 #include "sound/CSoundDecoder.h"
@@ -59,7 +60,7 @@ std::unique_ptr<CSoundDecoder> ParseSoundSequence(const CPath& sequencePath, CPa
     CFile file;
     const int code = file.OpenRead(sequencePath, true);
     if (code != 0) {
-        ReportLoadError(kSourceFile, 60, static_cast<uint32_t>(code));
+        ReportLoadError(kSourceFile, 60, static_cast<uint32_t>(code), sequencePath.GetFullString());
         return nullptr;
     }
     const std::string text(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());

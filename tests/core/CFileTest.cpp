@@ -5,11 +5,15 @@
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CFile.h"
+#include "core/CSystemConfig.h"
+#include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
 #include "platform/PlatformForkChild.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +76,32 @@ TEST_F(CFileTest, DiskFirstOnlyWhenAsked) {
     WriteNative("Data\\empty.txt", "");
     ASSERT_EQ(LoadFileToBuffer(bytes, CPath("data\\empty.txt"), true), 0);
     EXPECT_TRUE(bytes.empty());
+}
+
+// A FIFO (or any entry that is not a regular file) where a settings or
+// data file belongs is refused at once instead of blocking the start for
+// ever; a file larger than its kind allows is refused with its name.
+TEST_F(CFileTest, ReadsRefuseFifosAndFilesTooLargeForTheirKind) {
+    std::filesystem::create_directories(Native("save"));
+    ASSERT_EQ(mkfifo(Native("save\\Config.ini").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Native("save\\Share.dat").c_str(), 0600), 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_NE(LoadFileToBuffer(bytes, CPath("save\\Share.dat"), true), 0);
+    CFile file;
+    EXPECT_NE(file.OpenRead(CPath("save\\Share.dat"), true), 0);
+    EXPECT_NE(file.OpenStdio(CPath("save\\Share.dat"), "rb", true), 0);
+    CSystemSettings settings;
+    EXPECT_EQ(CSystemConfig::Load(settings, "save\\Config.ini"), 1);
+
+    std::filesystem::remove(Native("save\\Config.ini"));
+    WriteNative("save\\Config.ini", std::string(kMaxSettingsFileBytes + 1, ';'));
+    SetErrorCause("");
+    EXPECT_EQ(CSystemConfig::Load(settings, "save\\Config.ini"), 1);
+    EXPECT_NE(GetErrorCause().find("Config.ini"), std::string::npos) << GetErrorCause();
+    EXPECT_NE(GetErrorCause().find(std::to_string(kMaxSettingsFileBytes + 1)), std::string::npos) << GetErrorCause();
+    // The same size is no fault where the kind allows it.
+    EXPECT_EQ(LoadFileToBuffer(bytes, CPath("save\\Config.ini"), true), 0);
+    EXPECT_EQ(bytes.size(), kMaxSettingsFileBytes + 1);
 }
 
 TEST_F(CFileTest, StdioReadsAreCutAtTheEndAndUnscrambled) {

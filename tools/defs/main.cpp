@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
     if (positional.size() != 1) return UsageError("one FOLDER is needed, and nothing else");
     SetHeadless(true);
     std::error_code ec;
-    const fs::path folder = fs::absolute(positional[0], ec);
+    // "DATA/" names the same folder as "DATA"; without the trailing
+    // separator the base folder would end in two.
+    fs::path folder = fs::absolute(positional[0], ec).lexically_normal();
+    if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
     if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
     SetBaseFolder(NativeTextToEngine(folder.string()) + "\\");
     // Boxes are printed on standard error; the diagnosis tool is declined.

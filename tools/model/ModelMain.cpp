@@ -12,6 +12,7 @@
 #include "ModelWriter.h"
 
 #include "core/BaseFolder.h"
+#include "core/CommandLineTool.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
@@ -29,12 +30,14 @@
 #include <vector>
 
 namespace {
+constexpr const char* kUsage = "usage: quenmarch-model FOLDER\n"
+                               "       quenmarch-model --fixtures FOLDER\n"
+                               "       quenmarch-model --render FILE --png OUT [--mode NAME] [--size WxH]\n"
+                               "  modes: Point SharpWire FineWire Plane Flat Glow\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: quenmarch-model FOLDER\n"
-                         "       quenmarch-model --fixtures FOLDER\n"
-                         "       quenmarch-model --render FILE --png OUT [--mode NAME] [--size WxH]\n"
-                         "  modes: Point SharpWire FineWire Plane Flat Glow\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kToolUsageStatus;
 }
 
 bool WriteIfChanged(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quenmarch-model: %s\n", request.text.c_str());
         return static_cast<int>(kAnswerYes);
     });
+    if (AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc == 2 && argv[1][0] != '-') return WriteSamples(argv[1]);
     if (argc == 3 && std::strcmp(argv[1], "--fixtures") == 0) return WriteFixtures(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "--render") == 0) return Render(argc, argv);

@@ -7,6 +7,8 @@
 #include "core/CPath.h"
 #include "core/CTextLexer.h"
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "core/TokenSet.h"
 #include "script/defs/LiteralReader.h"
@@ -51,15 +53,33 @@ std::map<int32_t, CBalloonPadding>& PaddingTable() {
     return table;
 }
 
-[[noreturn]] void SyntaxFault(int line) {
-    ThrowFatalError(kBalloonPaddingFile, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
+// The file being read and where its reader stands, for the boxes.
+const std::string* g_file = nullptr;
+const CLexer* g_lexer = nullptr;
+
+std::string PositionText() {
+    if (!g_file || !g_lexer) return std::string();
+    return "\n" + *g_file + " (" + std::to_string(g_lexer->GetLine()) + ")";
 }
 
+[[noreturn]] void SyntaxFault(int line, const std::string& cause = std::string()) {
+    if (!cause.empty() || g_file) SetErrorCause(PositionText().substr(1) + (cause.empty() ? "" : ": " + cause));
+    ThrowFatalError(kBalloonPaddingFile, line, 0, "Sintax Error",
+                    "スクリプト解析中に不正な処理を行いました" + PositionText() + (cause.empty() ? "" : "\n" + cause));
+}
+
+// A padding: a whole number within kMaxBalloonPadding either way, so no
+// entry can make a balloon's picture absurdly large.
 int32_t ReadInt(CLexer& lexer, int line) {
     CVariant value;
     ReadLiteralValue(lexer, value, false, false);
     if (!value.IsInt()) SyntaxFault(line);
-    return value.GetInt();
+    const int32_t padding = value.GetInt();
+    if (padding < -kMaxBalloonPadding || padding > kMaxBalloonPadding) {
+        SyntaxFault(line, "padding " + std::to_string(padding) + " is beyond " + std::to_string(kMaxBalloonPadding) +
+                              " either way");
+    }
+    return padding;
 }
 
 void ExpectComma(CLexer& lexer, int line) {
@@ -142,18 +162,25 @@ void ParseBalloonPadding(CLexer& lexer) {
     }
 }
 
-void LoadBalloonPaddingText(const std::string& text) {
+void LoadBalloonPaddingText(const std::string& text, const std::string& file) {
     ClearBalloonPadding();
     BuildBalloonShapeTable();
     InitDefaultTokenSet();
+    CTextLexer lexer(text, true);
+    g_file = &file;
+    g_lexer = &lexer;
     try {
-        CTextLexer lexer(text, true);
         ParseBalloonPadding(lexer);
     } catch (const CException&) {
         // Every fault of the entries, a syntax box included, ends the load
         // with its own box.
-        ThrowFatalError(kBalloonPaddingFile, 58, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
+        const std::string position = PositionText();
+        g_file = nullptr;
+        g_lexer = nullptr;
+        ThrowFatalError(kBalloonPaddingFile, 58, 0, "Script Error", "スクリプト処理中に不正な処理を行いました" + position);
     }
+    g_file = nullptr;
+    g_lexer = nullptr;
 }
 
 void LoadBalloonPaddingFile() {
@@ -169,11 +196,12 @@ void LoadBalloonPadding(const CPath& path) {
     CFile file;
     const int code = file.OpenRead(path, false);
     if (code != 0) {
-        ReportLoadError(kBalloonPaddingFile, 41, static_cast<uint32_t>(code));
+        SetErrorCause(DescribeUnreadableFile("padding file", path));
+        ReportLoadError(kBalloonPaddingFile, 41, static_cast<uint32_t>(code), path.GetFullString());
         return;
     }
     const std::string text(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
-    LoadBalloonPaddingText(text);
+    LoadBalloonPaddingText(text, path.GetFullString());
 }
 
 namespace {

@@ -50,8 +50,10 @@ void LoadBalloonPadding(const CPath& path);
 // "System\BalloonPadding.def" when the data holds it; else the table is
 // emptied.
 void LoadBalloonPaddingFile();
-// The same for text already in memory.
-void LoadBalloonPaddingText(const std::string& text);
+// The same for text already in memory; `file` names it in the boxes.
+void LoadBalloonPaddingText(const std::string& text, const std::string& file = "System\\BalloonPadding.def");
+// The largest padding an entry may give on a side, either way (pixels).
+constexpr int32_t kMaxBalloonPadding = 4096;
 // The entries: "patterns", left, right, top, bottom ... up to the end.
 void ParseBalloonPadding(CLexer& lexer);
 

@@ -4,10 +4,41 @@
 #include "decor/kinds/KindErrors.h"
 #include "script/runtime/ScriptCalls.h"
 
+#include <atomic>
+
 // Every walk into the target passes the native stack check: a Copy of a
 // Copy of ... thousands deep holds no cycle, yet each level is a native
 // call, so a chain of any length ends in the script's depth box instead
 // of overrunning the stack.
+
+namespace {
+// One walk: the outermost call into a Copy (collecting draws, marking tiles,
+// drawing, asking drawability) and everything it calls. A walk only reads
+// the tree, so within it a Copy's drawability under one state cannot
+// change; each walk gets a number no other walk had, on any thread.
+std::atomic<uint64_t> g_lastWalk{0};
+thread_local int t_walkDepth = 0;
+thread_local uint64_t t_walk = 0;
+
+class CopyWalk {
+public:
+    CopyWalk() {
+        if (t_walkDepth++ == 0) t_walk = ++g_lastWalk;
+    }
+    ~CopyWalk() { --t_walkDepth; }
+    CopyWalk(const CopyWalk&) = delete;
+    CopyWalk& operator=(const CopyWalk&) = delete;
+};
+
+// Whether a decor draws under a state depends on the state's linear part
+// and opacity only (every kind asks whether the state composed with its own
+// placement is visible), never on where it stands: the links of a chain of
+// Copies, each moved, share one answer.
+bool SameDrawability(const CDrawState& a, const CDrawState& b) {
+    return a.m[0][0] == b.m[0][0] && a.m[0][1] == b.m[0][1] && a.m[1][0] == b.m[1][0] && a.m[1][1] == b.m[1][1] &&
+           a.opacity == b.opacity;
+}
+} // namespace
 
 CDecorCopy::CDecorCopy(int32_t depth, std::string targetPath, int32_t baseCode)
     : CDecorNode(0, 0, depth), m_targetPath(std::move(targetPath)), m_baseCode(baseCode) {}
@@ -78,29 +109,45 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
 // anyway would leave pixels that no shown rect accounts for.
 void CDecorCopy::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
     CheckNativeStackLeft();
+    const CopyWalk walk;
     if (m_target && m_visible) m_target->DrawTree(target, CopyState(state), clip, composition);
     CDecorNode::DrawTree(target, state, clip, composition);
 }
 
 void CDecorCopy::GetDrawRect(CIntRect& rect) const {
     CheckNativeStackLeft();
+    const CopyWalk walk;
+    if (m_rectWalk == t_walk) {
+        rect = m_rect;
+        return;
+    }
     rect = CIntRect();
     if (m_target) m_target->UnionDrawBounds(rect, TargetInverse(), true);
+    m_rectWalk = t_walk;
+    m_rect = rect;
 }
 
 bool CDecorCopy::IsDrawable(const CDrawState& state) const {
     CheckNativeStackLeft();
     if (!m_visible || !m_target) return false;
-    return m_target->AnyDrawable(CopyState(state));
+    const CopyWalk walk;
+    if (m_drawableWalk == t_walk && SameDrawability(m_drawableState, state)) return m_drawable;
+    const bool drawable = m_target->AnyDrawable(CopyState(state));
+    m_drawableWalk = t_walk;
+    m_drawableState = state;
+    m_drawable = drawable;
+    return drawable;
 }
 
 void CDecorCopy::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
+    const CopyWalk walk;
     UniteDrawRect(state);
 }
 
 bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
     CheckNativeStackLeft();
+    const CopyWalk walk;
     if ((!force && m_hitMode == kHitNone) || !m_visible) return false;
     if (!m_drawList.empty()) {
         CDrawState local;
@@ -122,6 +169,7 @@ bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool 
 
 void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     CheckNativeStackLeft();
+    const CopyWalk walk;
     CDecorNode::MarkDirtyTiles(grid, state, clip, markCover);
     // Hidden, the target's changes show nowhere at the Copy's place, and
     // its opaque parts cover nothing there.
@@ -130,6 +178,7 @@ void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const 
 
 void CDecorCopy::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     CheckNativeStackLeft();
+    const CopyWalk walk;
     CDecorNode::CollectDraws(state, list, clip);
     if (m_target && m_visible) m_target->CollectDraws(CopyState(state), list, clip);
 }

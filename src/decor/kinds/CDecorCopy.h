@@ -42,4 +42,13 @@ private:
     std::string m_targetPath;
     int32_t m_baseCode;
     CDecor* m_target = nullptr;
+    // Whether the target draws anything under m_drawableState, and the
+    // Copy's draw rectangle, as last answered in walks m_drawableWalk and
+    // m_rectWalk (see CopyWalk in the .cpp): a chain of Copies asks each
+    // link once per walk instead of once per link above it.
+    mutable uint64_t m_drawableWalk = 0;
+    mutable CDrawState m_drawableState;
+    mutable bool m_drawable = false;
+    mutable uint64_t m_rectWalk = 0;
+    mutable CIntRect m_rect;
 };

@@ -274,7 +274,7 @@ int ReadConfigIni(CGameConfig& config, const CPath& path, const std::vector<std:
     config.SetDefaults(voiceUnits);
     CGameConfig::NotifyChanged();
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) return 1;
+    if (LoadFileToBuffer(bytes, path, true, kMaxSettingsFileBytes) != 0) return 1;
     ParseConfigIni(config, std::string(bytes.begin(), bytes.end()), voiceUnits);
     return 0;
 }

@@ -9,20 +9,37 @@
 #include "platform/PlatformMessageBox.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 CPath UserFile(const char* name) { return CPath(GetShareDataFolder() + name); }
 
+// The most damaged copies of one file kept aside.
+constexpr int kMaxBackups = 99;
+
+// The first free name for a damaged copy of `path`: "name.bak", then
+// "name.2.bak" and on, so an older copy is never overwritten; none when
+// kMaxBackups copies are kept already.
+bool FreeBackupName(const CPath& path, CPath& backup) {
+    for (int i = 1; i <= kMaxBackups; ++i) {
+        backup = CPath(path.GetFullString() + (i == 1 ? std::string() : "." + std::to_string(i)) + ".bak");
+        if (!PathExists(backup)) return true;
+    }
+    return false;
+}
+
 // The box offering to reset a damaged file. No ends the run; Yes keeps the
-// damaged file beside as "name.bak" (so the next save does not destroy
-// what the user might still recover) and resets the object.
+// damaged file beside as "name.bak" (or the next free number, see
+// FreeBackupName; so the next save does not destroy what the user might
+// still recover) and resets the object.
 void OfferReset(const char* name, const char* text, const std::function<int()>& read,
                 const std::function<void()>& reset) {
     const CPath path = UserFile(name);
     if (!IsPlainFile(path)) return;
     if (read() == 0) return;
     if (ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kYesNoError) != kAnswerYes) throw CException_Abort("");
-    (void)CopyFileWithRetry(path, CPath(path.GetFullString() + ".bak"), false);
+    CPath backup;
+    if (FreeBackupName(path, backup)) (void)CopyFileWithRetry(path, backup, true);
     reset();
 }
 } // namespace

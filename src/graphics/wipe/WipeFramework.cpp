@@ -34,7 +34,82 @@ int32_t SaturatedTrunc(double v) {
     return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// A rectangle in 64 bits, so edges far apart keep their distance.
+struct CWideRect {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    bool Inside(const CWideRect& outer) const {
+        return left >= outer.left && top >= outer.top && right <= outer.right && bottom <= outer.bottom;
+    }
+    CWideRect Cut(const CWideRect& by) const {
+        return {std::max(left, by.left), std::max(top, by.top), std::min(right, by.right), std::min(bottom, by.bottom)};
+    }
+};
+CWideRect Wide(const CIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+CIntRect Narrow(const CWideRect& r) {
+    auto fit = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {fit(r.left), fit(r.top), fit(r.right), fit(r.bottom)};
+}
+
+// The longest side of the part of a colour fill a wipe plans over: three
+// times the longest destination side of any screen, so no fill that is
+// merely moved partly out of sight is ever cut.
+constexpr int64_t kMaxColourWipeSide = 3 * 16384;
+
+// Where a colour fill reaches farther than this from the destination (in
+// local pixels), only the part around the destination is kept.
+CWideRect ColourWipeWindow(const WipeParams& params, const CIntRect& visible) {
+    const CWideRect seen = Wide(InverseMapRectBounds(params.state, visible));
+    // The seen part widened by its own size on every side; a fill within
+    // that keeps its shape exactly.
+    const int64_t w = seen.right - seen.left, h = seen.bottom - seen.top;
+    CWideRect window{seen.left - w, seen.top - h, seen.right + w, seen.bottom + h};
+    const auto limit = [](int64_t& low, int64_t& high) {
+        if (high - low <= kMaxColourWipeSide) return;
+        const int64_t middle = low + (high - low) / 2;
+        low = middle - kMaxColourWipeSide / 2;
+        high = low + kMaxColourWipeSide;
+    };
+    limit(window.left, window.right);
+    limit(window.top, window.bottom);
+    return window;
+}
+
 } // namespace
+
+bool ClipWipeParams(const WipeParams& params, WipeParams& out) {
+    out = params;
+    if (!params.destination) return false;
+    const CWideRect bounds{0, 0, params.destination->GetWidth(), params.destination->GetHeight()};
+    CWideRect visible = bounds;
+    if (params.clip) {
+        visible = Wide(*params.clip).Cut(bounds);
+        if (visible.IsEmpty()) return false;
+        if (!Wide(*params.clip).Inside(bounds)) out.clip = Narrow(visible);
+    }
+    CWideRect drawn, keep;
+    if (!params.IsColourWipe()) {
+        const CImage& source = *params.source;
+        keep = {0, 0, source.GetWidth(), source.GetHeight()};
+        drawn = params.sourceRect ? Wide(*params.sourceRect) : keep;
+    } else {
+        if (!params.sourceRect) return false;
+        drawn = Wide(*params.sourceRect);
+        keep = ColourWipeWindow(params, Narrow(visible));
+        // The window is local; the fill's own rectangle starts at the origin.
+        keep = {keep.left + drawn.left, keep.top + drawn.top, keep.right + drawn.left, keep.bottom + drawn.top};
+    }
+    if (drawn.IsEmpty()) return false;
+    if (drawn.Inside(keep)) return true;
+    const CWideRect cut = drawn.Cut(keep);
+    if (cut.IsEmpty()) return false;
+    // The local origin moves to the cut's corner; the state moves the other
+    // way, so every pixel left lands where it did.
+    CTransformBlock block(double(cut.left - drawn.left), double(cut.top - drawn.top));
+    out.state.Compose(block.GetDrawState());
+    out.sourceRect = params.IsColourWipe() ? Narrow({0, 0, cut.right - cut.left, cut.bottom - cut.top}) : Narrow(cut);
+    return true;
+}
 
 void WipeContext::Reseed(double progress) {
     generator.Seed(uint32_t(seed) + uint32_t(SaturatedTrunc(1000 * progress)));
@@ -49,8 +124,12 @@ bool PrepareWipe(WipeContext& context, const WipeParams& params) {
                                                : params.state.opacity * 255;
     if (!(std::floor(alpha + 0.5) > 0)) return false;
     if (params.sourceRect) {
-        context.width = params.sourceRect->right - params.sourceRect->left;
-        context.height = params.sourceRect->bottom - params.sourceRect->top;
+        // A rectangle wider than the int range (never one ClipWipeParams passed) plans nothing.
+        const int64_t width = int64_t(params.sourceRect->right) - params.sourceRect->left;
+        const int64_t height = int64_t(params.sourceRect->bottom) - params.sourceRect->top;
+        if (width > INT32_MAX || height > INT32_MAX) return false;
+        context.width = int32_t(width);
+        context.height = int32_t(height);
         context.originX = params.sourceRect->left;
         context.originY = params.sourceRect->top;
     } else if (params.source) {

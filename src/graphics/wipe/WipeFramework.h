@@ -96,6 +96,14 @@ using WipeFunc = void (*)(WipeContext&, const WipeParams&);
 // Fills `extent` with the local rectangle a distorting pattern may draw into.
 using WipeExtentFunc = void (*)(CIntRect& extent, int32_t width, int32_t height, double progress);
 
+// The draw a pattern plans, cut before it plans anything: the clip to the
+// destination, a picture's source rectangle to the picture (the state moved
+// so that the pixels left keep their places), a colour fill reaching far
+// beyond the destination to the part around it. A pattern's pieces, rows and
+// noise then never outnumber the pixels of the pictures, however large a
+// rectangle a script names. Leaves `out` as `params` where nothing is cut;
+// false when nothing can be drawn.
+bool ClipWipeParams(const WipeParams& params, WipeParams& out);
 // Checks the draw and fills the context; false when nothing is to be drawn.
 bool PrepareWipe(WipeContext& context, const WipeParams& params);
 // The first step of every pattern: false when the pattern draws nothing more

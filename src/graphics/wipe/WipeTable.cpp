@@ -150,12 +150,16 @@ constexpr int kPatternCount = int(std::size(kPatterns));
 static_assert(kPatternCount == 79);
 
 // Every pattern starts alike: nothing at progress 1 unless it keeps drawing
-// there, then the common preparation (which draws progress 0 whole).
+// there, then the draw cut to the pictures, then the common preparation
+// (which draws progress 0 whole).
 template <int Index> void RunPattern(WipeContext& context, const WipeParams& params) {
     constexpr const WipeEntry& entry = kPatterns[Index];
     if (!entry.drawsAtOne && params.progress == 1) return;
-    if (!DrawWipe(context, params)) return;
-    entry.body(context, params);
+    WipeParams clipped;
+    if (!ClipWipeParams(params, clipped)) return;
+    if (DrawWipe(context, clipped)) entry.body(context, clipped);
+    // The cut draw lives only as long as this call.
+    context.params = &params;
 }
 
 template <int... Indices> constexpr std::array<WipeFunc, kPatternCount> MakeRunners(std::integer_sequence<int, Indices...>) {

@@ -19,8 +19,6 @@ class CLexer;
 constexpr int32_t kMaxBlockDepth = 64;
 // Deepest chain of included files.
 constexpr int32_t kMaxIncludeDepth = 32;
-// Largest size written in the brackets of a declaration.
-constexpr int32_t kMaxArraySize = 1 << 20;
 // One body's instruction list is addressed with 16-bit positions by older
 // tools; refusing longer bodies keeps every offset in that range.
 constexpr int32_t kMaxBodyInstructions = 65535;

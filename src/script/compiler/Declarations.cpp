@@ -8,6 +8,7 @@
 #include "core/SjisString.h"
 #include "script/compiler/CExprParser.h"
 #include "script/compiler/CompilerInternal.h"
+#include "script/runtime/VectorDimensions.h"
 #include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/defs/CDefTokenSource.h"
@@ -448,20 +449,18 @@ void ParseArrayDimensions(CLexer& lexer, CTypeInfo& type, std::vector<int32_t>& 
 
 void ReadArrayDimensions(CLexer& lexer, CTypeInfo& type, std::vector<int32_t>& dimensions) {
     const size_t first = dimensions.size();
+    // Sizes are bounded so a declaration never asks for more memory than a
+    // script can sensibly use: each size and their product; larger digit
+    // runs are refused instead of wrapping.
+    int64_t elements = 1;
     while (PeekSymbol(lexer, "[")) {
         lexer.SkipToken();
         int32_t size = -1;
         std::string text;
         if (lexer.PeekToken(text) == LexerCode::kInteger) {
             lexer.SkipToken();
-            // Sizes are bounded so a declaration never asks for more memory
-            // than a script can sensibly use; larger digit runs are refused
-            // instead of wrapping.
-            int64_t value = 0;
-            if (text.size() > 10 || !ParseDecimal64(text, value) || value > kMaxArraySize) {
-                SyntaxError(kDeclarations, 520);
-            }
-            size = static_cast<int32_t>(value);
+            if (const std::string cause = TakeDeclaredSize(text, size, elements); !cause.empty())
+                SyntaxErrorWith(kDeclarations, 520, cause);
         }
         if (lexer.ExpectSymbol("]") != 0) SyntaxError(kDeclarations, 527);
         if (dimensions.size() - first >= 16) SyntaxError(kDeclarations, 527);

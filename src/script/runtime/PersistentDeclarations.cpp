@@ -6,6 +6,7 @@
 #include "core/CLexer.h"
 #include "core/CTextLexer.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "core/TokenSet.h"
 #include "script/runtime/ShareVariables.h"
@@ -19,8 +20,19 @@ constexpr size_t kMaxDimensions = 16;
 
 CDeclarationParsers g_parsers;
 
-[[noreturn]] void SyntaxError(int line) {
-    ThrowFatalError(kSourceDeclarations, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
+// The file being read and where its reader stands, for the boxes.
+const std::string* g_file = nullptr;
+const CLexer* g_lexer = nullptr;
+
+std::string PositionText() {
+    if (!g_file || !g_lexer) return std::string();
+    return "\n" + *g_file + " (" + std::to_string(g_lexer->GetLine()) + ")";
+}
+
+[[noreturn]] void SyntaxError(int line, const std::string& cause = std::string()) {
+    if (!cause.empty()) SetErrorCause(PositionText().empty() ? cause : PositionText().substr(1) + ": " + cause);
+    ThrowFatalError(kSourceDeclarations, line, 0, "Sintax Error",
+                    "スクリプト解析中に不正な処理を行いました" + PositionText() + (cause.empty() ? "" : "\n" + cause));
 }
 
 // Plain type words, the whole type reader while no compiler is installed.
@@ -76,12 +88,14 @@ bool ParseLiteralInitializer(CLexer& lexer, CVariant& value) {
 // vector.
 void ParseDimensions(CLexer& lexer, CTypeInfo& type, std::vector<int32_t>& dimensions) {
     std::string text;
+    int64_t elements = 1;
     while (lexer.PeekToken(text) == LexerCode::kSymbol && text == "[") {
         lexer.SkipToken();
         int32_t size = -1;
         if (lexer.PeekToken(text) == LexerCode::kInteger) {
             lexer.SkipToken();
-            if (!ParseDecimal(text, size) || size < 0) SyntaxError(126);
+            if (const std::string cause = TakeDeclaredSize(text, size, elements); !cause.empty())
+                SyntaxError(126, cause);
         }
         if (lexer.ExpectSymbol("]") != 0 || dimensions.size() >= kMaxDimensions) SyntaxError(126);
         dimensions.push_back(size);
@@ -120,9 +134,7 @@ void ReadDeclaration(CLexer& lexer, CScriptStruct& table, const CPersistentDecla
     table.FindOrAdd(name).Set(type, value);
 }
 
-void ReadAll(CPersistentDeclarations& declarations, const std::string& text) {
-    InitDefaultTokenSet();
-    CTextLexer lexer(text, true);
+void ReadAll(CPersistentDeclarations& declarations, CLexer& lexer) {
     for (;;) {
         std::string word;
         const int32_t kind = lexer.NextToken(word);
@@ -138,14 +150,26 @@ void ReadAll(CPersistentDeclarations& declarations, const std::string& text) {
 
 void SetDeclarationParsers(const CDeclarationParsers& parsers) { g_parsers = parsers; }
 
-void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text) {
+void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text,
+                                const std::string& file) {
     declarations.Clear();
+    InitDefaultTokenSet();
+    CTextLexer lexer(text, true);
+    g_file = &file;
+    g_lexer = &lexer;
+    struct CForgetFile {
+        ~CForgetFile() {
+            g_file = nullptr;
+            g_lexer = nullptr;
+        }
+    } forget;
     try {
-        ReadAll(declarations, text);
+        ReadAll(declarations, lexer);
     } catch (const CException_Abort&) {
         throw; // its box is shown: one fault, one box
     } catch (const CException&) {
-        ThrowFatalError(kSourceDeclarations, 72, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
+        ThrowFatalError(kSourceDeclarations, 72, 0, "Script Error",
+                        "スクリプト処理中に不正な処理を行いました" + PositionText());
     }
 }
 
@@ -155,5 +179,6 @@ void LoadPersistentDeclarations(CPersistentDeclarations& declarations, const CPa
     const int code = file.OpenRead(path, false);
     if (code != 0) ThrowLoadError(kSourceDeclarations, 54, static_cast<uint32_t>(code));
     ReadPersistentDeclarations(declarations,
-                               std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize()));
+                               std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize()),
+                               path.GetFullString());
 }

@@ -27,4 +27,5 @@ void SetDeclarationParsers(const CDeclarationParsers& parsers);
 // Error" box.
 void LoadPersistentDeclarations(CPersistentDeclarations& declarations, const CPath& path);
 // The same over a text already in memory.
-void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text);
+void ReadPersistentDeclarations(CPersistentDeclarations& declarations, const std::string& text,
+                                const std::string& file = "System\\Data.def");

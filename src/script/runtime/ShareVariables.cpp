@@ -109,7 +109,7 @@ int SaveShareFile(CShareVariables& variables, const CPath& path) {
 
 int LoadShareFile(CShareVariables& variables, const CPath& path, const CScriptStruct& layout) {
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) return ShareFileCode::kUnreadable;
+    if (LoadFileToBuffer(bytes, path, true, kMaxShareFileBytes) != 0) return ShareFileCode::kUnreadable;
     return ReadShareFile(variables, std::move(bytes), layout);
 }
 

@@ -1,5 +1,6 @@
 #include "script/runtime/VectorDimensions.h"
 
+#include "core/SjisString.h"
 #include "script/value/ScriptContainers.h"
 
 void ApplyVectorDimensions(const std::vector<int32_t>& dimensions, const CTypeInfo& type, CVariant& value,
@@ -23,4 +24,15 @@ bool MatchesVectorDimensions(const std::vector<int32_t>& dimensions, const CVari
         if (!element || !MatchesVectorDimensions(dimensions, *element, depth + 1)) return false;
     }
     return true;
+}
+
+std::string TakeDeclaredSize(const std::string& digits, int32_t& size, int64_t& elements) {
+    const std::string limit = "; an array holds at most " + std::to_string(kMaxDeclaredElements) + " elements";
+    int64_t value = 0;
+    if (digits.size() > 10 || !ParseDecimal64(digits, value) || value > kMaxDeclaredElements)
+        return "array size " + digits + limit;
+    size = static_cast<int32_t>(value);
+    elements *= value;
+    if (elements > kMaxDeclaredElements) return "array of at least " + std::to_string(elements) + " elements" + limit;
+    return std::string();
 }

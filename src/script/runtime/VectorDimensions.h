@@ -4,10 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Declared sizes of a vector variable, one per nesting level: int $a[3][2]
 // is {3, 2}; -1 leaves a level as it is.
+
+// The most elements a declaration may ask for: each size and the product of
+// its sizes (declarations are refused beyond it before anything is made).
+constexpr int32_t kMaxDeclaredElements = 1 << 20;
+
+// Takes the digits of one declared size into `size`, counting it into
+// `elements` (the product so far, 1 before the first size). Empty when the
+// size is allowed, else the cause in words (the size asked, the limit).
+// Each factor is bounded before it is multiplied, so nothing wraps.
+std::string TakeDeclaredSize(const std::string& digits, int32_t& size, int64_t& elements);
 
 // Gives a vector value the declared sizes per level. New elements start as
 // a variable of the element type starts (a variant element as int 0); a

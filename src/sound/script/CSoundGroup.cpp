@@ -1,6 +1,7 @@
 #include "sound/script/CSoundGroup.h"
 
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "core/SjisString.h"
 #include "sound/CSoundVoice.h"
 #include "sound/script/SoundCommands.h"
@@ -157,9 +158,9 @@ void CSoundGroup::LoadSound(const std::string& name, const CPath& path) {
     AdoptSound(entry, name);
     const int code = entry.sound->Load(path, false);
     if (code == 3)
-        ReportLoadError(kSourceFile, 592, 3);
+        ReportLoadError(kSourceFile, 592, 3, path.GetFullString());
     else if (code != 0)
-        ThrowLoadError(kSourceFile, 596, static_cast<uint32_t>(code));
+        ThrowLoadError(kSourceFile, 596, static_cast<uint32_t>(code), path.GetFullString());
 }
 void CSoundGroup::LoadSound(int handle, const CPath& path) { LoadSound(IntToString(handle), path); }
 

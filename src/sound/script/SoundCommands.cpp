@@ -2,6 +2,7 @@
 
 #include "core/CBinaryStream.h"
 #include "core/ErrorBox.h"
+#include "core/FileLoadError.h"
 #include "core/SjisString.h"
 #include "sound/CSoundVoice.h"
 #include "sound/script/CSoundGroup.h"
@@ -45,9 +46,9 @@ CSoundGroup& DescendPath(CSoundGroup& group, const std::string& path, std::strin
 void LoadWithCodes(CScriptSound& sound, const CPath& path, bool forceStatic, int sourceFile, int reportLine, int fatalLine) {
     const int code = sound.Load(path, forceStatic);
     if (code == 3)
-        ReportLoadError(sourceFile, reportLine, 3);
+        ReportLoadError(sourceFile, reportLine, 3, path.GetFullString());
     else if (code != 0)
-        ThrowLoadError(sourceFile, fatalLine, static_cast<uint32_t>(code));
+        ThrowLoadError(sourceFile, fatalLine, static_cast<uint32_t>(code), path.GetFullString());
 }
 
 void TransferPath(CBinaryStream& stream, CPath& path) {
@@ -244,9 +245,9 @@ void CSoundPreloadCommand::Preload() {
     m_preloaded = std::make_unique<CScriptSound>();
     const int code = m_preloaded->Load(m_path, false);
     if (code == 3)
-        ReportLoadError(kPreloadSource, 145, 3);
+        ReportLoadError(kPreloadSource, 145, 3, m_path.GetFullString());
     else if (code != 0)
-        ThrowLoadError(kPreloadSource, 150, static_cast<uint32_t>(code));
+        ThrowLoadError(kPreloadSource, 150, static_cast<uint32_t>(code), m_path.GetFullString());
 }
 
 void CSoundPreloadCommand::ExecuteOnSound(CScriptSound& sound) const {

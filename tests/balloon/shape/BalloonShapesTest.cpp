@@ -118,10 +118,40 @@ TEST(BalloonPadding, FaultsShowTheirLineThenTheLoadBox) {
     }
 }
 
+// Each box of a damaged padding file names the file and the line its
+// reader stopped on; a padding no balloon could hold is the file's fault,
+// not that of the script whose balloon would meet it later.
+TEST(BalloonPadding, FaultsNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* codes;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"\"*\", 1, 1, 1, 1\r\nEllipse, 1, 2, 3, 4", "20011-77 20011-58", ""},
+        {"\"*\", 1, 1, 1, 1\r\n\"Ellipse\", 1000000000, 2, 3, 4", "20011-86 20011-58", "1000000000"},
+        {"\"*\", 1, 1, 1, 1\r\n\"Ellipse\", 1, 2, 3, -4097", "20011-101 20011-58", "-4097"},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxScript boxes;
+        EXPECT_THROW(LoadBalloonPaddingText(c.text, "System\\Pad.def"), CException_Abort);
+        ASSERT_FALSE(boxes.Shown().empty());
+        for (const CMessageBoxRequest& box : boxes.Shown()) {
+            if (box.caption == "Script Error" || box.caption == "Sintax Error")
+                EXPECT_NE(box.text.find("System\\Pad.def (2)"), std::string::npos) << box.text;
+        }
+        EXPECT_NE(boxes.Shown()[0].text.find(c.detail), std::string::npos) << boxes.Shown()[0].text;
+        EXPECT_EQ(boxes.TakeCodes(), c.codes) << c.text;
+    }
+    EXPECT_EQ(Load("\"*\", 4096, -4096, 0, 0"), "ok");
+}
+
 TEST(BalloonPadding, MissingFileIsAPassableLoadError) {
     ASSERT_EQ(Load("\"*\", 1, 1, 1, 1"), "ok");
     CMessageBoxScript boxes({6}); // "Yes": go on without the file
     LoadBalloonPadding(CPath("System\\NoSuchPadding.def"));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("NoSuchPadding.def"), std::string::npos) << boxes.Shown()[0].text;
     EXPECT_EQ(boxes.TakeCodes(), "20011-41");
     EXPECT_EQ(FindBalloonPadding(1), nullptr);
 }

@@ -3,6 +3,7 @@
 #include "decor/kinds/CDecorLine.h"
 #include "decor/kinds/KindsTestSupport.h"
 #include "graphics/draw/Lines.h"
+#include "support/BoundedCost.h"
 #include "support/DirtySceneCheck.h"
 
 namespace {
@@ -86,6 +87,39 @@ TEST(CopyDecor, RefusesItselfAndMissingTargets) {
     host.Root().AddChild("lost", lost);
     EXPECT_THROW(lost->Activate(), CException_Abort);
     EXPECT_NE(boxes.TakeCodes().find("20031-53"), std::string::npos);
+}
+
+// Each link of a chain of Copies (a Copy of a Copy of ... of a colour)
+// shows the colour at its own place; its first frame, and a frame after the
+// colour moved and a link was hidden, cost time in proportion to the
+// chain's squared length, not its fourth power, and draw what a full
+// redraw draws.
+TEST(CopyDecor, ChainsCostLittleAndDrawLikeAFullRedraw) {
+    ExpectBoundedCost("a chain of 400 Copies", [] {
+        constexpr int kLinks = 400;
+        CSceneTestHost host(500, 100, 0xFF000000u);
+        CDecor* colour = AddShown(host.Root(), "c0", new CDecorColor(0, 0, 0, 2, 2, 0xFFFFFFFFu, 1));
+        std::vector<CDecorCopy*> links;
+        for (int i = 1; i <= kLinks; ++i) {
+            auto* link = AddShown(host.Root(), "c" + std::to_string(i), new CDecorCopy(0, "c" + std::to_string(i - 1)));
+            link->SetPosition(i, 0);
+            links.push_back(link);
+        }
+        host.RunFrame(16);
+        for (int i : {0, 1, 37, kLinks}) {
+            if (PixelAt(host, i, 1) != 0xFFFFFFFFu) return 10;
+        }
+        if (PixelAt(host, kLinks + 2, 0) != 0xFF000000u) return 11;
+        // The colour's own placement is cancelled in every link: moving it
+        // moves only itself. Links above a hidden one show nothing.
+        colour->SetPosition(0, 50);
+        links[kLinks / 2]->SetEntered(false, false);
+        host.RunFrame(16);
+        if (!MatchesFullRedraw(host)) return 12;
+        if (PixelAt(host, 0, 51) != 0xFFFFFFFFu || PixelAt(host, 0, 1) != 0xFF000000u) return 13;
+        if (PixelAt(host, kLinks / 4, 1) != 0xFFFFFFFFu || PixelAt(host, kLinks * 3 / 4, 1) != 0xFF000000u) return 14;
+        return 0;
+    }, size_t{64} << 20, 2.0);
 }
 
 // The points a Line joins, as the pixels of its segments show them.

@@ -98,6 +98,22 @@ TEST_F(CUserDataTest, FirstStartDamagedFilesAndTheirAnswers) {
         EXPECT_EQ(SaveUserData(data), 0);
     }
     {
+        // Damaged again: the first copy stays as it was, the second is
+        // kept beside it.
+        std::ifstream first(m_folder / "ZELPass.dat.bak", std::ios::binary);
+        const std::string kept{std::istreambuf_iterator<char>(first), {}};
+        first.close();
+        Damage(kReadTextFile);
+        CMessageBoxScript boxes({kAnswerYes});
+        CUserData data;
+        LoadUserFiles(data, m_source, nullptr);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        std::ifstream again(m_folder / "ZELPass.dat.bak", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), kept);
+        EXPECT_TRUE(fs::is_regular_file(m_folder / "ZELPass.dat.2.bak"));
+        EXPECT_EQ(SaveUserData(data), 0);
+    }
+    {
         // A key map cut short, answered No: the run stops before the read text.
         fs::resize_file(m_folder / kKeyMapFile, 100);
         CMessageBoxScript boxes({kAnswerNo});

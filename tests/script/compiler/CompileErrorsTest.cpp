@@ -83,6 +83,11 @@ TEST_F(CCompilerTest, SyntaxErrorsShowOneBoxWithTheirCheck) {
         {"method Main() { color $c = #fg0; }", "20584-127"},
         {"int $v[99999999999];", "20566-520"},
         {"int $v[2000000];", "20566-520"},
+        {"int $v[30000][30000];", "20566-520"}, // the product counts
+        {"int $v[][1048576];", "ok"},
+        {"int $v[1024][1025];", "20566-520"},
+        {"int $v[65536][65536][65536][65536][65536];", "20566-520"}, // wraps in 64 bits unless checked
+        {"int $v[][2000];", "ok"},
         {"method M(int $a[2] = {1, 2, 3}) { }", "20569-526"},
         {"method M(int $a = $b) { }", "20575-436"},
         {"method M(int $a = abs(1)) { }", "20575-438"},
@@ -158,6 +163,7 @@ protected:
         InstallScriptCompiler();
         SetMessageBoxResponder([this](const CMessageBoxRequest& request) {
             m_boxes.push_back(request.caption);
+            m_texts.push_back(request.text);
             return static_cast<int>(kAnswerNo);
         });
     }
@@ -183,7 +189,35 @@ protected:
     }
     CScriptProgram m_program;
     std::vector<std::string> m_boxes;
+    std::vector<std::string> m_texts;
 };
+
+// Sizes an author wrote wrongly are refused in a box naming the file, the
+// line and what was asked.
+TEST_F(CCompileFileTest, OversizedDeclarationsNameFileLineAndSize) {
+    struct Case {
+        const char* line;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"int $big[30000][30000];", "900000000"},
+        {"int $wide[2000000];", "2000000"},
+        {"int $deep[1024][1024][2];", "2097152"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        ForgetArchives();
+        m_boxes.clear();
+        m_texts.clear();
+        // One program takes every case: each its own names.
+        const std::string first = "int $first" + std::to_string(index++) + ";\r\n\r\n";
+        Pack({{"Main.txt", first + c.line + "\r\n"}});
+        EXPECT_FALSE(CompileMain()) << c.line;
+        ASSERT_EQ(m_texts.size(), 1u) << c.line;
+        EXPECT_NE(m_texts[0].find("Main.txt (3)"), std::string::npos) << m_texts[0];
+        EXPECT_NE(m_texts[0].find(c.asked), std::string::npos) << m_texts[0];
+    }
+}
 
 TEST_F(CCompileFileTest, IncludesCompileIntoTheProgramAndCyclesAreRefused) {
     Pack({{"Main.txt", "#include \"Lib.txt\"\r\n"}, {"Lib.txt", "function int F() { return 1; }\r\n"}});

@@ -251,6 +251,37 @@ TEST(PersistentDeclarations, RefusalsNameTheirLine) {
     }
 }
 
+// A declaration asking for more elements than any table may hold (each size
+// or their product, which must not wrap) is refused cheaply, in a box that
+// names the file, the line and the size asked.
+TEST(PersistentDeclarations, OversizedArraysAreRefusedWithFileLineAndSize) {
+    struct Case {
+        const char* line;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"share int $Big[30000][30000];", "900000000"},
+        {"play int $Wrap[65536][65536][65536][65536][65536];", "4294967296"},
+        {"share int $Long[99999999999];", "99999999999"},
+        {"share int $Wide[2000000];", "2000000"},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxScript boxes;
+        CPersistentDeclarations declarations;
+        EXPECT_THROW(ReadPersistentDeclarations(declarations, std::string("share int $A;\r\n") + c.line,
+                                                "System\\Data.def"),
+                     CException_Abort)
+            << c.line;
+        ASSERT_EQ(boxes.Shown().size(), 1u) << c.line;
+        const std::string& text = boxes.Shown()[0].text;
+        EXPECT_NE(text.find("System\\Data.def (2)"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.asked), std::string::npos) << text;
+    }
+    CPersistentDeclarations declarations;
+    ReadPersistentDeclarations(declarations, "play int $Grid[][1048576];");
+    ASSERT_NE(declarations.play.Find("Grid"), nullptr);
+}
+
 namespace {
 // A test host that keeps the hosts' own fallback to the share variables.
 class CShareHost final : public CTestHost {

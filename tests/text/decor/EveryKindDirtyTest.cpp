@@ -3,6 +3,7 @@
 // saw only the presented rectangles, equal a full redraw of the same tree.
 #include "decor/DecorTestSupport.h"
 #include "decor/kinds/CDecorBuffer.h"
+#include "decor/kinds/CDecorColor.h"
 #include "decor/kinds/CDecorCopy.h"
 #include "decor/kinds/CDecorMask.h"
 #include "decor/kinds/CDecorOutline.h"
@@ -14,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
-enum class EKind { kPicture, kBuffer, kMask, kCopy, kWindow, kOutline, kSnapshot, kText, kCount };
+enum class EKind { kPicture, kBuffer, kMask, kCopy, kWindow, kOutline, kSnapshot, kText, kColor, kCount };
 
 // Every decor of the scene of one of the classes asked for.
 std::vector<CDecor*> DecorsOf(CDecor& root, std::initializer_list<int32_t> classes) {
@@ -71,6 +73,10 @@ CDecor* MakeKind(EKind kind, std::mt19937& random, CSceneTestHost& host, CDecor&
                                  ParseOutlineStyle(random() % 2 ? "Round" : "Fade"), 1, false, false, 15,
                                  random() % 2 == 0);
     case EKind::kSnapshot: return new CDecorSnapshot(x, y, depth, 1, random() % 2 == 0);
+    case EKind::kColor: {
+        const uint32_t colours[] = {0xFF8040C0u, 0x8040C080u, 0x20FFFFFFu};
+        return new CDecorColor(x, y, depth, w, h, colours[random() % 3], 1 + static_cast<int32_t>(random() % 2));
+    }
     case EKind::kText: {
         const char* texts[] = {"abc", "Quen<BR>march", "漢字(かんじ)の行"};
         std::unique_ptr<CDecorText> text = MakeText(texts[random() % 3]);
@@ -93,6 +99,14 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
     else if (decor.GetClassId() == kClassText) decor.Command(CCommand("Typing"));
 }
 
+// The seeds of one kind's scenes: a fixed few in every test run;
+// QM_DIRTY_SEEDS=N runs N (the long run, outside CI).
+uint32_t SeedCount() {
+    const char* value = std::getenv("QM_DIRTY_SEEDS");
+    const long count = value ? std::strtol(value, nullptr, 10) : 0;
+    return count > 0 ? static_cast<uint32_t>(count) : 3;
+}
+
 // Each kind in a scene of its own with pictures and groups around it (so
 // that its faults are not hidden by others'), then all kinds together.
 TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
@@ -106,7 +120,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         CDirtySceneSettings settings;
         settings.decors = 18;
         settings.frames = 40;
-        for (uint32_t seed = 1; seed <= 3; ++seed) {
+        for (uint32_t seed = 1; seed <= SeedCount(); ++seed) {
             SCOPED_TRACE("kind " + std::to_string(k));
             CheckDirtyFramesEqualFullRedraws(seed * 100 + static_cast<uint32_t>(k), make, ChangeKind, settings);
             if (HasFatalFailure()) return;
