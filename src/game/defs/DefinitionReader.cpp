@@ -27,10 +27,11 @@ class CIncludeFrame {
 public:
     explicit CIncludeFrame(const CPath& path) {
         const std::string key = path.GetLowerString();
-        if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end() ||
-            g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-            DefinitionSyntaxFault(kReaderSource, 1069);
-        }
+        // A file that includes itself (through others or not), and a chain
+        // too deep, each with a line of its own.
+        if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end())
+            DefinitionSyntaxFault(kReaderSource, 1070);
+        if (g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) DefinitionSyntaxFault(kReaderSource, 1072);
         g_includeStack.push_back(key);
     }
     ~CIncludeFrame() { g_includeStack.pop_back(); }
