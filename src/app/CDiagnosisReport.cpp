@@ -9,6 +9,7 @@
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
 #include "core/NativePath.h"
+#include "core/PathText.h"
 #include "core/SjisString.h"
 #include "engine/EngineServices.h"
 #include "engine/UserFolders.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -154,9 +156,9 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += Subtitle("システムディレクトリ");
     out += std::string("Windows : ") + kUnknown + "\n";
     out += std::string("System  : ") + kUnknown + "\n";
-    out += "Temp    : " + OrUnknown(f.tempFolder) + "\n";
-    out += "Current : " + OrUnknown(f.currentFolder) + "\n";
-    out += "Base    : " + OrUnknown(f.baseFolder) + "\n";
+    out += "Temp    : " + OrUnknown(ShownPath(f.tempFolder)) + "\n";
+    out += "Current : " + OrUnknown(ShownPath(f.currentFolder)) + "\n";
+    out += "Base    : " + OrUnknown(ShownPath(f.baseFolder)) + "\n";
     out += Subtitle("ユーザーデータディレクトリ");
     const std::map<int32_t, const char*> labels = {{1, "Module          "}, {2, "Current         "},
                                                    {4, "ApplicationData "}, {5, "MyDocuments     "},
@@ -164,9 +166,9 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
                                                    {7, "Custom          "}};
     for (const auto& [kind, path] : f.userFolders) {
         const auto label = labels.find(kind);
-        if (label != labels.end()) out += std::string(label->second) + ": " + path + "\n";
+        if (label != labels.end()) out += std::string(label->second) + ": " + ShownPath(path) + "\n";
     }
-    out += "UserData        : " + f.userDataFolder + "\n";
+    out += "UserData        : " + ShownPath(f.userDataFolder) + "\n";
 
     out += Section("ハードウェア情報") + Subtitle("CPU");
     out += "Vender  : " + OrUnknown(f.cpuVendorName) + "(" + OrUnknown(f.cpuVendorId) + ")\n";
@@ -182,7 +184,11 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += FormatString("総メモリ容量   : %u MB\n", f.totalMB);
     out += FormatString("空きメモリ容量 : %u MB\n", f.freeMB);
     out += Subtitle("ドライブ");
+    // A folder mounted twice (over itself, or by two names of one kind) is
+    // one place to a reader: listed once, as first mounted.
+    std::set<std::string> listed;
     for (const CMachineFacts::CDrive& drive : f.drives) {
+        if (!listed.insert(drive.root).second) continue;
         if (drive.kind == "FIXED") {
             out += FormatString("%s %s %lluMB(Free:%lluMB)\n", drive.root.c_str(), drive.kind.c_str(),
                                 static_cast<unsigned long long>(drive.totalMB),
@@ -229,7 +235,7 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += FormatString("Wave Volume   : %d%%\n", f.wave.known ? f.wave.volume : 0);
 
     out += Section("モジュール情報") + "\n";
-    out += "ModulePath      : " + f.modulePath + "\n";
+    out += "ModulePath      : " + ShownPath(f.modulePath) + "\n";
     for (size_t i = 0; i < std::size(kVersionLabels); ++i) {
         out += std::string(kVersionLabels[i]) + ": " + (i < f.versionTexts.size() ? f.versionTexts[i] : "") + "\n";
     }

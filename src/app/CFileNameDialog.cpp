@@ -3,6 +3,7 @@
 #include "core/CDateTime.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
+#include "core/PathText.h"
 #include "core/SjisString.h"
 #include "graphics/image/CImage.h"
 #include "platform/PlatformFile.h"
@@ -138,7 +139,7 @@ void CFileNameDialog::CSink::Fill(CDialogModel& dialog) {
                            m_entries[i].folder ? "フォルダ" : "ファイル");
     }
     // The folder as the desktop names it.
-    dialog.SetText(0, kFolderId, native.empty() ? m_folder : Utf8ToCp932(native));
+    dialog.SetText(0, kFolderId, native.empty() ? ShownPath(m_folder) : Utf8ToCp932(native));
     dialog.Enable(0, kUpId, m_hasParentRow);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/CException.h"
 #include "core/CPath.h"
+#include "core/PathText.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
 
@@ -81,7 +82,7 @@ void ShowSaveError(int sourceFile, int line, uint32_t errorNumber, const std::st
         "ファイルの保存または操作に失敗しました。\n%s\n\n"
         "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
         "この種類のエラーを一時的に次回以降報告しないようにしますか？",
-        {fullPath, FormatErrorCode(sourceFile, line, errorNumber)});
+        {ShownPath(fullPath), FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox("Save Error", text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         IsSaveErrorQuiet = true;
     }
@@ -92,7 +93,7 @@ void ShowDataError(int sourceFile, int line, uint32_t errorNumber, const std::st
         "データファイルの読み込みに失敗しました。\n"
         "下記のデータファイルが破損しているか、バージョンが異なる可能性があります。\n\n%s\n\n"
         "ファイル名と以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n",
-        {fullPath, FormatErrorCode(sourceFile, line, errorNumber)});
+        {ShownPath(fullPath), FormatErrorCode(sourceFile, line, errorNumber)});
     ShowPlatformMessageBox("Data Error", text, MessageBoxStyle::kOkError);
 }
 
@@ -128,7 +129,8 @@ void ReportLoadError(int sourceFile, int line, uint32_t errorNumber, const std::
     format += "この種類のエラーを一時的に次回以降報告しないようにして処理を続行しますか？\n"
               "続行した場合、予期しないエラーが発生する可能性があります。";
     const std::string text = FormatBoxText(
-        format.c_str(), {file.empty() ? std::string() : "\n" + file, FormatErrorCode(sourceFile, line, errorNumber)});
+        format.c_str(),
+        {file.empty() ? std::string() : "\n" + ShownPath(file), FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         IsLoadErrorQuiet = true;
         return;
@@ -154,7 +156,7 @@ void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::s
         "構成ファイルに欠損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
         "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
         "処理の続行が不可能なためプログラムを強制終了します。",
-        {path.empty() ? std::string() : "\n" + path, FormatErrorCode(sourceFile, line, errorNumber)});
+        {path.empty() ? std::string() : "\n" + ShownPath(path), FormatErrorCode(sourceFile, line, errorNumber)});
     ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kOkError);
     throw CException_Abort();
 }

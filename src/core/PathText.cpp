@@ -98,6 +98,15 @@ void BackslashToSlash(std::string& text) {
     }
 }
 
+std::string ShownPath(const std::string& text) {
+    // A network path ("\\server") has no native form here.
+    if (text.empty() || text[0] != '\\' || text.compare(0, 2, "\\\\") == 0) return text;
+    const size_t end = text.find('\n');
+    std::string path = text.substr(0, end);
+    BackslashToSlash(path);
+    return end == std::string::npos ? path : path + text.substr(end);
+}
+
 std::string MakeFullPath(const std::string& text) {
     std::string path = text;
     SlashToBackslash(path);

@@ -12,6 +12,12 @@
 void SlashToBackslash(std::string& text);
 void BackslashToSlash(std::string& text);
 
+// A path as the system writes it, for a person or a report: a full engine
+// path ("\tmp\a", a native one beneath) with "/" between its components.
+// Only the text's first line is a path; what follows it (a position, a
+// cause) and any other text stay as they are.
+std::string ShownPath(const std::string& text);
+
 // The absolute form, without ".." processing: "\\server\..." stays; "\x"
 // gets the base folder's drive in front; "D:" becomes "D:\", "D:x" "D:\x";
 // anything else is joined to the base folder.

@@ -61,7 +61,9 @@ CMachineFacts FixedFacts() {
     f.cpuId = f.fpu = f.mmx = f.sse = f.sse2 = true;
     f.totalMB = 48;
     f.freeMB = 20;
-    f.drives = {{"/", "FIXED", 240000, 120000}, {"/mnt/share", "REMOTE", 0, 0}, {"/media/cdrom", "CDROM", 0, 0}};
+    // A folder mounted twice is listed once.
+    f.drives = {{"/", "FIXED", 240000, 120000}, {"/mnt/share", "REMOTE", 0, 0}, {"/media/cdrom", "CDROM", 0, 0},
+                {"/mnt/share", "REMOTE", 0, 0}};
     f.displayKnown = true;
     f.softwareRenderer = true;
     f.desktopWidth = 640;

@@ -1,4 +1,5 @@
 #include "core/DataPath.h"
+#include "core/PathText.h"
 
 #include "TempFolder.h"
 #include "core/CException.h"
@@ -33,13 +34,14 @@ TEST_F(DataPathTest, FilesNamedByScriptsStayInsideTheBaseFolder) {
         SCOPED_TRACE(c.folder + " | " + c.text);
         EXPECT_EQ(ResolveDataPath(c.folder, c.text), c.expected);
         // A caller that cannot do without the file: the same path, or the
-        // fatal Load Error box naming the name as the script wrote it.
+        // fatal Load Error box naming the name as the script wrote it (a
+        // full one with the system's "/").
         CMessageBoxScript boxes;
         if (c.expected.empty()) {
             EXPECT_THROW(RequireDataPath(20575, 237, c.folder, c.text), CException_Abort);
             ASSERT_EQ(boxes.Shown().size(), 1u);
             EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
-            EXPECT_NE(boxes.Shown()[0].text.find("\n" + c.text + "\n"), std::string::npos);
+            EXPECT_NE(boxes.Shown()[0].text.find("\n" + ShownPath(c.text) + "\n"), std::string::npos);
             EXPECT_NE(boxes.TakeCodes().find("20575-237"), std::string::npos);
         } else {
             EXPECT_EQ(RequireDataPath(20575, 237, c.folder, c.text), c.expected);

@@ -146,3 +146,22 @@ TEST_F(PathTextTest, CPathStoresItsRelativeText) {
     EXPECT_TRUE(back.Equals(path));
     EXPECT_EQ(back.GetText(), stored);
 }
+
+// A full path is shown with the system's "/"; a trail byte 0x5C of a
+// double-byte character stays; what follows the first line, relative
+// names and network paths are left as they are.
+TEST(ShownPath, FullPathsTakeTheSystemsSeparator) {
+    struct Case {
+        std::string text, want;
+    };
+    const Case cases[] = {
+        {"\\tmp\\a\\b.png", "/tmp/a/b.png"},
+        {"\\home\\\x95\x5C\\x.txt", "/home/\x95\x5C/x.txt"}, // 表: a lead byte, then the trail 0x5C
+        {"\\tmp\\save\\\nZELGame\\Define\\Unit.txt (3)", "/tmp/save/\nZELGame\\Define\\Unit.txt (3)"},
+        {"Image\\a.png", "Image\\a.png"},
+        {"\\\\server\\share\\a", "\\\\server\\share\\a"},
+        {"", ""},
+        {"\\", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShownPath(c.text), c.want) << c.text;
+}

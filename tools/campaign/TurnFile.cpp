@@ -152,7 +152,11 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     else if (name == "mission_entry") play.SetMissionEntry(mission);
     else if (name == "mission_clear") play.SetMissionClear(mission);
     else if (name == "bonus_clear") play.SetBonusClear(id, value != 0);
-    else if (name == "like_add") play.GetUnitState(unit).likeNow += value;
+    else if (name == "like_add") {
+        // As the script's UnitLikeAdd: a huge value stops at the int's end.
+        CUnitState& state = play.GetUnitState(unit);
+        state.likeNow = SaturateToInt32(int64_t{state.likeNow} + value);
+    }
     else if (name == "likes" && action == "save") play.SaveUnitLike();
     else if (name == "likes" && action == "load") play.LoadUnitLike();
     else if (name == "items" && action == "save") play.SaveOwnedItems();

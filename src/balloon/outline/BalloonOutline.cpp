@@ -196,6 +196,12 @@ CBalloonOutline BuildBalloonOutline(const CBalloonOutlineRequest& request, CRand
         bh = static_cast<int32_t>(std::min<int64_t>(d * int64_t(ph) / s, CSpanRegion::kCoordLimit / 4));
     }
     const int32_t e = request.version == 100 ? 16 : request.margin;
+    // Nothing of a shape beyond its picture shows, and tails are placed
+    // inside it: the regions are cut to the double-scale picture and a band
+    // around it wider than any rim, so a hostile size or depth costs what the
+    // picture costs.
+    constexpr int32_t kClipBand = 256;
+    const CSpanRegion::CClipWindow window({-kClipBand, -kClipBand, 2 * bw + kClipBand, 2 * bh + kClipBand});
     CBalloonShaper shaper(request, bw, bh, random);
     if (IsDrawnBalloonShape(request.shapeId)) {
         // Their look comes from the rendering; the ellipse serves hits and

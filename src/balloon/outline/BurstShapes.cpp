@@ -44,10 +44,12 @@ void Star(CBalloonShaper& shaper, float depth0, Outer outer, Place place) {
     if (shaper.Shape()) GetParams(*shaper.Shape(), {ParamInt("vertex", vertex), ParamFloat("depth", depth)});
     const int64_t d = shaper.R(4);
     if (vertex < 1 || vertex > kMaxShapePoints) return;
+    // More points than the outline has pixels draw nothing more.
+    const int64_t count = std::min<int64_t>(vertex, 4 * (int64_t(shaper.Width()) + shaper.Height()));
     std::vector<CIntPoint> points;
-    for (int64_t i = 0; i < vertex; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         const double b = (d + i) % 2 == 0 ? outer(double(depth)) : 100 - double(depth);
-        points.push_back(place(b, 2 * kShapePi * double(i) / vertex));
+        points.push_back(place(b, 2 * kShapePi * double(i) / double(count)));
     }
     SetPolygon(shaper, points);
 }

@@ -39,9 +39,15 @@ bool BalloonShapeParamsAreSound(int32_t shapeId, const CCommand& shape) {
         GetParams(shape, {ParamPercent("depth", percentDepth)});
         if (!(percentDepth >= 0)) return false;
     }
+    // Only the walked shapes have a depth; a name a shape does not take is
+    // ignored, whatever its value.
+    if (walked) {
+        GetParams(shape, {ParamInt("depth", depth)});
+        if (depth < 0) return false;
+    }
     if (walked || noisy) {
-        GetParams(shape, {ParamInt("depth", depth), ParamPercent("rate", rate)});
-        if ((walked && depth < 0) || !(rate >= 0 && rate <= 100)) return false;
+        GetParams(shape, {ParamPercent("rate", rate)});
+        if (!(rate >= 0 && rate <= 100)) return false;
     }
     if (shapeId >= 19 && shapeId <= 24) GetParams(shape, {ParamInt("Amplitude", amplitude)});
     if (noisy) GetParams(shape, {ParamInt("amplitude", amplitude)});

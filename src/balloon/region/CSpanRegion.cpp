@@ -14,6 +14,20 @@ constexpr int32_t kEndless = std::numeric_limits<int32_t>::max();
 
 int32_t Clamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kLimit, kLimit)); }
 
+// The innermost clip window of this thread; null for none.
+thread_local const CIntRect* g_window = nullptr;
+
+// The rows [top, bottom) and columns [left, right) a builder may fill.
+struct CWindow {
+    int64_t left = -kLimit, top = -kLimit, right = kLimit, bottom = kLimit;
+    CWindow() {
+        if (!g_window) return;
+        left = std::max<int64_t>(left, g_window->left), top = std::max<int64_t>(top, g_window->top);
+        right = std::min<int64_t>(right, g_window->right), bottom = std::min<int64_t>(bottom, g_window->bottom);
+    }
+    int32_t X(int64_t x) const { return static_cast<int32_t>(std::clamp(x, left, std::max(left, right))); }
+};
+
 // Rounded-up quotient for a positive divisor.
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -102,10 +116,18 @@ void CSpanRegionBuilder::AddBand(int32_t top, int32_t bottom, const std::vector<
     m_region.AppendBand(top, bottom, m_merged.data(), m_merged.size());
 }
 
+CSpanRegion::CClipWindow::CClipWindow(const CIntRect& window) : m_window(window), m_outer(g_window) {
+    g_window = &m_window;
+}
+
+CSpanRegion::CClipWindow::~CClipWindow() { g_window = m_outer; }
+
 CSpanRegion CSpanRegion::Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const CWindow w;
     CSpanRegion region;
-    const int32_t xs[2] = {Clamp(left), Clamp(right)};
-    if (xs[0] < xs[1]) region.AppendBand(Clamp(top), Clamp(bottom), xs, 2);
+    const int32_t xs[2] = {w.X(Clamp(left)), w.X(Clamp(right))};
+    const int64_t t = std::max<int64_t>(Clamp(top), w.top), b = std::min<int64_t>(Clamp(bottom), w.bottom);
+    if (xs[0] < xs[1] && t < b) region.AppendBand(int32_t(t), int32_t(b), xs, 2);
     return region;
 }
 
@@ -131,12 +153,15 @@ CSpanRegion CSpanRegion::Polygon(const CIntPoint* points, size_t count) {
     int32_t lastRow = edges[0].bottom;
     for (const Edge& e : edges) lastRow = std::max(lastRow, e.bottom);
 
+    const CWindow w;
     CSpanRegionBuilder builder;
     std::vector<const Edge*> active;
     std::vector<std::pair<int64_t, int>> crossings;
     std::vector<int32_t> spans;
     size_t next = 0;
-    for (int32_t y = edges[0].top; y < lastRow; ++y) {
+    const int32_t firstRow = static_cast<int32_t>(std::max<int64_t>(edges[0].top, w.top));
+    lastRow = static_cast<int32_t>(std::min<int64_t>(lastRow, w.bottom));
+    for (int32_t y = firstRow; y < lastRow; ++y) {
         while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
         std::erase_if(active, [y](const Edge* e) { return e->bottom <= y; });
         crossings.clear();
@@ -156,8 +181,8 @@ CSpanRegion CSpanRegion::Polygon(const CIntPoint* points, size_t count) {
         for (const auto& [x, dir] : crossings) {
             const int before = winding;
             winding += dir;
-            if (before == 0 && winding != 0) spans.push_back(static_cast<int32_t>(x));
-            if (before != 0 && winding == 0) spans.push_back(static_cast<int32_t>(x));
+            if (before == 0 && winding != 0) spans.push_back(w.X(x));
+            if (before != 0 && winding == 0) spans.push_back(w.X(x));
         }
         builder.AddBand(y, y + 1, spans);
     }
@@ -166,10 +191,14 @@ CSpanRegion CSpanRegion::Polygon(const CIntPoint* points, size_t count) {
 
 CSpanRegion CSpanRegion::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const CEllipseRows e{Clamp(left), Clamp(top), Clamp(right), Clamp(bottom)};
+    const CWindow w;
     CSpanRegionBuilder builder;
     std::vector<int32_t> spans(2);
-    for (int64_t y = e.t; y < e.b; ++y)
-        if (e.Row(y, spans[0], spans[1])) builder.AddBand(int32_t(y), int32_t(y + 1), spans);
+    for (int64_t y = std::max(e.t, w.top); y < std::min(e.b, w.bottom); ++y) {
+        if (!e.Row(y, spans[0], spans[1])) continue;
+        spans[0] = w.X(spans[0]), spans[1] = w.X(spans[1]);
+        builder.AddBand(int32_t(y), int32_t(y + 1), spans);
+    }
     return builder.Finish();
 }
 
@@ -180,9 +209,10 @@ CSpanRegion CSpanRegion::RoundRect(int32_t left, int32_t top, int32_t right, int
     const int64_t ew = std::clamp<int64_t>(cornerWidth, 0, r - l), eh = std::clamp<int64_t>(cornerHeight, 0, b - t);
     // The cross between the corner centres: 2x + 1 in [2l + ew, 2r − ew].
     const int64_t crossX0 = CeilDiv(2 * l + ew - 1, 2), crossX1 = FloorDiv(2 * r - ew - 1, 2) + 1;
+    const CWindow w;
     CSpanRegionBuilder builder;
     std::vector<int32_t> spans;
-    for (int64_t y = t; y < b; ++y) {
+    for (int64_t y = std::max(t, w.top); y < std::min(b, w.bottom); ++y) {
         spans.clear();
         const int64_t centre = 2 * y + 1;
         if (centre >= 2 * t + eh && centre <= 2 * b - eh) {
@@ -196,6 +226,7 @@ CSpanRegion CSpanRegion::RoundRect(int32_t left, int32_t top, int32_t right, int
             if (CEllipseRows{r - ew, ct, r, ct + eh}.Row(y, x0, x1)) spans.insert(spans.end(), {x0, x1});
             if (crossX0 < crossX1) spans.insert(spans.end(), {int32_t(crossX0), int32_t(crossX1)});
         }
+        for (int32_t& x : spans) x = w.X(x);
         builder.AddBand(int32_t(y), int32_t(y + 1), spans);
     }
     return builder.Finish();

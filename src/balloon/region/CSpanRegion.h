@@ -24,6 +24,22 @@ public:
 
     enum class Combine { Or, And, Diff, Xor };
 
+    // While one lives on a thread, every region the static builders below
+    // make there is cut to its rectangle: a shape costs what the window's
+    // rows cost, however far its coordinates reach. Scopes nest; the
+    // innermost window holds.
+    class CClipWindow {
+    public:
+        explicit CClipWindow(const CIntRect& window);
+        ~CClipWindow();
+        CClipWindow(const CClipWindow&) = delete;
+        CClipWindow& operator=(const CClipWindow&) = delete;
+
+    private:
+        CIntRect m_window;
+        const CIntRect* m_outer;
+    };
+
     CSpanRegion() = default;
 
     // The half-open rectangle left <= x < right, top <= y < bottom.

@@ -66,7 +66,7 @@ void EpisodeCondition(CGameCall& call) {
 // fault of whoever filled the table.
 const CBonusDefinition& Bonus(const CGameCall& call) {
     const auto* bonus = dynamic_cast<const CBonusDefinition*>(&Definitions().GetBonus(call.Str(0)));
-    if (!bonus) GameApiFault(3010);
+    if (!bonus) GameApiFault(3012);
     return *bonus;
 }
 

@@ -4,8 +4,11 @@
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/PathText.h"
+#include "script/compiler/CompileErrors.h"
 #include "script/defs/CDefTokenSource.h"
+#include "script/defs/LiteralReader.h"
 #include "script/value/CVariant.h"
 
 #include "core/SjisString.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <utility>
@@ -45,28 +49,61 @@ CTableCache& Cache() {
     return cache;
 }
 
-[[noreturn]] void SyntaxFault(int line) {
-    ThrowFatalError(kTableFile, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
+// The "Sintax Error" box of a damaged table, with the cause in words; while
+// a table file is read the box and the cause line name it and the line.
+[[noreturn]] void SyntaxFault(int line, const std::string& cause) {
+    NoteCause(cause);
+    SyntaxError(kTableFile, line);
+}
+
+// Whether the identifier ahead is followed by "(": a literal such as
+// RGB(1, 2, 3), not a bare word. The lexer stays where it was.
+bool IsCallAhead(CLexer& lexer) {
+    CLexerPosition at;
+    lexer.GetPosition(at);
+    std::string token;
+    (void)lexer.NextToken(token);
+    const bool call = lexer.PeekToken(token) == LexerCode::kSymbol && token == "(";
+    lexer.SetPosition(at);
+    return call;
 }
 
 // The values of one line. A row ends with its line: a "," at the end of a
-// line, or anything but a "," between two values, is a fault.
+// line, or anything but a "," between two values, is a fault. The usual
+// slips of a table written by hand are named before the literal reader
+// would call them something else.
 void ReadRow(CDefTokenSource& source, std::vector<CVariant>& row) {
     CLexer& lexer = source.Lexer();
     const int32_t line = lexer.GetLine();
+    // A fault found after the lexer left the row names the row's line.
+    CLexerPosition start;
+    lexer.GetPosition(start);
+    auto rowFault = [&](int at, const std::string& cause) {
+        lexer.SetPosition(start);
+        SyntaxFault(at, cause);
+    };
     for (;;) {
-        // A number written with leading zeros ("007") is no literal of ours.
         std::string token;
-        if (lexer.PeekToken(token) == LexerCode::kInteger && token.size() > 1 && token[0] == '0') SyntaxFault(177);
+        const int32_t kind = lexer.PeekToken(token);
+        // A number written with leading zeros ("007") is no literal of ours.
+        if (kind == LexerCode::kInteger && token.size() > 1 && token[0] == '0')
+            SyntaxFault(177, "the number " + token + " has leading zeros (write 7, or \"007\" for text)");
+        if (kind == LexerCode::kSymbol && token == ",") SyntaxFault(171, "an empty field (two \",\" with no value between)");
+        if (kind == LexerCode::kIdentifier && !IsLiteralWord(token) && !IsCallAhead(lexer))
+            SyntaxFault(173, "the bare word " + token + " is no value (text goes in double quotes)");
+        if (kind == LexerCode::kBadLiteral) SyntaxFault(175, "a quoted value runs past the end of its line");
         CVariant value;
         (void)ReadAnyValue(source, value);
         // A value ends on its row's line: a number followed by a line that
         // starts with "." or "%" is not read as one number.
-        if (lexer.GetLine() != line) SyntaxFault(178);
+        if (lexer.GetLine() != line) rowFault(178, "a number is continued on the next line");
+        const bool text = value.GetCode() == kTypeString;
         row.push_back(std::move(value));
         if (lexer.IsEnd() || lexer.GetLine() != line) return;
-        if (!source.IsSymbol(",")) SyntaxFault(180);
-        if (lexer.IsEnd() || lexer.GetLine() != line) SyntaxFault(183);
+        if (text && lexer.PeekToken(token) == LexerCode::kString)
+            SyntaxFault(181, "a doubled quote inside a quoted value (a quote cannot be written in one)");
+        if (!source.IsSymbol(",")) SyntaxFault(180, "two values without a \",\" between them");
+        if (lexer.IsEnd() || lexer.GetLine() != line) rowFault(183, "the line ends with a \",\"");
     }
 }
 
@@ -273,23 +310,44 @@ size_t HashRowKey(std::string_view key) {
 
 } // namespace
 
-size_t ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table, CTableScan scan) {
+size_t ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table, CTableScan scan,
+                     const std::string& file) {
     CDefTokenSource source(text, static_cast<int64_t>(size));
     source.SetBaseFolder(folder);
+    // Every box of the reading, the literal reader's too, names the file and
+    // the line it stands on.
+    std::optional<CSourcePositionScope> place;
+    if (!file.empty()) place.emplace(file, source.Lexer());
     CPlainRowScan plain(text, size);
     const size_t rows = MostRows(text, size);
     table.Reserve(rows, 0);
     std::vector<CVariant> row; // kept between rows
     size_t quick = 0;
-    for (bool first = true; !source.Lexer().IsEnd(); first = false) {
-        if (scan == CTableScan::kQuick && plain.Read(source.Lexer(), row)) ++quick;
-        else ReadRow(source, row);
-        if (row.front().GetCode() != kTypeString) SyntaxFault(205);
-        // Rows are mostly alike: room for as many values in every row as in
-        // the first, at most one per two bytes of the text.
-        const size_t most = size / 2 + 1;
-        if (first) table.Reserve(0, row.size() >= most / rows ? most : rows * row.size());
-        table.AddRow(row);
+    try {
+        for (bool first = true; !source.Lexer().IsEnd(); first = false) {
+            CLexerPosition start;
+            source.Lexer().GetPosition(start);
+            if (scan == CTableScan::kQuick && plain.Read(source.Lexer(), row)) ++quick;
+            else ReadRow(source, row);
+            if (row.front().GetCode() != kTypeString) {
+                source.Lexer().SetPosition(start); // the box names the row's line
+                SyntaxFault(205, "the first value of a row, its key, is not text");
+            }
+            // Rows are mostly alike: room for as many values in every row as
+            // in the first, at most one per two bytes of the text.
+            const size_t most = size / 2 + 1;
+            if (first) table.Reserve(0, row.size() >= most / rows ? most : rows * row.size());
+            table.AddRow(row);
+        }
+    } catch (const CException_Abort&) {
+        throw; // its box was shown
+    } catch (const CException& failure) {
+        // A value the literal reader gave up on without a box of its own.
+        NoteFailure(failure);
+        ThrowFatalError(kTableFile, 232, 0, "Script Error",
+                        "スクリプト処理中に不正な処理を行いました" +
+                            (file.empty() ? std::string()
+                                          : "\n" + file + " (" + std::to_string(source.Lexer().GetLine()) + ")"));
     }
     return quick;
 }
@@ -368,13 +426,9 @@ const CTable* ReadTableFile(const CPath& path, const std::string& key, bool quie
         ThrowLoadError(kTableFile, 150, static_cast<uint32_t>(code));
     }
     CTable& table = *(Cache().byKey[key] = std::make_unique<CTable>());
-    try {
-        // Path values of the rows are taken relative to the file's folder.
-        (void)ReadTableText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(),
-                            GetDirectoryPart(path.GetText()) + "\\", table);
-    } catch (const CException&) {
-        ThrowFatalError(kTableFile, 232, 0, "Script Error", "スクリプト処理中に不正な処理を行いました");
-    }
+    // Path values of the rows are taken relative to the file's folder.
+    (void)ReadTableText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(),
+                        GetDirectoryPart(path.GetText()) + "\\", table, CTableScan::kQuick, path.GetRelativeString());
     return &table;
 }
 

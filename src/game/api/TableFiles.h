@@ -79,5 +79,6 @@ private:
 // reader. Both give the same rows and the same boxes. Answers the number of
 // rows the quick scan read.
 enum class CTableScan { kQuick, kLiteralReader };
+// `file` (when given) is named with the line in every box of the reading.
 size_t ReadTableText(const char* text, size_t size, const std::string& folder, CTable& table,
-                     CTableScan scan = CTableScan::kQuick);
+                     CTableScan scan = CTableScan::kQuick, const std::string& file = std::string());

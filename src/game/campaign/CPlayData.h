@@ -100,9 +100,6 @@ struct CCountryUnitList {
     }
 };
 
-// More equipment slots than any unit is given; counts are held to it.
-constexpr int32_t kMaxUnitSlots = 256;
-
 // Number of list panels with a sort state.
 constexpr int kListSortCount = 9;
 
@@ -199,7 +196,9 @@ public:
     void SetCountryMainCity(const std::string& country, const std::string& city);
 
     // ---- ownership queries
-    std::string GetPlayerCountryId() const { return player.country; }
+    std::string GetPlayerCountryId() const override { return player.country; }
+    bool HasCountryState(const std::string& country) const override { return countries.count(country) != 0; }
+    bool HasCityState(const std::string& city) const override { return cities.count(city) != 0; }
     CCountryState& GetPlayerCountryState() { return GetCountryState(player.country); }
     bool IsPlayerCountry(const std::string& country) const;
     bool HasUnit(const std::string& unit);
@@ -276,7 +275,7 @@ public:
     void UnequipAll(const std::string& unit);
     void UnequipAllUsable();
     std::string TakeUnitEquip(const std::string& unit, int32_t slot);
-    bool FindItemEquipper(const std::string& item, std::string& unit, int32_t& slot) const;
+    bool FindItemEquipper(const std::string& item, std::string& unit, int32_t& slot) const override;
     int32_t GetUnitLikeNowTotal() const;
     void SaveUnitLike();
     void LoadUnitLike();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-// A record of the bonus table. No definition file fills the table; the game
-// (and its tests) put records in it.
+// A record of the bonus table, read from "Bonus.txt" (entries "bonus"): what
+// a new play may start with.
 class CBonusDefinition : public CDefinitionRecord {
 public:
     std::string explanation;

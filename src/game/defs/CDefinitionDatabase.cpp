@@ -147,6 +147,8 @@ int CDefinitionDatabase::LoadAll(int64_t sceneValue, CFunctionProvider* sceneFun
     ReadWith(*this, "Medal.txt", context, OnMedalEntry);
     ReadWith(*this, "Succession.txt", context, OnSuccessionEntry);
     ReadWith(*this, "BGM.txt", context, OnBgmEntry);
+    // A game without bonuses may leave the file out.
+    if (const CPath bonus(main + "Bonus.txt"); CanOpen(bonus)) ReadDefinitionFile(*this, bonus, context, OnBonusEntry);
     return 0;
 }
 

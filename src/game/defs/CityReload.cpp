@@ -13,7 +13,10 @@
 namespace {
 constexpr int kSource = kMapSource;
 
-using CCityChanges = std::vector<CCityKeys>;
+struct CCityReload {
+    CPlayDataLink* play = nullptr;
+    std::vector<CCityKeys> changes;
+};
 
 int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::string&,
                       DefinitionLoadContext& context, CTextLexer&, const CDefaultsTable&) {
@@ -22,12 +25,16 @@ int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std:
     ReadCityKeys(entry, keys);
     // The spot is only tested; the turns have no effect.
     if (!database.spots.count(WithId(keys.spot, keys.id))) DefinitionSyntaxFault(kSource, 461);
-    if (!database.countries.count(keys.country)) DefinitionSyntaxFault(kSource, 465);
+    CCityReload& reload = *static_cast<CCityReload*>(context.scratch);
+    // The owner must be a country of the definitions and of the campaign.
+    if (!database.countries.count(keys.country) || !reload.play->HasCountryState(keys.country))
+        DefinitionSyntaxFault(kSource, 465);
     keys.field = WithId(keys.field, keys.id);
     if (!database.battleFields.count(keys.field)) DefinitionSyntaxFault(kSource, 469);
     // An unknown city is the lookup's own box, before anything changes.
     (void)database.GetCity(keys.id);
-    static_cast<CCityChanges*>(context.scratch)->push_back(std::move(keys));
+    if (!reload.play->HasCityState(keys.id)) DefinitionSyntaxFault(kSource, 473);
+    reload.changes.push_back(std::move(keys));
     return 1;
 }
 } // namespace
@@ -35,12 +42,13 @@ int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std:
 void ReloadCityFile(CDefinitionDatabase& database, CPlayDataLink& play, const std::string& fileName) {
     const std::string path = ResolveDataPath("ZELGame\\Define\\", fileName);
     if (path.empty()) DefinitionLoadFault(kReaderSource, 1011, 1, fileName);
-    CCityChanges changes;
+    CCityReload reload;
+    reload.play = &play;
     DefinitionLoadContext context;
     context.database = &database;
-    context.scratch = &changes;
+    context.scratch = &reload;
     ReadDefinitionFile(database, CPath(path), context, OnCityReloadEntry);
-    for (const CCityKeys& change : changes) {
+    for (const CCityKeys& change : reload.changes) {
         play.SetCityCountry(change.id, change.country);
         play.SetCityMoney(change.id, change.money);
         play.SetCityWall(change.id, change.wall);

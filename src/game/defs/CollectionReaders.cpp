@@ -1,4 +1,5 @@
 #include "core/CPath.h"
+#include "game/defs/BonusDefinition.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionErrors.h"
 #include "game/defs/DefinitionHandlers.h"
@@ -94,5 +95,31 @@ int OnMedalEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     medal.imageDetail = Joined(basePath, WithId(detail, id));
     medal.imageBattle = Joined(basePath, WithId(battle, id));
     medal.imageText = Joined(basePath, WithId(text, id));
+    return 1;
+}
+
+int OnBonusEntry(CDefinitionDatabase& database, CCommand& entry, const std::string&, DefinitionLoadContext& context,
+                 CTextLexer&, const CDefaultsTable&) {
+    if (entry.GetName() != "bonus") return 0;
+    std::string id, explanation, item, condition;
+    bool effect = false;
+    float step = 0.0F;
+    GetParams(entry, {ParamString("id", id), ParamString("説明", explanation), ParamString("宝", item),
+                      ParamString("条件", condition), ParamBool("効果", effect), ParamPercent("戦力率", step)});
+    if (database.bonuses.count(id)) DefinitionSyntaxFault(kSource, 1210);
+    item = WithId(item, id);
+    if (!item.empty() && !database.items.count(item)) DefinitionSyntaxFault(kSource, 1214);
+    // The step is added to the all-countries power rate, which must stay
+    // above zero: a step down of a whole rate or more could never apply.
+    if (!(step >= -99.0F && step <= 1000.0F)) DefinitionSyntaxFault(kSource, 1218);
+    auto record = std::make_unique<CBonusDefinition>();
+    record->id = id;
+    record->explanation = WithId(explanation, id);
+    record->item = item;
+    // No condition: the bonus is never offered.
+    if (!condition.empty()) record->condition = CompileLoadCondition(context, WithId(condition, id), false);
+    record->getEffect = effect;
+    record->powerRateStep = static_cast<double>(step) / 100.0;
+    database.bonuses[id] = std::move(record);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "game/defs/DefinitionDump.h"
 
 #include "core/SjisString.h"
+#include "game/defs/BonusDefinition.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <functional>
@@ -151,6 +152,15 @@ void AddCampaignDumps(std::vector<CTableDump>& dumps) {
             return CLine(r.id).Add("name", r.name).Add("sequence", r.sequence).Add("explain", r.explain)
                 .Add("point", r.point).Add("visible", r.visible).Add("unit", r.unit).Take();
         });
+    });
+    dumps.emplace_back("bonuses", [](const CDefinitionDatabase& d) {
+        std::string text;
+        for (const auto& [id, record] : d.bonuses) {
+            const auto& r = static_cast<const CBonusDefinition&>(*record);
+            text += CLine(id).Add("explain", r.explanation).Add("item", r.item).Add("condition", r.condition)
+                        .Add("effect", r.getEffect).Add("powerRateStep", r.powerRateStep).Take();
+        }
+        return text;
     });
     dumps.emplace_back("medals", [](const CDefinitionDatabase& d) {
         return DumpRecords<CMedalDefinition>(d.medals, [](const CMedalDefinition& r) {

@@ -105,6 +105,9 @@ int OnSuccessionEntry(CDefinitionDatabase&, CCommand&, const std::string&, Defin
                       const CDefaultsTable&);
 int OnBgmEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
                const CDefaultsTable&);
+// "Bonus.txt": what a new play may start with (the new-game bonus screen).
+int OnBonusEntry(CDefinitionDatabase&, CCommand&, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                 const CDefaultsTable&);
 
 // The words of the campaign's files and their codes: mission types
 // (fault 77), event timings (Japanese first, then English; fault 403), spot

@@ -8,6 +8,10 @@
 #include "core/TokenSet.h"
 #include "game/defs/DefinitionErrors.h"
 #include "platform/PlatformFolderList.h"
+#include "core/CException.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "script/runtime/CExprNode.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/CCommand.h"
 #include "script/defs/CDefTokenSource.h"
@@ -97,6 +101,59 @@ void RequireBoolValue(const CExpression& expression) {
     if (expression.GetType().GetCode() != kTypeBool) DefinitionSyntaxFault(kPathSource, 120);
 }
 
+namespace {
+// A definition's condition with the place it was written: a value the script
+// language refuses while it runs (a string given to `Int`, a division by
+// zero) stops with a box that names the definition file, its line and the
+// cause instead of escaping as an exception nobody expects.
+class CPlacedCondition : public CExprNode {
+public:
+    CPlacedCondition(const CExpression& condition, std::string place) : m_condition(condition), m_place(std::move(place)) {}
+    std::string ToText() const override { return m_condition.ToText(); }
+    CTypeInfo GetType(CScriptEnvironment&) const override { return m_condition.GetType(); }
+    bool IsConstant() const override { return Root().IsConstant(); }
+    bool HasSideEffect(CScriptEnvironment& env) const override { return Root().HasSideEffect(env); }
+    bool IsPure() const override { return Root().IsPure(); }
+    CNamedValue Evaluate(CScriptEnvironment& env) const override {
+        try {
+            return Root().Evaluate(env);
+        } catch (const CException_Variant& failure) {
+            Fault(failure);
+        } catch (const CException_Operate& failure) {
+            Fault(failure);
+        }
+    }
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override {
+        try {
+            Root().EvaluateInto(env, result);
+        } catch (const CException_Variant& failure) {
+            Fault(failure);
+        } catch (const CException_Operate& failure) {
+            Fault(failure);
+        }
+    }
+    int32_t Kind() const override { return ExprKind::kEmbedded; }
+    CExprNodePtr Clone() const override { return std::make_unique<CPlacedCondition>(m_condition, m_place); }
+
+private:
+    const CExprNode& Root() const { return *m_condition.GetRoot(); }
+    [[noreturn]] void Fault(const CException& failure) const {
+        std::string cause = failure.GetMessage();
+        if (cause.empty()) cause = "a value of a type the operation does not take";
+        // The cause line names the running script; the definition's place
+        // goes into the cause itself.
+        std::string place = m_place;
+        if (!place.empty()) place[0] = ' ';
+        SetErrorCause("the definition condition " + ToText() + place + ": " + cause);
+        ThrowFatalError(kPathSource, 132, 0, "Script Error",
+                        "スクリプト処理中に不正な処理を行いました" + m_place + "\n" + ToText() + ": " + cause);
+    }
+
+    CExpression m_condition;
+    std::string m_place; // "\n" + file + " (" + line + ")", or empty
+};
+} // namespace
+
 CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionProvider* functions,
                                        const std::string& text) {
     CScriptEnvironment env(functions, variables);
@@ -104,7 +161,12 @@ CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionPr
     // An empty text is no expression at all (the compiler would call it fatal).
     if (!text.empty()) expression = CompileExpressionText(env, text, false);
     RequireBoolValue(expression);
-    return expression;
+    return PlacedCondition(expression);
+}
+
+CExpression PlacedCondition(const CExpression& condition) {
+    if (condition.IsEmpty()) return condition;
+    return CExpression(condition.GetType(), std::make_unique<CPlacedCondition>(condition, DefinitionPositionText()));
 }
 
 namespace {

@@ -35,6 +35,11 @@ void RequireBoolValue(const CExpression& expression);
 CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionProvider* functions,
                                        const std::string& text);
 
+// `condition` marked with the definition file and line being read: a value
+// the script language refuses while it runs stops with the "Script Error" box
+// (132) naming that place and the cause.
+CExpression PlacedCondition(const CExpression& condition);
+
 // After "#": "base_path" and a string; the string resolved against `folder`.
 std::string ReadBasePathDirective(CLexer& lexer, const std::string& folder);
 // The same from a token source, which also keeps the new base.

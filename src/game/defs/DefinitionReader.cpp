@@ -37,11 +37,13 @@ class CIncludeFrame {
 public:
     explicit CIncludeFrame(const CPath& path) {
         const std::string key = path.GetLowerString();
+        // A file that includes itself (through others or not), and a chain
+        // too deep, each with a line of its own.
         if (std::find(g_includeStack.begin(), g_includeStack.end(), key) != g_includeStack.end()) {
-            DefinitionSyntaxFault(kReaderSource, 1069, path.GetText() + " includes itself (through #include)");
+            DefinitionSyntaxFault(kReaderSource, 1070, path.GetText() + " includes itself (through #include)");
         }
         if (g_includeStack.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-            DefinitionSyntaxFault(kReaderSource, 1069, "#include nests deeper than " + std::to_string(kMaxIncludeDepth) +
+            DefinitionSyntaxFault(kReaderSource, 1072, "#include nests deeper than " + std::to_string(kMaxIncludeDepth) +
                                                            " files at " + path.GetText());
         }
         g_includeStack.push_back(key);

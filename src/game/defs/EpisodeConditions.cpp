@@ -41,6 +41,7 @@ CCondition CompileCondition(CScriptEnvironment& env, const std::string& text) {
     if (text.empty()) return condition;
     condition.expression = CompileExpressionText(env, text, false);
     RequireBoolValue(condition.expression);
+    condition.expression = PlacedCondition(condition.expression);
     condition.depth = 1;
     return condition;
 }

@@ -122,6 +122,7 @@ void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, De
                 CScriptEnvironment environment(context.sceneFunctions, context.sceneVariables);
                 slot.condition = CompileExpression(tokens, environment, false);
                 RequireBoolValue(slot.condition);
+                slot.condition = PlacedCondition(slot.condition);
                 if (tokens.ExpectSymbol("]") != 0) DefinitionSyntaxFault(kSource, 1872);
             }
             ++column;

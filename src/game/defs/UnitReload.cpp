@@ -28,8 +28,70 @@ struct CUnitChange {
     CClearActionTable clearActions;
 };
 
+// The campaign as the entries read so far will leave it, as far as the
+// later checks need it: each unit's country and what each unit wears.
+// Applying the entries then meets no fault the checks did not see.
+class CPlannedPlay {
+public:
+    explicit CPlannedPlay(CPlayDataLink& play) : m_play(play) {}
+
+    CPlayDataLink& Play() { return m_play; }
+
+    void MoveUnit(const std::string& unit, const CUnitState& state, const std::string& country) {
+        // Leaving the player's country empties the unit's slots.
+        if (Country(unit, state) == m_play.GetPlayerCountryId()) Strip(unit, state);
+        m_countries[unit] = country;
+    }
+    void SetSlotCount(const std::string& unit, const CUnitState& state, int32_t count) {
+        std::vector<std::string>& worn = Worn(unit, state);
+        for (size_t slot = static_cast<size_t>(count); slot < worn.size(); ++slot) Release(worn[slot]);
+        worn.resize(static_cast<size_t>(count));
+    }
+    void Strip(const std::string& unit, const CUnitState& state) {
+        for (std::string& item : Worn(unit, state)) Release(item);
+    }
+    // False when another unit wears `item`, or this one wears it twice.
+    bool Wear(const std::string& unit, const CUnitState& state, size_t slot, const std::string& item) {
+        if (!Wearer(item).empty()) return false;
+        std::vector<std::string>& worn = Worn(unit, state);
+        if (worn.size() <= slot) worn.resize(slot + 1);
+        worn[slot] = item;
+        m_wearers[item] = unit;
+        return true;
+    }
+
+private:
+    std::string Country(const std::string& unit, const CUnitState& state) const {
+        auto found = m_countries.find(unit);
+        return found != m_countries.end() ? found->second : state.country;
+    }
+    std::vector<std::string>& Worn(const std::string& unit, const CUnitState& state) {
+        auto [found, added] = m_worn.try_emplace(unit);
+        if (added) found->second = state.equips;
+        return found->second;
+    }
+    std::string Wearer(const std::string& item) {
+        auto found = m_wearers.find(item);
+        if (found != m_wearers.end()) return found->second;
+        std::string unit;
+        int32_t slot = 0;
+        return m_play.FindItemEquipper(item, unit, slot) ? unit : std::string();
+    }
+    void Release(std::string& item) {
+        if (item.empty()) return;
+        m_wearers[item].clear();
+        item.clear();
+    }
+
+    CPlayDataLink& m_play;
+    std::map<std::string, std::string> m_countries;
+    std::map<std::string, std::vector<std::string>> m_worn;
+    std::map<std::string, std::string> m_wearers; // item -> unit, empty when taken off
+};
+
 struct CReload {
-    CPlayDataLink* play = nullptr;
+    explicit CReload(CPlayDataLink& play) : planned(play) {}
+    CPlannedPlay planned;
     std::vector<CUnitChange> changes;
 };
 
@@ -54,7 +116,12 @@ int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     change.unit = keys.id;
     // Both the definition and the campaign must know the unit.
     (void)database.GetUnit(keys.id);
-    const CUnitState* state = reload.play->FindUnitState(keys.id, true);
+    CPlannedPlay& planned = reload.planned;
+    const CUnitState& state = *planned.Play().FindUnitState(keys.id, true);
+    if (!keys.country.empty()) {
+        if (!planned.Play().HasCountryState(keys.country)) DefinitionSyntaxFault(kSource, 990);
+        planned.MoveUnit(keys.id, state, keys.country);
+    }
     change.country = keys.country;
     change.power = keys.power;
     change.attack = keys.attack;
@@ -73,8 +140,18 @@ int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     change.equips = CheckedIds(keys.equips, 1063, [](const CDefinitionDatabase& d, const std::string& id) {
         return d.items.count(id) != 0;
     }, database);
-    const int32_t slots = keys.slots != kNotGiven ? keys.slots : (state ? state->slotNum : 0);
+    if (keys.slots != kNotGiven) {
+        if (keys.slots < 0) DefinitionSyntaxFault(kSource, 1066);
+        planned.SetSlotCount(keys.id, state, std::min(keys.slots, kMaxUnitSlots));
+    }
+    const int32_t slots = keys.slots != kNotGiven ? std::min(keys.slots, kMaxUnitSlots) : state.slotNum;
     if (static_cast<int64_t>(change.equips.size()) > slots) DefinitionSyntaxFault(kSource, 1064);
+    if (!change.equips.empty()) {
+        planned.Strip(keys.id, state);
+        for (size_t slot = 0; slot < change.equips.size(); ++slot) {
+            if (!planned.Wear(keys.id, state, slot, change.equips[slot])) DefinitionSyntaxFault(kSource, 1065);
+        }
+    }
     if (!keys.clearActions.empty()) {
         change.rebuildClearActions = true;
         ParseClearActions(database, keys.clearActions, change.clearActions, true);
@@ -115,8 +192,7 @@ void Apply(CDefinitionDatabase& database, CPlayDataLink& play, CUnitChange& chan
 void ReloadUnitFile(CDefinitionDatabase& database, CPlayDataLink& play, const std::string& fileName) {
     const std::string path = ResolveDataPath("ZELGame\\Define\\", fileName);
     if (path.empty()) DefinitionLoadFault(kReaderSource, 1011, 1, fileName);
-    CReload reload;
-    reload.play = &play;
+    CReload reload(play);
     DefinitionLoadContext context;
     context.database = &database;
     context.scratch = &reload;

@@ -3,6 +3,7 @@
 #include "balloon/shape/BalloonShapes.h"
 #include "core/CRandom.h"
 #include "script/value/CCommand.h"
+#include "support/BoundedCost.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,14 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
             }
         // A shape that draws changes with the start value.
         const CBuilt five = Build(id, 700, 400, false, 0, 5);
+        // Every shape but the empty one spans most of a large picture.
+        const CIntRect outer = five.outline.region.GetBox();
+        if (name != "None") {
+            EXPECT_TRUE(outer.right - outer.left > 350 && outer.bottom - outer.top > 200) << name;
+            EXPECT_TRUE(five.outline.region.Intersects({300, 150, 400, 250}) ||
+                        five.outline.region.Intersects({0, 190, 60, 210}))
+                << name;
+        }
         CRandom fresh;
         fresh.Seed(5);
         if (five.next == fresh.Next()) continue;
@@ -63,7 +72,14 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
             changes = !(Build(id, 700, 400, false, 0, seed).outline.doubleRegion == five.outline.doubleRegion);
         EXPECT_TRUE(changes) << name;
     }
-    EXPECT_GE(built, 12);
+    // The shapes named for building are the ones built.
+    int named = 0;
+    for (const char* name : {"Ellipse", "RoundRect", "Polygon", "Star", "FatStar", "Cloud", "Explode",
+                             "NoiseEllipse", "ShockEllipse", "NumbRect", "AngleRect", "Rock", "Punch"}) {
+        EXPECT_TRUE(IsBuiltBalloonShape(LookupBalloonShape(name))) << name;
+        ++named;
+    }
+    EXPECT_GE(built, named);
 }
 
 TEST(AllShapes, ConstantParametersThatCannotBuildAreRefused) {
@@ -93,4 +109,61 @@ TEST(AllShapes, ConstantParametersThatCannotBuildAreRefused) {
         EXPECT_EQ(BalloonShapeParamsAreSound(LookupBalloonShape(c.shape), shape), c.sound)
             << c.shape << " " << c.key << " " << c.value;
     }
+}
+
+// A name a shape does not take is ignored, whatever its value.
+TEST(AllShapes, UnknownParameterNamesAreIgnored) {
+    for (const char* name : {"NoiseEllipse", "ShockEllipse", "Ellipse", "Star"}) {
+        CCommand shape(name);
+        shape.AddFloatParam("depth_unknown", 1e30F);
+        shape.AddFloatParam(std::string(name) == "Star" ? "tension" : "depth", 100000.0F);
+        EXPECT_TRUE(BalloonShapeParamsAreSound(LookupBalloonShape(name), shape)) << name;
+    }
+}
+
+// Values a script may give draw in time and memory bounded by the balloon's
+// picture, whatever they reach.
+TEST(AllShapes, ExtremeValuesCostWhatThePictureCosts) {
+    struct Case {
+        const char* shape;
+        const char* key;
+        double value;
+        bool floating;
+    };
+    const Case cases[] = {
+        {"Star", "vertex", 2000, false},          {"Star", "vertex", 1000000, false},
+        {"ShockEllipse", "amplitude", 2147483647, false}, {"AngleRect", "corner", 2147483647, false},
+        {"NumbRect", "depth", 2147483647, false}, {"NoiseEllipse", "amplitude", 2147483647, false},
+        {"HShockRect", "amplitude", 2147483647, false},
+    };
+    for (const Case& c : cases) {
+        for (const double depth : {100000.0, 1e30}) {
+            CCommand shape(c.shape);
+            if (c.floating) shape.AddFloatParam(c.key, float(c.value));
+            else shape.AddIntParam(c.key, int32_t(c.value));
+            if (std::string(c.shape) == "Star" || std::string(c.shape) == "FatStar") shape.AddFloatParam("depth", float(depth));
+            CBalloonOutlineRequest r;
+            r.shapeId = LookupBalloonShape(c.shape);
+            r.shape = &shape, r.width = 640, r.height = 480, r.hasTail = true, r.tailAngle = 30;
+            ExpectBoundedCost(std::string(c.shape) + " " + c.key, [&] {
+                CRandom random;
+                random.Seed(3);
+                const CBalloonOutline outline = BuildBalloonOutline(r, random);
+                const CIntRect box = outline.region.GetBox();
+                // Cut to the picture and the band around it.
+                return box.left >= -128 && box.top >= -128 && box.right <= 640 + 128 && box.bottom <= 480 + 128 ? 0 : 1;
+            });
+        }
+    }
+    CCommand fat("FatStar");
+    fat.AddFloatParam("depth", 1e30F);
+    CBalloonOutlineRequest r;
+    r.shapeId = LookupBalloonShape("FatStar");
+    r.shape = &fat, r.width = 640, r.height = 480;
+    ExpectBoundedCost("FatStar depth 1e30", [&] {
+        CRandom random;
+        random.Seed(3);
+        (void)BuildBalloonOutline(r, random);
+        return 0;
+    });
 }

@@ -287,3 +287,33 @@ TEST(CSpanRegion, HostileCoordinatesAreClamped) {
     EXPECT_TRUE(CSpanRegion::Polygon(far, 2).IsEmpty());
     EXPECT_TRUE(CSpanRegion::Polygon(nullptr, 5).IsEmpty());
 }
+
+// Under a clip window every builder gives exactly its unclipped region cut
+// to the window, over random shapes of every kind and random windows (empty
+// and inside-out ones among them); nested windows restore the outer one.
+TEST(CSpanRegion, ClipWindowsCutEveryBuilderToTheirRectangle) {
+    std::mt19937 rng(8128);
+    std::uniform_int_distribution<int> coord(-6, 52), size(-4, 40);
+    for (int round = 0; round < 800; ++round) {
+        const CShape shape = RandomShape(rng, round % 4);
+        const int l = coord(rng), t = coord(rng);
+        const CIntRect window{l, t, l + size(rng), t + size(rng)};
+        const CSpanRegion whole = shape.Build();
+        const CSpanRegion want =
+            CSpanRegion::Combined(whole, CSpanRegion::Rect(window.left, window.top, window.right, window.bottom),
+                                  CSpanRegion::Combine::And);
+        const CSpanRegion::CClipWindow clip(window);
+        EXPECT_TRUE(shape.Build() == want) << "kind " << shape.kind << " round " << round;
+    }
+    const std::vector<CIntPoint> far = {{-1000000, -1000000}, {1000000, -1000000}, {0, 1000000}};
+    {
+        const CSpanRegion::CClipWindow outer({0, 0, 100, 100});
+        {
+            const CSpanRegion::CClipWindow inner({10, 10, 20, 20});
+            EXPECT_TRUE(CSpanRegion::Polygon(far.data(), far.size()) == CSpanRegion::Rect(10, 10, 20, 20));
+        }
+        EXPECT_TRUE(CSpanRegion::Polygon(far.data(), far.size()) == CSpanRegion::Rect(0, 0, 100, 100));
+    }
+    // Without a window the region reaches as far as its points.
+    EXPECT_GT(CSpanRegion::Polygon(far.data(), far.size()).GetBox().bottom, 999000);
+}

@@ -1,4 +1,5 @@
 #include "decor/effects/CreateEffectKeys.h"
+#include "core/PathText.h"
 #include "decor/effects/FilterEffects.h"
 #include "decor/effects/ParticleEffects.h"
 #include "decor/effects/EffectTestSupport.h"
@@ -156,7 +157,7 @@ TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
         bad->Activate();
         ASSERT_EQ(boxes.Shown().size(), 1u) << escape;
         EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
-        EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + escape + "\n"), std::string::npos)
+        EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + ShownPath(escape) + "\n"), std::string::npos)
             << boxes.Shown()[0].text;
         EXPECT_EQ(boxes.TakeCodes(), "20048-427") << escape;
         EXPECT_TRUE(dynamic_cast<CBubbleEffect*>(bad->GetEffect())->GetParticles().empty());
@@ -170,7 +171,7 @@ TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
     host.Root().AddChild("missing", missing);
     missing->Activate();
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + Base() + "Script\\Effect\\None.png\n"),
+    EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + ShownPath(Base() + "Script\\Effect\\None.png") + "\n"),
               std::string::npos)
         << boxes.Shown()[0].text;
     EXPECT_EQ(boxes.TakeCodes(), "20512-52");

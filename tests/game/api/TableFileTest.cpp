@@ -2,6 +2,7 @@
 
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "game/api/GameModule.h"
 #include "game/api/TableFiles.h"
@@ -101,37 +102,65 @@ TEST_F(TableFileTest, AMissingFile) {
     Run({{"IsValidCSVValue(Path(\"Table\\\\None.csv\"), \"a\", 1)", "true"}});
 }
 
-// Each faulty table gives its box and the table files' "Script Error".
+// Each faulty table gives one box of its own: its code, and the table file
+// and line in the box and in the cause line, with the cause in words.
 TEST_F(TableFileTest, DamagedTablesEndInTheirBoxes) {
     struct Case {
         const char* text;
-        const char* boxes;
+        const char* code;  // "ok": the table reads
+        int line;          // the table line the box names
+        const char* cause; // a piece of the cause line
     };
     const Case cases[] = {
-        {"\"a\", 1,\r\n\"b\", 2\r\n", "40203-183 40203-232"}, // a "," ends the line
-        {"\"a\", 1 2\r\n", "40203-180 40203-232"},            // no "," between values
-        {"5, \"a\"\r\n", "40203-205 40203-232"},              // the key is not a string
-        {"\"a\",, 1\r\n", ""},                                // an empty field
-        {"\"a\", word\r\n", ""},                              // a bare word
-        {"\"a\", \"x\"\"y\"\r\n", ""},                        // a doubled quote
-        {"\"a\", \"x\r\ny\"\r\n", ""},                        // a quoted line break
-        {"\"a\", {{{{\r\n", ""},
-        {"\"a\", 007\r\n", "40203-177 40203-232"}, // leading zeros
+        {"\"a\", 1,\r\n\"b\", 2\r\n", "40203-183", 1, "ends with"},
+        {"\"a\", 1 2\r\n", "40203-180", 1, "without"},
+        {"\"b\", 1\r\n5, \"a\"\r\n", "40203-205", 2, "key"},
+        {"\"b\", 1\r\n\"a\",, 1\r\n", "40203-171", 2, "empty field"},
+        {"\"a\", word\r\n", "40203-173", 1, "bare word word"},
+        {"\"b\", 1\r\n\r\n\"a\", \"x\"\"y\"\r\n", "40203-181", 3, "doubled quote"},
+        {"\"a\", \"x\r\ny\"\r\n", "40203-175", 1, "quoted value"},
+        {"\"a\", 007\r\n", "40203-177", 1, "leading zeros"},
         // A number's "." or "%" on the next line is not taken into it.
-        {"\"a\", 2\r\n.5\r\n", "40203-178 40203-232"},
-        {"\"a\", 2.5 // c\r\n  %\r\n", "40203-178 40203-232"},
-        {"\"a\", 2\r\n.", ""},
-        {"\"a\", 0, 10, \"007\"\r\n\"b\", 0.5\r\n", "ok"},
+        {"\"a\", 2\r\n.5\r\n", "40203-178", 1, "next line"},
+        {"\"a\", 2.5 // c\r\n  %\r\n", "40203-178", 1, "next line"},
+        {"\"a\", 0, 10, \"007\"\r\n\"b\", 0.5\r\n", "ok", 0, ""},
     };
+    InstallErrorCauseReporting();
     int i = 0;
     for (const Case& c : cases) {
         const std::string name = "Bad" + std::to_string(i++) + ".csv";
         Write(name, c.text);
-        const std::string codes = Box("IsValidCSVValue(Path(\"Table\\\\" + name + "\"), \"a\", 1)");
-        if (std::string(c.boxes) == "ok") EXPECT_EQ(codes, "no box: true") << c.text;
-        else if (*c.boxes) EXPECT_EQ(codes, c.boxes) << c.text;
-        else EXPECT_NE(codes.find("40203-232"), std::string::npos) << c.text << " gives " << codes;
+        CMessageBoxScript boxes;
+        std::string value;
+        std::string cause;
+        testing::internal::CaptureStderr();
+        try {
+            value = Eval("IsValidCSVValue(Path(\"Table\\\\" + name + "\"), \"a\", 1)");
+        } catch (const CException_Abort&) {
+        }
+        cause = testing::internal::GetCapturedStderr();
+        if (std::string(c.code) == "ok") {
+            EXPECT_EQ(value, "true") << c.text;
+            EXPECT_TRUE(boxes.Shown().empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(boxes.Shown().size(), 1u) << c.text;
+        const std::string text = boxes.Shown()[0].text;
+        EXPECT_EQ(boxes.TakeCodes(), c.code) << c.text;
+        EXPECT_NE(text.find("Table\\" + name + " (" + std::to_string(c.line) + ")"), std::string::npos) << text;
+        EXPECT_NE(cause.find("Table/" + name + " line " + std::to_string(c.line)), std::string::npos) << cause;
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
     }
+    (void)SetMessageBoxListener(nullptr);
+    // A value the literal reader refuses: its own box, naming the table's line.
+    Write("Brace.csv", "\"b\", 1\r\n\"a\", {{{{\r\n");
+    CMessageBoxScript boxes;
+    try {
+        (void)Eval("IsValidCSVValue(Path(\"Table\\\\Brace.csv\"), \"a\", 1)");
+    } catch (const CException_Abort&) {
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("Table\\Brace.csv ("), std::string::npos) << boxes.Shown()[0].text;
 }
 
 // The fill against the C library's "%0*d" for widths -8..64, over random
@@ -170,7 +199,8 @@ TEST_F(TableFileTest, HostileTablesAreBounded) {
         return Eval("GetCSVValue(Path(\"Table\\\\Rows.csv\"), \"k99999\", 2)") == "float 2.500000" ? 0 : 1;
     }, kLimit);
     ExpectBoundedCost("10,000 nested braces", [&] {
-        return Box("IsValidCSVValue(Path(\"Table\\\\Deep.csv\"), \"a\", 1)").find("40203-232") != std::string::npos ? 0 : 1;
+        // The literal reader's own bound on nesting gives the box.
+        return Box("IsValidCSVValue(Path(\"Table\\\\Deep.csv\"), \"a\", 1)").rfind("no box", 0) != 0 ? 0 : 1;
     }, kLimit);
 }
 

@@ -1,5 +1,7 @@
 #include "EpisodeTestSupport.h"
 
+#include "game/defs/BonusDefinition.h"
+
 namespace {
 class CCampaignReadersTest : public CCampaignTest {
 protected:
@@ -387,5 +389,69 @@ TEST_F(CCampaignReadersTest, VoiceSetsAndMusic) {
     EXPECT_EQ(m_database.FindSceneMusic(7), nullptr);
     EXPECT_EQ(ReadFile("BGM.txt", {"bgm 曲 = \"v.ogg\", 種類 = \"title\", 条件 = \"true\""}, OnBgmEntry), "40061-1092");
     EXPECT_NE(ReadFile("BGM.txt", {"bgm 種類 = \"Title\", 条件 = \"Battle_IsLeft()\""}, OnBgmEntry), "ok");
+}
+// A value the script language refuses while a condition runs stops with the
+// engine's box naming the file, the line and the cause; a condition of an
+// episode item names its own file and line as well.
+TEST_F(CCampaignReadersTest, RefusedValueInConditionNamesItsPlace) {
+    struct Case {
+        const char* condition;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"Int(\\\"2\\\") >= 2", "a value of a type the operation does not take"},
+        {"Bool(\\\"x\\\")", "a value of a type the operation does not take"},
+    };
+    for (const Case& c : cases) {
+        m_database.events.clear();
+        ASSERT_EQ(ReadFile("Event.txt", {"", std::string("event id = \"a\", タイミング = \"GameBegin\", 条件 = \"") +
+                                                c.condition + "\""},
+                           OnEventEntry),
+                  "ok")
+            << c.condition;
+        EXPECT_EQ(Codes([&] { Holds(m_database.GetEvent("a").condition); }), "40047-132") << c.condition;
+        EXPECT_NE(LastBoxText().find("Event.txt (2)"), std::string::npos) << LastBoxText();
+        EXPECT_NE(LastBoxText().find(c.cause), std::string::npos) << LastBoxText();
+    }
+    m_database.events.clear();
+    ASSERT_EQ(ReadItem("event id = \"e\", begin = \"Int(\\\"2\\\") >= 2\""), "ok");
+    EXPECT_EQ(Codes([&] { Holds(m_database.GetEvent("e").condition); }), "40047-132");
+    EXPECT_NE(LastBoxText().find("(3)"), std::string::npos) << LastBoxText();
+}
+// The bonus list: each entry's fields, the condition compiled for the
+// scripts, the step as a fraction; a repeated id, an unknown item and a
+// step out of range stop at their line.
+TEST_F(CCampaignReadersTest, BonusListFromItsFile) {
+    ASSERT_EQ(ReadFile("Bonus.txt",
+                       {"#base_instruction bonus 説明 = \"[ID]の説明\"",
+                        "bonus id = \"薬箱\", 宝 = \"薬\", 条件 = \"true\"",
+                        "bonus id = \"強敵\", 条件 = \"false\", 効果 = true, 戦力率 = 20%", "bonus id = \"空\""},
+                       OnBonusEntry),
+              "ok");
+    const auto& box = dynamic_cast<const CBonusDefinition&>(m_database.GetBonus("薬箱"));
+    EXPECT_EQ(box.explanation, "薬箱の説明");
+    EXPECT_EQ(box.item, "薬");
+    EXPECT_FALSE(box.getEffect);
+    EXPECT_TRUE(Holds(box.condition));
+    const auto& hard = dynamic_cast<const CBonusDefinition&>(m_database.GetBonus("強敵"));
+    EXPECT_TRUE(hard.getEffect);
+    EXPECT_DOUBLE_EQ(hard.powerRateStep, 0.2);
+    EXPECT_FALSE(Holds(hard.condition));
+    EXPECT_TRUE(dynamic_cast<const CBonusDefinition&>(m_database.GetBonus("空")).condition.IsEmpty());
+    struct Case {
+        const char* entry;
+        const char* codes;
+    };
+    const Case cases[] = {
+        {"bonus id = \"薬箱\"", "40061-1210"},
+        {"bonus id = \"x\", 宝 = \"無\"", "40061-1214"},
+        {"bonus id = \"x\", 戦力率 = -100%", "40061-1218"},
+        {"bonus id = \"x\", 戦力率 = 1001%", "40061-1218"},
+        {"bonus id = \"x\", 条件 = \"1\"", "40047-120"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadFile("Bonus.txt", {"", c.entry}, OnBonusEntry), c.codes) << c.entry;
+        EXPECT_NE(LastBoxText().find("Bonus.txt (2)"), std::string::npos) << LastBoxText();
+    }
 }
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(CReaderTest, FaultsSayWhy) {
         {{"refused x = 1"}, "40055-1163", "\"refused\" is no entry this file takes"},
         {{"#define_value @X(a = 1), $a", "#define_value @X(a = 1), $a"}, "40055-1088",
          "the value template @X is defined twice"},
-        {{"#include \"Test.txt\""}, "40055-1069", "Test.txt includes itself"},
+        {{"#include \"Test.txt\""}, "40055-1070", "Test.txt includes itself"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -126,11 +126,11 @@ TEST_F(CReaderTest, IncludedFilesKeepTheirOwnStateAndFolder) {
 
 TEST_F(CReaderTest, IncludeCyclesAndDeepChainsStopWithOneBox) {
     WriteDefine("Loop.txt", {"a", "#include \"Test.txt\""});
-    EXPECT_EQ(Read({"#include \"Loop.txt\""}), "40055-1069");
-    EXPECT_EQ(Read({"#include \"Test.txt\""}), "40055-1069");
+    EXPECT_EQ(Read({"#include \"Loop.txt\""}), "40055-1070");
+    EXPECT_EQ(Read({"#include \"Test.txt\""}), "40055-1070");
     for (int i = 0; i < 1000; ++i) WriteDefine("Chain" + std::to_string(i) + ".txt",
                                                 {"#include \"Chain" + std::to_string(i + 1) + ".txt\""});
-    EXPECT_EQ(Read({"#include \"Chain0.txt\""}), "40055-1069");
+    EXPECT_EQ(Read({"#include \"Chain0.txt\""}), "40055-1072");
     EXPECT_EQ(g_entries.size(), 0u);
 }
 

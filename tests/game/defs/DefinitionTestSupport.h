@@ -81,6 +81,10 @@ public:
         if (required) ThrowFatalError(40041, 1, 0, "Internal Error", "unit");
         return nullptr;
     }
+    bool HasCountryState(const std::string&) const override { return true; }
+    bool HasCityState(const std::string&) const override { return true; }
+    std::string GetPlayerCountryId() const override { return std::string(); }
+    bool FindItemEquipper(const std::string&, std::string&, int32_t&) const override { return false; }
     void SetUnitCountry(const std::string& u, const std::string& c) override { calls.push_back("country " + u + " " + c); }
     void SetUnitPowerMax(const std::string& u, int32_t p) override { calls.push_back("power " + u + " " + std::to_string(p)); }
     void AddUnitTech(const std::string& u, const std::string& t) override { calls.push_back("tech " + u + " " + t); }

@@ -59,7 +59,8 @@ TEST(StaticMarkup, PicturesResolveAgainstTheBaseFolder) {
     EXPECT_THROW(ReadStaticMarkup(decor, outside), CException_Abort);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Load Error");
-    EXPECT_NE(boxes.Shown()[0].text.find("\\Image\\a.png"), std::string::npos);
+    // A full path is shown with the system's "/".
+    EXPECT_NE(boxes.Shown()[0].text.find("/Image/a.png"), std::string::npos);
 }
 
 TEST(StaticMarkup, ErrorsNameTheirLines) {
