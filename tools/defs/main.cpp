@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
         PrintUtf8(DumpDefinitions(database));
     } else if (mode == "--list") {
         std::string text;
-        if (!DumpTable(database, Utf8ToCp932(argument), text)) return UsageError("unknown table " + argument);
+        if (!DumpTable(database, Utf8ToCp932(argument), text)) {
+            std::string tables;
+            for (const std::string& name : GetDumpTableNames()) tables += (tables.empty() ? "" : ", ") + Cp932ToUtf8(name);
+            return UsageError("unknown table " + argument + "; the tables are " + tables);
+        }
         PrintUtf8(text);
     } else if (mode == "--page") {
         const std::string page = MakeRosterPage(database);

@@ -440,6 +440,12 @@ bool DumpTable(const CDefinitionDatabase& database, const std::string& table, st
     return false;
 }
 
+std::vector<std::string> GetDumpTableNames() {
+    std::vector<std::string> names;
+    for (const CTableDump& dump : TableDumps()) names.emplace_back(dump.first);
+    return names;
+}
+
 std::string DumpDefinitions(const CDefinitionDatabase& database) {
     std::string text;
     for (const CTableDump& dump : TableDumps()) text += "[" + std::string(dump.first) + "]\n" + dump.second(database);

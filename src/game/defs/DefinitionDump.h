@@ -12,3 +12,5 @@ std::string DumpDefinitions(const CDefinitionDatabase& database);
 std::vector<std::string> DefinitionTableNames();
 // One table's records; false for an unknown table name.
 bool DumpTable(const CDefinitionDatabase& database, const std::string& table, std::string& text);
+// The names DumpTable knows, in dump order.
+std::vector<std::string> GetDumpTableNames();

@@ -6,6 +6,7 @@
 #include "core/CTextLexer.h"
 #include "core/CTokenStreamLexer.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
 
@@ -81,13 +82,22 @@ void ReadSource(CCompileContext& context, const CPath& path, CScriptProgram& pro
     CLexer* lexer = nullptr;
     if (!path.GetText().empty() && ExistsInArchive(path)) {
         const int code = file.OpenRead(path, false);
-        if (code != 0) ThrowLoadError(kSourceCompile, 137, static_cast<uint32_t>(code));
+        if (code != 0) {
+            SetErrorCause(DescribeUnreadableFile("script", path));
+            ThrowLoadError(kSourceCompile, 137, static_cast<uint32_t>(code));
+        }
         textLexer.SetText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(), true);
         lexer = &textLexer;
     } else {
         const CPath tokenPath(path.GetDirectory() + "\\" + FileTitle(path) + ".tkn");
         const int found = FindArchiveEntry(tokenPath);
-        if (found != 0) ThrowLoadError(kSourceCompile, 155, static_cast<uint32_t>(found) | (1u << 30));
+        if (found != 0) {
+            // Where it was looked for: the script's archive, then its token file.
+            SetErrorCause("the script " + DescribePosition({path.GetFullString(), 0}) +
+                          " is missing: it is not in the archive " + DescribePosition({GetArchivePath(path), 0}) +
+                          ", and there is no token file " + DescribePosition({tokenPath.GetFullString(), 0}));
+            ThrowLoadError(kSourceCompile, 155, static_cast<uint32_t>(found) | (1u << 30));
+        }
         const int code = LoadTokenSet(tokenLexer, tokenPath.GetText(), false);
         if (code != 0) ThrowLoadError(kSourceCompile, 151, static_cast<uint32_t>(code));
         lexer = &tokenLexer;

@@ -4,6 +4,7 @@
 #include "core/ArchiveReader.h"
 #include "core/CLexer.h"
 #include "core/CTokenStreamLexer.h"
+#include "core/ErrorCause.h"
 #include "core/TempFolder.h"
 #include "script/runtime/CCompileContext.h"
 
@@ -89,7 +90,15 @@ TEST_F(CCompileContextTest, EachFileStartsFresh) {
 
 TEST_F(CCompileContextTest, FailuresShowOneBoxEach) {
     // A plain file on disk is not read: scripts come from archives only.
+    InstallErrorCauseReporting();
+    testing::internal::CaptureStderr();
     ExpectFatal([&] { Compile("Script\\Disk.txt"); }, 20566, 155, "Load Error");
+    // The cause names the script and where it was looked for.
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("the script Script/Disk.txt is missing: it is not in the archive Script.dat, and there is "
+                          "no token file Script/Disk.tkn"),
+              std::string::npos)
+        << errors;
     ExpectFatal([&] { Compile(""); }, 20566, 71);
 
     g_record.action = CParserRecord::EAction::kThrowOperate;
