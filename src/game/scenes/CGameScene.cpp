@@ -1,11 +1,14 @@
 #include "game/scenes/CGameScene.h"
 
+#include "game/adventure/definitions/StoryCommandNodes.h"
+
 #include "core/CPath.h"
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
 #include "core/PathText.h"
 #include "decor/CDecor.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
 #include "game/campaign/CPlayRecord.h"
@@ -96,6 +99,16 @@ int32_t CGameScene::GetLiveCount() { return g_liveCount; }
 bool CGameScene::IsDataLoaded() { return g_dataLoaded; }
 
 const CModuleMap* CGameScene::GetModuleMap() const { return &GetGameBuiltins(); }
+
+void CGameScene::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    if (node.Kind() != ENodeKind::kGameSceneCommand) {
+        CModeStage::ExecuteNode(operand, node);
+        return;
+    }
+    CDecor* parent = &GetRoot();
+    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) parent = GetRoot().FindByPath(operand.GetString());
+    if (parent) static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*this, *parent);
+}
 
 void CGameScene::ExecuteSystemOrder(const CCommand& order) {
     if (order.GetName() == "LoadPlay") {

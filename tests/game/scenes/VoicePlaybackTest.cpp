@@ -50,7 +50,12 @@ protected:
             data.story.voices.AddUnit(unit);
             data.user.config.voices[id] = CVoiceSetting{true, 0.5};
         }
-        data.story.characterVoices = {{"千早", "姫"}, {"源内", "爺"}, {"タマ", "猫"}};
+        for (const auto& [character, unit] : {std::pair<const char*, const char*>{"千早", "姫"}, {"源内", "爺"}, {"タマ", "猫"}}) {
+            auto definition = std::make_unique<CCharacterDefinition>();
+            definition->id = character;
+            definition->voiceClass = unit;
+            data.story.adventure.characters.emplace(character, std::move(definition));
+        }
         CGameConfig& config = data.user.config;
         config.maleGroup = {true, 0.5};
         config.femaleGroup = {true, 1.0};
@@ -219,7 +224,7 @@ TEST_F(VoicePlaybackTest, NoSoundAndFaults) {
     EXPECT_TRUE(Playing().empty());
     sounds.GetVoiceGroup()->DeleteChildGroups();
     EXPECT_THROW(Play(nullptr, {"千早"}, {"short.wav"}), CException_Abort);
-    EXPECT_EQ(boxes.TakeCodes(), "40203-2313 40203-2341 40045-120 40203-2351");
+    EXPECT_EQ(boxes.TakeCodes(), "40203-2313 40203-2341 40045-122 40203-2351");
 }
 
 } // namespace
