@@ -1,10 +1,13 @@
 // quenmarch-defs [--check | --dump | --list TABLE | --page FILE] FOLDER
-//   Loads the definition files of the data folder FOLDER ("ZELGame/Define",
-//   and "ZELTolvane/Define" when present) as the game does; conditions
-//   compile against the game's progress built-ins, declared.
+//   Loads the story registry ("FilePath.txt" with the scopes, voices and
+//   the adventure tables) and the resource classes, then the definition
+//   files of the data folder FOLDER ("ZELGame/Define", and
+//   "ZELTolvane/Define" when present) as the game does; conditions compile
+//   against the game's progress built-ins, declared.
 //   --check (the default) loads them and builds, as a battle would, every
-//   battle state, AI, tech evaluation and ability effect; --dump prints every table in id
-//   order; --list TABLE prints one table; --page FILE writes the roster
+//   battle state, AI, tech evaluation and ability effect; --dump prints the
+//   story tables, then every definition table in id order; --list TABLE
+//   prints one table; --page FILE writes the roster
 //   listing as a script include (CP932, CR LF) to FILE.
 // Listings are printed as UTF-8. A fault prints its box on standard error.
 // Exit status: 0 loaded; 2 an error box, or arguments it cannot use (the
@@ -14,6 +17,10 @@
 #include "core/CException.h"
 #include "core/NativePath.h"
 #include "game/battle/BattleDefinitionCheck.h"
+#include "game/adventure/commands/GameCommands.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
+#include "game/adventure/definitions/CResourceClassRegistry.h"
+#include "game/adventure/definitions/StoryDump.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionDump.h"
 #include "game/defs/ProgressDeclarations.h"
@@ -21,6 +28,7 @@
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 #include "script/compiler/ScriptCompiler.h"
+#include "stage/StageSubsystem.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -86,11 +94,24 @@ int main(int argc, char** argv) {
         return static_cast<int>(question ? kAnswerNo : kAnswerOk);
     });
     InstallScriptCompiler();
-    CDefinitionDatabase database;
+    // The class blocks of the resource class files compile with the
+    // engine's commands and the game's.
+    InstallStageSubsystem();
+    InstallGameCommands();
+    CFilePathRegistry story;
+    SetFilePathRegistry(&story);
+    CDefinitionDatabase& database = story.definitions;
+    CResourceClassRegistry& classes = GetResourceClassRegistry();
     // No game scene runs here: the episode's conditions are checked against
     // the declarations of the progress built-ins they call.
     CProgressDeclarations progress;
     try {
+        LoadFilePathRegistry(story, nullptr, nullptr);
+        // Voice sets of the definition files name the story's voice units.
+        SetVoiceUnitTable(&story.voices);
+        const CFileDefinitions& rows = story.files;
+        classes.LoadAll(rows.Get(CFileDefinitions::kResourceBack), rows.Get(CFileDefinitions::kResourceChar),
+                        rows.Get(CFileDefinitions::kResourceFace), rows.Get(CFileDefinitions::kResourceSprite), nullptr);
         (void)database.LoadAll(0, &progress, nullptr);
         if (mode == "--check") CheckBattleDefinitions(database);
     } catch (const CException_Abort&) {
@@ -100,6 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (mode == "--dump") {
+        PrintUtf8(DumpStory(story, classes));
         PrintUtf8(DumpDefinitions(database));
     } else if (mode == "--list") {
         std::string text;

@@ -41,6 +41,7 @@
 #include "graphics/draw/TintPainter.h"
 #include "core/CException.h"
 #include "core/ErrorCause.h"
+#include "game/adventure/commands/GameCommands.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -480,6 +481,7 @@ int main(int argc, char** argv) {
         InstallWidgetDialogs();
         // The title's "ExecuteScript" plays a movie scene, as in the program.
         InstallGameScenes();
+        InstallGameCommands();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
         if (options.game || adventure) RegisterGameModule();

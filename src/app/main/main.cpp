@@ -1,6 +1,7 @@
 #include "app/CUserDataChooser.h"
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
+#include "game/adventure/commands/GameCommands.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
@@ -11,6 +12,7 @@ int main() {
     InstallStageSubsystem();
     InstallWidgetDialogs();
     InstallGameSubsystem();
+    InstallGameCommands();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallGameSettingsDialog();

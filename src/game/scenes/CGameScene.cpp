@@ -8,6 +8,7 @@
 #include "core/PathText.h"
 #include "decor/CDecor.h"
 #include "engine/CStageManager.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
 #include "game/campaign/CPlayRecord.h"
@@ -124,6 +125,16 @@ void CGameScene::SetTempVariables(CScriptStruct* table) { g_tempVariables = tabl
 const CModuleMap* CGameScene::GetModuleMap() const {
     if (const CModuleMap* own = GetSceneModule()) return own;
     return &GetGameBuiltins();
+}
+
+void CGameScene::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    if (node.Kind() != ENodeKind::kGameSceneCommand) {
+        CModeStage::ExecuteNode(operand, node);
+        return;
+    }
+    CDecor* parent = &GetRoot();
+    if (operand.GetCode() == kTypeString && !operand.GetString().empty()) parent = GetRoot().FindByPath(operand.GetString());
+    if (parent) static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*this, *parent);
 }
 
 void CGameScene::Enter(CStageManager& manager) {

@@ -98,6 +98,10 @@ public:
     const std::set<std::string>& GetNames(ENameSet set) const { return m_names[static_cast<int>(set)]; }
     const std::set<std::string>& GetNameSet(int set) const override { return m_names[set & 3]; }
     void HandToScript(const CCommand& command) override { (void)CallSceneFunctionNow(command); }
+    // The game's own commands (kind 45) run on the scene, over the decor
+    // the instruction addresses (the root when none).
+    void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
+    using CScriptHost::ExecuteNode;
 
     // A condition of the definitions, evaluated with the scene's built-ins
     // and variables.

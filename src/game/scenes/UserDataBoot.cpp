@@ -3,6 +3,9 @@
 #include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "engine/CProductInfo.h"
+#include "engine/UserFolders.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
+#include "game/adventure/definitions/CResourceClassRegistry.h"
 #include "game/api/GameModule.h"
 #include "game/api/TableFiles.h"
 #include "game/campaign/UserData.h"
@@ -19,25 +22,48 @@ void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     RegisterGameModule();
     ClearTableCache();
     CUserData& user = store.user;
-    // The story registry's stand-in: the share and play declarations the
-    // engine read from "System/Data.def" at start.
-    const CStorySource source{&store.definitions, &GetPersistentDeclarations()};
+    CFilePathRegistry& story = store.story;
+    // The galleries' conditions and the built-ins reach the story through
+    // the installed data while it loads.
+    SetFilePathRegistry(&story);
+    SetGameDataContext(&store);
+    story.classes = nullptr;
+    story.share = &user.share;
+    story.files.Clear();
+    story.adventure.Clear();
+    story.voices.Clear();
+    story.gallery.Clear();
     // Voice sets of the definition files name the story's voice units.
-    SetVoiceUnitTable(&store.story.voices);
+    SetVoiceUnitTable(&story.voices);
     try {
+        LoadFilePathRegistry(story, &user.share, &user.current);
+        (void)ReadConfigIni(user.config, CPath(GetShareDataFolder() + kConfigFile), &story.voices.allUnits);
+        CResourceClassRegistry& classes = GetResourceClassRegistry();
+        const CFileDefinitions& files = story.files;
+        classes.LoadAll(files.Get(CFileDefinitions::kResourceBack), files.Get(CFileDefinitions::kResourceChar),
+                        files.Get(CFileDefinitions::kResourceFace), files.Get(CFileDefinitions::kResourceSprite), &scene);
+        LoadGalleryDefinitions(story, &classes, &scene.GetVariableProvider(), &scene.GetFunctionProvider());
         (void)store.definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
     } catch (const CException_Abort&) {
         // The box is shown; the run ends rather than going on without
-        // definitions.
+        // definitions, and no user file is touched.
         store.definitions.Clear();
+        SetGameDataContext(nullptr);
         throw;
     } catch (const CException&) {
         store.definitions.Clear();
+        SetGameDataContext(nullptr);
         ThrowFatalError(kGameSceneFile, 1607, 0, "Internal Error", "内部で不正な処理を行いました");
     }
     user.share.collection.definitions = &store.definitions;
-    LoadUserFiles(user, source, nullptr);
-    SetGameDataContext(&store);
+    const CStorySource source{&store.definitions, &story.scopes};
+    try {
+        LoadUserFiles(user, source, &story.voices.allUnits);
+    } catch (const CException&) {
+        // A run that ends here leaves no half-loaded data installed.
+        SetGameDataContext(nullptr);
+        throw;
+    }
 }
 
 CGameDataStore& GetRunUserData() {

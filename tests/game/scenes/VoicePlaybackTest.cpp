@@ -50,11 +50,11 @@ protected:
             data.story.voices.AddUnit(unit);
             data.user.config.voices[id] = CVoiceSetting{true, 0.5};
         }
-        for (const auto& [character, unit] : {std::pair{"千早", "姫"}, std::pair{"源内", "爺"}, std::pair{"タマ", "猫"}}) {
+        for (const auto& [character, unit] : {std::pair<const char*, const char*>{"千早", "姫"}, {"源内", "爺"}, {"タマ", "猫"}}) {
             auto definition = std::make_unique<CCharacterDefinition>();
             definition->id = character;
             definition->voiceClass = unit;
-            data.story.adventure.characters[character] = std::move(definition);
+            data.story.adventure.characters.emplace(character, std::move(definition));
         }
         CGameConfig& config = data.user.config;
         config.maleGroup = {true, 0.5};

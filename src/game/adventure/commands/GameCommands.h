@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CBackLogMeasure;
 class CGameScene;
 
 constexpr int kGameCommandsFile = 40199;
@@ -30,6 +31,9 @@ public:
     virtual bool IsLoadSkip() const = 0;
     // The game scene that owns the adventure, or null.
     virtual CGameScene* GetOwningScene() = 0;
+    // How the backlog measures the entries it adds; null: entries are
+    // recorded unmeasured (height 0), to be measured when shown.
+    virtual CBackLogMeasure* GetBackLogMeasure() { return nullptr; }
 };
 
 class CAdvHostCommandNode : public CCodeNode {

@@ -1,15 +1,14 @@
 // The adventure tables' lookups; the readers are in AdvRowReaders.cpp.
-#include "core/ErrorBox.h"
 #include "game/adventure/definitions/CAdvDefinitions.h"
+#include "game/adventure/definitions/StoryFaults.h"
 
 namespace {
 
 template <class T>
 const T& FindIn(const std::map<std::string, std::unique_ptr<T>>& table, const std::string& id, int line) {
     const auto found = table.find(id);
-    if (found == table.end()) {
-        ThrowFatalError(kAdvDefinitionsFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-    }
+    // While a file is read (a style's base) the box names its place.
+    if (found == table.end()) StoryInternalFault(kAdvDefinitionsFile, line, "\"" + id + "\" is not defined");
     return *found->second;
 }
 

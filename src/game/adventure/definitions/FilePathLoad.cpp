@@ -45,7 +45,7 @@ void ReadRows(CFileDefinitions& table, CLexer& lexer, const std::string& folder)
 void ReadDeclaration(CLexer& lexer, CScriptStruct& scope, const CFilePathRegistry& registry) {
     std::string word;
     if (lexer.ReadIdentifier(word) != LexerCode::kOk) ScopeFault(196, "a declaration starts with its type");
-    CTypeInfo type = ParseType(lexer, word, nullptr, true);
+    CTypeInfo type = ParseType(lexer, word, nullptr, false);
     if (lexer.ExpectSymbol("$") != LexerCode::kOk) ScopeFault(199, "no \"$\" before the variable name");
     std::string name;
     if (lexer.ReadIdentifier(name) != LexerCode::kOk) ScopeFault(201, "no variable name after \"$\"");
@@ -68,9 +68,12 @@ void ReadDeclaration(CLexer& lexer, CScriptStruct& scope, const CFilePathRegistr
     if (type.GetCode() != kTypeVariant && !CTypeInfo::IsSame(value.GetType(), type)) {
         ScopeFault(236, "the initial value of $" + name + " is not of its type");
     }
-    if (registry.scopes.share.HasMember(name)) ScopeFault(239, "$" + name + " is declared in share already");
-    if (registry.scopes.play.HasMember(name)) ScopeFault(241, "$" + name + " is declared in play already");
-    if (registry.temp.HasMember(name)) ScopeFault(243, "$" + name + " is declared in temp already");
+    // Names are unique across the three scopes; the line tells the scope
+    // the second declaration was meant for.
+    if (registry.scopes.share.HasMember(name) || registry.scopes.play.HasMember(name) || registry.temp.HasMember(name)) {
+        const int line = &scope == &registry.scopes.share ? 239 : &scope == &registry.scopes.play ? 241 : 243;
+        ScopeFault(line, "$" + name + " is declared already");
+    }
     if (!MatchesVectorDimensions(dimensions, value)) ScopeFault(247, "the value of $" + name + " has other sizes");
     scope.FindOrAdd(name).Set(type, value);
 }

@@ -30,6 +30,7 @@ const char* CFileDefinitions::RowName(ERow row) { return kRowNames[row]; }
 CFilePathRegistry::CFilePathRegistry() = default;
 
 CFilePathRegistry::~CFilePathRegistry() {
+    if (g_installed == this) g_installed = nullptr;
     files.Clear();
     adventure.Clear();
     voices.Clear();

@@ -293,7 +293,9 @@ private:
         (void)path;
         CScriptProgram* program = m_registry.GetPrograms().Find(m_top);
         if (!program) Fault(827, "no program for " + m_top.GetText());
-        if (!program->FindClassType(object->classCommand.GetName())) {
+        const auto& classes = program->UnpassClasses();
+        const auto found = classes.find(object->classCommand.GetName());
+        if (found == classes.end() || !found->second) {
             Fault(829, "no class \"" + object->classCommand.GetName() + "\" above this object");
         }
         object->file = m_top;
