@@ -14,10 +14,10 @@ struct CVoiceUnitInfo {
     bool alwaysVisible = false;  // listed even before the game has shown it
 };
 
-// The voice units the game defines, in their defined order, as the dialog lists them.
-class CVoiceUnitList {
+// The game's voice definitions: the units in their defined order.
+class CVoiceUnitSource {
 public:
-    virtual ~CVoiceUnitList() = default;
+    virtual ~CVoiceUnitSource() = default;
     virtual const std::vector<CVoiceUnitInfo>& GetUnits() const = 0;
 };
 
@@ -39,9 +39,9 @@ public:
 
     CSettingsDialog() { m_keys.SetDefaults(); }
 
-    void SetVoiceDefinitions(const CVoiceUnitList* definitions) { m_voices = definitions; }
+    void SetVoiceDefinitions(const CVoiceUnitSource* definitions) { m_voices = definitions; }
     void SetVisibleUnits(const CVisibleVoiceUnits* visible) { m_visible = visible; }
-    const CVoiceUnitList* GetVoiceDefinitions() const { return m_voices; }
+    const CVoiceUnitSource* GetVoiceDefinitions() const { return m_voices; }
     const CVisibleVoiceUnits* GetVisibleUnits() const { return m_visible; }
 
     CGameConfig& GetGameConfig() { return m_game; }
@@ -57,7 +57,7 @@ protected:
     int32_t& CurrentPageStorage() override;
 
 private:
-    const CVoiceUnitList* m_voices = nullptr;
+    const CVoiceUnitSource* m_voices = nullptr;
     const CVisibleVoiceUnits* m_visible = nullptr;
     CGameConfig m_game;
     CKeyMap m_keys;
@@ -77,7 +77,7 @@ CSettingsPage MakeKeySettingsPage();
 struct CGameSettingsLink {
     CGameConfig* config = nullptr;
     CKeyMap* keyMap = nullptr;
-    const CVoiceUnitList* voices = nullptr;
+    const CVoiceUnitSource* voices = nullptr;
     const CVisibleVoiceUnits* visible = nullptr;
 };
 void SetGameSettingsLink(const CGameSettingsLink& link);

@@ -226,7 +226,7 @@ CVoiceSetting* SelectedSetting(CSettingsDialog& s) {
 }
 
 const CVoiceUnitInfo* UnitOfRow(CSettingsDialog& s, int32_t p, int32_t row) {
-    const CVoiceUnitList* voices = s.GetVoiceDefinitions();
+    const CVoiceUnitSource* voices = s.GetVoiceDefinitions();
     if (!voices) return nullptr;
     const int64_t index = s.GetDialog()->GetListData(p, kUnitList, row, -1);
     const std::vector<CVoiceUnitInfo>& units = voices->GetUnits();
@@ -255,7 +255,7 @@ void InitVoice(CSettingsDialogBase& settings, int32_t p) {
     d.AddListColumn(p, kUnitList, "名前", 130);
     d.AddListColumn(p, kUnitList, "再生", 40);
     d.AddListColumn(p, kUnitList, "音量", 50);
-    const CVoiceUnitList* voices = s.GetVoiceDefinitions();
+    const CVoiceUnitSource* voices = s.GetVoiceDefinitions();
     if (!voices) return;
     const CVisibleVoiceUnits* visible = s.GetVisibleUnits();
     const std::vector<CVoiceUnitInfo>& units = voices->GetUnits();
@@ -280,7 +280,7 @@ void LoadVoice(CSettingsDialogBase& settings, int32_t p) {
     const CVoiceSetting* selected = SelectedSetting(s);
     if (selected) {
         std::string name;
-        if (const CVoiceUnitList* voices = s.GetVoiceDefinitions()) {
+        if (const CVoiceUnitSource* voices = s.GetVoiceDefinitions()) {
             for (const CVoiceUnitInfo& unit : voices->GetUnits()) {
                 if (unit.id == s.SelectedUnit()) name = unit.name;
             }

@@ -42,7 +42,7 @@ CScriptedRunner::Step Look(std::function<void(CDialogModel&)> look) {
     return [look](CDialogModel& d, CDialogInput&) { look(d); };
 }
 
-class CUnits : public CVoiceUnitList, public CVisibleVoiceUnits {
+class CUnits : public CVoiceUnitSource, public CVisibleVoiceUnits {
 public:
     const std::vector<CVoiceUnitInfo>& GetUnits() const override { return units; }
     bool IsVisible(const std::string& id) const override { return visible.count(id) != 0; }
