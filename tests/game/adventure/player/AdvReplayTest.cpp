@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kStory = "ZELGame/Story/Replay.txt";
+constexpr const char* kReplayStory = "ZELGame/Story/Replay.txt";
 
 std::unique_ptr<CAdvCallHook> Pause(int32_t time) {
     CCommand call("Pause");
@@ -24,7 +24,7 @@ std::unique_ptr<CAdvCallHook> Pause(int32_t time) {
 // A story of `labels` segments, each a label, a backlog line and a pause;
 // with `changed`, the label after `changed` carries another number.
 std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1) {
-    CAdvPageBuilder builder(kStory);
+    CAdvPageBuilder builder(kReplayStory);
     builder.Page("Main");
     for (int i = 0; i < labels; ++i) {
         if (i == changed) {
@@ -65,7 +65,7 @@ protected:
         CAdvScriptNode* old = node;
         stage->GetRoot().DestroyByPath("Game");
         (void)old;
-        MakeNode(kStory, std::move(story)).Start(CPath(kStory), CCommand("Main"));
+        MakeNode(kReplayStory, std::move(story)).Start(CPath(kReplayStory), CCommand("Main"));
         player.Replay(saved, false);
     }
 };
@@ -79,7 +79,7 @@ TEST_F(AdvReplayTest, ReplayReachesTheSavedPositionAndStops) {
         const size_t savedAt = 1 + random() % static_cast<size_t>(labels);
         user.current.adv.Clear();
         user.current.backlog.Clear();
-        MakeNode(kStory, Story(labels)).Start(CPath(kStory), CCommand("Main"));
+        MakeNode(kReplayStory, Story(labels)).Start(CPath(kReplayStory), CCommand("Main"));
         const CAdvData saved = PlayTo(savedAt);
         ASSERT_GE(saved.position, 0);
         EXPECT_FALSE(user.current.backlog.entries.empty());
@@ -101,7 +101,7 @@ TEST_F(AdvReplayTest, ReplayReachesTheSavedPositionAndStops) {
 }
 
 TEST_F(AdvReplayTest, ChangedLabelStopsTheReplayThere) {
-    MakeNode(kStory, Story(5)).Start(CPath(kStory), CCommand("Main"));
+    MakeNode(kReplayStory, Story(5)).Start(CPath(kReplayStory), CCommand("Main"));
     const CAdvData saved = PlayTo(4);
     LoadAndReplay(saved, Story(5, 2));
     EXPECT_FALSE(player.IsReplaying());
@@ -115,7 +115,7 @@ TEST_F(AdvReplayTest, HostileRecordsCostBoundedWork) {
     ExpectBoundedCost("replay of hostile records", [this] {
         CAdvData far;
         far.position = 1000000000;
-        MakeNode(kStory, Story(2)).Start(CPath(kStory), CCommand("Main"));
+        MakeNode(kReplayStory, Story(2)).Start(CPath(kReplayStory), CCommand("Main"));
         player.Replay(far, false);
         if (player.IsReplaying()) return 1;
         CAdvData many;
