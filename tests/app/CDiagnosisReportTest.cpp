@@ -125,7 +125,10 @@ TEST_F(DiagnosisReport, LongPathsAreWrittenWhole) {
     ASSERT_EQ(report.WriteReport(folder + "Info.txt"), 0);
     std::string relative = deep + "\\Info.txt";
     const std::string written = ReadNative(relative);
-    EXPECT_NE(written.find("UserData        : " + folder + "\r\n"), std::string::npos);
+    // Written as the system writes paths: with "/".
+    std::string shown = folder;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    EXPECT_NE(written.find("UserData        : " + shown + "\r\n"), std::string::npos);
 }
 
 namespace {

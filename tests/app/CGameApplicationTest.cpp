@@ -427,8 +427,8 @@ TEST_F(GameApplicationTest, TheProgramExitsNonZeroAfterAFatalBox) {
         const char* named; // a text the box must hold
     };
     const Case cases[] = {{damaged, "Sintax Error", "Code: "},
-                          {m_root / "empty", "Load Error", "ZELSysMain\\Script\\Title.txt"},
-                          {m_root / "missing", "Load Error", "ZELSysMain\\Script\\Title.txt"}};
+                          {m_root / "empty", "Load Error", "ZELSysMain/Script/Title.txt"},
+                          {m_root / "missing", "Load Error", "ZELSysMain/Script/Title.txt"}};
     for (const Case& c : cases) {
         const ChildCost cost = MeasureInChildProcess([&] {
             // As the program's own entry does: the title is the script stage.

@@ -5,6 +5,7 @@
 #include "core/CPath.h"
 #include "core/CTextLexer.h"
 #include "core/DataPath.h"
+#include "core/ErrorCause.h"
 #include "core/NearestNames.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
@@ -152,8 +153,11 @@ void ReadEntry(CFileReading& reading) {
     ReadEntryParams(reading.lexer, entry, &reading.environment);
     reading.host.SetEntry(nullptr);
     ApplyDefaults(entry, reading.defaults);
+    SetErrorCause("");
     if (!reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
                          reading.defaults)) {
+        // A handler that knows the entry but refuses it has said why.
+        if (!GetErrorCause().empty()) DefinitionSyntaxFault(kReaderSource, 1163);
         DefinitionSyntaxFault(kReaderSource, 1163, "\"" + name + "\" is no entry this file takes");
     }
 }

@@ -165,24 +165,24 @@ TEST_F(StoryTest, SuccessionsByTheirOrderNumber) {
     broken->unit = "誰でもない";
     s_database->successions["あ壊れ"] = std::move(broken);
     Run({
-        {"GetSuccessionNum()", "5"},
+        {"GetSuccessionNum()", "14"},
         {"GetSuccessionName(1)", "\"資金の引継ぎ\""},
         // Two share number 2: the first by id answers.
         {"GetSuccessionName(2)", "\"英雄引継ぎ\""},
         {"GetSuccessionPoint(2)", "40"},
         {"GetSuccessionExplain(2)", "\"影を最初から仲間にする\""},
-        {"GetSuccessionName(3)", "\"\""},
-        {"GetSuccessionPoint(3)", "0"},
+        {"GetSuccessionName(12)", "\"\""},
+        {"GetSuccessionPoint(12)", "0"},
         {"GetSuccessionExplain(-1)", "\"\""},
         {"GetSuccessionCommand(2)", "@英雄引継ぎ"},
-        {"GetSuccessionCommand(3)", "@"},
+        {"GetSuccessionCommand(12)", "@"},
         {"GetSuccessionCommand(8)", "box 40055-597"},
     });
     auto command = [&](int32_t order) { return Call("GetSuccessionCommand", {IntValue(order)}).GetCommand()->ToText(); };
     EXPECT_EQ(command(2), "@英雄引継ぎ(name=\"英雄引継ぎ\", explain=\"影を最初から仲間にする\", point=40, unit=\"影\", "
                           "decide=true)");
     EXPECT_EQ(command(7), "@あ隠し(name=\"隠し\", explain=\"\", point=5, unit=\"影\", decide=false)");
-    EXPECT_EQ(command(3), "@()");
+    EXPECT_EQ(command(12), "@()");
     m_share.MarkUnit("影");
     EXPECT_EQ(command(7), "@あ隠し(name=\"隠し\", explain=\"\", point=5, unit=\"影\", decide=true)");
     s_database->successions.erase("あ隠し");
@@ -206,7 +206,7 @@ TEST_F(StoryTest, TrophyPointsNeverGoBelowZeroNorWrap) {
         {"AddTrophyPoint(2)", "void"},
         {"AddTrophyPoint(2)", "void"},
         {"GetTrophyRemainPoint()", "50"},
-        {"UseTrophyPoint(9)", "void"}, // no such succession: nothing
+        {"UseTrophyPoint(99)", "void"}, // no such succession: nothing
         {"GetTrophyRemainPoint()", "50"},
     });
     EXPECT_EQ(share.usedTrophyPoints, 80);
