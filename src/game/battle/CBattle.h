@@ -71,7 +71,7 @@ public:
     CBattle(const CBattle&) = delete;
     CBattle& operator=(const CBattle&) = delete;
 
-    // ---- set-up (the seed source is kept across Clear)
+    // ---- starting a battle (Clear keeps the seed source)
     void SetSeedSource(BattleSeedSource source) { m_seedSource = source; }
     void Setup(CPlayData* playData, const CDefinitionDatabase* definitions, CBattleSceneLink* scene);
     void Clear();

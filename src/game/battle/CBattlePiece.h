@@ -60,7 +60,7 @@ public:
     bool forceRecompute = false;
     bool statesChanged = false;
     std::array<CBattleParamModifier, kModCountAll> modifiers;
-    // Not a field of the game's: the piece's place among all pieces created
+    // Added for seeding: the piece's place among all pieces created
     // in this battle (from 0); its generators are seeded from it.
     uint32_t creationNumber = 0;
 };

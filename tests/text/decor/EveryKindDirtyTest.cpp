@@ -99,7 +99,7 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
     else if (decor.GetClassId() == kClassText) decor.Command(CCommand("Typing"));
 }
 
-// The seeds of one kind's scenes: a fixed few in every test run;
+// How many random scenes each decor kind gets: a fixed few in every test run;
 // QM_DIRTY_SEEDS=N runs N (the long run, outside CI).
 uint32_t SeedCount() {
     const char* value = std::getenv("QM_DIRTY_SEEDS");
