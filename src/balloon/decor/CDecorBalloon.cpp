@@ -126,6 +126,11 @@ void CDecorBalloon::BuildPicture() {
     if (m_pictureBuilt) return;
     m_pictureBuilt = true;
     if (m_pictureWidth < 1 || m_pictureHeight < 1) return;
+    const CBalloonPictureStyle style{m_shapeId, m_effect, m_bodyColor, m_rimColor};
+    // Refused before the outline, which costs in proportion to the size too.
+    if (m_shapeId != 1 && !BalloonPictureFits(m_pictureWidth, m_pictureHeight, style))
+        ThrowFatalError(kBalloonDecorFile, 691, CImage::kCreateTooLarge, "Graphic Error",
+                        "グラフィックス処理中に不正な処理を行いました");
     // From the start value again, so a picture rebuilt after Release is the same.
     m_random.Seed(static_cast<uint32_t>(m_seed));
     CBalloonOutlineRequest request;
@@ -147,7 +152,7 @@ void CDecorBalloon::BuildPicture() {
         ThrowFatalError(kBalloonDecorFile, 691, static_cast<uint32_t>(code), "Graphic Error",
                         "グラフィックス処理中に不正な処理を行いました");
     m_picture.SetAlphaSignificant(true);
-    DrawBalloonPicture(m_picture, m_outline, {m_shapeId, m_effect, m_bodyColor, m_rimColor}, m_random);
+    DrawBalloonPicture(m_picture, m_outline, style, m_random);
     m_dirty = true;
 }
 

@@ -207,6 +207,17 @@ CScratchMask::~CScratchMask() {
     if (m_code != 0 || m_mask->GetPixelCount() > (size_t(1) << 21)) m_mask->Free();
 }
 
+bool BalloonPictureFits(int32_t width, int32_t height, const CBalloonPictureStyle& style) {
+    if (!CImage::IsValidSize(width, height)) return false;
+    const bool rimShown = AlphaOf(style.rim) != 0 && style.effect != kBalloonRimNone;
+    uint64_t pictures = 1;
+    if (IsDrawnBalloonShape(style.shapeId))
+        pictures += rimShown ? 4 : 0;
+    else if (style.effect == kBalloonRimFade || style.effect == kBalloonRimShadow)
+        pictures += rimShown ? 2 : 0;
+    return uint64_t(width) * uint64_t(height) * 4 * pictures <= CImage::kMaxBytes;
+}
+
 void DrawBalloonPicture(CImage& picture, const CBalloonOutline& outline, const CBalloonPictureStyle& style,
                         CRandom& random) {
     const int32_t pw = picture.GetWidth(), ph = picture.GetHeight();

@@ -27,6 +27,13 @@ struct CBalloonPictureStyle {
 void DrawBalloonPicture(CImage& picture, const CBalloonOutline& outline, const CBalloonPictureStyle& style,
                         CRandom& random);
 
+// True when a picture of width × height with `style` can be drawn: the
+// picture and the scratch masks its rim needs (two of the picture's size
+// for the soft rims, one of twice its sides for the stroke rims) hold no
+// more bytes together than one picture may, so a huge balloon costs no
+// more memory or time than the largest picture the program loads.
+bool BalloonPictureFits(int32_t width, int32_t height, const CBalloonPictureStyle& style);
+
 // The radial body of the drawn shapes: alpha high in the middle and falling
 // to 0 at the normalised radius √reach; a larger power falls off steeper.
 void FillRadialBody(CImage& picture, int32_t power, double reach, uint32_t body);

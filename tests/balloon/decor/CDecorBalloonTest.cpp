@@ -5,6 +5,7 @@
 #include "graphics/draw/CDrawState.h"
 #include "script/runtime/DecorPaths.h"
 #include "support/CSceneTestHost.h"
+#include "support/BoundedCost.h"
 #include "support/MessageBoxScript.h"
 #include "text/decor/CDecorText.h"
 
@@ -208,4 +209,36 @@ TEST(CDecorBalloon, NegativeSizesAreRefused) {
     EXPECT_THROW(CDecorBalloon(0, -1, 0, false, true, CCommand("Ellipse"), 0, false, 3, 0, 0), CException_Abort);
     EXPECT_THROW(CDecorBalloon(0, 0, -5, true, false, CCommand("Ellipse"), 0, false, 3, 0, 0), CException_Abort);
     EXPECT_EQ(boxes.TakeCodes(), "20009-42 20009-43");
+}
+
+// A balloon whose picture and rim masks together hold more than one picture
+// may is refused with the Graphic Error before anything of its size is made:
+// a 20000 × 20000 Fade balloon once took 45 s and 4.7 GB.
+TEST(CDecorBalloon, HugePicturesAreRefusedAtOnce) {
+    struct Case {
+        const char* shape;
+        int32_t side;
+        int32_t effect;
+    };
+    const Case cases[] = {
+        {"Ellipse", 20000, 3}, {"Rectangle", 20000, 4}, {"Burst", 12000, 2}, {"Ellipse", 32767, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.shape) + " " + std::to_string(c.side);
+        ExpectBoundedCost(what, [&] {
+            CSceneTestHost host(640, 360);
+            CMessageBoxScript boxes;
+            try {
+                (void)Attach(host, MakeBalloon(c.shape, "big", c.side, c.side, c.effect))->GetPicture();
+            } catch (const CException_Abort&) {
+            }
+            return boxes.TakeCodes() == "20009-691" ? 0 : 1;
+        });
+    }
+    // What one picture holds with its masks is drawn as before.
+    CSceneTestHost host(640, 360);
+    CMessageBoxScript boxes;
+    CDecorBalloon* balloon = Attach(host, MakeBalloon("Ellipse", "fits", 300, 200, 3));
+    ASSERT_NE(balloon->GetPicture(), nullptr);
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
 }
