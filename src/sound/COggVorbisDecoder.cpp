@@ -100,6 +100,10 @@ size_t COggVorbisDecoder::Read(void* buffer, size_t bytes) {
         if (got == OV_HOLE) continue;
         if (got <= 0) {
             m_lastError = static_cast<int32_t>(got);
+            // The data end before the last granule said (a forged or
+            // damaged one): the stream is as long as what was read.
+            if (got == 0 && m_position + static_cast<int64_t>(delivered) < m_totalBytes)
+                SetTotals(m_position + static_cast<int64_t>(delivered));
             break;
         }
         // A chained stream whose later link changes the format would be

@@ -91,20 +91,37 @@ bool CStreamVoice::WriteDecoded(int64_t bytes) {
     uint8_t* regions[2] = {};
     uint32_t sizes[2] = {};
     if (!LockAtWriteCursor(bytes, regions, sizes)) return true;
+    const int quiet = m_decoder->GetFormat()->bitsPerSample == 8 ? 128 : 0;
+    bool ended = false;
     for (int i = 0; i < 2; ++i) {
         if (sizes[i] == 0) continue;
-        const size_t got = m_decoder->Read(regions[i], sizes[i]);
-        if (got != sizes[i]) {
-            // The rest of the region stays quiet rather than replaying old
-            // bytes.
-            std::memset(regions[i] + got, m_decoder->GetFormat()->bitsPerSample == 8 ? 128 : 0, sizes[i] - got);
-            m_buffer->Unlock();
-            MarkFailed(120, m_decoder->GetLastError());
-            return false;
-        }
+        // After the data ended the rest stays quiet rather than replaying
+        // old bytes.
+        const size_t got = ended ? 0 : m_decoder->Read(regions[i], sizes[i]);
+        if (got == sizes[i]) continue;
+        std::memset(regions[i] + got, quiet, sizes[i] - got);
+        ended = true;
+    }
+    if (ended && !EndedShort()) {
+        m_buffer->Unlock();
+        MarkFailed(120, m_decoder->GetLastError());
+        return false;
     }
     m_writeCursor = (m_writeCursor + bytes) % m_bufferBytes;
     m_buffer->Unlock();
+    return true;
+}
+
+bool CStreamVoice::EndedShort() {
+    // A decoder that met the clean end of its data before the total its
+    // header gave has cut its total to what it read: the sound is that
+    // long. Anything else (an error, a file cut while it plays) is a fault.
+    if (m_decoder->GetLastError() != 0 || m_decoder->GetPosition() != m_decoder->GetTotalBytes()) return false;
+    const uint32_t found = std::max<uint32_t>(m_decoder->GetLength(), 1);
+    if (found >= m_length) return true;
+    const uint32_t cut = m_length - found;
+    m_length = found;
+    if (!m_loop) m_endMs -= std::min(m_endMs, cut);
     return true;
 }
 
@@ -358,7 +375,10 @@ int CStreamVoice::SetLoop(bool loop) {
 
 // --- queries ---------------------------------------------------------------------------
 
+// These take the lock too: the refill shortens the length and the end
+// of a stream that proves shorter than its header said.
 bool CStreamVoice::IsPlaying() {
+    Guard guard(m_lock);
     CheckFailure();
     if (!m_buffer || !m_playing || m_paused) return false;
     if (m_loop || m_sequence) return true;
@@ -366,8 +386,14 @@ bool CStreamVoice::IsPlaying() {
 }
 
 uint32_t CStreamVoice::GetElapsed() {
+    Guard guard(m_lock);
     CheckFailure();
     return ElapsedLocked();
+}
+
+uint32_t CStreamVoice::GetLength() {
+    Guard guard(m_lock);
+    return m_length;
 }
 
 uint32_t CStreamVoice::ElapsedLocked() {
@@ -395,7 +421,11 @@ uint32_t CStreamVoice::ElapsedLocked() {
     return m_loop ? elapsed : std::min(elapsed, m_endMs);
 }
 
-uint32_t CStreamVoice::GetPositionInPass() { return m_length ? GetElapsed() % m_length : 0; }
+uint32_t CStreamVoice::GetPositionInPass() {
+    Guard guard(m_lock);
+    CheckFailure();
+    return m_length ? ElapsedLocked() % m_length : 0;
+}
 
 int CStreamVoice::GetLevels(uint32_t frames, uint16_t* left, uint16_t* right) {
     Guard guard(m_lock);

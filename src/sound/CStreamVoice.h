@@ -45,6 +45,7 @@ public:
     bool IsPlaying() override;
     uint32_t GetPositionInPass() override;
     uint32_t GetElapsed() override;
+    uint32_t GetLength() override;
     int GetLevels(uint32_t frames, uint16_t* left, uint16_t* right) override;
     int GetLevel(uint16_t& left, uint16_t& right) override;
 
@@ -69,6 +70,9 @@ private:
     int64_t FillPlain(int64_t bytes);
     bool LockAtWriteCursor(int64_t bytes, uint8_t* (&regions)[2], uint32_t (&sizes)[2]);
     bool WriteDecoded(int64_t bytes);
+    // After a short read: true when the data ended cleanly before the
+    // header's total, the length and the end then pulled in to it.
+    bool EndedShort();
     bool WriteSilence(int64_t bytes);
     void RewindDecoder();
     // Empties the buffer and fills it again from the decoder's position.

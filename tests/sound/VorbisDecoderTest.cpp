@@ -237,3 +237,34 @@ TEST_F(CVorbisDecoderTest, ALengthBeyondThirtyTwoBitsOfMillisecondsIsADamagedFil
     }
     IsLoadErrorQuiet = false;
 }
+
+// A stream whose last granule claims far more frames than its pages hold
+// (2^30 here) is a short stream: it plays what it holds, ends there, and no
+// box appears. Its length follows what was found.
+TEST_F(CVorbisDecoderTest, AStreamShorterThanItsHeaderSaysEndsWhereItsDataEnd) {
+    std::string ogg;
+    ASSERT_TRUE(EncodeOggVorbis(Tone(5 * 22050, 1, 22050), 1, 22050, 0.4f, ogg));
+    WriteNative("short.ogg", WithLastGranule(ogg, int64_t{1} << 30));
+    for (const bool loop : {false, true}) {
+        CMessageBoxScript boxes;
+        CSound sound;
+        ASSERT_EQ(sound.Load("short.ogg", false, true), 0);
+        CSoundVoice& voice = sound.GetVoice();
+        EXPECT_GT(voice.GetLength(), 40000000u);
+        voice.SetLoop(loop);
+        voice.Play();
+        const auto heard = Pull(4000 * 48);
+        EXPECT_GT(Rms(heard, 0, 2), 1000.0) << loop;
+        EXPECT_TRUE(voice.IsPlaying()) << loop;
+        (void)Pull(2500 * 48);
+        // Found out while reading ahead: the length is what the pages hold.
+        EXPECT_NEAR(double(voice.GetLength()), 5000.0, 50.0) << loop;
+        EXPECT_EQ(voice.IsPlaying(), loop) << loop;
+        if (loop) {
+            // The loop goes round what there is: sound again after the end.
+            EXPECT_GT(Rms(Pull(1000 * 48), 0, 2), 1000.0);
+        }
+        EXPECT_TRUE(boxes.Shown().empty()) << loop;
+        voice.Stop();
+    }
+}
