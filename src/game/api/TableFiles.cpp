@@ -202,18 +202,20 @@ private:
     // Digits, then "." and digits, then "%", each right after the other.
     bool ReadNumber(const char*& p, int sign, CVariant& value) {
         const char* digits = p;
-        uint32_t whole = 0; // wraps modulo 2^32, as the literal reader's digits do
-        while (p < m_end && IsDigit(*p)) whole = whole * 10u + static_cast<uint32_t>(*p++ - '0');
+        uint64_t whole = 0;
+        while (p < m_end && IsDigit(*p) && p - digits < 10) whole = whole * 10u + static_cast<uint64_t>(*p++ - '0');
         const size_t count = static_cast<size_t>(p - digits);
-        // No digits, a word, or leading zeros ("007", a fault).
-        if (count == 0 || (p < m_end && IsWordStart(*p)) || (count > 1 && *digits == '0')) return false;
+        // No digits, a word, or leading zeros ("007", a fault); more than
+        // ten digits are the literal reader's to judge.
+        if (count == 0 || (p < m_end && (IsWordStart(*p) || IsDigit(*p))) || (count > 1 && *digits == '0'))
+            return false;
         if (p + 1 < m_end && IsDigit(p[1]) && IsSymbol(p, '.')) {
             const char* fraction = ++p;
             while (p < m_end && IsDigit(*p)) ++p;
             if (p < m_end && IsWordStart(*p)) return false;
             double part = 0.0;
             if (!ParseFraction(std::string(fraction, p), part)) return false;
-            const double number = sign * (static_cast<double>(static_cast<int32_t>(whole)) + part);
+            const double number = sign * (static_cast<double>(whole) + part);
             if (IsSymbol(p, '%')) {
                 ++p;
                 value.SetPercent(number);
@@ -222,13 +224,16 @@ private:
             }
             return true;
         }
-        const int32_t signedWhole = static_cast<int32_t>(sign < 0 ? 0u - whole : whole);
+        const int64_t signedWhole = sign < 0 ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
         if (IsSymbol(p, '%')) {
             ++p;
             value.SetPercent(static_cast<double>(signedWhole));
-        } else {
-            value.SetInt(signedWhole);
+            return true;
         }
+        // An integer outside the int range is a fault the literal reader
+        // names.
+        if (signedWhole < INT32_MIN || signedWhole > INT32_MAX) return false;
+        value.SetInt(static_cast<int32_t>(signedWhole));
         return true;
     }
 

@@ -175,6 +175,9 @@ CExprNodePtr CExprParser::ParseUnary() {
     if (op == 0) return ParseIncDec();
     CDepthStep depth(m_depth);
     Advance();
+    // "-" before digits is part of the number, so the lowest int can be
+    // written and a literal outside the range is named with its sign.
+    if (op == 2 && m_code == LexerCode::kInteger) return ParseLiteral(true);
     return std::make_unique<CUnaryExpr>(op, ParseUnary());
 }
 
@@ -366,9 +369,9 @@ CExprNodePtr CExprParser::ParseContainerLiteral() {
     return std::make_unique<CContainerExpr>(std::move(elements));
 }
 
-CExprNodePtr CExprParser::ParseLiteral() {
+CExprNodePtr CExprParser::ParseLiteral(bool negated) {
     CVariant value;
-    ReadLiteralValue(*m_lexer, value, m_characterStrings, false);
+    ReadLiteralValue(*m_lexer, value, m_characterStrings, false, negated);
     if (value.IsEmpty()) SyntaxError(kParser, 850);
     m_code = 1; // the literal's tokens are consumed: peek without skipping
     Advance();

@@ -45,7 +45,8 @@ private:
     CExprNodePtr ParseCall(std::string name, std::string qualifier);
     CExprNodePtr ParseCommandLiteral();
     CExprNodePtr ParseContainerLiteral();
-    CExprNodePtr ParseLiteral();
+    // `negated`: a "-" before the literal was read (see ParseUnary).
+    CExprNodePtr ParseLiteral(bool negated = false);
 
     bool m_characterStrings;
     std::string m_text;

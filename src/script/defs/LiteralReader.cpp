@@ -9,6 +9,9 @@
 #include "script/value/CVariant.h"
 #include "script/value/ScriptContainers.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace {
 
 struct CColorWord {
@@ -68,17 +71,37 @@ int32_t CheckedComponent(int32_t value, int line) {
     return value;
 }
 
+// An integer literal holds an int: a literal beyond its range is a fault of
+// the text, named with the literal, never a value wrapped into the range.
+[[noreturn]] void OutOfRange(const std::string& digits, int sign, int line) {
+    SetErrorCause("the integer literal " + std::string(sign < 0 ? "-" : "") + digits +
+                  " is outside the int range -2147483648 to 2147483647");
+    Fault(line);
+}
+
+// The whole part of a number: its digits, the value they give when that
+// fits 64 bits (else more than any int), and the line of a whole number
+// that does not fit an int.
+struct CWholePart {
+    const std::string& digits;
+    uint64_t value;
+    int rangeLine;
+};
+
 // The rest of a number after its integer part: "." and a fraction, then
 // "%". `dotLine` and `fractionLine` name the faults of the fraction.
-void ReadNumberTail(CLexer& lexer, int32_t whole, int sign, CVariant& value, int dotLine, int fractionLine) {
+void ReadNumberTail(CLexer& lexer, const CWholePart& whole, int sign, CVariant& value, int dotLine,
+                    int fractionLine) {
     std::string text;
+    // A fraction or a percent is a float: the digits are read as one.
+    const double wholeNumber = std::strtod(whole.digits.c_str(), nullptr);
     if (PeekSymbol(lexer, ".")) {
         lexer.SkipToken();
         if (lexer.NextToken(text) != LexerCode::kInteger) Fault(dotLine);
         double fraction = 0.0;
         if (!ParseFraction(text, fraction)) Fault(fractionLine);
         // The sign applies to the whole number, so -0.5 keeps its sign.
-        const double number = sign * (static_cast<double>(whole) + fraction);
+        const double number = sign * (wholeNumber + fraction);
         if (PeekSymbol(lexer, "%")) {
             lexer.SkipToken();
             value = MakePercentVariant(number);
@@ -88,15 +111,31 @@ void ReadNumberTail(CLexer& lexer, int32_t whole, int sign, CVariant& value, int
         }
         return;
     }
-    // Negation wraps like the digits do: -2147483648 stays INT_MIN.
-    const int32_t signedWhole = sign < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(whole)) : whole;
     if (PeekSymbol(lexer, "%")) {
         lexer.SkipToken();
-        value = MakePercentVariant(static_cast<double>(signedWhole));
+        value = MakePercentVariant(sign * wholeNumber);
         return;
     }
+    // -2147483648 is the lowest int; 2147483648 alone is not an int.
+    const uint64_t limit = sign < 0 ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    if (whole.value > limit) OutOfRange(whole.digits, sign, whole.rangeLine);
     value = CVariant();
-    value.SetInt(signedWhole);
+    value.SetInt(static_cast<int32_t>(sign < 0 ? 0 - static_cast<int64_t>(whole.value)
+                                               : static_cast<int64_t>(whole.value)));
+}
+
+// Decimal digits as an unsigned value, saturating beyond 64 bits; false
+// as ParseLiteralDigits answers.
+bool ReadDigits(const std::string& digits, uint64_t& value) {
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return false;
+    uint64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
+    }
+    value = n;
+    return true;
 }
 
 uint32_t ReadRgb(CLexer& lexer, bool withAlpha) {
@@ -171,12 +210,8 @@ bool LookupColorWord(const std::string& word, uint32_t& argb) {
 }
 
 bool ParseLiteralDigits(const std::string& digits, int32_t& value) {
-    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) return false;
-    uint32_t n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10u + static_cast<uint32_t>(c - '0'); // wraps modulo 2^32 on purpose
-    }
+    uint64_t n = 0;
+    if (!ReadDigits(digits, n) || n > INT32_MAX) return false;
     value = static_cast<int32_t>(n);
     return true;
 }
@@ -200,7 +235,8 @@ HexColorResult ParseHexColor(const std::string& digits, uint32_t& argb) {
     return HexColorResult::kOk;
 }
 
-void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, bool bareWordAsString) {
+void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, bool bareWordAsString,
+                      bool negated) {
     CLiteralDepth depth;
     std::string text;
     const int32_t code = lexer.NextToken(text);
@@ -251,9 +287,9 @@ void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, b
             const int sign = text == "-" ? -1 : 1;
             std::string digits;
             if (lexer.NextToken(digits) != LexerCode::kInteger) Fault(231);
-            int32_t whole = 0;
-            if (!ParseLiteralDigits(digits, whole)) Fault(234);
-            ReadNumberTail(lexer, whole, sign, value, 249, 252);
+            uint64_t whole = 0;
+            if (!ReadDigits(digits, whole)) Fault(234);
+            ReadNumberTail(lexer, {digits, whole, 236}, sign, value, 249, 252);
             return;
         }
         if (text == "@") {
@@ -270,9 +306,9 @@ void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, b
         }
         break;
     case LexerCode::kInteger: {
-        int32_t whole = 0;
-        if (!ParseLiteralDigits(text, whole)) Fault(333);
-        ReadNumberTail(lexer, whole, 1, value, 344, 347);
+        uint64_t whole = 0;
+        if (!ReadDigits(text, whole)) Fault(333);
+        ReadNumberTail(lexer, {text, whole, 336}, negated ? -1 : 1, value, 344, 347);
         return;
     }
     default: break;
@@ -288,11 +324,16 @@ int32_t ReadSignedNumber(CLexer& lexer) {
         if (text != "+" && text != "-") Fault(395);
         const bool negative = text == "-";
         if (lexer.ReadInteger(text) != LexerCode::kOk) Fault(411);
-        if (!ParseLiteralDigits(text, value)) Fault(413);
-        return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(value)) : value;
+        uint64_t digits = 0;
+        if (!ReadDigits(text, digits)) Fault(413);
+        if (digits > (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) OutOfRange(text, negative ? -1 : 1, 415);
+        return static_cast<int32_t>(negative ? 0 - static_cast<int64_t>(digits) : static_cast<int64_t>(digits));
     }
     if (code != LexerCode::kInteger) Fault(405);
-    if (!ParseLiteralDigits(text, value)) Fault(400);
+    uint64_t digits = 0;
+    if (!ReadDigits(text, digits)) Fault(400);
+    if (digits > uint64_t{INT32_MAX}) OutOfRange(text, 1, 402);
+    value = static_cast<int32_t>(digits);
     return value;
 }
 

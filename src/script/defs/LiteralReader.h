@@ -21,9 +21,13 @@ void SetDefinitionFaultReporter(DefinitionFaultReporter reporter);
 // numbers, "@Name(param = value, ...)" commands, "{...}" vectors and
 // double-quoted strings. `quotedCharAsString` lets a single-quoted literal
 // stand for a string, `bareWordAsString` any other word. Every fault is a
-// fatal "Sintax Error" box.
-void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, bool bareWordAsString);
-// An integer with an optional "+" or "-" (no fraction, no "%").
+// fatal "Sintax Error" box, an integer outside the int range among them.
+// `negated`: the caller has read a "-" before the literal, which then is
+// the negative number (so -2147483648 is an int).
+void ReadLiteralValue(CLexer& lexer, CVariant& value, bool quotedCharAsString, bool bareWordAsString,
+                      bool negated = false);
+// An integer with an optional "+" or "-" (no fraction, no "%"), in the int
+// range.
 int32_t ReadSignedNumber(CLexer& lexer);
 // The parameter list "( name = value, ... )" of a command literal named `name`.
 void ReadCommandLiteral(const std::string& name, CLexer& lexer, CCommand& command, bool quotedCharAsString,
@@ -34,8 +38,8 @@ bool IsLiteralWord(const std::string& word);
 // The colour of a colour word; false for any other word.
 bool LookupColorWord(const std::string& word, uint32_t& argb);
 
-// Decimal digits as a signed 32-bit value that wraps modulo 2^32; false for
-// an empty run, a non-digit or several digits that begin with 0.
+// Decimal digits as a non-negative int; false for an empty run, a non-digit,
+// several digits that begin with 0, or a value beyond 2147483647.
 bool ParseLiteralDigits(const std::string& digits, int32_t& value);
 enum class HexColorResult { kOk, kBadDigit, kBadCount };
 // The hexadecimal digits after "#" as a colour: 3 and 4 digits put each digit

@@ -546,12 +546,12 @@ TEST(TableTextTest, TheQuickScanReadsWhatTheLiteralReaderReads) {
         "50 %",   "1e5",    "12abc",     "3._",     "true",    "false",       "red",   "word",    "RGB(1, 2, 3)",
         "#fff",   "{1, 2}", "{",         "@C(a=1)", "'c'",     "\"open",      "// c",  "/* c */", "4294967297",
         "-2147483648", "1.5%%", "--5",   "+-5",     "0.0001%", "99999999999.5", "表",  "\\",      "",
-        "1.5e3",  "2.5x",   "7表"};
+        "1.5e3",  "2.5x",   "7表",      "2147483648", "-2147483649", "4294967296.5", "99999999999"};
     const char* const oddGaps[] = {",,", " ", ",\r\n", ", /* c */ ", ",\t", " , ", "\r\n,", ";"};
     const char* const lineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n\r\n", "\n", "\r", " // note\r\n", "\t\r\n"};
     auto plainNumber = [&] {
         std::string number = random() % 4 == 0 ? pick(std::array{"-", "+"}) : "";
-        number += std::to_string(random() % 3 == 0 ? random() : random() % 1000);
+        number += std::to_string(random() % 3 == 0 ? random() % 2147483648u : random() % 1000);
         if (random() % 3 == 0) number += "." + std::string(random() % 3, '0') + std::to_string(random() % 1000);
         if (random() % 4 == 0) number += "%";
         return number;

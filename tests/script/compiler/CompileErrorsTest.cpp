@@ -3,6 +3,7 @@
 #include "ArchivePacker.h"
 #include "core/ArchiveReader.h"
 #include "core/TempFolder.h"
+#include "core/ErrorCause.h"
 
 namespace {
 struct CErrorCase {
@@ -74,7 +75,10 @@ TEST_F(CCompilerTest, SyntaxErrorsShowOneBoxWithTheirCheck) {
         {"method Main() { int $a; { int $a; } }", "ok"},
         {"method Main() { int $a = \"s\"; }", "20575-597"},
         {"int $g; int $g;", "20575-546"},
-        {"int $g = 99999999999;", "ok"}, // digits wrap modulo 2^32
+        {"int $g = 99999999999;", "20584-336"}, // beyond the int range
+        {"int $g = -2147483648;", "ok"},
+        {"int $g = -2147483649;", "20584-336"},
+        {"int $g = - -2147483648;", "ok"},
         {"int $g = 007;", "20584-333"},
         {"style Title : Base { size = 20 }", "20667-134"},
         {"style Base { size = 20 } style Title : Base { color = red } method Main() { }", "ok"},
@@ -217,6 +221,19 @@ TEST_F(CCompileFileTest, OversizedDeclarationsNameFileLineAndSize) {
         EXPECT_NE(m_texts[0].find("Main.txt (3)"), std::string::npos) << m_texts[0];
         EXPECT_NE(m_texts[0].find(c.asked), std::string::npos) << m_texts[0];
     }
+}
+
+// An integer literal outside the int range is named with its file, line
+// and digits, in the box and the cause line.
+TEST_F(CCompileFileTest, IntegersBeyondTheRangeNameFileLineAndLiteral) {
+    ForgetArchives();
+    m_boxes.clear();
+    m_texts.clear();
+    Pack({{"Main.txt", "int $a;\r\n\r\nint $b = 1 + 99999999999999999999;\r\n"}});
+    EXPECT_FALSE(CompileMain());
+    ASSERT_EQ(m_texts.size(), 1u);
+    EXPECT_NE(m_texts[0].find("Main.txt (3)"), std::string::npos) << m_texts[0];
+    EXPECT_NE(GetErrorCause().find("99999999999999999999"), std::string::npos) << GetErrorCause();
 }
 
 TEST_F(CCompileFileTest, IncludesCompileIntoTheProgramAndCyclesAreRefused) {

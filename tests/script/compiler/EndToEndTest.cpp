@@ -26,9 +26,9 @@ method Main() {
 TEST_F(CCompilerTest, LiteralsFollowTheSharedGrammar) {
     const Lines out = Run(R"(
 method Main() {
-    Trace(text = String(4294967297));
-    Trace(text = String(2147483648));
+    Trace(text = String(2147483647));
     Trace(text = String(-2147483648));
+    Trace(text = String(-2147483648 - 1));
     Trace(text = String(#f00 == RGBA(240, 0, 0, 255)));
     Trace(text = String(#8f00 == RGBA(128, 240, 0, 0)));
     Trace(text = String(#ff0000 == red));
@@ -37,7 +37,7 @@ method Main() {
     Trace(text = String(clear == RGBA(0, 0, 0, 0)));
 }
 )");
-    EXPECT_EQ(out, (Lines{"1", "-2147483648", "-2147483648", "true", "true", "true", "true", "true", "true"}));
+    EXPECT_EQ(out, (Lines{"2147483647", "-2147483648", "2147483647", "true", "true", "true", "true", "true", "true"}));
 }
 
 TEST_F(CCompilerTest, ContinueInDoWhileTestsTheCondition) {
