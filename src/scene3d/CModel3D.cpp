@@ -75,7 +75,7 @@ ModelPolygon* CModel3D::AddPolygon(int32_t count, const int32_t* corners) {
         if (corners[k] < 0 || corners[k] >= GetPointCount()) return nullptr;
     }
     ModelPolygon polygon;
-    polygon.vertexCount = count;
+    polygon.vertexCount = static_cast<uint8_t>(count);
     for (int32_t k = 0; k < count; ++k) polygon.points[k] = corners[k];
     const CVector3& a = points[corners[0]].position;
     const CVector3& b = points[corners[1]].position;
@@ -154,7 +154,24 @@ CImage* CModel3D::GetTexture(int32_t index) const {
     return slot ? slot->picture : nullptr;
 }
 
+const ModelPolygonUv& CModel3D::UvOf(const ModelPolygon& polygon) const {
+    static const ModelPolygonUv kNone;
+    if (polygon.uv < 0 || static_cast<size_t>(polygon.uv) >= polygonUvs.size()) return kNone;
+    return polygonUvs[static_cast<size_t>(polygon.uv)];
+}
+
+ModelPolygonUv& CModel3D::WritableUvOf(ModelPolygon& polygon) {
+    if (polygon.uv < 0 || static_cast<size_t>(polygon.uv) >= polygonUvs.size()) {
+        polygon.uv = static_cast<int32_t>(polygonUvs.size());
+        polygonUvs.emplace_back();
+    }
+    return polygonUvs[static_cast<size_t>(polygon.uv)];
+}
+
 void CModel3D::ComputeTextureCoordinates() {
+    size_t textured = 0;
+    for (const ModelPolygon& polygon : polygons) textured += SurfaceOf(polygon).hasTexture ? 1 : 0;
+    polygonUvs.reserve(polygonUvs.size() + textured);
     for (ModelPolygon& polygon : polygons) {
         const ModelSurface& surface = SurfaceOf(polygon);
         if (!surface.hasTexture) continue;
@@ -165,8 +182,9 @@ void CModel3D::ComputeTextureCoordinates() {
         }
         for (int32_t k = 0; k < polygon.vertexCount; ++k) {
             const CVector3 d = CVector3::Subtract(points[polygon.points[k]].position, surface.textureCentre);
-            double& u = polygon.u[k];
-            double& v = polygon.v[k];
+            ModelPolygonUv& fractions = WritableUvOf(polygon);
+            double& u = fractions.u[k];
+            double& v = fractions.v[k];
             switch (surface.projection) {
             case kProjectionPlanar:
                 u = (surface.axis == 0 ? d.z : d.x) + 0.5;

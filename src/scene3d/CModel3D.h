@@ -25,15 +25,23 @@ struct ModelPoint {
     bool used = false;
 };
 
-struct ModelPolygon {
-    int32_t surface = 0;
-    int32_t vertexCount = 3; // 3 or 4
-    int32_t points[4] = {};  // the fourth is ignored for triangles
-    CVector3 normal;         // unit length, from the first three corners
-    double planeDistance = 0;
-    // Fractions of the picture (0 to 1 across it), 0 until computed.
+// Texture fractions of a polygon's corners (0 to 1 across the picture).
+struct ModelPolygonUv {
     double u[4] = {};
     double v[4] = {};
+};
+
+// Kept small: a large model holds millions. The texture fractions live in
+// the model's own list, for the polygons that have them.
+struct ModelPolygon {
+    CVector3 normal;         // unit length, from the first three corners
+    double planeDistance = 0;
+    int32_t points[4] = {};  // the fourth is ignored for triangles
+    int32_t surface = 0;
+    // Index in the model's texture fractions; -1 while the polygon has none
+    // (they all read 0 then).
+    int32_t uv = -1;
+    uint8_t vertexCount = 3; // 3 or 4
     bool enabled = true;
     // Set by culling, cleared when the polygon has been emitted.
     bool visibleThisFrame = false;
@@ -131,9 +139,14 @@ public:
     // Texture coordinates of every textured polygon from its surface's
     // projection; run once after a file has been read.
     void ComputeTextureCoordinates();
+    // A polygon's texture fractions: all 0 when it has none.
+    const ModelPolygonUv& UvOf(const ModelPolygon& polygon) const;
+    // Its fractions to write, made (all 0) when it has none yet.
+    ModelPolygonUv& WritableUvOf(ModelPolygon& polygon);
 
     std::vector<ModelPoint> points;
     std::vector<ModelPolygon> polygons;
+    std::vector<ModelPolygonUv> polygonUvs;
     std::map<std::string, int32_t> surfaceIndex;
     std::vector<ModelSurface> surfaces;
     std::vector<std::unique_ptr<TextureSlot>> textures;

@@ -356,9 +356,10 @@ void CModelInstance::EmitPolygon(CModel3D& model, int32_t polygonIndex, int32_t 
         primitive.picture = model.GetTexture(surface.textureIndex);
         if (primitive.picture) {
             const double width = primitive.picture->GetWidth(), height = primitive.picture->GetHeight();
+            const ModelPolygonUv& fractions = model.UvOf(polygon);
             for (int32_t k = 0; k < polygon.vertexCount; ++k) {
-                primitive.u[k] = width * polygon.u[k] * 65536;
-                primitive.v[k] = height * polygon.v[k] * 65536;
+                primitive.u[k] = width * fractions.u[k] * 65536;
+                primitive.v[k] = height * fractions.v[k] * 65536;
             }
         }
     }

@@ -202,10 +202,27 @@ private:
         }
     }
 
-    void ReadOlderPolygons() {
+    // The polygons of a list are counted before they are read, so the list
+    // is made at its size once: growing it by doubling would hold up to
+    // three times the polygons at the moment it moves.
+    template <class ReadOne>
+    void ReadPolygonList(ReadOne readOne) {
         m_model.polygons.clear();
-        m_model.polygons.reserve(256);
+        const size_t start = m_cursor;
+        size_t count = 0;
         while (More()) {
+            readOne(false);
+            ++count;
+        }
+        m_cursor = start;
+        m_model.polygons.shrink_to_fit();
+        m_model.polygons.reserve(count);
+        while (More()) readOne(true);
+        m_model.NormalizePointNormals();
+    }
+
+    void ReadOlderPolygons() {
+        ReadPolygonList([this](bool make) {
             const int32_t count = ReadU2() & 0x3FF;
             int32_t corners[4] = {};
             if (count >= 2 && count <= 4) {
@@ -214,31 +231,28 @@ private:
                 Skip(static_cast<size_t>(count) * 2);
             }
             const int32_t s = ReadI2();
-            if (ModelPolygon* polygon = MakePolygon(count, corners)) polygon->surface = std::max(std::abs(s) - 1, 0);
+            if (ModelPolygon* polygon = make ? MakePolygon(count, corners) : nullptr)
+                polygon->surface = std::max(std::abs(s) - 1, 0);
             // A negative surface announces detail polygons: a count and the
             // polygons themselves, which the renderer does not draw.
             if (s < 0) {
                 const int32_t details = ReadU2();
                 for (int32_t i = 0; i < details && More(); ++i) Skip(static_cast<size_t>(ReadU2() & 0x3FF) * 2 + 2);
             }
-        }
-        m_model.NormalizePointNormals();
+        });
     }
 
     void ReadNewerPolygons() {
         if (ReadId() != Id("FACE")) return;
-        m_model.polygons.clear();
-        m_model.polygons.reserve(256);
-        while (More()) {
+        ReadPolygonList([this](bool make) {
             const int32_t count = ReadU2() & 0x3FF;
             int32_t corners[4] = {};
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t index = ReadVx();
                 if (k < 4) corners[k] = index;
             }
-            MakePolygon(count, corners);
-        }
-        m_model.NormalizePointNormals();
+            if (make) MakePolygon(count, corners);
+        });
     }
 
     void ReadSurfaceNames() {

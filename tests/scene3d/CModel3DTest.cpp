@@ -23,8 +23,8 @@ double MapU(const CVector3& point, int projection, int axis, double* v = nullptr
     model.surfaces[0].projection = projection;
     model.surfaces[0].axis = axis;
     model.ComputeTextureCoordinates();
-    if (v) *v = model.polygons[0].v[0];
-    return model.polygons[0].u[0];
+    if (v) *v = model.UvOf(model.polygons[0]).v[0];
+    return model.UvOf(model.polygons[0]).u[0];
 }
 
 constexpr double kPi = std::numbers::pi;

@@ -391,8 +391,9 @@ TEST(CModelInstance, PicksAtAlphaEdgesAndClearTexels) {
             model->SetTexture(0, &picture);
             // Corners bottom-left, top-left, top-right, bottom-right.
             const double u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
-            std::copy(u, u + 4, model->polygons[0].u);
-            std::copy(v, v + 4, model->polygons[0].v);
+            ModelPolygonUv& fractions = model->WritableUvOf(model->polygons[0]);
+            std::copy(u, u + 4, fractions.u);
+            std::copy(v, v + 4, fractions.v);
         }
         instance.Prepare();
         const PickResult result = instance.Pick(c.x, c.y, c.includeAll);

@@ -152,10 +152,10 @@ TEST_F(ModelFileReader, EveryChunkOfTheNewerGeneration) {
     EXPECT_EQ(table.size(), 4u);
     const double u[4] = {0, 1, 0, 1}, v[4] = {1, 1, 0, 0};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(p[0].u[k], u[k]) << k;
-        EXPECT_EQ(p[0].v[k], v[k]) << k;
+        EXPECT_EQ(model.UvOf(p[0]).u[k], u[k]) << k;
+        EXPECT_EQ(model.UvOf(p[0]).v[k], v[k]) << k;
     }
-    EXPECT_EQ(p[1].u[0], 0); // an untextured surface gets no coordinates
+    EXPECT_EQ(model.UvOf(p[1]).u[0], 0); // an untextured surface gets no coordinates
 }
 
 TEST_F(ModelFileReader, EveryChunkOfTheOlderGeneration) {
@@ -192,7 +192,7 @@ TEST_F(ModelFileReader, EveryChunkOfTheOlderGeneration) {
     // Cylindrical about y, centre (0.5, 0.5, 0): point 0 lies at d = (−0.5,
     // −0.5, 0): h = heading(0.5, 0) = −π/2, u = 1.25, v = 0.5 − d.y = 1;
     // point 4 at (0, 0, 1): h = heading(0, 1) = 0, u = 1, v = 0.5.
-    const ModelPolygon& triangle = model.polygons[1];
+    const ModelPolygonUv& triangle = model.UvOf(model.polygons[1]);
     EXPECT_DOUBLE_EQ(triangle.u[0], 1.25);
     EXPECT_DOUBLE_EQ(triangle.v[0], 1.0);
     EXPECT_DOUBLE_EQ(triangle.u[2], 1.0);
@@ -406,4 +406,57 @@ TEST_F(ModelFileReader, DamagedFilesCostBoundedTimeAndMemory) {
         }
         return 0;
     }, kBoundedGrowthBytes, 4.0);
+}
+
+// A large model costs memory in proportion to its own data: a 16 MB file of
+// points, quadrangles, their surfaces and a UV map once took 303 MB.
+TEST_F(ModelFileReader, LargeModelsHoldMemoryInProportionToTheirData) {
+    constexpr int kSide = 250; // a grid of points, a quadrangle per cell
+    constexpr int kLayers = 20;
+    const Bytes bytes = Form("LWO2", [](CModelFileWriter& w) {
+        SurfaceNames(w, "TAGS", {"Plain", "Mapped"});
+        w.Begin("PNTS");
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                w.F4(x);
+                w.F4(y);
+                w.F4((x * y) % 7);
+            }
+        w.End();
+        w.Begin("POLS");
+        w.Id("FACE");
+        for (int layer = 0; layer < kLayers; ++layer)
+            for (int y = 0; y + 1 < kSide; ++y)
+                for (int x = 0; x + 1 < kSide; ++x) {
+                    w.U2(4);
+                    const int at = y * kSide + x;
+                    for (const int corner : {at, at + 1, at + kSide + 1, at + kSide}) w.Vx(corner);
+                }
+        w.End();
+        w.Begin("PTAG");
+        w.Id("SURF");
+        for (int i = 0; i < kLayers * (kSide - 1) * (kSide - 1); i += 2) {
+            w.Vx(i);
+            w.U2(1);
+        }
+        w.End();
+        w.Begin("VMAP");
+        w.Id("TXUV");
+        w.U2(2);
+        w.S0("uv");
+        for (int i = 0; i < kSide * kSide; ++i) {
+            w.Vx(i);
+            w.F4((i % kSide) / double(kSide));
+            w.F4((i / kSide) / double(kSide));
+        }
+        w.End();
+    });
+    ASSERT_GT(bytes.size(), size_t{12} << 20);
+    const std::string folder = ModelFolder();
+    // The file itself is in memory beside the model while it is read.
+    ExpectBoundedCost("a 12 MB model", [&] {
+        CModel3D model;
+        if (ReadModelData(bytes.data(), bytes.size(), folder, model) != kModelFileRead) return 1;
+        return model.GetPolygonCount() == kLayers * (kSide - 1) * (kSide - 1) ? 0 : 2;
+    }, bytes.size() * 8, 8.0);
 }

@@ -43,8 +43,9 @@ struct CSquareScene {
             model->surfaces[0].hasTexture = true;
             model->SetTexture(0, picture);
             const double u[4] = {0, 0, 1, 1}, v[4] = {1, 0, 0, 1};
-            std::copy(u, u + 4, model->polygons[0].u);
-            std::copy(v, v + 4, model->polygons[0].v);
+            ModelPolygonUv& fractions = model->WritableUvOf(model->polygons[0]);
+            std::copy(u, u + 4, fractions.u);
+            std::copy(v, v + 4, fractions.v);
         }
         instance.AttachToRoot(std::move(owned));
     }
@@ -195,8 +196,9 @@ TEST(ModelRenderPass, WildTextureCoordinatesStayInsideThePicture) {
                 scene.instance.lightDirection = CVector3(0, 1, -1);
                 scene.model->sampling = sampling;
                 scene.model->alpha = 200;
-                scene.model->polygons[0].u[1] = uv[0];
-                scene.model->polygons[0].v[2] = uv[1];
+                ModelPolygonUv& fractions = scene.model->WritableUvOf(scene.model->polygons[0]);
+                fractions.u[1] = uv[0];
+                fractions.v[2] = uv[1];
                 scene.Draw(); // under the sanitizers, any read outside is fatal
             }
         }

@@ -111,9 +111,10 @@ void CDecor3DMesh::PlaceQuad(CModel3D& model, int32_t quad, double left, double 
     model.points[base + 3].position = Vector(Side(left), Side(bottom), 0);
     ModelPolygon& polygon = model.polygons[static_cast<size_t>(quad)];
     const double us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    ModelPolygonUv& fractions = model.WritableUvOf(polygon);
     for (int k = 0; k < 4; ++k) {
-        polygon.u[k] = us[k];
-        polygon.v[k] = vs[k];
+        fractions.u[k] = us[k];
+        fractions.v[k] = vs[k];
     }
 }
 

@@ -99,10 +99,11 @@ TEST_F(Decor3DKinds, ImageSourceRectangles) {
         EXPECT_EQ(image->GetOrigin3D().x, c.width / 2);
         EXPECT_EQ(image->GetOrigin3D().y, -c.height / 2);
         const ModelPolygon& quad = image->GetModel()->polygons[0];
-        EXPECT_NEAR(quad.u[0], c.u0, 1e-12);
-        EXPECT_NEAR(quad.v[0], c.v0, 1e-12);
-        EXPECT_NEAR(quad.u[2], c.u1, 1e-12);
-        EXPECT_NEAR(quad.v[2], c.v1, 1e-12);
+        const ModelPolygonUv& fractions = image->GetModel()->UvOf(quad);
+        EXPECT_NEAR(fractions.u[0], c.u0, 1e-12);
+        EXPECT_NEAR(fractions.v[0], c.v0, 1e-12);
+        EXPECT_NEAR(fractions.u[2], c.u1, 1e-12);
+        EXPECT_NEAR(fractions.v[2], c.v1, 1e-12);
         // The first corner is the picture's top-left at the node's origin.
         const ModelPoint& corner = image->GetModel()->points[static_cast<size_t>(quad.points[0])];
         EXPECT_EQ(corner.position.x, 0);
@@ -157,7 +158,7 @@ TEST_F(Decor3DKinds, NumbersShowTheirDigits) {
             const auto [digit, left] = c.shown[static_cast<size_t>(i)];
             EXPECT_EQ(quad.enabled, digit >= 0) << c.value << " slot " << i;
             if (digit < 0) continue;
-            EXPECT_NEAR(quad.u[0], digit * 0.1, 1e-12) << c.value << " slot " << i;
+            EXPECT_NEAR(model.UvOf(quad).u[0], digit * 0.1, 1e-12) << c.value << " slot " << i;
             EXPECT_EQ(model.points[static_cast<size_t>(quad.points[0])].position.x, left) << c.value << " slot " << i;
         }
     }
