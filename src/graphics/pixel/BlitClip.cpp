@@ -40,6 +40,22 @@ bool TruncChecked(double v, int32_t& out) {
     return true;
 }
 
+// The 16.16 position of destination line `first` (the first drawn) of a
+// scaled draw whose line `reference` lies at `at(reference)`: stepped from
+// the reference by whole lines, so a line's position never depends on
+// where a clip cuts the draw (a dirty frame draws a picture in pieces that
+// must match a full redraw). `at` gives the position of a line directly;
+// it is used alone when the reference is out of reach.
+template <class At>
+bool LinePosition(int32_t first, double reference, int32_t step, At at, int32_t& out) {
+    if (!FitsFixed(reference)) return TruncChecked(at(double(first)), out);
+    const int32_t line = RoundToInt(reference);
+    int32_t base = 0;
+    if (!TruncChecked(at(double(line)), base)) return TruncChecked(at(double(first)), out);
+    const double position = double(base) + double(step) * (double(first) - double(line));
+    return TruncChecked(position, out);
+}
+
 } // namespace
 
 bool IntersectRects(const IntRect& a, const IntRect& b, IntRect& out) {
@@ -137,8 +153,9 @@ bool SetupScaledBlit(const DoubleRect* destRect, const IntRect* sourceRect, cons
         out.startX = f & 0xFFFF;
     }
     if (h1 >= 1) {
-        if (!TruncChecked((out.dest.top - r1.top + 0.5) * out.stepY + double(r2.top) * 65536, out.startY))
-            return false;
+        const double unclippedTop = r1.top + (c.top - r2.top) * h1 / h2;
+        const auto at = [&](double line) { return (line - r1.top + 0.5) * out.stepY + double(r2.top) * 65536; };
+        if (!LinePosition(out.dest.top, unclippedTop, out.stepY, at, out.startY)) return false;
     } else if (!TruncChecked(double(out.source.top) * 65536, out.startY)) {
         return false;
     }
@@ -170,14 +187,16 @@ bool SetupScaledSmoothBlit(const PixelSurface& dest, const DoubleRect* destRect,
     if (w1 >= 1 && !TruncChecked(w2 * 65536 * ix, out.stepX)) return false;
     if (h1 >= 1 && !TruncChecked(h2 * 65536 * iy, out.stepY)) return false;
     if (w1 >= 1) {
-        if (!TruncChecked((out.dest.left - r1.left + 0.5) * out.stepX + (r2.left - 0.5) * 65536, out.startX))
-            return false;
+        const double unclippedLeft = r1.left + (b.left - r2.left) * w1 / w2;
+        const auto at = [&](double column) { return (column - r1.left + 0.5) * out.stepX + (r2.left - 0.5) * 65536; };
+        if (!LinePosition(out.dest.left, unclippedLeft, out.stepX, at, out.startX)) return false;
     } else if (!TruncChecked(double(out.source.left) * 65536, out.startX)) {
         return false;
     }
     if (h1 >= 1) {
-        if (!TruncChecked((out.dest.top - r1.top + 0.5) * out.stepY + (r2.top - 0.5) * 65536, out.startY))
-            return false;
+        const double unclippedTop = r1.top + (b.top - r2.top) * h1 / h2;
+        const auto at = [&](double line) { return (line - r1.top + 0.5) * out.stepY + (r2.top - 0.5) * 65536; };
+        if (!LinePosition(out.dest.top, unclippedTop, out.stepY, at, out.startY)) return false;
     } else if (!TruncChecked(double(out.source.top) * 65536, out.startY)) {
         return false;
     }

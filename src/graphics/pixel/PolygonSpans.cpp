@@ -66,18 +66,25 @@ void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip, int kind) {
             for (int i = 0; i < 4; ++i)
                 dc[i] = TruncToInt(double(ChannelOf(b.color, i) - ChannelOf(a.color, i)) * 65536 * inv);
     }
-    const int32_t start = std::max(RoundToInt(ya), clip.top);
+    // The values are set at the edge's own first row and stepped from there
+    // by whole rows, so a row's values do not depend on where a clip cuts
+    // the edge (a dirty frame draws a polygon in pieces that must match a
+    // full redraw).
+    const int32_t top = RoundToInt(ya);
+    const int32_t start = std::max(top, clip.top);
     const int32_t end = std::min(RoundToInt(yb), clip.bottom);
     if (end <= start) return;
-    const double t = start - ya + 0.5;
-    int64_t x = TruncToInt(t * double(dx) + a.p.x);
+    const double t = top - ya + 0.5;
+    const int64_t skipped = int64_t(start) - top;
+    int64_t x = TruncToInt(t * double(dx) + a.p.x) + dx * skipped;
     int64_t u = 0, v = 0, c[4] = {};
     if (kind & kTex) {
-        u = TruncToInt(t * double(du) + a.tex.x);
-        v = TruncToInt(t * double(dv) + a.tex.y);
+        u = TruncToInt(t * double(du) + a.tex.x) + du * skipped;
+        v = TruncToInt(t * double(dv) + a.tex.y) + dv * skipped;
     }
     if (kind & kColor)
-        for (int i = 0; i < 4; ++i) c[i] = TruncToInt(t * double(dc[i]) + ChannelOf(a.color, i) * 65536.0);
+        for (int i = 0; i < 4; ++i)
+            c[i] = TruncToInt(t * double(dc[i]) + ChannelOf(a.color, i) * 65536.0) + dc[i] * skipped;
     EdgeTable& table = Table();
     for (int32_t row = start; row < end; ++row) {
         const int32_t xs = Saturate(x);
@@ -118,25 +125,30 @@ bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span, int kind) {
     const EdgeSide& l = table.left[row];
     const EdgeSide& r = table.right[row];
     const double xl = l.x * kFix, xr = r.x * kFix;
-    span.x = std::max(RoundToInt(xl), clip.left);
+    // As down an edge: the values are set at the span's own first column
+    // and stepped to the first one inside the clip.
+    const int32_t left = RoundToInt(xl);
+    span.x = std::max(left, clip.left);
     span.end = std::min(RoundToInt(xr), clip.right);
     span.count = span.end - span.x;
     if (span.count <= 0) return false;
     const double width = xr - xl;
     const bool flat = width < 0.1;
     const double inv = flat ? 0 : 1 / width;
-    const double t = span.x - xl + 0.5;
+    const double t = left - xl + 0.5;
+    const int64_t skipped = int64_t(span.x) - left;
     if (kind & kTex) {
         span.du = flat ? 0 : TruncToInt((double(r.u) - l.u) * inv);
         span.dv = flat ? 0 : TruncToInt((double(r.v) - l.v) * inv);
-        span.u = TruncToInt(t * span.du + l.u);
-        span.v = TruncToInt(t * span.dv + l.v);
+        span.u = Saturate(TruncToInt(t * span.du + l.u) + int64_t(span.du) * skipped);
+        span.v = Saturate(TruncToInt(t * span.dv + l.v) + int64_t(span.dv) * skipped);
     }
     if (kind & kColor) {
         for (int i = 0; i < 4; ++i) {
             const int32_t cl = ChannelOf(l.color, i), cr = ChannelOf(r.color, i);
             span.channelStep[i] = flat ? 0 : TruncToInt(double(cr - cl) * 65536 * inv);
-            span.channel[i] = TruncToInt(t * span.channelStep[i] + cl * 65536.0);
+            span.channel[i] =
+                Saturate(TruncToInt(t * span.channelStep[i] + cl * 65536.0) + int64_t(span.channelStep[i]) * skipped);
         }
     }
     return true;

@@ -120,7 +120,17 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         CDirtySceneSettings settings;
         settings.decors = 18;
         settings.frames = 40;
-        for (uint32_t seed = 1; seed <= SeedCount(); ++seed) {
+        // Beside the first few, scenes the long run found faults in, kept
+        // for every run: a picture at a fractional position cut by a dirty
+        // rectangle's top, and a turned buffer cut at its side.
+        std::vector<uint32_t> seeds;
+        for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+        if (k == static_cast<int>(EKind::kBuffer)) {
+            for (const uint32_t seed : {6u, 35u}) {
+                if (seed > SeedCount()) seeds.push_back(seed);
+            }
+        }
+        for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
             CheckDirtyFramesEqualFullRedraws(seed * 100 + static_cast<uint32_t>(k), make, ChangeKind, settings);
             if (HasFatalFailure()) return;
