@@ -38,5 +38,9 @@ CCondition NotCondition(const CCondition& condition);
 // The present terms joined left to right with "&&" into one flat chain;
 // none when no term is present.
 CCondition AllOf(const std::vector<const CCondition*>& terms);
+// term && rest as AllOf joins them, but as a link in front of a chain that
+// `rest` may already be: a chain of any length stays as deep as its deepest
+// term, so a block may take any number of borders and waits.
+CCondition InFrontOf(const CCondition& term, const CCondition& rest);
 // a && b when both are present, the present one alone, else the constant true.
 CCondition CombineConditions(const CCondition& a, const CCondition& b);

@@ -139,7 +139,7 @@ void ParseEpisodeWait(CEpisodeReading& reading, CCommand& item, CEpisodeBlockSta
     if (block.lastKind == EpisodeLastItem::kNone) DefinitionSyntaxFault(kSource, 2032);
     const char* name = block.lastKind == EpisodeLastItem::kMission ? "IsMissionClearElapse" : "IsEventClearElapse";
     const CCondition elapsed = CallCondition(reading.environment, name, block.lastId, turns);
-    block.start = AllOf({&elapsed, &block.start});
+    block.start = InFrontOf(elapsed, block.start);
     block.lastKind = EpisodeLastItem::kNone;
 }
 
@@ -258,13 +258,13 @@ void SetBlockConditions(CScriptEnvironment& env, CEpisodeBlock& block, const std
                         const std::string& end, const CEpisodeBlock* parent) {
     if (!begin.empty()) {
         const CCondition start = CompileCondition(env, begin);
-        block.start = parent ? AllOf({&start, &parent->start}) : start;
+        block.start = parent ? InFrontOf(start, parent->start) : start;
     } else if (parent) {
         block.start = parent->start;
     }
     if (!end.empty()) {
         const CCondition alive = NotCondition(CompileCondition(env, end));
-        block.alive = parent ? AllOf({&alive, &parent->alive}) : alive;
+        block.alive = parent ? InFrontOf(alive, parent->alive) : alive;
     } else if (parent) {
         block.alive = parent->alive;
     }

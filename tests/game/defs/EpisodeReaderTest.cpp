@@ -225,11 +225,28 @@ TEST_F(CEpisodeTest, HostileStructuresAreRefused) {
     WriteDefine("Other.txt", {"#include \"Self.txt\""});
     EXPECT_EQ(ReadEpisode({"#include \"Self.txt\""}), "40060-97");
     EXPECT_EQ(ReadEpisode({"episode id = \"E\" " + Repeat("{ serial ", 80) + "{" + Repeat("}", 82)}), "40060-386");
-    m_database.episodes.clear();
-    std::vector<std::string> borders = {"episode id = \"E\" {"};
-    for (int i = 0; i < 400; ++i) borders.push_back("border begin = \"true\"");
-    borders.push_back("}");
-    EXPECT_EQ(ReadEpisode(borders), "40060-389");
+}
+
+// A chain of borders has no length limit: the beginning of what follows
+// them holds while every border's does, however many there are.
+TEST_F(CEpisodeTest, BorderChainsOfAnyLengthHoldWhileEveryBorderDoes) {
+    std::vector<std::string> lines = {"#base_instruction event script = \"None\", timing = \"ゲーム開始\"",
+                                      "episode id = \"E\" {"};
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("border begin = \"IsEventClear(\\\"b" + std::to_string(i) + "\\\")\", end = \"false\"");
+    lines.push_back("event id = \"last\"");
+    lines.push_back("}");
+    ASSERT_EQ(ReadEpisode(lines), "ok");
+    const CExpression& condition = m_database.events.at("last")->condition;
+    EXPECT_FALSE(Holds(condition));
+    for (int i = 0; i < count; ++i) m_progress.clearedEvents["b" + std::to_string(i)] = 0;
+    EXPECT_TRUE(Holds(condition));
+    m_progress.clearedEvents.erase("b" + std::to_string(count / 2));
+    EXPECT_FALSE(Holds(condition));
+    // The text names every border, the latest first.
+    const std::string text = condition.ToText();
+    EXPECT_LT(text.find("\"b19999\""), text.find("\"b0\""));
 }
 
 TEST_F(CEpisodeTest, AnAndBlockOfManyEventsIsOneFlatChain) {
