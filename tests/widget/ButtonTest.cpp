@@ -135,6 +135,42 @@ TEST_F(ButtonTest, KeyFocusHoldsUntilTheCursorMoves) {
     EXPECT_FALSE(IsControlCaptureHeld());
 }
 
+// Minimising and restoring the window, or switching to full screen and
+// back, moves the window under a cursor that stays put: the keyboard's
+// focus stays, and Enter presses the focused button afterwards.
+TEST_F(ButtonTest, KeyFocusSurvivesMinimiseRestoreAndFullScreen) {
+    Start(TwoButtons());
+    Move(600, 400);
+    Key(kTab);
+    Key(kTab);
+    trace.Take();
+    ASSERT_TRUE(Button("c")->IsHighlighted());
+    // Minimised: the desktop reports the cursor anywhere meanwhile.
+    window.active = false;
+    Send(WM_ACTIVATE, WA_INACTIVE | (uintptr_t(1) << 16));
+    Send(WM_SIZE, SIZE_MINIMIZED);
+    window.cursor = {-32000, -32000};
+    Pass(100);
+    // Restored somewhere else, as a full-screen switch also places it.
+    window.cursor = {900, 700};
+    Send(WM_SIZE, SIZE_RESTORED, MakePointLParam(1280, 720));
+    window.active = true;
+    Send(WM_ACTIVATE, WA_ACTIVE);
+    Pass(100);
+    Send(WM_MOVE, 0, MakePointLParam(0, 0));
+    window.cursor = {1000, 800};
+    Send(WM_SIZE, SIZE_RESTORED, MakePointLParam(2560, 1440));
+    Pass(100);
+    EXPECT_TRUE(trace.Take().empty());
+    EXPECT_TRUE(Button("c")->IsHighlighted());
+    EXPECT_NE(Key(kReturn), 0);
+    KeyUp(kReturn);
+    EXPECT_EQ(trace.Take(), (Lines{"c Down", "c Up"}));
+    // A real move hands the highlight back to the mouse.
+    Move(610, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+}
+
 TEST_F(ButtonTest, DeactivationWhileHeldRaisesUp) {
     Start(TwoButtons());
     trace.Take();
