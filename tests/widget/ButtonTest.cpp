@@ -35,6 +35,16 @@ class ButtonTest : public CControlSceneTest {
 protected:
     CDecorButton* Button(const std::string& name) { return dynamic_cast<CDecorButton*>(Find(name)); }
     void Command(const std::string& name, const std::string& command) { Find(name)->Command(CCommand(command)); }
+    // After a quiet frame the key-focused button is still lit, and Enter
+    // presses it.
+    void ExpectEnterPresses(const std::string& name) {
+        Pass(100);
+        EXPECT_TRUE(trace.Take().empty());
+        EXPECT_TRUE(Button(name)->IsHighlighted());
+        EXPECT_NE(Key(kReturn), 0);
+        KeyUp(kReturn);
+        EXPECT_EQ(trace.Take(), (Lines{name + " Down", name + " Up"}));
+    }
 };
 } // namespace
 
@@ -105,12 +115,7 @@ TEST_F(ButtonTest, KeyFocusHoldsUntilTheCursorMoves) {
     Key(kTab);
     Key(kTab);
     EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b UnFocus", "c Focus"}));
-    Pass(100);
-    EXPECT_TRUE(trace.Take().empty());
-    EXPECT_TRUE(Button("c")->IsHighlighted());
-    EXPECT_NE(Key(kReturn), 0);
-    KeyUp(kReturn);
-    EXPECT_EQ(trace.Take(), (Lines{"c Down", "c Up"}));
+    ExpectEnterPresses("c");
     Pass(100);
     EXPECT_TRUE(trace.Take().empty());
     Move(610, 400);
@@ -160,12 +165,7 @@ TEST_F(ButtonTest, KeyFocusSurvivesMinimiseRestoreAndFullScreen) {
     Send(WM_MOVE, 0, MakePointLParam(0, 0));
     window.cursor = {1000, 800};
     Send(WM_SIZE, SIZE_RESTORED, MakePointLParam(2560, 1440));
-    Pass(100);
-    EXPECT_TRUE(trace.Take().empty());
-    EXPECT_TRUE(Button("c")->IsHighlighted());
-    EXPECT_NE(Key(kReturn), 0);
-    KeyUp(kReturn);
-    EXPECT_EQ(trace.Take(), (Lines{"c Down", "c Up"}));
+    ExpectEnterPresses("c");
     // A real move hands the highlight back to the mouse.
     Move(610, 400);
     EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
