@@ -122,7 +122,7 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
     }
     Wait(100);
 
-    AddHeading("[Memoy]");
+    AddHeading("[Memory]");
     AddNormalLine(FormatString("Total %4d MB", static_cast<int>(f.totalMB)));
     if (f.totalMB < 64u) {
         AddWarningLine("警告: 総メモリ容量が不足しています。");
@@ -141,12 +141,12 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
     AddNormalLine(f.osName.empty() ? std::string("不明") : f.osName);
     Wait(100);
 
-    // The video and sound library in use stands where the Part's DirectX did.
-    AddHeading("[DirectX]");
+    // The video and sound library the program runs on, and its video driver.
+    AddHeading("[Display]");
     if (f.sdlVersion.empty()) {
-        AddErrorLine("エラー: DirectXがイントールされていません。");
-        AddNormalLine("        本プログラムの起動にはDirectXが必要です。");
-        AddNormalLine("        コンピュータにDirectX6.1以降をインストールしてください。");
+        AddErrorLine("エラー: SDL2ライブラリが見つかりません。");
+        AddNormalLine("        本プログラムの起動にはSDL2 (libsdl2) が必要です。");
+        AddNormalLine("        パッケージマネージャでlibsdl2をインストールしてください。");
         Wait(3000);
     } else {
         AddNormalLine("SDL " + f.sdlVersion + " (" + (f.videoDriver.empty() ? std::string("不明") : f.videoDriver) + ")");
@@ -155,15 +155,15 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
 
     AddHeading("[Graphics]");
     if (!f.displayKnown) {
-        AddErrorLine("エラー: DirectDrawの準備に失敗しました。");
-        AddNormalLine("        DirectXが正常にインストールされているか確認してください。");
+        AddErrorLine("エラー: ディスプレイの情報を取得できませんでした。");
+        AddNormalLine("        X11またはWaylandのディスプレイに接続できるか確認してください。");
         Wait(3000);
     } else {
         AddNormalLine(FormatString("%d x %d (%d bpp)", f.desktopWidth, f.desktopHeight, f.desktopBpp));
         if (f.softwareRenderer) {
-            AddWarningLine("警告: DirectDrawアクセラレーションを使用できません。");
-            AddWarningLine("      グラフィックボードがDirectDrawに対応していないか、");
-            AddWarningLine("      グラフィックアクセラレーションがOFFに設定されています。");
+            AddWarningLine("警告: グラフィックアクセラレーションを使用できません。");
+            AddWarningLine("      グラフィックドライバがハードウェア描画に対応していないか、");
+            AddWarningLine("      ソフトウェア描画に設定されています。");
             AddWarningLine("      グラフィックの処理速度が著しく低下する可能性があります。");
             Wait(3000);
         }
@@ -182,8 +182,8 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
     if (s.IsUseSound) {
         AddHeading("[Sound]");
         if (!f.soundStarted) {
-            AddWarningLine("警告: DirectSoundの起動に失敗しました。サウンドは再生されません。");
-            AddNormalLine("      サウンドボード及びサウンドドライバが正常に動作しているか確認してください。");
+            AddWarningLine("警告: オーディオデバイスを開けませんでした。サウンドは再生されません。");
+            AddNormalLine("      サウンドサーバ(PulseAudio/PipeWire)とサウンドドライバが動作しているか確認してください。");
             Wait(3000);
         } else {
             // The program mixes in software by design: no warning about
@@ -204,7 +204,7 @@ void CCheckScreen::Run(const CMachineFacts& f, const CSystemSettings& s) {
             }
             if (mixerWarned) {
                 AddNormalLine("      音楽は再生されますが、聞こえない可能性があります。");
-                AddNormalLine("      Windowsのボリュームコントロールを確認してください。");
+                AddNormalLine("      オーディオミキサー(pavucontrol等)の音量とミュートを確認してください。");
                 Wait(1000);
             } else {
                 AddNormalLine("OK");

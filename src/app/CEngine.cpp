@@ -725,7 +725,7 @@ void CEngine::OpenVolumeControl() {
         if (std::string(program) == "gnome-control-center") argv.push_back("sound");
         if (PlatformStartDetached(argv)) return;
     }
-    ShowErrorBox("ボリュームコントロールの起動に失敗しました。");
+    ShowErrorBox("オーディオミキサーを起動できませんでした。\npavucontrol, gnome-control-center, pwvucontrol のどれも見つかりません。");
 }
 
 void CEngine::SaveScreen() {
@@ -740,11 +740,11 @@ void CEngine::CopyScreen() {
 }
 
 void CEngine::OpenInstallFolder() {
-    if (OpenFolderInExplorer(GetProgramFolder()) != 0) ShowErrorBox("フォルダを開けませんでした。");
+    if (OpenFolderInExplorer(GetProgramFolder()) != 0) ShowErrorBox(FolderNotOpenedText(GetProgramFolder()));
 }
 
 void CEngine::OpenUserDataFolder() {
-    if (OpenFolderInExplorer(GetUserDataFolder()) != 0) ShowErrorBox("フォルダを開けませんでした。");
+    if (OpenFolderInExplorer(GetUserDataFolder()) != 0) ShowErrorBox(FolderNotOpenedText(GetUserDataFolder()));
 }
 
 void CEngine::RestoreWindowSize() {

@@ -471,21 +471,28 @@ void CMainWindow::PlaceInWindowMode() {
     CWindowRect outer = ParamOuterRect();
     outer.x = m_savedX;
     outer.y = m_savedY;
+    // The whole frame the desktop draws around the window is placed, its
+    // title bar and borders included.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    PlatformGetWindowFrame(m_handle.get(), left, top, right, bottom);
+    CWindowRect frame{outer.x - left, outer.y - top, outer.width + left + right, outer.height + top + bottom};
     // Visible when it lies on a monitor; a window sticking out of it is
     // pulled inside, its top-left corner (the title bar) first.
     std::string monitor;
     CWindowRect area;
-    if (FindMonitorForRect(outer, monitor, area) == 0) {
-        const int64_t right = int64_t(area.x) + area.width - outer.width;
-        const int64_t bottom = int64_t(area.y) + area.height - outer.height;
-        outer.x = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(outer.x, right), area.x));
-        outer.y = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(outer.y, bottom), area.y));
+    if (FindMonitorForRect(frame, monitor, area) == 0) {
+        const int64_t lastX = int64_t(area.x) + area.width - frame.width;
+        const int64_t lastY = int64_t(area.y) + area.height - frame.height;
+        frame.x = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.x, lastX), area.x));
+        frame.y = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.y, lastY), area.y));
     } else {
         int screenWidth = 0, screenHeight = 0;
         GetPrimaryScreenSize(screenWidth, screenHeight);
-        outer.x = std::max(0, (screenWidth - outer.width) / 2);
-        outer.y = std::max(0, (screenHeight - outer.height) / 2);
+        frame.x = std::max(0, (screenWidth - frame.width) / 2);
+        frame.y = std::max(0, (screenHeight - frame.height) / 2);
     }
+    outer.x = frame.x + left;
+    outer.y = frame.y + top;
     m_handle->SetBounds(outer.x, outer.y, outer.width, outer.height, m_topMost);
     m_savedX = outer.x;
     m_savedY = outer.y;

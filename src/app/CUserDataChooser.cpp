@@ -24,9 +24,9 @@ struct CKindLabel {
     const char* label;
 };
 constexpr CKindLabel kKinds[] = {
-    {FolderKind::kBase, "インストールフォルダ"},        {FolderKind::kProgramFiles, "Program Filesフォルダ"},
-    {FolderKind::kAppData, "Application Dataフォルダ"}, {FolderKind::kDocuments, "My Documentsフォルダ"},
-    {FolderKind::kSavedGames, "Saved Gamesフォルダ"},   {FolderKind::kCustom, "ユーザー指定フォルダ"},
+    {FolderKind::kBase, "インストールフォルダ"},       {FolderKind::kProgramFiles, "プログラムフォルダ(/opt)"},
+    {FolderKind::kAppData, "XDGデータフォルダ"},       {FolderKind::kDocuments, "XDGドキュメントフォルダ"},
+    {FolderKind::kSavedGames, "セーブデータフォルダ"}, {FolderKind::kCustom, "ユーザー指定フォルダ"},
 };
 
 // Replaces every "[AppName]" of a CP932 text, stepping over the second
@@ -163,7 +163,8 @@ bool CUserDataChooser::OnDialogMessage(CDialogModel& dialog, int32_t, UINT messa
     case kComboId: ShowDetails(dialog); return false;
     case kOpenId:
         if (m_selectedKind != 0 && OpenFolderInExplorer(GetFolderPath(1, m_selectedKind)) != 0) {
-            ShowPlatformMessageBox("エラー", "フォルダを開けませんでした。", MessageBoxStyle::kOkError);
+            ShowPlatformMessageBox("エラー", FolderNotOpenedText(GetFolderPath(1, m_selectedKind)),
+                                   MessageBoxStyle::kOkError);
         }
         return true;
     case IDOK: dialog.EndDialog(IDOK); return true;

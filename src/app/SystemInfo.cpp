@@ -3,6 +3,7 @@
 #include "core/NativePath.h"
 #include "core/SjisString.h"
 #include "platform/PlatformSystemInfo.h"
+#include "platform/PlatformText.h"
 
 
 const std::string& GetCpuVendorId() { return DetectCpuFeatures().vendorId; }
@@ -38,4 +39,11 @@ int OpenFolderInExplorer(const std::string& folder) {
     }
     if (endsWithSeparator && text.size() > 1) text.pop_back();
     return OpenWithDesktop(text, false);
+}
+
+std::string FolderNotOpenedText(const std::string& folder) {
+    std::string shown = EngineTextToNative(folder);
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    return "フォルダを開けませんでした。\n" + Utf8ToCp932(shown) +
+           "\n(xdg-open を起動できませんでした)";
 }

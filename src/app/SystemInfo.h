@@ -22,3 +22,6 @@ int OpenWithDesktop(const std::string& engineTextOrUrl, bool isUrl);
 // Opens a folder (an engine path) in the file manager; 0 started, 1 not.
 // A trailing "\" is dropped except on the root.
 int OpenFolderInExplorer(const std::string& folder);
+// The box text when a folder could not be opened: the folder as the desktop
+// names it and the opener that was tried.
+std::string FolderNotOpenedText(const std::string& folder);

@@ -110,6 +110,33 @@ void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int
     height = std::clamp(height, 1, limit);
 }
 
+namespace {
+int g_headlessFrame[4] = {0, 0, 0, 0};
+} // namespace
+
+void PlatformSetHeadlessWindowFrame(int left, int top, int right, int bottom) {
+    g_headlessFrame[0] = left;
+    g_headlessFrame[1] = top;
+    g_headlessFrame[2] = right;
+    g_headlessFrame[3] = bottom;
+}
+
+void PlatformGetWindowFrame(const CPlatformWindow* window, int& left, int& top, int& right, int& bottom) {
+    left = top = right = bottom = 0;
+    if (!window || !window->GetSdlWindow()) {
+        left = g_headlessFrame[0];
+        top = g_headlessFrame[1];
+        right = g_headlessFrame[2];
+        bottom = g_headlessFrame[3];
+        return;
+    }
+    if (SDL_GetWindowBordersSize(window->GetSdlWindow(), &top, &left, &bottom, &right) != 0) {
+        left = top = right = bottom = 0;
+    }
+    // A frame thicker than any desktop draws is not believed.
+    for (int* side : {&left, &top, &right, &bottom}) *side = std::clamp(*side, 0, 256);
+}
+
 void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable) {
     if (window && window->GetSdlWindow()) {
         SDL_SetWindowResizable(window->GetSdlWindow(), resizable ? SDL_TRUE : SDL_FALSE);

@@ -30,6 +30,10 @@ bool PlatformGetCursorInWindow(const CPlatformWindow* window, int& x, int& y);
 // usable area (without the desktop's panels and the window's frame) of the
 // largest monitor, nor than the renderer's largest picture.
 void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int& height);
+// The desktop's frame around `window`'s client area (its title bar in
+// `top`); zeros while the desktop has not said (before the window is shown,
+// or without a window manager).
+void PlatformGetWindowFrame(const CPlatformWindow* window, int& left, int& top, int& right, int& bottom);
 // Whether the user may drag the window's border.
 void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
 
@@ -37,3 +41,4 @@ void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
 void PlatformSetHeadlessMonitors(const std::vector<CPlatformMonitor>& monitors);
 void PlatformSetHeadlessCursor(int x, int y);
 void PlatformSetHeadlessMouseFocus(bool overWindow);
+void PlatformSetHeadlessWindowFrame(int left, int top, int right, int bottom);

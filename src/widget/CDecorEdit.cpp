@@ -10,6 +10,7 @@
 #include "script/runtime/CoreBuiltins.h"
 #include "decor/StageQueries.h"
 #include "decor/focus/CFocusManager.h"
+#include "text/decor/TextHost.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorHit.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int32_t kKeyBack = 8;
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyShift = 16;
+constexpr int32_t kKeyControl = 17;
+constexpr int32_t kKeyA = 'A';
 constexpr int32_t kKeyEnd = 35;
 constexpr int32_t kKeyHome = 36;
 constexpr int32_t kKeyDelete = 46;
@@ -153,11 +156,132 @@ std::string TypedMarkup(const std::string& text) {
 } // namespace
 
 void CDecorEdit::AppendTyped(const std::string& text) {
-    CDecorDynamicText* child = GetText();
-    if (!child) return;
-    child->AppendMarkup(m_markupInput ? TypedMarkup(text) : EscapePunctuation(text), std::string());
-    // The caret goes before the first token after typing.
+    if (!GetText()) return;
+    InsertMarkup(m_markupInput ? TypedMarkup(text) : EscapePunctuation(text));
+}
+
+// ---- Editing at the caret ---------------------------------------------------
+
+namespace {
+
+// The tokens one key edits: what shows (characters, pictures, objects) and
+// the line breaks typed with Enter.
+bool IsEditUnit(EDynamicToken kind) { return IsDynamicItem(kind) || kind == EDynamicToken::LineBreak; }
+
+int32_t TokenCount(const CDecorDynamicText& text) { return static_cast<int32_t>(text.GetTokens().size()); }
+
+int32_t UnitsFrom(const CDecorDynamicText& text, int32_t first) {
+    int32_t units = 0;
+    for (int32_t i = std::max(0, first); i < TokenCount(text); ++i) units += IsEditUnit(text.GetTokens()[i]->Kind());
+    return units;
+}
+
+} // namespace
+
+int32_t CDecorEdit::InsertionToken() {
+    CDecorDynamicText* text = GetText();
+    if (!text) return 0;
+    if (m_selectedAll) return 0;
+    return std::clamp(m_caretAfter ? m_caretIndex + 1 : m_caretIndex, 0, TokenCount(*text));
+}
+
+void CDecorEdit::ReplaceTokens(int32_t first, int32_t end, const std::string& markup) {
+    CDecorDynamicText* text = GetText();
+    if (!text) return;
+    m_selectedAll = false;
+    const int32_t count = TokenCount(*text);
+    first = std::clamp(first, 0, count);
+    end = std::clamp(end, first, count);
+    // What stays after the edit, counted in units, places the caret.
+    const int32_t unitsAfter = UnitsFrom(*text, end);
+    if (first == end && unitsAfter == 0) {
+        // Typing at the end appends, as the text would type it.
+        text->AppendMarkup(markup, std::string());
+    } else {
+        CTextRecordOptions whole;
+        whole.writeLineBreaks = true;
+        std::string rebuilt;
+        text->WriteMarkup(0, first, rebuilt, whole);
+        rebuilt += markup;
+        text->WriteMarkup(end, count, rebuilt, whole);
+        text->Clear();
+        text->AppendMarkup(rebuilt, std::string());
+    }
+    // The caret stands before the first unit that followed the edit, or
+    // after the last one.
+    const CDynamicTokenList& tokens = text->GetTokens();
+    int32_t unitsLeft = unitsAfter;
+    for (int32_t i = TokenCount(*text) - 1; i >= 0 && unitsLeft > 0; --i) {
+        if (!IsEditUnit(tokens[i]->Kind())) continue;
+        if (--unitsLeft == 0) {
+            SetCaret(i, false);
+            return;
+        }
+    }
+    for (int32_t i = TokenCount(*text) - 1; i >= 0; --i) {
+        if (IsEditUnit(tokens[i]->Kind())) {
+            SetCaret(i, true);
+            return;
+        }
+    }
     SetCaret(0, false);
+}
+
+void CDecorEdit::InsertMarkup(const std::string& markup) {
+    CDecorDynamicText* text = GetText();
+    if (!text) return;
+    if (m_selectedAll) {
+        ReplaceTokens(0, TokenCount(*text), markup);
+        return;
+    }
+    const int32_t at = InsertionToken();
+    ReplaceTokens(at, at, markup);
+}
+
+void CDecorEdit::DeleteUnit(bool forward) {
+    CDecorDynamicText* text = GetText();
+    if (!text) return;
+    if (m_selectedAll) {
+        ReplaceTokens(0, TokenCount(*text), std::string());
+        return;
+    }
+    const CDynamicTokenList& tokens = text->GetTokens();
+    const int32_t at = InsertionToken();
+    if (forward) {
+        for (int32_t i = at; i < TokenCount(*text); ++i) {
+            if (IsEditUnit(tokens[i]->Kind())) return ReplaceTokens(i, i + 1, std::string());
+        }
+    } else {
+        for (int32_t i = at - 1; i >= 0; --i) {
+            if (IsEditUnit(tokens[i]->Kind())) return ReplaceTokens(i, i + 1, std::string());
+        }
+    }
+}
+
+void CDecorEdit::CaretToEnd(bool end) {
+    CDecorDynamicText* text = GetText();
+    m_selectedAll = false;
+    if (!text) return;
+    const CDynamicTokenList& tokens = text->GetTokens();
+    if (end) {
+        for (int32_t i = TokenCount(*text) - 1; i >= 0; --i) {
+            if (IsEditUnit(tokens[i]->Kind())) return SetCaret(i, true);
+        }
+    } else {
+        for (int32_t i = 0; i < TokenCount(*text); ++i) {
+            if (IsEditUnit(tokens[i]->Kind())) return SetCaret(i, false);
+        }
+    }
+    SetCaret(0, false);
+}
+
+void CDecorEdit::SelectAll() {
+    CDecorDynamicText* text = GetText();
+    if (!text || UnitsFrom(*text, 0) == 0) return;
+    // The caret goes to the end, where typing goes once the selection is
+    // dropped by a caret key.
+    CaretToEnd(true);
+    m_selectedAll = true;
 }
 
 void CDecorEdit::OnChar(WPARAM character) {
@@ -205,19 +329,16 @@ void CDecorEdit::OnEditKey(int32_t key) {
     CDecorDynamicText* text = GetText();
     if (!text) return;
     switch (key) {
-    case kKeyBack:
-    case kKeyDelete:
-        text->Clear();
-        SetCaret(0, false);
-        break;
+    case kKeyBack: DeleteUnit(false); break;
+    case kKeyDelete: DeleteUnit(true); break;
     case kKeyHome:
-    case kKeyEnd:
-        SetCaret(0, false);
+    case kKeyEnd: CaretToEnd(key == kKeyEnd); break;
+    case kKeyA:
+        if (IsKeyDownAtMessageWhileActive(kKeyControl)) SelectAll();
         break;
     case kKeyReturn:
         if (m_lineBreaks && !IsKeyDownAtMessageWhileActive(kKeyShift)) {
-            text->AppendLineBreak();
-            SetCaret(0, false);
+            InsertMarkup("<BR>");
         } else {
             EndEditing();
         }
@@ -239,6 +360,7 @@ bool CDecorEdit::OnMouseDown(UINT message, int32_t x, int32_t y) {
         EndEditing();
         return true;
     }
+    m_selectedAll = false;
     if (CDecorDynamicText* text = GetText()) {
         CDrawState state;
         GetGlobalDrawState(state);
@@ -315,10 +437,12 @@ bool CDecorEdit::OnKeyDown(CFocusManager& manager, int32_t key) {
     const int32_t back = m_horizontal ? kKeyLeft : kKeyUp;
     const int32_t forward = m_horizontal ? kKeyRight : kKeyDown;
     if (key == back) {
+        m_selectedAll = false;
         CaretBack();
         return true;
     }
     if (key == forward) {
+        m_selectedAll = false;
         CaretForward();
         return true;
     }
@@ -377,6 +501,7 @@ void CDecorEdit::Activate() {
     m_focused = m_editing = m_hoverGuard = false;
     m_caretIndex = 0;
     m_caretAfter = false;
+    m_selectedAll = false;
     CFocusableControl::Activate();
     if (m_children.count("Text") != 0) return;
     auto* text = new CDecorDynamicText(0, 0, 0, m_width, m_height);

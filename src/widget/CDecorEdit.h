@@ -11,9 +11,11 @@ class CDecorDynamicText;
 // The one-field text entry (CreateEdit). Its text lives in a DynamicText
 // child "Text" that it makes itself; the script may give it a "Caret"
 // child, which follows the caret. While editing it takes typed characters
-// and the input method's finished strings, appends them, and ends on Enter
-// or a click elsewhere. Entry is append-only: Backspace and Delete clear
-// the whole text. The keyboard focus starts editing.
+// and the input method's finished strings, puts them in at the caret, and
+// ends on Enter or a click elsewhere. Backspace removes the character
+// before the caret, Delete the one after it, Home and End move to the ends,
+// and Ctrl+A selects the whole text, which the next typed text, Backspace
+// or Delete replaces. The keyboard focus starts editing.
 class CDecorEdit : public CFocusableControl {
 public:
     CDecorEdit(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, int32_t width, int32_t height);
@@ -65,6 +67,7 @@ public:
     bool IsFocused() const { return m_focused; }
     bool IsEnabled() const { return m_enabled; }
     int32_t GetCaretIndex() const { return m_caretIndex; }
+    bool IsAllSelected() const { return m_selectedAll; }
     bool IsCaretAfter() const { return m_caretAfter; }
     bool IsHorizontal() const { return m_horizontal; }
     bool HasLineBreaks() const { return m_lineBreaks; }
@@ -84,6 +87,16 @@ private:
     bool OnMouseDown(UINT message, int32_t x, int32_t y);
     // Typed text, escaped unless the field takes markup.
     void AppendTyped(const std::string& text);
+    // The token position typed text goes in at.
+    int32_t InsertionToken();
+    // Tokens first..end-1 give way to `markup`; the caret follows what was
+    // put in.
+    void ReplaceTokens(int32_t first, int32_t end, const std::string& markup);
+    void InsertMarkup(const std::string& markup);
+    // Backspace (the unit before the caret) or Delete (the one after it).
+    void DeleteUnit(bool forward);
+    void CaretToEnd(bool end);
+    void SelectAll();
     void SetCaret(int32_t index, bool after);
     // The caret token's box in the Text child's space.
     CIntRect CaretBox();
@@ -109,6 +122,8 @@ private:
     bool m_editing = false;
     int32_t m_caretIndex = 0;
     bool m_caretAfter = false;
+    // Ctrl+A: the whole text is selected until the caret moves.
+    bool m_selectedAll = false;
     bool m_hoverGuard = false;
     bool m_clearingHolder = false;
     // This field has turned the desktop's text input on.

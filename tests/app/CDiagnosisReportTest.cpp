@@ -178,14 +178,14 @@ TEST(CheckScreen, FixedFactsGiveTheirLinesPausesAndPicture) {
         if (line.kind == E::kWarning) warnings.push_back(line.text);
         EXPECT_NE(line.kind, E::kError) << line.text;
     }
-    EXPECT_EQ(headings, (std::vector<std::string>{"Please Wait ...", "[CPU]", "[Memoy]", "[OS]", "[DirectX]",
+    EXPECT_EQ(headings, (std::vector<std::string>{"Please Wait ...", "[CPU]", "[Memory]", "[OS]", "[Display]",
                                                   "[Graphics]", "[Sound]", ""}));
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "警告: 総メモリ容量が不足しています。",
                             "警告: 空きメモリ容量が不足しています。",
-                            "警告: DirectDrawアクセラレーションを使用できません。",
-                            "      グラフィックボードがDirectDrawに対応していないか、",
-                            "      グラフィックアクセラレーションがOFFに設定されています。",
+                            "警告: グラフィックアクセラレーションを使用できません。",
+                            "      グラフィックドライバがハードウェア描画に対応していないか、",
+                            "      ソフトウェア描画に設定されています。",
                             "      グラフィックの処理速度が著しく低下する可能性があります。",
                             "警告: 画面モードが256色モードになっています。",
                             "警告: マスターサウンドがミュートに設定されています。",
@@ -199,6 +199,16 @@ TEST(CheckScreen, FixedFactsGiveTheirLinesPausesAndPicture) {
     EXPECT_EQ(lines[2], (CCheckScreen::CLine{E::kNormal, "Intel (SSE2,SSE,MMX)"}));
     EXPECT_EQ(lines[4], (CCheckScreen::CLine{E::kNormal, "Total   48 MB"}));
     EXPECT_EQ(lines.back(), (CCheckScreen::CLine{E::kNormal, "フルスクリーンモードに切り替えます。"}));
+    // The lines speak of this system's display and mixer, the muted line's
+    // advice included.
+    bool mixerAdvice = false;
+    for (const CCheckScreen::CLine& line : lines) {
+        for (const char* foreign : {"Windows", "DirectX", "DirectDraw", "DirectSound", "Memoy"}) {
+            EXPECT_EQ(line.text.find(foreign), std::string::npos) << line.text;
+        }
+        mixerAdvice = mixerAdvice || line.text.find("オーディオミキサー") != std::string::npos;
+    }
+    EXPECT_TRUE(mixerAdvice);
     // A pause after each group, the longer ones after warnings, and a last
     // second because the lines scrolled on a 480-pixel screen.
     EXPECT_EQ(run.pauses, (std::vector<uint32_t>{100, 1000, 1000, 100, 100, 100, 3000, 1000, 100, 1000, 100, 3000, 100,
@@ -210,7 +220,7 @@ TEST(CheckScreen, FixedFactsGiveTheirLinesPausesAndPicture) {
     const CImage& canvas = run.screen->GetCanvas();
     EXPECT_TRUE(HasPixel(canvas, 0xFFFFFF80u));
     EXPECT_FALSE(HasPixel(canvas, 0xFFFF4040u));
-    EXPECT_EQ(CanvasMd5(canvas), "5c053ff0df64d14c3a9f858c6e0f6026");
+    EXPECT_EQ(CanvasMd5(canvas), "3210d424730e008903507c0b09ed9abd");
 }
 
 TEST(CheckScreen, LinesScrollOffTheTopAndErrorsAreRed) {

@@ -13,6 +13,7 @@
 #include "engine/UserFolders.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/CDialogView.h"
@@ -138,15 +139,15 @@ TEST_F(UserDataChooserTest, MarksAndThePreselectedCandidate) {
     };
     const Case cases[] = {
         {"the newer key file in the recommended folder: both marks", 600, 10, -2,
-         {"インストールフォルダ", "Application Dataフォルダ<最新>(推奨)"}, FolderKind::kAppData},
+         {"インストールフォルダ", "XDGデータフォルダ<最新>(推奨)"}, FolderKind::kAppData},
         {"newest beats recommended", 10, 600, -2,
-         {"インストールフォルダ<最新>", "Application Dataフォルダ(推奨)"}, FolderKind::kBase},
+         {"インストールフォルダ<最新>", "XDGデータフォルダ(推奨)"}, FolderKind::kBase},
         {"no key files: the recommended one", -1, -1, -2,
-         {"インストールフォルダ", "Application Dataフォルダ(推奨)"}, FolderKind::kAppData},
+         {"インストールフォルダ", "XDGデータフォルダ(推奨)"}, FolderKind::kAppData},
         {"no key files, none recommended: the first in kind order", -1, -2, -1,
          {"インストールフォルダ", "ユーザー指定フォルダ"}, FolderKind::kBase},
         {"newest among three", 300, 200, 100,
-         {"インストールフォルダ", "Application Dataフォルダ(推奨)", "ユーザー指定フォルダ<最新>"}, FolderKind::kCustom},
+         {"インストールフォルダ", "XDGデータフォルダ(推奨)", "ユーザー指定フォルダ<最新>"}, FolderKind::kCustom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +196,7 @@ TEST_F(UserDataChooserTest, AKeyFileThatCannotBeReadHasNoDate) {
         CUserDataChooser chooser;
         if (chooser.Run(kKeyFile, "Quenmarch") != 1) return 12;
         // The readable older one is the newest seen and beats the recommended.
-        if (before.lines != std::vector<std::string>{"インストールフォルダ<最新>", "Application Dataフォルダ(推奨)"}) return 13;
+        if (before.lines != std::vector<std::string>{"インストールフォルダ<最新>", "XDGデータフォルダ(推奨)"}) return 13;
         if (before.selected != FolderKind::kBase) return 14;
         if (before.date != DateOf(Folder(FolderKind::kBase) / kKeyFile)) return 15;
         if (after.selected != FolderKind::kAppData || after.date != "不明 (日付を取得できません)") return 16;
@@ -267,7 +268,10 @@ TEST_F(UserDataChooserTest, OpenHandsTheChosenFolderToTheDesktop) {
         EXPECT_EQ(chooser.Run(kKeyFile, "Quenmarch"), 2);
         if (c.kind == 0) {
             ASSERT_GE(boxes.Shown().size(), 1u);
-            EXPECT_EQ(boxes.Shown()[0].text, "フォルダを開けませんでした。");
+            // The box names the folder, with "/", and the opener it tried.
+            const std::string folder = Utf8ToCp932(Folder(FolderKind::kAppData).string());
+            EXPECT_EQ(boxes.Shown()[0].text,
+                      "フォルダを開けませんでした。\n" + folder + "\n(xdg-open を起動できませんでした)");
             continue;
         }
         // The opener runs on its own; give it a few seconds.

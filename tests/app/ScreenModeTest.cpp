@@ -193,6 +193,40 @@ TEST(Monitors, NamesRectanglesAndTheMonitorOfARectangle) {
     PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
 }
 
+// The desktop's frame is part of what must lie on the monitor: a window
+// asked for near the bottom-right corner of a 1600 x 900 screen keeps its
+// borders and title bar on it, and a centred one centres its frame.
+TEST(ScreenModes, TheWholeFrameLiesOnTheMonitor) {
+    PlatformSetHeadlessMonitors({{"Small", 0, 0, 1600, 900}});
+    PlatformSetHeadlessWindowFrame(4, 24, 4, 4);
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CMainWindow& window = self.GetMainWindow();
+        const int height = 720 + window.GetMenuBarHeight();
+        int screenWidth = 0, screenHeight = 0;
+        GetPrimaryScreenSize(screenWidth, screenHeight);
+        struct Case {
+            int askX, askY, wantX, wantY;
+        };
+        const Case cases[] = {
+            {322, 202, 1600 - 4 - 1280, 900 - 4 - height},
+            {0, 0, 4, 24},
+            {100, 50, 100, 50},
+            {5000, 3000, (screenWidth - 1288) / 2 + 4, (screenHeight - height - 28) / 2 + 24},
+        };
+        for (const Case& c : cases) {
+            window.MoveToVisible(c.askX, c.askY);
+            int x = 0, y = 0;
+            window.GetHandle()->GetPosition(x, y);
+            EXPECT_EQ(x, c.wantX) << c.askX << "," << c.askY;
+            EXPECT_EQ(y, c.wantY) << c.askX << "," << c.askY;
+        }
+    };
+    EXPECT_EQ(app.Run(), 0);
+    PlatformSetHeadlessWindowFrame(0, 0, 0, 0);
+    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
+}
+
 TEST(ScreenModes, WindowOnARemovedMonitorIsCentred) {
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {

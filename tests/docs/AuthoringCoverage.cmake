@@ -3,7 +3,7 @@
 # accept, as the sources declare them: each command statement, each key of
 # a command or Create (named argument tables), each key of a decor order or
 # screen effect, each screen effect, each built-in function and each markup
-# tag. A word added to the code without a word in docs/authoring.md fails.
+# tag, and each wipe of the wipe table. A word added to the code without a word in docs/authoring.md fails.
 file(READ ${ROOT}/docs/authoring.md guide)
 file(GLOB_RECURSE sources ${ROOT}/src/*.cpp ${ROOT}/src/*.h)
 # The definition files of the strategy game have their own readers and
@@ -38,6 +38,8 @@ require("function" "[aA]dd\\(\"([A-Za-z][A-Za-z0-9_]*)\", Check")
 require("screen effect" "table\\.Add\\(\"([A-Za-z]+)\"")
 require("markup tag" "name == \"([A-Z]+)\" && lines")
 require("markup tag" "name == \"([A-Z]+)\"\\) {")
+require("wipe" "QM_SHAPE\\(([A-Z][A-Za-z0-9]+),")
+require("wipe" "{\"([A-Z][A-Za-z0-9]+)\", &wipe_body::")
 list(REMOVE_DUPLICATES missing)
 if(missing)
     string(REPLACE ";" "\n  " text "${missing}")

@@ -35,6 +35,16 @@ class ButtonTest : public CControlSceneTest {
 protected:
     CDecorButton* Button(const std::string& name) { return dynamic_cast<CDecorButton*>(Find(name)); }
     void Command(const std::string& name, const std::string& command) { Find(name)->Command(CCommand(command)); }
+    // After a quiet frame the key-focused button is still lit, and Enter
+    // presses it.
+    void ExpectEnterPresses(const std::string& name) {
+        Pass(100);
+        EXPECT_TRUE(trace.Take().empty());
+        EXPECT_TRUE(Button(name)->IsHighlighted());
+        EXPECT_NE(Key(kReturn), 0);
+        KeyUp(kReturn);
+        EXPECT_EQ(trace.Take(), (Lines{name + " Down", name + " Up"}));
+    }
 };
 } // namespace
 
@@ -105,12 +115,7 @@ TEST_F(ButtonTest, KeyFocusHoldsUntilTheCursorMoves) {
     Key(kTab);
     Key(kTab);
     EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b UnFocus", "c Focus"}));
-    Pass(100);
-    EXPECT_TRUE(trace.Take().empty());
-    EXPECT_TRUE(Button("c")->IsHighlighted());
-    EXPECT_NE(Key(kReturn), 0);
-    KeyUp(kReturn);
-    EXPECT_EQ(trace.Take(), (Lines{"c Down", "c Up"}));
+    ExpectEnterPresses("c");
     Pass(100);
     EXPECT_TRUE(trace.Take().empty());
     Move(610, 400);
@@ -133,6 +138,37 @@ TEST_F(ButtonTest, KeyFocusHoldsUntilTheCursorMoves) {
     EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down", "b UnFocus", "c Focus"}));
     EXPECT_FALSE(Button("b")->IsPressed());
     EXPECT_FALSE(IsControlCaptureHeld());
+}
+
+// Minimising and restoring the window, or switching to full screen and
+// back, moves the window under a cursor that stays put: the keyboard's
+// focus stays, and Enter presses the focused button afterwards.
+TEST_F(ButtonTest, KeyFocusSurvivesMinimiseRestoreAndFullScreen) {
+    Start(TwoButtons());
+    Move(600, 400);
+    Key(kTab);
+    Key(kTab);
+    trace.Take();
+    ASSERT_TRUE(Button("c")->IsHighlighted());
+    // Minimised: the desktop reports the cursor anywhere meanwhile.
+    window.active = false;
+    Send(WM_ACTIVATE, WA_INACTIVE | (uintptr_t(1) << 16));
+    Send(WM_SIZE, SIZE_MINIMIZED);
+    window.cursor = {-32000, -32000};
+    Pass(100);
+    // Restored somewhere else, as a full-screen switch also places it.
+    window.cursor = {900, 700};
+    Send(WM_SIZE, SIZE_RESTORED, MakePointLParam(1280, 720));
+    window.active = true;
+    Send(WM_ACTIVATE, WA_ACTIVE);
+    Pass(100);
+    Send(WM_MOVE, 0, MakePointLParam(0, 0));
+    window.cursor = {1000, 800};
+    Send(WM_SIZE, SIZE_RESTORED, MakePointLParam(2560, 1440));
+    ExpectEnterPresses("c");
+    // A real move hands the highlight back to the mouse.
+    Move(610, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
 }
 
 TEST_F(ButtonTest, DeactivationWhileHeldRaisesUp) {

@@ -15,6 +15,7 @@
 // written.
 #include "core/BaseFolder.h"
 #include "core/CException.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "game/battle/BattleDefinitionCheck.h"
 #include "game/adventure/commands/GameCommands.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
             request.style == MessageBoxStyle::kYesNoError || request.style == MessageBoxStyle::kYesNoWarning;
         return static_cast<int>(question ? kAnswerNo : kAnswerOk);
     });
+    // Each box's cause line follows it on standard error.
+    InstallErrorCauseReporting();
     InstallScriptCompiler();
     // The class blocks of the resource class files compile with the
     // engine's commands and the game's.

@@ -73,6 +73,17 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
     case WM_ACTIVATE:
         // A minimised activation carries a non-zero high word: not active.
         m_windowActive = wParam == WA_ACTIVE || wParam == WA_CLICKACTIVE;
+        if ((wParam >> 16) != 0) m_windowMinimized = true;
+        KeepKeyFocusAcrossPlacement();
+        return 0;
+    case WM_SIZE:
+        m_windowMinimized = wParam == SIZE_MINIMIZED;
+        KeepKeyFocusAcrossPlacement();
+        return 0;
+    case WM_MOVE:
+        // Restored from the task bar or switched to or from full screen:
+        // the window moved under a cursor that did not.
+        KeepKeyFocusAcrossPlacement();
         return 0;
     case WM_KEY_PRESSED:
     case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
@@ -114,8 +125,17 @@ void CFocusManager::HoldKeyFocus() {
     m_keyFocusCursor = link ? link->GetCursorPos() : CIntPoint{};
 }
 
+void CFocusManager::KeepKeyFocusAcrossPlacement() {
+    if (!m_keyFocusHeld) return;
+    const CMainWindowLink* link = GetMainWindowLink();
+    m_keyFocusCursor = link ? link->GetCursorPos() : CIntPoint{};
+}
+
 bool CFocusManager::IsKeyFocusHeld() {
     if (!m_keyFocusHeld) return false;
+    // Where the cursor seems to be while the window is minimised says
+    // nothing of the player's mouse.
+    if (m_windowMinimized) return true;
     const CMainWindowLink* link = GetMainWindowLink();
     const CIntPoint cursor = link ? link->GetCursorPos() : CIntPoint{};
     if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) m_keyFocusHeld = false;

@@ -59,6 +59,9 @@ public:
 private:
     // Called where a key or the script moved the focus.
     void HoldKeyFocus();
+    // A held key focus survives the window's own moves, resizes and
+    // activations: the cursor's place is taken again.
+    void KeepKeyFocusAcrossPlacement();
     void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
     // The holder loses the focus to `target` (null: no holder).
     void MoveFocusTo(CFocusTarget* target);
@@ -66,6 +69,8 @@ private:
     int32_t IndexOf(const CFocusTarget* target) const;
 
     bool m_windowActive;
+
+    bool m_windowMinimized = false;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;

@@ -60,37 +60,37 @@ int SimpleEntries(CDefinitionDatabase& database, CCommand& entry, const std::str
     if (name == "battle_kind") {
         std::string preparation, battle;
         GetParams(entry, {ParamString("id", id), ParamString("準備曲", preparation), ParamString("交戦曲", battle)});
-        if (database.battleKinds.count(id)) DefinitionSyntaxFault(kSource, 59);
+        RequireNewRecord(database.battleKinds, "battle kind", id, kSource, 59);
         CBattleKindDefinition& kind = InsertRecord(database.battleKinds, id);
         kind.preparationMusic = ResolveDefinitionPath(basePath, preparation);
         kind.battleMusic = ResolveDefinitionPath(basePath, battle);
     } else if (name == "battle_back") {
         CCommand background;
         GetParams(entry, {ParamString("id", id), ParamCommand("背景", background)});
-        if (database.battleBacks.count(id)) DefinitionSyntaxFault(kSource, 107);
+        RequireNewRecord(database.battleBacks, "battle back", id, kSource, 107);
         InsertRecord(database.battleBacks, id).background = background;
     } else if (name == "panel") {
         CCommand model, stage;
         std::string effect;
         GetParams(entry, {ParamString("id", id), ParamCommand("モデル", model), ParamCommand("舞台", stage),
                           ParamString("効果", effect)});
-        if (database.battlePanels.count(id)) DefinitionSyntaxFault(kSource, 166);
+        RequireNewRecord(database.battlePanels, "battle panel", id, kSource, 166);
         CBattlePanelDefinition& panel = InsertRecord(database.battlePanels, id);
         panel.model = model;
         panel.stage = stage;
         panel.effect = effect;
-        if (!effect.empty() && !database.battleStates.count(effect)) DefinitionSyntaxFault(kSource, 179);
+        if (!effect.empty()) RequireRecord(database.battleStates, "battle state", effect, kSource, 179);
     } else if (name == "object" || name == "wall") {
         CCommand model;
         std::string shown;
         GetParams(entry, {ParamString("id", id), ParamCommand("モデル", model), ParamString("名前", shown)});
         if (name == "object") {
-            if (database.battleObjects.count(id)) DefinitionSyntaxFault(kSource, 201);
+            RequireNewRecord(database.battleObjects, "battle object", id, kSource, 201);
             CBattleObjectDefinition& object = InsertRecord(database.battleObjects, id);
             object.model = model;
             object.name = shown;
         } else {
-            if (database.battleWalls.count(id)) DefinitionSyntaxFault(kSource, 232);
+            RequireNewRecord(database.battleWalls, "battle wall", id, kSource, 232);
             CBattleWallDefinition& wall = InsertRecord(database.battleWalls, id);
             wall.model = model;
             wall.name = shown;
@@ -207,7 +207,7 @@ int OnBattleFieldEntry(CDefinitionDatabase& database, CCommand& entry, const std
     std::string id, baseField, spot, back, basePanel;
     GetParams(entry, {ParamString("id", id), ParamString("基本", baseField), ParamString("スポット", spot),
                       ParamString("背景", back), ParamString("基本パネル", basePanel)});
-    if (database.battleFields.count(id)) DefinitionSyntaxFault(kSource, 285);
+    RequireNewRecord(database.battleFields, "battle field", id, kSource, 285);
     CBattleFieldDefinition& field = InsertRecord(database.battleFields, id);
     if (!baseField.empty()) {
         const CBattleFieldDefinition& base = database.GetBattleField(baseField);
@@ -223,11 +223,11 @@ int OnBattleFieldEntry(CDefinitionDatabase& database, CCommand& entry, const std
     }
     if (!back.empty()) {
         back = WithId(back, id);
-        if (!database.battleBacks.count(back)) DefinitionSyntaxFault(kSource, 315);
+        RequireRecord(database.battleBacks, "battle back", back, kSource, 315);
         field.back = back;
     }
     if (!basePanel.empty()) {
-        if (!database.battlePanels.count(basePanel)) DefinitionSyntaxFault(kSource, 323);
+        RequireRecord(database.battlePanels, "battle panel", basePanel, kSource, 323);
         field.basePanel = basePanel;
     }
     if (NextIsSymbol(tokens, "{")) {
@@ -274,7 +274,7 @@ int OnBattleStateEntry(CDefinitionDatabase& database, CCommand& entry, const std
                       ParamInt("レベル", level), ParamString("系統", group), ParamInt("重ね", stack),
                       ParamString("アイコン", icon), ParamString("名前", name), ParamString("説明", explanation),
                       ParamCommand("効果", effect)});
-    if (database.battleStates.count(id)) DefinitionSyntaxFault(kSource, 714);
+    RequireNewRecord(database.battleStates, "battle state", id, kSource, 714);
     CBattleStateDefinition& state = InsertRecord(database.battleStates, id);
     state.kind = WithId(kind, id);
     if (state.kind.empty()) DefinitionSyntaxFault(kSource, 723);
@@ -295,7 +295,7 @@ int OnBattleAIEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     std::string id;
     CCommand think;
     GetParams(entry, {ParamString("id", id), ParamCommand("思考", think)});
-    if (database.battleAIs.count(id)) DefinitionSyntaxFault(kSource, 792);
+    RequireNewRecord(database.battleAIs, "battle AI", id, kSource, 792);
     CBattleAIDefinition& ai = InsertRecord(database.battleAIs, id);
     // The think command may be named after an earlier entry: it then derives
     // from that entry's combined command.

@@ -24,13 +24,13 @@ int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std:
     CCityKeys keys;
     ReadCityKeys(entry, keys);
     // The spot is only tested; the turns have no effect.
-    if (!database.spots.count(WithId(keys.spot, keys.id))) DefinitionSyntaxFault(kSource, 461);
+    RequireRecord(database.spots, "spot", WithId(keys.spot, keys.id), kSource, 461);
     CCityReload& reload = *static_cast<CCityReload*>(context.scratch);
     // The owner must be a country of the definitions and of the campaign.
     if (!database.countries.count(keys.country) || !reload.play->HasCountryState(keys.country))
         DefinitionSyntaxFault(kSource, 465);
     keys.field = WithId(keys.field, keys.id);
-    if (!database.battleFields.count(keys.field)) DefinitionSyntaxFault(kSource, 469);
+    RequireRecord(database.battleFields, "battle field", keys.field, kSource, 469);
     // An unknown city is the lookup's own box, before anything changes.
     (void)database.GetCity(keys.id);
     if (!reload.play->HasCityState(keys.id)) DefinitionSyntaxFault(kSource, 473);

@@ -41,15 +41,15 @@ CCommand IdAction(const char* name, const std::string& id) {
 CCommand BuildAction(const CDefinitionDatabase& database, const std::string& key, int32_t kind,
                      const std::string& value, const CClearActionLines& lines) {
     if (key == "技") {
-        if (!database.techs.count(value)) DefinitionSyntaxFault(kSource, lines.tech);
+        RequireRecord(database.techs, "tech", value, kSource, lines.tech);
         return IdAction("Tech", value);
     }
     if (key == "宝") {
-        if (!database.items.count(value)) DefinitionSyntaxFault(kSource, lines.item);
+        RequireRecord(database.items, "item", value, kSource, lines.item);
         return IdAction("Item", value);
     }
     if (key == "特性") {
-        if (!database.abilities.count(value)) DefinitionSyntaxFault(kSource, lines.ability);
+        RequireRecord(database.abilities, "ability", value, kSource, lines.ability);
         return IdAction("Ability", value);
     }
     if (key == "装備枠") {
@@ -64,7 +64,7 @@ CCommand BuildAction(const CDefinitionDatabase& database, const std::string& key
         action.AddIntParam("value", IntegerValue(kind, value, lines.param));
         return action;
     }
-    if (!database.skills.count(key)) DefinitionSyntaxFault(kSource, lines.unknownKey);
+    RequireRecord(database.skills, "skill", key, kSource, lines.unknownKey);
     CCommand action("Skill");
     action.AddStringParam("kind", key);
     action.AddIntParam("value", IntegerValue(kind, value, lines.skillValue));

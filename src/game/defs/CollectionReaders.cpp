@@ -33,7 +33,7 @@ int OnTrophyEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     int32_t point = 0, condition = 0;
     GetParams(entry, {ParamString("id", id), ParamString("説明", explain), ParamString("画像", image),
                       ParamString("アイコン", icon), ParamInt("得点", point), ParamInt("条件", condition)});
-    if (database.trophies.count(id)) DefinitionSyntaxFault(kSource, 592);
+    RequireNewRecord(database.trophies, "trophy", id, kSource, 592);
     RequireKeys(entry, {"得点", "条件"}, 596);
     const auto number = static_cast<int32_t>(database.trophies.size());
     CTrophyDefinition& trophy = InsertRecord(database.trophies, id);
@@ -56,7 +56,7 @@ int OnSuccessionEntry(CDefinitionDatabase& database, CCommand& entry, const std:
     GetParams(entry, {ParamString("id", id), ParamInt("順番", sequence), ParamString("名前", name),
                       ParamString("説明", explain), ParamInt("得点", point), ParamBool("可視", visible),
                       ParamString("英雄", unit)});
-    if (database.successions.count(id)) DefinitionSyntaxFault(kSource, 670);
+    RequireNewRecord(database.successions, "succession", id, kSource, 670);
     RequireKeys(entry, {"順番", "得点", "可視"}, 674);
     CSuccessionDefinition& succession = InsertRecord(database.successions, id);
     succession.name = WithId(name, id);
@@ -80,7 +80,7 @@ int OnMedalEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
                       ParamBool("重複", multiple), ParamInt("条件", condition), ParamString("ボーナス", bonus),
                       ParamInt("数値", value), ParamString("画像_詳細", detail), ParamString("画像_戦闘", battle),
                       ParamString("画像_文字", text)});
-    if (database.medals.count(id)) DefinitionSyntaxFault(kSource, 761);
+    RequireNewRecord(database.medals, "medal", id, kSource, 761);
     CMedalDefinition& medal = InsertRecord(database.medals, id);
     medal.name = WithId(name, id);
     if (medal.name.empty()) DefinitionSyntaxFault(kSource, 775);
@@ -106,9 +106,9 @@ int OnBonusEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     float step = 0.0F;
     GetParams(entry, {ParamString("id", id), ParamString("説明", explanation), ParamString("宝", item),
                       ParamString("条件", condition), ParamBool("効果", effect), ParamPercent("戦力率", step)});
-    if (database.bonuses.count(id)) DefinitionSyntaxFault(kSource, 1210);
+    RequireNewRecord(database.bonuses, "bonus", id, kSource, 1210);
     item = WithId(item, id);
-    if (!item.empty() && !database.items.count(item)) DefinitionSyntaxFault(kSource, 1214);
+    if (!item.empty()) RequireRecord(database.items, "item", item, kSource, 1214);
     // The step is added to the all-countries power rate, which must stay
     // above zero: a step down of a whole rate or more could never apply.
     if (!(step >= -99.0F && step <= 1000.0F)) DefinitionSyntaxFault(kSource, 1218);

@@ -51,7 +51,7 @@ int OnCountryEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
                       ParamCommand("国ターン演出", turn), ParamString("戦闘", battle), ParamBool("活動", active),
                       ParamString("関係", relation), ParamString("首都", capital), ParamInt("x", x),
                       ParamInt("y", y), ParamString("レベル２", level2), ParamString("レベル３", level3)});
-    if (database.countries.count(id)) DefinitionSyntaxFault(kSource, 1412);
+    RequireNewRecord(database.countries, "country", id, kSource, 1412);
     const auto ordinal = static_cast<int32_t>(database.countries.size());
     CCountryDefinition& country = InsertRecord(database.countries, id);
     country.ordinal = ordinal;
@@ -61,7 +61,7 @@ int OnCountryEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     for (size_t i = 0; i < flags.size(); ++i) country.flags[i] = ResolveDefinitionPath(basePath, WithId(flags[i], id));
     if (turn.GetName().empty()) DefinitionSyntaxFault(kSource, 1478);
     country.turnPresentation = turn;
-    if (!database.battleKinds.count(battle)) DefinitionSyntaxFault(kSource, 1483);
+    RequireRecord(database.battleKinds, "battle kind", battle, kSource, 1483);
     country.battleKind = battle;
     country.initialState.active = active;
     country.initialState.relation = ParseCountryRelation(relation);

@@ -4,12 +4,33 @@
 #include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
 #include "core/FileLoadError.h"
+#include "core/PathText.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/value/ParamFaultPlace.h"
 
 namespace {
 const CDefinitionPosition* g_innermost = nullptr;
+const CDefinitionEntryScope* g_entry = nullptr;
+
+// A fault raised while an entry is read names the entry with its cause, or
+// in place of one.
+void NameTheEntryInTheCause() {
+    const std::string entry = DefinitionEntryText();
+    if (entry.empty()) return;
+    const std::string cause = GetErrorCause();
+    SetErrorCause(cause.empty() ? entry + " is refused: a key it needs is missing or a value is out of its range"
+                                : cause + " (in " + entry + ")");
+}
 } // namespace
+
+CDefinitionEntryScope::CDefinitionEntryScope(const std::string& name, const std::string& id)
+    : m_outer(g_entry), m_text("the entry " + name + (id.empty() ? std::string() : " id = " + id)) {
+    g_entry = this;
+}
+
+CDefinitionEntryScope::~CDefinitionEntryScope() { g_entry = m_outer; }
+
+std::string DefinitionEntryText() { return g_entry ? g_entry->m_text : std::string(); }
 
 // The compiler's scope makes its own boxes (a bad literal inside a value)
 // name the definition file too.
@@ -27,10 +48,30 @@ int CDefinitionPosition::GetLine() const { return m_lexer->GetLine(); }
 
 std::string DefinitionPositionText() {
     if (!g_innermost) return std::string();
-    return "\n" + g_innermost->GetFile() + " (" + std::to_string(g_innermost->GetLine()) + ")";
+    // Paths are shown with "/", as the desktop writes them.
+    std::string file = g_innermost->GetFile();
+    BackslashToSlash(file);
+    return "\n" + file + " (" + std::to_string(g_innermost->GetLine()) + ")";
+}
+
+void RequireCrLfLines(const std::string& text, const std::string& file, int sourceFile, int line) {
+    int lineNumber = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        if (i == 0 || text[i - 1] != '\r') {
+            std::string shown = file;
+            BackslashToSlash(shown);
+            SetErrorCause(shown + " ends its lines with LF only (first at line " + std::to_string(lineNumber) +
+                          "); definition files end each line with CR LF");
+            ThrowFatalError(sourceFile, line, 0, "Sintax Error",
+                            "スクリプト解析中に不正な処理を行いました\n" + shown + " (" + std::to_string(lineNumber) + ")");
+        }
+        ++lineNumber;
+    }
 }
 
 void DefinitionSyntaxFault(int sourceFile, int line) {
+    NameTheEntryInTheCause();
     ThrowFatalError(sourceFile, line, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました" + DefinitionPositionText());
 }
 
@@ -40,6 +81,7 @@ void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause) {
 }
 
 void DefinitionInternalFault(int sourceFile, int line) {
+    NameTheEntryInTheCause();
     ThrowFatalError(sourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました" + DefinitionPositionText());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
+#include "core/NearestNames.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 class CLexer;
 class CSourcePositionScope;
@@ -30,6 +33,49 @@ constexpr int kCampaignSource = 40061; // mission kinds to music
 [[noreturn]] void DefinitionLoadFault(int sourceFile, int line, unsigned errorNumber, const std::string& file);
 // The "Script Error" box of an exception that escaped a file's reading.
 [[noreturn]] void DefinitionScriptFault(int sourceFile, int line);
+
+// A reference to a record `table` does not hold: "no KIND ID (nearest:
+// ...)" as the cause, then the box. `kind` names the record for the author.
+template <class Table>
+[[noreturn]] void UnknownRecordFault(const Table& table, const char* kind, const std::string& id, int sourceFile,
+                                     int line) {
+    std::vector<std::string> known;
+    known.reserve(table.size());
+    for (const auto& entry : table) known.push_back(entry.first);
+    DefinitionSyntaxFault(sourceFile, line, DescribeUnknownName(std::string("no ") + kind, id, known));
+}
+// The fault above unless `table` holds `id`.
+template <class Table>
+void RequireRecord(const Table& table, const char* kind, const std::string& id, int sourceFile, int line) {
+    if (!table.count(id)) UnknownRecordFault(table, kind, id, sourceFile, line);
+}
+// "the KIND ID is defined twice" unless `id` is new to `table`.
+template <class Table>
+void RequireNewRecord(const Table& table, const char* kind, const std::string& id, int sourceFile, int line) {
+    if (table.count(id)) DefinitionSyntaxFault(sourceFile, line, std::string("the ") + kind + " " + id + " is defined twice");
+}
+
+// The entry being handed to its reader, for faults that have no cause of
+// their own: they name it ("in the entry unit id = X"). Nests.
+class CDefinitionEntryScope {
+public:
+    CDefinitionEntryScope(const std::string& name, const std::string& id);
+    ~CDefinitionEntryScope();
+    CDefinitionEntryScope(const CDefinitionEntryScope&) = delete;
+    CDefinitionEntryScope& operator=(const CDefinitionEntryScope&) = delete;
+
+private:
+    const CDefinitionEntryScope* m_outer;
+    std::string m_text;
+    friend std::string DefinitionEntryText();
+};
+// "the entry NAME (id = ID)" of the innermost entry being read, or empty.
+std::string DefinitionEntryText();
+
+// Definition files end their lines with CR LF; the tokenizer would read a
+// file saved with LF only as one line (a first "//" comment hides it all),
+// so such a file is refused by its own name and first bare line.
+void RequireCrLfLines(const std::string& text, const std::string& file, int sourceFile, int line);
 
 // "\n" + file + " (" + line + ")" of the innermost file being read, or empty.
 std::string DefinitionPositionText();

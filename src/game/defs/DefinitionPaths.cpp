@@ -91,6 +91,9 @@ unsigned LocateDefinitionFile(const std::string& baseFolder, const std::string& 
 CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& name) {
     CPath path;
     if (const unsigned code = LocateDefinitionFile(baseFolder, name, path)) {
+        SetErrorCause(name.empty() ? std::string("a file is needed here and none is named")
+                                   : "the file " + name + " is not there (looked for as " +
+                                         ShownPath(path.IsEmpty() ? baseFolder + name : path.GetText()) + ")");
         DefinitionLoadFault(kPathSource, 105, code, path.IsEmpty() ? name : path.GetText());
     }
     return path;

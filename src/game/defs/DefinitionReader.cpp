@@ -58,7 +58,9 @@ public:
 std::string LoadText(const CPath& path, int line) {
     CFile file;
     if (const int code = file.OpenRead(path, true)) DefinitionLoadFault(kReaderSource, line, code, path.GetText());
-    return std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+    std::string text(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+    RequireCrLfLines(text, path.GetText(), kReaderSource, 1013);
+    return text;
 }
 
 std::string FolderOf(const CPath& path) { return path.GetDirectory() + "\\"; }
@@ -154,8 +156,13 @@ void ReadEntry(CFileReading& reading) {
     reading.host.SetEntry(nullptr);
     ApplyDefaults(entry, reading.defaults);
     SetErrorCause("");
-    if (!reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
-                         reading.defaults)) {
+    const CCommandParam* id = entry.FindParam("id");
+    const bool handled = [&] {
+        CDefinitionEntryScope scope(name, id && id->GetValue() ? id->GetValue()->ToText() : std::string());
+        return reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
+                               reading.defaults);
+    }();
+    if (!handled) {
         // A handler that knows the entry but refuses it has said why.
         if (!GetErrorCause().empty()) DefinitionSyntaxFault(kReaderSource, 1163);
         DefinitionSyntaxFault(kReaderSource, 1163, "\"" + name + "\" is no entry this file takes");

@@ -24,7 +24,7 @@ int32_t AddSaturated(int32_t a, int32_t b) {
 // The mission an "after" or "exclusive" names gets `term` in front of its
 // condition once the file is read.
 void JoinLater(CEpisodeReading& reading, const std::string& mission, CCondition term, int line) {
-    if (!reading.database.missions.count(mission)) DefinitionSyntaxFault(kSource, line);
+    RequireRecord(reading.database.missions, "mission", mission, kSource, line);
     reading.files.missionTerms[mission].push_back(std::move(term));
 }
 
@@ -33,14 +33,14 @@ void CheckEventOwner(CDefinitionDatabase& database, CEventDefinition& event, con
     const int32_t timing = event.timing;
     if (timing == EventTiming::kMissionMain) {
         auto found = database.missions.find(owner);
-        if (found == database.missions.end()) DefinitionSyntaxFault(kSource, 992);
+        if (found == database.missions.end()) UnknownRecordFault(database.missions, "mission", owner, kSource, 992);
         found->second->battleNum = AddSaturated(found->second->battleNum, event.battle);
     } else if (EventTiming::IsMission(timing)) {
-        if (!database.missions.count(owner)) DefinitionSyntaxFault(kSource, 984);
+        RequireRecord(database.missions, "mission", owner, kSource, 984);
     } else if (timing == EventTiming::kEnemyTurn) {
-        if (!database.countries.count(owner)) DefinitionSyntaxFault(kSource, 1002);
+        RequireRecord(database.countries, "country", owner, kSource, 1002);
     } else if (EventTiming::IsBattle(timing)) {
-        if (!database.battleSets.count(owner)) DefinitionSyntaxFault(kSource, 1014);
+        RequireRecord(database.battleSets, "battle set", owner, kSource, 1014);
     }
 }
 } // namespace
@@ -70,12 +70,12 @@ CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisod
                      ParamString("operate", operate), ParamValue("action", action),
                      ParamString("exclusive", exclusive), ParamString("after", after)});
     CEpisodeBlock& block = stack.Top();
-    if (database.missions.count(id)) DefinitionSyntaxFault(kSource, 583);
+    RequireNewRecord(database.missions, "mission", id, kSource, 583);
     const auto order = static_cast<int32_t>(database.missions.size());
     CMissionDefinition& mission = InsertRecord(database.missions, id);
     mission.order = order;
     auto foundSpot = database.spots.find(spot);
-    if (foundSpot == database.spots.end()) DefinitionSyntaxFault(kSource, 598);
+    if (foundSpot == database.spots.end()) UnknownRecordFault(database.spots, "spot", spot, kSource, 598);
     CSpotDefinition& place = *foundSpot->second;
     place.missions.push_back(id);
     mission.spot = spot;
@@ -85,7 +85,7 @@ CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisod
     mission.name = name;
     mission.explain = explain;
     auto foundKind = database.missionKinds.find(kind);
-    if (foundKind == database.missionKinds.end()) DefinitionSyntaxFault(kSource, 615);
+    if (foundKind == database.missionKinds.end()) UnknownRecordFault(database.missionKinds, "mission kind", kind, kSource, 615);
     mission.kind = kind;
     mission.type = type.empty() ? foundKind->second->type : ParseMissionType(type);
     mission.battleNum = 0;
@@ -157,7 +157,7 @@ CCondition ParseEpisodeEvent(CEpisodeReading& reading, CCommand& item, CEpisodeB
         id = path.GetText();
         if (!page.empty()) id += "___" + page;
     }
-    if (database.events.count(id)) DefinitionSyntaxFault(kSource, 887);
+    RequireNewRecord(database.events, "event", id, kSource, 887);
     CEventDefinition& event = InsertRecord(database.events, id);
     event.script = path;
     if (!page.empty()) event.page = WithId(page, id);

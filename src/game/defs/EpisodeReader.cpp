@@ -99,7 +99,7 @@ void ParseEpisodeBattle(CEpisodeReading& reading, CCommand& item, CEpisodeBlockS
     std::string id, begin, end, script;
     GetParams(item, {ParamString("id", id), ParamString("begin", begin), ParamString("end", end),
                      ParamString("script", script)});
-    if (!reading.database.battleSets.count(id)) DefinitionSyntaxFault(kSource, 2088);
+    RequireRecord(reading.database.battleSets, "battle set", id, kSource, 2088);
     auto block = std::make_unique<CEpisodeBlock>();
     block->kind = EpisodeBlockKind::kBattle;
     block->mode = EpisodeBlockMode::kFree;
@@ -222,6 +222,7 @@ void ParseEpisodeTop(CDefinitionDatabase& database, const CPath& path, Definitio
     CFile file;
     if (const int code = file.OpenRead(path, true)) DefinitionLoadFault(kSource, 64, code, path.GetText());
     const std::string text(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+    RequireCrLfLines(text, path.GetText(), kSource, 66);
     InitDefaultTokenSet();
     CTextLexer lexer(text, true);
     CDefinitionPosition position(path.GetText(), lexer);

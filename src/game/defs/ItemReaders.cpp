@@ -34,7 +34,7 @@ int OnItemEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
                       ParamCommand("効果３", effects[2]), ParamCommand("効果４", effects[3]),
                       ParamCommand("効果５", effects[4]), ParamInt("価格", price)});
     ReadFirstEffect(entry, effects[0]);
-    if (database.items.count(id)) DefinitionSyntaxFault(kSource, 909);
+    RequireNewRecord(database.items, "item", id, kSource, 909);
     const auto ordinal = static_cast<int32_t>(database.items.size());
     const CItemDefinition* base = nullptr;
     if (!baseId.empty()) {
@@ -68,7 +68,9 @@ int OnItemEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
         item.effects = base->effects;
     } else {
         for (const CCommand& effect : effects) {
-            if (!effect.GetName().empty()) item.effects.push_back(effect);
+            if (effect.GetName().empty()) continue;
+            RequireEffectReferences(database, effect, kSource, 960);
+            item.effects.push_back(effect);
         }
     }
     item.summary = OrBase(summary, base, &CItemDefinition::summary);
@@ -90,7 +92,7 @@ int OnItemMixEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     recipe->materials[0] = first;
     recipe->materials[1] = second;
     if (mixed.empty()) DefinitionSyntaxFault(kSource, 1169);
-    if (!database.items.count(mixed)) DefinitionSyntaxFault(kSource, 1173);
+    RequireRecord(database.items, "item", mixed, kSource, 1173);
     recipe->mixed = mixed;
     recipe->money = money;
     recipe->trustA = trustA;

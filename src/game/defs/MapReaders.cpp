@@ -25,7 +25,7 @@ int OnSpotAreaEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     if (entry.GetName() != "spot_area") return 0;
     std::string id, icon;
     GetParams(entry, {ParamString("id", id), ParamString("アイコン", icon)});
-    if (database.spotAreas.count(id)) DefinitionSyntaxFault(kSource, 49);
+    RequireNewRecord(database.spotAreas, "spot area", id, kSource, 49);
     const int32_t order = NextOrder(database.spotAreas);
     CSpotAreaDefinition& area = InsertRecord(database.spotAreas, id);
     area.order = order;
@@ -39,7 +39,7 @@ int OnSpotKindEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     if (entry.GetName() != "spot_kind") return 0;
     std::string id;
     GetParams(entry, {ParamString("id", id)});
-    if (database.spotKinds.count(id)) DefinitionSyntaxFault(kSource, 96);
+    RequireNewRecord(database.spotKinds, "spot kind", id, kSource, 96);
     const int32_t order = NextOrder(database.spotKinds);
     InsertRecord(database.spotKinds, id).order = order;
     return 1;
@@ -52,12 +52,12 @@ int OnSpotBackEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     CCommand window;
     GetParams(entry, {ParamString("id", id), ParamCommand("ウィンドウ", window), ParamString("ミッション", mission),
                       ParamString("戦闘", battle)});
-    if (database.spotBacks.count(id)) DefinitionSyntaxFault(kSource, 146);
+    RequireNewRecord(database.spotBacks, "spot back", id, kSource, 146);
     CSpotBackDefinition& back = InsertRecord(database.spotBacks, id);
     back.window = window;
     if (!mission.empty()) back.missionImage = ResolveDefinitionPath(basePath, WithId(mission, id));
     back.battle = WithId(battle, id);
-    if (!database.battleBacks.count(back.battle)) DefinitionSyntaxFault(kSource, 161);
+    RequireRecord(database.battleBacks, "battle back", back.battle, kSource, 161);
     return 1;
 }
 
@@ -66,7 +66,7 @@ int OnSpotEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     if (entry.GetName() == "map_group") {
         std::string id;
         GetParams(entry, {ParamString("id", id)});
-        if (database.mapGroups.count(id)) DefinitionSyntaxFault(kSource, 310);
+        RequireNewRecord(database.mapGroups, "map group", id, kSource, 310);
         InsertRecord(database.mapGroups, id);
         return 1;
     }
@@ -79,23 +79,23 @@ int OnSpotEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
                       ParamString("地域", area), ParamString("種類", kind), ParamString("背景", back),
                       ParamCommand("シンボル", symbol), ParamInt("x", x), ParamInt("y", y), ParamBool("可視", visible),
                       ParamString("グループ", group)});
-    if (database.spots.count(id)) DefinitionSyntaxFault(kSource, 224);
+    RequireNewRecord(database.spots, "spot", id, kSource, 224);
     const int32_t order = NextOrder(database.spots);
     CSpotDefinition& spot = InsertRecord(database.spots, id);
     spot.order = order;
     spot.name = WithId(name, id);
     if (spot.name.empty()) DefinitionSyntaxFault(kSource, 239);
     spot.ruby = ruby.empty() ? spot.name : MakeReading(spot.name, WithId(ruby, id));
-    if (!database.spotAreas.count(area)) DefinitionSyntaxFault(kSource, 265);
+    RequireRecord(database.spotAreas, "spot area", area, kSource, 265);
     spot.area = area;
-    if (!database.spotKinds.count(kind)) DefinitionSyntaxFault(kSource, 270);
+    RequireRecord(database.spotKinds, "spot kind", kind, kSource, 270);
     spot.kind = kind;
-    if (!database.spotBacks.count(back)) DefinitionSyntaxFault(kSource, 275);
+    RequireRecord(database.spotBacks, "spot back", back, kSource, 275);
     spot.back = back;
     spot.symbol = symbol;
     spot.x = x;
     spot.y = y;
-    if (!group.empty() && !database.mapGroups.count(group)) DefinitionSyntaxFault(kSource, 289);
+    if (!group.empty()) RequireRecord(database.mapGroups, "map group", group, kSource, 289);
     spot.group = group;
     spot.initialState.visible = visible;
     return 1;
@@ -106,18 +106,18 @@ int OnCityEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     if (entry.GetName() != "city") return 0;
     CCityKeys keys;
     ReadCityKeys(entry, keys);
-    if (database.cities.count(keys.id)) DefinitionSyntaxFault(kSource, 362);
+    RequireNewRecord(database.cities, "city", keys.id, kSource, 362);
     const int32_t order = NextOrder(database.cities);
     CCityDefinition& city = InsertRecord(database.cities, keys.id);
     city.order = order;
     const std::string spotId = WithId(keys.spot, keys.id);
     auto spot = database.spots.find(spotId);
-    if (spot == database.spots.end()) DefinitionSyntaxFault(kSource, 378);
+    if (spot == database.spots.end()) UnknownRecordFault(database.spots, "spot", spotId, kSource, 378);
     if (!spot->second->city.empty()) DefinitionSyntaxFault(kSource, 380);
     city.spot = spotId;
     spot->second->city = keys.id;
     auto country = database.countries.find(keys.country);
-    if (country == database.countries.end()) DefinitionSyntaxFault(kSource, 387);
+    if (country == database.countries.end()) UnknownRecordFault(database.countries, "country", keys.country, kSource, 387);
     country->second->initialState.cities.insert(keys.id);
     city.initialState.country = keys.country;
     city.initialState.productElapse = 0;
@@ -125,7 +125,7 @@ int OnCityEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     city.initialState.productMoney = keys.money;
     city.initialState.wallMax = city.initialState.wallNow = keys.wall;
     city.battleField = WithId(keys.field, keys.id);
-    if (!database.battleFields.count(city.battleField)) DefinitionSyntaxFault(kSource, 405);
+    RequireRecord(database.battleFields, "battle field", city.battleField, kSource, 405);
     return 1;
 }
 
@@ -140,15 +140,15 @@ int OnRouteEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     if (first == second) DefinitionSyntaxFault(kSource, 531);
     if (id.empty()) {
         id = first + "_" + second;
-        if (database.routes.count(second + "_" + first)) DefinitionSyntaxFault(kSource, 539);
+        RequireNewRecord(database.routes, "route", second + "_" + first, kSource, 539);
     }
-    if (database.routes.count(id)) DefinitionSyntaxFault(kSource, 547);
+    RequireNewRecord(database.routes, "route", id, kSource, 547);
     CRouteDefinition& route = InsertRecord(database.routes, id);
     auto city1 = database.cities.find(first);
-    if (city1 == database.cities.end()) DefinitionSyntaxFault(kSource, 561);
+    if (city1 == database.cities.end()) UnknownRecordFault(database.cities, "city", first, kSource, 561);
     route.city1 = first;
     auto city2 = database.cities.find(second);
-    if (city2 == database.cities.end()) DefinitionSyntaxFault(kSource, 567);
+    if (city2 == database.cities.end()) UnknownRecordFault(database.cities, "city", second, kSource, 567);
     route.city2 = second;
     route.x = x;
     route.y = y;
@@ -164,7 +164,7 @@ int OnRouteEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     } else {
         DefinitionSyntaxFault(kSource, 585);
     }
-    if (!group.empty() && !database.mapGroups.count(group)) DefinitionSyntaxFault(kSource, 602);
+    if (!group.empty()) RequireRecord(database.mapGroups, "map group", group, kSource, 602);
     route.group = group;
     route.initialState.visible = visible;
     city1->second->links.push_back({&route, city2->second.get()});

@@ -94,7 +94,7 @@ void ReadMissionNeeds(const CDefinitionDatabase& database, CMissionDefinition& m
     if (units.empty()) return;
     for (const std::string& piece : SjisSplit(units, ',')) {
         const std::string unit = SjisTrim(piece);
-        if (!database.units.count(unit)) DefinitionSyntaxFault(unitSource, unitLine);
+        RequireRecord(database.units, "unit", unit, unitSource, unitLine);
         mission.needUnits.insert(unit);
     }
 }
@@ -104,7 +104,7 @@ int OnMissionKindEntry(CDefinitionDatabase& database, CCommand& entry, const std
     if (entry.GetName() != "mission_kind") return 0;
     std::string id, icon, form;
     GetParams(entry, {ParamString("id", id), ParamString("アイコン", icon), ParamString("形式", form)});
-    if (database.missionKinds.count(id)) DefinitionSyntaxFault(kSource, 58);
+    RequireNewRecord(database.missionKinds, "mission kind", id, kSource, 58);
     const auto order = static_cast<int32_t>(database.missionKinds.size());
     CMissionKindDefinition& kind = InsertRecord(database.missionKinds, id);
     kind.order = order;
@@ -124,16 +124,16 @@ int OnMissionEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
                       ParamString("スキル", skills), ParamInt("資金", money), ParamString("英雄", units),
                       ParamInt("人数", limit), ParamString("説明", explain)});
     SjisReplaceAll(id, "[Spot]", spot);
-    if (database.missions.count(id)) DefinitionSyntaxFault(kSource, 170);
+    RequireNewRecord(database.missions, "mission", id, kSource, 170);
     const auto order = static_cast<int32_t>(database.missions.size());
     CMissionDefinition& mission = InsertRecord(database.missions, id);
     mission.order = order;
     auto foundSpot = database.spots.find(spot);
-    if (foundSpot == database.spots.end()) DefinitionSyntaxFault(kSource, 185);
+    if (foundSpot == database.spots.end()) UnknownRecordFault(database.spots, "spot", spot, kSource, 185);
     foundSpot->second->missions.push_back(id);
     mission.spot = spot;
     auto foundKind = database.missionKinds.find(kind);
-    if (foundKind == database.missionKinds.end()) DefinitionSyntaxFault(kSource, 192);
+    if (foundKind == database.missionKinds.end()) UnknownRecordFault(database.missionKinds, "mission kind", kind, kSource, 192);
     mission.kind = kind;
     mission.type = foundKind->second->type;
     SjisReplaceAll(name, "[Spot]", spot);
@@ -160,16 +160,16 @@ int OnEventEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     GetParams(entry, {ParamString("id", id), ParamString("スクリプト", script), ParamString("ぺージ", page),
                       ParamString("タイミング", timing), ParamString("基本条件", key), ParamString("条件", condition),
                       ParamInt("優先度", priority), ParamPercent("確率", rate), ParamBool("再発生", repeat)});
-    if (database.events.count(id)) DefinitionSyntaxFault(kSource, 299);
+    RequireNewRecord(database.events, "event", id, kSource, 299);
     CEventDefinition& event = InsertRecord(database.events, id);
     if (!script.empty()) event.script = ResolveDefinitionPath(basePath, WithId(script, id));
     if (!page.empty()) event.page = WithId(page, id);
     event.timing = ParseEventTimingWord(timing);
     if (!key.empty()) {
         if (EventTiming::IsMission(event.timing)) {
-            if (!database.missions.count(key)) DefinitionSyntaxFault(kSource, 340);
+            RequireRecord(database.missions, "mission", key, kSource, 340);
         } else if (event.timing == EventTiming::kEnemyTurn) {
-            if (!database.countries.count(key)) DefinitionSyntaxFault(kSource, 332);
+            RequireRecord(database.countries, "country", key, kSource, 332);
         } else {
             DefinitionSyntaxFault(kSource, 343);
         }

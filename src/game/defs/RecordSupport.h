@@ -1,6 +1,8 @@
 #pragma once
 // Helpers the record readers share (not for other folders).
 #include "core/SjisString.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionErrors.h"
 #include "script/value/CCommand.h"
 
 #include <memory>
@@ -39,4 +41,14 @@ inline void ReadFirstEffect(const CCommand& entry, CCommand& first) {
         one.AddParam(param->GetName(), *param->GetValue());
         GetParams(one, {ParamCommand(param->GetName().c_str(), first)});
     }
+}
+
+// An effect that names a battle state (@戦闘状態(id = ...)) names one the
+// battle states define; a slip would otherwise only show in a battle.
+inline void RequireEffectReferences(const CDefinitionDatabase& database, const CCommand& effect, int sourceFile,
+                                    int line) {
+    if (effect.GetName() != "戦闘状態") return;
+    std::string state;
+    GetParams(effect, {ParamString("id", state)});
+    RequireRecord(database.battleStates, "battle state", state, sourceFile, line);
 }

@@ -12,7 +12,7 @@ int OnSkillEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     std::string id, name, image, icon;
     GetParams(entry, {ParamString("id", id), ParamString("名前", name), ParamString("画像", image),
                       ParamString("アイコン", icon)});
-    if (database.skills.count(id)) DefinitionSyntaxFault(kSkillTechItemSource, 59);
+    RequireNewRecord(database.skills, "skill", id, kSkillTechItemSource, 59);
     const auto ordinal = static_cast<int32_t>(database.skills.size());
     CSkillDefinition& skill = InsertRecord(database.skills, id);
     skill.ordinal = ordinal;
@@ -30,7 +30,7 @@ int OnAttributeEntry(CDefinitionDatabase& database, CCommand& entry, const std::
     GetParams(entry, {ParamString("id", id), ParamString("種類", kind), ParamString("名前", name),
                       ParamString("リスト", list), ParamString("ピース", piece), ParamString("ピース名前", pieceName),
                       ParamString("詳細", detail)});
-    if (database.attributes.count(id)) DefinitionSyntaxFault(kSkillTechItemSource, 127);
+    RequireNewRecord(database.attributes, "attribute", id, kSkillTechItemSource, 127);
     CAttributeDefinition& attribute = InsertRecord(database.attributes, id);
     const bool attacks = kind == "Both" || kind == "Attack";
     const bool defends = kind == "Both" || kind == "Defense";

@@ -41,17 +41,17 @@ void ParseTeamEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     GetParams(entry, {ParamString("id", id), ParamString("所属", country), ParamString("戦闘", battle),
                       ParamString("陣形", form), ParamString("管轄", territories), ParamString("条件", condition),
                       ParamInt("優先度", priority), ParamCommand("AI", ai), ParamBool("活動", active)});
-    if (database.teams.count(id)) DefinitionSyntaxFault(kSource, 1634);
+    RequireNewRecord(database.teams, "team", id, kSource, 1634);
     CTeamDefinition& team = InsertRecord(database.teams, id);
     auto owner = database.countries.find(country);
-    if (owner == database.countries.end()) DefinitionSyntaxFault(kSource, 1648);
+    if (owner == database.countries.end()) UnknownRecordFault(database.countries, "country", country, kSource, 1648);
     CTeamState& state = owner->second->initialState.teams[id];
     if (battle.empty()) battle = owner->second->battleKind;
-    if (!database.battleKinds.count(battle)) DefinitionSyntaxFault(kSource, 1657);
+    RequireRecord(database.battleKinds, "battle kind", battle, kSource, 1657);
     team.battleKind = battle;
     state.form = form;
     for (const std::string& city : SjisSplitToSet(territories, ',')) {
-        if (city != "*" && city != "+" && !database.cities.count(city)) DefinitionSyntaxFault(kSource, 1673);
+        if (city != "*" && city != "+") RequireRecord(database.cities, "city", city, kSource, 1673);
         state.territories.insert(city);
     }
     team.condition = condition.empty()
@@ -113,7 +113,7 @@ void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, De
                 if (database.units.count(local)) {
                     slot.unit = local;
                 } else {
-                    if (!database.units.count(text)) DefinitionSyntaxFault(kSource, 1854);
+                    RequireRecord(database.units, "unit", text, kSource, 1854);
                     slot.unit = text;
                 }
             }
@@ -154,21 +154,21 @@ void ParseBattleSetEntry(CDefinitionDatabase& database, CCommand& entry, const s
                       ParamBool("敗北可", defeat), ParamString("兵力", force), ParamString("国名", shown),
                       ParamString("ドロップアイテム", dropItem), ParamInt("ドロップターン", dropTurn),
                       ParamFloat("ドロップ確率", dropRate), ParamCommand("勝利条件", victory)});
-    if (database.battleSets.count(id)) DefinitionSyntaxFault(kBattle, 912);
+    RequireNewRecord(database.battleSets, "battle set", id, kBattle, 912);
     CBattleSetDefinition& set = InsertRecord(database.battleSets, id);
-    if (!dropItem.empty() && !database.items.count(dropItem)) DefinitionSyntaxFault(kBattle, 927);
+    if (!dropItem.empty()) RequireRecord(database.items, "item", dropItem, kBattle, 927);
     set.dropItem = dropItem;
     set.dropTurn = dropTurn;
     set.dropRate = dropRate;
-    if (!database.battleKinds.count(kind)) DefinitionSyntaxFault(kBattle, 940);
+    RequireRecord(database.battleKinds, "battle kind", kind, kBattle, 940);
     set.kind = kind;
     if (!country.empty()) {
-        if (!database.countries.count(country)) DefinitionSyntaxFault(kBattle, 947);
+        RequireRecord(database.countries, "country", country, kBattle, 947);
         set.country = country;
     }
     if (!team.empty()) {
         auto found = database.teams.find(team);
-        if (found == database.teams.end()) DefinitionSyntaxFault(kBattle, 957);
+        if (found == database.teams.end()) UnknownRecordFault(database.teams, "team", team, kBattle, 957);
         set.team = team;
         if (form.empty()) form = "Default";
         if (!found->second->formations.count(form)) DefinitionSyntaxFault(kBattle, 970);
@@ -176,7 +176,7 @@ void ParseBattleSetEntry(CDefinitionDatabase& database, CCommand& entry, const s
     } else if (!form.empty()) {
         DefinitionSyntaxFault(kBattle, 977);
     }
-    if (!database.battleFields.count(fieldId)) DefinitionSyntaxFault(kBattle, 982);
+    RequireRecord(database.battleFields, "battle field", fieldId, kBattle, 982);
     set.field = fieldId;
     if (turn.GetCode() == kTypeInt) {
         set.turnLimit = turn.GetInt();

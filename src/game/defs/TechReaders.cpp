@@ -66,7 +66,7 @@ void ReadTech(CDefinitionDatabase& database, CCommand& entry, const std::string&
                       ParamBool("演出連続", continuous), ParamCommand("評価", rating),
                       ParamString("説明", explanation), ParamString("選択範囲", selection),
                       ParamString("効果範囲", effectSide), ParamString("効果対象", target), ParamInt("英雄技", hero)});
-    if (database.techs.count(id)) DefinitionSyntaxFault(kSource, 392);
+    RequireNewRecord(database.techs, "tech", id, kSource, 392);
     const auto ordinal = static_cast<int32_t>(database.techs.size());
     CTechDefinition& tech = InsertRecord(database.techs, id);
     tech.ordinal = ordinal;
@@ -120,13 +120,16 @@ int OnAbilityEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
                       ParamString("説明", explanation), ParamString("効果対象", target)});
     ReadFirstEffect(entry, first);
     GetParams(entry, {ParamCommand("効果２", second)});
-    if (database.abilities.count(id)) DefinitionSyntaxFault(kSource, 632);
+    RequireNewRecord(database.abilities, "ability", id, kSource, 632);
     CAbilityDefinition& ability = InsertRecord(database.abilities, id);
     ability.name = WithId(name, id);
     if (ability.name.empty()) DefinitionSyntaxFault(kSource, 646);
     ability.icon = ResolveDefinitionPath(basePath, WithId(icon, id));
-    if (!first.GetName().empty()) ability.effects.push_back(first);
-    if (!second.GetName().empty()) ability.effects.push_back(second);
+    for (const CCommand* effect : {&first, &second}) {
+        if (effect->GetName().empty()) continue;
+        RequireEffectReferences(database, *effect, kSource, 660);
+        ability.effects.push_back(*effect);
+    }
     ability.explanation = explanation;
     ability.target = TargetCode(target);
     ParseRangeDiagram(tokens, ability.effectRange);
@@ -140,14 +143,14 @@ int OnTechKindEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     std::string id, name, family, attribute, icon;
     GetParams(entry, {ParamString("id", id), ParamString("名前", name), ParamString("系統", family),
                       ParamString("属性", attribute), ParamString("アイコン", icon)});
-    if (database.techKinds.count(id)) DefinitionSyntaxFault(kSource, 279);
+    RequireNewRecord(database.techKinds, "tech kind", id, kSource, 279);
     CTechKindDefinition& kind = InsertRecord(database.techKinds, id);
     kind.name = name;
     kind.effectKind = WordCode(family, {"攻撃", "回復", "支援", "妨害", "変身", "その他"}, 696);
     if (!attribute.empty()) {
         if (kind.effectKind != kEffectAttack) DefinitionSyntaxFault(kSource, 295);
         auto found = database.attributes.find(attribute);
-        if (found == database.attributes.end()) DefinitionSyntaxFault(kSource, 299);
+        if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", attribute, kSource, 299);
         if (found->second->attackRow == -1) DefinitionSyntaxFault(kSource, 301);
         kind.attribute = attribute;
     }

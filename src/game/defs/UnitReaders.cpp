@@ -13,7 +13,7 @@ constexpr int kSource = kUnitSource;
 // The battle AI's think command with the entry's parameters laid over it.
 CCommand OverlayOnAI(const CDefinitionDatabase& database, const CCommand& ai, int line) {
     auto found = database.battleAIs.find(ai.GetName());
-    if (found == database.battleAIs.end()) DefinitionSyntaxFault(kSource, line);
+    if (found == database.battleAIs.end()) UnknownRecordFault(database.battleAIs, "battle AI", ai.GetName(), kSource, line);
     CCommand combined = found->second->think;
     CCommand::MergeParams(combined, ai);
     return combined;
@@ -83,10 +83,10 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
                       ParamCommand("AI", ai), ParamString("声", voice), ParamString("技", techs),
                       ParamString("特性", abilities), ParamInt("運", critical), ParamInt("治", recover),
                       ParamBool("体力扱い", hitPoints), ParamBool("パージ", purge), ParamBool("移動", movable)});
-    if (database.models.count(id)) DefinitionSyntaxFault(kSource, 95);
+    RequireNewRecord(database.models, "model", id, kSource, 95);
     CModelDefinition& model = InsertRecord(database.models, id);
     auto found = database.attributes.find(attribute);
-    if (found == database.attributes.end()) DefinitionSyntaxFault(kSource, 103);
+    if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", attribute, kSource, 103);
     if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 105);
     model.attribute = attribute;
     if (!standing.empty()) model.standingPicture = ResolveDefinitionPath(basePath, WithId(standing, id));
@@ -98,7 +98,7 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
     model.ai = OverlayOnAI(database, ai, 134);
     if (!voice.empty()) {
         voice = WithId(voice, id);
-        if (!database.voiceSets.count(voice)) DefinitionSyntaxFault(kSource, 159);
+        RequireRecord(database.voiceSets, "voice set", voice, kSource, 159);
         model.voiceSet = voice;
     }
     model.techs = CheckedIds(database.techs, techs, 173);
@@ -114,20 +114,20 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
                     const std::string& basePath, const CBattleSetDefinition* battleSet) {
     CUnitKeys keys(entry);
     const std::string id = owner.empty() ? keys.id : owner + "＠" + keys.id;
-    if (database.units.count(id)) DefinitionSyntaxFault(kSource, 299);
+    RequireNewRecord(database.units, "unit", id, kSource, 299);
     const auto ordinal = static_cast<int32_t>(database.units.size());
     CUnitDefinition& unit = InsertRecord(database.units, id);
     unit.ordinal = ordinal;
     CUnitState& state = unit.initialState;
     if (!keys.base.empty()) {
         auto found = database.units.find(keys.base);
-        if (found == database.units.end()) DefinitionSyntaxFault(kSource, 316);
+        if (found == database.units.end()) UnknownRecordFault(database.units, "unit", keys.base, kSource, 316);
         CopyFromBase(unit, *found->second);
         if (keys.clearDone) ApplyClearActionGroups(*found->second, state);
     }
     if (!keys.model.empty()) {
         auto found = database.models.find(WithId(keys.model, id));
-        if (found == database.models.end()) DefinitionSyntaxFault(kSource, 358);
+        if (found == database.models.end()) UnknownRecordFault(database.models, "model", WithId(keys.model, id), kSource, 358);
         TakeModel(unit, *found->second);
     }
     if (battleSet) {
@@ -150,7 +150,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
         state.country.clear();
     } else {
         auto found = database.countries.find(keys.country);
-        if (found == database.countries.end()) DefinitionSyntaxFault(kSource, 426);
+        if (found == database.countries.end()) UnknownRecordFault(database.countries, "country", keys.country, kSource, 426);
         found->second->initialState.units.insert(id);
         state.country = keys.country;
     }
@@ -173,7 +173,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     if (unit.troop.GetName().empty()) DefinitionSyntaxFault(kSource, 499);
     if (!keys.voice.empty()) {
         const std::string voice = WithId(keys.voice, id);
-        if (!database.voiceSets.count(voice)) DefinitionSyntaxFault(kSource, 506);
+        RequireRecord(database.voiceSets, "voice set", voice, kSource, 506);
         unit.voiceSet = voice;
     }
     if (!keys.ai.GetName().empty()) unit.ai = OverlayOnAI(database, keys.ai, 515);
@@ -186,7 +186,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     SetIfGiven(keys.recover, state.recover);
     if (!keys.attribute.empty()) {
         auto found = database.attributes.find(keys.attribute);
-        if (found == database.attributes.end()) DefinitionSyntaxFault(kSource, 585);
+        if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", keys.attribute, kSource, 585);
         if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 587);
         state.attribute = keys.attribute;
     }

@@ -71,7 +71,7 @@ int OnVoiceSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     if (entry.GetName() != "voice_set") return 0;
     std::string id, config;
     GetParams(entry, {ParamString("id", id), ParamString("config", config)});
-    if (database.voiceSets.count(id)) DefinitionSyntaxFault(kSource, 850);
+    RequireNewRecord(database.voiceSets, "voice set", id, kSource, 850);
     CVoiceSetDefinition& set = InsertRecord(database.voiceSets, id);
     config = WithId(config, id);
     const CVoiceUnitTable* units = GetVoiceUnitTable();

@@ -5,6 +5,7 @@
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "script/value/CFunctionRef.h"
 #include "core/CPath.h"
 #include "script/value/StoredForm.h"
@@ -145,6 +146,21 @@ struct CEntryRule {
     int line;
 };
 
+// What a key of each entry code takes, in the author's words.
+const char* TakesWords(int32_t code) {
+    switch (code) {
+    case kParamBool: return "true or false";
+    case kParamInt: return "a whole number";
+    case kParamFloat: return "a number";
+    case kParamPercent: return "a percentage";
+    case kParamColor: return "a colour";
+    case kParamString: return "a text in quotes";
+    case kParamCommand: return "a command @Name(...)";
+    case kParamPath: return "a path";
+    default: return "another value";
+    }
+}
+
 CEntryRule RuleOf(int32_t code) {
     switch (code) {
     case kParamBool: return {kTypeBool, 576};
@@ -171,6 +187,8 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     const CEntryRule rule = RuleOf(entry.code);
     if (rule.line == 0) return; // an unknown code does nothing
     if (!CTypeInfo::IsSame(value.GetType(), CTypeInfo(rule.typeCode))) {
+        SetErrorCause(std::string("the key ") + (entry.name ? entry.name : "?") + " takes " + TakesWords(entry.code) +
+                      ", not " + (value.IsEmpty() ? std::string("an empty value") : value.ToText()));
         ThrowFatalError(kSourceCommand, rule.line, 0, kSintaxCaption, ParamFaultMessage());
     }
     switch (entry.code) {

@@ -1,6 +1,10 @@
 #include "DefinitionTestSupport.h"
 
+#include "core/ErrorCause.h"
 #include "game/defs/RosterPage.h"
+#include "platform/PlatformText.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,70 @@ TEST_F(CLoadAllTest, LookupsOfUnknownIdsAreInternalErrors) {
     EXPECT_EQ(d.GetUnitDisplayName("x"), "");
     EXPECT_EQ(d.GetUnitDisplayName("u"), "U");
 }
+// One line added to a good set of files, and the cause line the fault's box
+// is followed by: the key, the value and, for an unknown id, the entry it
+// was in. Each case starts from the good files.
+TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
+    InstallErrorCauseReporting();
+    const std::string unit = "unit id = \"w\", 所属 = \"青\", 名前 = \"W\", コマ = @P(), 部隊 = @T(), AI = @AI(), 技 = \"斬\"";
+    struct Case {
+        const char* file;
+        std::string line;
+        const char* codes;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"Unit.txt", unit + ", 属性 = \"A\"", "ok", ""},
+        {"Unit.txt", "unit id = \"u\", 名前 = \"U\"", "40059-299", "the unit u is defined twice (in the entry unit id = \"u\")"},
+        {"Unit.txt", unit + ", 属性 = \"無\"", "40059-585", "(in the entry unit id = \"w\")"},
+        {"Unit.txt", unit + ", 属性 = \"A\", 所属x = \"緑\", 所属 = \"緑\"", "40059-426", "no country 緑"},
+        {"Unit.txt", unit + ", 属性 = \"A\", 運 = \"多い\"", "20680-583", "the key 運 takes a whole number, not \"多い\""},
+        {"Unit.txt", "unit id = \"x\", 所属 = \"青\", 属性 = \"A\"", "40059-444",
+         "the entry unit id = \"x\" is refused"},
+        {"Item.txt", "item id = \"薬\", 名前 = \"薬\", 価格 = 1", "40057-909", "the item 薬 is defined twice"},
+        {"Item.txt", "item id = \"毒薬\", 名前 = \"毒\", 効果 = @戦闘状態(id = \"毒x\"), 価格 = 1", "40057-960",
+         "no battle state 毒x (nearest: 毒, 的) (in the entry item id = \"毒薬\")"},
+        {"Item.txt", "item id = \"毒薬\", 名前 = \"毒\", 効果 = @戦闘状態(id = \"毒\"), 価格 = 1", "ok", ""},
+        {"Item.txt", "item id = \"袋\", 名前 = \"袋\", アイコン = \"\", 価格 = 1", "40047-105",
+         "a file is needed here and none is named"},
+        {"Item.txt", "item id = \"袋\", 名前 = \"袋\", アイコン = \"q.png\", 価格 = 1", "40047-105",
+         "the file q.png is not there"},
+    };
+    const std::vector<std::string> originals = {"Unit.txt", "Item.txt"};
+    std::map<std::string, std::string> kept;
+    for (const std::string& name : originals) kept[name] = ReadNative("ZELGame\\Define\\" + name);
+    for (const Case& c : cases) {
+        for (const auto& [name, text] : kept) WriteNative("ZELGame\\Define\\" + name, text);
+        WriteNative(std::string("ZELGame\\Define\\") + c.file, kept[c.file] + c.line + "\r\n");
+        testing::internal::CaptureStderr();
+        const std::string codes = Load();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(codes, c.codes) << c.line;
+        if (*c.cause == 0) continue;
+        const size_t line = errors.find("[cause] ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        EXPECT_NE(errors.find(Cp932ToUtf8(c.cause), line), std::string::npos) << errors;
+    }
+}
+
+// A file saved with LF-only lines is refused by its own name; read as one
+// line, its first comment would hide every record and the next file would
+// be blamed for what is missing.
+TEST_F(CLoadAllTest, AFileWithLfOnlyLinesIsNamedItself) {
+    InstallErrorCauseReporting();
+    WriteNative("ZELGame\\Define\\Skill.txt", "// skills\nskill id = \"剣\", 名前 = \"剣\"\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(), "40055-1013");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("ZELGame/Define/Skill.txt ends its lines with LF only (first at line 1)"), std::string::npos)
+        << errors;
+    EXPECT_NE(LastBoxText().find("Skill.txt (1)"), std::string::npos) << LastBoxText();
+    // A file with CR LF lines and one bare LF names that line.
+    WriteNative("ZELGame\\Define\\Skill.txt", "// skills\r\nskill id = \"剣\", 名前 = \"剣\"\n");
+    EXPECT_EQ(Load(), "40055-1013");
+    EXPECT_NE(LastBoxText().find("Skill.txt (2)"), std::string::npos) << LastBoxText();
+}
+
 // The roster page quotes every text as a script string (a trail byte 0x5C
 // of "ソ" is no escape), lists the parallel arrays in id order and names
 // each variant's base; the rate grid has a heading row of the defenders.
