@@ -136,24 +136,30 @@ void BM_AdvCompileOurs(benchmark::State& state) {
     const std::string name = "Bench" + std::to_string(state.range(0)) + ".txt";
     std::ofstream(Folder() / name, std::ios::binary) << script.story;
     CBenchStory story;
-    for (auto _ : state) {
+    const auto compile = [&] {
         CAdvSiteTables site;
         CScriptProgram program;
-        try {
-            CAdvScript compile(site, story);
-            compile.Compile(CPath(name), program);
-        } catch (const CException_Abort&) {
-            state.SkipWithError("the generated script did not compile");
-            break;
-        }
+        CAdvScript script(site, story);
+        script.Compile(CPath(name), program);
         benchmark::DoNotOptimize(program);
+    };
+    // One compile before timing: the first grows the heap and touches fresh
+    // pages, which a single timed run of the large case would measure.
+    try {
+        compile();
+    } catch (const CException_Abort&) {
+        state.SkipWithError("the generated script did not compile");
+        return;
     }
+    for (auto _ : state) compile();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_AdvCompileLua(benchmark::State& state) {
     const CScriptPair script = Generate(static_cast<int>(state.range(0)));
     lua_State* lua = luaL_newstate();
+    // Untimed, as ours.
+    if (luaL_loadbuffer(lua, script.lua.data(), script.lua.size(), "story") == 0) lua_pop(lua, 1);
     for (auto _ : state) {
         if (luaL_loadbuffer(lua, script.lua.data(), script.lua.size(), "story") != 0) {
             state.SkipWithError(lua_tostring(lua, -1));
@@ -165,8 +171,8 @@ void BM_AdvCompileLua(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_AdvCompileOurs)->Name("BM_AdvCompile/ours")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdvCompileLua)->Name("BM_AdvCompile/lua")->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvCompileOurs)->Name("BM_AdvCompile/ours")->Arg(20000)->Arg(200000)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvCompileLua)->Name("BM_AdvCompile/lua")->Arg(20000)->Arg(200000)->MinTime(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

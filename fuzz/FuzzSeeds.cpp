@@ -343,6 +343,19 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> script = DataFile(std::string("ZELSysMain/Script/") + name);
         ok &= !script.empty() && Write(root / "stage_script", std::filesystem::path(name).filename(), script);
     }
+    // Story scripts, and the story definitions with the byte of their reader
+    // (0 voices, 1 scopes, 2 styles, 3 sounds, 4 music, 5 characters, 6 windows,
+    // 7 episodes, 8 to 12 the galleries, 13 to 16 the resource classes).
+    for (const char* name : {"Ruins.txt", "Common.txt"})
+        ok &= Write(root / "adv_script", name, DataFile(std::string("ZELGame/Story/") + name));
+    const std::pair<uint8_t, const char*> stories[] = {
+        {0, "Voice.txt"},          {1, "Data.txt"},           {2, "Style.txt"},          {4, "ResourceBGM.txt"},
+        {3, "ResourceSE.txt"},     {5, "Char.txt"},           {6, "Window.txt"},         {7, "Episode.txt"},
+        {8, "GalleryGraphics.txt"}, {9, "GalleryMusic.txt"},  {10, "GalleryScene.txt"},  {11, "GalleryTrophy.txt"},
+        {12, "GalleryItemMix.txt"}, {13, "ResourceBack.txt"}, {14, "ResourceSprite.txt"}, {15, "ResourceChar.txt"},
+        {16, "ResourceFace.txt"}};
+    for (const auto& [reader, name] : stories)
+        ok &= Write(root / "story_definitions", name, withReader(reader, DataFile(std::string("ZELEvent/Define/") + name)));
     const char* const markups[] = {
         "ab,c.<BR>d<FONT size=24 color=#FF0000 rim=white rim_thick=2>e</FONT>",
         "漢字(かんじ)と<RUBY text=\"よ\">読</RUBY>み<WAIT time=300>、&<&&",

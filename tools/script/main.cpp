@@ -42,6 +42,7 @@
 #include "core/CException.h"
 #include "core/ErrorCause.h"
 #include "game/adventure/commands/GameCommands.h"
+#include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -482,6 +483,8 @@ int main(int argc, char** argv) {
         // The title's "ExecuteScript" plays a movie scene, as in the program.
         InstallGameScenes();
         InstallGameCommands();
+        // Story events the scenes start compile as in the program.
+        InstallAdvCompiler();
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
         if (options.game || adventure) RegisterGameModule();

@@ -3,6 +3,7 @@
 // a short Theora clip with sound (Title.ogv).
 // Everything is computed from fixed numbers, so every build writes the same
 // bytes.
+#include "SynthVoices.h"
 #include "SynthWriters.h"
 #include "core/CommandLineTool.h"
 
@@ -131,7 +132,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 namespace {
 const char* const kUsage =
     "usage: quenmarch-synth OUT-FOLDER\n"
-    "  Writes Title.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist.\n"
+    "  Writes Title.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist,\n"
+    "  and the sample story's voices into OUT-FOLDER/Voice.\n"
     "Exit status: 0 done, 1 a file could not be written, 2 usage.\n";
 
 int Run(int argc, char** argv) {
@@ -150,7 +152,7 @@ int Run(int argc, char** argv) {
         return 1;
     }
     std::string clip;
-    if (!MakeClip(clip) || !WriteFile(folder + "/Title.ogv", clip)) {
+    if (!MakeClip(clip) || !WriteFile(folder + "/Title.ogv", clip) || !WriteSampleVoices(folder + "/Voice")) {
         std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());
         return 1;
     }

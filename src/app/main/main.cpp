@@ -2,6 +2,7 @@
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
 #include "game/adventure/commands/GameCommands.h"
+#include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
@@ -13,6 +14,7 @@ int main() {
     InstallWidgetDialogs();
     InstallGameSubsystem();
     InstallGameCommands();
+    InstallAdvCompiler();
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallGameSettingsDialog();

@@ -30,7 +30,8 @@ uint32_t Score(double value) {
 std::unique_ptr<CWaitObject> MakeSelectWait(const CSelectWait& node) {
     std::vector<CSelectWaitObject::CChoice> choices;
     for (const auto& [name, offset] : node.GetChoices()) choices.push_back({name, offset});
-    return std::make_unique<CSelectWaitObject>(std::move(choices), true, true, true, true, false);
+    const CSelectWait::CNavigation& way = node.GetNavigation();
+    return std::make_unique<CSelectWaitObject>(std::move(choices), way.up, way.down, way.left, way.right, way.wrap);
 }
 } // namespace
 

@@ -18,6 +18,12 @@
 #include <memory>
 #include <new>
 
+CScriptStruct& RunTempVariables() {
+    // Never destroyed: scenes still running at exit reach it.
+    static CScriptStruct* s_temp = new CScriptStruct();
+    return *s_temp;
+}
+
 void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     RegisterGameModule();
     ClearTableCache();
@@ -38,6 +44,10 @@ void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     try {
         LoadFilePathRegistry(story, &user.share, &user.current);
         (void)ReadConfigIni(user.config, CPath(GetShareDataFolder() + kConfigFile), &story.voices.allUnits);
+        // Scripts change the run's temporary variables, never the
+        // declarations: each load starts them afresh from the temp scope.
+        RunTempVariables() = story.temp;
+        CGameScene::SetTempVariables(&RunTempVariables());
         CResourceClassRegistry& classes = GetResourceClassRegistry();
         const CFileDefinitions& files = story.files;
         classes.LoadAll(files.Get(CFileDefinitions::kResourceBack), files.Get(CFileDefinitions::kResourceChar),

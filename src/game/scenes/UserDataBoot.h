@@ -2,6 +2,7 @@
 #include "game/api/GameDataStore.h"
 
 class CScriptHost;
+class CScriptStruct;
 
 // The one-time load of a run, built with the first game scene (`scene`
 // gives the built-ins and variables the definitions' conditions compile
@@ -12,6 +13,10 @@ class CScriptHost;
 // definitions ends the run: the box it showed, or the "Internal Error" box
 // when it showed none.
 void InitUserData(CGameDataStore& store, CScriptHost& scene);
+
+// The run's temporary variables, which scenes find after the play and share
+// variables: InitUserData fills them with a copy of the story's temp scope.
+CScriptStruct& RunTempVariables();
 
 // The store of the program's run (made on first use, kept to the end).
 CGameDataStore& GetRunUserData();

@@ -234,6 +234,16 @@ public:
     void AddChoice(const std::string& name, int32_t offset) { m_choices.emplace_back(name, offset); }
     const std::vector<std::pair<std::string, int32_t>>& GetChoices() const { return m_choices; }
 
+    // Which arrow keys move the focus and whether a move past the last
+    // option wraps to the far side. The select statement allows every
+    // direction without wrapping; story choices stand in a column.
+    struct CNavigation {
+        bool up = true, down = true, left = true, right = true, wrap = false;
+    };
+    void SetNavigation(const CNavigation& navigation) { m_navigation = navigation; }
+    const CNavigation& GetNavigation() const { return m_navigation; }
+
 private:
     std::vector<std::pair<std::string, int32_t>> m_choices;
+    CNavigation m_navigation;
 };

@@ -2,6 +2,7 @@
 // wrap-around, Tab, clicks, keys and the order of the events.
 #include "StepTestSupport.h"
 #include "decor/DecorTestSupport.h"
+#include "script/compiler/CompilerSteps.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/value/CCommand.h"
 #include "decor/steps/CSelectWaitObject.h"
@@ -120,6 +121,35 @@ TEST_F(SelectWaitTest, WrapAroundTakesTheFarthestOnTheOtherSide) {
     EXPECT_EQ(wait->GetFocus(), "menu/c");
     EXPECT_EQ(m_host->Send(32778, 40), 1); // down from the bottom: wraps to the top
     EXPECT_EQ(wait->GetFocus(), "menu/a");
+}
+
+// The node's navigation reaches the running wait: a column that allows up
+// and down only and wraps, as the story's choices are laid out.
+TEST_F(SelectWaitTest, NodeNavigationChoosesTheKeysThatMove) {
+    InstallSelectWait();
+    Host();
+    AddChoice("menu/a", 0, 0);
+    AddChoice("menu/b", 0, 50);
+    AddChoice("menu/side", 80, 0);
+    CSelectWait node;
+    for (const char* name : {"menu/a", "menu/b", "menu/side"}) node.AddChoice(name, 0);
+    node.SetNavigation({.up = true, .down = true, .left = false, .right = false, .wrap = true});
+    std::unique_ptr<CWaitObject> wait = node.MakeWait();
+    auto* select = dynamic_cast<CSelectWaitObject*>(wait.get());
+    ASSERT_NE(select, nullptr);
+    select->Begin(*m_host);
+    select->Advance(0);
+    select->MoveFocus(270);
+    ASSERT_EQ(select->GetFocus(), "menu/a");
+    EXPECT_EQ(m_host->Send(32778, 39), 0); // right is not allowed: not consumed, no move
+    EXPECT_EQ(select->GetFocus(), "menu/a");
+    EXPECT_EQ(m_host->Send(32778, 38), 1); // up from the top wraps
+    EXPECT_EQ(select->GetFocus(), "menu/b");
+    // The select statement's default: every direction, no wrapping.
+    const CSelectWait::CNavigation plain;
+    EXPECT_EQ((std::vector<bool>{plain.up, plain.down, plain.left, plain.right, plain.wrap}),
+              (std::vector<bool>{true, true, true, true, false}));
+    select->End(CVariant());
 }
 
 TEST_F(SelectWaitTest, TabWrapsBothWaysAndReachesMissingDecors) {

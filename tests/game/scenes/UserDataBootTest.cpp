@@ -287,6 +287,25 @@ TEST_F(UserDataBootTest, ASavedPlayIsLookedAtAndPutBack) {
     EXPECT_EQ(StoredPlayBytes(user.current.play), before);
 }
 
+// Scenes find the temp scope's copy: changing it leaves the declaration as
+// written, and the next load starts it afresh.
+TEST_F(UserDataBootTest, TheRunChangesACopyOfTheTempScope) {
+    if (!m_ownsRoot) GTEST_SKIP() << "the second run of another test";
+    CMessageBoxScript boxes;
+    CGameDataStore run;
+    InitUserData(run, *m_scene);
+    CTypedVariable* clicks = m_scene->FindGlobalVariable(CQualifiedName("CastClicks"));
+    ASSERT_NE(clicks, nullptr);
+    EXPECT_EQ(clicks, RunTempVariables().Find("CastClicks"));
+    clicks->Value().SetInt(7);
+    EXPECT_EQ(run.story.temp.Find("CastClicks")->GetValue().GetInt(), 0);
+    SetGameDataContext(nullptr);
+    CGameDataStore next;
+    InitUserData(next, *m_scene);
+    EXPECT_EQ(m_scene->FindGlobalVariable(CQualifiedName("CastClicks"))->GetValue().GetInt(), 0);
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
+}
+
 // Definitions that cannot be read end the run with their own box; the
 // database is left empty and no user file is touched.
 TEST_F(UserDataBootTest, DefinitionsThatFailEndTheRun) {

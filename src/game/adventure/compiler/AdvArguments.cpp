@@ -36,6 +36,31 @@ const char* KindName(int32_t code) {
 }
 } // namespace
 
+namespace {
+// Most arguments are one literal: a text, a whole number (perhaps a
+// percent), true or false. Such a value is read as the expression compiler
+// would read it, without building an expression for it; anything else
+// (an operator follows, a name, a command) leaves the lexer where it was.
+bool ReadPlainLiteral(CExtendedLexer& lexer, CVariant& value) {
+    std::string token;
+    const int32_t kind = lexer.PeekToken(token);
+    const bool plain = kind == LexerCode::kString || (kind == LexerCode::kInteger && token.size() <= 9) ||
+                       (kind == LexerCode::kIdentifier && (token == "true" || token == "false"));
+    if (!plain) return false;
+    CLexerPosition start;
+    lexer.GetPosition(start);
+    ReadLiteralValue(lexer, value, false, false);
+    if (!value.IsEmpty() && value.GetCode() != kTypeVoid) {
+        if (lexer.IsLineEnd()) return true;
+        std::string next;
+        if (lexer.PeekToken(next) == LexerCode::kSymbol && next == ",") return true;
+    }
+    lexer.SetPosition(start);
+    value = CVariant();
+    return false;
+}
+} // namespace
+
 void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
     command = CCommand(name);
     if (lexer.IsLineEnd()) return;
@@ -47,16 +72,19 @@ void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::str
             if (read == LexerCode::kNoMatch) AdvSyntaxError(kCore, 1091, "an argument of " + name + " must begin with its name");
             if (read != 0) AdvSyntaxError(kCore, 1093, "an argument of " + name + " is cut short");
             if (lexer.ExpectSymbol("=") != 0) AdvSyntaxError(kCore, 1108, "the argument " + argument + " needs \"=\" and a value");
-            CExpression expression = CompileExpression(lexer, environment, false);
-            if (expression.IsEmpty())
-                SyntaxErrorWith(kCore, 1119, environment.GetErrorText().empty()
-                                                 ? "the argument " + argument + " has no value"
-                                                 : environment.GetErrorText());
-            if (!expression.GetRoot()->IsConstant())
-                AdvSyntaxError(kCore, 1121, "the value of " + argument + " must be a constant (a literal or constant expression)");
-            CVariant value = EvaluateExpression(environment, expression);
-            if (value.IsEmpty() || value.GetCode() == kTypeVoid)
-                AdvSyntaxError(kCore, 1128, "the value of " + argument + " gives nothing");
+            CVariant value;
+            if (!ReadPlainLiteral(lexer, value)) {
+                CExpression expression = CompileExpression(lexer, environment, false);
+                if (expression.IsEmpty())
+                    SyntaxErrorWith(kCore, 1119, environment.GetErrorText().empty()
+                                                     ? "the argument " + argument + " has no value"
+                                                     : environment.GetErrorText());
+                if (!expression.GetRoot()->IsConstant())
+                    AdvSyntaxError(kCore, 1121, "the value of " + argument + " must be a constant (a literal or constant expression)");
+                value = EvaluateExpression(environment, expression);
+                if (value.IsEmpty() || value.GetCode() == kTypeVoid)
+                    AdvSyntaxError(kCore, 1128, "the value of " + argument + " gives nothing");
+            }
             command.AddParam(argument, value);
             if (lexer.IsLineEnd()) return;
             if (lexer.ExpectSymbol(",") != 0) AdvSyntaxError(kCore, 1137, "arguments must be separated by \",\" (after " + argument + ")");

@@ -23,8 +23,15 @@ bool CRegistryStoryLookup::IsCharClass(const std::string& id, const std::string&
 bool CRegistryStoryLookup::IsFaceClass(const std::string& id, const std::string& name) const {
     return Classes().FindFaceClass(id, name) != nullptr;
 }
-CPath CRegistryStoryLookup::FindBGM(const std::string& id) const { return GetFilePathRegistry().adventure.FindBGM(id).file; }
-CPath CRegistryStoryLookup::FindSE(const std::string& id) const { return GetFilePathRegistry().adventure.FindSE(id).file; }
+// The definitions keep full paths; pages name files below the data folder,
+// as every other path they hold, so that they read the same wherever the
+// game is installed.
+CPath CRegistryStoryLookup::FindBGM(const std::string& id) const {
+    return CPath(GetFilePathRegistry().adventure.FindBGM(id).file.GetRelativeString());
+}
+CPath CRegistryStoryLookup::FindSE(const std::string& id) const {
+    return CPath(GetFilePathRegistry().adventure.FindSE(id).file.GetRelativeString());
+}
 
 void CompileAdvScript(const CPath& path, CScriptProgram& program, CAdvCompileSite& site) {
     const CRegistryStoryLookup story;

@@ -198,6 +198,8 @@ void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBloc
     s.AppendPageEndMarker(page);
 
     auto wait = std::make_unique<CSelectWait>();
+    // The cases stand in a column: up and down move, and wrap at the ends.
+    wait->SetNavigation({.up = true, .down = true, .left = false, .right = false, .wrap = true});
     std::vector<CAdvSelectChoice> choices;
     int64_t offset = 0;
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "game/defs/DefinitionPaths.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -21,6 +22,23 @@ void ReadComma(CLexer& lexer, int line, const char* after) {
     if (lexer.ExpectSymbol(",") != LexerCode::kOk) Fault(line, std::string("no \",\" after ") + after);
 }
 
+// Where the entries of a voice file resolve their files: the folder of the
+// last #base_path, and the paths resolved so far. Units mostly share their
+// plate and sample, so each text is resolved (and held) once.
+struct CVoiceFileState {
+    std::string base;
+    std::unordered_map<std::string, CPath> resolved;
+
+    const CPath& Resolve(const std::string& name) {
+        std::string key = base;
+        key += '\0';
+        key += name;
+        auto found = resolved.find(key);
+        if (found == resolved.end()) found = resolved.emplace(std::move(key), ResolveDefinitionPath(base, name)).first;
+        return found->second;
+    }
+};
+
 // A run of decimal digits: saturates instead of overflowing, then clamps.
 int32_t ReadVolumeDigits(CLexer& lexer) {
     std::string digits;
@@ -33,17 +51,17 @@ int32_t ReadVolumeDigits(CLexer& lexer) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 100));
 }
 
-void ReadTypeEntry(CLexer& lexer, CVoiceDefinitions& voices, const std::string& base) {
+void ReadTypeEntry(CLexer& lexer, CVoiceDefinitions& voices, CVoiceFileState& state) {
     std::string word, file;
     ReadString(lexer, word, 212, "a voice type");
     ReadComma(lexer, 215, "the voice type");
     ReadString(lexer, file, 219, "a sample file");
     if (word != "Background") Fault(413, "no voice type \"" + word + "\" (Background)");
     if (voices.types.count(kBackgroundVoiceType)) Fault(224, "the voice type " + word + " is defined twice");
-    voices.types[kBackgroundVoiceType] = ResolveDefinitionPath(base, ReplaceMarker(file, "[ID]", word));
+    voices.types[kBackgroundVoiceType] = state.Resolve(ReplaceMarker(file, "[ID]", word));
 }
 
-void ReadGroupEntry(CLexer& lexer, CVoiceDefinitions& voices, const std::string& base) {
+void ReadGroupEntry(CLexer& lexer, CVoiceDefinitions& voices, CVoiceFileState& state) {
     std::string word, file;
     ReadString(lexer, word, 248, "a voice group");
     ReadComma(lexer, 251, "the voice group");
@@ -51,10 +69,10 @@ void ReadGroupEntry(CLexer& lexer, CVoiceDefinitions& voices, const std::string&
     const int32_t code = VoiceGroupCode(word);
     if (code == 0) Fault(427, "no voice group \"" + word + "\" (Male, Female, Other)");
     if (voices.groups.count(code)) Fault(260, "the voice group " + word + " is defined twice");
-    voices.groups[code] = ResolveDefinitionPath(base, ReplaceMarker(file, "[ID]", word));
+    voices.groups[code] = state.Resolve(ReplaceMarker(file, "[ID]", word));
 }
 
-void ReadUnitEntry(CLexer& lexer, CVoiceDefinitions& voices, const std::string& base) {
+void ReadUnitEntry(CLexer& lexer, CVoiceDefinitions& voices, CVoiceFileState& state) {
     CVoiceUnitDefinition unit;
     std::string group, plate, sample;
     ReadString(lexer, unit.id, 294, "a unit id");
@@ -92,14 +110,14 @@ void ReadUnitEntry(CLexer& lexer, CVoiceDefinitions& voices, const std::string& 
     if (unit.group == 0) Fault(427, "no voice group \"" + group + "\" (Male, Female, Other)");
     unit.volume = volume / 100.0;
     unit.name = ReplaceMarker(unit.name, "[ID]", unit.id);
-    unit.namePlate = ResolveDefinitionPath(base, ReplaceMarker(plate, "[ID]", unit.id));
-    unit.sample = ResolveDefinitionPath(base, ReplaceMarker(sample, "[ID]", unit.id));
+    unit.namePlate = state.Resolve(ReplaceMarker(plate, "[ID]", unit.id));
+    unit.sample = state.Resolve(ReplaceMarker(sample, "[ID]", unit.id));
     voices.AddUnit(std::move(unit));
 }
 
-using EntryReader = void (*)(CLexer&, CVoiceDefinitions&, const std::string&);
+using EntryReader = void (*)(CLexer&, CVoiceDefinitions&, CVoiceFileState&);
 
-void ReadBlock(CLexer& lexer, CVoiceDefinitions& voices, const std::string& base, int braceLine, EntryReader entry) {
+void ReadBlock(CLexer& lexer, CVoiceDefinitions& voices, CVoiceFileState& state, int braceLine, EntryReader entry) {
     if (lexer.ExpectSymbol("{") != LexerCode::kOk) Fault(braceLine, "no \"{\" after the block's name");
     for (;;) {
         if (lexer.IsEnd()) return;
@@ -108,7 +126,7 @@ void ReadBlock(CLexer& lexer, CVoiceDefinitions& voices, const std::string& base
             lexer.SkipToken();
             return;
         }
-        entry(lexer, voices, base);
+        entry(lexer, voices, state);
     }
 }
 
@@ -120,19 +138,19 @@ void CVoiceDefinitions::Load(const CPath& path) {
     CTextLexer lexer(text, true);
     CDefinitionPosition position(path.GetText(), lexer);
     const std::string folder = StoryFolderOf(path);
-    std::string base = folder;
+    CVoiceFileState state{folder, {}};
     try {
         while (!lexer.IsEnd()) {
             std::string token;
             const int32_t kind = lexer.NextToken(token);
             if (kind == LexerCode::kSymbol && token == "#") {
-                base = ReadBasePathDirective(lexer, folder);
+                state.base = ReadBasePathDirective(lexer, folder);
             } else if (kind == LexerCode::kIdentifier && token == "type") {
-                ReadBlock(lexer, *this, base, 129, ReadTypeEntry);
+                ReadBlock(lexer, *this, state, 129, ReadTypeEntry);
             } else if (kind == LexerCode::kIdentifier && token == "group") {
-                ReadBlock(lexer, *this, base, 149, ReadGroupEntry);
+                ReadBlock(lexer, *this, state, 149, ReadGroupEntry);
             } else if (kind == LexerCode::kIdentifier && token == "unit") {
-                ReadBlock(lexer, *this, base, 169, ReadUnitEntry);
+                ReadBlock(lexer, *this, state, 169, ReadUnitEntry);
             } else {
                 Fault(187, "expected #base_path, type, group or unit, not \"" + token + "\"");
             }

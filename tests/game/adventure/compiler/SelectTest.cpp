@@ -65,6 +65,10 @@ TEST_F(CAdvCompileTest, SelectOfThreeMatchesTheWrittenLayout) {
     std::vector<int32_t> offsets;
     for (const auto& choice : waits[0].second->GetChoices()) offsets.push_back(choice.second);
     EXPECT_EQ(offsets, (std::vector<int32_t>{0, 6, 12}));
+    // A column of cases: up and down only, wrapping at the ends.
+    const CSelectWait::CNavigation& way = waits[0].second->GetNavigation();
+    EXPECT_EQ((std::vector<bool>{way.up, way.down, way.left, way.right, way.wrap}),
+              (std::vector<bool>{true, true, false, false, true}));
     const auto jumps = Find<CBlockNode>(Page("Main"));
     ASSERT_EQ(jumps.size(), 2u);
     EXPECT_EQ(jumps[0].second->Target(0), 11);
