@@ -43,6 +43,7 @@ class CRecordingOwner : public CAdvControl {
 public:
     explicit CRecordingOwner(CAdvTraceSink& trace) : m_trace(trace) {}
     CDecor* GetRootDecor() override { return root; }
+    CGameScene* GetOwnerStage() override { return scene; }
     CSubStage* GetGameStage() override;
     CAdvPlayer* GetPlayer() override { return player; }
     bool IsAuto() const override { return autoMode; }
@@ -60,6 +61,7 @@ public:
     void SetAdvPosition(int32_t segment) override;
 
     CDecor* root = nullptr;
+    CGameScene* scene = nullptr;
     CAdvPlayer* player = nullptr;
     bool autoMode = false;
     bool skip = false;
@@ -87,7 +89,8 @@ protected:
     CFilePathRegistry* FindStory() override { return &m_story; }
 
     // Writes the support script (and the System stage's script) and starts
-    // a stage whose root holds the node "Game".
+    // a stage whose root holds the node "Game": a game scene when
+    // `inGameScene` is set, which the owner then reports as its stage.
     void StartStage();
     // The node of a story whose program is `program` (entered in its table,
     // so nothing is compiled).
@@ -103,6 +106,7 @@ protected:
     CStageManager manager;
     CStage* stage = nullptr;
     CAdvScriptNode* node = nullptr;
+    bool inGameScene = false;
 
 private:
     CPlayData m_play;
