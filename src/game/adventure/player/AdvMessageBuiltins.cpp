@@ -94,19 +94,21 @@ void CallGetMessageBack(CVariant& result, CScriptHost&, CDecor*, const std::vect
 
 } // namespace
 
+void AddMessageBuiltins(CModuleMap& map) {
+    auto add = [&map](const char* name, CheckFn check, CallFn call, bool changesState) {
+        map.Register(name, std::make_unique<CTableFunction>(check, call, changesState));
+    };
+    add("IsExistText", CheckCodes<kTypeBool>, CallIsExistText, false);
+    add("ClearText", CheckCodes<kTypeVoid>, CallClearText, true);
+    add("GetTextTailX", CheckCodes<kTypeInt>, CallTail<TextTail, false, 118>, false);
+    add("GetTextTailY", CheckCodes<kTypeInt>, CallTail<TextTail, true, 143>, false);
+    add("GetMessageTailX", CheckCodes<kTypeInt>, CallTail<MessageTail, false, 168>, false);
+    add("GetMessageTailY", CheckCodes<kTypeInt>, CallTail<MessageTail, true, 193>, false);
+    add("IsModeCinema", CheckCodes<kTypeBool>, CallIsModeCinema, false);
+    add("GetMessageBack", CheckCodes<kTypeString, kTypeString>, CallGetMessageBack, false);
+}
+
 const CModuleMap& RegisterMessageBuiltins() {
-    Map().RegisterOnce([](CModuleMap& map) {
-        auto add = [&map](const char* name, CheckFn check, CallFn call, bool changesState) {
-            map.Register(name, std::make_unique<CTableFunction>(check, call, changesState));
-        };
-        add("IsExistText", CheckCodes<kTypeBool>, CallIsExistText, false);
-        add("ClearText", CheckCodes<kTypeVoid>, CallClearText, true);
-        add("GetTextTailX", CheckCodes<kTypeInt>, CallTail<TextTail, false, 118>, false);
-        add("GetTextTailY", CheckCodes<kTypeInt>, CallTail<TextTail, true, 143>, false);
-        add("GetMessageTailX", CheckCodes<kTypeInt>, CallTail<MessageTail, false, 168>, false);
-        add("GetMessageTailY", CheckCodes<kTypeInt>, CallTail<MessageTail, true, 193>, false);
-        add("IsModeCinema", CheckCodes<kTypeBool>, CallIsModeCinema, false);
-        add("GetMessageBack", CheckCodes<kTypeString, kTypeString>, CallGetMessageBack, false);
-    });
+    Map().RegisterOnce(AddMessageBuiltins);
     return Map();
 }

@@ -7,3 +7,6 @@
 
 // Fills the map the first time; later calls only return it.
 const CModuleMap& RegisterMessageBuiltins();
+// Registers the eight into `map` (a checker's map that chains them before
+// the game's).
+void AddMessageBuiltins(CModuleMap& map);

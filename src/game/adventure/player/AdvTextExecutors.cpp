@@ -66,7 +66,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// The markup's tags taken out, double-byte characters kept whole.
+// The markup's tags and escapes taken out, double-byte characters kept
+// whole.
 std::string StripTags(const std::string& markup) {
     std::string out;
     bool inTag = false;
@@ -75,6 +76,9 @@ std::string StripTags(const std::string& markup) {
         if (IsLeadByte(c) && i + 1 < markup.size()) {
             if (!inTag) out.append(markup, i, 2);
             ++i;
+        } else if (c == '&' && !inTag && i + 1 < markup.size()) {
+            // An escaped character of the markup stands for itself.
+            out += markup[++i];
         } else if (c == '<') {
             inTag = true;
         } else if (c == '>' && inTag) {

@@ -77,8 +77,6 @@ std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<st
         if (CDecor* decor = game->FindByPath(path)) opacities.emplace_back(decor, decor->GetOpacity());
     }
     for (auto& [decor, opacity] : opacities) decor->SetOpacity(0.0);
-    const double fade = game->GetFadeValue();
-    if (fade != 0.0) game->SetFadeValue(0.0);
     auto picture = std::make_unique<CImage>();
     if (picture->CreateFilled(1280, 720, 0xFF000000u) == 0) {
         const CDrawState identity;
@@ -86,6 +84,5 @@ std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<st
         root->DrawTree(*picture, identity, &clip, kComposeNormal);
     }
     for (auto& [decor, opacity] : opacities) decor->SetOpacity(opacity);
-    if (fade != 0.0) game->SetFadeValue(fade);
     return picture;
 }

@@ -21,6 +21,6 @@ double ComputeAdvTimeScale(const CAdvControl& owner);
 
 // The screen as it would be without the owner's System stage (and the
 // pictures listed in `hidden`, paths under the Game stage): the owning
-// stage drawn into a 1280 x 720 picture with the Game stage's fade off.
+// stage drawn into a 1280 x 720 picture.
 // Null without a System stage, a Game stage or an owning stage.
 std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<std::string>& hidden);

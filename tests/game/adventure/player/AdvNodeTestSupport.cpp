@@ -76,6 +76,11 @@ CSubStage* CRecordingOwner::GetGameStage() {
     return game && game->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(game) : nullptr;
 }
 
+CSubStage* CRecordingOwner::GetSystemStage() {
+    CDecor* system = root ? root->FindChild("System") : nullptr;
+    return system && system->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(system) : nullptr;
+}
+
 void CRecordingOwner::MarkTextRead(const std::string& script, int32_t version, const std::string& page,
                                    int32_t segment) {
     if (traceNotices) m_trace.Trace("read " + page + " " + std::to_string(segment));
@@ -112,9 +117,11 @@ void CAdvNodeTest::TearDown() {
 }
 
 void CAdvNodeTest::StartStage() {
-    WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+    if (!sampleScripts) {
+        WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+        WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
+    }
     WriteNative("ZELSysMain\\Script\\Scene.txt", WithCrLf("method Main() { }\n"));
-    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
     std::string error;
     // Archives of an earlier test's folder are not this one's.
     ForgetArchives();

@@ -45,6 +45,7 @@ public:
     CDecor* GetRootDecor() override { return root; }
     CGameScene* GetOwnerStage() override { return scene; }
     CSubStage* GetGameStage() override;
+    CSubStage* GetSystemStage() override;
     CAdvPlayer* GetPlayer() override { return player; }
     bool IsAuto() const override { return autoMode; }
     bool IsSkip() const override { return skip || IsLoadSkip(); }
@@ -107,6 +108,8 @@ protected:
     CStage* stage = nullptr;
     CAdvScriptNode* node = nullptr;
     bool inGameScene = false;
+    // The sample's own support and System scripts are in the folder already.
+    bool sampleScripts = false;
 
 private:
     CPlayData m_play;
