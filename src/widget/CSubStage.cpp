@@ -5,6 +5,7 @@
 #include "core/EngineMessages.h"
 #include "platform/PlatformTextInput.h"
 #include "decor/CRenderList.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
@@ -459,6 +460,46 @@ void CSubStageHost::SendToDecorPath(const std::string& path, const CCodeNode& no
 void CSubStageHost::ApplyToRootDecor(const CCodeNode& node) { m_subStage.CDecorNode::ApplyCommand(node); }
 
 CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
+
+bool CSubStageHost::HasBuiltin(const std::string& name) {
+    const CModuleMap* own = m_subStage.GetOwnModules();
+    return (own && own->Has(name)) || CNestedHost::HasBuiltin(name);
+}
+
+void CSubStageHost::GetBuiltinType(CTypeInfo& result, const std::string& name,
+                                   const std::vector<CTypeInfo>& argumentTypes) {
+    const CModuleMap* own = m_subStage.GetOwnModules();
+    if (own && own->Has(name)) {
+        own->GetResultType(result, name, argumentTypes);
+        return;
+    }
+    CNestedHost::GetBuiltinType(result, name, argumentTypes);
+}
+
+void CSubStageHost::IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) {
+    const CModuleMap* own = m_subStage.GetOwnModules();
+    if (own && own->Has(name)) {
+        sideEffecting = own->IsSideEffecting(name);
+        return;
+    }
+    CNestedHost::IsBuiltinSideEffecting(name, sideEffecting);
+}
+
+const CModuleMap* CSubStageHost::FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
+    // The own map cannot chain to whichever host is above: call sites then
+    // go through CallBuiltin, which asks both.
+    if (m_subStage.GetOwnModules()) return nullptr;
+    return CNestedHost::FindBuiltinModules(callee, rootDecor);
+}
+
+void CSubStageHost::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
+    const CModuleMap* own = m_subStage.GetOwnModules();
+    if (own && own->Has(call.name)) {
+        own->Call(result, *this, &m_subStage, call);
+        return;
+    }
+    CNestedHost::CallBuiltin(result, call, rootDecor);
+}
 
 CTempoGroup* CSubStageHost::GetTempoGroup() { return &m_subStage.m_tempoGroup; }
 

@@ -48,6 +48,13 @@ public:
     // The controls inside listen through the SubStage's own dispatcher.
     void AddListener(CWindowListener* listener, int32_t priority) override;
     void RemoveListener(CWindowListener* listener) override;
+    // The SubStage's own built-ins come before those of the host above.
+    bool HasBuiltin(const std::string& name) override;
+    void GetBuiltinType(CTypeInfo& result, const std::string& name,
+                        const std::vector<CTypeInfo>& argumentTypes) override;
+    void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
+    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override;
+    void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
 
 protected:
     void AdvanceTime(int32_t milliseconds) override;
@@ -174,6 +181,9 @@ public:
         (void)program, (void)block;
         return false;
     }
+    // Built-ins of the SubStage's own scripts, searched before the host's;
+    // null when it has none.
+    virtual const CModuleMap* GetOwnModules() const { return nullptr; }
     // The elapsed time dictated for a decor inside, or -1 to leave it to the
     // tempo group and the host above.
     virtual int64_t DictateElapsed(CDecor* decor, uint32_t milliseconds) {

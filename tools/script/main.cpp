@@ -30,6 +30,7 @@
 // every tool here gives); 3 the data folder could not be copied. Copies
 // left behind by runs that were killed are removed at the next start.
 #include "AdvCheck.h"
+#include "AdvSupportModules.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -136,6 +137,13 @@ public:
 
 private:
     CVariant m_systemResult;
+};
+
+// The bare host of the story stage's support script: the story node's
+// message built-ins before the game's.
+class CBareSupportHost : public CBareGameHost {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetAdvSupportModules(); }
 };
 
 // The temporary copy, removed when the run ends. Its name carries the
@@ -328,7 +336,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
+                 "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -337,6 +345,8 @@ void PrintUsage(FILE* out) {
                  "  --adv          with --check: SCRIPT is a story script, compiled over FOLDER's story definitions\n"
                  "  --dump FILE    with --check --adv: write every compiled page to FILE\n"
                  "  --game         treat SCRIPT as a game scene (the game's built-ins are known)\n"
+                 "  --adv-support  treat SCRIPT as the story stage's support script (the story's message\n"
+                 "                 built-ins are known before the game's)\n"
                  "  --trace        with --stage: print the scenes' mode changes, requests, commands to\n"
                  "                 decors and files written\n"
                  "  --time-limit   minutes of script time before a run counts as stuck (1 to %lld, default %lld)\n"
@@ -383,6 +393,7 @@ int main(int argc, char** argv) {
     bool stage = false;
     bool check = false;
     bool adventure = false;
+    bool support = false;
     std::string dumpFile;
     CStageRunOptions options;
     std::vector<std::string> positional;
@@ -410,6 +421,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--adv") {
             adventure = true;
+            continue;
+        }
+        if (arg == "--adv-support") {
+            support = options.game = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {
@@ -495,7 +510,8 @@ int main(int argc, char** argv) {
         if (!stage) {
             CBareHost bare;
             CBareGameHost game;
-            return RunReporting(options.game ? game : bare, positional[1], limitMinutes, check);
+            CBareSupportHost supportHost;
+            return RunReporting(support ? supportHost : options.game ? game : bare, positional[1], limitMinutes, check);
         }
         std::string path = positional[1];
         for (char& c : path) {

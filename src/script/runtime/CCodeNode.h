@@ -41,6 +41,7 @@ enum class ENodeKind : int32_t {
     // on the adventure host running the page. Engine hosts ignore them.
     kGameSceneCommand = 45,
     kAdvHostCommand = 46,
+    kAdvExecutor = 47, // a story executor, run by the story's script node
 };
 
 // Identities of the nodes the runtime interprets itself.

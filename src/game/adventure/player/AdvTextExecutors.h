@@ -20,6 +20,11 @@ public:
 
 protected:
     void DescribeBase(CAdvFieldWriter& writer) const;
+    // After the text is laid out: the backlog entry as an `AddLog` command
+    // made from `decor`'s plain text, the voices started, the node's text
+    // state (`current` as its current text) written, and the output hook's
+    // first arguments (`log`, `voice_wait`).
+    CCommand Announce(CAdvScriptNode& node, CDecor* decor, CDecor* current, const std::string& logName) const;
 
     std::vector<std::string> m_speakerIds;
     std::string m_text; // markup
@@ -111,6 +116,15 @@ private:
     uint32_t m_bodyColor;
     std::string m_style;
 };
+
+// Starts the speakers' voices, tells the owner which voices the replay
+// button plays again, and gives the longest voice's length (0 when none
+// started): whether a voice started.
+bool AdvStartVoices(const CAdvTextInstruction& instruction, CAdvScriptNode& node, int32_t& length);
+// Whether the click wait after the text waits for the voice, by the
+// configuration's `VoiceWait` (1 never, 2 in auto mode at the plain speed,
+// 3 in auto mode); never while skipping or without a voice.
+bool AdvWaitForInput(const CAdvTextInstruction& instruction, CAdvScriptNode& node);
 
 // The balloon's "Auto" x over a speaker standing at `speakerX`, for a
 // balloon `width` wide: beside the speaker, toward the screen's middle, and

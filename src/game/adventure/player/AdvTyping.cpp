@@ -1,8 +1,12 @@
 #include "game/adventure/player/AdvTyping.h"
 
+#include "decor/DecorTypes.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/campaign/CGameConfig.h"
+#include "game/scenes/CGameScene.h"
 #include "game/scenes/VoicePlayback.h"
+#include "graphics/draw/CDrawState.h"
+#include "graphics/image/CImage.h"
 #include "text/decor/CDecorText.h"
 #include "text/dynamic/CDecorDynamicText.h"
 #include "widget/CSubStage.h"
@@ -59,4 +63,26 @@ double ComputeAdvTimeScale(const CAdvControl& owner) {
     // A damaged configuration never divides by zero or runs time backwards.
     if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
     return config->ActionSpeed / config->MessageSpeed;
+}
+
+std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<std::string>& hidden) {
+    CSubStage* system = owner.GetSystemStage();
+    CSubStage* game = owner.GetGameStage();
+    CGameScene* scene = owner.GetOwnerStage();
+    CDecor* root = scene ? scene->GetRootDecor() : nullptr;
+    if (!system || !game || !root) return nullptr;
+    // Hidden while the picture is drawn, each put back as it was.
+    std::vector<std::pair<CDecor*, double>> opacities{{system, system->GetOpacity()}};
+    for (const std::string& path : hidden) {
+        if (CDecor* decor = game->FindByPath(path)) opacities.emplace_back(decor, decor->GetOpacity());
+    }
+    for (auto& [decor, opacity] : opacities) decor->SetOpacity(0.0);
+    auto picture = std::make_unique<CImage>();
+    if (picture->CreateFilled(1280, 720, 0xFF000000u) == 0) {
+        const CDrawState identity;
+        const CIntRect clip{0, 0, 1280, 720};
+        root->DrawTree(*picture, identity, &clip, kComposeNormal);
+    }
+    for (auto& [decor, opacity] : opacities) decor->SetOpacity(opacity);
+    return picture;
 }

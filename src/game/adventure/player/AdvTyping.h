@@ -1,9 +1,13 @@
 #pragma once
 // What both players do to the texts of their Game stage.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CAdvControl;
 class CDecor;
+class CImage;
 class CSubStage;
 
 // Finishes every entered text still typing in the stage's tree, and ends
@@ -13,3 +17,10 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
 // The time scale of a Game stage's tree: 1 while the owner's controls are
 // off, 0 at the fastest message speed, else action over message speed.
 double ComputeAdvTimeScale(const CAdvControl& owner);
+
+
+// The screen as it would be without the owner's System stage (and the
+// pictures listed in `hidden`, paths under the Game stage): the owning
+// stage drawn into a 1280 x 720 picture.
+// Null without a System stage, a Game stage or an owning stage.
+std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<std::string>& hidden);

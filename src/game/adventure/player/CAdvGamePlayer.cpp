@@ -229,9 +229,10 @@ void CAdvGamePlayer::ShowWaitIcon(bool show) {
 }
 
 std::unique_ptr<CImage> CAdvGamePlayer::MakeSnapshot() {
-    // TODO(#61): the snapshot without the support stage is drawn by the
-    // control's menu; until then no picture is made.
-    return nullptr;
+    // The Game stage's own window parts and the face go with the System stage.
+    std::vector<std::string> hidden{"System"};
+    if (CAdvScriptNode* node = FindNode()) hidden.push_back(node->GetFaceNodeName());
+    return DrawAdvSnapshot(m_owner, hidden);
 }
 
 int32_t CAdvGamePlayer::GetTypingValue() {

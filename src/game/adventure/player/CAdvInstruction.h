@@ -15,7 +15,7 @@ class CAdvScriptNode;
 class CExpression;
 
 // The node kind of every story executor.
-constexpr ENodeKind kAdvExecutorKind = static_cast<ENodeKind>(47);
+constexpr ENodeKind kAdvExecutorKind = ENodeKind::kAdvExecutor;
 
 // The identity of a story executor class: the high bit marks the family, so
 // no engine node shares one.

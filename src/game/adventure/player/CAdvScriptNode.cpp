@@ -4,6 +4,7 @@
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/AdvMessageBuiltins.h"
 #include "game/adventure/player/AdvTyping.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
@@ -146,6 +147,8 @@ void CAdvScriptNode::ApplyStartLabel(const CPath& script) {
 void CAdvScriptNode::ClearField() {
     if (CDecor* field = FindByPath("Space/Field")) field->DestroyByPath("*");
 }
+
+const CModuleMap* CAdvScriptNode::GetOwnModules() const { return &RegisterMessageBuiltins(); }
 
 CGameScene* CAdvScriptNode::GetGameScene() const { return m_owner.GetOwnerStage(); }
 

@@ -92,6 +92,8 @@ public:
     // orders go up.
     bool HandleSystemOrder(const CCommand& order) override;
     int64_t DictateElapsed(CDecor* decor, uint32_t milliseconds) override;
+    // The message built-ins ("IsExistText" … "GetMessageBack").
+    const CModuleMap* GetOwnModules() const override;
 
     // "SkipAllThread" steps at most this much script time before it gives
     // up on threads that never end.

@@ -102,8 +102,7 @@ void CAdvSystemPlayer::ShowWaitIcon(bool show) {
 }
 
 std::unique_ptr<CImage> CAdvSystemPlayer::MakeSnapshot() {
-    // TODO(#61): drawn by the control's menu with the game player's.
-    return nullptr;
+    return DrawAdvSnapshot(m_owner, {});
 }
 
 int32_t CAdvSystemPlayer::CompleteTyping() {

@@ -2,6 +2,7 @@
 
 #include "ArchivePacker.h"
 #include "core/ArchiveReader.h"
+#include "game/scenes/CGameScene.h"
 #include "script/runtime/CProgramTable.h"
 #include "stage/StageSubsystem.h"
 #include "support/LineEnds.h"
@@ -38,6 +39,22 @@ method SelectStart(int $item_num) { Trace(text = "SelectStart " + String($item_n
 method Pause(int $time) { wait $time; }
 method Forever() { while (true) { wait 10; } }
 method SetMessageBack(string $id) { Trace(text = "SetMessageBack " + $id); }
+method MessageOut(command $log, bool $voice_wait, int $lines, int $first_line_height, bool $skip) {
+    Trace(text = "MessageOut " + String($voice_wait) + "|" + String($lines) + "|" + String($first_line_height > 0) + "|" + String($skip));
+    System(order = $log);
+}
+method TextOut(command $log, bool $voice_wait, string $name, bool $skip) {
+    Trace(text = "TextOut " + $name + "|" + String($voice_wait) + "|" + String($skip));
+    System(order = $log);
+}
+method MessageJump() { Trace(text = "MessageJump"); }
+method Builtins() {
+    Trace(text = "text " + String(IsExistText()) + " cinema " + String(IsModeCinema()));
+    if (IsExistText()) { Trace(text = "tail " + String(GetTextTailX() > 0)); }
+    Trace(text = "message tail " + String(GetMessageTailX() >= 0) + " back " + GetMessageBack("Default"));
+    operate ClearText();
+    Trace(text = "cleared " + String(IsExistText()));
+}
 function string GetSetting_NameNodeName() { return "System/Name"; }
 function string GetSetting_FaceNodeName() { return "System/Face"; }
 class CSelectItem_Text {
@@ -57,6 +74,11 @@ method Event() { Trace(text = "event main"); }
 CSubStage* CRecordingOwner::GetGameStage() {
     CDecor* game = root ? root->FindChild("Game") : nullptr;
     return game && game->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(game) : nullptr;
+}
+
+CSubStage* CRecordingOwner::GetSystemStage() {
+    CDecor* system = root ? root->FindChild("System") : nullptr;
+    return system && system->GetClassId() == kClassSubStage ? static_cast<CSubStage*>(system) : nullptr;
 }
 
 void CRecordingOwner::MarkTextRead(const std::string& script, int32_t version, const std::string& page,
@@ -95,9 +117,11 @@ void CAdvNodeTest::TearDown() {
 }
 
 void CAdvNodeTest::StartStage() {
-    WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+    if (!sampleScripts) {
+        WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+        WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
+    }
     WriteNative("ZELSysMain\\Script\\Scene.txt", WithCrLf("method Main() { }\n"));
-    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
     std::string error;
     // Archives of an earlier test's folder are not this one's.
     ForgetArchives();
@@ -106,7 +130,12 @@ void CAdvNodeTest::StartStage() {
     // test, which then never opens the archive the support script is in.
     SharedCachePurge();
     ASSERT_EQ(LoadArchiveIndex(GetArchivePath(CPath(kAdvSupportScript))), 0);
-    stage = new CStage(CPath("ZELSysMain\\Script\\Scene.txt"), CCommand("Main"));
+    if (inGameScene) {
+        owner.scene = new CGameScene(CPath("ZELSysMain\\Script\\Scene.txt"), CCommand("Main"));
+        stage = owner.scene;
+    } else {
+        stage = new CStage(CPath("ZELSysMain\\Script\\Scene.txt"), CCommand("Main"));
+    }
     manager.StartFirstStage(stage);
     owner.root = &stage->GetRoot();
 }

@@ -43,7 +43,9 @@ class CRecordingOwner : public CAdvControl {
 public:
     explicit CRecordingOwner(CAdvTraceSink& trace) : m_trace(trace) {}
     CDecor* GetRootDecor() override { return root; }
+    CGameScene* GetOwnerStage() override { return scene; }
     CSubStage* GetGameStage() override;
+    CSubStage* GetSystemStage() override;
     CAdvPlayer* GetPlayer() override { return player; }
     bool IsAuto() const override { return autoMode; }
     bool IsSkip() const override { return skip || IsLoadSkip(); }
@@ -60,6 +62,7 @@ public:
     void SetAdvPosition(int32_t segment) override;
 
     CDecor* root = nullptr;
+    CGameScene* scene = nullptr;
     CAdvPlayer* player = nullptr;
     bool autoMode = false;
     bool skip = false;
@@ -87,7 +90,8 @@ protected:
     CFilePathRegistry* FindStory() override { return &m_story; }
 
     // Writes the support script (and the System stage's script) and starts
-    // a stage whose root holds the node "Game".
+    // a stage whose root holds the node "Game": a game scene when
+    // `inGameScene` is set, which the owner then reports as its stage.
     void StartStage();
     // The node of a story whose program is `program` (entered in its table,
     // so nothing is compiled).
@@ -103,6 +107,9 @@ protected:
     CStageManager manager;
     CStage* stage = nullptr;
     CAdvScriptNode* node = nullptr;
+    bool inGameScene = false;
+    // The sample's own support and System scripts are in the folder already.
+    bool sampleScripts = false;
 
 private:
     CPlayData m_play;

@@ -3,6 +3,8 @@
 #include "AdvNodeTestSupport.h"
 
 #include "decor/CDecorNode.h"
+#include "decor/kinds/CDecorColor.h"
+#include "graphics/image/CImage.h"
 #include "game/adventure/player/CAdvSystemPlayer.h"
 #include "support/CAdvPageBuilder.h"
 
@@ -82,4 +84,41 @@ TEST_F(AdvPlayerTest, AutoWaitByTypingSpeedsAndVoice) {
         owner.waitsForVoice = c.voice;
         EXPECT_EQ(c.player->GetAutoWait(), c.want) << c.typing << " " << c.actionSpeed << " " << c.autoWait;
     }
+}
+
+// The snapshot is the screen without the support stage and the Game
+// stage's own window parts; what it hid shows again afterwards.
+TEST_F(AdvPlayerTest, SnapshotLeavesTheSupportStageAndWindowOut) {
+    inGameScene = true;
+    StartStage();
+    CAdvPageBuilder builder("ZELGame/Story/P.txt");
+    builder.Page("Main");
+    EXPECT_EQ(player.MakeSnapshot(), nullptr); // no stages yet
+    player.Build(CPath("ZELGame/Story/P.txt"), CCommand("Main"));
+    for (int i = 0; i < 20; ++i) Frame();
+    CSubStage* system = owner.GetSystemStage();
+    CSubStage* game = owner.GetGameStage();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(game, nullptr);
+    auto paint = [](CDecor& parent, const char* name, uint32_t colour) {
+        auto* decor = new CDecorColor(0, 0, 0, 1280, 720, colour, 1);
+        parent.AddChild(name, decor);
+        decor->Activate();
+        decor->Show();
+    };
+    paint(*game, "Back", 0xFF0000FFu);
+    game->AddChild("System", new CDecorNode(0, 0, 10));
+    game->FindChild("System")->Activate();
+    game->FindChild("System")->Show();
+    paint(*game->FindChild("System"), "Window", 0xFF00FF00u);
+    paint(*system, "Cover", 0xFFFF0000u);
+    Frame();
+    std::unique_ptr<CImage> shot = player.MakeSnapshot();
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(shot->GetWidth(), 1280);
+    ASSERT_EQ(shot->GetHeight(), 720);
+    EXPECT_EQ(shot->GetPixels()[360 * 1280 + 640], 0xFF0000FFu);
+    EXPECT_EQ(system->GetOpacity(), 1.0);
+    EXPECT_EQ(game->FindChild("System")->GetOpacity(), 1.0);
+    EXPECT_EQ(system->GetFadeValue(), 1.0);
 }

@@ -1,0 +1,130 @@
+// The sample story, compiled by the story compiler over the sample's
+// definitions and played headless on the sample's own support script: every
+// wait for the reader is answered with a click, the select takes its only
+// visible choice, and the screen along the way is pinned by checksums.
+#include "AdvNodeTestSupport.h"
+
+#include "ArchivePacker.h"
+#include "core/NativePath.h"
+#include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
+#include "game/adventure/definitions/CResourceClassRegistry.h"
+#include "game/campaign/CBackLog.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/CampaignDefinitions.h"
+#include "graphics/draw/CDrawState.h"
+#include "graphics/image/CImage.h"
+#include "support/MessageBoxScript.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kPrologue = "ZELGame\\Story\\Prologue.txt";
+
+// FNV-1a over the pixels.
+uint64_t Checksum(const CImage& picture) {
+    uint64_t hash = 1469598103934665603ull;
+    const uint32_t* pixels = picture.GetPixels();
+    for (size_t i = 0; i < picture.GetPixelCount(); ++i) {
+        hash ^= pixels[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+class AdvSampleStoryTest : public CAdvNodeTest {
+protected:
+    void SetUp() override {
+        CAdvNodeTest::SetUp();
+        inGameScene = true;
+        sampleScripts = true;
+        const char* source = std::getenv("QM_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        namespace fs = std::filesystem;
+        for (const char* folder : {"ZELEvent/Define", "Image/Title", "Sound", "ZELSysGame/Script", "ZELGame/Story",
+                                   "ZELSysMain/Script"}) {
+            const fs::path to = Native(folder);
+            fs::create_directories(to);
+            for (const auto& entry : fs::directory_iterator(fs::path(source) / "data" / folder)) {
+                if (entry.is_regular_file() && entry.path().extension() != ".dat")
+                    fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+            }
+            if (std::string(folder) == "ZELSysMain/Script") continue; // the stage packs it
+            std::string error;
+            ASSERT_TRUE(PackFolder(to.string(), error)) << error;
+        }
+        SetFilePathRegistry(&m_registry);
+        CMessageBoxScript boxes;
+        LoadFilePathRegistry(m_registry, nullptr, nullptr);
+        const CFileDefinitions& rows = m_registry.files;
+        GetResourceClassRegistry().LoadAll(rows.Get(CFileDefinitions::kResourceBack),
+                                           rows.Get(CFileDefinitions::kResourceChar),
+                                           rows.Get(CFileDefinitions::kResourceFace),
+                                           rows.Get(CFileDefinitions::kResourceSprite), nullptr);
+        m_registry.classes = &GetResourceClassRegistry();
+        ASSERT_EQ(boxes.TakeCodes(), "ok");
+        InstallAdvCompiler();
+        // The select's condition asks the play about its events.
+        auto alliance = std::make_unique<CEventDefinition>();
+        alliance->id = "同盟";
+        GetDefinitions().events.emplace("同盟", std::move(alliance));
+        GetPlay().definitions = &GetDefinitions();
+        GetPlay().shareCollection = &GetCollection();
+    }
+    void TearDown() override {
+        CAdvNodeTest::TearDown();
+        GetResourceClassRegistry().Clear();
+        SetFilePathRegistry(nullptr);
+    }
+    // A click in the middle of the screen, as the reader answers a wait.
+    void Click() {
+        const LPARAM where = static_cast<LPARAM>(640 | (360 << 16));
+        stage->OnMessage(nullptr, 513, 1, where);
+        stage->OnMessage(nullptr, 514, 0, where);
+    }
+
+private:
+    CFilePathRegistry m_registry;
+};
+
+} // namespace
+
+TEST_F(AdvSampleStoryTest, ProloguePlaysToItsEndWithTheSameFrames) {
+    CMessageBoxScript boxes;
+    CAdvScriptNode& played = MakeNode(kPrologue, nullptr);
+    played.Start(CPath(kPrologue), CCommand("Main"));
+    std::vector<uint64_t> sums;
+    const CIntRect clip{0, 0, 1280, 720};
+    int frames = 0;
+    for (; frames < 3000; ++frames) {
+        Frame();
+        if (frames % 50 == 49) {
+            // The screen as the frame would show it, then the reader's click.
+            CImage screen;
+            ASSERT_EQ(screen.CreateFilled(1280, 720, 0xFF000000u), 0);
+            stage->PrepareDraw(CDrawState());
+            stage->GetRoot().DrawTree(screen, CDrawState(), &clip, kComposeNormal);
+            sums.push_back(Checksum(screen));
+            Click();
+        }
+        if (played.GetScriptHost().IsStoppedConst() && frames > 10) break;
+    }
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
+    EXPECT_LT(frames, 3000) << "the story never ended";
+    const CBackLog& backlog = user.current.backlog;
+    std::vector<std::string> texts;
+    for (const CBackLogEntry& entry : backlog.entries) texts.push_back(entry.text);
+    // The select's second choice waits for an event not cleared: only the
+    // first is offered, and taken at once.
+    EXPECT_EQ(texts, (std::vector<std::string>{"町から遠く離れた、夕暮れの道。", "こんばんは。この道を一人で行くのですか？",
+                                               "もう一人じゃないみたい！", "湖のほとりの古い遺跡へ向かっているの。",
+                                               "話すうちに、夜が来た。", "", "では、一緒に行きましょう。"}));
+    const std::vector<uint64_t> pinned = {
+        9254653002278410615ull,  3249927710235859319ull,  11010509026386647159ull, 13416727080018115709ull,
+        16498781611627286725ull, 2856812201172985290ull,  7317611170673863944ull,  12457025642085815974ull,
+        11850353501836816366ull, 16893546377736537964ull, 10628794860767969405ull,
+    };
+    EXPECT_EQ(sums, pinned);
+}
