@@ -135,6 +135,10 @@ public:
     // installs its table.
     static void SetTempVariables(CScriptStruct* table);
 
+    // `scene` is pushed above this one, with the carried decors (null:
+    // nothing happens).
+    void PushScene(CStage* scene);
+
 protected:
     // The scene's own built-in module, searched before the game module; its
     // chain must go on to the game module. Null: none.
@@ -157,10 +161,8 @@ protected:
     // script that sent it is not stopped under its own feet: true when it
     // was kept for then.
     bool DeferDuringUpdate(const CCommand& order);
-    // The new scene takes this one's place, with the carried decors; or is
-    // pushed above it, with them.
+    // The new scene takes this one's place, with the carried decors.
     void ReplaceByScene(CStage* scene);
-    void PushScene(CStage* scene);
 
 private:
     void AnswerExecuteMovie(const CCommand& order);

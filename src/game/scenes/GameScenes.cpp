@@ -1,6 +1,7 @@
 #include "game/scenes/GameScenes.h"
 
 #include "game/scenes/CMovieScene.h"
+#include "game/scenes/SystemScreens.h"
 #include "stage/CTitleStage.h"
 
 #include <new>
@@ -19,4 +20,7 @@ CStageBase* MakeMovieScene(const CPath& script, const CCommand& call, const CCom
 
 } // namespace
 
-void InstallGameScenes() { SetScriptSceneFactory(MakeMovieScene); }
+void InstallGameScenes() {
+    SetScriptSceneFactory(MakeMovieScene);
+    InstallSystemScreens();
+}
