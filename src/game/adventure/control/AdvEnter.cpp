@@ -5,6 +5,9 @@
 #include "core/ErrorBox.h"
 #include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
+#include "decor/kinds/CDecorImage.h"
+#include "game/adventure/player/CAdvScriptNode.h"
+#include "graphics/image/CImage.h"
 #include "decor/steps/Waits.h"
 #include "engine/EngineServices.h"
 #include "game/adventure/player/AdvGameData.h"
@@ -118,6 +121,65 @@ void CAdvOwner::FinishEnter(const CPath& script, int missingGameLine) {
         m_panelIdleMs = 3000;
         FadePanel(0.0, 0);
     }
+}
+
+void CAdvOwner::SetStory(int32_t kind, const CPath& script, const CCommand& entry, std::unique_ptr<CImage> image) {
+    m_playerKind = kind;
+    m_story = script;
+    m_storyEntry = entry;
+    m_image = std::move(image);
+    finishAtOnce = m_image != nullptr;
+    exitThroughScript = true;
+}
+
+void CAdvOwner::StartStory(int missingGameLine) {
+    m_player->Build(m_story, m_storyEntry.GetName().empty() ? CCommand("Main") : m_storyEntry);
+    if (m_image) {
+        if (CSubStage* game = GetGameStage()) {
+            game->DestroyByPath("Back");
+            auto* back = new CDecorImage(0, 0, 0, CPath(), 0, false);
+            back->AttachImage(std::move(m_image));
+            game->AddChild("Back", back);
+            back->Activate();
+            back->Show();
+        }
+    }
+    FinishEnter(m_story, missingGameLine);
+}
+
+void CAdvOwner::RestartStory(int32_t kind, const CPath& script, const CCommand& entry, int kindLine, int gameLine) {
+    m_story = script;
+    m_storyEntry = entry;
+    m_advEndSent = false;
+    const CCommand call = entry.GetName().empty() ? CCommand("Main") : entry;
+    if (kind == m_playerKind) {
+        CSubStage* game = GetGameStage();
+        if (!game) InternalError(gameLine);
+        if (auto* node = dynamic_cast<CAdvScriptNode*>(game)) node->Reload(script, call);
+        else game->RestartScript(script, call, true);
+    } else {
+        MakePlayer(kind, kindLine);
+        m_playerKind = kind;
+        if (CDecor* root = GetRootDecor()) root->DestroyByPath("Game");
+        m_player->BuildGame(script, call);
+        SetGameTimeScale(GetGameTimeScale(), false);
+    }
+    CSubStage* game = GetGameStage();
+    if (game) {
+        if (CUserData* user = FindAdvUser()) {
+            if (CScriptProgram* program = game->GetScriptHost().GetProgramTable().Find(script)) {
+                user->current.adv.scriptVersion = program->GetVersion();
+            }
+        }
+        game->Update(0);
+    }
+    if (!IsMode(EAdvMode::kEnded)) {
+        // The scene's story goes on from the new head on its own.
+        if (IsLayerOwner()) RunSystemFunction(CCommand(TransitionName("Restart")));
+        return;
+    }
+    const bool instant = finishAtOnce || !exitThroughScript;
+    Modes().ChangeModeByName(m_modeBeforeEnd, TransitionName(instant ? "EnterInstant" : "Enter"));
 }
 
 void CAdvOwner::ShowVersionWarning() {

@@ -1,7 +1,5 @@
 #include "game/adventure/control/CAdvLayer.h"
 
-#include "decor/kinds/CDecorImage.h"
-#include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/CGameScene.h"
@@ -26,10 +24,8 @@ CAdvLayerBase::CAdvLayerBase(const CPath& script, const CCommand& entry)
 
 CAdvLayer::CAdvLayer(const CPath& script, std::unique_ptr<CImage> image, CGameScene* host, int32_t playerKind,
                      const CCommand& entry)
-    : CAdvLayerBase(script, entry), m_host(host), m_playerKind(playerKind), m_script(script), m_entry(entry),
-      m_image(std::move(image)) {
-    finishAtOnce = m_image != nullptr;
-    exitThroughScript = true;
+    : CAdvLayerBase(script, entry), m_host(host) {
+    SetStory(playerKind, script, entry, std::move(image));
     SetSubStageOwner(this);
 }
 
@@ -63,21 +59,7 @@ void CAdvLayer::Activate() {
     ResetControl();
     CSubStage::Activate();
     Listen(true);
-    m_player->Build(m_script, m_entry.GetName().empty() ? CCommand("Main") : m_entry);
-    ShowImage();
-    FinishEnter(m_script, 247);
-}
-
-void CAdvLayer::ShowImage() {
-    if (!m_image) return;
-    CSubStage* game = GetGameStage();
-    if (!game) return;
-    game->DestroyByPath("Back");
-    auto* back = new CDecorImage(0, 0, 0, CPath(), 0, false);
-    back->AttachImage(std::move(m_image));
-    game->AddChild("Back", back);
-    back->Activate();
-    back->Show();
+    StartStory(247);
 }
 
 void CAdvLayer::Destroy() {
@@ -93,7 +75,7 @@ void CAdvLayer::Release() {
 }
 
 CDecor* CAdvLayer::Clone() const {
-    auto* copy = new CAdvLayer(m_script, nullptr, m_host, m_playerKind, m_entry);
+    auto* copy = new CAdvLayer(m_story, nullptr, m_host, m_playerKind, m_storyEntry);
     copy->isMemory = isMemory;
     copy->isSaveLock = isSaveLock;
     copy->isLoadLock = isLoadLock;
@@ -146,38 +128,8 @@ void CAdvLayer::OnChildResult(CStageBase* child, const std::string& result) {
 }
 
 void CAdvLayer::Restart(int32_t kind, const CPath& script, const CCommand& entry) {
-    m_script = script;
-    m_entry = entry;
-    m_advEndSent = false;
     m_endNotice = false;
-    const CCommand call = entry.GetName().empty() ? CCommand("Main") : entry;
-    if (kind == m_playerKind) {
-        CSubStage* game = GetGameStage();
-        if (!game) InternalError(836);
-        if (auto* node = dynamic_cast<CAdvScriptNode*>(game)) node->Reload(script, call);
-        else game->RestartScript(script, call, true);
-    } else {
-        MakePlayer(kind, 817);
-        m_playerKind = kind;
-        DestroyByPath("Game");
-        m_player->BuildGame(script, call);
-        SetGameTimeScale(GetGameTimeScale(), false);
-    }
-    CSubStage* game = GetGameStage();
-    if (game) {
-        if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) {
-            if (CScriptProgram* program = game->GetScriptHost().GetProgramTable().Find(script)) {
-                user->current.adv.scriptVersion = program->GetVersion();
-            }
-        }
-        game->Update(0);
-    }
-    if (!IsMode(EAdvMode::kEnded)) {
-        RunSystemFunction(CCommand(TransitionName("Restart")));
-        return;
-    }
-    const bool instant = finishAtOnce || !exitThroughScript;
-    m_modes.ChangeModeByName(m_modeBeforeEnd, TransitionName(instant ? "EnterInstant" : "Enter"));
+    RestartStory(kind, script, entry, 817, 836);
 }
 
 // ---- The factory behind the scenes' event layers -------------------------------------------------------

@@ -62,7 +62,6 @@ public:
 
     // Starts over on another script with a player of `kind`.
     void Restart(int32_t kind, const CPath& script, const CCommand& entry);
-    int32_t GetPlayerKind() const { return m_playerKind; }
     static constexpr int32_t kModeBase = kLayerModeBase;
     // The auto state every layer shares.
     static CAdvAutoState& SharedAutoState();
@@ -90,13 +89,8 @@ private:
     };
 
     void Listen(bool on);
-    void ShowImage();
 
     CGameScene* m_host;
-    int32_t m_playerKind;
-    CPath m_script;
-    CCommand m_entry;
-    std::unique_ptr<CImage> m_image;
     CInput m_input{*this};
     CScriptHost* m_listeningAt = nullptr;
     bool m_endNotice = false;

@@ -11,6 +11,7 @@
 #include "game/adventure/player/CAdvGamePlayer.h"
 #include "game/adventure/player/CAdvSystemPlayer.h"
 #include "game/api/GameDataContext.h"
+#include "graphics/image/CImage.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/campaign/CReadTextRecord.h"

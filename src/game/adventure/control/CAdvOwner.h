@@ -14,6 +14,7 @@
 #include <vector>
 
 class CGameConfig;
+class CImage;
 class CModeMachine;
 class CUserData;
 
@@ -147,6 +148,7 @@ public:
     // "Action_" + name; the scene drops the prefix but for the four
     // entry and exit names.
     std::string TransitionName(const std::string& name) const;
+    int32_t GetPlayerKind() const { return m_playerKind; }
     // The story record kept to resume from after a load.
     void LoadAdvData(const CAdvData& record);
     const CAdvData& GetLoadedRecord() const { return m_loaded; }
@@ -186,6 +188,15 @@ protected:
     // owner's "Internal Error" at `line`.
     void MakePlayer(int32_t kind, int line);
     void DeletePlayer() { m_player.reset(); }
+    // What the creator gives: the player's kind, the story and its entry,
+    // the optional picture (with one the story ends at once).
+    void SetStory(int32_t kind, const CPath& script, const CCommand& entry, std::unique_ptr<CImage> image);
+    // Builds the stages of the story (with the picture as "Back") and
+    // finishes the start.
+    void StartStory(int missingGameLine);
+    // Starts over on another script with a player of `kind`: the same kind
+    // reloads the Game stage, another is made anew.
+    void RestartStory(int32_t kind, const CPath& script, const CCommand& entry, int kindLine, int gameLine);
     // The rest of the start once the stages exist: the first mode, auto
     // carried over, the story's version, the replay of a loaded play (or
     // its head, after the version warning) and the panel.
@@ -202,6 +213,11 @@ protected:
     void RunSystemFunction(const CCommand& call);
 
     std::unique_ptr<CAdvPlayer> m_player;
+    int32_t m_playerKind = 2;
+    CPath m_story;
+    CCommand m_storyEntry;
+    // Shown as "Back" at the start; with one the story ends at once.
+    std::unique_ptr<CImage> m_image;
     int32_t m_modeBeforeEnd = 0;
     bool m_advEndSent = false;
 

@@ -7,38 +7,69 @@
 #include "stage/StageSubsystem.h"
 #include "support/LineEnds.h"
 
-const char* const kAdvSystemScript = R"(method Main() { }
-class CWaitIcon {
-    method CWaitIcon() { }
+namespace {
+
+struct CTracedFunction {
+    const char* name;
+    const char* parameters;
+    const char* shown; // the arguments as the trace shows them
+    const char* rest;  // what the function does after its trace
+};
+
+// Every transition and action the control runs; each traces "@" and its
+// short name with its arguments, under both spellings.
+const CTracedFunction kTraced[] = {
+    {"Enter", "", "\"\"", ""},
+    {"EnterInstant", "", "\"\"", ""},
+    {"Restart", "", "\"\"", ""},
+    {"Exit", "", "\"\"", "wait 50;"},
+    {"SilentAuto", "float $speed", "String($speed)", ""},
+    {"ToAuto", "float $speed", "String($speed)", ""},
+    {"ReverseAuto", "float $speed", "String($speed)", ""},
+    {"EndAuto", "bool $reverse", "String($reverse)", ""},
+    {"ToSkip", "", "\"\"", ""},
+    {"EndSkip", "bool $auto, float $speed, bool $sound",
+     "String($auto) + \" \" + String($speed) + \" \" + String($sound)", ""},
+    {"HideBegin", "", "\"\"", ""},
+    {"HideEnd", "", "\"\"", ""},
+    {"SystemBegin", "bool $IsMemory, bool $IsSaveLock, bool $IsLoadLock",
+     "String($IsMemory) + \" \" + String($IsSaveLock) + \" \" + String($IsLoadLock)", "wait 30;"},
+    {"SystemEnd", "", "\"\"", ""},
+    {"QuickSave", "", "\"\"", ""},
+    {"SaveBegin", "", "\"\"", ""},
+    {"SaveEnd", "", "\"\"", ""},
+    {"LoadBegin", "", "\"\"", ""},
+    {"LoadEnd", "", "\"\"", ""},
+    {"BackLogBegin", "", "\"\"", ""},
+    {"BackLogEnd", "", "\"\"", ""},
+    {"ConfigBegin", "", "\"\"", ""},
+    {"ConfigEnd", "", "\"\"", ""},
+    {"LoadErrorEnd", "", "\"\"", ""},
+};
+
+const char* const kDialogs[] = {"GoTitle", "GoGallery", "EndGame", "Restart", "QuickLoad"};
+
+std::string TracedFunction(const std::string& name, const std::string& parameters, const std::string& shown,
+                           const std::string& rest) {
+    const std::string body = "{ Trace(text = \"@" + name + " \" + " + shown + "); " + rest + " }\n";
+    return "method Action_" + name + "(" + parameters + ") " + body + "method " + name + "(" + parameters + ") " +
+           body;
 }
-method Action_Enter() { Trace(text = "Action_Enter"); }
-method Action_EnterInstant() { Trace(text = "Action_EnterInstant"); }
-method Action_Restart() { Trace(text = "Action_Restart"); }
-method Action_Exit() { Trace(text = "Action_Exit"); wait 50; }
-method Action_SilentAuto(float $speed) { Trace(text = "Action_SilentAuto " + String($speed)); }
-method Action_ToAuto(float $speed) { Trace(text = "Action_ToAuto " + String($speed)); }
-method Action_ReverseAuto(float $speed) { Trace(text = "Action_ReverseAuto " + String($speed)); }
-method Action_EndAuto(bool $reverse) { Trace(text = "Action_EndAuto " + String($reverse)); }
-method Action_ToSkip() { Trace(text = "Action_ToSkip"); }
-method Action_EndSkip(bool $auto, float $speed, bool $sound) {
-    Trace(text = "Action_EndSkip " + String($auto) + " " + String($speed) + " " + String($sound));
+
+} // namespace
+
+std::string MakeAdvSystemScript() {
+    std::string text = "method Main() { }\nclass CWaitIcon {\n    method CWaitIcon() { }\n}\n";
+    for (const CTracedFunction& function : kTraced) {
+        text += TracedFunction(function.name, function.parameters, function.shown, function.rest);
+    }
+    for (const char* dialog : kDialogs) {
+        for (const char* step : {"DialogBegin_", "DialogOK_", "DialogCancel_", "Instant_"}) {
+            text += TracedFunction(std::string(step) + dialog, "", "\"\"", "");
+        }
+    }
+    return text;
 }
-method Action_HideBegin() { Trace(text = "Action_HideBegin"); }
-method Action_HideEnd() { Trace(text = "Action_HideEnd"); }
-method Action_SystemBegin(bool $IsMemory, bool $IsSaveLock, bool $IsLoadLock) {
-    Trace(text = "Action_SystemBegin " + String($IsMemory) + " " + String($IsSaveLock) + " " + String($IsLoadLock));
-    wait 30;
-}
-method Action_SystemEnd() { Trace(text = "Action_SystemEnd"); }
-method Action_QuickSave() { Trace(text = "Action_QuickSave"); }
-method Action_DialogBegin_GoTitle() { Trace(text = "Action_DialogBegin_GoTitle"); }
-method Action_DialogCancel_GoTitle() { Trace(text = "Action_DialogCancel_GoTitle"); }
-method Action_DialogBegin_QuickLoad() { Trace(text = "Action_DialogBegin_QuickLoad"); }
-method Action_DialogCancel_QuickLoad() { Trace(text = "Action_DialogCancel_QuickLoad"); }
-method Action_DialogOK_QuickLoad() { Trace(text = "Action_DialogOK_QuickLoad"); }
-method Action_BackLogBegin() { Trace(text = "Action_BackLogBegin"); }
-method Action_BackLogEnd() { Trace(text = "Action_BackLogEnd"); }
-)";
 
 AdvLines CAdvTraceLines::TakeWith(const std::string& prefix) {
     AdvLines kept;
@@ -67,7 +98,7 @@ void AdvControlTest::TearDown() {
 }
 
 void AdvControlTest::StartScene(const std::vector<std::pair<std::string, std::string>>& stories) {
-    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kAdvSystemScript));
+    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(MakeAdvSystemScript()));
     WriteNative("ZELSysMain\\Script\\Host.txt", WithCrLf("method Main() { }\n"));
     for (const auto& [name, text] : stories) WriteNative("ZELSysMain\\Script\\" + name, WithCrLf(text));
     ForgetArchives();

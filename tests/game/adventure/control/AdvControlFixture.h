@@ -69,6 +69,7 @@ protected:
     CAdvLayer* layer = nullptr;
 };
 
-// The System script of the tests: every `Action_` function traces its name
-// and arguments.
-extern const char* const kAdvSystemScript;
+// The System script of the tests: every transition and action, under its
+// "Action_" name and its short one, traces "@", the short name and its
+// arguments.
+std::string MakeAdvSystemScript();

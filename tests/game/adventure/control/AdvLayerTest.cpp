@@ -19,7 +19,7 @@ TEST_F(AdvControlTest, EventLayerSendsAdvEndOnce) {
     StartScene({{"Short.txt", kShortStory}});
     CAdvLayer& adv = StartLayer("Short.txt", true);
     EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
-    EXPECT_EQ(trace.Take(), (AdvLines{"story", "Action_EnterInstant"}));
+    EXPECT_EQ(trace.Take(), (AdvLines{"story", "@EnterInstant "}));
     Frames(40);
     EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
     Frames(40);
@@ -35,7 +35,7 @@ TEST_F(AdvControlTest, TestEventEndsAtOnce) {
     Frames(20);
     EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kEnded));
     EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
-    EXPECT_EQ(trace.TakeWith("Action_"), (AdvLines{"Action_EnterInstant"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@EnterInstant "}));
 }
 
 // A layer that exits through its script runs Action_Exit when the story
@@ -50,7 +50,7 @@ TEST_F(AdvControlTest, EndedThroughTheExitTransition) {
     Frames(5);
     EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kEnded));
     EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
-    EXPECT_EQ(trace.TakeWith("Action_"), (AdvLines{"Action_Enter", "Action_Exit"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@Enter ", "@Exit "}));
 }
 
 // "Auto" walks 1 … 32 and stays; "RAuto" walks back and ends auto with
@@ -67,10 +67,10 @@ TEST_F(AdvControlTest, AutoSpeedsUpAndDown) {
     EXPECT_FALSE(adv.IsAuto());
     Frames(1);
     EXPECT_EQ(trace.Take(),
-              (AdvLines{"Action_ToAuto 1.0", "Action_ToAuto 2.0", "Action_ToAuto 4.0", "Action_ToAuto 8.0",
-                        "Action_ToAuto 16.0", "Action_ToAuto 32.0", "Action_ReverseAuto 16.0",
-                        "Action_ReverseAuto 8.0", "Action_ReverseAuto 4.0", "Action_ReverseAuto 2.0",
-                        "Action_ReverseAuto 1.0", "Action_EndAuto true"}));
+              (AdvLines{"@ToAuto 1.0", "@ToAuto 2.0", "@ToAuto 4.0", "@ToAuto 8.0",
+                        "@ToAuto 16.0", "@ToAuto 32.0", "@ReverseAuto 16.0",
+                        "@ReverseAuto 8.0", "@ReverseAuto 4.0", "@ReverseAuto 2.0",
+                        "@ReverseAuto 1.0", "@EndAuto true"}));
 }
 
 // A second event restarts the layer and runs Action_Restart; a layer in
@@ -81,7 +81,7 @@ TEST_F(AdvControlTest, RestartRunningAndAfterEnded) {
     trace.Take();
     adv.Restart(1, CPath("ZELSysMain\\Script\\Short.txt"), CCommand("Main"));
     Frames(2);
-    EXPECT_EQ(trace.Take(), (AdvLines{"story", "Action_Restart"}));
+    EXPECT_EQ(trace.Take(), (AdvLines{"story", "@Restart "}));
     Frames(30);
     EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
     // The same layer, ended through its script, comes back on Restart.
@@ -93,7 +93,7 @@ TEST_F(AdvControlTest, RestartRunningAndAfterEnded) {
     adv.Restart(1, CPath("ZELSysMain\\Script\\Long.txt"), CCommand("Main"));
     Frames(1);
     EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
-    EXPECT_EQ(trace.TakeWith("Action_"), (AdvLines{"Action_Enter"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@Enter "}));
 }
 
 // The layers of the scenes' event starts: an event layer does not exit
