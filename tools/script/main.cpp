@@ -1,6 +1,6 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
-//                  [--call METHOD]] FOLDER SCRIPT
+//                  [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
 //   font and text-style definitions when they are there, compiles SCRIPT
@@ -30,6 +30,7 @@
 // every tool here gives); 3 the data folder could not be copied. Copies
 // left behind by runs that were killed are removed at the next start.
 #include "AdvCheck.h"
+#include "EventRun.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -328,7 +329,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
@@ -346,6 +347,7 @@ void PrintUsage(FILE* out) {
                  "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
+                 "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
                  static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
@@ -384,6 +386,7 @@ int main(int argc, char** argv) {
     bool adventure = false;
     std::string dumpFile;
     CStageRunOptions options;
+    CEventRunOptions eventOptions;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -416,7 +419,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
-            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump")
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -442,6 +445,8 @@ int main(int argc, char** argv) {
             options.inputFile = value;
         } else if (arg == "--dump") {
             dumpFile = value;
+        } else if (arg == "--event") {
+            if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
         } else {
             options.call = value;
         }
@@ -449,6 +454,7 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
+    if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;
@@ -501,6 +507,9 @@ int main(int argc, char** argv) {
         try {
             LoadDeclarations();
             LoadSystemDefinitions();
+            eventOptions.scene = path;
+            eventOptions.trace = options.trace;
+            InstallEventRun(eventOptions);
             return RunStage(path, options);
         } catch (const CAssertFailed& failure) {
             std::printf("%s\n", failure.what());

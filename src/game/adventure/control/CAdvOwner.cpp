@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kSystemScript = "ZELSysMain/Script/Adventure.txt";
+constexpr const char* kSystemScript = "ZELSysMain\\Script\\Adventure.txt";
 constexpr const char* kTransitionThread = "@Transition";
 constexpr const char* kActionThread = "@Control";
 constexpr double kTiny = 2.220446049250313e-16; // 2^-52
