@@ -393,6 +393,7 @@ void CAdvOwner::BeginPassBlock(const CPassBlockRecord& record) {
     CUserData* user = FindAdvUser();
     const CTextPosition key = MakeTextPosition(record.program, record.version, record.function, record.block);
     m_textRead = (user && user->readText.IsRead(key)) || isMemory;
+    Trace("hook text " + record.function + " " + std::to_string(record.block) + (m_textRead ? " read" : " unread"));
     UpdateSkipButton();
     const CGameConfig& config = AdvSettings();
     if (m_textRead && !isMemory) {
@@ -446,9 +447,13 @@ void CAdvOwner::OnTextDecorDestroyed(CDecor* decor) {
     if (m_player) m_player->OnDecorGoing(decor);
 }
 
-void CAdvOwner::KeyWaitBegin() { ReaderWait(); }
+void CAdvOwner::KeyWaitBegin() {
+    Trace("hook reader wait");
+    ReaderWait();
+}
 
 void CAdvOwner::KeyWaitEnd() {
+    Trace("hook reader wait end");
     if (m_player) m_player->ShowWaitIcon(false);
     m_waitingForReader = false;
 }
@@ -464,17 +469,20 @@ bool CAdvOwner::IsKeyWaitKey(int32_t key) {
 
 void CAdvOwner::SelectBegin(CWaitObject* wait) {
     (void)wait;
+    Trace("hook choice");
     ChoiceBegin();
 }
 
 void CAdvOwner::SelectDecided(CWaitObject* wait, const std::string& name) {
     (void)wait;
+    Trace("hook chosen " + name);
     if (!IsLoadSkip() && m_player) m_player->OnChoice(name);
     Modes().ChangeModeNow(ModeNumber(EAdvMode::kReading));
 }
 
 void CAdvOwner::SelectEnded(CWaitObject* wait) {
     (void)wait;
+    Trace("hook choice end");
     Modes().ChangeModeNow(ModeNumber(EAdvMode::kReading));
 }
 
