@@ -12,7 +12,6 @@ namespace {
     ThrowFatalError(kModeStageFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
 
-CCommand CommandNamed(const std::string& name) { return CCommand(name); }
 
 // Whatever the call leaves on the scope chain goes when it ends or throws.
 class CTemporaryScope {
@@ -36,12 +35,10 @@ bool HasSceneFunction(CScriptProgram& program, const std::string& name) {
 
 CModeStage::CModeStage(const CPath& scriptPath, const CCommand& call) : CStage(scriptPath, call) {}
 
-CModeStage::~CModeStage() { m_modeStack.clear(); }
+CModeStage::~CModeStage() = default;
 
 void CModeStage::Enter(CStageManager& manager) {
-    m_current = m_previous = m_next = kNoMode;
-    m_pending = false;
-    m_modeStack.clear();
+    m_modes.Reset();
     m_transitionDepth = -1;
     m_transitionRunning = false;
     CStage::Enter(manager);
@@ -49,94 +46,8 @@ void CModeStage::Enter(CStageManager& manager) {
 
 void CModeStage::UpdateFrame(uint32_t elapsedMs) {
     CStage::UpdateFrame(elapsedMs);
-    if (m_pending && IsTransitionDone()) EnterNow(m_next);
+    m_modes.Update();
 }
-
-void CModeStage::EnterNow(int32_t mode) {
-    m_pending = false;
-    m_previous = m_current;
-    m_current = mode;
-    m_next = kNoMode;
-    EnterMode(mode);
-}
-
-void CModeStage::LeaveAndEnter(int32_t mode) {
-    OnModeChange(m_current, mode, nullptr);
-    m_previous = m_current;
-    m_current = kChanging;
-    m_pending = false;
-    LeaveMode(m_previous);
-    EnterNow(mode);
-}
-
-void CModeStage::ChangeThrough(const CCommand& transition, int32_t mode) {
-    OnModeChange(m_current, mode, &transition);
-    m_previous = m_current;
-    m_current = kChanging;
-    LeaveMode(m_previous);
-    if (!transition.GetName().empty() && CallSceneFunctionNow(transition)) {
-        if (IsTransitionDone()) {
-            EnterNow(mode);
-        } else {
-            m_next = mode;
-            m_pending = true;
-        }
-        return;
-    }
-    EnterNow(mode);
-}
-
-void CModeStage::ChangeModeNow(int32_t mode) {
-    if (!IsGuarded(mode)) LeaveAndEnter(mode);
-}
-void CModeStage::ForceChangeModeNow(int32_t mode) { LeaveAndEnter(mode); }
-void CModeStage::ChangeMode(const CCommand& transition, int32_t mode) {
-    if (!IsGuarded(mode)) ChangeThrough(transition, mode);
-}
-void CModeStage::ChangeModeByName(int32_t mode, const std::string& name) { ChangeMode(CommandNamed(name), mode); }
-void CModeStage::ForceChangeMode(const CCommand& transition, int32_t mode) { ChangeThrough(transition, mode); }
-void CModeStage::ForceChangeModeByName(int32_t mode, const std::string& name) {
-    ForceChangeMode(CommandNamed(name), mode);
-}
-
-void CModeStage::SetStartMode(int32_t mode) {
-    m_previous = m_next = kNoMode;
-    m_current = mode;
-    m_pending = false;
-    m_modeStack.clear();
-}
-
-void CModeStage::PushModeNow(int32_t mode) {
-    if (IsGuarded(mode)) return;
-    m_modeStack.push_back(m_current);
-    ChangeModeNow(mode);
-}
-
-void CModeStage::PushMode(int32_t mode, const CCommand& transition) {
-    if (IsGuarded(mode)) return;
-    m_modeStack.push_back(m_current);
-    ChangeMode(transition, mode);
-}
-
-void CModeStage::PushModeByName(int32_t mode, const std::string& name) { PushMode(mode, CommandNamed(name)); }
-
-int32_t CModeStage::PopModeNow() {
-    if (m_modeStack.empty() || m_pending) return 0;
-    // Taken off before the change: a refused change loses the entry.
-    const int32_t mode = m_modeStack.back();
-    m_modeStack.pop_back();
-    ChangeModeNow(mode);
-    return mode;
-}
-
-void CModeStage::PopMode(const CCommand& transition) {
-    if (m_modeStack.empty() || m_pending) return;
-    const int32_t mode = m_modeStack.back();
-    m_modeStack.pop_back();
-    ChangeMode(transition, mode);
-}
-
-void CModeStage::PopModeByName(const std::string& name) { PopMode(CommandNamed(name)); }
 
 bool CModeStage::CallSceneFunctionNow(const CCommand& call) {
     const CPath path = GetScriptPath();
@@ -154,7 +65,7 @@ bool CModeStage::CallSceneFunctionNow(const CCommand& call) {
     return true;
 }
 
-bool CModeStage::CallSceneFunctionNowByName(const std::string& name) { return CallSceneFunctionNow(CommandNamed(name)); }
+bool CModeStage::CallSceneFunctionNowByName(const std::string& name) { return CallSceneFunctionNow(CCommand(name)); }
 
 void CModeStage::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
     CStage::ExecuteNode(operand, node);

@@ -1,4 +1,5 @@
 #pragma once
+#include "stage/CModeMachine.h"
 #include "stage/CStage.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ constexpr int kModeStageFile = 20609;
 // it at once or through a transition function of its own script, which runs
 // on top of whatever the main execution runs; the new mode is entered when
 // that function has returned. Mode 0 means none yet, 1 a change under way.
-class CModeStage : public CStage {
+class CModeStage : public CStage, protected CModeMachine::CHost {
 public:
     static constexpr int32_t kNoMode = 0;
     static constexpr int32_t kChanging = 1;
@@ -27,29 +28,31 @@ public:
 
     // The guarded forms do nothing for the current mode or while a change
     // is pending; the Force forms always act.
-    void ChangeModeNow(int32_t mode);
-    void ForceChangeModeNow(int32_t mode);
-    void ChangeMode(const CCommand& transition, int32_t mode);
-    void ChangeModeByName(int32_t mode, const std::string& name);
-    void ForceChangeMode(const CCommand& transition, int32_t mode);
-    void ForceChangeModeByName(int32_t mode, const std::string& name);
+    void ChangeModeNow(int32_t mode) { m_modes.ChangeModeNow(mode); }
+    void ForceChangeModeNow(int32_t mode) { m_modes.ForceChangeModeNow(mode); }
+    void ChangeMode(const CCommand& transition, int32_t mode) { m_modes.ChangeMode(transition, mode); }
+    void ChangeModeByName(int32_t mode, const std::string& name) { m_modes.ChangeModeByName(mode, name); }
+    void ForceChangeMode(const CCommand& transition, int32_t mode) { m_modes.ForceChangeMode(transition, mode); }
+    void ForceChangeModeByName(int32_t mode, const std::string& name) { m_modes.ForceChangeModeByName(mode, name); }
     // A scene's first mode, set without leaving or entering anything: no
     // change pending, the stack emptied.
-    void SetStartMode(int32_t mode);
-    void PushModeNow(int32_t mode);
-    void PushMode(int32_t mode, const CCommand& transition);
-    void PushModeByName(int32_t mode, const std::string& name);
+    void SetStartMode(int32_t mode) { m_modes.SetStartMode(mode); }
+    void PushModeNow(int32_t mode) { m_modes.PushModeNow(mode); }
+    void PushMode(int32_t mode, const CCommand& transition) { m_modes.PushMode(mode, transition); }
+    void PushModeByName(int32_t mode, const std::string& name) { m_modes.PushModeByName(mode, name); }
     // The popped mode, or 0 when nothing was popped.
-    int32_t PopModeNow();
-    void PopMode(const CCommand& transition);
-    void PopModeByName(const std::string& name);
+    int32_t PopModeNow() { return m_modes.PopModeNow(); }
+    void PopMode(const CCommand& transition) { m_modes.PopMode(transition); }
+    void PopModeByName(const std::string& name) { m_modes.PopModeByName(name); }
+    // The machine itself, for code that drives the modes of any owner.
+    CModeMachine& GetModeMachine() { return m_modes; }
 
     // Starts a function of the scene's script at once; false when the
     // program is not loaded or lacks the function.
     bool CallSceneFunctionNow(const CCommand& call);
     bool CallSceneFunctionNowByName(const std::string& name);
     // Whether the transition function of the pending change has returned.
-    bool IsTransitionDone();
+    bool IsTransitionDone() override;
     // Runs a function of the scene's script to its end and takes its result.
     bool CallSceneFunctionWithResult(const CCommand& call, CVariant& result);
     bool CallSceneFunctionForInt(const CCommand& call, int32_t& result);
@@ -58,32 +61,23 @@ public:
     void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
     using CScriptHost::ExecuteNode;
 
-    int32_t GetCurrentMode() const { return m_current; }
-    int32_t GetPreviousMode() const { return m_previous; }
-    int32_t GetNextMode() const { return m_next; }
-    bool IsPending() const { return m_pending; }
-    size_t GetModeStackSize() const { return m_modeStack.size(); }
+    int32_t GetCurrentMode() const { return m_modes.GetCurrentMode(); }
+    int32_t GetPreviousMode() const { return m_modes.GetPreviousMode(); }
+    int32_t GetNextMode() const { return m_modes.GetNextMode(); }
+    bool IsPending() const { return m_modes.IsPending(); }
+    size_t GetModeStackSize() const { return m_modes.GetModeStackSize(); }
 
 protected:
-    virtual void EnterMode(int32_t mode) = 0;
-    virtual void LeaveMode(int32_t mode) = 0;
-    // Told as a change begins: the mode left, the mode to enter and the
-    // transition (null for a change at once).
-    virtual void OnModeChange(int32_t from, int32_t to, const CCommand* transition) {
+    // Transitions are functions of the scene's own script by default.
+    bool RunTransition(const CCommand& transition) override { return CallSceneFunctionNow(transition); }
+    void EnterMode(int32_t mode) override = 0;
+    void LeaveMode(int32_t mode) override = 0;
+    void OnModeChange(int32_t from, int32_t to, const CCommand* transition) override {
         (void)from, (void)to, (void)transition;
     }
 
 private:
-    bool IsGuarded(int32_t mode) const { return mode == m_current || m_pending; }
-    void LeaveAndEnter(int32_t mode);
-    void ChangeThrough(const CCommand& transition, int32_t mode);
-    void EnterNow(int32_t mode);
-
-    int32_t m_current = kNoMode;
-    bool m_pending = false;
-    int32_t m_previous = kNoMode;
-    int32_t m_next = kNoMode;
-    std::vector<int32_t> m_modeStack;
+    CModeMachine m_modes{*this};
     // The main execution's depth below the transition function: the
     // function has returned when the stack is back at this depth. A wait
     // of the function's caller is held while the function runs and

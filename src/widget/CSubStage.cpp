@@ -8,6 +8,7 @@
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/ScriptCalls.h"
@@ -526,3 +527,104 @@ void CSubStageHost::AddListener(CWindowListener* listener, int32_t priority) {
 }
 
 void CSubStageHost::RemoveListener(CWindowListener* listener) { m_subStage.m_dispatcher.RemoveListener(listener); }
+
+// ---- What an owning SubStage answers for the hosts inside ----------------------------
+
+CSubStageOwner* CSubStageHost::Owner() const { return m_subStage.m_owner; }
+
+bool CSubStageHost::AllowsBatch() {
+    return Owner() ? Owner()->AllowsBatch() : CNestedHost::AllowsBatch();
+}
+void CSubStageHost::BeginPassBlock(const CPassBlockRecord& record) {
+    if (Owner()) Owner()->BeginPassBlock(record);
+    else CNestedHost::BeginPassBlock(record);
+}
+void CSubStageHost::EndPassBlock(const CPassBlockRecord& record) {
+    if (Owner()) Owner()->EndPassBlock(record);
+    else CNestedHost::EndPassBlock(record);
+}
+void CSubStageHost::GetTextRecordOptions(CTextRecordOptions& options) {
+    if (Owner()) Owner()->GetTextRecordOptions(options);
+    else CNestedHost::GetTextRecordOptions(options);
+}
+void CSubStageHost::OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
+                                 const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) {
+    if (Owner()) Owner()->OnTextRecord(logIds, markup, voiceFiles, bracketed, flags);
+    else CNestedHost::OnTextRecord(logIds, markup, voiceFiles, bracketed, flags);
+}
+void CSubStageHost::PlayTextVoices(const std::vector<std::string>& logIds,
+                                   const std::vector<std::string>& voiceFiles) {
+    if (Owner()) Owner()->PlayTextVoices(logIds, voiceFiles);
+    else CNestedHost::PlayTextVoices(logIds, voiceFiles);
+}
+void CSubStageHost::OnTextBegin(CDecor* decor) {
+    if (Owner()) Owner()->OnTextBegin(decor);
+    else CNestedHost::OnTextBegin(decor);
+}
+void CSubStageHost::OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) {
+    if (Owner()) Owner()->OnTextEnd(decor, tailX, tailY, glyphCount);
+    else CNestedHost::OnTextEnd(decor, tailX, tailY, glyphCount);
+}
+void CSubStageHost::OnTextDecorDestroyed(CDecor* decor) {
+    if (Owner()) Owner()->OnTextDecorDestroyed(decor);
+    else CNestedHost::OnTextDecorDestroyed(decor);
+}
+void CSubStageHost::KeyWaitBegin() {
+    if (Owner()) Owner()->KeyWaitBegin();
+    else CNestedHost::KeyWaitBegin();
+}
+void CSubStageHost::KeyWaitEnd() {
+    if (Owner()) Owner()->KeyWaitEnd();
+    else CNestedHost::KeyWaitEnd();
+}
+bool CSubStageHost::IsKeyWaitClick(uint32_t message) {
+    return Owner() ? Owner()->IsKeyWaitClick(message) : CNestedHost::IsKeyWaitClick(message);
+}
+bool CSubStageHost::IsKeyWaitKey(int32_t key) {
+    return Owner() ? Owner()->IsKeyWaitKey(key) : CNestedHost::IsKeyWaitKey(key);
+}
+void CSubStageHost::SelectBegin(CWaitObject* wait) {
+    if (Owner()) Owner()->SelectBegin(wait);
+    else CNestedHost::SelectBegin(wait);
+}
+void CSubStageHost::SelectDecided(CWaitObject* wait, const std::string& name) {
+    if (Owner()) Owner()->SelectDecided(wait, name);
+    else CNestedHost::SelectDecided(wait, name);
+}
+void CSubStageHost::SelectEnded(CWaitObject* wait) {
+    if (Owner()) Owner()->SelectEnded(wait);
+    else CNestedHost::SelectEnded(wait);
+}
+
+namespace {
+const CModuleMap* OwnModules(CSubStageOwner* owner, const std::string& name) {
+    const CModuleMap* modules = owner ? owner->GetOwnModules() : nullptr;
+    return modules && modules->Has(name) ? modules : nullptr;
+}
+} // namespace
+
+bool CSubStageHost::HasBuiltin(const std::string& name) {
+    return OwnModules(Owner(), name) != nullptr || CNestedHost::HasBuiltin(name);
+}
+void CSubStageHost::GetBuiltinType(CTypeInfo& result, const std::string& name,
+                                   const std::vector<CTypeInfo>& argumentTypes) {
+    if (const CModuleMap* own = OwnModules(Owner(), name)) own->GetResultType(result, name, argumentTypes);
+    else CNestedHost::GetBuiltinType(result, name, argumentTypes);
+}
+void CSubStageHost::IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) {
+    if (const CModuleMap* own = OwnModules(Owner(), name)) sideEffecting = own->IsSideEffecting(name);
+    else CNestedHost::IsBuiltinSideEffecting(name, sideEffecting);
+}
+const CModuleMap* CSubStageHost::FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
+    // A call site binds to one chain; with modules of its own the owner's
+    // names must win over the host's, so calls take the general way.
+    if (Owner() && Owner()->GetOwnModules()) return nullptr;
+    return CNestedHost::FindBuiltinModules(callee, rootDecor);
+}
+void CSubStageHost::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
+    if (const CModuleMap* own = OwnModules(Owner(), call.name)) {
+        own->Call(result, *this, rootDecor, call);
+        return;
+    }
+    CNestedHost::CallBuiltin(result, call, rootDecor);
+}

@@ -8,6 +8,7 @@
 #include "decor/commands/SubStageActions.h"
 #include "widget/CControl.h"
 #include "widget/CNestedHost.h"
+#include "widget/CSubStageOwner.h"
 
 #include <memory>
 
@@ -66,7 +67,35 @@ protected:
     CScriptHost* Up() const override;
     bool PassesTextHooks() const override;
 
+public:
+    // With an owner set on the SubStage, these go to it instead of up.
+    bool AllowsBatch() override;
+    void BeginPassBlock(const CPassBlockRecord& record) override;
+    void EndPassBlock(const CPassBlockRecord& record) override;
+    void GetTextRecordOptions(CTextRecordOptions& options) override;
+    void OnTextRecord(const std::vector<std::string>& logIds, const std::string& markup,
+                      const std::vector<std::string>& voiceFiles, bool bracketed, int32_t flags) override;
+    void PlayTextVoices(const std::vector<std::string>& logIds, const std::vector<std::string>& voiceFiles) override;
+    void OnTextBegin(CDecor* decor) override;
+    void OnTextEnd(CDecor* decor, int32_t tailX, int32_t tailY, int32_t glyphCount) override;
+    void OnTextDecorDestroyed(CDecor* decor) override;
+    void KeyWaitBegin() override;
+    void KeyWaitEnd() override;
+    bool IsKeyWaitClick(uint32_t message) override;
+    bool IsKeyWaitKey(int32_t key) override;
+    void SelectBegin(CWaitObject* wait) override;
+    void SelectDecided(CWaitObject* wait, const std::string& name) override;
+    void SelectEnded(CWaitObject* wait) override;
+    // The owner's built-ins come before the host's.
+    bool HasBuiltin(const std::string& name) override;
+    void GetBuiltinType(CTypeInfo& result, const std::string& name,
+                        const std::vector<CTypeInfo>& argumentTypes) override;
+    void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
+    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override;
+    void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
+
 private:
+    CSubStageOwner* Owner() const;
     CSubStage& m_subStage;
     int32_t m_waitNodeId = 0;
 };
@@ -163,6 +192,10 @@ public:
     virtual void BeforeCall() {}
 
     // ---- What a derived SubStage takes over from its host ------------------
+    // The owner that answers the hooks and built-ins of the hosts inside
+    // (null: they go to the host above); it must outlive the SubStage.
+    void SetSubStageOwner(CSubStageOwner* owner) { m_owner = owner; }
+    CSubStageOwner* GetSubStageOwner() const { return m_owner; }
     // A node of the SubStage's own scripts with no decor operand, before the
     // host runs it; true when it was handled here.
     virtual bool ExecuteOwnNode(const CCodeNode& node) {
@@ -234,6 +267,7 @@ private:
     CTempoGroup m_tempoGroup;
     double m_textOpacity = 1.0;
     CScriptHost* m_registeredAt = nullptr;
+    CSubStageOwner* m_owner = nullptr;
     std::unique_ptr<CSubStageFade> m_layerFade;
     std::unique_ptr<CSubStageFade> m_textFade;
     std::unique_ptr<CSubStageScriptPause> m_pauseTimer;

@@ -1,5 +1,7 @@
 #include "StageRun.h"
 
+#include "EventRun.h"
+
 #include "app/CFileNameDialog.h"
 #include "app/CTextFileDialog.h"
 #include "app/settings/CSettingsDialog.h"
@@ -343,6 +345,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
+    StepEventRun(manager);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
     for (; run.frame <= options.frames; ++run.frame) {
@@ -378,10 +381,12 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->PreUpdate();
         current->UpdateFrame(elapsed);
         if ((current = manager.GetCurrentStage()) == nullptr) break;
+        StepEventRun(manager);
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
         run.Shoot();
     }
+    EndEventRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);
     SetSceneTraceSink(nullptr);

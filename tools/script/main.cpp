@@ -1,6 +1,6 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
-//                  [--call METHOD]] FOLDER SCRIPT
+//                  [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
 //   font and text-style definitions when they are there, compiles SCRIPT
@@ -31,6 +31,7 @@
 // left behind by runs that were killed are removed at the next start.
 #include "AdvCheck.h"
 #include "AdvSupportModules.h"
+#include "EventRun.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -337,7 +338,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD]] FOLDER SCRIPT\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
@@ -357,6 +358,7 @@ void PrintUsage(FILE* out) {
                  "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
+                 "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
                  static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
@@ -396,6 +398,7 @@ int main(int argc, char** argv) {
     bool support = false;
     std::string dumpFile;
     CStageRunOptions options;
+    CEventRunOptions eventOptions;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -432,7 +435,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
-            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump")
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -458,6 +461,8 @@ int main(int argc, char** argv) {
             options.inputFile = value;
         } else if (arg == "--dump") {
             dumpFile = value;
+        } else if (arg == "--event") {
+            if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
         } else {
             options.call = value;
         }
@@ -465,6 +470,7 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
+    if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;
@@ -520,6 +526,9 @@ int main(int argc, char** argv) {
         try {
             LoadDeclarations();
             LoadSystemDefinitions();
+            eventOptions.scene = path;
+            eventOptions.trace = options.trace;
+            InstallEventRun(eventOptions);
             return RunStage(path, options);
         } catch (const CAssertFailed& failure) {
             std::printf("%s\n", failure.what());

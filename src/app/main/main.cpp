@@ -3,6 +3,7 @@
 #include "app/settings/CSettingsDialog.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/adventure/control/CAdvLayer.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
@@ -20,5 +21,6 @@ int main() {
     InstallGameSettingsDialog();
     InstallUserFolderChooser();
     InstallGameScenes();
+    InstallAdvLayer();
     return RunProgramEntry();
 }

@@ -1,0 +1,139 @@
+#include "AdvControlFixture.h"
+
+#include "game/adventure/control/AdvModes.h"
+#include "game/scenes/EventLayer.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kShortStory = "method Main() { Trace(text = \"story\"); wait 100; }\n";
+constexpr const char* kLongStory = "method Main() { Trace(text = \"story\"); wait 100000; }\n";
+
+int32_t LayerMode(EAdvMode mode) { return kLayerModeBase + static_cast<int32_t>(mode); }
+
+// A story layer enters Reading through Action_Enter; an event layer (no exit
+// through the script) sends "AdvEnd" once, however many frames follow; it
+// never reaches Ended.
+TEST_F(AdvControlTest, EventLayerSendsAdvEndOnce) {
+    StartScene({{"Short.txt", kShortStory}});
+    CAdvLayer& adv = StartLayer("Short.txt", true);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_EQ(trace.Take(), (AdvLines{"story", "@EnterInstant "}));
+    Frames(40);
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    Frames(40);
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+}
+
+// A test event (finishAtOnce) goes to Ended at once and says "AdvEnd" on
+// entering it.
+TEST_F(AdvControlTest, TestEventEndsAtOnce) {
+    StartScene({{"Short.txt", kShortStory}});
+    CAdvLayer& adv = StartLayer("Short.txt", false, true);
+    Frames(20);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kEnded));
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@EnterInstant "}));
+}
+
+// A layer that exits through its script runs Action_Exit when the story
+// has run out and reaches Ended, saying "AdvEnd", when that returns.
+TEST_F(AdvControlTest, EndedThroughTheExitTransition) {
+    StartScene({{"Short.txt", kShortStory}});
+    CAdvLayer& adv = StartLayer("Short.txt", false);
+    int frames = 0;
+    while (adv.GetModeNumber() == LayerMode(EAdvMode::kReading) && frames++ < 50) Frames(1);
+    EXPECT_EQ(adv.GetModeNumber(), CModeMachine::kChanging);
+    EXPECT_TRUE(scene->requests.empty());
+    Frames(5);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kEnded));
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@Enter ", "@Exit "}));
+}
+
+// "Auto" walks 1 … 32 and stays; "RAuto" walks back and ends auto with
+// reverse true; the Game stage's time follows in Reading.
+TEST_F(AdvControlTest, AutoSpeedsUpAndDown) {
+    StartScene({{"Long.txt", kLongStory}});
+    CAdvLayer& adv = StartLayer("Long.txt", true);
+    trace.Take();
+    for (int i = 0; i < 7; ++i) Request("Auto");
+    EXPECT_TRUE(adv.IsAuto());
+    EXPECT_EQ(adv.GetAutoSpeed(), 32.0);
+    EXPECT_EQ(adv.GetGameTimeScale(), 32.0);
+    for (int i = 0; i < 6; ++i) Request("RAuto");
+    EXPECT_FALSE(adv.IsAuto());
+    Frames(1);
+    EXPECT_EQ(trace.Take(),
+              (AdvLines{"@ToAuto 1.0", "@ToAuto 2.0", "@ToAuto 4.0", "@ToAuto 8.0",
+                        "@ToAuto 16.0", "@ToAuto 32.0", "@ReverseAuto 16.0",
+                        "@ReverseAuto 8.0", "@ReverseAuto 4.0", "@ReverseAuto 2.0",
+                        "@ReverseAuto 1.0", "@EndAuto true"}));
+}
+
+// A second event restarts the layer and runs Action_Restart; a layer in
+// Ended re-enters its saved mode through Action_Enter instead.
+TEST_F(AdvControlTest, RestartRunningAndAfterEnded) {
+    StartScene({{"Short.txt", kShortStory}, {"Long.txt", kLongStory}});
+    CAdvLayer& adv = StartLayer("Long.txt", true);
+    trace.Take();
+    adv.Restart(1, CPath("ZELSysMain\\Script\\Short.txt"), CCommand("Main"));
+    Frames(2);
+    EXPECT_EQ(trace.Take(), (AdvLines{"story", "@Restart "}));
+    Frames(30);
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    // The same layer, ended through its script, comes back on Restart.
+    adv.exitThroughScript = true;
+    adv.Restart(1, CPath("ZELSysMain\\Script\\Short.txt"), CCommand("Main"));
+    Frames(30);
+    ASSERT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kEnded));
+    trace.Take();
+    adv.Restart(1, CPath("ZELSysMain\\Script\\Long.txt"), CCommand("Main"));
+    Frames(1);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@Enter "}));
+}
+
+// The layers of the scenes' event starts: an event layer does not exit
+// through its script and takes the save lock asked for; a test event ends
+// at once, save-locked, in the map's memory mode; a resumed event takes the
+// play's story record. Installing puts the factory behind the event start.
+TEST_F(AdvControlTest, EventStartsMakeStoryLayers) {
+    StartScene({{"Long.txt", kLongStory}});
+    data.user.current.adv.name = "Saved";
+    data.user.current.adv.position = 4;
+    data.user.current.adv.scriptVersion = 3;
+    struct Case {
+        bool resume, saveLock, test, memory;
+        bool exit, atOnce, locked, isMemory;
+        int32_t loadedPosition;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false, false, false, -1},
+        {false, true, false, false, false, false, true, false, -1},
+        {true, false, false, false, false, false, false, false, 4},
+        {false, false, true, true, true, true, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        CEventStart start;
+        start.script = CPath("ZELSysMain\\Script\\Long.txt");
+        start.resume = c.resume;
+        start.saveLock = c.saveLock;
+        start.test = c.test;
+        start.memory = c.memory;
+        std::unique_ptr<CEventLayer> made(GetAdvLayerFactory().CreateEventLayer(*scene, start));
+        auto* adv = dynamic_cast<CAdvLayer*>(made.get());
+        ASSERT_NE(adv, nullptr);
+        EXPECT_EQ(adv->exitThroughScript, c.exit);
+        EXPECT_EQ(adv->finishAtOnce, c.atOnce);
+        EXPECT_EQ(adv->isSaveLock, c.locked);
+        EXPECT_EQ(adv->isMemory, c.isMemory);
+        EXPECT_EQ(adv->GetLoadedRecord().position, c.loadedPosition);
+        EXPECT_EQ(adv->GetPlayerKind(), 2);
+        EXPECT_EQ(adv->GetOwnerStage(), scene);
+    }
+}
+
+} // namespace

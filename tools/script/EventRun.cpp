@@ -1,0 +1,99 @@
+#include "EventRun.h"
+
+#include "core/CPath.h"
+#include "engine/CStageManager.h"
+#include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/adventure/control/CAdvLayer.h"
+#include "game/api/GameDataContext.h"
+#include "game/campaign/CAdvData.h"
+#include "game/campaign/UserData.h"
+#include "game/scenes/CGameScene.h"
+#include "game/scenes/EventLayer.h"
+#include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneTrace.h"
+
+#include <cstdio>
+
+namespace {
+
+CEventRunOptions g_options;
+bool g_started = false;
+bool g_resume = false;
+CGameScene* g_scene = nullptr;
+
+class CPrintControl : public CAdvControlTrace {
+public:
+    void Line(const std::string& text) override { TraceScene("adv " + text); }
+};
+CPrintControl g_print;
+
+CPath Backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return CPath(path);
+}
+
+// A quick load's way back: the same scene anew, the event resumed from
+// the loaded play once it runs.
+class CEventMapFactory : public CMapSceneFactory {
+public:
+    CStage* CreateMapScene(CStage&) override {
+        TraceScene("adv map rebuilt for the loaded play");
+        g_resume = true;
+        g_started = false;
+        return new CGameScene(Backslashed(g_options.scene), CCommand("Main"));
+    }
+};
+CEventMapFactory g_factory;
+
+} // namespace
+
+bool ParseEventOption(const std::string& value, CEventRunOptions& options) {
+    const size_t colon = value.rfind(':');
+    options.story = colon == std::string::npos ? value : value.substr(0, colon);
+    options.page = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    return !options.story.empty();
+}
+
+void InstallEventRun(const CEventRunOptions& options) {
+    g_options = options;
+    g_started = false;
+    g_resume = false;
+    if (options.story.empty()) return;
+    InstallAdvCompiler();
+    InstallAdvLayer();
+    SetMapSceneFactory(&g_factory);
+    if (options.trace) SetAdvControlTrace(&g_print);
+}
+
+void StepEventRun(CStageManager& manager) {
+    if (g_options.story.empty() || g_started) return;
+    auto* scene = dynamic_cast<CGameScene*>(manager.GetCurrentStage());
+    if (!scene) return;
+    g_started = true;
+    g_scene = scene;
+    CEventStart start;
+    start.script = Backslashed(g_options.story);
+    start.entry = CCommand(g_options.page.empty() ? std::string("Main") : g_options.page);
+    start.resume = g_resume;
+    StartEvent(start, *scene);
+}
+
+void EndEventRun() {
+    if (g_options.story.empty()) return;
+    if (g_options.trace && HasGameData()) {
+        if (CUserData* user = GetGameData().FindUserData()) {
+            const CAdvData& adv = user->current.adv;
+            std::string line = "adv data \"" + adv.name + "\" version " + std::to_string(adv.scriptVersion) +
+                               " position " + std::to_string(adv.position) + " entries";
+            for (const auto& entry : adv.entries) line += " " + std::to_string(entry->Kind());
+            TraceScene(line);
+            TraceScene("adv backlog " + std::to_string(user->current.backlog.entries.size()));
+        }
+    }
+    SetAdvControlTrace(nullptr);
+    SetEventLayerFactory(nullptr);
+    SetMapSceneFactory(nullptr);
+    g_scene = nullptr;
+}
