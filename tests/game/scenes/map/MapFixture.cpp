@@ -59,9 +59,11 @@ void AddUnit(CDefinitionDatabase& database, const std::string& id, const std::st
     CUnitDefinition& unit = AddRecord(database.units, id);
     unit.unitClass = kUnitMain;
     unit.name = id;
+    unit.reinforcement = 1;
     CUnitState& state = unit.initialState;
     state.country = country;
     state.powerMax = state.powerNow = power;
+    state.active = true;
     state.slotNum = 2;
     state.equips.assign(2, std::string());
     database.countries[country]->initialState.units.insert(id);

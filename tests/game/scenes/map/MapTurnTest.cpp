@@ -264,6 +264,35 @@ TEST_F(MapTurnTest, ResumesAnEventOfEachTiming) {
     }
 }
 
+TEST_F(MapTurnTest, APlayStandingNowhereTheMapResumesFromIsRefused) {
+    struct Case {
+        int32_t point, timing;
+        const char* event;
+        bool refused;
+    };
+    const Case cases[] = {{0, 0, "", false},         {1, 0, "", false},
+                          {2, 300, "事", false},     {2, 204, "事", false},
+                          {3, 0, "", true}, {-1, 0, "", true},
+                          {2, 103, "事", true}, {2, 1000, "事", true},
+                          {2, 100, "", true}};
+    const CStorySource source{&data.definitions, nullptr};
+    for (const Case& c : cases) {
+        CPlayRecord saved;
+        saved.Reset(&data.user.share, &source);
+        saved.play.resumePoint = c.point;
+        saved.play.runningEventTiming = c.timing;
+        saved.play.runningEvent = c.event;
+        saved.play.turn = 9;
+        data.user.current.Reset(&data.user.share, &source);
+        data.user.current.play.turn = 3;
+        const int code =
+            ReadPlayFileBytes(&data.user.share, &source, data.user.current, BuildPlayFile(saved, nullptr), nullptr);
+        EXPECT_EQ(code != PlayFileCode::kOk, c.refused) << c.point << " " << c.timing;
+        // A refused file leaves the running play as it was.
+        EXPECT_EQ(data.user.current.play.turn, c.refused ? 3 : 9);
+    }
+}
+
 TEST_F(MapTurnTest, BackFromBattleGoesToTheTitle) {
     WriteNative("ZELSysMain\\Script\\Title.txt", WithCrLf("method Main() { }\nmethod Logo() { wait 1000; }\n"));
     std::string error;
