@@ -4,6 +4,7 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
+#include "game/scenes/map/CMapScene.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
@@ -18,5 +19,6 @@ int main() {
     InstallGameSettingsDialog();
     InstallUserFolderChooser();
     InstallGameScenes();
+    InstallMapScene();
     return RunProgramEntry();
 }
