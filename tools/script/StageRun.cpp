@@ -19,6 +19,7 @@
 #include "engine/CStageManager.h"
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
+#include "core/KeyState.h"
 #include "core/MainWindowLink.h"
 #include "core/Md5.h"
 #include "core/Rect.h"
@@ -37,6 +38,8 @@
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/UserDataBoot.h"
+#include "game/scenes/map/CMapScene.h"
+#include "game/scenes/map/StandInBattle.h"
 #include "game/api/GameDataStore.h"
 #include "game/campaign/UserData.h"
 
@@ -66,8 +69,9 @@ struct CInputEvent {
 // Lines "FRAME key CODE" or "FRAME click X Y"; "#" starts a comment. Finer
 // inputs: "keyup CODE", "repeat CODE", "move X Y", "down X Y", "up X Y",
 // "wheel DELTA", "deactivate", "activate", "text UTF-8..." (typed text, as
-// the desktop's input method hands it over) and "step MS" (that frame
-// lasts MS milliseconds). "command ID" chooses a menu item (詳細設定 40234,
+// the desktop's input method hands it over), "step MS" (that frame
+// lasts MS milliseconds) and "battle Win|Lose|Escape|Stop" (how the next
+// battle the stand-in fights ends). "command ID" chooses a menu item (詳細設定 40234,
 // ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
 // (held with it, for the dialogs).
@@ -97,6 +101,8 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
             ok = static_cast<bool>(fields >> event.x >> event.y);
         } else if (k == "text") {
             std::getline(fields >> std::ws, event.text);
+        } else if (k == "battle") {
+            ok = static_cast<bool>(fields >> event.text) && BattleResultCode(event.text) != 0;
         } else {
             ok = k == "deactivate" || k == "activate";
         }
@@ -167,6 +173,8 @@ void Post(CStageBase& stage, const CInputEvent& event) {
         }
     } else if (k == "key" || k == "keyup" || k == "repeat") {
         const UINT message = k == "key" ? WM_KEY_PRESSED : k == "keyup" ? WM_KEY_RELEASED : WM_KEY_REPEATED;
+        // Ctrl stays held from its press to its release, as the scenes ask it.
+        if (event.code == 17) SetAsyncKeyDown(17, k != "keyup");
         stage.OnMessage(nullptr, message, static_cast<WPARAM>(event.code), 0);
     }
 }
@@ -273,21 +281,6 @@ void PrintTraceLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-// The map the bonus selection starts: the run records that it was reached
-// with the new play, and stays where it is.
-class CRunMapFactory : public CMapSceneFactory {
-public:
-    CStage* CreateMapScene(CStage&) override {
-        std::string line = "map factory reached";
-        if (HasGameData()) {
-            const CPlayData& play = GetGameData().GetPlay();
-            line += ": turn " + std::to_string(play.turn) + ", player " + play.player.name;
-        }
-        TraceScene(line);
-        return nullptr;
-    }
-};
-
 } // namespace
 
 int RunStage(const std::string& script, const CStageRunOptions& options) {
@@ -324,8 +317,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     if (options.trace) SetSceneTraceSink(PrintTraceLine);
     // The game's title runs as in the program: the run's user files are
     // read by the first scene and written by the last, and the bonus
-    // selection's way to the map is recorded.
-    CRunMapFactory mapFactory;
+    // selection leads to the map.
     if (gameTitle) {
         // The user folders as the program chooses them (XDG_DATA_HOME for a
         // first start), made when missing.
@@ -338,7 +330,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
             return 2;
         }
         InstallGameSubsystem();
-        SetMapSceneFactory(&mapFactory);
+        InstallMapScene();
     }
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
@@ -366,6 +358,10 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
             return list;
         }();
         for (const CInputEvent& input : inputs) {
+            if (input.kind == "battle") {
+                QueueStandInBattleResult(BattleResultCode(input.text));
+                continue;
+            }
             if (input.kind == "command") {
                 RunCommand(input.code, picture);
                 // The dialog's frames were drawn and shot: the scene goes on

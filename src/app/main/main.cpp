@@ -6,6 +6,7 @@
 #include "game/adventure/control/CAdvLayer.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
+#include "game/scenes/map/CMapScene.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
@@ -22,5 +23,6 @@ int main() {
     InstallUserFolderChooser();
     InstallGameScenes();
     InstallAdvLayer();
+    InstallMapScene();
     return RunProgramEntry();
 }

@@ -216,6 +216,15 @@ void SerializeSummary(CBinaryStream& stream, CPlayData& play) {
     stream.Transfer(play.allPowerRate);
     stream.Transfer(play.incomeRate);
     if (stream.IsReading()) {
+        // The map resumes a play by where it stood: the strategy phase, or a
+        // map event of a timing the map runs. Any other point is refused
+        // here, while the running play is still there.
+        const int32_t timing = play.runningEventTiming;
+        const bool mapTiming = (timing >= 100 && timing <= 102) || (timing >= 200 && timing <= 204) || timing == 300;
+        if (play.resumePoint < 0 || play.resumePoint > 2 ||
+            (play.resumePoint == 2 && (!mapTiming || play.runningEvent.empty()))) {
+            throw CException_IO("the play stands at no point the map resumes from");
+        }
         for (const std::string& addIn : play.addIns) {
             if (addIn != "Extra01") throw CException_IO("このデータをロードするのに必要なアドインがありません");
         }

@@ -22,7 +22,7 @@ constexpr int32_t kSpeedUp = 32;
 constexpr int32_t kKeyControl = 17;
 constexpr int32_t kWheelNotch = 120;
 
-CalledSceneFactory g_called[3] = {nullptr, nullptr, nullptr};
+CalledSceneFactory g_called[static_cast<int>(ECalledScene::kCount)] = {};
 
 CShareData* FindShare() {
     CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
@@ -34,6 +34,8 @@ CShareData* FindShare() {
 void SetCalledSceneFactory(ECalledScene kind, CalledSceneFactory factory) {
     g_called[static_cast<int>(kind)] = factory;
 }
+
+CalledSceneFactory GetCalledSceneFactory(ECalledScene kind) { return g_called[static_cast<int>(kind)]; }
 
 bool IsTitleReached() {
     const CShareData* share = FindShare();

@@ -5,12 +5,15 @@
 
 class CImage;
 
-// The screens the title calls on top of itself. Their scenes install them;
-// each gets the title and (load and configuration) a capture of the screen.
-enum class ECalledScene { kLoad, kGallery, kConfig };
+// The screens the title calls on top of itself (the map's system menu calls
+// the save and backlog screens too). Their scenes install them; each gets
+// its caller and (load, save, backlog and configuration) a capture of the
+// screen.
+enum class ECalledScene { kLoad, kGallery, kConfig, kSave, kBackLog, kCount };
 using CalledSceneFactory = CStage* (*)(CGameScene& caller, std::unique_ptr<CImage> capture);
 // Null uninstalls: the title then goes back to its menu at once.
 void SetCalledSceneFactory(ECalledScene kind, CalledSceneFactory factory);
+CalledSceneFactory GetCalledSceneFactory(ECalledScene kind);
 
 // The first scene of a run and of every return to the title: the title
 // script's opening (logo, demo, long title; or the short title), then its

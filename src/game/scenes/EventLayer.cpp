@@ -75,7 +75,7 @@ void StartEvent(const CEventDefinition& event, CGameScene& scene, bool resume, b
 }
 
 void StartEvent(const CEventStart& start, CGameScene& scene) {
-    TraceScene(TraceSceneName(scene) + " event " + start.script.GetText() + " " + start.entry.GetName());
+    TraceScene(TraceSceneName(scene) + " event " + start.script.GetRelativeString() + " " + start.entry.GetName());
     if (CEventLayer* layer = scene.GetEventLayer()) {
         ClearStoryPosition();
         layer->Restart(start.script, start.entry);

@@ -1,7 +1,7 @@
 # Runs the tool with --stage and compares its standard output (traces, and
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
-#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] -P StageRun.cmake
+#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] -P StageRun.cmake
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
     list(APPEND arguments --shot ${SHOTS})
@@ -11,6 +11,9 @@ if(DEFINED CALL)
 endif()
 if(DEFINED GAME)
     list(APPEND arguments --game)
+endif()
+if(DEFINED TRACE)
+    list(APPEND arguments --trace)
 endif()
 if(DEFINED INPUT)
     list(APPEND arguments --input ${INPUT})

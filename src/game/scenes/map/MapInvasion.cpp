@@ -1,0 +1,213 @@
+// Enemy invasions: in each enemy country's turn its teams are considered
+// one by one; a team that invades fights a battle in which the player
+// defends, and a defence that fails costs the city a step of its wall, or
+// the city itself.
+#include "core/CRandom.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "game/api/GameDataStore.h"
+#include "game/campaign/UserData.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/BattleEntry.h"
+#include "game/scenes/SceneServices.h"
+#include "game/scenes/SceneTrace.h"
+#include "game/scenes/map/CMapScene.h"
+#include "graphics/image/CImage.h"
+#include "script/runtime/CScriptEnvironment.h"
+
+#include <set>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fault(int line) {
+    ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+CPlayData& Play() { return GetGameData().GetPlay(); }
+
+// The city no invasion may take.
+const char* const kProtectedCity = "仙台";
+constexpr int32_t kHostile = 2;
+
+// The chance of an invasion by play mode, in percent, when the team names
+// none.
+int32_t DefaultRate(int32_t playMode) {
+    switch (playMode) {
+    case 1: return 30;
+    case 2: return 40;
+    case 3: return 50;
+    default: return 20;
+    }
+}
+
+} // namespace
+
+uint32_t InvasionSeed(int32_t turn, int32_t countryIndex, int32_t teamPosition, int32_t playSeed) {
+    return static_cast<uint32_t>(turn) * 1000u + static_cast<uint32_t>(countryIndex) * 10u +
+           static_cast<uint32_t>(teamPosition) + static_cast<uint32_t>(playSeed) - 205440789u;
+}
+
+CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country, const std::string& team,
+                                    int32_t teamPosition, const CInvasionRules& rules) {
+    CInvasionChoice choice;
+    CRandom random;
+    random.Seed(InvasionSeed(play.turn, play.countryTurn, teamPosition, play.playSeed));
+    const CDefinitionDatabase& definitions = *play.definitions;
+    const CTeamDefinition& definition = definitions.GetTeam(team);
+    const CCommand& operation = definition.ai;
+    if (operation.GetName() == "防衛") return choice;
+    if (operation.GetName() != "攻撃") {
+        SetErrorCause("the team " + team + " has the operation \"" + operation.GetName() +
+                      "\"; a team attacks (攻撃) or defends (防衛)");
+        Fault(3019);
+    }
+    int32_t cycle = 1;
+    float rate = static_cast<float>(DefaultRate(play.player.playMode));
+    std::string city;
+    float powerRate = 50.0F;
+    GetParams(operation, {ParamInt("cycle", cycle), ParamPercent("rate", rate), ParamString("city", city),
+                          ParamPercent("power_rate", powerRate), ParamEnd()});
+    if (cycle <= 0) {
+        SetErrorCause("the team " + team + " attacks every " + std::to_string(cycle) + " turns; the cycle is 1 or more");
+        Fault(2935);
+    }
+    if (!city.empty() && !definitions.cities.count(city)) {
+        SetErrorCause("the team " + team + " attacks the city " + city + ", which the definitions lack");
+        Fault(2939);
+    }
+    const CCountryState& state = play.GetCountryState(country);
+    if (!play.GetTeamState(country, team).active || state.relation != kHostile) return choice;
+    if (!definition.condition.IsEmpty() && !rules.conditionHolds(definition.condition)) return choice;
+    if (!rules.canFight(team, country)) return choice;
+    if (play.turn % cycle != 0) return choice;
+    // Draws are 0..2^31-1: the roll is 0..99 and a rate of 0 never passes,
+    // one of 100 always does.
+    const int32_t roll = random.Next() % 100;
+    if (roll >= SaturateToInt32(static_cast<double>(rate))) return choice;
+
+    std::set<std::string> sources;
+    for (const std::string& entry : play.GetTeamState(country, team).territories) {
+        if (entry == "*") {
+            sources = state.cities;
+            break;
+        }
+        if (entry == "+") {
+            std::set<std::string> named;
+            play.CollectTeamTerritories(country, "攻撃", named);
+            for (const std::string& owned : state.cities) {
+                if (!named.count(owned)) sources.insert(owned);
+            }
+            continue;
+        }
+        sources.insert(entry);
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& from : sources) {
+        if (!state.cities.count(from) || !definitions.cities.count(from)) continue;
+        std::set<std::string> neighbours;
+        play.CollectCityLinks(from, neighbours, false);
+        for (const std::string& target : neighbours) {
+            if (target == kProtectedCity || (!city.empty() && target != city) || !play.HasCity(target)) continue;
+            pairs.emplace_back(from, target);
+        }
+    }
+    if (pairs.empty()) return choice;
+    const auto pick = static_cast<uint32_t>(random.Next()) % static_cast<uint32_t>(pairs.size());
+    play.CheckCountryTeamForms(country);
+    choice.invade = true;
+    choice.from = pairs[pick].first;
+    choice.target = pairs[pick].second;
+    return choice;
+}
+
+CInvasionRules SceneInvasionRules(CGameScene& scene) {
+    CInvasionRules rules;
+    rules.conditionHolds = [&scene](const CExpression& condition) { return ConditionHolds(scene, condition); };
+    rules.canFight = [&scene](const std::string& team, const std::string& country) {
+        CScriptEnvironment environment(&scene, &scene);
+        int32_t now = 0, max = 0;
+        Play().GetTeamFormPower(team, country, environment, now, max);
+        return now > 0;
+    };
+    return rules;
+}
+
+void CMapScene::StepEnemyInvasion() {
+    CPlayData& play = Play();
+    const std::string country = play.GetNowCountryId();
+    const CCountryState& state = play.GetCountryState(country);
+    const CInvasionRules rules = SceneInvasionRules(*this);
+    while (state.active && m_invasionTeamIndex >= 0 && static_cast<size_t>(m_invasionTeamIndex) < state.teams.size()) {
+        const std::string team = std::next(state.teams.begin(), m_invasionTeamIndex)->first;
+        ++m_invasionTeamIndex;
+        const CInvasionChoice choice = DecideEnemyInvasion(play, country, team, m_invasionTeamIndex, rules);
+        if (!choice.invade) continue;
+        m_invadeTeam = team;
+        m_invadeFrom = choice.from;
+        m_invadeTarget = choice.target;
+        CCommand begin("Action_EnemyInvadeBegin");
+        begin.AddStringParam("country", country);
+        begin.AddStringParam("team", team);
+        begin.AddStringParam("from", choice.from);
+        begin.AddStringParam("target", choice.target);
+        ChangeMode(begin, kInvasionBattle);
+        return;
+    }
+    ChangeModeByName(kNextEnemy, "Action_EnemyTurnEnd");
+}
+
+void CMapScene::StartInvasionBattle() {
+    CPlayData& play = Play();
+    const CDefinitionDatabase& definitions = GetGameData().GetDefinitions();
+    const CCityDefinition& city = definitions.GetCity(m_invadeTarget);
+    const std::string country = play.GetNowCountryId();
+    const CTeamDefinition& team = definitions.GetTeam(m_invadeTeam);
+    CBattleSceneFactory* factory = GetBattleSceneFactory();
+    std::unique_ptr<CBattleEntry> battle = factory ? factory->CreateBattleScene() : nullptr;
+    if (!battle) {
+        // No battle can be fought: the defence holds, as a won one does.
+        TraceScene(TraceSceneName(*this) + ": no battle scene");
+        CPlayData::ResetBattleResult(play.battleResult);
+        play.battleResult.end = 1;
+        EndEnemyInvasion();
+        return;
+    }
+    battle->SetOldScreen(CaptureScreen());
+    BattleSetup& setup = battle->GetSetup();
+    setup.battleSet.clear();
+    setup.battleKind = team.battleKind;
+    setup.playerCountry = play.GetPlayerCountryId();
+    setup.enemyCountry = country;
+    const std::string& reloaded = play.GetCityState(m_invadeTarget).battleField;
+    setup.field = reloaded.empty() ? city.battleField : reloaded;
+    setup.turnLimit = 50;
+    setup.pieceLimit = 6;
+    setup.attackBattle = false;
+    setup.escapable = true;
+    setup.loseContinue = false;
+    setup.freeTeam = true;
+    setup.unitsBusy = true;
+    setup.decisive = false;
+    CScriptEnvironment environment(this, this);
+    battle->SetupTeamFormation(false, country, m_invadeTeam, std::string(), -1, environment);
+    m_savedAdvData = GetGameData().FindUserData()->current.adv;
+    CStage& stage = battle->GetStage();
+    // The manager owns the scene once it is pushed.
+    (void)battle.release();
+    PushScene(&stage);
+}
+
+void CMapScene::EndEnemyInvasion() {
+    CPlayData& play = Play();
+    const bool success = play.battleResult.end == 2 || play.battleResult.end == 3;
+    const std::string country = play.GetNowCountryId();
+    if (success) (void)play.CaptureCity(m_invadeTarget, country);
+    CCommand end("Action_EnemyInvadeEnd");
+    end.AddStringParam("country", country);
+    end.AddStringParam("team", m_invadeTeam);
+    end.AddStringParam("from", m_invadeFrom);
+    end.AddStringParam("target", m_invadeTarget);
+    end.AddBoolParam("invade_success", success);
+    ForceChangeMode(end, kEnemyInvasion);
+}

@@ -1,0 +1,567 @@
+// The map's panels during the strategy phase: the spot menu, the lists, the
+// power and equipment settings with their dialogs, and the system menu
+// with its go-to-title and end-game dialogs; their decor events, the right
+// button that presses each panel's exit, and the dialogs' input.
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/EngineMessages.h"
+#include "core/MainWindowLink.h"
+#include "decor/CDecor.h"
+#include "engine/CStageManager.h"
+#include "game/api/GameDataStore.h"
+#include "game/campaign/UserData.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/SceneServices.h"
+#include "game/scenes/SceneTrace.h"
+#include "game/scenes/CTitleScene.h"
+#include "game/scenes/map/CMapScene.h"
+#include "graphics/image/CImage.h"
+#include "platform/WindowMessages.h"
+
+#include <iterator>
+
+namespace {
+
+[[noreturn]] void Fault(int line) {
+    ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+CUserData& User() { return *GetGameData().FindUserData(); }
+CPlayData& Play() { return GetGameData().GetPlay(); }
+
+std::string StringOf(const CCommand& order, const char* name) {
+    std::string value;
+    GetParams(order, {ParamString(name, value), ParamEnd()});
+    return value;
+}
+
+int32_t IntOf(const CCommand& order, const char* name) {
+    int32_t value = 0;
+    GetParams(order, {ParamInt(name, value), ParamEnd()});
+    return value;
+}
+
+CCommand Transition(const char* function) { return CCommand(function); }
+
+CCommand WithString(const char* function, const char* name, const std::string& value) {
+    CCommand command(function);
+    command.AddStringParam(name, value);
+    return command;
+}
+
+// The sort states of the play, by list.
+enum : int { kUnitSort = 0, kItemSort = 1, kCitySort = 2, kMissionSort = 3, kSpotMenuSort = 4 };
+
+// The lists: their modes, the begin and end functions and the name a list
+// gives as "old" when the player switches from it to another.
+struct CListPanel {
+    int32_t mode;
+    const char* event;
+    const char* begin;
+    const char* end;
+    const char* old;
+};
+constexpr CListPanel kLists[] = {
+    {CMapScene::kPowerList, "PowerList", "Action_ListPowerBegin", "Action_ListPowerEnd", "Unit"},
+    {CMapScene::kEquipList, "EquipList", "Action_ListEquipBegin", "Action_ListEquipEnd", "Equip"},
+    {CMapScene::kCityList, "CityList", "Action_ListCityBegin", "Action_ListCityEnd", "City"},
+    {CMapScene::kMissionList, "MissionList", "Action_ListMissionBegin", "Action_ListMissionEnd", "Mission"},
+};
+
+const CListPanel* ListOfMode(int32_t mode) {
+    for (const CListPanel& list : kLists) {
+        if (list.mode == mode) return &list;
+    }
+    return nullptr;
+}
+
+const CListPanel* ListOfEvent(const std::string& name) {
+    for (const CListPanel& list : kLists) {
+        if (name == list.event) return &list;
+    }
+    return nullptr;
+}
+
+// The exit button a right click presses, by mode.
+struct CExitButton {
+    int32_t mode;
+    const char* path;
+};
+constexpr CExitButton kExitButtons[] = {
+    {CMapScene::kSpotMenu, "SpotMenu/Menu/Exit"},   {CMapScene::kPowerList, "PowerList/Exit"},
+    {CMapScene::kEquipList, "EquipList/Exit"},      {CMapScene::kCityList, "CityList/Exit"},
+    {CMapScene::kMissionList, "MissionList/Exit"},  {CMapScene::kPowerPanel, "PowerPanel/Exit"},
+    {CMapScene::kSlotWindow, "SlotWindow/Exit"},    {CMapScene::kEquipItem, "ItemList/Exit"},
+    {CMapScene::kRecoverAllDialog, "Caution/Back/No"}, {CMapScene::kRemoveAllDialog, "Caution/Back/No"},
+    {CMapScene::kMissionConfirm, "Caution/Back/No"},   {CMapScene::kQuestPlan, "MissionPlan/Exit"},
+};
+
+// Every event some panel takes; the base's requests are none of them.
+bool IsPanelEventName(const std::string& name) {
+    static const char* const kNames[] = {
+        "Spot", "PowerList", "EquipList", "CityList", "MissionList", "System", "End", "ShowMapSpotFlag",
+        "ShowMapSpotName", "ShowMapSpotInfo", "ShowMapMiniMap", "Exit", "ListMoved", "SelectItem", "PowerRecoverAll",
+        "SelectSlotDirect", "EquipRemoveAll", "ListSpot", "SelectMissionListItem", "SelectSpotMenuItem", "SelectSlot",
+        "SelectItemListItem", "EquipRemove", "Yes", "No", "Cancel", "Save", "Load", "BackLog", "Config", "GoTitle",
+        "EndGame"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+bool IsUnder(const std::string& name, const char* decor) {
+    const std::string prefix = std::string(decor) + "/";
+    return name == decor || name.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+// The handlers, one per panel mode; each answers true for the events it
+// takes.
+struct CMapPanels {
+    using Handler = bool (*)(CMapScene& scene, const CCommand& order);
+
+    static void PressExit(CMapScene& scene, const char* path) {
+        CCommand push("ButtonPush");
+        TraceDecorCommand(scene, path, push);
+        SendButtonPushByPath(scene, path);
+    }
+
+    static bool Strategy(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Spot") {
+            const std::string spot = StringOf(order, "id");
+            Play().SetSelectSpot(spot);
+            scene.ChangeMode(WithString("Action_SpotMenuBegin", "spot", spot), CMapScene::kSpotMenu);
+            return true;
+        }
+        if (const CListPanel* list = ListOfEvent(name)) {
+            scene.PushModeByName(list->mode, list->begin);
+            return true;
+        }
+        if (name == "System") {
+            scene.PushModeByName(CMapScene::kSystemMenu, "Action_System_MenuBegin");
+            return true;
+        }
+        if (name == "End") {
+            User().snapshot.Assign(User().current);
+            scene.ChangeModeByName(CMapScene::kPlayerTurnEnd, "Action_PlayerStrategyEnd");
+            return true;
+        }
+        CPlayData& play = Play();
+        bool* const switches[] = {&play.showMapSpotFlag, &play.showMapSpotName, &play.showMapSpotInfo,
+                                  &play.showMapMiniMap};
+        const char* const names[] = {"ShowMapSpotFlag", "ShowMapSpotName", "ShowMapSpotInfo", "ShowMapMiniMap"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (name != names[i]) continue;
+            *switches[i] = !*switches[i];
+            if (CMainWindowLink* window = GetMainWindowLink()) (void)window->SendMessage(WM_CONFIG_CHANGED, 0, 0);
+            TraceScene(TraceSceneName(scene) + " " + name + " " + (*switches[i] ? "on" : "off"));
+            return true;
+        }
+        return false;
+    }
+
+    // What the four lists share; the list's own events after it.
+    static bool List(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        const CListPanel& here = *ListOfMode(scene.GetCurrentMode());
+        if (name == "Exit") {
+            scene.PopModeByName(here.end);
+            return true;
+        }
+        if (const CListPanel* other = ListOfEvent(name)) {
+            scene.ChangeMode(WithString(other->begin, "old", here.old), other->mode);
+            return true;
+        }
+        if (name == "System") {
+            scene.PushModeByName(CMapScene::kSystemMenu, "Action_System_MenuBegin");
+            return true;
+        }
+        const int sort = here.mode == CMapScene::kCityList      ? kCitySort
+                         : here.mode == CMapScene::kMissionList ? kMissionSort
+                                                                : kUnitSort;
+        if (ListMoved(order, sort)) return true;
+        switch (here.mode) {
+        case CMapScene::kPowerList: return PowerList(scene, order);
+        case CMapScene::kEquipList: return EquipList(scene, order);
+        case CMapScene::kCityList: return CityList(scene, order);
+        default: return MissionList(scene, order);
+        }
+    }
+
+    // "ListMoved": the list's position is kept with the play.
+    static bool ListMoved(const CCommand& order, int sort) {
+        if (order.GetName() != "ListMoved") return false;
+        Play().listSort[static_cast<size_t>(sort)].position = IntOf(order, "index");
+        return true;
+    }
+
+    static bool PowerList(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        CPlayData& play = Play();
+        if (name == "SelectItem") {
+            const std::string unit = StringOf(order, "id");
+            scene.m_powerUnit = unit;
+            if (GetGameData().GetDefinitions().GetUnit(unit).powerAsHitPoints) {
+                scene.ForceChangeMode(WithString("Action_SettingPowerHP", "unit", unit), CMapScene::kPowerList);
+            } else {
+                scene.PushMode(CMapScene::kPowerPanel, WithString("Action_SettingPowerBegin", "unit", unit));
+            }
+            return true;
+        }
+        if (name == "PowerRecoverAll") {
+            const int32_t cost = play.GetRecoverCostAll();
+            CCommand begin("Action_PowerRecoverAllBegin");
+            begin.AddIntParam("cost", cost);
+            begin.AddIntParam("money", play.player.money);
+            // Nothing to pay for, or too little money: the script says why.
+            if (cost != 0 && play.player.money >= cost) scene.PushMode(CMapScene::kRecoverAllDialog, begin);
+            else scene.ForceChangeMode(begin, CMapScene::kPowerList);
+            return true;
+        }
+        return false;
+    }
+
+    static bool EquipList(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "SelectItem") {
+            scene.m_equipUnit = StringOf(order, "id");
+            scene.m_equipSlot = 0;
+            scene.PushMode(CMapScene::kSlotWindow, WithString("Action_SettingSlotBegin", "unit", scene.m_equipUnit));
+            return true;
+        }
+        if (name == "SelectSlotDirect") {
+            SelectSlot(scene, order, true);
+            return true;
+        }
+        if (name == "EquipRemoveAll") {
+            const int32_t count = Play().CountEquippedItems();
+            CCommand begin("Action_EquipRemoveAllBegin");
+            begin.AddIntParam("equip_num", count);
+            if (count > 0) scene.PushMode(CMapScene::kRemoveAllDialog, begin);
+            else scene.ForceChangeMode(begin, CMapScene::kEquipList);
+            return true;
+        }
+        return false;
+    }
+
+    static void SelectSlot(CMapScene& scene, const CCommand& order, bool direct) {
+        std::string unit;
+        int32_t index = 0;
+        GetParams(order, {ParamString("unit", unit), ParamInt("index", index), ParamEnd()});
+        scene.m_equipUnit = unit;
+        scene.m_equipSlot = index;
+        scene.m_equipDirect = direct;
+        scene.PushMode(CMapScene::kEquipItem, EquipCommand(scene, "Action_SettingEquipBegin"));
+    }
+
+    static CCommand EquipCommand(CMapScene& scene, const char* function) {
+        CCommand command(function);
+        command.AddStringParam("unit", scene.m_equipUnit);
+        command.AddIntParam("slot_index", scene.m_equipSlot);
+        command.AddBoolParam("direct", scene.m_equipDirect);
+        return command;
+    }
+
+    static bool CityList(CMapScene& scene, const CCommand& order) {
+        if (order.GetName() != "ListSpot") return false;
+        const std::string spot = StringOf(order, "id");
+        Play().SetSelectSpot(spot);
+        CCommand end("Action_ListCityEnd");
+        end.AddBoolParam("IsCallCityList", true);
+        (void)scene.CallSceneFunctionNow(end);
+        // The city list stays on the mode stack below the spot menu.
+        scene.ForceChangeMode(WithString("Action_SpotMenuBegin", "spot", spot), CMapScene::kSpotMenu);
+        return true;
+    }
+
+    static bool MissionList(CMapScene& scene, const CCommand& order) {
+        if (order.GetName() != "SelectMissionListItem") return false;
+        const std::string mission = StringOf(order, "id");
+        scene.m_missionListSelect = true;
+        Play().SetSelectSpot(GetGameData().GetDefinitions().GetMission(mission).spot);
+        scene.StartMission(mission);
+        return true;
+    }
+
+    static bool SpotMenu(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        CPlayData& play = Play();
+        if (name == "Exit") {
+            const std::string spot = play.selectSpot;
+            play.selectSpot.clear();
+            play.selectMission.clear();
+            play.selectMissionUnits.clear();
+            scene.ChangeMode(WithString("Action_SpotMenuEnd", "spot", spot), CMapScene::kStrategy);
+            return true;
+        }
+        if (name == "SelectSpotMenuItem") {
+            const int32_t index = IntOf(order, "index");
+            // An item the menu was not built with is ignored.
+            if (index >= 0 && static_cast<size_t>(index) < scene.m_spotMenuMissions.size()) {
+                scene.StartMission(scene.m_spotMenuMissions[static_cast<size_t>(index)]);
+            } else {
+                TraceScene(TraceSceneName(scene) + " spot menu item " + std::to_string(index) + " ignored");
+            }
+            return true;
+        }
+        return ListMoved(order, kSpotMenuSort);
+    }
+
+    static bool PowerPanel(CMapScene& scene, const CCommand& order) {
+        if (order.GetName() != "Exit") return false;
+        scene.PopMode(WithString("Action_SettingPowerEnd", "unit", scene.m_powerUnit));
+        return true;
+    }
+
+    static bool SlotWindow(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Exit") {
+            scene.PopMode(WithString("Action_SettingSlotEnd", "unit", scene.m_equipUnit));
+            return true;
+        }
+        if (name == "SelectSlot") {
+            SelectSlot(scene, order, false);
+            return true;
+        }
+        return false;
+    }
+
+    static bool EquipItem(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        CPlayData& play = Play();
+        if (name == "SelectItemListItem") {
+            const std::string item = StringOf(order, "id");
+            std::string holder;
+            int32_t slot = 0;
+            // Each pass empties one slot that holds the item; at most one per
+            // slot of the player's units.
+            while (play.FindItemEquipper(item, holder, slot)) play.UnequipItem(holder, slot);
+            play.EquipItem(scene.m_equipUnit, scene.m_equipSlot, item);
+        } else if (name == "EquipRemove") {
+            play.UnequipItem(scene.m_equipUnit, scene.m_equipSlot);
+        } else if (name != "Exit") {
+            return ListMoved(order, kItemSort);
+        }
+        scene.PopMode(EquipCommand(scene, "Action_SettingEquipEnd"));
+        return true;
+    }
+
+    static bool RecoverAllDialog(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Yes") {
+            CPlayData& play = Play();
+            const int32_t cost = play.GetRecoverCostAll();
+            if (play.player.money < cost) {
+                SetErrorCause("the recovery of every unit costs " + std::to_string(cost) + ", the play has " +
+                              std::to_string(play.player.money));
+                Fault(1171);
+            }
+            play.AddMoney(-cost);
+            play.RecoverAllUsable();
+            scene.PopModeByName("Action_PowerRecoverAllOK");
+            return true;
+        }
+        if (name == "No") {
+            scene.PopModeByName("Action_PowerRecoverAllCancel");
+            return true;
+        }
+        return false;
+    }
+
+    static bool RemoveAllDialog(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Yes") {
+            Play().UnequipAllUsable();
+            scene.PopModeByName("Action_EquipRemoveAllOK");
+            return true;
+        }
+        if (name == "No") {
+            scene.PopModeByName("Action_EquipRemoveAllCancel");
+            return true;
+        }
+        return false;
+    }
+
+    static bool SystemMenu(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Cancel") {
+            scene.PopModeByName("Action_System_MenuEnd");
+            return true;
+        }
+        static const struct {
+            const char* name;
+            int32_t mode;
+            const char* function;
+        } kCalled[] = {{"Save", CMapScene::kSave, "Action_System_SaveBegin"},
+                       {"Load", CMapScene::kLoad, "Action_System_LoadBegin"},
+                       {"BackLog", CMapScene::kBackLog, "Action_System_BackLogBegin"},
+                       {"Config", CMapScene::kConfig, "Action_System_ConfigBegin"}};
+        for (const auto& called : kCalled) {
+            if (name != called.name) continue;
+            scene.PushModeByName(called.mode, called.function);
+            return true;
+        }
+        const CGameConfig& config = User().config;
+        if (name == "GoTitle") {
+            if (config.IsCautionGoTitle) scene.PushModeByName(CMapScene::kGoTitleDialog, "Action_Dialog_GoTitleBegin");
+            else scene.PushModeByName(CMapScene::kGoTitle, "Action_System_GoTitleInstant");
+            return true;
+        }
+        if (name == "EndGame") {
+            if (config.IsCautionEndGame) scene.PushModeByName(CMapScene::kEndGameDialog, "Action_Dialog_EndGameBegin");
+            else scene.PushModeByName(CMapScene::kEndGame, "Action_System_EndGameInstant");
+            return true;
+        }
+        return false;
+    }
+
+    static bool Dialog(CMapScene& scene, const CCommand& order) {
+        const bool title = scene.GetCurrentMode() == CMapScene::kGoTitleDialog;
+        const std::string& name = order.GetName();
+        if (name == "Yes") {
+            if (title) scene.ChangeModeByName(CMapScene::kGoTitle, "Action_Dialog_GoTitleOK");
+            else scene.ChangeModeByName(CMapScene::kEndGame, "Action_Dialog_EndGameOK");
+            return true;
+        }
+        if (name == "No") {
+            scene.PopModeByName(title ? "Action_Dialog_GoTitleCancel" : "Action_Dialog_EndGameCancel");
+            return true;
+        }
+        return false;
+    }
+
+    static Handler HandlerOf(int32_t mode) {
+        switch (mode) {
+        case CMapScene::kStrategy: return Strategy;
+        case CMapScene::kSpotMenu: return SpotMenu;
+        case CMapScene::kPowerList:
+        case CMapScene::kEquipList:
+        case CMapScene::kCityList:
+        case CMapScene::kMissionList: return List;
+        case CMapScene::kPowerPanel: return PowerPanel;
+        case CMapScene::kSlotWindow: return SlotWindow;
+        case CMapScene::kEquipItem: return EquipItem;
+        case CMapScene::kRecoverAllDialog: return RecoverAllDialog;
+        case CMapScene::kRemoveAllDialog: return RemoveAllDialog;
+        case CMapScene::kSystemMenu: return SystemMenu;
+        case CMapScene::kGoTitleDialog:
+        case CMapScene::kEndGameDialog: return Dialog;
+        default: return nullptr;
+        }
+    }
+
+    // A key-map action that is not 0 cancels a confirmation dialog.
+    static int32_t DialogInput(CMapScene& scene, UINT message, WPARAM wParam, LPARAM lParam) {
+        const CKeyMap& keys = User().keyMap;
+        int32_t action = 0;
+        switch (message) {
+        case WM_LBUTTONDOWN: {
+            std::string name;
+            const double x = static_cast<int16_t>(lParam & 0xFFFF);
+            const double y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+            // The dialog's own buttons take clicks inside it.
+            if (scene.HitTestAt(0, name, x, y) && IsUnder(name, "Caution")) return 0;
+            action = keys.entries[0];
+            break;
+        }
+        case WM_MBUTTONDOWN: action = keys.entries[1]; break;
+        case WM_RBUTTONDOWN: action = keys.entries[2]; break;
+        case WM_MOUSEWHEEL: {
+            const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / 120;
+            if (notches == 0) return 0;
+            action = keys.entries[notches > 0 ? 3 : 4];
+            break;
+        }
+        case WM_APP + 10: action = keys.GetAction(static_cast<int32_t>(wParam)); break;
+        default: return 0;
+        }
+        if (action == 0) return 0;
+        PressExit(scene, "Caution/Back/No");
+        return 1;
+    }
+
+    // A left click outside the menu, or the right button, closes it.
+    static int32_t SystemMenuInput(CMapScene& scene, UINT message, LPARAM lParam) {
+        if (message == WM_LBUTTONDOWN) {
+            std::string name;
+            const double x = static_cast<int16_t>(lParam & 0xFFFF);
+            const double y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+            if (scene.HitTestAt(0, name, x, y) && IsUnder(name, "SystemMenu")) return 0;
+        } else if (message != WM_RBUTTONDOWN) {
+            return 0;
+        }
+        scene.ExecuteSystemOrder(CCommand("Cancel"));
+        return 1;
+    }
+};
+
+bool CMapScene::HandlePanelEvent(const CCommand& order) {
+    CMapPanels::Handler handler = CMapPanels::HandlerOf(GetCurrentMode());
+    if (!handler) return false;
+    // A panel's change waits for the end of the frame's update when the
+    // script sent the event: the script that sent it is not stopped under
+    // its own feet. Only the panels' events wait.
+    if (IsPanelEventName(order.GetName()) && DeferDuringUpdate(order)) return true;
+    return handler(*this, order);
+}
+
+int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
+    const int32_t mode = GetCurrentMode();
+    if (mode == kGoTitleDialog || mode == kEndGameDialog) return CMapPanels::DialogInput(*this, message, wParam, lParam);
+    if (mode == kSystemMenu) return CMapPanels::SystemMenuInput(*this, message, lParam);
+    if (message != WM_RBUTTONDOWN) return 0;
+    for (const CExitButton& button : kExitButtons) {
+        if (button.mode != mode) continue;
+        CMapPanels::PressExit(*this, button.path);
+        return 1;
+    }
+    return 0;
+}
+
+void CMapScene::StartMission(const std::string& mission) {
+    CPlayData& play = Play();
+    play.SetSelectMission(mission);
+    play.selectMissionUnits.clear();
+    TraceScene(TraceSceneName(*this) + " mission " + mission + " chosen");
+}
+
+void CMapScene::EnterCalledMode(int32_t mode) {
+    if (mode == kEndGame) {
+        TraceScene(TraceSceneName(*this) + " posts the close");
+        if (CMainWindowLink* window = GetMainWindowLink()) window->PostMessage(WM_CLOSE, 0, 0);
+        return;
+    }
+    std::unique_ptr<CImage> capture;
+    ECalledScene kind = ECalledScene::kConfig;
+    const char* back = "Action_System_ConfigEnd";
+    switch (mode) {
+    case kSave: {
+        // The save's thumbnail is taken without the menu over the map; the
+        // save screen's background shows it.
+        CDecor* menu = GetRoot().FindByPath("SystemMenu");
+        const double opacity = menu ? menu->GetOpacity() : 1.0;
+        if (menu) menu->SetOpacity(0.0);
+        MakeThumbnail(GetRoot(), User().current.thumbnail, kThumbnailWidth, kThumbnailHeight);
+        if (menu) menu->SetOpacity(opacity);
+        kind = ECalledScene::kSave;
+        back = "Action_System_SaveEnd";
+        break;
+    }
+    case kLoad: kind = ECalledScene::kLoad; back = "Action_System_LoadEnd"; break;
+    case kBackLog: kind = ECalledScene::kBackLog; back = "Action_System_BackLogEnd"; break;
+    default: break;
+    }
+    CalledSceneFactory factory = GetCalledSceneFactory(kind);
+    CStage* scene = factory ? factory(*this, CaptureScreen()) : nullptr;
+    if (!scene) {
+        // Without its screen the menu comes back at once.
+        TraceScene(TraceSceneName(*this) + ": no scene to call");
+        PopModeByName(back);
+        return;
+    }
+    PushScene(scene);
+}

@@ -1,0 +1,291 @@
+// The panels of the strategy phase through decor events and input: the
+// lists and their switches, the settings and their dialogs, the system
+// menu and its dialogs, the right button, the map switches and the map's
+// own built-ins.
+#include "MapFixture.h"
+
+#include "core/KeyState.h"
+#include "decor/CDecor.h"
+#include "platform/WindowMessages.h"
+#include "script/runtime/CScriptEnvironment.h"
+#include "support/MessageBoxScript.h"
+
+namespace {
+
+class MapPanelsTest : public MapSceneTest {
+protected:
+    void SetUp() override {
+        MapSceneTest::SetUp();
+        m_attack.AddPercentParam("rate", 0.0F);
+        BuildMapWorld(data.definitions, m_attack);
+        data.definitions.units["家老"]->powerAsHitPoints = true;
+    }
+    void Start() {
+        StartMap();
+        ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
+        ClearTrace();
+    }
+    CCommand With(const char* name, const char* key, const std::string& value) {
+        CCommand order(name);
+        order.AddStringParam(key, value);
+        return order;
+    }
+    CCommand WithInt(const char* name, const char* key, int32_t value) {
+        CCommand order(name);
+        order.AddIntParam(key, value);
+        return order;
+    }
+    void Input(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        (void)m_map->HandleInput(message, wParam, lParam);
+        Frames(1);
+    }
+    int32_t Mode() const { return m_map->GetCurrentMode(); }
+};
+
+TEST_F(MapPanelsTest, ListsOpenSwitchAndCloseThroughTheirFunctions) {
+    Start();
+    Send("PowerList");
+    Send("CityList");
+    EXPECT_EQ(Mode(), CMapScene::kCityList);
+    Send("Exit");
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    Send("MissionList");
+    Play().selectSpot = "本城の地";
+    Send("EquipList");
+    Send(WithInt("ListMoved", "index", 7));
+    Send("Exit");
+    EXPECT_EQ(Modes(), Lines({"108 -> 118 @Action_ListPowerBegin()",
+                              "118 -> 120 @Action_ListCityBegin(old=\"Unit\")",
+                              "120 -> 108 @Action_ListCityEnd()",
+                              "108 -> 121 @Action_ListMissionBegin()",
+                              "121 -> 119 @Action_ListEquipBegin(old=\"Mission\")",
+                              "119 -> 108 @Action_ListEquipEnd()"}));
+    EXPECT_EQ(Play().listSort[0].position, 7);
+    EXPECT_EQ(m_map->GetModeStackSize(), 0u);
+}
+
+TEST_F(MapPanelsTest, TheRightButtonPressesThePanelsExit) {
+    Start();
+    Send("PowerList");
+    Input(WM_RBUTTONDOWN);
+    EXPECT_TRUE(Traced("Map send PowerList/Exit @ButtonPush()"));
+    // Without the panel's decor nothing answers; the script's button would
+    // send "Exit".
+    EXPECT_EQ(Mode(), CMapScene::kPowerList);
+    // The strategy phase has no exit.
+    Send("Exit");
+    ClearTrace();
+    Input(WM_RBUTTONDOWN);
+    for (const char* line : {"Map send PowerList/Exit @ButtonPush()"}) EXPECT_FALSE(Traced(line));
+}
+
+TEST_F(MapPanelsTest, PowerSettingsAndTheRecoveryDialog) {
+    Start();
+    const int32_t startMoney = Play().player.money;
+    Send("PowerList");
+    // A unit counted in hit points stays in the list.
+    Send(With("SelectItem", "id", "家老"));
+    EXPECT_EQ(Mode(), CMapScene::kPowerList);
+    Send(With("SelectItem", "id", "主人公"));
+    EXPECT_EQ(Mode(), CMapScene::kPowerPanel);
+    Send("Exit");
+    // Nothing to recover: no dialog.
+    Send("PowerRecoverAll");
+    EXPECT_EQ(Mode(), CMapScene::kPowerList);
+    Play().GetUnitState("主人公").powerNow = 10;
+    Play().player.money = 1000000;
+    const int32_t cost = Play().GetRecoverCostAll();
+    ASSERT_GT(cost, 0);
+    Send("PowerRecoverAll");
+    EXPECT_EQ(Mode(), CMapScene::kRecoverAllDialog);
+    Send("No");
+    EXPECT_EQ(Play().GetUnitState("主人公").powerNow, 10);
+    Send("PowerRecoverAll");
+    Send("Yes");
+    EXPECT_EQ(Mode(), CMapScene::kPowerList);
+    EXPECT_EQ(Play().GetUnitState("主人公").powerNow, 100);
+    EXPECT_EQ(Play().player.money, 1000000 - cost);
+    const Lines want = {
+        "108 -> 118 @Action_ListPowerBegin()",
+        "118 -> 118 @Action_SettingPowerHP(unit=\"家老\")",
+        "118 -> 122 @Action_SettingPowerBegin(unit=\"主人公\")",
+        "122 -> 118 @Action_SettingPowerEnd(unit=\"主人公\")",
+        "118 -> 118 @Action_PowerRecoverAllBegin(cost=0, money=" + std::to_string(startMoney) + ")",
+    };
+    const Lines modes = Modes();
+    ASSERT_GE(modes.size(), want.size());
+    EXPECT_EQ(Lines(modes.begin(), modes.begin() + 5), want);
+}
+
+TEST_F(MapPanelsTest, EquippingMovesAnItemFromItsHolder) {
+    data.definitions.items["名刀"] = std::make_unique<CItemDefinition>();
+    data.definitions.items["名刀"]->id = "名刀";
+    Start();
+    Play().AddItem("名刀");
+    Play().EquipItem("家老", 1, "名刀");
+    Send("EquipList");
+    Send(With("SelectItem", "id", "主人公"));
+    EXPECT_EQ(Mode(), CMapScene::kSlotWindow);
+    CCommand slot("SelectSlot");
+    slot.AddStringParam("unit", "主人公");
+    slot.AddIntParam("index", 0);
+    Send(slot);
+    EXPECT_EQ(Mode(), CMapScene::kEquipItem);
+    Send(With("SelectItemListItem", "id", "名刀"));
+    EXPECT_EQ(Mode(), CMapScene::kSlotWindow);
+    EXPECT_EQ(Play().GetUnitState("主人公").equips[0], "名刀");
+    EXPECT_EQ(Play().GetUnitState("家老").equips[1], "");
+    Send("Exit");
+    // Straight to a slot from the list, then emptied.
+    CCommand direct("SelectSlotDirect");
+    direct.AddStringParam("unit", "主人公");
+    direct.AddIntParam("index", 0);
+    Send(direct);
+    Send("EquipRemove");
+    EXPECT_EQ(Play().GetUnitState("主人公").equips[0], "");
+    EXPECT_TRUE(Traced("Map mode 124 -> 119 @Action_SettingEquipEnd(unit=\"主人公\", slot_index=0, direct=true)"));
+    // Nothing equipped: the remove-all dialog does not open.
+    Send("EquipRemoveAll");
+    EXPECT_EQ(Mode(), CMapScene::kEquipList);
+}
+
+TEST_F(MapPanelsTest, SpotMenuAndCityList) {
+    m_functions = "method Action_ListCityEnd(bool $IsCallCityList) { Trace(text = \"list end\"); }\n";
+    Start();
+    Send(With("Spot", "id", "本城の地"));
+    EXPECT_EQ(Mode(), CMapScene::kSpotMenu);
+    EXPECT_EQ(Play().selectSpot, "本城の地");
+    // An item the menu was not built with is ignored.
+    Send(WithInt("SelectSpotMenuItem", "index", 3));
+    EXPECT_EQ(Mode(), CMapScene::kSpotMenu);
+    Send("Exit");
+    EXPECT_TRUE(Play().selectSpot.empty());
+    Send("CityList");
+    Send(With("ListSpot", "id", "前線の地"));
+    EXPECT_EQ(Mode(), CMapScene::kSpotMenu);
+    // The city list stays below the menu.
+    EXPECT_EQ(m_map->GetModeStackSize(), 1u);
+    EXPECT_EQ(Modes(), Lines({"108 -> 111 @Action_SpotMenuBegin(spot=\"本城の地\")",
+                              "111 -> 108 @Action_SpotMenuEnd(spot=\"本城の地\")",
+                              "108 -> 120 @Action_ListCityBegin()",
+                              "120 -> 111 @Action_SpotMenuBegin(spot=\"前線の地\")"}));
+}
+
+TEST_F(MapPanelsTest, SystemMenuAndItsDialogs) {
+    data.user.config.IsCautionGoTitle = true;
+    Start();
+    Send("System");
+    EXPECT_EQ(Mode(), CMapScene::kSystemMenu);
+    Send("GoTitle");
+    EXPECT_EQ(Mode(), CMapScene::kGoTitleDialog);
+    // A wheel turn with an assigned action cancels the dialog.
+    Input(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16);
+    EXPECT_TRUE(Traced("Map send Caution/Back/No @ButtonPush()"));
+    Send("No");
+    EXPECT_EQ(Mode(), CMapScene::kSystemMenu);
+    // No screen installed: the backlog comes back at once.
+    Send("BackLog");
+    EXPECT_EQ(Mode(), CMapScene::kSystemMenu);
+    // A right click closes the menu.
+    Input(WM_RBUTTONDOWN);
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    EXPECT_EQ(Modes(), Lines({"108 -> 144 @Action_System_MenuBegin()",
+                              "144 -> 152 @Action_Dialog_GoTitleBegin()",
+                              "152 -> 144 @Action_Dialog_GoTitleCancel()",
+                              "144 -> 150 @Action_System_BackLogBegin()",
+                              "150 -> 144 @Action_System_BackLogEnd()",
+                              "144 -> 108 @Action_System_MenuEnd()"}));
+}
+
+TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
+    Start();
+    Send("System");
+    Send("EndGame");
+    ASSERT_EQ(Mode(), CMapScene::kEndGameDialog);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        bool cancels;
+    };
+    data.user.keyMap.entries[1] = 0; // the middle button does nothing
+    const Case cases[] = {{WM_MBUTTONDOWN, 0, false},
+                          {WM_RBUTTONDOWN, 0, true},
+                          {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, true},
+                          {WM_MOUSEWHEEL, static_cast<WPARAM>(60) << 16, false},
+                          {WM_APP + 10, 27, true},
+                          {WM_APP + 10, 'A', false}};
+    for (const Case& c : cases) {
+        ClearTrace();
+        const int32_t taken = m_map->HandleInput(c.message, c.wParam, 0);
+        EXPECT_EQ(taken != 0, c.cancels) << c.message << " " << c.wParam;
+        EXPECT_EQ(Traced("Map send Caution/Back/No @ButtonPush()"), c.cancels);
+    }
+    Send("No");
+    Send("Cancel");
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+}
+
+TEST_F(MapPanelsTest, MapSwitchesToggleAndTellTheWindow) {
+    Start();
+    EXPECT_TRUE(Play().showMapMiniMap);
+    Send("ShowMapMiniMap");
+    EXPECT_FALSE(Play().showMapMiniMap);
+    Send("ShowMapMiniMap");
+    EXPECT_TRUE(Play().showMapMiniMap);
+    EXPECT_TRUE(Traced("Map ShowMapMiniMap off"));
+    EXPECT_TRUE(Traced("Map ShowMapMiniMap on"));
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+}
+
+TEST_F(MapPanelsTest, CtrlRunsTheMapFaster) {
+    m_functions = "method Action_SpotMenuBegin(string $spot) { wait 500; }\n";
+    Start();
+    m_map->ExecuteSystemOrder(With("Spot", "id", "本城の地"));
+    EXPECT_EQ(Mode(), 1);
+    Frames(1);
+    EXPECT_EQ(Mode(), 1);
+    SetAsyncKeyDown(17, true);
+    Frames(1);
+    EXPECT_EQ(Mode(), CMapScene::kSpotMenu);
+}
+
+TEST_F(MapPanelsTest, TheMapModuleAnswersForTheMap) {
+    Start();
+    m_map->GetMixGalleryList() = {"図一", "図二"};
+    m_map->GetListRows(CMapScene::EList::kCity) = {"a", "b", "c"};
+    auto mix = std::make_unique<CItemMixDefinition>();
+    mix->mixed = "名刀";
+    mix->materials[0] = "鉄";
+    mix->materials[1] = "炭";
+    mix->money = 300;
+    mix->trustA = 5;
+    mix->trustB = 7;
+    data.definitions.itemMixes["名刀"] = std::move(mix);
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"IsExistItemMix(-1)", "false"},          {"IsExistItemMix(2)", "false"},
+        {"IsExistItemMix(1)", "true"},            {"GetItemMixGalleryID(1)", "\"図二\""},
+        {"Map_GetCityListSize()", "3"},           {"Map_GetUnitListSize()", "0"},
+        {"GetItemMixBaseID(\"名刀\", 0)", "\"鉄\""},  {"GetItemMixBaseID(\"名刀\", 5)", "\"炭\""},
+        {"GetItemMixBaseID(\"無名\", 1)", "\"\""},    {"GetItemMixCost(\"名刀\")", "300"},
+        {"GetItemMixTrust(\"名刀\", 2)", "7"},    {"GetSelectStage()", "0"},
+        {"Map_IsMissionListSelect()", "false"},   {"IsStageMap()", "true"},
+    };
+    CScriptEnvironment environment(m_map, m_map);
+    for (const Case& c : cases) {
+        const CExpression expression = CompileExpressionText(environment, c.text, false);
+        ASSERT_FALSE(expression.IsEmpty()) << c.text;
+        const CVariant value = EvaluateExpression(environment, expression);
+        EXPECT_EQ(value.ToText(), c.want) << c.text;
+    }
+    // An index outside the catalogue is refused, not read.
+    CMessageBoxScript boxes;
+    const CExpression outside = CompileExpressionText(environment, "GetItemMixGalleryID(2)", false);
+    EXPECT_ANY_THROW((void)EvaluateExpression(environment, outside));
+    EXPECT_EQ(boxes.TakeCodes(), "40224-4021");
+}
+
+} // namespace
