@@ -30,6 +30,8 @@
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
+#include "BattleRun.h"
+#include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
@@ -338,7 +340,9 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         InstallGameSubsystem();
         SetMapSceneFactory(&mapFactory);
     }
+    if (options.game) InstallBattleScenes();
     CStage* stage = gameTitle             ? new CTitleScene(true)
+                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
@@ -382,6 +386,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->Draw(picture, identity, clip);
         run.Shoot();
     }
+    if (!options.battle.empty()) FinishBattleRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);
     SetSceneTraceSink(nullptr);

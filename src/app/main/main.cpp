@@ -2,6 +2,7 @@
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
 #include "game/adventure/commands/GameCommands.h"
+#include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
 #include "stage/sound/SoundSubsystem.h"
@@ -18,5 +19,6 @@ int main() {
     InstallGameSettingsDialog();
     InstallUserFolderChooser();
     InstallGameScenes();
+    InstallBattleScenes();
     return RunProgramEntry();
 }

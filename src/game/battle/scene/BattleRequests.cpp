@@ -9,7 +9,20 @@
 #include "game/campaign/UserData.h"
 #include "game/scenes/SceneTrace.h"
 
+#include <set>
+
 namespace {
+// The requests the battle consumes; the others go on to the base, which
+// names them in the trace itself.
+bool IsConsumed(const std::string& name) {
+    static const std::set<std::string> kNames = {
+        "ExecuteBattle", "BattleEffect", "HealingSelf", "CreateField", "InitPieceList", "InitAllPieceList",
+        "CreateSelectRange", "DeleteSelectRange", "CreateEffectRange", "DeleteEffectRange", "CreateAbilityRange",
+        "DeleteAbilityRange", "CreateAttributeInfo", "DeleteAttributeInfo", "WinBonus", "GreatBonus", "MedalBonus",
+        "ThreadWait"};
+    return kNames.count(name) != 0;
+}
+
 std::string Target(const CCommand& request) {
     std::string target;
     GetParams(request, {ParamString("target", target), ParamEnd()});
@@ -34,6 +47,12 @@ void CBattleScene::SendCellCommands(const std::string& target, const std::string
             SendToPath(target, command);
         }
     }
+}
+
+void CBattleScene::ExecuteSystemOrder(const CCommand& order) {
+    if (IsConsumed(order.GetName())) TraceRequest(*this, order);
+    if (HandleRequest(order)) return;
+    CGameScene::ExecuteSystemOrder(order);
 }
 
 bool CBattleScene::HandleRequest(const CCommand& request) {

@@ -6,6 +6,7 @@
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
 #include "game/battle/scene/BattleModule.h"
+#include "game/battle/scene/BattleScenes.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/MapSceneEntry.h"
@@ -19,7 +20,6 @@
 #include <new>
 
 namespace {
-const CPath kBattleScript("ZELSysGame\\Script\\Battle.txt");
 constexpr uint32_t kSpeedUpFactor = 32;
 constexpr int32_t kEventMode = 126, kSaveMode = 135, kLoadMode = 136, kBackLogMode = 137, kConfigMode = 138;
 
@@ -34,14 +34,14 @@ double ConfiguredBattleSpeed() {
 }
 } // namespace
 
-CBattleScene::CBattleScene() : CGameScene(kBattleScript, CCommand("Main")) {}
+CBattleScene::CBattleScene(const CPath& script) : CGameScene(script, CCommand("Main")) {}
 
 CBattleScene::~CBattleScene() {
     // The model's pieces name this scene as their link: they go first.
     m_battle.Clear();
 }
 
-CStageBase* CBattleScene::Clone() const { return new (std::nothrow) CBattleScene(); }
+CStageBase* CBattleScene::Clone() const { return new (std::nothrow) CBattleScene(GetPath()); }
 
 void CBattleScene::SetOldScreen(std::unique_ptr<CImage> picture) { m_oldScreen = std::move(picture); }
 
@@ -217,11 +217,6 @@ void CBattleScene::OnChildResult(const std::string& result) {
     case kLoadMode: PopModeByName("Action_System_LoadEnd"); return;
     default: return;
     }
-}
-
-void CBattleScene::ExecuteSystemOrder(const CCommand& order) {
-    if (HandleRequest(order)) return;
-    CGameScene::ExecuteSystemOrder(order);
 }
 
 // ---- the model's scene interface

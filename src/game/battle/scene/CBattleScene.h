@@ -77,7 +77,8 @@ public:
     static constexpr int32_t kSceneKind = 2;
     static constexpr int32_t kStartMode = 100, kSetupMode = 101, kWaitMode = 113;
 
-    CBattleScene();
+    // Over the game's battle script unless told another (the script runner).
+    explicit CBattleScene(const CPath& script = CPath("ZELSysGame\\Script\\Battle.txt"));
     ~CBattleScene() override;
     CStageBase* Clone() const override;
 
@@ -252,12 +253,11 @@ private:
     std::map<std::string, ReservedAction> m_reserved;
 };
 
-// The program's battle scenes; the program installs one (InstallBattleScenes).
+// The program's battle scenes (InstallBattleScenes installs one).
 class CBattleSceneBuilder : public CBattleSceneFactory {
 public:
     std::unique_ptr<CBattleEntry> CreateBattleScene() override;
 };
-void InstallBattleScenes();
 
 // The sort labels of the stand-by list by kind and counter parity; null for
 // a kind the table lacks.

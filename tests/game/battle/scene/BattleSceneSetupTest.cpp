@@ -5,6 +5,9 @@
 #include "decor/CDecor.h"
 #include "graphics/image/CImage.h"
 #include "game/campaign/UserData.h"
+#include "game/defs/BattleDefinitions.h"
+#include "game/defs/CountryDefinitions.h"
+#include "game/scenes/BattleSetFill.h"
 #include "script/runtime/CExprNode.h"
 #include "script/runtime/CScriptEnvironment.h"
 
@@ -173,6 +176,91 @@ TEST_F(BattleSceneTest, RequestsOfTheSceneItself) {
     CCommand wrong("ThreadWait");
     wrong.AddIntParam("wait", 1);
     EXPECT_NE(BoxCodes([&] { scene.HandleRequest(wrong); }), "ok");
+}
+
+} // namespace
+
+namespace {
+
+// The block from a battle set: the set's own values, the country the set
+// names or the holder of its team, the kind from the set, the team or the
+// country, and the enemy formation at the next turn's level.
+TEST_F(BattleSceneTest, BattleSetsFillTheBlock) {
+    auto addSet = [&](const char* id) -> CBattleSetDefinition& {
+        auto& slot = data.definitions.battleSets[id];
+        slot = std::make_unique<CBattleSetDefinition>();
+        slot->id = id;
+        return *slot;
+    };
+    CBattleSetDefinition& own = addSet("自前");
+    own.country = "敵国";
+    own.kind = "野戦";
+    own.field = "草原";
+    own.turnLimit = 20;
+    own.pieceCount = 5;
+    own.retreatAllowed = true;
+    own.forceMode = 3;
+    own.displayName = "敵の前衛";
+    own.dropItem = "薬";
+    own.dropTurn = 9;
+    own.dropRate = 0.25F;
+    own.ownFormation.width = 3;
+    own.ownFormation.slots[CFormation::kColumns + 1].unit = "盗賊";
+    auto& team = data.definitions.teams["第一"];
+    team = std::make_unique<CTeamDefinition>();
+    team->id = "第一";
+    team->battleKind = "攻城";
+    auto formation = std::make_unique<CFormation>();
+    formation->width = 4;
+    formation->slots[2].unit = "雑兵";
+    team->formations["鶴翼"] = std::move(formation);
+    data.user.current.play.countries["他国"].teams["第一"].form = "鶴翼";
+    CBattleSetDefinition& byTeam = addSet("軍団戦");
+    byTeam.team = "第一";
+    CBattleSetDefinition& nobody = addSet("無主");
+    CBattleSetDefinition& unheld = addSet("宙");
+    unheld.team = "第二";
+    auto& second = data.definitions.teams["第二"];
+    second = std::make_unique<CTeamDefinition>();
+    second->id = "第二";
+    CBattleSetDefinition& kindless = addSet("無種");
+    kindless.country = "敵国";
+    (void)nobody;
+
+    CScriptEnvironment context(nullptr, nullptr);
+    data.user.current.play.turn = 4;
+    CBattleScene fromSet;
+    FillBattleFromSet(fromSet, "自前", context);
+    const BattleSetup& setup = fromSet.GetSetup();
+    EXPECT_EQ(setup.battleSet, "自前");
+    EXPECT_EQ(setup.enemyCountry, "敵国");
+    EXPECT_EQ(setup.playerCountry, "自国");
+    EXPECT_EQ(setup.battleKind, "野戦");
+    EXPECT_EQ(setup.turnLimit, 20);
+    EXPECT_EQ(setup.pieceLimit, 5);
+    EXPECT_TRUE(setup.escapable);
+    EXPECT_EQ(setup.powerMode, 3);
+    EXPECT_EQ(setup.countryName, "敵の前衛");
+    EXPECT_EQ(setup.dropItem, "薬");
+    EXPECT_EQ(setup.dropTurnLimit, 9);
+    EXPECT_EQ(setup.dropRate, 0.25F);
+    EXPECT_EQ(setup.enemyLevel, 5);
+    EXPECT_EQ(setup.slots[kFieldColumns + 4].unit, "盗賊");
+    CBattleScene fromTeam;
+    FillBattleFromSet(fromTeam, "軍団戦", context);
+    EXPECT_EQ(fromTeam.GetSetup().enemyCountry, "他国");
+    EXPECT_EQ(fromTeam.GetSetup().battleKind, "攻城");
+    EXPECT_EQ(fromTeam.GetSetup().fieldLength, 4);
+    EXPECT_EQ(fromTeam.GetSetup().slots[5].unit, "雑兵");
+    // Without a kind of the set or team, the country's; none at all faults.
+    data.definitions.countries["敵国"]->battleKind = "";
+    CBattleScene faulty;
+    EXPECT_EQ(BoxCodes([&] { FillBattleFromSet(faulty, "無主", context); }), "40227-184");
+    EXPECT_EQ(BoxCodes([&] { FillBattleFromSet(faulty, "宙", context); }), "40227-180");
+    EXPECT_EQ(BoxCodes([&] { FillBattleFromSet(faulty, "無種", context); }), "40227-211");
+    data.definitions.countries["敵国"]->battleKind = "籠城";
+    FillBattleFromSet(faulty, "無種", context);
+    EXPECT_EQ(faulty.GetSetup().battleKind, "籠城");
 }
 
 } // namespace
