@@ -33,6 +33,8 @@
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
+#include "BattleRun.h"
+#include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
@@ -332,7 +334,9 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         InstallGameSubsystem();
         InstallMapScene();
     }
+    if (options.game) InstallBattleScenes();
     CStage* stage = gameTitle             ? new CTitleScene(true)
+                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
@@ -383,6 +387,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         run.Shoot();
     }
     EndEventRun();
+    if (!options.battle.empty()) FinishBattleRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);
     SetSceneTraceSink(nullptr);

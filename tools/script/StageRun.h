@@ -18,5 +18,9 @@ struct CStageRunOptions {
     // Print the scenes' mode changes, requests, decor commands and files
     // written.
     bool trace = false;
+    // With game: run SCRIPT as the battle script of this battle set, over a
+    // stand-in caller, its generators seeded with `seed` (BattleRun.h).
+    std::string battle;
+    uint32_t seed = 0;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -338,7 +338,8 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]]]\n"
+                 "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
@@ -359,6 +360,8 @@ void PrintUsage(FILE* out) {
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
                  "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
+                 "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
+                 "  --seed N       with --battle: the battle's seed (default 0)\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
                  static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
@@ -435,7 +438,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
-            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event")
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
+            arg != "--battle" && arg != "--seed")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -461,8 +465,8 @@ int main(int argc, char** argv) {
             options.inputFile = value;
         } else if (arg == "--dump") {
             dumpFile = value;
-        } else if (arg == "--event") {
-            if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
+            arg != "--battle" && arg != "--seed")
         } else {
             options.call = value;
         }
@@ -470,7 +474,8 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
-    if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
+            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
+            arg != "--battle" && arg != "--seed")
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;

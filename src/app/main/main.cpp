@@ -4,6 +4,7 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/control/CAdvLayer.h"
+#include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
 #include "game/scenes/map/CMapScene.h"
@@ -24,5 +25,6 @@ int main() {
     InstallGameScenes();
     InstallAdvLayer();
     InstallMapScene();
+    InstallBattleScenes();
     return RunProgramEntry();
 }

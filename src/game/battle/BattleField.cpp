@@ -351,7 +351,6 @@ bool CBattle::KnockBack(const std::string& pieceId, bool attackerSide, const std
 
 // ---- ranges
 
-namespace {
 bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool player, CFieldPoint& cell) {
     if (point.relative) {
         cell.column = player ? x + point.x : x - point.x;
@@ -362,7 +361,6 @@ bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool pl
     }
     return cell.column >= 0 && cell.column <= 5 && cell.row >= 0 && cell.row <= 2;
 }
-} // namespace
 
 void CBattle::ComputeSelectRange(const CTechDefinition& tech, int32_t x, int32_t y, bool player,
                                  std::vector<CFieldPoint>& cells) const {

@@ -3,6 +3,7 @@
 #include "game/battle/CBattlePiece.h"
 #include "game/battle/CBattleSceneLink.h"
 #include "game/campaign/CPlayData.h"
+#include "game/defs/TechDefinitions.h"
 
 #include <array>
 #include <cstdint>
@@ -49,6 +50,11 @@ struct COrderEntry {
     int32_t wait = 0;
     int32_t position = 0;
 };
+
+// The on-screen cell (columns 0..5, rows 0..2) a range entry names from the
+// origin (x, y) for a side (true: the left side, whose relative entries
+// point right); false when it falls off the screen.
+bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool player, CFieldPoint& cell);
 
 // Where a battle's generators start: one seed per battle, taken at Setup.
 using BattleSeedSource = uint32_t (*)();

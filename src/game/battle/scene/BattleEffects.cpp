@@ -1,0 +1,573 @@
+// The effects the battle script hands the scene: each resolved by its kind,
+// attacks and heals through the script's formula functions, and reported to
+// the "Effector" decor.
+#include "game/battle/scene/CBattleScene.h"
+
+#include "core/Saturate.h"
+#include "game/api/GameDataContext.h"
+#include "game/battle/BattleErrors.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "script/runtime/CScriptProgram.h"
+#include "script/value/CScriptStruct.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kHateLimit = 99999999.0;
+
+// Modifier slots by the effect name they hold.
+enum : size_t {
+    kDealt = 6, kAttributeDealt = 7, kCriticalDealt = 8, kAccumulatedHate = 9, kVolatileHate = 10, kTaken = 11,
+    kAttributeTaken = 12, kCriticalTaken = 13, kHealing = 14, kDelayDealt = 18, kCriticalDelayDealt = 19,
+    kBraveEarned = 21,
+};
+
+double M(const std::array<CBattleParamModifier, kModCountAll>& blocks, size_t index, double x) {
+    return CBattleParamModifier::Apply(x, blocks[index]);
+}
+
+int32_t Trunc(double value) {
+    if (std::isnan(value)) return 0;
+    return SaturateToInt32(static_cast<int64_t>(std::clamp(value, -9.0e18, 9.0e18)));
+}
+
+int32_t ClampHate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 99999999)); }
+
+// A member of a formula's result, converted as the scene reads it.
+const CVariant* Member(const CScriptStruct& result, const char* name) {
+    const CTypedVariable* member = result.Find(name);
+    return member ? &member->GetValue() : nullptr;
+}
+
+double ReadNumber(const CScriptStruct& result, const char* name, double fallback = 0.0) {
+    const CVariant* value = Member(result, name);
+    if (!value) return fallback;
+    if (value->IsInt()) return value->GetInt();
+    if (value->IsFloat() || value->GetCode() == kTypePercent) return value->GetFloat();
+    return fallback;
+}
+
+bool ReadFlag(const CScriptStruct& result, const char* name) {
+    const CVariant* value = Member(result, name);
+    return value && value->GetBool();
+}
+
+std::string ReadText(const CScriptStruct& result, const char* name) {
+    const CVariant* value = Member(result, name);
+    return value ? value->GetString() : std::string();
+}
+
+// A value for a member declared as `declared`: numbers follow the declared
+// numeric type, anything else is stored as given.
+void SetMember(CScriptStruct& value, const std::string& name, const CVariant& given) {
+    CTypedVariable& member = value.FindOrAdd(name);
+    const int32_t code = member.GetType().GetCode();
+    CVariant converted = given;
+    if (code == kTypeInt && given.IsFloat()) converted.SetInt(Trunc(given.GetFloat()));
+    else if (code == kTypeFloat && given.IsInt()) converted.SetFloat(given.GetInt());
+    if (code == kTypeEmpty || !FitsDeclaredType(member.GetType(), converted)) member.Set(converted.GetType(), converted);
+    else member.Value() = converted;
+}
+
+CVariant IntValue(int32_t n) {
+    CVariant value;
+    value.SetInt(n);
+    return value;
+}
+CVariant FloatValue(double x) {
+    CVariant value;
+    value.SetFloat(x);
+    return value;
+}
+CVariant TextValue(const std::string& text) {
+    CVariant value;
+    value.SetString(text);
+    return value;
+}
+CVariant CommandValue(const CCommand& command) {
+    CVariant value;
+    value.SetCommand(command);
+    return value;
+}
+
+bool IsAilment(const std::string& state) {
+    for (const char* id : {"毒", "猛毒", "麻痺", "呪い", "呪怨", "封印"}) {
+        if (state == id) return true;
+    }
+    return false;
+}
+} // namespace
+
+// ---- formulas
+
+bool CBattleScene::CallFormula(const std::string& name, const std::vector<CVariant>& arguments, CVariant& result) {
+    CScriptProgram* program = GetProgramTable().Find(GetScriptPath());
+    if (!program) return false;
+    const CCodeBlock* function = program->GlobalClass().FindFunction(name);
+    if (!function) function = program->GlobalClass().FindMethod(name);
+    if (!function) return false;
+    // The formulas take their arguments by position: each is named after
+    // the parameter in its place.
+    CCommand call(name);
+    const auto& parameters = function->GetParameters();
+    for (size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) call.AddParam(parameters[i]->name, arguments[i]);
+    return CallSceneFunctionWithResult(call, result);
+}
+
+CVariant CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly) {
+    CScriptStruct members;
+    if (CScriptProgram* program = GetProgramTable().Find(GetScriptPath())) {
+        if (CScriptClass* declared = program->FindClassType("SSystem_Piece")) members = declared->Members();
+    }
+    const auto& blocks = m_battle.GetModifiers(piece);
+    SetMember(members, "id", TextValue(piece.id));
+    if (!healerOnly) SetMember(members, "attribute", TextValue(piece.attribute));
+    SetMember(members, "power_now", IntValue(piece.powerNow));
+    SetMember(members, "power_max", IntValue(piece.powerMax));
+    SetMember(members, "attack", FloatValue(std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0)));
+    if (!healerOnly) {
+        SetMember(members, "defense", FloatValue(std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0)));
+        SetMember(members, "speed", FloatValue(std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0)));
+        SetMember(members, "critical", FloatValue(std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0)));
+        SetMember(members, "volatile_hate", FloatValue(std::clamp<double>(piece.volatileHate, 0.0, kHateLimit)));
+        SetMember(members, "accumlate_hate", FloatValue(std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit)));
+    }
+    CVariant value;
+    value.SetStruct("SSystem_Piece", members);
+    return value;
+}
+
+// ---- dispatch
+
+void CBattleScene::ApplyBattleEffect(const CCommand& effect) {
+    const std::string& kind = effect.GetName();
+    if (kind == "Attack") return ApplyAttackEffect(effect);
+    if (kind == "Damage") return;
+    if (kind == "Healing") return ApplyHealing(effect, false);
+    if (kind == "Kill") return ApplyKillEffect(effect);
+    if (kind == "Revive") return ApplyReviveEffect(effect);
+    if (kind == "StateSet") return ApplyStateSetEffect(effect);
+    if (kind == "StateRemove") return ApplyStateRemoveEffect(effect);
+    if (kind == "PreparingCancel") return ApplyPreparingCancelEffect(effect);
+    if (kind == "Delay") return ApplyDelayEffect(effect);
+    if (kind == "BraveAdd" || kind == "BraveSub") {
+        bool left = true;
+        int32_t point = 0, subPoint = 0;
+        GetParams(effect, {ParamBool("left", left), ParamInt("point", point), ParamInt("sub_point", subPoint), ParamEnd()});
+        return;
+    }
+    if (kind == "BraveBallBorn") return ApplyBraveBallBornEffect(effect);
+    if (kind == "順番入れ替え") return ApplyOrderSwapEffect(effect);
+    if (kind == "DirectAction") return ApplyDirectActionEffect(effect);
+    BattleFault(kBattleEffectSource, 45, "unknown battle effect " + kind);
+}
+
+void CBattleScene::ApplySelfHealing(const CCommand& effect) { ApplyHealing(effect, true); }
+
+// ---- attack
+
+AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiece& attacker, CBattlePiece& target,
+                                          const std::string& attribute, const CCommand& option) {
+    const double targetRatio = target.powerMax != 0 ? static_cast<double>(target.powerNow) / target.powerMax : 0.0;
+    m_battle.opponentPowerRatio = static_cast<float>(targetRatio);
+    attacker.forceRecompute = true;
+    (void)m_battle.GetModifiers(attacker);
+    (void)m_battle.GetModifiers(target);
+    int32_t luck = attacker.critical;
+    if (targetRatio >= 1.0 && m_battle.HasTrait(attacker, "敵１００％時運＋４", false)) luck = SaturateToInt32(int64_t{luck} + 20);
+    const CVariant attackerValue = PieceValue(attacker, luck, false);
+    const CVariant targetValue = PieceValue(target, target.critical, false);
+
+    CVariant result;
+    if (!CallFormula("SystemCallBack_GetAttackResult",
+                     {TextValue(techId), attackerValue, targetValue, TextValue(attribute), CommandValue(option)}, result)) {
+        BattleFault(kBattleEffectSource, 123, "the battle script has no SystemCallBack_GetAttackResult");
+    }
+    const CScriptStruct* answer = result.GetCode() == kTypeStruct ? result.GetStruct() : nullptr;
+    if (!answer || result.GetType().ClassName() != "SSystem_AttackResult") {
+        BattleFault(kBattleEffectSource, 125, "SystemCallBack_GetAttackResult gave no SSystem_AttackResult");
+    }
+    AttackOutcome outcome;
+    double d = ReadNumber(*answer, "damage");
+    outcome.critical = ReadFlag(*answer, "critical");
+    outcome.attributeRate = ReadNumber(*answer, "attribute_rate", 1.0);
+    const std::string knockback = ReadText(*answer, "knockback");
+    const double braveRate = ReadNumber(*answer, "brave_rate", 1.0);
+    const int32_t offenceVolatile = Trunc(ReadNumber(*answer, "offence_volatile_hate"));
+    const int32_t offenceAccumulated = Trunc(ReadNumber(*answer, "offence_accumlate_hate"));
+    const int32_t defenseVolatile = Trunc(ReadNumber(*answer, "defense_volatile_hate"));
+
+    auto visual = [this](const char* id) {
+        CCommand report("OnBattleEffect_StateSet");
+        report.AddStringParam("piece", "");
+        report.AddStringParam("id", id);
+        report.AddBoolParam("visualonly", true);
+        SendEffectorCommand(report);
+    };
+    if (!knockback.empty()) {
+        visual("強制移動");
+        if (!m_battle.KnockBack(target.id, attacker.side, knockback)) {
+            d *= 1.1;
+            visual("衝突ダメージ");
+        }
+    }
+    if (m_battle.HasTrait(attacker, "バーサーク", false)) d *= 2;
+    if (outcome.critical) {
+        static const char* const kCriticalStates[][2] = {
+            {"会心与麻痺", "麻痺"}, {"会心与呪い", "呪い"}, {"会心与毒", "毒"}, {"会心与封印", "封印"}};
+        for (const auto& [trait, state] : kCriticalStates) {
+            if (!m_battle.HasTrait(attacker, trait, false)) continue;
+            CCommand set("Effect_StateSet");
+            set.AddStringParam("piece", target.id);
+            set.AddStringParam("id", state);
+            set.AddStringParam("name", m_battle.GetTraitSource(attacker.id, trait));
+            ApplyStateSetEffect(set);
+        }
+    }
+    const std::string attackKind = HasGameData() && GetGameData().GetDefinitions().techs.count(techId)
+                                       ? GetGameData().GetDefinitions().GetTech(techId).techKind
+                                       : std::string();
+    const auto& dealt = m_battle.GetAttributeModifiers(attacker, attackKind);
+    const auto& taken = m_battle.GetAttributeModifiers(target, attackKind);
+    d = M(dealt, kDealt, d);
+    d = M(dealt, kAttributeDealt, d);
+    if (outcome.critical) d = M(dealt, kCriticalDealt, d);
+    if (outcome.attributeRate > 1.001) {
+        d = M(dealt, kAttributeDealt, d);
+        d = M(taken, kAttributeTaken, d);
+    }
+    if (outcome.critical) d = M(taken, kCriticalTaken, d);
+    d = M(taken, kTaken, d);
+    d = M(taken, kAttributeTaken, d);
+    if (m_battle.HasTrait(attacker, "与ダメージ＋１０００", false)) d += 1000;
+    if (m_battle.HasTrait(attacker, "与ダメージ２倍", false)) d *= 2;
+    if (m_battle.HasTrait(target, "バーサーク", false)) d *= 2;
+    if (m_battle.HasTrait(target, "被ダメージ２倍", false)) d *= 2;
+    if (outcome.critical && d > 0 && m_battle.HasTrait(target, "会心ダメ０", false)) d = 0;
+    d = std::isnan(d) ? 0.0 : std::clamp(d, 0.0, 99999999.0);
+
+    bool nullified = false;
+    const auto has = [&](const char* trait) { return m_battle.HasTrait(target, trait, false); };
+    // Each reduction is tried only while damage remains.
+    if (d > 0 && d <= 1000 && has("被ダメージ－１０００")) d -= 1000;
+    if (d > 0 && d <= 2000 && has("被ダメージ－２０００")) d -= 2000;
+    if (d > 0 && has("被ダメージ０")) {
+        d = 0;
+        nullified = true;
+    }
+    if (!nullified) {
+        if (d > 0 && has("被ダメージ半")) d *= 0.5;
+        if (d > 0 && d <= 1000 && has("被ダメージ－１０００")) d -= 1000;
+        if (d > 0 && has("被ダメージ－２０００")) d -= 2000;
+        if (d > 0 && has("被ダメージ－１０００")) d -= 1000;
+        if (d < 0) d = 0;
+        if (d > 0) {
+            int32_t n = Trunc(M(dealt, kDelayDealt, 0.0));
+            if (outcome.critical) n = Trunc(M(dealt, kCriticalDelayDealt, n));
+            if (n != 0) {
+                m_battle.AddPieceWait(target.id, n);
+                CCommand report("OnBattleEffect_Delay");
+                report.AddStringParam("piece", target.id);
+                report.AddIntParam("add", n);
+                SendEffectorCommand(report);
+            }
+            outcome.cancelPreparation = m_battle.HasTrait(attacker, "準備解除", false);
+        }
+    }
+    outcome.damage = Trunc(d);
+
+    CVariant brave;
+    if (!CallFormula("SystemCallBack_GetBrave", {IntValue(outcome.damage)}, brave)) {
+        BattleFault(kBattleEffectSource, 346, "the battle script has no SystemCallBack_GetBrave");
+    }
+    if (!brave.IsInt()) BattleFault(kBattleEffectSource, 348, "SystemCallBack_GetBrave gave no int");
+    int32_t b = Trunc(brave.GetInt() * braveRate);
+    const auto& attackerBlocks = m_battle.GetModifiers(attacker);
+    if (b >= 0) b = Trunc(M(attackerBlocks, kBraveEarned, b));
+    outcome.brave = b;
+    outcome.attackerVolatileGain = Trunc(M(attackerBlocks, kVolatileHate, offenceVolatile));
+    outcome.attackerAccumulatedGain = Trunc(M(attackerBlocks, kAccumulatedHate, offenceAccumulated));
+    outcome.targetVolatileLoss = defenseVolatile;
+    return outcome;
+}
+
+void CBattleScene::CancelPreparation(CBattlePiece& piece) {
+    if (piece.preparedBrave >= 1) {
+        m_battle.AddBrave(piece.side, piece.preparedBrave);
+        CCommand back("AddBrave");
+        back.AddBoolParam("player", piece.side);
+        back.AddIntParam("point", piece.preparedBrave);
+        SendEffectorCommand(back);
+    }
+    piece.preparing = false;
+    CCommand report("OnBattleEffect_PreparingCancel");
+    report.AddStringParam("piece", piece.id);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyAttackEffect(const CCommand& effect) {
+    std::string attribute;
+    CCommand option;
+    GetParams(effect, {ParamString("attribute", attribute), ParamCommand("option", option), ParamEnd()});
+    CBattlePiece& attacker = m_battle.GetPiece(m_battle.GetActingPieceId());
+    CBattlePiece& target = m_battle.GetPiece(m_effectTarget);
+    if (m_battle.HasTrait(attacker, "会心確定", false)) option.AddBoolParam("force_critical", true);
+    const AttackOutcome outcome = ResolveAttack(m_currentTech, attacker, target, attribute, option);
+    const int32_t damage = outcome.damage;
+
+    (void)CheckMedalFirstAttack(damage, attacker);
+    (void)CheckMedalOverKill(target.id, damage, attacker);
+    (void)CheckMedalFinish(target.id, damage, m_currentTech, attacker);
+    AddDamageTaken(damage, target);
+    AddDamageDealt(damage, attacker);
+    target.powerNow = static_cast<int32_t>(std::clamp<int64_t>(int64_t{target.powerNow} - damage, 0, target.powerMax));
+
+    if (attacker.side && damage >= 10000) {
+        CCommand trophy("OnBattleEffect_CheckTrophy");
+        trophy.AddStringParam("type", "破壊者");
+        trophy.AddStringParam("piece", attacker.id);
+        SendEffectorCommand(trophy);
+    }
+    target.purgeCritical = false;
+    const CDefinitionDatabase& definitions = m_battle.Definitions();
+    const auto tech = definitions.techs.find(m_currentTech);
+    if (target.powerNow <= 0 && tech != definitions.techs.end() && tech->second && tech->second->heroTech >= 1) {
+        const auto unit = definitions.units.find(target.ShownUnit());
+        if (unit != definitions.units.end() && unit->second) target.purgeCritical = unit->second->purge;
+    }
+    int32_t n = outcome.brave;
+    bool side = m_battle.GetActingSide();
+    if (n < 0) {
+        n = n == INT32_MIN ? INT32_MAX : -n;
+        side = !side;
+    }
+    m_battle.AddBraveBall(side, n);
+    attacker.volatileHate = ClampHate(int64_t{attacker.volatileHate} + outcome.attackerVolatileGain);
+    attacker.accumulatedHate = ClampHate(int64_t{attacker.accumulatedHate} + outcome.attackerAccumulatedGain);
+    target.volatileHate = ClampHate(int64_t{target.volatileHate} - outcome.targetVolatileLoss);
+    if (target.preparing && (outcome.critical || outcome.cancelPreparation)) CancelPreparation(target);
+    if (CPlayData* play = m_battle.GetPlayData()) play->maxDamage = std::max(play->maxDamage, damage);
+
+    CCommand report("OnBattleEffect_Damage");
+    report.AddStringParam("piece", target.id);
+    report.AddIntParam("damage", damage);
+    report.AddBoolParam("critical", outcome.critical);
+    report.AddBoolParam("purge_critical", target.purgeCritical);
+    report.AddFloatParam("attribute_rate", static_cast<float>(outcome.attributeRate));
+    report.AddBoolParam("brave_left", side);
+    report.AddIntParam("brave_ball", n);
+    report.AddCommandParam("option", option);
+    SendEffectorCommand(report);
+}
+
+// ---- healing
+
+void CBattleScene::ApplyHealing(const CCommand& effect, bool self) {
+    std::string pieceId = m_effectTarget;
+    CVariant add;
+    float rate = 1.0F;
+    bool visible = true;
+    GetParams(effect, {ParamString("piece", pieceId), ParamValue("add", add), ParamFloat("rate", rate),
+                       ParamBool("visible", visible), ParamEnd()});
+    CBattlePiece& healed = m_battle.GetPiece(pieceId);
+    double amount = 0.0;
+    if (add.IsInt()) amount = add.GetInt();
+    else if (add.GetCode() == kTypePercent) amount = healed.powerMax * add.GetFloat() * 0.01;
+    else BattleFault(kBattleEffectSource, self ? 692 : 567, "a Healing effect needs add as an int or a percent");
+    CBattlePiece* healer = m_battle.FindPiece(m_battle.GetActingPieceId());
+    if (amount == 0) {
+        if (!healer) BattleFault(kBattleEffectSource, self ? 692 : 567, "a Healing effect by the formula needs an acting piece");
+        CScriptStruct none;
+        CVariant empty;
+        empty.SetStruct("SSystem_Piece", none);
+        CCommand option;
+        option.AddFloatParam("rate", rate);
+        option.AddBoolParam("max_base", false);
+        CVariant result;
+        if (!CallFormula("SystemCallBack_GetHealingResult",
+                         {TextValue(m_currentTech), PieceValue(*healer, healer->critical, true), empty,
+                          CommandValue(option)},
+                         result)) {
+            BattleFault(kBattleEffectSource, self ? 732 : 607, "the battle script has no SystemCallBack_GetHealingResult");
+        }
+        const CScriptStruct* answer = result.GetCode() == kTypeStruct ? result.GetStruct() : nullptr;
+        if (!answer || result.GetType().ClassName() != "SSystem_HealingResult") {
+            BattleFault(kBattleEffectSource, self ? 734 : 609,
+                        "SystemCallBack_GetHealingResult gave no SSystem_HealingResult");
+        }
+        amount = std::trunc(ReadNumber(*answer, "heal"));
+    }
+    amount = M(m_battle.GetModifiers(healed), kHealing, amount);
+    if (std::isnan(amount)) amount = 0;
+    if (m_battle.HasTrait(healed, "回復ディレイ－５", false)) {
+        m_battle.AddPieceWait(healed.id, -5);
+        CCommand report("OnBattleEffect_Delay");
+        report.AddStringParam("piece", healed.id);
+        report.AddIntParam("add", -5);
+        SendEffectorCommand(report);
+    }
+    if (m_battle.HasTrait(healed, "回復異常解除", false)) {
+        m_battle.RemoveStatesByClass(healed.id, 0, "Bad", 99);
+        CCommand report("OnBattleEffect_StateRemove");
+        report.AddStringParam("piece", healed.id);
+        report.AddStringParam("group", "Bad");
+        SendEffectorCommand(report);
+    }
+    const int32_t gain = Trunc(std::ceil(amount));
+    healed.powerNow = static_cast<int32_t>(std::clamp<int64_t>(int64_t{healed.powerNow} + gain, 0, healed.powerMax));
+    if (healer) AddHealingDone(gain, *healer);
+    if (visible) {
+        CCommand report("OnBattleEffect_Healing");
+        report.AddStringParam("piece", healed.id);
+        report.AddIntParam("add", Trunc(amount));
+        SendEffectorCommand(report);
+    }
+}
+
+// ---- the other kinds
+
+void CBattleScene::ApplyKillEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget;
+    GetParams(effect, {ParamString("piece", pieceId), ParamEnd()});
+    m_battle.GetPiece(pieceId).powerNow = 0;
+    CCommand report("OnBattleEffect_Kill");
+    report.AddStringParam("piece", pieceId);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyReviveEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget;
+    int32_t x = 0, y = 0;
+    CVariant power;
+    GetParams(effect, {ParamString("piece", pieceId), ParamInt("x", x), ParamInt("y", y), ParamValue("power", power),
+                       ParamEnd()});
+    CBattlePiece& piece = m_battle.GetPiece(pieceId);
+    if (piece.powerNow != 0) BattleFault(kBattleEffectSource, 822, "Revive of " + pieceId + ", which is not down");
+    if (x < 0 || x >= kVisibleColumns || y < 0 || y >= kFieldRows) {
+        BattleFault(kBattleEffectSource, 825, "Revive onto a cell off the field");
+    }
+    const CFieldCell& cell = m_battle.GetFieldCell(x, y);
+    if (!cell.occupant.empty() || !cell.wall.empty()) BattleFault(kBattleEffectSource, 825, "Revive onto a taken cell");
+    int32_t value = 0;
+    if (power.IsInt()) value = power.GetInt();
+    else if (power.GetCode() == kTypePercent) value = Trunc(std::ceil(piece.powerMax * power.GetFloat() * 0.01));
+    else BattleFault(kBattleEffectSource, 834, "a Revive effect needs power as an int or a percent");
+    (void)m_battle.PlacePiece(x, y, pieceId);
+    m_battle.SetPiecePower(pieceId, value);
+    CCommand report("OnBattleEffect_Revive");
+    report.AddStringParam("piece", pieceId);
+    report.AddIntParam("power", value);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyStateSetEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget, stateId, name;
+    GetParams(effect, {ParamString("piece", pieceId), ParamString("id", stateId), ParamString("name", name), ParamEnd()});
+    CBattlePiece& piece = m_battle.GetPiece(pieceId);
+    const auto is = [&](std::initializer_list<const char*> ids) {
+        for (const char* id : ids) {
+            if (stateId == id) return true;
+        }
+        return false;
+    };
+    const struct {
+        bool applies;
+        const char* trait;
+    } checks[] = {
+        {is({"呪い"}), "呪い回避"},
+        {is({"封印"}), "封印回避"},
+        {is({"麻痺"}), "麻痺回避"},
+        {is({"毒", "猛毒"}), "毒回避"},
+        {is({"毒", "猛毒", "麻痺"}), "麻痺毒回避"},
+        {is({"呪い", "呪怨", "封印"}), "呪縛回避"},
+        {IsAilment(stateId), "状態異常回避"},
+        {true, "状態異常弱体回避"},
+    };
+    const char* avoided = nullptr;
+    for (const auto& check : checks) {
+        if (check.applies && m_battle.HasTrait(piece, check.trait, false)) avoided = check.trait;
+    }
+    CCommand report("OnBattleEffect_StateSet");
+    report.AddStringParam("piece", pieceId);
+    if (avoided) {
+        report.AddStringParam("id", avoided);
+        report.AddBoolParam("visualonly", true);
+        SendEffectorCommand(report);
+        return;
+    }
+    m_battle.AddState(0, pieceId, stateId, m_battle.GetActingPieceId(), "", name.empty() ? m_currentTech : name);
+    report.AddStringParam("id", m_battle.Definitions().GetBattleState(stateId).id);
+    SendEffectorCommand(report);
+    if (!piece.side && IsAilment(stateId)) (void)CheckMedalConfusion(1);
+}
+
+void CBattleScene::ApplyStateRemoveEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget, id, kind, group;
+    int32_t level = -1;
+    GetParams(effect, {ParamString("piece", pieceId), ParamString("id", id), ParamString("kind", kind),
+                       ParamString("group", group), ParamInt("level", level), ParamEnd()});
+    (void)m_battle.GetPiece(pieceId);
+    if (!id.empty()) m_battle.RemoveStateById(pieceId, 0, id);
+    if (!kind.empty()) m_battle.RemoveStateByKind(pieceId, 0, kind);
+    if (level >= 0 || !group.empty()) m_battle.RemoveStatesByClass(pieceId, 0, group, level);
+    CCommand report("OnBattleEffect_StateRemove");
+    report.AddStringParam("piece", pieceId);
+    report.AddStringParam("id", id);
+    report.AddStringParam("kind", kind);
+    report.AddStringParam("group", group);
+    report.AddIntParam("level", level);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyPreparingCancelEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget;
+    GetParams(effect, {ParamString("piece", pieceId), ParamEnd()});
+    CBattlePiece& piece = m_battle.GetPiece(pieceId);
+    if (piece.preparing) CancelPreparation(piece);
+}
+
+void CBattleScene::ApplyDelayEffect(const CCommand& effect) {
+    std::string pieceId = m_effectTarget;
+    float rate = 100.0F;
+    int32_t add = 0;
+    GetParams(effect, {ParamString("piece", pieceId), ParamPercent("rate", rate), ParamInt("add", add), ParamEnd()});
+    CBattlePiece& piece = m_battle.GetPiece(pieceId);
+    if (add == 0 && rate == 100.0F) return;
+    const double wait = std::trunc(piece.wait * static_cast<double>(rate) * 0.01 + add);
+    piece.wait = static_cast<int32_t>(std::isnan(wait) ? 0.0 : std::clamp(wait, -1.0, 10000.0));
+    CCommand report("OnBattleEffect_Delay");
+    report.AddStringParam("piece", pieceId);
+    report.AddIntParam("add", add);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyBraveBallBornEffect(const CCommand& effect) {
+    bool left = true;
+    int32_t num = 0;
+    GetParams(effect, {ParamBool("left", left), ParamInt("num", num), ParamEnd()});
+    m_battle.AddBraveBall(left, num);
+    CCommand report("OnBattleEffect_BraveBallBorn");
+    report.AddBoolParam("left", left);
+    report.AddIntParam("num", num);
+    SendEffectorCommand(report);
+}
+
+void CBattleScene::ApplyOrderSwapEffect(const CCommand& effect) {
+    bool left = true;
+    GetParams(effect, {ParamBool("left", left), ParamEnd()});
+    // The battle's own generator, so one battle seed replays the shuffle.
+    for (const auto& [id, piece] : m_battle.GetPieces()) {
+        piece->wait = static_cast<int32_t>(m_orderRandom.Next() % 50) + (piece->side != left ? 50 : 0);
+    }
+}
+
+void CBattleScene::ApplyDirectActionEffect(const CCommand&) {
+    CBattlePiece& target = m_battle.GetPiece(m_effectTarget);
+    target.wait = 0;
+    const std::string acting = m_battle.GetActingPieceId();
+    if (target.id == acting) m_battle.AddState(0, target.id, "１回ディレイ０", acting, "", m_currentTech);
+    CCommand report("OnBattleEffect_DirectAction");
+    report.AddStringParam("piece", target.id);
+    SendEffectorCommand(report);
+}

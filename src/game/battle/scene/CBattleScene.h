@@ -1,0 +1,264 @@
+#pragma once
+#include "core/CRandom.h"
+#include "game/battle/CBattle.h"
+#include "game/battle/CBattleSceneLink.h"
+#include "game/scenes/BattleEntry.h"
+#include "game/scenes/CGameScene.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CImage;
+class CPlayRecord;
+struct CListSortState;
+struct CUnitDefinition;
+struct CUnitState;
+
+// Source-file number of the effect resolution's faults (the scene's own are
+// kBattleSceneSource).
+constexpr int kBattleEffectSource = 40221;
+
+// What an attack comes to once the script's formulas and the pieces' traits
+// and modifiers have had their say.
+struct AttackOutcome {
+    int32_t damage = 0;
+    bool critical = false;
+    double attributeRate = 1.0;
+    int32_t brave = 0; // negative: balls for the other side
+    int32_t attackerVolatileGain = 0;
+    int32_t attackerAccumulatedGain = 0;
+    int32_t targetVolatileLoss = 0;
+    bool cancelPreparation = false;
+};
+
+// One unit's deeds in this battle. Sums are 64-bit and read saturated.
+struct PieceStats {
+    int64_t dealt = 0;
+    int64_t healing = 0;
+    int64_t destroys = 0;
+    int64_t supports = 0;
+    bool down = false;
+    int64_t taken = 0;
+};
+
+struct MedalProgress {
+    int64_t areaSum = 0;
+    int64_t areaBest = 0;
+    std::string areaUnit;
+    int32_t firstAttack = -1; // -1 undecided, 0 the player's side, 1 the enemy's
+    std::string firstAttacker;
+    int32_t overkillThreshold = 0;
+    std::string overkillUnit;
+    int64_t confusion = 0;
+    std::string braveFinishUnit;
+    std::string heroFinishUnit;
+    std::map<std::string, PieceStats> stats; // by unit id
+    std::map<std::string, bool> won;
+};
+
+// An action a piece will take when its wait runs out.
+struct ReservedAction {
+    int32_t wait = 0;
+    std::string tech;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The scene that fights one battle over "ZELSysGame/Script/Battle.txt": it
+// owns the model and its set-up block, keeps the play as it was for a retry,
+// resolves the script's effects through the script's formulas, answers its
+// requests, keeps the statistics and medals and fills the stand-by list.
+// The modes of the turn cycle are laid over it.
+class CBattleScene : public CGameScene, public CBattleSceneLink, public CBattleEntry {
+public:
+    static constexpr int32_t kSceneKind = 2;
+    static constexpr int32_t kStartMode = 100, kSetupMode = 101, kWaitMode = 113;
+
+    // Over the game's battle script unless told another (the script runner).
+    explicit CBattleScene(const CPath& script = CPath("ZELSysGame\\Script\\Battle.txt"));
+    ~CBattleScene() override;
+    CStageBase* Clone() const override;
+
+    // ---- the entry its starter sees
+    BattleSetup& GetSetup() override { return m_setup; }
+    void SetupTeamFormation(bool playerSide, const std::string& country, const std::string& team,
+                            const std::string& formation, int32_t level, CScriptEnvironment& context) override;
+    void FillFormationSlots(bool playerSide, const CFormation& formation, int32_t level,
+                            CScriptEnvironment& context) override;
+    void SetOldScreen(std::unique_ptr<CImage> picture) override;
+    CStage& GetStage() override { return *this; }
+
+    // ---- the scene
+    int32_t GetSceneKind() const override { return kSceneKind; }
+    // The module, the speed, the retry copy and the battle come before the
+    // stage start, so the script's Main already sees the battle.
+    void Enter(CStageManager& manager) override;
+    void Start() override;
+    void ResetState() override;
+    void UpdateFrame(uint32_t elapsedMs) override;
+    void OnChildResult(const std::string& result) override;
+    void ExecuteSystemOrder(const CCommand& order) override;
+    int32_t HandleInput(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // (Re)builds the battle from the campaign: Start and "RetryData".
+    void SetupBattle();
+    // The battle's own requests; false for those the base answers.
+    bool HandleRequest(const CCommand& request);
+
+    // ---- speed
+    void ClampBattleSpeed();
+    void ReloadBattleSpeed();
+    double GetEffectiveSpeed() const { return m_effectiveSpeed; }
+    double GetConfiguredSpeed() const { return m_configuredSpeed; }
+    bool IsSpeedUpActive() const { return m_speedUp; }
+    void SetEffectiveSpeed(double speed) { m_effectiveSpeed = speed; }
+    void SetSpeedUpActive(bool active) { m_speedUp = active; }
+
+    // ---- the model's scene interface
+    const CBattleSetupBlock& GetBattleSetup() const override { return m_setup; }
+    void RunFieldCommand(const CCommand& command) override;
+    void SendEffectorCommand(const CCommand& command) override;
+    void AddUnitStats(const std::string& unitId) override;
+    void ChooseCommand(const std::string& command) override;
+    void ChooseTarget(int32_t column, int32_t row) override;
+
+    // ---- effects
+    void ApplyBattleEffect(const CCommand& effect);
+    void ApplySelfHealing(const CCommand& effect);
+    AttackOutcome ResolveAttack(const std::string& techId, CBattlePiece& attacker, CBattlePiece& target,
+                                const std::string& attribute, const CCommand& option);
+
+    // ---- statistics and medals
+    void ResetMedalProgress();
+    void AddDamageDealt(int64_t damage, const CBattlePiece& piece);
+    void AddHealingDone(int64_t amount, const CBattlePiece& piece);
+    void AddDamageTaken(int64_t damage, const CBattlePiece& piece);
+    void MarkUnitDown(const std::string& unitId);
+    int32_t GetTotalAttack() const;
+    int32_t GetTotalDestroy() const;
+    int32_t GetTotalDamage() const;
+    int32_t GetTotalDied() const;
+    bool IsMedalWon(const std::string& id);
+    std::string GetMedalBonusText(const std::string& id) const;
+    int32_t GetMedalBonusNum(const std::string& id) const;
+    std::string GetMedalExistId() const { return {}; }
+    bool CheckMedalFirstAttack(int32_t damage, const CBattlePiece& attacker);
+    bool CheckMedalOverKill(const std::string& targetId, int32_t damage, const CBattlePiece& attacker);
+    bool CheckMedalFinish(const std::string& targetId, int32_t damage, const std::string& techId,
+                          const CBattlePiece& attacker);
+    bool CheckMedalConfusion(int32_t count);
+    bool CheckMedalAreaAttack(int32_t count, const std::string& unitId);
+    bool CheckMedalAce(int32_t count, const std::string& unitId);
+    bool CheckMedalReinforce(int32_t count, const std::string& unitId);
+    bool CheckMedalPeaceful();
+    bool CheckMedalPerfect();
+    bool CheckMedalFastBreak();
+    bool CheckMedalOneSide();
+    std::string GetRank() const;
+    std::string GetMvp() const;
+    double GetRateBonus() const;
+    int32_t GetMoneyBonus() const;
+    std::string GetDropItem() const;
+    // The end's bonuses: power for the living units on the field, money for
+    // those with 資金ボーナス (unless `great`); `quiet` reports nothing.
+    void GiveBonus(int32_t bonus, bool great, bool medal, bool quiet);
+    const MedalProgress& GetMedalProgress() const { return m_medals; }
+    MedalProgress& MedalProgressForChange() { return m_medals; }
+
+    // ---- stand-by list and ranges
+    void InitPieceList(const std::string& target);
+    void InitAllPieceList(const std::string& target);
+    void SortPieceList(const std::string& target, CListSortState& state);
+    int32_t CountValidStandByPieces();
+    bool IsValidStandByPiece(const std::string& pieceId);
+    void CreateSelectRange(const std::string& target, const std::string& tech, int32_t x, int32_t y, bool player,
+                           bool sample);
+    void CreateEffectRange(const std::string& target, const std::string& tech, int32_t x, int32_t y, bool player);
+    void CreateAbilityRange(const std::string& target, const std::string& ability, int32_t x, int32_t y,
+                            bool player);
+    void ReservePieceAction(const std::string& pieceId, CFieldPoint cell, const std::string& tech, int32_t wait);
+    // The battle list's sort state, kept in the play.
+    static CListSortState& BattleSortState();
+
+    // ---- the command flow's fields
+    CBattle& GetBattle() { return m_battle; }
+    const std::string& GetCurrentTech() const { return m_currentTech; }
+    void SetCurrentTech(const std::string& tech) { m_currentTech = tech; }
+    const std::string& GetEffectTarget() const { return m_effectTarget; }
+    void SetEffectTarget(const std::string& id) { m_effectTarget = id; }
+    const std::string& GetChosenCommand() const { return m_chosenCommand; }
+    CFieldPoint GetChosenTarget() const { return m_chosenTarget; }
+    const std::map<std::string, ReservedAction>& GetReservedActions() const { return m_reserved; }
+    int32_t GetReservedResult() const { return m_reservedResult; }
+    void SetReservedResult(int32_t result) { m_reservedResult = result; }
+    const CPlayRecord* GetRetryRecord() const { return m_retry.get(); }
+
+protected:
+    const CModuleMap* GetSceneModule() const override;
+    void EnterMode(int32_t mode) override { (void)mode; }
+
+private:
+    void SendToPath(const std::string& path, const CCommand& command);
+    bool CallFormula(const std::string& name, const std::vector<CVariant>& arguments, CVariant& result);
+    CVariant PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly);
+    void AwardMedal(const std::string& id);
+    PieceStats* StatsOf(const CBattlePiece& piece);
+    void ApplyAttackEffect(const CCommand& effect);
+    void ApplyHealing(const CCommand& effect, bool self);
+    void ApplyKillEffect(const CCommand& effect);
+    void ApplyReviveEffect(const CCommand& effect);
+    void ApplyStateSetEffect(const CCommand& effect);
+    void ApplyStateRemoveEffect(const CCommand& effect);
+    void ApplyPreparingCancelEffect(const CCommand& effect);
+    void ApplyDelayEffect(const CCommand& effect);
+    void ApplyBraveBallBornEffect(const CCommand& effect);
+    void ApplyOrderSwapEffect(const CCommand& effect);
+    void ApplyDirectActionEffect(const CCommand& effect);
+    void CancelPreparation(CBattlePiece& piece);
+    bool CheckCountedMedal(const char* medal, int32_t count, const std::string& unitId, bool supports);
+    void SendCellCommands(const std::string& target, const std::string& name, bool enemiesOf, bool player,
+                          const std::string& attribute);
+
+    std::unique_ptr<CImage> m_oldScreen;
+    BattleSetup m_setup;
+    CBattle m_battle;
+    std::unique_ptr<CPlayRecord> m_retry;
+    // The command flow's fields.
+    std::string m_selectedPiece;
+    bool m_formationFlags[3] = {false, false, false};
+    CFieldPoint m_formationCell{};
+    CFieldPoint m_targetCell{};
+    std::string m_summonUnit;
+    std::string m_currentTech;
+    std::vector<CFieldPoint> m_selectRange;
+    std::vector<std::string> m_effectPieces;
+    std::vector<CFieldPoint> m_effectCells;
+    std::string m_effectTarget;
+    int32_t m_eventRecord = 0;
+    int32_t m_eventTiming = 0;
+    std::string m_eventId;
+    bool m_eventFlags[2] = {false, false};
+    int32_t m_reservedResult = 0;
+    std::string m_chosenCommand;
+    CFieldPoint m_chosenTarget{};
+    // Speed.
+    double m_configuredSpeed = 1.0;
+    double m_effectiveSpeed = 1.0;
+    bool m_speedUp = false;
+    MedalProgress m_medals;
+    // The generator of the order shuffle, seeded from the battle's seed.
+    CRandom m_orderRandom;
+    std::map<std::string, ReservedAction> m_reserved;
+};
+
+// The program's battle scenes (InstallBattleScenes installs one).
+class CBattleSceneBuilder : public CBattleSceneFactory {
+public:
+    std::unique_ptr<CBattleEntry> CreateBattleScene() override;
+};
+
+// The sort labels of the stand-by list by kind and counter parity; null for
+// a kind the table lacks.
+const char* PieceSortLabel(int32_t kind, bool odd);

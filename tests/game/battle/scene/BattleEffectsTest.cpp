@@ -1,0 +1,301 @@
+#include "BattleSceneFixture.h"
+
+#include "core/KeyState.h"
+
+namespace {
+
+// What reached the "Effector" decor since the last call, without the
+// scene's name, the path and the command's "@".
+Lines EffectorLines(const Lines& trace) {
+    Lines reports;
+    const std::string prefix = "Battle send Effector @";
+    for (const std::string& line : trace) {
+        if (line.rfind(prefix, 0) == 0) reports.push_back(line.substr(prefix.size()));
+    }
+    return reports;
+}
+
+class BattleEffectsTest : public BattleSceneTest {
+protected:
+    // 剣士 (player) acts on 雑兵 at (3, 1); 盗賊 stands behind it.
+    CBattleScene& Fight() {
+        CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}, {"盗賊", 4, 1, false}});
+        CBattleTestAccess::SetActing(Battle(), "P剣士");
+        scene.SetCurrentTech("斬撃");
+        scene.SetEffectTarget("P雑兵");
+        (void)TakeTrace();
+        return scene;
+    }
+    void Send(const CCommand& effect, const char* request = "BattleEffect") {
+        CCommand order(request);
+        order.AddCommandParam("effect", effect);
+        EXPECT_TRUE(m_scene->HandleRequest(order));
+    }
+    static CCommand Attack(int32_t damage, std::initializer_list<const char*> flags = {}, const char* knockback = nullptr,
+                           float braveRate = 1.0F) {
+        CCommand option("Option");
+        option.AddIntParam("damage", damage);
+        for (const char* flag : flags) option.AddBoolParam(flag, true);
+        if (knockback) option.AddStringParam("knockback", knockback);
+        if (braveRate != 1.0F) option.AddFloatParam("brave_rate", braveRate);
+        CCommand attack("Attack");
+        attack.AddStringParam("attribute", "火");
+        attack.AddCommandParam("option", option);
+        return attack;
+    }
+};
+
+// One attack per row: the formula's damage through knockback, traits,
+// modifier blocks and reductions; the target's power and wait, the brave
+// balls, and the reports in their order.
+TEST_F(BattleEffectsTest, AttacksResolveThroughFormulaTraitsAndModifiers) {
+    struct Case {
+        const char* what;
+        std::function<void(BattleEffectsTest&)> prepare;
+        CCommand attack;
+        int32_t damage;
+        int32_t waitAdded;
+        Lines reports; // besides the final damage report
+    };
+    auto traits = [](std::vector<std::pair<const char*, const char*>> given) {
+        return [given](BattleEffectsTest& test) {
+            for (const auto& [piece, trait] : given) test.GiveTrait(piece, trait);
+        };
+    };
+    auto status = [](const char* piece, const char* kind, int32_t add, float rate) {
+        return [=](BattleEffectsTest& test) { test.GiveStatus(piece, kind, add, rate); };
+    };
+    const Case cases[] = {
+        {"plain", {}, Attack(800), 800, 0, {}},
+        {"800 against -1000 is nothing, and no delay", traits({{"P雑兵", "被ダメージ－１０００"}}), Attack(800), 0, 0, {}},
+        {"1500 against -1000 alone ends at 500", traits({{"P雑兵", "被ダメージ－１０００"}}), Attack(1500), 500, 0, {}},
+        {"with half as well: 750, then 0", traits({{"P雑兵", "被ダメージ－１０００"}, {"P雑兵", "被ダメージ半"}}),
+         Attack(1500), 0, 0, {}},
+        {"-2000 takes what -1000 left", traits({{"P雑兵", "被ダメージ－２０００"}}), Attack(5000), 3000, 0, {}},
+        {"zero damage", traits({{"P雑兵", "被ダメージ０"}}), Attack(900), 0, 0, {}},
+        {"berserk on both sides", traits({{"P剣士", "バーサーク"}, {"P雑兵", "バーサーク"}}), Attack(100), 400, 0, {}},
+        {"plus 1000, then double", traits({{"P剣士", "与ダメージ＋１０００"}, {"P剣士", "与ダメージ２倍"}}), Attack(100),
+         2200, 0, {}},
+        {"critical zero", traits({{"P雑兵", "会心ダメ０"}}), Attack(700, {"critical"}), 0, 0, {}},
+        {"taken block at half", status("P雑兵", "被ダメージ", 0, 50.0F), Attack(801), 400, 0, {}},
+        {"dealt block plus 10 and critical dealt block doubled", [](BattleEffectsTest& test) {
+             test.GiveStatus("P剣士", "与ダメージ", 10, 100.0F);
+             test.GiveStatus("P剣士", "与会心ダメージ", 0, 200.0F);
+         },
+         Attack(100, {"critical"}), 220, 0, {}},
+        {"delay dealt", status("P剣士", "与ディレイ", 7, 100.0F), Attack(300), 300, 7,
+         {"OnBattleEffect_Delay(piece=\"P雑兵\", add=7)"}},
+        {"knockback into a free cell", {}, Attack(1000, {}, "上"), 1000, 0,
+         {"OnBattleEffect_StateSet(piece=\"\", id=\"強制移動\", visualonly=true)",
+          "OnBattleEffect_KnockBack(piece=\"P雑兵\", x=3, y=0, ox=3, oy=1, direc=1, put=true)"}},
+        {"knockback into 盗賊 collides: × 1.1", {}, Attack(1000, {}, "右"), 1100, 0,
+         {"OnBattleEffect_StateSet(piece=\"\", id=\"強制移動\", visualonly=true)",
+          "OnBattleEffect_KnockBack(piece=\"P雑兵\", x=4, y=1, ox=3, oy=1, direc=2, put=false)",
+          "OnBattleEffect_StateSet(piece=\"\", id=\"衝突ダメージ\", visualonly=true)"}},
+        {"a critical with 会心与毒 poisons first", [](BattleEffectsTest& test) {
+             test.DefineState("毒", StatusEffect("防", -1));
+             test.GiveTrait("P剣士", "会心与毒");
+         },
+         Attack(200, {"critical"}), 200, 0, {"OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"毒\")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fight();
+        if (c.prepare) c.prepare(*this);
+        CBattlePiece& target = Battle().GetPiece("P雑兵");
+        const int32_t wait = target.wait;
+        const int32_t power = target.powerNow;
+        Send(c.attack);
+        Lines reports = EffectorLines(TakeTrace());
+        ASSERT_FALSE(reports.empty());
+        const std::string last = reports.back();
+        reports.pop_back();
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_NE(last.find("OnBattleEffect_Damage(piece=\"P雑兵\", damage=" + std::to_string(c.damage) + ","),
+                  std::string::npos)
+            << last;
+        EXPECT_EQ(target.powerNow, std::max(0, power - c.damage));
+        EXPECT_EQ(target.wait - wait, c.waitAdded);
+        manager.Stop();
+    }
+}
+
+// What the formula saw and what the scene did with the rest of its answer:
+// the attacker's luck + 20 against a whole target with 敵１００％時運＋４, the
+// brave of damage / 100 as balls of the acting side, or of the other side
+// when negative; the hates; a critical hit cancels a preparation and
+// gives its brave back; the campaign keeps the largest damage.
+TEST_F(BattleEffectsTest, AttackOutcomeReachesBraveHatePreparationAndCampaign) {
+    CBattleScene& scene = Fight();
+    GiveTrait("P剣士", "敵１００％時運＋４");
+    CBattlePiece& attacker = Battle().GetPiece("P剣士");
+    CBattlePiece& target = Battle().GetPiece("P雑兵");
+    target.preparing = true;
+    target.preparedBrave = 2;
+    target.volatileHate = 3;
+    const int32_t luck = attacker.critical;
+    Send(Attack(600, {"critical"}));
+    EXPECT_EQ(attacker.accumulatedHate, luck + 20);
+    EXPECT_EQ(attacker.volatileHate, attacker.attack);
+    EXPECT_EQ(target.volatileHate, 0); // 3 − its power 40 seen by the formula, held at 0
+    EXPECT_FALSE(target.preparing);
+    EXPECT_EQ(Battle().GetSide(true).braveBall, 6);
+    EXPECT_EQ(Battle().GetSide(false).brave, 2);
+    EXPECT_EQ(data.user.current.play.maxDamage, 600);
+    Lines reports = EffectorLines(TakeTrace());
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0], "AddBrave(player=false, point=2)");
+    EXPECT_EQ(reports[1], "OnBattleEffect_PreparingCancel(piece=\"P雑兵\")");
+    EXPECT_EQ(reports[2], "OnBattleEffect_Damage(piece=\"P雑兵\", damage=600, critical=true, purge_critical=false, "
+                          "attribute_rate=1.0, brave_left=true, brave_ball=6, option=@Option(damage=600, critical=true))");
+    // A negative brave goes to the other side, which the report names.
+    scene.SetEffectTarget("P盗賊");
+    Send(Attack(300, {}, nullptr, -1.0F));
+    EXPECT_EQ(Battle().GetSide(false).braveBall, 3);
+    reports = EffectorLines(TakeTrace());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("brave_left=false, brave_ball=3"), std::string::npos) << reports[0];
+    EXPECT_EQ(data.user.current.play.maxDamage, 600);
+}
+
+// The other kinds, each with its report (or none), and their faults.
+TEST_F(BattleEffectsTest, OtherEffectKinds) {
+    CBattleScene& scene = Fight();
+    CBattle& battle = Battle();
+    CBattlePiece& target = battle.GetPiece("P雑兵");
+    auto effect = [](const char* name, std::vector<std::pair<const char*, CVariant>> params) {
+        CCommand command(name);
+        for (auto& [key, value] : params) command.AddParam(key, value);
+        return command;
+    };
+    auto integer = [](int32_t n) { CVariant v; v.SetInt(n); return v; };
+    auto percent = [](double p) { CVariant v; v.SetPercent(p); return v; };
+    auto flag = [](bool b) { CVariant v; v.SetBool(b); return v; };
+    auto text = [](const char* s) { CVariant v; v.SetString(s); return v; };
+
+    // Delay: add 0 at rate 100 is nothing; rate 0 and add −5 gives −1.
+    target.wait = 30;
+    Send(effect("Delay", {}));
+    EXPECT_TRUE(EffectorLines(TakeTrace()).empty());
+    Send(effect("Delay", {{"rate", percent(0)}, {"add", integer(-5)}}));
+    EXPECT_EQ(target.wait, -1);
+    Send(effect("Delay", {{"rate", percent(50)}, {"add", integer(4)}}));
+    EXPECT_EQ(target.wait, 3); // trunc(−0.5 + 4)
+    // Healing by amount, by percent, and by the formula (0): 剣士's attack
+    // 10 × 10 × rate 0.5. Healing is visible unless told otherwise.
+    target.powerNow = 1;
+    Send(effect("Healing", {{"add", integer(5)}}));
+    EXPECT_EQ(target.powerNow, 6);
+    Send(effect("Healing", {{"add", percent(25)}, {"visible", flag(false)}}));
+    EXPECT_EQ(target.powerNow, 16);
+    Send(effect("Healing", {{"add", integer(0)}, {"rate", CVariant([] { CVariant v; v.SetFloat(0.5); return v; }())}}));
+    EXPECT_EQ(target.powerNow, 40); // 16 + 50, held at the maximum
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Healing", {{"add", text("x")}})); }), "40221-567");
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Healing", {}), "HealingSelf"); }), "40221-692");
+    // Kill, then Revive onto a taken cell, onto a free one; a living piece.
+    Send(effect("Kill", {}));
+    EXPECT_EQ(target.powerNow, 0);
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Revive", {{"x", integer(4)}, {"y", integer(1)}, {"power", integer(5)}})); }),
+              "40221-825");
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Revive", {{"x", integer(3)}, {"y", integer(2)}, {"power", text("5")}})); }),
+              "40221-834");
+    battle.ClearCell(3, 1);
+    Send(effect("Revive", {{"x", integer(3)}, {"y", integer(2)}, {"power", percent(10)}}));
+    EXPECT_EQ(target.powerNow, 4);
+    EXPECT_EQ(target.row, 2);
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Revive", {{"x", integer(3)}, {"y", integer(0)}, {"power", integer(1)}})); }),
+              "40221-822");
+    EXPECT_EQ(EffectorLines(TakeTrace()),
+              (Lines{"OnBattleEffect_Delay(piece=\"P雑兵\", add=-5)", "OnBattleEffect_Delay(piece=\"P雑兵\", add=4)",
+                     "OnBattleEffect_Healing(piece=\"P雑兵\", add=5)", "OnBattleEffect_Healing(piece=\"P雑兵\", add=50)",
+                     "OnBattleEffect_Kill(piece=\"P雑兵\")", "OnBattleEffect_Revive(piece=\"P雑兵\", power=4)"}));
+    // Brave balls; BraveAdd reads its parameters and changes nothing.
+    Send(effect("BraveBallBorn", {{"left", flag(false)}, {"num", integer(4)}}));
+    EXPECT_EQ(battle.GetSide(false).braveBall, 4);
+    Send(effect("BraveAdd", {{"point", integer(3)}}));
+    EXPECT_EQ(EffectorLines(TakeTrace()), (Lines{"OnBattleEffect_BraveBallBorn(left=false, num=4)"}));
+    EXPECT_NE(BoxCodes([&] { Send(effect("BraveSub", {{"point", text("3")}})); }), "ok");
+    // Damage is accepted and ignored; an unknown kind is the fault.
+    Send(effect("Damage", {}));
+    EXPECT_EQ(BoxCodes([&] { Send(effect("Explode", {})); }), "40221-45");
+    // Direct action on the actor adds its one-turn state.
+    AddState(data.definitions, "１回ディレイ０", TraitEffect("１回ディレイ０"));
+    scene.SetEffectTarget("P剣士");
+    battle.GetPiece("P剣士").wait = 9;
+    Send(effect("DirectAction", {}));
+    EXPECT_EQ(battle.GetPiece("P剣士").wait, 0);
+    EXPECT_EQ(battle.CountStatesById("P剣士", 0, "１回ディレイ０"), 1);
+}
+
+// The order shuffle puts the named side first: its waits 0..49, the
+// others' 50..99, drawn from the battle's own generator.
+TEST_F(BattleEffectsTest, OrderSwapPutsOneSideFirst) {
+    for (bool left : {true, false}) {
+        Fight();
+        CCommand swap("順番入れ替え");
+        swap.AddBoolParam("left", left);
+        Send(swap);
+        std::vector<int32_t> waits;
+        for (const auto& [id, piece] : Battle().GetPieces()) {
+            const bool first = piece->side == left;
+            EXPECT_GE(piece->wait, first ? 0 : 50) << id;
+            EXPECT_LT(piece->wait, first ? 50 : 100) << id;
+            waits.push_back(piece->wait);
+        }
+        // One seed, one shuffle.
+        manager.Stop();
+        Fight();
+        Send(swap);
+        size_t i = 0;
+        for (const auto& [id, piece] : Battle().GetPieces()) EXPECT_EQ(piece->wait, waits[i++]) << id;
+        manager.Stop();
+    }
+}
+
+// Resistances: the last applicable avoidance that holds names the report;
+// the state is not set. Without one the state is set with the acting piece
+// and the name (or the tech) as its sources.
+TEST_F(BattleEffectsTest, StateSetResistances) {
+    struct Case {
+        const char* state;
+        std::vector<const char*> traits;
+        const char* avoided; // null: set
+    };
+    const Case cases[] = {
+        {"毒", {"毒回避", "状態異常回避"}, "状態異常回避"},
+        {"毒", {"毒回避", "状態異常回避", "状態異常弱体回避"}, "状態異常弱体回避"},
+        {"麻痺", {"麻痺回避"}, "麻痺回避"},
+        {"麻痺", {"毒回避"}, nullptr},
+        {"呪怨", {"呪縛回避"}, "呪縛回避"},
+        {"封印", {"呪い回避"}, nullptr},
+        {"猛毒", {"麻痺毒回避"}, "麻痺毒回避"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + (c.avoided ? c.avoided : "set"));
+        Fight();
+        if (!data.definitions.battleStates.count(c.state)) AddState(data.definitions, c.state, StatusEffect("防", -1));
+        for (const char* trait : c.traits) GiveTrait("P雑兵", trait);
+        CCommand set("StateSet");
+        set.AddStringParam("id", c.state);
+        Send(set);
+        const Lines reports = EffectorLines(TakeTrace());
+        ASSERT_EQ(reports.size(), 1u);
+        if (c.avoided) {
+            EXPECT_EQ(reports[0], "OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"" + std::string(c.avoided) +
+                                      "\", visualonly=true)");
+            EXPECT_EQ(Battle().CountStatesById("P雑兵", 0, c.state), 0);
+        } else {
+            EXPECT_EQ(reports[0], "OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"" + std::string(c.state) + "\")");
+            const CBattleStateEntry* set = nullptr;
+            for (const auto& [key, entry] : Battle().GetPiece("P雑兵").states[0]) {
+                if (entry->stateId == c.state) set = entry.get();
+            }
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->source1, "P剣士");
+            EXPECT_EQ(set->source3, "斬撃");
+        }
+        manager.Stop();
+    }
+}
+
+} // namespace
