@@ -5,7 +5,6 @@
 #include "core/EngineMessages.h"
 #include "platform/PlatformTextInput.h"
 #include "decor/CRenderList.h"
-#include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CCodeNode.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/BuiltinRegistry.h"
@@ -462,46 +461,6 @@ void CSubStageHost::ApplyToRootDecor(const CCodeNode& node) { m_subStage.CDecorN
 
 CDecor* CSubStageHost::GetRootDecor() { return &m_subStage; }
 
-bool CSubStageHost::HasBuiltin(const std::string& name) {
-    const CModuleMap* own = m_subStage.GetOwnModules();
-    return (own && own->Has(name)) || CNestedHost::HasBuiltin(name);
-}
-
-void CSubStageHost::GetBuiltinType(CTypeInfo& result, const std::string& name,
-                                   const std::vector<CTypeInfo>& argumentTypes) {
-    const CModuleMap* own = m_subStage.GetOwnModules();
-    if (own && own->Has(name)) {
-        own->GetResultType(result, name, argumentTypes);
-        return;
-    }
-    CNestedHost::GetBuiltinType(result, name, argumentTypes);
-}
-
-void CSubStageHost::IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) {
-    const CModuleMap* own = m_subStage.GetOwnModules();
-    if (own && own->Has(name)) {
-        sideEffecting = own->IsSideEffecting(name);
-        return;
-    }
-    CNestedHost::IsBuiltinSideEffecting(name, sideEffecting);
-}
-
-const CModuleMap* CSubStageHost::FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
-    // The own map cannot chain to whichever host is above: call sites then
-    // go through CallBuiltin, which asks both.
-    if (m_subStage.GetOwnModules()) return nullptr;
-    return CNestedHost::FindBuiltinModules(callee, rootDecor);
-}
-
-void CSubStageHost::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
-    const CModuleMap* own = m_subStage.GetOwnModules();
-    if (own && own->Has(call.name)) {
-        own->Call(result, *this, &m_subStage, call);
-        return;
-    }
-    CNestedHost::CallBuiltin(result, call, rootDecor);
-}
-
 CTempoGroup* CSubStageHost::GetTempoGroup() { return &m_subStage.m_tempoGroup; }
 
 void CSubStageHost::PassBlockPassed(const CPath& program, int32_t version, const std::string& function,
@@ -603,26 +562,40 @@ const CModuleMap* OwnModules(CSubStageOwner* owner, const std::string& name) {
 }
 } // namespace
 
+// The owner's built-ins come first, then the SubStage's own (its scripts'
+// built-ins), then the host's above.
+const CModuleMap* CSubStageHost::FindOwnModules(const std::string& name, CDecor*& rootDecor) const {
+    if (const CModuleMap* owner = OwnModules(Owner(), name)) return owner;
+    const CModuleMap* own = m_subStage.GetOwnModules();
+    if (!own || !own->Has(name)) return nullptr;
+    rootDecor = &m_subStage;
+    return own;
+}
+
 bool CSubStageHost::HasBuiltin(const std::string& name) {
-    return OwnModules(Owner(), name) != nullptr || CNestedHost::HasBuiltin(name);
+    CDecor* root = nullptr;
+    return FindOwnModules(name, root) != nullptr || CNestedHost::HasBuiltin(name);
 }
 void CSubStageHost::GetBuiltinType(CTypeInfo& result, const std::string& name,
                                    const std::vector<CTypeInfo>& argumentTypes) {
-    if (const CModuleMap* own = OwnModules(Owner(), name)) own->GetResultType(result, name, argumentTypes);
+    CDecor* root = nullptr;
+    if (const CModuleMap* own = FindOwnModules(name, root)) own->GetResultType(result, name, argumentTypes);
     else CNestedHost::GetBuiltinType(result, name, argumentTypes);
 }
 void CSubStageHost::IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) {
-    if (const CModuleMap* own = OwnModules(Owner(), name)) sideEffecting = own->IsSideEffecting(name);
+    CDecor* root = nullptr;
+    if (const CModuleMap* own = FindOwnModules(name, root)) sideEffecting = own->IsSideEffecting(name);
     else CNestedHost::IsBuiltinSideEffecting(name, sideEffecting);
 }
 const CModuleMap* CSubStageHost::FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) {
-    // A call site binds to one chain; with modules of its own the owner's
-    // names must win over the host's, so calls take the general way.
-    if (Owner() && Owner()->GetOwnModules()) return nullptr;
+    // A call site binds to one chain; with modules of their own the owner's
+    // and the SubStage's names must win over the host's, and no map chains
+    // to whichever host is above, so calls take the general way.
+    if ((Owner() && Owner()->GetOwnModules()) || m_subStage.GetOwnModules()) return nullptr;
     return CNestedHost::FindBuiltinModules(callee, rootDecor);
 }
 void CSubStageHost::CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) {
-    if (const CModuleMap* own = OwnModules(Owner(), call.name)) {
+    if (const CModuleMap* own = FindOwnModules(call.name, rootDecor)) {
         own->Call(result, *this, rootDecor, call);
         return;
     }

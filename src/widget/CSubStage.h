@@ -49,13 +49,6 @@ public:
     // The controls inside listen through the SubStage's own dispatcher.
     void AddListener(CWindowListener* listener, int32_t priority) override;
     void RemoveListener(CWindowListener* listener) override;
-    // The SubStage's own built-ins come before those of the host above.
-    bool HasBuiltin(const std::string& name) override;
-    void GetBuiltinType(CTypeInfo& result, const std::string& name,
-                        const std::vector<CTypeInfo>& argumentTypes) override;
-    void IsBuiltinSideEffecting(const std::string& name, bool& sideEffecting) override;
-    const CModuleMap* FindBuiltinModules(CScriptHost*& callee, CDecor*& rootDecor) override;
-    void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor* rootDecor) override;
 
 protected:
     void AdvanceTime(int32_t milliseconds) override;
@@ -86,7 +79,7 @@ public:
     void SelectBegin(CWaitObject* wait) override;
     void SelectDecided(CWaitObject* wait, const std::string& name) override;
     void SelectEnded(CWaitObject* wait) override;
-    // The owner's built-ins come before the host's.
+    // The owner's built-ins, then the SubStage's own, come before the host's.
     bool HasBuiltin(const std::string& name) override;
     void GetBuiltinType(CTypeInfo& result, const std::string& name,
                         const std::vector<CTypeInfo>& argumentTypes) override;
@@ -96,6 +89,7 @@ public:
 
 private:
     CSubStageOwner* Owner() const;
+    const CModuleMap* FindOwnModules(const std::string& name, CDecor*& rootDecor) const;
     CSubStage& m_subStage;
     int32_t m_waitNodeId = 0;
 };
