@@ -465,8 +465,13 @@ int main(int argc, char** argv) {
             options.inputFile = value;
         } else if (arg == "--dump") {
             dumpFile = value;
-            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed")
+        } else if (arg == "--event") {
+            if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
+        } else if (arg == "--battle") {
+            options.battle = Utf8ToCp932(value);
+        } else if (arg == "--seed") {
+            if (!ParseWhole(value, 0, UINT32_MAX, number)) return UsageError("--seed takes a whole number, not " + value);
+            options.seed = static_cast<uint32_t>(number);
         } else {
             options.call = value;
         }
@@ -474,8 +479,8 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
-            arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed")
+    if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
+    if (!options.battle.empty() && (!stage || !options.game)) return UsageError("--battle goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;
