@@ -1,6 +1,7 @@
 #include "ScriptChecks.h"
 
 #include "core/NearestNames.h"
+#include "core/TextForm.h"
 #include "platform/PlatformText.h"
 
 #include <cstdio>
@@ -10,45 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The length of the UTF-8 sequence starting at `at` (2 to 4), or 0 when
-// none starts there.
-size_t Utf8SequenceAt(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-// True when every byte above 0x7F belongs to a UTF-8 sequence and there is
-// at least one: a UTF-8 file. CP932 Japanese of any length almost never
-// reads as UTF-8 throughout.
-bool IsUtf8Text(const std::string& text, int& firstLine) {
-    bool any = false;
-    int line = 1;
-    firstLine = 0;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') ++line;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t length = Utf8SequenceAt(text, i);
-        if (length == 0) return false;
-        if (!any) firstLine = line;
-        any = true;
-        i += length;
-    }
-    return any;
-}
 
 bool IsCp932Trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 

@@ -40,6 +40,7 @@
 #include "core/ArchiveReader.h"
 #include "core/BaseFolder.h"
 #include "core/ProcessRand.h"
+#include "core/TextForm.h"
 #include "graphics/draw/TintPainter.h"
 #include "core/CException.h"
 #include "core/ErrorCause.h"
@@ -224,18 +225,6 @@ void LoadSystemDefinitions() {
         if (ExistsInArchive(CPath(name))) LoadFontDefinitions(CPath(name));
     LoadGlobalTextStyles();
     LoadBalloonPaddingFile();
-}
-
-// The 1-based line of the first LF not preceded by CR, or 0 when every
-// line ends in CR LF.
-int FindBareLineFeed(const std::string& text) {
-    int line = 1;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
-        if (i == 0 || text[i - 1] != '\r') return line;
-        ++line;
-    }
-    return 0;
 }
 
 // --check, before the run: the file as it lies in FOLDER. Its line ends

@@ -5,6 +5,7 @@
 #include "core/ErrorBox.h"
 #include "core/FileLoadError.h"
 #include "core/PathText.h"
+#include "core/TextForm.h"
 #include "script/compiler/CompileErrors.h"
 #include "script/value/ParamFaultPlace.h"
 
@@ -55,19 +56,14 @@ std::string DefinitionPositionText() {
 }
 
 void RequireCrLfLines(const std::string& text, const std::string& file, int sourceFile, int line) {
-    int lineNumber = 1;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
-        if (i == 0 || text[i - 1] != '\r') {
-            std::string shown = file;
-            BackslashToSlash(shown);
-            SetErrorCause(shown + " ends its lines with LF only (first at line " + std::to_string(lineNumber) +
-                          "); definition files end each line with CR LF");
-            ThrowFatalError(sourceFile, line, 0, "Sintax Error",
-                            "スクリプト解析中に不正な処理を行いました\n" + shown + " (" + std::to_string(lineNumber) + ")");
-        }
-        ++lineNumber;
-    }
+    const int bare = FindBareLineFeed(text);
+    if (bare == 0) return;
+    std::string shown = file;
+    BackslashToSlash(shown);
+    SetErrorCause(shown + " ends its lines with LF only (first at line " + std::to_string(bare) +
+                  "); definition files end each line with CR LF");
+    ThrowFatalError(sourceFile, line, 0, "Sintax Error",
+                    "スクリプト解析中に不正な処理を行いました\n" + shown + " (" + std::to_string(bare) + ")");
 }
 
 void DefinitionSyntaxFault(int sourceFile, int line) {

@@ -7,6 +7,7 @@
 #include "core/CTokenStreamLexer.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
+#include "core/TextForm.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
 
@@ -70,6 +71,24 @@ void CCompileContext::CompileFile(const CPath& path, CScriptProgram* program, in
     m_defines.clear();
 }
 
+namespace {
+// A script saved as UTF-8, or with LF-only lines where a comment would hide
+// the lines after it, reads otherwise than its author sees it: every
+// compile says so before what follows from it.
+void WarnOfTextForm(const std::string& text, const CPath& path) {
+    const std::string file = DescribePosition({path.GetFullString(), 0});
+    int line = 0;
+    if (IsUtf8Text(text, line)) {
+        WarnAuthor(file + " holds UTF-8 text from line " + std::to_string(line) +
+                   ": scripts are CP932 (Shift-JIS); save the file as CP932");
+    }
+    if (const int bare = FindBareLineFeed(text); bare != 0 && text.find("//") != std::string::npos) {
+        WarnAuthor(file + " ends its lines with LF only from line " + std::to_string(bare) +
+                   ": scripts need CR LF, or a // comment hides the lines after it");
+    }
+}
+} // namespace
+
 void ReadSource(CCompileContext& context, const CPath& path, CScriptProgram& program, bool relative) {
     CFolderRestore restore(context);
     if (relative) context.SetFolders(FolderOf(path), FolderOf(path));
@@ -86,6 +105,7 @@ void ReadSource(CCompileContext& context, const CPath& path, CScriptProgram& pro
             SetErrorCause(DescribeUnreadableFile("script", path));
             ThrowLoadError(kSourceCompile, 137, static_cast<uint32_t>(code));
         }
+        WarnOfTextForm(std::string(reinterpret_cast<const char*>(file.GetImage()), file.GetSize()), path);
         textLexer.SetText(reinterpret_cast<const char*>(file.GetImage()), file.GetSize(), true);
         lexer = &textLexer;
     } else {

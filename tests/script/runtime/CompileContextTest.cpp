@@ -77,6 +77,38 @@ TEST_F(CCompileContextTest, TextFromTheArchiveElseTheTokenFile) {
     EXPECT_EQ(g_record.tokens, std::vector<std::string>({"function", "Other"}));
 }
 
+// A script saved as UTF-8, or with LF-only lines and a comment that would
+// hide the lines after it, is named as such by every compile; CP932 with
+// CR LF, and LF-only text without a comment, pass silently.
+TEST_F(CCompileContextTest, ScriptsSavedOtherwiseAreNamed) {
+    InstallErrorCauseReporting();
+    struct Case {
+        const char* text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"method Main\r\n// ok\r\n", nullptr},
+        {"method Main\nmethod Other\n", nullptr},
+        {"// note\nmethod Main\n", "Script/Form.txt ends its lines with LF only from line 1"},
+        {"method Main\r\n// \xE6\x97\xA5\xE6\x9C\xAC\r\n", "Script/Form.txt holds UTF-8 text from line 2"},
+    };
+    for (const Case& c : cases) {
+        ForgetArchives();
+        const std::vector<uint8_t> archive = BuildArchive("Script.dat", {Member("Form.txt", c.text)});
+        WriteNative("Script.dat", std::string(archive.begin(), archive.end()));
+        const int before = GetAuthorWarningCount();
+        testing::internal::CaptureStderr();
+        Compile("Script\\Form.txt");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (!c.warning) {
+            EXPECT_EQ(GetAuthorWarningCount(), before) << errors;
+            continue;
+        }
+        EXPECT_EQ(GetAuthorWarningCount(), before + 1) << errors;
+        EXPECT_NE(errors.find(c.warning), std::string::npos) << errors;
+    }
+}
+
 TEST_F(CCompileContextTest, EachFileStartsFresh) {
     CScriptProgram program;
     CCompileContext context(nullptr, nullptr, nullptr, kStageHostKind);
