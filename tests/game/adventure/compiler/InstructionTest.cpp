@@ -1,5 +1,8 @@
 // What each keyword appends, and the box of each of its faults.
 #include "game/adventure/compiler/AdvCompileTestSupport.h"
+#include "core/CExtendedLexer.h"
+#include "script/runtime/CExpression.h"
+#include "script/runtime/CScriptEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,30 @@ TEST_F(CAdvCompileTest, KeywordsAppendTheirNodes) {
         if (*c.body) want += ' ';
         want += "Call:PageEnd";
         EXPECT_EQ(Body(), want) << Join(c.lines);
+    }
+}
+
+// Plain literals are read without building an expression; whatever the
+// route, an argument holds the value and type its expression gives, and
+// the arguments after it are read on.
+TEST_F(CAdvCompileTest, ArgumentsHoldTheirExpressionsValues) {
+    const char* const values[] = {"\"text\"", "\"ソ表能\"", "\"a\" + \"b\"", "12", "12%", "-3",
+                                  "999999999", "1234567890", "1.5", "true", "false", "true && false", "red", "7 * 6"};
+    CAdvScript script(site, story);
+    for (const char* value : values) {
+        const std::string line = std::string("a = ") + value + ", b = " + value + "\r\n";
+        CExtendedLexer lexer;
+        lexer.SetText(line.data(), static_cast<int64_t>(line.size()), true);
+        CCommand command;
+        script.ParseInstructionArguments(lexer, "x", command);
+        CScriptEnvironment environment(nullptr, nullptr);
+        const CVariant want = EvaluateExpression(environment, CompileExpressionText(environment, value, false));
+        ASSERT_EQ(command.GetParamCount(), 2) << value;
+        for (int32_t i = 0; i < 2; ++i) {
+            const CVariant& got = *command.GetParamAt(i)->GetValue();
+            EXPECT_EQ(got.GetCode(), want.GetCode()) << value;
+            EXPECT_TRUE(got.Equals(want)) << value << ": " << got.ToText() << " against " << want.ToText();
+        }
     }
 }
 
