@@ -21,100 +21,78 @@ namespace {
 
 BackLogSceneFactory g_backLog = nullptr;
 
-CStage *MakeLoadScreen(CGameScene &, std::unique_ptr<CImage> capture) {
-  return new (std::nothrow) CSaveLoadScene(std::move(capture), false);
+CStage* MakeLoadScreen(CGameScene&, std::unique_ptr<CImage> capture) {
+    return new (std::nothrow) CSaveLoadScene(std::move(capture), false);
 }
 
-CStage *MakeConfigScreen(CGameScene &, std::unique_ptr<CImage> capture) {
-  return new (std::nothrow) CConfigScene(std::move(capture));
+CStage* MakeConfigScreen(CGameScene&, std::unique_ptr<CImage> capture) {
+    return new (std::nothrow) CConfigScene(std::move(capture));
 }
 
 } // namespace
 
-void AttachOldVision(CStage &scene, std::unique_ptr<CImage> picture) {
-  if (picture) {
-    auto *image = new CDecorImage(0, 0, 0, CPath(), 1, false);
-    scene.GetRoot().AddChild("OldVision", image);
-    image->AttachImage(std::move(picture));
-    image->Show();
-    return;
-  }
-  scene.AttachToRoot("OldVision",
-                     new CDecorColor(0, 0, 1000, 1280, 720, 0xFFFFFFFFu, 1));
+void AttachOldVision(CStage& scene, std::unique_ptr<CImage> picture) {
+    if (picture) {
+        auto* image = new CDecorImage(0, 0, 0, CPath(), 1, false);
+        scene.GetRoot().AddChild("OldVision", image);
+        image->AttachImage(std::move(picture));
+        image->Show();
+        return;
+    }
+    scene.AttachToRoot("OldVision", new CDecorColor(0, 0, 1000, 1280, 720, 0xFFFFFFFFu, 1));
 }
 
-std::unique_ptr<CImage> CopyPicture(const CImage *picture) {
-  if (!picture)
-    return nullptr;
-  auto copy = std::make_unique<CImage>();
-  if (copy->CopyFrom(*picture) != 0)
-    return nullptr;
-  return copy;
+std::unique_ptr<CImage> CopyPicture(const CImage* picture) {
+    if (!picture) return nullptr;
+    auto copy = std::make_unique<CImage>();
+    if (copy->CopyFrom(*picture) != 0) return nullptr;
+    return copy;
 }
 
 bool IsLeaveKey(int32_t key, ELeaveKeys set) {
-  if (key == kVkBackspace || key == kVkEscape || key == kVkInsert ||
-      key == kVkDelete || key == kVkApps || (key >= kVkF1 && key <= kVkF12)) {
-    return true;
-  }
-  if (set == ELeaveKeys::kVoiceMenu)
-    return false;
-  if (key == kVkEnd || key == kVkHome)
-    return true;
-  return set == ELeaveKeys::kConfigMain &&
-         (key == kVkEnter || key == kVkSpace || key == kVkPageUp ||
-          key == kVkPageDown);
+    if (key == kVkBackspace || key == kVkEscape || key == kVkInsert || key == kVkDelete || key == kVkApps ||
+        (key >= kVkF1 && key <= kVkF12)) {
+        return true;
+    }
+    if (set == ELeaveKeys::kVoiceMenu) return false;
+    if (key == kVkEnd || key == kVkHome) return true;
+    return set == ELeaveKeys::kConfigMain &&
+           (key == kVkEnter || key == kVkSpace || key == kVkPageUp || key == kVkPageDown);
 }
 
-void ExitGame(CGameScene &scene) {
-  TraceScene(TraceSceneName(scene) + " posts the close");
-  if (CMainWindowLink *window = GetMainWindowLink())
-    window->PostMessage(WM_CLOSE, 0, 0);
+void ExitGame(CGameScene& scene) {
+    TraceScene(TraceSceneName(scene) + " posts the close");
+    if (CMainWindowLink* window = GetMainWindowLink()) window->PostMessage(WM_CLOSE, 0, 0);
 }
 
-void OpenSaveScreen(CGameScene &scene) {
-  CDecor *menu = scene.GetRoot().FindByPath("SystemMenu");
-  const double opacity = menu ? menu->GetOpacity() : 1.0;
-  if (menu)
-    menu->SetOpacity(0.0);
-  if (CUserData *user =
-          HasGameData() ? GetGameData().FindUserData() : nullptr) {
-    MakeThumbnail(scene.GetRoot(), user->current.thumbnail, kThumbnailWidth,
-                  kThumbnailHeight);
-  }
-  if (menu)
-    menu->SetOpacity(opacity);
-  scene.PushScene(new (std::nothrow)
-                      CSaveLoadScene(scene.CaptureScreen(), true));
+void OpenSaveScreen(CGameScene& scene) {
+    CDecor* menu = scene.GetRoot().FindByPath("SystemMenu");
+    const double opacity = menu ? menu->GetOpacity() : 1.0;
+    if (menu) menu->SetOpacity(0.0);
+    if (CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr) {
+        MakeThumbnail(scene.GetRoot(), user->current.thumbnail, kThumbnailWidth, kThumbnailHeight);
+    }
+    if (menu) menu->SetOpacity(opacity);
+    scene.PushScene(new (std::nothrow) CSaveLoadScene(scene.CaptureScreen(), true));
 }
 
-void OpenBackLog(CGameScene &scene) {
-  if (!g_backLog) {
-    TraceScene(TraceSceneName(scene) + ": no backlog to open");
-    return;
-  }
-  scene.PushScene(g_backLog(scene, scene.CaptureScreen()));
+void OpenBackLog(CGameScene& scene) {
+    if (!g_backLog) {
+        TraceScene(TraceSceneName(scene) + ": no backlog to open");
+        return;
+    }
+    scene.PushScene(g_backLog(scene, scene.CaptureScreen()));
 }
 
-void OpenConfigScreen(CGameScene &scene) {
-  scene.PushScene(new (std::nothrow) CConfigScene(scene.CaptureScreen()));
-}
+void OpenConfigScreen(CGameScene& scene) { scene.PushScene(new (std::nothrow) CConfigScene(scene.CaptureScreen())); }
 
-void ReturnFromSave(CGameScene &scene) {
-  scene.PopModeByName("Action_System_SaveEnd");
-}
-void ReturnFromBackLog(CGameScene &scene) {
-  scene.PopModeByName("Action_System_BackLogEnd");
-}
-void ReturnFromConfig(CGameScene &scene) {
-  scene.PopModeByName("Action_System_ConfigEnd");
-}
+void ReturnFromSave(CGameScene& scene) { scene.PopModeByName("Action_System_SaveEnd"); }
+void ReturnFromBackLog(CGameScene& scene) { scene.PopModeByName("Action_System_BackLogEnd"); }
+void ReturnFromConfig(CGameScene& scene) { scene.PopModeByName("Action_System_ConfigEnd"); }
 
-void SetBackLogSceneFactory(BackLogSceneFactory factory) {
-  g_backLog = factory;
-}
+void SetBackLogSceneFactory(BackLogSceneFactory factory) { g_backLog = factory; }
 
 void InstallSystemScreens() {
-  SetCalledSceneFactory(ECalledScene::kLoad, MakeLoadScreen);
-  SetCalledSceneFactory(ECalledScene::kConfig, MakeConfigScreen);
+    SetCalledSceneFactory(ECalledScene::kLoad, MakeLoadScreen);
+    SetCalledSceneFactory(ECalledScene::kConfig, MakeConfigScreen);
 }

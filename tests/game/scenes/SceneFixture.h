@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/Rect.h"
 #include "core/TempFolder.h"
+#include "engine/CStageBase.h"
 #include "engine/CStageManager.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "game/api/GameDataStore.h"
@@ -56,6 +57,20 @@ protected:
     void Pack() {
         std::string error;
         EXPECT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
+    }
+
+    // Frames of 16 ms on whatever stage is current; stages that ended are
+    // destroyed before each frame and after the last.
+    void StepFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            manager.DestroyPending();
+            if (CStageBase* stage = manager.GetCurrentStage()) stage->UpdateFrame(16);
+        }
+        manager.DestroyPending();
+    }
+    // A window message to the current stage.
+    void PostToCurrent(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
+        manager.GetCurrentStage()->OnMessage(nullptr, message, wParam, lParam);
     }
 
     CTraceSink sink;
