@@ -459,6 +459,10 @@ void CAdvOwner::KeyWaitEnd() {
 }
 
 bool CAdvOwner::IsKeyWaitClick(uint32_t message) {
+    // The wheel comes as -1 (up) or 1 (down).
+    CUserData* user = FindAdvUser();
+    if (user && message == 1) return user->keyMap.entries[4] == 2;
+    if (user && message == 0xFFFFFFFFu) return user->keyMap.entries[3] == 2;
     return message != 0 && ActionOfInput(message, 0) == 2;
 }
 

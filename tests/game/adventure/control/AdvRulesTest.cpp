@@ -216,6 +216,20 @@ TEST_F(AdvRulesTest, ActionsByMode) {
     EXPECT_EQ(ActionResult(adv, 9), "request BackLog");
 }
 
+// Advance is what the key map says of the buttons, the wheel (-1 up, 1
+// down) and the keys: with the defaults the left button, the wheel down,
+// Enter and Space.
+TEST_F(AdvRulesTest, AdvanceInputsFollowTheKeyMap) {
+    CAdvLayer& adv = Start();
+    const std::pair<uint32_t, bool> clicks[] = {{513, true}, {516, false}, {519, false},
+                                                {0xFFFFFFFFu, false}, {1, true}, {0, false}};
+    for (const auto& [message, advance] : clicks) EXPECT_EQ(adv.IsKeyWaitClick(message), advance) << message;
+    const std::pair<int32_t, bool> keys[] = {{13, true}, {32, true}, {27, false}, {65, false}};
+    for (const auto& [key, advance] : keys) EXPECT_EQ(adv.IsKeyWaitKey(key), advance) << key;
+    data.user.keyMap.entries[1] = 2;
+    EXPECT_TRUE(adv.IsKeyWaitClick(516));
+}
+
 // With IsHideControl the panel fades out after more than 3,000 ms without
 // mouse movement in Reading, Skip and Choice, never in other modes;
 // "HideControl" keeps it out on movement until "ShowControl".
