@@ -161,6 +161,14 @@ void MapSceneTest::SetCondition(CExpression& expression, const std::string& text
 }
 
 CMapScene* MapSceneTest::StartMap() {
+    StartMapScriptOnly();
+    m_started = true;
+    if (!m_map) m_map = new CMapScene();
+    manager.StartFirstStage(m_map);
+    return m_map;
+}
+
+void MapSceneTest::StartMapScriptOnly() {
     // The script goes into its archive once: an archive is read once.
     if (!m_packed) {
         m_packed = true;
@@ -172,10 +180,6 @@ CMapScene* MapSceneTest::StartMap() {
     }
     // A script of an earlier test is not taken for this one.
     SharedCachePurge();
-    m_started = true;
-    if (!m_map) m_map = new CMapScene();
-    manager.StartFirstStage(m_map);
-    return m_map;
 }
 
 void MapSceneTest::Frames(int count, uint32_t ms) {

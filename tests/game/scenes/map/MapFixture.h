@@ -42,6 +42,9 @@ protected:
     void SetCondition(CExpression& expression, const std::string& text);
     // A map scene started on the current play (resume point as it is).
     CMapScene* StartMap();
+    // Packs the map script without starting a map (a test that starts one
+    // itself).
+    void StartMapScriptOnly();
     void Frames(int count, uint32_t ms = 16);
     // Sends a decor event as the script's buttons do and runs a frame.
     void Send(const CCommand& order);

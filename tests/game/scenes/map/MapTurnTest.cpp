@@ -305,3 +305,37 @@ TEST_F(MapTurnTest, BackFromBattleGoesToTheTitle) {
 }
 
 } // namespace
+
+namespace {
+
+class MapReplayTest : public MapSceneTest {
+protected:
+    void SetUp() override {
+        MapSceneTest::SetUp();
+        BuildMapWorld(data.definitions, m_attack);
+        for (const char* name : {"一", "二"}) {
+            WriteNative(std::string("ZELGame\\Story\\") + name + ".txt", WithCrLf("method Main() { wait 100; }\n"));
+        }
+        std::string error;
+        EXPECT_TRUE(PackFolder(Native("ZELGame/Story").string(), error)) << error;
+    }
+};
+
+TEST_F(MapReplayTest, PlaysEachScriptThenReturnsToItsCaller) {
+    auto* caller = new CStage(CPath(), CCommand());
+    manager.StartFirstStage(caller);
+    m_map = new CMapScene();
+    m_map->SetReplay({CPath("ZELGame\\Story\\一.txt"), CPath("ZELGame\\Story\\二.txt")}, "", false);
+    m_started = true;
+    // The map script is packed as a started map would pack it.
+    StartMapScriptOnly();
+    (void)manager.PushStage(m_map);
+    Frames(30, 20);
+    EXPECT_TRUE(Traced("Map event ZELGame\\Story\\一.txt Main"));
+    EXPECT_TRUE(Traced("Map event ZELGame\\Story\\二.txt Main"));
+    EXPECT_EQ(manager.GetCurrentStage(), caller);
+    // No turn ran.
+    EXPECT_TRUE(Modes().empty());
+}
+
+} // namespace
