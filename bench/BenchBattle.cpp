@@ -8,6 +8,8 @@
 #include "game/battle/CPieceControl.h"
 #include "game/defs/CDefinitionDatabase.h"
 
+#include "BattleBenchTables.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,10 +20,7 @@
 namespace {
 template <class T>
 T& Add(CDefinitionTable<T>& table, const std::string& id) {
-    auto& slot = table[id];
-    slot = std::make_unique<T>();
-    slot->id = id;
-    return *slot;
+    return AddBenchRecord(table, id);
 }
 
 class CQuietScene : public CBattleSceneLink {
@@ -177,11 +176,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_TotalThink/ours");
-    const auto reference = reporter.times.find("BM_TotalThink/reference");
-    if (ours != reporter.times.end() && reference != reporter.times.end() && reference->second > 0) {
-        std::printf("BM_TotalThink ours / reference = %.3f (ours %.1f us a side)\n", ours->second / reference->second,
-                    ours->second);
+    const struct {
+        const char* name;
+        const char* peer;
+    } pairs[] = {{"BM_TotalThink", "reference"}, {"BM_AttackEffects", "lua"}};
+    for (const auto& pair : pairs) {
+        const auto ours = reporter.times.find(std::string(pair.name) + "/ours");
+        const auto peer = reporter.times.find(std::string(pair.name) + "/" + pair.peer);
+        if (ours == reporter.times.end() || peer == reporter.times.end() || peer->second <= 0) continue;
+        std::printf("%s ours / %s = %.3f\n", pair.name, pair.peer, ours->second / peer->second);
     }
     return 0;
 }

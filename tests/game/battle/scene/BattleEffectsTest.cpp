@@ -77,6 +77,8 @@ TEST_F(BattleEffectsTest, AttacksResolveThroughFormulaTraitsAndModifiers) {
         {"plus 1000, then double", traits({{"P剣士", "与ダメージ＋１０００"}, {"P剣士", "与ダメージ２倍"}}), Attack(100),
          2200, 0, {}},
         {"critical zero", traits({{"P雑兵", "会心ダメ０"}}), Attack(700, {"critical"}), 0, 0, {}},
+        {"a sure critical reaches the formula as force_critical",
+         traits({{"P剣士", "会心確定"}, {"P雑兵", "会心ダメ０"}}), Attack(700), 0, 0, {}},
         {"taken block at half", status("P雑兵", "被ダメージ", 0, 50.0F), Attack(801), 400, 0, {}},
         {"dealt block plus 10 and critical dealt block doubled", [](BattleEffectsTest& test) {
              test.GiveStatus("P剣士", "与ダメージ", 10, 100.0F);

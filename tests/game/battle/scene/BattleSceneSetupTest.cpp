@@ -8,6 +8,7 @@
 #include "game/defs/BattleDefinitions.h"
 #include "game/defs/CountryDefinitions.h"
 #include "game/scenes/BattleSetFill.h"
+#include "game/scenes/MapSceneEntry.h"
 #include "script/runtime/CExprNode.h"
 #include "script/runtime/CScriptEnvironment.h"
 
@@ -158,6 +159,33 @@ TEST_F(BattleSceneTest, TheOldScreenIsShownUnderTheRoot) {
     scene->SetOldScreen(std::move(picture));
     manager.StartFirstStage(scene);
     EXPECT_NE(scene->GetRoot().FindByPath("OldScreen"), nullptr);
+}
+
+// A scene that returns "Load" hands over to a new map and the battle does
+// not go on; reserved actions hold the wait within its range and are gone
+// after a retry.
+TEST_F(BattleSceneTest, ChildResultsAndReservedActions) {
+    class CRecordingMaps : public CMapSceneFactory {
+    public:
+        CStage* CreateMapScene(CStage&) override {
+            ++asked;
+            return nullptr;
+        }
+        int asked = 0;
+    } maps;
+    SetMapSceneFactory(&maps);
+    CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
+    scene.OnChildResult("Load");
+    EXPECT_EQ(maps.asked, 1);
+    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kSetupMode);
+    SetMapSceneFactory(nullptr);
+    scene.ReservePieceAction("P雑兵", {4, 1}, "斬撃", 20000);
+    EXPECT_EQ(Battle().GetPiece("P雑兵").wait, 10000);
+    ASSERT_EQ(scene.GetReservedActions().count("P雑兵"), 1u);
+    EXPECT_EQ(scene.GetReservedActions().at("P雑兵").wait, 20000);
+    EXPECT_EQ(scene.GetReservedActions().at("P雑兵").x, 4);
+    EXPECT_FALSE(scene.HandleRequest(CCommand("RetryData")));
+    EXPECT_TRUE(scene.GetReservedActions().empty());
 }
 
 // Requests: "ExecuteBattle" is refused, "ThreadWait" changes to 113 only
