@@ -34,9 +34,11 @@
 #include "stage/CStage.h"
 #include "stage/CTitleStage.h"
 #include "BattleRun.h"
+#include "game/adventure/control/CAdvLayer.h"
 #include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
+#include "game/scenes/EventLayer.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/UserDataBoot.h"
@@ -333,6 +335,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }
         InstallGameSubsystem();
         InstallMapScene();
+        // The map's events play as stories, as in the program.
+        InstallAdvLayer();
     }
     if (options.game) InstallBattleScenes();
     CStage* stage = gameTitle             ? new CTitleScene(true)
@@ -390,6 +394,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     if (!options.battle.empty()) FinishBattleRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);
+    SetEventLayerFactory(nullptr);
     SetSceneTraceSink(nullptr);
     (void)SetDialogRunner(previousRunner);
     SetClockHooks(nullptr, nullptr);

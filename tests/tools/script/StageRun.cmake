@@ -29,6 +29,10 @@ execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
 endif()
+# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
+if(DEFINED ENV{QM_UPDATE_GOLDEN})
+    file(WRITE ${GOLDEN} "${output}")
+endif()
 file(READ ${GOLDEN} expected)
 if(NOT output STREQUAL expected)
     message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")

@@ -137,7 +137,7 @@ void CAdvOwner::StartStory(int missingGameLine) {
     if (m_image) {
         if (CSubStage* game = GetGameStage()) {
             game->DestroyByPath("Back");
-            auto* back = new CDecorImage(0, 0, 0, CPath(), 0, false);
+            auto* back = new CDecorImage(0, 0, 0, CPath(), 1, false);
             back->AttachImage(std::move(m_image));
             game->AddChild("Back", back);
             back->Activate();

@@ -338,7 +338,7 @@ bool CAdvOwner::HandleCommonRequest(const CCommand& request) {
             std::unique_ptr<CImage> snapshot = m_player ? m_player->MakeSnapshot() : nullptr;
             if (snapshot) {
                 root->DestroyByPath("HideImage");
-                auto* picture = new CDecorImage(0, 0, 1000, CPath(), 0, false);
+                auto* picture = new CDecorImage(0, 0, 1000, CPath(), 1, false);
                 picture->AttachImage(std::move(snapshot));
                 root->AddChild("HideImage", picture);
                 picture->Activate();

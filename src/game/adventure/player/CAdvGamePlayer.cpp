@@ -219,6 +219,8 @@ void CAdvGamePlayer::BuildGame(const CPath& script, const CCommand& call) {
     root->AddChild("Game", node);
     node->Activate();
     node->Show();
+    // The node runs nothing of itself: the story starts once it is in place.
+    node->Start(script, call);
 }
 
 void CAdvGamePlayer::ShowWaitIcon(bool show) {

@@ -43,7 +43,7 @@ protected:
         const char* source = std::getenv("QM_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         namespace fs = std::filesystem;
-        for (const char* folder : {"ZELEvent/Define", "Image/Title", "Sound", "ZELSysGame/Script", "ZELGame/Story",
+        for (const char* folder : {"ZELEvent/Define", "Image/Title", "Sound", "Sound/Voice", "ZELSysGame/Script", "ZELGame/Story",
                                    "ZELSysMain/Script"}) {
             const fs::path to = Native(folder);
             fs::create_directories(to);
