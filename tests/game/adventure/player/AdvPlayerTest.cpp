@@ -5,6 +5,8 @@
 #include "decor/CDecorNode.h"
 #include "decor/kinds/CDecorColor.h"
 #include "graphics/image/CImage.h"
+#include "script/runtime/CScriptProgram.h"
+#include "game/adventure/player/AdvCompilerLink.h"
 #include "game/adventure/player/CAdvSystemPlayer.h"
 #include "support/CAdvPageBuilder.h"
 
@@ -12,13 +14,22 @@
 #include <climits>
 
 namespace {
+
+// A built player starts its story at once: the snapshot's story is one
+// empty page.
+void CompileEmptyStory(const CPath& path, CScriptProgram& program, CAdvCompileSite& site) {
+    (void)site;
+    CAdvPageBuilder builder(path);
+    builder.Page("Main");
+    std::unique_ptr<CScriptProgram> built = builder.Build();
+    program.GlobalClass().Methods() = std::move(built->GlobalClass().Methods());
+}
 class AdvPlayerTest : public CAdvNodeTest {};
 } // namespace
 
 TEST_F(AdvPlayerTest, GamePlayerBuildsSystemThenGameAndFadesSystemIn) {
     StartStage();
-    CAdvPageBuilder builder("ZELGame/Story/P.txt");
-    builder.Page("Main");
+    SetAdvCompiler(&CompileEmptyStory);
     player.Build(CPath("ZELGame/Story/P.txt"), CCommand("Main"));
     CSubStage* system = dynamic_cast<CSubStage*>(stage->GetRoot().FindChild("System"));
     ASSERT_NE(system, nullptr);
@@ -30,6 +41,7 @@ TEST_F(AdvPlayerTest, GamePlayerBuildsSystemThenGameAndFadesSystemIn) {
     EXPECT_EQ(system->GetFadeValue(), 0.0);
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(system->GetFadeValue(), 1.0);
+    SetAdvCompiler(nullptr);
 }
 
 TEST_F(AdvPlayerTest, SystemPlayerBuildsTheWaitIconOnceAndAGameLayer) {
@@ -91,8 +103,7 @@ TEST_F(AdvPlayerTest, AutoWaitByTypingSpeedsAndVoice) {
 TEST_F(AdvPlayerTest, SnapshotLeavesTheSupportStageAndWindowOut) {
     inGameScene = true;
     StartStage();
-    CAdvPageBuilder builder("ZELGame/Story/P.txt");
-    builder.Page("Main");
+    SetAdvCompiler(&CompileEmptyStory);
     EXPECT_EQ(player.MakeSnapshot(), nullptr); // no stages yet
     player.Build(CPath("ZELGame/Story/P.txt"), CCommand("Main"));
     for (int i = 0; i < 20; ++i) Frame();
