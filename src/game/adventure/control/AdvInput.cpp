@@ -75,7 +75,10 @@ int32_t CAdvOwner::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lP
         return 0;
     }
     if (message == WM_CONFIG_CHANGED) {
-        const CGameConfig& config = AdvSettings();
+        // Only a play's configuration changes; the defaults never do.
+        const CGameConfig* played = FindAdvConfig();
+        if (!played) return 0;
+        const CGameConfig& config = *played;
         const bool skip = (config.IsFullSkip || m_textRead) && IsMode(EAdvMode::kReading) && !m_controlsLocked;
         SendToDecor("System/Control/Skip", skip ? "Enable" : "Disable");
         CSubStage* game = GetGameStage();

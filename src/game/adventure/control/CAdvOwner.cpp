@@ -75,9 +75,13 @@ void SetAdvControlTrace(CAdvControlTrace* trace) { g_trace = trace; }
 CUserData* FindAdvUser() { return HasGameData() ? GetGameData().FindUserData() : nullptr; }
 
 const CGameConfig& AdvSettings() {
+    if (const CGameConfig* config = FindAdvConfig()) return *config;
+    // Made only without a play's configuration. Making one tells the main
+    // window that the configuration changed; the control's handler then
+    // leaves these alone (see HandleMessage), or it would wait on this
+    // static's own guard.
     static const CGameConfig kDefaults;
-    const CGameConfig* config = FindAdvConfig();
-    return config ? *config : kDefaults;
+    return kDefaults;
 }
 
 const char* AdvModeName(EAdvMode mode) {
