@@ -1,6 +1,8 @@
 #include "AdvControlFixture.h"
 
 #include "game/adventure/control/AdvModes.h"
+#include "core/EngineMessages.h"
+#include "core/MainWindowLink.h"
 #include "game/scenes/EventLayer.h"
 
 #include <memory>
@@ -137,3 +139,60 @@ TEST_F(AdvControlTest, EventStartsMakeStoryLayers) {
 }
 
 } // namespace
+
+namespace {
+
+// A main window that hands what is sent to it straight to the scene, as the
+// program's does.
+class CSceneWindow final : public CMainWindowLink {
+public:
+    explicit CSceneWindow(CStage*& scene) : m_scene(scene) {}
+    bool IsActive() const override { return true; }
+    intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_CONFIG_CHANGED) ++configChanges;
+        return m_scene ? m_scene->OnMessage(nullptr, message, wParam, lParam) : 0;
+    }
+    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
+    void SetCursorVisible(bool) override {}
+    void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const override {
+        scaleX = scaleY = 1.0;
+        offsetX = offsetY = 0.0;
+    }
+    CIntPoint ScreenToClient(CIntPoint screen) const override { return screen; }
+    CIntPoint ClientToScreen(CIntPoint client) const override { return client; }
+    CIntPoint GetCursorPos() const override { return {}; }
+    CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
+    int configChanges = 0;
+
+private:
+    CStage*& m_scene;
+};
+
+// A game without a play: nothing holds a configuration.
+class CStoreWithoutPlay final : public CGameDataStore {
+public:
+    CUserData* FindUserData() override { return nullptr; }
+};
+
+} // namespace
+
+// Without a play's configuration the control makes its defaults, which tell
+// the main window that the configuration changed; the window's handler runs
+// the control again before the defaults are made. The story still starts
+// (the program froze here at its first event).
+TEST_F(AdvControlTest, DefaultsMadeUnderAMainWindowDoNotWaitOnThemselves) {
+    CStage* target = nullptr;
+    CSceneWindow window(target);
+    SetMainWindowLink(&window);
+    CStoreWithoutPlay bare;
+    SetGameDataContext(&bare);
+    StartScene({{"Short.txt", kShortStory}});
+    target = scene;
+    CAdvLayer& adv = StartLayer("Short.txt", true);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_GE(window.configChanges, 1);
+    Frames(40);
+    EXPECT_EQ(scene->requests, (AdvLines{"AdvEnd"}));
+    SetMainWindowLink(nullptr);
+}
+
