@@ -5,7 +5,7 @@
 // brute-force evaluator scoring the same candidates. The ratio is printed.
 #include "AiReference.h"
 #include "game/battle/CBattle.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include "BattleBenchTables.h"

@@ -3,7 +3,7 @@
 #include "core/ErrorCause.h"
 #include "game/battle/BattleErrors.h"
 #include "game/battle/CBattle.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/value/ParamFaultPlace.h"
 

@@ -3,7 +3,7 @@
 #include "core/Saturate.h"
 #include "core/Timing.h"
 #include "game/battle/BattleErrors.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <algorithm>

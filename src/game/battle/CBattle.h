@@ -1,6 +1,6 @@
 #pragma once
 #include "game/battle/BattleStates.h"
-#include "game/battle/CBattlePiece.h"
+#include "game/battle/BattleMember.h"
 #include "game/battle/CBattleSceneLink.h"
 #include "game/campaign/CPlayData.h"
 #include "game/defs/TechDefinitions.h"
@@ -77,7 +77,7 @@ public:
     CBattle(const CBattle&) = delete;
     CBattle& operator=(const CBattle&) = delete;
 
-    // ---- starting a battle (Clear keeps the seed source)
+    // ---- Set-up (Clear keeps the generator source)
     void SetSeedSource(BattleSeedSource source) { m_seedSource = source; }
     void Setup(CPlayData* playData, const CDefinitionDatabase* definitions, CBattleSceneLink* scene);
     void Clear();

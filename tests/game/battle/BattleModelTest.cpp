@@ -1,6 +1,6 @@
 // Set-up, formation, pieces, power, brave, record and write-back.
 #include "BattleFixture.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 
 TEST_F(CBattleTest, FormationIdsSidesAndHiddenColumns) {
     m_scene.setup.fieldLength = 6;

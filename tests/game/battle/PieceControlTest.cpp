@@ -2,7 +2,7 @@
 // the brute-force reference, the move search and the Random control.
 #include "AiReference.h"
 #include "BattleFixture.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 
 #include <cmath>
 #include <random>

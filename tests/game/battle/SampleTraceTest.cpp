@@ -7,7 +7,7 @@
 #include "core/CFile.h"
 #include "core/NativePath.h"
 #include "core/Timing.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/ProgressDeclarations.h"
 #include "script/compiler/ScriptCompiler.h"

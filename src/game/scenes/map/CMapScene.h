@@ -175,7 +175,7 @@ struct CInvasionRules {
 // place in the country's list + 1) and its seed pick the draws.
 CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country, const std::string& team,
                                     int32_t teamPosition, const CInvasionRules& rules);
-// The seed of that decision, in unsigned 32-bit arithmetic.
+// The draws' starting value for that team and turn, in unsigned 32-bit arithmetic.
 uint32_t InvasionSeed(int32_t turn, int32_t countryIndex, int32_t teamPosition, int32_t playSeed);
 // The rules over the installed play, conditions evaluated in `scene`.
 CInvasionRules SceneInvasionRules(CGameScene& scene);

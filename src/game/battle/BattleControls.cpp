@@ -1,4 +1,4 @@
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 
 #include "game/battle/BattleErrors.h"
 #include "game/battle/CBattle.h"

@@ -4,7 +4,7 @@
 #include "core/Saturate.h"
 #include "game/battle/BattleErrors.h"
 #include "game/battle/CBattle.h"
-#include "game/battle/CPieceControl.h"
+#include "game/battle/BattleControls.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <algorithm>
