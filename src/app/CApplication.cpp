@@ -123,7 +123,10 @@ int CApplication::Run() {
     if (init != 0) return 3;
 
     CPlatformWindow* handle = m_mainWindow.GetHandle();
-    if (params.clientWidth != 0 && params.clientHeight != 0) handle->Show(true);
+    if (params.clientWidth != 0 && params.clientHeight != 0) {
+        handle->Show(true);
+        m_mainWindow.KeepFrameOnMonitor();
+    }
     handle->SetFocus();
     m_mainWindow.Attach();
 

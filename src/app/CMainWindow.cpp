@@ -277,6 +277,16 @@ int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM
     switch (message) {
     case WM_MOVE:
         if (windowMode && !m_switching && !window->IsMinimized() && !window->IsMaximized()) {
+            if (m_frameUnknown) {
+                int left = 0, top = 0, right = 0, bottom = 0;
+                PlatformGetWindowFrame(window, left, top, right, bottom);
+                if (left != 0 || top != 0 || right != 0 || bottom != 0) {
+                    m_savedX = m_placedFrameX;
+                    m_savedY = m_placedFrameY;
+                    PlaceInWindowMode();
+                    return 0;
+                }
+            }
             window->GetPosition(m_savedX, m_savedY);
         }
         return 0;
@@ -493,6 +503,11 @@ void CMainWindow::PlaceInWindowMode() {
     }
     outer.x = frame.x + left;
     outer.y = frame.y + top;
+    // Until the desktop has framed the window its frame reads as none: the
+    // place is given again when the frame is known.
+    m_frameUnknown = left == 0 && top == 0 && right == 0 && bottom == 0;
+    m_placedFrameX = m_savedX;
+    m_placedFrameY = m_savedY;
     m_handle->SetBounds(outer.x, outer.y, outer.width, outer.height, m_topMost);
     m_savedX = outer.x;
     m_savedY = outer.y;
@@ -631,6 +646,11 @@ void CMainWindow::MoveToVisible(int32_t x, int32_t y) {
     if (!m_handle || m_screenMode != WindowScreenMode::kWindow) return;
     m_savedX = x;
     m_savedY = y;
+    PlaceInWindowMode();
+}
+
+void CMainWindow::KeepFrameOnMonitor() {
+    if (!m_handle || m_screenMode != WindowScreenMode::kWindow) return;
     PlaceInWindowMode();
 }
 

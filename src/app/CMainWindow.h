@@ -118,6 +118,9 @@ public:
     // Window mode: moves there, or centres on the primary screen when that
     // place lies on no monitor.
     void MoveToVisible(int32_t x, int32_t y);
+    // The desktop draws its frame only once the window is shown: window
+    // mode places the whole frame on the monitor again then.
+    void KeepFrameOnMonitor();
     void GetOuterSize(int32_t& width, int32_t& height) const;
     // The client size the window needs for a frame area of that size (the
     // menu bar is drawn above the frame in window mode).
@@ -157,6 +160,8 @@ private:
     // Places the window for window mode at the saved position, centred on
     // the primary screen when that lies on no monitor.
     void PlaceInWindowMode();
+    bool m_frameUnknown = false;
+    int32_t m_placedFrameX = 0, m_placedFrameY = 0;
     // The outer rectangle (at 0, 0) for the parameter client size.
     CWindowRect ParamOuterRect() const;
     void PlaceOverMonitor();

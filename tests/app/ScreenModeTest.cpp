@@ -227,6 +227,38 @@ TEST(ScreenModes, TheWholeFrameLiesOnTheMonitor) {
     PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
 }
 
+// A desktop frames a window only once it is shown, and says so by moving it:
+// the place given before, when the frame read as none, is given again with
+// the frame, so the title bar does not push the bottom off the screen.
+TEST(ScreenModes, TheFrameKnownAfterShowingIsPlacedAgain) {
+    PlatformSetHeadlessMonitors({{"Small", 0, 0, 1600, 900}});
+    CTestApplication app;
+    app.loop = [&](CTestApplication& self) {
+        CMainWindow& window = self.GetMainWindow();
+        const int height = 720 + window.GetMenuBarHeight();
+        window.MoveToVisible(322, 202);
+        int x = 0, y = 0;
+        window.GetHandle()->GetPosition(x, y);
+        EXPECT_EQ(y, 900 - height);
+        PlatformSetHeadlessWindowFrame(4, 24, 4, 4);
+        SendPlatformMessage(window.GetHandle(), WM_MOVE, 0, MakePointLParam(x + 4, y + 24));
+        window.GetHandle()->GetPosition(x, y);
+        EXPECT_EQ(x, 1600 - 4 - 1280);
+        EXPECT_EQ(y, 900 - 4 - height);
+        // Once known, a move is the player's and is kept.
+        SendPlatformMessage(window.GetHandle(), WM_MOVE, 0, MakePointLParam(x, y));
+        window.GetHandle()->SetBounds(100, 50, 1280, height, false);
+        SendPlatformMessage(window.GetHandle(), WM_MOVE, 0, MakePointLParam(100, 50));
+        int savedX = 0, savedY = 0;
+        window.GetSavedWindowPosition(savedX, savedY);
+        EXPECT_EQ(savedX, 100);
+        EXPECT_EQ(savedY, 50);
+    };
+    EXPECT_EQ(app.Run(), 0);
+    PlatformSetHeadlessWindowFrame(0, 0, 0, 0);
+    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
+}
+
 TEST(ScreenModes, WindowOnARemovedMonitorIsCentred) {
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {
