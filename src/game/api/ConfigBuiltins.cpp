@@ -144,9 +144,13 @@ void IsVoiceDetailVisible(CGameCall& call) {
         call.result.SetBool(true);
         return;
     }
+    // A unit defined as never visible ("false") has no condition to run.
+    if (unit.condition.empty()) {
+        call.result.SetBool(false);
+        return;
+    }
     CScriptEnvironment environment(&call.host.GetFunctionProvider(), &call.host.GetVariableProvider());
     if (unit.compiledCondition.IsEmpty()) {
-        if (unit.condition.empty()) GameCommonFault(200);
         CExpression compiled = CompileExpressionText(environment, unit.condition, false);
         if (compiled.IsEmpty()) GameCommonFault(202);
         unit.compiledCondition = std::move(compiled);

@@ -441,6 +441,8 @@ void RebuildAvailableVoiceUnits(CGameScene& scene) {
     for (auto& [id, unit] : story->voices.units) {
         // Units shown always are not listed: the page shows them anyway.
         if (unit.visible) continue;
+        // "false" in the definitions leaves no condition: never available.
+        if (unit.condition.empty()) continue;
         if (unit.compiledCondition.IsEmpty()) {
             unit.compiledCondition = CompileExpressionText(environment, unit.condition, false);
             if (unit.compiledCondition.IsEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/CException.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CoreBuiltins.h"
 #include "script/runtime/OperateBuiltin.h"
@@ -148,6 +149,7 @@ CExpression CompileExpression(CLexer& tokens, CScriptEnvironment& env, bool acce
 
 CExpression CompileExpressionText(CScriptEnvironment& env, const std::string& text, bool acceptCharacterStrings) {
     if (text.empty()) {
+        SetErrorCause("an empty text was given where an expression is expected");
         ThrowFatalError(kSourceParser, 49, 0, "Sintax Error", "スクリプト解析中に不正な処理を行いました");
     }
     std::string errorText;

@@ -218,7 +218,6 @@ TEST_F(ConfigTest, AHiddenUnitsConditionIsCompiledOnceAndEvaluatedEachTime) {
         {"GetTurn()", "box 40217-205"},   // not a bool
         {"GetTurn() 3", "box 40217-202"},  // not one expression
         {"NoSuchCall(1)", "box 40217-202"}, // does not type
-        {"", "box 40217-200"},
     };
     for (const auto& fault : kFaults) {
         hidden.compiledCondition = CExpression();
@@ -226,6 +225,11 @@ TEST_F(ConfigTest, AHiddenUnitsConditionIsCompiledOnceAndEvaluatedEachTime) {
         Run({{"IsVoiceDetailVisible(\"謎の声\")", fault.want}});
     }
     Run({{"IsVoiceDetailVisible(\"誰\")", "box 40064-92"}});
+
+    // "false" in the definitions leaves the condition empty: never visible, no box.
+    hidden.compiledCondition = CExpression();
+    hidden.condition.clear();
+    Run({{"IsVoiceDetailVisible(\"謎の声\")", "false"}});
 }
 
 TEST_F(ConfigTest, InitializeConfigResetsTheGameAndAnnouncesTheSystemsChangesInOrder) {

@@ -183,6 +183,7 @@ TEST_F(GameSceneTest, VoiceUnitsAtMenuOpen) {
     unit("A", false, "true");
     unit("B", false, "1 == 2");
     unit("C", true, "");
+    unit("E", false, ""); // "false" in the definitions: never listed, no box
     scene->OnMessage(nullptr, WM_ENTERMENULOOP, 0, 0);
     EXPECT_EQ(GetAvailableVoiceUnits(), (std::set<std::string>{"A"}));
     data.story.voices.units.clear();
