@@ -150,19 +150,17 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += "プラットフォーム : 2\n";
     out += "追加情報         : " + OrUnknown(f.osExtra) + "\n";
     out += std::string("ユニコード対応   : ") + Mark(true) + "\n";
-    // The graphics and sound library in place of the system's.
-    out += Subtitle("DirectX");
-    out += "Version : SDL " + OrUnknown(f.sdlVersion) + " (" + OrUnknown(f.videoDriver) + ")\n";
+    // The graphics and sound library the program draws and plays through.
+    out += Subtitle("SDL");
+    out += "Version : " + OrUnknown(f.sdlVersion) + " (" + OrUnknown(f.videoDriver) + ")\n";
     out += Subtitle("システムディレクトリ");
-    out += std::string("Windows : ") + kUnknown + "\n";
-    out += std::string("System  : ") + kUnknown + "\n";
     out += "Temp    : " + OrUnknown(ShownPath(f.tempFolder)) + "\n";
     out += "Current : " + OrUnknown(ShownPath(f.currentFolder)) + "\n";
     out += "Base    : " + OrUnknown(ShownPath(f.baseFolder)) + "\n";
     out += Subtitle("ユーザーデータディレクトリ");
-    const std::map<int32_t, const char*> labels = {{1, "Module          "}, {2, "Current         "},
-                                                   {4, "ApplicationData "}, {5, "MyDocuments     "},
-                                                   {6, "SavedGames      "}, {3, "ProgramFiles    "},
+    const std::map<int32_t, const char*> labels = {{1, "Program         "}, {2, "Base            "},
+                                                   {4, "XDG Data        "}, {5, "XDG Documents   "},
+                                                   {6, "SavedGames      "}, {3, "/opt            "},
                                                    {7, "Custom          "}};
     for (const auto& [kind, path] : f.userFolders) {
         const auto label = labels.find(kind);
@@ -200,17 +198,17 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
     out += Subtitle("グラフィックス");
     if (f.displayKnown) {
         out += "Video Memory     : 不明";
-        out += "\n[DirectDraw HAL Caps]\n";
+        out += "\n[Renderer]\n";
         out += std::string("Hardware Support : ") + Mark(!f.softwareRenderer) + "\n";
     } else {
-        out += "DirectDrawが使用できません\n";
+        out += "ディスプレイが使用できません\n";
     }
     out += "\n[現在のディスプレイモード]\n";
     out += f.displayKnown ? FormatString("%4d×%4d %2dbit\n", f.desktopWidth, f.desktopHeight, f.desktopBpp)
                           : std::string(kUnknown) + "\n";
     out += "\n[有効なディスプレイモード]\n";
     if (!f.displayKnown) {
-        out += "DirectDrawが使用できません\n";
+        out += "ディスプレイが使用できません\n";
     } else {
         // Equal descriptions share one line; lines in byte order, rates in
         // the order the display lists them.
@@ -225,9 +223,9 @@ std::string CDiagnosisReport::FormatReport(const CMachineFacts& f) {
         for (const auto& [text, rates] : groups) out += text + " FPS[" + rates + "]\n";
     }
     out += Subtitle("サウンド");
-    out += "[DirectSound Caps]\n";
+    out += "[Audio Device]\n";
     // The program mixes every sound itself.
-    out += f.soundStarted ? "Accelerate    : ×\n" : "DirectSoundが使用できません";
+    out += f.soundStarted ? "Accelerate    : ×\n" : "オーディオデバイスが使用できません";
     out += "\n[Sound Control Settings]\n";
     out += std::string("Master Sound  : ") + (f.master.on ? "ON" : "OFF") + "\n";
     out += FormatString("Master Volume : %d%%\n", f.master.known ? f.master.volume : 0);

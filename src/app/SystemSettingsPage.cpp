@@ -113,9 +113,9 @@ void Init(CSettingsDialogBase& settings, int32_t p) {
     d.AddComboItem(p, 1491, "ウィンドウがあるモニタ", 1);
     d.AddComboItem(p, 1491, "プライマリモニタ", 2);
     d.AddComboItem(p, 1490, "最適な方法", 1);
-    d.AddComboItem(p, 1490, "DirectDraw(排他)", 2);
-    d.AddComboItem(p, 1490, "DirectDraw(協調)", 3);
-    d.AddComboItem(p, 1490, "WindowsAPI", 4);
+    d.AddComboItem(p, 1490, "画面モード変更(排他)", 2);
+    d.AddComboItem(p, 1490, "デスクトップ上(協調)", 3);
+    d.AddComboItem(p, 1490, "デスクトップの画面設定", 4);
     d.AddComboItem(p, kDepthCombo, "最適な色深度", 0);
     const COffScreenSetting& size = GetOffScreenSetting();
     CEngineDisplay* display = GetCurrentDisplay();

@@ -6,6 +6,7 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFolders.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -42,13 +43,28 @@ int32_t DefaultChooser(const std::vector<int32_t>& kinds, const std::string& key
     return kinds.empty() ? 0 : kinds.front();
 }
 
+// The user's settings file (native), empty when there is no config home.
+std::string SettingsFile() {
+    const std::string config = PlatformGetConfigHome();
+    return config.empty() ? std::string() : config + "/Varlo/Quenmarch/settings.ini";
+}
+
+// The kind the user chose among several folders at an earlier start, or 0.
+int32_t ReadChosenFolderKind() {
+    const std::string file = SettingsFile();
+    std::string value;
+    if (file.empty() || !PlatformReadSettingValue(file, "UserDataKind", value)) return 0;
+    if (value.size() != 1 || value[0] < '1' || value[0] > '9') return 0;
+    return value[0] - '0';
+}
+
 } // namespace
 
 std::string ReadCustomUserDataFolder() {
-    const std::string config = PlatformGetConfigHome();
-    if (config.empty()) return {};
+    const std::string file = SettingsFile();
+    if (file.empty()) return {};
     std::string value;
-    if (!PlatformReadSettingValue(config + "/Varlo/Quenmarch/settings.ini", "UserData", value)) return {};
+    if (!PlatformReadSettingValue(file, "UserData", value)) return {};
     if (value.empty() || value[0] != '/') return {};
     return NativeTextToEngine(value);
 }
@@ -135,9 +151,17 @@ int32_t SelectUserFolderKind(const std::string& keyFileName, const std::string& 
         chosen = FirstStartFolderKind();
     } else if (kinds.size() == 1) {
         chosen = kinds.front();
+    } else if (const int32_t saved = ReadChosenFolderKind();
+               saved != 0 && std::find(kinds.begin(), kinds.end(), saved) != kinds.end()) {
+        // Asked once: the answer stands while its folder is still there.
+        chosen = saved;
     } else {
         chosen = g_chooser ? g_chooser(kinds, keyFileName, appName) : DefaultChooser(kinds, keyFileName, appName);
         if (chosen < 0) return 1;
+        // A failed write only means being asked again next time.
+        if (chosen > 0 && g_chooser && !SettingsFile().empty()) {
+            (void)PlatformWriteSettingValue(SettingsFile(), "UserDataKind", std::to_string(chosen));
+        }
         // A chooser that could not ask leaves no kind: without one every
         // per-user file would be a bare name. The rule without a dialog
         // takes over.

@@ -1,10 +1,13 @@
 #include "platform/PlatformFolders.h"
 
+#include "platform/PlatformFile.h"
+
 #include <unistd.h>
 #include <cstring>
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,54 @@ bool PlatformReadSettingValue(const std::string& nativeFile, const std::string& 
         return true;
     }
     return false;
+}
+
+bool PlatformWriteSettingValue(const std::string& nativeFile, const std::string& key, const std::string& value) {
+    // A settings file is a few lines; anything larger is not one of ours to rewrite.
+    constexpr std::streamoff kMostBytes = 64 * 1024;
+    std::vector<std::string> lines;
+    const CNativeEntryInfo entry = StatNative(nativeFile);
+    if (entry.kind == NativeEntryKind::kFile) {
+        std::ifstream in(nativeFile);
+        in.seekg(0, std::ios::end);
+        if (!in || in.tellg() > kMostBytes) return false;
+        in.seekg(0);
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+    } else if (entry.kind != NativeEntryKind::kMissing) {
+        return false;
+    }
+    const std::string newLine = key + " = " + value;
+    bool replaced = false;
+    for (std::string& line : lines) {
+        const std::string trimmed = Trim(line);
+        const size_t equals = trimmed.find('=');
+        if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';' || equals == std::string::npos) continue;
+        if (Trim(trimmed.substr(0, equals)) != key) continue;
+        line = newLine;
+        replaced = true;
+        break;
+    }
+    if (!replaced) lines.push_back(newLine);
+    const size_t slash = nativeFile.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateNativeFolders(nativeFile.substr(0, slash))) return false;
+    const std::string temporary = nativeFile + ".new";
+    {
+        std::unique_ptr<CNativeFile> out = CreateNativeTemporary(temporary);
+        if (!out) return false;
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        if (!out->WriteAll(text.data(), text.size())) {
+            out.reset();
+            (void)RemoveNativeFile(temporary);
+            return false;
+        }
+    }
+    if (!RenameNative(temporary, nativeFile)) {
+        (void)RemoveNativeFile(temporary);
+        return false;
+    }
+    return true;
 }
 
 std::string PlatformGetDocumentsFolder() {

@@ -25,3 +25,9 @@ std::string PlatformGetCurrentFolder();
 // value are dropped, a value may be double-quoted). False when the file or
 // the key is missing.
 bool PlatformReadSettingValue(const std::string& nativeFile, const std::string& key, std::string& value);
+
+// Sets `key` in such a file: its line is replaced (the first one), or a line
+// is appended; every other line is kept. The file and its folders are made
+// when missing, and the new file replaces the old one in one step. False
+// when it could not be written.
+bool PlatformWriteSettingValue(const std::string& nativeFile, const std::string& key, const std::string& value);

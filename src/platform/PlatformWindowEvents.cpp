@@ -155,6 +155,9 @@ void TranslateKey(CPlatformWindow* window, const SDL_KeyboardEvent& e) {
         g_altAlone = false;
     }
     if (keyMenu) Post(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    // A desktop with a window manager takes Alt+F4 itself and sends a close
+    // request; without one the key reaches us and is the same request.
+    if (down && !e.repeat && alt && vk == static_cast<uint32_t>(VK_F4)) Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 } // namespace

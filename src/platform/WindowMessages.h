@@ -91,6 +91,7 @@ constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, 
 // engine (key messages carry them in wParam).
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr int32_t VK_MENU = 0x12; // Alt
+constexpr int32_t VK_F4 = 0x73;
 constexpr int32_t VK_F10 = 0x79;
 
 // WM_ACTIVATE, low word of wParam.

@@ -547,11 +547,15 @@ TEST(MachineFacts, EachGroupIsReadFromItsSource) {
 TEST(MachineFacts, NothingKnownIsWrittenAsUnknown) {
     const std::string report = CDiagnosisReport::FormatReport(CMachineFacts());
     for (const char* line : {"コンピュータ名 : 不明\n", "OSの種類         : 不明\n", "追加情報         : 不明\n",
-                             "Version : SDL 不明 (不明)\n", "Vender  : 不明(不明)\n", "Temp    : 不明\n", "Current : 不明\n", "Base    : 不明\n",
-                             "\n[現在のディスプレイモード]\n不明\n", "DirectDrawが使用できません\n",
-                             "DirectSoundが使用できません\n[Sound Control Settings]\n", "Master Volume : 0%\n",
+                             "Version : 不明 (不明)\n", "Vender  : 不明(不明)\n", "Temp    : 不明\n", "Current : 不明\n", "Base    : 不明\n",
+                             "\n[現在のディスプレイモード]\n不明\n", "ディスプレイが使用できません\n",
+                             "オーディオデバイスが使用できません\n[Sound Control Settings]\n", "Master Volume : 0%\n",
                              "SpecialBuild    : \n"}) {
         EXPECT_NE(report.find(line), std::string::npos) << line;
+    }
+    // The report names this system's display, audio and folders.
+    for (const char* foreign : {"Windows", "DirectX", "DirectDraw", "DirectSound", "ApplicationData", "MyDocuments"}) {
+        EXPECT_EQ(report.find(foreign), std::string::npos) << foreign;
     }
     EXPECT_EQ(report.find("FPS["), std::string::npos);
 }

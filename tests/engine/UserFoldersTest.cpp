@@ -107,6 +107,50 @@ TEST_F(UserFoldersTest, OneExistingCandidateIsTakenSeveralAskTheChooser) {
     EXPECT_EQ(GetCurrentFolderKind(), FolderKind::kAppData);
 }
 
+// The chooser's answer is written to the settings file, other lines kept,
+// and stands at the next start while its folder exists; when that folder
+// is gone the chooser is asked again.
+TEST_F(UserFoldersTest, TheChoiceAmongSeveralIsAskedOnce) {
+    Write(m_root / "config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    Write(m_root / "config/Varlo/Quenmarch/settings.ini", "# mine\nAuthorLog = 1\n");
+    fs::create_directories(m_root / "home/Documents/Varlo/Quenmarch/UserData");
+    fs::create_directories(m_root / "data/Varlo/Quenmarch/UserData");
+    Register();
+    int asked = 0;
+    SetUserFolderChooser([&](const std::vector<int32_t>&, const std::string&, const std::string&) {
+        ++asked;
+        return FolderKind::kDocuments;
+    });
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
+        EXPECT_EQ(GetCurrentFolderKind(), FolderKind::kDocuments);
+    }
+    EXPECT_EQ(asked, 1);
+    std::string value;
+    const std::string settings = (m_root / "config/Varlo/Quenmarch/settings.ini").string();
+    ASSERT_TRUE(PlatformReadSettingValue(settings, "AuthorLog", value));
+    EXPECT_EQ(value, "1");
+    ASSERT_TRUE(PlatformReadSettingValue(settings, "UserDataKind", value));
+    EXPECT_EQ(value, std::to_string(FolderKind::kDocuments));
+
+    // The chosen folder is gone and a third appears: ask again.
+    fs::remove_all(m_root / "home/Documents/Varlo");
+    Write(m_root / "config/Varlo/Quenmarch/settings.ini", "UserDataKind = " + std::to_string(FolderKind::kDocuments) +
+                                                              "\nUserData = " + (m_root / "mine").string() + "\n");
+    fs::create_directories(m_root / "mine");
+    ResetFolderRegistry();
+    Register();
+    SetUserFolderChooser([&](const std::vector<int32_t>&, const std::string&, const std::string&) {
+        ++asked;
+        return FolderKind::kCustom;
+    });
+    ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(GetCurrentFolderKind(), FolderKind::kCustom);
+    ASSERT_TRUE(PlatformReadSettingValue(settings, "UserDataKind", value));
+    EXPECT_EQ(value, std::to_string(FolderKind::kCustom));
+}
+
 TEST_F(UserFoldersTest, SameFolderTwiceIsOneCandidate) {
     // The custom folder names the data-home candidate itself.
     const fs::path folder = m_root / "data/Varlo/Quenmarch/UserData";

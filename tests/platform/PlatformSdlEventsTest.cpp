@@ -285,6 +285,7 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
         bool click = false; // a click while Alt is held
         bool menu;
         bool close = false; // the desktop's close request while Alt is held (its Alt+F4)
+        bool closeHeard = false; // Alt+F4 reaching the window: no desktop took it
     };
     const Case cases[] = {
         {"F10", {{SDL_SCANCODE_F10, true}, {SDL_SCANCODE_F10, false}}, false, true},
@@ -296,6 +297,14 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
         {"Alt+click", {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_LALT, false}}, true, false},
         {"Return", {{SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_RETURN, false}}, false, false},
         {"Alt+F4 of the desktop", {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_LALT, false}}, false, false, true},
+        // Without a window manager nobody else takes Alt+F4: the window asks to close itself.
+        {"Alt+F4 heard by the window",
+         {{SDL_SCANCODE_LALT, true}, {SDL_SCANCODE_F4, true}, {SDL_SCANCODE_F4, false}, {SDL_SCANCODE_LALT, false}},
+         false,
+         false,
+         false,
+         true},
+        {"F4", {{SDL_SCANCODE_F4, true}, {SDL_SCANCODE_F4, false}}, false, false},
     };
     for (const Case& c : cases) {
         bool altHeld = false;
@@ -308,7 +317,7 @@ TEST_F(SdlEvents, F10AndALoneAltCallUpTheMenu) {
         }
         const std::vector<CSdlHeard> heard = Drain();
         const std::vector<WPARAM> want = c.menu    ? std::vector<WPARAM>{SC_KEYMENU}
-                                         : c.close ? std::vector<WPARAM>{SC_CLOSE}
+                                         : c.close || c.closeHeard ? std::vector<WPARAM>{SC_CLOSE}
                                                    : std::vector<WPARAM>{};
         EXPECT_EQ(Commands(heard), want) << c.what;
         if (c.menu) EXPECT_EQ(heard.back().message, WM_SYSCOMMAND) << c.what; // after the key's release

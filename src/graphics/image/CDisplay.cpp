@@ -104,8 +104,8 @@ bool CDisplay::EnterFullScreen() {
 
     char text[512];
     const char* format = m_fullScreenMethod == 4
-                             ? "WindowsAPIによる解像度の変更に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します"
-                             : "DirectDrawのディスプレイモードの設定に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します";
+                             ? "デスクトップの画面設定による解像度の変更に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します"
+                             : "ディスプレイモードの設定に失敗しました\nw:%d h:%d bpp:%d\n\nウィンドウモードに戻します";
     std::snprintf(text, sizeof text, format, m_full.width, m_full.height, m_full.bitsPerPixel);
     ShowPlatformMessageBox("エラー", text, MessageBoxStyle::kOkError);
     if (m_fullScreenFailed) m_fullScreenFailed();
@@ -175,7 +175,7 @@ int CDisplay::SetScreenMode(int mode, int width, int height, int bpp) {
 void CDisplay::LeaveFullScreen() {
     if (m_video == nullptr) return;
     if (!m_video->LeaveFullScreen())
-        ThrowFatalError(kSourceFile, 752, 0, "DirectDraw Error", "DirectDrawのディスプレイモードの修復に失敗しました");
+        ThrowFatalError(kSourceFile, 752, 0, "DirectDraw Error", "ディスプレイモードの修復に失敗しました");
     m_fullScreen = false;
     m_activeMethod = 0;
 }

@@ -18,6 +18,41 @@ using CompileUnit::kParser;
 
 const char* const kNotWhole = "式を完全に解析できませんでした";
 
+// What the parser wanted where it stopped, by the box's line, so the cause
+// line can say it in words beside the token it found instead.
+const char* Expected(int line) {
+    switch (line) {
+    case 49: return "an expression (the text is empty)";
+    case 100: return "a shallower expression (it nests too deeply)";
+    case 143: return "a name, a number, a string or an operator";
+    case 199: return "a value after \"?\"";
+    case 205: return "\":\" of the \"? :\" choice";
+    case 215: return "a value after \":\"";
+    case 476: case 697: case 678: case 647: case 656: case 747: return "a name";
+    case 496: case 719: return "an argument";
+    case 500: case 504: case 723: case 727: case 797: return "\",\" or \")\" after an argument";
+    case 531: return "an index inside \"[ ]\"";
+    case 538: return "\"]\" closing the index";
+    case 570: return "\")\" closing the \"(\"";
+    case 710: case 754: return "\"(\"";
+    case 769: return "a parameter name";
+    case 774: return "a parameter name not given before";
+    case 779: return "\"=\" after the parameter name";
+    case 785: return "a value after \"=\"";
+    case 824: return "an element";
+    case 836: return "\",\" or \"}\" after an element";
+    case 850: return "a value";
+    default: return nullptr;
+    }
+}
+
+[[noreturn]] void ParseFault(bool atEnd, const std::string& token, int line) {
+    if (const char* expected = Expected(line)) {
+        NoteCause(std::string("expected ") + expected + ", found " + (atEnd ? "the end of the expression" : "\"" + token + "\""));
+    }
+    SyntaxError(kParser, line);
+}
+
 // Adds "op right" to a chain of one precedence: the first operator makes
 // the node, later ones extend it, so a long chain nests no deeper.
 void ExtendChain(CExprNodePtr& left, CBinaryExpr*& chain, int32_t op, CExprNodePtr right) {
@@ -75,7 +110,7 @@ CExprNodePtr CExprParser::Parse(CLexer& lexer) {
 }
 
 CExprNodePtr CExprParser::ParseText(const std::string& text) {
-    if (text.empty()) SyntaxError(kParser, 49);
+    if (text.empty()) ParseFault(true, std::string(), 49);
     InitDefaultTokenSet();
     CTextLexer lexer(text, true);
     return Parse(lexer);
@@ -85,7 +120,7 @@ void CExprParser::Advance() {
     if (m_code != 1) m_lexer->SkipToken();
     m_code = m_lexer->PeekToken(m_text);
     if (m_code == LexerCode::kEnd) m_atEnd = true;
-    if (m_code == LexerCode::kNoMatch) SyntaxError(kParser, 143);
+    if (m_code == LexerCode::kNoMatch) ParseFault(m_atEnd, m_text, 143);
 }
 
 bool CExprParser::IsSymbol(const char* text) const { return m_code == LexerCode::kSymbol && m_text == text; }
@@ -108,11 +143,11 @@ CExprNodePtr CExprParser::ParseConditional() {
     if (!IsSymbol("?")) return condition;
     Advance();
     CExprNodePtr whenTrue = ParseOr();
-    if (!whenTrue) SyntaxError(kParser, 199);
-    if (!IsSymbol(":")) SyntaxError(kParser, 205);
+    if (!whenTrue) ParseFault(m_atEnd, m_text, 199);
+    if (!IsSymbol(":")) ParseFault(m_atEnd, m_text, 205);
     Advance();
     CExprNodePtr whenFalse = ParseOr();
-    if (!whenFalse) SyntaxError(kParser, 215);
+    if (!whenFalse) ParseFault(m_atEnd, m_text, 215);
     return std::make_unique<CConditionalExpr>(std::move(condition), std::move(whenTrue), std::move(whenFalse));
 }
 
@@ -200,10 +235,10 @@ CExprNodePtr CExprParser::ParsePostfix() {
     // Each member, index or method link nests the tree one level deeper.
     int32_t links = 0;
     for (;;) {
-        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) SyntaxError(kParser, 100);
+        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) ParseFault(m_atEnd, m_text, 100);
         if (IsSymbol(".")) {
             Advance();
-            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 476);
+            if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 476);
             std::string name = m_text;
             Advance();
             if (!IsSymbol("(")) {
@@ -217,11 +252,11 @@ CExprNodePtr CExprParser::ParsePostfix() {
             } else {
                 for (;;) {
                     CExprNodePtr argument = ParseExpression();
-                    if (!argument) SyntaxError(kParser, 496);
+                    if (!argument) ParseFault(m_atEnd, m_text, 496);
                     call->AddArgument(std::move(argument));
-                    if (m_code != LexerCode::kSymbol) SyntaxError(kParser, 500);
+                    if (m_code != LexerCode::kSymbol) ParseFault(m_atEnd, m_text, 500);
                     if (m_text == ")") break;
-                    if (m_text != ",") SyntaxError(kParser, 504);
+                    if (m_text != ",") ParseFault(m_atEnd, m_text, 504);
                     Advance();
                 }
                 Advance();
@@ -230,8 +265,8 @@ CExprNodePtr CExprParser::ParsePostfix() {
         } else if (IsSymbol("[")) {
             Advance();
             CExprNodePtr index = ParseExpression();
-            if (!index) SyntaxError(kParser, 531);
-            if (!IsSymbol("]")) SyntaxError(kParser, 538);
+            if (!index) ParseFault(m_atEnd, m_text, 531);
+            if (!IsSymbol("]")) ParseFault(m_atEnd, m_text, 538);
             Advance();
             object = std::make_unique<CIndexExpr>(std::move(object), std::move(index));
         } else {
@@ -244,7 +279,7 @@ CExprNodePtr CExprParser::ParseParenthesized() {
     if (!IsSymbol("(")) return ParsePrimary();
     Advance();
     CExprNodePtr inner = ParseExpression();
-    if (!IsSymbol(")")) SyntaxError(kParser, 570);
+    if (!IsSymbol(")")) ParseFault(m_atEnd, m_text, 570);
     Advance();
     return inner;
 }
@@ -256,7 +291,7 @@ CExprNodePtr CExprParser::ParsePrimary() {
         if (m_text == "{") return ParseContainerLiteral();
         if (m_text == "::") {
             Advance();
-            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 697);
+            if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 697);
             std::string name = m_text;
             Advance();
             return ParseCall(std::move(name), kGlobalQualifier);
@@ -269,7 +304,7 @@ CExprNodePtr CExprParser::ParsePrimary() {
         std::string qualifier;
         if (IsSymbol("::")) {
             Advance();
-            if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 678);
+            if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 678);
             qualifier = std::move(name);
             name = m_text;
             Advance();
@@ -286,12 +321,12 @@ CExprNodePtr CExprParser::ParseVariable() {
         qualifier = kGlobalQualifier;
         Advance();
     }
-    if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 647);
+    if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 647);
     std::string name = m_text;
     Advance();
     if (qualifier.empty() && IsSymbol("::")) {
         Advance();
-        if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 656);
+        if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 656);
         qualifier = std::move(name);
         name = m_text;
         Advance();
@@ -300,7 +335,7 @@ CExprNodePtr CExprParser::ParseVariable() {
 }
 
 CExprNodePtr CExprParser::ParseCall(std::string name, std::string qualifier) {
-    if (!IsSymbol("(")) SyntaxError(kParser, 710);
+    if (!IsSymbol("(")) ParseFault(m_atEnd, m_text, 710);
     auto call = std::make_unique<CCallExpr>(std::move(name), std::move(qualifier));
     Advance();
     if (IsSymbol(")")) {
@@ -309,11 +344,11 @@ CExprNodePtr CExprParser::ParseCall(std::string name, std::string qualifier) {
     }
     for (;;) {
         CExprNodePtr argument = ParseExpression();
-        if (!argument) SyntaxError(kParser, 719);
+        if (!argument) ParseFault(m_atEnd, m_text, 719);
         call->AddArgument(std::move(argument));
-        if (m_code != LexerCode::kSymbol) SyntaxError(kParser, 723);
+        if (m_code != LexerCode::kSymbol) ParseFault(m_atEnd, m_text, 723);
         if (m_text == ")") break;
-        if (m_text != ",") SyntaxError(kParser, 727);
+        if (m_text != ",") ParseFault(m_atEnd, m_text, 727);
         Advance();
     }
     Advance();
@@ -322,10 +357,10 @@ CExprNodePtr CExprParser::ParseCall(std::string name, std::string qualifier) {
 
 CExprNodePtr CExprParser::ParseCommandLiteral() {
     Advance();
-    if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 747);
+    if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 747);
     auto command = std::make_unique<CCommandExpr>(m_text);
     Advance();
-    if (!IsSymbol("(")) SyntaxError(kParser, 754);
+    if (!IsSymbol("(")) ParseFault(m_atEnd, m_text, 754);
     Advance();
     if (IsSymbol(")")) {
         Advance();
@@ -333,17 +368,17 @@ CExprNodePtr CExprParser::ParseCommandLiteral() {
     }
     std::set<std::string> names;
     for (;;) {
-        if (m_code != LexerCode::kIdentifier) SyntaxError(kParser, 769);
-        if (!names.insert(m_text).second) SyntaxError(kParser, 774);
+        if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 769);
+        if (!names.insert(m_text).second) ParseFault(m_atEnd, m_text, 774);
         const std::string name = m_text;
         Advance();
-        if (!IsSymbol("=")) SyntaxError(kParser, 779);
+        if (!IsSymbol("=")) ParseFault(m_atEnd, m_text, 779);
         Advance();
         CExprNodePtr value = ParseExpression();
-        if (!value) SyntaxError(kParser, 785);
+        if (!value) ParseFault(m_atEnd, m_text, 785);
         command->Parameter(name) = std::move(value);
         if (IsSymbol(")")) break;
-        if (!IsSymbol(",")) SyntaxError(kParser, 797);
+        if (!IsSymbol(",")) ParseFault(m_atEnd, m_text, 797);
         Advance();
     }
     Advance();
@@ -359,10 +394,10 @@ CExprNodePtr CExprParser::ParseContainerLiteral() {
     }
     for (;;) {
         CExprNodePtr element = ParseExpression();
-        if (!element) SyntaxError(kParser, 824);
+        if (!element) ParseFault(m_atEnd, m_text, 824);
         elements.push_back(std::move(element));
         if (IsSymbol("}")) break;
-        if (!IsSymbol(",")) SyntaxError(kParser, 836);
+        if (!IsSymbol(",")) ParseFault(m_atEnd, m_text, 836);
         Advance();
     }
     Advance();
@@ -372,7 +407,7 @@ CExprNodePtr CExprParser::ParseContainerLiteral() {
 CExprNodePtr CExprParser::ParseLiteral(bool negated) {
     CVariant value;
     ReadLiteralValue(*m_lexer, value, m_characterStrings, false, negated);
-    if (value.IsEmpty()) SyntaxError(kParser, 850);
+    if (value.IsEmpty()) ParseFault(m_atEnd, m_text, 850);
     m_code = 1; // the literal's tokens are consumed: peek without skipping
     Advance();
     return std::make_unique<CConstantExpr>(std::move(value));
