@@ -46,6 +46,7 @@
 #include "core/ErrorCause.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/scenes/gallery/GalleryInstall.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -502,6 +503,7 @@ int main(int argc, char** argv) {
         InstallWidgetDialogs();
         // The title's "ExecuteScript" plays a movie scene, as in the program.
         InstallGameScenes();
+        InstallGalleryScenes();
         InstallGameCommands();
         // Story events the scenes start compile as in the program.
         InstallAdvCompiler();
