@@ -88,7 +88,7 @@ CBackLogPlate ResolveBackLogPlate(const std::string& name, const std::vector<std
     if (name.empty() || name == "None") return plate;
     if (name != "Default") {
         const CPath path(name);
-        if (IsPictureExtension(ExtensionOf(name)) && (IsPlainFile(path) || ExistsInArchive(path))) {
+        if (IsPictureExtension(ExtensionOf(name)) && IsBackLogPicture(path)) {
             plate.kind = CBackLogPlate::kPicture;
             plate.picture = path;
         } else {
@@ -135,7 +135,12 @@ CIntRect MeasureBackLogText(int32_t x, int32_t y, const std::string& markup, int
     return CDecorStaticText::MeasureText(request);
 }
 
+bool IsBackLogPicture(const CPath& path) { return IsPlainFile(path) || ExistsInArchive(path); }
+
 CIntRect MeasureBackLogPicture(int32_t x, int32_t y, const CPath& path, bool centred) {
+    // A separator missing from the data takes no room rather than stopping
+    // the story.
+    if (!IsBackLogPicture(path)) return CIntRect{x, y, x, y};
     CStaticImageEntryParams params;
     params.anchorX = x;
     params.anchorY = y;

@@ -50,7 +50,9 @@ std::string PlayerNameMarkup(const std::string& name);
 
 // The rectangle a text of the column takes at (x, y) in `style`.
 CIntRect MeasureBackLogText(int32_t x, int32_t y, const std::string& markup, int32_t style, bool centred);
-// The rectangle of a picture at (x, y) (0 × 0 when it cannot be loaded);
+// Whether a picture file is in the data folders (or their archives).
+bool IsBackLogPicture(const CPath& path);
+// The rectangle of a picture at (x, y) (0 × 0 when it is missing);
 // centred on the point when asked.
 CIntRect MeasureBackLogPicture(int32_t x, int32_t y, const CPath& path, bool centred);
 

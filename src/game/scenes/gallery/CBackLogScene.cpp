@@ -157,6 +157,8 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
     AttachToRoot(kTextPath, text);
     const CIntRect borderScene = MeasureBackLogPicture(0, 0, CPath(kBorderScenePicture), false);
     const CIntRect borderEpisode = MeasureBackLogPicture(0, 0, CPath(kBorderEpisodePicture), false);
+    const bool hasBorderScene = IsBackLogPicture(CPath(kBorderScenePicture));
+    const bool hasBorderEpisode = IsBackLogPicture(CPath(kBorderEpisodePicture));
     const auto placed = [](const CIntRect& size, int32_t x, int32_t y) {
         return CIntRect{AddSat(size.left, x), AddSat(size.top, y), AddSat(size.right, x), AddSat(size.bottom, y)};
     };
@@ -178,13 +180,14 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
         switch (entry.kind) {
         case kBackLogTitle: {
             const CIntRect border = placed(borderEpisode, kBorderX, AddSat(top, kBorderTop));
-            text->AddImageEntry(kBorderX, AddSat(top, kBorderTop), CPath(kBorderEpisodePicture), &border);
+            if (hasBorderEpisode) text->AddImageEntry(kBorderX, AddSat(top, kBorderTop), CPath(kBorderEpisodePicture), &border);
             const CAdvDefinitions& adventure = CurrentStory().adventure;
             if (!adventure.HasEpisode(entry.text)) break;
             const CTextOrPicture& logo = adventure.FindEpisode(entry.text).logLogo;
             if (logo.value.empty()) break;
             const int32_t y = AddSat(top, kTitleTop);
             if (logo.picture) {
+                if (!IsBackLogPicture(CPath(logo.value))) break;
                 CStaticImageEntryParams params;
                 params.anchorX = kTitleX;
                 params.anchorY = y;
@@ -206,7 +209,7 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
         }
         case kBackLogBorder: {
             const CIntRect border = placed(borderScene, kBorderX, AddSat(top, kBorderTop));
-            text->AddImageEntry(kBorderX, AddSat(top, kBorderTop), CPath(kBorderScenePicture), &border);
+            if (hasBorderScene) text->AddImageEntry(kBorderX, AddSat(top, kBorderTop), CPath(kBorderScenePicture), &border);
             break;
         }
         case kBackLogText:
@@ -223,7 +226,7 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
             m_textItems[index] = item;
             if (continued) break;
             const CBackLogPlate plate = ResolveBackLogPlate(entry.name, entry.ids);
-            if (plate.kind == CBackLogPlate::kPicture) {
+            if (plate.kind == CBackLogPlate::kPicture && IsBackLogPicture(plate.picture)) {
                 text->AddImageEntry(kPlateX, y, plate.picture, clip);
             } else if (plate.kind == CBackLogPlate::kText) {
                 text->AddTextEntry(kPlateX, y, plate.text, clip, kStylePlate, -1, kTextWidth, 0);
