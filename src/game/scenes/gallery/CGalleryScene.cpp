@@ -110,7 +110,12 @@ void RepairGalleryPosition(CShareScreenValues& screens, const std::vector<int32_
     }
 }
 
-CGalleryScene::CGalleryScene() : CGameScene(CPath(kGalleryScript), CCommand("Main")) {}
+CGalleryScene::CGalleryScene() : CGameScene(CPath(kGalleryScript), CCommand("Main")) {
+    // The script is compiled against the module when the stage starts,
+    // before Start.
+    RegisterGalleryModule();
+    g_running = this;
+}
 
 CGalleryScene::~CGalleryScene() {
     if (g_running == this) g_running = nullptr;
@@ -198,7 +203,6 @@ void CGalleryScene::RepairPosition() {
 
 void CGalleryScene::Start() {
     g_running = this;
-    RegisterGalleryModule();
     m_shownPicture = m_selectedScene = m_playingMusic = m_selectedTrophy = m_entryBgmIndex = -1;
     m_continuous = false;
     BuildEntries();
