@@ -270,6 +270,7 @@ void CBackLogScene::ScrollTo(int32_t line, bool instant) {
                                         MakeIntVariant(static_cast<int32_t>(std::max<int64_t>(y, INT32_MIN))), false,
                                         false, 1, false, eased ? &CBackLogScene::ScrollEase : nullptr));
     }
+    if (line != m_currentLine) TraceScene(FormatString("BackLog line %d of %d", line, m_lineCount));
     m_currentLine = line;
     if (!m_scrollable) return;
     const bool atTop = line == 0, atEnd = line == m_lineCount;

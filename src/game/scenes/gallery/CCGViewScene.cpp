@@ -228,7 +228,14 @@ int32_t CCGViewScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
         if (!m_buttonHeld) return 0;
         m_buttonHeld = false;
-        if (!m_dragged) Advance();
+        if (m_dragged) {
+            if (CDecor* image = GetRoot().FindByPath("Image")) {
+                TraceScene(FormatString("CGView dragged to %d,%d", static_cast<int>(image->GetX()),
+                                        static_cast<int>(image->GetY())));
+            }
+        } else {
+            Advance();
+        }
         ReleaseCapture();
         return 1;
     case WM_ACTIVATE:
