@@ -146,15 +146,16 @@ void CBackLogScene::Send(const std::string& path, const char* command) {
     GetRoot().SendCommandByPath(path, order);
 }
 
-void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
-    (void)viewWidth;
-    m_textItems.clear();
+CDecorStaticText* MakeBackLogText() {
     auto* text = new CDecorStaticText(0, 0, 0, kColumnWidth, 0);
     text->SetVersion(604);
     text->styles = GetBackLogStyles();
     text->focusEvents = true;
     text->squeezeLeftColumn = true;
-    AttachToRoot(kTextPath, text);
+    return text;
+}
+
+int32_t FillBackLogColumn(CDecorStaticText* text, const CBackLog* backlog, std::map<int32_t, uint32_t>& messageItems) {
     const CIntRect borderScene = MeasureBackLogPicture(0, 0, CPath(kBorderScenePicture), false);
     const CIntRect borderEpisode = MeasureBackLogPicture(0, 0, CPath(kBorderEpisodePicture), false);
     const bool hasBorderScene = IsBackLogPicture(CPath(kBorderScenePicture));
@@ -223,7 +224,7 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
             const uint32_t item =
                 text->AddTextEntry(kTextX, y, entry.text, textBounds.IsEmpty() ? clip : &textBounds,
                                    HasVoiceFile(entry.voices) ? kStyleVoiced : kStyleMessage, index, kTextWidth, 0);
-            m_textItems[index] = item;
+            messageItems[index] = item;
             if (continued) break;
             const CBackLogPlate plate = ResolveBackLogPlate(entry.name, entry.ids);
             if (plate.kind == CBackLogPlate::kPicture && IsBackLogPicture(plate.picture)) {
@@ -237,7 +238,15 @@ void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
         top = entry.height;
         previous = &stored;
     }
-    m_columnHeight = AddSat(top, kColumnTail);
+    return AddSat(top, kColumnTail);
+}
+
+void CBackLogScene::BuildText(const CBackLog* backlog, int32_t viewWidth) {
+    (void)viewWidth;
+    m_textItems.clear();
+    CDecorStaticText* text = MakeBackLogText();
+    AttachToRoot(kTextPath, text);
+    m_columnHeight = FillBackLogColumn(text, backlog, m_textItems);
 }
 
 void CBackLogScene::SetUpScroll(int32_t viewHeight, bool hasEntries) {

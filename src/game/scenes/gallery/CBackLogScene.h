@@ -71,3 +71,10 @@ private:
     // Entry index to the text entry of its message in the text decor.
     std::map<int32_t, uint32_t> m_textItems;
 };
+
+// The column's text decor with the backlog's styles and settings (not yet
+// attached), and the column filled from `backlog`: the entries placed where
+// they were measured when added (measured now when they were not), message
+// texts remembered by entry index; answers the column's height.
+CDecorStaticText* MakeBackLogText();
+int32_t FillBackLogColumn(CDecorStaticText* text, const CBackLog* backlog, std::map<int32_t, uint32_t>& messageItems);
