@@ -788,12 +788,12 @@ void CGalleryScene::SetUpSlider() {
     CScriptSound* track = Track();
     CDecorSlider* slider = FindMusicSlider(GetRoot());
     if (!track || !slider) return;
-    CDecorSlider::CRange range;
+    // The bar keeps its length and steps; its range becomes the track's.
+    CDecorSlider::CRange range = slider->GetRange();
     range.min = 0;
     range.max = static_cast<int32_t>(std::min<uint32_t>(track->GetVoice().GetLength(), INT32_MAX));
-    range.init = slider->GetValue();
+    range.init = std::clamp(slider->GetValue(), range.min, range.max);
     range.pitch = 1;
-    range.length = 0;
     slider->SetRange(range);
     (void)slider->SetValue(range.init, true);
 }
