@@ -71,9 +71,8 @@ void BackLogOpenOurs(benchmark::State& state) {
         const int32_t top = std::max(column - kScreenHeight, 0);
         text->PrepareVisible(CIntRect{0, top, kScreenWidth, top + kScreenHeight});
         frame.FillRect(0);
-        CDrawState paint;
-        paint.Set(0.0, -static_cast<double>(top), 1.0, 1.0, 1.0, 0.0);
-        text->DrawSelf(frame, paint, CIntRect{0, 0, kScreenWidth, kScreenHeight}, 1);
+        CTransformBlock view(0.0, -static_cast<double>(top));
+        text->DrawSelf(frame, view.GetDrawState(), CIntRect{0, 0, kScreenWidth, kScreenHeight}, 1);
         benchmark::DoNotOptimize(frame.GetPixels());
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
