@@ -92,6 +92,18 @@ CBackLogEntry Measured(const CBackLogEntry& entry, bool continued, int32_t top) 
     return measured;
 }
 
+CBackLogEntry Shifted(const CBackLogEntry& entry, int32_t delta) {
+    if (delta == 0) return entry;
+    CBackLogEntry shifted = entry;
+    for (CBackLogLayout* layout : {&shifted.layout, &shifted.textLayout}) {
+        if (ToRect(*layout).IsEmpty()) continue;
+        (*layout)[1] = AddSat((*layout)[1], delta);
+        (*layout)[3] = AddSat((*layout)[3], delta);
+    }
+    shifted.height = AddSat(shifted.height, delta);
+    return shifted;
+}
+
 } // namespace
 
 CBackLogScene::CBackLogScene(std::unique_ptr<CImage> capture)
@@ -164,6 +176,7 @@ int32_t FillBackLogColumn(CDecorStaticText* text, const CBackLog* backlog, std::
         return CIntRect{AddSat(size.left, x), AddSat(size.top, y), AddSat(size.right, x), AddSat(size.bottom, y)};
     };
     int32_t top = 0;
+    int32_t storedTop = 0;
     const CBackLogEntry* previous = nullptr;
     const size_t count = backlog ? backlog->entries.size() : 0;
     for (size_t i = 0; i < count; ++i) {
@@ -175,7 +188,11 @@ int32_t FillBackLogColumn(CDecorStaticText* text, const CBackLog* backlog, std::
         }
         const bool continued = previous && previous->kind == stored.kind &&
                                (stored.kind != kBackLogMessage || SameMessage(*previous, stored));
-        const CBackLogEntry entry = IsLayoutEmpty(stored.layout) ? Measured(stored, continued, top) : stored;
+        // An entry measured now takes room its followers' stored places did
+        // not leave: they move down by what the column has grown beyond them.
+        const CBackLogEntry entry = IsLayoutEmpty(stored.layout) ? Measured(stored, continued, top)
+                                                                 : Shifted(stored, AddSat(top, -storedTop));
+        storedTop = stored.height;
         const CIntRect bounds = ToRect(entry.layout);
         const CIntRect* clip = bounds.IsEmpty() ? nullptr : &bounds;
         switch (entry.kind) {

@@ -205,6 +205,40 @@ TEST_F(BackLogSceneTest, RandomLogsShowTheColumnTheirEntriesWereMeasuredFor) {
     }
 }
 
+// Entries a story line adds without the column's measures: no height.
+class CZeroMeasure : public CBackLogMeasure {
+public:
+    int32_t MeasureMessage(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&,
+                           const std::string&, bool, CBackLogLayout&, CBackLogLayout&) override {
+        return 0;
+    }
+    int32_t MeasureTitle(const std::string&, CBackLogLayout&) override { return 0; }
+    int32_t MeasureText(const std::string&, bool, CBackLogLayout&) override { return 0; }
+    int32_t MeasureBorder(CBackLogLayout&) override { return 0; }
+    std::string FindEpisodeLogLogo(const std::string&) override { return "x"; }
+};
+
+TEST_F(BackLogSceneTest, EntriesAddedUnmeasuredTakeTheirRoomWhenShown) {
+    CZeroMeasure zero;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 3 == 1) Log().AddText(zero, "測られていない行");
+        else Log().AddEntry(measure, {"Aki"}, i % 2 ? "None" : "Default", "測った台詞", nullptr);
+    }
+    Open(500);
+    CDecorStaticText* text = scene->FindText();
+    ASSERT_NE(text, nullptr);
+    int32_t bottom = 0;
+    for (uint32_t id = 0; id < text->GetEntryCount(); ++id) {
+        const auto* entry = dynamic_cast<const CStaticTextEntry*>(text->FindEntry(id));
+        if (!entry || entry->data < 0) continue;
+        text->BuildEntry(id);
+        const CIntRect rect = text->GetEntryRect(id);
+        EXPECT_GE(rect.top, bottom) << "entry " << entry->data;
+        bottom = rect.bottom;
+    }
+    EXPECT_EQ(scene->GetColumnHeight(), bottom + 110);
+}
+
 TEST_F(BackLogSceneTest, AnEmptyLogCannotScrollAndAnyStepOnLeaves) {
     Open(500);
     EXPECT_EQ(scene->GetColumnHeight(), 110);
