@@ -14,6 +14,8 @@
 #include "graphics/image/ImageFiles.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CProgramTable.h"
+#include "sound/script/CScriptSound.h"
+#include "widget/CDecorButton.h"
 #include "text/static/CDecorStaticText.h"
 
 #include <algorithm>
@@ -74,6 +76,7 @@ protected:
     }
     void TearDown() override {
         manager.Stop();
+        SetSoundAvailableOverride(-1);
         SharedCachePurge();
         SetMainWindowLink(nullptr);
         SetSceneTraceSink(nullptr);
@@ -279,6 +282,34 @@ TEST_F(BackLogSceneTest, ALongLogOpensAtItsEndAndScrollsByLines) {
     PostToCurrent(WM_KEY_PRESSED, kVkDown);
     EXPECT_TRUE(Sent("Control/Next", "ButtonDown"));
     EXPECT_FALSE(Sent("Exit", "ButtonDown"));
+}
+
+TEST_F(BackLogSceneTest, AVoicedLineGetsOneVoiceButtonOverItsText) {
+    SetSoundAvailableOverride(1);
+    const std::vector<std::string> voiced{"Sound\\v.ogg"}, silent{"None"};
+    Log().AddEntry(measure, {"Aki"}, "Default", "声のある台詞です。", &voiced);
+    Log().AddEntry(measure, {"Aki"}, "None", "声のない台詞。", &silent);
+    Log().AddText(measure, "地の文");
+    Open(500);
+    const auto focus = [&](int32_t data) {
+        CCommand order("OnStaticText_FocusText");
+        order.AddIntParam("data", data);
+        scene->ExecuteSystemOrder(order);
+    };
+    focus(1);
+    focus(2);
+    focus(-1);
+    EXPECT_EQ(scene->GetRoot().FindByPath("Log/Node/Voice0001"), nullptr);
+    EXPECT_EQ(scene->GetRoot().FindByPath("Log/Node/Voice0002"), nullptr);
+    focus(0);
+    focus(0);
+    CDecor* button = scene->GetRoot().FindByPath("Log/Node/Voice0000");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetClassId(), kClassButton);
+    const CIntRect text = ToRect(Log().entries[0].textLayout);
+    EXPECT_EQ(button->GetX(), text.left);
+    EXPECT_EQ(button->GetY(), text.top);
+    EXPECT_EQ(scene->GetRoot().FindByPath("Log/Node")->GetChildren().size(), 2u); // the text and one button
 }
 
 TEST(BackLogFileTest, ALoadedEntryOfAnUnknownKindOrANamelessMessageIsRefused) {
