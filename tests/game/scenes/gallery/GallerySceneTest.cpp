@@ -2,6 +2,7 @@
 
 #include "core/ArchiveReader.h"
 #include "core/EngineMessages.h"
+#include "core/KeyState.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/SceneTrace.h"
@@ -71,6 +72,7 @@ protected:
     }
     void TearDown() override {
         manager.Stop();
+        ClearAsyncKeys();
         SharedCachePurge();
         SetMainWindowLink(nullptr);
         SetSceneTraceSink(nullptr);
@@ -190,6 +192,27 @@ TEST_F(GallerySceneTest, PageAndModeStepsAtEveryEdge) {
         if (c.targetKind >= 0) EXPECT_EQ(scene->GetCurrentPage(c.targetKind), c.targetPage);
         manager.Stop();
     }
+}
+
+TEST_F(GallerySceneTest, ShiftAndTheWheelStepTheModeAndLeaveOnlyOnTheFourthStepPastTheEnd) {
+    SetAsyncKeyDown(kVkShift, true);
+    const WPARAM down = static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16;
+    const WPARAM up = static_cast<WPARAM>(120) << 16;
+    Open(1, 2);
+    (void)TakePushes();
+    PostToCurrent(WM_MOUSEWHEEL, down);
+    EXPECT_EQ(TakePushes(), Lines{"Mode/Scene"});
+    EXPECT_EQ(scene->GetCurrentPage(kGalleryScene), 1); // pages stay as they are
+    PostToCurrent(WM_MOUSEWHEEL, up);
+    EXPECT_EQ(TakePushes(), Lines{"Mode/Graphics"});
+    manager.Stop();
+    Open(2, 1);
+    (void)TakePushes();
+    for (int i = 0; i < 3; ++i) PostToCurrent(WM_MOUSEWHEEL, down);
+    EXPECT_TRUE(TakePushes().empty());
+    PostToCurrent(WM_MOUSEWHEEL, down);
+    EXPECT_EQ(TakePushes(), Lines{"Exit"});
+    SetAsyncKeyDown(kVkShift, false);
 }
 
 TEST_F(GallerySceneTest, ModeButtonsChangeTheCollectionAndExitLeaves) {
