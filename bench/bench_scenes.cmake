@@ -1,9 +1,12 @@
 # The game scenes' services beside their peers: the save thumbnail's bilinear
 # halvings against pixman's, the due-event choice against the same choice
-# written in Lua 5.4 (benchmark-only dependencies).
+# written in Lua 5.4 (benchmark-only dependencies); the backlog's opening on
+# a 5,000-entry log against FreeType setting the same text.
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(LUA54 IMPORTED_TARGET lua5.4)
+pkg_check_modules(BENCH_SCENES_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 if(LUA54_FOUND)
-    qm_bench(bench_scenes DEPS qm_game_scenes qm_game_defs qm_image qm_pixel qm_core PkgConfig::PIXMAN PkgConfig::LUA54
-             SOURCES BenchScenes.cpp)
+    qm_bench(bench_scenes DEPS qm_game_scenes_gallery qm_game_scenes qm_game_campaign qm_game_defs qm_text_static
+             qm_draw qm_image qm_pixel qm_core qm_platform PkgConfig::PIXMAN PkgConfig::LUA54 PkgConfig::BENCH_SCENES_FREETYPE
+             SOURCES BenchScenes.cpp BenchBackLog.cpp)
 endif()

@@ -36,4 +36,10 @@ set(sample_pictures
     Image/Item/Sandal.png
     Image/Item/MedicineBox.png
     Image/Item/Abacus.png
+    ZELSysMain/BackLog/BorderScene.png
+    ZELSysMain/BackLog/BorderEpisode.png
+    Image/Gallery/ThumbBack.png
+    Image/Gallery/ThumbLake.png
+    Image/Gallery/ThumbDusk.png
+    Image/Gallery/Wide.png
 )

@@ -397,6 +397,21 @@ void DrawFlagGreen(CImage& picture) { DrawFlag(picture, 40, 160, 70); }
 void DrawFlagGrey(CImage& picture) { DrawFlag(picture, 120, 120, 130); }
 void DrawFlagGold(CImage& picture) { DrawFlag(picture, 210, 160, 40); }
 
+void DrawBackLogBorder(CImage& picture) {
+    // A thin line that fades out towards both ends, with a brighter core.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double core = 1.0 - std::abs((y + 0.5) - h * 0.5) / (h * 0.5);
+        for (int x = 0; x < w; ++x) {
+            const double edge = std::min(x + 0.5, w - x - 0.5) / (w * 0.25);
+            const double alpha = std::clamp(edge, 0.0, 1.0) * core;
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), 120, 90, 60);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -442,6 +457,14 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Item\\Sandal.png", DrawSandalIcon, 48, 48},
         {"Image\\Item\\MedicineBox.png", DrawMedicineBoxIcon, 48, 48},
         {"Image\\Item\\Abacus.png", DrawAbacusIcon, 48, 48},
+        // The backlog's separators and the gallery's thumbnails and its one
+        // picture wider than the screen.
+        {"ZELSysMain\\BackLog\\BorderScene.png", DrawBackLogBorder, 600, 6},
+        {"ZELSysMain\\BackLog\\BorderEpisode.png", DrawBackLogBorder, 600, 12},
+        {"Image\\Gallery\\ThumbBack.png", DrawTitleBackground, 240, 135},
+        {"Image\\Gallery\\ThumbLake.png", DrawTitleScenery, 240, 135},
+        {"Image\\Gallery\\ThumbDusk.png", DrawTitleDusk, 240, 135},
+        {"Image\\Gallery\\Wide.png", DrawTitleScenery, 2000, 720},
     };
     return pictures;
 }

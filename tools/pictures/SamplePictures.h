@@ -75,3 +75,4 @@ void DrawArmourIcon(CImage& picture);      // a red plate of laced rows
 void DrawSandalIcon(CImage& picture);      // a pair of straw soles
 void DrawMedicineBoxIcon(CImage& picture); // a wooden chest with a labelled lid
 void DrawAbacusIcon(CImage& picture);      // a frame over three rods of beads
+void DrawBackLogBorder(CImage& picture);   // a thin line fading out at both ends

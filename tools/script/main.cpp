@@ -46,6 +46,8 @@
 #include "core/ErrorCause.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/scenes/gallery/GalleryInstall.h"
+#include "game/scenes/gallery/GalleryModule.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -68,6 +70,7 @@
 #include "graphics/text/CFontManager.h"
 #include "text/fontdefs/FontDefinitionReader.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +149,14 @@ private:
 class CBareSupportHost : public CBareGameHost {
 public:
     const CModuleMap* GetModuleMap() const override { return &GetAdvSupportModules(); }
+};
+
+// The bare host of the gallery's script: the gallery's own built-ins before
+// the game's.
+class CBareGalleryHost : public CBareGameHost {
+public:
+    CBareGalleryHost() { RegisterGalleryModule(); }
+    const CModuleMap* GetModuleMap() const override { return &GetGalleryModule(); }
 };
 
 // The temporary copy, removed when the run ends. Its name carries the
@@ -502,6 +513,7 @@ int main(int argc, char** argv) {
         InstallWidgetDialogs();
         // The title's "ExecuteScript" plays a movie scene, as in the program.
         InstallGameScenes();
+        InstallGalleryScenes();
         InstallGameCommands();
         // Story events the scenes start compile as in the program.
         InstallAdvCompiler();
@@ -516,7 +528,12 @@ int main(int argc, char** argv) {
             CBareHost bare;
             CBareGameHost game;
             CBareSupportHost supportHost;
-            return RunReporting(support ? supportHost : options.game ? game : bare, positional[1], limitMinutes, check);
+            CBareGalleryHost galleryHost;
+            std::string name = positional[1];
+            for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const bool gallery = options.game && name == "zelsysmain/script/gallery.txt";
+            return RunReporting(support ? supportHost : gallery ? galleryHost : options.game ? game : bare, positional[1],
+                                limitMinutes, check);
         }
         std::string path = positional[1];
         for (char& c : path) {

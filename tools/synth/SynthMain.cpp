@@ -73,6 +73,21 @@ std::vector<int16_t> MakeTune() {
     return ToPcm(track);
 }
 
+// The gallery's second track: 12 s of slow falling arpeggios in D minor,
+// quiet and even, that ends where it began.
+std::vector<int16_t> MakeNocturne() {
+    std::vector<float> track(2 * 12 * kRate, 0.0f);
+    const int chords[][3] = {{-7, -2, 5}, {-10, -3, 2}, {-12, -5, 3}, {-14, -7, 0}};
+    for (int bar = 0; bar < 4; ++bar) {
+        for (int step = 0; step < 6; ++step) {
+            const int note = chords[bar][2 - step % 3] + (step < 3 ? 12 : 0);
+            AddNote(track, bar * 3.0 + step * 0.5, 0.9, NoteHz(note), 0.16, step % 2 ? 0.35 : -0.35);
+        }
+        AddNote(track, bar * 3.0, 2.9, NoteHz(chords[bar][0] - 12), 0.2, 0.0);
+    }
+    return ToPcm(track);
+}
+
 std::vector<int16_t> MakeBlip(double hz, double seconds, double decay, bool noise) {
     std::vector<float> track(2 * static_cast<size_t>(seconds * kRate), 0.0f);
     uint32_t seed = 12345;
@@ -132,7 +147,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 namespace {
 const char* const kUsage =
     "usage: quenmarch-synth OUT-FOLDER\n"
-    "  Writes Title.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist,\n"
+    "  Writes Title.ogg, Nocturne.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist,\n"
     "  and the sample story's voices into OUT-FOLDER/Voice.\n"
     "Exit status: 0 done, 1 a file could not be written, 2 usage.\n";
 
@@ -145,7 +160,9 @@ int Run(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, ec))
         return ToolUsageError("quenmarch-synth", "no such folder: " + folder, kUsage);
     std::string ogg;
+    std::string nocturne;
     if (!EncodeOggVorbis(MakeTune(), 2, kRate, 0.3f, ogg) || !WriteFile(folder + "/Title.ogg", ogg) ||
+        !EncodeOggVorbis(MakeNocturne(), 2, kRate, 0.3f, nocturne) || !WriteFile(folder + "/Nocturne.ogg", nocturne) ||
         !WriteFile(folder + "/Click.wav", EncodeWave(MakeBlip(2000, 0.03, 150, true), 2, kRate)) ||
         !WriteFile(folder + "/Type.wav", EncodeWave(MakeBlip(1200, 0.04, 90, false), 2, kRate))) {
         std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());

@@ -7,6 +7,7 @@
 #include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
+#include "game/scenes/gallery/GalleryInstall.h"
 #include "game/scenes/map/CMapScene.h"
 #include "stage/sound/SoundSubsystem.h"
 #include "stage/StageSubsystem.h"
@@ -26,5 +27,6 @@ int main() {
     InstallAdvLayer();
     InstallMapScene();
     InstallBattleScenes();
+    InstallGalleryScenes();
     return RunProgramEntry();
 }

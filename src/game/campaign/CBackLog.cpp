@@ -1,6 +1,7 @@
 #include "game/campaign/CBackLog.h"
 
 #include "core/CBinaryStream.h"
+#include "core/CException.h"
 #include "core/CPath.h"
 #include "game/campaign/CampaignErrors.h"
 #include "game/defs/StateArchive.h"
@@ -159,6 +160,11 @@ void CBackLog::Serialize(CBinaryStream& stream) {
         if (stream.IsReading()) entries.emplace_back();
         CBackLogEntry& entry = entries[static_cast<size_t>(i)];
         stream.Transfer(entry.kind);
+        // A kind no backlog writes, or a message without a name, would stop
+        // the backlog screen later: the play file is refused now instead.
+        if (stream.IsReading() && (entry.kind < kBackLogTitle || entry.kind > kBackLogHiddenBorder)) {
+            throw CException_IO("backlog entry of an unknown kind");
+        }
         if (entry.kind == kBackLogHiddenBorder) continue;
         TransferLayout(stream, entry.layout);
         stream.Transfer(entry.height);
@@ -167,6 +173,7 @@ void CBackLog::Serialize(CBinaryStream& stream) {
         } else if (entry.kind == kBackLogMessage) {
             TransferStringVector(stream, entry.ids);
             stream.TransferString(entry.name);
+            if (stream.IsReading() && entry.name.empty()) throw CException_IO("backlog message without a name");
             stream.TransferString(entry.text);
             TransferStringVector(stream, entry.voices);
             TransferLayout(stream, entry.textLayout);

@@ -12,11 +12,14 @@
 #include "game/defs/StateArchive.h"
 #include "script/runtime/ShareVariables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr char kMagic[8] = {'Q', 'K', '0', '1', 'S', 'H', 'A', 'R'};
 constexpr uint32_t kUserDataNotice = WM_APP + 20;
+// The most character groups the gallery remembers a page for.
+constexpr size_t kMaxGalleryGroups = 64;
 
 void TransferSelectRecord(CBinaryStream& stream, CSelectRecord& record) {
     TransferIntSet(stream, record.offered);
@@ -72,10 +75,23 @@ void CShareData::SerializeBody(CBinaryStream& stream, int32_t version) {
     collection.Serialize(stream);
     int32_t hundred = 100;
     stream.Transfer(hundred).Transfer(screens.saveSlotIndex);
+    // The gallery's remembered position: mode, group, the page of each
+    // character group, then the music, scene and trophy pages. The group
+    // count is not stored: it is the gallery's, at least "Main", and never
+    // more than a gallery can have, so no count read here sizes anything.
     hundred = 100;
     stream.Transfer(hundred);
+    if (screens.gallerySections.empty() || screens.gallerySections.size() > kMaxGalleryGroups) {
+        screens.gallerySections.resize(1);
+    }
+    if (stream.IsReading() && hundred != 100) {
+        // A record of another version: the gallery starts at its beginning.
+        screens.galleryHead = {};
+        std::fill(screens.gallerySections.begin(), screens.gallerySections.end(), 1);
+        screens.galleryTail = {1, 1, 1};
+        return;
+    }
     for (int32_t& value : screens.galleryHead) stream.Transfer(value);
-    if (screens.gallerySections.empty()) screens.gallerySections.resize(1);
     for (int32_t& value : screens.gallerySections) stream.Transfer(value);
     for (int32_t& value : screens.galleryTail) stream.Transfer(value);
 }

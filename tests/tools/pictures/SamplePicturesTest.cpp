@@ -43,7 +43,7 @@ TEST(SamplePictures, TheBuildListNamesEveryPicture) {
         ++listed;
     }
     size_t lines = 0;
-    for (const char* folder : {"    Image/", "    Model/"}) {
+    for (const char* folder : {"    Image/", "    Model/", "    ZELSysMain/"}) {
         for (size_t at = text.str().find(folder); at != std::string::npos; at = text.str().find(folder, at + 1))
             ++lines;
     }

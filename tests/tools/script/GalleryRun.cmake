@@ -1,0 +1,33 @@
+# The gallery and the backlog over a played sample, in one fresh user folder
+# (XDG_DATA_HOME): a first run plays a new game through the prologue (its
+# output is not compared; it must end cleanly), then the gallery run and the
+# backlog run each compare the scenes' trace and the frames' checksums with
+# their golden files.
+# cmake -DTOOL=... -DFOLDER=... -DWORK=... -DPLAY_INPUT=... -DPLAY_FRAMES=N
+#       -DGALLERY_INPUT=... -DGALLERY_FRAMES=N -DGALLERY_SHOTS=K,... -DGALLERY_GOLDEN=...
+#       -DBACKLOG_INPUT=... -DBACKLOG_FRAMES=N -DBACKLOG_SHOTS=K,... -DBACKLOG_GOLDEN=... -P GalleryRun.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
+                        --frames ${PLAY_FRAMES} --frame-ms 16 --input ${PLAY_INPUT} ${FOLDER} ZELSysMain/Script/Title.txt
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "play run: exit status ${status}:\n${output}\n${errors}")
+endif()
+foreach(run GALLERY BACKLOG)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
+                            --frames ${${run}_FRAMES} --frame-ms 16 --input ${${run}_INPUT} --shot ${${run}_SHOTS}
+                            ${FOLDER} ZELSysMain/Script/Title.txt
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${run} run: exit status ${status}:\n${output}\n${errors}")
+    endif()
+    # QM_UPDATE_GOLDEN=1 in the environment rewrites the goldens instead.
+    if(DEFINED ENV{QM_UPDATE_GOLDEN})
+        file(WRITE ${${run}_GOLDEN} "${output}")
+    endif()
+    file(READ ${${run}_GOLDEN} expected)
+    if(NOT output STREQUAL expected)
+        message(FATAL_ERROR "${run} run: output differs from ${${run}_GOLDEN}:\n${output}\n${errors}")
+    endif()
+endforeach()
