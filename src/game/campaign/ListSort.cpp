@@ -87,11 +87,14 @@ void SendSortOrder(SortCommandSink send, const std::string& label, bool sortVali
     begin.AddStringParam("name", label);
     begin.AddBoolParam("sort_valid", sortValid);
     send(begin);
+    // One command for every row, its two values set in place.
+    CCommand item("SortItem");
+    item.AddStringParam("id", std::string());
+    item.AddIntParam("index", 0);
     int32_t index = 0;
     for (const std::string* id : ids) {
-        CCommand item("SortItem");
-        item.AddStringParam("id", *id);
-        item.AddIntParam("index", index++);
+        item.GetParamAt(0)->Value().SetString(*id);
+        item.GetParamAt(1)->Value().SetInt(index++);
         send(item);
     }
     send(CCommand("SortEnd"));
