@@ -38,9 +38,11 @@ const CSkillDefinition* SkillAt(const CDefinitionDatabase& defs, uint32_t ordina
 
 // ---- units
 
+// The names are the definitions' and the play's own strings, read in
+// place: a row copies no text.
 struct UnitRow {
-    std::string id;
-    std::string name;
+    const std::string& id;
+    const std::string* name = nullptr;
     int32_t ordinal = 0;
     int32_t attackIndex = -1;
     int32_t attack = 0, defense = 0, speed = 0, luck = 0;
@@ -51,7 +53,10 @@ struct UnitRow {
     bool usable = false;
     const std::list<std::string>* techs = nullptr;
     const std::vector<std::string>* slots = nullptr;
-    std::string abilityId, abilityName;
+    const std::string* abilityId = nullptr;
+    const std::string* abilityName = nullptr;
+
+    explicit UnitRow(const std::string& unit) : id(unit) {}
 };
 
 int32_t Effective(const CParamModifier& entry, int32_t base) {
@@ -59,13 +64,30 @@ int32_t Effective(const CParamModifier& entry, int32_t base) {
     return SaturateToInt32(b * entry.baseRate + b * entry.rate + entry.add);
 }
 
-UnitRow MakeUnitRow(CPlayData& play, const std::string& id, const std::string* skill) {
+const std::string& EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+// The first ability's name, looked up once per ability.
+struct CAbilityNames {
+    const CDefinitionDatabase& defs;
+    const std::string* lastId = nullptr;
+    const std::string* lastName = nullptr;
+    const std::string* Of(const std::string& id) {
+        if (!lastId || *lastId != id) {
+            lastId = &id;
+            lastName = &defs.GetAbility(id).name;
+        }
+        return lastName;
+    }
+};
+
+UnitRow MakeUnitRow(CPlayData& play, const std::string& id, const CUnitDefinition& definition,
+                    const CUnitState& state, const std::string* skill, CAbilityNames& abilities) {
     const CDefinitionDatabase& defs = Defs(play);
-    const CUnitDefinition& definition = defs.GetUnit(id);
-    const CUnitState& state = play.GetUnitState(id);
-    UnitRow row;
-    row.id = id;
-    row.name = id == "主人公" ? play.player.name : definition.name;
+    UnitRow row(id);
+    row.name = id == "主人公" ? &play.player.name : &definition.name;
     row.ordinal = definition.ordinal;
     const auto attribute = defs.attributes.find(state.attribute);
     if (attribute != defs.attributes.end() && attribute->second) row.attackIndex = attribute->second->attackRow;
@@ -87,16 +109,43 @@ UnitRow MakeUnitRow(CPlayData& play, const std::string& id, const std::string* s
     row.usable = state.active && !state.used && state.powerNow > 0;
     row.techs = &state.techs;
     row.slots = &static_cast<const std::vector<std::string>&>(state.equips);
-    const std::list<std::string>& abilities = definition.initialState.abilities;
-    if (!abilities.empty()) {
-        row.abilityId = abilities.front();
-        row.abilityName = defs.GetAbility(row.abilityId).name;
-    }
+    const std::list<std::string>& list = definition.initialState.abilities;
+    row.abilityId = list.empty() ? &EmptyText() : &list.front();
+    row.abilityName = list.empty() ? &EmptyText() : abilities.Of(list.front());
     return row;
 }
 
+// The rows of `ids`: a list in ascending order (as the Init operation
+// makes it) walks the definitions and the states alongside; any other is
+// looked up id by id.
+void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill,
+                  std::vector<UnitRow>& rows) {
+    const CDefinitionDatabase& defs = Defs(play);
+    CAbilityNames abilities{defs};
+    rows.reserve(ids.size());
+    if (!std::is_sorted(ids.begin(), ids.end())) {
+        for (const std::string& id : ids) {
+            rows.push_back(MakeUnitRow(play, id, defs.GetUnit(id), play.GetUnitState(id), skill, abilities));
+        }
+        return;
+    }
+    auto definition = defs.units.begin();
+    auto state = play.units.begin();
+    for (const std::string& id : ids) {
+        while (definition != defs.units.end() && definition->first < id) ++definition;
+        while (state != play.units.end() && state->first < id) ++state;
+        // A missing one is the lookup's own box.
+        const CUnitDefinition& unit =
+            definition != defs.units.end() && definition->first == id && definition->second ? *definition->second
+                                                                                          : defs.GetUnit(id);
+        const CUnitState& now = state != play.units.end() && state->first == id ? state->second : play.GetUnitState(id);
+        rows.push_back(MakeUnitRow(play, id, unit, now, skill, abilities));
+    }
+}
+
 bool AttributeOrder(const UnitRow& a, const UnitRow& b) {
-    return std::tie(a.attackIndex, a.name) < std::tie(b.attackIndex, b.name);
+    if (a.attackIndex != b.attackIndex) return a.attackIndex < b.attackIndex;
+    return *a.name < *b.name;
 }
 
 // A value high to low, then the attribute order.
@@ -300,8 +349,7 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         if (skill) g_unitSortSkill = skill->id;
     }
     std::vector<UnitRow> rows;
-    rows.reserve(ids.size());
-    for (const std::string& id : ids) rows.push_back(MakeUnitRow(play, id, skill ? &skill->id : nullptr));
+    MakeUnitRows(play, ids, skill ? &skill->id : nullptr, rows);
     CRowOrder<UnitRow> order(rows);
     const auto byOrdinal = [](const UnitRow& a, const UnitRow& b) { return a.ordinal < b.ordinal; };
     bool reversible = true;
@@ -314,7 +362,7 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     case 2:
         reversible = false;
         if (odd) order.Sort(byOrdinal);
-        else order.Sort([](const UnitRow& a, const UnitRow& b) { return a.name < b.name; });
+        else order.Sort([](const UnitRow& a, const UnitRow& b) { return *a.name < *b.name; });
         label = SortLabelText(odd ? ESortLabel::kClass : ESortLabel::kName);
         break;
     case 3:
@@ -369,7 +417,8 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         break;
     case 13:
         order.Sort([](const UnitRow& a, const UnitRow& b) {
-            return std::tie(a.abilityId, a.abilityName) < std::tie(b.abilityId, b.abilityName);
+            if (*a.abilityId != *b.abilityId) return *a.abilityId < *b.abilityId;
+            return *a.abilityName < *b.abilityName;
         });
         label = SortLabelText(odd ? ESortLabel::kName : ESortLabel::kAbility);
         break;
@@ -379,8 +428,16 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         break;
     }
     if (reversible && odd) order.Reverse();
-    order.StablePass([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
-    if (IsValidFirst(state)) order.StablePass([](const UnitRow& a, const UnitRow& b) { return a.usable && !b.usable; });
+    // The favorite pass, then the valid-first pass, as one stable pass:
+    // usable units first (when on), a higher favorite first within.
+    if (IsValidFirst(state)) {
+        order.StablePass([](const UnitRow& a, const UnitRow& b) {
+            if (a.usable != b.usable) return a.usable;
+            return a.favorite > b.favorite;
+        });
+    } else {
+        order.StablePass([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
+    }
     order.Send(send, label, IsValidFirst(state));
 }
 
