@@ -218,6 +218,15 @@ std::vector<std::string> ItemListRows(CPlayData& play) {
     return rows;
 }
 
+const CMissionDefinition* FindNewValidMission(CMapScene& scene) {
+    CPlayData& play = Play();
+    CScriptEnvironment environment(&scene, &scene);
+    for (const auto& [id, mission] : play.definitions->missions) {
+        if (!play.IsMissionEntry(id) && play.IsMissionValid(id, environment)) return mission.get();
+    }
+    return nullptr;
+}
+
 bool HandleMapListRequest(CMapScene& scene, const CCommand& order) {
     if (HandlePanelSort(scene, order)) return true;
     const std::string& name = order.GetName();

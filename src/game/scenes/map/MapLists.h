@@ -13,6 +13,7 @@
 
 class CCommand;
 class CMapScene;
+class CMissionDefinition;
 class CPlayData;
 struct CListSortState;
 
@@ -72,6 +73,10 @@ std::vector<std::string> ShopSellRows(CPlayData& play);
 // `item` can be mixed with; each once, at the place of its last addition.
 std::vector<std::string> MixIngredientRows(CPlayData& play, const std::string& item);
 bool IsSameItemName(CPlayData& play, const std::string& a, const std::string& b);
+
+// The first mission in table order that has not come up yet and is valid
+// now (its condition evaluated in `scene`); null when there is none.
+const CMissionDefinition* FindNewValidMission(CMapScene& scene);
 
 // ---- The item-mix catalogue's pages.
 // Pages of `entries` at `perPage` a page (below 1 counts as 1): at least 1.

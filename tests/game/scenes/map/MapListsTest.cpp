@@ -339,6 +339,21 @@ TEST_F(MapListsTest, APageSizeBelowOneCountsAsOne) {
     EXPECT_EQ(GetMixPageCount(), 4);
 }
 
+TEST_F(MapListsTest, TheNewValidMissionIsTheFirstNotYetEntered) {
+    Start();
+    for (const char* id : {"任務1", "任務2"}) {
+        AddMapMission(data.definitions, id, "本城の地");
+        data.definitions.missions[id]->kind = "討伐";
+        SetCondition(data.definitions.missions[id]->condition, "true");
+    }
+    ASSERT_NE(FindNewValidMission(*m_map), nullptr);
+    EXPECT_EQ(FindNewValidMission(*m_map)->id, "任務1");
+    Play().SetMissionEntry("任務1");
+    EXPECT_EQ(FindNewValidMission(*m_map)->id, "任務2");
+    Play().SetMissionEntry("任務2");
+    EXPECT_EQ(FindNewValidMission(*m_map), nullptr);
+}
+
 TEST_F(MapListsTest, CreateMapSendsEveryRouteAndSpot) {
     Start();
     Send(Target("CreateMap", "Map"));
