@@ -96,11 +96,9 @@ struct CRecordingPanel {
             ids.clear();
             return;
         }
-        if (command.GetName() != "SortItem") return;
-        std::string id;
-        int32_t index = 0;
-        GetParams(command, {ParamString("id", id), ParamInt("index", index), ParamEnd()});
-        ids.push_back(std::move(id));
+        // "SortItem": its first parameter is the id.
+        if (command.GetName() != "SortItem" || command.GetParamCount() < 1) return;
+        ids.push_back(command.GetParamAt(0)->GetValue()->GetString());
     }
 };
 
