@@ -4,6 +4,7 @@
 
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
+#include "game/campaign/ListSort.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <algorithm>
@@ -12,26 +13,24 @@
 #include <tuple>
 
 namespace {
-// The index of the battle list's sort state among the play's nine.
-constexpr size_t kPieceListSort = 6;
 
 struct SortLabel {
     int32_t kind;
-    const char* even;
-    const char* odd;
+    ESortLabel even;
+    ESortLabel odd;
 };
-// One table for the labels; the lists of the map show the same words.
+// The battle's kinds with the labels of the map's lists.
 constexpr SortLabel kSortLabels[] = {
-    {1, "名前順", "分類順"},
-    {2, "属性順(近接優先)", "属性順(遠隔優先)"},
-    {3, "現在兵力順(高-低)", "現在兵力順(低-高)"},
-    {4, "最大兵力順(高-低)", "最大兵力順(低-高)"},
-    {5, "攻撃順(高-低)", "攻撃順(低-高)"},
-    {6, "防御順(高-低)", "防御順(低-高)"},
-    {7, "速さ順(高-低)", "速さ順(低-高)"},
-    {8, "運順(高-低)", "運順(低-高)"},
-    {9, "特性順", "名前順"},
-    {12, "好み順", "好み順(逆)"},
+    {1, ESortLabel::kName, ESortLabel::kClass},
+    {2, ESortLabel::kAttributeNear, ESortLabel::kAttributeFar},
+    {3, ESortLabel::kPowerNowHighLow, ESortLabel::kPowerNowLowHigh},
+    {4, ESortLabel::kPowerMaxHighLow, ESortLabel::kPowerMaxLowHigh},
+    {5, ESortLabel::kAttackHighLow, ESortLabel::kAttackLowHigh},
+    {6, ESortLabel::kDefenseHighLow, ESortLabel::kDefenseLowHigh},
+    {7, ESortLabel::kSpeedHighLow, ESortLabel::kSpeedLowHigh},
+    {8, ESortLabel::kLuckHighLow, ESortLabel::kLuckLowHigh},
+    {9, ESortLabel::kAbility, ESortLabel::kName},
+    {12, ESortLabel::kFavorite, ESortLabel::kFavoriteReversed},
 };
 
 struct PieceRow {
@@ -57,7 +56,7 @@ bool OwnSide(const CFieldPoint& cell, bool player) { return player ? cell.column
 
 const char* PieceSortLabel(int32_t kind, bool odd) {
     for (const SortLabel& label : kSortLabels) {
-        if (label.kind == kind) return odd ? label.odd : label.even;
+        if (label.kind == kind) return SortLabelText(odd ? label.odd : label.even);
     }
     return nullptr;
 }
@@ -177,7 +176,7 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
     // A kind read from a play file outside the table sorts as the first.
     int32_t kind = state.sortKind;
     if (!PieceSortLabel(kind, false)) kind = 1;
-    const bool odd = (state.repeatCount & 1) != 0;
+    const bool odd = IsSortOdd(state);
     const auto attributeThenName = [](const PieceRow& a, const PieceRow& b) {
         return std::tie(a.attributeIndex, a.name) < std::tie(b.attributeIndex, b.name);
     };
@@ -187,44 +186,31 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
             return attributeThenName(a, b);
         };
     };
+    CRowOrder<PieceRow> order(rows);
     switch (kind) {
     case 1:
-        if (odd) std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.ordinal < b.ordinal; });
-        else std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.name < b.name; });
+        if (odd) order.Sort([](const PieceRow& a, const PieceRow& b) { return a.ordinal < b.ordinal; });
+        else order.Sort([](const PieceRow& a, const PieceRow& b) { return a.name < b.name; });
         break;
-    case 2: std::stable_sort(rows.begin(), rows.end(), attributeThenName); break;
-    case 3: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::powerNow)); break;
-    case 4: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::powerMax)); break;
-    case 5: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::attack)); break;
-    case 6: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::defense)); break;
-    case 7: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::speed)); break;
-    case 8: std::stable_sort(rows.begin(), rows.end(), byValue(&PieceRow::luck)); break;
+    case 2: order.Sort(attributeThenName); break;
+    case 3: order.Sort(byValue(&PieceRow::powerNow)); break;
+    case 4: order.Sort(byValue(&PieceRow::powerMax)); break;
+    case 5: order.Sort(byValue(&PieceRow::attack)); break;
+    case 6: order.Sort(byValue(&PieceRow::defense)); break;
+    case 7: order.Sort(byValue(&PieceRow::speed)); break;
+    case 8: order.Sort(byValue(&PieceRow::luck)); break;
     case 9:
-        std::stable_sort(rows.begin(), rows.end(), [](const PieceRow& a, const PieceRow& b) {
+        order.Sort([](const PieceRow& a, const PieceRow& b) {
             return std::tie(a.abilityId, a.abilityName) < std::tie(b.abilityId, b.abilityName);
         });
         break;
-    default:
-        std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.favorite > b.favorite; });
-        break;
+    default: order.Sort([](const PieceRow& a, const PieceRow& b) { return a.favorite > b.favorite; }); break;
     }
-    if (odd && kind != 1) std::reverse(rows.begin(), rows.end());
-    std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.favorite > b.favorite; });
-    const bool validFirst = !state.sortToggle;
-    if (validFirst) std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.valid && !b.valid; });
-
-    CCommand begin("SortBegin");
-    begin.AddStringParam("name", PieceSortLabel(kind, odd));
-    begin.AddBoolParam("sort_valid", validFirst);
-    SendToPath(target, begin);
-    int32_t index = 0;
-    for (const PieceRow& row : rows) {
-        CCommand item("SortItem");
-        item.AddStringParam("id", row.id);
-        item.AddIntParam("index", index++);
-        SendToPath(target, item);
-    }
-    SendToPath(target, CCommand("SortEnd"));
+    if (odd && kind != 1) order.Reverse();
+    order.StablePass([](const PieceRow& a, const PieceRow& b) { return a.favorite > b.favorite; });
+    const bool validFirst = IsValidFirst(state);
+    if (validFirst) order.StablePass([](const PieceRow& a, const PieceRow& b) { return a.valid && !b.valid; });
+    order.Send([&](const CCommand& command) { SendToPath(target, command); }, PieceSortLabel(kind, odd), validFirst);
 }
 
 // ---- ranges

@@ -12,6 +12,7 @@
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/map/MapLists.h"
 #include "game/scenes/map/MapModule.h"
 #include "game/scenes/map/StandInBattle.h"
 
@@ -76,6 +77,7 @@ CMapScene::CMapScene(const CMapScene& other) : CGameScene(other.GetPath(), other
     m_replayMemory = other.m_replayMemory;
     m_eventAllowSave = other.m_eventAllowSave;
     m_mixGalleryList = other.m_mixGalleryList;
+    m_mixUnlocked = other.m_mixUnlocked;
     for (int i = 0; i < 3; ++i) m_mixValues[i] = other.m_mixValues[i];
     m_savedAdvData = other.m_savedAdvData;
 }
@@ -238,7 +240,7 @@ void CMapScene::RunStep(int32_t mode) {
     case kLoad:
     case kBackLog:
     case kConfig: EnterCalledMode(mode); return;
-    default: return;
+    default: (void)RunMapListStep(*this, mode); return;
     }
 }
 
@@ -265,6 +267,7 @@ void CMapScene::ExecuteSystemOrder(const CCommand& order) {
         return;
     }
     if (HandlePanelEvent(order)) return;
+    if (HandleMapShopEvent(*this, order) || HandleMapMixEvent(*this, order) || HandleMapListRequest(*this, order)) return;
     CGameScene::ExecuteSystemOrder(order);
 }
 

@@ -119,6 +119,7 @@ private:
     // Panels, dialogs and input (MapPanels.cpp): the current mode's
     // handler of a decor event; true when it took the event.
     friend struct CMapPanels;
+    friend struct CMapListAccess;
     bool HandlePanelEvent(const CCommand& order);
     // Missions started from the spot menu and the mission list.
     void StartMission(const std::string& mission);
@@ -151,6 +152,7 @@ private:
     bool m_replayMemory = false;
     bool m_eventAllowSave = true;
     std::vector<std::string> m_mixGalleryList;
+    std::vector<bool> m_mixUnlocked;
     int32_t m_mixValues[3] = {0, 0, 0};
     CAdvData m_savedAdvData;
 

@@ -15,6 +15,7 @@
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/map/CMapScene.h"
+#include "game/scenes/map/MapLists.h"
 #include "graphics/image/CImage.h"
 #include "platform/WindowMessages.h"
 
@@ -510,6 +511,7 @@ bool CMapScene::HandlePanelEvent(const CCommand& order) {
 
 int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
+    if (const int32_t taken = HandleMapListInput(*this, message, wParam, lParam)) return taken;
     const int32_t mode = GetCurrentMode();
     if (mode == kGoTitleDialog || mode == kEndGameDialog) return CMapPanels::DialogInput(*this, message, wParam, lParam);
     if (mode == kSystemMenu) return CMapPanels::SystemMenuInput(*this, message, lParam);

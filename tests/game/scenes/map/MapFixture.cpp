@@ -212,4 +212,13 @@ bool MapSceneTest::Traced(const std::string& line) const {
     return false;
 }
 
+Lines MapSceneTest::Sent(const std::string& path) const {
+    const std::string prefix = "Map send " + path + " ";
+    Lines sent;
+    for (const std::string& line : g_mapTrace) {
+        if (line.rfind(prefix, 0) == 0) sent.push_back(line.substr(prefix.size()));
+    }
+    return sent;
+}
+
 void MapSceneTest::ClearTrace() { g_mapTrace.clear(); }

@@ -52,6 +52,8 @@ protected:
     // The recorded mode changes, "from -> to function".
     Lines Modes() const;
     bool Traced(const std::string& line) const;
+    // The commands sent to the decor path, as text ("@AddItem(id=...)").
+    Lines Sent(const std::string& path) const;
     void ClearTrace();
 
     CPlayData& Play() { return data.user.current.play; }

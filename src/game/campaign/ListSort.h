@@ -1,0 +1,153 @@
+#pragma once
+// What every list panel shares: the places of the play's nine sort states,
+// the labels the panels show for an order, and the sort procedure that
+// turns a list's row records into the commands a panel reads ("SortBegin",
+// "SortItem" per row in display order, "SortEnd").
+//
+// The procedure sorts pointers to the records, never the records: a
+// first, unstable pass by the list's comparator, the reversal of a
+// reversed kind, then the list's stable passes (the rows each pass finds
+// equal keep the order of the steps before).
+#include "core/FunctionView.h"
+#include "game/defs/StartStates.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCommand;
+
+// The sort states of the play, in their stored order.
+enum EListSortSlot : int {
+    kUnitListSort,
+    kItemListSort,
+    kCityListSort,
+    kMissionListSort,
+    kSpotMenuListSort,
+    kMissionUnitListSort,
+    kPieceListSort,
+    kShopListSort,
+    kMixListSort,
+};
+
+// The same kind again counts one more repeat (wrapping as unsigned);
+// another kind starts its count at 0. Line and flag stay.
+void SelectSortKind(CListSortState& state, uint16_t kind);
+// Turns the valid-first pass off when it is on, and on when it is off.
+inline void ToggleSortFlag(CListSortState& state) { state.sortToggle = !state.sortToggle; }
+inline uint32_t SortRepeat(const CListSortState& state) { return static_cast<uint32_t>(state.repeatCount); }
+inline bool IsSortOdd(const CListSortState& state) { return (SortRepeat(state) & 1u) != 0; }
+inline bool IsValidFirst(const CListSortState& state) { return !state.sortToggle; }
+
+// The labels of the orders, one table for every list (the map's and the
+// battle's). A label that goes on with a name (the skill of the Skill
+// kind, the need of the Need kind) ends in ": ".
+enum class ESortLabel : uint8_t {
+    kClass,
+    kClassReversed,
+    kName,
+    kNameReversed,
+    kNumber,
+    kNumberReversed,
+    kAttributeNear,
+    kAttributeFar,
+    kPowerNowHighLow,
+    kPowerNowLowHigh,
+    kPowerMaxHighLow,
+    kPowerMaxLowHigh,
+    kAttackHighLow,
+    kAttackLowHigh,
+    kDefenseHighLow,
+    kDefenseLowHigh,
+    kSpeedHighLow,
+    kSpeedLowHigh,
+    kLuckHighLow,
+    kLuckLowHigh,
+    kSkill,
+    kSkillOf,
+    kTech,
+    kTechReversed,
+    kEquip,
+    kEquipReversed,
+    kAbility,
+    kFavorite,
+    kFavoriteReversed,
+    kEffect,
+    kEffectReversed,
+    kPrice,
+    kPriceReversed,
+    kArea,
+    kAreaReversed,
+    kCountry,
+    kCountryReversed,
+    kMoneyMoreLess,
+    kMoneyLessMore,
+    kMissionsMoreLess,
+    kMissionsLessMore,
+    kKind,
+    kKindReversed,
+    kNewOld,
+    kSpotByName,
+    kSpotByPosition,
+    kNeedOf,
+    kNeedHero,
+    kNeedMoney,
+    kNeedNone,
+    kElapse,
+    kElapseReversed,
+    kCount
+};
+
+// The label's text (CP932).
+const char* SortLabelText(ESortLabel label);
+// The label followed by a name, for the labels that end in ": ".
+std::string SortLabelWith(ESortLabel label, const std::string& name);
+
+// Where a list sends its commands: every panel the target path names.
+using SortCommandSink = FunctionView<void(const CCommand&)>;
+
+// "SortBegin" with the label and whether the valid-first pass is on, then
+// "SortItem" per id with its position, then "SortEnd".
+void SendSortOrder(SortCommandSink send, const std::string& label, bool sortValid,
+                   const std::vector<const std::string*>& ids);
+
+// The order of one sort: pointers to the row records, which stay where
+// they are. `Row` has a string member `id`.
+template <class Row>
+class CRowOrder {
+public:
+    explicit CRowOrder(const std::vector<Row>& rows) {
+        m_order.reserve(rows.size());
+        for (const Row& row : rows) m_order.push_back(&row);
+    }
+    // The first pass: introspective sort; rows equal under `less` end in no
+    // particular order.
+    template <class Less>
+    void Sort(Less less) {
+        std::sort(m_order.begin(), m_order.end(), [&](const Row* a, const Row* b) { return less(*a, *b); });
+    }
+    void Reverse() { std::reverse(m_order.begin(), m_order.end()); }
+    // A pass that keeps the order of the rows it finds equal.
+    template <class Before>
+    void StablePass(Before before) {
+        std::stable_sort(m_order.begin(), m_order.end(), [&](const Row* a, const Row* b) { return before(*a, *b); });
+    }
+    const std::vector<const Row*>& Rows() const { return m_order; }
+    void Send(SortCommandSink send, const std::string& label, bool sortValid) const {
+        std::vector<const std::string*> ids;
+        ids.reserve(m_order.size());
+        for (const Row* row : m_order) ids.push_back(&row->id);
+        SendSortOrder(send, label, sortValid, ids);
+    }
+
+private:
+    std::vector<const Row*> m_order;
+};
+
+// The lexicographic comparison of two id lists, byte-wise per element; a
+// list that begins the other is the smaller.
+template <class List>
+bool IdListLess(const List& a, const List& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}

@@ -1,0 +1,673 @@
+// The orders of the map's lists: one record per row with the values its
+// keys need, computed once; the kind's comparator chain; the reversal of
+// an odd repeat; the list's stable passes; the label.
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/Saturate.h"
+#include "game/campaign/CPlayData.h"
+#include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/map/CMapScene.h"
+#include "game/scenes/map/MapLists.h"
+
+#include <climits>
+#include <list>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void ListFault(int file, int line, const std::string& cause) {
+    SetErrorCause(cause);
+    ThrowFatalError(file, line, 0, "Internal Error", "内部で不正な処理を行いました");
+}
+
+// The kind chosen last by the Skill kind and the Need kind, for the run.
+std::string g_unitSortSkill;
+int32_t g_missionNeedMode = 0;
+std::string g_missionNeedSkill;
+
+const CDefinitionDatabase& Defs(CPlayData& play) { return *play.definitions; }
+
+// The skill whose definition order is `ordinal`, or null.
+const CSkillDefinition* SkillAt(const CDefinitionDatabase& defs, uint32_t ordinal) {
+    for (const auto& [id, skill] : defs.skills) {
+        if (skill && static_cast<uint32_t>(skill->ordinal) == ordinal) return skill.get();
+    }
+    return nullptr;
+}
+
+// ---- units
+
+// The names are the definitions' and the play's own strings, read in
+// place: a row copies no text.
+struct UnitRow {
+    const std::string& id;
+    const std::string* name = nullptr;
+    int32_t ordinal = 0;
+    int32_t attackIndex = -1;
+    int32_t attack = 0, defense = 0, speed = 0, luck = 0;
+    int32_t powerNow = 0, powerMax = 0;
+    int32_t skillLevel = 0;
+    int32_t favorite = 0;
+    int32_t slotCount = 0;
+    bool usable = false;
+    const std::list<std::string>* techs = nullptr;
+    const std::vector<std::string>* slots = nullptr;
+    const std::string* abilityId = nullptr;
+    const std::string* abilityName = nullptr;
+
+    explicit UnitRow(const std::string& unit) : id(unit) {}
+};
+
+int32_t Effective(const CParamModifier& entry, int32_t base) {
+    const double b = base;
+    return SaturateToInt32(b * entry.baseRate + b * entry.rate + entry.add);
+}
+
+const std::string& EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+// The first ability's name, looked up once per ability.
+struct CAbilityNames {
+    const CDefinitionDatabase& defs;
+    const std::string* lastId = nullptr;
+    const std::string* lastName = nullptr;
+    const std::string* Of(const std::string& id) {
+        if (!lastId || *lastId != id) {
+            lastId = &id;
+            lastName = &defs.GetAbility(id).name;
+        }
+        return lastName;
+    }
+};
+
+UnitRow MakeUnitRow(CPlayData& play, const std::string& id, const CUnitDefinition& definition,
+                    const CUnitState& state, const std::string* skill, CAbilityNames& abilities) {
+    const CDefinitionDatabase& defs = Defs(play);
+    UnitRow row(id);
+    row.name = id == "主人公" ? &play.player.name : &definition.name;
+    row.ordinal = definition.ordinal;
+    const auto attribute = defs.attributes.find(state.attribute);
+    if (attribute != defs.attributes.end() && attribute->second) row.attackIndex = attribute->second->attackRow;
+    CUnitParamModifiers block;
+    CPlayData::InitParamModifiers(block);
+    play.GetUnitEffectParam(state, block);
+    row.attack = Effective(block.entry[kModAttack], state.attack);
+    row.defense = Effective(block.entry[kModDefense], state.defense);
+    row.speed = Effective(block.entry[kModSpeed], state.speed);
+    row.luck = Effective(block.entry[kModCritical], state.critical);
+    row.powerNow = state.powerNow;
+    row.powerMax = state.powerMax;
+    if (skill) {
+        const auto level = state.skills.find(*skill);
+        row.skillLevel = level == state.skills.end() ? 0 : level->second;
+    }
+    row.favorite = state.favorite;
+    row.slotCount = state.slotNum;
+    row.usable = state.active && !state.used && state.powerNow > 0;
+    row.techs = &state.techs;
+    row.slots = &static_cast<const std::vector<std::string>&>(state.equips);
+    const std::list<std::string>& list = definition.initialState.abilities;
+    row.abilityId = list.empty() ? &EmptyText() : &list.front();
+    row.abilityName = list.empty() ? &EmptyText() : abilities.Of(list.front());
+    return row;
+}
+
+// The rows of `ids`: a list in ascending order (as the Init operation
+// makes it) walks the definitions and the states alongside; any other is
+// looked up id by id.
+void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill,
+                  std::vector<UnitRow>& rows) {
+    const CDefinitionDatabase& defs = Defs(play);
+    CAbilityNames abilities{defs};
+    rows.reserve(ids.size());
+    if (!std::is_sorted(ids.begin(), ids.end())) {
+        for (const std::string& id : ids) {
+            rows.push_back(MakeUnitRow(play, id, defs.GetUnit(id), play.GetUnitState(id), skill, abilities));
+        }
+        return;
+    }
+    auto definition = defs.units.begin();
+    auto state = play.units.begin();
+    for (const std::string& id : ids) {
+        while (definition != defs.units.end() && definition->first < id) ++definition;
+        while (state != play.units.end() && state->first < id) ++state;
+        // A missing one is the lookup's own box.
+        const CUnitDefinition& unit =
+            definition != defs.units.end() && definition->first == id && definition->second ? *definition->second
+                                                                                          : defs.GetUnit(id);
+        const CUnitState& now = state != play.units.end() && state->first == id ? state->second : play.GetUnitState(id);
+        rows.push_back(MakeUnitRow(play, id, unit, now, skill, abilities));
+    }
+}
+
+bool AttributeOrder(const UnitRow& a, const UnitRow& b) {
+    if (a.attackIndex != b.attackIndex) return a.attackIndex < b.attackIndex;
+    return *a.name < *b.name;
+}
+
+// A value high to low, then the attribute order.
+template <int32_t UnitRow::*Field>
+bool HighThenAttribute(const UnitRow& a, const UnitRow& b) {
+    if (a.*Field != b.*Field) return a.*Field > b.*Field;
+    return AttributeOrder(a, b);
+}
+
+// ---- items
+
+struct ItemRow {
+    std::string id;
+    std::string name;
+    std::string explanation;
+    std::string equipper;
+    int32_t number = 0;
+    int32_t equipperKey = INT32_MAX;
+    int32_t price = 0;
+    bool owned = false;
+    bool usable = false;
+};
+
+ItemRow MakeItemRow(CPlayData& play, const std::string& id) {
+    const CDefinitionDatabase& defs = Defs(play);
+    const CItemDefinition& item = defs.GetItem(id);
+    ItemRow row;
+    row.id = id;
+    row.name = item.name;
+    row.explanation = item.explanation;
+    row.number = item.ordinal;
+    row.price = item.price;
+    row.owned = play.HasItem(id);
+    int32_t slot = 0;
+    const bool equipped = play.FindItemEquipper(id, row.equipper, slot);
+    if (!equipped) row.equipper.clear();
+    bool holderUsable = true;
+    if (equipped) {
+        if (play.HasUnit(row.equipper)) row.equipperKey = defs.GetUnit(row.equipper).ordinal;
+        const CUnitState* holder = play.FindUnitState(row.equipper, false);
+        holderUsable = holder && holder->active && !holder->used && holder->powerNow > 0;
+    }
+    row.usable = row.owned && holderUsable;
+    return row;
+}
+
+bool ByNumber(const ItemRow& a, const ItemRow& b) { return a.number < b.number; }
+
+// Items of one holder by number; holders by the place of their unit. Rows
+// whose holders differ but rank alike (held by none of the player's units)
+// go by holder id, so the chain stays an order.
+bool ByEquipper(const ItemRow& a, const ItemRow& b) {
+    if (a.equipper != b.equipper) {
+        if (a.equipperKey != b.equipperKey) return a.equipperKey < b.equipperKey;
+        return a.equipper < b.equipper;
+    }
+    return ByNumber(a, b);
+}
+
+// ---- cities
+
+struct CityRow {
+    std::string id;
+    std::string name;
+    int32_t spotOrder = 0;
+    int32_t areaOrder = 0;
+    int32_t ownerOrder = INT32_MAX;
+    int32_t money = 0;
+    int32_t missions = 0;
+};
+
+bool CityAreaChain(const CityRow& a, const CityRow& b) {
+    return std::tie(a.areaOrder, a.ownerOrder, a.name) < std::tie(b.areaOrder, b.ownerOrder, b.name);
+}
+bool CityCountryChain(const CityRow& a, const CityRow& b) {
+    return std::tie(a.ownerOrder, a.areaOrder, a.name) < std::tie(b.ownerOrder, b.areaOrder, b.name);
+}
+
+int32_t CountryOrder(const CDefinitionDatabase& defs, const std::string& country) {
+    return country.empty() ? INT32_MAX : defs.GetCountry(country).ordinal;
+}
+
+// ---- missions
+
+struct MissionRow {
+    std::string id;
+    std::string name;
+    std::string spot;
+    int32_t kindOrder = 0;
+    int32_t spotOrder = 0;
+    int32_t areaOrder = 0;
+    int32_t ownerKey = INT32_MAX;
+    int32_t entryTurn = -1;
+    bool battles = false;
+    bool runnable = false;
+    int32_t money = 0;
+    int32_t needLevel = 0; // in the Need kind's skill
+    int32_t heroes = 0;
+    int32_t firstHero = 0;
+    std::vector<std::string> heroIds;
+    std::vector<std::pair<std::string, int32_t>> skills;
+};
+
+// The location chain: by spot (its id, or its place), kind, battles first,
+// name.
+template <bool ByPosition>
+bool Location(const MissionRow& a, const MissionRow& b) {
+    if (a.spot != b.spot) return ByPosition ? a.spotOrder < b.spotOrder : a.spot < b.spot;
+    if (a.kindOrder != b.kindOrder) return a.kindOrder < b.kindOrder;
+    if (a.battles != b.battles) return a.battles;
+    return a.name < b.name;
+}
+bool MissionCountryChain(const MissionRow& a, const MissionRow& b) {
+    if (a.spot != b.spot && a.ownerKey != b.ownerKey) return a.ownerKey < b.ownerKey;
+    return Location<true>(a, b);
+}
+bool MissionAreaChain(const MissionRow& a, const MissionRow& b) {
+    if (a.spot != b.spot && a.areaOrder != b.areaOrder) return a.areaOrder < b.areaOrder;
+    return MissionCountryChain(a, b);
+}
+bool MissionKindChain(const MissionRow& a, const MissionRow& b) {
+    if (a.kindOrder != b.kindOrder) return a.kindOrder < b.kindOrder;
+    return MissionAreaChain(a, b);
+}
+bool MissionEntryChain(const MissionRow& a, const MissionRow& b) {
+    if (a.entryTurn != b.entryTurn) return a.entryTurn > b.entryTurn;
+    return MissionAreaChain(a, b);
+}
+
+bool NeedSkillOrder(const MissionRow& a, const MissionRow& b) {
+    if (a.needLevel != b.needLevel) return a.needLevel > b.needLevel;
+    return MissionAreaChain(a, b);
+}
+bool NeedHeroOrder(const MissionRow& a, const MissionRow& b) {
+    if (a.heroes != b.heroes) return a.heroes > b.heroes;
+    if (a.heroes != 0) {
+        if (a.kindOrder != b.kindOrder) return a.kindOrder < b.kindOrder;
+        if (a.firstHero != b.firstHero) return a.firstHero < b.firstHero;
+    }
+    return MissionAreaChain(a, b);
+}
+bool NeedMoneyOrder(const MissionRow& a, const MissionRow& b) { return a.money > b.money; }
+bool NeedNoneOrder(const MissionRow& a, const MissionRow& b) {
+    if (a.money != b.money) return a.money < b.money;
+    if (a.heroIds != b.heroIds) return IdListLess(a.heroIds, b.heroIds);
+    return IdListLess(a.skills, b.skills);
+}
+
+} // namespace
+
+const std::string& GetUnitSortSkill() { return g_unitSortSkill; }
+int32_t GetMissionNeedMode() { return g_missionNeedMode; }
+const std::string& GetMissionNeedSkill() { return g_missionNeedSkill; }
+
+int32_t UnitSortKindFromName(const std::string& name) {
+    static const char* const kNames[] = {"Name", "Attribute", "PowerNow", "PowerMax", "Attack", "Defense", "Speed",
+                                         "Critical", "Skill", "Tech", "Equip", "Ability", "Favorite"};
+    for (int32_t i = 0; i < 13; ++i) {
+        if (name == kNames[i]) return i + 2;
+    }
+    ListFault(kMapSceneFile, 1308, "the unit list has no sort key \"" + name + "\"");
+}
+
+int32_t ItemSortKindFromName(const std::string& name) {
+    static const char* const kNames[] = {"Name", "Kind", "Effect", "Equip", "Price"};
+    for (int32_t i = 0; i < 5; ++i) {
+        if (name == kNames[i]) return i + 2;
+    }
+    ListFault(kMapSceneFile, 1587, "the item lists have no sort key \"" + name + "\"");
+}
+
+int32_t CitySortKindFromName(const std::string& name) {
+    static const char* const kNames[] = {"Name", "Area", "Country", "Money", "Mission"};
+    for (int32_t i = 0; i < 5; ++i) {
+        if (name == kNames[i]) return i + 2;
+    }
+    ListFault(kMapSceneFile, 1867, "the city list has no sort key \"" + name + "\"");
+}
+
+int32_t MissionSortKindFromName(const std::string& name) {
+    static const char* const kNames[] = {"Name", "Kind", "Spot", "Country", "Area", "Need", "Elapse"};
+    for (int32_t i = 0; i < 7; ++i) {
+        if (name == kNames[i]) return i + 1;
+    }
+    ListFault(kMapSceneFile, 2422, "the mission lists have no sort key \"" + name + "\"");
+}
+
+void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
+                  SortCommandSink send) {
+    const CDefinitionDatabase& defs = Defs(play);
+    const int32_t kind = state.sortKind;
+    if (kind < 1 || kind > 14) {
+        ListFault(kMapSceneFile, 1225, "the unit list's sort kind " + std::to_string(kind) + " is none of 1 to 14");
+    }
+    const bool odd = IsSortOdd(state);
+    // The Skill kind walks through the skills in definition order; without
+    // skills it keeps the definition order.
+    const CSkillDefinition* skill = nullptr;
+    if (kind == 10 && !defs.skills.empty()) {
+        skill = SkillAt(defs, SortRepeat(state) % static_cast<uint32_t>(defs.skills.size()));
+        if (skill) g_unitSortSkill = skill->id;
+    }
+    std::vector<UnitRow> rows;
+    MakeUnitRows(play, ids, skill ? &skill->id : nullptr, rows);
+    CRowOrder<UnitRow> order(rows);
+    const auto byOrdinal = [](const UnitRow& a, const UnitRow& b) { return a.ordinal < b.ordinal; };
+    bool reversible = true;
+    std::string label;
+    switch (kind) {
+    case 1:
+        order.Sort(byOrdinal);
+        label = SortLabelText(odd ? ESortLabel::kClassReversed : ESortLabel::kClass);
+        break;
+    case 2:
+        reversible = false;
+        if (odd) order.Sort(byOrdinal);
+        else order.Sort([](const UnitRow& a, const UnitRow& b) { return *a.name < *b.name; });
+        label = SortLabelText(odd ? ESortLabel::kClass : ESortLabel::kName);
+        break;
+    case 3:
+        order.Sort(AttributeOrder);
+        label = SortLabelText(odd ? ESortLabel::kAttributeFar : ESortLabel::kAttributeNear);
+        break;
+    case 4:
+        order.Sort(HighThenAttribute<&UnitRow::powerNow>);
+        label = SortLabelText(odd ? ESortLabel::kPowerNowLowHigh : ESortLabel::kPowerNowHighLow);
+        break;
+    case 5:
+        order.Sort(HighThenAttribute<&UnitRow::powerMax>);
+        label = SortLabelText(odd ? ESortLabel::kPowerMaxLowHigh : ESortLabel::kPowerMaxHighLow);
+        break;
+    case 6:
+        order.Sort(HighThenAttribute<&UnitRow::attack>);
+        label = SortLabelText(odd ? ESortLabel::kAttackLowHigh : ESortLabel::kAttackHighLow);
+        break;
+    case 7:
+        order.Sort(HighThenAttribute<&UnitRow::defense>);
+        label = SortLabelText(odd ? ESortLabel::kDefenseLowHigh : ESortLabel::kDefenseHighLow);
+        break;
+    case 8:
+        order.Sort(HighThenAttribute<&UnitRow::speed>);
+        label = SortLabelText(odd ? ESortLabel::kSpeedLowHigh : ESortLabel::kSpeedHighLow);
+        break;
+    case 9:
+        order.Sort(HighThenAttribute<&UnitRow::luck>);
+        label = SortLabelText(odd ? ESortLabel::kLuckLowHigh : ESortLabel::kLuckHighLow);
+        break;
+    case 10:
+        reversible = false;
+        if (skill) {
+            order.Sort(HighThenAttribute<&UnitRow::skillLevel>);
+            label = SortLabelWith(ESortLabel::kSkillOf, skill->name);
+        } else {
+            order.Sort(byOrdinal);
+            label = SortLabelText(ESortLabel::kSkill);
+        }
+        break;
+    case 11:
+        order.Sort([](const UnitRow& a, const UnitRow& b) { return IdListLess(*b.techs, *a.techs); });
+        label = SortLabelText(odd ? ESortLabel::kTechReversed : ESortLabel::kTech);
+        break;
+    case 12:
+        order.Sort([](const UnitRow& a, const UnitRow& b) {
+            if (a.slotCount != b.slotCount) return a.slotCount > b.slotCount;
+            if (*a.slots == *b.slots) return AttributeOrder(a, b);
+            return IdListLess(*b.slots, *a.slots);
+        });
+        label = SortLabelText(odd ? ESortLabel::kEquipReversed : ESortLabel::kEquip);
+        break;
+    case 13:
+        order.Sort([](const UnitRow& a, const UnitRow& b) {
+            if (*a.abilityId != *b.abilityId) return *a.abilityId < *b.abilityId;
+            return *a.abilityName < *b.abilityName;
+        });
+        label = SortLabelText(odd ? ESortLabel::kName : ESortLabel::kAbility);
+        break;
+    default:
+        order.Sort([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
+        label = SortLabelText(odd ? ESortLabel::kFavoriteReversed : ESortLabel::kFavorite);
+        break;
+    }
+    if (reversible && odd) order.Reverse();
+    // The favorite pass, then the valid-first pass, as one stable pass:
+    // usable units first (when on), a higher favorite first within.
+    if (IsValidFirst(state)) {
+        order.StablePass([](const UnitRow& a, const UnitRow& b) {
+            if (a.usable != b.usable) return a.usable;
+            return a.favorite > b.favorite;
+        });
+    } else {
+        order.StablePass([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
+    }
+    order.Send(send, label, IsValidFirst(state));
+}
+
+void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,
+                  SortCommandSink send) {
+    const int32_t kind = state.sortKind;
+    const bool known = list == EItemList::kItems  ? kind >= 1 && kind <= 5
+                       : list == EItemList::kShop ? kind == 2 || kind == 4 || kind == 5 || kind == 6
+                                                  : kind == 2 || kind == 4 || kind == 5;
+    if (!known) {
+        const std::string cause = "the sort kind " + std::to_string(kind) + " is not one of the ";
+        if (list == EItemList::kItems) ListFault(kMapSceneFile, 1533, cause + "item list's 1 to 5");
+        if (list == EItemList::kShop) ListFault(kMapTurnFile, 421, cause + "shop's 2, 4, 5 and 6");
+        ListFault(kMapTurnFile, 847, cause + "item-mix list's 2, 4 and 5");
+    }
+    const bool odd = IsSortOdd(state);
+    std::vector<ItemRow> rows;
+    rows.reserve(ids.size());
+    for (const std::string& id : ids) rows.push_back(MakeItemRow(play, id));
+    CRowOrder<ItemRow> order(rows);
+    bool reversible = true;
+    ESortLabel label = ESortLabel::kClass;
+    switch (kind) {
+    case 1:
+        order.Sort(ByNumber);
+        label = odd ? ESortLabel::kClassReversed : ESortLabel::kClass;
+        break;
+    case 2:
+        reversible = false;
+        if (odd) order.Sort(ByNumber);
+        else order.Sort([](const ItemRow& a, const ItemRow& b) { return a.name < b.name; });
+        label = odd ? ESortLabel::kNumber : ESortLabel::kName;
+        break;
+    case 3:
+        order.Sort(ByNumber);
+        label = odd ? ESortLabel::kNumberReversed : ESortLabel::kNumber;
+        break;
+    case 4:
+        order.Sort([](const ItemRow& a, const ItemRow& b) { return a.explanation < b.explanation; });
+        label = odd ? ESortLabel::kEffectReversed : ESortLabel::kEffect;
+        break;
+    case 5:
+        order.Sort(ByEquipper);
+        label = odd ? ESortLabel::kEquipReversed : ESortLabel::kEquip;
+        break;
+    default:
+        order.Sort([](const ItemRow& a, const ItemRow& b) { return a.price < b.price; });
+        label = odd ? ESortLabel::kPriceReversed : ESortLabel::kPrice;
+        break;
+    }
+    if (reversible && odd) order.Reverse();
+    if (IsValidFirst(state)) {
+        if (list == EItemList::kItems) {
+            // Owned and usable, owned, then the rest.
+            const auto rank = [](const ItemRow& row) { return row.usable ? 0 : row.owned ? 1 : 2; };
+            order.StablePass([&](const ItemRow& a, const ItemRow& b) { return rank(a) < rank(b); });
+        } else {
+            const int32_t money = play.player.money;
+            order.StablePass([money](const ItemRow& a, const ItemRow& b) {
+                return money >= a.price && money < b.price;
+            });
+        }
+    }
+    order.Send(send, SortLabelText(label), IsValidFirst(state));
+}
+
+void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
+                  FunctionView<int32_t(const std::string& spot)> validMissions, SortCommandSink send) {
+    const CDefinitionDatabase& defs = Defs(play);
+    const int32_t kind = state.sortKind;
+    if (kind < 1 || kind > 6) {
+        ListFault(kMapSceneFile, 1817, "the city list's sort kind " + std::to_string(kind) + " is none of 1 to 6");
+    }
+    std::vector<CityRow> rows;
+    rows.reserve(ids.size());
+    for (const std::string& id : ids) {
+        const CCityDefinition& city = defs.GetCity(id);
+        const CSpotDefinition& spot = defs.GetSpot(city.spot);
+        const CCityState& cityState = play.GetCityState(id);
+        CityRow row;
+        row.id = id;
+        row.name = spot.name;
+        row.spotOrder = spot.order;
+        row.areaOrder = defs.GetSpotArea(spot.area).order;
+        row.ownerOrder = CountryOrder(defs, cityState.country);
+        row.money = cityState.productMoney;
+        row.missions = validMissions(city.spot);
+        rows.push_back(std::move(row));
+    }
+    CRowOrder<CityRow> order(rows);
+    const bool odd = IsSortOdd(state);
+    ESortLabel label = ESortLabel::kClass;
+    switch (kind) {
+    case 1:
+        order.Sort([](const CityRow& a, const CityRow& b) { return a.spotOrder < b.spotOrder; });
+        label = odd ? ESortLabel::kClassReversed : ESortLabel::kClass;
+        break;
+    case 2:
+        order.Sort([](const CityRow& a, const CityRow& b) { return a.name < b.name; });
+        label = odd ? ESortLabel::kNameReversed : ESortLabel::kName;
+        break;
+    case 3:
+        order.Sort(CityAreaChain);
+        label = odd ? ESortLabel::kAreaReversed : ESortLabel::kArea;
+        break;
+    case 4:
+        order.Sort(CityCountryChain);
+        label = odd ? ESortLabel::kCountryReversed : ESortLabel::kCountry;
+        break;
+    case 5:
+        order.Sort([](const CityRow& a, const CityRow& b) {
+            if (a.money != b.money) return a.money > b.money;
+            return CityCountryChain(a, b);
+        });
+        label = odd ? ESortLabel::kMoneyLessMore : ESortLabel::kMoneyMoreLess;
+        break;
+    default:
+        order.Sort([](const CityRow& a, const CityRow& b) {
+            if (a.missions != b.missions) return a.missions > b.missions;
+            return CityCountryChain(a, b);
+        });
+        label = odd ? ESortLabel::kMissionsLessMore : ESortLabel::kMissionsMoreLess;
+        break;
+    }
+    if (odd) order.Reverse();
+    order.Send(send, SortLabelText(label), IsValidFirst(state));
+}
+
+void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
+                     bool missionCheck, SortCommandSink send) {
+    const CDefinitionDatabase& defs = Defs(play);
+    const int32_t kind = state.sortKind;
+    if (kind < 1 || kind > 7) {
+        ListFault(kMapSceneFile, 2334, "the mission lists' sort kind " + std::to_string(kind) + " is none of 1 to 7");
+    }
+    const bool odd = IsSortOdd(state);
+    const uint32_t repeat = SortRepeat(state);
+    if (kind == 6) {
+        // Each skill, then heroes, money and none, and over again.
+        const uint32_t skills = static_cast<uint32_t>(defs.skills.size());
+        const uint32_t i = repeat % (skills + 3u);
+        if (i < skills) {
+            g_missionNeedMode = 0;
+            const CSkillDefinition* skill = SkillAt(defs, i);
+            g_missionNeedSkill = skill ? skill->id : std::string();
+        } else {
+            g_missionNeedMode = static_cast<int32_t>(i - skills) + 1;
+        }
+    }
+    const bool validFirst = IsValidFirst(state) && missionCheck;
+    std::vector<MissionRow> rows;
+    rows.reserve(ids.size());
+    for (const std::string& id : ids) {
+        const CMissionDefinition& mission = defs.GetMission(id);
+        const CSpotDefinition& spot = defs.GetSpot(mission.spot);
+        MissionRow row;
+        row.id = id;
+        row.name = mission.name;
+        row.spot = mission.spot;
+        row.kindOrder = defs.GetMissionKind(mission.kind).order;
+        row.spotOrder = spot.order;
+        row.areaOrder = defs.GetSpotArea(spot.area).order;
+        if (!spot.city.empty()) row.ownerKey = CountryOrder(defs, play.GetCityState(spot.city).country);
+        row.entryTurn = play.GetMissionEntryTurn(id);
+        row.battles = mission.battleNum != 0;
+        row.money = mission.needMoney;
+        row.heroes = static_cast<int32_t>(mission.needUnits.size());
+        row.heroIds.assign(mission.needUnits.begin(), mission.needUnits.end());
+        if (!row.heroIds.empty()) row.firstHero = defs.GetUnit(row.heroIds.front()).ordinal;
+        row.skills.assign(mission.needSkills.begin(), mission.needSkills.end());
+        if (kind == 6 && g_missionNeedMode == 0) {
+            const auto level = mission.needSkills.find(g_missionNeedSkill);
+            row.needLevel = level == mission.needSkills.end() ? 0 : level->second;
+        }
+        if (validFirst) {
+            int32_t steps = 0;
+            row.runnable = play.IsMissionRunnable(id, MissionNeeds(mission), steps);
+        }
+        rows.push_back(std::move(row));
+    }
+    CRowOrder<MissionRow> order(rows);
+    bool reversible = true;
+    std::string label;
+    switch (kind) {
+    case 1: {
+        reversible = false;
+        const uint32_t step = repeat % 3u;
+        if (step == 0) order.Sort([](const MissionRow& a, const MissionRow& b) { return a.name < b.name; });
+        else if (step == 1) order.Sort(MissionKindChain);
+        else order.Sort(MissionEntryChain);
+        label = SortLabelText(step == 0 ? ESortLabel::kName : step == 1 ? ESortLabel::kKind : ESortLabel::kNewOld);
+        break;
+    }
+    case 2:
+        order.Sort(MissionKindChain);
+        label = SortLabelText(odd ? ESortLabel::kKindReversed : ESortLabel::kKind);
+        break;
+    case 3:
+        reversible = false;
+        if (odd) order.Sort(Location<true>);
+        else order.Sort(Location<false>);
+        label = SortLabelText(odd ? ESortLabel::kSpotByPosition : ESortLabel::kSpotByName);
+        break;
+    case 4:
+        order.Sort(MissionCountryChain);
+        label = SortLabelText(odd ? ESortLabel::kCountryReversed : ESortLabel::kCountry);
+        break;
+    case 5:
+        order.Sort(MissionAreaChain);
+        label = SortLabelText(odd ? ESortLabel::kAreaReversed : ESortLabel::kArea);
+        break;
+    case 6:
+        reversible = false;
+        switch (g_missionNeedMode) {
+        case 0:
+            order.Sort(NeedSkillOrder);
+            label = SortLabelWith(ESortLabel::kNeedOf,
+                                  g_missionNeedSkill.empty() ? std::string() : defs.GetSkill(g_missionNeedSkill).name);
+            break;
+        case 1: order.Sort(NeedHeroOrder); label = SortLabelText(ESortLabel::kNeedHero); break;
+        case 2: order.Sort(NeedMoneyOrder); label = SortLabelText(ESortLabel::kNeedMoney); break;
+        default: order.Sort(NeedNoneOrder); label = SortLabelText(ESortLabel::kNeedNone); break;
+        }
+        break;
+    default:
+        order.Sort(MissionEntryChain);
+        label = SortLabelText(odd ? ESortLabel::kElapseReversed : ESortLabel::kElapse);
+        break;
+    }
+    if (reversible && odd) order.Reverse();
+    if (validFirst) order.StablePass([](const MissionRow& a, const MissionRow& b) { return a.runnable && !b.runnable; });
+    order.Send(send, label, IsValidFirst(state));
+}
