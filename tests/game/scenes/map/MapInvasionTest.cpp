@@ -11,25 +11,6 @@
 
 namespace {
 
-// The generator the decision must draw from: MT19937 whose state is filled
-// by two congruential steps a word, as the engine seeds it, loaded into the
-// standard engine before its first regeneration.
-std::mt19937 LoadedGenerator(uint32_t seed) {
-    std::ostringstream state;
-    for (int i = 0; i < 624; ++i) {
-        uint32_t word = seed & 0xFFFF0000u;
-        seed = 69069u * seed + 1u;
-        word |= seed >> 16;
-        seed = 69069u * seed + 1u;
-        state << word << ' ';
-    }
-    state << 624;
-    std::mt19937 generator;
-    std::istringstream in(state.str());
-    in >> generator;
-    return generator;
-}
-
 class MapInvasionTest : public MapSceneTest {};
 
 struct CRandomWorld {
