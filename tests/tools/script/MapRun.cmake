@@ -16,3 +16,21 @@ list(LENGTH autosaves count)
 if(NOT count EQUAL AUTOSAVES)
     message(FATAL_ERROR "${count} autosaves written, ${AUTOSAVES} expected: ${autosaves}")
 endif()
+# With CAMPAIGN and PLAY_GOLDEN: the play as the last autosave holds it, in
+# quenmarch-campaign --dump's listing, is compared with PLAY_GOLDEN
+# (QM_UPDATE_GOLDEN=1 rewrites it).
+if(DEFINED PLAY_GOLDEN)
+    file(GLOB_RECURSE newest ${WORK}/*/ZELAuto0001.dat)
+    execute_process(COMMAND ${CAMPAIGN} --dump ${newest} ${FOLDER}
+                    OUTPUT_VARIABLE play ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "quenmarch-campaign --dump ${newest}: status ${status}\n${errors}")
+    endif()
+    if(DEFINED ENV{QM_UPDATE_GOLDEN})
+        file(WRITE ${PLAY_GOLDEN} "${play}")
+    endif()
+    file(READ ${PLAY_GOLDEN} expected)
+    if(NOT play STREQUAL expected)
+        message(FATAL_ERROR "the last autosave's play differs from ${PLAY_GOLDEN}:\n${play}")
+    endif()
+endif()
