@@ -7,8 +7,17 @@
 //     script functions without waits. Ours runs the map scene; the peer runs
 //     the same steps in Lua 5.4, calling the same campaign rules, the same
 //     compiled conditions and the same invasion decision.
+//   BM_MissionStart: an Event mission from the spot menu to its report and
+//     the mission entries after it, back in the strategy phase, over the
+//     same world (500 missions whose conditions the definitions give, 1,000
+//     events). Ours sends the map the panel's events; the peer runs the same
+//     steps in Lua 5.4, calling the same campaign rules (selection, the
+//     snapshot, the start's costs, the clear), the same compiled conditions
+//     and the same script functions.
 #include "engine/CStageManager.h"
 #include "game/api/GameDataStore.h"
+#include "game/campaign/CPlayData.h"
+#include "game/campaign/UserData.h"
 #include "game/defs/CampaignDefinitions.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/map/CMapScene.h"
@@ -323,31 +332,8 @@ int LuaCheckpoint(lua_State*) {
     return 0;
 }
 
-void BM_TurnChain_lua(benchmark::State& state) {
-    InstallStageSubsystem();
-    CMapWorld world;
-    g_world = &world;
-    SetGameDataContext(&world);
-    CStageManager manager;
-    auto* map = new CBenchMap();
-    g_scene = map;
-    world.Compile(*map);
-    manager.StartFirstStage(map);
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    const struct {
-        const char* name;
-        lua_CFunction function;
-    } functions[] = {{"action", LuaAction},           {"set_phase", LuaSetPhase},
-                     {"condition", LuaCondition},     {"cleared", LuaCleared},
-                     {"play_state", LuaPlayState},    {"lazy", LuaLazy},
-                     {"set_country", LuaSetCountry},  {"begin_country_turn", LuaBeginCountryTurn},
-                     {"country_teams", LuaCountryTeams}, {"decide", LuaDecide},
-                     {"next_turn", LuaNextTurn},      {"clear_cache", LuaClearCache},
-                     {"begin_player_turn", LuaBeginPlayerTurn}, {"mission_entry", LuaMissionEntry},
-                     {"mission_valid", LuaMissionValid}, {"checkpoint", LuaCheckpoint}};
-    for (const auto& entry : functions) lua_register(lua, entry.name, entry.function);
-    if (luaL_dostring(lua, kLua) != 0) state.SkipWithError(lua_tostring(lua, -1));
+// The definitions the scripts scan: events, missions, countries, the player.
+void SetLuaTables(lua_State* lua, CMapWorld& world) {
     g_events.clear();
     lua_newtable(lua);
     for (const auto& [id, event] : world.definitions.events) {
@@ -384,6 +370,127 @@ void BM_TurnChain_lua(benchmark::State& state) {
     lua_setglobal(lua, "countries");
     lua_pushstring(lua, world.GetPlay().player.country.c_str());
     lua_setglobal(lua, "player");
+}
+
+// The same steps in Lua: the mode chain and the event and mission scans are
+// the script's; the rules, the conditions and the script functions are the
+// C ones the map calls.
+const char* const kMissionLua = R"(
+function start_mission(spot, id)
+    select_spot(spot)
+    action("Action_SpotMenuBegin", spot)
+    select_mission(id)
+    if mission_form(id) ~= 4 then error("not an event mission") end
+    if play_state().point_now == 0 then action("Action_Mission_EventStartError") return end
+    action("Action_Mission_EventStartBegin")
+    commit_start()
+    action("Action_Mission_EventStartOK")
+    if check_events(203, id, false) then return end
+    clear_mission(id)
+    action("Action_MissionReportBegin")
+    if check_events(204, id, false) then return end
+    clear_selection()
+    action("Action_MissionReportEnd", spot)
+    for i = 1, #missions do
+        local m = missions[i]
+        if not mission_entry(m) and mission_valid(m) then return end
+    end
+    if check_events(200, "", true) then return end
+    clear_cache()
+    action("Action_PlayerStrategyBegin")
+    set_phase(1)
+    checkpoint()
+end
+)";
+
+int LuaSelectSpot(lua_State* lua) {
+    LuaPlay().SetSelectSpot(luaL_checkstring(lua, 1));
+    return 0;
+}
+int LuaSelectMission(lua_State* lua) {
+    LuaPlay().SetSelectMission(luaL_checkstring(lua, 1));
+    return 0;
+}
+int LuaMissionForm(lua_State* lua) {
+    lua_pushinteger(lua, g_world->definitions.GetMission(luaL_checkstring(lua, 1)).type);
+    return 1;
+}
+int LuaCommitStart(lua_State*) {
+    CUserData& user = g_world->user;
+    user.snapshot.Assign(user.current);
+    user.snapshot.play.selectMission.clear();
+    user.snapshot.play.selectMissionUnits.clear();
+    user.current.backlog.Clear();
+    CPlayData& play = user.current.play;
+    play.StartSelectMission(MissionNeeds(g_world->definitions.GetMission(play.selectMission)));
+    return 0;
+}
+int LuaClearMission(lua_State* lua) {
+    g_scene->ApplyMissionClear(luaL_checkstring(lua, 1));
+    return 0;
+}
+int LuaClearSelection(lua_State*) {
+    CPlayData& play = LuaPlay();
+    play.selectSpot.clear();
+    play.selectMission.clear();
+    play.selectMissionUnits.clear();
+    return 0;
+}
+
+// A Lua state over a map scene of the bench world, with every C function
+// the scripts call, both scripts and the definitions' tables.
+class CLuaMapRun {
+public:
+    explicit CLuaMapRun(benchmark::State& state) {
+        InstallStageSubsystem();
+        g_world = &world;
+        SetGameDataContext(&world);
+        map = new CBenchMap();
+        g_scene = map;
+        world.Compile(*map);
+        manager.StartFirstStage(map);
+        lua = luaL_newstate();
+        luaL_openlibs(lua);
+        const struct {
+            const char* name;
+            lua_CFunction function;
+        } functions[] = {{"action", LuaAction},           {"set_phase", LuaSetPhase},
+                         {"condition", LuaCondition},     {"cleared", LuaCleared},
+                         {"play_state", LuaPlayState},    {"lazy", LuaLazy},
+                         {"set_country", LuaSetCountry},  {"begin_country_turn", LuaBeginCountryTurn},
+                         {"country_teams", LuaCountryTeams}, {"decide", LuaDecide},
+                         {"next_turn", LuaNextTurn},      {"clear_cache", LuaClearCache},
+                         {"begin_player_turn", LuaBeginPlayerTurn}, {"mission_entry", LuaMissionEntry},
+                         {"mission_valid", LuaMissionValid}, {"checkpoint", LuaCheckpoint},
+                         {"select_spot", LuaSelectSpot},  {"select_mission", LuaSelectMission},
+                         {"mission_form", LuaMissionForm}, {"commit_start", LuaCommitStart},
+                         {"clear_mission", LuaClearMission}, {"clear_selection", LuaClearSelection}};
+        for (const auto& entry : functions) lua_register(lua, entry.name, entry.function);
+        if (luaL_dostring(lua, kLua) != 0 || luaL_dostring(lua, kMissionLua) != 0) {
+            state.SkipWithError(lua_tostring(lua, -1));
+        }
+        SetLuaTables(lua, world);
+    }
+    ~CLuaMapRun() {
+        lua_close(lua);
+        manager.Stop();
+        SetGameDataContext(nullptr);
+        g_scene = nullptr;
+        g_world = nullptr;
+    }
+    CLuaMapRun(const CLuaMapRun&) = delete;
+    CLuaMapRun& operator=(const CLuaMapRun&) = delete;
+
+    CMapWorld world;
+    CStageManager manager;
+    CBenchMap* map = nullptr;
+    lua_State* lua = nullptr;
+};
+
+
+void BM_TurnChain_lua(benchmark::State& state) {
+    CLuaMapRun run(state);
+    lua_State* lua = run.lua;
     for (auto _ : state) {
         lua_getglobal(lua, "turn");
         if (lua_pcall(lua, 0, 0, 0) != 0) {
@@ -391,16 +498,73 @@ void BM_TurnChain_lua(benchmark::State& state) {
             break;
         }
     }
-    state.counters["turn"] = world.GetPlay().turn;
-    lua_close(lua);
+    state.counters["turn"] = run.world.GetPlay().turn;
+}
+
+
+// The mission started in each pass: an Event mission at "spot0".
+const char* const kBenchMission = "m1000";
+
+// Makes the mission startable again: an action point and no clear.
+void RearmMission(CPlayData& play) {
+    play.player.actionPointNow = 1;
+    play.missions[kBenchMission].clearTurn = -1;
+}
+
+void BM_MissionStart_ours(benchmark::State& state) {
+    InstallStageSubsystem();
+    CMapWorld world;
+    SetGameDataContext(&world);
+    CStageManager manager;
+    auto* map = new CBenchMap();
+    world.Compile(*map);
+    manager.StartFirstStage(map);
+    if (map->GetCurrentMode() != CMapScene::kStrategy) state.SkipWithError("the map did not reach its strategy phase");
+    CCommand spot("Spot");
+    spot.AddStringParam("id", "spot0");
+    CCommand item("SelectSpotMenuItem");
+    item.AddIntParam("index", 0);
+    const CCommand yes("Yes");
+    CPlayData& play = world.GetPlay();
+    for (auto _ : state) {
+        RearmMission(play);
+        map->ExecuteSystemOrder(spot);
+        map->SetSpotMenuMissions({kBenchMission});
+        map->ExecuteSystemOrder(item);
+        map->ExecuteSystemOrder(yes);
+        if (map->GetCurrentMode() != CMapScene::kStrategy || !play.IsMissionClear(kBenchMission)) {
+            state.SkipWithError("the mission did not come back to the strategy phase cleared");
+            break;
+        }
+    }
     manager.Stop();
     SetGameDataContext(nullptr);
-    g_scene = nullptr;
-    g_world = nullptr;
+}
+
+void BM_MissionStart_lua(benchmark::State& state) {
+    CLuaMapRun run(state);
+    lua_State* lua = run.lua;
+    CPlayData& play = run.world.GetPlay();
+    for (auto _ : state) {
+        RearmMission(play);
+        lua_getglobal(lua, "start_mission");
+        lua_pushstring(lua, "spot0");
+        lua_pushstring(lua, kBenchMission);
+        if (lua_pcall(lua, 2, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        if (!play.IsMissionClear(kBenchMission)) {
+            state.SkipWithError("the mission was not cleared");
+            break;
+        }
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_TurnChain_ours)->Name("BM_TurnChain/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TurnChain_lua)->Name("BM_TurnChain/lua")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MissionStart_ours)->Name("BM_MissionStart/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MissionStart_lua)->Name("BM_MissionStart/lua")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -17,6 +17,9 @@
 // quenmarch-campaign --slots DIR --page OUT FOLDER
 //   Reads the summaries of slots 1 to 3 in DIR back and writes their titles,
 //   turns and money as a script include, their thumbnails beside it.
+// quenmarch-campaign --dump FILE FOLDER
+//   Reads the play file FILE (a save slot, quick or auto save the game wrote
+//   over FOLDER's definitions) and prints its play state as --trace does.
 // The play seed comes from a fixed clock, so a trace is reproducible.
 // Exit status: 0 played; 2 an error box, or arguments it cannot use (the
 // usage error every tool here gives); 3 a page, save or slot folder that
@@ -37,6 +40,7 @@
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/CShareData.h"
 #include "game/campaign/PlayArchive.h"
 #include "game/campaign/PlayDump.h"
 #include "game/campaign/PlayProgress.h"
@@ -49,6 +53,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -59,6 +64,7 @@ namespace {
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: quenmarch-campaign --turns FILE [--trace] [--page OUT] [--save DIR] FOLDER\n"
                       "       quenmarch-campaign --slots DIR --page OUT FOLDER\n"
+                      "       quenmarch-campaign --dump FILE FOLDER\n"
                       "A turn file's \"turn count = N\" plays at most %d turns.\n",
                  static_cast<int>(kMostTurnsPerEntry));
 }
@@ -124,10 +130,32 @@ std::string DumpOffers(const CEntryReport& report) {
     return text;
 }
 
+// Prints the play state of the play file `file`: 0, or 3 when it cannot be
+// read (its box said why).
+int DumpPlayFile(const std::string& file, CDefinitionDatabase& database) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return 3;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CShareData share;
+    share.Reset(nullptr, &database);
+    const CStorySource source{&database, nullptr};
+    CPlayRecord record;
+    const int code = ReadPlayFileBytes(&share, &source, record, std::move(bytes), nullptr);
+    if (code != PlayFileCode::kOk) {
+        std::fprintf(stderr, "%s: code %d\n", file.c_str(), code);
+        return 3;
+    }
+    PrintUtf8(DumpPlay(record.play));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string turns, page, saves, slots;
+    std::string turns, page, saves, slots, dump;
     bool trace = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -138,9 +166,13 @@ int main(int argc, char** argv) {
         }
         if (arg == "--trace") {
             trace = true;
-        } else if (arg == "--turns" || arg == "--page" || arg == "--save" || arg == "--slots") {
+        } else if (arg == "--turns" || arg == "--page" || arg == "--save" || arg == "--slots" || arg == "--dump") {
             if (i + 1 >= argc) return UsageError(arg + " needs a value");
-            std::string& value = arg == "--turns" ? turns : arg == "--page" ? page : arg == "--save" ? saves : slots;
+            std::string& value = arg == "--turns" ? turns
+                                 : arg == "--page" ? page
+                                 : arg == "--save" ? saves
+                                 : arg == "--slots" ? slots
+                                                    : dump;
             value = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             return UsageError("unknown option " + arg);
@@ -148,16 +180,16 @@ int main(int argc, char** argv) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 1 || turns.empty() == slots.empty())
-        return UsageError("one of --turns FILE and --slots DIR, and one FOLDER, are needed");
+    if (positional.size() != 1 || int{!turns.empty()} + int{!slots.empty()} + int{!dump.empty()} != 1)
+        return UsageError("one of --turns FILE, --slots DIR and --dump FILE, and one FOLDER, are needed");
     if (!slots.empty() && page.empty()) return UsageError("--slots DIR needs --page OUT");
     SetHeadless(true);
     std::error_code ec;
     const fs::path folder = fs::absolute(positional[0], ec);
     if (ec || !fs::is_directory(folder)) return UsageError("FOLDER is not a folder: " + positional[0]);
-    const fs::path relative = slots.empty()
-                                  ? fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal())
-                                  : fs::path("none");
+    const fs::path relative = turns.empty()
+                                  ? fs::path("none")
+                                  : fs::absolute(turns, ec).lexically_normal().lexically_relative(folder.lexically_normal());
     if (ec || relative.empty() || *relative.begin() == "..") {
         return UsageError("the turn file must lie in the folder: " + turns);
     }
@@ -186,6 +218,7 @@ int main(int argc, char** argv) {
     try {
         (void)database.LoadAll(0, &progress, nullptr);
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
+        if (!dump.empty()) return DumpPlayFile(dump, database);
         share.definitions = &database;
         play.NewGame(database, share);
         pageText.SetStart(play);

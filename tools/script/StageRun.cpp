@@ -32,7 +32,9 @@
 #include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 #include "stage/CStage.h"
+#include "stage/CMoviePlayer.h"
 #include "stage/CTitleStage.h"
+#include "stage/sound/SoundSubsystem.h"
 #include "BattleRun.h"
 #include "game/adventure/control/CAdvLayer.h"
 #include "game/battle/scene/BattleScenes.h"
@@ -47,10 +49,10 @@
 #include "game/api/GameDataStore.h"
 #include "game/campaign/UserData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -335,10 +337,20 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }
         InstallGameSubsystem();
         InstallMapScene();
-        // The map's events play as stories, as in the program.
+        // The map's events play as stories, as in the program, and their
+        // films in the movie stage.
         InstallAdvLayer();
+        SetMoviePlayerFactory(CreateStageMoviePlayer);
     }
-    if (options.game) InstallBattleScenes();
+    // A run whose input says how its battles end fights them with the
+    // stand-in; the others fight them in the battle scene.
+    const bool standIn = std::any_of(run.events.begin(), run.events.end(),
+                                     [](const auto& entry) { return entry.second.kind == "battle"; });
+    if (options.game && !standIn) InstallBattleScenes();
+    if (options.game && standIn) {
+        SetBattleSceneFactory(nullptr);
+        InstallStandInBattleIfNone();
+    }
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))

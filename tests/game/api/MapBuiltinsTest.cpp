@@ -167,12 +167,16 @@ TEST_F(MapTest, AGroupWithoutRoutesAnswersEmpty) {
 
 // The reload reads a file of the definitions folder into the play; a name
 // that leads outside the data folder is a load error and changes nothing.
+// 山村 came to 赤国 with the player's other cities when the fixture made it
+// the player's country.
 TEST_F(MapTest, ReLoadCityFile) {
     Run({
-        {"GetCityCountry(\"山村\")", "\"無所属\""},
+        {"GetCityCountry(\"山村\")", "\"赤国\""},
+        {"GetCityProductMoney(\"山村\")", "10"},
         {"ReLoadCityFile(\"..\\\\..\\\\..\\\\City.txt\")", "box 40055-1011"},
         {"ReLoadCityFile(\"NoSuch.txt\")", "box 40055-1011"},
-        {"GetCityCountry(\"山村\")", "\"無所属\""},
+        {"GetCityCountry(\"山村\")", "\"赤国\""},
+        {"GetCityProductMoney(\"山村\")", "10"},
         {"ReLoadCityFile(\"CityReload.txt\")", "void"},
         {"GetCityCountry(\"山村\")", "\"赤国\""},
         {"GetCityProductMoney(\"山村\")", "30"},

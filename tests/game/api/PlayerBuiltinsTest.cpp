@@ -29,17 +29,18 @@ TEST_F(PlayerBuiltinsTest, MarksTurnAndPlayer) {
         {"IsHaveItem(\"薬草\")", "true"},
         {"IsHaveItem(\"銅剣\")", "false"},
         {"IsHaveItem(\"なし\")", "box 40055-549"},
-        {"GetPlayerUnitNum()", "3"},
+        {"GetPlayerUnitNum()", "4"},
         {"GetPlayerUnitID(0)", "\"家老\""},
         {"GetPlayerUnitID(1)", "\"主人公\""},
-        {"GetPlayerUnitID(3)", "box 40218-251"},
+        {"GetPlayerUnitID(4)", "box 40218-251"},
         {"GetPlayerUnitID(-1)", "box 40218-251"},
         {"GetMapPosX()", "10000"},
         {"IsStageMap()", "false"},
         {"GetAllPowerRate()", "float 1.000000"},
         // At the player's turn the now-country is the player's, while the
         // test reads the first country of the definition order.
-        {"IsNowCountry(\"ジパング_奥州\")", "true"},
+        {"IsNowCountry(\"無所属\")", "true"},
+        {"IsNowCountry(\"ジパング_奥州\")", "false"},
         {"IsNowCountry(\"赤国\")", "false"},
         {"IsNowCountry(\"無い国\")", "box 40055-614"},
         {"SetMapPos(3, -4)", "void"},
@@ -53,7 +54,7 @@ TEST_F(PlayerBuiltinsTest, MarksTurnAndPlayer) {
     });
     m_play.countryTurn = 9;
     Run({{"IsNowCountry(\"赤国\")", "box 40218-242"}});
-    m_play.countryTurn = 1;
+    m_play.countryTurn = 2;
     Run({{"IsNowCountry(\"赤国\")", "true"}, {"GetNowCountry()", "\"赤国\""}});
 }
 } // namespace

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(CSampleReloadTest, CityFile) {
     const std::string villageField = m_database.GetCity("山村").battleField;
-    ASSERT_EQ(m_play.GetCityState("山村").country, "無所属");
+    ASSERT_EQ(m_play.GetCityState("山村").country, "ジパング_奥州");
     ASSERT_EQ(m_play.GetCityState("青港").country, "青国");
     ASSERT_EQ(BoxCodes([&] { ReloadCityFile(m_database, m_play, "CityReload.txt"); }), "ok");
     const CCityState& village = m_play.GetCityState("山村");
@@ -91,7 +91,7 @@ TEST_F(CSampleReloadTest, CityFile) {
     // A new game starts from the definitions again.
     m_play.NewGame(m_database, m_share);
     EXPECT_EQ(m_play.GetCityState("山村").battleField, "");
-    EXPECT_EQ(m_play.GetCityState("山村").country, "無所属");
+    EXPECT_EQ(m_play.GetCityState("山村").country, "ジパング_奥州");
 }
 
 TEST_F(CSampleReloadTest, UnitFile) {

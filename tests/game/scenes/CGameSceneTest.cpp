@@ -267,7 +267,8 @@ TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
         ASSERT_TRUE(HasGameData());
         CGameDataContext& loaded = GetGameData();
         play = &loaded.GetPlay();
-        EXPECT_EQ(loaded.GetDefinitions().countryOrder.front(), "ジパング_奥州");
+        // The unaffiliated country comes first, the player's after it.
+        EXPECT_EQ(loaded.GetDefinitions().countryOrder.front(), "無所属");
         EXPECT_EQ(loaded.GetPlay().player.country, "ジパング_奥州");
         // The store owns the per-user records and the story data, whose voice
         // units the definition files' voice sets were read against.

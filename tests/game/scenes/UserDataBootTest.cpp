@@ -108,7 +108,8 @@ TEST_F(UserDataBootTest, APlaySavedInOneRunLoadsInANewProcess) {
         CUserData& user = run.user;
         EXPECT_EQ(user.share.BootNum, 1);
         ASSERT_FALSE(run.definitions.countryOrder.empty());
-        EXPECT_EQ(user.current.play.player.country, run.definitions.countryOrder.front());
+        // The player's country is the one the definitions mark as its own.
+        EXPECT_EQ(user.current.play.player.country, "ジパング_奥州");
         EXPECT_EQ(GetGameData().FindUserData(), &user);
         static CUserData* s_user;
         s_user = &user;

@@ -232,6 +232,10 @@ void CMapScene::RunStep(int32_t mode) {
         play.selectMissionUnits.clear();
         return;
     }
+    case kQuestPlan: StepQuestPlan(); return;
+    case kMissionConfirm: StepMissionConfirm(); return;
+    case kMissionRun: StepMissionRun(); return;
+    case kMissionReportEnd: StepMissionReportEnd(); return;
     case kEventRun: StepEventRun(); return;
     case kEventEnd: StepEventEndAll(); return;
     case kGoTitle: GoTitle(*this); return;
@@ -245,29 +249,18 @@ void CMapScene::RunStep(int32_t mode) {
 }
 
 void CMapScene::ExecuteSystemOrder(const CCommand& order) {
-    const std::string& name = order.GetName();
-    if (m_replayMode && (name == "AdvEnd" || name == "GameOver")) {
-        TraceRequest(*this, order);
-        // The next script of the replay, or back to the caller.
-        if (name == "AdvEnd" && ++m_replayIndex < static_cast<int32_t>(m_replayScripts.size())) {
-            CEventStart next;
-            next.script = m_replayScripts[static_cast<size_t>(m_replayIndex)];
-            next.entry = CCommand("Main");
-            next.saveLock = true;
-            next.memory = m_replayMemory;
-            StartEvent(next, *this);
-        } else if (CStageManager* manager = GetManager()) {
-            (void)manager->PopStage("");
-        }
-        return;
-    }
-    if (GetCurrentMode() == kEventRun && name == "AdvEnd") {
+    // The current mode's handler first, then the map's own requests, then
+    // the base's.
+    if (GetCurrentMode() == kEventRun && order.GetName() == "AdvEnd" && !m_replayMode) {
         TraceRequest(*this, order);
         FinishEvent();
         return;
     }
-    if (HandlePanelEvent(order)) return;
-    if (HandleMapShopEvent(*this, order) || HandleMapMixEvent(*this, order) || HandleMapListRequest(*this, order)) return;
+    if (HandlePanelEvent(order) || HandleMissionEvent(order)) return;
+    if (HandleMapShopEvent(*this, order) || HandleMapMixEvent(*this, order)) return;
+    if (HandleRequest(order)) return;
+    // The list panels' own sort and scroll events.
+    if (HandleMapListRequest(*this, order)) return;
     CGameScene::ExecuteSystemOrder(order);
 }
 
@@ -291,6 +284,7 @@ void CMapScene::OnCalleeReturned(CStageBase* returned, const std::string& result
     if (CEventLayer* layer = GetEventLayer()) layer->OnChildResult(returned, result);
     switch (GetCurrentMode()) {
     case kInvasionBattle: EndEnemyInvasion(); return;
+    case kMissionRun: OnMissionChildResult(returned); return;
     case kEventRun:
         // An adventure scene called from the event ends it.
         if (returned && returned->GetStageKind() == 23) {

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CBattleEntry;
+struct BattleSetup;
+class CDefinitionDatabase;
 class CEventDefinition;
 class CExpression;
 class CPlayData;
@@ -69,6 +73,20 @@ public:
     // Writes the pending autosave.
     void AutoSave();
 
+    // ---- Requests (MapRequests.cpp) ------------------------------------------
+    // The requests the map answers itself, after the current mode's panel
+    // and before the base's: true when answered.
+    bool HandleRequest(const CCommand& order);
+    // The battle of battle set `id`, pushed over the map.
+    void ExecuteMapBattle(const std::string& id);
+    // The list panels' requests (rows, order, the map's spot decors) and the
+    // quest plan's sort events: true when answered.
+    bool HandleListRequest(const CCommand& order);
+
+    // ---- Missions (MapMissions.cpp) ------------------------------------------
+    // The running mission's clear: its record and its clear actions.
+    void ApplyMissionClear(const std::string& mission);
+
     // ---- What the panels and missions share ----------------------------------
     bool IsMissionListSelect() const { return m_missionListSelect; }
     const std::vector<std::string>& GetSpotMenuMissions() const { return m_spotMenuMissions; }
@@ -115,6 +133,11 @@ private:
     void StepEnemyInvasion();
     void StartInvasionBattle();
     void EndEnemyInvasion();
+    // The block of a battle over `city` against `enemy`'s team: the city's
+    // battle field, 50 turns, 6 pieces, escapable, every unit free to
+    // enter and busy afterwards.
+    void FillCityBattle(BattleSetup& setup, const std::string& city, const std::string& kind,
+                        const std::string& enemy, bool attack) const;
 
     // Panels, dialogs and input (MapPanels.cpp): the current mode's
     // handler of a decor event; true when it took the event.
@@ -123,6 +146,26 @@ private:
     bool HandlePanelEvent(const CCommand& order);
     // Missions started from the spot menu and the mission list.
     void StartMission(const std::string& mission);
+    // Missions (MapMissions.cpp): the quest plan (127), the confirmation
+    // (128), the run (129) and the report's end (130).
+    bool HandleMissionEvent(const CCommand& order);
+    bool OnQuestPlanEvent(const CCommand& order);
+    bool OnMissionConfirmEvent(const CCommand& order);
+    void CommitMissionStart(const char* okFunction);
+    void StepQuestPlan();
+    void StepMissionConfirm();
+    void StepMissionRun();
+    void StepMissionReportEnd();
+    void OnMissionChildResult(CStageBase* returned);
+    void RunMissionMain();
+    void StartInvadeMission();
+    void EndInvadeMission();
+    int32_t MissionBackMode() const;
+    // Requests (MapRequests.cpp).
+    void NextReplayScript();
+    void EndReplay();
+    // Pushes a battle whose block is filled, the story position kept.
+    void PushBattle(std::unique_ptr<CBattleEntry> battle);
     // The called scenes of the system menu (save, load, backlog,
     // configuration) and the program's end.
     void EnterCalledMode(int32_t mode);
@@ -181,6 +224,21 @@ CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country,
 uint32_t InvasionSeed(int32_t turn, int32_t countryIndex, int32_t teamPosition, int32_t playSeed);
 // The rules over the installed play, conditions evaluated in `scene`.
 CInvasionRules SceneInvasionRules(CGameScene& scene);
+
+// Whether every unit of the player's may enter a battle the map starts, and
+// whether the units that fought become busy: by the running event's timing
+// and, in a mission's main event, by its form.
+struct BattleUnitFlags {
+    bool freeTeam = true;
+    bool unitsBusy = false;
+};
+BattleUnitFlags MapBattleFlags(const CPlayData& play, const CDefinitionDatabase& definitions);
+// The defender draw's starting value, in unsigned 32-bit arithmetic.
+uint32_t DefenderSeed(int32_t turn, int32_t countryIndex, int32_t actionPoint, int32_t playSeed);
+// The team that defends `city` against an Invade mission: among the owner's
+// alive defending teams whose condition holds and which can be sent out,
+// one of the highest priority, drawn from the play's seed; "" when none.
+std::string ChooseCityDefender(CPlayData& play, const std::string& city, const CInvasionRules& rules);
 
 // Builds map scenes: the bonus selection's way to the map and a loaded
 // play's.

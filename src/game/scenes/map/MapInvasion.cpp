@@ -160,7 +160,7 @@ void CMapScene::StepEnemyInvasion() {
 void CMapScene::StartInvasionBattle() {
     CPlayData& play = Play();
     const CDefinitionDatabase& definitions = GetGameData().GetDefinitions();
-    const CCityDefinition& city = definitions.GetCity(m_invadeTarget);
+    (void)definitions.GetCity(m_invadeTarget);
     const std::string country = play.GetNowCountryId();
     const CTeamDefinition& team = definitions.GetTeam(m_invadeTeam);
     CBattleSceneFactory* factory = GetBattleSceneFactory();
@@ -174,28 +174,30 @@ void CMapScene::StartInvasionBattle() {
         return;
     }
     battle->SetOldScreen(CaptureScreen());
-    BattleSetup& setup = battle->GetSetup();
+    FillCityBattle(battle->GetSetup(), m_invadeTarget, team.battleKind, country, false);
+    CScriptEnvironment environment(this, this);
+    battle->SetupTeamFormation(false, country, m_invadeTeam, std::string(), -1, environment);
+    PushBattle(std::move(battle));
+}
+
+void CMapScene::FillCityBattle(BattleSetup& setup, const std::string& city, const std::string& kind,
+                               const std::string& enemy, bool attack) const {
+    const CPlayData& play = Play();
     setup.battleSet.clear();
-    setup.battleKind = team.battleKind;
+    setup.battleKind = kind;
     setup.playerCountry = play.GetPlayerCountryId();
-    setup.enemyCountry = country;
-    const std::string& reloaded = play.GetCityState(m_invadeTarget).battleField;
-    setup.field = reloaded.empty() ? city.battleField : reloaded;
+    setup.enemyCountry = enemy;
+    // A city file reload may have given the city another field.
+    const std::string& reloaded = GetGameData().GetPlay().GetCityState(city).battleField;
+    setup.field = reloaded.empty() ? GetGameData().GetDefinitions().GetCity(city).battleField : reloaded;
     setup.turnLimit = 50;
     setup.pieceLimit = 6;
-    setup.attackBattle = false;
+    setup.attackBattle = attack;
     setup.escapable = true;
     setup.loseContinue = false;
     setup.freeTeam = true;
     setup.unitsBusy = true;
     setup.decisive = false;
-    CScriptEnvironment environment(this, this);
-    battle->SetupTeamFormation(false, country, m_invadeTeam, std::string(), -1, environment);
-    m_savedAdvData = GetGameData().FindUserData()->current.adv;
-    CStage& stage = battle->GetStage();
-    // The manager owns the scene once it is pushed.
-    (void)battle.release();
-    PushScene(&stage);
 }
 
 void CMapScene::EndEnemyInvasion() {

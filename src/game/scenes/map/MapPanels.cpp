@@ -524,13 +524,6 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void CMapScene::StartMission(const std::string& mission) {
-    CPlayData& play = Play();
-    play.SetSelectMission(mission);
-    play.selectMissionUnits.clear();
-    TraceScene(TraceSceneName(*this) + " mission " + mission + " chosen");
-}
-
 void CMapScene::EnterCalledMode(int32_t mode) {
     if (mode == kEndGame) {
         TraceScene(TraceSceneName(*this) + " posts the close");

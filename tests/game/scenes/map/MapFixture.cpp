@@ -8,18 +8,12 @@
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptEnvironment.h"
 
+#include <sstream>
+
 namespace {
 
 Lines g_mapTrace;
 void RecordMapTrace(const std::string& line) { g_mapTrace.push_back(line); }
-
-template <class T>
-T& AddRecord(CDefinitionTable<T>& table, const std::string& id) {
-    auto& slot = table[id];
-    slot = std::make_unique<T>();
-    slot->id = id;
-    return *slot;
-}
 
 void AddCountry(CDefinitionDatabase& database, const std::string& id, int32_t relation, bool active) {
     auto country = std::make_unique<CCountryDefinition>();
@@ -33,10 +27,10 @@ void AddCountry(CDefinitionDatabase& database, const std::string& id, int32_t re
 }
 
 void AddCity(CDefinitionDatabase& database, const std::string& id, const std::string& owner, int32_t wall) {
-    CSpotDefinition& spot = AddRecord(database.spots, id + "の地");
+    CSpotDefinition& spot = AddMapRecord(database.spots, id + "の地");
     spot.city = id;
     spot.initialState.visible = true;
-    CCityDefinition& city = AddRecord(database.cities, id);
+    CCityDefinition& city = AddMapRecord(database.cities, id);
     city.spot = spot.id;
     city.battleField = id + "の戦場";
     city.initialState.country = owner;
@@ -45,7 +39,7 @@ void AddCity(CDefinitionDatabase& database, const std::string& id, const std::st
 }
 
 void AddRoute(CDefinitionDatabase& database, const std::string& one, const std::string& two) {
-    CRouteDefinition& route = AddRecord(database.routes, one + "-" + two);
+    CRouteDefinition& route = AddMapRecord(database.routes, one + "-" + two);
     route.city1 = one;
     route.city2 = two;
     route.initialState.visible = true;
@@ -56,7 +50,7 @@ void AddRoute(CDefinitionDatabase& database, const std::string& one, const std::
 }
 
 void AddUnit(CDefinitionDatabase& database, const std::string& id, const std::string& country, int32_t power) {
-    CUnitDefinition& unit = AddRecord(database.units, id);
+    CUnitDefinition& unit = AddMapRecord(database.units, id);
     unit.unitClass = kUnitMain;
     unit.name = id;
     unit.reinforcement = 1;
@@ -71,7 +65,7 @@ void AddUnit(CDefinitionDatabase& database, const std::string& id, const std::st
 
 CTeamDefinition& AddTeam(CDefinitionDatabase& database, const std::string& id, const CCommand& operation,
                          const std::string& unit) {
-    CTeamDefinition& team = AddRecord(database.teams, id);
+    CTeamDefinition& team = AddMapRecord(database.teams, id);
     team.ai = operation;
     team.battleKind = "防衛戦";
     auto form = std::make_unique<CFormation>();
@@ -112,7 +106,7 @@ void BuildMapWorld(CDefinitionDatabase& database, const CCommand& attack) {
 }
 
 void AddMapMission(CDefinitionDatabase& database, const std::string& id, const std::string& spot) {
-    CMissionDefinition& mission = AddRecord(database.missions, id);
+    CMissionDefinition& mission = AddMapRecord(database.missions, id);
     mission.spot = spot;
     mission.type = 4;
     mission.name = id;
@@ -121,11 +115,27 @@ void AddMapMission(CDefinitionDatabase& database, const std::string& id, const s
 
 CEventDefinition& AddMapEvent(CDefinitionDatabase& database, const std::string& id, int32_t timing,
                               const std::string& key, const std::string& script) {
-    CEventDefinition& event = AddRecord(database.events, id);
+    CEventDefinition& event = AddMapRecord(database.events, id);
     event.timing = timing;
     event.key = key;
     if (!script.empty()) event.script = CPath(script);
     return event;
+}
+
+std::mt19937 LoadedGenerator(uint32_t seed) {
+    std::ostringstream state;
+    for (int i = 0; i < 624; ++i) {
+        uint32_t word = seed & 0xFFFF0000u;
+        seed = 69069u * seed + 1u;
+        word |= seed >> 16;
+        seed = 69069u * seed + 1u;
+        state << word << ' ';
+    }
+    state << 624;
+    std::mt19937 generator;
+    std::istringstream in(state.str());
+    in >> generator;
+    return generator;
 }
 
 void MapSceneTest::SetUp() {

@@ -10,6 +10,7 @@
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/map/CMapScene.h"
 
+#include <random>
 #include <string>
 
 inline const char* const kMapPlayer = "ジパング_奥州";
@@ -24,11 +25,24 @@ inline const char* const kMapFallen = "滅国";
 // teams "攻撃隊" (攻撃 with `attack`'s parameters, territory "*") and
 // "防衛隊" (防衛) of the enemy.
 void BuildMapWorld(CDefinitionDatabase& database, const CCommand& attack);
+// A new record `id` in its table.
+template <class T>
+T& AddMapRecord(CDefinitionTable<T>& table, const std::string& id) {
+    auto& slot = table[id];
+    slot = std::make_unique<T>();
+    slot->id = id;
+    return *slot;
+}
 // Adds a mission of a spot whose condition is `condition`, compiled later.
 void AddMapMission(CDefinitionDatabase& database, const std::string& id, const std::string& spot);
 // Adds an event; `script` empty: it ends at once.
 CEventDefinition& AddMapEvent(CDefinitionDatabase& database, const std::string& id, int32_t timing,
                               const std::string& key = std::string(), const std::string& script = std::string());
+
+// The generator the map's draws must match: MT19937 whose state is filled
+// by two congruential (69069) steps a word, as the engine seeds it, loaded
+// into the standard engine before its first regeneration.
+std::mt19937 LoadedGenerator(uint32_t seed);
 
 class MapSceneTest : public GameSceneTest {
 protected:

@@ -2,6 +2,8 @@
 // random plays, and invasions fought through the stand-in battle.
 #include "MapFixture.h"
 
+#include "game/campaign/CPlayRecord.h"
+#include "game/campaign/PlayDump.h"
 #include "game/scenes/map/StandInBattle.h"
 
 #include <map>
@@ -10,25 +12,6 @@
 #include <sstream>
 
 namespace {
-
-// The generator the decision must draw from: MT19937 whose state is filled
-// by two congruential steps a word, as the engine seeds it, loaded into the
-// standard engine before its first regeneration.
-std::mt19937 LoadedGenerator(uint32_t seed) {
-    std::ostringstream state;
-    for (int i = 0; i < 624; ++i) {
-        uint32_t word = seed & 0xFFFF0000u;
-        seed = 69069u * seed + 1u;
-        word |= seed >> 16;
-        seed = 69069u * seed + 1u;
-        state << word << ' ';
-    }
-    state << 624;
-    std::mt19937 generator;
-    std::istringstream in(state.str());
-    in >> generator;
-    return generator;
-}
 
 class MapInvasionTest : public MapSceneTest {};
 
@@ -353,6 +336,54 @@ TEST_F(MapInvasionTest, ABattleLeavesTheStoryPositionAsItWas) {
     EXPECT_EQ(data.user.current.adv.name, "前の場面");
     EXPECT_EQ(data.user.current.adv.position, 4);
     EXPECT_EQ(GetStandInBattles().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class MapReloadTest : public MapSceneTest {};
+
+// A play saved in its strategy phase and loaded again plays the same turn:
+// the same invasions, decided from the play's seed, with the same battles
+// and the same state after them.
+TEST_F(MapReloadTest, ALoadedPlayRepeatsTheTurnItWasSavedBefore) {
+    m_attack.AddPercentParam("rate", 100.0F);
+    BuildMapWorld(data.definitions, m_attack);
+    StartMap();
+    ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
+    Play().playSeed = 4242;
+    // The file the autosave writes, read back as a load reads it.
+    const std::vector<uint8_t> saved = BuildPlayFile(data.user.current, nullptr);
+    const auto playTurns = [&] {
+        for (const int32_t result : {2, 3, 1, 2, 3, 1}) QueueStandInBattleResult(result);
+        for (int turn = 0; turn < 3; ++turn) {
+            Send("End");
+            Frames(4);
+        }
+        const std::vector<CStandInBattleRecord>& battles = GetStandInBattles();
+        return std::make_pair(Modes(), battles.size());
+    };
+    ClearTrace();
+    const auto [first, firstBattles] = playTurns();
+    const std::string firstState = DumpPlay(Play());
+    EXPECT_GT(firstBattles, 0u);
+
+    manager.Stop();
+    ClearStandInBattles();
+    const CStorySource source{&data.definitions, nullptr};
+    ASSERT_EQ(ReadPlayFileBytes(&data.user.share, &source, data.user.current, saved, nullptr), PlayFileCode::kOk);
+    ClearTrace();
+    m_map = new CMapScene();
+    manager.StartFirstStage(m_map);
+    ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
+    Lines loaded = Modes();
+    ASSERT_EQ(loaded, Lines({"0 -> 108 @Action_LoadStrategy()"}));
+    ClearTrace();
+    const auto [second, secondBattles] = playTurns();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(secondBattles, firstBattles);
+    EXPECT_EQ(DumpPlay(Play()), firstState);
 }
 
 } // namespace
