@@ -408,7 +408,16 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
     SendEffectorCommand(range);
     if (f.listDrag) {
         const CBattlePiece* piece = m_battle.FindPiece(f.draggedPiece);
-        if (!piece || !piece->side || IsLockedCell(drop)) return 0;
+        if (!piece || !piece->side || IsLockedCell(drop)) {
+            // A locked piece is not replaced: the dummy goes back.
+            CCommand back("MovePiece");
+            back.AddStringParam("piece_id", f.dragDecor);
+            back.AddIntParam("x", f.dragOrigin.column);
+            back.AddIntParam("y", f.dragOrigin.row);
+            back.AddIntParam("time", 0);
+            SendToPath("Field", back);
+            return 0;
+        }
         if (piece->IsOnField()) {
             if (piece->fieldLock) return 0;
             (void)m_battle.ClearCell(piece->column, piece->row);
