@@ -316,11 +316,16 @@ void CBattleScene::CancelDrag() {
             SendEffectorCommand(report);
         }
     }
+    SendDragDecorBack(f.listDrag ? 0 : 300);
+}
+
+void CBattleScene::SendDragDecorBack(int32_t time) {
+    const FormationState& f = m_formation;
     CCommand back("MovePiece");
     back.AddStringParam("piece_id", f.listDrag ? f.dragDecor : f.draggedPiece);
     back.AddIntParam("x", f.dragOrigin.column);
     back.AddIntParam("y", f.dragOrigin.row);
-    back.AddIntParam("time", f.listDrag ? 0 : 300);
+    back.AddIntParam("time", time);
     SendToPath("Field", back);
 }
 
@@ -386,12 +391,7 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
             }
         }
         if (f.listDrag) {
-            CCommand back("MovePiece");
-            back.AddStringParam("piece_id", f.dragDecor);
-            back.AddIntParam("x", f.dragOrigin.column);
-            back.AddIntParam("y", f.dragOrigin.row);
-            back.AddIntParam("time", 0);
-            SendToPath("Field", back);
+            SendDragDecorBack(0);
         } else if (IsPlayerCell(f.cursor) && !IsLockedCell(f.cursor)) {
             const std::string id = m_battle.ClearCell(f.cursor.column, f.cursor.row);
             CCommand transition("Action_SetupForm_Remove");
@@ -410,12 +410,7 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
         const CBattlePiece* piece = m_battle.FindPiece(f.draggedPiece);
         if (!piece || !piece->side || IsLockedCell(drop)) {
             // A locked piece is not replaced: the dummy goes back.
-            CCommand back("MovePiece");
-            back.AddStringParam("piece_id", f.dragDecor);
-            back.AddIntParam("x", f.dragOrigin.column);
-            back.AddIntParam("y", f.dragOrigin.row);
-            back.AddIntParam("time", 0);
-            SendToPath("Field", back);
+            SendDragDecorBack(0);
             return 0;
         }
         if (piece->IsOnField()) {

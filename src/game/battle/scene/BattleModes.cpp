@@ -545,10 +545,33 @@ void CBattleScene::StepTurnEnd() {
 
 // ---- the command menu (107)
 
+std::vector<std::string> CBattleScene::MenuCommands(CBattlePiece& piece) {
+    std::vector<std::string> commands = piece.techs;
+    const auto& units = m_battle.Definitions().units;
+    const auto unit = units.find(piece.ShownUnit());
+    if (unit != units.end() && unit->second && unit->second->movable) {
+        if (m_battle.HasTrait(piece, "自由移動", true)) commands.push_back("自由移動");
+        commands.push_back("移動");
+        commands.push_back("全軍前進");
+    }
+    commands.push_back("待機");
+    return commands;
+}
+
 bool CBattleScene::OnCommandMenuEvent(const CCommand& event) {
     const std::string& name = event.GetName();
     if (name == "SelectCommand") {
-        ChooseCommand(StringParam(event, "id"));
+        // The menu offers the acting piece's own commands; another id, or
+        // a tech its side cannot pay, is refused (a script's slip must not
+        // use what the piece does not have).
+        const std::string id = StringParam(event, "id");
+        CBattlePiece* piece = m_battle.GetActingPiece();
+        const std::vector<std::string> commands = piece ? MenuCommands(*piece) : std::vector<std::string>();
+        const bool offered = std::find(commands.begin(), commands.end(), id) != commands.end();
+        const bool usable = offered && FindBattleTech(m_battle, id) && m_battle.CanUseTech(id, piece->id) &&
+                            (id != "全軍前進" || m_battle.CanShiftField(piece->side));
+        if (usable) ChooseCommand(id);
+        SetSystemResult(BoolValue(usable));
         return true;
     }
     if (name == "MenuInfo") {
@@ -573,17 +596,8 @@ int32_t CBattleScene::OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lPa
     CBattlePiece* piece = m_battle.GetActingPiece();
     const int32_t notches = WheelNotches(wParam);
     if (!piece || notches == 0) return 0;
-    std::vector<std::string> commands = piece->techs;
-    const auto& units = m_battle.Definitions().units;
-    const auto unit = units.find(piece->ShownUnit());
-    if (unit != units.end() && unit->second && unit->second->movable) {
-        if (m_battle.HasTrait(*piece, "自由移動", true)) commands.push_back("自由移動");
-        commands.push_back("移動");
-        commands.push_back("全軍前進");
-    }
-    commands.push_back("待機");
     std::vector<std::string> buttons;
-    for (const std::string& command : commands) buttons.push_back("Command/Item_" + command);
+    for (const std::string& command : MenuCommands(*piece)) buttons.push_back("Command/Item_" + command);
     (void)MoveCursorOverTargets(*this, buttons, notches > 0, false, true, 12.0);
     return 0;
 }

@@ -302,6 +302,9 @@ private:
     void SendFieldPiece(const char* name, const std::string& piece);
     void SendPanel(CFieldPoint cell, const char* command);
     void MoveHighlight(CFieldPoint cell);
+    // The command menu of a piece: its techs, then (for a unit that may
+    // move) 自由移動 with that trait, 移動 and 全軍前進, and last 待機.
+    std::vector<std::string> MenuCommands(CBattlePiece& piece);
     bool OnCommandMenuEvent(const CCommand& event);
     bool OnTargetEvent(const CCommand& event);
     bool OnSummonListEvent(const CCommand& event);
@@ -327,6 +330,7 @@ private:
     void CancelPieceSelecting();
     void CancelDrag();
     void RestoreListDepths();
+    void SendDragDecorBack(int32_t time);
     void ReportFocus(const CCommand& event, bool focus, bool withOrder, bool quietInfo);
     // Events and results (BattleOutcome.cpp).
     void StepEvent();
