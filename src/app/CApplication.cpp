@@ -72,6 +72,9 @@ public:
         return {x, y, x + width, y + height};
     }
     bool IsUnderCursor() const override { return PlatformHasMouseFocus(m_window.GetHandle()); }
+    bool WarpCursor(CIntPoint client) override {
+        return PlatformWarpCursorInWindow(m_window.GetHandle(), client.x, client.y);
+    }
 
 private:
     CMainWindow& m_window;

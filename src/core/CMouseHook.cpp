@@ -9,9 +9,18 @@
 
 #include <climits>
 
+namespace {
+// Where the cursor stands for the program when the desktop would not move it.
+bool g_logicalSet = false;
+CIntPoint g_logical;
+} // namespace
+
 bool CMouseHook::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case WM_MOUSEMOVE:
+        ClearLogicalPointer();
+        ShowAndReset();
+        break;
     case WM_MOUSEWHEEL:
     case WM_NCMOUSEMOVE:
     case WM_NCACTIVATE:
@@ -128,6 +137,31 @@ CIntPoint WindowToScreenPoint(CIntPoint offScreen) {
 }
 
 CIntPoint GetCursorPosInWindow() {
+    if (g_logicalSet) return g_logical;
     const CMainWindowLink* window = GetMainWindowLink();
     return ScreenToWindowPoint(window ? window->GetCursorPos() : CIntPoint{});
 }
+
+bool SetCursorPosInWindow(CIntPoint offScreen) {
+    CMainWindowLink* window = GetMainWindowLink();
+    if (window) {
+        double scaleX, scaleY, offsetX, offsetY;
+        window->GetMouseScale(scaleX, scaleY, offsetX, offsetY);
+        const CIntPoint client{SaturateToInt32(scaleX * offScreen.x + offsetX),
+                               SaturateToInt32(scaleY * offScreen.y + offsetY)};
+        if (window->WarpCursor(client)) {
+            g_logicalSet = false;
+            return true;
+        }
+    }
+    g_logical = offScreen;
+    g_logicalSet = true;
+    return false;
+}
+
+bool GetLogicalPointer(CIntPoint& offScreen) {
+    if (g_logicalSet) offScreen = g_logical;
+    return g_logicalSet;
+}
+
+void ClearLogicalPointer() { g_logicalSet = false; }

@@ -38,5 +38,14 @@ private:
 // the main window's client area and its current scale and offset.
 CIntPoint ScreenToWindowPoint(CIntPoint screen);
 CIntPoint WindowToScreenPoint(CIntPoint offScreen);
-// The cursor in off-screen pixels.
+// The cursor in off-screen pixels: the logical pointer while one is set,
+// else the desktop's cursor.
 CIntPoint GetCursorPosInWindow();
+// Moves the cursor to an off-screen point through the window's scale and
+// letterbox. Where the desktop refuses, the point becomes the logical
+// pointer, which the next real mouse move clears; true when the desktop's
+// cursor moved.
+bool SetCursorPosInWindow(CIntPoint offScreen);
+// The logical pointer, when one is set.
+bool GetLogicalPointer(CIntPoint& offScreen);
+void ClearLogicalPointer();

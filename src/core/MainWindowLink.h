@@ -1,8 +1,9 @@
 #pragma once
+#include "core/Rect.h"
+
 #include <cstdint>
 
 class CMessageDispatcher;
-struct CIntPoint;
 struct CIntRect;
 
 // What the runtime core needs of the main window, which the application
@@ -30,6 +31,12 @@ public:
     virtual CIntRect GetWindowRect() const = 0;
     // Whether the window under the cursor is the main window.
     virtual bool IsUnderCursor() const { return true; }
+    // Moves the desktop's cursor to a point in client pixels; false when the
+    // desktop refuses (some never let a program move the cursor).
+    virtual bool WarpCursor(CIntPoint client) {
+        (void)client;
+        return false;
+    }
 };
 
 // Null clears the link. The link is not owned.

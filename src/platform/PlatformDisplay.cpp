@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -66,6 +67,15 @@ bool PlatformHasMouseFocus(const CPlatformWindow* window) {
 bool PlatformGetCursorInWindow(const CPlatformWindow* window, int& x, int& y) {
     if (!SdlVideo() || !window || !window->GetSdlWindow() || SDL_GetMouseFocus() != window->GetSdlWindow()) return false;
     SDL_GetMouseState(&x, &y);
+    return true;
+}
+
+bool PlatformWarpCursorInWindow(CPlatformWindow* window, int x, int y) {
+    if (!SdlVideo() || !window || !window->GetSdlWindow()) return false;
+    // Wayland lets no client move the pointer; SDL would pretend it had.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "wayland") return false;
+    SDL_WarpMouseInWindow(window->GetSdlWindow(), x, y);
     return true;
 }
 

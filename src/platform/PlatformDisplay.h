@@ -26,6 +26,10 @@ bool PlatformHasMouseFocus(const CPlatformWindow* window);
 // there is no desktop). Screen positions built from the desktop's idea of
 // where the window lies can be off by its frame.
 bool PlatformGetCursorInWindow(const CPlatformWindow* window, int& x, int& y);
+// Moves the cursor to a point of `window`'s client area; false when the
+// desktop refuses (some never let a program move the pointer) or there is
+// no desktop.
+bool PlatformWarpCursorInWindow(CPlatformWindow* window, int x, int y);
 // The largest client size `window` can usefully take: no more than the
 // usable area (without the desktop's panels and the window's frame) of the
 // largest monitor, nor than the renderer's largest picture.

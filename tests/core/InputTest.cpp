@@ -42,8 +42,14 @@ public:
     CIntPoint ClientToScreen(CIntPoint p) const override { return {p.x + clientX, p.y + clientY}; }
     CIntPoint GetCursorPos() const override { return cursor; }
     CIntRect GetWindowRect() const override { return frame; }
+    bool WarpCursor(CIntPoint client) override {
+        warped = client;
+        return warps;
+    }
 
     bool active = true;
+    bool warps = true;
+    CIntPoint warped{-1, -1};
     intptr_t answer = 0;
     bool cursorVisible = true;
     double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
@@ -59,6 +65,7 @@ protected:
     void TearDown() override {
         SetMainWindowLink(nullptr);
         ClearAsyncKeys();
+        ClearLogicalPointer();
     }
     CFakeWindow window;
 };
@@ -222,3 +229,34 @@ TEST_F(InputTest, HideCursorSwitchAnnouncesChangesAndShowsTheCursorWhenOff) {
     EXPECT_TRUE(window.cursorVisible);
     EXPECT_EQ(window.messages.size(), 2u);
 }
+
+namespace {
+// The wheel's cursor: an off-screen point goes through the window's scale
+// and letterbox to the desktop; where the desktop refuses to move its
+// pointer, the point stands as the logical pointer until a real mouse move.
+TEST_F(InputTest, CursorWarpsOrStandsAsTheLogicalPointer) {
+    window.scaleX = window.scaleY = 1.5;
+    window.offsetX = 40;
+    window.offsetY = 0;
+    EXPECT_TRUE(SetCursorPosInWindow({100, 200}));
+    EXPECT_EQ(window.warped.x, 190);
+    EXPECT_EQ(window.warped.y, 300);
+    CIntPoint logical;
+    EXPECT_FALSE(GetLogicalPointer(logical));
+
+    window.warps = false;
+    EXPECT_FALSE(SetCursorPosInWindow({640, 360}));
+    ASSERT_TRUE(GetLogicalPointer(logical));
+    EXPECT_EQ(GetCursorPosInWindow().x, 640);
+    EXPECT_EQ(GetCursorPosInWindow().y, 360);
+    CMouseHook mouse;
+    (void)mouse.HandleMessage(WM_MOUSEMOVE, 0, 0);
+    EXPECT_FALSE(GetLogicalPointer(logical));
+    EXPECT_NE(GetCursorPosInWindow().x, 640);
+
+    // Without a window the point is the logical pointer too.
+    SetMainWindowLink(nullptr);
+    EXPECT_FALSE(SetCursorPosInWindow({5, 6}));
+    EXPECT_EQ(GetCursorPosInWindow().y, 6);
+}
+} // namespace

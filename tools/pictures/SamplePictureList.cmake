@@ -12,6 +12,9 @@ set(sample_pictures
     Image/Title/Plate.png
     Image/Title/PlateLit.png
     Image/Title/PlateDown.png
+    Image/Title/Cell.png
+    Image/Title/CellFoe.png
+    Image/Title/CellLit.png
     Image/Title/Sign.psx
     Image/Rule/Ramp.png
     Image/Rule/Radial.png

@@ -317,6 +317,29 @@ void DrawButtonPlate(CImage& picture) { DrawPlate(picture, {{70, 60, 120}, {36, 
 void DrawButtonPlateLit(CImage& picture) { DrawPlate(picture, {{130, 100, 190}, {70, 50, 120}, {255, 220, 120}}); }
 void DrawButtonPlateDown(CImage& picture) { DrawPlate(picture, {{30, 24, 60}, {90, 70, 150}, {255, 240, 180}}); }
 
+namespace {
+// A field cell: ground shaded from `top` to `bottom` inside a rim of `rim`
+// colour three pixels wide, half transparent so the background shows.
+void DrawCell(CImage& picture, const CPlateColours& c) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const bool rim = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+            int rgb[3];
+            for (int i = 0; i < 3; ++i) rgb[i] = rim ? c.rim[i] : Lerp(c.top[i], c.bottom[i], t);
+            row[x] = Argb(rim ? 230 : 150, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+} // namespace
+
+void DrawBattleCell(CImage& picture) { DrawCell(picture, {{60, 90, 150}, {30, 50, 100}, {150, 180, 230}}); }
+void DrawBattleCellFoe(CImage& picture) { DrawCell(picture, {{150, 70, 60}, {90, 30, 30}, {230, 160, 140}}); }
+void DrawBattleCellLit(CImage& picture) { DrawCell(picture, {{200, 170, 80}, {140, 110, 40}, {255, 240, 170}}); }
+
 void DrawCheckerTexture(CImage& picture) {
     const int w = picture.GetWidth(), h = picture.GetHeight();
     for (int y = 0; y < h; ++y) {
@@ -429,6 +452,10 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},
         {"Image\\Title\\PlateLit.png", DrawButtonPlateLit, 220, 56},
         {"Image\\Title\\PlateDown.png", DrawButtonPlateDown, 220, 56},
+        // The battle field's cells.
+        {"Image\\Title\\Cell.png", DrawBattleCell, 160, 110},
+        {"Image\\Title\\CellFoe.png", DrawBattleCellFoe, 160, 110},
+        {"Image\\Title\\CellLit.png", DrawBattleCellLit, 160, 110},
         // Rule pictures cover the whole 1280 × 720 screen: outside a rule
         // picture a rule transition changes only at its very end.
         {"Image\\Rule\\Ramp.png", DrawRampRule, 1280, 720},

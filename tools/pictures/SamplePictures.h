@@ -28,6 +28,11 @@ void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased al
 void DrawButtonPlate(CImage& picture);     // rounded button plate at rest, alpha edge
 void DrawButtonPlateLit(CImage& picture);  // the same plate lit (focus)
 void DrawButtonPlateDown(CImage& picture); // the same plate pressed
+// A cell of the battle field: a framed tile of the player's side, of the
+// enemy's side, and lit under the cursor.
+void DrawBattleCell(CImage& picture);
+void DrawBattleCellFoe(CImage& picture);
+void DrawBattleCellLit(CImage& picture);
 void DrawRampRule(CImage& picture);        // grey ramp left (black) to right (white)
 void DrawRadialRule(CImage& picture);      // grey by distance from the centre
 void DrawSpiralRule(CImage& picture);      // grey by angle plus distance: a two-arm spiral

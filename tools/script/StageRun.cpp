@@ -76,7 +76,9 @@ struct CInputEvent {
 // inputs: "keyup CODE", "repeat CODE", "move X Y", "down X Y", "up X Y",
 // "wheel DELTA", "deactivate", "activate", "text UTF-8..." (typed text, as
 // the desktop's input method hands it over), "step MS" (that frame
-// lasts MS milliseconds) and "battle Win|Lose|Escape|Stop" (how the next
+// lasts MS milliseconds), "rdown X Y" and "rup X Y" (the right button),
+// "hold CODE" and "release CODE" (a key held down as the desktop reports
+// it, 16 Shift, 17 Ctrl) and "battle Win|Lose|Escape|Stop" (how the next
 // battle the stand-in fights ends). "command ID" chooses a menu item (詳細設定 40234,
 // ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
@@ -94,7 +96,8 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
         if (!(fields >> frame >> event.kind)) return false;
         const std::string& k = event.kind;
         bool ok = true;
-        if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step" || k == "command") {
+        if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step" || k == "command" ||
+            k == "hold" || k == "release") {
             ok = static_cast<bool>(fields >> event.code);
             std::string held;
             while (ok && k == "key" && fields >> held) {
@@ -103,7 +106,7 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
                 else if (held == "alt") event.alt = true;
                 else ok = false;
             }
-        } else if (k == "click" || k == "move" || k == "down" || k == "up") {
+        } else if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
             ok = static_cast<bool>(fields >> event.x >> event.y);
         } else if (k == "text") {
             std::getline(fields >> std::ws, event.text);
@@ -144,6 +147,10 @@ public:
     CIntPoint ClientToScreen(CIntPoint client) const override { return client; }
     CIntPoint GetCursorPos() const override { return cursor; }
     CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
+    bool WarpCursor(CIntPoint client) override {
+        cursor = client;
+        return true;
+    }
 
     bool active = true;
     CIntPoint cursor;
@@ -153,7 +160,9 @@ CRunWindow g_runWindow;
 void Post(CStageBase& stage, const CInputEvent& event) {
     const std::string& k = event.kind;
     const LPARAM point = MakePointLParam(event.x, event.y);
-    if (k == "click" || k == "move" || k == "down" || k == "up") g_runWindow.cursor = {event.x, event.y};
+    if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
+        g_runWindow.cursor = {event.x, event.y};
+    }
     if (k == "deactivate" || k == "activate") g_runWindow.active = k == "activate";
     if (k == "click") {
         stage.OnMessage(nullptr, WM_MOUSEMOVE, 0, point);
@@ -165,6 +174,12 @@ void Post(CStageBase& stage, const CInputEvent& event) {
         stage.OnMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, point);
     } else if (k == "up") {
         stage.OnMessage(nullptr, WM_LBUTTONUP, 0, point);
+    } else if (k == "rdown") {
+        stage.OnMessage(nullptr, WM_RBUTTONDOWN, MK_RBUTTON, point);
+    } else if (k == "rup") {
+        stage.OnMessage(nullptr, WM_RBUTTONUP, 0, point);
+    } else if (k == "hold" || k == "release") {
+        SetAsyncKeyDown(event.code, k == "hold");
     } else if (k == "wheel") {
         stage.OnMessage(nullptr, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(event.code)) << 16, 0);
     } else if (k == "deactivate" || k == "activate") {
@@ -351,6 +366,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         SetBattleSceneFactory(nullptr);
         InstallStandInBattleIfNone();
     }
+    // A battle's events play as stories, as in the program.
+    if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))

@@ -147,8 +147,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 namespace {
 const char* const kUsage =
     "usage: quenmarch-synth OUT-FOLDER\n"
-    "  Writes Title.ogg, Nocturne.ogg, Click.wav, Type.wav and Title.ogv into OUT-FOLDER, which must exist,\n"
-    "  and the sample story's voices into OUT-FOLDER/Voice.\n"
+    "  Writes Title.ogg, Nocturne.ogg, Click.wav, Type.wav, Hit.wav, Heal.wav and Title.ogv into OUT-FOLDER,\n"
+    "  which must exist, and the sample story's voices into OUT-FOLDER/Voice.\n"
     "Exit status: 0 done, 1 a file could not be written, 2 usage.\n";
 
 int Run(int argc, char** argv) {
@@ -164,7 +164,10 @@ int Run(int argc, char** argv) {
     if (!EncodeOggVorbis(MakeTune(), 2, kRate, 0.3f, ogg) || !WriteFile(folder + "/Title.ogg", ogg) ||
         !EncodeOggVorbis(MakeNocturne(), 2, kRate, 0.3f, nocturne) || !WriteFile(folder + "/Nocturne.ogg", nocturne) ||
         !WriteFile(folder + "/Click.wav", EncodeWave(MakeBlip(2000, 0.03, 150, true), 2, kRate)) ||
-        !WriteFile(folder + "/Type.wav", EncodeWave(MakeBlip(1200, 0.04, 90, false), 2, kRate))) {
+        !WriteFile(folder + "/Type.wav", EncodeWave(MakeBlip(1200, 0.04, 90, false), 2, kRate)) ||
+        // The battle's hit (a low thud of noise) and heal (a soft high tone).
+        !WriteFile(folder + "/Hit.wav", EncodeWave(MakeBlip(180, 0.15, 25, true), 2, kRate)) ||
+        !WriteFile(folder + "/Heal.wav", EncodeWave(MakeBlip(1320, 0.25, 10, false), 2, kRate))) {
         std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());
         return 1;
     }

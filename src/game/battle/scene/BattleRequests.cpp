@@ -23,6 +23,17 @@ bool IsConsumed(const std::string& name) {
     return kNames.count(name) != 0;
 }
 
+// The mode events whose answer the script reads back at once, and the
+// requests that are no mode events at all.
+bool IsAnsweredAtOnce(const std::string& name) {
+    static const std::set<std::string> kModeEvents = {
+        "SelectCommand", "MenuInfo", "MenuRetry", "MenuEscape", "MenuUndo", "MenuSystem", "CommandCancel", "System",
+        "PieceSelectDown", "PieceSelectUp", "SortPieceList", "CheckSortValid", "ListMoved", "Exit", "Remove",
+        "MenuStart", "LoseRetry", "LoseEscape", "LoseUndo", "LoseLoad", "LoseGoTitle", "AdvEnd", "Yes", "No",
+        "Cancel", "Save", "Load", "BackLog", "Config", "GoTitle", "EndGame"};
+    return kModeEvents.count(name) == 0;
+}
+
 std::string Target(const CCommand& request) {
     std::string target;
     GetParams(request, {ParamString("target", target), ParamEnd()});
@@ -50,6 +61,15 @@ void CBattleScene::SendCellCommands(const std::string& target, const std::string
 }
 
 void CBattleScene::ExecuteSystemOrder(const CCommand& order) {
+    // The current mode's handler first. A change of mode the script asked
+    // for waits for the end of the frame's update, so the script that sent
+    // it is not stopped under its own feet; what the script reads back
+    // ("result") is answered at once.
+    if (!IsAnsweredAtOnce(order.GetName()) && GetCurrentMode() > 100 && DeferDuringUpdate(order)) return;
+    if (HandleModeEvent(order)) {
+        TraceScene(TraceSceneName(*this) + " event " + order.ToText());
+        return;
+    }
     if (IsConsumed(order.GetName())) TraceRequest(*this, order);
     if (HandleRequest(order)) return;
     CGameScene::ExecuteSystemOrder(order);

@@ -10,6 +10,7 @@
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "graphics/image/CImage.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 constexpr uint32_t kSpeedUpFactor = 32;
@@ -127,15 +129,18 @@ void CBattleScene::Start() {
 }
 
 void CBattleScene::SetupBattle() {
-    m_formationCell = {};
-    m_targetCell = {};
-    m_selectedPiece.clear();
+    m_formation = FormationState{};
+    m_targetCell = {1, 1};
+    m_summonCell = {1, 1};
     m_currentTech.clear();
     m_eventId.clear();
-    for (bool& flag : m_formationFlags) flag = false;
-    for (bool& flag : m_eventFlags) flag = false;
-    m_eventRecord = 0;
+    m_eventRecord = nullptr;
     m_eventTiming = 0;
+    m_skipEventCheck = false;
+    m_effectTarget.clear();
+    m_selectRange.clear();
+    m_effectPieces.clear();
+    m_effectCells.clear();
     m_reserved.clear();
     m_reservedResult = 0;
     CGameDataContext& data = GetGameData();
@@ -173,7 +178,7 @@ void CBattleScene::ReloadBattleSpeed() {
     if (m_speedUp) m_effectiveSpeed = ClampSpeed(m_configuredSpeed);
 }
 
-void CBattleScene::UpdateFrame(uint32_t elapsedMs) {
+void CBattleScene::UpdateScaledFrame(uint32_t elapsedMs) {
     if (IsSpeedUpHeld()) {
         elapsedMs = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{elapsedMs} * kSpeedUpFactor, UINT32_MAX));
     } else {
@@ -181,11 +186,6 @@ void CBattleScene::UpdateFrame(uint32_t elapsedMs) {
         elapsedMs = scaled >= double{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(std::max(scaled, 0.0));
     }
     CGameScene::UpdateFrame(elapsedMs);
-}
-
-int32_t CBattleScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CONFIG_CHANGED) ReloadBattleSpeed();
-    return CGameScene::HandleInput(message, wParam, lParam);
 }
 
 // ---- life
@@ -210,13 +210,30 @@ void CBattleScene::OnChildResult(const std::string& result) {
     }
     ReloadBattleSpeed();
     switch (GetCurrentMode()) {
-    case kEventMode: return; // the event layer heard it first and ends the event
+    case kEventMode:
+        // An adventure scene called during the event ends it; other scenes
+        // were the event layer's own to hear.
+        if (m_returnedKind == 3) FinishEvent();
+        return;
     case kSaveMode: PopModeByName("Action_System_SaveEnd"); return;
     case kBackLogMode: PopModeByName("Action_System_BackLogEnd"); return;
     case kConfigMode: PopModeByName("Action_System_ConfigEnd"); return;
-    case kLoadMode: PopModeByName("Action_System_LoadEnd"); return;
+    case kLoadMode: ReturnFromLoadScene(*this); return;
     default: return;
     }
+}
+
+void CBattleScene::OnCalleeReturned(CStageBase* returned, const std::string& result) {
+    const auto* scene = dynamic_cast<const CGameScene*>(returned);
+    m_returnedKind = scene ? scene->GetSceneKind() : -1;
+    CGameScene::OnCalleeReturned(returned, result);
+    m_returnedKind = -1;
+}
+
+void CBattleScene::UpdateFrame(uint32_t elapsedMs) {
+    m_stepsThisFrame = 0;
+    if (m_heldStep != 0) EnterMode(std::exchange(m_heldStep, 0));
+    UpdateScaledFrame(elapsedMs);
 }
 
 // ---- the model's scene interface
@@ -230,9 +247,6 @@ void CBattleScene::RunFieldCommand(const CCommand& command) { (void)CallSceneFun
 
 void CBattleScene::SendEffectorCommand(const CCommand& command) { SendToPath("Effector", command); }
 
-void CBattleScene::ChooseCommand(const std::string& command) { m_chosenCommand = command; }
-
-void CBattleScene::ChooseTarget(int32_t column, int32_t row) { m_chosenTarget = {column, row}; }
 
 // ---- the program's factory
 

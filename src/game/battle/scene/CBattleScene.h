@@ -11,15 +11,20 @@
 #include <string>
 #include <vector>
 
+class CEventDefinition;
 class CImage;
 class CPlayRecord;
 struct CListSortState;
+struct CTechDefinition;
 struct CUnitDefinition;
 struct CUnitState;
 
 // Source-file number of the effect resolution's faults (the scene's own are
 // kBattleSceneSource).
 constexpr int kBattleEffectSource = 40221;
+// Source-file number of the battle's modes: the turn cycle, formation,
+// events, results and dialogs.
+constexpr int kBattleModeSource = 40223;
 
 // What an attack comes to once the script's formulas and the pieces' traits
 // and modifiers have had their say.
@@ -76,6 +81,21 @@ class CBattleScene : public CGameScene, public CBattleSceneLink, public CBattleE
 public:
     static constexpr int32_t kSceneKind = 2;
     static constexpr int32_t kStartMode = 100, kSetupMode = 101, kWaitMode = 113;
+    // The battle's modes; the numbers are the script's to see in traces.
+    enum : int32_t {
+        kModeSetupBegin = 101, kModeSetupForm = 102, kModeFormation = 103, kModeBattleBegin = 104,
+        kModeTurnBegin = 105, kModeActing = 106, kModeCommand = 107, kModeTarget = 108, kModeCommandUse = 109,
+        kModeCommandEffect = 110, kModeAfterTarget = 111, kModeTurnEnd = 113, kModeNextTurn = 114,
+        kModeReport = 115, kModeFieldInfo = 116, kModePieceInfo = 117, kModeUndo = 118, kModeRetry = 119,
+        kModeEscape = 120, kModeStop = 121, kModeResult = 122, kModeEnd = 124, kModeSummon = 125,
+        kModeEvent = 126, kModeEventEnd = 127, kModeRetryDialog = 128, kModeEscapeDialog = 129,
+        kModeUndoDialog = 130, kModeSystemMenu = 131, kModeGoTitle = 132, kModeEndGame = 133, kModeSave = 135,
+        kModeLoad = 136, kModeBackLog = 137, kModeConfig = 138, kModeGoTitleDialog = 139,
+        kModeEndGameDialog = 140,
+    };
+    // Steps entered synchronously within one frame before the rest waits for
+    // the next: a script without transitions cannot hold the frame forever.
+    static constexpr int32_t kStepsPerFrame = 4096;
 
     // Over the game's battle script unless told another (the script runner).
     explicit CBattleScene(const CPath& script = CPath("ZELSysGame\\Script\\Battle.txt"));
@@ -100,8 +120,10 @@ public:
     void ResetState() override;
     void UpdateFrame(uint32_t elapsedMs) override;
     void OnChildResult(const std::string& result) override;
+    void OnCalleeReturned(CStageBase* returned, const std::string& result) override;
     void ExecuteSystemOrder(const CCommand& order) override;
     int32_t HandleInput(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int32_t HandleInputLate(UINT message, WPARAM wParam, LPARAM lParam) override;
     // (Re)builds the battle from the campaign: Start and "RetryData".
     void SetupBattle();
     // The battle's own requests; false for those the base answers.
@@ -122,7 +144,51 @@ public:
     void SendEffectorCommand(const CCommand& command) override;
     void AddUnitStats(const std::string& unitId) override;
     void ChooseCommand(const std::string& command) override;
-    void ChooseTarget(int32_t column, int32_t row) override;
+    void ChooseTarget(int32_t column, int32_t row) override { (void)ChooseTargetCell(column, row); }
+
+    // ---- the turn cycle (BattleModes.cpp)
+    // The target cell of the current command; false when refused (an
+    // effect range without cells).
+    bool ChooseTargetCell(int32_t x, int32_t y);
+    bool IsInSelectRange(int32_t x, int32_t y) const;
+    // The defeat check: true when the piece was taken off the field.
+    bool CheckPieceDown(CBattlePiece& piece);
+    // The current mode's handler of a decor event; true when taken.
+    bool HandleModeEvent(const CCommand& event);
+    const std::vector<CFieldPoint>& GetSelectRange() const { return m_selectRange; }
+    const std::vector<std::string>& GetEffectPieces() const { return m_effectPieces; }
+    const std::vector<CFieldPoint>& GetEffectCells() const { return m_effectCells; }
+    CFieldPoint GetTargetCell() const { return m_targetCell; }
+
+    // ---- set-up and formation (BattleFormation.cpp)
+    struct FormationState {
+        CFieldPoint cursor{1, 1};
+        CFieldPoint highlight{1, 1};
+        CFieldPoint previousHighlight{1, 1};
+        std::string pressedPiece;
+        bool pressed = false;
+        bool listDrag = false;
+        bool dragging = false;
+        CFieldPoint dragOrigin{1, 1};
+        std::string draggedPiece;
+        std::string dragDecor;
+    };
+    const FormationState& GetFormation() const { return m_formation; }
+    // Steps the cursor over the player's cells, column by column, skipping
+    // walls; with all nine walled it stays where it was.
+    void StepFormationCursor(bool forward);
+    // The battle starts without formation (Battle_ReserveAutoStart).
+    void SetAutoStartReserved(bool reserved) { m_autoStart = reserved; }
+    bool IsAutoStartReserved() const { return m_autoStart; }
+
+    // ---- events, end test, results (BattleOutcome.cpp)
+    bool StartTimingEvent(int32_t timing);
+    void FinishEvent();
+    bool CheckBattleEnd();
+    // Whether the terms are won; `lose` when they are lost; `kind` the
+    // terms' name.
+    bool CheckVictoryTerms(const CCommand& terms, bool& lose, std::string& kind);
+    const std::string& GetRunningEventId() const { return m_eventId; }
 
     // ---- effects
     void ApplyBattleEffect(const CCommand& effect);
@@ -188,8 +254,6 @@ public:
     void SetCurrentTech(const std::string& tech) { m_currentTech = tech; }
     const std::string& GetEffectTarget() const { return m_effectTarget; }
     void SetEffectTarget(const std::string& id) { m_effectTarget = id; }
-    const std::string& GetChosenCommand() const { return m_chosenCommand; }
-    CFieldPoint GetChosenTarget() const { return m_chosenTarget; }
     const std::map<std::string, ReservedAction>& GetReservedActions() const { return m_reserved; }
     int32_t GetReservedResult() const { return m_reservedResult; }
     void SetReservedResult(int32_t result) { m_reservedResult = result; }
@@ -197,7 +261,7 @@ public:
 
 protected:
     const CModuleMap* GetSceneModule() const override;
-    void EnterMode(int32_t mode) override { (void)mode; }
+    void EnterMode(int32_t mode) override;
 
 private:
     void SendToPath(const std::string& path, const CCommand& command);
@@ -221,28 +285,99 @@ private:
     void SendCellCommands(const std::string& target, const std::string& name, bool enemiesOf, bool player,
                           const std::string& attribute);
 
+    void UpdateScaledFrame(uint32_t elapsedMs);
+    // Modes (BattleModes.cpp).
+    void RunStep(int32_t mode);
+    void StepTurnBegin(bool first);
+    void StepActingPiece();
+    void StepSelectCommand();
+    void StepSelectTarget();
+    void StepCommandUse();
+    void StepCommandEffect();
+    void CheckTrophies();
+    void StepTurnEnd();
+    void ReportTrophy(const char* type, const std::string& piece);
+    void ComputeEffectLists(const CTechDefinition& tech, int32_t x, int32_t y);
+    void SendFieldText(const char* name);
+    void SendFieldPiece(const char* name, const std::string& piece);
+    void SendPanel(CFieldPoint cell, const char* command);
+    void MoveHighlight(CFieldPoint cell);
+    // The command menu of a piece: its techs, then (for a unit that may
+    // move) 自由移動 with that trait, 移動 and 全軍前進, and last 待機.
+    std::vector<std::string> MenuCommands(CBattlePiece& piece);
+    bool OnCommandMenuEvent(const CCommand& event);
+    bool OnTargetEvent(const CCommand& event);
+    bool OnSummonListEvent(const CCommand& event);
+    bool OnListSortEvent(const CCommand& event, int line);
+    int32_t OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnSummonListInput(UINT message, WPARAM wParam, LPARAM lParam);
+    // Formation and information panels (BattleFormation.cpp).
+    void StepSetupBegin();
+    void StepSetupForm();
+    void StepFormation();
+    void StepBattleBegin();
+    bool OnFormationEvent(const CCommand& event);
+    bool OnFieldInfoEvent(const CCommand& event);
+    bool OnPieceInfoEvent(const CCommand& event);
+    int32_t OnFormationInput(UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnFieldInfoInput(UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnPieceInfoInput(UINT message, WPARAM wParam, LPARAM lParam);
+    int32_t OnFormationWheel(UINT message, WPARAM wParam, LPARAM lParam);
+    bool PlayerPanelAtPoint(double x, double y, CFieldPoint& cell);
+    bool IsWallCell(CFieldPoint cell);
+    bool IsLockedCell(CFieldPoint cell);
+    void CancelPieceSelecting();
+    void CancelDrag();
+    void RestoreListDepths();
+    void SendDragDecorBack(int32_t time);
+    void ReportFocus(const CCommand& event, bool focus, bool withOrder, bool quietInfo);
+    // Events and results (BattleOutcome.cpp).
+    void StepEvent();
+    void StepEventEnd();
+    void StepReport();
+    void StepResult();
+    void StepEscape();
+    void StepStop();
+    void ReturnToMap();
+    void CloseResult();
+    bool OnLoseMenuEvent(const CCommand& event);
+    bool OnEventRunEvent(const CCommand& event);
+    // Dialogs and the system menu (BattleDialogs.cpp).
+    bool OnDialogEvent(const CCommand& event);
+    bool OnSystemMenuEvent(const CCommand& event);
+    int32_t OnSystemMenuInput(UINT message, WPARAM wParam, LPARAM lParam);
+    void EnterSystemMode(int32_t mode);
+    void OpenSystemMenu();
+
     std::unique_ptr<CImage> m_oldScreen;
     BattleSetup m_setup;
     CBattle m_battle;
     std::unique_ptr<CPlayRecord> m_retry;
     // The command flow's fields.
-    std::string m_selectedPiece;
-    bool m_formationFlags[3] = {false, false, false};
-    CFieldPoint m_formationCell{};
     CFieldPoint m_targetCell{};
     std::string m_summonUnit;
+    CFieldPoint m_summonCell{1, 1};
     std::string m_currentTech;
     std::vector<CFieldPoint> m_selectRange;
     std::vector<std::string> m_effectPieces;
     std::vector<CFieldPoint> m_effectCells;
     std::string m_effectTarget;
-    int32_t m_eventRecord = 0;
+    const CEventDefinition* m_eventRecord = nullptr;
     int32_t m_eventTiming = 0;
     std::string m_eventId;
-    bool m_eventFlags[2] = {false, false};
+    bool m_skipEventCheck = false;
+    bool m_autoStart = false;
+    FormationState m_formation;
+    int32_t m_killCount = 0;
+    // The step queue: a step entering a mode runs that mode's step after
+    // it returns; past the frame's budget the step waits for the next frame.
+    bool m_inStep = false;
+    int32_t m_queuedStep = 0;
+    int32_t m_heldStep = 0;
+    int32_t m_stepsThisFrame = 0;
+    int32_t m_returnedKind = -1;
     int32_t m_reservedResult = 0;
-    std::string m_chosenCommand;
-    CFieldPoint m_chosenTarget{};
     // Speed.
     double m_configuredSpeed = 1.0;
     double m_effectiveSpeed = 1.0;

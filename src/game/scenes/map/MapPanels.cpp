@@ -11,6 +11,7 @@
 #include "game/api/GameDataStore.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/CTitleScene.h"
@@ -454,36 +455,6 @@ struct CMapPanels {
         }
     }
 
-    // A key-map action that is not 0 cancels a confirmation dialog.
-    static int32_t DialogInput(CMapScene& scene, UINT message, WPARAM wParam, LPARAM lParam) {
-        const CKeyMap& keys = User().keyMap;
-        int32_t action = 0;
-        switch (message) {
-        case WM_LBUTTONDOWN: {
-            std::string name;
-            const double x = static_cast<int16_t>(lParam & 0xFFFF);
-            const double y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-            // The dialog's own buttons take clicks inside it.
-            if (scene.HitTestAt(0, name, x, y) && IsUnder(name, "Caution")) return 0;
-            action = keys.entries[0];
-            break;
-        }
-        case WM_MBUTTONDOWN: action = keys.entries[1]; break;
-        case WM_RBUTTONDOWN: action = keys.entries[2]; break;
-        case WM_MOUSEWHEEL: {
-            const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / 120;
-            if (notches == 0) return 0;
-            action = keys.entries[notches > 0 ? 3 : 4];
-            break;
-        }
-        case WM_APP + 10: action = keys.GetAction(static_cast<int32_t>(wParam)); break;
-        default: return 0;
-        }
-        if (action == 0) return 0;
-        PressExit(scene, "Caution/Back/No");
-        return 1;
-    }
-
     // A left click outside the menu, or the right button, closes it.
     static int32_t SystemMenuInput(CMapScene& scene, UINT message, LPARAM lParam) {
         if (message == WM_LBUTTONDOWN) {
@@ -513,7 +484,7 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (const int32_t taken = HandleMapListInput(*this, message, wParam, lParam)) return taken;
     const int32_t mode = GetCurrentMode();
-    if (mode == kGoTitleDialog || mode == kEndGameDialog) return CMapPanels::DialogInput(*this, message, wParam, lParam);
+    if (mode == kGoTitleDialog || mode == kEndGameDialog) return HandleCautionDialogInput(*this, message, wParam, lParam);
     if (mode == kSystemMenu) return CMapPanels::SystemMenuInput(*this, message, lParam);
     if (message != WM_RBUTTONDOWN) return 0;
     for (const CExitButton& button : kExitButtons) {

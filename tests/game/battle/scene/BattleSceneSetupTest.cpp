@@ -15,12 +15,13 @@
 namespace {
 
 // Start: the mode chain begins at 100 and changes to 101 through
-// "Action_SetupEntry"; the battle is built before the script's Main, from
-// the block and the campaign; the scene is kind 2 and sees the game module.
+// "Action_SetupEntry", then on to the formation, which waits for the
+// player; the battle is built before the script's Main, from the block and
+// the campaign; the scene is kind 2 and sees the game module.
 TEST_F(BattleSceneTest, StartBuildsTheBattleThenEntersSetup) {
     CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}, {"盗賊", 5, 0, true}});
     EXPECT_EQ(scene.GetSceneKind(), 2);
-    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kSetupMode);
+    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kModeFormation);
     const Lines trace = TakeTrace();
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace[0], "script main");
@@ -48,8 +49,9 @@ TEST_F(BattleSceneTest, OnlyTheMissionsUnitsStandByWithoutFreeTeam) {
     EXPECT_EQ(Battle().GetSide(true).standBy, (std::vector<std::string>{"P騎兵"}));
 }
 
-// The effective speed: 1.0 at the start, the configured speed held to
-// 1..10 at its end; Ctrl held runs 32 times as fast whatever the speed.
+// The effective speed: 1.0 while the player places pieces, the configured
+// speed held to 1..10 once clamped; Ctrl held runs 32 times as fast
+// whatever the speed.
 TEST_F(BattleSceneTest, SpeedIsClampedAndCtrlRunsThirtyTwoTimes) {
     struct Case {
         double configured;
@@ -58,6 +60,9 @@ TEST_F(BattleSceneTest, SpeedIsClampedAndCtrlRunsThirtyTwoTimes) {
     for (const Case& c : {Case{0.5, 1.0}, Case{12.0, 10.0}, Case{3.0, 3.0}}) {
         data.user.config.BattleSpeed = c.configured;
         CBattleScene& scene = StartBattle({{"雑兵", 3, 1, false}});
+        EXPECT_EQ(scene.GetEffectiveSpeed(), 1.0);
+        EXPECT_FALSE(scene.IsSpeedUpActive());
+        scene.ClampBattleSpeed();
         EXPECT_EQ(scene.GetEffectiveSpeed(), c.effective) << c.configured;
         EXPECT_TRUE(scene.IsSpeedUpActive());
         const uint32_t before = scene.GetStageClock();
@@ -177,7 +182,7 @@ TEST_F(BattleSceneTest, ChildResultsAndReservedActions) {
     CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
     scene.OnChildResult("Load");
     EXPECT_EQ(maps.asked, 1);
-    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kSetupMode);
+    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kModeFormation);
     SetMapSceneFactory(nullptr);
     scene.ReservePieceAction("P雑兵", {4, 1}, "斬撃", 20000);
     EXPECT_EQ(Battle().GetPiece("P雑兵").wait, 10000);
@@ -189,16 +194,19 @@ TEST_F(BattleSceneTest, ChildResultsAndReservedActions) {
 }
 
 // Requests: "ExecuteBattle" is refused, "ThreadWait" changes to 113 only
-// when asked, an unknown name reaches the base.
+// when asked (whose turn end then goes on), an unknown name reaches the base.
 TEST_F(BattleSceneTest, RequestsOfTheSceneItself) {
     CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
     EXPECT_EQ(BoxCodes([&] { scene.ExecuteSystemOrder(CCommand("ExecuteBattle")); }), "40219-1735");
     CCommand wait("ThreadWait");
     EXPECT_TRUE(scene.HandleRequest(wait));
-    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kSetupMode);
+    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kModeFormation);
     wait.AddBoolParam("wait", true);
+    (void)TakeTrace();
     EXPECT_TRUE(scene.HandleRequest(wait));
-    EXPECT_EQ(scene.GetCurrentMode(), CBattleScene::kWaitMode);
+    const Lines trace = TakeTrace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0], "Battle mode 103 -> 113");
     EXPECT_FALSE(scene.HandleRequest(CCommand("BreakBattleShotSkip")));
     EXPECT_FALSE(scene.HandleRequest(CCommand("PlaySystemVoice")));
     CCommand wrong("ThreadWait");
