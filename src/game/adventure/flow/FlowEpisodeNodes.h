@@ -65,7 +65,7 @@ public:
     std::string GetLabel() const override { return label; }
     void Start(CEpisodePlayScene& scene) const override;
     int32_t ContinueAfter(CEpisodePlayScene&, CStageBase&) const override { return kFlowContinueStop; }
-    std::string Describe() const override { return "QZR " + script.GetText(); }
+    std::string Describe() const override { return "QZR " + script.GetRelativeString(); }
 };
 
 // AdvQZR (an adventure script from an entry page, the game player) and
@@ -82,7 +82,7 @@ public:
     std::string GetLabel() const override { return label; }
     void Start(CEpisodePlayScene& scene) const override;
     int32_t ContinueAfter(CEpisodePlayScene& scene, CStageBase& closing) const override;
-    std::string Describe() const override { return (m_messageOnly ? "AdvMsg " : "AdvQZR ") + script.GetText(); }
+    std::string Describe() const override { return (m_messageOnly ? "AdvMsg " : "AdvQZR ") + script.GetRelativeString(); }
     int32_t PlayerKind() const { return m_messageOnly ? 2 : 1; }
     CCommand Entry() const { return m_messageOnly ? CCommand("Main") : call; }
 
@@ -113,7 +113,7 @@ public:
     int32_t GetSubKind() const override { return kEpisodeMovie; }
     void Start(CEpisodePlayScene& scene) const override;
     int32_t ContinueAfter(CEpisodePlayScene&, CStageBase&) const override { return kFlowContinueStop; }
-    std::string Describe() const override { return "Movie " + settings.movie.GetText(); }
+    std::string Describe() const override { return "Movie " + settings.movie.GetRelativeString(); }
 };
 
 // "episode": the episode's title goes into the backlog.
