@@ -1,6 +1,7 @@
 #include "FlowRun.h"
 
 #include "core/CException.h"
+#include "core/CFile.h"
 #include "core/CPath.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
@@ -48,10 +49,17 @@ void EndFlowRun() {
 
 int CheckFlowScript(const std::string& file, CScriptHost& host) {
     try {
-        CFilePathRegistry& registry = GetFilePathRegistry();
-        LoadFilePathRegistry(registry, nullptr, nullptr);
+        // Episode ids are checked against the folder's story definitions
+        // when it has them.
+        CFilePathRegistry* registry = nullptr;
+        CFile index;
+        if (index.OpenRead(CPath("ZELTolvane\\Event\\FilePath.txt"), true) == 0 ||
+            index.OpenRead(CPath("ZELEvent\\Define\\FilePath.txt"), true) == 0) {
+            registry = &GetFilePathRegistry();
+            LoadFilePathRegistry(*registry, nullptr, nullptr);
+        }
         CFlowScript script;
-        CFlowCompiler compiler(&host.GetVariableProvider(), &host.GetFunctionProvider(), &registry);
+        CFlowCompiler compiler(&host.GetVariableProvider(), &host.GetFunctionProvider(), registry);
         compiler.Compile(Backslashed(file), script);
         std::printf("%zu methods, %d globals\n", script.methods.size(), script.globals.GetMemberCount());
         return 0;
