@@ -291,3 +291,24 @@ TEST_F(EpisodePlayScene, EndlessFlowsReachTheLoopQuestion) {
     IsInfiniteLoopErrorQuiet = false;
     EXPECT_EQ(Codes([&] { Step(1); }).substr(0, 9), "40228-310");
 }
+
+TEST_F(EpisodePlayScene, CopiesShareTheOwnFlowAndCopyTheState) {
+    auto scene = std::make_unique<CEpisodePlayScene>();
+    EXPECT_EQ(Codes([&] { AddGalleryMovieNode(*scene, CPath("m.ogv")); }), "40228-550");
+    CreateOwnFlowScript(*scene);
+    AddGalleryQZRNode(*scene, "Scene01", CPath("a.txt"), true, true);
+    scene->replay = true;
+    CScriptStruct globals;
+    globals.SetMemberInt("n", 1);
+    scene->GetState().store.Insert(CPath(), globals);
+    std::unique_ptr<CStageBase> copy(scene->Clone());
+    auto& other = dynamic_cast<CEpisodePlayScene&>(*copy);
+    EXPECT_EQ(other.GetOwnScript(), scene->GetOwnScript());
+    EXPECT_TRUE(other.replay);
+    EXPECT_EQ(DumpFlowMethod(*other.GetOwnScript()->FindMethod("Main")), "QScene01");
+    other.GetState().store.Find(CPath())->SetMemberInt("n", 5);
+    EXPECT_EQ(scene->GetState().store.Find(CPath())->Find("n")->GetValue().GetInt(), 1);
+    // The script outlives the first scene and goes with the last.
+    scene.reset();
+    EXPECT_EQ(other.GetOwnScript()->methods.size(), 1u);
+}
