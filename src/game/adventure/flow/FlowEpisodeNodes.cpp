@@ -32,6 +32,7 @@ public:
                          bool exitThroughScript) override {
         auto* scene = dynamic_cast<CAdvScene*>(&stage);
         if (!scene) ThrowRuntimeInternal(kFlowEpisodeFile, 60);
+        scene->ClearFirstRunning();
         scene->exitThroughScript = exitThroughScript;
         scene->Restart(playerKind, script, entry);
     }
