@@ -17,7 +17,7 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
                 definitions game_definitions episode play_state table_file raster_font wave sound_sequence movie_avi movie_mpeg movie_theora mesh_map \
                 decor_psx ogg avi_audio mpeg_audio font_definitions data_def setting text_markup stage_script model balloon_padding \
                 key_map read_text share_data play_file config_ini adv_data backlog \
-                wipe create_command adv_script story_definitions
+                wipe create_command adv_script story_definitions flow
 
 .PHONY: run test test-tsan build build-test deps clean fuzz
 

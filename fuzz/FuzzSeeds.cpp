@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
     // 7 episodes, 8 to 12 the galleries, 13 to 16 the resource classes).
     for (const char* name : {"Ruins.txt", "Common.txt"})
         ok &= Write(root / "adv_script", name, DataFile(std::string("ZELGame/Story/") + name));
+    ok &= Write(root / "flow", "Chapter1.txt", DataFile("ZELGame/Story/Flow/Chapter1.txt"));
     const std::pair<uint8_t, const char*> stories[] = {
         {0, "Voice.txt"},          {1, "Data.txt"},           {2, "Style.txt"},          {4, "ResourceBGM.txt"},
         {3, "ResourceSE.txt"},     {5, "Char.txt"},           {6, "Window.txt"},         {7, "Episode.txt"},

@@ -124,6 +124,9 @@ public:
 
     // ---- CBuiltinStageContext -------------------------------------------
     bool IsFirstRunning() const override { return m_firstRunning; }
+    // A stage that goes on with other work without being entered again (a
+    // story scene restarted for the next episode) no longer runs first.
+    void ClearFirstRunning() { m_firstRunning = false; }
     uint32_t GetStageClock() const override { return static_cast<uint32_t>(GetClock() - m_clockStart); }
     int32_t GetHostVersion() const override { return kStageHostVersion; }
 

@@ -1,6 +1,7 @@
 #include "StageRun.h"
 
 #include "EventRun.h"
+#include "FlowRun.h"
 
 #include "app/CFileNameDialog.h"
 #include "app/CTextFileDialog.h"
@@ -375,6 +376,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
                                           : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
     StepEventRun(manager);
+    StepFlowRun(manager);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
     for (; run.frame <= options.frames; ++run.frame) {
@@ -415,11 +417,14 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->UpdateFrame(elapsed);
         if ((current = manager.GetCurrentStage()) == nullptr) break;
         StepEventRun(manager);
+        StepFlowRun(manager);
+        if ((current = manager.GetCurrentStage()) == nullptr) break;
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
         run.Shoot();
     }
     EndEventRun();
+    EndFlowRun();
     if (!options.battle.empty()) FinishBattleRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);

@@ -32,6 +32,7 @@
 #include "AdvCheck.h"
 #include "AdvSupportModules.h"
 #include "EventRun.h"
+#include "FlowRun.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -338,7 +339,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]]]\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]] [--flow FILE]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -362,6 +363,9 @@ void PrintUsage(FILE* out) {
                  "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
                  "  --seed N       with --battle: the battle's seed (default 0)\n"
+                 "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
+                 "                 title as the gallery's scene replay pushes it\n"
+                 "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
                  static_cast<long long>(kMaxLimitMinutes), static_cast<long long>(kDefaultLimitMinutes));
@@ -400,6 +404,7 @@ int main(int argc, char** argv) {
     bool adventure = false;
     bool support = false;
     std::string dumpFile;
+    std::string flow;
     CStageRunOptions options;
     CEventRunOptions eventOptions;
     std::vector<std::string> positional;
@@ -439,7 +444,7 @@ int main(int argc, char** argv) {
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed")
+            arg != "--battle" && arg != "--seed" && arg != "--flow")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -467,6 +472,8 @@ int main(int argc, char** argv) {
             dumpFile = value;
         } else if (arg == "--event") {
             if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
+        } else if (arg == "--flow") {
+            flow = value;
         } else if (arg == "--battle") {
             options.battle = Utf8ToCp932(value);
         } else if (arg == "--seed") {
@@ -476,6 +483,10 @@ int main(int argc, char** argv) {
             options.call = value;
         }
     }
+    // --check --flow FOLDER FILE: the flow file alone.
+    const bool checkFlow = check && !flow.empty();
+    if (checkFlow && positional.size() == 1) positional.insert(positional.begin(), flow);
+    if (!flow.empty() && !checkFlow && (!stage || !options.game)) return UsageError("--flow goes with --stage --game, or --check");
     if (positional.size() != 2) return UsageError("FOLDER and SCRIPT are needed, and nothing else");
     if (adventure && (!check || stage)) return UsageError("--adv goes with --check (and not --stage)");
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
@@ -524,6 +535,11 @@ int main(int argc, char** argv) {
             CBareGameHost game;
             return CheckAdventureScript(positional[1], dumpFile, game);
         }
+        if (checkFlow) {
+            RegisterGameModule();
+            CBareGameHost game;
+            return CheckFlowScript(positional[1], game);
+        }
         if (!stage) {
             CBareHost bare;
             CBareGameHost game;
@@ -545,6 +561,7 @@ int main(int argc, char** argv) {
             eventOptions.scene = path;
             eventOptions.trace = options.trace;
             InstallEventRun(eventOptions);
+            if (!flow.empty()) InstallFlowRun(flow);
             return RunStage(path, options);
         } catch (const CAssertFailed& failure) {
             std::printf("%s\n", failure.what());

@@ -4,6 +4,7 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/control/CAdvLayer.h"
+#include "game/adventure/flow/CEpisodePlayScene.h"
 #include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UserDataBoot.h"
@@ -28,5 +29,6 @@ int main() {
     InstallMapScene();
     InstallBattleScenes();
     InstallGalleryScenes();
+    InstallEpisodeFlows();
     return RunProgramEntry();
 }

@@ -24,9 +24,16 @@ CScriptStruct& RunTempVariables() {
     return *s_temp;
 }
 
+namespace {
+void (*g_userDataReset)() = nullptr;
+} // namespace
+
+void SetUserDataResetHook(void (*hook)()) { g_userDataReset = hook; }
+
 void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     RegisterGameModule();
     ClearTableCache();
+    if (g_userDataReset) g_userDataReset();
     CUserData& user = store.user;
     CFilePathRegistry& story = store.story;
     // The galleries' conditions and the built-ins reach the story through

@@ -13,6 +13,10 @@ class CScriptStruct;
 // definitions ends the run: the box it showed, or the "Internal Error" box
 // when it showed none.
 void InitUserData(CGameDataStore& store, CScriptHost& scene);
+// Run by each InitUserData before the story loads, so that what was built
+// from the files of an earlier load (compiled flows) is forgotten. Null:
+// none.
+void SetUserDataResetHook(void (*hook)());
 
 // The run's temporary variables, which scenes find after the play and share
 // variables: InitUserData fills them with a copy of the story's temp scope.

@@ -99,12 +99,18 @@ void CStatementBlock::AddFlowParameter(const std::string& name, const CTypeInfo&
     m_parameters.push_back(std::make_unique<CVariableDecl>(name, type));
 }
 
+void CStatementBlock::AddFlowParameter(const std::string& name, const CTypedVariable& withDefault) {
+    auto declaration = std::make_unique<CVariableDecl>(name, withDefault.GetType());
+    declaration->variable = withDefault;
+    m_parameters.push_back(std::move(declaration));
+}
+
 void EnterFlowScope(CFlowRunner& runner, const CStatementBlock& block, const CCommand& command) {
     CLocalScopes& scopes = runner.GetLocalScopes();
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
     for (const auto& parameter : block.GetParameters()) {
-        scopes.Declare(parameter->name, CTypedVariable(parameter->variable.GetType()));
+        scopes.Declare(parameter->name, parameter->variable);
     }
     for (int32_t i = 0; i < command.GetParamCount(); ++i) {
         const CCommandParam* param = command.GetParamAt(i);

@@ -79,6 +79,7 @@ public:
     CFlowBranchNode(CExpression condition, int32_t skip) : m_condition(std::move(condition)), m_skip(skip) {}
     int32_t GetKind() const override { return kFlowBranch; }
     void Execute(CFlowRunner& runner) const override;
+    int32_t GetSkip() const { return m_skip; }
 
 private:
     CExpression m_condition;
@@ -91,6 +92,8 @@ public:
         : m_value(std::move(value)), m_cases(std::move(cases)), m_default(defaultSkip) {}
     int32_t GetKind() const override { return kFlowBranch; }
     void Execute(CFlowRunner& runner) const override;
+    const std::vector<std::pair<CVariant, int32_t>>& GetCases() const { return m_cases; }
+    int32_t GetDefaultSkip() const { return m_default; }
 
 private:
     CExpression m_value;
@@ -103,6 +106,8 @@ public:
     CFlowJumpNode(int32_t distance, bool relative) : m_distance(distance), m_relative(relative) {}
     int32_t GetKind() const override { return kFlowJump; }
     void Execute(CFlowRunner& runner) const override;
+    int32_t GetDistance() const { return m_distance; }
+    bool IsRelative() const { return m_relative; }
 
 private:
     int32_t m_distance;
@@ -135,6 +140,8 @@ public:
     CFlowScopeNode(int32_t operation, int32_t tag) : m_operation(operation), m_tag(tag) {}
     int32_t GetKind() const override { return kFlowScope; }
     void Execute(CFlowRunner& runner) const override;
+    int32_t GetOperation() const { return m_operation; }
+    int32_t GetTag() const { return m_tag; }
 
 private:
     int32_t m_operation;
@@ -168,6 +175,7 @@ public:
     explicit CFlowTraceNode(std::string text) : m_text(std::move(text)) {}
     int32_t GetKind() const override { return kFlowTrace; }
     void Execute(CFlowRunner& runner) const override;
+    const std::string& GetText() const { return m_text; }
 
 private:
     std::string m_text;
@@ -200,6 +208,8 @@ public:
     const CFlowNode* GetAt(int32_t index) const;
     void ReplaceStatement(int32_t index, std::unique_ptr<CFlowNode> node);
     void AddFlowParameter(const std::string& name, const CTypeInfo& type);
+    // A parameter with its default value (the variable's own).
+    void AddFlowParameter(const std::string& name, const CTypedVariable& withDefault);
     const std::vector<std::unique_ptr<CVariableDecl>>& GetParameters() const { return m_parameters; }
 
 private:
@@ -207,6 +217,7 @@ private:
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
 };
 
-// Opens a pending function scope for a flow method and binds the command's
-// named arguments over the parameters' defaults.
+// Opens a pending function scope for a flow method, declares every
+// parameter with its default and binds the command's named arguments over
+// them.
 void EnterFlowScope(CFlowRunner& runner, const CStatementBlock& block, const CCommand& command);

@@ -1,7 +1,9 @@
 # Runs the tool with --stage and compares its standard output (traces, and
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
-#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] -P StageRun.cmake
+#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] [-DFLOW=file]
+#       [-DHOME=folder] -P StageRun.cmake
+# HOME: a fresh user folder (XDG_DATA_HOME) made for the run.
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
     list(APPEND arguments --shot ${SHOTS})
@@ -23,6 +25,14 @@ if(DEFINED TRACE)
 endif()
 if(DEFINED BATTLE)
     list(APPEND arguments --battle ${BATTLE} --seed ${SEED})
+endif()
+if(DEFINED FLOW)
+    list(APPEND arguments --flow ${FLOW})
+endif()
+if(DEFINED HOME)
+    file(REMOVE_RECURSE ${HOME})
+    file(MAKE_DIRECTORY ${HOME})
+    set(ENV{XDG_DATA_HOME} ${HOME})
 endif()
 execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)

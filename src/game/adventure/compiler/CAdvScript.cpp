@@ -77,8 +77,12 @@ void CAdvScript::Compile(const CPath& path, CScriptProgram& program) {
     m_openStartPage = nullptr;
     m_openStartIndex = -1;
     m_embedded = false;
+    // Every compile reads the instruction file again, with its named
+    // effects and skips: a node that compiles a second story (the next
+    // episode of a flow) starts from empty tables.
     m_site.GetFlipEffects().clear();
     m_site.GetActionEffects().clear();
+    m_site.GetSkipEffects().clear();
 
     program.SetSource(path);
     CCodeBlock& main = NewPage("Main");
