@@ -1,7 +1,8 @@
 # Runs the tool with --stage and compares its standard output (traces, and
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
-#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] -P StageRun.cmake
+#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] [-DEVENT=SCRIPT[:PAGE]]
+#       -P StageRun.cmake
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
     list(APPEND arguments --shot ${SHOTS})
@@ -23,6 +24,9 @@ if(DEFINED TRACE)
 endif()
 if(DEFINED BATTLE)
     list(APPEND arguments --battle ${BATTLE} --seed ${SEED})
+endif()
+if(DEFINED EVENT)
+    list(APPEND arguments --event ${EVENT})
 endif()
 execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
