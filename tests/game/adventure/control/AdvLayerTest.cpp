@@ -232,3 +232,26 @@ TEST_F(AdvControlTest, SystemScreensArePushedAndComeBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The system menu pauses the story: its Game stage stands still frame after
+// frame (nothing inside sets its time back), and runs again once the menu
+// closes.
+TEST_F(AdvControlTest, APausedStoryStaysPausedAcrossFrames) {
+    StartScene({{"Long.txt", kLongStory}});
+    CAdvLayer& adv = StartLayer("Long.txt", true);
+    Frames(2);
+    ASSERT_NE(adv.GetGameStage(), nullptr);
+    EXPECT_GT(adv.GetGameStage()->GetTempoRate(), 0.0);
+    Request("System");
+    Frames(5);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kSystemMenu));
+    EXPECT_EQ(adv.GetGameStage()->GetTempoRate(), 0.0);
+    Request("EndMenu");
+    Frames(5);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_GT(adv.GetGameStage()->GetTempoRate(), 0.0);
+}
+
+} // namespace
