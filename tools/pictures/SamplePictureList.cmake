@@ -8,6 +8,8 @@ set(sample_pictures
     Image/Title/Ball.png
     Image/Title/Star.png
     Image/Title/Card.png
+    Image/Title/Hero.png
+    Image/Title/Guide.png
     Image/Title/Digits.png
     Image/Title/Plate.png
     Image/Title/PlateLit.png

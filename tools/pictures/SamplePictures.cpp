@@ -435,6 +435,58 @@ void DrawBackLogBorder(CImage& picture) {
     picture.SetAlphaSignificant(true);
 }
 
+namespace {
+
+// A standing figure of the sample story, drawn as a cut-out: a head, a neck
+// and a robe widening to the feet, lit from the upper left, with a darker
+// rim. Tall enough to show above the story's message window.
+void DrawFigure(CImage& picture, const int robe[3], const int skin[3]) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double cx = w * 0.5, headR = w * 0.16, headY = headR + 4.0;
+    const double neckY = headY + headR * 0.9, shoulderY = headY + headR * 1.6;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double py = y + 0.5;
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5;
+            // The head: a circle.
+            const double head = std::hypot(px - cx, py - headY) - headR;
+            // The robe: its half width grows from the shoulders to the hem.
+            double body = 1e9;
+            if (py >= neckY && py <= h - 1.0) {
+                const double t = std::clamp((py - shoulderY) / (h - shoulderY), 0.0, 1.0);
+                const double half = py < shoulderY ? headR * 0.45 : w * (0.22 + 0.24 * t);
+                body = std::max(std::fabs(px - cx) - half, std::max(neckY - py, py - (h - 1.0)));
+            }
+            const double d = std::min(head, body);
+            const double alpha = Coverage(d);
+            if (alpha <= 0.0) {
+                row[x] = 0;
+                continue;
+            }
+            const bool isHead = head < body;
+            const int* c = isHead ? skin : robe;
+            const double light = std::clamp(1.05 - 0.5 * (px - cx + w * 0.3) / w - 0.25 * py / h, 0.45, 1.0);
+            const double rim = d > -3.0 ? 0.6 : 1.0;
+            row[x] = Argb(static_cast<int>(std::lround(alpha * 255)), static_cast<int>(c[0] * light * rim),
+                          static_cast<int>(c[1] * light * rim), static_cast<int>(c[2] * light * rim));
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
+} // namespace
+
+void DrawHeroFigure(CImage& picture) {
+    static const int robe[3] = {70, 110, 200}, skin[3] = {250, 215, 185};
+    DrawFigure(picture, robe, skin);
+}
+
+void DrawGuideFigure(CImage& picture) {
+    static const int robe[3] = {190, 80, 90}, skin[3] = {240, 205, 175};
+    DrawFigure(picture, robe, skin);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -447,6 +499,9 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Title\\Ball.png", DrawBallSprite, 96, 96},
         {"Image\\Title\\Star.png", DrawStarSprite, 128, 128},
         {"Image\\Title\\Card.png", DrawCardPicture, 320, 200},
+        // The sample story's two travellers, standing above its message window.
+        {"Image\\Title\\Hero.png", DrawHeroFigure, 240, 600},
+        {"Image\\Title\\Guide.png", DrawGuideFigure, 240, 560},
         {"Image\\Title\\Digits.png", DrawDigitStrip, 320, 48},
         // The title's buttons: at rest, lit (focus) and pressed.
         {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},

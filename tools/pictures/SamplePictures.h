@@ -22,6 +22,8 @@ void DrawTitleBackground(CImage& picture); // vertical gradient with a soft hori
 void DrawTitleScenery(CImage& picture);    // the background over hills and a lake with posts
 void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field of stars
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
+void DrawHeroFigure(CImage& picture);      // the story's standing traveller in blue, alpha edge
+void DrawGuideFigure(CImage& picture);     // the same figure in red
 void DrawDigitStrip(CImage& picture);      // the digits 0 to 9 across, seven segments, clear ground
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge

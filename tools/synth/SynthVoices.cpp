@@ -104,6 +104,7 @@ bool WriteSampleVoices(const std::string& folder) {
         {Name(u8"主人公.wav"), hero, 3, 0},
         {Name(u8"旅人.wav"), traveller, 3, 1},
         {Name(u8"ナレーター.wav"), narrator, 4, 2},
+        {Name(u8"主人公_prologue_001.wav"), hero, 7, 2},
         {Name(u8"主人公_ruins_001.wav"), hero, 6, 3},
         {Name(u8"旅人_ruins_0002.wav"), traveller, 5, 4},
     };

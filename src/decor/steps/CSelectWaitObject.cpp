@@ -9,7 +9,9 @@
 #include "script/value/CVariant.h"
 #include "decor/steps/CStepHost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -137,7 +139,12 @@ void CSelectWaitObject::Decide() {
     if (!chosen) return;
     CExecutionStack& stack = m_host->GetExecutionStack();
     stack.SetStopped(false);
-    if (CExecFrame* frame = stack.GetCurrent()) frame->SetIndex((frame->GetIndex() + chosen->offset) & 0xFFFF);
+    if (CExecFrame* frame = stack.GetCurrent()) {
+        // Whole 32-bit positions: a case far down a long page is reached,
+        // never a wrapped one; a sum past the range stops at its end.
+        const int64_t index = int64_t{frame->GetIndex()} + chosen->offset;
+        frame->SetIndex(static_cast<int32_t>(std::clamp<int64_t>(index, 0, INT32_MAX)));
+    }
     m_state = EState::kDecided;
     const std::string focus = m_focus;
     for (const CChoice& choice : m_choices) {

@@ -1,5 +1,6 @@
 #include "game/scenes/CGameScene.h"
 
+#include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
@@ -18,6 +19,7 @@
 #include "game/scenes/EventLayer.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/UserDataBoot.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -62,9 +64,16 @@ void LoadGameData(CScriptHost& scene) {
     // for the rest of the run.
     static std::unique_ptr<CGameDataStore> s_data;
     s_data = std::make_unique<CGameDataStore>();
-    // Voice sets of the definition files name the story's voice units.
-    SetVoiceUnitTable(&s_data->story.voices);
-    (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
+    if (CFile probe; probe.OpenRead(FindFilePathIndex(), true) == 0) {
+        // The story as the program loads it (without the user's files), so
+        // that events and class pictures find their characters and voices.
+        LoadStoryData(*s_data, scene, nullptr);
+    } else {
+        // A data folder without a story (an engine test's): the definitions
+        // alone.
+        SetVoiceUnitTable(&s_data->story.voices);
+        (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
+    }
     s_data->GetCollection().definitions = &s_data->definitions;
     s_data->GetPlay().NewGame(s_data->definitions, s_data->GetCollection());
     SetGameDataContext(s_data.get());

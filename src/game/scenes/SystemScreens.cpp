@@ -91,6 +91,7 @@ void ReturnFromBackLog(CGameScene& scene) { scene.PopModeByName("Action_System_B
 void ReturnFromConfig(CGameScene& scene) { scene.PopModeByName("Action_System_ConfigEnd"); }
 
 void SetBackLogSceneFactory(BackLogSceneFactory factory) { g_backLog = factory; }
+BackLogSceneFactory GetBackLogSceneFactory() { return g_backLog; }
 
 void InstallSystemScreens() {
     SetCalledSceneFactory(ECalledScene::kLoad, MakeLoadScreen);

@@ -52,6 +52,7 @@ void ReturnFromConfig(CGameScene& scene);
 // uninstalls.
 using BackLogSceneFactory = CStage* (*)(CGameScene& caller, std::unique_ptr<CImage> capture);
 void SetBackLogSceneFactory(BackLogSceneFactory factory);
+BackLogSceneFactory GetBackLogSceneFactory();
 
 // The title's つづきから and 設定 open the save/load screen (to load) and
 // the configuration screen.

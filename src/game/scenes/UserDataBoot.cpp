@@ -30,10 +30,7 @@ void (*g_userDataReset)() = nullptr;
 
 void SetUserDataResetHook(void (*hook)()) { g_userDataReset = hook; }
 
-void InitUserData(CGameDataStore& store, CScriptHost& scene) {
-    RegisterGameModule();
-    ClearTableCache();
-    if (g_userDataReset) g_userDataReset();
+void LoadStoryData(CGameDataStore& store, CScriptHost& scene, CGameConfig* config) {
     CUserData& user = store.user;
     CFilePathRegistry& story = store.story;
     // The galleries' conditions and the built-ins reach the story through
@@ -48,19 +45,28 @@ void InitUserData(CGameDataStore& store, CScriptHost& scene) {
     story.gallery.Clear();
     // Voice sets of the definition files name the story's voice units.
     SetVoiceUnitTable(&story.voices);
+    LoadFilePathRegistry(story, &user.share, &user.current);
+    if (config) (void)ReadConfigIni(*config, CPath(GetShareDataFolder() + kConfigFile), &story.voices.allUnits);
+    // Scripts change the run's temporary variables, never the declarations:
+    // each load starts them afresh from the temp scope.
+    RunTempVariables() = story.temp;
+    CGameScene::SetTempVariables(&RunTempVariables());
+    CResourceClassRegistry& classes = GetResourceClassRegistry();
+    const CFileDefinitions& files = story.files;
+    classes.LoadAll(files.Get(CFileDefinitions::kResourceBack), files.Get(CFileDefinitions::kResourceChar),
+                    files.Get(CFileDefinitions::kResourceFace), files.Get(CFileDefinitions::kResourceSprite), &scene);
+    LoadGalleryDefinitions(story, &classes, &scene.GetVariableProvider(), &scene.GetFunctionProvider());
+    (void)store.definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
+}
+
+void InitUserData(CGameDataStore& store, CScriptHost& scene) {
+    RegisterGameModule();
+    ClearTableCache();
+    if (g_userDataReset) g_userDataReset();
+    CUserData& user = store.user;
+    CFilePathRegistry& story = store.story;
     try {
-        LoadFilePathRegistry(story, &user.share, &user.current);
-        (void)ReadConfigIni(user.config, CPath(GetShareDataFolder() + kConfigFile), &story.voices.allUnits);
-        // Scripts change the run's temporary variables, never the
-        // declarations: each load starts them afresh from the temp scope.
-        RunTempVariables() = story.temp;
-        CGameScene::SetTempVariables(&RunTempVariables());
-        CResourceClassRegistry& classes = GetResourceClassRegistry();
-        const CFileDefinitions& files = story.files;
-        classes.LoadAll(files.Get(CFileDefinitions::kResourceBack), files.Get(CFileDefinitions::kResourceChar),
-                        files.Get(CFileDefinitions::kResourceFace), files.Get(CFileDefinitions::kResourceSprite), &scene);
-        LoadGalleryDefinitions(story, &classes, &scene.GetVariableProvider(), &scene.GetFunctionProvider());
-        (void)store.definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
+        LoadStoryData(store, scene, &user.config);
     } catch (const CException_Abort&) {
         // The box is shown; the run ends rather than going on without
         // definitions, and no user file is touched.

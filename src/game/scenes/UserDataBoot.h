@@ -1,6 +1,7 @@
 #pragma once
 #include "game/api/GameDataStore.h"
 
+class CGameConfig;
 class CScriptHost;
 class CScriptStruct;
 
@@ -17,6 +18,13 @@ void InitUserData(CGameDataStore& store, CScriptHost& scene);
 // from the files of an earlier load (compiled flows) is forgotten. Null:
 // none.
 void SetUserDataResetHook(void (*hook)());
+
+// The part of that load before the user files, in its order: the story
+// registry (Data scopes, voices, the six tables), the configuration (when
+// `config` is given), the temp scope, the resource classes, the galleries
+// and the definitions database; the store becomes the built-ins' data.
+// Faults throw as the readers do.
+void LoadStoryData(CGameDataStore& store, CScriptHost& scene, CGameConfig* config);
 
 // The run's temporary variables, which scenes find after the play and share
 // variables: InitUserData fills them with a copy of the story's temp scope.

@@ -7,6 +7,7 @@
 #include "script/value/CCommand.h"
 #include "decor/steps/CSelectWaitObject.h"
 #include "decor/steps/StepCommands.h"
+#include "script/runtime/CExecutionStack.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -228,5 +229,24 @@ TEST_F(SelectWaitTest, EnterDecidesTheFocusedChoice) {
     EXPECT_EQ(host.Send(32778, 13), 1);
     host.RunFrame(16);
     EXPECT_EQ(m_sink.traces, (Lines{"second"}));
+}
+// A choice far down a long block keeps its whole position: no 16-bit
+// wrap sends the script back to the top.
+TEST_F(SelectWaitTest, AChoiceFarDownTheBlockKeepsItsWholeIndex) {
+    CStepSceneHost& host = Host("method Main() { wait 100000; }");
+    AddChoice("menu/a", 0, 0);
+    host.Start();
+    host.RunFrame(16);
+    CExecFrame* frame = host.GetExecutionStack().GetCurrent();
+    ASSERT_NE(frame, nullptr);
+    for (const int32_t offset : {70000, 1 << 20}) {
+        const int32_t before = frame->GetIndex();
+        std::vector<CSelectWaitObject::CChoice> choices{{"menu/a", offset}};
+        CSelectWaitObject wait(std::move(choices), true, true, true, true, false);
+        wait.Begin(host);
+        wait.SelectByName("menu/a");
+        EXPECT_EQ(frame->GetIndex(), before + offset);
+        wait.End(CVariant());
+    }
 }
 } // namespace

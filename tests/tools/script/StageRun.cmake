@@ -2,7 +2,7 @@
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
 #       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] [-DFLOW=file]
-#       [-DHOME=folder] -P StageRun.cmake
+#       [-DEVENT=SCRIPT[:PAGE]] [-DHOME=folder] -P StageRun.cmake
 # HOME: a fresh user folder (XDG_DATA_HOME) made for the run.
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
@@ -33,6 +33,9 @@ if(DEFINED HOME)
     file(REMOVE_RECURSE ${HOME})
     file(MAKE_DIRECTORY ${HOME})
     set(ENV{XDG_DATA_HOME} ${HOME})
+endif()
+if(DEFINED EVENT)
+    list(APPEND arguments --event ${EVENT})
 endif()
 execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)

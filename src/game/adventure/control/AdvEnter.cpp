@@ -9,6 +9,7 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "graphics/image/CImage.h"
 #include "decor/steps/Waits.h"
+#include "engine/CProductInfo.h"
 #include "engine/EngineServices.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/adventure/player/CAdvGamePlayer.h"
@@ -20,6 +21,7 @@
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneServices.h"
 #include "platform/PlatformMessageBox.h"
+#include "platform/PlatformWindow.h"
 #include "script/runtime/BuiltinRegistry.h"
 #include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
@@ -184,6 +186,9 @@ void CAdvOwner::RestartStory(int32_t kind, const CPath& script, const CCommand& 
 
 void CAdvOwner::ShowVersionWarning() {
     Trace("version warning");
+    // The reader may be elsewhere while the play loads: the window comes
+    // forward first, so the box is seen above it.
+    if (CPlatformWindow* window = FindPlatformWindow(GetProductInfo().GetWindowClassName())) window->BringToFront();
     (void)ShowPlatformMessageBox("警告", kVersionWarning, MessageBoxStyle::kOkWarning);
 }
 

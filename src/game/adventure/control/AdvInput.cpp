@@ -17,14 +17,19 @@
 #include "game/campaign/CGameConfig.h"
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/UserData.h"
+#include "game/scenes/CConfigScene.h"
 #include "game/scenes/CGameScene.h"
+#include "game/scenes/CSaveLoadScene.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneServices.h"
+#include "game/scenes/SystemScreens.h"
 #include "script/runtime/ShareVariables.h"
 #include "stage/CModeMachine.h"
 #include "widget/CSubStage.h"
 
 #include <memory>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -342,11 +347,51 @@ void CAdvOwner::AutoSave() {
 
 // ---- System scenes ------------------------------------------------------------------------------------
 
+namespace {
+
+CStage* MakeGameSystemScene(EAdvMode mode, CGameScene& caller) {
+    switch (mode) {
+    case EAdvMode::kSaveScene: return new (std::nothrow) CSaveLoadScene(caller.CaptureScreen(), true);
+    case EAdvMode::kLoadScene: return new (std::nothrow) CSaveLoadScene(caller.CaptureScreen(), false);
+    case EAdvMode::kConfigScene: return new (std::nothrow) CConfigScene(caller.CaptureScreen());
+    case EAdvMode::kBackLogScene: {
+        const BackLogSceneFactory backlog = GetBackLogSceneFactory();
+        return backlog ? backlog(caller, caller.CaptureScreen()) : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+AdvSystemSceneFactory g_systemScenes = nullptr;
+
+} // namespace
+
+void SetAdvSystemSceneFactory(AdvSystemSceneFactory factory) { g_systemScenes = factory; }
+
 void CAdvOwner::PushSystemScene(EAdvMode mode) {
-    // No scene of that kind can be made here: the mode closes at once, as
-    // if the scene had come back untouched.
-    (void)mode;
-    OnSystemSceneClosed(std::string());
+    CGameScene* scene = GetOwnerStage();
+    if (mode == EAdvMode::kSaveScene) {
+        if (CUserData* user = FindAdvUser()) TakeThumbnail(user->current, true);
+    }
+    CStage* made = scene ? (g_systemScenes ? g_systemScenes : MakeGameSystemScene)(mode, *scene) : nullptr;
+    if (!made) {
+        // No scene of that kind can be made here: the mode closes at once,
+        // as if the scene had come back untouched.
+        Trace("no system scene to push");
+        OnSystemSceneClosed(std::string());
+        return;
+    }
+    // The menu's items and frame go along, so the screen opens from the
+    // menu the reader chose it in, and come back with the reader.
+    if (CSubStage* system = GetSystemStage()) {
+        for (const auto& [path, name] : {std::pair{"Menu/Items", "Menu"}, std::pair{"Menu/Frame", "Frame"}}) {
+            const CDecor* decor = system->FindByPath(path);
+            const std::string from = decor ? decor->GetPathRelativeTo(scene) : std::string();
+            if (!from.empty()) scene->AddCarriedDecor(from, name, true);
+        }
+    }
+    Trace("push a system scene");
+    scene->PushScene(made);
 }
 
 void CAdvOwner::OnSystemSceneClosed(const std::string& message) {

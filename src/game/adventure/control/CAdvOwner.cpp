@@ -21,6 +21,7 @@
 #include "script/runtime/CScriptThread.h"
 #include "sound/script/CSoundGroup.h"
 #include "sound/script/CSoundManager.h"
+#include "sound/script/SoundCommands.h"
 #include "stage/CModeMachine.h"
 #include "text/decor/TextHost.h"
 #include "widget/CSubStage.h"
@@ -235,7 +236,9 @@ void CAdvOwner::SetStageFades(bool a, bool b, bool c) {
     if (CSubStage* game = GetGameStage()) {
         game->ApplyCommand(CSubStageValueFade(b ? 1.0 : 0.0, kFadeMs));
         // The story's voices follow the Game stage: heard while it shows.
-        if (CSoundGroup* group = FindVoiceGroup(game, "Game")) group->SetVolume(a ? 1.0 : 0.0);
+        if (CSoundGroup* group = FindVoiceGroup(game, "Game")) {
+            group->ApplyCommand(CSoundFadeCommand(a ? 1.0 : 0.0, false, kFadeMs, nullptr));
+        }
     }
     if (CSubStage* system = GetSystemStage()) system->ApplyCommand(CSubStageValueFade(c ? 1.0 : 0.0, kFadeMs));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CGameConfig;
+class CGameScene;
 class CImage;
 class CModeMachine;
 class CUserData;
@@ -33,6 +34,13 @@ public:
     virtual void Line(const std::string& text) = 0;
 };
 void SetAdvControlTrace(CAdvControlTrace* trace);
+
+// Makes the scene a system mode pushes (save, load, backlog, configuration)
+// over `caller`, or null when there is none; the game's own scenes unless
+// another maker is installed (tests record them). Null restores the game's.
+class CStage;
+using AdvSystemSceneFactory = CStage* (*)(EAdvMode mode, CGameScene& caller);
+void SetAdvSystemSceneFactory(AdvSystemSceneFactory factory);
 
 // The owners' built-ins ("IsSkip", "IsAuto", "IsLoadSkip"; the layer's also
 // "GetNowSpeed" and "IsMemoryMode"), registered once; the scene's chain

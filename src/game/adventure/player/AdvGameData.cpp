@@ -1,10 +1,13 @@
 #include "game/adventure/player/AdvGameData.h"
 
+#include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/api/GameDataContext.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/UserData.h"
+#include "game/scenes/CGameScene.h"
+#include "game/scenes/VoicePlayback.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 namespace {
@@ -60,4 +63,37 @@ void AdvResizeMessage(CAdvScriptNode& node, int indent) {
     auto* text = static_cast<CDecorDynamicText*>(decor);
     text->Clear();
     text->indentAll = indent;
+}
+
+namespace {
+
+// What the backlog and voice-wait commands ask of the stage they run on.
+class COwnerCommandHost final : public CAdvCommandHost {
+public:
+    explicit COwnerCommandHost(CAdvControl& owner) : m_owner(owner) {}
+    bool IsLoadSkip() const override { return m_owner.IsLoadSkip(); }
+    CGameScene* GetOwningScene() override { return m_owner.GetOwnerStage(); }
+    CBackLogMeasure* GetBackLogMeasure() override { return &GetAdvBackLogMeasure(); }
+
+private:
+    CAdvControl& m_owner;
+};
+
+} // namespace
+
+bool RunAdvGameCommand(const CCodeNode& node, CAdvControl& owner, CDecor& target) {
+    switch (node.Kind()) {
+    case ENodeKind::kGameSceneCommand:
+        // Without a hosting scene there is nothing to run them on.
+        if (CGameScene* scene = owner.GetOwnerStage()) {
+            static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*scene, target);
+        }
+        return true;
+    case ENodeKind::kAdvHostCommand: {
+        COwnerCommandHost host(owner);
+        static_cast<const CAdvHostCommandNode&>(node).ExecuteOnAdvHost(host);
+        return true;
+    }
+    default: return false;
+    }
 }

@@ -27,3 +27,12 @@ bool AdvHasMessageWindow(const std::string& id);
 // "System/Message/Text", when it is a DynamicText decor: cleared, with the
 // indent of every line.
 void AdvResizeMessage(CAdvScriptNode& node, int indent);
+
+class CAdvControl;
+class CCodeNode;
+class CDecor;
+
+// The game's own commands met by a story stage: those of the hosting scene
+// run on it with `target` as their decor, the backlog and voice-wait ones
+// on the owner. False for any other node (and nothing runs).
+bool RunAdvGameCommand(const CCodeNode& node, CAdvControl& owner, CDecor& target);

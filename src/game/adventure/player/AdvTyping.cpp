@@ -55,16 +55,6 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
     return finished;
 }
 
-double ComputeAdvTimeScale(const CAdvControl& owner) {
-    if (owner.IsControlsOff()) return 1.0;
-    const CGameConfig* config = FindAdvConfig();
-    if (!config) return 1.0;
-    if (std::fabs(config->MessageSpeed - 10.0) < 0x1p-52) return 0.0;
-    // A damaged configuration never divides by zero or runs time backwards.
-    if (!(config->MessageSpeed > 0.0) || !(config->ActionSpeed >= 0.0)) return 1.0;
-    return config->ActionSpeed / config->MessageSpeed;
-}
-
 std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<std::string>& hidden) {
     CSubStage* system = owner.GetSystemStage();
     CSubStage* game = owner.GetGameStage();

@@ -14,10 +14,6 @@ class CSubStage;
 // the stage's wait when it waits for typing; the number finished.
 // `messageTyping` tells whether `message` was one of them.
 int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping);
-// The time scale of a Game stage's tree: 1 while the owner's controls are
-// off, 0 at the fastest message speed, else action over message speed.
-double ComputeAdvTimeScale(const CAdvControl& owner);
-
 
 // The screen as it would be without the owner's System stage (and the
 // pictures listed in `hidden`, paths under the Game stage): the owning

@@ -66,12 +66,10 @@ void CAdvScriptNode::Destroy() {
 
 void CAdvScriptNode::Update(uint32_t milliseconds) {
     if (m_current) m_current->Update(*this, milliseconds);
-    const double scale = ComputeTimeScale();
-    if (scale != GetTempoRate()) SetTempoRate(scale);
+    // The tree's time scale is the owner's to set (pause, skip, auto and the
+    // action speed): never set here, or a pause would last one frame.
     CSubStage::Update(milliseconds);
 }
-
-double CAdvScriptNode::ComputeTimeScale() const { return ComputeAdvTimeScale(m_owner); }
 
 void CAdvScriptNode::EndCurrentExecutor() {
     if (!m_current) return;
@@ -219,14 +217,9 @@ void CAdvScriptNode::AdvanceRunningFrame(int32_t offset) {
 }
 
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
-    if (node.Kind() == ENodeKind::kGameSceneCommand) {
-        // The game's commands run on the hosting scene, with the node as the
-        // decor they act on; without a scene there is nothing to run them on.
-        if (CGameScene* scene = GetGameScene()) {
-            static_cast<const CSceneCommandNode&>(node).ExecuteOnScene(*scene, *this);
-        }
-        return true;
-    }
+    // The game's commands: on the hosting scene with the node as their
+    // decor, or (backlog lines, voice waits) on the story's owner.
+    if (RunAdvGameCommand(node, m_owner, *this)) return true;
     if (node.Kind() != kAdvExecutorKind) return false;
     EndCurrentExecutor();
     m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();

@@ -25,8 +25,7 @@ public:
     // ---- CDecor -----------------------------------------------------------
     void Activate() override;
     void Destroy() override;
-    // The current executor's Update, the tree's time scale, then the
-    // SubStage's update.
+    // The current executor's Update, then the SubStage's update.
     void Update(uint32_t milliseconds) override;
 
     // ---- Running a story ----------------------------------------------------
@@ -75,9 +74,6 @@ public:
     // The running frame's next instruction index moves by `offset`.
     void AdvanceRunningFrame(int32_t offset);
     CAdvInstruction* GetCurrentExecutor() const { return m_current.get(); }
-    // The tree's time scale: 1 while the owner's controls are off, 0 at the
-    // fastest message speed, else action speed over message speed.
-    double ComputeTimeScale() const;
 
     // ---- CAdvCompileSite ----------------------------------------------------
     CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }

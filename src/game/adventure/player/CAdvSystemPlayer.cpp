@@ -18,11 +18,7 @@ constexpr int32_t kTimedWaitId = 10000;
 CAdvGameLayer::CAdvGameLayer(const CPath& script, const CCommand& call, CAdvControl& owner)
     : CSubStage(0, 0, 100, 1280, 720, script, call), m_owner(owner), m_script(script) {}
 
-void CAdvGameLayer::Update(uint32_t milliseconds) {
-    const double scale = ComputeAdvTimeScale(m_owner);
-    if (scale != GetTempoRate()) SetTempoRate(scale);
-    CSubStage::Update(milliseconds);
-}
+bool CAdvGameLayer::ExecuteOwnNode(const CCodeNode& node) { return RunAdvGameCommand(node, m_owner, *this); }
 
 bool CAdvGameLayer::HandlePassage(const CPath& program, int32_t block) {
     if (program.Equals(m_script) && GetScriptHost().IsActive()) {

@@ -11,7 +11,8 @@ public:
 
     void Reset() { m_position = -1; }
     int32_t GetPosition() const { return m_position; }
-    void Update(uint32_t milliseconds) override;
+    // The game's own commands; others are the SubStage's.
+    bool ExecuteOwnNode(const CCodeNode& node) override;
     // A passage of the layer's own script while it runs: the position.
     bool HandlePassage(const CPath& program, int32_t block) override;
 

@@ -58,6 +58,15 @@ std::string TracedFunction(const std::string& name, const std::string& parameter
 
 } // namespace
 
+AdvLines AdvControlTest::systemScenes;
+bool AdvControlTest::makeSystemScenes = false;
+
+CStage* AdvControlTest::RecordSystemScene(EAdvMode mode, CGameScene&) {
+    systemScenes.push_back(std::to_string(static_cast<int32_t>(mode)));
+    if (!makeSystemScenes) return nullptr;
+    return new CGameScene(CPath("ZELSysMain\\Script\\Host.txt"), CCommand("Main"));
+}
+
 std::string MakeAdvSystemScript() {
     std::string text = "method Main() { }\nclass CWaitIcon {\n    method CWaitIcon() { }\n}\n";
     for (const CTracedFunction& function : kTraced) {
@@ -86,10 +95,14 @@ void AdvControlTest::SetUp() {
     SetAdvControlTrace(&trace);
     SetGameDataContext(&data);
     CAdvLayer::SharedAutoState() = CAdvAutoState();
+    systemScenes.clear();
+    makeSystemScenes = false;
+    SetAdvSystemSceneFactory(RecordSystemScene);
 }
 
 void AdvControlTest::TearDown() {
     manager.Stop();
+    SetAdvSystemSceneFactory(nullptr);
     ForgetArchives();
     SetGameDataContext(nullptr);
     SetAdvControlTrace(nullptr);

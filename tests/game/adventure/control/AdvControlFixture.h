@@ -4,6 +4,7 @@
 // play; the layer is made the way a scene's event start makes it.
 #include "core/TempFolder.h"
 #include "engine/CStageManager.h"
+#include "game/adventure/control/AdvModes.h"
 #include "game/adventure/control/CAdvLayer.h"
 #include "game/api/GameDataStore.h"
 #include "game/scenes/CGameScene.h"
@@ -61,6 +62,12 @@ protected:
     CAdvLayer& StartLayer(const std::string& story, bool eventLayer, bool finishAtOnce = false);
     void Frames(int count, uint32_t milliseconds = 16);
     void Request(const std::string& name);
+
+    // The system scenes the owners asked for (their mode numbers): none is
+    // made unless `makeSystemScenes`, then a plain game scene stands in.
+    static CStage* RecordSystemScene(EAdvMode mode, CGameScene& caller);
+    static AdvLines systemScenes;
+    static bool makeSystemScenes;
 
     CAdvTraceLines trace;
     CGameDataStore data;

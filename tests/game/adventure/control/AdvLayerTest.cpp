@@ -196,3 +196,62 @@ TEST_F(AdvControlTest, DefaultsMadeUnderAMainWindowDoNotWaitOnThemselves) {
     SetMainWindowLink(nullptr);
 }
 
+
+namespace {
+
+// The menu's screens are pushed over the hosting scene; the layer stays in
+// their mode until the screen returns, then leaves it through its End
+// action. Without a screen to push the mode closes at once.
+TEST_F(AdvControlTest, SystemScreensArePushedAndComeBack) {
+    StartScene({{"Long.txt", kLongStory}});
+    CAdvLayer& adv = StartLayer("Long.txt", true);
+    trace.Take();
+    makeSystemScenes = true;
+    const std::pair<const char*, EAdvMode> screens[] = {{"Save", EAdvMode::kSaveScene},
+                                                         {"Load", EAdvMode::kLoadScene},
+                                                         {"Config", EAdvMode::kConfigScene},
+                                                         {"BackLog", EAdvMode::kBackLogScene}};
+    for (const auto& [request, mode] : screens) {
+        Request(request);
+        Frames(2);
+        EXPECT_EQ(adv.GetModeNumber(), LayerMode(mode)) << request;
+        EXPECT_NE(manager.GetCurrentStage(), scene) << request;
+        EXPECT_EQ(manager.PopStage(""), 0) << request;
+        Frames(2);
+        EXPECT_EQ(manager.GetCurrentStage(), scene) << request;
+        EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading)) << request;
+    }
+    EXPECT_EQ(systemScenes, (AdvLines{"15", "16", "18", "17"}));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@SaveBegin ", "@SaveEnd ", "@LoadBegin ", "@LoadEnd ", "@ConfigBegin ",
+                                             "@ConfigEnd ", "@BackLogBegin ", "@BackLogEnd "}));
+    makeSystemScenes = false;
+    Request("Config");
+    EXPECT_EQ(manager.GetCurrentStage(), scene);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_EQ(trace.TakeWith("@"), (AdvLines{"@ConfigBegin ", "@ConfigEnd "}));
+}
+
+} // namespace
+
+namespace {
+
+// The system menu pauses the story: its Game stage stands still frame after
+// frame (nothing inside sets its time back), and runs again once the menu
+// closes.
+TEST_F(AdvControlTest, APausedStoryStaysPausedAcrossFrames) {
+    StartScene({{"Long.txt", kLongStory}});
+    CAdvLayer& adv = StartLayer("Long.txt", true);
+    Frames(2);
+    ASSERT_NE(adv.GetGameStage(), nullptr);
+    EXPECT_GT(adv.GetGameStage()->GetTempoRate(), 0.0);
+    Request("System");
+    Frames(5);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kSystemMenu));
+    EXPECT_EQ(adv.GetGameStage()->GetTempoRate(), 0.0);
+    Request("EndMenu");
+    Frames(5);
+    EXPECT_EQ(adv.GetModeNumber(), LayerMode(EAdvMode::kReading));
+    EXPECT_GT(adv.GetGameStage()->GetTempoRate(), 0.0);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "core/CException.h"
 #include "decor/CDecorNode.h"
+#include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
@@ -382,4 +383,32 @@ TEST_F(AdvNodeTest, GameCommandsWithoutASceneAreConsumed) {
     EXPECT_EQ(calls, 0);
     // Engine nodes stay the SubStage's.
     EXPECT_FALSE(node->ExecuteOwnNode(CReturnFromCallStep()));
+}
+
+// The game's backlog commands met on a page run on the story's owner: a
+// border and a text line reach the backlog, and nothing while a saved
+// position is fast-forwarded.
+TEST_F(AdvNodeTest, BacklogCommandsOfAPageReachTheBacklog) {
+    for (const bool loadSkip : {false, true}) {
+        auto border = std::make_unique<CLogCommand>();
+        border->type = kBackLogBorder;
+        auto line = std::make_unique<CLogCommand>();
+        line->type = kBackLogText;
+        line->text = "a line";
+        CAdvPageBuilder builder(kStory);
+        builder.Page("Main").Add(std::move(border)).Add(std::move(line));
+        if (!node) MakeNode(kStory, nullptr);
+        node->GetScriptHost().GetProgramTable().Add(CPath(kStory), builder.Build(), false);
+        user.current.backlog.Clear();
+        owner.loadSkip = loadSkip;
+        node->Start(CPath(kStory), CCommand("Main"));
+        Frame();
+        std::vector<std::pair<int32_t, std::string>> entries;
+        for (const CBackLogEntry& entry : user.current.backlog.entries) entries.emplace_back(entry.kind, entry.text);
+        const std::vector<std::pair<int32_t, std::string>> expected =
+            loadSkip ? std::vector<std::pair<int32_t, std::string>>{}
+                     : std::vector<std::pair<int32_t, std::string>>{{kBackLogBorder, ""}, {kBackLogText, "a line"}};
+        EXPECT_EQ(entries, expected) << loadSkip;
+    }
+    owner.loadSkip = false;
 }
