@@ -24,6 +24,7 @@
 #include "game/adventure/definitions/StoryDump.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/DefinitionDump.h"
+#include "game/defs/DefinitionReader.h"
 #include "game/defs/ProgressDeclarations.h"
 #include "game/defs/RosterPage.h"
 #include "platform/PlatformMessageBox.h"
@@ -96,6 +97,14 @@ int main(int argc, char** argv) {
     });
     // Each box's cause line follows it on standard error.
     InstallErrorCauseReporting();
+    // Keys the game would ignore are mostly slips of the pen: the check
+    // names each on standard error without failing.
+    if (mode == "--check") {
+        SetUnreadKeyReport([](const std::string& text) {
+            const std::string line = "[unread key] " + Cp932ToUtf8(text) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        });
+    }
     InstallScriptCompiler();
     // The class blocks of the resource class files compile with the
     // engine's commands and the game's.

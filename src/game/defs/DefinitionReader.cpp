@@ -19,6 +19,7 @@
 #include "script/defs/LiteralReader.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -65,6 +66,47 @@ std::string LoadText(const CPath& path, int line) {
 
 std::string FolderOf(const CPath& path) { return path.GetDirectory() + "\\"; }
 
+UnreadKeyReport g_unreadKeyReport = nullptr;
+std::set<std::string>* g_keysAsked = nullptr;
+
+void NoteKeyAsked(const char* name) {
+    if (g_keysAsked) g_keysAsked->insert(name);
+}
+
+// Collects the keys readers ask for while one entry is handled (entries
+// read inside it, from an included file, collect their own).
+class CKeysAsked {
+public:
+    CKeysAsked() : m_outer(g_keysAsked) {
+        if (!g_unreadKeyReport) return;
+        g_keysAsked = &m_names;
+        SetParamNameWatcher(&NoteKeyAsked);
+    }
+    ~CKeysAsked() {
+        if (!g_unreadKeyReport) return;
+        g_keysAsked = m_outer;
+        if (!m_outer) SetParamNameWatcher(nullptr);
+    }
+    CKeysAsked(const CKeysAsked&) = delete;
+    CKeysAsked& operator=(const CKeysAsked&) = delete;
+
+    void ReportUnread(const CCommand& entry, const std::string& file, int32_t line) const {
+        if (!g_unreadKeyReport || m_names.empty()) return;
+        const std::vector<std::string> known(m_names.begin(), m_names.end());
+        for (int32_t i = 0; i < entry.GetParamCount(); ++i) {
+            const std::string& key = entry.GetParamAt(i)->GetName();
+            if (m_names.count(key)) continue;
+            // The game ignores it; a slip of the pen is the likely cause.
+            g_unreadKeyReport(file + " (" + std::to_string(line) + "): " +
+                              DescribeUnknownName("no key of the " + entry.GetName() + " entry is named", key, known));
+        }
+    }
+
+private:
+    std::set<std::string> m_names;
+    std::set<std::string>* m_outer;
+};
+
 // The reading state of one file; an included file gets its own.
 struct CFileReading {
     CDefinitionDatabase& database;
@@ -73,6 +115,7 @@ struct CFileReading {
     CTextLexer& lexer;
     std::string folder;
     std::string basePath;
+    std::string file;
     CDefaultsTable defaults;
     CDefineValueTable templates;
     CDefinitionFunctionHost host;
@@ -157,11 +200,14 @@ void ReadEntry(CFileReading& reading) {
     ApplyDefaults(entry, reading.defaults);
     SetErrorCause("");
     const CCommandParam* id = entry.FindParam("id");
+    const int32_t line = reading.lexer.GetLine();
+    CKeysAsked asked;
     const bool handled = [&] {
         CDefinitionEntryScope scope(name, id && id->GetValue() ? id->GetValue()->ToText() : std::string());
         return reading.handler(reading.database, entry, reading.basePath, reading.context, reading.lexer,
                                reading.defaults);
     }();
+    if (handled) asked.ReportUnread(entry, reading.file, line);
     if (!handled) {
         // A handler that knows the entry but refuses it has said why.
         if (!GetErrorCause().empty()) DefinitionSyntaxFault(kReaderSource, 1163);
@@ -197,6 +243,8 @@ bool NextIsName(CLexer& tokens) {
     return tokens.PeekToken(token) == LexerCode::kIdentifier;
 }
 
+void SetUnreadKeyReport(UnreadKeyReport report) { g_unreadKeyReport = report; }
+
 void ReadDefinitionFile(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context,
                         DefinitionEntryHandler handler) {
     InitDefaultTokenSet();
@@ -205,6 +253,7 @@ void ReadDefinitionFile(CDefinitionDatabase& database, const CPath& path, Defini
     CTextLexer lexer(text, true);
     CDefinitionPosition position(path.GetText(), lexer);
     CFileReading reading(database, context, handler, lexer, FolderOf(path));
+    reading.file = path.GetText();
     // One box per fault: a fault that already showed its box goes on up; any
     // other exception (a value that fails while evaluated) gets this one.
     try {

@@ -65,3 +65,10 @@ void ParseSkillLevelList(const CDefinitionDatabase& database, const std::string&
 bool NextIsSymbol(CLexer& tokens, const char* symbol);
 // True when the next token is an identifier (not consumed).
 bool NextIsName(CLexer& tokens);
+
+// An author's check: after each entry of a definition file is read, every
+// key its reader never asked for is handed to `report` with the file, the
+// line and the nearest keys the reader knows ("FILE (LINE): ..."). The game
+// itself ignores such keys; null stops the reports.
+using UnreadKeyReport = void (*)(const std::string& text);
+void SetUnreadKeyReport(UnreadKeyReport report);

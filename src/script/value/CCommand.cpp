@@ -204,7 +204,15 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     }
 }
 
+ParamNameWatcher g_paramNameWatcher = nullptr;
+
 void ReadParamsAt(int wrapperLine, const CCommand& command, std::initializer_list<CParamEntry> entries) {
+    if (g_paramNameWatcher) {
+        for (const CParamEntry& entry : entries) {
+            if (entry.code == kParamEnd) break;
+            if (entry.name) g_paramNameWatcher(entry.name);
+        }
+    }
     try {
         for (int32_t i = 0; i < command.GetParamCount(); ++i) {
             const CCommandParam* param = command.GetParamAt(i);
@@ -225,6 +233,8 @@ void ReadParamsAt(int wrapperLine, const CCommand& command, std::initializer_lis
 } // namespace
 
 void SetParamFaultPlace(std::string (*place)()) { g_paramFaultPlace = place; }
+
+void SetParamNameWatcher(ParamNameWatcher watcher) { g_paramNameWatcher = watcher; }
 
 void GetParams(const CCommand& command, std::initializer_list<CParamEntry> entries) {
     ReadParamsAt(508, command, entries);

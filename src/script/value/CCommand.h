@@ -154,6 +154,11 @@ inline CParamEntry ParamPath(const char* name, CPath& d) { return {kParamPath, n
 // default; of repeated parameters the last wins. A value of the wrong type
 // is a fatal "Sintax Error".
 void GetParams(const CCommand& command, std::initializer_list<CParamEntry> entries);
+// Called with every name a parameter reader asks for, while installed: an
+// author's check lists the parameters that no reader asked for. Null
+// uninstalls it.
+using ParamNameWatcher = void (*)(const char* name);
+void SetParamNameWatcher(ParamNameWatcher watcher);
 // The same reader under a second name (its failure reports another line).
 void ReadParams(const CCommand& command, std::initializer_list<CParamEntry> entries);
 

@@ -226,3 +226,35 @@ TEST_F(CDefinitionTest, PathHelpers) {
     EXPECT_EQ(Codes([&] { ParseParamText("size 3", command); }), "40047-206");
 }
 } // namespace
+
+namespace {
+std::vector<std::string> g_unreadKeys;
+
+int ReadTwoKeys(CDefinitionDatabase&, CCommand& entry, const std::string&, DefinitionLoadContext&, CTextLexer&,
+                const CDefaultsTable&) {
+    std::string id;
+    int32_t attack = 0;
+    GetParams(entry, {ParamString("id", id), ParamInt("攻", attack)});
+    return 1;
+}
+} // namespace
+
+// The author's check names each key no reader asked for, with the file, the
+// line and the keys the reader knows nearest to it; the game reads on.
+TEST_F(CReaderTest, KeysNoReaderAsksForAreReportedWithTheNearestKnown) {
+    WriteDefine("Keys.txt", {"unit id = \"a\", 攻 = 3", "unit id = \"b\",", "    攻撃 = 3, 色 = 1"});
+    g_unreadKeys.clear();
+    SetUnreadKeyReport([](const std::string& text) { g_unreadKeys.push_back(text); });
+    const std::string codes = Codes([&] { ReadDefinitionFile(m_database, DefinePath("Keys.txt"), m_context, ReadTwoKeys); });
+    SetUnreadKeyReport(nullptr);
+    EXPECT_EQ(codes, "ok");
+    ASSERT_EQ(g_unreadKeys.size(), 2u);
+    EXPECT_NE(g_unreadKeys[0].find("Keys.txt (3): no key of the unit entry is named 攻撃 (nearest: 攻)"), std::string::npos)
+        << g_unreadKeys[0];
+    EXPECT_NE(g_unreadKeys[1].find("named 色"), std::string::npos) << g_unreadKeys[1];
+
+    // Without a report nothing is collected.
+    g_unreadKeys.clear();
+    EXPECT_EQ(Codes([&] { ReadDefinitionFile(m_database, DefinePath("Keys.txt"), m_context, ReadTwoKeys); }), "ok");
+    EXPECT_TRUE(g_unreadKeys.empty());
+}
