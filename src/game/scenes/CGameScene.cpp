@@ -62,8 +62,9 @@ void LoadGameData(CScriptHost& scene) {
     // for the rest of the run.
     static std::unique_ptr<CGameDataStore> s_data;
     s_data = std::make_unique<CGameDataStore>();
-    // Voice sets of the definition files name the story's voice units.
-    SetVoiceUnitTable(&s_data->story.voices);
+    // The story is not read here, so the voice sets' units cannot be
+    // checked against its voice units (the game's start-up checks them).
+    SetVoiceUnitTable(nullptr);
     (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
     s_data->GetCollection().definitions = &s_data->definitions;
     s_data->GetPlay().NewGame(s_data->definitions, s_data->GetCollection());
