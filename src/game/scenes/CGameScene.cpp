@@ -440,8 +440,10 @@ void RebuildAvailableVoiceUnits(CGameScene& scene) {
     if (!story) return;
     CScriptEnvironment environment(&scene, &scene);
     for (auto& [id, unit] : story->voices.units) {
-        // Units shown always are not listed: the page shows them anyway.
-        if (unit.visible) continue;
+        // Units shown always are not listed: the page shows them anyway. A
+        // unit the voice file marks false has no condition: never listed
+        // (compiling its empty text ended the run at the menu's opening).
+        if (unit.visible || unit.condition.empty()) continue;
         if (unit.compiledCondition.IsEmpty()) {
             unit.compiledCondition = CompileExpressionText(environment, unit.condition, false);
             if (unit.compiledCondition.IsEmpty()) {

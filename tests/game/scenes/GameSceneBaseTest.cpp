@@ -168,8 +168,9 @@ TEST_F(GameSceneTest, TheStandInEventLayer) {
 }
 
 // The window menu's opening rebuilds the voice units whose condition
-// holds; units always shown are not listed; a condition that gives no bool
-// is the "Internal Error".
+// holds; units always shown are not listed, nor those the voice file marks
+// false (no condition); a condition that gives no bool is the "Internal
+// Error".
 TEST_F(GameSceneTest, VoiceUnitsAtMenuOpen) {
     auto* scene = new CGameScene(Script("Menu.txt", "method Main() { }\n"), CCommand("Main"));
     manager.StartFirstStage(scene);
@@ -183,6 +184,7 @@ TEST_F(GameSceneTest, VoiceUnitsAtMenuOpen) {
     unit("A", false, "true");
     unit("B", false, "1 == 2");
     unit("C", true, "");
+    unit("N", false, "");
     scene->OnMessage(nullptr, WM_ENTERMENULOOP, 0, 0);
     EXPECT_EQ(GetAvailableVoiceUnits(), (std::set<std::string>{"A"}));
     data.story.voices.units.clear();
