@@ -27,9 +27,7 @@
 #include "platform/PlatformGlyphs.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformTime.h"
-#include "stage/dialog/CDialogInput.h"
 #include "stage/dialog/DialogLayout.h"
-#include "stage/dialog/DialogPainter.h"
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/widgets/CWidgetDialogView.h"
@@ -102,12 +100,11 @@ void BenchSleep(uint32_t ms) {
 }
 
 // The dialogs the loop is measured with.
-enum class EBenchDialog { kPaintedSettings, kWidgetSettings, kWidgetViewer, kWidgetList };
+enum class EBenchDialog { kWidgetSettings, kWidgetViewer, kWidgetList };
 
 // The modal loop itself (RunDrawnDialog) with a dialog open and no input,
-// one iteration of kFrames frames: 詳細設定 painted or built from the
-// widgets, the ReadMe viewer with 4,000 lines, or 画面を保存 listing 10,000
-// files, both built from the widgets.
+// one iteration of kFrames frames: 詳細設定, the ReadMe viewer with 4,000
+// lines, or 画面を保存 listing 10,000 files, each built from the widgets.
 void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     SetHeadless(true);
     InitTimerResolution();
@@ -126,7 +123,7 @@ void DialogLoop(benchmark::State& state, EBenchDialog kind) {
     int64_t frames = 0;
     double steady = 0, first = 0, close = 0;
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
-    if (kind != EBenchDialog::kPaintedSettings) InstallWidgetDialogs();
+    InstallWidgetDialogs();
     std::string lines;
     for (int i = 0; i < 4000; ++i) lines += "吾輩は猫である。名前はまだ無い。 " + std::to_string(i) + "\r\n";
     for (auto _ : state) {
@@ -177,7 +174,6 @@ void EngineIdle(benchmark::State& state) {
     engine.Shutdown();
 }
 
-BENCHMARK_CAPTURE(DialogLoop, painted, EBenchDialog::kPaintedSettings)->Name("BM_DialogLoop/ours_dialog_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DialogLoop, settings, EBenchDialog::kWidgetSettings)->Name("BM_DialogLoop/ours_widget_settings_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DialogLoop, widgets, EBenchDialog::kWidgetViewer)->Name("BM_DialogLoop/ours_widget_viewer_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DialogLoop, list, EBenchDialog::kWidgetList)->Name("BM_DialogLoop/ours_widget_list_open")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -204,21 +200,7 @@ const std::string& TextFolder() {
     return folder;
 }
 
-void ViewerOpen(benchmark::State& state) {
-    SetBaseFolder(NativeTextToEngine(TextFolder()) + "\\");
-    CImage back;
-    if (back.Create(1280, 720) != 0) return state.SkipWithError("no picture");
-    for (auto _ : state) {
-        CDialogModel dialog("ReadMe", 620, 430);
-        CTextFileDialog::Build(dialog);
-        dialog.SetViewText(0, CTextFileDialog::kTextId, CTextFileDialog::ReadShownText(CPath("Long.txt")));
-        CDialogInput input(dialog);
-        PaintDialog(dialog, input.GetState(), back, 330, 134);
-        benchmark::DoNotOptimize(back.GetPixels());
-    }
-}
-
-// The same text to the first page of the viewer built from the widgets.
+// The text to the first page of the viewer.
 void WidgetViewerOpen(benchmark::State& state) {
     SetHeadless(true);
     SetBaseFolder(NativeTextToEngine(TextFolder()) + "\\");
@@ -295,8 +277,7 @@ void PeerViewerOpen(benchmark::State& state) {
     FT_Done_FreeType(library);
 }
 
-BENCHMARK(ViewerOpen)->Name("BM_ViewerOpen/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(WidgetViewerOpen)->Name("BM_ViewerOpen/ours_widgets")->Unit(benchmark::kMillisecond);
+BENCHMARK(WidgetViewerOpen)->Name("BM_ViewerOpen/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerViewerOpen)->Name("BM_ViewerOpen/iconv_freetype")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,13 +6,23 @@
 //     priorities, rates, repeats, critical ones, conditions), ours against
 //     the same rule in Lua 5.4; both call the same C conditions and the same
 //     generator.
+//   BM_SavePage: a page of 30 save slots opened: each slot's summary and
+//     thumbnail read from its file and its panel's data and picture made,
+//     ours against SQLite reading the same 30 summary rows with their
+//     thumbnails from one database file.
+#include "core/CPath.h"
+#include "core/NativePath.h"
 #include "core/ProcessRand.h"
+#include "engine/UserFolders.h"
+#include "game/campaign/CPlayRecord.h"
+#include "game/scenes/CSaveLoadScene.h"
 #include "game/defs/CampaignDefinitions.h"
 #include "game/scenes/SceneServices.h"
 #include "graphics/image/CImage.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <sqlite3.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -20,6 +30,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -238,10 +250,153 @@ void BM_EventChoice_lua(benchmark::State& state) {
     lua_close(lua);
 }
 
+// ---- A page of save slots ----
+
+constexpr int kPageSlots = 30;
+
+// The slots' records: a thumbnail of the drawing, a play of its own each.
+std::vector<std::unique_ptr<CPlayRecord>>& PageRecords() {
+    static std::vector<std::unique_ptr<CPlayRecord>> records = [] {
+        std::vector<std::unique_ptr<CPlayRecord>> made;
+        for (int i = 0; i < kPageSlots; ++i) {
+            auto record = std::make_unique<CPlayRecord>(false);
+            ReduceThumbnail(Drawing(), record->thumbnail, kThumbnailWidth, kThumbnailHeight);
+            record->title = "第" + std::to_string(i + 1) + "ターン";
+            record->slotId = i;
+            record->playTime = 60000 * (i + 1);
+            record->play.turn = i + 1;
+            record->play.player.name = "千早";
+            record->play.player.money = 1000 + 37 * i;
+            record->play.lastClearMission = "山村_救援";
+            made.push_back(std::move(record));
+        }
+        return made;
+    }();
+    return records;
+}
+
+// The share-data folder of the run, with the 30 slot files written once.
+const std::filesystem::path& SlotFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path root = std::filesystem::temp_directory_path() / "qm-bench-scenes";
+        std::filesystem::create_directories(root);
+        ResetFolderRegistry();
+        for (int32_t id : {1, 2}) SetFolderEntry(id, FolderKind::kCustom, NativeTextToEngine(root.string()));
+        (void)SelectUserFolderKind("ZELShare.dat", "Quenmarch");
+        (void)CreateUserDataFolder(GetShareDataFolder());
+        std::vector<std::unique_ptr<CPlayRecord>>& records = PageRecords();
+        for (int i = 0; i < kPageSlots; ++i) {
+            CPlayRecord snapshot;
+            snapshot.CopyFrom(*records[static_cast<size_t>(i)]);
+            (void)WritePlayFile(MakeUserFilePath("ZELPlay%04d.dat", i + 1), *records[static_cast<size_t>(i)], &snapshot);
+        }
+        return root;
+    }();
+    return folder;
+}
+
+void BM_SavePage_ours(benchmark::State& state) {
+    (void)SlotFolder();
+    std::vector<CPath> paths;
+    for (int i = 0; i < kPageSlots; ++i) paths.push_back(MakeUserFilePath("ZELPlay%04d.dat", i + 1));
+    for (auto _ : state) {
+        int64_t money = 0;
+        for (const CPath& path : paths) {
+            CPlayRecord record;
+            if (ReadPlayFileSummary(record, nullptr, nullptr, path) != 0) return state.SkipWithError("a slot did not read");
+            CImage picture;
+            if (!MakeSlotPanelPicture(record.thumbnail, picture)) return state.SkipWithError("no picture");
+            const CCommand data = MakeSlotPanelData(record);
+            money += record.play.player.money + static_cast<int64_t>(data.GetParamCount());
+            benchmark::DoNotOptimize(picture.GetPixels());
+        }
+        benchmark::DoNotOptimize(money);
+    }
+}
+
+// The same summaries as rows of one table, the thumbnail a blob.
+std::string SlotDatabase() {
+    const std::string file = (SlotFolder() / "slots.sqlite").string();
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE slot(number INTEGER PRIMARY KEY, slot_id INT, year INT, month INT, day INT, hour INT,"
+                 " minute INT, play_time INT, title TEXT, player TEXT, turn INT, country INT, point_max INT,"
+                 " point_now INT, units INT, cities INT, money INT, mission TEXT, last TEXT, inherit INT, hard REAL,"
+                 " width INT, height INT, thumbnail BLOB)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO slot VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert,
+                       nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    int number = 0;
+    for (const auto& record : PageRecords()) {
+        const CPlayData& play = record->play;
+        int column = 1;
+        sqlite3_bind_int(insert, column++, ++number);
+        sqlite3_bind_int(insert, column++, record->slotId);
+        for (int value : {record->saveTime.year, record->saveTime.month, record->saveTime.dayOfMonth,
+                          record->saveTime.hour, record->saveTime.minute, record->playTime})
+            sqlite3_bind_int(insert, column++, value);
+        sqlite3_bind_text(insert, column++, record->title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, column++, play.player.name.c_str(), -1, SQLITE_TRANSIENT);
+        for (int value : {play.turn, play.countryTurn, play.player.actionPointMax, play.player.actionPointNow,
+                          play.summaryUnitNum, play.summaryCityNum, play.player.money})
+            sqlite3_bind_int(insert, column++, value);
+        sqlite3_bind_text(insert, column++, play.selectMission.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, column++, play.lastClearMission.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, column++, play.inherit ? 1 : 0);
+        sqlite3_bind_double(insert, column++, play.modeRate);
+        sqlite3_bind_int(insert, column++, record->thumbnail.GetWidth());
+        sqlite3_bind_int(insert, column++, record->thumbnail.GetHeight());
+        sqlite3_bind_blob(insert, column++, record->thumbnail.GetPixels(),
+                          static_cast<int>(record->thumbnail.GetPixelCount() * 4), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return file;
+}
+
+void BM_SavePage_sqlite(benchmark::State& state) {
+    const std::string file = SlotDatabase();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return state.SkipWithError("no database");
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM slot ORDER BY number", -1, &select, nullptr);
+        int64_t money = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::string title = reinterpret_cast<const char*>(sqlite3_column_text(select, 8));
+            std::string player = reinterpret_cast<const char*>(sqlite3_column_text(select, 9));
+            std::string mission = reinterpret_cast<const char*>(sqlite3_column_text(select, 17));
+            std::string last = reinterpret_cast<const char*>(sqlite3_column_text(select, 18));
+            for (int column : {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 19}) money += sqlite3_column_int(select, column);
+            money += static_cast<int64_t>(sqlite3_column_double(select, 20) + static_cast<double>(title.size() + player.size() + mission.size() + last.size()));
+            CImage picture;
+            if (picture.Create(sqlite3_column_int(select, 21), sqlite3_column_int(select, 22)) != CImage::kCreateOk)
+                return state.SkipWithError("no picture");
+            const int bytes = sqlite3_column_bytes(select, 23);
+            if (static_cast<size_t>(bytes) != picture.GetPixelCount() * 4) return state.SkipWithError("short blob");
+            std::memcpy(picture.GetPixels(), sqlite3_column_blob(select, 23), static_cast<size_t>(bytes));
+            benchmark::DoNotOptimize(picture.GetPixels());
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(money);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Thumbnail_ours)->Name("BM_Thumbnail/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Thumbnail_pixman)->Name("BM_Thumbnail/pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventChoice_ours)->Name("BM_EventChoice/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EventChoice_lua)->Name("BM_EventChoice/lua")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SavePage_ours)->Name("BM_SavePage/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SavePage_sqlite)->Name("BM_SavePage/sqlite")->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

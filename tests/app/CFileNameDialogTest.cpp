@@ -22,13 +22,12 @@ CScriptedRunner::Step Type(std::string text) {
         input.OnText(text);
     };
 }
-// Clicks the list row `row`.
-CScriptedRunner::Step ClickRow(int32_t row) {
-    return [row](CDialogModel& d, CDialogInput& input) {
-        const CIntRect r = d.Find(0, CFileNameDialog::kListId)->rect;
-        const int32_t y = r.top + 2 + DialogMetrics::kHeaderHeight + row * DialogMetrics::kRowHeight + 4;
-        input.OnMouseDown(r.left + 20, y);
-        input.OnMouseUp(r.left + 20, y);
+// Selects the list row `row` by keys: the list focused, Home, then Down.
+CScriptedRunner::Step SelectRow(int32_t row) {
+    return [row](CDialogModel&, CDialogInput& input) {
+        input.SetFocus(0, CFileNameDialog::kListId);
+        input.OnKey(DialogKey::kHome, false, false, false);
+        for (int32_t i = 0; i < row; ++i) input.OnKey(DialogKey::kDown, false, false, false);
     };
 }
 CScriptedRunner::Step Rows(std::vector<std::string>& out) {
@@ -69,8 +68,8 @@ TEST_F(FileNameDialog, ListsFoldersThenFilesOfTheTypeAndAnswersNames) {
         {"a typed name", {Type("shot"), Keys({kReturn})}, true, "shot.png", 1},
         {"a name with its own extension keeps it", {Type("shot.jpg"), Keys({kReturn})}, true, "shot.jpg", 1},
         {"the BMP type", {Keys({kTab, kDown}), Rows(rows), Type("x"), Keys({kReturn})}, true, "x.bmp", 2},
-        {"a file row fills the name (existing: No keeps the dialog)", {ClickRow(1), Keys({kReturn})}, false, "", 0},
-        {"into a folder by its row, then a name", {ClickRow(0), Keys({kReturn}), Rows(subRows), Type("in"), Keys({kReturn})}, true, "sub\\in.png", 1},
+        {"a file row fills the name (existing: No keeps the dialog)", {SelectRow(1), Keys({kReturn})}, false, "", 0},
+        {"into a folder by its row, then a name", {SelectRow(0), Keys({kReturn}), Rows(subRows), Type("in"), Keys({kReturn})}, true, "sub\\in.png", 1},
         {"a bad name is refused", {Type("a/b"), Keys({kReturn})}, false, "", 0},
         {"cancel", {Type("zzz"), Keys({kEscape})}, false, "", 0},
     };
@@ -114,7 +113,7 @@ TEST_F(FileNameDialog, TenThousandAndUnspellableNamesListQuickly) {
     std::ofstream(save / std::string("\xF0\x9F\x98\x80.png")) << "";
     ExpectBoundedCost("file-name dialog", [&] {
         std::vector<std::string> rows;
-        CScriptedRunner runner({Rows(rows), ClickRow(0), Keys({kEnd})});
+        CScriptedRunner runner({Rows(rows), SelectRow(0), Keys({kEnd})});
         CFileNameDialog dialog = MakeDialog();
         return !dialog.ChooseSaveName() && rows.size() == 10000 ? 0 : 1;
     });

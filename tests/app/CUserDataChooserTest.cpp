@@ -332,11 +332,10 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
     };
     InstallStageSubsystem();
     CManualClock clock(0, 1);
-    // The painted dialog, then the one built from the widgets.
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
+    InstallWidgetDialogs();
     ASSERT_TRUE(SetSdlDummyDesktop(true));
-    for (const bool widgets : {false, true}) {
-        if (widgets) InstallWidgetDialogs();
+    {
         for (const Case& c : cases) {
             fs::remove_all(m_root / "data");
             fs::remove_all(m_root / "custom");
@@ -374,7 +373,7 @@ TEST_F(UserDataChooserTest, TheStartAsksInItsWindow) {
             // (data, configuration, temporary) changed.
             if (c.writtenIn == 0) EXPECT_EQ(Tree(m_root), before);
             for (int32_t kind : {FolderKind::kAppData, FolderKind::kCustom}) {
-                EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind << " widgets " << widgets;
+                EXPECT_EQ(fs::exists(Folder(kind) / "Config.ini"), kind == c.writtenIn) << kind;
             }
             EXPECT_EQ(boxes.Shown().size(), c.answers.size());
         }

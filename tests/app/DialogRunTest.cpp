@@ -16,7 +16,6 @@
 #include "platform/PlatformVideo.h"
 #include "platform/PlatformWindow.h"
 #include "stage/dialog/DialogLayout.h"
-#include "stage/dialog/DialogPainter.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DrawnDialogs.h"
 #include "stage/dialog/widgets/WidgetDialogs.h"
@@ -66,12 +65,16 @@ protected:
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_previous = SetDialogRunner(&RunDrawnDialog);
+        m_factory = SetDialogViewFactory(nullptr);
+        InstallWidgetDialogs();
     }
     void TearDown() override {
+        (void)SetDialogViewFactory(m_factory);
         (void)SetDialogRunner(m_previous);
         CTempFolderTest::TearDown();
     }
     DialogRunner m_previous;
+    DialogViewFactory m_factory = nullptr;
 };
 
 } // namespace
@@ -79,11 +82,10 @@ protected:
 namespace {
 
 // The viewer run by the desktop's keys and mouse (SDL events on its dummy
-// driver): in the painted view, or in the view built from the widgets when
-// `widgets`.
-void RunViewerByKeysAndMouse(bool widgets) {
+// driver) in the view built from the widgets.
+void RunViewerByKeysAndMouse() {
     const DialogViewFactory previous = SetDialogViewFactory(nullptr);
-    if (widgets) InstallWidgetDialogs();
+    InstallWidgetDialogs();
     ASSERT_TRUE(SetSdlDummyDesktop(true));
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {
@@ -157,9 +159,7 @@ void RunViewerByKeysAndMouse(bool widgets) {
 
 } // namespace
 
-TEST_F(DialogRun, KeysScrollTheViewerOverTheKeptFrameWhichComesBack) { RunViewerByKeysAndMouse(false); }
-
-TEST_F(DialogRun, TheWidgetViewerScrollsByKeysAndTakesTheClick) { RunViewerByKeysAndMouse(true); }
+TEST_F(DialogRun, TheViewerScrollsByKeysOverTheKeptFrameAndTakesTheClick) { RunViewerByKeysAndMouse(); }
 
 TEST_F(DialogRun, ASystemCloseEndsTheDialogAndThenTheRun) {
     CManualClock clock(0, 1);
@@ -258,11 +258,16 @@ TEST_F(DialogRun, HostileViewerFilesAreCutQuicklyAndDrawn) {
             dialog.SetViewText(0, CTextFileDialog::kTextId, std::move(text));
             CImage target;
             if (target.Create(1280, 720) != 0) return 1;
-            CDialogViewState state;
-            PaintDialog(dialog, state, target, 300, 100);
+            InstallWidgetDialogs();
+            const std::unique_ptr<CDialogView> shown = MakeDialogView(dialog);
+            if (!shown) return 6;
+            shown->FocusInitial();
+            shown->Paint(target, 300, 100);
+            // The last page is drawn too.
             CDialogItem& view = *dialog.Find(0, CTextFileDialog::kTextId);
             view.scroll = MaxScroll(view);
-            PaintDialog(dialog, state, target, 300, 100);
+            (void)shown->Advance(16);
+            shown->Paint(target, 300, 100);
             const std::string n = name;
             if (n == "big.txt" && (view.text.rfind("先頭の行", 0) != 0 || !noted)) return 2;
             if (n == "broken.txt" && (!nulFree || size != 18)) return 3;

@@ -66,7 +66,12 @@ int WriteSaves(const std::string& folder, CDefinitionDatabase& database, CShareC
     int failed = 0;
     for (size_t i = 0; i < slots.size(); ++i) {
         slots[i]->slotId = data.share.SaveNum++;
-        failed += WritePlayFile(MakeUserFilePath("ZELPlay%04d.dat", static_cast<int>(i + 1)), *slots[i], nullptr) != 0;
+        // A play slot holds the play and the snapshot the game goes back to
+        // on a reload; a slot without the second record does not load. The
+        // tool saves between turns, where the two are the same.
+        CPlayRecord snapshot;
+        snapshot.CopyFrom(*slots[i]);
+        failed += WritePlayFile(MakeUserFilePath("ZELPlay%04d.dat", static_cast<int>(i + 1)), *slots[i], &snapshot) != 0;
     }
     data.current.play.Assign(current);
     data.current.title = "Quick";
@@ -97,6 +102,14 @@ int WriteSlotsPage(const std::string& folder, CDefinitionDatabase& database, con
         const int code = ReadPlayFileSummary(record, &source, &share, MakeUserFilePath("ZELPlay%04d.dat", slot));
         if (code != 0) {
             std::fprintf(stderr, "slot %d: code %d\n", slot, code);
+            return 1;
+        }
+        // The page lists only slots the game can load: the play and its
+        // snapshot whole.
+        CPlayRecord whole, snapshot;
+        if (const int loaded = LoadPlayFile(&share, &source, whole, MakeUserFilePath("ZELPlay%04d.dat", slot), &snapshot);
+            loaded != 0) {
+            std::fprintf(stderr, "slot %d does not load: code %d\n", slot, loaded);
             return 1;
         }
         titles.push_back(record.title);

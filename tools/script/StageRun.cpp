@@ -15,7 +15,6 @@
 #include "platform/PlatformText.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DialogLayout.h"
-#include "stage/dialog/DialogPainter.h"
 
 #include "engine/CStageManager.h"
 #include "core/CPath.h"
@@ -243,6 +242,7 @@ struct CRun {
         CImage& back = *picture;
         const std::vector<uint32_t> saved(back.GetPixels(), back.GetPixels() + back.GetPixelCount());
         const std::unique_ptr<CDialogView> view = MakeDialogView(dialog);
+        if (!view) return -1;
         view->FocusInitial();
         const int32_t left = (back.GetWidth() - dialog.GetWidth()) / 2;
         const int32_t top = std::max(0, (back.GetHeight() - dialog.GetHeight() - DialogMetrics::kCaptionHeight) / 2);

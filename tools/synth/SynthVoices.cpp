@@ -107,6 +107,14 @@ bool WriteSampleVoices(const std::string& folder) {
         {Name(u8"主人公_prologue_001.wav"), hero, 7, 2},
         {Name(u8"主人公_ruins_001.wav"), hero, 6, 3},
         {Name(u8"旅人_ruins_0002.wav"), traveller, 5, 4},
+        // The system voices of the units' voice sets.
+        {Name(u8"主人公_自己紹介.wav"), hero, 5, 1},
+        {Name(u8"主人公_ミッション開始.wav"), hero, 4, 0},
+        {Name(u8"主人公_ミッションクリア.wav"), hero, 4, 3},
+        {Name(u8"主人公_戦闘ターン開始.wav"), hero, 2, 0},
+        {Name(u8"主人公_戦闘ターン開始_2.wav"), hero, 3, 4},
+        {Name(u8"旅人_自己紹介.wav"), traveller, 5, 2},
+        {Name(u8"旅人_英雄加入.wav"), traveller, 4, 1},
     };
     for (const CVoiceFile& file : files) {
         if (!WriteVoice(root / file.name, SingLine(file.speaker, file.syllables, file.vowel))) return false;

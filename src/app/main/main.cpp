@@ -1,6 +1,7 @@
 #include "app/CUserDataChooser.h"
 #include "app/ProgramEntry.h"
 #include "app/settings/CSettingsDialog.h"
+#include "app/settings/GameSettingsLink.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/control/CAdvLayer.h"
@@ -23,6 +24,7 @@ int main() {
     InstallAuthorDiagnostics();
     InstallSoundSubsystem();
     InstallGameSettingsDialog();
+    InstallGameSettingsLink();
     InstallUserFolderChooser();
     InstallGameScenes();
     InstallAdvLayer();

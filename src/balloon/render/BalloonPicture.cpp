@@ -109,9 +109,10 @@ public:
     }
 };
 
-// The average of four samples of which `counts` hold each class's value.
+// The 2 × 2 reduction the glyph masks make, of four samples of which
+// `counts` hold each class's value.
 uint32_t Average(const int (&counts)[3], const uint32_t (&values)[3]) {
-    return (counts[0] * values[0] + counts[1] * values[1] + counts[2] * values[2]) / 4;
+    return Reduce2x2Coverage(counts[0] * values[0] + counts[1] * values[1] + counts[2] * values[2]);
 }
 
 // A reduced coverage mask: the colour's rgb, the average alpha.

@@ -198,6 +198,21 @@ void RegisterConfigBuiltins() {
     AddGameBuiltin("GetConfig_MissionCheck", CheckCodes<B>, GetSwitch<&CGameConfig::IsMissionCheck>, false);
     AddGameBuiltin("GetConfig_MissionAuto", CheckCodes<B>, GetSwitch<&CGameConfig::missionAuto>, false);
     AddGameBuiltin("GetConfig_BattleDetail", CheckCodes<B>, GetSwitch<&CGameConfig::IsBattleDetail>, false);
+    // The auto save and the cautions, the switches of the settings screen.
+    AddGameBuiltin("GetConfig_AutoSave", CheckCodes<B>, GetSwitch<&CGameConfig::IsAutoSave>, false);
+    AddGameBuiltin("GetConfig_CautionSave", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionSave>, false);
+    AddGameBuiltin("GetConfig_CautionLoad", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionLoad>, false);
+    AddGameBuiltin("GetConfig_CautionOverwrite", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionOverwrite>, false);
+    AddGameBuiltin("GetConfig_CautionDelete", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionDelete>, false);
+    AddGameBuiltin("GetConfig_CautionEndGame", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionEndGame>, false);
+    AddGameBuiltin("GetConfig_CautionGoTitle", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionGoTitle>, false);
+    AddGameBuiltin("GetConfig_CautionGoGallery", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionGoGallery>, false);
+    AddGameBuiltin("GetConfig_CautionPlayScene", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionPlayScene>, false);
+    AddGameBuiltin("GetConfig_CautionRestart", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionRestart>, false);
+    AddGameBuiltin("GetConfig_CautionReturn", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionReturn>, false);
+    AddGameBuiltin("GetConfig_CautionReselect", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionReselect>, false);
+    AddGameBuiltin("GetConfig_CautionQuickLoad", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionQuickLoad>, false);
+    AddGameBuiltin("GetConfig_CautionInitialize", CheckCodes<B>, GetSwitch<&CGameConfig::IsCautionInitialize>, false);
 
     AddGameBuiltin("SetConfig_MessageSpeed", CheckCodes<V, F>, SetSpeed<&CGameConfig::SetMessageSpeed>, true);
     AddGameBuiltin("SetConfig_ActionSpeed", CheckCodes<V, F>, SetSpeed<&CGameConfig::SetActionSpeed>, true);
@@ -227,6 +242,20 @@ void RegisterConfigBuiltins() {
     AddGameBuiltin("SetConfig_MissionCheck", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsMissionCheck>, true);
     AddGameBuiltin("SetConfig_MissionAuto", CheckCodes<V, B>, SetSwitch<&CGameConfig::missionAuto>, true);
     AddGameBuiltin("SetConfig_BattleDetail", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsBattleDetail>, true);
+    AddGameBuiltin("SetConfig_AutoSave", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsAutoSave>, true);
+    AddGameBuiltin("SetConfig_CautionSave", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionSave>, true);
+    AddGameBuiltin("SetConfig_CautionLoad", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionLoad>, true);
+    AddGameBuiltin("SetConfig_CautionOverwrite", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionOverwrite>, true);
+    AddGameBuiltin("SetConfig_CautionDelete", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionDelete>, true);
+    AddGameBuiltin("SetConfig_CautionEndGame", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionEndGame>, true);
+    AddGameBuiltin("SetConfig_CautionGoTitle", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionGoTitle>, true);
+    AddGameBuiltin("SetConfig_CautionGoGallery", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionGoGallery>, true);
+    AddGameBuiltin("SetConfig_CautionPlayScene", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionPlayScene>, true);
+    AddGameBuiltin("SetConfig_CautionRestart", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionRestart>, true);
+    AddGameBuiltin("SetConfig_CautionReturn", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionReturn>, true);
+    AddGameBuiltin("SetConfig_CautionReselect", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionReselect>, true);
+    AddGameBuiltin("SetConfig_CautionQuickLoad", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionQuickLoad>, true);
+    AddGameBuiltin("SetConfig_CautionInitialize", CheckCodes<V, B>, SetSwitch<&CGameConfig::IsCautionInitialize>, true);
     AddGameBuiltin("InitializeConfig", CheckCodes<V>, InitializeConfig, true);
 }
 

@@ -15,6 +15,7 @@
 #include "game/campaign/UserFileCodec.h"
 #include "script/runtime/ShareVariables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -409,9 +410,32 @@ int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShare
     }
 }
 
+namespace {
+// The head of the first record and its summary block, as far as the file
+// holds them: a slot's panel never reads the play behind them, however
+// large the file. A block length past the file's end reads what is there,
+// and the reader reports the cut.
+int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
+    CFile file;
+    if (file.OpenStdio(path, "rb", true) != 0) return PlayFileCode::kUnreadable;
+    constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3; // magic, version, block length and key
+    const size_t size = file.GetSize();
+    bytes.resize(std::min(size, kHead));
+    if (!bytes.empty() && file.ReadStdio(bytes.data(), bytes.size()) != bytes.size()) return PlayFileCode::kUnreadable;
+    if (bytes.size() < kHead) return PlayFileCode::kOk;
+    int32_t length = 0;
+    std::memcpy(&length, bytes.data() + sizeof kMagic + sizeof(int32_t), sizeof length);
+    if (length <= 0) return PlayFileCode::kOk;
+    const size_t rest = std::min(static_cast<size_t>(length), size - kHead);
+    bytes.resize(kHead + rest);
+    if (rest != 0 && file.ReadStdio(bytes.data() + kHead, rest) != rest) return PlayFileCode::kUnreadable;
+    return PlayFileCode::kOk;
+}
+} // namespace
+
 int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share, const CPath& path) {
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) {
+    if (ReadSummaryBytes(path, bytes) != PlayFileCode::kOk) {
         record.Reset(share, source);
         return PlayFileCode::kUnreadable;
     }

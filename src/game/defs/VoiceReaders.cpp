@@ -74,8 +74,10 @@ int OnVoiceSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     RequireNewRecord(database.voiceSets, "voice set", id, kSource, 850);
     CVoiceSetDefinition& set = InsertRecord(database.voiceSets, id);
     config = WithId(config, id);
+    // The game and the checker know the story's voice units; a tool that
+    // reads the definitions without the story has no table to check with.
     const CVoiceUnitTable* units = GetVoiceUnitTable();
-    if (!units || !units->HasVoiceUnit(config)) DefinitionSyntaxFault(kSource, 858);
+    if (units && !units->HasVoiceUnit(config)) DefinitionSyntaxFault(kSource, 858);
     set.config = config;
     if (!NextIsSymbol(tokens, "{")) DefinitionSyntaxFault(kSource, 863);
     tokens.SkipToken();

@@ -70,8 +70,9 @@ void LoadGameData(CScriptHost& scene) {
         LoadStoryData(*s_data, scene, nullptr);
     } else {
         // A data folder without a story (an engine test's): the definitions
-        // alone.
-        SetVoiceUnitTable(&s_data->story.voices);
+        // alone, whose voice sets cannot be checked against voice units
+        // nobody read.
+        SetVoiceUnitTable(nullptr);
         (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
     }
     s_data->GetCollection().definitions = &s_data->definitions;
@@ -448,10 +449,10 @@ void RebuildAvailableVoiceUnits(CGameScene& scene) {
     if (!story) return;
     CScriptEnvironment environment(&scene, &scene);
     for (auto& [id, unit] : story->voices.units) {
-        // Units shown always are not listed: the page shows them anyway.
-        if (unit.visible) continue;
-        // "false" in the definitions leaves no condition: never available.
-        if (unit.condition.empty()) continue;
+        // Units shown always are not listed: the page shows them anyway. A
+        // unit the voice file marks false has no condition: never listed
+        // (compiling its empty text ended the run at the menu's opening).
+        if (unit.visible || unit.condition.empty()) continue;
         if (unit.compiledCondition.IsEmpty()) {
             unit.compiledCondition = CompileExpressionText(environment, unit.condition, false);
             if (unit.compiledCondition.IsEmpty()) {

@@ -192,34 +192,17 @@ void CSaveLoadScene::Forget(int32_t slot) {
     }
 }
 
-void CSaveLoadScene::RefreshPanel(int32_t slot) {
-    SlotInfo* info = GetSlotInfo(slot);
-    const std::string panel = PanelName(slot);
-    if (CDecor* old = GetRoot().FindByPath(panel + "/Node/Thumb/Image")) old->GetParent()->DestroyChild(old);
-    const bool shown = info && info->read && !info->damaged;
-    CDecor* thumbParent = GetRoot().FindByPath(panel + "/Node/Thumb");
-    if (shown && thumbParent && info->record.thumbnail.HasPixels()) {
-        const CImage& thumbnail = info->record.thumbnail;
-        auto picture = std::make_unique<CImage>();
-        bool made = false;
-        if (thumbnail.GetWidth() == kThumbnailWidth && thumbnail.GetHeight() == kThumbnailHeight) {
-            made = picture->CopyFrom(thumbnail) == 0;
-        } else if (picture->Create(kThumbnailWidth, kThumbnailHeight) == CImage::kCreateOk) {
-            ScalePictureSmooth(thumbnail, *picture);
-            made = true;
-        }
-        if (made) {
-            auto* image = new CDecorImage(0, 0, 0, CPath(), 1, true);
-            thumbParent->AddChild("Image", image);
-            image->AttachImage(std::move(picture));
-            image->Show();
-        }
+bool MakeSlotPanelPicture(const CImage& thumbnail, CImage& picture) {
+    if (!thumbnail.HasPixels()) return false;
+    if (thumbnail.GetWidth() == kThumbnailWidth && thumbnail.GetHeight() == kThumbnailHeight) {
+        return picture.CopyFrom(thumbnail) == 0;
     }
-    if (!shown) {
-        Send(panel + "/Node/Data", CCommand("ClearData"));
-        return;
-    }
-    const CPlayRecord& record = info->record;
+    if (picture.Create(kThumbnailWidth, kThumbnailHeight) != CImage::kCreateOk) return false;
+    ScalePictureSmooth(thumbnail, picture);
+    return true;
+}
+
+CCommand MakeSlotPanelData(const CPlayRecord& record) {
     const CPlayData& play = record.play;
     CCommand data("ResetData");
     data.AddIntParam("play", record.playTime);
@@ -240,7 +223,29 @@ void CSaveLoadScene::RefreshPanel(int32_t slot) {
     data.AddStringParam("last", play.lastClearMission);
     data.AddBoolParam("inherit", play.inherit);
     data.AddFloatParam("hard", static_cast<float>(play.modeRate));
-    Send(panel + "/Node/Data", data);
+    return data;
+}
+
+void CSaveLoadScene::RefreshPanel(int32_t slot) {
+    SlotInfo* info = GetSlotInfo(slot);
+    const std::string panel = PanelName(slot);
+    if (CDecor* old = GetRoot().FindByPath(panel + "/Node/Thumb/Image")) old->GetParent()->DestroyChild(old);
+    const bool shown = info && info->read && !info->damaged;
+    CDecor* thumbParent = GetRoot().FindByPath(panel + "/Node/Thumb");
+    if (shown && thumbParent) {
+        auto picture = std::make_unique<CImage>();
+        if (MakeSlotPanelPicture(info->record.thumbnail, *picture)) {
+            auto* image = new CDecorImage(0, 0, 0, CPath(), 1, true);
+            thumbParent->AddChild("Image", image);
+            image->AttachImage(std::move(picture));
+            image->Show();
+        }
+    }
+    if (!shown) {
+        Send(panel + "/Node/Data", CCommand("ClearData"));
+        return;
+    }
+    Send(panel + "/Node/Data", MakeSlotPanelData(info->record));
     Send(panel + "/Node/Data", CCommand("Update"));
 }
 

@@ -8,6 +8,7 @@
 
 class CImage;
 class CPath;
+class CPlayRecord;
 
 // Where the slots of the save/load screen lie: `slotsPerPage` slots to a
 // page; the play pages first, then the quick saves' pages, then the auto
@@ -29,6 +30,12 @@ struct CSlotLayout {
     // share-data folder.
     CPath GetSlotPath(int32_t slot) const;
 };
+
+// What a slot's panel shows of its summary: the "ResetData" command of its
+// play, and its picture from the stored thumbnail (scaled to the thumbnail
+// size when stored in another; false for none).
+CCommand MakeSlotPanelData(const CPlayRecord& record);
+bool MakeSlotPanelPicture(const CImage& thumbnail, CImage& picture);
 
 // The save and load screen, called on top of another scene: the slots page
 // by page with a thumbnail and a summary each; saving to a play slot,

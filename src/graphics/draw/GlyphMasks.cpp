@@ -111,7 +111,7 @@ void ReduceMaskToAlpha2x2(CImage& dest, const CImage& mask) {
     if (!DoubleSize(dest, mask)) return;
     for (int32_t y = 0; y < H(dest); ++y) {
         uint32_t* row = dest.GetRow(y);
-        for (int32_t x = 0; x < W(dest); ++x) row[x] |= (Sum2x2(mask, 2 * x, 2 * y) / 4) << 24;
+        for (int32_t x = 0; x < W(dest); ++x) row[x] |= Reduce2x2Coverage(Sum2x2(mask, 2 * x, 2 * y)) << 24;
     }
 }
 
@@ -154,7 +154,7 @@ void BlendMaskOver(CImage& dest, const CImage& mask, uint32_t colour) {
 void BlendGlyph2x2(CImage& dest, const CImage& mask, uint32_t colour) {
     if (!DoubleSize(dest, mask)) return;
     ForRect(dest, mask, CIntRect{0, 0, W(dest), H(dest)}, 2, [&](uint32_t p, int32_t mx, int32_t my, bool) {
-        return CompositeOver(p, colour, Sum2x2(mask, mx, my) / 4);
+        return CompositeOver(p, colour, Reduce2x2Coverage(Sum2x2(mask, mx, my)));
     });
 }
 
@@ -270,7 +270,7 @@ void BlendGlyph2x2Under(CImage& dest, const CImage& mask, const CIntRect& rect, 
 
 void ReduceGlyph2x2(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {
     ReduceGlyph(dest, mask, rect, colour, 2,
-                [](const CImage& m, int32_t mx, int32_t my, bool) { return Sum2x2(m, mx, my) / 4; });
+                [](const CImage& m, int32_t mx, int32_t my, bool) { return Reduce2x2Coverage(Sum2x2(m, mx, my)); });
 }
 
 void ReduceGlyph2x2Bold(CImage& dest, const CImage& mask, const CIntRect& rect, uint32_t colour) {

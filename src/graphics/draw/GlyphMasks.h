@@ -18,6 +18,11 @@ class CImage;
 // "Over" lays it on top: e = Da·(255 − k) / 255, A = k + e,
 //   ch = (D.ch·e + C.ch·k) / A. A = 0 leaves the pixel alone.
 
+// A pixel's coverage from the sum of its 2 × 2 samples (each 0..255): the
+// average every 2 × 2 reduction here stores, and what a painter standing
+// for such a mask without building it must give.
+constexpr uint32_t Reduce2x2Coverage(uint32_t sampleSum) { return sampleSum / 4; }
+
 // Equal size: alpha := the mask's low byte, colours kept.
 void CopyMaskToAlpha(CImage& dest, const CImage& mask);
 // Double size: alpha |= the 2 × 2 average, colours kept.

@@ -13,9 +13,9 @@ constexpr int32_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 constexpr int32_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kDelete = 0x2E, kF4 = 0x73;
 } // namespace DialogKey
 
-// The user's keys and mouse on a drawn dialog: moves the focus, changes
-// what the controls show and sends the dialog's messages for it. Mouse
-// positions are dialog body pixels.
+// The user's keys on a dialog model, as the widget view answers them: moves
+// the focus, changes what the controls show and sends the dialog's
+// messages for it. Scripted runs drive dialogs by it without a window.
 class CDialogInput {
 public:
     explicit CDialogInput(CDialogModel& model) : m_model(model) {}
@@ -28,11 +28,6 @@ public:
     void OnKey(int32_t key, bool shift, bool ctrl, bool alt);
     // Typed CP932 text for the focused edit.
     void OnText(const std::string& text);
-    void OnMouseDown(int32_t x, int32_t y);
-    void OnMouseMove(int32_t x, int32_t y);
-    void OnMouseUp(int32_t x, int32_t y);
-    // Notches away from the user are positive.
-    void OnWheel(int32_t notches);
 
     const CDialogViewState& GetState() const { return m_state; }
     // Whether the focus is in a field that takes typed text.
@@ -52,8 +47,6 @@ private:
     void Spin(CItemRef spin, bool up);
     void EditKey(CItemRef ref, int32_t key);
     bool IsFocusValid() const;
-    CItemRef m_hover;
-    int32_t m_mouseX = 0, m_mouseY = 0;
 
     CDialogModel& m_model;
     CDialogViewState m_state;

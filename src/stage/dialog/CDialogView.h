@@ -8,9 +8,8 @@ class CImage;
 
 // What the modal loop sees of a dialog on the screen: it is drawn, takes
 // the user's keys and mouse, and lets time pass. Mouse positions are in
-// dialog body pixels (the caption bar lies above the body). Two views stand
-// behind it: the one built from the widgets, and the painted one for the
-// dialogs whose controls the widgets do not yet show.
+// dialog body pixels (the caption bar lies above the body). The view built
+// from the widgets stands behind it.
 class CDialogView {
 public:
     virtual ~CDialogView() = default;
@@ -39,12 +38,9 @@ public:
     virtual void FocusInitial() = 0;
 };
 
-// The view a dialog is shown in: the installed factory's, or the painted
-// one when there is none or it answers null.
+// The view a dialog is shown in: the installed factory's; null when none
+// is installed (the dialog cannot be shown).
 std::unique_ptr<CDialogView> MakeDialogView(CDialogModel& model);
-// The painted view (for the dialogs whose controls the widget view does
-// not show yet).
-std::unique_ptr<CDialogView> MakePaintedDialogView(CDialogModel& model);
 // Installed by the layer that builds dialogs from the widgets; answers the
 // previous factory.
 using DialogViewFactory = std::unique_ptr<CDialogView> (*)(CDialogModel& model);

@@ -66,21 +66,6 @@ CIntRect ItemRect(const CDialogModel& model, CItemRef ref) {
     return rect;
 }
 
-CItemRef HitTest(const CDialogModel& model, int32_t x, int32_t y) {
-    for (int32_t panel = model.GetPanelCount() - 1; panel >= 0; --panel) {
-        if (!model.IsPanelShown(panel)) continue;
-        const std::vector<CDialogItem>& items = model.GetItems(panel);
-        // Later controls lie above earlier ones (labels under group frames).
-        for (size_t i = items.size(); i-- > 0;) {
-            const CItemRef ref{panel, static_cast<int32_t>(i)};
-            const EDialogControl kind = items[i].kind;
-            if (kind == EDialogControl::kGroup || kind == EDialogControl::kLabel) continue;
-            if (Contains(ItemRect(model, ref), x, y)) return ref;
-        }
-    }
-    return {};
-}
-
 int32_t VisibleRows(const CDialogItem& item) {
     const int32_t height = item.rect.bottom - item.rect.top - 4;
     const int32_t header = item.kind == EDialogControl::kList ? kHeaderHeight : 0;
@@ -109,29 +94,6 @@ CIntRect ScrollThumbRect(const CIntRect& rect, const CDialogItem& item) {
     const int64_t travel = std::max<int64_t>(span - thumb, 0);
     const int32_t top = bar.top + static_cast<int32_t>(travel * item.scroll / std::max(MaxScroll(item), 1));
     return {bar.left, top, bar.right, std::min(top + thumb, bar.bottom)};
-}
-
-int32_t SliderX(const CIntRect& rect, const CDialogItem& item, int32_t position) {
-    const int32_t left = rect.left + kThumbWidth / 2 + 2;
-    const int32_t right = rect.right - kThumbWidth / 2 - 2;
-    const int64_t range = std::max(item.rangeMax - item.rangeMin, 1);
-    return left + static_cast<int32_t>(static_cast<int64_t>(right - left) * (position - item.rangeMin) / range);
-}
-
-CIntRect SliderThumbRect(const CIntRect& rect, const CDialogItem& item) {
-    const int32_t x = SliderX(rect, item, item.position);
-    return {x - kThumbWidth / 2, rect.top + 2, x + kThumbWidth / 2, rect.top + 2 + std::min(20, rect.bottom - rect.top - 4)};
-}
-
-int32_t SliderPositionAt(const CIntRect& rect, const CDialogItem& item, int32_t x) {
-    const int32_t left = rect.left + kThumbWidth / 2 + 2;
-    const int32_t right = rect.right - kThumbWidth / 2 - 2;
-    if (right <= left) return item.rangeMin;
-    const int64_t range = item.rangeMax - item.rangeMin;
-    const int64_t offset = std::clamp(x, left, right) - left;
-    // Rounded to the nearest position.
-    const int32_t position = item.rangeMin + static_cast<int32_t>((offset * range * 2 + (right - left)) / (2 * (right - left)));
-    return std::clamp(position, item.rangeMin, item.rangeMax);
 }
 
 CIntRect TabHeadRect(const CIntRect& rect, const CDialogItem& item, int32_t index) {

@@ -49,25 +49,20 @@ struct CItemRef {
     friend bool operator==(const CItemRef&, const CItemRef&) = default;
 };
 
-// The drawn state beside the model: focus, the open drop list, the caret
-// and what the mouse holds.
+// The keyboard's state beside the model: focus, the open drop list and the
+// caret.
 struct CDialogViewState {
     CItemRef focus;
     CItemRef dropped;        // the combo whose list is open
     int32_t dropHighlight = -1;
     int32_t dropScroll = 0;
     size_t caret = 0;        // focused edit: byte index
-    CItemRef pressed;        // button or check held down
-    CItemRef dragging;       // slider thumb or scroll bar being dragged
-    int32_t dragOffset = 0;
 };
 
 bool IsFocusable(const CDialogItem& item);
 // Controls that take the focus, in Tab order: the body's controls, with the
 // shown pages' controls after the tab control.
 std::vector<CItemRef> GetFocusOrder(const CDialogModel& model);
-// The control under a point (pages above the body); invalid for none.
-CItemRef HitTest(const CDialogModel& model, int32_t x, int32_t y);
 inline const CDialogItem& ItemOf(const CDialogModel& model, CItemRef ref) {
     return model.GetItems(ref.panel)[static_cast<size_t>(ref.index)];
 }
@@ -86,10 +81,6 @@ int32_t MaxScroll(const CDialogItem& item);
 // The scroll bar of a list or viewer (empty when everything fits) and its thumb.
 CIntRect ScrollBarRect(const CIntRect& rect, const CDialogItem& item);
 CIntRect ScrollThumbRect(const CIntRect& rect, const CDialogItem& item);
-// Slider: the track's ends and the thumb.
-int32_t SliderX(const CIntRect& rect, const CDialogItem& item, int32_t position);
-CIntRect SliderThumbRect(const CIntRect& rect, const CDialogItem& item);
-int32_t SliderPositionAt(const CIntRect& rect, const CDialogItem& item, int32_t x);
 // Tab heads.
 CIntRect TabHeadRect(const CIntRect& rect, const CDialogItem& item, int32_t index);
 // The open drop list under a combo.

@@ -154,6 +154,7 @@ int32_t RunDrawnDialog(CDialogModel& dialog) {
         bool shift = false, ctrl = false;
     } modifiers;
     const std::unique_ptr<CDialogView> view = MakeDialogView(dialog);
+    if (!view) return -1;
     view->FocusInitial();
 
     CFrameTimer timer;

@@ -4,10 +4,12 @@
 #include "support/AppTestSupport.h"
 #include "app/DialogScript.h"
 #include "app/settings/CSettingsDialog.h"
+#include "app/settings/GameSettingsLink.h"
 #include "core/CPath.h"
 #include "core/CSystemConfig.h"
 #include "core/TempFolder.h"
 #include "engine/UserFolders.h"
+#include "game/scenes/UserDataBoot.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +315,44 @@ TEST_F(GameSettingsCommand, TheInstalledRecordsAreEditedInPlace) {
     const std::vector<std::string> ids{"v"};
     ASSERT_EQ(ReadConfigIni(written, CPath(Base() + "save\\ZELConfig.ini"), &ids), 0);
     EXPECT_EQ(written.voices["v"].volume, 0.0);
+}
+
+// The program's link: the dialog edits the records the running game uses
+// and saves at its end, and lists the story's voice units (a conditional
+// one only once its condition held at a menu opening).
+TEST_F(GameSettingsCommand, TheProgramsLinkEditsTheRunsRecords) {
+    CGameDataStore& run = GetRunUserData();
+    CVoiceUnitDefinition always;
+    always.id = "a";
+    always.name = "甲";
+    run.story.voices.AddUnit(always);
+    CVoiceUnitDefinition later;
+    later.id = "b";
+    later.name = "乙";
+    later.visible = false;
+    later.condition = "false";
+    run.story.voices.AddUnit(later);
+    run.user.config.voices["a"] = {true, 1.0};
+    InstallGameSettingsLink();
+    const CGameSettingsLink link = GetGameSettingsLink();
+    EXPECT_EQ(link.config, &run.user.config);
+    EXPECT_EQ(link.keyMap, &run.user.keyMap);
+    ASSERT_TRUE(link.voices && link.visible);
+    const std::vector<CVoiceUnitInfo>& units = link.voices->GetUnits();
+    ASSERT_EQ(units.size(), 2U);
+    EXPECT_EQ(units[0].id, "a");
+    EXPECT_EQ(units[0].name, "甲");
+    EXPECT_TRUE(units[0].alwaysVisible);
+    EXPECT_EQ(units[1].id, "b");
+    EXPECT_FALSE(units[1].alwaysVisible);
+    EXPECT_FALSE(link.visible->IsVisible("b"));
+    {
+        CScriptedRunner runner({On(kVoice, 1561, {kDown}), On(kVoice, 1240, {kHome}), kApply});
+        EXPECT_TRUE(ShowGameSettingsDialog());
+    }
+    EXPECT_EQ(run.user.config.voices["a"].volume, 0.0);
+    run.story.voices.Clear();
+    run.user.config = CGameConfig();
 }
 
 // Damaged or hostile game files: the dialog opens on what could be read

@@ -10,12 +10,14 @@
 #include "engine/UserFolders.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
+#include "support/BoundedCost.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,6 +222,40 @@ std::string QuickName(int n) {
 // files) killed at each of its steps in a child process: every file left
 // under a name is an old or the new file whole, every old save but the
 // 20th is still there, and the next save after the kill completes.
+// A slot's panel reads the head and the summary block only: a slot file of
+// a gigabyte (its tail a hole) costs what its summary costs, and a file cut
+// inside the summary still reads as cut.
+TEST_F(CUserDataTest, SummaryReadsOnlyTheSummaryBlock) {
+    CUserData data;
+    data.current.title = "summary only";
+    const CPath path(GetShareDataFolder() + "ZELPlay0001.dat");
+    ASSERT_EQ(WritePlayFile(path, data.current, &data.snapshot), 0);
+    const fs::path file = m_folder / "ZELPlay0001.dat";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int32_t length = 0;
+    ASSERT_GT(bytes.size(), 20U);
+    std::memcpy(&length, bytes.data() + 12, sizeof length);
+    const auto summaryEnd = static_cast<size_t>(20 + length);
+    ASSERT_LT(summaryEnd, bytes.size());
+    fs::resize_file(file, uintmax_t{1} << 30);
+    ExpectBoundedCost("the summary of a 1 GB slot file", [&] {
+        CPlayRecord read;
+        const int code = ReadPlayFileSummary(read, nullptr, nullptr, path);
+        return code == PlayFileCode::kOk && read.title == "summary only" ? 0 : 1;
+    });
+    for (const size_t cut : {size_t{0}, size_t{10}, size_t{20}, summaryEnd - 1, summaryEnd}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, cut);
+        CPlayRecord read;
+        const int code = ReadPlayFileSummary(read, nullptr, nullptr, path);
+        if (cut == summaryEnd) EXPECT_EQ(code, PlayFileCode::kOk) << cut;
+        else EXPECT_NE(code, PlayFileCode::kOk) << cut;
+    }
+}
+
 TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {
     SetLocalTimeHook(&FixedSaveTime);
     CUserData data;

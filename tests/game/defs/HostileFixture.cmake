@@ -45,8 +45,18 @@ endmacro()
 # (user and system) and peak resident kilobytes. CPU time, not wall time:
 # the test machine may be busy, and starting the program (loading its
 # libraries under the sanitizers) is the same for every run.
+# Under AddressSanitizer the resident size also holds the freed blocks the
+# sanitizer keeps back (up to 256 MB by default), which grow with every
+# temporary a long file reads through: those are not the program's, so the
+# runs keep none back and the peak is what the program holds.
+set(asan_options "$ENV{ASAN_OPTIONS}")
+if(asan_options)
+    string(APPEND asan_options ":")
+endif()
+string(APPEND asan_options "quarantine_size_mb=0")
 function(run_check folder)
-    execute_process(COMMAND /usr/bin/time -f "cpu %U %S peak-kb %M" ${TOOL} --check ${folder}
+    execute_process(COMMAND /usr/bin/time -f "cpu %U %S peak-kb %M"
+                            ${CMAKE_COMMAND} -E env ASAN_OPTIONS=${asan_options} ${TOOL} --check ${folder}
                     RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET TIMEOUT 60)
     string(REGEX MATCH "cpu ([0-9]+)\\.([0-9]+) ([0-9]+)\\.([0-9]+) peak-kb ([0-9]+)" stats "${errors}")
     math(EXPR cpu_ms "(${CMAKE_MATCH_1} + ${CMAKE_MATCH_3}) * 1000 + (${CMAKE_MATCH_2} + ${CMAKE_MATCH_4}) * 10")
@@ -122,15 +132,19 @@ elseif(NAME STREQUAL "episode_deep_blocks")
     write_define(Episode.txt "episode id = \"E\" {\n${open}${close}")
     expect(40060-386 Episode.txt 65)
 elseif(NAME STREQUAL "episode_and_block")
-    # 4,096 events with distinct ids, made by doubling: each round copies the
-    # list with one more letter in front of every id.
-    set(events "event id = \"e\"\n")
-    foreach(round RANGE 1 12)
-        string(REPLACE "id = \"" "id = \"${round}_" copy "${events}")
-        string(APPEND events "${copy}")
+    # 50,000 events with distinct ids: a block of 1,000 made by a loop, and
+    # fifty copies of it, each with its own prefix in front of every id.
+    set(block "")
+    foreach(i RANGE 0 999)
+        string(APPEND block "event id = \"e${i}\"\n")
+    endforeach()
+    set(events "")
+    foreach(copy RANGE 0 49)
+        string(REPLACE "id = \"" "id = \"${copy}_" renamed "${block}")
+        string(APPEND events "${renamed}")
     endforeach()
     write_define(Episode.txt "#base_instruction event script = \"None\", timing = \"GameBegin\"\nepisode id = \"E\" {\nmulti {\n${events}}\n}\nepisode id = \"E\" {\n}\n")
-    expect(40060-195 Episode.txt 4102)
+    expect(40060-195 Episode.txt 50006)
 elseif(NAME STREQUAL "self_template")
     write_define(Skill.txt "#define_value @Self(a = 1), Value(@Self())\nskill id = \"a\", 名前 = Value(@Self())\n")
     expect(40062-180 Skill.txt 2)

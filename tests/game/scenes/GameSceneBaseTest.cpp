@@ -168,8 +168,9 @@ TEST_F(GameSceneTest, TheStandInEventLayer) {
 }
 
 // The window menu's opening rebuilds the voice units whose condition
-// holds; units always shown are not listed; a condition that gives no bool
-// is the "Internal Error".
+// holds; units always shown are not listed, nor those the voice file marks
+// false (no condition); a condition that gives no bool is the "Internal
+// Error".
 TEST_F(GameSceneTest, VoiceUnitsAtMenuOpen) {
     auto* scene = new CGameScene(Script("Menu.txt", "method Main() { }\n"), CCommand("Main"));
     manager.StartFirstStage(scene);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -301,4 +302,38 @@ TEST(DrawImage, InlinedPolySmoothEqualsTheEngineLoop) {
                 EXPECT_TRUE(SamePixels(a.dest, b.dest)) << mmx << " " << degrees << " " << zoom;
             }
     SetPixelSwitches(true, true);
+}
+
+// A turned or scaled picture drawn through a destination clip gives, inside
+// the clip, exactly the pixels the unclipped draw gives there (a partial
+// redraw of the screen must agree with a full one): random angles, places,
+// scales and clips, smoothed or not, opaque and translucent.
+TEST(DrawImage, ClippedTurnedDrawsEqualTheWholeDrawInsideTheClip) {
+    std::mt19937 random(209);
+    CImage opaque, alpha;
+    MakeNoise(opaque, 37, 29, 5);
+    MakeNoise(alpha, 23, 41, 6, true);
+    for (int run = 0; run < 400; ++run) {
+        const CImage& source = run % 2 ? alpha : opaque;
+        const double angle = static_cast<double>(random() % 360) + (run % 3 ? 0.0 : 0.5);
+        const double x = 20 + static_cast<double>(random() % 400) / 10.0, y = 15 + static_cast<double>(random() % 300) / 10.0;
+        const double scale = run % 4 ? 1.0 : 0.5 + static_cast<double>(random() % 20) / 10.0;
+        const CDrawState state = Placed(x, y, 1.0, scale, scale, angle);
+        const bool smooth = random() % 2 == 0;
+        CImage whole, part;
+        MakeNoise(whole, 96, 80, 7);
+        MakeNoise(part, 96, 80, 7);
+        DrawImage(whole, source, state, nullptr, 1, smooth);
+        const int32_t left = static_cast<int32_t>(random() % 90), top = static_cast<int32_t>(random() % 75);
+        const CIntRect clip{left, top, left + 1 + static_cast<int32_t>(random() % (96 - left)),
+                            top + 1 + static_cast<int32_t>(random() % (80 - top))};
+        DrawImage(part, source, state, nullptr, 1, smooth, false, false, 0, 1, 1, &clip);
+        for (int32_t py = clip.top; py < clip.bottom; ++py) {
+            for (int32_t px = clip.left; px < clip.right; ++px) {
+                ASSERT_EQ(part.GetRow(py)[px], whole.GetRow(py)[px])
+                    << "run " << run << " angle " << angle << " smooth " << smooth << " at " << px << "," << py
+                    << " clip " << clip.left << "," << clip.top << "-" << clip.right << "," << clip.bottom;
+            }
+        }
+    }
 }

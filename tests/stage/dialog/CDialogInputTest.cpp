@@ -1,14 +1,10 @@
-// Keys and mouse on a drawn dialog: the messages its procedure hears and
-// what the controls show, by tables and against a mirror procedure over
-// random input.
+// Keys on a dialog model: the messages its procedure hears and what the
+// controls show, by tables and against a mirror procedure over random input.
 #include "engine/CDialogModel.h"
-#include "graphics/image/CImage.h"
 #include "stage/dialog/CDialogInput.h"
-#include "stage/dialog/DialogPainter.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,14 +113,6 @@ struct CRun {
     void Keys(std::initializer_list<int32_t> keys) {
         for (int32_t key : keys) input.OnKey(key, false, false, false);
     }
-    // Centre of a control of page 1 in body pixels.
-    void ClickPage(int32_t id, int32_t dx = 0, int32_t dy = 0) {
-        const CIntRect r = f.model.Find(f.page1, id)->rect;
-        const CIntRect& area = f.model.GetPanelArea(f.page1);
-        const int32_t x = area.left + (r.left + r.right) / 2 + dx, y = area.top + (r.top + r.bottom) / 2 + dy;
-        input.OnMouseDown(x, y);
-        input.OnMouseUp(x, y);
-    }
 };
 
 } // namespace
@@ -183,17 +171,19 @@ TEST(CDialogInput, CtrlTabAndTabHeadsSwitchPages) {
     EXPECT_EQ(run.f.model.GetSelection(0, kTabId), 1);
     EXPECT_TRUE(run.f.model.IsPanelShown(run.f.page2));
     EXPECT_FALSE(run.f.model.IsPanelShown(run.f.page1));
-    // The hidden page's controls take no focus and no clicks.
-    run.ClickPage(kCheckId);
+    // The hidden page's controls take no focus: Space flips the shown one.
+    run.input.SetFocus(run.f.page1, kCheckId);
+    run.Keys({kSpace});
     EXPECT_FALSE(run.mirror.check);
     run.input.OnKey(kTab, true, true, false);
     EXPECT_EQ(run.f.model.GetSelection(0, kTabId), 0);
-    run.ClickPage(kCheckId);
+    run.input.SetFocus(run.f.page1, kCheckId);
+    run.Keys({kSpace});
     EXPECT_TRUE(run.mirror.check);
     EXPECT_TRUE(run.f.model.GetCheck(run.f.page1, kCheckId));
 }
 
-TEST(CDialogInput, AltDownOpensTheComboListAndTheMouseChooses) {
+TEST(CDialogInput, AltDownOpensTheComboListAndKeysChoose) {
     CRun run;
     run.Keys({kTab, kTab});
     run.input.OnKey(kDown, false, false, true);
@@ -206,44 +196,14 @@ TEST(CDialogInput, AltDownOpensTheComboListAndTheMouseChooses) {
     run.Keys({kDown, kEscape});
     EXPECT_EQ(run.mirror.combo, 102);
     EXPECT_FALSE(run.f.model.IsEnded());
-    // Click the combo, then the fourth row of its list.
-    run.ClickPage(kComboId);
-    run.input.OnMouseUp(0, 0);
-    ASSERT_TRUE(run.input.GetState().dropped.IsValid());
-    const CIntRect list = DropListRect(run.f.model, run.input.GetState().dropped);
-    run.input.OnMouseDown(list.left + 5, list.top + 1 + 3 * DialogMetrics::kRowHeight + 4);
+    // F4 opens it too and closes it on the highlighted item.
+    run.Keys({kF4, kDown, kF4});
+    EXPECT_FALSE(run.input.GetState().dropped.IsValid());
     EXPECT_EQ(run.mirror.combo, 103);
-    // The wheel steps the combo under the cursor.
-    const CIntRect combo = ItemRect(run.f.model, run.input.GetState().focus);
-    run.input.OnMouseMove(combo.left + 5, combo.top + 5);
-    run.input.OnWheel(-2);
-    EXPECT_EQ(run.mirror.combo, 104);
 }
 
-TEST(CDialogInput, SliderDragClickAndWheel) {
-    CRun run;
-    CDialogModel& m = run.f.model;
-    const CIntRect& area = m.GetPanelArea(run.f.page1);
-    CIntRect r = m.Find(run.f.page1, kSliderId)->rect;
-    r = {r.left + area.left, r.top + area.top, r.right + area.left, r.bottom + area.top};
-    const CIntRect thumb = SliderThumbRect(r, *m.Find(run.f.page1, kSliderId));
-    run.input.OnMouseDown((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
-    run.input.OnMouseMove(SliderX(r, *m.Find(run.f.page1, kSliderId), 40), thumb.top);
-    EXPECT_EQ(run.mirror.slider, 40);
-    run.input.OnMouseMove(r.right + 50, thumb.top); // past the end: the end
-    EXPECT_EQ(run.mirror.slider, 100);
-    run.input.OnMouseUp(r.right + 50, thumb.top);
-    EXPECT_EQ(run.mirror.log.back(), "hscroll 1240 8");
-    // A click beside the thumb pages toward it; the wheel steps a line.
-    run.input.OnMouseDown(r.left + 4, thumb.top + 2);
-    run.input.OnMouseUp(r.left + 4, thumb.top + 2);
-    EXPECT_EQ(run.mirror.slider, 90);
-    run.input.OnWheel(-3);
-    EXPECT_EQ(run.mirror.slider, 93);
-}
-
-// Random keys, typing, clicks, drags and wheel turns: the controls always
-// show what the mirror procedure keeps, and nothing leaves its range.
+// Random keys and typing: the controls always show what the mirror
+// procedure keeps, and nothing leaves its range.
 TEST(CDialogInput, RandomInputKeepsControlsAndProcedureAgreed) {
     const int32_t keys[] = {kTab, kSpace, kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kBack, kF4, kEscape};
     for (uint32_t start = 1; start <= 40; ++start) {
@@ -251,29 +211,18 @@ TEST(CDialogInput, RandomInputKeepsControlsAndProcedureAgreed) {
         CRun run;
         CDialogModel& m = run.f.model;
         for (int step = 0; step < 400 && !m.IsEnded(); ++step) {
-            const int kind = static_cast<int>(random() % 6);
-            const int32_t x = static_cast<int32_t>(random() % 420) - 10, y = static_cast<int32_t>(random() % 320) - 10;
-            if (kind == 0) {
+            if (random() % 4 != 0) {
                 const int32_t key = keys[random() % std::size(keys)];
                 // Escape only where a list is open, so runs go on.
                 if (key == kEscape && !run.input.GetState().dropped.IsValid()) continue;
                 run.input.OnKey(key, random() % 4 == 0, random() % 8 == 0, random() % 8 == 0);
-            } else if (kind == 1) {
-                run.input.OnText(std::string(1 + random() % 3, static_cast<char>('0' + random() % 12)));
-            } else if (kind == 2) {
-                if (Contains({140, 264, 306, 288}, x, y)) continue; // the closing buttons
-                run.input.OnMouseDown(x, y);
-            } else if (kind == 3) {
-                run.input.OnMouseMove(x, y);
-            } else if (kind == 4) {
-                if (Contains({140, 264, 306, 288}, x, y)) continue;
-                run.input.OnMouseUp(x, y);
             } else {
-                run.input.OnWheel(static_cast<int32_t>(random() % 5) - 2);
+                run.input.OnText(std::string(1 + random() % 3, static_cast<char>('0' + random() % 12)));
             }
             const CDialogItem& slider = *m.Find(run.f.page1, kSliderId);
             ASSERT_GE(slider.position, 0);
             ASSERT_LE(slider.position, 100);
+            ASSERT_EQ(slider.position, run.mirror.slider) << start << " " << step;
             ASSERT_EQ(m.GetCheck(run.f.page1, kCheckId), run.mirror.check) << start << " " << step;
             ASSERT_EQ(m.GetCheck(run.f.page2, kPageCheckId), run.mirror.pageCheck);
             ASSERT_EQ(m.GetComboData(run.f.page1, kComboId, -1), run.mirror.combo);
@@ -281,54 +230,9 @@ TEST(CDialogInput, RandomInputKeepsControlsAndProcedureAgreed) {
             const CDialogItem& list = *m.Find(run.f.page1, kListId);
             ASSERT_GE(list.scroll, 0);
             ASSERT_LE(list.scroll, MaxScroll(list));
-            if (!run.input.GetState().dragging.IsValid()) {
-                ASSERT_EQ(slider.position, run.mirror.slider) << start << " " << step;
-            }
             if (!run.input.IsEditing()) {
                 ASSERT_EQ(m.GetText(run.f.page1, kEditId), std::to_string(run.mirror.number));
             }
-        }
-    }
-}
-
-TEST(DialogPainter, DrawsOnlyInsideTheDialogAndShowsTheFocus) {
-    CRun run;
-    CImage target;
-    ASSERT_EQ(target.Create(640, 480), 0);
-    // Over a fresh frame each time, as the modal loop draws it.
-    auto paint = [&](int32_t x, int32_t y) {
-        target.FillRect(0xFF112233);
-        PaintDialog(run.f.model, run.input.GetState(), target, x, y);
-    };
-    paint(100, 60);
-    // Outside the dialog and its shadow the frame is untouched.
-    for (int y = 0; y < 480; y += 7) {
-        for (int x = 0; x < 640; x += 7) {
-            const bool inside = x >= 100 && x < 100 + 404 && y >= 60 && y < 60 + 300 + DialogMetrics::kCaptionHeight + 4;
-            if (!inside) {
-                ASSERT_EQ(target.GetRow(y)[x], 0xFF112233u) << x << "," << y;
-            }
-        }
-    }
-    // Moving the focus changes the picture; moving it back restores it.
-    const std::vector<uint32_t> first(target.GetPixels(), target.GetPixels() + target.GetPixelCount());
-    run.Keys({kTab});
-    paint(100, 60);
-    EXPECT_NE(std::vector<uint32_t>(target.GetPixels(), target.GetPixels() + target.GetPixelCount()), first);
-    run.input.OnKey(kTab, true, false, false);
-    paint(100, 60);
-    EXPECT_EQ(std::vector<uint32_t>(target.GetPixels(), target.GetPixels() + target.GetPixelCount()), first);
-    // A dialog partly outside the target is clipped, not written past it.
-    paint(500, -100);
-    paint(-300, 400);
-    paint(100, 60);
-    // A picture to look at: QM_DIALOG_PPM=file.
-    if (const char* out = std::getenv("QM_DIALOG_PPM")) {
-        std::ofstream file(out, std::ios::binary);
-        file << "P6 640 480 255\n";
-        for (size_t i = 0; i < target.GetPixelCount(); ++i) {
-            const uint32_t p = target.GetPixels()[i];
-            file << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
         }
     }
 }

@@ -35,6 +35,15 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home ${TOO
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
 endif()
+# The switches the settings screen turned off (初期化 leaves them) are in
+# the configuration the run wrote at its end, for the next start to read.
+file(READ ${user}/ZELConfig.ini config)
+foreach(line "IsAutoSave\t\t= false" "IsCautionSave\t\t= false")
+    string(FIND "${config}" "${line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${user}/ZELConfig.ini lacks \"${line}\":\n${config}")
+    endif()
+endforeach()
 # QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
 if(DEFINED ENV{QM_UPDATE_GOLDEN})
     file(WRITE ${GOLDEN} "${output}")

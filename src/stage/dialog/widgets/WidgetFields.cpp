@@ -1,7 +1,7 @@
 // Fields: the model holds the text, the view a caret in it, placed and
 // drawn by the boxes of the characters as the field's text lays them out.
-// Keys and typed text edit at the caret as in the painted view, except that
-// a typed text that does not fit is refused whole and Delete at the end of
+// Keys and typed text edit at the caret as the model's key driver does,
+// except that a typed text that does not fit is refused whole and Delete at the end of
 // the text empties the field (the quick way to type a new name over the old).
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"

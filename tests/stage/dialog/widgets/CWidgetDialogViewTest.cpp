@@ -109,8 +109,8 @@ protected:
 };
 
 TEST_F(WidgetDialogView, EveryKindOnEveryPageIsTaken) {
-    // The settings dialog's whole set: the painted view is no longer needed
-    // for any dialog of ours.
+    // The settings dialog's whole set: every dialog of ours is shown in
+    // this view.
     for (EDialogControl kind : {EDialogControl::kLabel, EDialogControl::kButton, EDialogControl::kDefaultButton,
                                 EDialogControl::kCheck, EDialogControl::kEdit, EDialogControl::kSpin,
                                 EDialogControl::kCombo, EDialogControl::kSlider, EDialogControl::kList,
@@ -307,7 +307,7 @@ TEST_F(WidgetDialogView, ThePictureShowsTheModel) {
 } // namespace
 
 // A text whose lines end in LF alone shows exactly as the same text with
-// CR LF, in the widget view and the painted one, page after page: random
+// CR LF, page after page: random
 // lines of ASCII, kana and kanji (CP932), empty ones and tabs among them,
 // with or without an end after the last.
 TEST_F(WidgetDialogView, LinesEndingInLfAloneShowAsWithCrLf) {
@@ -327,8 +327,8 @@ TEST_F(WidgetDialogView, LinesEndingInLfAloneShowAsWithCrLf) {
             }
             return text;
         };
-        for (const bool widgets : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "run " << run << (widgets ? " widgets" : " painted"));
+        {
+            SCOPED_TRACE(testing::Message() << "run " << run);
             std::vector<std::vector<uint32_t>> pages[2];
             for (int ending = 0; ending < 2; ++ending) {
                 CDialogModel m("ReadMe", 400, 300);
@@ -336,12 +336,7 @@ TEST_F(WidgetDialogView, LinesEndingInLfAloneShowAsWithCrLf) {
                 m.SetViewText(0, kViewId, join(ending == 0 ? "\r\n" : "\n"));
                 m.Add(0, IDOK, EDialogControl::kDefaultButton, {296, 266, 392, 292}, "閉じる");
                 m.SetInitialFocus(0, kViewId);
-                std::unique_ptr<CDialogView> v;
-                if (widgets) {
-                    v = std::make_unique<CWidgetDialogView>(m);
-                } else {
-                    v = MakePaintedDialogView(m);
-                }
+                const std::unique_ptr<CDialogView> v = std::make_unique<CWidgetDialogView>(m);
                 v->FocusInitial();
                 (void)v->Advance(16);
                 for (int page = 0; page < 4; ++page) {
