@@ -195,6 +195,18 @@ public:
     void SetReservedResult(int32_t result) { m_reservedResult = result; }
     const CPlayRecord* GetRetryRecord() const { return m_retry.get(); }
 
+    // ---- what the battle built-ins read and reserve
+    const std::string& GetSelectedPiece() const { return m_selectedPiece; }
+    CFieldPoint GetTargetCell() const { return m_targetCell; }
+    CFieldPoint GetSummonCell() const { return m_formationCell; }
+    const std::string& GetSummonUnit() const { return m_summonUnit; }
+    bool IsAutoStartReserved() const { return m_autoStart; }
+    void ReserveAutoStart(bool on) { m_autoStart = on; }
+    void SetConfiguredSpeed(double speed) { m_configuredSpeed = speed; }
+    // A deleted piece leaves the scene's reservations, selection and
+    // effect lists with the model's.
+    void DeletePiece(const std::string& pieceId);
+
 protected:
     const CModuleMap* GetSceneModule() const override;
     void EnterMode(int32_t mode) override { (void)mode; }
@@ -251,6 +263,7 @@ private:
     // The generator of the order shuffle, seeded from the battle's seed.
     CRandom m_orderRandom;
     std::map<std::string, ReservedAction> m_reserved;
+    bool m_autoStart = false;
 };
 
 // The program's battle scenes (InstallBattleScenes installs one).
