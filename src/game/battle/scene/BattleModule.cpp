@@ -99,15 +99,34 @@ int32_t MultiplyClamped(int32_t value, double rate, int32_t low, int32_t high) {
 
 // ---- the condition host
 
-bool CBattleBuiltinHost::HasFunction(const CQualifiedName& name) { return m_inner && m_inner->HasFunction(name); }
+namespace {
+// The battle built-in of the name, once the module is filled (the name's
+// qualifier aside, as a scene's own lookup takes it).
+const CModuleFunction* BattleBuiltinOf(const CQualifiedName& name) {
+    RegisterBattleBuiltins();
+    return FindBattleBuiltin(name.name);
+}
+} // namespace
+
+bool CBattleBuiltinHost::HasFunction(const CQualifiedName& name) {
+    return BattleBuiltinOf(name) || (m_inner && m_inner->HasFunction(name));
+}
 
 void CBattleBuiltinHost::GetFunctionType(CTypeInfo& result, const CQualifiedName& name,
                                          const std::vector<CTypeInfo>& argumentTypes) {
-    if (m_inner) m_inner->GetFunctionType(result, name, argumentTypes);
+    if (const CModuleFunction* function = BattleBuiltinOf(name)) {
+        function->CheckArgs(result, argumentTypes, nullptr);
+    } else if (m_inner) {
+        m_inner->GetFunctionType(result, name, argumentTypes);
+    }
 }
 
 void CBattleBuiltinHost::IsSideEffecting(const CQualifiedName& name, bool& sideEffecting) {
-    if (m_inner) m_inner->IsSideEffecting(name, sideEffecting);
+    if (const CModuleFunction* function = BattleBuiltinOf(name)) {
+        sideEffecting = function->IsSideEffecting();
+    } else if (m_inner) {
+        m_inner->IsSideEffecting(name, sideEffecting);
+    }
 }
 
 void CBattleBuiltinHost::CallFunction(CVariant&, const CFunctionRef&) { HostCallFault(80); }
