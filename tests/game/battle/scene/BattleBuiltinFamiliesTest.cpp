@@ -1,6 +1,7 @@
 #include "BattleSceneFixture.h"
 
 #include "core/CException.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/battle/scene/BattleTerms.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -387,6 +388,218 @@ TEST_F(BattleBuiltinFamiliesTest, ADeletedPieceLeavesTheScenesLists) {
     EXPECT_TRUE(m_scene->GetReservedActions().empty());
     EXPECT_EQ(m_scene->GetEffectTarget(), "");
     EXPECT_EQ(Battle().CheckInvariants(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleBuiltinFamiliesTest, TurnOrderBraveAndSelection) {
+    Fight();
+    Run({
+        {"Battle_GetTurnPiece()", "\"\""},
+        {"Battle_IsTurnUnit(\"\")", "false"},
+        {"Battle_GetTurnLimit()", "50"},
+        {"Battle_SetTurnLimit(0)", "void"},
+        {"Battle_GetTurnLimit()", "0"},
+        {"Battle_SetTurnLimit(-2147483647)", "void"},
+        {"Battle_GetTurnLimit()", "-2147483647"},
+    });
+    Battle().BuildOrder();
+    CBattleTestAccess::SetActing(Battle(), "P雑兵");
+    const std::string first = Battle().GetOrderPieceId(0);
+    const int32_t count = static_cast<int32_t>(Battle().GetOrder().size());
+    ASSERT_GT(count, 0);
+    Run({
+        {"Battle_GetTurn()", "1"},
+        {"Battle_GetTurnPiece()", "\"P雑兵\""},
+        {"Battle_IsTurnPlayer()", "false"},
+        {"Battle_IsTurnUnit(\"雑兵\")", "true"},
+        {"Battle_IsTurnUnit(\"剣士\")", "false"},
+        {"Battle_GetOrderPiece(-1)", "\"\""},
+        {"Battle_GetOrderPiece(Battle_GetOrderPieceNum())", "\"\""},
+        {"Battle_GetOrderPiece(2147483647)", "\"\""},
+        {"Battle_GetOrderByPiece(\"P弓兵\")", "-1"},
+        {"Battle_GetOrderByPiece(Battle_GetOrderPiece(0)) == 0", "true"},
+        {"Battle_GetOrderEstimate(\"無\", \"斬撃\") == Battle_GetOrderEstimate(\"P剣士\", \"斬撃\")", "true"},
+        {"Battle_GetOrderEstimate(\"P剣士\", \"無い技\")", "box 40055-533"},
+        {"Battle_GetBrave(true)", "0"},
+        {"Battle_BraveAdd(true, 3)", "void"},
+        {"Battle_BraveAdd(true, 15)", "void"},
+        {"Battle_GetBrave(true)", "10"},
+        {"Battle_BraveAdd(true, 2147483647)", "void"},
+        {"Battle_GetBrave(true)", "10"},
+        {"Battle_BraveAdd(false, -20)", "void"},
+        {"Battle_GetBrave(false)", "0"},
+        {"Battle_GetSubBrave(true)", "0"},
+        {"Battle_GetSelectPiece()", "\"\""},
+        {"Battle_IsSelectPiece(\"\")", "true"},
+        {"Battle_IsSelectPiece(\"P剣士\")", "false"},
+        {"Battle_GetSelectCommand()", "\"\""},
+        {"Battle_GetSelectFieldX()", "0"},
+        {"Battle_GetSelectFieldY()", "0"},
+        {"Battle_GetSetupX()", "0"},
+        {"Battle_GetSetupY()", "0"},
+        {"Battle_GetSummonUnitID()", "\"\""},
+        {"Battle_IsPiecePreparing(\"P剣士\")", "false"},
+        {"Battle_IsPiecePreparing(\"無\")", "box 40035-468"},
+        {"Battle_ReservePieceAction(\"P剣士\", \"斬撃\", 3, 1, 20000)", "void"},
+        {"Battle_GetPieceWaitCount(\"P剣士\")", "10000"},
+        {"Battle_ReservePieceAction(\"P剣士\", \"突き\", 4, 2, -7)", "void"},
+        {"Battle_GetPieceWaitCount(\"P剣士\")", "-1"},
+        {"Battle_ReservePieceAction(\"無\", \"斬撃\", 3, 1, 0)", "box 40035-468"},
+        {"Battle_ReserveAutoStart(true)", "void"},
+        {"Battle_GetBattleSpeed()", "float 1.000000"},
+        {"Battle_SetBattleSpeed(25.0)", "void"},
+        {"Battle_GetBattleSpeed()", "float 25.000000"},
+    });
+    EXPECT_EQ(Eval("Battle_GetOrderPieceNum()"), std::to_string(count));
+    EXPECT_EQ(Eval("Battle_GetOrderPiece(0)"), "\"" + first + "\"");
+    m_scene->SetCurrentTech("斬撃");
+    EXPECT_EQ(Eval("Battle_IsSelectCommand(\"斬撃\")"), "true");
+    EXPECT_EQ(Eval("Battle_GetSelectCommand()"), "\"斬撃\"");
+    const ReservedAction& reserved = m_scene->GetReservedActions().at("P剣士");
+    EXPECT_EQ(reserved.tech, "突き");
+    EXPECT_EQ(reserved.x, 4);
+    EXPECT_EQ(reserved.y, 2);
+    EXPECT_TRUE(m_scene->IsAutoStartReserved());
+    m_scene->ClampBattleSpeed();
+    EXPECT_EQ(m_scene->GetEffectiveSpeed(), 10.0);
+}
+
+TEST_F(BattleBuiltinFamiliesTest, InformationTermsResultAndMedals) {
+    data.definitions.countries["敵国"]->name = "敵の国";
+    DefineRecord(data.definitions.battleKinds, "野戦").preparationMusic = CPath("Sound\\準備.ogg");
+    data.definitions.battleKinds["野戦"]->battleMusic = CPath("Sound\\交戦.ogg");
+    CBattleSetDefinition& set = DefineRecord(data.definitions.battleSets, "初陣");
+    set.victoryTerms = CCommand("撃破戦");
+    set.victoryTerms.AddStringParam("target", "雑兵");
+    AddMedal("勲", "系", 1);
+    Fight();
+    // Without a battle set, a kind or a name the defaults answer.
+    Run({
+        {"Battle_GetCountry(true)", "\"自国\""},
+        {"Battle_GetCountry(false)", "\"敵国\""},
+        {"Battle_GetCountryLevel(false)", "1"},
+        {"Battle_GetEnemyName()", "\"敵の国\""},
+        {"Battle_GetPieceLimit()", "6"},
+        {"Battle_IsEscapable()", "false"},
+        {"Battle_IsFreeTeam()", "true"},
+        {"Battle_GetSetupBGM()", "path "},
+        {"Battle_GetBattleBGM()", "path "},
+        {"Battle_GetTermsWin()", "\"\""},
+        {"Battle_GetTermsTarget()", "\"\""},
+        {"Battle_GetTermsTurn()", "50"},
+        {"Battle_GetTermsX()", "-1"},
+        {"Battle_GetTermsY()", "-1"},
+        {"Battle_IsEnd()", "false"},
+        {"Battle_ReserveFinish(\"Win\")", "void"},
+        {"Battle_ReserveFinish(\"win\")", "box 40223-3726"},
+        {"Battle_ReserveFinish(\"\")", "box 40223-3726"},
+        {"Battle_GetMedalExistID(0)", "\"\""},
+        {"Battle_IsMedalExist(\"勲\")", "false"},
+        {"Battle_GetMedalBonusNum(\"無\")", "0"},
+        {"Battle_GetMedalBonus(\"無\")", "\"\""},
+        {"Battle_GetTotalAttack()", "0"},
+        {"Battle_GetTotalDied()", "0"},
+    });
+    EXPECT_EQ(m_scene->GetReservedResult(), 1);
+    // An unknown medal id enters the won-map and is counted from then on.
+    const std::string medals = Eval("Battle_GetMedalNum()");
+    EXPECT_EQ(Eval("Battle_IsMedalExist(\"無い章\")"), "false");
+    EXPECT_EQ(Eval("Battle_GetMedalNum()"), std::to_string(std::stoi(medals) + 1));
+    // What the scene answers, the built-ins answer unchanged.
+    EXPECT_EQ(Eval("Battle_GetRank()"), "\"" + m_scene->GetRank() + "\"");
+    EXPECT_EQ(Eval("Battle_GetMVP()"), "\"" + m_scene->GetMvp() + "\"");
+    EXPECT_EQ(Eval("Battle_AddMoneyBonus()"), std::to_string(m_scene->GetMoneyBonus()));
+    EXPECT_EQ(Eval("Battle_GetDropItem()"), "\"" + m_scene->GetDropItem() + "\"");
+    EXPECT_EQ(Eval("Battle_CheckMedalPeaceFull()"), m_scene->CheckMedalPeaceful() ? "true" : "false");
+    EXPECT_EQ(Eval("Battle_GetCityNum()"),
+              std::to_string(data.user.current.play.GetPlayerCountryState().cities.size()));
+    Battle().RecordResult(3);
+    Run({{"Battle_IsEnd()", "true"}, {"Battle_IsWin()", "false"}, {"Battle_IsStop()", "false"}});
+}
+
+// The terms of each kind, read back from the battle set.
+TEST_F(BattleBuiltinFamiliesTest, VictoryTermsByKind) {
+    CBattleSetDefinition& set = DefineRecord(data.definitions.battleSets, "初陣");
+    DefineRecord(data.definitions.battleKinds, "野戦").preparationMusic = CPath("Sound\\準備.ogg");
+    Fight([](BattleSetup& setup) {
+        setup.battleSet = "初陣";
+        setup.battleKind = "野戦";
+        setup.countryName = "魔王軍";
+    });
+    EXPECT_EQ(Eval("Battle_GetEnemyName()"), "\"魔王軍\"");
+    EXPECT_EQ(Eval("Battle_GetSetupBGM()"), "path Sound\\準備.ogg");
+    const struct {
+        const char* terms;
+        const char* target;
+        int32_t turn; // -1: none
+        const char* want;
+    } cases[] = {
+        {"撃破戦", "雑兵", -1, "撃破戦 雑兵 0 0 0"},
+        {"電撃戦", "雑兵", 5, "電撃戦 雑兵 5 0 0"},
+        {"電撃戦", "雑兵", -1, "電撃戦 雑兵 0 0 0"},
+        {"護衛戦", "剣士", 7, "護衛戦 剣士 7 0 0"},
+        {"防衛戦", "", 8, "防衛戦  8 0 0"},
+        {"防衛戦", "", -1, "防衛戦  0 0 0"},
+        {"制圧戦", "", -1, "制圧戦  0 5 1"},
+        {"謎の戦", "", 3, "謎の戦  0 0 0"},
+    };
+    for (const auto& c : cases) {
+        set.victoryTerms = CCommand(c.terms);
+        if (*c.target) set.victoryTerms.AddStringParam("target", c.target);
+        if (c.turn >= 0) set.victoryTerms.AddIntParam("turn", c.turn);
+        auto strip = [](std::string text) { return text.size() >= 2 ? text.substr(1, text.size() - 2) : text; };
+        const std::string got = strip(Eval("Battle_GetTermsWin()")) + " " + strip(Eval("Battle_GetTermsTarget()")) + " " +
+                                Eval("Battle_GetTermsTurn()") + " " + Eval("Battle_GetTermsX()") + " " +
+                                Eval("Battle_GetTermsY()");
+        EXPECT_EQ(got, c.want) << EngineTextToNative(c.terms);
+    }
+    // A target without a piece is the terms reader's fault.
+    set.victoryTerms = CCommand("撃破戦");
+    set.victoryTerms.AddStringParam("target", "旅人");
+    EXPECT_EQ(BoxCodes([&] { (void)Eval("Battle_GetTermsTarget()"); }), "40223-3365");
+    EXPECT_EQ(Eval("Battle_GetTermsWin()"), "\"撃破戦\"");
+}
+
+// Σ now ÷ Σ max over a side, on and off the field, in 64 bits.
+TEST_F(BattleBuiltinFamiliesTest, CountryPowerRateSumsWide) {
+    Fight();
+    for (const char* id : {"P剣士", "P弓兵", "P騎兵"}) Battle().GetPiece(id).powerMax = 100;
+    Battle().GetPiece("P剣士").powerNow = 30;
+    Battle().GetPiece("P弓兵").powerNow = 70;
+    Battle().GetPiece("P騎兵").powerNow = 50;
+    EXPECT_EQ(Eval("Battle_GetCountryPowerRate(true)"), "float 0.500000");
+    for (int i = 0; i < 25; ++i) {
+        CBattlePiece* piece = Battle().CreatePiece("W" + std::to_string(i), "騎兵", true, -1, -1, true);
+        ASSERT_NE(piece, nullptr);
+        piece->powerMax = piece->powerNow = 99999999;
+    }
+    for (const char* id : {"P剣士", "P弓兵", "P騎兵"}) Battle().GetPiece(id).powerNow = 100;
+    EXPECT_EQ(Eval("Battle_GetCountryPowerRate(true)"), "float 1.000000");
+    for (CBattlePiece* piece : Battle().GetPieceList()) {
+        if (!piece->side) piece->powerMax = piece->powerNow = 0;
+    }
+    EXPECT_EQ(Eval("Battle_GetCountryPowerRate(false)"), "float 0.000000");
+}
+
+// In another game scene only the game module's four stand-ins answer.
+TEST_F(BattleBuiltinFamiliesTest, OutsideTheBattleFourNamesAnswerConstants) {
+    RegisterBattleBuiltins();
+    CGameScene* scene = new CGameScene(Script("Plain.txt", "method Main() { }\n"), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    CScriptEnvironment environment(scene, scene);
+    for (const auto& [text, want] : std::vector<std::pair<std::string, std::string>>{
+             {"Battle_IsPiecePlayer(\"P雑兵\")", "true"},
+             {"Battle_GetFieldPieceX(\"P雑兵\")", "0"},
+             {"Battle_GetFieldPieceY(\"\")", "0"},
+             {"Battle_IsFieldOnPiece(\"P剣士\")", "false"}}) {
+        const CExpression expression = CompileExpressionText(environment, text, false);
+        ASSERT_FALSE(expression.IsEmpty()) << text;
+        EXPECT_EQ(DescribeBattleValue(EvaluateExpression(environment, expression)), want);
+    }
+    EXPECT_TRUE(CompileExpressionText(environment, "Battle_GetTurn()", false).IsEmpty());
 }
 
 } // namespace
