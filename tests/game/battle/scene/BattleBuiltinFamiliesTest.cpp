@@ -4,6 +4,8 @@
 #include "game/battle/scene/BattleModule.h"
 #include "game/battle/scene/BattleTerms.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/defs/DefinitionHandlers.h"
+#include "game/defs/DefinitionReader.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/value/ScriptContainers.h"
 
@@ -600,6 +602,56 @@ TEST_F(BattleBuiltinFamiliesTest, OutsideTheBattleFourNamesAnswerConstants) {
         EXPECT_EQ(DescribeBattleValue(EvaluateExpression(environment, expression)), want);
     }
     EXPECT_TRUE(CompileExpressionText(environment, "Battle_GetTurn()", false).IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class CBattleVoiceUnits : public CVoiceUnitTable {
+public:
+    bool HasVoiceUnit(const std::string& id) const override { return id == "声A"; }
+};
+
+// Voices of battle situations (10..19) compile their conditions with the
+// battle's names in front of the reader's; the situation before them
+// compiles against the reader's names alone.
+TEST_F(BattleBuiltinFamiliesTest, BattleConditionsOfDefinitionsCompile) {
+    InstallBattleFunctionSource();
+    CBattleVoiceUnits units;
+    SetVoiceUnitTable(&units);
+    CGameScene* scene = new CGameScene(Script("Plain.txt", "method Main() { }\n"), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    DefinitionLoadContext context;
+    context.database = &data.definitions;
+    context.sceneFunctions = scene;
+    auto read = [&](const char* situation, const char* condition) {
+        data.definitions.voiceSets.erase("A");
+        WriteNative("ZELGame\\Define\\Voice.txt",
+                    WithCrLf(std::string("voice_set id = \"A\", config = \"声A\" {\n  voice 種類 = \"") + situation +
+                             "\", 条件 = \"" + condition + "\"\n}\n"));
+        return BoxCodes([&] {
+            ReadDefinitionFile(data.definitions, CPath("ZELGame\\Define\\Voice.txt"), context, OnVoiceSetEntry);
+        });
+    };
+    EXPECT_EQ(read("戦闘ターン開始", "Battle_GetTurn() > 1 && Battle_IsTurnPlayer()"), "ok");
+    EXPECT_EQ(read("戦闘ターン開始", "Battle_GetTurn() > 1 && GetConfig_SEVolume() == GetConfig_SEVolume()"), "ok");
+    // Situation 9, the last before the battle's: the reader's names only.
+    EXPECT_EQ(read("戦闘全軍前進", "Battle_GetTurn() > 1"), "40047-114");
+    EXPECT_EQ(read("戦闘全軍前進", "GetConfig_SEVolume() == GetConfig_SEVolume()"), "ok");
+    EXPECT_EQ(read("戦闘英雄選択", "Battle_GetTurn() > 1"), "ok");
+    // Evaluated in the battle, the compiled condition reads the battle.
+    ASSERT_EQ(read("戦闘ターン開始", "Battle_GetTurn() == 1 && !Battle_IsTurnPlayer()"), "ok");
+    const CExpression condition = data.definitions.GetVoiceSet("A").voices.back()->condition;
+    SetVoiceUnitTable(nullptr);
+    SetBattleFunctionSource(nullptr);
+    manager.Stop();
+    Fight();
+    CBattleTestAccess::SetActing(Battle(), "P雑兵");
+    CScriptEnvironment environment(m_scene, m_scene);
+    CVariant holds;
+    condition.Evaluate(holds, environment);
+    EXPECT_EQ(DescribeBattleValue(holds), "true");
 }
 
 } // namespace
