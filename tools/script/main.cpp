@@ -46,6 +46,7 @@
 #include "core/ErrorCause.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -139,6 +140,12 @@ public:
 
 private:
     CVariant m_systemResult;
+};
+
+// The bare host of a battle script: the battle's built-ins before the game's.
+class CBareBattleHost : public CBareGameHost {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetBattleModule(); }
 };
 
 // The bare host of the story stage's support script: the story node's
@@ -349,6 +356,7 @@ void PrintUsage(FILE* out) {
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
                  "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
+                 "  --battle-script  SCRIPT is a battle's: it also knows the battle's built-ins (with --game)\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
                  "  --seed N       with --battle: the battle's seed (default 0)\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
@@ -388,6 +396,7 @@ int main(int argc, char** argv) {
     bool check = false;
     bool adventure = false;
     bool support = false;
+    bool battleScript = false;
     std::string dumpFile;
     CStageRunOptions options;
     CEventRunOptions eventOptions;
@@ -416,6 +425,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--adv") {
             adventure = true;
+            continue;
+        }
+        if (arg == "--battle-script") {
+            battleScript = options.game = true;
             continue;
         }
         if (arg == "--adv-support") {
@@ -508,6 +521,7 @@ int main(int argc, char** argv) {
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
         if (options.game || adventure) RegisterGameModule();
+        if (battleScript) RegisterBattleBuiltins();
         if (adventure) {
             CBareGameHost game;
             return CheckAdventureScript(positional[1], dumpFile, game);
@@ -516,7 +530,12 @@ int main(int argc, char** argv) {
             CBareHost bare;
             CBareGameHost game;
             CBareSupportHost supportHost;
-            return RunReporting(support ? supportHost : options.game ? game : bare, positional[1], limitMinutes, check);
+            CBareBattleHost battle;
+            CBareHost& host = support ? static_cast<CBareHost&>(supportHost)
+                                    : battleScript ? static_cast<CBareHost&>(battle)
+                                    : options.game ? static_cast<CBareHost&>(game)
+                                                   : static_cast<CBareHost&>(bare);
+            return RunReporting(host, positional[1], limitMinutes, check);
         }
         std::string path = positional[1];
         for (char& c : path) {
