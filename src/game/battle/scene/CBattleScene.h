@@ -213,8 +213,10 @@ protected:
 
 private:
     void SendToPath(const std::string& path, const CCommand& command);
-    bool CallFormula(const std::string& name, const std::vector<CVariant>& arguments, CVariant& result);
-    CVariant PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly);
+    bool CallFormula(const std::string& name, std::vector<CVariant> arguments, CVariant& result);
+    // A piece as the formulas see it, kept in `slot` (0 attacker, 1 target,
+    // 2 healer) and changed in place from call to call.
+    const CVariant& PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly, size_t slot);
     void AwardMedal(const std::string& id);
     PieceStats* StatsOf(const CBattlePiece& piece);
     void ApplyAttackEffect(const CCommand& effect);
@@ -264,6 +266,9 @@ private:
     CRandom m_orderRandom;
     std::map<std::string, ReservedAction> m_reserved;
     bool m_autoStart = false;
+    // The formulas' piece values and the class each was made from.
+    CVariant m_pieceValues[3];
+    const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
 };
 
 // The program's battle scenes (InstallBattleScenes installs one).
