@@ -167,6 +167,20 @@ TEST_F(BattleBuiltinFamiliesTest, PowerAndParameters) {
         {"Battle_PieceAttackSet(\"\", 1)", "box 40035-468"},
         {"Battle_PiecePowerNowSet(\"P剣士\", 1.5)", "refused"},
     });
+    // Rates of ±1e300 saturate, then clamp.
+    const std::string huge = "1" + std::string(300, '0') + ".0";
+    const std::string hostile[][2] = {
+        {"Battle_PiecePowerMaxMultiply(\"P剣士\", " + huge + ")", "99999999"},
+        {"Battle_PiecePowerNowMultiply(\"P剣士\", " + huge + ")", "99999999"},
+        {"Battle_PiecePowerNowMultiply(\"P剣士\", -" + huge + ")", "0"},
+        {"Battle_PiecePowerMaxMultiply(\"P剣士\", -" + huge + ")", "0"},
+    };
+    for (const auto& [call, want] : hostile) {
+        EXPECT_EQ(Eval(call), "void") << call.substr(0, 40);
+        EXPECT_EQ(Eval(call.find("Max") != std::string::npos ? "Battle_GetPiecePowerMax(\"P剣士\")"
+                                                             : "Battle_GetPiecePowerNow(\"P剣士\")"),
+                  want);
+    }
 }
 
 TEST_F(BattleBuiltinFamiliesTest, TechsAbilitiesAndStates) {
