@@ -7,6 +7,7 @@
 #include "script/runtime/BuiltinRegistry.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <map>
 #include <memory>
 
@@ -36,7 +37,10 @@ public:
     // The battle's built-ins look at the battle only, never at the script.
     bool ReadsScript() const override { return false; }
     void Call(CVariant& result, CScriptHost& host, CDecor*, const std::vector<CVariant>& arguments) const override {
-        auto* scene = dynamic_cast<CBattleScene*>(&host);
+        // The scene itself is the usual caller: its exact type is a cheaper
+        // test than a cast through the hierarchy.
+        auto* scene = typeid(host) == typeid(CBattleScene) ? static_cast<CBattleScene*>(&host)
+                                                           : dynamic_cast<CBattleScene*>(&host);
         if (!scene) BattleBuiltinFault(60, "a battle built-in was called outside the battle");
         result.SetVoid();
         CBattleCall call{result, *scene, arguments};
