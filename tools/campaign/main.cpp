@@ -34,6 +34,7 @@
 #include "core/NativePath.h"
 #include "core/SjisString.h"
 #include "core/Timing.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/CShareCollection.h"
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
     int turnNumber = 0;
     std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
+        // The battle conditions and the voice sets of the definitions.
+        InstallDefinitionSources();
         (void)database.LoadAll(0, &progress, nullptr);
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         share.definitions = &database;

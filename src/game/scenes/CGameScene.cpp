@@ -8,6 +8,7 @@
 #include "core/PathText.h"
 #include "decor/CDecor.h"
 #include "engine/CStageManager.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"
@@ -64,6 +65,7 @@ void LoadGameData(CScriptHost& scene) {
     s_data = std::make_unique<CGameDataStore>();
     // Voice sets of the definition files name the story's voice units.
     SetVoiceUnitTable(&s_data->story.voices);
+    LoadStoryVoices(s_data->story);
     (void)s_data->definitions.LoadAll(0, &scene.GetFunctionProvider(), &scene.GetVariableProvider());
     s_data->GetCollection().definitions = &s_data->definitions;
     s_data->GetPlay().NewGame(s_data->definitions, s_data->GetCollection());
