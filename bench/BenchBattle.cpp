@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         const char* peer;
-    } pairs[] = {{"BM_TotalThink", "reference"}, {"BM_AttackEffects", "lua"}};
+    } pairs[] = {{"BM_TotalThink", "reference"}, {"BM_AttackEffects", "lua"}, {"BM_BattleCalls", "lua"}};
     for (const auto& pair : pairs) {
         const auto ours = reporter.times.find(std::string(pair.name) + "/ours");
         const auto peer = reporter.times.find(std::string(pair.name) + "/" + pair.peer);

@@ -3,6 +3,10 @@
 // formula to their end and applies the outcome. "lua" runs the same two
 // formulas in Lua 5.4 by lua_pcall, the pieces' fields as tables. The
 // ratio is printed.
+//
+// 100,000 rounds of three battle built-ins (a piece's power, a cell's
+// piece, a side's brave) from a loop of the battle script; "lua" runs the
+// same loop in Lua 5.4 over C functions reading the same model.
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "core/SjisString.h"
@@ -51,6 +55,16 @@ const char* const kFormulas =
     "  if ($damage > 0) { return 1; }\r\n"
     "  return 0;\r\n"
     "}\r\n"
+    "int $g_sum = 0;\r\n"
+    "string $g_cell = \"\";\r\n"
+    "method BattleCalls() {\r\n"
+    "  int $i = 0;\r\n"
+    "  while ($i < 100000) {\r\n"
+    "    operate $g_sum += Battle_GetPiecePowerNow(\"P剣士\") + Battle_GetBrave(true);\r\n"
+    "    operate $g_cell = Battle_GetFieldPiece(1, 1);\r\n"
+    "    operate $i++;\r\n"
+    "  }\r\n"
+    "}\r\n"
     "method Main() { }\r\n";
 
 const char* const kLuaFormulas = R"(
@@ -66,6 +80,15 @@ function attack_result(tech, a, d, attribute, option)
   r.offence_accumlate_hate = r.damage // 20
   r.defense_volatile_hate = r.damage // 10
   return r
+end
+sum = 0
+function battle_calls()
+  local i = 0
+  while i < 100000 do
+    sum = sum + power_now("P剣士") + get_brave(true)
+    cell = field_piece(1, 1)
+    i = i + 1
+  end
 end
 function brave(damage)
   if damage >= 300 then return 3 end
@@ -226,7 +249,66 @@ void BM_AttackEffects_lua(benchmark::State& state) {
     lua_close(lua);
     state.counters["effects"] = kEffects;
 }
+constexpr int kCallRounds = 100000; // as the loops of both scripts run
+
+void BM_BattleCalls_ours(benchmark::State& state) {
+    CSceneWorld world;
+    CBattleScene& scene = *world.scene;
+    for (auto _ : state) {
+        if (!scene.CallSceneFunctionNowByName("BattleCalls")) {
+            state.SkipWithError("the loop did not run");
+            break;
+        }
+    }
+    state.counters["calls"] = 3.0 * kCallRounds;
+}
+
+// The C functions Lua calls: the same model, the same answers.
+CBattle* g_luaBattle = nullptr;
+
+int LuaPowerNow(lua_State* lua) {
+    lua_pushinteger(lua, g_luaBattle->GetPiece(luaL_checkstring(lua, 1)).powerNow);
+    return 1;
+}
+int LuaFieldPiece(lua_State* lua) {
+    const CFieldCell& cell = g_luaBattle->GetFieldCell(static_cast<int32_t>(luaL_checkinteger(lua, 1)),
+                                                       static_cast<int32_t>(luaL_checkinteger(lua, 2)));
+    lua_pushlstring(lua, cell.occupant.data(), cell.occupant.size());
+    return 1;
+}
+int LuaBrave(lua_State* lua) {
+    lua_pushinteger(lua, g_luaBattle->GetSide(lua_toboolean(lua, 1) != 0).brave);
+    return 1;
+}
+
+void BM_BattleCalls_lua(benchmark::State& state) {
+    CSceneWorld world;
+    g_luaBattle = &world.scene->GetBattle();
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    lua_register(lua, "power_now", LuaPowerNow);
+    lua_register(lua, "field_piece", LuaFieldPiece);
+    lua_register(lua, "get_brave", LuaBrave);
+    if (luaL_dostring(lua, kLuaFormulas) != 0) state.SkipWithError(lua_tostring(lua, -1));
+    int64_t sum = 0;
+    for (auto _ : state) {
+        lua_getglobal(lua, "battle_calls");
+        if (lua_pcall(lua, 0, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        lua_getglobal(lua, "sum");
+        sum = lua_tointeger(lua, -1);
+        lua_pop(lua, 1);
+    }
+    benchmark::DoNotOptimize(sum);
+    lua_close(lua);
+    g_luaBattle = nullptr;
+    state.counters["calls"] = 3.0 * kCallRounds;
+}
 } // namespace
 
+BENCHMARK(BM_BattleCalls_ours)->Name("BM_BattleCalls/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleCalls_lua)->Name("BM_BattleCalls/lua")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttackEffects_ours)->Name("BM_AttackEffects/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttackEffects_lua)->Name("BM_AttackEffects/lua")->Unit(benchmark::kMillisecond);

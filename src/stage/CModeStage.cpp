@@ -101,6 +101,23 @@ bool CModeStage::CallSceneFunctionWithResult(const CCommand& call, CVariant& res
     return true;
 }
 
+bool CModeStage::CallSceneFunctionWithArguments(const std::string& name, std::vector<CVariant>& arguments,
+                                                CVariant& result) {
+    const CPath& path = GetScriptPath();
+    CScriptProgram* program = GetProgramTable().Find(path);
+    if (!program) Fault(340);
+    const CCodeBlock* function = program->GlobalClass().FindFunction(name);
+    if (!function) function = program->GlobalClass().FindMethod(name);
+    if (!function) return false;
+    const auto& parameters = function->GetParameters();
+    if (arguments.size() > parameters.size()) arguments.resize(parameters.size());
+    for (size_t i = arguments.size(); i < parameters.size(); ++i) arguments.push_back(parameters[i]->variable.GetValue());
+    CTemporaryScope scope(GetScopeChain());
+    GetScopeChain().PushProgram(path, &GetLocalScopes(), *program);
+    CallFunctionTaking(*function, result, *this, arguments.data(), arguments.size());
+    return true;
+}
+
 bool CModeStage::CallSceneFunctionForInt(const CCommand& call, int32_t& result) {
     CVariant value;
     if (!CallSceneFunctionWithResult(call, value)) return false;

@@ -55,6 +55,9 @@ public:
     bool IsTransitionDone() override;
     // Runs a function of the scene's script to its end and takes its result.
     bool CallSceneFunctionWithResult(const CCommand& call, CVariant& result);
+    // The same with the arguments in the function's parameter order (those
+    // missing at the end take their defaults); the list is used up.
+    bool CallSceneFunctionWithArguments(const std::string& name, std::vector<CVariant>& arguments, CVariant& result);
     bool CallSceneFunctionForInt(const CCommand& call, int32_t& result);
 
     // Notices the return of a transition function (see m_transitionDepth).

@@ -37,6 +37,7 @@
 #include "core/NativePath.h"
 #include "core/SjisString.h"
 #include "core/Timing.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CPlayRecord.h"
 #include "game/campaign/CShareCollection.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
     int turnNumber = 0;
     std::vector<std::unique_ptr<CPlayRecord>> caught;
     try {
+        // The battle conditions and the voice sets of the definitions.
+        InstallDefinitionSources();
         (void)database.LoadAll(0, &progress, nullptr);
         if (!slots.empty()) return WriteSlotsPage(slots, database, page) == 0 ? 0 : 3;
         if (!dump.empty()) return DumpPlayFile(dump, database);

@@ -18,6 +18,7 @@
 #include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "game/battle/BattleDefinitionCheck.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/CResourceClassRegistry.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
         LoadFilePathRegistry(story, nullptr, nullptr);
         // Voice sets of the definition files name the story's voice units.
         SetVoiceUnitTable(&story.voices);
+        // The conditions chosen during battles call the battle built-ins.
+        InstallBattleFunctionSource();
         const CFileDefinitions& rows = story.files;
         classes.LoadAll(rows.Get(CFileDefinitions::kResourceBack), rows.Get(CFileDefinitions::kResourceChar),
                         rows.Get(CFileDefinitions::kResourceFace), rows.Get(CFileDefinitions::kResourceSprite), nullptr);

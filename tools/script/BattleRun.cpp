@@ -2,6 +2,7 @@
 
 #include "core/SjisString.h"
 #include "game/api/GameDataContext.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/battle/scene/CBattleScene.h"
 #include "game/campaign/CPlayData.h"
 #include "game/scenes/BattleSetFill.h"
@@ -60,6 +61,9 @@ public:
         g_reported = false;
         PushScene(battle);
     }
+    // The script is the battle's: the caller compiles it too (it never runs
+    // it), so it knows the battle's names.
+    const CModuleMap* GetSceneModule() const override { return &GetBattleModule(); }
     void OnChildResult(const std::string& result) override {
         PrintOutcome("returned \"" + result + "\"");
         ReturnToCaller(std::string());

@@ -49,6 +49,7 @@
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/scenes/gallery/GalleryInstall.h"
 #include "game/scenes/gallery/GalleryModule.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
 #include "game/scenes/GameScenes.h"
@@ -143,6 +144,12 @@ public:
 
 private:
     CVariant m_systemResult;
+};
+
+// The bare host of a battle script: the battle's built-ins before the game's.
+class CBareBattleHost : public CBareGameHost {
+public:
+    const CModuleMap* GetModuleMap() const override { return &GetBattleModule(); }
 };
 
 // The bare host of the story stage's support script: the story node's
@@ -361,6 +368,7 @@ void PrintUsage(FILE* out) {
                  "  --input FILE   keys and clicks to post, one \"FRAME kind ...\" a line\n"
                  "  --call METHOD  run METHOD as a plain stage instead of Main as the title\n"
                  "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
+                 "  --battle-script  SCRIPT is a battle's: it also knows the battle's built-ins (with --game)\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
                  "  --seed N       with --battle: the battle's seed (default 0)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
@@ -403,6 +411,7 @@ int main(int argc, char** argv) {
     bool check = false;
     bool adventure = false;
     bool support = false;
+    bool battleScript = false;
     std::string dumpFile;
     std::string flow;
     CStageRunOptions options;
@@ -432,6 +441,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--adv") {
             adventure = true;
+            continue;
+        }
+        if (arg == "--battle-script") {
+            battleScript = options.game = true;
             continue;
         }
         if (arg == "--adv-support") {
@@ -531,6 +544,7 @@ int main(int argc, char** argv) {
         CPrintingSink sink;
         SetDiagnosticSink(&sink);
         if (options.game || adventure) RegisterGameModule();
+        if (battleScript) RegisterBattleBuiltins();
         if (adventure) {
             CBareGameHost game;
             return CheckAdventureScript(positional[1], dumpFile, game);
@@ -545,11 +559,16 @@ int main(int argc, char** argv) {
             CBareGameHost game;
             CBareSupportHost supportHost;
             CBareGalleryHost galleryHost;
+            CBareBattleHost battle;
             std::string name = positional[1];
             for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const bool gallery = options.game && name == "zelsysmain/script/gallery.txt";
-            return RunReporting(support ? supportHost : gallery ? galleryHost : options.game ? game : bare, positional[1],
-                                limitMinutes, check);
+            CBareHost& host = support        ? static_cast<CBareHost&>(supportHost)
+                              : gallery      ? static_cast<CBareHost&>(galleryHost)
+                              : battleScript ? static_cast<CBareHost&>(battle)
+                              : options.game ? static_cast<CBareHost&>(game)
+                                             : static_cast<CBareHost&>(bare);
+            return RunReporting(host, positional[1], limitMinutes, check);
         }
         std::string path = positional[1];
         for (char& c : path) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDefinitionDatabase;
@@ -135,7 +136,8 @@ public:
     int32_t CountStatesByClass(const std::string& pieceId, int block, const std::string& className, int32_t level);
     bool IsStateFromItem(const CBattleStateEntry& entry, const std::string& effectName) const;
     bool HasTrait(const std::string& pieceId, const std::string& kind, bool keep);
-    bool HasTrait(CBattlePiece& piece, const std::string& kind, bool keep);
+    // (A view: the effects ask for literal kinds many times an attack.)
+    bool HasTrait(CBattlePiece& piece, std::string_view kind, bool keep);
     std::string GetTraitSource(const std::string& pieceId, const std::string& kind);
     void CountDownStates(const std::string& pieceId, bool suppress);
     void ApplyPanelState(const std::string& pieceId);

@@ -9,6 +9,7 @@
 #include "core/PathText.h"
 #include "decor/CDecor.h"
 #include "engine/CStageManager.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/api/GameDataStore.h"
 #include "game/api/GameModule.h"

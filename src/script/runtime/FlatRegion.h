@@ -51,6 +51,11 @@ constexpr int32_t kFlatText = 8;
 // A bound variable of any type that the region only passes to built-ins:
 // the register carries nothing, the call reads the variable.
 constexpr int32_t kFlatArgument = 16;
+// A built-in's string answer, kept by the region's calls until the next
+// call of the same built-in: the register holds the call's index. Only a
+// store into a string variable takes it; anything else leaves the
+// instruction to the tree.
+constexpr int32_t kFlatAnswer = 32;
 
 // One operation of a region's program.
 enum class EFlatOp : uint8_t {

@@ -137,6 +137,7 @@ inline bool Compare(EFlatOp op, const CFlatValue& a, const CFlatValue& b, bool& 
 struct CNoBuiltins {
     bool Builtin(int32_t, const CFlatValue*, CFlatValue&) { return false; }
     bool Method(int32_t, const CFlatValue*) { return false; }
+    const CVariant* Answer(int32_t) const { return nullptr; }
 };
 
 // Runs one instruction's operations; false (with no bound register or
@@ -213,9 +214,15 @@ bool RunOps(const CFlatOp* op, const CFlatOp* end, CFlatValue* regs, CBound* bou
             // A string takes a share of the source's text, as the tree's
             // assignment does: the first append to either side copies it.
             if (D().tag != kFlatString) return false;
-            if (A().tag == kFlatString) *bound[op->dst].place = *bound[op->a].place;
-            else if (A().tag == kFlatText) *bound[op->dst].place = texts[A().value];
-            else return false;
+            if (A().tag == kFlatString) {
+                *bound[op->dst].place = *bound[op->a].place;
+            } else if (A().tag == kFlatText) {
+                *bound[op->dst].place = texts[A().value];
+            } else if (const CVariant* answer = A().tag == kFlatAnswer ? caller.Answer(A().value) : nullptr) {
+                *bound[op->dst].place = *answer;
+            } else {
+                return false;
+            }
             break;
         case EFlatOp::kAddTo:
             if (!AddTo(op->dst, op->a, regs, bound, texts)) return false;
@@ -399,6 +406,9 @@ struct CRegionCalls {
     // A built-in that changes something was reached: the tree runs it, and
     // the region is not tried again while the frame stays in it.
     bool declined = false;
+    // The string answers of the module built-ins, by call (null: none kept).
+    CVariant* answers = nullptr;
+    const CVariant* Answer(int32_t index) const { return answers ? &answers[index] : nullptr; }
     bool Call(int32_t, const CFlatValue*, CFlatValue&) { return false; }
     // A method call whose every instruction (the call's own and each of the
     // body's) is counted before the limit; the usual run counts and reports
@@ -453,9 +463,16 @@ struct CRegionCalls {
                                            &builtin.callee->GetVariableProvider());
             builtin.core->Call(answer, &environment, *values);
         }
-        if (answer.GetCode() == kTypeInt) result = Int(answer.GetInt());
-        else if (answer.GetCode() == kTypeBool) result = Bool(answer.GetBool());
-        else return false;
+        if (answer.GetCode() == kTypeInt) {
+            result = Int(answer.GetInt());
+        } else if (answer.GetCode() == kTypeBool) {
+            result = Bool(answer.GetBool());
+        } else if (answer.GetCode() == kTypeString && answers && builtin.function) {
+            answers[index] = std::move(answer);
+            result = {index, kFlatAnswer};
+        } else {
+            return false;
+        }
         return true;
     }
 };
@@ -592,6 +609,8 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     CFlatValue stored[kFlatMaxBindings];
     for (size_t i = 0; i < bindings; ++i) stored[i] = regs[i];
     CRegionCalls calls{region, builtins, methods, bound, stored, frame};
+    CVariant answers[kFlatMaxBuiltins];
+    calls.answers = answers;
     std::optional<CArgumentLoan> loan;
     for (const CFlatBuiltinCall& call : region.builtins) {
         if (!call.arguments.empty() && !loan) calls.arguments = &loan.emplace().Values();

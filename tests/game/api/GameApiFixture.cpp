@@ -3,6 +3,7 @@
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
 #include "core/Timing.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -50,6 +51,7 @@ void CGameApiTest::SetUp() {
     if (!s_database) {
         SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
         s_database = new CDefinitionDatabase();
+        InstallDefinitionSources();
         // The conditions call the game built-ins.
         ASSERT_EQ(s_database->LoadAll(0, &m_host, nullptr), 0);
     }

@@ -222,7 +222,11 @@ TEST_F(ProgressTest, SpotConditionsAgainstAReference) {
 TEST_F(ProgressTest, StoryConditionsAgainstTheModel) {
     std::vector<const CExpression*> conditions;
     for (const std::string& id : SampleMissions()) conditions.push_back(&s_database->GetMission(id).condition);
-    for (const auto& [id, event] : s_database->events) conditions.push_back(&event->condition);
+    // An event chosen during battles asks the battle too: it is evaluated
+    // in the battle, not on the campaign's turns.
+    for (const auto& [id, event] : s_database->events) {
+        if (!EventTiming::IsBattle(event->timing)) conditions.push_back(&event->condition);
+    }
     for (const auto& [id, episode] : s_database->episodes) {
         conditions.push_back(&episode->startCondition);
         conditions.push_back(&episode->clearCondition);

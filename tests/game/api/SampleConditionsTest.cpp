@@ -5,11 +5,38 @@
 
 #include "core/NativePath.h"
 #include "game/defs/BonusDefinition.h"
+#include "game/defs/ChainedFunctions.h"
+#include "support/ProgressFunctions.h"
 #include "script/runtime/CScriptEnvironment.h"
 
 #include <functional>
 
 namespace {
+// The two battle built-ins the sample's battle conditions ask, answered as
+// on the player's first turn, by either call form.
+class CFirstTurnBattle : public CTestFunctionsBase {
+public:
+    bool HasFunction(const CQualifiedName& name) override { return name.qualifier.empty() && Known(name.name); }
+    void GetFunctionType(CTypeInfo& result, const CQualifiedName& name, const std::vector<CTypeInfo>& types) override {
+        GetBuiltinType(result, name.name, types);
+    }
+    void CallFunction(CVariant& result, const CFunctionRef& call) override { Answer(result, call.name); }
+    bool HasBuiltin(const std::string& name) override { return Known(name); }
+    void GetBuiltinType(CTypeInfo& result, const std::string& name, const std::vector<CTypeInfo>& types) override {
+        result = !types.empty() ? CTypeInfo()
+                 : name == "Battle_GetTurn" ? CTypeInfo(kTypeInt)
+                                            : CTypeInfo(kTypeBool);
+    }
+    void CallBuiltin(CVariant& result, const CFunctionRef& call, CDecor*) override { Answer(result, call.name); }
+
+private:
+    static bool Known(const std::string& name) { return name == "Battle_GetTurn" || name == "Battle_IsTurnPlayer"; }
+    static void Answer(CVariant& result, const std::string& name) {
+        if (name == "Battle_GetTurn") result.SetInt(1);
+        else result.SetBool(true);
+    }
+};
+
 class CSampleConditionsTest : public CGameApiTest {
 protected:
     // Calls `visit` with every condition of the sample and a name for it.
@@ -45,7 +72,10 @@ TEST_F(CSampleConditionsTest, EveryConditionGivesABool) {
     int evaluated = 0;
     VisitConditions([&](const std::string& name, const CExpression& condition) {
         if (condition.IsEmpty()) return;
-        CScriptEnvironment environment(&m_host, &m_host);
+        // The conditions chosen during battles ask the battle as well.
+        CFirstTurnBattle battle;
+        CChainedFunctions functions(&battle, &m_host);
+        CScriptEnvironment environment(&functions, &m_host);
         CVariant value;
         CMessageBoxScript boxes;
         std::string escaped;

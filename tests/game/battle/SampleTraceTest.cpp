@@ -8,6 +8,7 @@
 #include "core/NativePath.h"
 #include "core/Timing.h"
 #include "game/battle/BattleControls.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/ProgressDeclarations.h"
 #include "script/compiler/ScriptCompiler.h"
@@ -147,6 +148,7 @@ TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
     SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
     CDefinitionDatabase database;
     CProgressDeclarations progress;
+    InstallDefinitionSources();
     ASSERT_EQ(database.LoadAll(0, &progress, nullptr), 0);
     CShareCollection share;
     share.definitions = &database;

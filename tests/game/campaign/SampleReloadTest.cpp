@@ -6,6 +6,7 @@
 
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/PlayProgress.h"
 #include "game/defs/CityReload.h"
 #include "game/defs/UnitReload.h"
@@ -24,6 +25,7 @@ protected:
         SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
         InstallScriptCompiler();
         SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+        InstallDefinitionSources();
         ASSERT_EQ(m_database.LoadAll(0, &m_progress, nullptr), 0);
         m_share.definitions = &m_database;
         m_play.NewGame(m_database, m_share);

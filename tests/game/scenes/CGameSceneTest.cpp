@@ -10,6 +10,7 @@
 #include "game/api/GameDataStore.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/api/GameModule.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CMovieScene.h"
 #include "game/scenes/GameScenes.h"
@@ -259,6 +260,8 @@ TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
     ASSERT_NE(source, nullptr);
     SetBaseFolder(NativeTextToEngine(std::string(source) + "/data") + "\\");
     SetGameDataContext(nullptr);
+    // The battle conditions of the definitions call the battle built-ins.
+    InstallBattleFunctionSource();
     CMessageBoxScript boxes;
     CPlayData* play = nullptr;
     {

@@ -7,6 +7,7 @@
 #include "engine/UserFolders.h"
 #include "platform/PlatformProcess.h"
 #include "game/campaign/PlayArchive.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/campaign/PlayDump.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/UserDataBoot.h"
@@ -75,8 +76,10 @@ protected:
         for (int32_t id : {1, 2}) SetFolderEntry(id, FolderKind::kCustom, folder);
         ASSERT_EQ(SelectUserFolderKind("ZELShare.dat", "Quenmarch"), 0);
         ASSERT_TRUE(CreateUserDataFolder(GetShareDataFolder()));
-        // The scene only lends its built-ins and variables to the load.
+        // The scene only lends its built-ins and variables to the load; the
+        // battle conditions of the definitions call the battle built-ins.
         CGameScene::SetDataHooks([](CScriptHost&) {}, nullptr);
+        InstallBattleFunctionSource();
         m_scene = std::make_unique<CGameScene>(CPath(), CCommand("Main"));
         SetLocalTimeHook(&FixedSaveTime);
     }

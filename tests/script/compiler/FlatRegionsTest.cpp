@@ -500,9 +500,27 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             result.SetInt(static_cast<int32_t>(a[0].GetString().size() + a[1].GetString().size()));
         },
         false);
+    // A text per number: "n" and its digits (its calls counted).
+    static int s_labels = 0;
+    add("Label", CheckCodes<kTypeString, kTypeInt>,
+        [](CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) {
+            ++s_labels;
+            result.SetString("n" + std::to_string(a[0].GetInt()));
+        },
+        false, CTableFunction::EReads::kNothing);
     m_modules = &modules;
 
     const CPinnedCase cases[] = {
+        {"a built-in's text stored in a string variable",
+         "method Main() { int $s = 0; string $w = \"\";\n"
+         "  for (int $i = 0; $i < 40; $i++) { operate $w = Label($i); operate $s += $i; }\n"
+         "  Trace(text = String($s) + \" \" + $w); }",
+         100, "0:780 n39", nullptr},
+        {"a built-in's text used otherwise is the tree's to use",
+         "method Main() { int $s = 0;\n"
+         "  for (int $i = 0; $i < 20; $i++) { if (Label($i) == \"n3\") { operate $s += 100; } operate $s++; }\n"
+         "  Trace(text = String($s)); }",
+         0, "0:120", nullptr},
         {"calls with arguments, in conditions and nested",
          "method Main() { int $s = 0; int $e = 0;\n"
          "  for (int $i = 0; $i < 100; $i++) {\n"
@@ -563,7 +581,11 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
     for (const CPinnedCase& c : cases) {
         SCOPED_TRACE(c.what);
         s_counted = 0;
+        s_labels = 0;
         const CRun on = ComparePinned(c, {"s", "i"});
+        // A text stored flat is the answer of the one call, not of a
+        // second the tree would make.
+        if (std::string(c.what) == "a built-in's text stored in a string variable") EXPECT_EQ(s_labels, 80);
         if (std::string(c.text).find("Counted") != std::string::npos) {
             // Both ways called it once per turn; the region gave up at its
             // first call.

@@ -91,6 +91,11 @@ CPath FindFilePathIndex();
 // data and play record reset from them, when given), the voices and the six
 // tables. Every fault is a box naming file and line.
 void LoadFilePathRegistry(CFilePathRegistry& registry, CShareData* share, CPlayRecord* play);
+// Reads the index and the voice file alone into `registry`, for a load of
+// the definition files without the rest of the story (their voice sets name
+// the story's voice units). A folder whose index cannot be opened leaves
+// the voices empty; every other fault is the file's box.
+void LoadStoryVoices(CFilePathRegistry& registry);
 // Empties the three scopes and reads the Data file into them.
 void LoadVariableScopes(CFilePathRegistry& registry, const CPath& path);
 // Keeps the references, empties the galleries and reads the five gallery

@@ -130,6 +130,17 @@ CPath FindFilePathIndex() {
     return CPath("ZELEvent/Define/FilePath.txt");
 }
 
+void LoadStoryVoices(CFilePathRegistry& registry) {
+    registry.files.Clear();
+    registry.voices.Clear();
+    const CPath index = FindFilePathIndex();
+    CFile probe;
+    if (probe.OpenRead(index, true) != 0) return;
+    probe.Close();
+    registry.files.Load(index);
+    registry.voices.Load(registry.files.Get(CFileDefinitions::kVoice));
+}
+
 void LoadFilePathRegistry(CFilePathRegistry& registry, CShareData* share, CPlayRecord* play) {
     registry.files.Clear();
     registry.files.Load(FindFilePathIndex());

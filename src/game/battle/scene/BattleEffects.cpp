@@ -101,25 +101,23 @@ bool IsAilment(const std::string& state) {
 
 // ---- formulas
 
-bool CBattleScene::CallFormula(const std::string& name, const std::vector<CVariant>& arguments, CVariant& result) {
-    CScriptProgram* program = GetProgramTable().Find(GetScriptPath());
-    if (!program) return false;
-    const CCodeBlock* function = program->GlobalClass().FindFunction(name);
-    if (!function) function = program->GlobalClass().FindMethod(name);
-    if (!function) return false;
-    // The formulas take their arguments by position: each is named after
-    // the parameter in its place.
-    CCommand call(name);
-    const auto& parameters = function->GetParameters();
-    for (size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) call.AddParam(parameters[i]->name, arguments[i]);
-    return CallSceneFunctionWithResult(call, result);
+bool CBattleScene::CallFormula(const std::string& name, std::vector<CVariant> arguments, CVariant& result) {
+    // The formulas take their arguments by position.
+    return CallSceneFunctionWithArguments(name, arguments, result);
 }
 
-CVariant CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly) {
-    CScriptStruct members;
-    if (CScriptProgram* program = GetProgramTable().Find(GetScriptPath())) {
-        if (CScriptClass* declared = program->FindClassType("SSystem_Piece")) members = declared->Members();
+const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly, size_t slot) {
+    CScriptProgram* program = GetProgramTable().Find(GetScriptPath());
+    CScriptClass* declared = program ? program->FindClassType("SSystem_Piece") : nullptr;
+    CVariant& value = m_pieceValues[slot];
+    // A value made from another class (a program loaded again) starts
+    // afresh from the class's members; otherwise its members are set in
+    // place, as their names are already there.
+    if (value.GetCode() != kTypeStruct || m_pieceClasses[slot] != declared) {
+        value.SetStruct("SSystem_Piece", declared ? declared->Members() : CScriptStruct());
+        m_pieceClasses[slot] = declared;
     }
+    CScriptStruct& members = *value.EditStruct();
     const auto& blocks = m_battle.GetModifiers(piece);
     SetMember(members, "id", TextValue(piece.id));
     if (!healerOnly) SetMember(members, "attribute", TextValue(piece.attribute));
@@ -133,8 +131,6 @@ CVariant CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool healer
         SetMember(members, "volatile_hate", FloatValue(std::clamp<double>(piece.volatileHate, 0.0, kHateLimit)));
         SetMember(members, "accumlate_hate", FloatValue(std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit)));
     }
-    CVariant value;
-    value.SetStruct("SSystem_Piece", members);
     return value;
 }
 
@@ -176,8 +172,8 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     (void)m_battle.GetModifiers(target);
     int32_t luck = attacker.critical;
     if (targetRatio >= 1.0 && m_battle.HasTrait(attacker, "敵１００％時運＋４", false)) luck = SaturateToInt32(int64_t{luck} + 20);
-    const CVariant attackerValue = PieceValue(attacker, luck, false);
-    const CVariant targetValue = PieceValue(target, target.critical, false);
+    const CVariant& attackerValue = PieceValue(attacker, luck, false, 0);
+    const CVariant& targetValue = PieceValue(target, target.critical, false, 1);
 
     CVariant result;
     if (!CallFormula("SystemCallBack_GetAttackResult",
@@ -386,7 +382,7 @@ void CBattleScene::ApplyHealing(const CCommand& effect, bool self) {
         option.AddBoolParam("max_base", false);
         CVariant result;
         if (!CallFormula("SystemCallBack_GetHealingResult",
-                         {TextValue(m_currentTech), PieceValue(*healer, healer->critical, true), empty,
+                         {TextValue(m_currentTech), PieceValue(*healer, healer->critical, true, 2), empty,
                           CommandValue(option)},
                          result)) {
             BattleFault(kBattleEffectSource, self ? 732 : 607, "the battle script has no SystemCallBack_GetHealingResult");

@@ -105,6 +105,7 @@ void CBattleScene::Enter(CStageManager& manager) {
     // What the script's Main may already read: the module, the speed, the
     // retry copy and the battle itself.
     RegisterBattleBuiltins();
+    m_autoStart = false;
     m_configuredSpeed = ConfiguredBattleSpeed();
     m_effectiveSpeed = 1.0;
     m_speedUp = false;
@@ -248,6 +249,14 @@ void CBattleScene::RunFieldCommand(const CCommand& command) { (void)CallSceneFun
 void CBattleScene::SendEffectorCommand(const CCommand& command) { SendToPath("Effector", command); }
 
 
+void CBattleScene::DeletePiece(const std::string& pieceId) {
+    m_battle.DeletePiece(pieceId);
+    m_reserved.erase(pieceId);
+    if (m_selectedPiece == pieceId) m_selectedPiece.clear();
+    if (m_effectTarget == pieceId) m_effectTarget.clear();
+    std::erase(m_effectPieces, pieceId);
+}
+
 // ---- the program's factory
 
 std::unique_ptr<CBattleEntry> CBattleSceneBuilder::CreateBattleScene() {
@@ -257,4 +266,5 @@ std::unique_ptr<CBattleEntry> CBattleSceneBuilder::CreateBattleScene() {
 void InstallBattleScenes() {
     static CBattleSceneBuilder builder;
     SetBattleSceneFactory(&builder);
+    InstallBattleFunctionSource();
 }

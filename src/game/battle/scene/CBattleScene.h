@@ -259,14 +259,28 @@ public:
     void SetReservedResult(int32_t result) { m_reservedResult = result; }
     const CPlayRecord* GetRetryRecord() const { return m_retry.get(); }
 
+    // ---- what the battle built-ins read and reserve
+    const std::string& GetSelectedPiece() const { return m_selectedPiece; }
+    CFieldPoint GetTargetCell() const { return m_targetCell; }
+    CFieldPoint GetSummonCell() const { return m_formationCell; }
+    const std::string& GetSummonUnit() const { return m_summonUnit; }
+    bool IsAutoStartReserved() const { return m_autoStart; }
+    void ReserveAutoStart(bool on) { m_autoStart = on; }
+    void SetConfiguredSpeed(double speed) { m_configuredSpeed = speed; }
+    // A deleted piece leaves the scene's reservations, selection and
+    // effect lists with the model's.
+    void DeletePiece(const std::string& pieceId);
+
 protected:
     const CModuleMap* GetSceneModule() const override;
     void EnterMode(int32_t mode) override;
 
 private:
     void SendToPath(const std::string& path, const CCommand& command);
-    bool CallFormula(const std::string& name, const std::vector<CVariant>& arguments, CVariant& result);
-    CVariant PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly);
+    bool CallFormula(const std::string& name, std::vector<CVariant> arguments, CVariant& result);
+    // A piece as the formulas see it, kept in `slot` (0 attacker, 1 target,
+    // 2 healer) and changed in place from call to call.
+    const CVariant& PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly, size_t slot);
     void AwardMedal(const std::string& id);
     PieceStats* StatsOf(const CBattlePiece& piece);
     void ApplyAttackEffect(const CCommand& effect);
@@ -386,6 +400,10 @@ private:
     // The generator of the order shuffle, seeded from the battle's seed.
     CRandom m_orderRandom;
     std::map<std::string, ReservedAction> m_reserved;
+    bool m_autoStart = false;
+    // The formulas' piece values and the class each was made from.
+    CVariant m_pieceValues[3];
+    const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
 };
 
 // The program's battle scenes (InstallBattleScenes installs one).

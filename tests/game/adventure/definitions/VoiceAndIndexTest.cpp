@@ -163,3 +163,37 @@ TEST_F(FilePathTest, TheDataFileDeclaresTheThreeScopes) {
 }
 
 } // namespace
+
+namespace {
+
+using StoryVoicesTest = CStoryTest;
+
+// The voices alone, for reading definitions without the story: nothing
+// without an index, the units of the index's voice file, a fault of that
+// file in its box, and a second load starting afresh.
+TEST_F(StoryVoicesTest, TheIndexsVoiceFileAloneIsRead) {
+    CFilePathRegistry story;
+    ASSERT_EQ(Codes([&] { LoadStoryVoices(story); }), "ok");
+    EXPECT_TRUE(story.voices.allUnits.empty());
+    EXPECT_FALSE(story.voices.HasVoiceUnit("a"));
+
+    // The character row names a file no reader would take.
+    Write("ZELEvent\\Define\\FilePath.txt", {"\"Voice\", \"V.txt\"", "\"Char\", \"Broken.txt\""});
+    Write("ZELEvent\\Define\\Broken.txt", {"{ { {"});
+    Write("ZELEvent\\Define\\V.txt",
+          {"unit { \"a\", \"Male\", 50%, \"A\", \"../../Pic/A.png\", \"../../Snd/a.wav\", true }"});
+    ASSERT_EQ(Codes([&] { LoadStoryVoices(story); }), "ok");
+    EXPECT_EQ(story.voices.allUnits, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(story.voices.HasVoiceUnit("a"));
+    EXPECT_EQ(story.files.Get(CFileDefinitions::kChar).GetFileName(), "Broken.txt");
+
+    Write("ZELEvent\\Define\\V.txt", {"unit { \"b\", \"Boy\", 50%, \"B\", \"../../Pic/A.png\", \"x.wav\", true }"});
+    const std::string codes = Codes([&] { LoadStoryVoices(story); });
+    EXPECT_EQ(codes.substr(0, codes.find(' ')), "40064-427");
+
+    Write("ZELEvent\\Define\\V.txt", {"unit { \"c\", \"Other\", 5%, \"C\", \"../../Pic/A.png\", \"../../Snd/b.ogg\", true }"});
+    ASSERT_EQ(Codes([&] { LoadStoryVoices(story); }), "ok");
+    EXPECT_EQ(story.voices.allUnits, (std::vector<std::string>{"c"}));
+}
+
+} // namespace
