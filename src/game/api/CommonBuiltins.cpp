@@ -135,12 +135,12 @@ void RegisterCommonBuiltins() {
                    [](CGameCall& c) { c.result = CallingScene(c.host).GetSystemResult(); }, false);
     AddGameBuiltin("ZeroFillString", CheckCodes<S, I, I>,
                    [](CGameCall& c) { c.result.SetString(ZeroFill(c.Int(0), c.Int(1))); }, false);
-    AddGameBuiltin("GetCSVValue", CheckCodes<A, P, S, I>,
-                   [](CGameCall& c) -> const CVariant& {
-                       return FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2));
-                   },
-                   false);
-    AddGameBuiltin("IsValidCSVValue", CheckCodes<B, P, S, I>,
-                   [](CGameCall& c) { c.result.SetBool(IsTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2))); },
-                   false);
+    // The table built-ins read the table files alone.
+    AddBlindGameBuiltin("GetCSVValue", CheckCodes<A, P, S, I>, [](CGameCall& c) -> const CVariant& {
+        if (c.memo) return FindTableValueAt(c.args[0], c.args[1], c.Int(2), *c.memo);
+        return FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2));
+    });
+    AddBlindGameBuiltin("IsValidCSVValue", CheckCodes<B, P, S, I>, [](CGameCall& c) {
+        c.result.SetBool(IsTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2)));
+    });
 }

@@ -28,13 +28,16 @@ std::vector<std::string>& Order() {
 // answers a value the game keeps (read where it is by Answer).
 class CGameFunction : public CModuleFunction {
 public:
-    CGameFunction(CTableFunction::CheckFn check, GameHandler handler, GameAnswerHandler answer, bool changesState)
-        : m_check(check), m_handler(handler), m_answer(answer), m_changesState(changesState) {}
+    CGameFunction(CTableFunction::CheckFn check, GameHandler handler, GameAnswerHandler answer, bool changesState,
+                  bool readsScript = true)
+        : m_check(check), m_handler(handler), m_answer(answer), m_changesState(changesState),
+          m_readsScript(readsScript) {}
     void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                    const CTypeInfo* receiver) const override {
         m_check(result, argumentTypes, receiver);
     }
     bool IsSideEffecting() const override { return m_changesState; }
+    bool ReadsScript() const override { return m_readsScript; }
     void Call(CVariant& result, CScriptHost& host, CDecor* decor,
               const std::vector<CVariant>& arguments) const override {
         // A handler that answers nothing leaves the void value set here.
@@ -42,6 +45,22 @@ public:
         CGameCall call{result, host, decor, arguments};
         if (m_answer) result = m_answer(call);
         else m_handler(call);
+    }
+    void CallAt(CVariant& result, CScriptHost& host, CDecor* decor, const std::vector<CVariant>& arguments,
+                std::unique_ptr<CCallMemo>& memo) const override {
+        result.SetVoid();
+        CGameCall call{result, host, decor, arguments, &memo};
+        if (m_answer) result = m_answer(call);
+        else m_handler(call);
+    }
+    const CVariant& AnswerAt(CVariant& scratch, CScriptHost& host, CDecor* decor, const std::vector<CVariant>& arguments,
+                             std::unique_ptr<CCallMemo>& memo) const override {
+        if (!m_answer) {
+            CallAt(scratch, host, decor, arguments, memo);
+            return scratch;
+        }
+        CGameCall call{scratch, host, decor, arguments, &memo};
+        return m_answer(call);
     }
     const CVariant& Answer(CVariant& scratch, CScriptHost& host, CDecor* decor,
                            const std::vector<CVariant>& arguments) const override {
@@ -55,6 +74,7 @@ private:
     GameHandler m_handler;
     GameAnswerHandler m_answer;
     bool m_changesState;
+    bool m_readsScript;
 };
 
 bool g_registered = false;
@@ -80,6 +100,14 @@ void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler
 
 void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState) {
     AddToModule(name, std::make_unique<CGameFunction>(check, nullptr, handler, changesState));
+}
+
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, nullptr, handler, false, false));
+}
+
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, handler, nullptr, false, false));
 }
 
 void RegisterGameModule() {

@@ -3,6 +3,7 @@
 #include "script/value/CVariant.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct CGameCall {
     CScriptHost& host;
     CDecor* decor;
     const std::vector<CVariant>& args;
+    // The call site's memo when the call came from one: null, or what this
+    // built-in kept there at the site's last call.
+    std::unique_ptr<CCallMemo>* memo = nullptr;
 
     const std::string& Str(size_t i) const { return args[i].GetString(); }
     int32_t Int(size_t i) const { return args[i].GetInt(); }
@@ -46,6 +50,10 @@ void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler
 // that reads the answer at once reads it there, without a copy.
 using GameAnswerHandler = const CVariant& (*)(CGameCall& call);
 void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler, bool changesState);
+// A built-in that answers from the game's data alone and never looks at the
+// running script (see CModuleFunction::ReadsScript).
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler);
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler);
 
 // "Internal Error" of a handler, with the line that tells it apart.
 [[noreturn]] void GameApiFault(int line);

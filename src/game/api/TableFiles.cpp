@@ -9,6 +9,7 @@
 #include "script/compiler/CompileErrors.h"
 #include "script/defs/CDefTokenSource.h"
 #include "script/defs/LiteralReader.h"
+#include "script/runtime/BuiltinRegistry.h"
 #include "script/value/CVariant.h"
 
 #include "core/SjisString.h"
@@ -43,6 +44,8 @@ struct CTableCache {
     // The last text asked for: a loop reading one table compares only it.
     std::string lastText;
     const CTable* last = nullptr;
+    // Counts the clearings: a cell found before one may be gone.
+    uint64_t generation = 0;
 };
 CTableCache& Cache() {
     static CTableCache cache;
@@ -474,6 +477,44 @@ const CVariant& FindTableValue(const CPath& file, const std::string& key, int32_
     return *value;
 }
 
+namespace {
+
+// The tag of the memos FindTableValueAt keeps.
+const char kTableCellMemo = 0;
+
+// What a call site found at its last call: the arguments (held, so their
+// blocks stay the same texts while held) and the cell they named.
+struct CTableCellMemo final : CCallMemo {
+    CTableCellMemo() : CCallMemo(&kTableCellMemo) {}
+    CVariant file;
+    CVariant key;
+    int32_t column = 0;
+    uint64_t generation = 0;
+    const CVariant* cell = nullptr;
+};
+
+} // namespace
+
+const CVariant& FindTableValueAt(const CVariant& file, const CVariant& key, int32_t column,
+                                 std::unique_ptr<CCallMemo>& memo) {
+    const uint64_t generation = Cache().generation;
+    if (memo && memo->IsKind(&kTableCellMemo)) {
+        const auto& known = static_cast<const CTableCellMemo&>(*memo);
+        if (known.column == column && known.generation == generation && known.file.SharesBlockWith(file) &&
+            known.key.SharesBlockWith(key))
+            return *known.cell;
+    }
+    const CVariant& cell = FindTableValue(*file.ReadPath(), key.GetString(), column);
+    if (!memo || !memo->IsKind(&kTableCellMemo)) memo = std::make_unique<CTableCellMemo>();
+    auto& known = static_cast<CTableCellMemo&>(*memo);
+    known.file = file;
+    known.key = key;
+    known.column = column;
+    known.generation = Cache().generation;
+    known.cell = &cell;
+    return cell;
+}
+
 bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
     return Find(LoadTable(file, true), key, column) != nullptr;
 }
@@ -481,6 +522,7 @@ bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
 void ClearTableCache() {
     CTableCache& cache = Cache();
     cache.last = nullptr;
+    ++cache.generation;
     cache.byText.clear();
     cache.byKey.clear();
 }

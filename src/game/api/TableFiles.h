@@ -4,11 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class CCallMemo;
 class CPath;
 
 // Table files: one row per line, values separated by ",", each value a
@@ -19,6 +21,13 @@ class CPath;
 // is cleared. A file that cannot be opened is the fatal "Load Error"; a
 // missing row or column throws CException_Operate.
 const CVariant& FindTableValue(const CPath& file, const std::string& key, int32_t column);
+// FindTableValue as a call site asks it (`file` a path value, `key` a
+// string value): while the site asks with the very values of its last call
+// (the same shared blocks, see CVariant::SharesBlockWith) and the cache was
+// not cleared since, the cell is answered from the site's memo without a
+// lookup. The same answers and throws as FindTableValue.
+const CVariant& FindTableValueAt(const CVariant& file, const CVariant& key, int32_t column,
+                                 std::unique_ptr<CCallMemo>& memo);
 // False for a file that cannot be opened (nothing is cached then), a missing
 // row or a column outside the row. A damaged file is fatal all the same.
 bool IsTableValue(const CPath& file, const std::string& key, int32_t column);

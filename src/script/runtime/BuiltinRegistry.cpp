@@ -23,7 +23,9 @@ const CModuleFunction* CModuleCallSite::Find(const CModuleMap& modules, const st
     if (&modules != m_modules || generation != m_generation) {
         m_modules = &modules;
         m_generation = generation;
-        m_function = modules.Find(name);
+        const CModuleFunction* function = modules.Find(name);
+        if (function != m_function) m_memo.reset();
+        m_function = function;
         m_core = nullptr;
         if (!m_function) {
             const CBuiltinMap& core = GetCoreBuiltins();

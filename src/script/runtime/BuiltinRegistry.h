@@ -12,6 +12,22 @@ class CDecor;
 class CFunctionRef;
 class CScriptHost;
 
+// What one call site keeps for the built-in it reaches between its calls:
+// a built-in that answers a repeated call faster from what it found the
+// last time (a table's cell) keeps that here. The site drops it whenever it
+// binds another function. Each kind of memo is made with a tag of its own
+// (the address of a static object of the code that reads it), which that
+// code checks before it reads one.
+class CCallMemo {
+public:
+    explicit CCallMemo(const void* kind) : m_kind(kind) {}
+    virtual ~CCallMemo() = default;
+    bool IsKind(const void* kind) const { return m_kind == kind; }
+
+private:
+    const void* m_kind;
+};
+
 // A built-in of a host's module (the engine map of stages, the game layers'
 // maps): its call reaches the host that owns the module and its root decor.
 class CModuleFunction {
@@ -27,6 +43,20 @@ public:
     virtual bool ReadsScript() const { return true; }
     virtual void Call(CVariant& result, CScriptHost& host, CDecor* rootDecor,
                       const std::vector<CVariant>& arguments) const = 0;
+    // The same call made from a call site, which lends its memo: a built-in
+    // may keep there what lets it answer the site's next call sooner. It
+    // answers exactly as Call would.
+    virtual void CallAt(CVariant& result, CScriptHost& host, CDecor* rootDecor, const std::vector<CVariant>& arguments,
+                        std::unique_ptr<CCallMemo>& memo) const {
+        (void)memo;
+        Call(result, host, rootDecor, arguments);
+    }
+    // Answer made from a call site, with its memo (see CallAt).
+    virtual const CVariant& AnswerAt(CVariant& scratch, CScriptHost& host, CDecor* rootDecor,
+                                     const std::vector<CVariant>& arguments, std::unique_ptr<CCallMemo>& memo) const {
+        CallAt(scratch, host, rootDecor, arguments, memo);
+        return scratch;
+    }
     // The answer, for a caller that only reads it at once: by default the
     // built-in is called into `scratch`, which is then the answer. One that
     // answers a value it keeps (a table's cell) answers that value itself,
@@ -121,8 +151,11 @@ public:
     // After Find answered null: the core built-in of the name, which a host
     // calls when none of its modules holds the name; null when there is none.
     const CBuiltinFunction* GetCore() const { return m_core; }
+    // The memo of the function Find answered last (see CCallMemo).
+    std::unique_ptr<CCallMemo>& Memo() { return m_memo; }
 
 private:
+    std::unique_ptr<CCallMemo> m_memo;
     const CModuleMap* m_modules = nullptr;
     uint32_t m_generation = 0;
     const CModuleFunction* m_function = nullptr;

@@ -277,7 +277,7 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
         std::vector<CVariant>& values = loan.Values();
         for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
         CVariant result;
-        function->Call(result, *callee, rootDecor, values);
+        function->CallAt(result, *callee, rootDecor, values, m_module.Memo());
         return CNamedValue::Temporary(std::move(result));
     }
     if (core) {

@@ -307,6 +307,8 @@ public:
     // the name (as FindModuleBuiltin).
     const CModuleFunction* BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee, CDecor*& rootDecor,
                                              const CBuiltinFunction** core = nullptr) const;
+    // The memo of the module built-in the call reached last, lent to its calls.
+    std::unique_ptr<CCallMemo>& ModuleMemo() const { return m_module.Memo(); }
 
 private:
     // The module part of BindModuleBuiltin, once no script function took

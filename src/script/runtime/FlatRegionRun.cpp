@@ -303,7 +303,19 @@ struct CBoundBuiltin {
     CDecor* rootDecor = nullptr;
     bool declines = false; // it changes something: its instruction is the tree's
     bool readsScript = true; // it may look at the variables or the frame's index
+    bool toInt = false;      // the core Int, which answers an int or bool as an int at once
 };
+
+// The core built-in Int: of an int it answers the int, of a bool 1 or 0,
+// and it looks at nothing else.
+const CBuiltinFunction* CoreToInt() {
+    static const CBuiltinFunction* const kToInt = [] {
+        const CBuiltinMap& core = GetCoreBuiltins();
+        const auto it = core.find("Int");
+        return it != core.end() ? it->second.get() : nullptr;
+    }();
+    return kToInt;
+}
 
 // A region's method call as bound at entry: the method, the parameter each
 // argument goes to, and the variables its body reads and writes.
@@ -386,6 +398,16 @@ bool RunMethod(const CFlatMethodCall& call, const CBoundMethodCall& bound, const
     return true;
 }
 
+// Sets a lent argument to `value`; one that holds the same string or path
+// block, with the same flags, holds the same value already.
+inline void PassValue(CVariant& lent, const CVariant& value) {
+    const CTypeInfo& type = lent.GetType();
+    if (lent.SharesBlockWith(value) && type.IsConst() == value.GetType().IsConst() &&
+        type.IsReference() == value.GetType().IsReference())
+        return;
+    lent = value;
+}
+
 // The calls of a region: module built-ins that change nothing, so where one
 // answers a value of another type than int or bool, the instruction is left
 // to the tree, which calls it again.
@@ -396,9 +418,12 @@ struct CRegionCalls {
     CBound* bound;
     CFlatValue* stored;
     CExecFrame& frame;
-    // The argument list lent for the whole run (regions whose calls take
-    // arguments): each call sets its values in place.
-    std::vector<CVariant>* arguments = nullptr;
+    // Per built-in call, the argument list lent to it for the whole run
+    // (null for calls without arguments): each call sets its values in
+    // place, and a string or path argument that still holds the block it
+    // held at the call before is left as it is, so a constant or an
+    // unchanged variable is passed without a copy.
+    std::vector<CVariant>* arguments[kFlatMaxBuiltins] = {};
     int32_t instruction = 0; // the index of the instruction running
     // Instructions counted so far, and the most the run may count.
     int32_t* ran = nullptr;
@@ -428,6 +453,17 @@ struct CRegionCalls {
             declined = true;
             return false;
         }
+        if (builtin.toInt && call.arguments.size() == 1) {
+            const CFlatValue& value = regs[call.arguments[0]];
+            if (value.tag == kFlatInt) {
+                result = Int(value.value);
+                return true;
+            }
+            if (value.tag == kFlatBool) {
+                result = Int(value.value ? 1 : 0);
+                return true;
+            }
+        }
         for (const int32_t argument : call.arguments) {
             const int32_t tag = regs[argument].tag;
             if (!IsNumber(regs[argument]) && tag != kFlatText && tag != kFlatArgument) return false;
@@ -443,32 +479,38 @@ struct CRegionCalls {
         static const std::vector<CVariant> kNone;
         const std::vector<CVariant>* values = &kNone;
         if (!call.arguments.empty()) {
-            std::vector<CVariant>& lent = *arguments;
+            std::vector<CVariant>& lent = *arguments[index];
             lent.resize(call.arguments.size());
             for (size_t i = 0; i < lent.size(); ++i) {
                 const int32_t argument = call.arguments[i];
                 const CFlatValue& value = regs[argument];
-                if (value.tag == kFlatText) lent[i] = region.texts[static_cast<size_t>(value.value)];
-                else if (value.tag == kFlatArgument) lent[i] = *bound[argument].place;
+                if (value.tag == kFlatText) PassValue(lent[i], region.texts[static_cast<size_t>(value.value)]);
+                else if (value.tag == kFlatArgument) PassValue(lent[i], *bound[argument].place);
                 else if (value.tag == kFlatInt) lent[i].SetInt(value.value);
                 else lent[i].SetBool(value.value != 0);
             }
             values = &lent;
         }
+        // The answer is read at once: one the built-in keeps (a table's
+        // cell) is read where it is.
+        const CVariant* got = &answer;
         if (builtin.function) {
-            builtin.function->Call(answer, *builtin.callee, builtin.rootDecor, *values);
+            got = &builtin.function->AnswerAt(answer, *builtin.callee, builtin.rootDecor, *values,
+                                              call.node->ModuleMemo());
         } else {
             // As the callee host calls a name none of its modules holds.
             CScriptEnvironment environment(&builtin.callee->GetFunctionProvider(),
                                            &builtin.callee->GetVariableProvider());
             builtin.core->Call(answer, &environment, *values);
         }
-        if (answer.GetCode() == kTypeInt) {
-            result = Int(answer.GetInt());
-        } else if (answer.GetCode() == kTypeBool) {
-            result = Bool(answer.GetBool());
-        } else if (answer.GetCode() == kTypeString && answers && builtin.function) {
-            answers[index] = std::move(answer);
+        if (got->GetCode() == kTypeInt) {
+            result = Int(got->GetInt());
+        } else if (got->GetCode() == kTypeBool) {
+            result = Bool(got->GetBool());
+        } else if (got->GetCode() == kTypeString && answers && builtin.function) {
+            // A kept answer (a table's cell) is copied: the loop may outlive it.
+            if (got == &answer) answers[index] = std::move(answer);
+            else answers[index] = *got;
             result = {index, kFlatAnswer};
         } else {
             return false;
@@ -596,6 +638,7 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
         }
         builtin.declines = builtin.function ? builtin.function->IsSideEffecting() : builtin.core->IsSideEffecting();
         builtin.readsScript = !builtin.function || builtin.function->ReadsScript();
+        builtin.toInt = !builtin.function && builtin.core == CoreToInt();
     }
     CBoundMethodCall methods[kFlatMaxMethodCalls];
     for (size_t i = 0; i < region.methodCalls.size(); ++i) {
@@ -611,9 +654,11 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
     CRegionCalls calls{region, builtins, methods, bound, stored, frame};
     CVariant answers[kFlatMaxBuiltins];
     calls.answers = answers;
-    std::optional<CArgumentLoan> loan;
-    for (const CFlatBuiltinCall& call : region.builtins) {
-        if (!call.arguments.empty() && !loan) calls.arguments = &loan.emplace().Values();
+    // Lent in the order of the calls and given back in the reverse order,
+    // as the loans nest.
+    std::optional<CArgumentLoan> loans[kFlatMaxBuiltins];
+    for (size_t i = 0; i < region.builtins.size(); ++i) {
+        if (!region.builtins[i].arguments.empty()) calls.arguments[i] = &loans[i].emplace().Values();
     }
     for (size_t i = 0; i < region.constants.size(); ++i) regs[bindings + i] = region.constants[i];
     CLocalScopes* locals = &host.GetLocalScopes();

@@ -173,6 +173,14 @@ public:
 
     // Value equality: same type and equal payloads (floats exactly).
     bool Equals(const CVariant& other) const;
+    // Whether both are strings, or both paths, holding the very same shared
+    // block: then their contents are the same for as long as both values
+    // keep it (a change of either first copies a shared block). False for
+    // every other code.
+    bool SharesBlockWith(const CVariant& other) const {
+        const int32_t code = GetCode();
+        return (code == kTypeString || code == kTypePath) && other.GetCode() == code && m_object == other.m_object;
+    }
     // Value ordering, a strict weak order over all storable values: by type
     // code first, then by contents. Sets and maps are ordered by it.
     static bool Less(const CVariant& a, const CVariant& b);

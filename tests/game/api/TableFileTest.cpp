@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -625,3 +626,85 @@ TEST(TableTextTest, TheQuickScanReadsWhatTheLiteralReaderReads) {
 }
 
 } // namespace
+
+// A call site's memo answers as the lookup does: random calls from a few
+// sites, whose path and key values are now the very values of the site's
+// last call, now copies of them, now equal values made anew, now changed
+// copies (which take blocks of their own), with the cache cleared and the
+// files rewritten between; each answer (or throw) against FindTableValue,
+// and through GetCSVValue's call with the site's memo.
+TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
+    std::mt19937 random(4242);
+    const char* const names[] = {"Table\\A.csv", "Table\\B.csv"};
+    auto rewrite = [&](int round) {
+        for (const char* name : {"A.csv", "B.csv"}) {
+            std::string text;
+            for (int row = 0; row < 6; ++row) {
+                if (random() % 4 == 0) continue; // a missing row
+                text += "\"k" + std::to_string(row) + "\"";
+                for (int c = static_cast<int>(random() % 4); c > 0; --c) text += ", " + std::to_string(round * 100 + c);
+                if (random() % 2) text += ", \"s" + std::to_string(random() % 50) + "\"";
+                text += "\r\n";
+            }
+            Write(name, text);
+        }
+    };
+    rewrite(0);
+    const CModuleFunction* function = GetGameBuiltins().Find("GetCSVValue");
+    ASSERT_NE(function, nullptr);
+    struct Site {
+        std::unique_ptr<CCallMemo> memo;
+        std::vector<CVariant> arguments = std::vector<CVariant>(3);
+    };
+    Site sites[3];
+    for (Site& site : sites) {
+        site.arguments[0].SetPath(CPath(names[0]));
+        site.arguments[1].SetString("k1");
+        site.arguments[2].SetInt(1);
+    }
+    int withMemo = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int what = static_cast<int>(random() % 100);
+        if (what == 0) {
+            ClearTableCache();
+            rewrite(step);
+            continue;
+        }
+        Site& site = sites[random() % 3];
+        std::vector<CVariant>& arguments = site.arguments;
+        if (what < 10) { // equal values made anew
+            arguments[0].SetPath(CPath(arguments[0].ReadPath()->GetText()));
+            arguments[1].SetString(std::string(arguments[1].GetString()));
+        } else if (what < 20) { // a copy, then changed
+            CVariant key = arguments[1];
+            key.AppendString(std::to_string(random() % 2));
+            arguments[1] = key;
+        } else if (what < 35) { // other values
+            arguments[0].SetPath(CPath(names[random() % 2]));
+            arguments[1].SetString("k" + std::to_string(random() % 7));
+            arguments[2].SetInt(static_cast<int32_t>(random() % 6) - 1);
+        } else if (what < 45) { // copies of another site's values
+            arguments = sites[random() % 3].arguments;
+        } // else: the very values of the site's last call
+        if (arguments[1].GetString().size() > 6) arguments[1].SetString("k2");
+        const CPath& path = *arguments[0].ReadPath();
+        const std::string& key = arguments[1].GetString();
+        const int32_t column = arguments[2].GetInt();
+        const bool present = IsTableValue(path, key, column);
+        const bool known = site.memo != nullptr;
+        if (!present) {
+            EXPECT_THROW((void)FindTableValueAt(arguments[0], arguments[1], column, site.memo), CException_Operate);
+            CVariant result;
+            EXPECT_THROW(function->CallAt(result, m_host, nullptr, arguments, site.memo), CException_Operate);
+            continue;
+        }
+        const CVariant& want = FindTableValue(path, key, column);
+        const CVariant& got = FindTableValueAt(arguments[0], arguments[1], column, site.memo);
+        ASSERT_EQ(&got, &want) << step << " " << path.GetText() << " " << key << " " << column;
+        CVariant result;
+        function->CallAt(result, m_host, nullptr, arguments, site.memo);
+        ASSERT_TRUE(result.Equals(want)) << step << ": " << result.ToText() << " " << want.ToText();
+        withMemo += known;
+    }
+    EXPECT_GT(withMemo, 500);
+}

@@ -561,6 +561,17 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
          "  for (int $i = 0; $i < 40; $i++) { operate $s += Int(Bytes($w, \"xyz\")) + abs(0 - $i); }\n"
          "  Trace(text = String($s)); }",
          100, "0:980", nullptr},
+        {"two calls taking strings in turn, and Int of an int and of a bool",
+         "method Main() { int $s = 0; string $w = \"ab\"; string $v = \"\";\n"
+         "  for (int $i = 0; $i < 40; $i++) {\n"
+         "    operate $s += Bytes($w, \"xyz\") + Int(IsEven($i)) + Int(Twice($i)) + Bytes($v, $w); }\n"
+         "  Trace(text = String($s)); }",
+         100, "0:1860", nullptr},
+        {"a string variable given a new text between calls",
+         "method Main() { int $s = 0; string $w = \"ab\";\n"
+         "  for (int $i = 0; $i < 40; $i++) { operate $s += Bytes($w, \"x\"); if ($i == 20) { operate $w = \"abcd\"; } }\n"
+         "  Trace(text = String($s)); }",
+         0, "0:158", nullptr},
         {"a core built-in of another type keeps the loop on the tree, the random numbers as many",
          "method Main() { int $s = 0; operate srand(7);\n"
          "  for (int $i = 0; $i < 30; $i++) { operate $s += Int(frand() * 10.0) + rand_range(0, 3); }\n"
