@@ -9,8 +9,7 @@
 
 class CCommand;
 
-// Source-file number of the battle modes' faults.
-constexpr int kBattleModeSource = 40223;
+#include "game/battle/scene/CBattleScene.h"  // kBattleModeSource
 
 // The result code of "Win" (1), "Lose" (2), "Escape" (3) or "Stop" (4),
 // compared exactly; any other word is the modes' "Internal Error".

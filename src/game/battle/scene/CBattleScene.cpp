@@ -252,7 +252,7 @@ void CBattleScene::SendEffectorCommand(const CCommand& command) { SendToPath("Ef
 void CBattleScene::DeletePiece(const std::string& pieceId) {
     m_battle.DeletePiece(pieceId);
     m_reserved.erase(pieceId);
-    if (m_selectedPiece == pieceId) m_selectedPiece.clear();
+    if (m_formation.pressedPiece == pieceId) m_formation.pressedPiece.clear();
     if (m_effectTarget == pieceId) m_effectTarget.clear();
     std::erase(m_effectPieces, pieceId);
 }

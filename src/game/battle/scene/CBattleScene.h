@@ -260,12 +260,11 @@ public:
     const CPlayRecord* GetRetryRecord() const { return m_retry.get(); }
 
     // ---- what the battle built-ins read and reserve
-    const std::string& GetSelectedPiece() const { return m_selectedPiece; }
-    CFieldPoint GetTargetCell() const { return m_targetCell; }
-    CFieldPoint GetSummonCell() const { return m_formationCell; }
+    // The selected piece is the one pressed last in formation.
+    const std::string& GetSelectedPiece() const { return m_formation.pressedPiece; }
+    CFieldPoint GetSummonCell() const { return m_summonCell; }
     const std::string& GetSummonUnit() const { return m_summonUnit; }
-    bool IsAutoStartReserved() const { return m_autoStart; }
-    void ReserveAutoStart(bool on) { m_autoStart = on; }
+    void ReserveAutoStart(bool on) { SetAutoStartReserved(on); }
     void SetConfiguredSpeed(double speed) { m_configuredSpeed = speed; }
     // A deleted piece leaves the scene's reservations, selection and
     // effect lists with the model's.
@@ -400,7 +399,6 @@ private:
     // The generator of the order shuffle, seeded from the battle's seed.
     CRandom m_orderRandom;
     std::map<std::string, ReservedAction> m_reserved;
-    bool m_autoStart = false;
     // The formulas' piece values and the class each was made from.
     CVariant m_pieceValues[3];
     const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
