@@ -37,6 +37,7 @@
 #include "stage/sound/SoundSubsystem.h"
 #include "BattleRun.h"
 #include "game/adventure/control/CAdvLayer.h"
+#include "game/battle/scene/BattleModule.h"
 #include "game/battle/scene/BattleScenes.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
@@ -366,6 +367,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     if (options.game && standIn) {
         SetBattleSceneFactory(nullptr);
         InstallStandInBattleIfNone();
+        // The definitions' battle conditions still compile with the battle's names.
+        InstallBattleFunctionSource();
     }
     // A battle's events play as stories, as in the program.
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();

@@ -274,11 +274,11 @@ TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
         EXPECT_EQ(loaded.GetDefinitions().countryOrder.front(), "無所属");
         EXPECT_EQ(loaded.GetPlay().player.country, "ジパング_奥州");
         // The store owns the per-user records and the story data. The story
-        // is not read here, so the voice sets' units are not checked against
-        // its (empty) voice units: the sample's voice sets load.
+        // is read as the program reads it, so the sample's voice sets are
+        // checked against its voice units.
         ASSERT_NE(loaded.FindUserData(), nullptr);
         ASSERT_NE(loaded.FindStory(), nullptr);
-        EXPECT_EQ(GetVoiceUnitTable(), nullptr);
+        EXPECT_EQ(GetVoiceUnitTable(), &loaded.FindStory()->voices);
         EXPECT_FALSE(loaded.GetDefinitions().voiceSets.empty());
         EXPECT_EQ(&loaded.GetPlay(), &loaded.FindUserData()->current.play);
         CScriptEnvironment environment(&scene.GetFunctionProvider(), &scene.GetVariableProvider());

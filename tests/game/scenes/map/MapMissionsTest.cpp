@@ -92,8 +92,9 @@ TEST_F(MapMissionsTest, EachFormStartsFromBothPanels) {
         {"侵攻", CMapScene::kMissionConfirm, "Action_Mission_InvadeStartBegin()"},
         {"討伐", CMapScene::kMissionConfirm, "Action_Mission_InvadeStartBegin()"},
         {"物語", CMapScene::kMissionConfirm, "Action_Mission_EventStartBegin()"},
-        {"市", 133, "Action_Mission_ShopStartBegin(spot=\"前線の地\")"},
-        {"調合", 137, "Action_Mission_MixADVScene(spot=\"前線の地\")"},
+        // The shop and the mixing go on from their start into their lists.
+        {"市", 134, "Action_Mission_ShopStartBegin(spot=\"前線の地\")"},
+        {"調合", 138, "Action_Mission_MixADVScene(spot=\"前線の地\")"},
     };
     Start();
     for (const bool list : {true, false}) {
@@ -103,9 +104,10 @@ TEST_F(MapMissionsTest, EachFormStartsFromBothPanels) {
             EXPECT_EQ(Mode(), c.mode) << c.mission << list;
             const Lines modes = Modes();
             ASSERT_FALSE(modes.empty()) << c.mission;
-            EXPECT_EQ(modes.back(), std::to_string(list ? CMapScene::kMissionList : CMapScene::kSpotMenu) + " -> " +
-                                        std::to_string(c.mode) + " @" + c.function)
-                << c.mission;
+            const int32_t started = c.mode == 134 ? 133 : c.mode == 138 ? 137 : c.mode;
+            const std::string start = std::to_string(list ? CMapScene::kMissionList : CMapScene::kSpotMenu) + " -> " +
+                                      std::to_string(started) + " @" + c.function;
+            EXPECT_NE(std::find(modes.begin(), modes.end(), start), modes.end()) << c.mission << "\n" << modes.back();
             EXPECT_EQ(Play().selectMission, c.mission);
             // Back to the strategy phase for the next case.
             m_map->ChangeModeNow(CMapScene::kStrategy);
