@@ -2,6 +2,7 @@
 // timings, the end test with the victory terms, the report and the result
 // with the lose menu, retry, escape, stop, undo and the return to the caller.
 #include "game/battle/scene/CBattleScene.h"
+#include "game/battle/scene/BattleTerms.h"
 
 #include "core/ErrorCause.h"
 #include "engine/CStageManager.h"
@@ -50,23 +51,6 @@ int32_t TermInt(const CCommand& terms, const char* name, int32_t fallback) {
 }
 
 } // namespace
-
-// The code of a result word ("Win" 1, "Lose" 2, "Escape" 3, "Stop" 4); any
-// other word is the "Internal Error".
-int32_t BattleResultOfWord(const std::string& word) {
-    static const char* const kWords[] = {"Win", "Lose", "Escape", "Stop"};
-    for (int32_t i = 0; i < 4; ++i) {
-        if (word == kWords[i]) return i + 1;
-    }
-    OutcomeFault(3726, "the battle result \"" + word + "\" is none of Win, Lose, Escape and Stop");
-}
-
-// The unit a victory target names: a campaign unit is itself; a battle
-// set's own unit is defined as the set's id, "＠" and the name.
-std::string TermsTargetUnit(const std::string& battleId, const std::string& target) {
-    if (HasGameData() && GetGameData().GetPlay().units.count(target)) return target;
-    return battleId + "＠" + target;
-}
 
 // ---- events
 
@@ -163,7 +147,7 @@ bool CBattleScene::OnEventRunEvent(const CCommand& event) {
         return true;
     }
     if (name == "Battle_FinishReserve") {
-        m_reservedResult = BattleResultOfWord(TermString(event, "result"));
+        m_reservedResult = ParseBattleResult(TermString(event, "result"));
         return true;
     }
     return false;
@@ -178,7 +162,7 @@ bool CBattleScene::CheckVictoryTerms(const CCommand& terms, bool& lose, std::str
     const int32_t turn = m_battle.turn;
     auto targetPiece = [&](int line) -> CBattlePiece& {
         const std::string target = TermString(terms, "target");
-        CBattlePiece* piece = m_battle.FindPieceByUnit(TermsTargetUnit(battleId, target));
+        CBattlePiece* piece = m_battle.FindPieceByUnit(TermsTargetUnit(m_battle, battleId, target));
         if (!piece) piece = m_battle.FindPieceByUnit(target);
         if (!piece) {
             OutcomeFault(line, "the victory target " + target + " of battle " + battleId + " has no piece");

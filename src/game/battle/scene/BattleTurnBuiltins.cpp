@@ -70,7 +70,7 @@ void RegisterBattleTurnBuiltins() {
     AddBattleBuiltin("Battle_IsPiecePreparing", CheckCodes<B, S>,
                      [](CBattleCall& c) { c.result.SetBool(c.Piece().preparing); }, false);
     AddBattleBuiltin("Battle_ReservePieceAction", CheckCodes<V, S, S, I, I, I>, ReservePieceAction, true);
-    AddBattleBuiltin("Battle_ReserveAutoStart", CheckCodes<V, B>, [](CBattleCall& c) { c.scene.ReserveAutoStart(c.Bool(0)); },
+    AddBattleBuiltin("Battle_ReserveAutoStart", CheckCodes<V, B>, [](CBattleCall& c) { c.scene.SetAutoStartReserved(c.Bool(0)); },
                      true);
     AddBattleBuiltin("Battle_GetBattleSpeed", CheckCodes<F>,
                      [](CBattleCall& c) { c.result.SetFloat(c.scene.GetConfiguredSpeed()); }, false);

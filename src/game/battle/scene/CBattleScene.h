@@ -264,7 +264,6 @@ public:
     const std::string& GetSelectedPiece() const { return m_formation.pressedPiece; }
     CFieldPoint GetSummonCell() const { return m_summonCell; }
     const std::string& GetSummonUnit() const { return m_summonUnit; }
-    void ReserveAutoStart(bool on) { SetAutoStartReserved(on); }
     void SetConfiguredSpeed(double speed) { m_configuredSpeed = speed; }
     // A deleted piece leaves the scene's reservations, selection and
     // effect lists with the model's.

@@ -375,9 +375,9 @@ TEST_F(MapMissionsTest, AnUndefendedCityFallsAsCaptureCityWouldTakeIt) {
     EXPECT_EQ(Play().GetCityState("廃城").country, kMapPlayer);
 }
 
-// The defender draw against a reference: alive defending teams whose
-// condition holds and which can fight, the highest priority only, one
-// drawn from the seed.
+// Which defender an invasion meets, against a reference written here: the
+// living defending teams whose condition holds and which can fight, of
+// the highest priority only, one of them picked by the seeded generator.
 TEST_F(MapMissionsTest, DefenderChoiceMatchesTheRulesOverRandomDefenderSets) {
     std::mt19937 random(69069);
     CExpression condition;
