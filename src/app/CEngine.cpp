@@ -503,7 +503,10 @@ int32_t CEngine::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam,
     case WM_BACK_TO_WINDOW:
         // A full-screen mode that could not be had is not kept as the one to
         // come back to, nor saved: the last one that worked in this run is.
-        if (wParam == kScreenModeFailed) Settings().FullMode = m_workedFullMode;
+        if (wParam == kScreenModeFailed) {
+            Settings().FullMode = m_workedFullMode;
+            if (m_workedFullBpp >= 0) Settings().FullBpp = m_workedFullBpp;
+        }
         config.SetScreenMode(1);
         return 1;
     default:
@@ -578,7 +581,10 @@ int32_t CEngine::ApplyScreenMode(int32_t mode, int32_t width, int32_t height, in
     case 6:
         if (m_display->HasDisplayMode(width, height, bits)) {
             m_display->SetScreenMode(2, width, height, bits);
-            if (m_display->IsFullScreen()) m_workedFullMode = 6;
+            if (m_display->IsFullScreen()) {
+                m_workedFullMode = 6;
+                m_workedFullBpp = bits;
+            }
         } else {
             char text[256];
             std::snprintf(text, sizeof text,
@@ -670,6 +676,7 @@ int32_t CEngine::OnCommand(CPlatformWindow*, uint32_t id) {
     case kFull32: {
         const int32_t depth = id == kFull16 ? 16 : id == kFull24 ? 24 : 32;
         const bool sameMode = s.ScreenMode == 6 && s.FullBpp == depth;
+        if (m_workedFullBpp < 0) m_workedFullBpp = s.FullBpp;
         config.SetFullBpp(depth);
         s.FullMode = 6;
         if (s.ScreenMode != 6) {

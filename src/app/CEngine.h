@@ -99,6 +99,10 @@ protected:
     CListener m_listener;
     bool m_inMainLoop = false;
     int32_t m_workedFullMode = 0; // the last full-screen mode had in this run (0 none)
+    // The colour depth to fall back on when a chosen one cannot be had: the
+    // last that worked in this run, else the one set before the choice
+    // (0 is the desktop's own depth; -1 none yet).
+    int32_t m_workedFullBpp = -1;
     bool m_active = false;
     bool m_appActive = false;
     bool m_inSizing = false;

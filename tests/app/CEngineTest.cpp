@@ -199,6 +199,7 @@ TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
         EXPECT_EQ(engine.OnCommand(handle, 40907), 0);
 
         // 24 bits is not offered here: the box, then back to window mode.
+        const int32_t workedDepth = Settings().FullBpp;
         self.SetRunning(true);
         PostPlatformMessage(handle, WM_CLOSE, kCloseWithoutAsking, 0);
         SendPlatformMessage(handle, WM_COMMAND, 40048, 0);
@@ -208,8 +209,9 @@ TEST_F(EngineTest, ScreenModesFollowAltEnterMenuAndMaximize) {
         EXPECT_NE(boxes.Shown().back().text.find("1280×720 (24 bpp)"), std::string::npos);
         EXPECT_EQ(Settings().ScreenMode, 1);
         // The mode that failed is not kept to come back to (nor saved): the
-        // virtual full screen that worked before is.
+        // virtual full screen that worked before is, and so is the depth.
         EXPECT_EQ(Settings().FullMode, 5);
+        EXPECT_EQ(Settings().FullBpp, workedDepth);
 
         // Maximizing asks for full screen instead.
         EXPECT_EQ(SendPlatformMessage(handle, WM_SYSCOMMAND, SC_MAXIMIZE, 0), 1);
