@@ -19,12 +19,12 @@ CCommand OverlayOnAI(const CDefinitionDatabase& database, const CCommand& ai, in
     return combined;
 }
 
+// The ids of a comma list, each one a record of `table` (`kind` names the
+// table in the cause of an unknown one).
 template <class Table>
-std::list<std::string> CheckedIds(const Table& table, const std::string& text, int line) {
+std::list<std::string> CheckedIds(const Table& table, const char* kind, const std::string& text, int line) {
     std::list<std::string> ids = SjisSplitToList(text, ',');
-    for (const std::string& id : ids) {
-        if (!table.count(id)) DefinitionSyntaxFault(kSource, line);
-    }
+    for (const std::string& id : ids) RequireRecord(table, kind, id, kSource, line);
     return ids;
 }
 
@@ -87,13 +87,15 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
     CModelDefinition& model = InsertRecord(database.models, id);
     auto found = database.attributes.find(attribute);
     if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", attribute, kSource, 103);
-    if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 105);
+    if (found->second->defenceColumn == -1) {
+        DefinitionSyntaxFault(kSource, 105, "the attribute " + attribute + " has no column in the rate table");
+    }
     model.attribute = attribute;
     if (!standing.empty()) model.standingPicture = ResolveDefinitionPath(basePath, WithId(standing, id));
     if (!second.empty()) model.secondPicture = ResolveDefinitionPath(basePath, WithId(second, id));
-    if (piece.GetName().empty()) DefinitionSyntaxFault(kSource, 123);
+    if (piece.GetName().empty()) DefinitionSyntaxFault(kSource, 123, "the model " + id + " needs a コマ");
     model.piece = piece;
-    if (troop.GetName().empty()) DefinitionSyntaxFault(kSource, 128);
+    if (troop.GetName().empty()) DefinitionSyntaxFault(kSource, 128, "the model " + id + " needs a 部隊");
     model.troop = troop;
     model.ai = OverlayOnAI(database, ai, 134);
     if (!voice.empty()) {
@@ -101,8 +103,8 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
         RequireRecord(database.voiceSets, "voice set", voice, kSource, 159);
         model.voiceSet = voice;
     }
-    model.techs = CheckedIds(database.techs, techs, 173);
-    model.abilities = CheckedIds(database.abilities, abilities, 187);
+    model.techs = CheckedIds(database.techs, "tech", techs, 173);
+    model.abilities = CheckedIds(database.abilities, "ability", abilities, 187);
     model.critical = critical;
     model.recover = recover;
     model.powerAsHitPoints = hitPoints;
@@ -131,7 +133,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
         TakeModel(unit, *found->second);
     }
     if (battleSet) {
-        if (!keys.unitClass.empty()) DefinitionSyntaxFault(kSource, 386);
+        if (!keys.unitClass.empty()) DefinitionSyntaxFault(kSource, 386, "a battle set's unit takes no 分類");
         unit.unitClass = kUnitTemp;
     } else if (keys.unitClass.empty() || keys.unitClass == "Sub") {
         unit.unitClass = kUnitSub;
@@ -140,12 +142,15 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     } else if (keys.unitClass == "Temp") {
         unit.unitClass = kUnitTemp;
     } else {
-        DefinitionSyntaxFault(kSource, 400);
+        DefinitionSyntaxFault(kSource, 400, "分類 is Main, Sub or Temp, not " + keys.unitClass);
     }
     if (unit.unitClass == kUnitTemp) {
         if (!keys.country.empty()) {
-            if (!battleSet) DefinitionSyntaxFault(kSource, 417);
-            if (keys.country != battleSet->country) DefinitionSyntaxFault(kSource, 413);
+            if (!battleSet) DefinitionSyntaxFault(kSource, 417, "a Temp unit outside a battle set takes no 所属");
+            if (keys.country != battleSet->country) {
+                DefinitionSyntaxFault(kSource, 413, "所属 " + keys.country + " is not the battle set's country " +
+                                                        battleSet->country);
+            }
         }
         state.country.clear();
     } else {
@@ -158,7 +163,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     state.used = false;
     state.down = 0;
     if (!keys.name.empty()) unit.name = unit.reading = WithId(keys.name, id);
-    if (unit.name.empty()) DefinitionSyntaxFault(kSource, 444);
+    if (unit.name.empty()) DefinitionSyntaxFault(kSource, 444, "the unit " + id + " needs a 名前 (or a ベース or モデル with one)");
     // The markup takes the record's name, which a derived unit may have
     // inherited, so a reading without its own name is never "(/reading)".
     if (!keys.ruby.empty()) unit.reading = MakeReading(unit.name, WithId(keys.ruby, id));
@@ -168,16 +173,20 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     if (!keys.standing.empty()) unit.standingPicture = ResolveDefinitionPath(basePath, WithId(keys.standing, id));
     if (!keys.second.empty()) unit.secondPicture = ResolveDefinitionPath(basePath, WithId(keys.second, id));
     if (!keys.piece.GetName().empty()) unit.piece = keys.piece;
-    if (unit.piece.GetName().empty()) DefinitionSyntaxFault(kSource, 493);
+    if (unit.piece.GetName().empty()) {
+        DefinitionSyntaxFault(kSource, 493, "the unit " + id + " needs a コマ (or a ベース or モデル with one)");
+    }
     if (!keys.troop.GetName().empty()) unit.troop = keys.troop;
-    if (unit.troop.GetName().empty()) DefinitionSyntaxFault(kSource, 499);
+    if (unit.troop.GetName().empty()) {
+        DefinitionSyntaxFault(kSource, 499, "the unit " + id + " needs a 部隊 (or a ベース or モデル with one)");
+    }
     if (!keys.voice.empty()) {
         const std::string voice = WithId(keys.voice, id);
         RequireRecord(database.voiceSets, "voice set", voice, kSource, 506);
         unit.voiceSet = voice;
     }
     if (!keys.ai.GetName().empty()) unit.ai = OverlayOnAI(database, keys.ai, 515);
-    if (unit.ai.GetName().empty()) DefinitionSyntaxFault(kSource, 537);
+    if (unit.ai.GetName().empty()) DefinitionSyntaxFault(kSource, 537, "the unit " + id + " needs an AI (or a ベース or モデル with one)");
     if (keys.power != kNotGiven) state.powerNow = state.powerMax = keys.power;
     SetIfGiven(keys.attack, state.attack);
     SetIfGiven(keys.defense, state.defense);
@@ -187,13 +196,15 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     if (!keys.attribute.empty()) {
         auto found = database.attributes.find(keys.attribute);
         if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", keys.attribute, kSource, 585);
-        if (found->second->defenceColumn == -1) DefinitionSyntaxFault(kSource, 587);
+        if (found->second->defenceColumn == -1) {
+            DefinitionSyntaxFault(kSource, 587, "the attribute " + keys.attribute + " has no column in the rate table");
+        }
         state.attribute = keys.attribute;
     }
-    if (state.attribute.empty()) DefinitionSyntaxFault(kSource, 591);
-    if (!keys.techs.empty()) state.techs = CheckedIds(database.techs, keys.techs, 606);
-    if (state.techs.empty()) DefinitionSyntaxFault(kSource, 611);
-    if (!keys.abilities.empty()) state.abilities = CheckedIds(database.abilities, keys.abilities, 626);
+    if (state.attribute.empty()) DefinitionSyntaxFault(kSource, 591, "the unit " + id + " needs a 属性 (or a ベース or モデル with one)");
+    if (!keys.techs.empty()) state.techs = CheckedIds(database.techs, "tech", keys.techs, 606);
+    if (state.techs.empty()) DefinitionSyntaxFault(kSource, 611, "the unit " + id + " needs a 技 (or a ベース or モデル with one)");
+    if (!keys.abilities.empty()) state.abilities = CheckedIds(database.abilities, "ability", keys.abilities, 626);
     state.likeNow = 0;
     state.sortieCount = state.diedCount = state.destroyCount = state.touchCount = 0;
     state.purge = keys.purge;
@@ -204,9 +215,12 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     }
     SetIfGiven(keys.slots, state.slotNum);
     if (!keys.equips.empty()) {
-        const std::list<std::string> equips = CheckedIds(database.items, keys.equips, 669);
+        const std::list<std::string> equips = CheckedIds(database.items, "item", keys.equips, 669);
         // Each item fills a slot: more items than slots would equip nothing real.
-        if (static_cast<int64_t>(equips.size()) > state.slotNum) DefinitionSyntaxFault(kSource, 670);
+        if (static_cast<int64_t>(equips.size()) > state.slotNum) {
+            DefinitionSyntaxFault(kSource, 670, std::to_string(equips.size()) + " items in " +
+                                                    std::to_string(state.slotNum) + " slots (装備数)");
+        }
         state.equips.assign(equips.begin(), equips.end());
     }
     SetIfGiven(keys.recovery, unit.recovery);
@@ -214,7 +228,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     if (keys.hitPoints.GetCode() == kTypeBool) {
         unit.powerAsHitPoints = keys.hitPoints.GetBool();
     } else if (!keys.hitPoints.IsEmpty()) {
-        DefinitionSyntaxFault(kSource, 697);
+        DefinitionSyntaxFault(kSource, 697, "体力扱い takes true or false");
     }
     if (!keys.clearActions.empty()) {
         unit.clearActions.clear();

@@ -95,13 +95,14 @@ struct CReload {
     std::vector<CUnitChange> changes;
 };
 
-std::vector<std::string> CheckedIds(const std::string& text, int line, bool (*known)(const CDefinitionDatabase&,
-                                                                                         const std::string&),
-                                    const CDefinitionDatabase& database) {
+// The ids of a comma list, each one a record of `table` (`kind` names the
+// table in the cause of an unknown one).
+template <class Table>
+std::vector<std::string> CheckedIds(const Table& table, const char* kind, const std::string& text, int line) {
     std::vector<std::string> ids;
     if (text.empty()) return ids;
     for (std::string& id : SjisSplit(text, ',')) {
-        if (!known(database, id)) DefinitionSyntaxFault(kSource, line);
+        RequireRecord(table, kind, id, kSource, line);
         ids.push_back(std::move(id));
     }
     return ids;
@@ -119,7 +120,9 @@ int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     CPlannedPlay& planned = reload.planned;
     const CUnitState& state = *planned.Play().FindUnitState(keys.id, true);
     if (!keys.country.empty()) {
-        if (!planned.Play().HasCountryState(keys.country)) DefinitionSyntaxFault(kSource, 990);
+        if (!planned.Play().HasCountryState(keys.country)) {
+            DefinitionSyntaxFault(kSource, 990, "the play has no country " + keys.country);
+        }
         planned.MoveUnit(keys.id, state, keys.country);
     }
     change.country = keys.country;
@@ -128,28 +131,28 @@ int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     change.defense = keys.defense;
     change.speed = keys.speed;
     change.critical = keys.critical;
-    change.techs = CheckedIds(keys.techs, 996, [](const CDefinitionDatabase& d, const std::string& id) {
-        return d.techs.count(id) != 0;
-    }, database);
-    change.abilities = CheckedIds(keys.abilities, 1017, [](const CDefinitionDatabase& d, const std::string& id) {
-        return d.abilities.count(id) != 0;
-    }, database);
+    change.techs = CheckedIds(database.techs, "tech", keys.techs, 996);
+    change.abilities = CheckedIds(database.abilities, "ability", keys.abilities, 1017);
     ParseSkillLevelList(database, keys.skills, change.skills);
     change.slots = keys.slots;
     change.purge = keys.purge;
-    change.equips = CheckedIds(keys.equips, 1063, [](const CDefinitionDatabase& d, const std::string& id) {
-        return d.items.count(id) != 0;
-    }, database);
+    change.equips = CheckedIds(database.items, "item", keys.equips, 1063);
     if (keys.slots != kNotGiven) {
-        if (keys.slots < 0) DefinitionSyntaxFault(kSource, 1066);
+        if (keys.slots < 0) DefinitionSyntaxFault(kSource, 1066, "装備数 must not be negative");
         planned.SetSlotCount(keys.id, state, std::min(keys.slots, kMaxUnitSlots));
     }
     const int32_t slots = keys.slots != kNotGiven ? std::min(keys.slots, kMaxUnitSlots) : state.slotNum;
-    if (static_cast<int64_t>(change.equips.size()) > slots) DefinitionSyntaxFault(kSource, 1064);
+    if (static_cast<int64_t>(change.equips.size()) > slots) {
+        DefinitionSyntaxFault(kSource, 1064, "the unit " + keys.id + " wears " + std::to_string(change.equips.size()) +
+                                                 " items in " + std::to_string(slots) + " slots");
+    }
     if (!change.equips.empty()) {
         planned.Strip(keys.id, state);
         for (size_t slot = 0; slot < change.equips.size(); ++slot) {
-            if (!planned.Wear(keys.id, state, slot, change.equips[slot])) DefinitionSyntaxFault(kSource, 1065);
+            if (!planned.Wear(keys.id, state, slot, change.equips[slot])) {
+                DefinitionSyntaxFault(kSource, 1065, "the item " + change.equips[slot] + " cannot be worn by " + keys.id +
+                                                         " (another unit wears it, or none is left)");
+            }
         }
     }
     if (!keys.clearActions.empty()) {

@@ -89,6 +89,7 @@ TEST_F(CLoadAllTest, LookupsOfUnknownIdsAreInternalErrors) {
 TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
     InstallErrorCauseReporting();
     const std::string unit = "unit id = \"w\", 所属 = \"青\", 名前 = \"W\", コマ = @P(), 部隊 = @T(), AI = @AI(), 技 = \"斬\"";
+    const std::string bare = "unit id = \"w\", 所属 = \"青\", 名前 = \"W\", コマ = @P(), 部隊 = @T(), AI = @AI(), 属性 = \"A\"";
     struct Case {
         const char* file;
         std::string line;
@@ -102,7 +103,13 @@ TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
         {"Unit.txt", unit + ", 属性 = \"A\", 所属x = \"緑\", 所属 = \"緑\"", "40059-426", "no country 緑"},
         {"Unit.txt", unit + ", 属性 = \"A\", 運 = \"多い\"", "20680-583", "the key 運 takes a whole number, not \"多い\""},
         {"Unit.txt", "unit id = \"x\", 所属 = \"青\", 属性 = \"A\"", "40059-444",
-         "the entry unit id = \"x\" is refused"},
+         "the unit x needs a 名前 (or a ベース or モデル with one) (in the entry unit id = \"x\")"},
+        {"Unit.txt", bare + ", 技 = \"斬,無\"", "40059-606", "no tech 無 (nearest: 斬)"},
+        {"Unit.txt", bare + ", 技 = \"斬\", 特性 = \"無\"", "40059-626", "no ability 無"},
+        {"Unit.txt", bare + ", 技 = \"斬\", 装備 = \"無\"", "40059-669", "no item 無"},
+        {"Unit.txt", bare + ", 技 = \"斬\", 分類 = \"Boss\"", "40059-400", "分類 is Main, Sub or Temp, not Boss"},
+        {"Unit.txt", bare, "40059-611", "the unit w needs a 技"},
+        {"Unit.txt", bare + ", 技 = \"斬, 運 = 3", "20584-22", "is not closed before the end of its line"},
         {"Item.txt", "item id = \"薬\", 名前 = \"薬\", 価格 = 1", "40057-909", "the item 薬 is defined twice"},
         {"Item.txt", "item id = \"毒薬\", 名前 = \"毒\", 効果 = @戦闘状態(id = \"毒x\"), 価格 = 1", "40057-960",
          "no battle state 毒x (nearest: 毒, 的) (in the entry item id = \"毒薬\")"},
