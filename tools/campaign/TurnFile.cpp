@@ -154,6 +154,9 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     else if (name == "bonus_clear") play.SetBonusClear(id, value != 0);
     else if (name == "like_add") {
         // As the script's UnitLikeAdd: a huge value stops at the int's end.
+        // An unknown unit is the definitions' fault, named as the other
+        // entries name theirs.
+        (void)database.GetUnit(unit);
         CUnitState& state = play.GetUnitState(unit);
         state.likeNow = SaturateToInt32(int64_t{state.likeNow} + value);
     }
