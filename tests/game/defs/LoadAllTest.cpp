@@ -110,6 +110,10 @@ TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
         {"Unit.txt", bare + ", 技 = \"斬\", 分類 = \"Boss\"", "40059-400", "分類 is Main, Sub or Temp, not Boss"},
         {"Unit.txt", bare, "40059-611", "the unit w needs a 技"},
         {"Unit.txt", bare + ", 技 = \"斬, 運 = 3", "20584-22", "is not closed before the end of its line"},
+        {"Event.txt", "event id = \"e\", タイミング = \"EnemyTurn\", 基本条件 = \"青\", 条件 = \"1 + 2\"", "40047-120",
+         "the condition \"1 + 2\" gives int, not bool (in the entry event id = \"e\")"},
+        {"Event.txt", "event id = \"e\", タイミング = \"EnemyTurn\", 基本条件 = \"青\", 条件 = \"$nope\"", "40047-114",
+         "the condition \"$nope\" does not compile: no variable named $nope"},
         {"Item.txt", "item id = \"薬\", 名前 = \"薬\", 価格 = 1", "40057-909", "the item 薬 is defined twice"},
         {"Item.txt", "item id = \"毒薬\", 名前 = \"毒\", 効果 = @戦闘状態(id = \"毒x\"), 価格 = 1", "40057-960",
          "no battle state 毒x (nearest: 毒, 的) (in the entry item id = \"毒薬\")"},
@@ -119,7 +123,7 @@ TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
         {"Item.txt", "item id = \"袋\", 名前 = \"袋\", アイコン = \"q.png\", 価格 = 1", "40047-105",
          "the file q.png is not there"},
     };
-    const std::vector<std::string> originals = {"Unit.txt", "Item.txt"};
+    const std::vector<std::string> originals = {"Unit.txt", "Item.txt", "Event.txt"};
     std::map<std::string, std::string> kept;
     for (const std::string& name : originals) kept[name] = ReadNative("ZELGame\\Define\\" + name);
     for (const Case& c : cases) {
