@@ -84,7 +84,7 @@ int OnSpotEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     CSpotDefinition& spot = InsertRecord(database.spots, id);
     spot.order = order;
     spot.name = WithId(name, id);
-    if (spot.name.empty()) DefinitionSyntaxFault(kSource, 239);
+    if (spot.name.empty()) DefinitionSyntaxFault(kSource, 239, "the spot " + id + " needs a 名前");
     spot.ruby = ruby.empty() ? spot.name : MakeReading(spot.name, WithId(ruby, id));
     RequireRecord(database.spotAreas, "spot area", area, kSource, 265);
     spot.area = area;
@@ -113,7 +113,9 @@ int OnCityEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
     const std::string spotId = WithId(keys.spot, keys.id);
     auto spot = database.spots.find(spotId);
     if (spot == database.spots.end()) UnknownRecordFault(database.spots, "spot", spotId, kSource, 378);
-    if (!spot->second->city.empty()) DefinitionSyntaxFault(kSource, 380);
+    if (!spot->second->city.empty()) {
+        DefinitionSyntaxFault(kSource, 380, "the spot " + spotId + " already holds the city " + spot->second->city);
+    }
     city.spot = spotId;
     spot->second->city = keys.id;
     auto country = database.countries.find(keys.country);
@@ -135,9 +137,11 @@ int OnRouteEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     std::string id, first, second, group;
     int32_t x = 0, y = 0, z = 0;
     bool visible = false;
+    CVariant pictureValue;
     GetParams(entry, {ParamString("id", id), ParamString("１", first), ParamString("２", second), ParamInt("x", x),
-                      ParamInt("y", y), ParamInt("z", z), ParamBool("可視", visible), ParamString("グループ", group)});
-    if (first == second) DefinitionSyntaxFault(kSource, 531);
+                      ParamInt("y", y), ParamInt("z", z), ParamBool("可視", visible), ParamString("グループ", group),
+                      ParamValue("画像", pictureValue)});
+    if (first == second) DefinitionSyntaxFault(kSource, 531, "a route joins two cities, not " + first + " to itself");
     if (id.empty()) {
         id = first + "_" + second;
         RequireNewRecord(database.routes, "route", second + "_" + first, kSource, 539);
@@ -153,8 +157,8 @@ int OnRouteEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     route.x = x;
     route.y = y;
     route.z = z;
-    const CCommandParam* given = entry.FindParam("画像");
-    const CVariant* picture = given ? given->GetValue() : nullptr;
+    // 画像 is a picture file or a symbol command; without it no symbol.
+    const CVariant* picture = entry.HasParam("画像") ? &pictureValue : nullptr;
     if (!picture) {
         route.symbol.SetBool(false);
     } else if (picture->GetCode() == kTypeCommand) {
@@ -162,7 +166,7 @@ int OnRouteEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     } else if (picture->GetCode() == kTypeString) {
         route.symbol.SetPath(ResolveDefinitionPath(basePath, WithId(picture->GetString(), id)));
     } else {
-        DefinitionSyntaxFault(kSource, 585);
+        DefinitionSyntaxFault(kSource, 585, "画像 of a route is a picture file or a symbol command");
     }
     if (!group.empty()) RequireRecord(database.mapGroups, "map group", group, kSource, 602);
     route.group = group;
