@@ -22,6 +22,8 @@ uint32_t g_seed = 0;
 bool g_seeded = false;
 uint32_t g_battleSeed = 0;
 FILE* g_marks = nullptr;
+int g_frame = 0;
+uint32_t g_clock = 0;
 
 uint32_t Mix(uint64_t z) {
     z += 0x9E3779B97F4A7C15ull;
@@ -98,9 +100,14 @@ void EndPlayRun() {
     g_seeded = false;
 }
 
-void MarkPlayTrace(int frame, const std::string& line) {
+void SetPlayRunFrame(int frame, uint32_t clockMs) {
+    g_frame = frame;
+    g_clock = clockMs;
+}
+
+void MarkPlayTrace(const std::string& line) {
     if (!g_marks) return;
-    std::fprintf(g_marks, "%d %s\n", frame, Cp932ToUtf8(line).c_str());
+    std::fprintf(g_marks, "%d %u %s\n", g_frame, g_clock, Cp932ToUtf8(line).c_str());
     std::fflush(g_marks);
 }
 
@@ -110,10 +117,10 @@ std::string FrameChecksum(const CImage& picture) {
     return Md5Hex(md5.Final());
 }
 
-void PrintCheckpoint(int frame, const std::string& name, const CImage& picture) {
+void PrintCheckpoint(const std::string& name, const CImage& picture) {
     const std::string line = "checkpoint " + name + " " + FrameChecksum(picture);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    MarkPlayTrace(frame, Utf8ToCp932(line));
+    MarkPlayTrace(Utf8ToCp932(line));
     if (g_seeded) SeedProcessRand(StateSeed());
 }

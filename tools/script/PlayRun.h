@@ -13,7 +13,8 @@ class CImage;
 // - named checkpoints ("checkpoint NAME" in the input file) that print the
 //   checksum of the frame shown;
 // - marks: every trace line with the frame it came in, written to a side
-//   file, so that a test can find where in the input a save was made.
+//   file ("FRAME CLOCK-MS text" a line), so that a test can find where in
+//   the input a save was made.
 struct CPlayRunOptions {
     bool seeded = false;
     uint32_t seed = 0;
@@ -28,10 +29,12 @@ void EndPlayRun();
 // The MD5 of the picture's pixels, as frame checksums print it.
 std::string FrameChecksum(const CImage& picture);
 
-// A trace line of frame `frame`, after it was printed.
-void MarkPlayTrace(int frame, const std::string& line);
+// The frame being played and the run's clock then, which marks carry.
+void SetPlayRunFrame(int frame, uint32_t clockMs);
+// A trace line (CP932), after it was printed: the scenes' and the scripts' own.
+void MarkPlayTrace(const std::string& line);
 
 // "checkpoint NAME <MD5 of the frame>"; the process generator starts again
 // from the seed and the play's state, so that what follows repeats after a
 // load.
-void PrintCheckpoint(int frame, const std::string& name, const CImage& picture);
+void PrintCheckpoint(const std::string& name, const CImage& picture);

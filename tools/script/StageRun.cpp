@@ -311,11 +311,14 @@ void PrintTraceLine(const std::string& line) {
     std::fflush(stdout);
     if (!g_run) return;
     CRun& run = *g_run;
-    MarkPlayTrace(run.frame, line);
+    MarkPlayTrace(line);
     // The loaded play reached the point the continued input starts from.
-    if (run.continuation.empty() || run.frame <= run.lastInputFrame ||
+    if (run.continuation.empty() || run.frame < run.lastInputFrame ||
         Cp932ToUtf8(line).find(run.options.continueAt) == std::string::npos)
         return;
+    // The clock goes on from where the saving play's stood, so that what
+    // runs on it (animations, effects) is where it was.
+    if (run.options.continueClock >= 0) g_runClock = static_cast<uint32_t>(run.options.continueClock);
     for (const auto& [at, event] : run.continuation) {
         if (at > run.options.continueFrom) run.events.emplace(at - run.options.continueFrom + run.frame, event);
     }
@@ -422,6 +425,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
             if (it->second.kind == "step") elapsed = static_cast<uint32_t>(std::max(it->second.code, 0));
         }
         g_runClock += elapsed;
+        SetPlayRunFrame(frame, g_runClock.load());
         // Copied: a dialog opened by a command goes on through later frames.
         const std::vector<CInputEvent> inputs = [&] {
             std::vector<CInputEvent> list;
@@ -455,7 +459,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->Draw(picture, identity, clip);
         run.Shoot();
         for (const CInputEvent& input : inputs) {
-            if (input.kind == "checkpoint") PrintCheckpoint(frame, input.text, picture);
+            if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
         }
     }
     EndEventRun();

@@ -1,6 +1,7 @@
 #pragma once
 #include "PlayRun.h"
 
+#include <cstdint>
 #include <string>
 
 // quenmarch-script --stage: runs SCRIPT's "Main" as the first stage of a
@@ -33,5 +34,8 @@ struct CStageRunOptions {
     std::string continueInput;
     int continueFrom = 0;
     std::string continueAt;
+    // With continueInput: the clock's reading (ms) in the saving play at
+    // `continueFrom`, which the run's clock takes at that line; -1 keeps it.
+    int64_t continueClock = -1;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -1,7 +1,8 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE]
-//                  [--continue FILE --continue-from N --continue-at TEXT]] FOLDER SCRIPT
+//                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]]]
+//                  FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
 //   font and text-style definitions when they are there, compiles SCRIPT
@@ -34,6 +35,7 @@
 #include "AdvSupportModules.h"
 #include "EventRun.h"
 #include "FlowRun.h"
+#include "PlayRun.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -113,6 +115,7 @@ public:
     void Trace(const std::string& text) override {
         std::printf("%s\n", Cp932ToUtf8(text).c_str());
         std::fflush(stdout);
+        MarkPlayTrace(text);
     }
     void AssertFailed(const std::string& message, int32_t line) override {
         std::string text = "Assert failed: " + Cp932ToUtf8(message);
@@ -348,7 +351,8 @@ void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET] [--seed N] [--flow FILE]\n"
-                 "                        [--marks FILE] [--continue FILE --continue-from N --continue-at TEXT]]\n"
+                 "                        [--marks FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
+                 "                        [--continue-clock MS]]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -378,6 +382,8 @@ void PrintUsage(FILE* out) {
                  "  --continue FILE --continue-from N --continue-at TEXT  with --stage --trace: once the\n"
                  "                 --input file is played and a trace line holds TEXT, FILE's inputs after its\n"
                  "                 frame N follow, shifted to that line's frame (a play going on after a load)\n"
+                 "  --continue-clock MS  with --continue: the clock reads MS from that line on (the saving\n"
+                 "                 play's reading at frame N, as --marks wrote it)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
@@ -465,7 +471,7 @@ int main(int argc, char** argv) {
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--continue" &&
-            arg != "--continue-from" && arg != "--continue-at")
+            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -512,6 +518,10 @@ int main(int argc, char** argv) {
             if (!ParseWhole(value, 0, INT32_MAX, number))
                 return UsageError("--continue-from takes a frame number, not " + value);
             options.continueFrom = static_cast<int>(number);
+        } else if (arg == "--continue-clock") {
+            if (!ParseWhole(value, 0, UINT32_MAX, number))
+                return UsageError("--continue-clock takes milliseconds, not " + value);
+            options.continueClock = number;
         } else if (arg == "--continue-at") {
             options.continueAt = value;
         } else {
