@@ -9,31 +9,41 @@
 # included.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DGOLDEN=... -DSEED=N -DSTOP=N
 #       -DSAVED=text -DLOAD=file -DANCHOR=text [-DEND=text] -P SaveAnywhere.cmake
+# With -DFIXTURE=folder -DSAVED_AT=frame -DSAVED_CLOCK=ms instead of STOP and
+# SAVED: the user files are a stored copy of those the play left after
+# saving at that frame, and no play runs before the load.
 include(${CMAKE_CURRENT_LIST_DIR}/PlayInput.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/user)
 set(ENV{XDG_DATA_HOME} ${WORK}/user)
-execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames ${STOP} --frame-ms 16 --input ${INPUT}
-                        --marks ${WORK}/first.marks ${FOLDER} ZELSysMain/Script/Title.txt
-                OUTPUT_VARIABLE first ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the play up to frame ${STOP}: exit status ${status}:\n${errors}")
-endif()
-# The frame of the last save the play reported.
-file(STRINGS ${WORK}/first.marks marks)
-set(saved_at -1)
-foreach(mark IN LISTS marks)
-    if(mark MATCHES "^([0-9]+) ([0-9]+) (.*)$")
-        set(frame ${CMAKE_MATCH_1})
-        set(clock ${CMAKE_MATCH_2})
-        if(CMAKE_MATCH_3 MATCHES "${SAVED}")
-            set(saved_at ${frame})
-            set(saved_clock ${clock})
-        endif()
+if(DEFINED FIXTURE)
+    # The folder the program keeps its user files in below XDG_DATA_HOME.
+    file(COPY ${FIXTURE}/ DESTINATION ${WORK}/user/Varlo/Quenmarch/UserData)
+    set(saved_at ${SAVED_AT})
+    set(saved_clock ${SAVED_CLOCK})
+else()
+    execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames ${STOP} --frame-ms 16 --input ${INPUT}
+                            --marks ${WORK}/first.marks ${FOLDER} ZELSysMain/Script/Title.txt
+                    OUTPUT_VARIABLE first ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the play up to frame ${STOP}: exit status ${status}:\n${errors}")
     endif()
-endforeach()
-if(saved_at EQUAL -1)
-    message(FATAL_ERROR "the play reported no save (\"${SAVED}\") up to frame ${STOP}")
+    # The frame of the last save the play reported.
+    file(STRINGS ${WORK}/first.marks marks)
+    set(saved_at -1)
+    foreach(mark IN LISTS marks)
+        if(mark MATCHES "^([0-9]+) ([0-9]+) (.*)$")
+            set(frame ${CMAKE_MATCH_1})
+            set(clock ${CMAKE_MATCH_2})
+            if(CMAKE_MATCH_3 MATCHES "${SAVED}")
+                set(saved_at ${frame})
+                set(saved_clock ${clock})
+            endif()
+        endif()
+    endforeach()
+    if(saved_at EQUAL -1)
+        message(FATAL_ERROR "the play reported no save (\"${SAVED}\") up to frame ${STOP}")
+    endif()
 endif()
 play_input_frames(${INPUT} last)
 play_input_frames(${LOAD} load_frames)
