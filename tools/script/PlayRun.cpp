@@ -13,6 +13,8 @@
 #include "platform/PlatformText.h"
 
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,30 @@ uint32_t g_battleSeed = 0;
 FILE* g_marks = nullptr;
 int g_frame = 0;
 uint32_t g_clock = 0;
+FILE* g_profile = nullptr;
+std::clock_t g_cpuStart = 0;
+
+// A "Vm..." line of the process's status, in KiB; 0 where there is none.
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word.size() == std::char_traits<char>::length(key) + 1 && word.compare(0, word.size() - 1, key) == 0) {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+void Profile(const std::string& name) {
+    if (!g_profile) return;
+    const long cpuMs = static_cast<long>((std::clock() - g_cpuStart) * 1000.0 / CLOCKS_PER_SEC);
+    std::fprintf(g_profile, "%s %d %u %ld %ld %ld\n", name.c_str(), g_frame, g_clock, cpuMs, StatusKiB("VmRSS"),
+                 StatusKiB("VmHWM"));
+    std::fflush(g_profile);
+}
 
 uint32_t Mix(uint64_t z) {
     z += 0x9E3779B97F4A7C15ull;
@@ -83,6 +109,14 @@ bool InstallPlayRun(const CPlayRunOptions& options) {
         // stand-in's keeps the stand-in.
         if (dynamic_cast<CBattleSceneBuilder*>(GetBattleSceneFactory())) SetBattleSceneFactory(&g_battles);
     }
+    if (!options.profileFile.empty()) {
+        g_profile = std::fopen(options.profileFile.c_str(), "wb");
+        if (!g_profile) {
+            std::fprintf(stderr, "cannot write the profile file %s\n", options.profileFile.c_str());
+            return false;
+        }
+        g_cpuStart = std::clock();
+    }
     if (!options.marksFile.empty()) {
         g_marks = std::fopen(options.marksFile.c_str(), "wb");
         if (!g_marks) {
@@ -97,6 +131,9 @@ void EndPlayRun() {
     if (GetBattleSceneFactory() == &g_battles) SetBattleSceneFactory(nullptr);
     if (g_marks) std::fclose(g_marks);
     g_marks = nullptr;
+    Profile("end");
+    if (g_profile) std::fclose(g_profile);
+    g_profile = nullptr;
     g_seeded = false;
 }
 
@@ -122,5 +159,6 @@ void PrintCheckpoint(const std::string& name, const CImage& picture) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     MarkPlayTrace(Utf8ToCp932(line));
+    Profile(name);
     if (g_seeded) SeedProcessRand(StateSeed());
 }

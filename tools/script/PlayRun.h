@@ -19,6 +19,10 @@ struct CPlayRunOptions {
     bool seeded = false;
     uint32_t seed = 0;
     std::string marksFile; // empty: no marks
+    // The cost of the play: at each checkpoint and at the end a line
+    // "NAME FRAME PLAYED-MS CPU-MS RSS-KB PEAK-KB" (the CPU time since the
+    // first stage was made, the resident memory now and at its peak).
+    std::string profileFile; // empty: none
 };
 
 // Installs the seeding (before the first stage is made). Returns false, with

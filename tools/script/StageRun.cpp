@@ -140,7 +140,9 @@ class CRunWindow : public CMainWindowLink {
 public:
     bool IsActive() const override { return active; }
     intptr_t SendMessage(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
+    void PostMessage(uint32_t message, uintptr_t, intptr_t) override {
+        if (message == WM_CLOSE) closePosted = true;
+    }
     void SetCursorVisible(bool) override {}
     void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const override {
         scaleX = scaleY = 1.0;
@@ -157,6 +159,7 @@ public:
 
     bool active = true;
     CIntPoint cursor;
+    bool closePosted = false; // the game asked its window to close
 };
 CRunWindow g_runWindow;
 
@@ -364,6 +367,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     for (char& c : folded) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool gameTitle = options.game && title && folded == "zelsysmain/script/title.txt";
     g_run = &run;
+    g_runWindow.closePosted = false;
     if (options.trace) SetSceneTraceSink(PrintTraceLine);
     // The game's title runs as in the program: the run's user files are
     // read by the first scene and written by the last, and the bonus
@@ -458,9 +462,13 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
         run.Shoot();
+        // A whole play ends where the program would: when the game closes
+        // its window (the title's 終了, the system menu's exit).
+        const bool closed = options.play.seeded && g_runWindow.closePosted;
         for (const CInputEvent& input : inputs) {
             if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
         }
+        if (closed) break;
     }
     EndEventRun();
     EndFlowRun();

@@ -1,6 +1,6 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
-//                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE]
+//                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
 //                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]]]
 //                  FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
@@ -351,7 +351,7 @@ void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET] [--seed N] [--flow FILE]\n"
-                 "                        [--marks FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
+                 "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
                  "                        [--continue-clock MS]]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
@@ -377,8 +377,11 @@ void PrintUsage(FILE* out) {
                  "  --battle-script  SCRIPT is a battle's: it also knows the battle's built-ins (with --game)\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
                  "  --seed N       with --battle: the battle's seed (default 0); otherwise the seed of every\n"
-                 "                 generator of the play (the process's and every battle's, with the play's state)\n"
+                 "                 generator of the play (the process's and every battle's, with the play's state),\n"
+                 "                 and the run ends when the game closes its window\n"
                  "  --marks FILE   with --stage: write every trace line with its frame number to FILE\n"
+                 "  --profile FILE with --stage: write the CPU time and the resident memory at each\n"
+                 "                 checkpoint and at the end to FILE\n"
                  "  --continue FILE --continue-from N --continue-at TEXT  with --stage --trace: once the\n"
                  "                 --input file is played and a trace line holds TEXT, FILE's inputs after its\n"
                  "                 frame N follow, shifted to that line's frame (a play going on after a load)\n"
@@ -470,7 +473,7 @@ int main(int argc, char** argv) {
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--continue" &&
+            arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
             arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
@@ -508,6 +511,8 @@ int main(int argc, char** argv) {
             options.seed = static_cast<uint32_t>(number);
             options.play.seeded = true;
             options.play.seed = options.seed;
+        } else if (arg == "--profile") {
+            options.play.profileFile = value;
         } else if (arg == "--marks") {
             options.play.marksFile = value;
         } else if (arg == "--continue") {
