@@ -1,12 +1,14 @@
 #include "PlayRun.h"
 
 #include "core/CBinaryStream.h"
+#include "core/CDateTime.h"
 #include "core/CException.h"
 #include "core/Md5.h"
 #include "core/ProcessRand.h"
 #include "game/api/GameDataContext.h"
 #include "game/battle/scene/CBattleScene.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/CPlayRecord.h"
 #include "game/campaign/PlayArchive.h"
 #include "game/scenes/BattleEntry.h"
 #include "graphics/image/CImage.h"
@@ -81,6 +83,20 @@ uint32_t StateSeed() {
 
 uint32_t BattleSeed() { return g_battleSeed; }
 
+// The saves' date and time: 1 January 2026, 00:00, plus the time played on
+// the run's clock (within a day), so that the slots' summaries repeat.
+void RunLocalTime(CDateTime& time) {
+    const uint32_t seconds = g_clock / 1000 % 86400;
+    time = CDateTime();
+    time.year = 126;
+    time.month = 0;
+    time.dayOfMonth = 1;
+    time.dayOfWeek = 4;
+    time.hour = static_cast<int32_t>(seconds / 3600);
+    time.minute = static_cast<int32_t>(seconds / 60 % 60);
+    time.second = static_cast<int32_t>(seconds % 60);
+}
+
 // The program's battle scenes, each seeded as the run says.
 class CSeededBattles : public CBattleSceneFactory {
 public:
@@ -105,6 +121,7 @@ bool InstallPlayRun(const CPlayRunOptions& options) {
     g_seed = options.seed;
     if (g_seeded) {
         SeedProcessRand(g_seed);
+        SetLocalTimeHook(&RunLocalTime);
         // Only over the program's own battles: a run whose battles are the
         // stand-in's keeps the stand-in.
         if (dynamic_cast<CBattleSceneBuilder*>(GetBattleSceneFactory())) SetBattleSceneFactory(&g_battles);
@@ -128,6 +145,7 @@ bool InstallPlayRun(const CPlayRunOptions& options) {
 }
 
 void EndPlayRun() {
+    if (g_seeded) SetLocalTimeHook(nullptr);
     if (GetBattleSceneFactory() == &g_battles) SetBattleSceneFactory(nullptr);
     if (g_marks) std::fclose(g_marks);
     g_marks = nullptr;

@@ -9,7 +9,7 @@ class CImage;
 // - one seed for every generator: the process generator and every battle
 //   the map builds are seeded from it and from the play's stored state, so
 //   that a play loaded from a save meets the same battles as the play that
-//   saved it;
+//   saved it; the saves' date and time follow the run's clock;
 // - named checkpoints ("checkpoint NAME" in the input file) that print the
 //   checksum of the frame shown;
 // - marks: every trace line with the frame it came in, written to a side

@@ -8,7 +8,9 @@
 # checkpoint to the end (or to the first line holding END), frame checksums
 # included.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DGOLDEN=... -DSEED=N -DSTOP=N
-#       -DSAVED=text -DLOAD=file -DANCHOR=text [-DEND=text] -P SaveAnywhere.cmake
+#       -DSAVED=text -DLOAD=file -DANCHOR=text [-DEND=text] [-DSKIP=text>checkpoint] -P SaveAnywhere.cmake
+# SKIP: in both traces, the lines from the one holding the text to the named
+# checkpoint are left out (what depends on how the load was made).
 # With -DFIXTURE=folder -DSAVED_AT=frame -DSAVED_CLOCK=ms instead of STOP and
 # SAVED: the user files are a stored copy of those the play left after
 # saving at that frame, and no play runs before the load.
@@ -82,6 +84,27 @@ if(DEFINED END AND NOT END STREQUAL "")
         string(SUBSTRING "${${tail}}" 0 ${end_at} ${tail})
     endforeach()
 endif()
+if(DEFINED SKIP AND NOT SKIP STREQUAL "")
+    string(REPLACE ">" ";" span "${SKIP}")
+    list(GET span 0 skip_from)
+    list(GET span 1 skip_to)
+    foreach(tail golden_tail second_tail)
+        string(FIND "${${tail}}" "${skip_from}" from_at)
+        string(FIND "${${tail}}" "\ncheckpoint ${skip_to} " to_at)
+        if(from_at EQUAL -1 OR to_at EQUAL -1 OR to_at LESS from_at)
+            message(FATAL_ERROR "the ${tail} has no \"${skip_from}\" before its checkpoint ${skip_to}")
+        endif()
+        string(SUBSTRING "${${tail}}" 0 ${from_at} before)
+        string(SUBSTRING "${${tail}}" ${to_at} -1 after_skip)
+        set(${tail} "${before}${after_skip}")
+    endforeach()
+endif()
+# The slots' clock readings (the time played and the save's date) are left
+# out: the loading process's clock stood elsewhere when the play was taken up.
+foreach(tail golden_tail second_tail)
+    string(REGEX REPLACE "play=[0-9]+, year=[0-9]+, month=[0-9]+, day=[0-9]+, hour=[0-9]+, min=[0-9]+"
+                         "play=*, year=*, month=*, day=*, hour=*, min=*" ${tail} "${${tail}}")
+endforeach()
 if(NOT second_tail STREQUAL golden_tail)
     file(WRITE ${WORK}/golden.tail "${golden_tail}")
     file(WRITE ${WORK}/second.tail "${second_tail}")
