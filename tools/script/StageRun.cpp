@@ -388,6 +388,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         // The map's events play as stories, as in the program, and their
         // films in the movie stage.
         InstallAdvLayer();
+        // A whole play traces the stories' own steps too.
+        if (options.trace && options.play.seeded) TraceStoryControl();
         SetMoviePlayerFactory(CreateStageMoviePlayer);
     }
     // A run whose input says how its battles end fights them with the
