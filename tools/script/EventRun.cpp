@@ -80,6 +80,8 @@ void StepEventRun(CStageManager& manager) {
     StartEvent(start, *scene);
 }
 
+void TraceStoryControl() { SetAdvControlTrace(&g_print); }
+
 void EndEventRun() {
     if (g_options.story.empty()) return;
     if (g_options.trace && HasGameData()) {

@@ -23,3 +23,6 @@ void InstallEventRun(const CEventRunOptions& options);
 // After the first stage has started, and after every frame.
 void StepEventRun(CStageManager& manager);
 void EndEventRun();
+// The story layer's own steps ("adv ..." lines: modes, replays, quick saves
+// and loads) traced in a run without --event too, until EndEventRun.
+void TraceStoryControl();

@@ -21,7 +21,6 @@
 #include "core/EngineMessages.h"
 #include "core/KeyState.h"
 #include "core/MainWindowLink.h"
-#include "core/Md5.h"
 #include "core/Rect.h"
 #include "core/Timing.h"
 #include "graphics/draw/CDrawState.h"
@@ -80,7 +79,8 @@ struct CInputEvent {
 // lasts MS milliseconds), "rdown X Y" and "rup X Y" (the right button),
 // "hold CODE" and "release CODE" (a key held down as the desktop reports
 // it, 16 Shift, 17 Ctrl) and "battle Win|Lose|Escape|Stop" (how the next
-// battle the stand-in fights ends). "command ID" chooses a menu item (詳細設定 40234,
+// battle the stand-in fights ends), "checkpoint NAME" (the checksum of the
+// frame shown, by name: see PlayRun.h). "command ID" chooses a menu item (詳細設定 40234,
 // ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
 // (held with it, for the dialogs).
@@ -111,6 +111,8 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
             ok = static_cast<bool>(fields >> event.x >> event.y);
         } else if (k == "text") {
             std::getline(fields >> std::ws, event.text);
+        } else if (k == "checkpoint") {
+            ok = static_cast<bool>(fields >> event.text);
         } else if (k == "battle") {
             ok = static_cast<bool>(fields >> event.text) && BattleResultCode(event.text) != 0;
         } else {
@@ -138,7 +140,9 @@ class CRunWindow : public CMainWindowLink {
 public:
     bool IsActive() const override { return active; }
     intptr_t SendMessage(uint32_t, uintptr_t, intptr_t) override { return 0; }
-    void PostMessage(uint32_t, uintptr_t, intptr_t) override {}
+    void PostMessage(uint32_t message, uintptr_t, intptr_t) override {
+        if (message == WM_CLOSE) closePosted = true;
+    }
     void SetCursorVisible(bool) override {}
     void GetMouseScale(double& scaleX, double& scaleY, double& offsetX, double& offsetY) const override {
         scaleX = scaleY = 1.0;
@@ -155,6 +159,7 @@ public:
 
     bool active = true;
     CIntPoint cursor;
+    bool closePosted = false; // the game asked its window to close
 };
 CRunWindow g_runWindow;
 
@@ -219,11 +224,14 @@ struct CRun {
     int frame = 1;
     int status = 0;
 
+    // The inputs that follow a load (CStageRunOptions::continueInput), not
+    // yet placed, and the last frame of the run's own inputs.
+    std::multimap<int, CInputEvent> continuation;
+    int lastInputFrame = 0;
+
     void Shoot() {
         if (!shots.count(frame)) return;
-        CMd5 md5;
-        for (int y = 0; y < picture->GetHeight(); ++y) md5.Update(picture->GetRow(y), picture->GetWidth() * 4u);
-        std::printf("frame %d %s\n", frame, Md5Hex(md5.Final()).c_str());
+        std::printf("frame %d %s\n", frame, FrameChecksum(*picture).c_str());
         std::fflush(stdout);
         if (options.pngDir.empty()) return;
         std::vector<uint8_t> bytes;
@@ -299,9 +307,25 @@ void RunCommand(int id, const CImage& picture) {
     }
 }
 
+CRun* g_run = nullptr;
+
 void PrintTraceLine(const std::string& line) {
     std::printf("%s\n", Cp932ToUtf8(line).c_str());
     std::fflush(stdout);
+    if (!g_run) return;
+    CRun& run = *g_run;
+    MarkPlayTrace(line);
+    // The loaded play reached the point the continued input starts from.
+    if (run.continuation.empty() || run.frame < run.lastInputFrame ||
+        Cp932ToUtf8(line).find(run.options.continueAt) == std::string::npos)
+        return;
+    // The clock goes on from where the saving play's stood, so that what
+    // runs on it (animations, effects) is where it was.
+    if (run.options.continueClock >= 0) g_runClock = static_cast<uint32_t>(run.options.continueClock);
+    for (const auto& [at, event] : run.continuation) {
+        if (at > run.options.continueFrom) run.events.emplace(at - run.options.continueFrom + run.frame, event);
+    }
+    run.continuation.clear();
 }
 
 } // namespace
@@ -313,6 +337,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         std::fprintf(stderr, "cannot read the input file %s\n", options.inputFile.c_str());
         return 2;
     }
+    if (!options.continueInput.empty() && !ReadInputFile(options.continueInput, run.continuation)) {
+        std::fprintf(stderr, "cannot read the input file %s\n", options.continueInput.c_str());
+        return 2;
+    }
+    if (!run.events.empty()) run.lastInputFrame = run.events.rbegin()->first;
     run.shots = ParseShots(options.shots);
     // A headless display gives the stage its off-screen picture, into which
     // the frames are drawn.
@@ -337,6 +366,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     std::string folded = script;
     for (char& c : folded) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool gameTitle = options.game && title && folded == "zelsysmain/script/title.txt";
+    g_run = &run;
+    g_runWindow.closePosted = false;
     if (options.trace) SetSceneTraceSink(PrintTraceLine);
     // The game's title runs as in the program: the run's user files are
     // read by the first scene and written by the last, and the bonus
@@ -357,6 +388,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         // The map's events play as stories, as in the program, and their
         // films in the movie stage.
         InstallAdvLayer();
+        // A whole play traces the stories' own steps too.
+        if (options.trace && options.play.seeded) TraceStoryControl();
         SetMoviePlayerFactory(CreateStageMoviePlayer);
     }
     // A run whose input says how its battles end fights them with the
@@ -369,6 +402,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         InstallStandInBattleIfNone();
         // The definitions' battle conditions still compile with the battle's names.
         InstallBattleFunctionSource();
+    }
+    if (!InstallPlayRun(options.play)) {
+        g_run = nullptr;
+        SetSceneTraceSink(nullptr);
+        return 2;
     }
     // A battle's events play as stories, as in the program.
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
@@ -393,6 +431,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
             if (it->second.kind == "step") elapsed = static_cast<uint32_t>(std::max(it->second.code, 0));
         }
         g_runClock += elapsed;
+        SetPlayRunFrame(frame, g_runClock.load());
         // Copied: a dialog opened by a command goes on through later frames.
         const std::vector<CInputEvent> inputs = [&] {
             std::vector<CInputEvent> list;
@@ -425,9 +464,18 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         current->PrepareDraw(identity);
         current->Draw(picture, identity, clip);
         run.Shoot();
+        // A whole play ends where the program would: when the game closes
+        // its window (the title's 終了, the system menu's exit).
+        const bool closed = options.play.seeded && g_runWindow.closePosted;
+        for (const CInputEvent& input : inputs) {
+            if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
+        }
+        if (closed) break;
     }
     EndEventRun();
     EndFlowRun();
+    EndPlayRun();
+    g_run = nullptr;
     if (!options.battle.empty()) FinishBattleRun();
     manager.Stop();
     SetMapSceneFactory(nullptr);

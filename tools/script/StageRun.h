@@ -1,4 +1,7 @@
 #pragma once
+#include "PlayRun.h"
+
+#include <cstdint>
 #include <string>
 
 // quenmarch-script --stage: runs SCRIPT's "Main" as the first stage of a
@@ -22,5 +25,17 @@ struct CStageRunOptions {
     // stand-in caller, its generators seeded with `seed` (BattleRun.h).
     std::string battle;
     uint32_t seed = 0;
+    // A whole game from the title: the seed of every generator, the marks.
+    CPlayRunOptions play;
+    // After a load: once the input file's inputs are posted and a trace line
+    // holds `continueAt`, the inputs of `continueInput` after its frame
+    // `continueFrom` follow, as many frames after that line as they came
+    // after that frame.
+    std::string continueInput;
+    int continueFrom = 0;
+    std::string continueAt;
+    // With continueInput: the clock's reading (ms) in the saving play at
+    // `continueFrom`, which the run's clock takes at that line; -1 keeps it.
+    int64_t continueClock = -1;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -1,6 +1,8 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
-//                  [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT
+//                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
+//                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]]]
+//                  FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
 //   font and text-style definitions when they are there, compiles SCRIPT
@@ -33,6 +35,7 @@
 #include "AdvSupportModules.h"
 #include "EventRun.h"
 #include "FlowRun.h"
+#include "PlayRun.h"
 #include "ArchivePacker.h"
 #include "ScriptChecks.h"
 #include "StageRun.h"
@@ -112,6 +115,7 @@ public:
     void Trace(const std::string& text) override {
         std::printf("%s\n", Cp932ToUtf8(text).c_str());
         std::fflush(stdout);
+        MarkPlayTrace(text);
     }
     void AssertFailed(const std::string& message, int32_t line) override {
         std::string text = "Assert failed: " + Cp932ToUtf8(message);
@@ -346,7 +350,9 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]] [--flow FILE]]\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET] [--seed N] [--flow FILE]\n"
+                 "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
+                 "                        [--continue-clock MS]]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -370,7 +376,17 @@ void PrintUsage(FILE* out) {
                  "  --event SCRIPT[:PAGE]  with --stage --game: the game scene starts that story event\n"
                  "  --battle-script  SCRIPT is a battle's: it also knows the battle's built-ins (with --game)\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
-                 "  --seed N       with --battle: the battle's seed (default 0)\n"
+                 "  --seed N       with --battle: the battle's seed (default 0); otherwise the seed of every\n"
+                 "                 generator of the play (the process's and every battle's, with the play's state),\n"
+                 "                 and the run ends when the game closes its window\n"
+                 "  --marks FILE   with --stage: write every trace line with its frame number to FILE\n"
+                 "  --profile FILE with --stage: write the CPU time and the resident memory at each\n"
+                 "                 checkpoint and at the end to FILE\n"
+                 "  --continue FILE --continue-from N --continue-at TEXT  with --stage --trace: once the\n"
+                 "                 --input file is played and a trace line holds TEXT, FILE's inputs after its\n"
+                 "                 frame N follow, shifted to that line's frame (a play going on after a load)\n"
+                 "  --continue-clock MS  with --continue: the clock reads MS from that line on (the saving\n"
+                 "                 play's reading at frame N, as --marks wrote it)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
@@ -457,7 +473,8 @@ int main(int argc, char** argv) {
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed" && arg != "--flow")
+            arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
+            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -492,6 +509,26 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!ParseWhole(value, 0, UINT32_MAX, number)) return UsageError("--seed takes a whole number, not " + value);
             options.seed = static_cast<uint32_t>(number);
+            options.play.seeded = true;
+            options.play.seed = options.seed;
+        } else if (arg == "--profile") {
+            options.play.profileFile = value;
+        } else if (arg == "--marks") {
+            options.play.marksFile = value;
+        } else if (arg == "--continue") {
+            std::error_code ec;
+            if (!fs::is_regular_file(value, ec)) return UsageError("--continue names no file: " + value);
+            options.continueInput = value;
+        } else if (arg == "--continue-from") {
+            if (!ParseWhole(value, 0, INT32_MAX, number))
+                return UsageError("--continue-from takes a frame number, not " + value);
+            options.continueFrom = static_cast<int>(number);
+        } else if (arg == "--continue-clock") {
+            if (!ParseWhole(value, 0, UINT32_MAX, number))
+                return UsageError("--continue-clock takes milliseconds, not " + value);
+            options.continueClock = number;
+        } else if (arg == "--continue-at") {
+            options.continueAt = value;
         } else {
             options.call = value;
         }
@@ -505,6 +542,10 @@ int main(int argc, char** argv) {
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
     if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
     if (!options.battle.empty() && (!stage || !options.game)) return UsageError("--battle goes with --stage --game");
+    // A battle run's seed is the battle's alone.
+    if (!options.battle.empty()) options.play.seeded = false;
+    if (!options.continueInput.empty() && (!options.trace || options.continueAt.empty()))
+        return UsageError("--continue goes with --trace and --continue-at TEXT");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;

@@ -8,8 +8,10 @@
 #include "engine/UserFolders.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/CSaveLoadScene.h"
+#include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/SystemScreens.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CProgramTable.h"
@@ -150,6 +152,7 @@ protected:
     }
     CGameConfig& Config() { return data.user.config; }
     CShareData& Share() { return data.user.share; }
+    CalledSceneFactory through = nullptr;
     // The screen over a caller, its script of M, P, Q and A.
     CSaveLoadScene* Open(bool save, int m, int p, int q, int a) {
         // Each script is read and compiled anew, not taken from the caches.
@@ -160,7 +163,11 @@ protected:
         EXPECT_TRUE(PackFolder(Native("ZELSysMain/Script").string(), error)) << error;
         caller = new CSlotCaller();
         manager.StartFirstStage(caller);
-        auto* scene = new CSaveLoadScene(nullptr, save);
+        // Made as the scenes' system menus make it, when `through` is set.
+        CStage* made = through ? through(*caller, nullptr) : new CSaveLoadScene(nullptr, save);
+        auto* scene = dynamic_cast<CSaveLoadScene*>(made);
+        EXPECT_NE(scene, nullptr);
+        if (!scene) return nullptr;
         caller->PushScene(scene);
         StepFrames(1);
         return scene;
@@ -277,6 +284,28 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
     EXPECT_EQ(states(0), "1111");
     Order(*scene, "Page", 2);
     EXPECT_EQ(states(4), "0000");
+}
+
+// The system menus reach the save screen and the load screen through the
+// called-scene factories the game installs: the save one opens in save mode
+// (the play pages, all their panels), the load one on the existing slots.
+TEST_F(SaveLoadSceneTest, SystemMenusReachBothScreens) {
+    WriteSlot("ZELPlay0001.dat", 1);
+    InstallSystemScreens();
+    for (const auto& [kind, selectability, panels] :
+         {std::tuple{ECalledScene::kSave, 5, "1111"}, std::tuple{ECalledScene::kLoad, 3, "1000"}}) {
+        through = GetCalledSceneFactory(kind);
+        ASSERT_NE(through, nullptr);
+        CSaveLoadScene* scene = Open(false, 4, 1, 1, 0);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetSelectability(), selectability);
+        std::string states;
+        for (int32_t slot = 0; slot < 4; ++slot) states += scene->IsSelectable(slot) ? '1' : '0';
+        EXPECT_EQ(states, panels);
+        manager.Stop();
+    }
+    for (ECalledScene kind : {ECalledScene::kSave, ECalledScene::kLoad, ECalledScene::kConfig})
+        SetCalledSceneFactory(kind, nullptr);
 }
 
 // Saving into empty slots without cautions: written at once, counted, the

@@ -1,0 +1,56 @@
+# The recorded play killed (SIGKILL) at given moments, each in a fresh user
+# folder (XDG_DATA_HOME): afterwards every play file the folder holds (save
+# slots, autosaves, quick saves) reads whole, and a fresh process on the
+# folder starts without a box (the share data, the configuration and the
+# read-text record read whole too) and, when an autosave was written,
+# continues from it (LOAD loads the newest autosave).
+# cmake -DTOOL=... -DCAMPAIGN=... -DFOLDER=... -DWORK=... -DINPUT=... -DLOAD=... -DSEED=N
+#       -DFRAMES=N -DMOMENTS=ms;ms;... -P KillPlay.cmake
+# MOMENTS: milliseconds of wall time after the start at which each run is
+# killed (runs that end first are kept as they ended).
+set(index 0)
+foreach(moment IN LISTS MOMENTS)
+    math(EXPR index "${index} + 1")
+    set(home ${WORK}/kill${index})
+    file(REMOVE_RECURSE ${home})
+    file(MAKE_DIRECTORY ${home})
+    set(ENV{XDG_DATA_HOME} ${home})
+    math(EXPR whole "${moment} / 1000")
+    math(EXPR part "${moment} % 1000")
+    string(LENGTH "${part}" digits)
+    if(digits EQUAL 1)
+        set(part "00${part}")
+    elseif(digits EQUAL 2)
+        set(part "0${part}")
+    endif()
+    execute_process(COMMAND timeout -s KILL ${whole}.${part} ${TOOL} --stage --game --trace --seed ${SEED}
+                            --frames ${FRAMES} --frame-ms 16 --input ${INPUT} ${FOLDER} ZELSysMain/Script/Title.txt
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE killed)
+    # Killed (timeout kills its own process group, itself with it), or ended
+    # before its moment.
+    if(NOT killed MATCHES "^(0|137|Subprocess killed)$")
+        message(FATAL_ERROR "run ${index} (killed at ${moment} ms): exit status ${killed}:\n${errors}")
+    endif()
+    file(GLOB plays ${home}/*/*/UserData/ZEL*[0-9].dat)
+    set(autosave "")
+    foreach(play IN LISTS plays)
+        execute_process(COMMAND ${CAMPAIGN} --dump ${play} ${FOLDER}
+                        OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "run ${index} (killed at ${moment} ms): ${play} does not read whole:\n${errors}")
+        endif()
+        if(play MATCHES "/ZELAuto0001.dat$")
+            set(autosave ${play})
+        endif()
+    endforeach()
+    execute_process(COMMAND ${TOOL} --stage --game --trace --frames 700 --frame-ms 16 --input ${LOAD}
+                            ${FOLDER} ZELSysMain/Script/Title.txt
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR errors MATCHES "message box")
+        message(FATAL_ERROR "run ${index} (killed at ${moment} ms): the next run, status ${status}:\n${errors}")
+    endif()
+    if(autosave AND NOT output MATCHES "\nSaveLoad loaded ZELAuto0001.dat[^\n]*\n[^\n]*@Action_LoadStrategy")
+        message(FATAL_ERROR "run ${index} (killed at ${moment} ms): the next run did not go on from ${autosave}:\n${output}")
+    endif()
+    message(STATUS "run ${index}: ${moment} ms (${killed}), went on from: ${autosave}")
+endforeach()

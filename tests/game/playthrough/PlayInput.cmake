@@ -1,0 +1,12 @@
+# play_input_frames(FILE VAR): VAR = the last frame an input line of FILE names.
+function(play_input_frames file var)
+    file(STRINGS ${file} lines REGEX "^[0-9]+ ")
+    set(last 0)
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "^[0-9]+" frame "${line}")
+        if(frame GREATER last)
+            set(last ${frame})
+        endif()
+    endforeach()
+    set(${var} ${last} PARENT_SCOPE)
+endfunction()
