@@ -52,6 +52,7 @@
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/scenes/gallery/GalleryInstall.h"
 #include "game/scenes/gallery/GalleryModule.h"
+#include "game/scenes/map/MapModule.h"
 #include "game/battle/scene/BattleModule.h"
 #include "game/api/GameModule.h"
 #include "game/api/GameSceneLink.h"
@@ -169,6 +170,14 @@ class CBareGalleryHost : public CBareGameHost {
 public:
     CBareGalleryHost() { RegisterGalleryModule(); }
     const CModuleMap* GetModuleMap() const override { return &GetGalleryModule(); }
+};
+
+// The bare host of the map's script: the map scene's own built-ins (its
+// lists, the mix catalogue and recipes) before the game's.
+class CBareMapHost : public CBareGameHost {
+public:
+    CBareMapHost() { RegisterMapModule(); }
+    const CModuleMap* GetModuleMap() const override { return &GetMapModule(); }
 };
 
 // The temporary copy, removed when the run ends. Its name carries the
@@ -600,12 +609,15 @@ int main(int argc, char** argv) {
             CBareGameHost game;
             CBareSupportHost supportHost;
             CBareGalleryHost galleryHost;
+            CBareMapHost mapHost;
             CBareBattleHost battle;
             std::string name = positional[1];
             for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const bool gallery = options.game && name == "zelsysmain/script/gallery.txt";
+            const bool map = options.game && name == "zelsysgame/script/map.txt";
             CBareHost& host = support        ? static_cast<CBareHost&>(supportHost)
                               : gallery      ? static_cast<CBareHost&>(galleryHost)
+                              : map          ? static_cast<CBareHost&>(mapHost)
                               : battleScript ? static_cast<CBareHost&>(battle)
                               : options.game ? static_cast<CBareHost&>(game)
                                              : static_cast<CBareHost&>(bare);

@@ -2,7 +2,7 @@
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
 #       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] [-DFLOW=file]
-#       [-DEVENT=SCRIPT[:PAGE]] [-DHOME=folder] -P StageRun.cmake
+#       [-DEVENT=SCRIPT[:PAGE]] [-DHOME=folder] [-DWALL_CLOCK=1] -P StageRun.cmake
 # HOME: a fresh user folder (XDG_DATA_HOME) made for the run.
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
@@ -41,6 +41,12 @@ execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
+endif()
+# WALL_CLOCK: the saves' clock readings (the time of day a save was made,
+# which the save screen shows) are left out.
+if(DEFINED WALL_CLOCK)
+    string(REGEX REPLACE "year=[0-9]+, month=[0-9]+, day=[0-9]+, hour=[0-9]+, min=[0-9]+"
+                         "year=*, month=*, day=*, hour=*, min=*" output "${output}")
 endif()
 # QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
 if(DEFINED ENV{QM_UPDATE_GOLDEN})
