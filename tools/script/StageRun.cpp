@@ -373,7 +373,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     // A battle's events play as stories, as in the program.
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
-                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
+                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed, options.battleSpeed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));

@@ -22,5 +22,7 @@ struct CStageRunOptions {
     // stand-in caller, its generators seeded with `seed` (BattleRun.h).
     std::string battle;
     uint32_t seed = 0;
+    // With battle: the player's configured battle speed (1 to 10).
+    int battleSpeed = 1;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -346,7 +346,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]] [--flow FILE]]\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N] [--battle-speed N]] [--flow FILE]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -371,6 +371,7 @@ void PrintUsage(FILE* out) {
                  "  --battle-script  SCRIPT is a battle's: it also knows the battle's built-ins (with --game)\n"
                  "  --battle SET   with --stage --game: SCRIPT is the battle script of a battle from SET\n"
                  "  --seed N       with --battle: the battle's seed (default 0)\n"
+                 "  --battle-speed N  with --battle: the player's battle speed, 1 to 10 (default 1)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
@@ -457,7 +458,7 @@ int main(int argc, char** argv) {
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed" && arg != "--flow")
+            arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--battle-speed")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -492,6 +493,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!ParseWhole(value, 0, UINT32_MAX, number)) return UsageError("--seed takes a whole number, not " + value);
             options.seed = static_cast<uint32_t>(number);
+        } else if (arg == "--battle-speed") {
+            if (!ParseWhole(value, 1, 10, number)) return UsageError("--battle-speed takes 1 to 10, not " + value);
+            options.battleSpeed = static_cast<int>(number);
         } else {
             options.call = value;
         }
