@@ -299,8 +299,15 @@ void RunCommand(int id, const CImage& picture) {
     }
 }
 
+// Files of the run's folder print relative to it: the folder is a fresh
+// temporary copy each run, and a trace must read the same every time.
 void PrintTraceLine(const std::string& line) {
-    std::printf("%s\n", Cp932ToUtf8(line).c_str());
+    const std::string& base = GetBaseFolder();
+    std::string shown = line;
+    if (!base.empty()) {
+        for (size_t at = shown.find(base); at != std::string::npos; at = shown.find(base, at)) shown.erase(at, base.size());
+    }
+    std::printf("%s\n", Cp932ToUtf8(shown).c_str());
     std::fflush(stdout);
 }
 
