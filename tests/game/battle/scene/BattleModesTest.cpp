@@ -563,4 +563,30 @@ TEST_F(BattleModeTest, UndoAndRetryRestoreTheirPlays) {
     EXPECT_GE(retried, 10);
 }
 
+// An escort battle refuses to begin while the escorted unit waits in the
+// stand-by list (its end test would find no piece); placed, it begins.
+TEST_F(BattleModeTest, AnEscortBattleBeginsWithItsChargeOnTheField) {
+    auto& set = data.definitions.battleSets["護送"];
+    set = std::make_unique<CBattleSetDefinition>();
+    set->id = "護送";
+    set->victoryTerms = CCommand("護衛戦");
+    set->victoryTerms.AddIntParam("turn", 3);
+    set->victoryTerms.AddStringParam("target", "騎兵");
+    StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}},
+                [](BattleSetup& setup) { setup.battleSet = "護送"; });
+    ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    (void)TakeTrace();
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    EXPECT_FALSE(Result());
+    EXPECT_TRUE(Traced(TakeTrace(), "OnBattleEffect_EscortMissing"));
+    m_scene->ExecuteSystemOrder(Event("SelectPanel", 0, 2));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", "P騎兵"));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", "P騎兵"));
+    ASSERT_EQ(At(0, 2), "P騎兵");
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    EXPECT_FALSE(Traced(TakeTrace(), "OnBattleEffect_EscortMissing"));
+}
+
 } // namespace
