@@ -90,6 +90,14 @@ void CStage::RefreshMouse() {
     m_nameCached = false;
     m_nameAtMouse.clear();
     m_nameAtMouseOverWindow.clear();
+    // Where the desktop would not move its cursor, the logical pointer the
+    // program put there stands for it until the next real mouse move.
+    CIntPoint logical;
+    if (GetLogicalPointer(logical)) {
+        m_mouse = logical;
+        m_mouseScreen = WindowToScreenPoint(logical);
+        return;
+    }
     const CMainWindowLink* link = GetMainWindowLink();
     m_mouseScreen = link ? link->GetCursorPos() : CIntPoint{};
     m_mouse = ScreenToWindowPoint(m_mouseScreen);

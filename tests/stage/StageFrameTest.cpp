@@ -1,5 +1,6 @@
 #include "StageFrameSupport.h"
 #include "StageTestSupport.h"
+#include "core/CMouseHook.h"
 
 #include "core/CException.h"
 #include "decor/DecorTestSupport.h"
@@ -173,6 +174,31 @@ TEST_F(StageTreeTest, TheNameUnderTheMouseFollowsMovesAndTheWindowUnderTheCursor
     stage->PreUpdate();
     EXPECT_EQ(stage->GetDecorNameAtMouse(false), "a");
     EXPECT_EQ(stage->GetDecorNameAtMouse(true), ""); // another window is on top
+}
+
+// Where the desktop refuses to move its cursor (the fake window warps
+// nothing), a wheel's move leaves a logical pointer: the frames that follow
+// hit-test there, not at the desktop's cursor, until a real mouse move
+// clears it through the input layer.
+TEST_F(StageTreeTest, TheNameUnderTheMouseFollowsTheLogicalPointer) {
+    CFakeMainWindow window; // client at (100, 50), frame shown at twice its size
+    AddShown(stage->GetRoot(), "a", new CTestPicture(10, 10, 0, 50, 40, 0xFF336699u));
+    AddShown(stage->GetRoot(), "b", new CTestPicture(200, 150, 0, 50, 40, 0xFF996633u));
+    display.RunFrame(*stage, 16);
+    window.cursor = {100 + 2 * 30, 50 + 2 * 30}; // over "a"
+    ASSERT_FALSE(SetCursorPosInWindow({220, 160}));
+    for (int frame = 0; frame < 3; ++frame) {
+        display.RunFrame(*stage, 16);
+        stage->PreUpdate();
+        EXPECT_EQ(stage->GetMousePosition().x, 220) << frame;
+        EXPECT_EQ(stage->GetMouseScreenPosition().x, 100 + 2 * 220) << frame;
+        EXPECT_EQ(stage->GetDecorNameAtMouse(false), "b") << frame;
+    }
+    CMouseHook mouse;
+    (void)mouse.HandleMessage(WM_MOUSEMOVE, 0, 0);
+    stage->PreUpdate();
+    EXPECT_EQ(stage->GetMousePosition().x, 30);
+    EXPECT_EQ(stage->GetDecorNameAtMouse(false), "a");
 }
 
 // A decor that records the string commands it receives.

@@ -5,6 +5,7 @@
 #include "game/battle/scene/BattleModule.h"
 #include "game/battle/scene/CBattleScene.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/UserData.h"
 #include "game/scenes/BattleSetFill.h"
 #include "game/scenes/CGameScene.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -14,6 +15,7 @@
 
 namespace {
 uint32_t g_seed = 0;
+int g_speed = 1;
 bool g_reported = true;
 
 uint32_t RunSeed() { return g_seed; }
@@ -58,6 +60,7 @@ public:
         FillBattleFromSet(*battle, m_set, context);
         battle->GetSetup().freeTeam = true;
         battle->GetBattle().SetSeedSource(RunSeed);
+        if (CUserData* user = GetGameData().FindUserData()) user->config.SetBattleSpeed(g_speed);
         g_reported = false;
         PushScene(battle);
     }
@@ -76,8 +79,9 @@ private:
 };
 } // namespace
 
-CStage* CreateBattleRun(const std::string& script, const std::string& battleSet, uint32_t seed) {
+CStage* CreateBattleRun(const std::string& script, const std::string& battleSet, uint32_t seed, int speed) {
     g_seed = seed;
+    g_speed = speed;
     return new CBattleCaller(script, battleSet);
 }
 

@@ -309,8 +309,15 @@ void RunCommand(int id, const CImage& picture) {
 
 CRun* g_run = nullptr;
 
+// Files of the run's folder print relative to it: the folder is a fresh
+// temporary copy each run, and a trace must read the same every time.
 void PrintTraceLine(const std::string& line) {
-    std::printf("%s\n", Cp932ToUtf8(line).c_str());
+    const std::string& base = GetBaseFolder();
+    std::string shown = line;
+    if (!base.empty()) {
+        for (size_t at = shown.find(base); at != std::string::npos; at = shown.find(base, at)) shown.erase(at, base.size());
+    }
+    std::printf("%s\n", Cp932ToUtf8(shown).c_str());
     std::fflush(stdout);
     if (!g_run) return;
     CRun& run = *g_run;
@@ -411,7 +418,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     // A battle's events play as stories, as in the program.
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
-                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
+                    : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed, options.battleSpeed)
                     : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));

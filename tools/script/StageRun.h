@@ -37,5 +37,7 @@ struct CStageRunOptions {
     // With continueInput: the clock's reading (ms) in the saving play at
     // `continueFrom`, which the run's clock takes at that line; -1 keeps it.
     int64_t continueClock = -1;
+    // With battle: the player's configured battle speed (1 to 10).
+    int battleSpeed = 1;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

@@ -359,7 +359,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET] [--seed N] [--flow FILE]\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--battle-speed N]] [--seed N] [--flow FILE]\n"
                  "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
                  "                        [--continue-clock MS]]]\n"
                  "                        FOLDER SCRIPT\n"
@@ -396,6 +396,7 @@ void PrintUsage(FILE* out) {
                  "                 frame N follow, shifted to that line's frame (a play going on after a load)\n"
                  "  --continue-clock MS  with --continue: the clock reads MS from that line on (the saving\n"
                  "                 play's reading at frame N, as --marks wrote it)\n"
+                 "  --battle-speed N  with --battle: the player's battle speed, 1 to 10 (default 1)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
@@ -483,7 +484,7 @@ int main(int argc, char** argv) {
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
-            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock")
+            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -538,6 +539,9 @@ int main(int argc, char** argv) {
             options.continueClock = number;
         } else if (arg == "--continue-at") {
             options.continueAt = value;
+        } else if (arg == "--battle-speed") {
+            if (!ParseWhole(value, 1, 10, number)) return UsageError("--battle-speed takes 1 to 10, not " + value);
+            options.battleSpeed = static_cast<int>(number);
         } else {
             options.call = value;
         }

@@ -2,12 +2,14 @@
 // pieces by click, drag and drop and the wheel, and the field and piece
 // information panels opened over formation or the command menu.
 #include "game/battle/scene/CBattleScene.h"
+#include "game/battle/scene/BattleTerms.h"
 
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
 #include "game/campaign/UserData.h"
+#include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/SceneDialogs.h"
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
@@ -189,6 +191,18 @@ void CBattleScene::ReportFocus(const CCommand& event, bool focus, bool withOrder
     }
 }
 
+bool CBattleScene::EscortLeftOff() {
+    if (m_setup.battleSet.empty()) return false;
+    const auto& sets = m_battle.Definitions().battleSets;
+    const auto found = sets.find(m_setup.battleSet);
+    if (found == sets.end() || !found->second || found->second->victoryTerms.GetName() != "護衛戦") return false;
+    const CCommand& terms = found->second->victoryTerms;
+    std::string target;
+    GetParams(terms, {ParamString("target", target), ParamEnd()});
+    const CBattlePiece* piece = m_battle.FindPieceByUnit(TermsTargetUnit(m_battle, m_setup.battleSet, target));
+    return piece && piece->side && !piece->IsOnField();
+}
+
 bool CBattleScene::OnFormationEvent(const CCommand& event) {
     const std::string& name = event.GetName();
     FormationState& f = m_formation;
@@ -272,6 +286,14 @@ bool CBattleScene::OnFormationEvent(const CCommand& event) {
         return true;
     }
     if (name == "MenuStart") {
+        // An escort battle with its charge left in the stand-by list could
+        // only end in the fatal "no piece" of the end test: the battle does
+        // not begin until the escorted unit stands on the field.
+        if (EscortLeftOff()) {
+            SetSystemResult(BoolResult(false));
+            SendEffectorCommand(CCommand("OnBattleEffect_EscortMissing"));
+            return true;
+        }
         ClampBattleSpeed();
         ChangeModeByName(kModeBattleBegin, "Action_SetupEnd_Start");
         return true;

@@ -330,6 +330,8 @@ private:
     void StepFormation();
     void StepBattleBegin();
     bool OnFormationEvent(const CCommand& event);
+    // An escort battle whose escorted unit waits in the stand-by list.
+    bool EscortLeftOff();
     bool OnFieldInfoEvent(const CCommand& event);
     bool OnPieceInfoEvent(const CCommand& event);
     int32_t OnFormationInput(UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "decor/kinds/CDecorColor.h"
+#include "game/campaign/PlayDump.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/BattleDefinitions.h"
 #include "game/defs/CampaignDefinitions.h"
@@ -10,6 +11,7 @@
 #include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -100,6 +102,60 @@ public:
     }
     std::unique_ptr<CHeadlessVideo> m_video;
     std::unique_ptr<CDisplay> m_display;
+
+    // One input of random play in the scene's current mode, drawn by `pick`
+    // from what the player could do there.
+    void RandomStep(const std::function<int32_t(int32_t)>& pick) {
+        const int32_t mode = m_scene->GetCurrentMode();
+        const CBattlePiece* acting = Battle().GetActingPiece();
+        switch (mode) {
+        case CBattleScene::kModeFormation: {
+            const int32_t r = pick(5);
+            if (r == 0) m_scene->ExecuteSystemOrder(Event("SelectPanel", pick(4), pick(3)));
+            else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", pick(2) ? "P騎兵" : "P弓兵"));
+            else if (r == 2) Input(WM_MOUSEWHEEL, static_cast<WPARAM>(pick(2) ? 120 : 0xFF88) << 16);
+            else m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+            break;
+        }
+        case CBattleScene::kModeCommand: {
+            const int32_t r = pick(8);
+            if (r == 0) Input(WM_RBUTTONDOWN);
+            else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+            else if (r == 2) m_scene->ExecuteSystemOrder(CCommand("MenuRetry"));
+            else if (acting && !acting->techs.empty()) {
+                const std::string tech = acting->techs[static_cast<size_t>(pick(static_cast<int32_t>(acting->techs.size())))];
+                if (Battle().CanUseTech(tech, acting->id)) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", tech));
+                else m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+            }
+            break;
+        }
+        case CBattleScene::kModeTarget: {
+            const int32_t r = pick(6);
+            if (r == 0) m_scene->ExecuteSystemOrder(CCommand("CommandCancel"));
+            else if (r == 1) Input(WM_MOUSEWHEEL, WPARAM{120} << 16);
+            else if (!m_scene->GetSelectRange().empty() && r < 5) {
+                const CFieldPoint cell = m_scene->GetSelectRange()[static_cast<size_t>(
+                    pick(static_cast<int32_t>(m_scene->GetSelectRange().size())))];
+                m_scene->ExecuteSystemOrder(Event("SelectPanel", cell.column, cell.row));
+            } else {
+                m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+                m_scene->ExecuteSystemOrder(CCommand("CommandCancel"));
+            }
+            break;
+        }
+        case CBattleScene::kModeResult: {
+            const int32_t r = pick(3);
+            if (r == 0) m_scene->ExecuteSystemOrder(CCommand("LoseRetry"));
+            else m_scene->ExecuteSystemOrder(CCommand("LoseEscape"));
+            break;
+        }
+        case CBattleScene::kModeRetryDialog:
+        case CBattleScene::kModeEscapeDialog:
+            m_scene->ExecuteSystemOrder(CCommand(pick(3) == 0 ? "Yes" : "No"));
+            break;
+        default: FAIL() << "the battle waits in mode " << mode;
+        }
+    }
 
     bool Traced(const Lines& trace, const std::string& text) {
         for (const std::string& line : trace) {
@@ -425,55 +481,7 @@ TEST_F(BattleModeTest, RandomPlayEndsEveryBattle) {
         while (m_scene->GetCurrentMode() != CBattleScene::kModeEnd && local < 400) {
             ++local;
             ++steps;
-            const int32_t mode = m_scene->GetCurrentMode();
-            const CBattlePiece* acting = Battle().GetActingPiece();
-            switch (mode) {
-            case CBattleScene::kModeFormation: {
-                const int32_t r = pick(5);
-                if (r == 0) m_scene->ExecuteSystemOrder(Event("SelectPanel", pick(4), pick(3)));
-                else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", pick(2) ? "P騎兵" : "P弓兵"));
-                else if (r == 2) Input(WM_MOUSEWHEEL, static_cast<WPARAM>(pick(2) ? 120 : 0xFF88) << 16);
-                else m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
-                break;
-            }
-            case CBattleScene::kModeCommand: {
-                const int32_t r = pick(8);
-                if (r == 0) Input(WM_RBUTTONDOWN);
-                else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-                else if (r == 2) m_scene->ExecuteSystemOrder(CCommand("MenuRetry"));
-                else if (acting && !acting->techs.empty()) {
-                    const std::string tech = acting->techs[static_cast<size_t>(pick(static_cast<int32_t>(acting->techs.size())))];
-                    if (Battle().CanUseTech(tech, acting->id)) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", tech));
-                    else m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-                }
-                break;
-            }
-            case CBattleScene::kModeTarget: {
-                const int32_t r = pick(6);
-                if (r == 0) m_scene->ExecuteSystemOrder(CCommand("CommandCancel"));
-                else if (r == 1) Input(WM_MOUSEWHEEL, WPARAM{120} << 16);
-                else if (!m_scene->GetSelectRange().empty() && r < 5) {
-                    const CFieldPoint cell = m_scene->GetSelectRange()[static_cast<size_t>(
-                        pick(static_cast<int32_t>(m_scene->GetSelectRange().size())))];
-                    m_scene->ExecuteSystemOrder(Event("SelectPanel", cell.column, cell.row));
-                } else {
-                    m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-                    m_scene->ExecuteSystemOrder(CCommand("CommandCancel"));
-                }
-                break;
-            }
-            case CBattleScene::kModeResult: {
-                const int32_t r = pick(3);
-                if (r == 0) m_scene->ExecuteSystemOrder(CCommand("LoseRetry"));
-                else m_scene->ExecuteSystemOrder(CCommand("LoseEscape"));
-                break;
-            }
-            case CBattleScene::kModeRetryDialog:
-            case CBattleScene::kModeEscapeDialog:
-                m_scene->ExecuteSystemOrder(CCommand(pick(3) == 0 ? "Yes" : "No"));
-                break;
-            default: FAIL() << "the battle waits in mode " << mode;
-            }
+            ASSERT_NO_FATAL_FAILURE(RandomStep(pick));
             ASSERT_EQ(Battle().CheckInvariants(), "");
         }
         EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeEnd);
@@ -487,6 +495,98 @@ TEST_F(BattleModeTest, RandomPlayEndsEveryBattle) {
         manager.Stop();
     }
     EXPECT_GE(steps, 5000);
+}
+
+// Undo and retry after random play: an undo (from the command menu or the
+// lose menu, confirmed) leaves the campaign as the map's snapshot, whatever
+// the play held when the battle began; a retry (confirmed, then the
+// script's "RetryData") leaves it as it was at the battle's start. The
+// dumps of the whole play are compared.
+TEST_F(BattleModeTest, UndoAndRetryRestoreTheirPlays) {
+    int32_t undone = 0, retried = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 draw(seed);
+        auto pick = [&](int32_t n) { return static_cast<int32_t>(draw() % static_cast<uint32_t>(n)); };
+        const bool undo = seed % 2 == 1;
+        // The map's snapshot, then what the player did on the map since.
+        data.user.snapshot.Assign(data.user.current);
+        const std::string mapDump = DumpPlay(data.user.snapshot.play);
+        data.user.current.play.AddMoney(100 + pick(900));
+        const std::string startDump = DumpPlay(data.user.current.play);
+        ASSERT_NE(startDump, mapDump);
+        StartBattle({{"剣士", 1, 1, false}, {"弓兵", 0, 0, false}, {"雑兵", 3, 1, false}, {"盗賊", 4, 1, false},
+                     {"鎧武者", 5, 2, false}},
+                    [&](BattleSetup& setup) {
+                        setup.turnLimit = 4;
+                        setup.loseContinue = seed % 4 < 2;
+                    });
+        BuildPanels();
+        // Random play until the player has a menu to undo or retry from.
+        const int32_t least = pick(12);
+        for (int32_t step = 0; step < 400; ++step) {
+            const int32_t mode = m_scene->GetCurrentMode();
+            const bool menu = mode == CBattleScene::kModeCommand || mode == CBattleScene::kModeResult;
+            if ((step >= least && menu) || mode == CBattleScene::kModeEnd) break;
+            ASSERT_NO_FATAL_FAILURE(RandomStep(pick));
+        }
+        const int32_t mode = m_scene->GetCurrentMode();
+        if (mode != CBattleScene::kModeCommand && mode != CBattleScene::kModeResult) {
+            manager.Stop();
+            continue;
+        }
+        // What a battle leaves in the play: powers written back, money.
+        Battle().WriteBackPower();
+        data.user.current.play.AddMoney(1 + pick(50));
+        ASSERT_NE(DumpPlay(data.user.current.play), startDump);
+        const bool fromResult = mode == CBattleScene::kModeResult;
+        if (undo) {
+            m_scene->ExecuteSystemOrder(CCommand(fromResult ? "LoseUndo" : "MenuUndo"));
+            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeUndoDialog);
+            m_scene->ExecuteSystemOrder(CCommand("Yes"));
+            EXPECT_EQ(DumpPlay(data.user.current.play), mapDump);
+            EXPECT_TRUE(data.user.current.play.backFromBattle);
+            ++undone;
+        } else {
+            m_scene->ExecuteSystemOrder(CCommand(fromResult ? "LoseRetry" : "MenuRetry"));
+            if (!fromResult) {
+                ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeRetryDialog);
+                m_scene->ExecuteSystemOrder(CCommand("Yes"));
+            }
+            m_scene->ExecuteSystemOrder(CCommand("RetryData"));
+            EXPECT_EQ(DumpPlay(data.user.current.play), startDump);
+            ++retried;
+        }
+        manager.Stop();
+    }
+    EXPECT_GE(undone, 10);
+    EXPECT_GE(retried, 10);
+}
+
+// An escort battle refuses to begin while the escorted unit waits in the
+// stand-by list (its end test would find no piece); placed, it begins.
+TEST_F(BattleModeTest, AnEscortBattleBeginsWithItsChargeOnTheField) {
+    auto& set = data.definitions.battleSets["護送"];
+    set = std::make_unique<CBattleSetDefinition>();
+    set->id = "護送";
+    set->victoryTerms = CCommand("護衛戦");
+    set->victoryTerms.AddIntParam("turn", 3);
+    set->victoryTerms.AddStringParam("target", "騎兵");
+    StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}},
+                [](BattleSetup& setup) { setup.battleSet = "護送"; });
+    ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    (void)TakeTrace();
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    EXPECT_FALSE(Result());
+    EXPECT_TRUE(Traced(TakeTrace(), "OnBattleEffect_EscortMissing"));
+    m_scene->ExecuteSystemOrder(Event("SelectPanel", 0, 2));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", "P騎兵"));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", "P騎兵"));
+    ASSERT_EQ(At(0, 2), "P騎兵");
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    EXPECT_FALSE(Traced(TakeTrace(), "OnBattleEffect_EscortMissing"));
 }
 
 } // namespace
