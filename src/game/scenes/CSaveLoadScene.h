@@ -51,6 +51,7 @@ public:
                              kLeave = 115;
 
     CSaveLoadScene(std::unique_ptr<CImage> background, bool saveMode);
+    bool IsSaveMode() const { return m_saveMode; }
     ~CSaveLoadScene() override;
     CStageBase* Clone() const override;
 

@@ -25,6 +25,11 @@ CStage* MakeLoadScreen(CGameScene&, std::unique_ptr<CImage> capture) {
     return new (std::nothrow) CSaveLoadScene(std::move(capture), false);
 }
 
+// The map's system menu saves through this: it makes the thumbnail first.
+CStage* MakeSaveScreen(CGameScene&, std::unique_ptr<CImage> capture) {
+    return new (std::nothrow) CSaveLoadScene(std::move(capture), true);
+}
+
 CStage* MakeConfigScreen(CGameScene&, std::unique_ptr<CImage> capture) {
     return new (std::nothrow) CConfigScene(std::move(capture));
 }
@@ -95,5 +100,6 @@ BackLogSceneFactory GetBackLogSceneFactory() { return g_backLog; }
 
 void InstallSystemScreens() {
     SetCalledSceneFactory(ECalledScene::kLoad, MakeLoadScreen);
+    SetCalledSceneFactory(ECalledScene::kSave, MakeSaveScreen);
     SetCalledSceneFactory(ECalledScene::kConfig, MakeConfigScreen);
 }

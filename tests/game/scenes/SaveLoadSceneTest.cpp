@@ -10,6 +10,8 @@
 #include "game/scenes/CSaveLoadScene.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/CTitleScene.h"
+#include "game/scenes/SystemScreens.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/CProgramTable.h"
@@ -227,6 +229,28 @@ TEST(SlotLayoutTest, NumbersAndBounds) {
         EXPECT_EQ(bounded.quickPages, c.quick) << c.q;
         EXPECT_EQ(bounded.autoPages, c.autos) << c.a;
         EXPECT_LE(int64_t{bounded.playPages} * bounded.slotsPerPage, 9999);
+    }
+}
+
+// The screens the map's and the title's menus call: each is installed, and
+// the save and load screens open in their own mode (the map's セーブ used to
+// find no screen and came back at once, so the map could not be saved).
+TEST_F(SaveLoadSceneTest, TheMenusScreensAreInstalled) {
+    InstallSystemScreens();
+    CGameScene caller{CPath(), CCommand()};
+    const struct {
+        ECalledScene kind;
+        bool saveLoad;
+        bool saveMode;
+    } cases[] = {{ECalledScene::kSave, true, true}, {ECalledScene::kLoad, true, false}, {ECalledScene::kConfig, false, false}};
+    for (const auto& c : cases) {
+        const CalledSceneFactory factory = GetCalledSceneFactory(c.kind);
+        ASSERT_NE(factory, nullptr) << static_cast<int>(c.kind);
+        std::unique_ptr<CStage> scene(factory(caller, nullptr));
+        ASSERT_NE(scene, nullptr) << static_cast<int>(c.kind);
+        const auto* screen = dynamic_cast<const CSaveLoadScene*>(scene.get());
+        EXPECT_EQ(screen != nullptr, c.saveLoad) << static_cast<int>(c.kind);
+        if (screen) EXPECT_EQ(screen->IsSaveMode(), c.saveMode) << static_cast<int>(c.kind);
     }
 }
 
