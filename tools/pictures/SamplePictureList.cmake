@@ -47,4 +47,6 @@ set(sample_pictures
     Image/Gallery/ThumbLake.png
     Image/Gallery/ThumbDusk.png
     Image/Gallery/Wide.png
+    Image/Title/Dawn.png
+    Image/Gallery/ThumbDawn.png
 )

@@ -122,6 +122,26 @@ void DrawTitleDusk(CImage& picture) {
     picture.SetAlphaSignificant(false);
 }
 
+void DrawCampaignDawn(CImage& picture) {
+    // The campaign's last morning: a sky turning from violet to gold over a
+    // dark ridge, so that the ending reads as a new day at a glance.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            const double u = w > 1 ? static_cast<double>(x) / (w - 1) : 0.0;
+            const double ridge = 0.72 + 0.06 * std::sin(u * 9.0) + 0.03 * std::sin(u * 23.0 + 1.0);
+            if (t > ridge) {
+                row[x] = Argb(255, 24, 20, Lerp(40, 28, t));
+                continue;
+            }
+            row[x] = Argb(255, Lerp(70, 250, t), Lerp(40, 190, t), Lerp(120, 110, t));
+        }
+    }
+    picture.SetAlphaSignificant(false);
+}
+
 void DrawCardPicture(CImage& picture) {
     // A rounded card with diagonal stripes and a frame, so that a strain or
     // a ripple shows as bent lines.
@@ -547,6 +567,9 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Gallery\\ThumbLake.png", DrawTitleScenery, 240, 135},
         {"Image\\Gallery\\ThumbDusk.png", DrawTitleDusk, 240, 135},
         {"Image\\Gallery\\Wide.png", DrawTitleScenery, 2000, 720},
+        // The campaign's ending and its gallery thumbnail.
+        {"Image\\Title\\Dawn.png", DrawCampaignDawn, 1280, 720},
+        {"Image\\Gallery\\ThumbDawn.png", DrawCampaignDawn, 240, 135},
     };
     return pictures;
 }

@@ -50,6 +50,7 @@
 #include "core/ErrorCause.h"
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
+#include "game/adventure/flow/CEpisodePlayScene.h"
 #include "game/scenes/gallery/GalleryInstall.h"
 #include "game/scenes/gallery/GalleryModule.h"
 #include "game/scenes/map/MapModule.h"
@@ -638,6 +639,9 @@ int main(int argc, char** argv) {
             eventOptions.trace = options.trace;
             InstallEventRun(eventOptions);
             if (!flow.empty()) InstallFlowRun(flow);
+            // The gallery replays episode flows in the program; a game run
+            // here does too, so a whole play reaches them.
+            else if (options.game) InstallEpisodeFlows();
             return RunStage(path, options);
         } catch (const CAssertFailed& failure) {
             std::printf("%s\n", failure.what());

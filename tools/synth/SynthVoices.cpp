@@ -107,6 +107,9 @@ bool WriteSampleVoices(const std::string& folder) {
         {Name(u8"主人公_prologue_001.wav"), hero, 7, 2},
         {Name(u8"主人公_ruins_001.wav"), hero, 6, 3},
         {Name(u8"旅人_ruins_0002.wav"), traveller, 5, 4},
+        // The campaign's ending.
+        {Name(u8"主人公_ending_001.wav"), hero, 8, 1},
+        {Name(u8"旅人_ending_001.wav"), traveller, 6, 3},
         // The system voices of the units' voice sets.
         {Name(u8"主人公_自己紹介.wav"), hero, 5, 1},
         {Name(u8"主人公_ミッション開始.wav"), hero, 4, 0},

@@ -63,10 +63,11 @@ TEST_F(MapTest, InvadableIsVisible) {
 // each once, ordered by id (bytes: 山 before 赤, 青 before 緑).
 TEST_F(MapTest, LinkedCities) {
     Run({
-        {"GetCityLinkNum(\"赤都\")", "2"},
-        {"GetCityLinkID(\"赤都\", 0)", "\"山村\""},
-        {"GetCityLinkID(\"赤都\", 1)", "\"赤砦\""},
-        {"GetCityLinkID(\"赤都\", 2)", "box 40218-2480"},
+        {"GetCityLinkNum(\"赤都\")", "3"},
+        {"GetCityLinkID(\"赤都\", 0)", "\"黒森\""},
+        {"GetCityLinkID(\"赤都\", 1)", "\"山村\""},
+        {"GetCityLinkID(\"赤都\", 2)", "\"赤砦\""},
+        {"GetCityLinkID(\"赤都\", 3)", "box 40218-2480"},
         {"GetCityLinkID(\"赤都\", -1)", "box 40218-2480"},
         // 青港 is reached twice (青都_青港 and 帰り船); 青都_緑都 is hidden.
         {"GetCityLinkNum(\"青都\")", "2"},
@@ -77,9 +78,10 @@ TEST_F(MapTest, LinkedCities) {
         {"GetCityLinkID(\"青都\", 2)", "\"緑都\""},
         // A hidden spot hides its city from its neighbours.
         {"MapSpotShow(\"山村\", false)", "void"},
-        {"GetCityLinkNum(\"赤都\")", "1"},
-        {"GetCityLinkID(\"赤都\", 0)", "\"赤砦\""},
-        {"GetCityLinkNum(\"山村\")", "2"},
+        {"GetCityLinkNum(\"赤都\")", "2"},
+        {"GetCityLinkID(\"赤都\", 0)", "\"黒森\""},
+        {"GetCityLinkID(\"赤都\", 1)", "\"赤砦\""},
+        {"GetCityLinkNum(\"山村\")", "3"},
         {"GetCityLinkNum(\"黄都\")", "box 40055-622"},
     });
 }
@@ -129,7 +131,7 @@ TEST_F(MapTest, RoutesReadTheirDefinitions) {
 // of the group's first route in id order (帰り船 before the 青… routes).
 TEST_F(MapTest, MapGroupShowChangesTheGroupOnly) {
     Run({
-        {"MapGroupShow(\"西方\", false)", "\"赤都\""},
+        {"MapGroupShow(\"西方\", false)", "\"黒森\""},
         {"IsSpotVisible(\"赤都\")", "false"},
         {"IsSpotVisible(\"山村\")", "false"},
         {"IsSpotVisible(\"青都\")", "true"},
@@ -219,7 +221,7 @@ TEST_F(MapTest, UpdateCitySpotTellsTheFlags) {
     for (const auto& [id, spot] : s_database->spots) {
         if (m_play.GetSpotState(id).visible) all.push_back("UpdateFlag " + id);
     }
-    ASSERT_EQ(all.size(), 7u); // 古戦場 is hidden
+    ASSERT_EQ(all.size(), 9u); // 古戦場 is hidden
     EXPECT_EQ(update("古戦場"), all);
     std::vector<std::string> allButRed = all;
     std::erase(allButRed, "UpdateFlag 赤都");

@@ -121,9 +121,12 @@ TEST_F(ProgressTest, MissionValidityThroughAStory) {
     expect("fort lost", {true, true, false, false, true, false});
     m_play.SetMissionClear("青港_討伐");
     expect("harbour done", {true, true, false, true, false, false});
+    // The forest hold is the fort's other way in: hidden with the capital.
     m_play.spots["赤都"].visible = false;
+    m_play.spots["黒森"].visible = false;
     expect("capital hidden", {true, true, false, false, false, false});
     m_play.spots["赤都"].visible = true;
+    m_play.spots["黒森"].visible = true;
     expect("capital shown", {true, true, false, true, false, false});
     m_play.SetMissionClear("古戦場_探索");
     expect("ruins explored", {false, true, false, false, false, false});

@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${define} ${root}/Image ${root}/Sound ${root}/ZELGame/Story)
 file(GLOB sample ${DATA}/ZELGame/Define/*.txt)
 file(COPY ${sample} DESTINATION ${define})
 file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag ${DATA}/Image/Item DESTINATION ${root}/Image)
-file(COPY ${DATA}/Sound/Title.ogg ${DATA}/Sound/Click.wav ${DATA}/Sound/Type.wav ${DATA}/Sound/Voice DESTINATION ${root}/Sound)
+file(COPY ${DATA}/Sound/Title.ogg ${DATA}/Sound/Nocturne.ogg ${DATA}/Sound/Click.wav ${DATA}/Sound/Type.wav ${DATA}/Sound/Voice DESTINATION ${root}/Sound)
 # The story definitions load first.
 file(GLOB story ${DATA}/ZELEvent/Define/*.txt)
 file(COPY ${story} DESTINATION ${root}/ZELEvent/Define)

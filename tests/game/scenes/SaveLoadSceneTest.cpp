@@ -237,6 +237,28 @@ TEST(SlotLayoutTest, NumbersAndBounds) {
     }
 }
 
+// The screens the map's and the title's menus call: each is installed, and
+// the save and load screens open in their own mode (the map's セーブ used to
+// find no screen and came back at once, so the map could not be saved).
+TEST_F(SaveLoadSceneTest, TheMenusScreensAreInstalled) {
+    InstallSystemScreens();
+    CGameScene caller{CPath(), CCommand()};
+    const struct {
+        ECalledScene kind;
+        bool saveLoad;
+        bool saveMode;
+    } cases[] = {{ECalledScene::kSave, true, true}, {ECalledScene::kLoad, true, false}, {ECalledScene::kConfig, false, false}};
+    for (const auto& c : cases) {
+        const CalledSceneFactory factory = GetCalledSceneFactory(c.kind);
+        ASSERT_NE(factory, nullptr) << static_cast<int>(c.kind);
+        std::unique_ptr<CStage> scene(factory(caller, nullptr));
+        ASSERT_NE(scene, nullptr) << static_cast<int>(c.kind);
+        const auto* screen = dynamic_cast<const CSaveLoadScene*>(scene.get());
+        EXPECT_EQ(screen != nullptr, c.saveLoad) << static_cast<int>(c.kind);
+        if (screen) EXPECT_EQ(screen->IsSaveMode(), c.saveMode) << static_cast<int>(c.kind);
+    }
+}
+
 // Which panels may be chosen in each mode, over a folder with an existing
 // slot, a missing one, a folder and a link under slot names.
 TEST_F(SaveLoadSceneTest, SelectabilityByMode) {

@@ -110,7 +110,11 @@ void CMapScene::Enter(CStageManager& manager) {
     CUserData& user = User();
     if (user.current.play.resumePoint == 0) {
         CPlayData& play = user.current.play;
+        // The hero was named just before the map (the new game's name
+        // dialog): the new play keeps that name instead of the default one.
+        const std::string named = play.player.name;
         play.NewGame(GetGameData().GetDefinitions(), GetGameData().GetCollection());
+        if (!named.empty()) play.player.name = named;
         user.snapshot.Assign(user.current);
     }
     CGameScene::Enter(manager);

@@ -43,7 +43,9 @@ const Lines kNewPlay = {
 
 TEST_F(MapTurnTest, NewPlayReachesTheStrategyPhaseInOneChain) {
     Play().turn = 40; // a new play starts over
+    Play().player.name = "勇者"; // named at the new game's dialog
     StartMap();
+    EXPECT_EQ(Play().player.name, "勇者");
     EXPECT_EQ(Modes(), kNewPlay);
     EXPECT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
     EXPECT_EQ(Play().turn, 1);
