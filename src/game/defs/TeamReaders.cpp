@@ -89,17 +89,21 @@ void ParseTeamEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
 
 void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, DefinitionLoadContext& context,
                         CTextLexer& tokens, const std::string& owner, bool battleSet) {
-    if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 1777);
+    if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 1777, "a formation begins with \"{\"");
     std::set<std::string> used;
     for (int row = 0; row < CFormation::kRows; ++row) {
         tokens.SkipBlanks();
         const int32_t line = tokens.GetLine();
         int32_t column = 0;
         while (!tokens.IsEnd() && tokens.GetLine() == line) {
-            if (column == CFormation::kColumns) DefinitionSyntaxFault(kSource, 1797);
-            if (column > 0 && tokens.ExpectSymbol(",") != 0) DefinitionSyntaxFault(kSource, 1801);
+            if (column == CFormation::kColumns) {
+                DefinitionSyntaxFault(kSource, 1797, "a formation row has " + std::to_string(CFormation::kColumns) + " cells");
+            }
+            if (column > 0 && tokens.ExpectSymbol(",") != 0) DefinitionSyntaxFault(kSource, 1801, "the cells of a formation row are separated by \",\"");
             std::string text;
-            if (tokens.ReadString(text) != 0) DefinitionSyntaxFault(kSource, 1806);
+            if (tokens.ReadString(text) != 0) {
+                DefinitionSyntaxFault(kSource, 1806, "a formation cell is a quoted unit id, \"\" or \"×\" (is a row or the \"}\" missing?)");
+            }
             CFormationSlot& slot = formation.slots[static_cast<size_t>(row * CFormation::kColumns + column)];
             slot.unit = text;
             slot.battleSet = battleSet;
