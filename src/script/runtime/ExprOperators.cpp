@@ -320,12 +320,14 @@ CNamedValue CBinaryExpr::EvaluateFirst(CScriptEnvironment& env) const {
     // them, so a struct other values share is not copied to be read.
     const CVariant* peekedLeft = m_rightPure ? m_left->Peek(env) : nullptr;
     CNamedValue left = peekedLeft ? CNamedValue() : m_left->Evaluate(env);
-    const CVariant& a = peekedLeft ? *peekedLeft : left.GetResolvedValue();
-    if (DecidesLogic(m_op, a)) return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
+    if (DecidesLogic(m_op, peekedLeft ? *peekedLeft : left.GetResolvedValue())) {
+        return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
+    }
     const CVariant* peekedRight = m_right->Peek(env);
     const CNamedValue right = peekedRight ? CNamedValue() : m_right->Evaluate(env);
     // The right side may have run script that moved the left place.
     if (!m_rightPure) RefreshPlace(env, left);
+    const CVariant& a = peekedLeft ? *peekedLeft : left.GetResolvedValue();
     return CNamedValue::Temporary(ApplyBinary(m_op, a, peekedRight ? *peekedRight : right.GetResolvedValue()));
 }
 

@@ -19,6 +19,7 @@ P $g;
 function int Bump() { $g.x += 10; return 1; }
 function int Take(P $p) { $p.x = $p.x + 99; return $p.x + $p.y; }
 function P Made(int $v) { P $r; $r.x = $v; $r.s += "m"; return $r; }
+function int Renew() { $g = Made($g.x + 1); return 2; }
 )";
 
 const char* const kIntPlaces[] = {"$a.x", "$a.y", "$b.x", "$b.y", "$g.x", "$o.p.x", "$o.p.y", "$o.n"};
@@ -52,7 +53,7 @@ private:
         if (depth == 0 || Pick(10) < 3) {
             switch (Pick(10)) {
             case 0: return std::to_string(Pick(10));
-            case 1: return "Bump()";
+            case 1: return Pick(2) ? "Bump()" : "Renew()";
             case 2: return "Take(" + std::string(Pick(2) ? "$a" : "$o.p") + ")";
             default: return Read(kIntPlaces[Pick(static_cast<int>(std::size(kIntPlaces)))]);
             }
@@ -118,6 +119,7 @@ method Main() {
     Trace(text = String(Take($a)) + " " + String($a.x));
     operate $g.x = 1;
     Trace(text = String($g.x + Bump()) + " " + String($g.x));
+    Trace(text = String($g.x + Renew()) + " " + String($g.x));
     operate $o.p = $b;
     operate $b.y = 30;
     Trace(text = String($o.p.x * $o.p.y - $o.n) + " " + String($b.y));
@@ -125,6 +127,6 @@ method Main() {
     Trace(text = String($a.x) + " " + $a.s);
 }
 )");
-    EXPECT_EQ(out, (Lines{"4 7", "105 4", "12 11", "9 30", "30 sm"}));
+    EXPECT_EQ(out, (Lines{"4 7", "105 4", "12 11", "14 12", "9 30", "30 sm"}));
 }
 } // namespace
