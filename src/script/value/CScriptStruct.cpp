@@ -99,7 +99,7 @@ bool CScriptStruct::Erase(const std::string& name) {
     // The rest in their old slot order, in a new layout: slots past the
     // erased one shift down, so no hint may take the old layout for it.
     auto layout = std::make_shared<CStructLayout>();
-    CStableSlots<CTypedVariable> values;
+    CMemberSlots<CTypedVariable> values;
     for (size_t slot = 0; slot < m_values.size(); ++slot) {
         if (slot == static_cast<size_t>(erased)) continue;
         values.emplace_back(std::move(m_values[slot]));

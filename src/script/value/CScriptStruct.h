@@ -1,6 +1,6 @@
 #pragma once
 #include "core/CSerializable.h"
-#include "script/value/CStableSlots.h"
+#include "script/value/CMemberSlots.h"
 #include "script/value/CVariant.h"
 
 #include <map>
@@ -164,7 +164,7 @@ private:
     const std::string& NameInOrder(size_t rank) const { return m_layout->NameOf(m_layout->SlotInOrder(rank)); }
 
     std::shared_ptr<CStructLayout> m_layout; // null while there is no member
-    CStableSlots<CTypedVariable> m_values;   // by slot
+    CMemberSlots<CTypedVariable> m_values;   // by slot
     uint64_t m_stamp;
 };
 
