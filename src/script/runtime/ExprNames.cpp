@@ -472,6 +472,44 @@ CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
     return place;
 }
 
+const CTypedVariable* CMemberExpr::ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const {
+    if (!m_object) Fail();
+    const CVariant* object = nullptr;
+    const CTypeInfo* objectType = nullptr;
+    if (m_object->Kind() == ExprKind::kName) {
+        const CTypedVariable& variable = static_cast<const CNameExpr&>(*m_object).Variable(env);
+        object = &variable.GetValue();
+        objectType = &variable.GetType();
+    } else if (m_object->Kind() == ExprKind::kMember) {
+        const CTypedVariable* inner = static_cast<const CMemberExpr&>(*m_object).ReadMember(env, objectType);
+        if (!inner) return nullptr;
+        object = &inner->GetValue();
+    } else {
+        return nullptr;
+    }
+    // The same checks as Evaluate, in the same order.
+    if (objectType->GetCode() != kTypeStruct) Fail();
+    declared = &DeclaredType(env, *objectType);
+    const CScriptStruct* instance = object->ReadStruct();
+    const CTypedVariable* member = instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
+    if (!member) Fail();
+    return member;
+}
+
+const CVariant* CMemberExpr::Peek(CScriptEnvironment& env) const {
+    const CTypeInfo* declared = nullptr;
+    const CTypedVariable* member = ReadMember(env, declared);
+    return member ? &member->GetValue() : nullptr;
+}
+
+void CMemberExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+    if (const CVariant* value = Peek(env)) {
+        result = *value;
+        return;
+    }
+    CExprNode::EvaluateInto(env, result);
+}
+
 CTypedVariable* CMemberExpr::FindToEdit(CScriptEnvironment& env, CTypeInfo& declared) const {
     if (!m_object || m_object->Kind() != ExprKind::kName) return nullptr;
     CTypedVariable* object = static_cast<const CNameExpr&>(*m_object).TryFind(env);

@@ -385,8 +385,17 @@ public:
     // instance is made the variable's own for changes made at once, without
     // pinning it. Null where Evaluate would fail.
     CTypedVariable* FindToEdit(CScriptEnvironment& env, CTypeInfo& declared) const;
+    // A member of a variable's struct (or of a member of one) read where it
+    // lies: the struct is not made the variable's own, so reading a member
+    // of a struct other values share copies nothing. Null for other objects,
+    // which must be evaluated.
+    const CVariant* Peek(CScriptEnvironment& env) const override;
+    void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
 
 private:
+    // The member Peek reads, with its declared type; null for objects that
+    // are neither a variable nor a member of one.
+    const CTypedVariable* ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const;
     // The declared type of the member in the struct type `object` names.
     const CTypeInfo& DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const;
 

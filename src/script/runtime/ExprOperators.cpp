@@ -316,12 +316,19 @@ CNamedValue CBinaryExpr::EvaluateFirst(CScriptEnvironment& env) const {
             return result;
         }
     }
-    CNamedValue left = m_left->Evaluate(env);
-    if (DecidesLogic(m_op, left.GetResolvedValue())) return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
-    const CNamedValue right = m_right->Evaluate(env);
+    // Members are read where they lie while nothing on the right can move
+    // them, so a struct other values share is not copied to be read.
+    const CVariant* peekedLeft = m_rightPure ? m_left->Peek(env) : nullptr;
+    CNamedValue left = peekedLeft ? CNamedValue() : m_left->Evaluate(env);
+    if (DecidesLogic(m_op, peekedLeft ? *peekedLeft : left.GetResolvedValue())) {
+        return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
+    }
+    const CVariant* peekedRight = m_right->Peek(env);
+    const CNamedValue right = peekedRight ? CNamedValue() : m_right->Evaluate(env);
     // The right side may have run script that moved the left place.
     if (!m_rightPure) RefreshPlace(env, left);
-    return CNamedValue::Temporary(ApplyBinary(m_op, left.GetResolvedValue(), right.GetResolvedValue()));
+    const CVariant& a = peekedLeft ? *peekedLeft : left.GetResolvedValue();
+    return CNamedValue::Temporary(ApplyBinary(m_op, a, peekedRight ? *peekedRight : right.GetResolvedValue()));
 }
 
 void CBinaryExpr::EvaluateSteps(CScriptEnvironment& env, CVariant& result) const {
@@ -334,6 +341,10 @@ void CBinaryExpr::EvaluateSteps(CScriptEnvironment& env, CVariant& result) const
         if (result.IsInt() && IsPeekable(*step.operand)) {
             const CVariant& b = *step.operand->Peek(env);
             if (b.IsInt() && EvaluateInts(step.op, result.GetInt(), b.GetInt(), result)) continue;
+        }
+        if (const CVariant* peeked = step.operand->Peek(env)) {
+            result = ApplyBinary(step.op, result, *peeked);
+            continue;
         }
         const CNamedValue right = step.operand->Evaluate(env);
         result = ApplyBinary(step.op, result, right.GetResolvedValue());

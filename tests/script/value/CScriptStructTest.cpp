@@ -2,6 +2,9 @@
 #include "script/value/CLocalScopes.h"
 #include "script/value/CStructTable.h"
 
+#include <map>
+#include <random>
+
 TEST(CScriptStruct, MembersInNameOrder) {
     CScriptStruct s;
     s.SetMemberInt("b", 2);
@@ -292,4 +295,142 @@ TEST(CMemberHint, SearchesAgainWhenTheTableMayHaveChanged) {
     for (int i = 0; i < 50; ++i) a.SetMemberInt("m" + std::to_string(i), i);
     EXPECT_EQ(hint.Find(a, "x"), before);
     EXPECT_EQ(before, a.Find("x"));
+}
+
+namespace {
+// The table a struct models, kept as a plain map by name: what every
+// operation of the struct must agree with.
+using ReferenceTable = std::map<std::string, CTypedVariable>;
+
+std::string ReferenceText(const ReferenceTable& table) {
+    std::string text = "S{";
+    bool first = true;
+    for (const auto& [name, variable] : table) {
+        if (!first) text += ", ";
+        first = false;
+        text += name + "=" + variable.GetValue().ToText();
+    }
+    return text + "}";
+}
+
+bool ReferenceSameLayout(const ReferenceTable& a, const ReferenceTable& b) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->first != y->first || !CTypeInfo::IsSame(x->second.GetType(), y->second.GetType())) return false;
+    }
+    return true;
+}
+
+bool ReferenceLess(const ReferenceTable& a, const ReferenceTable& b) {
+    auto x = a.begin();
+    auto y = b.begin();
+    for (; x != a.end() && y != b.end(); ++x, ++y) {
+        if (x->first != y->first) return x->first < y->first;
+        if (CVariant::Less(x->second.GetValue(), y->second.GetValue())) return true;
+        if (CVariant::Less(y->second.GetValue(), x->second.GetValue())) return false;
+    }
+    return a.size() < b.size();
+}
+
+CVariant RandomMemberValue(std::mt19937& random) {
+    switch (random() % 4) {
+    case 0: return Int(static_cast<int32_t>(random() % 5));
+    case 1: return Float(static_cast<double>(random() % 3) / 2.0);
+    case 2: return Str(std::string(1, static_cast<char>('p' + random() % 3)));
+    default: return PointStruct(static_cast<int32_t>(random() % 2), 1);
+    }
+}
+} // namespace
+
+// Random member tables, built, copied, changed, erased, cleared and read
+// back, against the same operations on a map by name: names, values, text,
+// layout comparison, order and the stored form agree throughout, and a
+// member access's hint answers what a search by name answers.
+TEST(CScriptStruct, AgreesWithAMapByNameOverRandomChanges) {
+    std::mt19937 random(2024);
+    const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "x", "yy", "long_member_name_past_sso"};
+    constexpr int kTables = 6;
+    std::vector<CScriptStruct> structs(kTables);
+    std::vector<ReferenceTable> tables(kTables);
+    CMemberHint hints[std::size(names)];
+    for (int step = 0; step < 4000; ++step) {
+        const size_t i = random() % kTables;
+        const size_t j = random() % kTables;
+        const std::string name = names[random() % std::size(names)];
+        CScriptStruct& s = structs[i];
+        ReferenceTable& t = tables[i];
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2: { // set a member, often changing its declared type
+            const CVariant value = RandomMemberValue(random);
+            s.FindOrAdd(name).Set(value.GetType(), value);
+            t[name].Set(value.GetType(), value);
+            break;
+        }
+        case 3: // copy
+            structs[i] = structs[j];
+            tables[i] = tables[j];
+            break;
+        case 4: // change a copy's member in place: the original keeps its value
+            if (CTypedVariable* member = s.Find(name)) {
+                member->Set(CTypeInfo(kTypeInt), Int(static_cast<int32_t>(step)));
+                t[name].Set(CTypeInfo(kTypeInt), Int(static_cast<int32_t>(step)));
+            }
+            break;
+        case 5:
+            EXPECT_EQ(s.Erase(name), t.erase(name) == 1);
+            break;
+        case 6:
+            if (random() % 8 == 0) {
+                s.Clear();
+                t.clear();
+            }
+            break;
+        case 7: { // written and read back over another table
+            CBinaryStream out(true);
+            structs[j].Serialize(out);
+            // The stored form is the one a table by name writes.
+            CBinaryStream referenceOut(true);
+            ReferenceTable written = tables[j];
+            CScriptStruct::SerializeMembers(referenceOut, written);
+            EXPECT_EQ(out.Buffer(), referenceOut.Buffer());
+            CBinaryStream in(false, &out.Buffer());
+            s.Serialize(in);
+            t = tables[j];
+            break;
+        }
+        default: { // a copy that grows apart from its original
+            CScriptStruct grown = structs[j];
+            ReferenceTable grownTable = tables[j];
+            grown.SetMemberInt(name, 7);
+            grownTable[name].Set(CTypeInfo(kTypeInt), Int(7));
+            EXPECT_EQ(grown.ToText("S"), ReferenceText(grownTable));
+            EXPECT_EQ(structs[j].ToText("S"), ReferenceText(tables[j]));
+            break;
+        }
+        }
+        ASSERT_EQ(s.ToText("S"), ReferenceText(t)) << "step " << step;
+        ASSERT_EQ(s.GetMemberCount(), static_cast<int32_t>(t.size()));
+        const CScriptStruct& other = structs[j];
+        const ReferenceTable& otherTable = tables[j];
+        EXPECT_EQ(s.HasSameLayout(other), ReferenceSameLayout(t, otherTable));
+        EXPECT_EQ(s.Equals(other), ReferenceSameLayout(t, otherTable) && ReferenceText(t) == ReferenceText(otherTable));
+        EXPECT_EQ(CScriptStruct::Less(s, other), ReferenceLess(t, otherTable));
+        for (size_t n = 0; n < std::size(names); ++n) {
+            CTypedVariable* found = s.Find(names[n]);
+            EXPECT_EQ(found != nullptr, t.count(names[n]) == 1);
+            EXPECT_EQ(hints[n].Find(s, names[n]), found) << names[n];
+            if (found) {
+                const CTypedVariable& expected = t.at(names[n]);
+                EXPECT_TRUE(CTypeInfo::IsSame(found->GetType(), expected.GetType()));
+                EXPECT_TRUE(found->GetValue().Equals(expected.GetValue()));
+            }
+        }
+        std::vector<std::string> listed;
+        for (const auto& [member, variable] : s.GetMembers()) listed.push_back(member);
+        std::vector<std::string> expected;
+        for (const auto& entry : t) expected.push_back(entry.first);
+        EXPECT_EQ(listed, expected);
+    }
 }

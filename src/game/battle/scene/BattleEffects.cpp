@@ -34,40 +34,72 @@ int32_t Trunc(double value) {
 
 int32_t ClampHate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 99999999)); }
 
-// A member of a formula's result, converted as the scene reads it.
-const CVariant* Member(const CScriptStruct& result, const char* name) {
-    const CTypedVariable* member = result.Find(name);
-    return member ? &member->GetValue() : nullptr;
-}
+// The members of a formula's result the scene reads, in the order of the
+// scene's hints for them.
+enum EResultField : size_t {
+    kResultDamage, kResultCritical, kResultAttributeRate, kResultKnockback, kResultBraveRate,
+    kResultOffenceVolatile, kResultOffenceAccumulated, kResultDefenseVolatile,
+};
+const std::string kResultFields[] = {"damage", "critical", "attribute_rate", "knockback", "brave_rate",
+                                     "offence_volatile_hate", "offence_accumlate_hate", "defense_volatile_hate"};
 
-double ReadNumber(const CScriptStruct& result, const char* name, double fallback = 0.0) {
-    const CVariant* value = Member(result, name);
+// The members of a piece value the scene writes, in the order of its hints.
+enum EPieceField : size_t {
+    kPieceId, kPieceAttribute, kPiecePowerNow, kPiecePowerMax, kPieceAttack, kPieceDefense, kPieceSpeed,
+    kPieceCritical, kPieceVolatileHate, kPieceAccumulatedHate,
+};
+const std::string kPieceFields[] = {"id",      "attribute", "power_now", "power_max",     "attack",
+                                    "defense", "speed",     "critical",  "volatile_hate", "accumlate_hate"};
+
+// A member of a formula's result as the scene reads a number.
+double NumberOf(const CVariant* value, double fallback) {
     if (!value) return fallback;
     if (value->IsInt()) return value->GetInt();
     if (value->IsFloat() || value->GetCode() == kTypePercent) return value->GetFloat();
     return fallback;
 }
 
-bool ReadFlag(const CScriptStruct& result, const char* name) {
-    const CVariant* value = Member(result, name);
-    return value && value->GetBool();
+double ReadNumber(const CScriptStruct& result, const char* name) {
+    const CTypedVariable* member = result.Find(name);
+    return NumberOf(member ? &member->GetValue() : nullptr, 0.0);
 }
 
-std::string ReadText(const CScriptStruct& result, const char* name) {
-    const CVariant* value = Member(result, name);
-    return value ? value->GetString() : std::string();
-}
+// A member of a formula's result, converted as the scene reads it.
+class CResultReader {
+public:
+    CResultReader(const CScriptStruct& result, std::array<CMemberHint, 8>& hints) : m_result(result), m_hints(hints) {}
+
+    double Number(EResultField field, double fallback = 0.0) const { return NumberOf(Member(field), fallback); }
+    bool Flag(EResultField field) const {
+        const CVariant* value = Member(field);
+        return value && value->GetBool();
+    }
+    std::string Text(EResultField field) const {
+        const CVariant* value = Member(field);
+        return value ? value->GetString() : std::string();
+    }
+
+private:
+    const CVariant* Member(EResultField field) const {
+        const CTypedVariable* member = m_hints[field].Find(m_result, kResultFields[field]);
+        return member ? &member->GetValue() : nullptr;
+    }
+
+    const CScriptStruct& m_result;
+    std::array<CMemberHint, 8>& m_hints;
+};
 
 // A value for a member declared as `declared`: numbers follow the declared
 // numeric type, anything else is stored as given.
-void SetMember(CScriptStruct& value, const std::string& name, const CVariant& given) {
-    CTypedVariable& member = value.FindOrAdd(name);
+void SetMember(CScriptStruct& value, CMemberHint& hint, const std::string& name, const CVariant& given) {
+    CTypedVariable* found = hint.Find(value, name);
+    CTypedVariable& member = found ? *found : value.FindOrAdd(name);
     const int32_t code = member.GetType().GetCode();
     CVariant converted = given;
     if (code == kTypeInt && given.IsFloat()) converted.SetInt(Trunc(given.GetFloat()));
     else if (code == kTypeFloat && given.IsInt()) converted.SetFloat(given.GetInt());
     if (code == kTypeEmpty || !FitsDeclaredType(member.GetType(), converted)) member.Set(converted.GetType(), converted);
-    else member.Value() = converted;
+    else member.Value() = std::move(converted);
 }
 
 CVariant IntValue(int32_t n) {
@@ -118,18 +150,31 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
         m_pieceClasses[slot] = declared;
     }
     CScriptStruct& members = *value.EditStruct();
+    const auto set = [&](EPieceField field, const CVariant& given) {
+        SetMember(members, m_pieceHints[field], kPieceFields[field], given);
+    };
+    const auto setText = [&](EPieceField field, const std::string& text) {
+        // The same text again (the usual case: the same piece) is kept as it
+        // is rather than made anew.
+        const CTypedVariable* member = m_pieceHints[field].Find(members, kPieceFields[field]);
+        if (member && member->GetValue().GetCode() == kTypeString && member->GetValue().GetString() == text &&
+            member->GetType().GetCode() == kTypeString) {
+            return;
+        }
+        set(field, TextValue(text));
+    };
     const auto& blocks = m_battle.GetModifiers(piece);
-    SetMember(members, "id", TextValue(piece.id));
-    if (!healerOnly) SetMember(members, "attribute", TextValue(piece.attribute));
-    SetMember(members, "power_now", IntValue(piece.powerNow));
-    SetMember(members, "power_max", IntValue(piece.powerMax));
-    SetMember(members, "attack", FloatValue(std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0)));
+    setText(kPieceId, piece.id);
+    if (!healerOnly) setText(kPieceAttribute, piece.attribute);
+    set(kPiecePowerNow, IntValue(piece.powerNow));
+    set(kPiecePowerMax, IntValue(piece.powerMax));
+    set(kPieceAttack, FloatValue(std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0)));
     if (!healerOnly) {
-        SetMember(members, "defense", FloatValue(std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0)));
-        SetMember(members, "speed", FloatValue(std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0)));
-        SetMember(members, "critical", FloatValue(std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0)));
-        SetMember(members, "volatile_hate", FloatValue(std::clamp<double>(piece.volatileHate, 0.0, kHateLimit)));
-        SetMember(members, "accumlate_hate", FloatValue(std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit)));
+        set(kPieceDefense, FloatValue(std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0)));
+        set(kPieceSpeed, FloatValue(std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0)));
+        set(kPieceCritical, FloatValue(std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0)));
+        set(kPieceVolatileHate, FloatValue(std::clamp<double>(piece.volatileHate, 0.0, kHateLimit)));
+        set(kPieceAccumulatedHate, FloatValue(std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit)));
     }
     return value;
 }
@@ -185,14 +230,15 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
         BattleFault(kBattleEffectSource, 125, "SystemCallBack_GetAttackResult gave no SSystem_AttackResult");
     }
     AttackOutcome outcome;
-    double d = ReadNumber(*answer, "damage");
-    outcome.critical = ReadFlag(*answer, "critical");
-    outcome.attributeRate = ReadNumber(*answer, "attribute_rate", 1.0);
-    const std::string knockback = ReadText(*answer, "knockback");
-    const double braveRate = ReadNumber(*answer, "brave_rate", 1.0);
-    const int32_t offenceVolatile = Trunc(ReadNumber(*answer, "offence_volatile_hate"));
-    const int32_t offenceAccumulated = Trunc(ReadNumber(*answer, "offence_accumlate_hate"));
-    const int32_t defenseVolatile = Trunc(ReadNumber(*answer, "defense_volatile_hate"));
+    const CResultReader read(*answer, m_resultHints);
+    double d = read.Number(kResultDamage);
+    outcome.critical = read.Flag(kResultCritical);
+    outcome.attributeRate = read.Number(kResultAttributeRate, 1.0);
+    const std::string knockback = read.Text(kResultKnockback);
+    const double braveRate = read.Number(kResultBraveRate, 1.0);
+    const int32_t offenceVolatile = Trunc(read.Number(kResultOffenceVolatile));
+    const int32_t offenceAccumulated = Trunc(read.Number(kResultOffenceAccumulated));
+    const int32_t defenseVolatile = Trunc(read.Number(kResultDefenseVolatile));
 
     auto visual = [this](const char* id) {
         CCommand report("OnBattleEffect_StateSet");

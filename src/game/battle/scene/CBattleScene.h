@@ -4,7 +4,9 @@
 #include "game/battle/CBattleSceneLink.h"
 #include "game/scenes/BattleEntry.h"
 #include "game/scenes/CGameScene.h"
+#include "script/value/CScriptStruct.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -403,6 +405,10 @@ private:
     // The formulas' piece values and the class each was made from.
     CVariant m_pieceValues[3];
     const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
+    // Where each member the scene writes into piece values and reads from
+    // the formulas' results was last found.
+    std::array<CMemberHint, 10> m_pieceHints;
+    std::array<CMemberHint, 8> m_resultHints;
 };
 
 // The program's battle scenes (InstallBattleScenes installs one).

@@ -1,0 +1,132 @@
+// Members of structs are read where they lie when nothing between the read
+// and its use can change them, and through a place (which makes the struct
+// the variable's own) otherwise. Both ways must give the same program: random
+// programs over shared, copied, nested and passed structs run once with
+// their member reads plain and once with each read behind a conditional,
+// which always takes the place, and trace the same lines.
+#include "CompilerTestSupport.h"
+
+#include <random>
+
+namespace {
+using Lines = std::vector<std::string>;
+
+const char* const kHeader = R"(
+struct P { int $x; int $y = 2; string $s = "s"; }
+struct O { P $p; int $n = 5; }
+bool $T = true;
+P $g;
+function int Bump() { $g.x += 10; return 1; }
+function int Take(P $p) { $p.x = $p.x + 99; return $p.x + $p.y; }
+function P Made(int $v) { P $r; $r.x = $v; $r.s += "m"; return $r; }
+function int Renew() { $g = Made($g.x + 1); return 2; }
+)";
+
+const char* const kIntPlaces[] = {"$a.x", "$a.y", "$b.x", "$b.y", "$g.x", "$o.p.x", "$o.p.y", "$o.n"};
+
+class CProgramMaker {
+public:
+    explicit CProgramMaker(uint32_t seed) : m_random(seed) {}
+
+    // The program's text, member reads plain or each behind a conditional.
+    std::string Make(bool throughPlaces) {
+        m_throughPlaces = throughPlaces;
+        m_random.seed(m_seed);
+        std::string text = kHeader;
+        text += "method Main() {\n  P $a; P $b; O $o;\n";
+        const int statements = 12 + Pick(16);
+        for (int i = 0; i < statements; ++i) text += "  " + Statement() + "\n";
+        for (const char* place : kIntPlaces) text += "  Trace(text = \"" + std::string(place) + "=\" + String(" + place + "));\n";
+        text += "  Trace(text = $a.s + $b.s + $o.p.s + $g.s);\n}\n";
+        return text;
+    }
+    void Reseed(uint32_t seed) { m_seed = seed; }
+
+private:
+    int Pick(int n) { return static_cast<int>(m_random() % static_cast<uint32_t>(n)); }
+
+    std::string Read(const std::string& place) {
+        return m_throughPlaces ? "($T ? " + place + " : " + place + ")" : place;
+    }
+
+    std::string Expression(int depth) {
+        if (depth == 0 || Pick(10) < 3) {
+            switch (Pick(10)) {
+            case 0: return std::to_string(Pick(10));
+            case 1: return Pick(2) ? "Bump()" : "Renew()";
+            case 2: return "Take(" + std::string(Pick(2) ? "$a" : "$o.p") + ")";
+            default: return Read(kIntPlaces[Pick(static_cast<int>(std::size(kIntPlaces)))]);
+            }
+        }
+        static const char* const kOps[] = {" + ", " - ", " * "};
+        std::string text = "(" + Expression(depth - 1);
+        for (int steps = 1 + Pick(3); steps > 0; --steps) text += kOps[Pick(3)] + Expression(depth - 1);
+        return text + ")";
+    }
+
+    std::string Statement() {
+        switch (Pick(9)) {
+        case 0:
+        case 1: return "operate " + std::string(kIntPlaces[Pick(static_cast<int>(std::size(kIntPlaces)))]) + " = " +
+                       Expression(3) + ";";
+        case 2: {
+            static const char* const kCopies[] = {"$a = $b", "$b = $a", "$o.p = $a", "$a = $o.p", "$g = $b",
+                                                  "$b = $g", "$a = Made(3)", "$b = Made($o.n)"};
+            return "operate " + std::string(kCopies[Pick(static_cast<int>(std::size(kCopies)))]) + ";";
+        }
+        case 3: return "operate $a.s = " + Read("$b.s") + " + \"k\";";
+        case 4: return "Trace(text = " + Read(Pick(2) ? "$a.s" : "$o.p.s") + ");";
+        case 5: return "if (" + Expression(2) + " < " + Expression(2) + ") { Trace(text = \"lt\"); }";
+        case 6: return "Trace(text = String(Take($a)) + \" \" + String(" + Read("$a.x") + "));";
+        case 7: return "{ int $t = " + Expression(3) + "; Trace(text = String($t)); }";
+        default: return "Trace(text = String(" + Expression(3) + "));";
+        }
+    }
+
+    std::mt19937 m_random;
+    uint32_t m_seed = 0;
+    bool m_throughPlaces = false;
+};
+
+TEST_F(CCompilerTest, MemberReadsWhereTheyLieMatchReadsThroughPlaces) {
+    CProgramMaker maker(0);
+    size_t lines = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        maker.Reseed(seed);
+        const std::string plain = maker.Make(false);
+        const std::string placed = maker.Make(true);
+        SCOPED_TRACE(plain);
+        const Lines expected = Run(placed);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(expected.back().rfind("box:", 0), std::string::npos) << expected.back();
+        EXPECT_EQ(Run(plain), expected);
+        lines += expected.size();
+    }
+    EXPECT_GT(lines, 60u * 10u);
+}
+
+// What the random programs compare, written out once: a struct passed or
+// copied is the receiver's own, a read on the left sees what a call on the
+// right did, and a nested member reads through both levels.
+TEST_F(CCompilerTest, StructMembersKeepTheirValuesAcrossCopiesAndCalls) {
+    const Lines out = Run(std::string(kHeader) + R"(
+method Main() {
+    P $a; P $b; O $o;
+    operate $a.x = 4;
+    operate $b = $a;
+    operate $b.x = 7;
+    Trace(text = String($a.x) + " " + String($b.x));
+    Trace(text = String(Take($a)) + " " + String($a.x));
+    operate $g.x = 1;
+    Trace(text = String($g.x + Bump()) + " " + String($g.x));
+    Trace(text = String($g.x + Renew()) + " " + String($g.x));
+    operate $o.p = $b;
+    operate $b.y = 30;
+    Trace(text = String($o.p.x * $o.p.y - $o.n) + " " + String($b.y));
+    operate $a = Made($b.y);
+    Trace(text = String($a.x) + " " + $a.s);
+}
+)");
+    EXPECT_EQ(out, (Lines{"4 7", "105 4", "12 11", "14 12", "9 30", "30 sm"}));
+}
+} // namespace
