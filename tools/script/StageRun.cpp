@@ -299,6 +299,18 @@ void RunCommand(int id, const CImage& picture) {
     }
 }
 
+// The run's user folder, the only one the program could choose; made when
+// missing.
+bool UseRunUserFolder(const std::string& native) {
+    ResetFolderRegistry();
+    const std::string folder = NativeTextToEngine(native);
+    for (int32_t id : {1, 2}) SetFolderEntry(id, FolderKind::kCustom, folder);
+    if (!CreateUserDataFolder(GetFolderPath(2, FolderKind::kCustom))) return false;
+    const CProductInfo& product = GetProductInfo();
+    return SelectUserFolderKind(product.GetShareFileName(), product.GetProductTitle()) == 0 &&
+           GetCurrentFolderKind() == FolderKind::kCustom;
+}
+
 void PrintTraceLine(const std::string& line) {
     std::printf("%s\n", Cp932ToUtf8(line).c_str());
     std::fflush(stdout);
@@ -358,6 +370,17 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         // films in the movie stage.
         InstallAdvLayer();
         SetMoviePlayerFactory(CreateStageMoviePlayer);
+    }
+    // A run given a user folder keeps the user's files there from run to
+    // run, as the program keeps them in the folder it chose: the first game
+    // scene reads them, the last one to end writes them (the read text of
+    // one run is what the next one skips).
+    if (options.game && !gameTitle && !options.userFolder.empty()) {
+        if (!UseRunUserFolder(options.userFolder)) {
+            std::fprintf(stderr, "cannot make the user folder %s\n", options.userFolder.c_str());
+            return 2;
+        }
+        InstallGameSubsystem();
     }
     // A run whose input says how its battles end fights them with the
     // stand-in; the others fight them in the battle scene.

@@ -22,5 +22,10 @@ struct CStageRunOptions {
     // stand-in caller, its generators seeded with `seed` (BattleRun.h).
     std::string battle;
     uint32_t seed = 0;
+    // With game: the run's user files (configuration, key map, read text,
+    // share data) are read from this native folder when the first game
+    // scene starts and written back when the last one ends, as the program
+    // does with its user folder; empty: the scenes touch no user file.
+    std::string userFolder;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

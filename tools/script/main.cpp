@@ -1,6 +1,6 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
-//                  [--call METHOD] [--event SCRIPT[:PAGE]]] FOLDER SCRIPT
+//                  [--call METHOD] [--event SCRIPT[:PAGE]] [--user FOLDER]] FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
 //   font and text-style definitions when they are there, compiles SCRIPT
@@ -17,6 +17,9 @@
 //   file, or of the files it includes or calls, makes. Its "Main" is not run.
 //   --game treats SCRIPT as a game scene's: the game's built-ins are known
 //   (and checked) before the engine's, and --stage runs it as a game scene.
+//   --user FOLDER (with --stage --game) keeps the user's files in FOLDER:
+//   the first game scene reads them, the last one to end writes them, so a
+//   second run goes on from what the first one read and set.
 //   --check --adv [--dump FILE] treats SCRIPT as a story script: FOLDER's
 //   story definitions are loaded, SCRIPT is compiled after
 //   "ZELSysGame/Script/Instruction.txt" (its expressions seeing the game's
@@ -346,8 +349,8 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
-                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]] [--flow FILE]]\n"
-                 "                        FOLDER SCRIPT\n"
+                 "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--seed N]] [--flow FILE]\n"
+                 "                        [--user FOLDER]] FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
                  "  --check        compile only, and report line ends, text that is not CP932, decor\n"
@@ -373,6 +376,8 @@ void PrintUsage(FILE* out) {
                  "  --seed N       with --battle: the battle's seed (default 0)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
+                 "  --user FOLDER  with --stage --game: the user's files (configuration, read text, share\n"
+                 "                 data, key map) are read from FOLDER and written back there at the end\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
@@ -457,7 +462,7 @@ int main(int argc, char** argv) {
         }
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
-            arg != "--battle" && arg != "--seed" && arg != "--flow")
+            arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--user")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -485,6 +490,11 @@ int main(int argc, char** argv) {
             dumpFile = value;
         } else if (arg == "--event") {
             if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
+        } else if (arg == "--user") {
+            std::error_code ec;
+            const fs::path user = fs::absolute(value, ec);
+            if (ec || value.empty()) return UsageError("--user names no folder: " + value);
+            options.userFolder = user.string();
         } else if (arg == "--flow") {
             flow = value;
         } else if (arg == "--battle") {
@@ -505,6 +515,7 @@ int main(int argc, char** argv) {
     if (!dumpFile.empty() && !adventure) return UsageError("--dump goes with --check --adv");
     if (!eventOptions.story.empty() && (!stage || !options.game)) return UsageError("--event goes with --stage --game");
     if (!options.battle.empty() && (!stage || !options.game)) return UsageError("--battle goes with --stage --game");
+    if (!options.userFolder.empty() && (!stage || !options.game)) return UsageError("--user goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;
