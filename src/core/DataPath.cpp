@@ -4,15 +4,54 @@
 #include "core/ErrorCause.h"
 #include "core/FileLoadError.h"
 #include "core/PathText.h"
+#include "core/SjisString.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
+// Whether a resolved path is a plain relative name: no root, no drive, no
+// empty, "." or ".." component and no trailing separator. Joined to a
+// normalized base it is already its own full form, inside the base, so the
+// full normalization can be skipped (story scripts name a file on almost
+// every line). "." and ":" never occur as trail bytes, so a byte test
+// finds them; a trail byte 5C only looks like one more separator, which
+// at worst sends a name to the full check.
+bool IsPlainRelative(const std::string& path) {
+    if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
+    if (path.find(':') != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        const size_t length = end - start;
+        if (length == 0) return false;
+        if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
+// Whether the base folder is its own normalized form (asked once per base).
+bool IsNormalizedBase(const std::string& base) {
+    thread_local std::string s_base;
+    thread_local bool s_normalized = false;
+    if (base != s_base) {
+        std::string full;
+        // A base without its closing separator would run into the name
+        // joined to it: such a base takes the full check.
+        s_normalized = base.empty() || (SjisFindLastChar(base, '\\') == static_cast<int>(base.size()) - 1 &&
+                                        NormalizePath(base, full) == 0 && full == base);
+        s_base = base;
+    }
+    return s_normalized;
+}
+
 // The resolved path, or empty with `refused` set when it leads outside.
 std::string ResolveInside(const std::string& folder, const std::string& text, bool& refused) {
     refused = false;
-    const std::string path = ResolvePath(folder, text);
+    std::string path = ResolvePath(folder, text);
     if (path.empty()) return path;
+    if (IsPlainRelative(path) && IsNormalizedBase(GetBaseFolder())) return path;
     std::string full;
     if (NormalizePath(MakeFullPath(path), full) != 0) {
         refused = true;

@@ -2,10 +2,14 @@
 #include "core/PathText.h"
 
 #include "TempFolder.h"
+#include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 namespace {
 class DataPathTest : public CTempFolderTest {};
@@ -48,5 +52,42 @@ TEST_F(DataPathTest, FilesNamedByScriptsStayInsideTheBaseFolder) {
             EXPECT_TRUE(boxes.Shown().empty());
         }
     }
+}
+} // namespace
+
+namespace {
+// The rule written out from its parts: resolve, make full, normalize, and
+// keep only what the base folder contains.
+std::string ReferenceDataPath(const std::string& folder, const std::string& text) {
+    const std::string path = ResolvePath(folder, text);
+    if (path.empty()) return path;
+    std::string full;
+    if (NormalizePath(MakeFullPath(path), full) != 0) return {};
+    const std::string& base = GetBaseFolder();
+    if (base.empty()) return full == ".." || full.compare(0, 3, "..\\") == 0 ? std::string() : path;
+    return FullPathContains(base, full) ? path : std::string();
+}
+
+TEST_F(DataPathTest, EveryNameResolvesAsTheFullRuleSays) {
+    // Names built from pieces that matter to paths: dots as components and
+    // inside names, both separators, doubled and trailing ones, drives,
+    // roots, and "ソ" and "表", whose trail byte is "\".
+    const char* pieces[] = {"a", "Image", ".", "..", ".x", "x.", "...", "\\", "/", "\\\\", ":", "C:",
+                            "\x83\x5C", "\x95\x5C", "~", " "};
+    const std::string bases[] = {Base(), "", Base() + "\x83\x5C\\", Base() + "sub\\..\\", Base().substr(0, Base().size() - 1)};
+    const char* folders[] = {"", "ZELSysMain\\Script", "ZELSysMain\\Script\\", "..", "\x83\x5C"};
+    std::mt19937 random(61);
+    const std::string saved = GetBaseFolder();
+    for (const std::string& base : bases) {
+        SetBaseFolder(base);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            for (int n = static_cast<int>(random() % 6); n >= 0; --n) text += pieces[random() % std::size(pieces)];
+            const std::string folder = folders[random() % std::size(folders)];
+            SCOPED_TRACE(base + " | " + folder + " | " + text);
+            ASSERT_EQ(ResolveDataPath(folder, text), ReferenceDataPath(folder, text));
+        }
+    }
+    SetBaseFolder(saved);
 }
 } // namespace
