@@ -6,29 +6,15 @@
 #include "core/PathText.h"
 #include "core/SjisString.h"
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
-// Whether a resolved path is a plain relative name: no root, no drive, no
-// empty, "." or ".." component and no trailing separator. Joined to a
-// normalized base it is already its own full form, inside the base, so the
-// full normalization can be skipped (story scripts name a file on almost
-// every line). "." and ":" never occur as trail bytes, so a byte test
-// finds them; a trail byte 5C only looks like one more separator, which
-// at worst sends a name to the full check.
+// Whether a resolved path is a plain relative name: no root, no drive, and
+// names alone. Joined to a normalized base it is already its own full form,
+// inside the base, so the full check can be skipped (story scripts name a
+// file on almost every line). ":" is never a trail byte.
 bool IsPlainRelative(const std::string& path) {
-    if (path.empty() || path.front() == '\\' || path.back() == '\\') return false;
-    if (path.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = std::min(path.find('\\', start), path.size());
-        const size_t length = end - start;
-        if (length == 0) return false;
-        if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
-        if (end == path.size()) return true;
-        start = end + 1;
-    }
+    return !path.empty() && path.front() != '\\' && path.find(':') == std::string::npos && IsPlainPathTail(path, 0);
 }
 
 // Whether the base folder is its own normalized form (asked once per base).
