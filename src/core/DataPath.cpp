@@ -1,6 +1,7 @@
 #include "core/DataPath.h"
 
 #include "core/BaseFolder.h"
+#include "core/CPath.h"
 #include "core/ErrorCause.h"
 #include "core/FileLoadError.h"
 #include "core/PathText.h"
@@ -69,4 +70,17 @@ std::string RequireDataPath(int sourceFile, int line, const std::string& folder,
     std::string path = ResolveInside(folder, text, refused);
     if (refused) ThrowLoadError(sourceFile, line, static_cast<uint32_t>(EACCES), text);
     return path;
+}
+
+std::string RelativeDataText(const std::string& path) {
+    // A relative name is joined to the base as it stands, and the base,
+    // which closes with its separator, is all of the shared start: what
+    // follows it is the name again. A network base keeps the full text
+    // when too little of it is shared, so it takes the long way.
+    if (!path.empty() && path.front() != '\\' && path.find_first_of(":/") == std::string::npos) {
+        const std::string& base = GetBaseFolder();
+        if (base.compare(0, 2, "\\\\") != 0 && SjisFindLastChar(base, '\\') == static_cast<int>(base.size()) - 1)
+            return path;
+    }
+    return CPath(path).GetRelativeString();
 }

@@ -3,6 +3,7 @@
 
 #include "TempFolder.h"
 #include "core/BaseFolder.h"
+#include "core/CPath.h"
 #include "core/CException.h"
 #include "support/MessageBoxScript.h"
 
@@ -86,6 +87,28 @@ TEST_F(DataPathTest, EveryNameResolvesAsTheFullRuleSays) {
             const std::string folder = folders[random() % std::size(folders)];
             SCOPED_TRACE(base + " | " + folder + " | " + text);
             ASSERT_EQ(ResolveDataPath(folder, text), ReferenceDataPath(folder, text));
+        }
+    }
+    SetBaseFolder(saved);
+}
+} // namespace
+
+namespace {
+TEST_F(DataPathTest, RelativeTextsAreThePathsOwn) {
+    // Relative and full names, "/" and "\", kana with the trail byte "\",
+    // under a plain base, a base closing on such a kana, a network base and
+    // a drive-less root.
+    const char* pieces[] = {"a", "Voice", "\\", "/", "..", "\x83\x5C", "\x95\x5C", "C:", "_1", "."};
+    const std::string bases[] = {Base(), Base() + "\x83\x5C", "\\\\srv\\share\\", "\\\\srv\\", "\\data\\"};
+    std::mt19937 random(71);
+    const std::string saved = GetBaseFolder();
+    for (const std::string& base : bases) {
+        SetBaseFolder(base);
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = random() % 4 == 0 ? GetBaseFolder() : std::string();
+            for (int n = static_cast<int>(random() % 5); n >= 0; --n) text += pieces[random() % std::size(pieces)];
+            SCOPED_TRACE(base + " | " + text);
+            ASSERT_EQ(RelativeDataText(text), CPath(text).GetRelativeString());
         }
     }
     SetBaseFolder(saved);
