@@ -30,7 +30,7 @@ constexpr int kPage = AdvUnit::kPage;
 constexpr int kTop = AdvUnit::kInstructions;
 constexpr int kAction = AdvUnit::kActionLines;
 
-std::unique_ptr<CCodeNode> Hook(CCommand call) { return std::make_unique<CAdvCallHook>(CPath(kAdvSupportScript), std::move(call)); }
+std::unique_ptr<CCodeNode> Hook(CCommand call) { return std::make_unique<CAdvCallHook>(AdvSupportPath(), std::move(call)); }
 
 CCommand Named(const char* name) { return CCommand(name); }
 
