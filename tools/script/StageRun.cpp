@@ -397,7 +397,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed)
-                    : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
+                    : options.game        ? CreateEventRunScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);
