@@ -8,6 +8,7 @@
 // bilinear sampling, opacities 0.3 to 1, modes Normal, Add, Multiply and
 // Screen.
 
+#include "HeldPictureSurface.h"
 #include "decor/CDecorNode.h"
 #include "decor/CDecorSurface.h"
 #include "decor/CRenderList.h"
@@ -30,10 +31,10 @@ constexpr int kMoving = 20;
 constexpr uint32_t kBackground = 0xFF102030u;
 
 // A surface over a picture of its own.
-class CSprite : public CDecorSurface {
+class CSprite : public CHeldPictureSurface {
 public:
     CSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode, bool smooth, std::mt19937& random)
-        : CDecorSurface(x, y, 0, mode, smooth) {
+        : CHeldPictureSurface(x, y, mode, smooth) {
         (void)m_picture.CreateForOverwrite(w, h);
         for (int row = 0; row < h; ++row) {
             uint32_t* line = m_picture.GetRow(row);
@@ -41,18 +42,6 @@ public:
         }
         m_picture.SetAlphaSignificant(true);
     }
-    CDecor* Clone() const override { return nullptr; }
-    int32_t GetClassId() const override { return kClassImage; }
-    CImage* GetPicture() override { return &m_picture; }
-    bool DrawsInParallel() const override { return true; }
-    void GetPictureSize(int32_t& width, int32_t& height) const override {
-        width = m_picture.GetWidth();
-        height = m_picture.GetHeight();
-    }
-    CImage& Picture() { return m_picture; }
-
-private:
-    CImage m_picture;
 };
 
 struct PixmanSprite {

@@ -14,3 +14,8 @@ std::string ResolveDataPath(const std::string& folder, const std::string& text);
 // name as written (source file and line are the box's code). An empty
 // result means the text names no path at all.
 std::string RequireDataPath(int sourceFile, int line, const std::string& folder, const std::string& text);
+
+// A path as CPath's relative string gives it (relative to the base folder),
+// without building a CPath for the relative names the two functions above
+// return for relative folders.
+std::string RelativeDataText(const std::string& path);

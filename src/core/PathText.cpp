@@ -9,6 +9,7 @@
 #include "platform/PlatformProcess.h"
 #include "platform/PlatformText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -85,6 +86,19 @@ std::vector<std::string> SplitComponents(const std::string& text, size_t start) 
 
 } // namespace
 
+bool IsPlainPathTail(const std::string& text, size_t start) {
+    for (size_t at = start; at < text.size();) {
+        const size_t end = std::min(text.find('\\', at), text.size());
+        const size_t length = end - at;
+        if (length == 0) return false;
+        if (text[at] == '.' && (length == 1 || (length == 2 && text[at + 1] == '.'))) return false;
+        // A separator closing the text is kept as it is.
+        if (end + 1 >= text.size()) return true;
+        at = end + 1;
+    }
+    return true;
+}
+
 void SlashToBackslash(std::string& text) {
     // "/" (0x2F) is never a trail byte, so a plain byte scan is safe.
     for (char& c : text) {
@@ -137,6 +151,11 @@ int NormalizePath(const std::string& text, std::string& result) {
     const bool trailing = EndsWithBackslash(path);
     const CRootPrefix root = FindRootPrefix(path);
     if (root.code != 0) return root.code;
+    // Most names are normal already: no need to take them apart.
+    if (IsPlainPathTail(path, root.length)) {
+        result = std::move(path);
+        return 0;
+    }
 
     std::vector<std::string> kept;
     for (std::string& component : SplitComponents(path, root.length)) {

@@ -30,6 +30,13 @@ std::string MakeFullPath(const std::string& text);
 // followed by "\". The result is empty on failure.
 [[nodiscard]] int NormalizePath(const std::string& text, std::string& result);
 
+// Whether `text` from `start` on is names alone, "\" between them: no empty,
+// "." or ".." component (a closing "\" aside), so NormalizePath keeps it as
+// it is. Bytes are tested, not characters: "." never is a trail byte, and a
+// trail byte 5C only looks like one more separator, which can only answer
+// false where the character-wise answer would be true.
+bool IsPlainPathTail(const std::string& text, size_t start);
+
 // `text` relative to `folder` (absolute texts stay as they are), normalized.
 std::string ResolvePath(const std::string& folder, const std::string& text);
 

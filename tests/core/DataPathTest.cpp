@@ -2,10 +2,15 @@
 #include "core/PathText.h"
 
 #include "TempFolder.h"
+#include "core/BaseFolder.h"
+#include "core/CPath.h"
 #include "core/CException.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
 
 namespace {
 class DataPathTest : public CTempFolderTest {};
@@ -48,5 +53,64 @@ TEST_F(DataPathTest, FilesNamedByScriptsStayInsideTheBaseFolder) {
             EXPECT_TRUE(boxes.Shown().empty());
         }
     }
+}
+} // namespace
+
+namespace {
+// The rule written out from its parts: resolve, make full, normalize, and
+// keep only what the base folder contains.
+std::string ReferenceDataPath(const std::string& folder, const std::string& text) {
+    const std::string path = ResolvePath(folder, text);
+    if (path.empty()) return path;
+    std::string full;
+    if (NormalizePath(MakeFullPath(path), full) != 0) return {};
+    const std::string& base = GetBaseFolder();
+    if (base.empty()) return full == ".." || full.compare(0, 3, "..\\") == 0 ? std::string() : path;
+    return FullPathContains(base, full) ? path : std::string();
+}
+
+TEST_F(DataPathTest, EveryNameResolvesAsTheFullRuleSays) {
+    // Names built from pieces that matter to paths: dots as components and
+    // inside names, both separators, doubled and trailing ones, drives,
+    // roots, and "ソ" and "表", whose trail byte is "\".
+    const char* pieces[] = {"a", "Image", ".", "..", ".x", "x.", "...", "\\", "/", "\\\\", ":", "C:",
+                            "\x83\x5C", "\x95\x5C", "~", " "};
+    const std::string bases[] = {Base(), "", Base() + "\x83\x5C\\", Base() + "sub\\..\\", Base().substr(0, Base().size() - 1)};
+    const char* folders[] = {"", "ZELSysMain\\Script", "ZELSysMain\\Script\\", "..", "\x83\x5C"};
+    std::mt19937 random(61);
+    const std::string saved = GetBaseFolder();
+    for (const std::string& base : bases) {
+        SetBaseFolder(base);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            for (int n = static_cast<int>(random() % 6); n >= 0; --n) text += pieces[random() % std::size(pieces)];
+            const std::string folder = folders[random() % std::size(folders)];
+            SCOPED_TRACE(base + " | " + folder + " | " + text);
+            ASSERT_EQ(ResolveDataPath(folder, text), ReferenceDataPath(folder, text));
+        }
+    }
+    SetBaseFolder(saved);
+}
+} // namespace
+
+namespace {
+TEST_F(DataPathTest, RelativeTextsAreThePathsOwn) {
+    // Relative and full names, "/" and "\", kana with the trail byte "\",
+    // under a plain base, a base closing on such a kana, a network base and
+    // a drive-less root.
+    const char* pieces[] = {"a", "Voice", "\\", "/", "..", "\x83\x5C", "\x95\x5C", "C:", "_1", "."};
+    const std::string bases[] = {Base(), Base() + "\x83\x5C", "\\\\srv\\share\\", "\\\\srv\\", "\\data\\"};
+    std::mt19937 random(71);
+    const std::string saved = GetBaseFolder();
+    for (const std::string& base : bases) {
+        SetBaseFolder(base);
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = random() % 4 == 0 ? GetBaseFolder() : std::string();
+            for (int n = static_cast<int>(random() % 5); n >= 0; --n) text += pieces[random() % std::size(pieces)];
+            SCOPED_TRACE(base + " | " + text);
+            ASSERT_EQ(RelativeDataText(text), CPath(text).GetRelativeString());
+        }
+    }
+    SetBaseFolder(saved);
 }
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace {
 const std::string kHyou = "\x95\x5C"; // trail byte "\"
 
@@ -76,6 +79,36 @@ TEST_F(PathTextTest, NormalizePath) {
     std::string result;
     EXPECT_EQ(NormalizePath("a\\" + kHyou + "\\..\\b", result), 0);
     EXPECT_EQ(result, "a\\b");
+}
+
+TEST_F(PathTextTest, NormalizedTextsAgreeWithTheComponentWalk) {
+    // A name that is added and removed again sends any text through the
+    // component walk ("." and ".." components); the answer must not change,
+    // whether the text is already normal or not. Pieces: roots, drives,
+    // dots in and as names, doubled separators, and "ソ" and "表", whose
+    // trail byte is "\".
+    const char* heads[] = {"", "\\", "C:\\", "D:/", "/"};
+    const char* pieces[] = {"a", "Image", ".", "..", ".x", "x.", "\\", "/", "\\\\", "\x83\x5C", "\x95\x5C", ":", " "};
+    const char* tails[] = {"a", "b.c", "\\", "/"};
+    std::mt19937 random(63);
+    int checked = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = heads[random() % std::size(heads)];
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        text += tails[random() % std::size(tails)];
+        const auto separator = [](char c) { return c == '\\' || c == '/'; };
+        // A network root is left out: there the walk's name could be the
+        // share, which ".." may not remove.
+        if (separator(text[0]) && separator(text[1])) continue;
+        const bool closed = separator(text.back());
+        const std::string walked = text + (closed ? "x\\..\\" : "\\x\\..");
+        std::string direct, reference;
+        if (NormalizePath(text, direct) != 0) continue;
+        ASSERT_EQ(NormalizePath(walked, reference), 0) << walked;
+        ASSERT_EQ(direct, reference) << text;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 TEST_F(PathTextTest, ResolveAndParts) {

@@ -34,6 +34,14 @@ CPath Backslashed(std::string path) {
     return CPath(path);
 }
 
+// The scene an event plays on takes quick saves, as the strategy map does,
+// so a run can save on a line and load back to it.
+class CEventRunScene : public CGameScene {
+public:
+    using CGameScene::CGameScene;
+    bool CanQuickSave() const override { return true; }
+};
+
 // A quick load's way back: the same scene anew, the event resumed from
 // the loaded play once it runs.
 class CEventMapFactory : public CMapSceneFactory {
@@ -42,7 +50,7 @@ public:
         TraceScene("adv map rebuilt for the loaded play");
         g_resume = true;
         g_started = false;
-        return new CGameScene(Backslashed(g_options.scene), CCommand("Main"));
+        return new CEventRunScene(Backslashed(g_options.scene), CCommand("Main"));
     }
 };
 CEventMapFactory g_factory;
@@ -65,6 +73,11 @@ void InstallEventRun(const CEventRunOptions& options) {
     InstallAdvLayer();
     SetMapSceneFactory(&g_factory);
     if (options.trace) SetAdvControlTrace(&g_print);
+}
+
+CGameScene* CreateEventRunScene(const CPath& script, const CCommand& call) {
+    if (g_options.story.empty()) return new CGameScene(script, call);
+    return new CEventRunScene(script, call);
 }
 
 void StepEventRun(CStageManager& manager) {

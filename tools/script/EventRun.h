@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 
+class CCommand;
+class CGameScene;
+class CPath;
 class CStageManager;
 
 // quenmarch-script --stage --game --event SCRIPT[:PAGE]: the game scene of
@@ -20,6 +23,8 @@ struct CEventRunOptions {
 // SCRIPT[:PAGE]; false for an empty script.
 bool ParseEventOption(const std::string& value, CEventRunOptions& options);
 void InstallEventRun(const CEventRunOptions& options);
+// The run's game scene; with an event it takes quick saves, as the map does.
+CGameScene* CreateEventRunScene(const CPath& script, const CCommand& call);
 // After the first stage has started, and after every frame.
 void StepEventRun(CStageManager& manager);
 void EndEventRun();

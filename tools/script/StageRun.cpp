@@ -307,6 +307,18 @@ void RunCommand(int id, const CImage& picture) {
     }
 }
 
+// The run's user folder, the only one the program could choose; made when
+// missing.
+bool UseRunUserFolder(const std::string& native) {
+    ResetFolderRegistry();
+    const std::string folder = NativeTextToEngine(native);
+    for (int32_t id : {1, 2}) SetFolderEntry(id, FolderKind::kCustom, folder);
+    if (!CreateUserDataFolder(GetFolderPath(2, FolderKind::kCustom))) return false;
+    const CProductInfo& product = GetProductInfo();
+    return SelectUserFolderKind(product.GetShareFileName(), product.GetProductTitle()) == 0 &&
+           GetCurrentFolderKind() == FolderKind::kCustom;
+}
+
 CRun* g_run = nullptr;
 
 // Files of the run's folder print relative to it: the folder is a fresh
@@ -399,6 +411,17 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         if (options.trace && options.play.seeded) TraceStoryControl();
         SetMoviePlayerFactory(CreateStageMoviePlayer);
     }
+    // A run given a user folder keeps the user's files there from run to
+    // run, as the program keeps them in the folder it chose: the first game
+    // scene reads them, the last one to end writes them (the read text of
+    // one run is what the next one skips).
+    if (options.game && !gameTitle && !options.userFolder.empty()) {
+        if (!UseRunUserFolder(options.userFolder)) {
+            std::fprintf(stderr, "cannot make the user folder %s\n", options.userFolder.c_str());
+            return 2;
+        }
+        InstallGameSubsystem();
+    }
     // A run whose input says how its battles end fights them with the
     // stand-in; the others fight them in the battle scene.
     const bool standIn = std::any_of(run.events.begin(), run.events.end(),
@@ -419,7 +442,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed, options.battleSpeed)
-                    : options.game        ? new CGameScene(CPath(script), CCommand(options.call))
+                    : options.game        ? CreateEventRunScene(CPath(script), CCommand(options.call))
                     : title               ? new CTitleStage(CPath(script))
                                           : new CStage(CPath(script), CCommand(options.call));
     manager.StartFirstStage(stage);

@@ -39,5 +39,10 @@ struct CStageRunOptions {
     int64_t continueClock = -1;
     // With battle: the player's configured battle speed (1 to 10).
     int battleSpeed = 1;
+    // With game: the run's user files (configuration, key map, read text,
+    // share data) are read from this native folder when the first game
+    // scene starts and written back when the last one ends, as the program
+    // does with its user folder; empty: the scenes touch no user file.
+    std::string userFolder;
 };
 int RunStage(const std::string& script, const CStageRunOptions& options);

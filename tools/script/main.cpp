@@ -1,7 +1,7 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
-//                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]]]
+//                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]] [--user FOLDER]]
 //                  FOLDER SCRIPT
 //   Copies the data folder FOLDER to a temporary folder, packs every folder
 //   of the copy as the game ships them, reads "System/Data.def" and the
@@ -19,6 +19,9 @@
 //   file, or of the files it includes or calls, makes. Its "Main" is not run.
 //   --game treats SCRIPT as a game scene's: the game's built-ins are known
 //   (and checked) before the engine's, and --stage runs it as a game scene.
+//   --user FOLDER (with --stage --game) keeps the user's files in FOLDER:
+//   the first game scene reads them, the last one to end writes them, so a
+//   second run goes on from what the first one read and set.
 //   --check --adv [--dump FILE] treats SCRIPT as a story script: FOLDER's
 //   story definitions are loaded, SCRIPT is compiled after
 //   "ZELSysGame/Script/Instruction.txt" (its expressions seeing the game's
@@ -362,7 +365,7 @@ void PrintUsage(FILE* out) {
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--battle-speed N]] [--seed N] [--flow FILE]\n"
                  "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
-                 "                        [--continue-clock MS]]]\n"
+                 "                        [--continue-clock MS]] [--user FOLDER]]\n"
                  "                        FOLDER SCRIPT\n"
                  "  FOLDER   a data folder (as the game ships it, before packing)\n"
                  "  SCRIPT   a script of it, relative to FOLDER, e.g. Test/Main.txt\n"
@@ -400,6 +403,8 @@ void PrintUsage(FILE* out) {
                  "  --battle-speed N  with --battle: the player's battle speed, 1 to 10 (default 1)\n"
                  "  --flow FILE    with --stage --game: an episode play scene on FILE is pushed over the\n"
                  "                 title as the gallery's scene replay pushes it\n"
+                 "  --user FOLDER  with --stage --game: the user's files (configuration, read text, share\n"
+                 "                 data, key map) are read from FOLDER and written back there at the end\n"
                  "  --check --flow FOLDER FILE  compile FILE as an episode flow over FOLDER's story definitions\n"
                  "Exit status: 0 done, 1 a false Assert, 2 an error box, a fault or bad arguments,\n"
                  "3 the folder could not be copied.\n",
@@ -485,7 +490,8 @@ int main(int argc, char** argv) {
         if (arg != "--time-limit" && arg != "--frames" && arg != "--frame-ms" && arg != "--shot" &&
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
-            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed")
+            arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed" &&
+            arg != "--user")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -513,6 +519,11 @@ int main(int argc, char** argv) {
             dumpFile = value;
         } else if (arg == "--event") {
             if (!ParseEventOption(value, eventOptions)) return UsageError("--event takes SCRIPT[:PAGE], not " + value);
+        } else if (arg == "--user") {
+            std::error_code ec;
+            const fs::path user = fs::absolute(value, ec);
+            if (ec || value.empty()) return UsageError("--user names no folder: " + value);
+            options.userFolder = user.string();
         } else if (arg == "--flow") {
             flow = value;
         } else if (arg == "--battle") {
@@ -560,6 +571,7 @@ int main(int argc, char** argv) {
     if (!options.battle.empty()) options.play.seeded = false;
     if (!options.continueInput.empty() && (!options.trace || options.continueAt.empty()))
         return UsageError("--continue goes with --trace and --continue-at TEXT");
+    if (!options.userFolder.empty() && (!stage || !options.game)) return UsageError("--user goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;

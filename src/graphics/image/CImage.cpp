@@ -61,7 +61,9 @@ int CImage::Allocate(int width, int height, bool zeroFill) {
 }
 
 int CImage::CreateFilled(int width, int height, uint32_t colour) {
-    const int result = Create(width, height);
+    // Every pixel is written by the fill: zeroing them first would only
+    // write the picture twice.
+    const int result = CreateForOverwrite(width, height);
     if (result != kCreateOk) return result;
     if (m_pixels == nullptr) return 1;
     FillRect(colour);

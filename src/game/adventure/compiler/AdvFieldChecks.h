@@ -13,6 +13,9 @@ class CCodeNode;
 class CCommand;
 
 CVariant AdvText(const std::string& text);
+// A fixed word of the defaults ("Center", "Fade", ...): made once, then
+// shared by every copy, so no line allocates its defaults again.
+const CVariant& AdvWord(const char* word);
 CVariant AdvInt(int32_t value);
 CVariant AdvPercent(double percent);
 CVariant AdvBool(bool value);

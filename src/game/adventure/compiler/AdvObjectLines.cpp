@@ -15,10 +15,19 @@
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/ControlFlowNodes.h"
 
+#include <string_view>
+#include <unordered_map>
+
 CVariant AdvText(const std::string& text) {
     CVariant value;
     value.SetString(text);
     return value;
+}
+const CVariant& AdvWord(const char* word) {
+    thread_local std::unordered_map<std::string_view, CVariant> s_words;
+    auto [entry, added] = s_words.try_emplace(word);
+    if (added) entry->second = AdvText(word);
+    return entry->second;
 }
 CVariant AdvInt(int32_t number) {
     CVariant value;
@@ -105,8 +114,8 @@ void CheckPlacement(const CPlacement& p, bool withZ) {
 
 // A background line's arguments; flip lines take no effect, time or step.
 struct CBack {
-    CVariant obj = AdvText(""), effect = AdvText("Fade");
-    CPlacement p{AdvText("Center"), AdvText("Middle"), {}, AdvText("Default"), AdvText("Default")};
+    CVariant obj = AdvText(""), effect = AdvWord("Fade");
+    CPlacement p{AdvWord("Center"), AdvWord("Middle"), {}, AdvWord("Default"), AdvWord("Default")};
     int32_t time = 500;
     EasingFunction step = EaseLinear;
 
@@ -159,8 +168,8 @@ struct CFigureLines {
 
 struct CFigure {
     std::string name, id, obj;
-    CPlacement p{AdvText("Intact"), AdvText("Intact"), AdvText("Intact"), AdvText("Default"), AdvText("Default")};
-    CVariant effect = AdvText("Fade");
+    CPlacement p{AdvWord("Intact"), AdvWord("Intact"), AdvWord("Intact"), AdvWord("Default"), AdvWord("Default")};
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
 };
@@ -268,7 +277,7 @@ void FlipFigure(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock&
 
 void PageDelete(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
     std::string name;
-    CVariant effect = AdvText("Fade");
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "name", &name}, {EAdvArg::kValue, "effect", &effect},
@@ -280,7 +289,7 @@ void PageDelete(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock&
 
 void ActionDelete(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
     std::string name;
-    CVariant effect = AdvText("Fade");
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "name", &name}, {EAdvArg::kValue, "effect", &effect},
@@ -300,7 +309,7 @@ void PageDepth(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& 
     std::string name;
     int32_t z = 0;
     bool relative = false;
-    CVariant effect = AdvText("Fade");
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "name", &name}, {EAdvArg::kInt, "z", &z},
@@ -334,8 +343,8 @@ enum class EMotion { kMove, kZoom, kRotate, kOpaque };
 template <EMotion kMotion, EForm kForm>
 void Motion(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
     std::string name;
-    CVariant a = kMotion == EMotion::kRotate ? AdvInt(0) : kMotion == EMotion::kOpaque ? AdvPercent(100) : AdvText("Intact");
-    CVariant b = AdvText("Intact");
+    CVariant a = kMotion == EMotion::kRotate ? AdvInt(0) : kMotion == EMotion::kOpaque ? AdvPercent(100) : AdvWord("Intact");
+    CVariant b = AdvWord("Intact");
     bool relative = false;
     int32_t time = kForm == EForm::kFlip ? 0 : 500;
     EasingFunction step = EaseLinear;

@@ -30,7 +30,7 @@ constexpr int kPage = AdvUnit::kPage;
 constexpr int kTop = AdvUnit::kInstructions;
 constexpr int kAction = AdvUnit::kActionLines;
 
-std::unique_ptr<CCodeNode> Hook(CCommand call) { return std::make_unique<CAdvCallHook>(CPath(kAdvSupportScript), std::move(call)); }
+std::unique_ptr<CCodeNode> Hook(CCommand call) { return std::make_unique<CAdvCallHook>(AdvSupportPath(), std::move(call)); }
 
 CCommand Named(const char* name) { return CCommand(name); }
 
@@ -55,7 +55,7 @@ void NoArguments(CAdvScript& s, const CCommand& arguments) { s.ReadAdvArgument(a
 // ---- blocks ----------------------------------------------------------------------
 
 void Flip(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
-    CVariant effect = AdvText("Fade");
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
     CCommand skip("Fade");
@@ -100,7 +100,7 @@ void Action(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBloc
 }
 
 void Reset(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
-    CVariant back = AdvColor(0xFF000000), effect = AdvText("Fade");
+    CVariant back = AdvColor(0xFF000000), effect = AdvWord("Fade");
     int32_t time = 1000;
     EasingFunction step = EaseLinear;
     s.ReadAdvArgument(arguments, {{EAdvArg::kValue, "back", &back}, {EAdvArg::kValue, "effect", &effect},
@@ -111,7 +111,7 @@ void Reset(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page
     s.AppendPageEndMarker(page);
     s.AppendPageStartMarker(page);
     auto backSet = [&] {
-        return std::make_unique<CAdvBackSet>(back, AdvText("Center"), AdvText("Middle"), AdvText("Default"), AdvText("Default"));
+        return std::make_unique<CAdvBackSet>(back, AdvWord("Center"), AdvWord("Middle"), AdvWord("Default"), AdvWord("Default"));
     };
     s.Append(page, std::make_unique<CAdvClearHook>());
     if (time != 0) s.Append(page, std::make_unique<CAdvFlipBegin>());
@@ -305,7 +305,7 @@ void Mode(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page)
 }
 
 void PageClear(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
-    CVariant effect = AdvText("Fade");
+    CVariant effect = AdvWord("Fade");
     int32_t time = 500;
     EasingFunction step = EaseLinear;
     s.ReadAdvArgument(arguments, {{EAdvArg::kValue, "effect", &effect}, {EAdvArg::kInt, "time", &time},

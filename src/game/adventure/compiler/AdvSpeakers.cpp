@@ -1,5 +1,6 @@
 // The parsers the line routines share: speakers and their voices, voice
 // templates, name plates, faces and backlog names, and transition effects.
+#include "core/DataPath.h"
 #include "core/SjisString.h"
 #include "game/adventure/compiler/AdvCompileErrors.h"
 #include "game/adventure/compiler/AdvShared.h"
@@ -62,7 +63,7 @@ std::vector<std::string> CAdvScript::ParseSpeakerIds(const std::string& ids) {
 }
 
 std::string CAdvScript::ResolveVoiceFile(const std::string& text) {
-    return CPath(ResolveTyped(kVoice, text, kShared, 212)).GetRelativeString();
+    return RelativeDataText(ResolveTyped(kVoice, text, kShared, 212));
 }
 
 std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice, const std::string& voiceTemplate,
@@ -76,7 +77,7 @@ std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice
     for (size_t i = 0; i < voices.size(); ++i) {
         if (voices[i] == "None") continue;
         if (voices[i] == "Auto")
-            voices[i] = ExpandVoiceTemplate(voiceTemplate, ids[i]).GetRelativeString();
+            voices[i] = RelativeDataText(ExpandVoiceText(voiceTemplate, ids[i]));
         else
             voices[i] = ResolveVoiceFile(voices[i]);
     }
@@ -88,7 +89,7 @@ void CAdvScript::RequireKnownSpeaker(const std::string& id) {
 }
 
 std::string CAdvScript::ResolveSpeakerVoice(const std::string& voice, const std::string& voiceTemplate, const std::string& id) {
-    if (voice == "Auto") return ExpandVoiceTemplate(voiceTemplate, id).GetRelativeString();
+    if (voice == "Auto") return RelativeDataText(ExpandVoiceText(voiceTemplate, id));
     if (voice.empty()) return std::string();
     if (id.empty()) AdvSyntaxError(kShared, 325, "the voice \"" + voice + "\" is given but nobody speaks (id is empty)");
     return ResolveVoiceFile(voice);
@@ -126,6 +127,10 @@ void CAdvScript::CheckSpeakersFace(const std::vector<std::string>& ids, std::str
 }
 
 CPath CAdvScript::ExpandVoiceTemplate(const std::string& voiceTemplate, const std::string& id) {
+    return CPath(ExpandVoiceText(voiceTemplate, id));
+}
+
+std::string CAdvScript::ExpandVoiceText(const std::string& voiceTemplate, const std::string& id) {
     if (voiceTemplate.empty()) AdvSyntaxError(kShared, 212, "voice \"Auto\" needs a voice_template");
     auto [entry, added] = m_voiceCounters.emplace(id, 1);
     if (!added) entry->second = SaturatingIncrement(entry->second);
@@ -163,7 +168,7 @@ CPath CAdvScript::ExpandVoiceTemplate(const std::string& voiceTemplate, const st
         work.replace(static_cast<size_t>(open), reader.position - static_cast<size_t>(open), inserted);
         search = open + static_cast<int>(inserted.size());
     }
-    return CPath(ResolveTyped(kVoice, work, kShared, 212));
+    return ResolveTyped(kVoice, work, kShared, 212);
 }
 
 CCommand CAdvScript::ParseFlipEffect(const CVariant& effect) {

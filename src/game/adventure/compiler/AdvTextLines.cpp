@@ -73,8 +73,8 @@ void AutoOrInt(const CVariant& value, int textLine, int intLine, const char* wha
 
 void BalloonLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     std::string id, voice, voiceTemplate, logName = "Default", name, effect = "TapSoft", rimShape = "Fade", style;
-    CVariant x = AdvText("Auto"), y = AdvText("Auto"), z = AdvText("Front"), w = AdvText("Auto"), h = AdvText("Auto");
-    CVariant shape = AdvText("Auto"), tail = AdvText("Auto");
+    CVariant x = AdvWord("Auto"), y = AdvWord("Auto"), z = AdvWord("Front"), w = AdvWord("Auto"), h = AdvWord("Auto");
+    CVariant shape = AdvWord("Auto"), tail = AdvWord("Auto");
     uint32_t rimColor = 0xFF000000, bodyColor = 0xF5FFFFFF;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "id", &id}, {EAdvArg::kString, "voice", &voice},
                                   {EAdvArg::kString, "voice_template", &voiceTemplate},

@@ -203,7 +203,7 @@ void CAdvScript::CompilePage(CExtendedLexer& lexer, CCodeBlock* page, bool inclu
 }
 
 void CAdvScript::AppendHookCall(CCodeBlock& page, const char* function) {
-    Append(page, MakeFarCall(CPath(kAdvSupportScript), CCommand(function)));
+    Append(page, MakeFarCall(AdvSupportPath(), CCommand(function)));
 }
 
 void CAdvScript::Append(CCodeBlock& page, std::unique_ptr<CCodeNode> node) { page.AppendNode(std::move(node)); }

@@ -140,6 +140,8 @@ public:
     void CheckSpeakersFace(const std::vector<std::string>& ids, std::string& face);
     void CheckSpeakersMessageName(const std::vector<std::string>& ids, std::string& name);
     CPath ExpandVoiceTemplate(const std::string& voiceTemplate, const std::string& id);
+    // The same as the resolved text, before it becomes a path.
+    std::string ExpandVoiceText(const std::string& voiceTemplate, const std::string& id);
     CCommand ParseFlipEffect(const CVariant& effect);
     CCommand ParseActionEffect(const CVariant& effect);
     void ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page, bool inFlip);

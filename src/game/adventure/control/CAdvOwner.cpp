@@ -338,7 +338,11 @@ bool CAdvOwner::WaitsForVoice(double speed) {
     }
 }
 
-bool CAdvOwner::IsSkip() const { return IsMode(EAdvMode::kSkip) || IsLoadSkip(); }
+// Once the replay reaches the saved segment the rest of it is played for
+// the reader: its waits hold again, while the lines already in the loaded
+// backlog are still not logged a second time (IsLoadSkip lasts to the end
+// of the replay's frame).
+bool CAdvOwner::IsSkip() const { return IsMode(EAdvMode::kSkip) || (m_player && m_player->IsFastForwarding()); }
 bool CAdvOwner::IsLoadSkip() const { return m_player && m_player->IsReplaying(); }
 
 // ---- Notices of the players ----------------------------------------------------------------------

@@ -59,7 +59,7 @@ void CAdvSelect::Execute(CAdvScriptNode& node) {
         command.AddIntParam("total", total);
         command.AddBoolParam("selected", before.picked.count(choice.number) != 0);
         command.AddBoolParam("new", known && before.offered.count(choice.number) == 0);
-        auto control = std::make_unique<CControl>(0, 0, 200, CPath(kAdvSupportScript), command);
+        auto control = std::make_unique<CControl>(0, 0, 200, AdvSupportPath(), command);
         node.DestroyByPath(choice.path);
         node.AddChild(choice.path, control.get());
         CControl* attached = control.release();
@@ -69,7 +69,7 @@ void CAdvSelect::Execute(CAdvScriptNode& node) {
     }
     CCommand start("SelectStart");
     start.AddIntParam("item_num", total);
-    node.CallScriptFunction(CPath(kAdvSupportScript), start);
+    node.CallScriptFunction(AdvSupportPath(), start);
 }
 
 void CAdvSelectItem::Execute(CAdvScriptNode& node) {

@@ -21,7 +21,7 @@ constexpr int kActionSkipSource = 40107;
 // still run in threads (never while a loaded play is replayed), then the
 // closing hook.
 void AppendSkip(CAdvScriptNode& node, bool enabled, const CCommand& effect, const char* closing, int source) {
-    const CPath support(kAdvSupportScript);
+    const CPath& support = AdvSupportPath();
     const int32_t threads = node.GetRunningThreadCount();
     CCodeBlock& page = node.GetWorkPage();
     if (enabled && !node.GetOwner().IsLoadSkip() && threads > 0) {
@@ -57,7 +57,7 @@ void CAdvFlipStart::Execute(CAdvScriptNode& node) {
     const CGameConfig* config = FindAdvConfig();
     const bool effects = !config || config->IsADVEffect;
     const int32_t factor = config && std::fabs(config->ActionSpeed - 10.0) < 0x1p-52 ? 0 : 1;
-    const CPath support(kAdvSupportScript);
+    const CPath& support = AdvSupportPath();
     const std::string step = GetEasingName(m_easing);
     const std::string& name = m_effect.GetName();
     if (!effects) {

@@ -1,10 +1,22 @@
 #include "game/adventure/player/AdvMarkerExecutors.h"
 
+#include "core/BaseFolder.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/adventure/player/CAdvPlayer.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/scenes/VoicePlayback.h"
+
+const CPath& AdvSupportPath() {
+    thread_local std::string t_base;
+    thread_local CPath t_path;
+    const std::string& base = GetBaseFolder();
+    if (t_path.GetText().empty() || t_base != base) {
+        t_base = base;
+        t_path = CPath(kAdvSupportScript);
+    }
+    return t_path;
+}
 
 void CAdvPageStart::Execute(CAdvScriptNode& node) {
     CAdvControl& owner = node.GetOwner();
@@ -25,16 +37,16 @@ void CAdvLabel::Execute(CAdvScriptNode& node) {
 void CAdvCallHook::Execute(CAdvScriptNode& node) { node.CallScriptFunction(m_script, m_call); }
 
 void CAdvClearHook::Execute(CAdvScriptNode& node) {
-    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("Clear"));
+    node.CallScriptFunction(AdvSupportPath(), CCommand("Clear"));
 }
 
 void CAdvActionBegin::Execute(CAdvScriptNode& node) {
-    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("ActionBegin"));
+    node.CallScriptFunction(AdvSupportPath(), CCommand("ActionBegin"));
 }
 
 void CAdvFlipBegin::Execute(CAdvScriptNode& node) {
     if (node.GetOwner().IsSkip()) return;
     const CGameConfig* config = FindAdvConfig();
     if (config && !config->IsADVEffect) return;
-    node.CallScriptFunction(CPath(kAdvSupportScript), CCommand("FlipBegin"));
+    node.CallScriptFunction(AdvSupportPath(), CCommand("FlipBegin"));
 }

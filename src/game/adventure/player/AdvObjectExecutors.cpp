@@ -108,7 +108,7 @@ void AppendActionEffect(CAdvScriptNode& node, CCodeBlock& page, const std::strin
     call.AddStringParam("new", newPath);
     call.AddIntParam("time", effect.time);
     call.AddStringParam("step", GetEasingName(effect.easing));
-    page.AppendNode(MakeAdvThread(thread, CPath(kAdvSupportScript), call));
+    page.AppendNode(MakeAdvThread(thread, AdvSupportPath(), call));
 }
 
 CDecor& FieldOf(CAdvScriptNode& node, int source, int line) {

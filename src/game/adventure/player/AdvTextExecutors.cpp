@@ -235,7 +235,7 @@ CCommand CAdvTextInstruction::Announce(CAdvScriptNode& node, CDecor* decor, CDec
 }
 
 void CAdvMessage::Execute(CAdvScriptNode& node) {
-    const CPath support(kAdvSupportScript);
+    const CPath& support = AdvSupportPath();
     if (node.GetOwner().IsLoadSkip()) {
         node.CallScriptFunction(support, CCommand("MessageJump"));
         return;
@@ -321,7 +321,7 @@ void CAdvText::Execute(CAdvScriptNode& node) {
     hook.SetName("TextOut");
     hook.AddStringParam("name", path);
     hook.AddBoolParam("skip", node.GetOwner().IsSkip());
-    node.CallScriptFunction(CPath(kAdvSupportScript), hook);
+    node.CallScriptFunction(AdvSupportPath(), hook);
 }
 
 namespace {
@@ -414,5 +414,5 @@ void CAdvBalloon::Execute(CAdvScriptNode& node) {
     hook.SetName("TextOut");
     hook.AddStringParam("name", path);
     hook.AddBoolParam("skip", node.GetOwner().IsSkip());
-    node.CallScriptFunction(CPath(kAdvSupportScript), hook);
+    node.CallScriptFunction(AdvSupportPath(), hook);
 }

@@ -21,7 +21,7 @@ public:
     double GetSpeedFactor() override;
     int32_t GetAutoWait() override;
     bool IsReplaying() const override { return m_replaying; }
-    bool IsReplayActive() const { return m_replayActive; }
+    bool IsFastForwarding() const override { return m_replaying && m_replayActive; }
     const CAdvData& GetReplayData() const { return m_data; }
     int32_t GetReplayIndex() const { return m_index; }
 

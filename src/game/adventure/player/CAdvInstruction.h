@@ -55,6 +55,10 @@ enum : int32_t {
 
 // The support script every hook, select item and page marker call lives in.
 constexpr const char* kAdvSupportScript = "ZELSysMain\\Script\\AdventureSub.txt";
+// The support script as one path for every call and hook: the program
+// table knows a path body again without working out its key, so sharing
+// it spares each call that work (made anew when the base folder changes).
+const CPath& AdvSupportPath();
 
 // A named effect of the directives: the function (the command's name) in
 // `script`, with the command's parameters as its default arguments.

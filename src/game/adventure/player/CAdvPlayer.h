@@ -50,4 +50,8 @@ public:
     // Finishes every text still typing; the number finished.
     virtual int32_t CompleteTyping() = 0;
     virtual bool IsReplaying() const = 0;
+    // Still fast-forwarding towards the saved position: false once the
+    // replay reached it (or left the record), while the rest of that frame
+    // still counts as replayed for the backlog.
+    virtual bool IsFastForwarding() const = 0;
 };

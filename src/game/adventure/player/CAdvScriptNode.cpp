@@ -103,7 +103,7 @@ void CAdvScriptNode::LoadAdvScript(const CPath& path) {
         compile(path, *program, *this);
         table.Add(path, std::move(program), false);
     }
-    GetScriptHost().LoadProgram(CPath(kAdvSupportScript));
+    GetScriptHost().LoadProgram(AdvSupportPath());
 }
 
 void CAdvScriptNode::Start(const CPath& script, const CCommand& call) {
@@ -116,7 +116,7 @@ void CAdvScriptNode::Start(const CPath& script, const CCommand& call) {
     LoadAdvScript(script);
     host.PushScript(script, call.GetName().empty() ? CCommand("Main") : call);
     ApplyStartLabel(script);
-    host.CallMethodInProgram(CPath(kAdvSupportScript), CCommand("Main"));
+    host.CallMethodInProgram(AdvSupportPath(), CCommand("Main"));
 }
 
 void CAdvScriptNode::Reload(const CPath& script, const CCommand& call) {
@@ -181,7 +181,7 @@ void CAdvScriptNode::AppendReturnStep(CCodeBlock& block) { block.AppendNode(std:
 
 const std::string& CAdvScriptNode::AskSetting(const char* function, std::string& cache, int line) {
     if (!cache.empty()) return cache;
-    const CPath support(kAdvSupportScript);
+    const CPath& support = AdvSupportPath();
     GetScriptHost().LoadProgram(support);
     const CVariant answer = CallFunction(&support, function, {});
     if (answer.GetCode() != kTypeString) {
@@ -239,7 +239,7 @@ bool CAdvScriptNode::HandleSystemOrder(const CCommand& order) {
         if (AdvHasMessageWindow("Default")) {
             CCommand call("SetMessageBack");
             call.AddStringParam("id", "Default");
-            CallScriptFunction(CPath(kAdvSupportScript), call);
+            CallScriptFunction(AdvSupportPath(), call);
         }
     } else if (name == "SkipAllThread") {
         SkipAllThreads();

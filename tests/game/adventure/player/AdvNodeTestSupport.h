@@ -48,7 +48,7 @@ public:
     CSubStage* GetSystemStage() override;
     CAdvPlayer* GetPlayer() override { return player; }
     bool IsAuto() const override { return autoMode; }
-    bool IsSkip() const override { return skip || IsLoadSkip(); }
+    bool IsSkip() const override { return skip || loadSkip || (player && player->IsFastForwarding()); }
     bool IsLoadSkip() const override { return loadSkip || (player && player->IsReplaying()); }
     double GetAutoSpeed() const override { return autoSpeed; }
     bool IsWaitingForReader() const override { return waitingForReader; }

@@ -22,8 +22,9 @@ std::unique_ptr<CAdvCallHook> Pause(int32_t time) {
 }
 
 // A story of `labels` segments, each a label, a backlog line and a pause;
-// with `changed`, the label after `changed` carries another number.
-std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1) {
+// with `changed`, the label after `changed` carries another number; with
+// `flips`, each segment then opens a flip (traced unless skipped).
+std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1, bool flips = false) {
     CAdvPageBuilder builder(kReplayStory);
     builder.Page("Main");
     for (int i = 0; i < labels; ++i) {
@@ -32,7 +33,9 @@ std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1) {
         } else {
             builder.Label("L" + std::to_string(i));
         }
-        builder.Add(std::make_unique<CAdvLogText>("", "line " + std::to_string(i))).Add(Pause(50));
+        builder.Add(std::make_unique<CAdvLogText>("", "line " + std::to_string(i)));
+        if (flips) builder.Add(std::make_unique<CAdvFlipBegin>());
+        builder.Add(Pause(50));
     }
     builder.Add(Pause(1000000));
     return builder.Build();
@@ -95,6 +98,32 @@ TEST_F(AdvReplayTest, ReplayReachesTheSavedPositionAndStops) {
         if (static_cast<int>(savedAt) < labels) {
             EXPECT_GT(user.current.adv.entries.size(), saved.entries.size()) << round;
         }
+        stage->GetRoot().DestroyByPath("Game");
+        node = nullptr;
+    }
+}
+
+// The saved segment itself is played for the reader, not skipped: what it
+// does after its already-logged line (here a flip, which a skip leaves out;
+// in a story the message's wait) happens once, in the replay's last frame,
+// and the line is not logged a second time.
+TEST_F(AdvReplayTest, SavedSegmentPlaysForTheReaderAfterTheReplay) {
+    for (size_t savedAt : {size_t{1}, size_t{3}, size_t{5}}) {
+        user.current.adv.Clear();
+        user.current.backlog.Clear();
+        MakeNode(kReplayStory, Story(5, -1, true)).Start(CPath(kReplayStory), CCommand("Main"));
+        const CAdvData saved = PlayTo(savedAt);
+        EXPECT_EQ(trace.Take().size() >= savedAt, true);
+        LoadAndReplay(saved, Story(5, -1, true));
+        EXPECT_FALSE(player.IsReplaying());
+        EXPECT_FALSE(owner.IsSkip());
+        Lines flips;
+        for (const std::string& line : trace.Take()) {
+            if (line.find("FlipBegin") != std::string::npos) flips.push_back(line);
+        }
+        EXPECT_EQ(flips.size(), 1u) << savedAt;
+        EXPECT_EQ(node->GetPosition(), saved.position) << savedAt;
+        EXPECT_TRUE(user.current.backlog.entries.empty()) << savedAt;
         stage->GetRoot().DestroyByPath("Game");
         node = nullptr;
     }
