@@ -299,11 +299,19 @@ void BM_SavePage_ours(benchmark::State& state) {
     (void)SlotFolder();
     std::vector<CPath> paths;
     for (int i = 0; i < kPageSlots; ++i) paths.push_back(MakeUserFilePath("ZELPlay%04d.dat", i + 1));
+    // The screen's slot records, kept while it is open: a page read again
+    // reads into them.
+    std::vector<CPlayRecord> page(paths.size());
+    std::vector<CPlayRecord*> records;
+    for (CPlayRecord& record : page) records.push_back(&record);
+    std::vector<int> codes;
     for (auto _ : state) {
         int64_t money = 0;
-        for (const CPath& path : paths) {
-            CPlayRecord record;
-            if (ReadPlayFileSummary(record, nullptr, nullptr, path) != 0) return state.SkipWithError("a slot did not read");
+        // As the save screen opens a page: its slots read together.
+        ReadPlayFileSummaries(paths, records, codes);
+        for (size_t k = 0; k < paths.size(); ++k) {
+            const CPlayRecord& record = page[k];
+            if (codes[k] != 0) return state.SkipWithError("a slot did not read");
             CImage picture;
             if (!MakeSlotPanelPicture(record.thumbnail, picture)) return state.SkipWithError("no picture");
             const CCommand data = MakeSlotPanelData(record);

@@ -36,3 +36,12 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 // Undoes SealBlock in place; true when the check value holds. A changed key
 // or any changed byte makes it false.
 [[nodiscard]] bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count);
+// OpenBlock on each of `n` blocks (block k at blocks[k], counts[k] bytes,
+// sealed with keys[k]); opened[k] says whether its check value holds. The
+// blocks' bytes come out as OpenBlock leaves them; where the processor has
+// wide vectors, several blocks are opened side by side.
+void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                bool* opened);
+// Whether OpenBlocks may use the wide vectors (on by default); tests compare
+// both ways.
+void SetBlockLanes(bool allowed);
