@@ -188,9 +188,7 @@ struct CUnitRowMaker {
     }
 };
 
-// The rows of `ids`: a list in ascending order (as the Init operation
-// makes it) walks the definitions and the states alongside; any other is
-// looked up id by id.
+// The rows of `ids`, which the Init operation makes in ascending order.
 void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill, uint32_t needs,
                   std::vector<UnitRow>& rows) {
     const CDefinitionDatabase& defs = Defs(play);
@@ -200,26 +198,24 @@ void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const st
     // heap, and waiting on each in turn is most of a row's cost.
     std::vector<std::pair<const CUnitDefinition*, const CUnitState*>> found;
     found.reserve(ids.size());
-    if (!std::is_sorted(ids.begin(), ids.end())) {
-        for (const std::string& id : ids) found.emplace_back(&defs.GetUnit(id), &play.GetUnitState(id));
-    } else {
-        auto definition = defs.units.begin();
-        auto state = play.units.begin();
-        // Each key compared once per step: below the id, past it, or it.
-        const auto seek = [](auto& at, auto end, const std::string& wanted) {
-            int order = 1;
-            while (at != end && (order = at->first.compare(wanted)) < 0) ++at;
-            return at != end && order == 0;
-        };
-        for (const std::string& id : ids) {
-            const bool hasDefinition = seek(definition, defs.units.end(), id);
-            const bool hasState = seek(state, play.units.end(), id);
-            // A missing one is the lookup's own box.
-            const CUnitDefinition& unit =
-                hasDefinition && definition->second ? *definition->second : defs.GetUnit(id);
-            const CUnitState& now = hasState ? state->second : play.GetUnitState(id);
-            found.emplace_back(&unit, &now);
-        }
+    // The definitions and the states are walked alongside the ids, each
+    // key compared once per step (below the id, past it, or it); an id the
+    // walk has passed (a list out of order) is looked up, a missing one
+    // being the lookup's own box. The walks only go forward, so a list in
+    // any order costs at most one pass over each table besides its lookups.
+    auto definition = defs.units.begin();
+    auto state = play.units.begin();
+    const auto seek = [](auto& at, auto end, const std::string& wanted) {
+        int order = 1;
+        while (at != end && (order = at->first.compare(wanted)) < 0) ++at;
+        return at != end && order == 0;
+    };
+    for (const std::string& id : ids) {
+        const bool hasDefinition = seek(definition, defs.units.end(), id);
+        const bool hasState = seek(state, play.units.end(), id);
+        const CUnitDefinition& unit = hasDefinition && definition->second ? *definition->second : defs.GetUnit(id);
+        const CUnitState& now = hasState ? state->second : play.GetUnitState(id);
+        found.emplace_back(&unit, &now);
     }
     constexpr size_t kAhead = 8;
     rows.reserve(ids.size());

@@ -715,7 +715,8 @@ TEST_F(ListSortTest, TheHeroSortsByThePlayersName) {
 
 // Names that agree in their first eight bytes, that begin one another, that
 // hold zero bytes or bytes above 0x7F, short and long, drawn at random: the
-// Name and Attribute kinds order them as whole strings compare.
+// Name and Attribute kinds order them as whole strings compare, whether the
+// list comes in its own order or shuffled.
 TEST_F(ListSortTest, NamesOrderAsWholeStringsWhateverTheirBytes) {
     const std::string table[] = {"", "a", std::string("a\0", 2), std::string("a\0\0", 3), "abcdefg", "abcdefg\x01",
                                  "abcdefgh", std::string("abcdefgh\0", 9), "abcdefgha", "abcdefghi", "abcdefgg\xFF",
@@ -744,15 +745,20 @@ TEST_F(ListSortTest, NamesOrderAsWholeStringsWhateverTheirBytes) {
         const auto attack = [&](const std::string& id) {
             return m_defs.attributes.at(m_play.units.at(id).attribute)->attackRow;
         };
-        const std::vector<std::string> ids = Units();
-        const std::string what = "seed " + std::to_string(seed);
-        ExpectOrdered(SortedUnits(m_play, ids, State(2, 0, false)), ids,
-                      [&](const std::string& a, const std::string& b) { return name(a) < name(b); }, what + " Name");
-        ExpectOrdered(SortedUnits(m_play, ids, State(3, 0, false)), ids,
-                      [&](const std::string& a, const std::string& b) {
-                          return std::make_tuple(attack(a), name(a)) < std::make_tuple(attack(b), name(b));
-                      },
-                      what + " Attribute");
+        // The list as the Init operation makes it, and shuffled.
+        std::vector<std::string> ids = Units();
+        for (const bool shuffled : {false, true}) {
+            if (shuffled) std::shuffle(ids.begin(), ids.end(), random);
+            const std::string what = "seed " + std::to_string(seed) + (shuffled ? " shuffled" : "");
+            ExpectOrdered(SortedUnits(m_play, ids, State(2, 0, false)), ids,
+                          [&](const std::string& a, const std::string& b) { return name(a) < name(b); },
+                          what + " Name");
+            ExpectOrdered(SortedUnits(m_play, ids, State(3, 0, false)), ids,
+                          [&](const std::string& a, const std::string& b) {
+                              return std::make_tuple(attack(a), name(a)) < std::make_tuple(attack(b), name(b));
+                          },
+                          what + " Attribute");
+        }
     }
 }
 
