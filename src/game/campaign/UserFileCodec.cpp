@@ -250,19 +250,60 @@ bool CanFold() {
     static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
     return can;
 }
+
+// The same folding four 128-bit blocks to a register: four registers side
+// by side over runs of 256 bytes, folded together and into one register
+// of 64 bytes at the end, whose bytes and the rest go on as above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("vpclmulqdq,avx512f"))) __m512i FoldWide(__m512i x, __m512i constants) {
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, constants, 0x00), _mm512_clmulepi64_epi128(x, constants, 0x11));
+}
+
+__attribute__((target("vpclmulqdq,avx512f"))) uint32_t CrcByWideFolding(const uint8_t* bytes, size_t count,
+                                                                       uint32_t crc) {
+    const __m512i by256 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1322D1430, 0x11542778A)); // x^2016, x^2080
+    const __m512i by64 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1C6E41596, 0x154442BD4));  // x^480, x^544
+    __m512i lanes[4];
+    for (size_t k = 0; k < 4; ++k) lanes[k] = _mm512_loadu_si512(bytes + 64 * k);
+    lanes[0] = _mm512_xor_si512(lanes[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    size_t i = 256;
+    for (; i + 256 <= count; i += 256) {
+        for (size_t k = 0; k < 4; ++k) {
+            lanes[k] = _mm512_xor_si512(FoldWide(lanes[k], by256), _mm512_loadu_si512(bytes + i + 64 * k));
+        }
+    }
+    __m512i x = lanes[0];
+    for (int k = 1; k < 4; ++k) x = _mm512_xor_si512(FoldWide(x, by64), lanes[k]);
+    alignas(64) uint8_t rest[64];
+    _mm512_store_si512(rest, x);
+    return CrcByTables(bytes + i, count - i, CrcByTables(rest, sizeof rest, 0));
+}
+#pragma GCC diagnostic pop
+
+bool CanFoldWide() {
+    static const bool can = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f");
+    return can;
+}
 #endif
 
 bool g_foldingAllowed = true;
+bool g_wideFoldingAllowed = true;
 } // namespace
 
 uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
 #if defined(__x86_64__)
+    if (count >= 256 && g_foldingAllowed && g_wideFoldingAllowed && CanFoldWide())
+        return ~CrcByWideFolding(bytes, count, ~crc);
     if (count >= 64 && g_foldingAllowed && CanFold()) return ~CrcByFolding(bytes, count, ~crc);
 #endif
     return ~CrcByTables(bytes, count, ~crc);
 }
 
 void SetCrcFolding(bool allowed) { g_foldingAllowed = allowed; }
+
+void SetCrcWideFolding(bool allowed) { g_wideFoldingAllowed = allowed; }
 
 uint32_t ScrambleSeed(EScrambler kind) { return kRules[static_cast<int>(kind)].seed; }
 

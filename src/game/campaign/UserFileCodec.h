@@ -13,6 +13,9 @@ uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
 // Whether Crc32 may fold long runs with the processor's carry-less multiply
 // where it has one (on by default); tests compare both ways.
 void SetCrcFolding(bool allowed);
+// Whether the folding may use the wide registers on long runs (on by
+// default); tests compare both ways.
+void SetCrcWideFolding(bool allowed);
 
 // The three running-key scramblers: each byte is XORed with the low byte of a
 // 32-bit state, which then takes in the plain byte. One for the play-file

@@ -68,25 +68,28 @@ void ExpectHostileBytes(const std::vector<uint8_t>& bytes, const std::function<i
 }
 } // namespace
 
-// Both ways of the check value (the tables, and folding where the
-// processor multiplies without carries) against zlib's, over every length
-// up to a few hundred, long runs, odd offsets and continued values.
+// Every way of the check value (the tables, and folding in narrow or wide
+// registers where the processor multiplies without carries) against
+// zlib's, over every length up to a few hundred, long runs, odd offsets and
+// continued values.
 TEST(CUserFileCodec, CrcEitherWayIsZlibs) {
     std::mt19937 random(45);
     const std::vector<uint8_t> bytes = RandomBytes(random, 70000);
     std::vector<size_t> sizes;
     for (size_t size = 0; size <= 400; ++size) sizes.push_back(size);
     for (size_t size : {1023u, 4096u, 65537u}) sizes.push_back(size);
-    for (const bool folding : {false, true}) {
-        SetCrcFolding(folding);
+    for (const int way : {0, 1, 2}) {
+        SetCrcFolding(way != 0);
+        SetCrcWideFolding(way == 2);
         for (const size_t size : sizes) {
             const size_t offset = random() % 16;
             const auto start = static_cast<uint32_t>(random());
             const uint8_t* data = bytes.data() + offset;
-            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size << " " << folding;
+            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size << " " << way;
         }
     }
     SetCrcFolding(true);
+    SetCrcWideFolding(true);
 }
 
 TEST(CUserFileCodec, CrcAndScramblers) {
