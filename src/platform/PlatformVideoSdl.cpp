@@ -224,8 +224,8 @@ private:
     // at the first need.
     bool StartVideo() const {
         if (m_videoStarted) return true;
-        UseNativeWindowSurfaces();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL_InitSubSystem");
+        UseNativeWindowSurfaces();
         m_videoStarted = true;
         return true;
     }
@@ -346,11 +346,15 @@ private:
 } // namespace
 
 void UseNativeWindowSurfaces() {
-    // A window's surface goes to the display by the desktop's own calls;
-    // SDL would otherwise route it through a renderer of its own, which on
-    // a desktop without a graphics processor redraws the whole window for
-    // every change. The environment may still ask otherwise.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // On X a window's surface goes to the display by the server's own image
+    // calls; SDL would otherwise route it through a renderer of its own,
+    // which on a desktop without a graphics processor redraws the whole
+    // window for every change. Other desktops keep SDL's choice (some have
+    // no surfaces of their own), and the environment may still ask
+    // otherwise. SDL reads the setting at the first window surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }

@@ -46,6 +46,7 @@ void RemovePumpSource(int fd);
 // request for full screen; true where that cannot be asked.
 bool PlatformWindowManagerRuns(SDL_Window* window);
 
-// Asks SDL, before its video starts, to send window surfaces to the display
-// by the desktop's own calls rather than through a renderer of its own.
+// Asks SDL, once its video has started and before the first window surface,
+// to send window surfaces to the display by the desktop's own calls rather
+// than through a renderer of its own, where the desktop has such calls.
 void UseNativeWindowSurfaces();
