@@ -7,9 +7,12 @@
 //     the same rule in Lua 5.4; both call the same C conditions and the same
 //     generator.
 //   BM_SavePage: a page of 30 save slots opened: each slot's summary and
-//     thumbnail read from its file and its panel's data and picture made,
-//     ours against SQLite reading the same 30 summary rows with their
-//     thumbnails from one database file.
+//     thumbnail read from its file (the page's files read together, into
+//     the records the screen keeps while open) and its panel's data and
+//     picture made, ours against SQLite reading the same 30 summary rows
+//     with their thumbnails from one database file. The running key of a
+//     summary block is serial byte after byte, so ours opens the blocks of
+//     sixteen files side by side in wide vectors.
 #include "core/CPath.h"
 #include "core/NativePath.h"
 #include "core/ProcessRand.h"
