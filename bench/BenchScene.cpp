@@ -8,7 +8,7 @@
 // bilinear sampling, opacities 0.3 to 1, modes Normal, Add, Multiply and
 // Screen.
 
-#include "HeldPictureSurface.h"
+#include "DecorFramePass.h"
 #include "decor/CDecorNode.h"
 #include "decor/CDecorSurface.h"
 #include "decor/CRenderList.h"
@@ -30,19 +30,7 @@ constexpr int kDecors = 200;
 constexpr int kMoving = 20;
 constexpr uint32_t kBackground = 0xFF102030u;
 
-// A surface over a picture of its own.
-class CSprite : public CHeldPictureSurface {
-public:
-    CSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode, bool smooth, std::mt19937& random)
-        : CHeldPictureSurface(x, y, mode, smooth) {
-        (void)m_picture.CreateForOverwrite(w, h);
-        for (int row = 0; row < h; ++row) {
-            uint32_t* line = m_picture.GetRow(row);
-            for (int column = 0; column < w; ++column) line[column] = random();
-        }
-        m_picture.SetAlphaSignificant(true);
-    }
-};
+using CSprite = CBenchSprite;
 
 struct PixmanSprite {
     pixman_image_t* image = nullptr;
@@ -160,27 +148,7 @@ struct Scene {
 
     // The stage's frame: mark, merge, collect front to back, paint back to
     // front over the background, commit.
-    void Frame(bool all) {
-        const CDrawState identity;
-        root.BeginFrame();
-        root.PrepareDraw(identity);
-        grid.Reset();
-        if (all) grid.MarkAll();
-        root.MarkDirtyTiles(grid, identity, nullptr, true);
-        grid.BuildDirtyRects();
-        if (!grid.IsClean()) {
-            list.Clear();
-            for (const CTileGrid::CCell& cell : grid.GetCells()) {
-                const CIntRect& r = cell.dirty;
-                if (r.IsEmpty()) continue;
-                list.AddOpenRect(r);
-                ours.FillRect(r.left, r.top, r.right, r.bottom, kBackground);
-            }
-            root.CollectDraws(identity, list, nullptr);
-            list.DrawAll(ours, kComposeNormal);
-        }
-        root.CommitDirty();
-    }
+    void Frame(bool all) { RunDecorFramePass(root, grid, list, ours, kBackground, all); }
 
     // pixman: every sprite composited within the clip rectangle.
     void PixmanPaint(const CIntRect& clip) {

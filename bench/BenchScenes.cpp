@@ -7,9 +7,12 @@
 //     the same rule in Lua 5.4; both call the same C conditions and the same
 //     generator.
 //   BM_SavePage: a page of 30 save slots opened: each slot's summary and
-//     thumbnail read from its file and its panel's data and picture made,
-//     ours against SQLite reading the same 30 summary rows with their
-//     thumbnails from one database file.
+//     thumbnail read from its file (the page's files read together, into
+//     the records the screen keeps while open) and its panel's data and
+//     picture made, ours against SQLite reading the same 30 summary rows
+//     with their thumbnails from one database file. The running key of a
+//     summary block is serial byte after byte, so ours opens the blocks of
+//     sixteen files side by side in wide vectors.
 #include "core/CPath.h"
 #include "core/NativePath.h"
 #include "core/ProcessRand.h"
@@ -299,11 +302,19 @@ void BM_SavePage_ours(benchmark::State& state) {
     (void)SlotFolder();
     std::vector<CPath> paths;
     for (int i = 0; i < kPageSlots; ++i) paths.push_back(MakeUserFilePath("ZELPlay%04d.dat", i + 1));
+    // The screen's slot records, kept while it is open: a page read again
+    // reads into them.
+    std::vector<CPlayRecord> page(paths.size());
+    std::vector<CPlayRecord*> records;
+    for (CPlayRecord& record : page) records.push_back(&record);
+    std::vector<int> codes;
     for (auto _ : state) {
         int64_t money = 0;
-        for (const CPath& path : paths) {
-            CPlayRecord record;
-            if (ReadPlayFileSummary(record, nullptr, nullptr, path) != 0) return state.SkipWithError("a slot did not read");
+        // As the save screen opens a page: its slots read together.
+        ReadPlayFileSummaries(paths, records, codes);
+        for (size_t k = 0; k < paths.size(); ++k) {
+            const CPlayRecord& record = page[k];
+            if (codes[k] != 0) return state.SkipWithError("a slot did not read");
             CImage picture;
             if (!MakeSlotPanelPicture(record.thumbnail, picture)) return state.SkipWithError("no picture");
             const CCommand data = MakeSlotPanelData(record);

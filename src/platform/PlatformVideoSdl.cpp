@@ -7,11 +7,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
-// The drawing area is a streaming texture of the window's size in the
+// Two ways to the display. Without vertical sync the drawing area is the
+// window's own surface: the dirty rectangles are copied into it and only
+// they are sent to the display at ShowFrame (no texture upload, no redraw of
+// the whole window, nothing at all for a frame without changes). Vertical
+// sync needs the renderer: a streaming texture of the window's size in the
 // engine's own pixel layout (0xAARRGGBB words), copied by dirty rectangles
-// and drawn whole to the window at every ShowFrame.
+// and drawn whole, its present waiting for the blank. A window whose surface
+// does not hold 32-bit words takes the renderer either way.
 class CSdlVideo : public CPlatformVideo {
 public:
     CSdlVideo() = default;
@@ -23,7 +29,7 @@ public:
         if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool AttachRenderer() { return MakeRenderer(); }
+    bool AttachRenderer() { return UsesSurface() || m_renderer != nullptr || MakeRenderer(); }
 
     bool OpenWindow(int width, int height, const std::string& title) override {
         if (m_window != nullptr) {
@@ -35,7 +41,7 @@ public:
         m_window = SDL_CreateWindow(Cp932ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                     height, SDL_WINDOW_SHOWN);
         if (m_window == nullptr) return Fail("SDL_CreateWindow");
-        if (!MakeRenderer()) {
+        if (!AttachRenderer()) {
             CloseWindow();
             return false;
         }
@@ -50,6 +56,8 @@ public:
         m_renderer = nullptr;
         m_window = nullptr;
         m_textureWidth = m_textureHeight = 0;
+        m_surface = nullptr;
+        m_pending.clear();
     }
 
     bool IsWindowOpen() const override { return m_window != nullptr; }
@@ -64,7 +72,12 @@ public:
     }
 
     void CopyToWindow(const CPixelView& source, int sourceX, int sourceY, int x, int y, int width, int height) override {
-        if (m_renderer == nullptr || source.pixels == nullptr || !MatchTexture()) return;
+        if (source.pixels == nullptr) return;
+        if (UsesSurface()) {
+            CopyToSurface(source, sourceX, sourceY, x, y, width, height);
+            return;
+        }
+        if (m_renderer == nullptr || !MatchTexture()) return;
         if (!ClipVideoCopy(source.width, source.height, m_textureWidth, m_textureHeight, sourceX, sourceY, x, y, width, height))
             return;
         const SDL_Rect area{x, y, width, height};
@@ -74,6 +87,10 @@ public:
     }
 
     void ShowFrame() override {
+        if (UsesSurface()) {
+            ShowSurface();
+            return;
+        }
         if (m_renderer == nullptr || m_texture == nullptr) return;
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         SDL_RenderPresent(m_renderer);
@@ -81,6 +98,19 @@ public:
 
     void SetVerticalSync(bool on) override {
         m_verticalSync = on;
+        if (m_window == nullptr) return;
+        if (on && m_renderer == nullptr) {
+            // The surface's pixels do not carry over: the new texture starts
+            // black, as after any change of size.
+            m_surface = nullptr;
+            m_pending.clear();
+            (void)MakeRenderer();
+            return;
+        }
+        if (!on && m_renderer != nullptr && !m_surfaceRefused) {
+            DropRenderer();
+            if (UsesSurface()) return;
+        }
         if (m_renderer != nullptr) SDL_RenderSetVSync(m_renderer, on ? 1 : 0);
     }
 
@@ -195,8 +225,75 @@ private:
     bool StartVideo() const {
         if (m_videoStarted) return true;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL_InitSubSystem");
+        UseNativeWindowSurfaces();
         m_videoStarted = true;
         return true;
+    }
+
+    // The surface path is taken while vertical sync is off and the window's
+    // surface holds the engine's words; the renderer otherwise.
+    bool UsesSurface() {
+        if (m_window == nullptr || m_verticalSync || m_renderer != nullptr || m_surfaceRefused) return false;
+        const SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (surface != nullptr && HoldsWords(surface)) return true;
+        m_surfaceRefused = true;
+        (void)MakeRenderer();
+        return false;
+    }
+
+    static bool HoldsWords(const SDL_Surface* surface) {
+        const Uint32 format = surface->format->format;
+        return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    }
+
+    void DropRenderer() {
+        if (m_texture != nullptr) SDL_DestroyTexture(m_texture);
+        if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
+        m_texture = nullptr;
+        m_renderer = nullptr;
+        m_textureWidth = m_textureHeight = 0;
+    }
+
+    void CopyToSurface(const CPixelView& source, int sourceX, int sourceY, int x, int y, int width, int height) {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (surface == nullptr) return;
+        if (surface != m_surface || surface->w != m_surfaceWidth || surface->h != m_surfaceHeight) {
+            // A new surface (first use, or the window's size changed) starts
+            // black, all of it to be shown.
+            m_surface = surface;
+            m_surfaceWidth = surface->w;
+            m_surfaceHeight = surface->h;
+            SDL_FillRect(surface, nullptr, 0);
+            m_pending.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+        }
+        if (!ClipVideoCopy(source.width, source.height, surface->w, surface->h, sourceX, sourceY, x, y, width, height))
+            return;
+        const bool locked = SDL_MUSTLOCK(surface);
+        if (locked && SDL_LockSurface(surface) != 0) return;
+        const auto* from = reinterpret_cast<const uint8_t*>(source.pixels) + static_cast<size_t>(sourceY) * source.pitch +
+                           static_cast<size_t>(sourceX) * 4;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                   static_cast<size_t>(x) * 4;
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(to, from, static_cast<size_t>(width) * 4);
+            from += source.pitch;
+            to += surface->pitch;
+        }
+        if (locked) SDL_UnlockSurface(surface);
+        m_pending.push_back(SDL_Rect{x, y, width, height});
+    }
+
+    void ShowSurface() {
+        if (m_pending.empty()) return;
+        // Many small rectangles go as the one that holds them all.
+        if (m_pending.size() > kMostRects) {
+            SDL_Rect all = m_pending.front();
+            for (const SDL_Rect& rect : m_pending) SDL_UnionRect(&all, &rect, &all);
+            m_pending.assign(1, all);
+        }
+        if (SDL_UpdateWindowSurfaceRects(m_window, m_pending.data(), static_cast<int>(m_pending.size())) != 0)
+            Fail("SDL_UpdateWindowSurfaceRects");
+        m_pending.clear();
     }
 
     bool MakeRenderer() {
@@ -237,8 +334,28 @@ private:
     bool m_verticalSync = false;
     bool m_fullScreen = false;
     bool m_covering = false; // full screen by a borderless window (no window manager)
+    // The surface path: the surface last drawn on and its size, and the
+    // rectangles copied since the last ShowFrame.
+    static constexpr size_t kMostRects = 32;
+    SDL_Surface* m_surface = nullptr;
+    int m_surfaceWidth = 0;
+    int m_surfaceHeight = 0;
+    bool m_surfaceRefused = false;
+    std::vector<SDL_Rect> m_pending;
 };
 } // namespace
+
+void UseNativeWindowSurfaces() {
+    // On X a window's surface goes to the display by the server's own image
+    // calls; SDL would otherwise route it through a renderer of its own,
+    // which on a desktop without a graphics processor redraws the whole
+    // window for every change. Other desktops keep SDL's choice (some have
+    // no surfaces of their own), and the environment may still ask
+    // otherwise. SDL reads the setting at the first window surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
 
 std::unique_ptr<CPlatformVideo> CreateSdlVideo() { return std::make_unique<CSdlVideo>(); }
 

@@ -55,6 +55,7 @@ bool EnsureSdlVideo() {
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
             const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (opened) UseNativeWindowSurfaces();
             // SDL falls back to drivers that show nothing when no display
             // answers; the headless stand-in serves that case better.
             const char* driver = opened ? SDL_GetCurrentVideoDriver() : nullptr;

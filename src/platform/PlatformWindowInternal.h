@@ -45,3 +45,8 @@ void RemovePumpSource(int fd);
 // Whether a window manager keeps the window's desktop and so answers a
 // request for full screen; true where that cannot be asked.
 bool PlatformWindowManagerRuns(SDL_Window* window);
+
+// Asks SDL, once its video has started and before the first window surface,
+// to send window surfaces to the display by the desktop's own calls rather
+// than through a renderer of its own, where the desktop has such calls.
+void UseNativeWindowSurfaces();

@@ -1,6 +1,8 @@
 #include "AdvCheck.h"
 
 #include "core/CException.h"
+#include "core/CFile.h"
+#include "core/CPath.h"
 #include "core/NativePath.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
@@ -11,19 +13,29 @@
 #include <cstdio>
 #include <fstream>
 
+bool HasStoryIndex() {
+    CFile index;
+    return index.OpenRead(CPath("ZELTolvane\\Event\\FilePath.txt"), true) == 0 ||
+           index.OpenRead(CPath("ZELEvent\\Define\\FilePath.txt"), true) == 0;
+}
+
+void LoadStoryDefinitions(CScriptHost& host) {
+    CFilePathRegistry& registry = GetFilePathRegistry();
+    LoadFilePathRegistry(registry, nullptr, nullptr);
+    const CFileDefinitions& rows = registry.files;
+    CResourceClassRegistry& classes = GetResourceClassRegistry();
+    classes.LoadAll(rows.Get(CFileDefinitions::kResourceBack), rows.Get(CFileDefinitions::kResourceChar),
+                    rows.Get(CFileDefinitions::kResourceFace), rows.Get(CFileDefinitions::kResourceSprite), &host);
+    registry.classes = &classes;
+}
+
 int CheckAdventureScript(const std::string& script, const std::string& dumpFile, CScriptHost& host) {
     std::string path = script;
     for (char& c : path) {
         if (c == '/') c = '\\';
     }
     try {
-        CFilePathRegistry& registry = GetFilePathRegistry();
-        LoadFilePathRegistry(registry, nullptr, nullptr);
-        const CFileDefinitions& rows = registry.files;
-        CResourceClassRegistry& classes = GetResourceClassRegistry();
-        classes.LoadAll(rows.Get(CFileDefinitions::kResourceBack), rows.Get(CFileDefinitions::kResourceChar),
-                        rows.Get(CFileDefinitions::kResourceFace), rows.Get(CFileDefinitions::kResourceSprite), &host);
-        registry.classes = &classes;
+        LoadStoryDefinitions(host);
         CScriptProgram program;
         CAdvSiteTables site;
         site.host = &host;

@@ -1,7 +1,8 @@
 #include "FlowRun.h"
 
+#include "AdvCheck.h"
+
 #include "core/CException.h"
-#include "core/CFile.h"
 #include "core/CPath.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
@@ -52,9 +53,7 @@ int CheckFlowScript(const std::string& file, CScriptHost& host) {
         // Episode ids are checked against the folder's story definitions
         // when it has them.
         CFilePathRegistry* registry = nullptr;
-        CFile index;
-        if (index.OpenRead(CPath("ZELTolvane\\Event\\FilePath.txt"), true) == 0 ||
-            index.OpenRead(CPath("ZELEvent\\Define\\FilePath.txt"), true) == 0) {
+        if (HasStoryIndex()) {
             registry = &GetFilePathRegistry();
             LoadFilePathRegistry(*registry, nullptr, nullptr);
         }

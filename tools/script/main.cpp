@@ -54,6 +54,8 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/flow/CEpisodePlayScene.h"
+#include "game/adventure/definitions/StoryCommandNodes.h"
+#include "script/compiler/CommandTables.h"
 #include "game/scenes/gallery/GalleryInstall.h"
 #include "game/scenes/gallery/GalleryModule.h"
 #include "game/scenes/map/MapModule.h"
@@ -154,6 +156,14 @@ public:
 private:
     CVariant m_systemResult;
 };
+
+// --check --game: a scene script that runs as a game scene knows the game's
+// commands, as do the class blocks of the story definitions it names.
+const CCommandExtension* ResolveCheckedGameCommands(const CCompileContext& context) {
+    if (dynamic_cast<const CGameCompileContext*>(&context)) return &GameCommandExtension();
+    if (dynamic_cast<CBareGameHost*>(context.GetHost())) return &GameCommandExtension();
+    return nullptr;
+}
 
 // The bare host of a battle script: the battle's built-ins before the game's.
 class CBareBattleHost : public CBareGameHost {
@@ -632,6 +642,16 @@ int main(int argc, char** argv) {
             for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const bool gallery = options.game && name == "zelsysmain/script/gallery.txt";
             const bool map = options.game && name == "zelsysgame/script/map.txt";
+            if (check && options.game && !gallery && !support && HasStoryIndex()) {
+                // Its creates and sound loads are checked against the story's
+                // classes and ids.
+                SetCommandExtensionResolver(ResolveCheckedGameCommands);
+                try {
+                    LoadStoryDefinitions(battleScript ? static_cast<CScriptHost&>(battle) : game);
+                } catch (const CException_Abort&) {
+                    return 2; // the box is printed already
+                }
+            }
             CBareHost& host = support        ? static_cast<CBareHost&>(supportHost)
                               : gallery      ? static_cast<CBareHost&>(galleryHost)
                               : map          ? static_cast<CBareHost&>(mapHost)

@@ -33,6 +33,11 @@ int32_t SaturatedPlayTime(int32_t stored, uint32_t startTick) {
 }
 
 void MakeBlackThumbnail(CImage& image) {
+    // A picture of the size already held is painted where it lies.
+    if (image.IsCreated() && image.GetWidth() == kThumbnailWidth && image.GetHeight() == kThumbnailHeight) {
+        image.FillRect(kOpaqueBlack);
+        return;
+    }
     image.Free();
     (void)image.CreateFilled(kThumbnailWidth, kThumbnailHeight, kOpaqueBlack);
 }
@@ -66,7 +71,12 @@ void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
             static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > stream.GetRemaining()) {
             stream.ThrowReadError();
         }
-        if (record.thumbnail.Create(width, height) != CImage::kCreateOk) stream.ThrowReadError();
+        // Every row is in the stream (checked above), so each pixel is
+        // written before anyone sees it; a picture of the size already held
+        // (the black one a reset leaves) takes the rows where it lies.
+        const bool keep = record.thumbnail.IsCreated() && record.thumbnail.GetWidth() == width &&
+                          record.thumbnail.GetHeight() == height;
+        if (!keep && record.thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) stream.ThrowReadError();
         for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
     } else {
         record.thumbnail.Free();
@@ -420,14 +430,19 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     if (file.OpenStdio(path, "rb", true) != 0) return PlayFileCode::kUnreadable;
     constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3; // magic, version, block length and key
     const size_t size = file.GetSize();
-    bytes.resize(std::min(size, kHead));
-    if (!bytes.empty() && file.ReadStdio(bytes.data(), bytes.size()) != bytes.size()) return PlayFileCode::kUnreadable;
-    if (bytes.size() < kHead) return PlayFileCode::kOk;
+    // The head first, then the buffer sized once: one that held a file as
+    // large before is not filled again.
+    uint8_t head[kHead];
+    const size_t headSize = std::min(size, kHead);
+    if (headSize != 0 && file.ReadStdio(head, headSize) != headSize) {
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
     int32_t length = 0;
-    std::memcpy(&length, bytes.data() + sizeof kMagic + sizeof(int32_t), sizeof length);
-    if (length <= 0) return PlayFileCode::kOk;
-    const size_t rest = std::min(static_cast<size_t>(length), size - kHead);
-    bytes.resize(kHead + rest);
+    if (headSize == kHead) std::memcpy(&length, head + sizeof kMagic + sizeof(int32_t), sizeof length);
+    const size_t rest = length <= 0 ? 0 : std::min(static_cast<size_t>(length), size - kHead);
+    bytes.resize(headSize + rest);
+    if (headSize != 0) std::memcpy(bytes.data(), head, headSize);
     if (rest != 0 && file.ReadStdio(bytes.data() + kHead, rest) != rest) return PlayFileCode::kUnreadable;
     return PlayFileCode::kOk;
 }
@@ -440,6 +455,69 @@ int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareD
         return PlayFileCode::kUnreadable;
     }
     return ReadPlaySummaryBytes(record, source, share, std::move(bytes));
+}
+
+void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CPlayRecord*>& records,
+                           std::vector<int>& codes) {
+    const size_t n = std::min(paths.size(), records.size());
+    codes.assign(n, PlayFileCode::kOk);
+    constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3;
+    // Sixteen files at a time (as many as are opened side by side), their
+    // buffers kept from one group to the next.
+    constexpr size_t kGroup = 16;
+    std::vector<uint8_t> files[kGroup];
+    size_t which[kGroup];
+    uint32_t keys[kGroup];
+    uint8_t* blocks[kGroup];
+    size_t counts[kGroup];
+    bool opened[kGroup];
+    for (size_t first = 0; first < n; first += kGroup) {
+        size_t members = 0;
+        for (size_t k = first; k < std::min(n, first + kGroup); ++k) {
+            std::vector<uint8_t>& bytes = files[k - first];
+            if (ReadSummaryBytes(paths[k], bytes) != PlayFileCode::kOk) {
+                records[k]->Reset(nullptr, nullptr);
+                codes[k] = PlayFileCode::kUnreadable;
+                continue;
+            }
+            // Only a whole head with its whole block is opened with the
+            // others; any other file takes the one-at-a-time reader, which
+            // names its fault.
+            int32_t version = 0, length = -1;
+            uint32_t key = 0;
+            if (bytes.size() >= kHead) {
+                std::memcpy(&version, bytes.data() + sizeof kMagic, sizeof version);
+                std::memcpy(&length, bytes.data() + sizeof kMagic + 4, sizeof length);
+                std::memcpy(&key, bytes.data() + sizeof kMagic + 8, sizeof key);
+            }
+            if (bytes.size() < kHead || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+                version > kVersion || length < 0 || static_cast<size_t>(length) > bytes.size() - kHead) {
+                codes[k] = ReadPlaySummaryBytes(*records[k], nullptr, nullptr, bytes);
+                continue;
+            }
+            which[members] = k;
+            keys[members] = key;
+            blocks[members] = bytes.data() + kHead;
+            counts[members] = static_cast<size_t>(length);
+            ++members;
+        }
+        OpenBlocks(EScrambler::kPlay, keys, blocks, counts, members, opened);
+        for (size_t j = 0; j < members; ++j) {
+            const size_t k = which[j];
+            CPlayRecord& record = *records[k];
+            record.Reset(nullptr, nullptr);
+            if (!opened[j]) {
+                codes[k] = PlayFileCode::kSummaryDamaged;
+                continue;
+            }
+            try {
+                CBinaryStream stream(false, &files[k - first]);
+                codes[k] = ReadHeadAndSummary(stream, record, true);
+            } catch (const CException_IO&) {
+                codes[k] = PlayFileCode::kCut;
+            }
+        }
+    }
 }
 
 CPath MakeUserFilePath(const char* pattern, int number) {

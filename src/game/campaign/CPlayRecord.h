@@ -118,6 +118,11 @@ std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second);
 // Only the summary block of the first record (the slot panels).
 [[nodiscard]] int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share,
                                       const CPath& path);
+// ReadPlayFileSummary of each path into the record beside it, the codes in
+// `codes`: the summary blocks of the files are opened side by side, which
+// is what a page of slot panels reads.
+void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CPlayRecord*>& records,
+                           std::vector<int>& codes);
 [[nodiscard]] int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShareData* share,
                                        std::vector<uint8_t> bytes);
 CPath MakeUserFilePath(const char* pattern, int number);

@@ -1,7 +1,9 @@
 #include "game/campaign/UserFileCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -71,9 +73,9 @@ uint32_t CodeAs(EScrambler kind, uint32_t state, uint8_t* bytes, size_t count) {
 // the key, then the inner one from the start value, two independent chains
 // the processor runs side by side.
 template <EScrambler Kind>
-void OpenBoth(uint32_t key, uint8_t* bytes, size_t count) {
-    uint32_t outer = key;
-    uint32_t inner = kRules[static_cast<int>(Kind)].seed;
+void OpenBothFrom(uint32_t& outerState, uint32_t& innerState, uint8_t* bytes, size_t count) {
+    uint32_t outer = outerState;
+    uint32_t inner = innerState;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t middle = static_cast<uint8_t>(bytes[i] ^ (outer & 0xFFU));
         outer = Step<Kind>(outer, middle);
@@ -81,7 +83,115 @@ void OpenBoth(uint32_t key, uint8_t* bytes, size_t count) {
         inner = Step<Kind>(inner, plain);
         bytes[i] = plain;
     }
+    outerState = outer;
+    innerState = inner;
 }
+
+template <EScrambler Kind>
+void OpenBoth(uint32_t key, uint8_t* bytes, size_t count) {
+    uint32_t inner = kRules[static_cast<int>(Kind)].seed;
+    OpenBothFrom<Kind>(key, inner, bytes, count);
+}
+
+void OpenBothAs(EScrambler kind, uint32_t& outer, uint32_t& inner, uint8_t* bytes, size_t count) {
+    switch (kind) {
+    case EScrambler::kPlay: OpenBothFrom<EScrambler::kPlay>(outer, inner, bytes, count); break;
+    case EScrambler::kShare: OpenBothFrom<EScrambler::kShare>(outer, inner, bytes, count); break;
+    case EScrambler::kPass: OpenBothFrom<EScrambler::kPass>(outer, inner, bytes, count); break;
+    }
+}
+
+#if defined(__x86_64__)
+// Several blocks opened side by side: each block's running key is serial
+// byte after byte, so the only width there is lies across blocks. Sixteen
+// blocks take one lane each; 64 bytes of every block are loaded, turned so
+// that a register holds the same four bytes of all sixteen, stepped a byte
+// at a time in every lane at once, and turned back.
+constexpr size_t kLanes = 16;
+constexpr size_t kChunk = 64;
+// The compiler's own wide-vector helpers start from an undefined register,
+// which it then reports as used before set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The 16 x 16 matrix of 32-bit words in `rows` transposed in place.
+__attribute__((target("avx512f"))) void Transpose16(__m512i* rows) {
+    __m512i a[16], b[16];
+    for (int i = 0; i < 16; i += 2) {
+        a[i] = _mm512_unpacklo_epi32(rows[i], rows[i + 1]);
+        a[i + 1] = _mm512_unpackhi_epi32(rows[i], rows[i + 1]);
+    }
+    // Within each 128-bit quarter: 4 x 4 blocks transposed.
+    for (int i = 0; i < 16; i += 4) {
+        b[i] = _mm512_unpacklo_epi64(a[i], a[i + 2]);
+        b[i + 1] = _mm512_unpackhi_epi64(a[i], a[i + 2]);
+        b[i + 2] = _mm512_unpacklo_epi64(a[i + 1], a[i + 3]);
+        b[i + 3] = _mm512_unpackhi_epi64(a[i + 1], a[i + 3]);
+    }
+    // b[4g + c] holds, in quarter q, column 4q + c of rows 4g..4g+3. Gather
+    // the quarters: first pairs of row groups, then all four.
+    for (int c = 0; c < 4; ++c) {
+        const __m512i g01even = _mm512_shuffle_i32x4(b[c], b[4 + c], 0x88);  // q0, q2 of g0; q0, q2 of g1
+        const __m512i g01odd = _mm512_shuffle_i32x4(b[c], b[4 + c], 0xDD);   // q1, q3 of g0; q1, q3 of g1
+        const __m512i g23even = _mm512_shuffle_i32x4(b[8 + c], b[12 + c], 0x88);
+        const __m512i g23odd = _mm512_shuffle_i32x4(b[8 + c], b[12 + c], 0xDD);
+        rows[c] = _mm512_shuffle_i32x4(g01even, g23even, 0x88);      // column c
+        rows[8 + c] = _mm512_shuffle_i32x4(g01even, g23even, 0xDD);  // column 8 + c
+        rows[4 + c] = _mm512_shuffle_i32x4(g01odd, g23odd, 0x88);    // column 4 + c
+        rows[12 + c] = _mm512_shuffle_i32x4(g01odd, g23odd, 0xDD);   // column 12 + c
+    }
+}
+
+template <EScrambler Kind>
+__attribute__((target("avx512f"))) __m512i MixLanes(__m512i state) {
+    constexpr CScramblerRule rule = kRules[static_cast<int>(Kind)];
+    const __m512i mixed = rule.rotation ? _mm512_rol_epi32(state, rule.rotation)
+                                        : _mm512_add_epi32(state, _mm512_slli_epi32(state, 5));
+    return _mm512_add_epi32(mixed, _mm512_set1_epi32(static_cast<int>(rule.constant)));
+}
+
+// The first `count` bytes (a multiple of kChunk) of each lane's block
+// opened; the states carry on from and are left in outer/inner.
+template <EScrambler Kind>
+__attribute__((target("avx512f"))) void OpenLanes(uint8_t* const* lanes, size_t count, uint32_t* outerStates,
+                                                 uint32_t* innerStates) {
+    const __m512i low = _mm512_set1_epi32(0xFF);
+    __m512i outer = _mm512_loadu_si512(outerStates);
+    __m512i inner = _mm512_loadu_si512(innerStates);
+    for (size_t at = 0; at < count; at += kChunk) {
+        __m512i rows[kLanes];
+        for (size_t k = 0; k < kLanes; ++k) rows[k] = _mm512_loadu_si512(lanes[k] + at);
+        Transpose16(rows);
+        for (__m512i& word : rows) {
+            __m512i plainWord = _mm512_setzero_si512();
+            for (int b = 0; b < 4; ++b) {
+                const __m512i coded = _mm512_srli_epi32(word, 8 * b);
+                // (coded ^ outer) & 0xFF, and (middle ^ inner) & 0xFF.
+                const __m512i middle = _mm512_ternarylogic_epi32(coded, outer, low, 0x28);
+                outer = _mm512_add_epi32(MixLanes<Kind>(outer), middle);
+                const __m512i plain = _mm512_ternarylogic_epi32(middle, inner, low, 0x28);
+                inner = _mm512_add_epi32(MixLanes<Kind>(inner), plain);
+                plainWord = _mm512_or_si512(plainWord, _mm512_slli_epi32(plain, 8 * b));
+            }
+            word = plainWord;
+        }
+        Transpose16(rows);
+        for (size_t k = 0; k < kLanes; ++k) _mm512_storeu_si512(lanes[k] + at, rows[k]);
+    }
+    _mm512_storeu_si512(outerStates, outer);
+    _mm512_storeu_si512(innerStates, inner);
+}
+
+#pragma GCC diagnostic pop
+
+bool CanOpenInLanes() {
+    static const bool can = __builtin_cpu_supports("avx512f");
+    return can;
+}
+#endif
+
+bool g_lanesAllowed = true;
 uint32_t LittleEndian32(const uint8_t* bytes) {
     uint32_t value = 0;
     std::memcpy(&value, bytes, 4);
@@ -140,19 +250,60 @@ bool CanFold() {
     static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
     return can;
 }
+
+// The same folding four 128-bit blocks to a register: four registers side
+// by side over runs of 256 bytes, folded together and into one register
+// of 64 bytes at the end, whose bytes and the rest go on as above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("vpclmulqdq,avx512f"))) __m512i FoldWide(__m512i x, __m512i constants) {
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, constants, 0x00), _mm512_clmulepi64_epi128(x, constants, 0x11));
+}
+
+__attribute__((target("vpclmulqdq,avx512f"))) uint32_t CrcByWideFolding(const uint8_t* bytes, size_t count,
+                                                                       uint32_t crc) {
+    const __m512i by256 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1322D1430, 0x11542778A)); // x^2016, x^2080
+    const __m512i by64 = _mm512_broadcast_i32x4(_mm_set_epi64x(0x1C6E41596, 0x154442BD4));  // x^480, x^544
+    __m512i lanes[4];
+    for (size_t k = 0; k < 4; ++k) lanes[k] = _mm512_loadu_si512(bytes + 64 * k);
+    lanes[0] = _mm512_xor_si512(lanes[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    size_t i = 256;
+    for (; i + 256 <= count; i += 256) {
+        for (size_t k = 0; k < 4; ++k) {
+            lanes[k] = _mm512_xor_si512(FoldWide(lanes[k], by256), _mm512_loadu_si512(bytes + i + 64 * k));
+        }
+    }
+    __m512i x = lanes[0];
+    for (int k = 1; k < 4; ++k) x = _mm512_xor_si512(FoldWide(x, by64), lanes[k]);
+    alignas(64) uint8_t rest[64];
+    _mm512_store_si512(rest, x);
+    return CrcByTables(bytes + i, count - i, CrcByTables(rest, sizeof rest, 0));
+}
+#pragma GCC diagnostic pop
+
+bool CanFoldWide() {
+    static const bool can = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f");
+    return can;
+}
 #endif
 
 bool g_foldingAllowed = true;
+bool g_wideFoldingAllowed = true;
 } // namespace
 
 uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
 #if defined(__x86_64__)
+    if (count >= 256 && g_foldingAllowed && g_wideFoldingAllowed && CanFoldWide())
+        return ~CrcByWideFolding(bytes, count, ~crc);
     if (count >= 64 && g_foldingAllowed && CanFold()) return ~CrcByFolding(bytes, count, ~crc);
 #endif
     return ~CrcByTables(bytes, count, ~crc);
 }
 
 void SetCrcFolding(bool allowed) { g_foldingAllowed = allowed; }
+
+void SetCrcWideFolding(bool allowed) { g_wideFoldingAllowed = allowed; }
 
 uint32_t ScrambleSeed(EScrambler kind) { return kRules[static_cast<int>(kind)].seed; }
 
@@ -175,6 +326,57 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count) {
     const uint32_t key = ScrambleBytes(kind, ScrambleSeed(kind), bytes, count);
     ScrambleBytes(kind, key, bytes, count);
     return key;
+}
+
+void SetBlockLanes(bool allowed) { g_lanesAllowed = allowed; }
+
+void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                bool* opened) {
+    std::vector<uint32_t> outer(keys, keys + n);
+    std::vector<uint32_t> inner(n, ScrambleSeed(kind));
+    std::vector<size_t> done(n, 0);
+#if defined(__x86_64__)
+    if (g_lanesAllowed && CanOpenInLanes()) {
+        // Blocks in groups of up to sixteen, run side by side as far as the
+        // shortest of the group reaches. Lanes without a block of their own
+        // repeat the group's first, so they store the very bytes it does.
+        for (size_t first = 0; first + 1 < n; first += kLanes) {
+            const size_t members = std::min(kLanes, n - first);
+            size_t common = SIZE_MAX;
+            for (size_t k = 0; k < members; ++k) common = std::min(common, counts[first + k]);
+            common = common / kChunk * kChunk;
+            if (members < 2 || common == 0) continue;
+            uint8_t* lanes[kLanes];
+            alignas(64) uint32_t outerLanes[kLanes];
+            alignas(64) uint32_t innerLanes[kLanes];
+            for (size_t k = 0; k < kLanes; ++k) {
+                const size_t from = first + (k < members ? k : 0);
+                lanes[k] = blocks[from];
+                outerLanes[k] = outer[from];
+                innerLanes[k] = inner[from];
+            }
+            switch (kind) {
+            case EScrambler::kPlay: OpenLanes<EScrambler::kPlay>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kShare: OpenLanes<EScrambler::kShare>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kPass: OpenLanes<EScrambler::kPass>(lanes, common, outerLanes, innerLanes); break;
+            }
+            for (size_t k = 0; k < members; ++k) {
+                outer[first + k] = outerLanes[k];
+                inner[first + k] = innerLanes[k];
+                done[first + k] = common;
+            }
+        }
+    }
+#endif
+    for (size_t k = 0; k < n; ++k) {
+        // Too short to hold a check value: refused untouched, as alone.
+        opened[k] = false;
+        if (counts[k] < 4) continue;
+        OpenBothAs(kind, outer[k], inner[k], blocks[k] + done[k], counts[k] - done[k]);
+        uint32_t check = 0;
+        std::memcpy(&check, blocks[k], 4);
+        opened[k] = check == Crc32(blocks[k] + 4, counts[k] - 4);
+    }
 }
 
 bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count) {

@@ -13,6 +13,9 @@ uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
 // Whether Crc32 may fold long runs with the processor's carry-less multiply
 // where it has one (on by default); tests compare both ways.
 void SetCrcFolding(bool allowed);
+// Whether the folding may use the wide registers on long runs (on by
+// default); tests compare both ways.
+void SetCrcWideFolding(bool allowed);
 
 // The three running-key scramblers: each byte is XORed with the low byte of a
 // 32-bit state, which then takes in the plain byte. One for the play-file
@@ -36,3 +39,12 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 // Undoes SealBlock in place; true when the check value holds. A changed key
 // or any changed byte makes it false.
 [[nodiscard]] bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count);
+// OpenBlock on each of `n` blocks (block k at blocks[k], counts[k] bytes,
+// sealed with keys[k]); opened[k] says whether its check value holds. The
+// blocks' bytes come out as OpenBlock leaves them; where the processor has
+// wide vectors, several blocks are opened side by side.
+void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                bool* opened);
+// Whether OpenBlocks may use the wide vectors (on by default); tests compare
+// both ways.
+void SetBlockLanes(bool allowed);

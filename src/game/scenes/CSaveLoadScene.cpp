@@ -83,6 +83,10 @@ struct CSaveLoadScene::SlotInfo {
     bool read = false;
     // Read, but the summary was damaged: the panel shows it as empty.
     bool damaged = false;
+    // Read ahead with the rest of its page, not yet taken in: the code the
+    // reader gave.
+    bool fetched = false;
+    int fetchedCode = 0;
     CPlayRecord record;
 };
 
@@ -152,6 +156,7 @@ void CSaveLoadScene::CreatePage(int32_t page) {
     create.AddIntParam("kind", m_layout.GetPageKind(page));
     (void)CallSceneFunctionNow(create);
     const int32_t first = page * m_layout.slotsPerPage;
+    ReadPageAhead(first, first + m_layout.slotsPerPage);
     for (int32_t slot = first; slot < first + m_layout.slotsPerPage; ++slot) RefreshPanel(slot);
     const int32_t mode = GetCurrentMode();
     if ((mode == kMoveTo || mode == kCopyTo) && IsOnPage(m_source)) {
@@ -170,13 +175,18 @@ CSaveLoadScene::SlotInfo* CSaveLoadScene::GetSlotInfo(int32_t slot) {
     }
     if (entry->read) return entry.get();
     const CPath path = m_layout.GetSlotPath(slot);
-    if (!SlotFileExists(path)) return entry.get();
+    if (!SlotFileExists(path)) {
+        entry->fetched = false;
+        return entry.get();
+    }
     // Marked read either way: a damaged file shows its box once, until
     // the slot changes.
     entry->read = true;
     entry->damaged = false;
     // The summary needs neither the share data nor the definitions.
-    const int code = ReadPlayFileSummary(entry->record, nullptr, nullptr, path);
+    const int code =
+        entry->fetched ? entry->fetchedCode : ReadPlayFileSummary(entry->record, nullptr, nullptr, path);
+    entry->fetched = false;
     if (code != PlayFileCode::kOk) {
         entry->damaged = true;
         entry->record.thumbnail.Free();
@@ -189,6 +199,33 @@ CSaveLoadScene::SlotInfo* CSaveLoadScene::GetSlotInfo(int32_t slot) {
 void CSaveLoadScene::Forget(int32_t slot) {
     if (slot >= 0 && static_cast<size_t>(slot) < m_slots.size() && m_slots[static_cast<size_t>(slot)]) {
         m_slots[static_cast<size_t>(slot)]->read = false;
+        m_slots[static_cast<size_t>(slot)]->fetched = false;
+    }
+}
+
+void CSaveLoadScene::ReadPageAhead(int32_t first, int32_t end) {
+    // The unread slots of a page read together, their summaries opened side
+    // by side; each is taken in (and its box shown) when its panel asks, in
+    // the order the panels always have.
+    std::vector<CPath> paths;
+    std::vector<CPlayRecord*> records;
+    std::vector<SlotInfo*> infos;
+    for (int32_t slot = std::max(first, 0); slot < end && static_cast<size_t>(slot) < m_slots.size(); ++slot) {
+        std::unique_ptr<SlotInfo>& entry = m_slots[static_cast<size_t>(slot)];
+        if (!entry) entry.reset(new (std::nothrow) SlotInfo());
+        if (!entry || entry->read) continue;
+        CPath path = m_layout.GetSlotPath(slot);
+        if (!SlotFileExists(path)) continue;
+        paths.push_back(std::move(path));
+        records.push_back(&entry->record);
+        infos.push_back(entry.get());
+    }
+    if (paths.size() < 2) return;
+    std::vector<int> codes;
+    ReadPlayFileSummaries(paths, records, codes);
+    for (size_t i = 0; i < infos.size(); ++i) {
+        infos[i]->fetched = true;
+        infos[i]->fetchedCode = codes[i];
     }
 }
 

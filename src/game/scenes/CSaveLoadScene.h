@@ -79,6 +79,8 @@ private:
     SlotInfo* GetSlotInfo(int32_t slot);
     // What the slot's panel read is forgotten: the next refresh reads again.
     void Forget(int32_t slot);
+    // The unread slots in [first, end) read ahead together.
+    void ReadPageAhead(int32_t first, int32_t end);
     void UpdateNewMarks();
     void ApplySelectability(int32_t state);
     void SaveToSlot(int32_t slot);

@@ -194,6 +194,14 @@ void CVariant::SetColor(uint32_t argb) {
 }
 
 void CVariant::SetString(std::string text) {
+    // A plain string whose block is its own alone takes the new text in
+    // that block: a value set again and again (a command's parameter
+    // refilled per row) makes and frees no block.
+    if (IsPlainOf(m_type, kTypeString) && m_text && !text.empty() &&
+        m_text->refs.load(std::memory_order_acquire) == 1) {
+        m_text->text.assign(text);
+        return;
+    }
     Text* block = nullptr;
     if (!text.empty()) {
         block = new Text;

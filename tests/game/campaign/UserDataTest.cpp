@@ -8,6 +8,7 @@
 #include "core/CFile.h"
 #include "core/NativePath.h"
 #include "engine/UserFolders.h"
+#include "game/campaign/UserFileCodec.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "support/BoundedCost.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +256,70 @@ TEST_F(CUserDataTest, SummaryReadsOnlyTheSummaryBlock) {
         if (cut == summaryEnd) EXPECT_EQ(code, PlayFileCode::kOk) << cut;
         else EXPECT_NE(code, PlayFileCode::kOk) << cut;
     }
+}
+
+// A page of slots read together against each read alone: sound files, files
+// damaged at random bytes, cut at random lengths, missing, with a wrong
+// head; the same codes and, where they read, the same summaries.
+TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
+    std::mt19937 random(68);
+    CUserData data;
+    std::vector<CPath> paths;
+    for (int n = 1; n <= 40; ++n) {
+        data.current.title = "slot " + std::to_string(n);
+        data.current.play.turn = n;
+        const int width = 1 + static_cast<int>(random() % 140), height = 1 + static_cast<int>(random() % 80);
+        ASSERT_EQ(data.current.thumbnail.Create(width, height), CImage::kCreateOk);
+        for (size_t i = 0; i < data.current.thumbnail.GetPixelCount(); ++i) {
+            data.current.thumbnail.GetPixels()[i] = static_cast<uint32_t>(random());
+        }
+        const CPath path(GetShareDataFolder() + "ZELPlay" + std::to_string(1000 + n) + ".dat");
+        paths.push_back(path);
+        ASSERT_EQ(WritePlayFile(path, data.current, &data.snapshot), 0);
+        const fs::path file = m_folder / ("ZELPlay" + std::to_string(1000 + n) + ".dat");
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        switch (n % 6) {
+        case 1: bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255); break;
+        case 2: bytes.resize(random() % bytes.size()); break;
+        case 3:
+            if (n % 4 == 3) fs::remove(file);
+            else bytes[random() % 8] ^= 1;
+            break;
+        default: break;
+        }
+        if (fs::exists(file)) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    for (const bool lanes : {true, false}) {
+        SetBlockLanes(lanes);
+        std::vector<CPlayRecord> together(paths.size());
+        std::vector<CPlayRecord*> records;
+        for (CPlayRecord& record : together) records.push_back(&record);
+        std::vector<int> codes;
+        ReadPlayFileSummaries(paths, records, codes);
+        ASSERT_EQ(codes.size(), paths.size());
+        int read = 0;
+        for (size_t k = 0; k < paths.size(); ++k) {
+            CPlayRecord alone;
+            EXPECT_EQ(codes[k], ReadPlayFileSummary(alone, nullptr, nullptr, paths[k])) << k;
+            const CPlayRecord& other = together[k];
+            EXPECT_EQ(other.title, alone.title) << k;
+            EXPECT_EQ(other.play.turn, alone.play.turn) << k;
+            EXPECT_EQ(other.playTime, alone.playTime) << k;
+            ASSERT_EQ(other.thumbnail.GetPixelCount(), alone.thumbnail.GetPixelCount()) << k;
+            EXPECT_TRUE(std::equal(alone.thumbnail.GetPixels(), alone.thumbnail.GetPixels() + alone.thumbnail.GetPixelCount(),
+                                   other.thumbnail.GetPixels()))
+                << k;
+            read += codes[k] == PlayFileCode::kOk;
+        }
+        // Sound files on the page read, damaged ones do not.
+        EXPECT_GE(read, 20);
+        EXPECT_LT(read, 40);
+    }
+    SetBlockLanes(true);
 }
 
 TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {

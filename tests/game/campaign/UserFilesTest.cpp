@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -67,25 +68,28 @@ void ExpectHostileBytes(const std::vector<uint8_t>& bytes, const std::function<i
 }
 } // namespace
 
-// Both ways of the check value (the tables, and folding where the
-// processor multiplies without carries) against zlib's, over every length
-// up to a few hundred, long runs, odd offsets and continued values.
+// Every way of the check value (the tables, and folding in narrow or wide
+// registers where the processor multiplies without carries) against
+// zlib's, over every length up to a few hundred, long runs, odd offsets and
+// continued values.
 TEST(CUserFileCodec, CrcEitherWayIsZlibs) {
     std::mt19937 random(45);
     const std::vector<uint8_t> bytes = RandomBytes(random, 70000);
     std::vector<size_t> sizes;
     for (size_t size = 0; size <= 400; ++size) sizes.push_back(size);
     for (size_t size : {1023u, 4096u, 65537u}) sizes.push_back(size);
-    for (const bool folding : {false, true}) {
-        SetCrcFolding(folding);
+    for (const int way : {0, 1, 2}) {
+        SetCrcFolding(way != 0);
+        SetCrcWideFolding(way == 2);
         for (const size_t size : sizes) {
             const size_t offset = random() % 16;
             const auto start = static_cast<uint32_t>(random());
             const uint8_t* data = bytes.data() + offset;
-            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size << " " << folding;
+            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size << " " << way;
         }
     }
     SetCrcFolding(true);
+    SetCrcWideFolding(true);
 }
 
 TEST(CUserFileCodec, CrcAndScramblers) {
@@ -121,6 +125,45 @@ TEST(CUserFileCodec, CrcAndScramblers) {
         std::vector<uint8_t> copy = block;
         EXPECT_FALSE(OpenBlock(EScrambler::kShare, key ^ (1U << bit), copy.data(), copy.size())) << bit;
     }
+}
+
+// Blocks opened side by side against each opened alone, over random groups:
+// lengths from empty to several chunks and uneven within a group, groups of
+// one to more than a lane register holds, right and wrong keys, every kind;
+// with the wide lanes and without.
+TEST(CUserFileCodec, BlocksOpenedTogetherAsEachAlone) {
+    std::mt19937 random(76);
+    for (const bool lanes : {true, false}) {
+        SetBlockLanes(lanes);
+        for (int round = 0; round < 60; ++round) {
+            const auto kind = static_cast<EScrambler>(round % 3);
+            const size_t n = round < 6 ? static_cast<size_t>(round) : 1 + random() % 40;
+            const bool even = random() % 2 == 0;
+            const size_t base = random() % 1500;
+            std::vector<std::vector<uint8_t>> sealed(n), alone(n);
+            std::vector<uint32_t> keys(n);
+            std::vector<uint8_t*> blocks(n);
+            std::vector<size_t> counts(n);
+            for (size_t k = 0; k < n; ++k) {
+                const size_t size = even ? base : random() % 700;
+                sealed[k] = RandomBytes(random, size);
+                keys[k] = size >= 4 ? SealBlockAt(kind, sealed[k].data(), size) : static_cast<uint32_t>(random());
+                if (random() % 5 == 0) keys[k] ^= 1U << (random() % 32);
+                if (size > 4 && random() % 7 == 0) sealed[k][random() % size] ^= 0x40;
+                alone[k] = sealed[k];
+                blocks[k] = sealed[k].data();
+                counts[k] = size;
+            }
+            std::unique_ptr<bool[]> opened(new bool[n + 1]);
+            OpenBlocks(kind, keys.data(), blocks.data(), counts.data(), n, opened.get());
+            for (size_t k = 0; k < n; ++k) {
+                const bool expected = OpenBlock(kind, keys[k], alone[k].data(), alone[k].size());
+                EXPECT_EQ(opened[k], expected) << round << " " << k << " " << lanes;
+                EXPECT_EQ(sealed[k], alone[k]) << round << " " << k << " " << lanes;
+            }
+        }
+    }
+    SetBlockLanes(true);
 }
 
 TEST(CKeyMapFile, RoundTripOldFormAndActions) {

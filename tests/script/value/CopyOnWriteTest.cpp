@@ -5,6 +5,10 @@
 #include "script/value/ValueTestSupport.h"
 
 #include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 CVariant PointVector() {
@@ -209,3 +213,35 @@ TEST(CopyOnWrite, StoredFormOfSharedValuesIsTheSameAsOfOwnOnes) {
     }
 }
 } // namespace
+
+// A string set again and again, with and without copies holding its text
+// between the sets, against the texts it was given: a copy keeps the text of
+// its moment, the value takes each new one (empty ones included), and a
+// value that never shared keeps writing into one block.
+TEST(CopyOnWrite, StringsSetAgainKeepTheirCopiesApart) {
+    std::mt19937 random(76);
+    CVariant value;
+    std::vector<std::pair<CVariant, std::string>> copies;
+    for (int round = 0; round < 400; ++round) {
+        std::string text(random() % 40, 'a');
+        for (char& c : text) c = static_cast<char>('a' + random() % 26);
+        value.SetString(text);
+        ASSERT_EQ(value.GetString(), text) << round;
+        if (random() % 4 == 0) copies.emplace_back(value, text);
+        if (random() % 8 == 0 && !copies.empty()) copies.erase(copies.begin() + static_cast<long>(random() % copies.size()));
+        for (const auto& [copy, seen] : copies) ASSERT_EQ(copy.GetString(), seen) << round;
+    }
+    CVariant own;
+    own.SetString("first text of its own");
+    const CVariant probe = own;
+    EXPECT_TRUE(probe.SharesBlockWith(own));
+    own.SetString("second");
+    EXPECT_FALSE(probe.SharesBlockWith(own));
+    EXPECT_EQ(probe.GetString(), "first text of its own");
+    CVariant alone;
+    alone.SetString("one");
+    const std::string* block = &alone.GetString();
+    alone.SetString("two, longer than the first");
+    EXPECT_EQ(&alone.GetString(), block);
+    EXPECT_EQ(alone.GetString(), "two, longer than the first");
+}

@@ -9,7 +9,9 @@
 #include "game/scenes/map/CMapScene.h"
 #include "game/scenes/map/MapLists.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <list>
 #include <tuple>
 #include <utility>
@@ -39,10 +41,15 @@ const CSkillDefinition* SkillAt(const CDefinitionDatabase& defs, uint32_t ordina
 // ---- units
 
 // The names are the definitions' and the play's own strings, read in
-// place: a row copies no text.
+// place: a row copies no text. Only the values the kind's chain reads are
+// filled in; the others keep their defaults.
 struct UnitRow {
     const std::string& id;
     const std::string* name = nullptr;
+    // The name's first eight bytes, high byte first (zeros past its end):
+    // names that differ there compare as their keys do.
+    uint64_t nameKey = 0;
+    size_t nameSize = 0;
     int32_t ordinal = 0;
     int32_t attackIndex = -1;
     int32_t attack = 0, defense = 0, speed = 0, luck = 0;
@@ -58,6 +65,44 @@ struct UnitRow {
 
     explicit UnitRow(const std::string& unit) : id(unit) {}
 };
+
+// What a kind's chain reads besides the favorite and usable flags.
+enum : uint32_t {
+    kNeedOrdinal = 1,
+    kNeedName = 2,
+    kNeedAttribute = 4,
+    kNeedEffects = 8,
+    kNeedSkill = 16,
+    kNeedAbility = 32,
+};
+
+uint32_t UnitRowNeeds(int32_t kind, bool odd, bool skill) {
+    switch (kind) {
+    case 1: return kNeedOrdinal;
+    case 2: return odd ? kNeedOrdinal : kNeedName;
+    case 6: case 7: case 8: case 9: return kNeedName | kNeedAttribute | kNeedEffects;
+    case 10: return skill ? kNeedName | kNeedAttribute | kNeedSkill : kNeedOrdinal;
+    case 11: return 0;
+    case 13: return kNeedAbility;
+    case 14: return 0;
+    default: return kNeedName | kNeedAttribute; // 3, 4, 5 and 12
+    }
+}
+
+uint64_t NameKey(const std::string& name) {
+    uint64_t key = 0;
+    const size_t count = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < 8; ++i) key = (key << 8) | (i < count ? static_cast<uint8_t>(name[i]) : 0U);
+    return key;
+}
+
+bool NameLess(const UnitRow& a, const UnitRow& b) {
+    if (a.nameKey != b.nameKey) return a.nameKey < b.nameKey;
+    // Equal keys of names no longer than a key: one is the other with
+    // zeros after it, and the shorter comes first.
+    if (a.nameSize <= 8 && b.nameSize <= 8) return a.nameSize < b.nameSize;
+    return *a.name < *b.name;
+}
 
 int32_t Effective(const CParamModifier& entry, int32_t base) {
     const double b = base;
@@ -83,69 +128,113 @@ struct CAbilityNames {
     }
 };
 
-UnitRow MakeUnitRow(CPlayData& play, const std::string& id, const CUnitDefinition& definition,
-                    const CUnitState& state, const std::string* skill, CAbilityNames& abilities) {
-    const CDefinitionDatabase& defs = Defs(play);
-    UnitRow row(id);
-    row.name = id == "主人公" ? &play.player.name : &definition.name;
-    row.ordinal = definition.ordinal;
-    const auto attribute = defs.attributes.find(state.attribute);
-    if (attribute != defs.attributes.end() && attribute->second) row.attackIndex = attribute->second->attackRow;
-    CUnitParamModifiers block;
-    CPlayData::InitParamModifiers(block);
-    play.GetUnitEffectParam(state, block);
-    row.attack = Effective(block.entry[kModAttack], state.attack);
-    row.defense = Effective(block.entry[kModDefense], state.defense);
-    row.speed = Effective(block.entry[kModSpeed], state.speed);
-    row.luck = Effective(block.entry[kModCritical], state.critical);
-    row.powerNow = state.powerNow;
-    row.powerMax = state.powerMax;
-    if (skill) {
-        const auto level = state.skills.find(*skill);
-        row.skillLevel = level == state.skills.end() ? 0 : level->second;
+// The attribute's attack row, looked up once per attribute.
+struct CAttackRows {
+    const CDefinitionDatabase& defs;
+    const std::string* lastId = nullptr;
+    int32_t lastRow = -1;
+    int32_t Of(const std::string& id) {
+        if (!lastId || *lastId != id) {
+            lastId = &id;
+            const auto attribute = defs.attributes.find(id);
+            lastRow = attribute != defs.attributes.end() && attribute->second ? attribute->second->attackRow : -1;
+        }
+        return lastRow;
     }
-    row.favorite = state.favorite;
-    row.slotCount = state.slotNum;
-    row.usable = state.active && !state.used && state.powerNow > 0;
-    row.techs = &state.techs;
-    row.slots = &static_cast<const std::vector<std::string>&>(state.equips);
-    const std::list<std::string>& list = definition.initialState.abilities;
-    row.abilityId = list.empty() ? &EmptyText() : &list.front();
-    row.abilityName = list.empty() ? &EmptyText() : abilities.Of(list.front());
-    return row;
-}
+};
 
-// The rows of `ids`: a list in ascending order (as the Init operation
-// makes it) walks the definitions and the states alongside; any other is
-// looked up id by id.
-void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill,
+struct CUnitRowMaker {
+    CPlayData& play;
+    const std::string* skill;
+    uint32_t needs;
+    CAbilityNames abilities;
+    CAttackRows attackRows;
+
+    UnitRow Make(const std::string& id, const CUnitDefinition& definition, const CUnitState& state) {
+        UnitRow row(id);
+        if (needs & kNeedName) {
+            row.name = id == "主人公" ? &play.player.name : &definition.name;
+            row.nameKey = NameKey(*row.name);
+            row.nameSize = row.name->size();
+        }
+        if (needs & kNeedOrdinal) row.ordinal = definition.ordinal;
+        if (needs & kNeedAttribute) row.attackIndex = attackRows.Of(state.attribute);
+        if (needs & kNeedEffects) {
+            CUnitParamModifiers block;
+            CPlayData::InitParamModifiers(block);
+            play.GetUnitEffectParam(state, block);
+            row.attack = Effective(block.entry[kModAttack], state.attack);
+            row.defense = Effective(block.entry[kModDefense], state.defense);
+            row.speed = Effective(block.entry[kModSpeed], state.speed);
+            row.luck = Effective(block.entry[kModCritical], state.critical);
+        }
+        row.powerNow = state.powerNow;
+        row.powerMax = state.powerMax;
+        if ((needs & kNeedSkill) && skill) {
+            const auto level = state.skills.find(*skill);
+            row.skillLevel = level == state.skills.end() ? 0 : level->second;
+        }
+        row.favorite = state.favorite;
+        row.slotCount = state.slotNum;
+        row.usable = state.active && !state.used && state.powerNow > 0;
+        row.techs = &state.techs;
+        row.slots = &static_cast<const std::vector<std::string>&>(state.equips);
+        if (needs & kNeedAbility) {
+            const std::list<std::string>& list = definition.initialState.abilities;
+            row.abilityId = list.empty() ? &EmptyText() : &list.front();
+            row.abilityName = list.empty() ? &EmptyText() : abilities.Of(list.front());
+        }
+        return row;
+    }
+};
+
+// The rows of `ids`, which the Init operation makes in ascending order.
+void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill, uint32_t needs,
                   std::vector<UnitRow>& rows) {
     const CDefinitionDatabase& defs = Defs(play);
-    CAbilityNames abilities{defs};
-    rows.reserve(ids.size());
-    if (!std::is_sorted(ids.begin(), ids.end())) {
-        for (const std::string& id : ids) {
-            rows.push_back(MakeUnitRow(play, id, defs.GetUnit(id), play.GetUnitState(id), skill, abilities));
-        }
-        return;
-    }
+    CUnitRowMaker maker{play, skill, needs, CAbilityNames{defs}, CAttackRows{defs}};
+    // The definitions and states found first, then read a few rows behind
+    // fetches of the fields the kind reads: they lie scattered over the
+    // heap, and waiting on each in turn is most of a row's cost.
+    std::vector<std::pair<const CUnitDefinition*, const CUnitState*>> found;
+    found.reserve(ids.size());
+    // The definitions and the states are walked alongside the ids, each
+    // key compared once per step (below the id, past it, or it); an id the
+    // walk has passed (a list out of order) is looked up, a missing one
+    // being the lookup's own box. The walks only go forward, so a list in
+    // any order costs at most one pass over each table besides its lookups.
     auto definition = defs.units.begin();
     auto state = play.units.begin();
+    const auto seek = [](auto& at, auto end, const std::string& wanted) {
+        int order = 1;
+        while (at != end && (order = at->first.compare(wanted)) < 0) ++at;
+        return at != end && order == 0;
+    };
     for (const std::string& id : ids) {
-        while (definition != defs.units.end() && definition->first < id) ++definition;
-        while (state != play.units.end() && state->first < id) ++state;
-        // A missing one is the lookup's own box.
-        const CUnitDefinition& unit =
-            definition != defs.units.end() && definition->first == id && definition->second ? *definition->second
-                                                                                          : defs.GetUnit(id);
-        const CUnitState& now = state != play.units.end() && state->first == id ? state->second : play.GetUnitState(id);
-        rows.push_back(MakeUnitRow(play, id, unit, now, skill, abilities));
+        const bool hasDefinition = seek(definition, defs.units.end(), id);
+        const bool hasState = seek(state, play.units.end(), id);
+        const CUnitDefinition& unit = hasDefinition && definition->second ? *definition->second : defs.GetUnit(id);
+        const CUnitState& now = hasState ? state->second : play.GetUnitState(id);
+        found.emplace_back(&unit, &now);
+    }
+    constexpr size_t kAhead = 8;
+    rows.reserve(ids.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + kAhead < found.size()) {
+            const auto& [unit, now] = found[i + kAhead];
+            if (needs & kNeedName) __builtin_prefetch(&unit->name);
+            if (needs & kNeedOrdinal) __builtin_prefetch(&unit->ordinal);
+            if (needs & kNeedAbility) __builtin_prefetch(&unit->initialState.abilities);
+            __builtin_prefetch(&now->favorite);
+            __builtin_prefetch(&now->powerNow);
+        }
+        rows.push_back(maker.Make(ids[i], *found[i].first, *found[i].second));
     }
 }
 
 bool AttributeOrder(const UnitRow& a, const UnitRow& b) {
     if (a.attackIndex != b.attackIndex) return a.attackIndex < b.attackIndex;
-    return *a.name < *b.name;
+    return NameLess(a, b);
 }
 
 // A value high to low, then the attribute order.
@@ -349,7 +438,7 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         if (skill) g_unitSortSkill = skill->id;
     }
     std::vector<UnitRow> rows;
-    MakeUnitRows(play, ids, skill ? &skill->id : nullptr, rows);
+    MakeUnitRows(play, ids, skill ? &skill->id : nullptr, UnitRowNeeds(kind, odd, skill != nullptr), rows);
     CRowOrder<UnitRow> order(rows);
     const auto byOrdinal = [](const UnitRow& a, const UnitRow& b) { return a.ordinal < b.ordinal; };
     bool reversible = true;
@@ -362,7 +451,7 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     case 2:
         reversible = false;
         if (odd) order.Sort(byOrdinal);
-        else order.Sort([](const UnitRow& a, const UnitRow& b) { return *a.name < *b.name; });
+        else order.Sort(NameLess);
         label = SortLabelText(odd ? ESortLabel::kClass : ESortLabel::kName);
         break;
     case 3:

@@ -713,6 +713,55 @@ TEST_F(ListSortTest, TheHeroSortsByThePlayersName) {
     EXPECT_EQ(SortedUnits(m_play, Units(), State(2, 0, false)).ids.back(), "主人公");
 }
 
+// Names that agree in their first eight bytes, that begin one another, that
+// hold zero bytes or bytes above 0x7F, short and long, drawn at random: the
+// Name and Attribute kinds order them as whole strings compare, whether the
+// list comes in its own order or shuffled.
+TEST_F(ListSortTest, NamesOrderAsWholeStringsWhateverTheirBytes) {
+    const std::string table[] = {"", "a", std::string("a\0", 2), std::string("a\0\0", 3), "abcdefg", "abcdefg\x01",
+                                 "abcdefgh", std::string("abcdefgh\0", 9), "abcdefgha", "abcdefghi", "abcdefgg\xFF",
+                                 "\xFF", "\x80" "abc", "名前名前名前名前", "名前名前名前名前X", "名前名前名前名"};
+    const char alphabet[] = {'\0', 'a', 'b', '\x80', '\xFF'};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed, 60, 4, 3, 2);
+        std::mt19937 random(seed);
+        for (auto& [id, unit] : m_defs.units) {
+            std::string name;
+            if (random() % 2) {
+                name = table[random() % std::size(table)];
+            } else {
+                name = random() % 2 ? "abcdefgh" : "";
+                for (size_t n = random() % 7; n > 0; --n) name += alphabet[random() % std::size(alphabet)];
+            }
+            unit->name = name;
+        }
+        m_play.player.name = table[random() % std::size(table)];
+        for (auto& [id, state] : m_play.units) state.favorite = 0;
+        const auto name = [&](const std::string& id) {
+            return id == "主人公" ? m_play.player.name : m_defs.units.at(id)->name;
+        };
+        const auto attack = [&](const std::string& id) {
+            return m_defs.attributes.at(m_play.units.at(id).attribute)->attackRow;
+        };
+        // The list as the Init operation makes it, and shuffled.
+        std::vector<std::string> ids = Units();
+        for (const bool shuffled : {false, true}) {
+            if (shuffled) std::shuffle(ids.begin(), ids.end(), random);
+            const std::string what = "seed " + std::to_string(seed) + (shuffled ? " shuffled" : "");
+            ExpectOrdered(SortedUnits(m_play, ids, State(2, 0, false)), ids,
+                          [&](const std::string& a, const std::string& b) { return name(a) < name(b); },
+                          what + " Name");
+            ExpectOrdered(SortedUnits(m_play, ids, State(3, 0, false)), ids,
+                          [&](const std::string& a, const std::string& b) {
+                              return std::make_tuple(attack(a), name(a)) < std::make_tuple(attack(b), name(b));
+                          },
+                          what + " Attribute");
+        }
+    }
+}
+
 TEST_F(ListSortTest, KindsOutsideTheTablesAreRefusedWithTheirLines) {
     Build(4, 4, 3, 2, 2);
     struct Refusal {

@@ -1,0 +1,61 @@
+#pragma once
+// The stage's frame over a decor tree, as the benchmarks drive it: mark,
+// merge, collect front to back, paint back to front over the background,
+// commit. `all` repaints the whole picture.
+#include "decor/CDecorNode.h"
+#include "decor/CRenderList.h"
+#include "decor/CTileGrid.h"
+#include "graphics/draw/CDrawState.h"
+#include "decor/CDecorSurface.h"
+#include "graphics/image/CImage.h"
+
+#include <random>
+
+inline void RunDecorFramePass(CDecorNode& root, CTileGrid& grid, CRenderList& list, CImage& target,
+                              uint32_t background, bool all) {
+    const CDrawState identity;
+    root.BeginFrame();
+    root.PrepareDraw(identity);
+    grid.Reset();
+    if (all) grid.MarkAll();
+    root.MarkDirtyTiles(grid, identity, nullptr, true);
+    grid.BuildDirtyRects();
+    if (!grid.IsClean()) {
+        list.Clear();
+        for (const CTileGrid::CCell& cell : grid.GetCells()) {
+            const CIntRect& r = cell.dirty;
+            if (r.IsEmpty()) continue;
+            list.AddOpenRect(r);
+            target.FillRect(r.left, r.top, r.right, r.bottom, background);
+        }
+        root.CollectDraws(identity, list, nullptr);
+        list.DrawAll(target, kComposeNormal);
+    }
+    root.CommitDirty();
+}
+
+// A surface over a picture of its own, of random pixels with alpha.
+class CBenchSprite : public CDecorSurface {
+public:
+    CBenchSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode, bool smooth, std::mt19937& random)
+        : CDecorSurface(x, y, 0, mode, smooth) {
+        (void)m_picture.CreateForOverwrite(w, h);
+        for (int row = 0; row < h; ++row) {
+            uint32_t* line = m_picture.GetRow(row);
+            for (int column = 0; column < w; ++column) line[column] = random();
+        }
+        m_picture.SetAlphaSignificant(true);
+    }
+    CDecor* Clone() const override { return nullptr; }
+    int32_t GetClassId() const override { return kClassImage; }
+    CImage* GetPicture() override { return &m_picture; }
+    bool DrawsInParallel() const override { return true; }
+    void GetPictureSize(int32_t& width, int32_t& height) const override {
+        width = m_picture.GetWidth();
+        height = m_picture.GetHeight();
+    }
+    CImage& Picture() { return m_picture; }
+
+private:
+    CImage m_picture;
+};
