@@ -1,6 +1,7 @@
 #include "decor/kinds/CDecorSubtreeSurface.h"
 
 #include "script/runtime/CDecorAction.h"
+#include "core/Saturate.h"
 #include "decor/kinds/KindHelpers.h"
 #include "graphics/image/CImage.h"
 
@@ -148,12 +149,39 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     OwnState(state).TransformRect(area);
     if (clip) area = IntersectRect(area, *clip);
     if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, markCover);
+    if (m_pictureChanged && m_smooth) MarkSmoothReach(grid, state, clip);
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
         GetDrawRect(rect);
         OwnState(state).TransformRect(rect);
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
+    }
+}
+
+// A smooth draw blends each screen pixel from the picture pixels around the
+// point it samples, so a changed picture pixel shows up to one picture pixel
+// further on every side, scaled and turned with the picture: the children's
+// own marks stop at their edges.
+void CDecorSubtreeSurface::MarkSmoothReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
+    const CDrawState paint = OwnState(state);
+    const CIntRect* source = GetSourceRect();
+    for (const CIntRect& r : m_rects) {
+        if (r.IsEmpty()) continue;
+        // Picture pixels to the draw's own space: from the source rect's
+        // corner, mirrored where the picture is.
+        double left = r.left - 1.0, top = r.top - 1.0, right = r.right + 1.0, bottom = r.bottom + 1.0;
+        if (source) {
+            const double x0 = left, y0 = top;
+            left = m_flipX ? source->right - right : left - source->left;
+            right = m_flipX ? source->right - x0 : right - source->left;
+            top = m_flipY ? source->bottom - bottom : top - source->top;
+            bottom = m_flipY ? source->bottom - y0 : bottom - source->top;
+        }
+        CIntRect rect{SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(right), SaturateToInt32(bottom)};
+        MapRectBounds(rect, paint, paint.translateOnly);
+        if (clip) rect = IntersectRect(rect, *clip);
+        if (!rect.IsEmpty()) grid.MarkRect(rect);
     }
 }
 

@@ -122,15 +122,18 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         settings.frames = 40;
         // Beside the first few, scenes the long run found faults in, kept
         // for every run: a picture at a fractional position cut by a dirty
-        // rectangle's top, a turned buffer cut at its side, and a smooth
-        // layer turned by 209 degrees whose content's corner a dirty
-        // rectangle's edge passes through.
+        // rectangle's top, a turned buffer cut at its side, a smooth layer
+        // turned by 209 degrees whose content's corner a dirty rectangle's
+        // edge passes through, a smooth scaled buffer whose child changed
+        // beside a column it blends, and an outline's corner squeezed to
+        // less than a pixel's height.
         std::vector<uint32_t> seeds;
         for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
-        if (k == static_cast<int>(EKind::kBuffer)) {
-            for (const uint32_t seed : {6u, 35u, 37u}) {
-                if (seed > SeedCount()) seeds.push_back(seed);
-            }
+        std::vector<uint32_t> found;
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u};
+        if (all) found = {88u};
+        for (const uint32_t seed : found) {
+            if (seed > SeedCount()) seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
