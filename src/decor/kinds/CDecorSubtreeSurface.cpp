@@ -35,6 +35,7 @@ void AppendUncovered(std::vector<CIntRect>& rects, const CIntRect& rect) {
 void CDecorSubtreeSurface::BeginFrame() {
     m_prepared = false;
     m_pictureChanged = false;
+    GetDrawRect(m_drawRectBefore);
     CDecorSurface::BeginFrame();
 }
 
@@ -122,6 +123,17 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     // rather than follows: a Copy marks the decor again under its own state,
     // and a shown rect too large costs only a larger repaint.
     if (!m_dirty && m_pictureChanged) {
+        // The part of the picture shown is cut to the draw rect (a layer's
+        // content): where that shrank, the screen still holds what the old
+        // one showed until the old area is painted again.
+        CIntRect drawRect;
+        GetDrawRect(drawRect);
+        if (!(drawRect == m_drawRectBefore)) {
+            CIntRect shown = m_shownRect;
+            MapRectBounds(shown, state, state.translateOnly);
+            if (clip) shown = IntersectRect(shown, *clip);
+            if (!shown.IsEmpty()) grid.MarkRect(shown);
+        }
         const CIntRect kept = m_drawnRect;
         m_drawnRect = CIntRect();
         AccumulateDrawnRect(state, clip);

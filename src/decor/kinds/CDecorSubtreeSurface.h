@@ -59,6 +59,8 @@ protected:
 
     bool m_prepared = false;
     bool m_pictureChanged = false;
+    // The draw rect as the frame began, before a render changed it.
+    CIntRect m_drawRectBefore;
     // The picture's rectangles the last render brought up to date.
     std::vector<CIntRect> m_rects;
     CTileGrid m_grid;

@@ -125,12 +125,12 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // rectangle's top, a turned buffer cut at its side, a smooth layer
         // turned by 209 degrees whose content's corner a dirty rectangle's
         // edge passes through, a smooth scaled buffer whose child changed
-        // beside a column it blends, and an outline's corner squeezed to
-        // less than a pixel's height.
+        // beside a column it blends, an outline's corner squeezed to less
+        // than a pixel's height, and a turned layer whose content shrank.
         std::vector<uint32_t> seeds;
         for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
         std::vector<uint32_t> found;
-        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u};
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u};
         if (all) found = {88u};
         for (const uint32_t seed : found) {
             if (seed > SeedCount()) seeds.push_back(seed);
