@@ -126,11 +126,12 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // turned by 209 degrees whose content's corner a dirty rectangle's
         // edge passes through, a smooth scaled buffer whose child changed
         // beside a column it blends, an outline's corner squeezed to less
-        // than a pixel's height, and a turned layer whose content shrank.
+        // than a pixel's height, a turned layer whose content shrank, and an
+        // opaque buffer moved under a hidden picture.
         std::vector<uint32_t> seeds;
         for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
         std::vector<uint32_t> found;
-        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u};
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
         if (all) found = {88u};
         for (const uint32_t seed : found) {
             if (seed > SeedCount()) seeds.push_back(seed);
