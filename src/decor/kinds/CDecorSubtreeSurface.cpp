@@ -160,7 +160,10 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     CIntRect area{0, 0, width, height};
     OwnState(state).TransformRect(area);
     if (clip) area = IntersectRect(area, *clip);
-    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, markCover);
+    // Their covers do not count on the screen: they cover in the picture,
+    // which the decor may mask, blend, fade or smooth on its way there (it
+    // marks its own cover where it is opaque itself).
+    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, false);
     if (m_pictureChanged && m_smooth) MarkSmoothReach(grid, state, clip);
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
