@@ -67,15 +67,10 @@ void CDrawState::TransformPoint(double& x, double& y) const {
 
 void CDrawState::TransformRect(CIntRect& rect) const {
     if (translateOnly) {
-        // The far edges follow the near ones by the size, as a picture is
-        // placed at its rounded corner: rounded on their own they may land
-        // a pixel off (54.49999 rounds down, 54.49999 + 49 up).
-        const int32_t left = RoundToInt(rect.left + m[2][0]), top = RoundToInt(rect.top + m[2][1]);
-        const auto far = [](int32_t near, int32_t from, int32_t to) {
-            return static_cast<int32_t>(std::clamp<int64_t>(int64_t{near} + (int64_t{to} - from), INT32_MIN, INT32_MAX));
-        };
-        const int32_t right = far(left, rect.left, rect.right), bottom = far(top, rect.top, rect.bottom);
-        rect = {left, top, right, bottom};
+        rect.left = RoundToInt(rect.left + m[2][0]);
+        rect.top = RoundToInt(rect.top + m[2][1]);
+        rect.right = RoundToInt(rect.right + m[2][0]);
+        rect.bottom = RoundToInt(rect.bottom + m[2][1]);
         return;
     }
     double b[4];

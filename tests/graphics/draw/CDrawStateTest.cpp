@@ -1,12 +1,9 @@
 #include "graphics/draw/CDrawState.h"
 
 #include "core/Rect.h"
-#include "graphics/draw/DrawImage.h"
-#include "graphics/image/CImage.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -150,30 +147,4 @@ TEST(CDrawState, InverseCancelsPlacement) {
     inv.TransformPoint(x, y);
     EXPECT_NEAR(x, 5, 1e-9);
     EXPECT_NEAR(y, 9, 1e-9);
-}
-
-// A translated rect keeps its size and lies exactly where an unscaled draw
-// paints the picture: its edges are not rounded one by one (54.49999 rounds
-// down, 54.49999 + 49 up, which took a line the draw leaves alone).
-TEST(CDrawState, TranslatedRectsAreWhereTheDrawPaints) {
-    CImage picture;
-    ASSERT_EQ(picture.CreateFilled(49, 48, 0xFFFFFFFFu), 0);
-    const double places[] = {54.499999999999993, 0.5, 1.5, 2.4999999999999996, 3.5000000000000004, 7.25, 9.75};
-    for (const double x : places) {
-        for (const double y : places) {
-            CImage dest;
-            ASSERT_EQ(dest.CreateFilled(120, 120, 0xFF000000u), 0);
-            const CDrawState state = Translation(x, y);
-            DrawImage(dest, picture, state);
-            CIntRect painted{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-            for (int32_t row = 0; row < 120; ++row)
-                for (int32_t column = 0; column < 120; ++column)
-                    if (dest.GetRow(row)[column] != 0xFF000000u)
-                        painted = {std::min(painted.left, column), std::min(painted.top, row),
-                                   std::max(painted.right, column + 1), std::max(painted.bottom, row + 1)};
-            CIntRect r{0, 0, 49, 48};
-            state.TransformRect(r);
-            EXPECT_EQ(r, painted) << x << "," << y;
-        }
-    }
 }

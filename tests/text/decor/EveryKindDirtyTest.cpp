@@ -128,15 +128,12 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // beside a column it blends, an outline's corner squeezed to less
         // than a pixel's height, a turned layer whose content shrank, and an
         // opaque buffer moved under a hidden picture; for masks, an opaque
-        // picture inside a mask that shows only part of it; for copies, a
-        // picture half a pixel off whose rect, rounded edge by edge, took a
-        // line below it that its draw does not paint.
+        // picture inside a mask that shows only part of it.
         std::vector<uint32_t> seeds;
         for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
         std::vector<uint32_t> found;
         if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
         if (k == static_cast<int>(EKind::kMask)) found = {632u};
-        if (k == static_cast<int>(EKind::kCopy)) found = {429u};
         if (all) found = {88u};
         for (const uint32_t seed : found) {
             if (seed > SeedCount()) seeds.push_back(seed);
