@@ -3,6 +3,7 @@
 #include "script/runtime/CDecorAction.h"
 #include "decor/DecorErrors.h"
 #include "decor/PreparePass.h"
+#include "core/Saturate.h"
 #include "graphics/draw/DrawImage.h"
 #include "graphics/image/CImage.h"
 #include "script/runtime/CCodeNode.h"
@@ -201,6 +202,13 @@ void CDecorSurface::DrawSelf(CImage& target, const CDrawState& state, const CInt
                             composition);
         return;
     }
+    // What the decor shows is its draw rect (a layer's content, say): the
+    // draw is cut to it here as the dirty passes cut it, or a smooth turned
+    // picture would blend the pixels beside that rect into a full redraw
+    // only.
+    CIntRect shown;
+    const CIntRect* localClip = GetClipRect();
+    if (localClip) shown = *localClip;
     CIntRect cut;
     if (source) {
         // Only the part of the source rect inside the picture is drawn, at
@@ -214,11 +222,15 @@ void CDecorSurface::DrawSelf(CImage& target, const CDrawState& state, const CInt
             shift.m[2][0] = dx;
             shift.m[2][1] = dy;
             paint.Compose(shift);
+            if (localClip) {
+                shown = CIntRect{SaturateToInt32(shown.left - dx), SaturateToInt32(shown.top - dy),
+                                 SaturateToInt32(shown.right - dx), SaturateToInt32(shown.bottom - dy)};
+            }
         }
         source = &cut;
     }
     DrawImage(target, *picture, paint, source, m_blendMode, m_smooth, m_flipX, m_flipY, m_tintColor, m_tintMode,
-              composition, &clip, nullptr);
+              composition, &clip, localClip ? &shown : nullptr);
 }
 
 bool CDecorSurface::HitTestSelf(double x, double y, const CDrawState& state, bool force) {

@@ -571,6 +571,9 @@ void CDecor::MoveToParent(const std::string& path, const std::string& newPath) {
     const std::string oldName = decor->GetName();
     oldParent->DetachChild(oldName);
     newParent->AddChild(name, decor);
+    // Shown only where its new parent is: a decor moved under a hidden one
+    // hides, one moved out of it shows again.
+    decor->SetParentVisible(newParent->m_visible);
     decor->OnAttached();
     decor->Resume();
     CScriptHost* host = GetHost();

@@ -105,6 +105,10 @@ size_t CReplayDecoder::Read(void* buffer, size_t bytes) {
         done += got;
         if (got < want) {
             m_lastError = m_inner.GetLastError();
+            // A stream that proved shorter than its header said cut its
+            // totals to what it held: this decoder's are the same.
+            m_totalBytes = m_inner.GetTotalBytes();
+            m_length = m_inner.GetLength();
             break;
         }
     }

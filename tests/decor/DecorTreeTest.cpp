@@ -3,6 +3,7 @@
 #include "script/value/CCommand.h"
 #include "script/value/ValueTestSupport.h"
 #include "support/CSceneTestHost.h"
+#include "support/DirtySceneCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -249,3 +250,27 @@ TEST_F(CTreeFixture, SendCommandsByPath) {
     EXPECT_EQ(listener->received, (std::vector<std::string>{"Ping", "Pong"}));
 }
 } // namespace
+
+// A decor takes the visibility of the parent it moves to: under a hidden
+// one it hides (and hides nothing behind it), out of it it shows again; a
+// dirty frame after each move equals a full redraw.
+TEST(DecorMoves, AMovedDecorIsShownOnlyWhereItsNewParentIs) {
+    std::mt19937 random(311);
+    CSceneTestHost host(96, 64, 0xFF203040u);
+    AddShown(host.Root(), "back", NoisePicture(random, 0, 0, 0, 96, 64, false));
+    CDecorNode* hidden = AddNode(host.Root(), "hidden", 0, 0, 1);
+    hidden->SetEntered(false, false);
+    CDecor* front = AddShown(host.Root(), "front", NoisePicture(random, 10, 8, 1, 48, 40, false));
+    host.RunFrame(16);
+    const uint32_t shown = host.Picture().GetRow(20)[20];
+    host.Root().MoveToParent("front", "hidden/front");
+    EXPECT_FALSE(front->IsVisible());
+    host.RunFrame(16);
+    EXPECT_TRUE(MatchesFullRedraw(host));
+    EXPECT_NE(host.Picture().GetRow(20)[20], shown);
+    host.Root().MoveToParent("hidden/front", "front");
+    EXPECT_TRUE(front->IsVisible());
+    host.RunFrame(16);
+    EXPECT_TRUE(MatchesFullRedraw(host));
+    EXPECT_EQ(host.Picture().GetRow(20)[20], shown);
+}

@@ -144,6 +144,19 @@ TEST(ModelRenderPass, EachModeIsOneDrawingCall) {
         ASSERT_EQ(want.CreateFilled(kSize, kSize, 0xFF203040u), 0);
         c.reference(want);
         EXPECT_TRUE(SamePixels(got, want)) << c.what;
+        // Beside the call it stands for, what it must show: an opaque
+        // colour fills the square 30..70 with the surface's colour, and
+        // nothing outside it.
+        if (!c.textured && c.modelAlpha == 255) {
+            for (const int32_t at : {30, 50, 69}) {
+                EXPECT_EQ(got.GetRow(at)[at], c.surface) << c.what << " at " << at;
+                EXPECT_EQ(got.GetRow(50)[at], c.surface) << c.what << " at " << at;
+            }
+            for (const int32_t at : {29, 70}) {
+                EXPECT_EQ(got.GetRow(50)[at], 0xFF203040u) << c.what << " at " << at;
+                EXPECT_EQ(got.GetRow(at)[50], 0xFF203040u) << c.what << " at " << at;
+            }
+        }
         CImage background;
         ASSERT_EQ(background.CreateFilled(kSize, kSize, 0xFF203040u), 0);
         if (c.modelAlpha > 1) {

@@ -268,3 +268,28 @@ TEST_F(CVorbisDecoderTest, AStreamShorterThanItsHeaderSaysEndsWhereItsDataEnd) {
         voice.Stop();
     }
 }
+
+// The same stream as the music of a sequence (whose jumps are read through
+// a decoder that keeps what it played): it ends where its data end, with no
+// box, and its length follows what was found, jump or no jump.
+TEST_F(CVorbisDecoderTest, ASequenceOverAStreamShorterThanItsHeaderEndsWhereItsDataEnd) {
+    std::string ogg;
+    ASSERT_TRUE(EncodeOggVorbis(Tone(5 * 22050, 1, 22050), 1, 22050, 0.4f, ogg));
+    WriteNative("Sound\\short.ogg", WithLastGranule(ogg, int64_t{1} << 30));
+    // A jump the data never reach (at 9 s), and one forward inside them
+    // (from 1 s to 4 s); places are in frames.
+    for (const char* text : {"sound \"short.ogg\"; jump 198450, 0;", "sound \"short.ogg\"; jump 22050, 88200;"}) {
+        WriteNative("Sound\\short.txt", text);
+        CMessageBoxScript boxes;
+        CSound sound;
+        ASSERT_EQ(sound.Load("Sound\\short.txt", false, false), 0) << text;
+        CSoundVoice& voice = sound.GetVoice();
+        voice.Play();
+        EXPECT_GT(Rms(Pull(2000 * 48), 0, 2), 1000.0) << text;
+        (void)Pull(8000 * 48);
+        EXPECT_TRUE(voice.IsPlaying()) << text;
+        EXPECT_NEAR(double(voice.GetLength()), 5000.0, 50.0) << text;
+        EXPECT_TRUE(boxes.Shown().empty()) << text << ": " << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text);
+        voice.Stop();
+    }
+}

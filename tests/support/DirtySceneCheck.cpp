@@ -9,6 +9,8 @@
 #include <pixman.h>
 
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 int64_t CountDifferences(const CImage& a, const CImage& b, int& firstX, int& firstY) {
@@ -160,6 +162,35 @@ void CheckDirtyFramesEqualFullRedraws(uint32_t seed, const DirtySceneMaker& make
         int64_t stale = 0;
         for (int y = 0; y < settings.height; ++y) {
             for (int x = 0; x < settings.width; ++x) stale += window[size_t(y) * w + size_t(x)] != full.GetRow(y)[x];
+        }
+        if (differences && std::getenv("QM_DIRTY_DEBUG")) {
+            fprintf(stderr, "diff count %lld dirty %08x full %08x\n", (long long)differences, host.Picture().GetRow(fy)[fx], full.GetRow(fy)[fx]);
+            for (auto& r : marks) fprintf(stderr, "mark %d %d %d %d\n", r.left, r.top, r.right, r.bottom);
+            for (auto& r : covers) fprintf(stderr, "cover %d %d %d %d\n", r.left, r.top, r.right, r.bottom);
+            std::function<void(CDecor*, int)> dump = [&](CDecor* d, int depth) {
+                for (const auto& entry : d->GetChildren()) {
+                    CDecor* c = entry.second;
+                    CIntRect r; c->GetDrawRect(r);
+                    fprintf(stderr, "%*s%s class %d pos %.2f %.2f depth %d ang %.1f scale %.2f %.2f op %.2f entered %d rect %d %d %d %d\n", depth*2, "", c->GetFullName().c_str(), c->GetClassId(), c->GetX(), c->GetY(), c->GetDepth(), c->GetAngle(), c->GetScaleX(), c->GetScaleY(), c->GetOpacity(), c->IsEntered(), r.left, r.top, r.right, r.bottom);
+                    dump(c, depth+1);
+                }
+            };
+            dump(&host.Root(), 0);
+            CImage listed; host.RenderFull(listed);
+            const CDrawState identity;
+            std::function<void(CDecor*)> each = [&](CDecor* d) {
+                for (const auto& entry : d->GetChildren()) {
+                    CDecor* c = entry.second;
+                    c->SetEntered(false, false);
+                    host.RenderFull(listed);
+                    fprintf(stderr, "full without %s: %08x\n", c->GetFullName().c_str(), listed.GetRow(fy)[fx]);
+                    c->SetEntered(true, false);
+                    each(c);
+                }
+            };
+            each(&host.Root());
+            for (int y = 0; y < settings.height; ++y) for (int x = 0; x < settings.width; ++x)
+                if (host.Picture().GetRow(y)[x] != full.GetRow(y)[x]) fprintf(stderr, "px %d %d %08x %08x\n", x, y, host.Picture().GetRow(y)[x], full.GetRow(y)[x]);
         }
         EXPECT_EQ(stale, 0) << "seed " << seed << " frame " << frame;
         ASSERT_EQ(differences, 0) << "seed " << seed << " frame " << frame << " first at " << fx << "," << fy;

@@ -49,6 +49,5 @@ private:
     bool m_loaded = false;
     bool m_contentValid = false;
     CIntRect m_content;
-    std::vector<CIntRect> m_rects;
     int32_t m_renders = 0;
 };

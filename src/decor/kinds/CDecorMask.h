@@ -67,5 +67,4 @@ private:
     const CImage* m_lastMask = nullptr;
     bool m_fullRender = false;
     int32_t m_renders = 0;
-    std::vector<CIntRect> m_rects;
 };

@@ -1,6 +1,7 @@
 #include "decor/kinds/CDecorSubtreeSurface.h"
 
 #include "script/runtime/CDecorAction.h"
+#include "core/Saturate.h"
 #include "decor/kinds/KindHelpers.h"
 #include "graphics/image/CImage.h"
 
@@ -34,6 +35,7 @@ void AppendUncovered(std::vector<CIntRect>& rects, const CIntRect& rect) {
 void CDecorSubtreeSurface::BeginFrame() {
     m_prepared = false;
     m_pictureChanged = false;
+    GetDrawRect(m_drawRectBefore);
     CDecorSurface::BeginFrame();
 }
 
@@ -121,6 +123,17 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     // rather than follows: a Copy marks the decor again under its own state,
     // and a shown rect too large costs only a larger repaint.
     if (!m_dirty && m_pictureChanged) {
+        // The part of the picture shown is cut to the draw rect (a layer's
+        // content): where that shrank, the screen still holds what the old
+        // one showed until the old area is painted again.
+        CIntRect drawRect;
+        GetDrawRect(drawRect);
+        if (!(drawRect == m_drawRectBefore)) {
+            CIntRect shown = m_shownRect;
+            MapRectBounds(shown, state, state.translateOnly);
+            if (clip) shown = IntersectRect(shown, *clip);
+            if (!shown.IsEmpty()) grid.MarkRect(shown);
+        }
         const CIntRect kept = m_drawnRect;
         m_drawnRect = CIntRect();
         AccumulateDrawnRect(state, clip);
@@ -147,13 +160,43 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     CIntRect area{0, 0, width, height};
     OwnState(state).TransformRect(area);
     if (clip) area = IntersectRect(area, *clip);
-    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, markCover);
+    // Their covers do not count on the screen: they cover in the picture,
+    // which the decor may mask, blend, fade or smooth on its way there (it
+    // marks its own cover where it is opaque itself).
+    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, false);
+    if (m_pictureChanged && m_smooth) MarkSmoothReach(grid, state, clip);
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
         GetDrawRect(rect);
         OwnState(state).TransformRect(rect);
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
+    }
+}
+
+// A smooth draw blends each screen pixel from the picture pixels around the
+// point it samples, so a changed picture pixel shows up to one picture pixel
+// further on every side, scaled and turned with the picture: the children's
+// own marks stop at their edges.
+void CDecorSubtreeSurface::MarkSmoothReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
+    const CDrawState paint = OwnState(state);
+    const CIntRect* source = GetSourceRect();
+    for (const CIntRect& r : m_rects) {
+        if (r.IsEmpty()) continue;
+        // Picture pixels to the draw's own space: from the source rect's
+        // corner, mirrored where the picture is.
+        double left = r.left - 1.0, top = r.top - 1.0, right = r.right + 1.0, bottom = r.bottom + 1.0;
+        if (source) {
+            const double x0 = left, y0 = top;
+            left = m_flipX ? source->right - right : left - source->left;
+            right = m_flipX ? source->right - x0 : right - source->left;
+            top = m_flipY ? source->bottom - bottom : top - source->top;
+            bottom = m_flipY ? source->bottom - y0 : bottom - source->top;
+        }
+        CIntRect rect{SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(right), SaturateToInt32(bottom)};
+        MapRectBounds(rect, paint, paint.translateOnly);
+        if (clip) rect = IntersectRect(rect, *clip);
+        if (!rect.IsEmpty()) grid.MarkRect(rect);
     }
 }
 

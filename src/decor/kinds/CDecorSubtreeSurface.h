@@ -51,11 +51,18 @@ protected:
     // Every child's OnChanged (after a render that changed the picture
     // while the decor was marked changed).
     void TellChildrenChanged();
+    // Marks how far a smooth draw of the picture carries the last render's
+    // rectangles on screen.
+    void MarkSmoothReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip);
     // The decor's own state composed with its local transform with origin.
     CDrawState OwnState(const CDrawState& state) const;
 
     bool m_prepared = false;
     bool m_pictureChanged = false;
+    // The draw rect as the frame began, before a render changed it.
+    CIntRect m_drawRectBefore;
+    // The picture's rectangles the last render brought up to date.
+    std::vector<CIntRect> m_rects;
     CTileGrid m_grid;
     CRenderList m_list;
 };

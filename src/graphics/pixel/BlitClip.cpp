@@ -132,9 +132,12 @@ bool SetupScaledBlit(const DoubleRect* destRect, const IntRect* sourceRect, cons
     if (!ClipScaledDest(dest, clip, r1, w1, h1, ToDouble(c), ToDouble(r2), w2, h2, t, out.dest)) return false;
 
     const double ix = 1 / w1, iy = 1 / h1;
-    if (!TruncChecked(r2.left + (t.left - r1.left) * ix * w2, out.source.left) ||
+    // A draw less than a pixel across takes its one line or column of the
+    // source from its own edge, never from where a clip cuts it.
+    const double firstX = w1 >= 1 ? t.left : r1.left, firstY = h1 >= 1 ? t.top : r1.top;
+    if (!TruncChecked(r2.left + (firstX - r1.left) * ix * w2, out.source.left) ||
         !TruncChecked(r2.left + (t.right - r1.left) * ix * w2, out.source.right) ||
-        !TruncChecked(r2.top + (t.top - r1.top) * iy * h2, out.source.top) ||
+        !TruncChecked(r2.top + (firstY - r1.top) * iy * h2, out.source.top) ||
         !TruncChecked(r2.top + (t.bottom - r1.top) * iy * h2, out.source.bottom))
         return false;
 
@@ -176,9 +179,10 @@ bool SetupScaledSmoothBlit(const PixelSurface& dest, const DoubleRect* destRect,
     if (!ClipScaledDest(dest, clip, r1, w1, h1, b, r2, w2, h2, t, out.dest)) return false;
 
     const double ix = 1 / w1, iy = 1 / h1;
-    if (!TruncChecked((r2.left - 0.5) + (t.left - r1.left + 0.5) * ix * w2, out.source.left) ||
+    const double firstX = w1 >= 1 ? t.left : r1.left, firstY = h1 >= 1 ? t.top : r1.top;
+    if (!TruncChecked((r2.left - 0.5) + (firstX - r1.left + 0.5) * ix * w2, out.source.left) ||
         !TruncChecked((r2.left - 0.5) + (t.right - r1.left + 0.5) * ix * w2, out.source.right) ||
-        !TruncChecked((r2.top - 0.5) + (t.top - r1.top + 0.5) * iy * h2, out.source.top) ||
+        !TruncChecked((r2.top - 0.5) + (firstY - r1.top + 0.5) * iy * h2, out.source.top) ||
         !TruncChecked((r2.top - 0.5) + (t.bottom - r1.top + 0.5) * iy * h2, out.source.bottom))
         return false;
 

@@ -337,3 +337,38 @@ TEST(DrawImage, ClippedTurnedDrawsEqualTheWholeDrawInsideTheClip) {
         }
     }
 }
+
+// The same for pictures squeezed to less than a pixel on one axis (an
+// outline's corner inside scaled groups): whether a line or column is drawn
+// must not depend on where a clip cuts the draw.
+TEST(DrawImage, ClippedThinDrawsEqualTheWholeDrawInsideTheClip) {
+    std::mt19937 random(2025);
+    CImage picture;
+    MakeNoise(picture, 4, 4, 8);
+    for (int run = 0; run < 2000; ++run) {
+        const double thin = 0.02 + static_cast<double>(random() % 40) / 100.0;
+        const double wide = 0.5 + static_cast<double>(random() % 30) / 10.0;
+        const bool across = run % 2 == 0;
+        const double x = 10 + static_cast<double>(random() % 4000) / 100.0;
+        const double y = 10 + static_cast<double>(random() % 4000) / 100.0;
+        const CDrawState state = Placed(x, y, 1.0, across ? wide : thin, across ? thin : wide, 0.0);
+        const bool smooth = random() % 2 == 0;
+        CImage whole, part;
+        MakeNoise(whole, 64, 64, 7);
+        MakeNoise(part, 64, 64, 7);
+        DrawImage(whole, picture, state, nullptr, 1, smooth);
+        const auto near = [&](double v) { return static_cast<int32_t>(v) - 2 + static_cast<int32_t>(random() % 5); };
+        const int32_t left = near(x), top = near(y);
+        const CIntRect clip{left, top, left + 1 + static_cast<int32_t>(random() % 12),
+                            top + 1 + static_cast<int32_t>(random() % 12)};
+        DrawImage(part, picture, state, nullptr, 1, smooth, false, false, 0, 1, 1, &clip);
+        for (int32_t py = clip.top; py < clip.bottom; ++py) {
+            for (int32_t px = clip.left; px < clip.right; ++px) {
+                ASSERT_EQ(part.GetRow(py)[px], whole.GetRow(py)[px])
+                    << "run " << run << " at " << x << "," << y << " scale " << state.m[0][0] << "x"
+                    << state.m[1][1] << " smooth " << smooth << " pixel " << px << "," << py << " clip "
+                    << clip.left << "," << clip.top << "-" << clip.right << "," << clip.bottom;
+            }
+        }
+    }
+}

@@ -104,7 +104,7 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
 uint32_t SeedCount() {
     const char* value = std::getenv("QM_DIRTY_SEEDS");
     const long count = value ? std::strtol(value, nullptr, 10) : 0;
-    return count > 0 ? static_cast<uint32_t>(count) : 3;
+    return count > 0 ? static_cast<uint32_t>(count) : 8;
 }
 
 // Each kind in a scene of its own with pictures and groups around it (so
@@ -122,13 +122,21 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         settings.frames = 40;
         // Beside the first few, scenes the long run found faults in, kept
         // for every run: a picture at a fractional position cut by a dirty
-        // rectangle's top, and a turned buffer cut at its side.
+        // rectangle's top, a turned buffer cut at its side, a smooth layer
+        // turned by 209 degrees whose content's corner a dirty rectangle's
+        // edge passes through, a smooth scaled buffer whose child changed
+        // beside a column it blends, an outline's corner squeezed to less
+        // than a pixel's height, a turned layer whose content shrank, and an
+        // opaque buffer moved under a hidden picture; for masks, an opaque
+        // picture inside a mask that shows only part of it.
         std::vector<uint32_t> seeds;
         for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
-        if (k == static_cast<int>(EKind::kBuffer)) {
-            for (const uint32_t seed : {6u, 35u}) {
-                if (seed > SeedCount()) seeds.push_back(seed);
-            }
+        std::vector<uint32_t> found;
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
+        if (k == static_cast<int>(EKind::kMask)) found = {632u};
+        if (all) found = {88u};
+        for (const uint32_t seed : found) {
+            if (seed > SeedCount()) seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
