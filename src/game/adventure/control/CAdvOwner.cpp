@@ -375,7 +375,12 @@ void CAdvOwner::CheckTextRead(const std::string& script, int32_t version, const 
 }
 
 void CAdvOwner::SetAdvPosition(int32_t segment) {
-    if (CUserData* user = FindAdvUser()) user->current.adv.position = segment;
+    // The backlog's length goes beside the position: a play saved here and
+    // loaded keeps the lines read before it (the replay logs none again).
+    if (CUserData* user = FindAdvUser()) {
+        user->current.adv.position = segment;
+        user->current.playVariables.backlogLength = static_cast<int32_t>(user->current.backlog.entries.size());
+    }
     if (m_player) m_player->OnPosition(segment);
 }
 
