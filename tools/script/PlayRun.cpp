@@ -62,7 +62,7 @@ uint32_t Mix(uint64_t z) {
 
 // The run's seed mixed with the play's stored state (not its summary, whose
 // clock readings differ between a play and its load). Before a play exists
-// (the title, the bonus pages) the state is empty and the seed alone counts.
+// (the title, the bonus pages) the state is empty and the run's number alone counts.
 uint32_t StateSeed() {
     uint64_t state = 0;
     if (HasGameData()) {

@@ -39,6 +39,6 @@ void SetPlayRunFrame(int frame, uint32_t clockMs);
 void MarkPlayTrace(const std::string& line);
 
 // "checkpoint NAME <MD5 of the frame>"; the process generator starts again
-// from the seed and the play's state, so that what follows repeats after a
+// from the run's number and the play's state, so that what follows repeats after a
 // load.
 void PrintCheckpoint(const std::string& name, const CImage& picture);

@@ -25,7 +25,7 @@ struct CStageRunOptions {
     // stand-in caller, its generators seeded with `seed` (BattleRun.h).
     std::string battle;
     uint32_t seed = 0;
-    // A whole game from the title: the seed of every generator, the marks.
+    // A whole game from the title: the number its generators start from, the marks.
     CPlayRunOptions play;
     // After a load: once the input file's inputs are posted and a trace line
     // holds `continueAt`, the inputs of `continueInput` after its frame
