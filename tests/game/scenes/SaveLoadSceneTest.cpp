@@ -237,28 +237,6 @@ TEST(SlotLayoutTest, NumbersAndBounds) {
     }
 }
 
-// The screens the map's and the title's menus call: each is installed, and
-// the save and load screens open in their own mode (the map's セーブ used to
-// find no screen and came back at once, so the map could not be saved).
-TEST_F(SaveLoadSceneTest, TheMenusScreensAreInstalled) {
-    InstallSystemScreens();
-    CGameScene caller{CPath(), CCommand()};
-    const struct {
-        ECalledScene kind;
-        bool saveLoad;
-        bool saveMode;
-    } cases[] = {{ECalledScene::kSave, true, true}, {ECalledScene::kLoad, true, false}, {ECalledScene::kConfig, false, false}};
-    for (const auto& c : cases) {
-        const CalledSceneFactory factory = GetCalledSceneFactory(c.kind);
-        ASSERT_NE(factory, nullptr) << static_cast<int>(c.kind);
-        std::unique_ptr<CStage> scene(factory(caller, nullptr));
-        ASSERT_NE(scene, nullptr) << static_cast<int>(c.kind);
-        const auto* screen = dynamic_cast<const CSaveLoadScene*>(scene.get());
-        EXPECT_EQ(screen != nullptr, c.saveLoad) << static_cast<int>(c.kind);
-        if (screen) EXPECT_EQ(screen->IsSaveMode(), c.saveMode) << static_cast<int>(c.kind);
-    }
-}
-
 // Which panels may be chosen in each mode, over a folder with an existing
 // slot, a missing one, a folder and a link under slot names.
 TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
@@ -310,16 +288,27 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
 
 // The system menus reach the save screen and the load screen through the
 // called-scene factories the game installs: the save one opens in save mode
-// (the play pages, all their panels), the load one on the existing slots.
+// (the play pages, all their panels), the load one on the existing slots
+// (the map's セーブ used to find no screen and came back at once). The
+// settings screen is installed beside them and is no save/load screen.
 TEST_F(SaveLoadSceneTest, SystemMenusReachBothScreens) {
     WriteSlot("ZELPlay0001.dat", 1);
     InstallSystemScreens();
+    {
+        const CalledSceneFactory settings = GetCalledSceneFactory(ECalledScene::kConfig);
+        ASSERT_NE(settings, nullptr);
+        CGameScene caller{CPath(), CCommand()};
+        std::unique_ptr<CStage> scene(settings(caller, nullptr));
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(dynamic_cast<const CSaveLoadScene*>(scene.get()), nullptr);
+    }
     for (const auto& [kind, selectability, panels] :
          {std::tuple{ECalledScene::kSave, 5, "1111"}, std::tuple{ECalledScene::kLoad, 3, "1000"}}) {
         through = GetCalledSceneFactory(kind);
         ASSERT_NE(through, nullptr);
         CSaveLoadScene* scene = Open(false, 4, 1, 1, 0);
         ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->IsSaveMode(), kind == ECalledScene::kSave);
         EXPECT_EQ(scene->GetSelectability(), selectability);
         std::string states;
         for (int32_t slot = 0; slot < 4; ++slot) states += scene->IsSelectable(slot) ? '1' : '0';

@@ -200,29 +200,6 @@ TEST_F(MapPanelsTest, SystemMenuAndItsDialogs) {
                               "144 -> 108 @Action_System_MenuEnd()"}));
 }
 
-// The system screens give the map's セーブ and ロード each its own
-// direction of the save/load screen (セーブ had none: its menu came back
-// at once).
-TEST_F(MapPanelsTest, SaveAndLoadHaveTheirScreens) {
-    struct CInstalled {
-        CInstalled() { InstallSystemScreens(); }
-        ~CInstalled() {
-            for (ECalledScene kind : {ECalledScene::kLoad, ECalledScene::kConfig, ECalledScene::kSave}) {
-                SetCalledSceneFactory(kind, nullptr);
-            }
-        }
-    } installed;
-    Start();
-    for (ECalledScene kind : {ECalledScene::kSave, ECalledScene::kLoad}) {
-        const CalledSceneFactory factory = GetCalledSceneFactory(kind);
-        ASSERT_NE(factory, nullptr);
-        std::unique_ptr<CStage> stage(factory(*m_map, nullptr));
-        auto* screen = dynamic_cast<CSaveLoadScene*>(stage.get());
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->IsSaveMode(), kind == ECalledScene::kSave);
-    }
-}
-
 TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
     Start();
     Send("System");
