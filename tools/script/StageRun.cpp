@@ -438,8 +438,9 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         SetSceneTraceSink(nullptr);
         return 2;
     }
-    // A battle's events play as stories, as in the program.
-    if (!options.battle.empty() && !gameTitle) InstallAdvLayer();
+    // A battle's events, and the stories a scene script starts, play as
+    // stories, as in the program.
+    if (options.game && !gameTitle) InstallAdvLayer();
     CStage* stage = gameTitle             ? new CTitleScene(true)
                     : !options.battle.empty() ? CreateBattleRun(script, options.battle, options.seed, options.battleSpeed)
                     : options.game        ? CreateEventRunScene(CPath(script), CCommand(options.call))

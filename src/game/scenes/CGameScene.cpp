@@ -263,6 +263,8 @@ int32_t CGameScene::HandleInputLate(UINT, WPARAM, LPARAM) { return 0; }
 //   "SetPlayerName"            default: the play's player name
 //   "SetPlayMode"              PlayMode (0 to 3)
 //   "LoadPlay", "RestorePlay"  a saved play looked at, and put back
+//   "StartEvent"               script, page ("Main"): the story plays in the
+//                              scene's own layer; its "AdvEnd" removes it
 void CGameScene::ExecuteSystemOrder(const CCommand& order) {
     const std::string& name = order.GetName();
     TraceRequest(*this, order);
@@ -282,6 +284,15 @@ void CGameScene::ExecuteSystemOrder(const CCommand& order) {
     }
     if (name == "LoadPlay") return LoadPlay(StringParam(order, "file"));
     if (name == "RestorePlay") return RestorePlay();
+    if (name == "StartEvent") return AnswerStartEvent(order);
+    if (name == "AdvEnd" && m_scriptEvent) {
+        m_scriptEvent = false;
+        EndEvent(*this);
+        if (CUserData* user = FindUser())
+            TraceScene(TraceSceneName(*this) + " story ended, backlog " +
+                       std::to_string(user->current.backlog.entries.size()));
+        return;
+    }
     static const char* const kAddRequests[] = {"AddBack", "AddChar", "AddSprite", "AddFace"};
     for (int i = 0; i < 4; ++i) {
         if (name != kAddRequests[i]) continue;
@@ -306,6 +317,26 @@ void CGameScene::AnswerExecuteMovie(const CCommand& order) {
     controller->skippable = skip;
     controller->background = back;
     (void)manager->PushStage(controller);
+}
+
+// A scene that is no map or battle plays a story of its own choosing (the
+// tour's cast shows the story's styles and backlog this way). The layer is
+// attached after the frame's update, not under the script that asked.
+void CGameScene::AnswerStartEvent(const CCommand& order) {
+    std::string script;
+    std::string page = "Main";
+    GetParams(order, {ParamString("script", script), ParamString("page", page), ParamEnd()});
+    if (script.empty()) {
+        SetErrorCause("StartEvent names no story script");
+        Fault(3300);
+    }
+    if (DeferDuringUpdate(order)) return;
+    CEventStart start;
+    start.script = CPath(script);
+    start.entry = CCommand(page.empty() ? std::string("Main") : page);
+    start.saveLock = true;
+    StartEvent(start, *this);
+    m_scriptEvent = GetEventLayer() != nullptr;
 }
 
 void CGameScene::AnswerAttachShareDecor() {

@@ -169,6 +169,7 @@ private:
     void AnswerAttachShareDecor();
     void AnswerRange(const CCommand& order);
     void AnswerPlayerName(const CCommand& order, bool dialog);
+    void AnswerStartEvent(const CCommand& order);
 
     CVariant m_systemResult;
     CEventLayer* m_eventLayer = nullptr;
@@ -176,6 +177,9 @@ private:
     std::unique_ptr<CPlayRecord> m_keptPlay;
     bool m_sharesScripts = true;
     bool m_updating = false;
+    // The running story was started by the scene's own script, which owns
+    // it: its end takes the layer away.
+    bool m_scriptEvent = false;
     std::vector<CCommand> m_deferred;
 };
 

@@ -167,6 +167,33 @@ TEST_F(GameSceneTest, TheStandInEventLayer) {
     EXPECT_EQ(scene->GetRoot().FindByPath("Event"), nullptr);
 }
 
+// A story the scene's own script starts plays in the scene's layer and
+// goes with its end, so the script can wait for it; a story a caller
+// started (the map's, the runner's) stays for a restart. The request
+// without a script is the box.
+TEST_F(GameSceneTest, AStoryTheScriptStartsEndsWithItsLayer) {
+    Write("Host.txt", "method Main() {\n"
+                      "    System(order = @StartEvent(script = \"Scene\\\\Ev.txt\", page = \"Short\"));\n"
+                      "    wait 20;\n"
+                      "    while (IsExistDecor(\"Event\")) { wait 20; }\n"
+                      "    Trace(text = \"story over\");\n"
+                      "}\n");
+    Write("Ev.txt", "method Short() { Trace(text = \"short\"); wait 100; }\n");
+    Pack();
+    auto* scene = new CRequestScene(CPath("Scene\\Host.txt"), CCommand("Main"));
+    manager.StartFirstStage(scene);
+    scene->UpdateFrame(20);
+    CEventLayer* layer = scene->GetEventLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(scene->GetRoot().FindByPath("Event"), &layer->GetDecor());
+    for (int i = 0; i < 12; ++i) scene->UpdateFrame(20);
+    EXPECT_EQ(scene->GetEventLayer(), nullptr);
+    EXPECT_EQ(scene->GetRoot().FindByPath("Event"), nullptr);
+    EXPECT_EQ(sink.lines, (Lines{"short", "story over"}));
+    EXPECT_EQ(scene->requests, (Lines{"StartEvent", "AdvEnd"}));
+    EXPECT_EQ(FatalCode([&] { scene->ExecuteSystemOrder(CCommand("StartEvent")); }), "40203-3300");
+}
+
 // The window menu's opening rebuilds the voice units whose condition
 // holds; units always shown are not listed, nor those the voice file marks
 // false (no condition); a condition that gives no bool is the "Internal

@@ -309,6 +309,8 @@ void CAdvText::Execute(CAdvScriptNode& node) {
     const CCharacterDefinition* speaker = FindSpeaker(m_speakerIds);
     const CStyleDefinition& style = ChooseStyle(m_style, speaker ? speaker->textStyle : std::string(), "Text");
     auto* text = new CDecorText(0, 0, m_depth, 0, 0, m_text);
+    // No box is given: the text is as large as its words.
+    text->fixedWrap = false;
     text->baseFolder = m_basePath;
     ApplyLayoutValues(*text, style);
     const std::string path = FreeFieldPath(node, m_name, "Text", g_textCounter, kTextSource, 141);

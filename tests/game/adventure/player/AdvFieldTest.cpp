@@ -323,6 +323,13 @@ TEST_F(AdvFieldTest, FreeTextsAndBalloonsTakeFreeNamesAndStandBesideTheSpeaker) 
     Frame();
     const Lines first = Starting("TextOut");
     ASSERT_EQ(first.size(), 1u);
+    // A story text has no box of its own: it is as wide as its words, not
+    // a column of one character a line.
+    CDecor* laid = node->FindByPath(first[0].substr(8, first[0].find('|') - 8));
+    ASSERT_NE(laid, nullptr);
+    int32_t width = 0, height = 0;
+    laid->GetSize(width, height);
+    EXPECT_GT(width, height);
     // "TextOut Space/Field/Text<n>|false|false": the next unnamed text is
     // numbered n + 1, and a name already taken gets "_".
     const std::string number = first[0].substr(std::string("TextOut Space/Field/Text").size(),
