@@ -451,12 +451,14 @@ TEST_F(ModelFileReader, LargeModelsHoldMemoryInProportionToTheirData) {
         }
         w.End();
     });
-    ASSERT_GT(bytes.size(), size_t{12} << 20);
+    ASSERT_GT(bytes.size(), size_t{15} << 20);
     const std::string folder = ModelFolder();
-    // The file itself is in memory beside the model while it is read.
-    ExpectBoundedCost("a 12 MB model", [&] {
+    // The file's bytes were made before the count starts: what is counted
+    // is the model alone, at its peak while it is read. A polygon takes 10
+    // bytes of the file here.
+    ExpectBoundedCost("a 16 MB model", [&] {
         CModel3D model;
         if (ReadModelData(bytes.data(), bytes.size(), folder, model) != kModelFileRead) return 1;
         return model.GetPolygonCount() == kLayers * (kSide - 1) * (kSide - 1) ? 0 : 2;
-    }, bytes.size() * 8, 8.0);
+    }, bytes.size() * 4, 8.0);
 }
