@@ -1,7 +1,9 @@
 #include "scene3d/ModelFileReader.h"
 
+#include "ModelPreview.h"
 #include "Scene3DFixtures.h"
 #include "scene3d/CModel3D.h"
+#include "scene3d/CModelInstance.h"
 #include "support/BoundedCost.h"
 
 #include <cmath>
@@ -461,4 +463,14 @@ TEST_F(ModelFileReader, LargeModelsHoldMemoryInProportionToTheirData) {
         if (ReadModelData(bytes.data(), bytes.size(), folder, model) != kModelFileRead) return 1;
         return model.GetPolygonCount() == kLayers * (kSide - 1) * (kSide - 1) ? 0 : 2;
     }, bytes.size() * 4, 8.0);
+    // Its frame adds the primitives of the polygons that face the eye, made
+    // room for once, and their order.
+    ExpectBoundedCost("a frame of the 16 MB model", [&] {
+        CModelInstance instance;
+        auto model = std::make_unique<CModel3D>();
+        if (ReadModelData(bytes.data(), bytes.size(), folder, *model) != kModelFileRead) return 1;
+        StageModelPreview(instance, model.release(), CModelPreview{});
+        instance.Prepare();
+        return instance.DrawList().size() > size_t{100000} ? 0 : 2;
+    }, bytes.size() * 8, 16.0);
 }
