@@ -138,8 +138,9 @@ std::vector<PeerPolygon> BuildPeer(const CScene& scene) {
             const TransformedVertex* v[3] = {&vertices[static_cast<size_t>(polygon.vertices[0])],
                                              &vertices[static_cast<size_t>(polygon.vertices[1])],
                                              &vertices[static_cast<size_t>(polygon.vertices[2])]};
-            const double u[3] = {polygon.u[0] / 65536, polygon.u[1] / 65536, polygon.u[2] / 65536};
-            const double t[3] = {polygon.v[0] / 65536, polygon.v[1] / 65536, polygon.v[2] / 65536};
+            const PrimitiveTexels& texels = scene.instance.TexelsOf(polygon);
+            const double u[3] = {texels.u[0] / 65536, texels.u[1] / 65536, texels.u[2] / 65536};
+            const double t[3] = {texels.v[0] / 65536, texels.v[1] / 65536, texels.v[2] / 65536};
             pixman_transform_t transform;
             peer.ok = TexelTransform(v, u, t, transform);
             peer.source = pixman_image_create_bits(PIXMAN_x8r8g8b8, 128, 128,

@@ -17,7 +17,6 @@ constexpr double kHalfPi = std::numbers::pi / 2;
 const char* const kRenderModeNames[] = {"Default", "Point", "SharpWire", "FineWire", "Plane", "Flat", "Glow"};
 static_assert(std::size(kRenderModeNames) == kRenderGlow);
 
-double Dot(const CVector3& a, const CVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 } // namespace
 
 const char* RenderModeName(int32_t mode) {
@@ -80,9 +79,9 @@ ModelPolygon* CModel3D::AddPolygon(int32_t count, const int32_t* corners) {
     const CVector3& a = points[corners[0]].position;
     const CVector3& b = points[corners[1]].position;
     const CVector3& c = points[corners[2]].position;
-    polygon.normal = CVector3::Cross(CVector3::Subtract(b, a), CVector3::Subtract(c, b));
-    polygon.normal.Normalize();
-    polygon.planeDistance = Dot(polygon.normal, a);
+    CVector3 normal = CVector3::Cross(CVector3::Subtract(b, a), CVector3::Subtract(c, b));
+    normal.Normalize();
+    polygon.normal = normal;
     for (int32_t k = 0; k < count; ++k) {
         ModelPoint& point = points[corners[k]];
         point.normal = CVector3(point.normal.x + polygon.normal.x, point.normal.y + polygon.normal.y,
@@ -105,7 +104,10 @@ ModelPolygon* CModel3D::AddQuad(int32_t a, int32_t b, int32_t c, int32_t d) {
 
 void CModel3D::NormalizePointNormals() {
     for (ModelPoint& point : points) {
-        if (point.normalCount != 0) point.normal.Normalize();
+        if (point.normalCount == 0) continue;
+        CVector3 normal = point.normal;
+        normal.Normalize();
+        point.normal = normal;
     }
 }
 
@@ -119,7 +121,7 @@ int32_t CModel3D::AddSurface(const std::string& name) {
 const ModelSurface& CModel3D::SurfaceOf(const ModelPolygon& polygon) const {
     static const ModelSurface kPlain;
     const size_t s = static_cast<size_t>(polygon.surface);
-    return polygon.surface >= 0 && s < surfaces.size() ? surfaces[s] : kPlain;
+    return s < surfaces.size() ? surfaces[s] : kPlain;
 }
 
 void CModel3D::SetTexture(int32_t index, CImage* picture) {

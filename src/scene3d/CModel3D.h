@@ -14,11 +14,21 @@ class CDecor;
 class CImage;
 class CPath;
 
+// Three doubles that a model holds by the million: the vector class's
+// table of virtual functions would add a third to each. Read and written as
+// a vector.
+struct ModelVector {
+    double x = 0, y = 0, z = 0;
+    ModelVector() = default;
+    ModelVector(const CVector3& v) : x(v.x), y(v.y), z(v.z) {} // NOLINT
+    operator CVector3() const { return CVector3(x, y, z); }    // NOLINT
+};
+
 struct ModelPoint {
-    CVector3 position;
+    ModelVector position;
     // The sum, then (after NormalizePointNormals) the mean direction, of the
     // face normals of the polygons using the point.
-    CVector3 normal;
+    ModelVector normal;
     int32_t normalCount = 0;
     // Set by culling when a visible polygon uses the point, cleared once the
     // point is transformed.
@@ -31,20 +41,22 @@ struct ModelPolygonUv {
     double v[4] = {};
 };
 
-// Kept small: a large model holds millions. The texture fractions live in
-// the model's own list, for the polygons that have them.
+// Kept small: a large model holds millions, and its file spends ten or so
+// bytes on each. The texture fractions live in the model's own list, for the
+// polygons that have them.
 struct ModelPolygon {
-    CVector3 normal;         // unit length, from the first three corners
-    double planeDistance = 0;
+    ModelVector normal;      // unit length, from the first three corners
     int32_t points[4] = {};  // the fourth is ignored for triangles
-    int32_t surface = 0;
     // Index in the model's texture fractions; -1 while the polygon has none
     // (they all read 0 then).
     int32_t uv = -1;
+    // Tags in files are 16-bit, and a model keeps no more surfaces than
+    // they can name.
+    uint16_t surface = 0;
     uint8_t vertexCount = 3; // 3 or 4
-    bool enabled = true;
+    bool enabled : 1 = true;
     // Set by culling, cleared when the polygon has been emitted.
-    bool visibleThisFrame = false;
+    bool visibleThisFrame : 1 = false;
 };
 
 // Texture projections of a surface.

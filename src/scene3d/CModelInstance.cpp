@@ -137,6 +137,7 @@ void CModelInstance::ClearPrimitives() {
     m_points.clear();
     m_lines.clear();
     m_polygons.clear();
+    m_texels.clear();
     m_drawList.clear();
     m_screenBounds = CRealRect{};
     m_transformedCount = 0;
@@ -203,9 +204,9 @@ void CModelInstance::Prepare() {
         if (drawable && object.GetKind() == 2) {
             CModel3D& model = static_cast<CModel3D&>(object);
             const int32_t base = static_cast<int32_t>(m_vertices.size());
-            Cull(model, world);
+            const size_t visible = Cull(model, world);
             Transform(model, world, base);
-            Emit(model, world, base);
+            Emit(model, world, base, visible);
         }
         if (object.children.empty()) continue;
         worlds.push_back(world);
@@ -216,14 +217,15 @@ void CModelInstance::Prepare() {
     SortDrawList();
 }
 
-void CModelInstance::Cull(CModel3D& model, const CMatrix4& world) {
+size_t CModelInstance::Cull(CModel3D& model, const CMatrix4& world) {
     if (!model.cullBackFaces) {
         for (ModelPolygon& polygon : model.polygons) {
             polygon.visibleThisFrame = true;
             for (int32_t k = 0; k < polygon.vertexCount; ++k) model.points[polygon.points[k]].used = true;
         }
-        return;
+        return model.polygons.size();
     }
+    size_t visible = 0;
     const CMatrix4 m = Product(Product(world, m_view), m_projection);
     for (ModelPolygon& polygon : model.polygons) {
         double p[3][4];
@@ -239,8 +241,10 @@ void CModelInstance::Cull(CModel3D& model, const CMatrix4& world) {
         const double bx = p[2][0] / p[2][3] - p[1][0] / p[1][3], by = p[2][1] / p[2][3] - p[1][1] / p[1][3];
         if (!(ax * by - ay * bx < 0)) continue;
         polygon.visibleThisFrame = true;
+        ++visible;
         for (int32_t k = 0; k < polygon.vertexCount; ++k) model.points[polygon.points[k]].used = true;
     }
+    return visible;
 }
 
 void CModelInstance::Transform(CModel3D& model, const CMatrix4& world, int32_t base) {
@@ -272,11 +276,17 @@ void CModelInstance::Transform(CModel3D& model, const CMatrix4& world, int32_t b
     }
 }
 
-void CModelInstance::Emit(CModel3D& model, const CMatrix4& world, int32_t base) {
+void CModelInstance::Emit(CModel3D& model, const CMatrix4& world, int32_t base, size_t visible) {
     CVector3 light = m_light;
     world.InverseTransformDirection(light);
     light.Normalize();
     const int32_t mode = model.drawMode == kRenderDefault ? defaultDrawMode : model.drawMode;
+    // A large model's primitives are made room for once: grown by doubling
+    // they would be held up to three times over while the list moves.
+    if (mode != kRenderPoint && mode != kRenderSharpWire && mode != kRenderFineWire) {
+        const size_t need = m_polygons.size() + visible;
+        if (need > m_polygons.capacity()) m_polygons.reserve(std::max(need, m_polygons.capacity() * 2));
+    }
     m_pointMarks.resize(m_vertices.size(), 0);
     for (size_t index = 0; index < model.polygons.size(); ++index) {
         ModelPolygon& polygon = model.polygons[index];
@@ -357,13 +367,21 @@ void CModelInstance::EmitPolygon(CModel3D& model, int32_t polygonIndex, int32_t 
         if (primitive.picture) {
             const double width = primitive.picture->GetWidth(), height = primitive.picture->GetHeight();
             const ModelPolygonUv& fractions = model.UvOf(polygon);
+            primitive.texels = static_cast<int32_t>(m_texels.size());
+            PrimitiveTexels& texels = m_texels.emplace_back();
             for (int32_t k = 0; k < polygon.vertexCount; ++k) {
-                primitive.u[k] = width * fractions.u[k] * 65536;
-                primitive.v[k] = height * fractions.v[k] * 65536;
+                texels.u[k] = width * fractions.u[k] * 65536;
+                texels.v[k] = height * fractions.v[k] * 65536;
             }
         }
     }
     m_polygons.push_back(primitive);
+}
+
+const PrimitiveTexels& CModelInstance::TexelsOf(const PolygonPrimitive& primitive) const {
+    static const PrimitiveTexels kNone;
+    const auto index = static_cast<size_t>(primitive.texels);
+    return primitive.texels >= 0 && index < m_texels.size() ? m_texels[index] : kNone;
 }
 
 void CModelInstance::SortDrawList() {
@@ -375,12 +393,14 @@ void CModelInstance::SortDrawList() {
     // the emission order, polygons before lines before points. Primitives
     // of one model thus keep depth order, and the comparison is a total
     // order, which a back-to-front sort needs to be repeatable.
+    // The emission order is the entry's last key, so that the order is
+    // total and a sort in place (no second list of entries) keeps it.
     struct Entry {
         double depth;
-        int32_t group;
-        const std::vector<int32_t>* key;
         double own;
         const DrawPrimitive* primitive;
+        int32_t group;
+        uint32_t emitted;
     };
     std::vector<Entry> entries;
     entries.reserve(m_polygons.size() + m_lines.size() + m_points.size());
@@ -389,17 +409,22 @@ void CModelInstance::SortDrawList() {
         const CSceneObject3D* group = p.model->sortGroup;
         const int32_t rank = group ? groups.try_emplace(group, static_cast<int32_t>(groups.size()) + 1).first->second : 0;
         const double own = SortDepth(p.depth);
-        entries.push_back(Entry{group ? SortDepth(group->projectedPosition.z) : own, rank, &p.model->sortKey, own, &p});
+        entries.push_back(Entry{group ? SortDepth(group->projectedPosition.z) : own, own, &p, rank,
+                                static_cast<uint32_t>(entries.size())});
     };
     for (const PolygonPrimitive& p : m_polygons) add(p);
     for (const LinePrimitive& p : m_lines) add(p);
     for (const PointPrimitive& p : m_points) add(p);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.depth != b.depth) return a.depth > b.depth;
         if (a.group != b.group) return a.group < b.group;
-        if (a.group != 0 && *a.key != *b.key)
-            return std::lexicographical_compare(a.key->begin(), a.key->end(), b.key->begin(), b.key->end());
-        return a.own > b.own;
+        if (a.group != 0) {
+            const std::vector<int32_t>& keyA = a.primitive->model->sortKey;
+            const std::vector<int32_t>& keyB = b.primitive->model->sortKey;
+            if (keyA != keyB) return std::lexicographical_compare(keyA.begin(), keyA.end(), keyB.begin(), keyB.end());
+        }
+        if (a.own != b.own) return a.own > b.own;
+        return a.emitted < b.emitted;
     });
     m_drawList.clear();
     m_drawList.reserve(entries.size());

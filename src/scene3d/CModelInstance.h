@@ -38,16 +38,24 @@ struct LinePrimitive : DrawPrimitive {
     int32_t vertices[2] = {};
 };
 
+// Texel positions × 65536 of a textured polygon's corners.
+struct PrimitiveTexels {
+    double u[4] = {}, v[4] = {};
+};
+
+// A large model emits a primitive for most of its polygons every frame:
+// the texel positions, which only textured polygons have, are kept apart.
 struct PolygonPrimitive : DrawPrimitive {
     int32_t vertexCount = 3;
     int32_t vertices[4] = {};
     uint32_t surfaceColour = 0;
     uint32_t flatColour = 0; // alpha: the polygon alpha; colour: the lit colour
     uint32_t vertexColours[4] = {};
+    int32_t polygonIndex = 0;
+    // Index in the instance's texel list; -1 (all 0) without a picture.
+    int32_t texels = -1;
     bool textured = false;
     CImage* picture = nullptr;
-    double u[4] = {}, v[4] = {}; // texel position × 65536
-    int32_t polygonIndex = 0;
 };
 
 // What Pick finds.
@@ -95,6 +103,8 @@ public:
     CSceneObject3D& Root() { return m_root; }
     const std::vector<TransformedVertex>& Vertices() const { return m_vertices; }
     const std::vector<const DrawPrimitive*>& DrawList() const { return m_drawList; }
+    // The texel positions of a polygon primitive of the draw list.
+    const PrimitiveTexels& TexelsOf(const PolygonPrimitive& primitive) const;
     const CRealRect& ScreenBounds() const { return m_screenBounds; }
     int32_t GetTransformedCount() const { return m_transformedCount; }
     const CMatrix4& Viewport() const { return m_viewport; }
@@ -111,9 +121,10 @@ public:
 
 private:
     struct WalkStep;
-    void Cull(CModel3D& model, const CMatrix4& world);
+    // Marks the polygons facing the eye and their points; answers how many.
+    size_t Cull(CModel3D& model, const CMatrix4& world);
     void Transform(CModel3D& model, const CMatrix4& world, int32_t base);
-    void Emit(CModel3D& model, const CMatrix4& world, int32_t base);
+    void Emit(CModel3D& model, const CMatrix4& world, int32_t base, size_t visible);
     void EmitPolygon(CModel3D& model, int32_t polygonIndex, int32_t mode, const CVector3& light, int32_t base);
     void SortDrawList();
     void ProjectSubtree(CSceneObject3D& object, const CMatrix4& parentWorld);
@@ -126,6 +137,7 @@ private:
     std::vector<PointPrimitive> m_points;
     std::vector<LinePrimitive> m_lines;
     std::vector<PolygonPrimitive> m_polygons;
+    std::vector<PrimitiveTexels> m_texels;
     std::vector<const DrawPrimitive*> m_drawList;
     CRealRect m_screenBounds;
     CMatrix4 m_viewport, m_projection, m_view, m_combined;

@@ -232,7 +232,7 @@ private:
             }
             const int32_t s = ReadI2();
             if (ModelPolygon* polygon = make ? MakePolygon(count, corners) : nullptr)
-                polygon->surface = std::max(std::abs(s) - 1, 0);
+                polygon->surface = static_cast<uint16_t>(std::max(std::abs(s) - 1, 0));
             // A negative surface announces detail polygons: a count and the
             // polygons themselves, which the renderer does not draw.
             if (s < 0) {

@@ -27,22 +27,23 @@ void ScreenCorners(const std::vector<TransformedVertex>& vertices, const Polygon
     }
 }
 
-void TexelCorners(const PolygonPrimitive& p, FixedPoint out[4]) {
+void TexelCorners(const PolygonPrimitive& p, const PrimitiveTexels& t, FixedPoint out[4]) {
     for (int32_t k = 0; k < 4; ++k) {
         const int32_t c = std::min(k, p.vertexCount - 1);
-        out[k] = FixedPoint{SaturateToInt32(p.u[c]), SaturateToInt32(p.v[c])};
+        out[k] = FixedPoint{SaturateToInt32(t.u[c]), SaturateToInt32(t.v[c])};
     }
 }
 
-void DrawPolygon(CImage& target, const CIntRect& clip, int32_t kind, const std::vector<TransformedVertex>& vertices,
+void DrawPolygon(CImage& target, const CIntRect& clip, int32_t kind, const CModelInstance& instance,
                  const PolygonPrimitive& p, int32_t mode) {
+    const std::vector<TransformedVertex>& vertices = instance.Vertices();
     const CModel3D& model = *p.model;
     const int32_t modelAlpha = ModelAlpha(model);
     const int32_t opacity = ((static_cast<int32_t>(p.flatColour >> 24) + 1) * modelAlpha) >> 8;
     if (modelAlpha == 0 || opacity == 0 || (p.textured && p.picture == nullptr)) return;
     FixedPoint corners[4], texels[4];
     ScreenCorners(vertices, p, corners);
-    TexelCorners(p, texels);
+    TexelCorners(p, instance.TexelsOf(p), texels);
     const int blend = model.blendMode;
     const bool smooth = model.sampling == 1;
     const uint32_t alpha = static_cast<uint32_t>(opacity) << 24;
@@ -97,7 +98,7 @@ bool TriangleContains(FixedPoint a, FixedPoint b, FixedPoint c, int64_t x, int64
 // Whether the texel under (x, y) of a contained textured polygon is opaque
 // enough: the texel coordinates are interpolated along the two polygon
 // edges that cross the point's row, then along the row.
-bool TexelHit(const PolygonPrimitive& p, const FixedPoint corners[4], int64_t x, int64_t y) {
+bool TexelHit(const PolygonPrimitive& p, const PrimitiveTexels& t, const FixedPoint corners[4], int64_t x, int64_t y) {
     const CImage& picture = *p.picture;
     struct Crossing {
         double x, u, v;
@@ -108,9 +109,9 @@ bool TexelHit(const PolygonPrimitive& p, const FixedPoint corners[4], int64_t x,
         const int32_t j = (k + 1) % p.vertexCount;
         const double y0 = corners[k].y, y1 = corners[j].y;
         if (y0 == y1 || y < std::min(y0, y1) || y > std::max(y0, y1)) continue;
-        const double t = (double(y) - y0) / (y1 - y0);
-        const Crossing c{corners[k].x + t * (double(corners[j].x) - corners[k].x), p.u[k] + t * (p.u[j] - p.u[k]),
-                         p.v[k] + t * (p.v[j] - p.v[k])};
+        const double f = (double(y) - y0) / (y1 - y0);
+        const Crossing c{corners[k].x + f * (double(corners[j].x) - corners[k].x), t.u[k] + f * (t.u[j] - t.u[k]),
+                         t.v[k] + f * (t.v[j] - t.v[k])};
         if (!any || c.x < left.x) left = c;
         if (!any || c.x > right.x) right = c;
         any = true;
@@ -123,11 +124,12 @@ bool TexelHit(const PolygonPrimitive& p, const FixedPoint corners[4], int64_t x,
     return (((texel >> 24) + 1) * static_cast<uint32_t>(ModelAlpha(*p.model))) >> 8 > 64;
 }
 
-bool DetailHit(const PolygonPrimitive& p, const FixedPoint corners[4], int64_t x, int64_t y) {
+bool DetailHit(const CModelInstance& instance, const PolygonPrimitive& p, const FixedPoint corners[4], int64_t x,
+               int64_t y) {
     if (!p.textured) return true;
     if (p.picture == nullptr) return false;
     if (!p.picture->IsAlphaSignificant()) return true;
-    return TexelHit(p, corners, x, y);
+    return TexelHit(p, instance.TexelsOf(p), corners, x, y);
 }
 } // namespace
 
@@ -157,7 +159,7 @@ void CModelInstance::Render(CImage& target, const CIntRect& clip, int32_t kind) 
                 DrawLineWithOpF(&pixelClip, op, surface, x0, y0, x1, y1, red);
             }
         } else if (mode >= kRenderPlane && mode <= kRenderGlow) {
-            DrawPolygon(target, clip, kind, m_vertices, *static_cast<const PolygonPrimitive*>(primitive), mode);
+            DrawPolygon(target, clip, kind, *this, *static_cast<const PolygonPrimitive*>(primitive), mode);
         }
     }
 }
@@ -174,7 +176,7 @@ PickResult CModelInstance::Pick(int32_t x, int32_t y, bool includeAll) const {
         const bool inside = TriangleContains(c[0], c[1], c[2], px, py) ||
                             (p.vertexCount == 4 && TriangleContains(c[0], c[2], c[3], px, py));
         if (!inside) continue;
-        if ((!includeAll && model.hitMode == 2) || DetailHit(p, c, px, py)) return PickResult{p.model, p.polygonIndex};
+        if ((!includeAll && model.hitMode == 2) || DetailHit(*this, p, c, px, py)) return PickResult{p.model, p.polygonIndex};
     }
     return {};
 }

@@ -57,6 +57,27 @@ bool IsNameAtOrBelow(const std::string& name, const std::string& full) {
     return name.size() == full.size() || name[full.size()] == '/';
 }
 
+bool IsNameAtOrBelow(const std::string& name, const CDecor& decor) {
+    const CDecor* top = &decor;
+    while (top->GetParent()) top = top->GetParent();
+    if (top == &decor) return IsNameAtOrBelow(name, std::string());
+    // Children's names hold no "/", so the name's parts lead from the top
+    // through the decor exactly when its full name begins the name.
+    static thread_local std::string part;
+    const CDecor* at = top;
+    for (size_t from = 0;;) {
+        size_t end = name.find('/', from);
+        if (end == std::string::npos) end = name.size();
+        part.assign(name, from, end - from);
+        const auto found = at->GetChildren().find(part);
+        if (found == at->GetChildren().end()) return false;
+        at = found->second;
+        if (at == &decor) return true;
+        if (end == name.size()) return false;
+        from = end + 1;
+    }
+}
+
 bool IsCursorOverMainWindow() {
     const CMainWindowLink* link = GetMainWindowLink();
     return !link || link->IsUnderCursor();

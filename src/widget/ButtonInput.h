@@ -23,6 +23,11 @@ bool MayTestHover(const CDecor& decor);
 
 // A decor name that is `full` itself or lies below it ("full/...").
 bool IsNameAtOrBelow(const std::string& name, const std::string& full);
+// The same against the full name of `decor`, found by following the name
+// down from the decor's topmost ancestor instead of spelling the decor's
+// full name out: every control asks this at every mouse move, and a name
+// is spelt by searching each parent's children for the decor.
+bool IsNameAtOrBelow(const std::string& name, const CDecor& decor);
 
 // Whether the window under the cursor is the main window (true without
 // one, so headless runs see the cursor over the program).

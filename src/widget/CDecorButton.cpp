@@ -134,7 +134,7 @@ void CDecorButton::HoverTest(bool overWindowOnly) {
     if (!MayTestHover(*this)) return;
     m_hoverGuard = true;
     const std::string name = StageDecorNameAtMouse(*GetStage(), overWindowOnly);
-    if (IsNameAtOrBelow(name, GetFullName())) {
+    if (IsNameAtOrBelow(name, *this)) {
         Focus();
     } else {
         UnFocus();
@@ -149,7 +149,7 @@ bool CDecorButton::MouseDown(UINT message, int32_t x, int32_t y) {
     if (!IsVisibleOnScreen()) return false;
     CStage* stage = GetStage();
     std::string name;
-    if (!stage || !StageHitTestAt(*stage, 0, name, x, y) || !IsNameAtOrBelow(name, GetFullName())) return false;
+    if (!stage || !StageHitTestAt(*stage, 0, name, x, y) || !IsNameAtOrBelow(name, *this)) return false;
     PressDown();
     return true;
 }

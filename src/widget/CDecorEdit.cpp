@@ -354,7 +354,7 @@ bool CDecorEdit::OnMouseDown(UINT message, int32_t x, int32_t y) {
     if (IsSuspendedByGroup() || !m_enabled || IsLocked() || !IsVisibleOnScreen()) return false;
     CStage* stage = GetStage();
     std::string name;
-    const bool hit = stage && StageHitTestAt(*stage, 0, name, x, y) && IsNameAtOrBelow(name, GetFullName());
+    const bool hit = stage && StageHitTestAt(*stage, 0, name, x, y) && IsNameAtOrBelow(name, *this);
     if (!hit) {
         if (!m_editing) return false;
         EndEditing();
@@ -407,7 +407,7 @@ void CDecorEdit::UpdateHover() {
     if (!MayTestHover(*this)) return;
     m_hoverGuard = true;
     const std::string name = StageDecorNameAtMouse(*GetStage(), false);
-    if (IsNameAtOrBelow(name, GetFullName())) {
+    if (IsNameAtOrBelow(name, *this)) {
         Focus();
     } else {
         UnFocus();

@@ -86,7 +86,6 @@ TEST(CModel3D, NormalsOfQuadsAndDegenerateTriangles) {
     const ModelPolygon* quad = model.AddQuad(0, 1, 2, 3);
     ASSERT_NE(quad, nullptr);
     EXPECT_EQ(quad->normal.z, -1);
-    EXPECT_EQ(quad->planeDistance, 0);
     const ModelPolygon* flat = model.AddTriangle(1, 2, 2);
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->normal.x, 0);

@@ -267,6 +267,78 @@ TEST(CModelInstance, SortGroupsAndKeys) {
     EXPECT_EQ(Polygons(instance)[0]->model, farModel);
 }
 
+// Random scenes of models in every mode, some in sort groups with keys that
+// tie, share prefixes or differ, at depths that often tie: the draw list is
+// the emitted primitives stably sorted by the rule (sort depth, group in
+// order of first emission, key, own depth), emission order breaking ties.
+TEST(CModelInstance, DrawOrderIsTheStableSortOfTheEmittedPrimitives) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        CModelInstance instance;
+        SetFlatView(instance);
+        std::vector<CSceneObject3D*> groups;
+        for (int g = 0; g < 3; ++g) {
+            auto owned = std::make_unique<CSceneObject3D>();
+            owned->shown = true;
+            owned->position = CVector3(0, 0, static_cast<double>(random() % 4));
+            groups.push_back(owned.get());
+            instance.AttachToRoot(std::move(owned));
+        }
+        const int32_t modes[] = {kRenderFlat, kRenderGlow, kRenderPlane, kRenderPoint, kRenderSharpWire};
+        for (int m = 0; m < 6; ++m) {
+            CModel3D* model = AddModel(instance, modes[random() % 5]);
+            model->cullBackFaces = false;
+            if (random() % 3 != 0) {
+                model->sortGroup = groups[random() % groups.size()];
+                for (uint32_t k = random() % 3; k > 0; --k) model->sortKey.push_back(static_cast<int32_t>(random() % 2));
+            }
+            for (int i = 0; i < 6; ++i)
+                model->AddPoint(random() % 60 - 30.0, random() % 60 - 30.0, static_cast<double>(random() % 3));
+            for (int n = 0; n < 5; ++n) {
+                int32_t c[4];
+                for (int32_t& k : c) k = static_cast<int32_t>(random() % 6);
+                if (random() % 2) {
+                    model->AddTriangle(c[0], c[1], c[2]);
+                } else {
+                    model->AddQuad(c[0], c[1], c[2], c[3]);
+                }
+            }
+            model->NormalizePointNormals();
+        }
+        instance.Prepare();
+        // Emission order: polygons, then lines, then points, each in the
+        // order they were made (their places in the instance's lists).
+        std::vector<const DrawPrimitive*> emitted(instance.DrawList().begin(), instance.DrawList().end());
+        std::sort(emitted.begin(), emitted.end(), [](const DrawPrimitive* a, const DrawPrimitive* b) {
+            if (a->kind != b->kind) return a->kind > b->kind;
+            return std::less<const DrawPrimitive*>()(a, b);
+        });
+        std::vector<const CSceneObject3D*> firstSeen;
+        auto rank = [&](const DrawPrimitive* p) -> int32_t {
+            const CSceneObject3D* group = p->model->sortGroup;
+            if (!group) return 0;
+            const auto at = std::find(firstSeen.begin(), firstSeen.end(), group);
+            return static_cast<int32_t>(at - firstSeen.begin()) + 1;
+        };
+        for (const DrawPrimitive* p : emitted) {
+            const CSceneObject3D* group = p->model->sortGroup;
+            if (group && std::find(firstSeen.begin(), firstSeen.end(), group) == firstSeen.end()) firstSeen.push_back(group);
+        }
+        auto sortDepth = [](const DrawPrimitive* p) {
+            return p->model->sortGroup ? p->model->sortGroup->projectedPosition.z : p->depth;
+        };
+        std::vector<const DrawPrimitive*> expected = emitted;
+        std::stable_sort(expected.begin(), expected.end(), [&](const DrawPrimitive* a, const DrawPrimitive* b) {
+            if (sortDepth(a) != sortDepth(b)) return sortDepth(a) > sortDepth(b);
+            if (rank(a) != rank(b)) return rank(a) < rank(b);
+            if (rank(a) != 0 && a->model->sortKey != b->model->sortKey) return a->model->sortKey < b->model->sortKey;
+            return a->depth > b->depth;
+        });
+        ASSERT_GT(expected.size(), 20u) << round;
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(instance.DrawList()[i], expected[i]) << round << " " << i;
+    }
+}
+
 TEST(CModelInstance, CornersAtOrBehindTheEyeAreDroppedAndScreenCoordinatesSaturate) {
     CModelInstance instance;
     ASSERT_TRUE(instance.SetViewport(0, 0, 100, 100));

@@ -1,7 +1,9 @@
 #include "scene3d/ModelFileReader.h"
 
+#include "ModelPreview.h"
 #include "Scene3DFixtures.h"
 #include "scene3d/CModel3D.h"
+#include "scene3d/CModelInstance.h"
 #include "support/BoundedCost.h"
 
 #include <cmath>
@@ -451,12 +453,24 @@ TEST_F(ModelFileReader, LargeModelsHoldMemoryInProportionToTheirData) {
         }
         w.End();
     });
-    ASSERT_GT(bytes.size(), size_t{12} << 20);
+    ASSERT_GT(bytes.size(), size_t{15} << 20);
     const std::string folder = ModelFolder();
-    // The file itself is in memory beside the model while it is read.
-    ExpectBoundedCost("a 12 MB model", [&] {
+    // The file's bytes were made before the count starts: what is counted
+    // is the model alone, at its peak while it is read. A polygon takes 10
+    // bytes of the file here.
+    ExpectBoundedCost("a 16 MB model", [&] {
         CModel3D model;
         if (ReadModelData(bytes.data(), bytes.size(), folder, model) != kModelFileRead) return 1;
         return model.GetPolygonCount() == kLayers * (kSide - 1) * (kSide - 1) ? 0 : 2;
-    }, bytes.size() * 8, 8.0);
+    }, bytes.size() * 4, 8.0);
+    // Its frame adds the primitives of the polygons that face the eye, made
+    // room for once, and their order.
+    ExpectBoundedCost("a frame of the 16 MB model", [&] {
+        CModelInstance instance;
+        auto model = std::make_unique<CModel3D>();
+        if (ReadModelData(bytes.data(), bytes.size(), folder, *model) != kModelFileRead) return 1;
+        StageModelPreview(instance, model.release(), CModelPreview{});
+        instance.Prepare();
+        return instance.DrawList().size() > size_t{100000} ? 0 : 2;
+    }, bytes.size() * 8, 16.0);
 }

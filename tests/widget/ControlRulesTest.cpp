@@ -1,5 +1,6 @@
 // The arithmetic the controls decide by: automatic press timing, slider
 // rounding and positions, hit-area shapes and ButtonEx sound channels.
+#include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorButton.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
+#include <string>
+#include <vector>
 
 TEST(ButtonPressTiming, CountsWholeCyclesAfterTheDelay) {
     struct Case {
@@ -114,4 +118,38 @@ TEST(ControlNames, AtOrBelow) {
     EXPECT_FALSE(IsNameAtOrBelow("menu/okay", "menu/ok"));
     EXPECT_FALSE(IsNameAtOrBelow("menu", "menu/ok"));
     EXPECT_FALSE(IsNameAtOrBelow("", "menu/ok"));
+}
+
+// The decor's own form answers as the string form does with the decor's
+// full name, over random trees whose names begin one another ("b1",
+// "b10") and names found, cut, lengthened, doubled at a slash or unknown.
+TEST(ControlNames, AtOrBelowADecorAnswersAsItsFullName) {
+    const char* const names[] = {"a", "b", "b1", "b10", "face", "Head", "a b"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 30; ++round) {
+        CDecorNode root;
+        std::vector<CDecor*> decors{&root};
+        for (int i = 0; i < 40; ++i) {
+            CDecor* parent = decors[random() % decors.size()];
+            const std::string name = names[random() % std::size(names)];
+            if (parent->GetChildren().count(name)) continue;
+            auto* child = new CDecorNode;
+            parent->AddChild(name, child);
+            decors.push_back(child);
+        }
+        std::vector<std::string> asked{"", "/", "zz", "a//b", "b1/"};
+        for (CDecor* d : decors) {
+            const std::string full = d->GetFullName();
+            asked.push_back(full);
+            asked.push_back(full + "/" + names[random() % std::size(names)]);
+            asked.push_back(full + "0");
+            asked.push_back(full.substr(0, random() % (full.size() + 1)));
+            asked.push_back("/" + full);
+        }
+        for (CDecor* d : decors) {
+            const std::string full = d->GetFullName();
+            for (const std::string& name : asked)
+                ASSERT_EQ(IsNameAtOrBelow(name, *d), IsNameAtOrBelow(name, full)) << "'" << name << "' against '" << full << "'";
+        }
+    }
 }

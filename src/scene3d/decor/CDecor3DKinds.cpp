@@ -89,9 +89,8 @@ void CDecor3DMesh::AddFacingQuad(CModel3D& model, const char* surfaceName, uint3
     // The corners lie on one point until placed: the normal is set, not
     // computed.
     ModelPolygon* quad = model.AddQuad(base + 3, base + 2, base + 1, base);
-    quad->surface = model.surfaceIndex[surfaceName];
+    quad->surface = static_cast<uint16_t>(model.surfaceIndex[surfaceName]);
     quad->normal = Vector(0, 0, -1);
-    quad->planeDistance = 0;
     for (int k = 0; k < 4; ++k) {
         ModelPoint& point = model.points[static_cast<size_t>(base + k)];
         point.normal = Vector(0, 0, -1);
