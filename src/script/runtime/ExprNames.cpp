@@ -249,7 +249,10 @@ const CQualifiedName* InternCallName(const std::string& name, const std::string&
     static std::mutex mutex;
     static std::set<CQualifiedName, CQualifiedNameLess> names;
     std::lock_guard<std::mutex> lock(mutex);
-    return &*names.emplace(name, qualifier).first;
+    CQualifiedName key(name, qualifier);
+    auto found = names.find(key);
+    if (found == names.end()) found = names.insert(std::move(key)).first;
+    return &*found;
 }
 } // namespace
 
