@@ -21,6 +21,9 @@
 #include "script/value/ScriptContainers.h"
 
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <span>
 
 namespace {
 [[noreturn]] void Fail() { throw CException_Operate(); }
@@ -31,7 +34,7 @@ namespace {
 
 CExprNodePtr CloneOf(const CExprNodePtr& node) { return node ? node->Clone() : nullptr; }
 
-std::string JoinTexts(const std::vector<CExprNodePtr>& nodes) {
+std::string JoinTexts(std::span<const CExprNodePtr> nodes) {
     std::string text;
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (i) text += ",";
@@ -47,7 +50,7 @@ std::vector<CExprNodePtr> CloneAll(const std::vector<CExprNodePtr>& nodes) {
     return copies;
 }
 
-std::vector<CTypeInfo> TypesOf(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env) {
+std::vector<CTypeInfo> TypesOf(std::span<const CExprNodePtr> nodes, CScriptEnvironment& env) {
     std::vector<CTypeInfo> types;
     types.reserve(nodes.size());
     for (const CExprNodePtr& node : nodes) {
@@ -64,7 +67,7 @@ bool AllPure(const std::vector<CExprNodePtr>& nodes) {
     return true;
 }
 
-bool AnySideEffect(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env) {
+bool AnySideEffect(std::span<const CExprNodePtr> nodes, CScriptEnvironment& env) {
     for (const CExprNodePtr& node : nodes) {
         if (node && node->HasSideEffect(env)) return true;
     }
@@ -74,7 +77,7 @@ bool AnySideEffect(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& e
 // Evaluates the arguments left to right, copying each value at once (a later
 // argument may run script that changes an earlier place). False when one
 // yields no value: the call is then not made.
-bool EvaluateArguments(const std::vector<CExprNodePtr>& nodes, CScriptEnvironment& env, std::vector<CVariant>& out) {
+bool EvaluateArguments(std::span<const CExprNodePtr> nodes, CScriptEnvironment& env, std::vector<CVariant>& out) {
     out.reserve(nodes.size());
     for (const CExprNodePtr& node : nodes) {
         if (!node) Fail();
@@ -231,39 +234,78 @@ CExprNodePtr CIndexExpr::Clone() const { return std::make_unique<CIndexExpr>(Clo
 // ---- calls --------------------------------------------------------------------------
 
 
-std::string CCallExpr::ToText() const { return QualifiedText(m_name) + "(" + JoinTexts(m_arguments) + ")"; }
+namespace {
+struct CQualifiedNameLess {
+    bool operator()(const CQualifiedName& a, const CQualifiedName& b) const {
+        if (a.name != b.name) return a.name < b.name;
+        return a.qualifier < b.qualifier;
+    }
+};
+
+// One copy of each called name for the life of the program: call nodes are
+// many and their names few, and a name is at most as long as the text it
+// was compiled from.
+const CQualifiedName* InternCallName(const std::string& name, const std::string& qualifier) {
+    static std::mutex mutex;
+    static std::set<CQualifiedName, CQualifiedNameLess> names;
+    std::lock_guard<std::mutex> lock(mutex);
+    CQualifiedName key(name, qualifier);
+    auto found = names.find(key);
+    if (found == names.end()) found = names.insert(std::move(key)).first;
+    return &*found;
+}
+} // namespace
+
+CCallExpr::CCallExpr(const std::string& name, const std::string& qualifier)
+    : m_name(InternCallName(name, qualifier)) {}
+
+void CCallExpr::AddArgument(CExprNodePtr argument) {
+    if (m_count == m_capacity) {
+        // Calls take a few arguments: the block starts at their number and
+        // doubles past it.
+        const uint32_t capacity = m_capacity ? m_capacity * 2 : 2;
+        auto grown = std::make_unique<CExprNodePtr[]>(capacity);
+        for (uint32_t i = 0; i < m_count; ++i) grown[i] = std::move(m_arguments[i]);
+        m_arguments = std::move(grown);
+        m_capacity = capacity;
+    }
+    m_arguments[m_count++] = std::move(argument);
+}
+
+std::string CCallExpr::ToText() const { return QualifiedText(*m_name) + "(" + JoinTexts(Arguments()) + ")"; }
 
 CTypeInfo CCallExpr::GetType(CScriptEnvironment& env) const {
-    if (m_name.name.empty()) Fail();
-    return env.GetFunctionType(m_name, TypesOf(m_arguments, env));
+    if (m_name->name.empty()) Fail();
+    return env.GetFunctionType(*m_name, TypesOf(Arguments(), env));
 }
 
 bool CCallExpr::HasSideEffect(CScriptEnvironment& env) const {
-    if (AnySideEffect(m_arguments, env)) return true;
+    if (AnySideEffect(Arguments(), env)) return true;
     bool flag = false;
-    return env.IsSideEffecting(m_name, flag) && flag;
+    return env.IsSideEffecting(*m_name, flag) && flag;
 }
 
 CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
     if (!host) {
-        CFunctionRef call(m_name.name, m_name.qualifier);
-        if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
+        CFunctionRef call(m_name->name, m_name->qualifier);
+        if (!EvaluateArguments(Arguments(), env, call.arguments)) return CNamedValue();
         return CNamedValue::Temporary(env.CallFunction(call));
     }
     // Each value is copied at once (a later argument may run script that
     // changes an earlier place); calls made meanwhile keep theirs apart.
     CCallArguments arguments;
-    for (const CExprNodePtr& node : m_arguments) {
+    for (const CExprNodePtr& node : Arguments()) {
         if (!node) Fail();
         CVariant& value = arguments.Add();
         node->EvaluateInto(env, value);
         if (value.IsEmpty()) return CNamedValue();
     }
     // Bound after the arguments, which may have loaded or dropped programs.
-    if (m_bound.Bind(m_name, *host)) {
+    CBinding& binding = Binding();
+    if (binding.bound.Bind(*m_name, *host)) {
         CVariant result;
-        m_bound.Call(result, *host, arguments.Values(), arguments.Count());
+        binding.bound.Call(result, *host, arguments.Values(), arguments.Count());
         return CNamedValue::Temporary(std::move(result));
     }
     // A module built-in, found once per module chain and called as the
@@ -277,7 +319,7 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
         std::vector<CVariant>& values = loan.Values();
         for (size_t i = 0; i < arguments.Count(); ++i) values.push_back(std::move(arguments.Values()[i]));
         CVariant result;
-        function->CallAt(result, *callee, rootDecor, values, m_module.Memo());
+        function->CallAt(result, *callee, rootDecor, values, binding.module.Memo());
         return CNamedValue::Temporary(std::move(result));
     }
     if (core) {
@@ -291,7 +333,7 @@ CNamedValue CCallExpr::Evaluate(CScriptEnvironment& env) const {
         core->Call(result, &environment, values);
         return CNamedValue::Temporary(std::move(result));
     }
-    CFunctionRef call(m_name.name, m_name.qualifier);
+    CFunctionRef call(m_name->name, m_name->qualifier);
     call.arguments.reserve(arguments.Count());
     for (size_t i = 0; i < arguments.Count(); ++i) call.arguments.push_back(std::move(arguments.Values()[i]));
     return CNamedValue::Temporary(env.CallFunction(call));
@@ -301,26 +343,27 @@ const CModuleFunction* CCallExpr::FindModuleBuiltin(CScriptEnvironment& env, CSc
                                                      CScriptHost*& callee, CDecor*& rootDecor,
                                                      const CBuiltinFunction** core) const {
     // The names that read the caller's variables always go the general way.
-    if (!m_name.qualifier.empty() || ReadsCallerVariables(m_name.name)) return nullptr;
+    if (!m_name->qualifier.empty() || ReadsCallerVariables(m_name->name)) return nullptr;
     callee = &host;
     rootDecor = host.GetRootDecor();
     const CModuleMap* modules = env.GetFunctions()->FindBuiltinModules(callee, rootDecor);
     if (!modules) return nullptr;
-    const CModuleFunction* function = m_module.Find(*modules, m_name.name);
-    if (core) *core = m_module.GetCore();
+    CModuleCallSite& site = Binding().module;
+    const CModuleFunction* function = site.Find(*modules, m_name->name);
+    if (core) *core = site.GetCore();
     return function;
 }
 
 const CModuleFunction* CCallExpr::BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee,
                                                     CDecor*& rootDecor, const CBuiltinFunction** core) const {
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
-    if (!host || m_bound.Bind(m_name, *host)) return nullptr;
+    if (!host || Binding().bound.Bind(*m_name, *host)) return nullptr;
     return FindModuleBuiltin(env, *host, callee, rootDecor, core);
 }
 
 CExprNodePtr CCallExpr::Clone() const {
-    auto copy = std::make_unique<CCallExpr>(m_name.name, m_name.qualifier);
-    copy->m_arguments = CloneAll(m_arguments);
+    auto copy = std::make_unique<CCallExpr>(m_name->name, m_name->qualifier);
+    for (const CExprNodePtr& argument : Arguments()) copy->AddArgument(CloneOf(argument));
     return copy;
 }
 

@@ -8,6 +8,7 @@
 #include "script/value/CLocalScopes.h"
 
 #include <map>
+#include <span>
 
 class CBuiltinFunction;
 class CCodeBlock;
@@ -285,10 +286,14 @@ private:
 };
 
 // A function call: f(x, y) or q::f(x).
+// Definition files hold a call node per condition they name (tens of
+// thousands in a long episode), most of them never evaluated: the node is
+// small. Its name is interned, its arguments lie in one block, and what a
+// call finds out about its callee is kept beside it only once it runs.
 class CCallExpr : public CExprNode {
 public:
-    CCallExpr(std::string name, std::string qualifier) : m_name(std::move(name), std::move(qualifier)) {}
-    void AddArgument(CExprNodePtr argument) { m_arguments.push_back(std::move(argument)); }
+    CCallExpr(const std::string& name, const std::string& qualifier);
+    void AddArgument(CExprNodePtr argument);
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override { return false; }
@@ -296,8 +301,8 @@ public:
     CNamedValue Evaluate(CScriptEnvironment& env) const override;
     int32_t Kind() const override { return ExprKind::kCall; }
     CExprNodePtr Clone() const override;
-    const CQualifiedName& GetName() const { return m_name; }
-    size_t GetArgumentCount() const { return m_arguments.size(); }
+    const CQualifiedName& GetName() const { return *m_name; }
+    size_t GetArgumentCount() const { return m_count; }
     const CExprNode* GetArgument(size_t index) const { return m_arguments[index].get(); }
     // The module built-in this call reaches as the host's names stand now,
     // with the host and root decor it runs with; null when the call goes
@@ -308,22 +313,33 @@ public:
     const CModuleFunction* BindModuleBuiltin(CScriptEnvironment& env, CScriptHost*& callee, CDecor*& rootDecor,
                                              const CBuiltinFunction** core = nullptr) const;
     // The memo of the module built-in the call reached last, lent to its calls.
-    std::unique_ptr<CCallMemo>& ModuleMemo() const { return m_module.Memo(); }
+    std::unique_ptr<CCallMemo>& ModuleMemo() const { return Binding().module.Memo(); }
 
 private:
+    // What the call found about its callee.
+    struct CBinding {
+        // The script function the name finds in the host's current scope,
+        // kept while that scope and the host's program table stay as they were.
+        CBoundCall bound;
+        // The module built-in the name reaches when no script function takes it.
+        CModuleCallSite module;
+    };
+    CBinding& Binding() const {
+        if (!m_binding) m_binding = std::make_unique<CBinding>();
+        return *m_binding;
+    }
+    std::span<const CExprNodePtr> Arguments() const { return {m_arguments.get(), m_count}; }
     // The module part of BindModuleBuiltin, once no script function took
     // the name; with `core`, also the core built-in the callee calls when
     // the name is in none of its modules (null when the call goes another way).
     const CModuleFunction* FindModuleBuiltin(CScriptEnvironment& env, CScriptHost& host, CScriptHost*& callee,
                                              CDecor*& rootDecor, const CBuiltinFunction** core = nullptr) const;
 
-    CQualifiedName m_name;
-    std::vector<CExprNodePtr> m_arguments;
-    // The script function the name finds in the host's current scope, kept
-    // while that scope and the host's program table stay as they were.
-    mutable CBoundCall m_bound;
-    // The module built-in the name reaches when no script function takes it.
-    mutable CModuleCallSite m_module;
+    const CQualifiedName* m_name; // interned: lives as long as the program
+    std::unique_ptr<CExprNodePtr[]> m_arguments;
+    uint32_t m_count = 0;
+    uint32_t m_capacity = 0;
+    mutable std::unique_ptr<CBinding> m_binding;
 };
 
 // A command literal: @name(p=v, ...), parameters in name order.

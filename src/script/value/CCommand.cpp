@@ -58,6 +58,9 @@ void CCommand::AddParam(const std::string& name, const CVariant& value) {
 
 void CCommand::MergeParams(CCommand& dest, const CCommand& source) {
     if (&dest == &source) return;
+    // Entries of a long definition file each take the same few defaults:
+    // the list grows once, not once per default.
+    dest.m_params.reserve(dest.m_params.size() + source.m_params.size());
     for (const auto& param : source.m_params) {
         if (CCommandParam* existing = dest.FindParam(param->GetName())) {
             existing->Value() = *param->GetValue();
@@ -69,6 +72,9 @@ void CCommand::MergeParams(CCommand& dest, const CCommand& source) {
 
 void CCommand::AddMissingParams(CCommand& dest, const CCommand& source) {
     if (&dest == &source) return;
+    // Entries of a long definition file each take the same few defaults:
+    // the list grows once, not once per default.
+    dest.m_params.reserve(dest.m_params.size() + source.m_params.size());
     for (const auto& param : source.m_params) {
         if (!dest.HasParam(param->GetName())) dest.m_params.push_back(std::make_unique<CCommandParam>(*param));
     }

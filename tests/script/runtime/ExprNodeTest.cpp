@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+
 namespace {
 CVariant TypedIntVector(std::initializer_list<int32_t> values) {
     CScriptVector vector{CTypeInfo(kTypeInt)};
@@ -316,4 +320,79 @@ TEST_F(ExprTest, OperateOfNothingIsFatal) {
     bool named = false;
     for (const CMessageBoxRequest& box : boxes.Shown()) named |= box.text.find("-20692-1353 ") != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+// Calls of any number of arguments, nested in one another, print, type,
+// clone and evaluate as a reference built beside them says: the arguments
+// keep their order whatever the block they lie in, and a clone is its
+// source's equal.
+TEST_F(ExprTest, RandomCallsAgreeWithTheirReference) {
+    // mix(a0, a1, ...) = sum of (k + 1) * ak; bump() counts and answers 1.
+    const CTypeInfo i(kTypeInt);
+    m_host.DefineFunction("mix", i, [](const std::vector<CVariant>& args) {
+        int32_t sum = 0;
+        for (size_t k = 0; k < args.size(); ++k) sum += static_cast<int32_t>(k + 1) * args[k].GetInt();
+        return MakeIntVariant(sum);
+    });
+    int bumps = 0;
+    m_host.DefineFunction(
+        "bump", i,
+        [&bumps](const std::vector<CVariant>&) {
+            ++bumps;
+            return MakeIntVariant(1);
+        },
+        true);
+    struct Made {
+        std::string text; // source text
+        std::string canonical;
+        int32_t value = 0;
+        int bumps = 0;
+    };
+    std::mt19937 random(20261215);
+    std::function<Made(int)> make = [&](int depth) -> Made {
+        const int kind = depth >= 3 ? static_cast<int>(random() % 2) : static_cast<int>(random() % 4);
+        if (kind == 0) {
+            const int32_t n = static_cast<int32_t>(random() % 10);
+            return {std::to_string(n), std::to_string(n), n, 0};
+        }
+        if (kind == 1) return {"$x", "$x", 2, 0};
+        if (kind == 2 && random() % 3 == 0) return {"bump()", "bump()", 1, 1};
+        Made call{"mix(", "mix(", 0, 0};
+        const size_t count = random() % 8;
+        for (size_t k = 0; k < count; ++k) {
+            const Made argument = make(depth + 1);
+            if (k) {
+                call.text += ", ";
+                call.canonical += ",";
+            }
+            call.text += argument.text;
+            call.canonical += argument.canonical;
+            call.value += static_cast<int32_t>(k + 1) * argument.value;
+            call.bumps += argument.bumps;
+        }
+        call.text += ")";
+        call.canonical += ")";
+        return call;
+    };
+    CScriptEnvironment env(&m_host, &m_host);
+    for (int round = 0; round < 300; ++round) {
+        const Made made = make(0);
+        const CExpression expression = Compile(made.text);
+        ASSERT_FALSE(expression.IsEmpty()) << made.text << ": " << m_errorText;
+        EXPECT_EQ(expression.ToText(), made.canonical);
+        EXPECT_EQ(expression.GetType().GetCode(), kTypeInt) << made.text;
+        EXPECT_EQ(expression.GetRoot()->HasSideEffect(env), made.bumps > 0) << made.text;
+        const CExprNodePtr copy = expression.GetRoot()->Clone();
+        EXPECT_EQ(copy->ToText(), made.canonical);
+        for (const CExprNode* node : {expression.GetRoot(), static_cast<const CExprNode*>(copy.get())}) {
+            bumps = 0;
+            EXPECT_EQ(node->Evaluate(env).GetResolvedValue().GetInt(), made.value) << made.text;
+            EXPECT_EQ(bumps, made.bumps) << made.text;
+        }
+    }
+    // Calls of one name share its one copy.
+    const CCallExpr first("mix", ""), second("mix", ""), other("mix", "q");
+    EXPECT_EQ(&first.GetName(), &second.GetName());
+    EXPECT_NE(&first.GetName(), &other.GetName());
+    EXPECT_EQ(other.GetName().qualifier, "q");
 }
