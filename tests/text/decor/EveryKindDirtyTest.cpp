@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -141,6 +142,30 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
             CheckDirtyFramesEqualFullRedraws(seed * 100 + static_cast<uint32_t>(k), make, ChangeKind, settings);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Deep scenes that rest for several frames between single changes, so that
+// most subtrees are skipped by the frame and one change deep inside wakes
+// them: each kind beside pictures and groups, then all kinds together.
+TEST(EveryKindDirty, ChangesAfterRestsEqualFullRedraws) {
+    for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
+        const bool all = k == static_cast<int>(EKind::kCount);
+        const DirtySceneMaker make = [&](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
+            const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
+                                   : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
+            return MakeKind(kind, random, host, parent);
+        };
+        CDirtySceneSettings settings;
+        settings.decors = 30;
+        settings.frames = 64;
+        settings.restFrames = 3;
+        settings.deep = true;
+        for (uint32_t seed = 1; seed <= std::max(SeedCount() / 2, 1u); ++seed) {
+            SCOPED_TRACE("kind " + std::to_string(k));
+            CheckDirtyFramesEqualFullRedraws(seed * 100 + 50 + static_cast<uint32_t>(k), make, ChangeKind, settings);
             if (HasFatalFailure()) return;
         }
     }
