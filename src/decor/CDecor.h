@@ -123,8 +123,6 @@ public:
     // whose decors are all at rest after a frame's commit rests: the frame
     // passes skip it until something wakes it (WakeTree).
     virtual bool IsAtRest() const { return false; }
-    // Whether the subtree rested since the last commit.
-    bool IsRestingTree() const { return m_restingTree; }
     // Ends the rest of the decor's subtree and of every resting ancestor's.
     void WakeTree() {
         for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) decor->m_restingTree = false;

@@ -108,16 +108,23 @@ uint32_t SeedCount() {
     return count > 0 ? static_cast<uint32_t>(count) : 8;
 }
 
+// Kind k's decors half the time, pictures and groups the other half; all
+// kinds alike for k = kCount.
+DirtySceneMaker SceneOfKind(int k) {
+    const bool all = k == static_cast<int>(EKind::kCount);
+    return [all, k](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
+        const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
+                               : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
+        return MakeKind(kind, random, host, parent);
+    };
+}
+
 // Each kind in a scene of its own with pictures and groups around it (so
 // that its faults are not hidden by others'), then all kinds together.
 TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
     for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
         const bool all = k == static_cast<int>(EKind::kCount);
-        const DirtySceneMaker make = [&](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
-            const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
-                                   : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
-            return MakeKind(kind, random, host, parent);
-        };
+        const DirtySceneMaker make = SceneOfKind(k);
         CDirtySceneSettings settings;
         settings.decors = 18;
         settings.frames = 40;
@@ -152,12 +159,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
 // them: each kind beside pictures and groups, then all kinds together.
 TEST(EveryKindDirty, ChangesAfterRestsEqualFullRedraws) {
     for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
-        const bool all = k == static_cast<int>(EKind::kCount);
-        const DirtySceneMaker make = [&](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
-            const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
-                                   : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
-            return MakeKind(kind, random, host, parent);
-        };
+        const DirtySceneMaker make = SceneOfKind(k);
         CDirtySceneSettings settings;
         settings.decors = 30;
         settings.frames = 64;
