@@ -218,6 +218,10 @@ void BM_SpriteMove_ours(benchmark::State& state) {
     }
     if (direction < 0) scene.Move(-3), scene.Frame(false);
     state.counters["rects"] = double(scene.moveRects.size());
+    // The share of the picture the rectangles repaint.
+    double area = 0;
+    for (const CIntRect& r : scene.moveRects) area += double(r.right - r.left) * double(r.bottom - r.top);
+    state.counters["dirty_share"] = area / (double(kWidth) * kHeight);
 }
 
 void BM_SpriteMove_pixman(benchmark::State& state) {

@@ -50,6 +50,8 @@ public:
     int32_t GetClassId() const override { return kClassImage; }
     CImage* GetPicture() override { return &m_picture; }
     bool DrawsInParallel() const override { return true; }
+    // It keeps one picture and does nothing per frame of its own.
+    bool IsAtRest() const override { return IsSurfaceAtRest(); }
     void GetPictureSize(int32_t& width, int32_t& height) const override {
         width = m_picture.GetWidth();
         height = m_picture.GetHeight();

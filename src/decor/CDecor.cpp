@@ -25,7 +25,7 @@ CDecor::CDecor(const CDecor& other)
       m_extraActive(other.m_extraActive), m_hasOrigin(other.m_hasOrigin), m_follow(other.m_follow),
       m_depth(other.m_depth), m_tempo(other.m_tempo), m_hitMode(other.m_hitMode),
       m_elapsedRemainder(other.m_elapsedRemainder), m_direction(other.m_direction), m_visible(other.m_visible),
-      m_dirty(other.m_dirty), m_changed(other.m_changed), m_drawnRect(other.m_drawnRect),
+      m_dirty(*this, other.m_dirty), m_changed(other.m_changed), m_drawnRect(other.m_drawnRect),
       m_shownRect(other.m_shownRect), m_regionsHandedOver(other.m_regionsHandedOver),
       m_creatorHost(other.m_creatorHost), m_stage(other.m_stage), m_host(other.m_host),
       m_rootHost(other.m_rootHost), m_silent(other.m_silent), m_reportDestroy(other.m_reportDestroy),
@@ -120,6 +120,7 @@ void CDecor::SetExtraTransform(const CDrawState& state) {
 }
 
 void CDecor::SetPropagation(bool a, bool b, bool c, bool d) {
+    WakeTree();
     m_propagation[0] = a;
     m_propagation[1] = b;
     m_propagation[2] = c;
@@ -127,6 +128,7 @@ void CDecor::SetPropagation(bool a, bool b, bool c, bool d) {
 }
 
 void CDecor::SetTempo(double tempo) {
+    WakeTree();
     // A negative rate would run time backwards through an unsigned clock.
     if (!(tempo >= 0)) tempo = 0;
     m_tempo = tempo;
@@ -270,11 +272,13 @@ void CDecor::ActivateDecor() {
 }
 
 void CDecor::Pause() {
+    WakeTree();
     m_paused = true;
     ForEachChild([](CDecor* child) { child->Pause(); });
 }
 
 void CDecor::Resume() {
+    WakeTree();
     ForEachChild([](CDecor* child) { child->Resume(); });
     m_paused = false;
 }
@@ -317,6 +321,7 @@ void CDecor::ShowChild(const std::string& path) {
 }
 
 void CDecor::SetParentVisible(bool parentVisible) {
+    if (m_visible != (m_entered && parentVisible)) WakeTree();
     m_visible = m_entered && parentVisible;
     const bool visible = m_visible;
     ForEachChild([visible](CDecor* child) { child->SetParentVisible(visible); });
@@ -358,6 +363,7 @@ void CDecor::DestroyDecor() {
 
 void CDecor::RemoveAllChildren() {
     if (m_children.empty()) return;
+    WakeTree();
     CDrawState childState;
     GetChildTransform(childState);
     CIntRect clipRect;
@@ -394,6 +400,7 @@ void CDecor::RemoveAllChildren() {
 }
 
 void CDecor::DeleteRemovedChildren() {
+    if (!m_removedChildren.empty()) WakeTree();
     while (!m_removedChildren.empty()) {
         CDecor* child = *m_removedChildren.begin();
         m_removedChildren.erase(m_removedChildren.begin());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 class CBlendSetting;
 class CCodeNode;
 class CCommand;
+class CDecor;
 class CDecorObserver;
 class CFlipSetting;
 class CFocusInterface;
@@ -24,6 +26,22 @@ class CStage;
 class CTileGrid;
 class CTintSetting;
 class CVariant;
+
+// A decor's "repaint me" mark. Whoever sets it (the base or a kind marking
+// itself) also wakes the decor's subtree from rest, so the frame walks it
+// again; see CDecor::IsAtRest.
+class CDirtyFlag {
+public:
+    explicit CDirtyFlag(CDecor& owner, bool value = false) : m_owner(owner), m_value(value) {}
+    CDirtyFlag(const CDirtyFlag&) = delete;
+    CDirtyFlag& operator=(const CDirtyFlag&) = delete;
+    inline CDirtyFlag& operator=(bool value);
+    operator bool() const { return m_value; }
+
+private:
+    CDecor& m_owner;
+    bool m_value;
+};
 
 // A node of the scene graph: everything on screen is a decor in one tree per
 // stage. A parent owns its children. A destroyed child is not freed during
@@ -97,6 +115,18 @@ public:
     // descendants') mapped through the state and cut to the clip.
     virtual void HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear);
     virtual void CommitDirty();
+    // Whether the decor itself has nothing to do from one frame to the next
+    // while nothing changes it: no action or transition running, time at
+    // its parent's pace, no marks of its own. Only a kind that knows all its
+    // per-frame work answers for its exact class (a kind derived from it
+    // may add work and is never at rest unless it says so too). A subtree
+    // whose decors are all at rest after a frame's commit rests: the frame
+    // passes skip it until something wakes it (WakeTree).
+    virtual bool IsAtRest() const { return false; }
+    // Ends the rest of the decor's subtree and of every resting ancestor's.
+    void WakeTree() {
+        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) decor->m_restingTree = false;
+    }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
     virtual void SetParentVisible(bool parentVisible);
     virtual bool GetChildClip(CIntRect& rect) const {
@@ -178,7 +208,10 @@ public:
     // The children keep their place relative to the decor's picture.
     void SetOrigin(double ox, double oy);
     void SetExtraTransform(const CDrawState& state);
-    void SetExtraActive(bool active) { m_extraActive = active; }
+    void SetExtraActive(bool active) {
+        WakeTree();
+        m_extraActive = active;
+    }
     bool IsExtraActive() const { return m_extraActive; }
     const CDrawState& GetExtraTransform() const { return m_extraTransform; }
 
@@ -205,7 +238,10 @@ public:
     void SetPropagation(bool a, bool b, bool c, bool d);
     bool IsPropagating() const { return m_propagation[0] && m_propagation[1] && m_propagation[2] && m_propagation[3]; }
     bool IsFollowing() const { return m_follow; }
-    void SetFollow(bool follow) { m_follow = follow; }
+    void SetFollow(bool follow) {
+        WakeTree();
+        m_follow = follow;
+    }
     int32_t GetDepth() const { return m_depth; }
     double GetTempo() const { return m_tempo; }
     // Negative and not-a-number rates stop the decor's time (0).
@@ -348,7 +384,7 @@ protected:
     double m_elapsedRemainder = 0.0;
     double m_direction = 0.0;
     bool m_visible = false;
-    bool m_dirty = false;
+    CDirtyFlag m_dirty{*this};
     bool m_changed = false;
     CIntRect m_drawnRect;
     CIntRect m_shownRect;
@@ -369,6 +405,29 @@ protected:
     // Counts changes of m_children, so child loops re-find their place only
     // after a callback changed the map.
     uint32_t m_childrenVersion = 0;
+    // Set by the commit when the subtree rests, cleared by WakeTree.
+    bool m_restingTree = false;
+    // What marking a resting subtree gave the grid: covers only, as a
+    // resting subtree marks nothing dirty. Replayed in place of the walk
+    // while the subtree is marked under the same grid, state and clip.
+    struct CRestCovers {
+        const CTileGrid* grid = nullptr;
+        CDrawState state;
+        CIntRect clip;
+        bool hasClip = false;
+        bool markCover = false;
+        bool valid = false;
+        std::vector<CIntRect> covers;
+    };
+    std::unique_ptr<CRestCovers> m_restCovers;
+    // Marks a resting subtree from its recorded covers; false when none fit
+    // the call (the subtree is then walked and its covers recorded).
+    bool ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
+    // Starts recording the covers of a resting subtree's walk; answers the
+    // record the grid took before (given back by EndRestCovers).
+    std::vector<CIntRect>* BeginRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                           bool markCover);
+    void EndRestCovers(CTileGrid& grid, std::vector<CIntRect>* outer);
 
 private:
     // Path broadcast over the groups of ExpandDecorPath; `visit` answers
@@ -382,6 +441,12 @@ private:
     // The hit walk of HitTestTree, and of HitTestNamed when `name` is given.
     bool HitTestWalk(double x, double y, const CDrawState& state, bool force, std::string* name);
 };
+
+inline CDirtyFlag& CDirtyFlag::operator=(bool value) {
+    if (value) m_owner.WakeTree();
+    m_value = value;
+    return *this;
+}
 
 template <class Visit>
 void CDecor::ForEachChild(Visit visit) {

@@ -8,6 +8,7 @@
 #include "script/runtime/CCodeNode.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 CDecorNode::CDecorNode(int32_t x, int32_t y, int32_t depth) : CDecor(x, y, depth) {}
 
@@ -36,11 +37,14 @@ void CDecorNode::ReleaseNode() {
 CDecor* CDecorNode::Clone() const { return new CDecorNode(*this); }
 
 void CDecorNode::BeginFrame() {
+    if (m_restingTree) return;
     DeleteRemovedChildren();
     ForEachChild([](CDecor* child) { child->BeginFrame(); });
 }
 
 void CDecorNode::Update(uint32_t milliseconds) {
+    // Nothing in a resting subtree runs on time.
+    if (m_restingTree) return;
     StepTempo(milliseconds);
     const uint32_t local = LocalElapsed(milliseconds);
     UpdateChildren(local);
@@ -78,6 +82,16 @@ void CDecorNode::Retire(std::unique_ptr<CDecorAction> action) {
     else if (!m_spare && action->IsReusable()) m_spare = std::move(action);
 }
 
+bool CDecorNode::IsNodeAtRest() const {
+    // A tempo other than 1 carries fractions of a millisecond from frame to
+    // frame, and a decor that does not follow its parent's tempo asks for
+    // it every step: both keep their time only by being stepped.
+    if (m_tempo != 1.0 || !m_follow || m_stepping || !m_retired.empty()) return false;
+    return std::none_of(std::begin(m_slots), std::end(m_slots), [](const auto& action) { return action != nullptr; });
+}
+
+bool CDecorNode::IsAtRest() const { return typeid(*this) == typeid(CDecorNode) && IsNodeAtRest(); }
+
 void CDecorNode::StepActions(uint32_t milliseconds) {
     for (ESlot slot : {ESlot::kPosition, ESlot::kZoom, ESlot::kOpacity, ESlot::kRotation, ESlot::kEnterExit}) {
         std::unique_ptr<CDecorAction>& action = m_slots[static_cast<int>(slot)];
@@ -97,6 +111,7 @@ void CDecorNode::EndSlot(std::unique_ptr<CDecorAction>& slot) {
 }
 
 void CDecorNode::StartInSlot(std::unique_ptr<CDecorAction>& slot, const CCodeNode& command) {
+    WakeTree();
     EndSlot(slot);
     std::unique_ptr<CDecorAction> action = command.ReuseDecorAction(m_spare);
     if (!action) return;
@@ -107,6 +122,8 @@ void CDecorNode::StartInSlot(std::unique_ptr<CDecorAction>& slot, const CCodeNod
 }
 
 bool CDecorNode::ApplyCommand(const CCodeNode& command) {
+    // A command may start an action or change the decor in any way.
+    WakeTree();
     const int32_t kind = static_cast<int32_t>(command.Kind());
     ESlot slot;
     switch (kind) {
@@ -117,6 +134,7 @@ bool CDecorNode::ApplyCommand(const CCodeNode& command) {
     case kCommandRotation: slot = ESlot::kRotation; break;
     case kCommandTempo: slot = ESlot::kTempo; break;
     case kCommandEnterExit: {
+        WakeTree();
         std::unique_ptr<CDecorAction> action = command.MakeDecorAction();
         if (!action || !action->Begin(*this)) return false;
         std::unique_ptr<CDecorAction>& enterExit = m_slots[static_cast<int>(ESlot::kEnterExit)];
@@ -248,7 +266,7 @@ void CDecorNode::UniteDrawRect(const CDrawState& state, bool withOrigin) {
 
 void CDecorNode::PrepareDraw(const CDrawState& state) {
     const CPreparePass pass;
-    if (m_children.empty()) return;
+    if (m_children.empty() || m_restingTree) return;
     CDrawState childState = state;
     CDrawState local;
     GetLocalTransform(local);

@@ -45,12 +45,16 @@ public:
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
     void StepActions(uint32_t milliseconds) override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
+    bool IsAtRest() const override;
 
     // Ends and deletes the action in the slot.
     void StopAction(ESlot slot);
     CDecorAction* GetAction(ESlot slot) const { return m_slots[static_cast<int>(slot)].get(); }
 
 protected:
+    // The Node's part of IsAtRest, for kinds that answer it: no action in a
+    // slot and time at the parent's pace.
+    bool IsNodeAtRest() const;
     // The Node's part of Release: the slots, the flags and the children.
     void ReleaseNode();
     // For a kind that paints its draw rect itself: adds that rect, mapped

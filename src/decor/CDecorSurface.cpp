@@ -272,6 +272,7 @@ bool CDecorSurface::HitTestSelf(double x, double y, const CDrawState& state, boo
 // ---- Commands and actions ----------------------------------------------------
 
 bool CDecorSurface::ApplyCommand(const CCodeNode& command) {
+    WakeTree();
     switch (static_cast<int32_t>(command.Kind())) {
     case kCommandTransition: {
         EndTransition();

@@ -58,6 +58,9 @@ public:
     CDecorTransition* GetTransition() const { return m_transition.get(); }
 
 protected:
+    // The surface's part of IsAtRest, for kinds that answer it: besides the
+    // Node's, no colour action, transition or direction flipper.
+    bool IsSurfaceAtRest() const { return IsNodeAtRest() && !m_colorAction && !m_transition && !m_flipper; }
     // The paint state: the parent-space state followed by the decor's own
     // placement and origin.
     CDrawState PaintState(const CDrawState& state) const;

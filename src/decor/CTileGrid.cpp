@@ -101,6 +101,7 @@ void CTileGrid::MarkCovered(const CIntRect& r) {
     // decors on screen; Reset still restores the cells.
     m_touched = true;
     if (m_coverLog) m_coverLog->push_back(r);
+    if (m_coverRecord) m_coverRecord->push_back(r);
     ForOpenCells(r, [&r](CCell& cell, bool inside) {
         if (inside) {
             cell.covered = true;

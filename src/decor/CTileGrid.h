@@ -47,6 +47,14 @@ public:
         m_coverLog = covers;
     }
 
+    // Records the non-empty covers from now on into `record` (null stops);
+    // answers the record taken before.
+    std::vector<CIntRect>* SetCoverRecord(std::vector<CIntRect>* record) {
+        std::vector<CIntRect>* before = m_coverRecord;
+        m_coverRecord = record;
+        return before;
+    }
+
 private:
     // Calls visit(cell, inside) on every cell the rect touches that still
     // takes marks; `inside` when the rect holds the whole tile.
@@ -64,4 +72,5 @@ private:
     std::vector<CCell> m_cells;
     std::vector<CIntRect>* m_markLog = nullptr;
     std::vector<CIntRect>* m_coverLog = nullptr;
+    std::vector<CIntRect>* m_coverRecord = nullptr;
 };

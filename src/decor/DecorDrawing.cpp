@@ -4,6 +4,8 @@
 #include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
 
+#include <cstring>
+
 namespace {
 // `state` followed by `local`: the local transform applies first.
 CDrawState Composed(const CDrawState& state, const CDrawState& local) {
@@ -32,6 +34,7 @@ void CDecor::AppendMapped(CRectList& list, const CIntRect& rect, const CDrawStat
 
 void CDecor::Invalidate(const CIntRect* clip, bool clear) {
     if (m_children.empty()) return;
+    WakeTree();
     CDrawState childState;
     GetChildTransform(childState);
     for (const auto& entry : m_children) entry.second->HandOverRegions(m_pendingRegions, childState, clip, clear);
@@ -48,8 +51,18 @@ void CDecor::HandOverRegions(CRectList& list, const CDrawState& state, const CIn
 }
 
 void CDecor::CommitDirty() {
+    if (m_restingTree) return;
     CommitOwnDirty();
-    for (const auto& entry : m_children) entry.second->CommitDirty();
+    bool resting = m_removedChildren.empty();
+    for (const auto& entry : m_children) {
+        entry.second->CommitDirty();
+        resting = resting && entry.second->m_restingTree;
+    }
+    resting = resting && IsAtRest();
+    // A subtree that starts to rest records its covers afresh: what it
+    // recorded before it woke may be stale.
+    if (resting && m_restCovers) m_restCovers->valid = false;
+    m_restingTree = resting;
 }
 
 void CDecor::CommitOwnDirty() {
@@ -64,6 +77,14 @@ void CDecor::CommitOwnDirty() {
 // ---- Marking ---------------------------------------------------------------
 
 void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    // A resting subtree marks nothing dirty; what it covers is replayed
+    // when it was recorded under the same grid, state and clip.
+    std::vector<CIntRect>* outer = nullptr;
+    const bool recording = m_restingTree;
+    if (recording) {
+        if (ReplayRestCovers(grid, state, clip, markCover)) return;
+        outer = BeginRestCovers(grid, state, clip, markCover);
+    }
     MarkOwnDirtyTiles(grid, state, clip);
     for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
         if (!node->rect.IsEmpty()) grid.MarkRect(MapBounds(node->rect, state, clip));
@@ -78,6 +99,47 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
     }
+    if (recording) EndRestCovers(grid, outer);
+}
+
+namespace {
+bool SameState(const CDrawState& a, const CDrawState& b) {
+    return std::memcmp(a.m, b.m, sizeof a.m) == 0 && std::memcmp(&a.opacity, &b.opacity, sizeof a.opacity) == 0 &&
+           a.translateOnly == b.translateOnly;
+}
+} // namespace
+
+bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    const CRestCovers* record = m_restCovers.get();
+    if (!record || !record->valid || record->grid != &grid || record->markCover != markCover ||
+        record->hasClip != (clip != nullptr) || (clip && !(record->clip == *clip)) || !SameState(record->state, state))
+        return false;
+    for (const CIntRect& rect : record->covers) grid.MarkCovered(rect);
+    return true;
+}
+
+std::vector<CIntRect>* CDecor::BeginRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                               bool markCover) {
+    if (!m_restCovers) m_restCovers = std::make_unique<CRestCovers>();
+    CRestCovers& record = *m_restCovers;
+    record.valid = false;
+    record.grid = &grid;
+    record.state = state;
+    record.hasClip = clip != nullptr;
+    record.clip = clip ? *clip : CIntRect();
+    record.markCover = markCover;
+    record.covers.clear();
+    return grid.SetCoverRecord(&record.covers);
+}
+
+void CDecor::EndRestCovers(CTileGrid& grid, std::vector<CIntRect>* outer) {
+    CRestCovers& record = *m_restCovers;
+    grid.SetCoverRecord(outer);
+    // An enclosing record takes the same covers, in the same order.
+    if (outer) outer->insert(outer->end(), record.covers.begin(), record.covers.end());
+    // Something woke the subtree while it was walked: the record may not be
+    // what the next walk gives.
+    record.valid = m_restingTree;
 }
 
 void CDecor::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {

@@ -402,12 +402,16 @@ uint32_t CDecor::GetRestActionTimeByPath(const std::string& path, int32_t channe
 // ---- Structure changes -----------------------------------------------------
 
 void CDecor::InsertIntoDrawList(CDecor* child, size_t from) {
+    WakeTree();
     auto it = std::find_if(m_drawList.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_drawList.size())),
                            m_drawList.end(), [child](const CDecor* d) { return d->m_depth > child->m_depth; });
     m_drawList.insert(it, child);
 }
 
-void CDecor::EraseFromDrawList(CDecor* child) { std::erase(m_drawList, child); }
+void CDecor::EraseFromDrawList(CDecor* child) {
+    WakeTree();
+    std::erase(m_drawList, child);
+}
 
 void CDecor::AddChild(const std::string& path, CDecor* decor) {
     if (IsTooDeep(path)) ThrowDecorInternal(kSourceDecorTree, 512);
@@ -447,10 +451,12 @@ void CDecor::AddChild(const std::string& path, CDecor* decor) {
     decor->SetStage(m_stage);
     m_children.emplace(head, decor);
     ++m_childrenVersion;
+    WakeTree();
     InsertIntoDrawList(decor, 0);
 }
 
 void CDecor::RemoveChildRegions(CDecor* child) {
+    WakeTree();
     child->NotifyObservers();
     CDrawState childState;
     GetChildTransform(childState);
@@ -493,6 +499,7 @@ CDecor* CDecor::DetachChild(const std::string& path) {
         if (at->second == child) {
             m_children.erase(at);
             ++m_childrenVersion;
+            WakeTree();
             break;
         }
     }
@@ -524,6 +531,7 @@ CDecor::ChildMap::iterator CDecor::DestroyChildAt(ChildMap::iterator position) {
         if (it->second == child) {
             m_children.erase(it);
             ++m_childrenVersion;
+            WakeTree();
             break;
         }
     }
@@ -540,6 +548,7 @@ void CDecor::RenameChild(CDecor* child, const std::string& newName) {
     m_children.erase(oldName);
     m_children.emplace(newName, child);
     ++m_childrenVersion;
+    WakeTree();
     if (m_host) m_host->OnDecorNameChanged(child, JoinPath(GetPathRelativeTo(m_host), oldName));
 }
 

@@ -108,10 +108,15 @@ public:
     // Whether the frame's threads may draw it (a held picture, no transition).
     void SetDrawsInParallel(bool parallel) { m_parallel = parallel; }
     bool DrawsInParallel() const override { return m_parallel && !GetTransition(); }
+    // It keeps one picture and does nothing per frame of its own; a test
+    // may keep it from resting, to compare frames with and without rests.
+    bool IsAtRest() const override { return m_mayRest && IsSurfaceAtRest(); }
+    void SetMayRest(bool mayRest) { m_mayRest = mayRest; }
 
 private:
     CImage m_picture;
     bool m_parallel = false;
+    bool m_mayRest = true;
 };
 
 // Pixels of a picture filled with seeded noise; with `alpha` the alpha byte

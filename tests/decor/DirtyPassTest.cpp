@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 TEST(DirtyPass, FrameWithoutChangesPaintsNothing) {
@@ -107,5 +109,120 @@ TEST(DirtyPass, DirtyFramesEqualFullRedraws) {
         return picture;
     };
     for (uint32_t seed = 1; seed <= 6; ++seed) CheckDirtyFramesEqualFullRedraws(seed, pictures);
+}
+
+// A group that counts how often the frame's passes enter it; it rests
+// only when allowed.
+class CCountedGroup : public CDecorNode {
+public:
+    CCountedGroup(int32_t x, int32_t y, bool mayRest) : CDecorNode(x, y, 0), m_mayRest(mayRest) {}
+    bool IsAtRest() const override { return m_mayRest && IsNodeAtRest(); }
+    void BeginFrame() override {
+        ++entered;
+        CDecorNode::BeginFrame();
+    }
+    void Update(uint32_t milliseconds) override {
+        ++entered;
+        CDecorNode::Update(milliseconds);
+    }
+    void PrepareDraw(const CDrawState& state) override {
+        ++entered;
+        CDecorNode::PrepareDraw(state);
+    }
+    void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) override {
+        ++entered;
+        CDecorNode::MarkDirtyTiles(grid, state, clip, markCover);
+    }
+    void CommitDirty() override {
+        ++entered;
+        CDecorNode::CommitDirty();
+    }
+    int entered = 0;
+
+private:
+    bool m_mayRest;
+};
+
+// Groups three deep, each holding pictures (some opaque, which cover what
+// lies behind them), in a scene that may rest or is walked whole.
+struct CRestScene {
+    CSceneTestHost host{320, 240};
+    std::vector<CCountedGroup*> groups;
+    std::vector<CDecor*> decors;
+
+    explicit CRestScene(bool mayRest) {
+        std::mt19937 random(71);
+        std::vector<CDecor*> parents{&host.Root()};
+        for (int i = 0; i < 12; ++i) {
+            CDecor& parent = *parents[random() % parents.size()];
+            auto* group = AddShown(parent, "g" + std::to_string(i),
+                                   new CCountedGroup(static_cast<int32_t>(random() % 60), static_cast<int32_t>(random() % 40), mayRest));
+            groups.push_back(group);
+            parents.push_back(group);
+            decors.push_back(group);
+            for (int j = 0; j < 2; ++j) {
+                const bool opaque = random() % 3 == 0;
+                CTestPicture* picture = NoisePicture(random, static_cast<int32_t>(random() % 240) - 20,
+                                                     static_cast<int32_t>(random() % 180) - 20,
+                                                     static_cast<int32_t>(random() % 3), 20 + static_cast<int32_t>(random() % 90),
+                                                     20 + static_cast<int32_t>(random() % 70), !opaque);
+                picture->SetMayRest(mayRest);
+                decors.push_back(AddShown(*group, "p" + std::to_string(j), picture));
+            }
+        }
+    }
+    int Entered() const {
+        int sum = 0;
+        for (const CCountedGroup* group : groups) sum += group->entered;
+        return sum;
+    }
+};
+
+// Subtrees in which nothing changed are skipped by every frame pass, and a
+// change deep inside one wakes only the groups above it: the frames, the
+// presented rectangles (so the covers of skipped opaque decors too) and the
+// pictures equal those of the same scene walked whole, and a full redraw.
+TEST(DirtyPass, RestingSubtreesAreSkippedAndGiveTheSameFrames) {
+    CRestScene resting(true), walked(false);
+    std::mt19937 random(76);
+    for (int frame = 0; frame < 90; ++frame) {
+        // A change every fourth frame, else nothing.
+        const bool change = frame % 4 == 3;
+        const size_t which = random() % resting.decors.size();
+        const uint32_t kind = random() % 5;
+        const double dx = static_cast<double>(random() % 21) - 10.0;
+        for (CRestScene* scene : {&resting, &walked}) {
+            if (!change) continue;
+            CDecor& decor = *scene->decors[which];
+            switch (kind) {
+            case 0: decor.SetPosition(decor.GetX() + dx, decor.GetY() + 1); break;
+            case 1: decor.SetOpacity(decor.GetOpacity() < 1 ? 1.0 : 0.5); break;
+            case 2: decor.SetEntered(!decor.IsEntered(), false); break;
+            case 3: decor.SetDepth(static_cast<int32_t>(which % 3)); break;
+            default: decor.SetAngle(decor.GetAngle() + 30); break;
+            }
+        }
+        const int before = resting.Entered();
+        resting.host.RunFrameSlices({16});
+        walked.host.RunFrameSlices({16});
+        const int entered = resting.Entered() - before;
+        ASSERT_EQ(resting.host.GetPresented(), walked.host.GetPresented()) << "frame " << frame;
+        ASSERT_TRUE(MatchesFullRedraw(resting.host)) << "frame " << frame;
+        if (frame < 2) continue;
+        if (!change) {
+            // The change was committed with its frame: the scene rests. The
+            // first frame of a rest walks the mark pass once to record the
+            // covers of the subtrees that rest anew; later ones enter none.
+            if (frame % 4 == 0) EXPECT_LE(entered, static_cast<int>(resting.groups.size())) << "frame " << frame;
+            else EXPECT_EQ(entered, 0) << "frame " << frame;
+        } else {
+            // The groups on the path to a change that showed, and their
+            // children.
+            if (!walked.host.GetPresented().empty()) EXPECT_GT(entered, 0) << "frame " << frame;
+            EXPECT_LT(entered, 5 * static_cast<int>(resting.groups.size())) << "frame " << frame;
+        }
+    }
+    // The walked scene entered every group in each of its five passes.
+    EXPECT_EQ(walked.Entered(), 90 * 5 * static_cast<int>(walked.groups.size()));
 }
 } // namespace

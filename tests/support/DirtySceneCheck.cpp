@@ -80,7 +80,7 @@ void CheckDirtyFramesEqualFullRedraws(uint32_t seed, const DirtySceneMaker& make
     auto spawn = [&](int serial) {
         // Under the root or under an existing decor.
         std::string parent;
-        if (!names.empty() && random() % 3 == 0) parent = pick();
+        if (!names.empty() && (settings.deep ? random() % 5 != 0 : random() % 3 == 0)) parent = pick();
         if (!host.Root().FindByPath(parent)) parent.clear();
         CDecor& parentDecor = parent.empty() ? host.Root() : *host.Root().FindByPath(parent);
         const std::string name = JoinPath(parent, "d" + std::to_string(serial));
@@ -99,7 +99,8 @@ void CheckDirtyFramesEqualFullRedraws(uint32_t seed, const DirtySceneMaker& make
     const int kinds = change ? 11 : 10;
     CImage full;
     for (int frame = 0; frame < settings.frames; ++frame) {
-        const int changes = 1 + static_cast<int>(random() % 4);
+        const bool resting = settings.restFrames > 0 && frame % (settings.restFrames + 1) != 0;
+        const int changes = resting ? 0 : settings.deep ? 1 : 1 + static_cast<int>(random() % 4);
         for (int k = 0; k < changes; ++k) {
             if (names.empty()) break;
             const std::string name = pick();

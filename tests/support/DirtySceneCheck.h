@@ -31,6 +31,12 @@ struct CDirtySceneSettings {
     uint32_t background = 0xFF203040u;
     int decors = 14;
     int frames = 60;
+    // Frames without any change after each frame of changes: subtrees rest
+    // and must wake to one change.
+    int restFrames = 0;
+    // Deep trees: a new decor goes under an existing one four times in
+    // five (else one in three), and a frame makes one change (else 1 to 4).
+    bool deep = false;
 };
 
 // Runs the scene of `seed`; failures are reported through gtest with the

@@ -1,5 +1,7 @@
 #include "decor/kinds/CDecorColor.h"
 
+#include <typeinfo>
+
 #include "script/runtime/CDecorAction.h"
 #include "decor/kinds/KindHelpers.h"
 #include "graphics/draw/BlendModes.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 constexpr double kEpsilon = 0x1p-52;
@@ -80,6 +83,7 @@ void CDecorColor::PrepareDraw(const CDrawState& state) {
 }
 
 bool CDecorColor::ApplyCommand(const CCodeNode& command) {
+    WakeTree();
     switch (static_cast<int32_t>(command.Kind())) {
     case kCommandTransition:
         EndTransition();
@@ -169,6 +173,12 @@ void CDecorColor::DrawSelf(CImage& target, const CDrawState& state, const CIntRe
         return;
     }
     FillColor(target, paint, m_width, m_height, m_colour, m_blendMode, composition, &clip);
+}
+
+bool CDecorColor::IsAtRest() const {
+    const std::type_info& type = typeid(*this);
+    return (type == typeid(CDecorColor) || type == typeid(CDecorColorEx)) && IsNodeAtRest() && !m_transition &&
+           !m_colorAction;
 }
 
 void CDecorColor::StepActions(uint32_t milliseconds) {

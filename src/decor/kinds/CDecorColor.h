@@ -39,6 +39,7 @@ public:
     // A plain fill; a transition keeps state of its own.
     bool DrawsInParallel() const override { return !m_transition; }
     void StepActions(uint32_t milliseconds) override;
+    bool IsAtRest() const override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
 
     uint32_t GetColor() const { return m_colour; }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 bool DeferPictureLoading = false;
@@ -149,6 +150,11 @@ CImage* CDecorImage::GetPicture() {
 void CDecorImage::GetPictureSize(int32_t& width, int32_t& height) const {
     width = m_pictureWidth;
     height = m_pictureHeight;
+}
+
+bool CDecorImage::IsAtRest() const {
+    const std::type_info& type = typeid(*this);
+    return (type == typeid(CDecorImage) || type == typeid(CDecorImageEx)) && IsSurfaceAtRest();
 }
 
 void CDecorImage::AttachImage(std::unique_ptr<CImage> picture) {

@@ -38,6 +38,7 @@ public:
     // reads it.
     bool DrawsInParallel() const override { return m_picture && !GetTransition(); }
     void GetPictureSize(int32_t& width, int32_t& height) const override;
+    bool IsAtRest() const override;
 
     // Takes a picture made by the caller as the decor's own.
     void AttachImage(std::unique_ptr<CImage> picture);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -107,16 +108,23 @@ uint32_t SeedCount() {
     return count > 0 ? static_cast<uint32_t>(count) : 8;
 }
 
+// Kind k's decors half the time, pictures and groups the other half; all
+// kinds alike for k = kCount.
+DirtySceneMaker SceneOfKind(int k) {
+    const bool all = k == static_cast<int>(EKind::kCount);
+    return [all, k](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
+        const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
+                               : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
+        return MakeKind(kind, random, host, parent);
+    };
+}
+
 // Each kind in a scene of its own with pictures and groups around it (so
 // that its faults are not hidden by others'), then all kinds together.
 TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
     for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
         const bool all = k == static_cast<int>(EKind::kCount);
-        const DirtySceneMaker make = [&](std::mt19937& random, CSceneTestHost& host, CDecor& parent) {
-            const EKind kind = all ? static_cast<EKind>(random() % static_cast<uint32_t>(EKind::kCount))
-                                   : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
-            return MakeKind(kind, random, host, parent);
-        };
+        const DirtySceneMaker make = SceneOfKind(k);
         CDirtySceneSettings settings;
         settings.decors = 18;
         settings.frames = 40;
@@ -141,6 +149,25 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
             CheckDirtyFramesEqualFullRedraws(seed * 100 + static_cast<uint32_t>(k), make, ChangeKind, settings);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Deep scenes that rest for several frames between single changes, so that
+// most subtrees are skipped by the frame and one change deep inside wakes
+// them: each kind beside pictures and groups, then all kinds together.
+TEST(EveryKindDirty, ChangesAfterRestsEqualFullRedraws) {
+    for (int k = 1; k <= static_cast<int>(EKind::kCount); ++k) {
+        const DirtySceneMaker make = SceneOfKind(k);
+        CDirtySceneSettings settings;
+        settings.decors = 30;
+        settings.frames = 64;
+        settings.restFrames = 3;
+        settings.deep = true;
+        for (uint32_t seed = 1; seed <= std::max(SeedCount() / 2, 1u); ++seed) {
+            SCOPED_TRACE("kind " + std::to_string(k));
+            CheckDirtyFramesEqualFullRedraws(seed * 100 + 50 + static_cast<uint32_t>(k), make, ChangeKind, settings);
             if (HasFatalFailure()) return;
         }
     }
