@@ -423,9 +423,12 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         InstallGameSubsystem();
     }
     // A run whose input says how its battles end fights them with the
-    // stand-in; the others fight them in the battle scene.
-    const bool standIn = std::any_of(run.events.begin(), run.events.end(),
-                                     [](const auto& entry) { return entry.second.kind == "battle"; });
+    // stand-in; the others fight them in the battle scene. The input a load
+    // continues with counts too: a play taken up from its save fights as
+    // the saving play did.
+    const auto saysBattle = [](const auto& entry) { return entry.second.kind == "battle"; };
+    const bool standIn = std::any_of(run.events.begin(), run.events.end(), saysBattle) ||
+                         std::any_of(run.continuation.begin(), run.continuation.end(), saysBattle);
     if (options.game && !standIn) InstallBattleScenes();
     if (options.game && standIn) {
         SetBattleSceneFactory(nullptr);

@@ -257,9 +257,22 @@ void CMapScene::StepMissionRun() {
 
 void CMapScene::RunMissionMain() {
     // After its MissionMain events the map comes back here with the check
-    // skipped: the mission then counts as cleared.
+    // skipped. The events may fight the mission's battle: the result of a
+    // battle fought before them must not decide this mission, so its run
+    // starts from none.
+    CPlayData& play = MissionPlay();
+    if (!m_skipEventCheck) CPlayData::ResetBattleResult(play.battleResult);
     if (CheckEvents(203)) return;
-    ApplyMissionClear(MissionPlay().selectMission);
+    // A battle lost or left by retreat leaves the mission open, to be tried
+    // again; its MissionAfter events wait for the clear.
+    if (play.battleResult.end == 2 || play.battleResult.end == 3) {
+        m_missionCleared = false;
+        CCommand report("Action_MissionReportBegin");
+        report.AddBoolParam("failed", true);
+        ChangeMode(report, kMissionReportEnd);
+        return;
+    }
+    ApplyMissionClear(play.selectMission);
     m_missionCleared = true;
     ChangeModeByName(kMissionReportEnd, "Action_MissionReportBegin");
 }

@@ -272,6 +272,49 @@ TEST_F(MapMissionsTest, BattlesFromBattleSetsTakeFreeTeamAndBusyFromTheTimingAnd
     EXPECT_EQ(Mode(), CMapScene::kStrategy);
 }
 
+TEST_F(MapMissionsTest, AStoryMissionWhoseBattleIsLostOrLeftStaysOpenToBeTriedAgain) {
+    // The mission (offered again after a clear, so that each case runs it)
+    // fights the set from its MissionMain event; in the last case the event
+    // fights none, and the battle won before it must not decide the run.
+    const std::string fight = "method Main() { System(order = @ExecuteBattle(id = \"戦\")); wait 200; }\n";
+    WriteNative("ZELGame\\Story\\戦.txt", WithCrLf(fight));
+    std::string error;
+    ASSERT_TRUE(PackFolder(Native("ZELGame/Story").string(), error)) << error;
+    CEventDefinition& main = AddMapEvent(data.definitions, "本戦", 203, "物語", "ZELGame\\Story\\戦.txt");
+    AddMapEvent(data.definitions, "戦後", 204, "物語").repeat = true;
+    main.repeat = true;
+    data.definitions.missions["物語"]->repeat = true;
+    const struct {
+        int32_t result; // 0: the event fights no battle
+        const char* report;
+        bool cleared;
+    } cases[] = {
+        {2, "failed=true", false}, {3, "failed=true", false}, {4, "", true}, {1, "", true}, {0, "", true},
+    };
+    StartMap();
+    Frames(80);
+    ASSERT_EQ(Mode(), CMapScene::kStrategy);
+    for (const auto& c : cases) {
+        Play().player.actionPointNow = 5;
+        Play().player.money = 100;
+        Play().missionClearCounts.erase("物語");
+        if (c.result == 0) main.script = CPath();
+        else QueueStandInBattleResult(c.result);
+        Begin("物語", true);
+        ClearTrace();
+        Send("Yes");
+        Frames(80);
+        EXPECT_TRUE(Traced(std::string("Map mode 129 -> 130 @Action_MissionReportBegin(") + c.report + ")"))
+            << c.result;
+        EXPECT_EQ(Play().IsMissionClear("物語"), c.cleared) << c.result;
+        EXPECT_EQ(Traced("Map mode 130 -> 131 @Action_EventBegin(event=\"戦後\", timing=\"MissionAfter\")"),
+                  c.cleared)
+            << c.result;
+        EXPECT_EQ(Mode(), CMapScene::kStrategy) << c.result;
+    }
+    EXPECT_EQ(GetStandInBattles().size(), 4u);
+}
+
 TEST_F(MapMissionsTest, FlagsOfBattlesByTimingAndForm) {
     Start();
     CPlayData& play = Play();
