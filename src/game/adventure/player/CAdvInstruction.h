@@ -103,6 +103,9 @@ public:
     virtual void Execute(CAdvScriptNode& node) = 0;
     virtual void Update(CAdvScriptNode& node, uint32_t milliseconds) { (void)node, (void)milliseconds; }
     virtual void Finish(CAdvScriptNode& node) { (void)node; }
+    // Builds what a set recorded while a loaded play was fast-forwarded
+    // (see CAdvScriptNode::DeferFigureSet); nothing for other executors.
+    virtual void ApplyDeferred(CAdvScriptNode& node) { (void)node; }
 
     // A deep copy (paths share their body).
     virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;
