@@ -59,6 +59,13 @@ constexpr const char* kAdvSupportScript = "ZELSysMain\\Script\\AdventureSub.txt"
 // table knows a path body again without working out its key, so sharing
 // it spares each call that work (made anew when the base folder changes).
 const CPath& AdvSupportPath();
+// The same for any path: `kept` holds the body and the base folder it was
+// made under.
+struct CAdvKeptPath {
+    std::string base;
+    CPath path;
+};
+const CPath& AdvKeptPath(CAdvKeptPath& kept, const char* text);
 
 // A named effect of the directives: the function (the command's name) in
 // `script`, with the command's parameters as its default arguments.

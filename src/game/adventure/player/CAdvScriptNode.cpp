@@ -1,7 +1,6 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 
 #include "balloon/decor/CDecorBalloon.h"
-#include "core/BaseFolder.h"
 #include "core/SjisString.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
@@ -164,14 +163,8 @@ void CAdvScriptNode::CallScriptFunction(const CPath& script, const CCommand& cal
 // The work script's path, one body for every lookup, as the support
 // script's.
 static const CPath& WorkScriptPath() {
-    thread_local std::string t_base;
-    thread_local CPath t_path;
-    const std::string& base = GetBaseFolder();
-    if (t_path.GetText().empty() || t_base != base) {
-        t_base = base;
-        t_path = CPath(kWorkScript);
-    }
-    return t_path;
+    thread_local CAdvKeptPath t_kept;
+    return AdvKeptPath(t_kept, kWorkScript);
 }
 
 CCodeBlock& CAdvScriptNode::GetWorkPage() {
