@@ -2,12 +2,14 @@
 // beside pixman compositing the same pictures in the same order. The scene
 // is the sample prologue's first dialogue as its Game stage holds it: the
 // dusk backdrop, the two travellers, the message window and the speaker's
-// face, from the sample pictures. BM_Snapshot/ours draws the tree into a
-// fresh black 1280 x 720 picture as the snapshot does; BM_Snapshot/pixman
-// fills the same picture and composites each picture over it.
+// face, from the sample pictures. BM_Snapshot/ours draws the tree over
+// black into a fresh 1280 x 720 picture as the snapshot does;
+// BM_Snapshot/pixman fills the same picture and composites each picture
+// over it.
 #include "HeldPictureSurface.h"
 #include "decor/CDecorNode.h"
 #include "decor/DecorTypes.h"
+#include "game/adventure/player/AdvTyping.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
@@ -81,15 +83,12 @@ void BM_SnapshotOurs(benchmark::State& state) {
         state.SkipWithError(("no sample picture " + scene.missing).c_str());
         return;
     }
-    const CDrawState identity;
-    const CIntRect clip{0, 0, kWidth, kHeight};
     for (auto _ : state) {
         CImage picture;
-        if (picture.CreateFilled(kWidth, kHeight, 0xFF000000u) != 0) {
+        if (DrawOverBlack(scene.root, picture, kWidth, kHeight) != 0) {
             state.SkipWithError("no picture");
             break;
         }
-        scene.root.DrawTree(picture, identity, &clip, kComposeNormal);
         benchmark::DoNotOptimize(picture.GetPixels());
     }
 }

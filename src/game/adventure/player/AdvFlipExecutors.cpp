@@ -23,21 +23,25 @@ constexpr int kActionSkipSource = 40107;
 void AppendSkip(CAdvScriptNode& node, bool enabled, const CCommand& effect, const char* closing, int source) {
     const CPath& support = AdvSupportPath();
     const int32_t threads = node.GetRunningThreadCount();
-    CCodeBlock& page = node.GetWorkPage();
-    if (enabled && !node.GetOwner().IsLoadSkip() && threads > 0) {
-        page.AppendNode(MakeAdvFarCall(support, CCommand("SkipBegin")));
-        const CAdvEffectTable& skips = node.GetSkipEffects();
-        if (auto found = skips.find(effect.GetName()); found != skips.end()) {
-            CCommand base;
-            base.AddStringParam("skip", "Space/SnapshotSkip");
-            page.AppendNode(MakeAdvFarCall(found->second.script, MergeEffectArguments(found->second.call, base, effect)));
-        } else if (effect.GetName() == "Fade") {
-            page.AppendNode(MakeAdvFarCall(support, CCommand("SkipEffect")));
-        } else {
-            AdvFault(source, 95, "the skip effect \"" + effect.GetName() + "\" is neither Fade nor a defined skip");
-        }
-        page.AppendNode(MakeAdvFarCall(support, CCommand("SkipEnd")));
+    if (!enabled || node.GetOwner().IsLoadSkip() || threads <= 0) {
+        // The closing hook alone runs as the work page would run it, right
+        // after the executor, without a page of steps around it.
+        node.CallScriptFunction(support, CCommand(closing));
+        return;
     }
+    CCodeBlock& page = node.GetWorkPage();
+    page.AppendNode(MakeAdvFarCall(support, CCommand("SkipBegin")));
+    const CAdvEffectTable& skips = node.GetSkipEffects();
+    if (auto found = skips.find(effect.GetName()); found != skips.end()) {
+        CCommand base;
+        base.AddStringParam("skip", "Space/SnapshotSkip");
+        page.AppendNode(MakeAdvFarCall(found->second.script, MergeEffectArguments(found->second.call, base, effect)));
+    } else if (effect.GetName() == "Fade") {
+        page.AppendNode(MakeAdvFarCall(support, CCommand("SkipEffect")));
+    } else {
+        AdvFault(source, 95, "the skip effect \"" + effect.GetName() + "\" is neither Fade nor a defined skip");
+    }
+    page.AppendNode(MakeAdvFarCall(support, CCommand("SkipEnd")));
     page.AppendNode(MakeAdvFarCall(support, CCommand(closing)));
     CAdvScriptNode::AppendReturnStep(page);
 }

@@ -7,15 +7,18 @@
 #include "game/campaign/CGameConfig.h"
 #include "game/scenes/VoicePlayback.h"
 
-const CPath& AdvSupportPath() {
-    thread_local std::string t_base;
-    thread_local CPath t_path;
+const CPath& AdvKeptPath(CAdvKeptPath& kept, const char* text) {
     const std::string& base = GetBaseFolder();
-    if (t_path.GetText().empty() || t_base != base) {
-        t_base = base;
-        t_path = CPath(kAdvSupportScript);
+    if (kept.path.GetText().empty() || kept.base != base) {
+        kept.base = base;
+        kept.path = CPath(text);
     }
-    return t_path;
+    return kept.path;
+}
+
+const CPath& AdvSupportPath() {
+    thread_local CAdvKeptPath t_kept;
+    return AdvKeptPath(t_kept, kAdvSupportScript);
 }
 
 void CAdvPageStart::Execute(CAdvScriptNode& node) {

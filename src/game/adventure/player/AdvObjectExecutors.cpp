@@ -7,6 +7,7 @@
 #include "decor/commands/PropertyMotions.h"
 #include "decor/steps/HostSteps.h"
 #include "game/adventure/commands/DecorBuilders.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/AdvEffectCalls.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvSteps.h"
@@ -166,6 +167,73 @@ void SetFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character, c
     RegisterShown(scene, node, form.request, path);
 }
 
+bool IsWord(const CVariant& value, const char* word) {
+    return value.GetCode() == kTypeString && value.GetString() == word;
+}
+
+bool IsPlainNumber(const CVariant& value) { return value.GetCode() == kTypeInt || value.GetCode() == kTypeFloat; }
+
+// A coordinate a set gives a figure already on the field, as its instant
+// move would: a number, "Intact" (the figure's own), or for x one of the
+// stands "L", "C", "R". False for anything the move itself must read.
+bool SetCoordinate(const CVariant& value, bool horizontal, double current, double& result) {
+    if (IsPlainNumber(value)) {
+        result = value.GetCode() == kTypeInt ? value.GetInt() : value.GetFloat();
+        return std::isfinite(result);
+    }
+    if (value.GetCode() != kTypeString) return false;
+    const std::string& word = value.GetString();
+    if (word == "Intact") {
+        result = current;
+        return true;
+    }
+    if (!horizontal) return false;
+    if (word == "L") result = 320;
+    else if (word == "C") result = 640;
+    else if (word == "R") result = 960;
+    else return false;
+    return true;
+}
+
+// While a loaded play is fast-forwarded, a set of a picture file on a
+// figure already on the field is recorded instead of built: the figure
+// there takes the place, depth and drawing slot the new one would take
+// (the same steps in the same order as SetFigure), so a later set or the
+// build at the saved position finds them as after a plain set. The picture
+// itself is built once, by ApplyDeferredFigure. Anything else (a class
+// picture, which may animate, a new figure, words the move must read) is
+// set at once.
+bool DeferFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character) {
+    if (!node.IsFastForwarding() || figure.picture.find('.') == std::string::npos || !node.GetGameScene()) {
+        return false;
+    }
+    CDecor* field = node.FindByPath(kField);
+    CDecor* existing = field ? field->FindChild(figure.name) : nullptr;
+    if (!existing) return false;
+    const bool keptDepth = IsWord(figure.depth, "Intact");
+    if (!keptDepth && !IsNumber(figure.depth)) return false;
+    double x = 0, y = 0;
+    if (!SetCoordinate(figure.x, true, existing->GetX(), x) || !SetCoordinate(figure.y, false, existing->GetY(), y)) {
+        return false;
+    }
+    if (!character) MarkGraphicsFileSeen(CPath(figure.picture));
+    existing->SetPosition(x, y);
+    if (!keptDepth) CDecor::ChangeChildDepth(existing, DepthOf(figure.depth), field);
+    node.DeferFigureSet(figure.name);
+    return true;
+}
+
+// The recorded set built: on the figure's place, depth and slot, which it
+// keeps. A figure gone meanwhile takes the set with it, as it would have
+// taken the built one.
+void ApplyDeferredFigure(CAdvScriptNode& node, const CAdvFigure& recorded, bool character, const CFigureSet& form) {
+    CDecor* field = node.FindByPath(kField);
+    if (!field || !field->FindChild(recorded.name)) return;
+    CAdvFigure figure = recorded;
+    figure.x = figure.y = figure.depth = MakeStringVariant("Intact");
+    SetFigure(node, figure, character, form);
+}
+
 // The action form of characters and sprites: the new figure is made by the
 // work page under a temporary name and the effect swaps it in.
 struct CFigureAction {
@@ -247,13 +315,22 @@ void CAdvBackAction::Execute(CAdvScriptNode& node) {
     CAdvScriptNode::AppendReturnStep(page);
 }
 
+constexpr CFigureSet kCharSetForm{"AddChar", kCharSetSource, 95, 131};
+constexpr CFigureSet kSpriteSetForm{"AddSprite", kSpriteSetSource, 94, 116};
+
 void CAdvCharSet::Execute(CAdvScriptNode& node) {
-    SetFigure(node, m_figure, true, {"AddChar", kCharSetSource, 95, 131});
+    if (DeferFigure(node, m_figure, true)) return;
+    SetFigure(node, m_figure, true, kCharSetForm);
 }
 
+void CAdvCharSet::ApplyDeferred(CAdvScriptNode& node) { ApplyDeferredFigure(node, m_figure, true, kCharSetForm); }
+
 void CAdvSpriteSet::Execute(CAdvScriptNode& node) {
-    SetFigure(node, m_figure, false, {"AddSprite", kSpriteSetSource, 94, 116});
+    if (DeferFigure(node, m_figure, false)) return;
+    SetFigure(node, m_figure, false, kSpriteSetForm);
 }
+
+void CAdvSpriteSet::ApplyDeferred(CAdvScriptNode& node) { ApplyDeferredFigure(node, m_figure, false, kSpriteSetForm); }
 
 void CAdvCharAction::Execute(CAdvScriptNode& node) {
     ActFigure(node, m_figure, m_effect, true, {"___Temp_Char_", "AddChar", kCharActionSource, 108, 175});

@@ -63,6 +63,7 @@ public:
         : m_figure{std::move(name), std::move(id), std::move(picture), std::move(x), std::move(y),
                    std::move(depth), std::move(originX), std::move(originY)} {}
     void Execute(CAdvScriptNode& node) override;
+    void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvCharSet"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;
     const CAdvFigure& GetFigure() const { return m_figure; }
@@ -94,6 +95,7 @@ public:
         : m_figure{std::move(name), std::string(), std::move(picture), std::move(x), std::move(y),
                    std::move(depth), std::move(originX), std::move(originY)} {}
     void Execute(CAdvScriptNode& node) override;
+    void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvSpriteSet"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;
 

@@ -1,5 +1,6 @@
 #include "game/adventure/player/AdvTyping.h"
 
+#include "decor/CRenderList.h"
 #include "decor/DecorTypes.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/campaign/CGameConfig.h"
@@ -55,6 +56,22 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
     return finished;
 }
 
+int DrawOverBlack(CDecor& root, CImage& picture, int width, int height) {
+    const CDrawState identity;
+    const CIntRect clip{0, 0, width, height};
+    // The opaque decors are found front to back as a frame finds them;
+    // black goes only where none of them paints.
+    CRenderList cover;
+    cover.AddOpenRect(clip);
+    root.CollectDraws(identity, cover, nullptr);
+    if (picture.CreateForOverwrite(width, height) != 0) return 1;
+    for (const CRectListNode* open = cover.GetOpenRects().First(); open; open = open->next) {
+        picture.FillRect(open->rect.left, open->rect.top, open->rect.right, open->rect.bottom, 0xFF000000u);
+    }
+    root.DrawTree(picture, identity, &clip, kComposeNormal);
+    return 0;
+}
+
 std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<std::string>& hidden) {
     CSubStage* system = owner.GetSystemStage();
     CSubStage* game = owner.GetGameStage();
@@ -68,11 +85,7 @@ std::unique_ptr<CImage> DrawAdvSnapshot(CAdvControl& owner, const std::vector<st
     }
     for (auto& [decor, opacity] : opacities) decor->SetOpacity(0.0);
     auto picture = std::make_unique<CImage>();
-    if (picture->CreateFilled(1280, 720, 0xFF000000u) == 0) {
-        const CDrawState identity;
-        const CIntRect clip{0, 0, 1280, 720};
-        root->DrawTree(*picture, identity, &clip, kComposeNormal);
-    }
+    (void)DrawOverBlack(*root, *picture, 1280, 720);
     for (auto& [decor, opacity] : opacities) decor->SetOpacity(opacity);
     return picture;
 }

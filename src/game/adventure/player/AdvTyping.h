@@ -15,6 +15,11 @@ class CSubStage;
 // `messageTyping` tells whether `message` was one of them.
 int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping);
 
+// `root` drawn over black into `picture`, made `width` x `height`: 1 when
+// no picture could be made. Only what no opaque decor hides is filled
+// black first; the rest the opaque decors paint whole.
+int DrawOverBlack(CDecor& root, CImage& picture, int width, int height);
+
 // The screen as it would be without the owner's System stage (and the
 // pictures listed in `hidden`, paths under the Game stage): the owning
 // stage drawn into a 1280 x 720 picture.

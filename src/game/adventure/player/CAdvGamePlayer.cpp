@@ -42,7 +42,7 @@ std::array<CSoundGroup*, 4> StageGroups(CAdvControl& owner) {
 class CReplayGuard {
 public:
     CReplayGuard(CAdvControl& owner, bool& replaying, bool& active)
-        : m_groups(StageGroups(owner)), m_replaying(replaying), m_active(active), m_defer(DeferResourceLoading) {
+        : m_owner(owner), m_groups(StageGroups(owner)), m_replaying(replaying), m_active(active), m_defer(DeferResourceLoading) {
         DeferResourceLoading = true;
         for (size_t i = 0; i < m_groups.size(); ++i) {
             if (!m_groups[i]) continue;
@@ -51,6 +51,9 @@ public:
         }
     }
     ~CReplayGuard() {
+        // Sets left recorded by a replay that ended in an error are not
+        // built over whatever the story does next.
+        if (auto* node = dynamic_cast<CAdvScriptNode*>(m_owner.GetGameStage())) node->ForgetDeferredSets();
         // Restarting the muted sounds brings the music the replay reached
         // back from its beginning.
         for (size_t i = 0; i < m_groups.size(); ++i) {
@@ -69,6 +72,7 @@ public:
     CReplayGuard& operator=(const CReplayGuard&) = delete;
 
 private:
+    CAdvControl& m_owner;
     std::array<CSoundGroup*, 4> m_groups;
     std::array<bool, 4> m_muted{};
     bool& m_replaying;
@@ -122,13 +126,21 @@ void CAdvPlayerBase::Replay(const CAdvData& data, bool wholeTree) {
         guard.UpdateSounds(kReplayStep);
         elapsed += kReplayStep;
     }
+    ApplyDeferredSets();
     m_data.position = -1;
+}
+
+void CAdvPlayerBase::ApplyDeferredSets() {
+    if (auto* node = dynamic_cast<CAdvScriptNode*>(m_owner.GetGameStage())) node->ApplyDeferredSets();
 }
 
 void CAdvPlayerBase::StopReplay() {
     // The Game stage's waits test their conditions again with its next
     // step, which the replay loop or the frame takes at once.
     m_replayActive = false;
+    // What the fast-forward only recorded is built before the story goes
+    // on from here.
+    ApplyDeferredSets();
 }
 
 void CAdvPlayerBase::OnPosition(int32_t segment) {

@@ -59,6 +59,13 @@ constexpr const char* kAdvSupportScript = "ZELSysMain\\Script\\AdventureSub.txt"
 // table knows a path body again without working out its key, so sharing
 // it spares each call that work (made anew when the base folder changes).
 const CPath& AdvSupportPath();
+// The same for any path: `kept` holds the body and the base folder it was
+// made under.
+struct CAdvKeptPath {
+    std::string base;
+    CPath path;
+};
+const CPath& AdvKeptPath(CAdvKeptPath& kept, const char* text);
 
 // A named effect of the directives: the function (the command's name) in
 // `script`, with the command's parameters as its default arguments.
@@ -103,6 +110,9 @@ public:
     virtual void Execute(CAdvScriptNode& node) = 0;
     virtual void Update(CAdvScriptNode& node, uint32_t milliseconds) { (void)node, (void)milliseconds; }
     virtual void Finish(CAdvScriptNode& node) { (void)node; }
+    // Builds what a set recorded while a loaded play was fast-forwarded
+    // (see CAdvScriptNode::DeferFigureSet); nothing for other executors.
+    virtual void ApplyDeferred(CAdvScriptNode& node) { (void)node; }
 
     // A deep copy (paths share their body).
     virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;

@@ -1,11 +1,13 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 
+#include "balloon/decor/CDecorBalloon.h"
 #include "core/SjisString.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/adventure/player/AdvMessageBuiltins.h"
 #include "game/adventure/player/AdvTyping.h"
+#include "game/adventure/player/CAdvPlayer.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/scenes/CGameScene.h"
@@ -57,6 +59,7 @@ CAdvScriptNode::~CAdvScriptNode() { EndCurrentExecutor(); }
 void CAdvScriptNode::Activate() { CSubStage::Activate(); }
 
 void CAdvScriptNode::Destroy() {
+    m_deferred.clear();
     EndCurrentExecutor();
     m_flipEffects.clear();
     m_actionEffects.clear();
@@ -78,6 +81,7 @@ void CAdvScriptNode::EndCurrentExecutor() {
 }
 
 void CAdvScriptNode::Reset() {
+    m_deferred.clear();
     m_position = -1;
     m_text = CDecorRef();
     m_typing = 0;
@@ -156,9 +160,16 @@ void CAdvScriptNode::CallScriptFunction(const CPath& script, const CCommand& cal
     GetScriptHost().CallMethodInProgram(script, call);
 }
 
+// The work script's path, one body for every lookup, as the support
+// script's.
+static const CPath& WorkScriptPath() {
+    thread_local CAdvKeptPath t_kept;
+    return AdvKeptPath(t_kept, kWorkScript);
+}
+
 CCodeBlock& CAdvScriptNode::GetWorkPage() {
     CProgramTable& table = GetScriptHost().GetProgramTable();
-    const CPath path(kWorkScript);
+    const CPath& path = WorkScriptPath();
     CScriptProgram* work = table.Find(path);
     if (!work) {
         auto program = std::make_unique<CScriptProgram>();
@@ -216,7 +227,59 @@ void CAdvScriptNode::AdvanceRunningFrame(int32_t offset) {
     frame->SetIndex(static_cast<int32_t>(index));
 }
 
+bool CAdvScriptNode::IsFastForwarding() const {
+    const CAdvPlayer* player = m_owner.GetPlayer();
+    return DeferResourceLoading && player && player->IsFastForwarding();
+}
+
+void CAdvScriptNode::DeferFigureSet(const std::string& name) {
+    if (!m_current) return;
+    for (auto& [recorded, set] : m_deferred) {
+        if (recorded == name) {
+            set = std::move(m_current);
+            return;
+        }
+    }
+    m_deferred.emplace_back(name, std::move(m_current));
+}
+
+void CAdvScriptNode::ApplyDeferredSets() {
+    // Taken out first: a set that fails leaves no record to build twice.
+    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> pending;
+    pending.swap(m_deferred);
+    for (auto& entry : pending) entry.second->ApplyDeferred(*this);
+}
+
+namespace {
+
+// What may run between recorded sets: while fast-forwarding these
+// executors only mark segments and pass labels, clear the message, skip
+// flips or write the backlog. Every other executor, and the game's commands, may look at the
+// field and find the recorded sets built first.
+bool PassesDeferredSets(const CCodeNode& node) {
+    if (node.Kind() == ENodeKind::kGameSceneCommand || node.Kind() == ENodeKind::kAdvHostCommand) return false;
+    if (node.Kind() != kAdvExecutorKind) return true;
+    switch (node.ClassId()) {
+    case kAdvPageStart:
+    case kAdvPageEnd:
+    case kAdvLabel:
+    case kAdvMessage:
+    case kAdvFlipBegin:
+    case kAdvFlipStart:
+    case kAdvFlipSkip:
+    case kAdvLogBorder:
+    case kAdvLogText:
+    case kAdvLogTitle:
+    case kAdvCharSet:
+    case kAdvSpriteSet: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
+    if (!m_deferred.empty() && !PassesDeferredSets(node)) ApplyDeferredSets();
     // The game's commands: on the hosting scene with the node as their
     // decor, or (backlog lines, voice waits) on the story's owner.
     if (RunAdvGameCommand(node, m_owner, *this)) return true;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CAdvControl;
 class CCodeBlock;
@@ -75,6 +77,23 @@ public:
     void AdvanceRunningFrame(int32_t offset);
     CAdvInstruction* GetCurrentExecutor() const { return m_current.get(); }
 
+    // ---- Fast-forwarding a loaded play ---------------------------------------
+    // Whether a loaded play is being fast-forwarded to its saved position
+    // (resource loading is deferred meanwhile).
+    bool IsFastForwarding() const;
+    // A figure set met while fast-forwarding only records itself, once the
+    // figure already on the field has taken the place, depth and drawing
+    // slot the set gives it: the picture of a set that a later one replaces
+    // is never built. The current executor (the set) is kept, replacing an
+    // earlier record of the same name.
+    void DeferFigureSet(const std::string& name);
+    // Builds the recorded sets, in the order they were first met. Done when
+    // the replay reaches its position or stops, and before any executor
+    // that might look at the field.
+    void ApplyDeferredSets();
+    bool HasDeferredSets() const { return !m_deferred.empty(); }
+    void ForgetDeferredSets() { m_deferred.clear(); }
+
     // ---- CAdvCompileSite ----------------------------------------------------
     CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }
     CAdvEffectTable& GetActionEffects() override { return m_actionEffects; }
@@ -120,4 +139,6 @@ private:
     CAdvEffectTable m_actionEffects;
     CAdvEffectTable m_skipEffects;
     std::unique_ptr<CAdvInstruction> m_current;
+    // The sets recorded while fast-forwarding, by figure name.
+    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> m_deferred;
 };

@@ -4,7 +4,9 @@
 
 #include "decor/CDecorNode.h"
 #include "decor/kinds/CDecorColor.h"
+#include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
+#include "game/adventure/player/AdvTyping.h"
 #include "script/runtime/CScriptProgram.h"
 #include "game/adventure/player/AdvCompilerLink.h"
 #include "game/adventure/player/CAdvSystemPlayer.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -132,4 +136,62 @@ TEST_F(AdvPlayerTest, SnapshotLeavesTheSupportStageAndWindowOut) {
     EXPECT_EQ(system->GetOpacity(), 1.0);
     EXPECT_EQ(game->FindChild("System")->GetOpacity(), 1.0);
     EXPECT_EQ(system->GetFadeValue(), 1.0);
+}
+
+// The snapshot fills black only where no opaque decor paints: over random
+// scenes of opaque and see-through rectangles, some faded, some in a moved
+// group, some reaching past the edges, the picture equals the tree drawn
+// over a picture filled black whole.
+TEST(AdvSnapshotTest, DrawingOverBlackEqualsAWholeFillOverRandomScenes) {
+    constexpr int kWidth = 320, kHeight = 180;
+    const CDrawState identity;
+    const CIntRect clip{0, 0, kWidth, kHeight};
+    int covered = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        std::mt19937 random(seed);
+        CDecorNode root;
+        root.Activate();
+        root.Show();
+        auto* group = new CDecorNode(static_cast<int32_t>(random() % 60) - 30, static_cast<int32_t>(random() % 40) - 20, 5);
+        root.AddChild("Group", group);
+        group->Activate();
+        group->Show();
+        const int count = 1 + static_cast<int>(random() % 5);
+        bool cover = false; // an opaque rectangle over the whole picture
+        for (int i = 0; i < count; ++i) {
+            const bool whole = random() % 4 == 0;
+            const int32_t x = whole ? -static_cast<int32_t>(random() % 20) : static_cast<int32_t>(random() % 360) - 40;
+            const int32_t y = whole ? -static_cast<int32_t>(random() % 20) : static_cast<int32_t>(random() % 220) - 40;
+            const int32_t w = whole ? kWidth + 40 : 8 + static_cast<int32_t>(random() % 200);
+            const int32_t h = whole ? kHeight + 40 : 8 + static_cast<int32_t>(random() % 120);
+            const uint32_t alpha = random() % 3 == 0 ? 0x80u + random() % 0x7Fu : 0xFFu;
+            const uint32_t colour = (alpha << 24) | (random() & 0xFFFFFFu);
+            auto* rect = new CDecorColor(x, y, static_cast<int32_t>(random() % 10), w, h, colour, 1);
+            const bool grouped = random() % 3 == 0;
+            CDecor& parent = grouped ? static_cast<CDecor&>(*group) : static_cast<CDecor&>(root);
+            parent.AddChild("R" + std::to_string(i), rect);
+            rect->Activate();
+            rect->Show();
+            const bool faded = random() % 5 == 0;
+            if (faded) rect->SetOpacity(0.5);
+            if (whole && alpha == 0xFFu && !grouped && !faded) cover = true;
+        }
+        root.PrepareDraw(identity);
+        CImage expected;
+        ASSERT_EQ(expected.CreateFilled(kWidth, kHeight, 0xFF000000u), 0);
+        root.DrawTree(expected, identity, &clip, kComposeNormal);
+        CImage drawn;
+        ASSERT_EQ(DrawOverBlack(root, drawn, kWidth, kHeight), 0);
+        ASSERT_EQ(drawn.GetWidth(), kWidth);
+        ASSERT_EQ(drawn.GetHeight(), kHeight);
+        bool same = true;
+        for (int row = 0; row < kHeight && same; ++row) {
+            same = std::memcmp(drawn.GetRow(row), expected.GetRow(row), sizeof(uint32_t) * kWidth) == 0;
+        }
+        EXPECT_TRUE(same) << "seed " << seed;
+        if (cover) ++covered;
+        root.Release();
+    }
+    // Scenes the black was left out of were among them.
+    EXPECT_GT(covered, 10);
 }

@@ -1,15 +1,27 @@
 // The replay after a load: a played story's labels and choices recorded,
 // then replayed from the head on a fresh node up to the saved position; a
 // changed story stops the replay at the first difference; a position that
-// never comes or a record of a million labels costs bounded work.
+// never comes or a record of a million labels costs bounded work; figures
+// set again and again while fast-forwarding end as a plain play left them.
 #include "AdvNodeTestSupport.h"
 
+#include "decor/CDecorNode.h"
+#include "decor/kinds/CDecorImage.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
+#include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
+#include "game/adventure/player/AdvObjectExecutors.h"
+#include "game/scenes/CGameScene.h"
+#include "graphics/image/CImage.h"
+#include "graphics/image/CImageCache.h"
+#include "graphics/image/ImageFiles.h"
 #include "support/BoundedCost.h"
 #include "support/CAdvPageBuilder.h"
+#include "text/dynamic/CDecorDynamicText.h"
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -156,4 +168,157 @@ TEST_F(AdvReplayTest, HostileRecordsCostBoundedWork) {
         if (Labels(user.current.adv) != std::vector<int32_t>{1, 2}) return 3;
         return 0;
     });
+}
+
+namespace {
+
+constexpr const char* kFieldReplayStory = "ZELGame/Story/FieldReplay.txt";
+// Pictures of differing sizes, so each one's origin shows in the dump.
+constexpr struct {
+    const char* file;
+    int32_t width, height;
+} kReplayPictures[] = {{"Pic/P0.png", 8, 8}, {"Pic/P1.png", 16, 4}, {"Pic/P2.png", 4, 12}, {"Pic/P3.png", 10, 6}};
+
+CVariant ReplayWord(const char* word) { return MakeStringVariant(word); }
+
+// A seeded story of figure sets: two characters and a sprite set again and
+// again with every kind of place and depth, now and then removed, between
+// flips, backlog lines and pauses (only a pause gives a frame).
+std::unique_ptr<CScriptProgram> FieldStory(uint32_t seed, int labels) {
+    std::mt19937 random(seed);
+    CAdvPageBuilder builder(kFieldReplayStory);
+    builder.Page("Main");
+    const char* const names[] = {"旅人", "主人公", "Star"};
+    const char* const xs[] = {"L", "C", "R", "Intact"};
+    for (int i = 0; i < labels; ++i) {
+        builder.Label("L" + std::to_string(i));
+        const int sets = static_cast<int>(random() % 4);
+        for (int s = 0; s < sets; ++s) {
+            const std::string name = names[random() % 3];
+            const char* picture = kReplayPictures[random() % 4].file;
+            const CVariant x = random() % 3 == 0 ? MakeIntVariant(100 + static_cast<int32_t>(random() % 900))
+                                                 : ReplayWord(xs[random() % 4]);
+            const CVariant y = random() % 2 ? ReplayWord("Intact") : MakeIntVariant(300 + static_cast<int32_t>(random() % 400));
+            const CVariant depth = random() % 2 ? ReplayWord("Intact") : MakeIntVariant(900 + 100 * static_cast<int32_t>(random() % 3));
+            if (name == "Star") {
+                builder.Add(std::make_unique<CAdvSpriteSet>(name, picture, x, y, depth, ReplayWord("Default"), ReplayWord("Default")));
+            } else {
+                builder.Add(std::make_unique<CAdvCharSet>(name, name, picture, x, y, depth, ReplayWord("Default"),
+                                                          ReplayWord("Default")));
+            }
+        }
+        if (random() % 6 == 0) builder.Add(std::make_unique<CAdvNodeEffect>(names[random() % 3], CCommand("Fade"), 0, nullptr));
+        if (random() % 2) {
+            builder.Add(std::make_unique<CAdvFlipBegin>())
+                .Add(std::make_unique<CAdvFlipStart>(CCommand("Fade"), 100, nullptr))
+                .Add(std::make_unique<CAdvFlipSkip>(1, CCommand("Fade")));
+        }
+        if (random() % 3 == 0) builder.Add(std::make_unique<CAdvLogText>("", "line " + std::to_string(i)));
+        if (random() % 3 == 0) builder.Add(Pause(50));
+    }
+    builder.Add(Pause(1000000));
+    return builder.Build();
+}
+
+// The field as drawn, back to front, with everything a set decides.
+void DumpField(const CDecor& decor, const std::string& indent, std::ostringstream& out) {
+    for (const CDecor* child : decor.GetDrawList()) {
+        out << indent << child->GetName() << " class=" << child->GetClassId() << " at=" << child->GetX() << ","
+            << child->GetY() << " depth=" << child->GetDepth() << " origin=" << child->GetOriginOffsetX() << ","
+            << child->GetOriginOffsetY() << " opacity=" << child->GetOpacity() << " visible=" << child->IsVisible();
+        if (child->GetClassId() == kClassImage) {
+            const auto& image = static_cast<const CDecorImage&>(*child);
+            int32_t width = 0, height = 0;
+            image.GetPictureSize(width, height);
+            out << " picture=" << image.GetPath().GetText() << " " << width << "x" << height;
+        }
+        out << "\n";
+        DumpField(*child, indent + "  ", out);
+    }
+}
+
+class AdvReplayFieldTest : public AdvReplayTest {
+protected:
+    void SetUp() override {
+        AdvReplayTest::SetUp();
+        inGameScene = true;
+        for (const auto& picture : kReplayPictures) {
+            CImage image;
+            ASSERT_EQ(image.CreateFilled(picture.width, picture.height, 0xFF336699u), 0);
+            std::vector<uint8_t> bytes;
+            ASSERT_EQ(EncodePng(image, bytes), 0);
+            std::string native = picture.file;
+            std::replace(native.begin(), native.end(), '/', '\\');
+            WriteNative(native, std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    // A fresh node of the story with the Game stage's field and windows.
+    void StartStory(std::unique_ptr<CScriptProgram> story) {
+        CAdvScriptNode& made = MakeNode(kFieldReplayStory, std::move(story));
+        for (const char* path : {"Space", "Space/Field", "System", "System/Message", "System/Name", "System/Face"})
+            Attach(made, path, new CDecorNode());
+        Attach(made, "System/Message/Text", new CDecorDynamicText(100, 500, 10, 1000, 200));
+        made.Start(CPath(kFieldReplayStory), CCommand("Main"));
+    }
+    static void Attach(CAdvScriptNode& on, const std::string& path, CDecor* decor) {
+        on.AddChild(path, decor);
+        decor->Activate();
+        decor->Show();
+    }
+    std::string Field() const {
+        std::ostringstream out;
+        if (const CDecor* field = node->FindByPath("Space/Field")) DumpField(*field, "", out);
+        for (auto set : {CGameScene::ENameSet::kChar, CGameScene::ENameSet::kSprite}) {
+            for (const std::string& name : owner.scene->GetNames(set)) out << "shown " << name << "\n";
+        }
+        return out.str();
+    }
+    void DropStory() {
+        if (!stage) return;
+        stage->GetRoot().DestroyByPath("Game");
+        manager.DestroyPending();
+        node = nullptr;
+        GetImageCache().PurgeUnreferenced();
+    }
+};
+
+} // namespace
+
+// Seeded stories played to a random label and saved, then loaded and
+// replayed: the field (each figure's picture, place, origin, depth and
+// drawing slot), the scene's shown names, the labels and the backlog equal
+// the played ones, while the replay loaded fewer pictures than the play.
+TEST_F(AdvReplayFieldTest, FiguresSetWhileFastForwardingEndAsAPlayLeftThem) {
+    size_t played = 0, replayed = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed * 7919u);
+        const int labels = 4 + static_cast<int>(random() % 12);
+        const size_t savedAt = 1 + random() % static_cast<size_t>(labels);
+        user.current.adv.Clear();
+        user.current.backlog.Clear();
+        DropStory();
+        StartStory(FieldStory(seed, labels));
+        for (int i = 0; i < 2000 && user.current.adv.entries.size() < savedAt; ++i) Frame();
+        ASSERT_GE(user.current.adv.entries.size(), savedAt) << seed;
+        const CAdvData saved = user.current.adv;
+        const size_t logged = user.current.backlog.entries.size();
+        const std::string expected = Field();
+        played += GetImageCache().GetEntryCount();
+
+        DropStory();
+        // The loaded backlog stands; the replay adds no line to it.
+        user.current.adv.Clear();
+        StartStory(FieldStory(seed, labels));
+        player.Replay(saved, false);
+        EXPECT_FALSE(player.IsReplaying()) << seed;
+        EXPECT_FALSE(node->HasDeferredSets()) << seed;
+        EXPECT_EQ(Labels(user.current.adv), Labels(saved)) << seed;
+        EXPECT_EQ(node->GetPosition(), saved.position) << seed;
+        EXPECT_EQ(user.current.backlog.entries.size(), logged) << seed;
+        EXPECT_EQ(Field(), expected) << "seed " << seed << " saved at " << savedAt;
+        replayed += GetImageCache().GetEntryCount();
+    }
+    DropStory();
+    // Replaced pictures were never loaded: the fast path was taken.
+    EXPECT_LT(replayed, played);
 }
