@@ -6,6 +6,7 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CExecutionStack.h"
 #include "script/runtime/CProgramTable.h"
+#include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
 #include "script/value/CCommand.h"
@@ -49,13 +50,48 @@ void CDeclareLocalStep::Execute(CScriptHost& host) const {
     if (!m_initializer.IsEmpty()) {
         host.Evaluate(value, m_initializer);
         if (value.IsEmpty()) CompileInternalError(20353, 96);
-    } else if (m_type.GetCode() == kTypeStruct) {
-        CScriptClass* definition = host.GetVariableProvider().FindStructType(m_type.ClassName());
-        if (!definition) CompileInternalError(20353, 105);
-        value.SetStruct(m_type.ClassName(), definition->Members());
-    } else {
-        value = CVariant(m_type);
-        ApplyVectorDimensions(m_dimensions, m_type, value);
+    }
+    Declare(host, std::move(value));
+}
+
+bool CDeclareLocalStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const {
+    (void)stack;
+    CVariant value;
+    if (!m_initializer.IsEmpty()) {
+        m_initializer.Evaluate(value, env);
+        // No value is the host's own evaluation fault, as Execute meets it.
+        if (value.IsEmpty()) host.Evaluate(value, CExpression());
+        if (value.IsEmpty()) CompileInternalError(20353, 96);
+    }
+    Declare(host, std::move(value));
+    return true;
+}
+
+CScriptClass* CDeclareLocalStep::StructClass(CScriptHost& host) const {
+    const CProgramTable& table = host.GetProgramTable();
+    const CPath& program = host.GetScopeChain().Top().program;
+    if (m_class && m_classTable == &table && m_classGeneration == table.GetGeneration() &&
+        &program.GetText() == &m_classProgram.GetText()) {
+        return m_class;
+    }
+    m_class = host.GetVariableProvider().FindStructType(m_type.ClassName());
+    m_classTable = &table;
+    m_classGeneration = table.GetGeneration();
+    m_classProgram = program;
+    return m_class;
+}
+
+void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
+    if (m_initializer.IsEmpty()) {
+        if (m_type.GetCode() == kTypeStruct) {
+            CScriptClass* definition = StructClass(host);
+            if (!definition) CompileInternalError(20353, 105);
+            value = CVariant(m_valueType);
+            *value.EditStruct() = definition->Members();
+        } else {
+            value = CVariant(m_type);
+            ApplyVectorDimensions(m_dimensions, m_type, value);
+        }
     }
     if (!MatchesVectorDimensions(m_dimensions, value)) SyntaxError(20353, 120);
     host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, std::move(value)));

@@ -45,21 +45,39 @@ public:
     CDeclareLocalStep(std::string name, const CTypeInfo& type, std::vector<int32_t> dimensions, CExpression initializer,
                       const CSlotPlace& place)
         : m_name(std::move(name)), m_type(type), m_dimensions(std::move(dimensions)),
-          m_initializer(std::move(initializer)), m_place(place) {}
+          m_initializer(std::move(initializer)), m_place(place),
+          m_valueType(type.GetCode() == kTypeStruct ? CTypeInfo::MakeStructType(type.ClassName()) : CTypeInfo()) {}
     std::unique_ptr<CCodeNode> Clone() const override {
         return std::make_unique<CDeclareLocalStep>(m_name, m_type, m_dimensions, m_initializer, m_place);
     }
     int32_t ClassId() const override { return kNodeDeclareLocal; }
     void Execute(CScriptHost& host) const override;
+    // A function body declares in its own environment, as its expression
+    // statements run: no host dispatch, no environment per declaration.
+    bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     const std::string& GetName() const { return m_name; }
     const CSlotPlace& GetPlace() const { return m_place; }
 
 private:
+    // Declares the value the initializer gave (`value`, empty without one).
+    void Declare(CScriptHost& host, CVariant&& value) const;
+    // The struct class a declaration without initializer copies its members
+    // from, kept while the host's program table shows the same generation
+    // and the current program is the same; null when there is none.
+    CScriptClass* StructClass(CScriptHost& host) const;
+
     std::string m_name;
     CTypeInfo m_type;
     std::vector<int32_t> m_dimensions;
     CExpression m_initializer;
     CSlotPlace m_place;
+    // The value's type for a struct: the class name without the declaration's
+    // flags, made once and shared by every instance declared here.
+    CTypeInfo m_valueType;
+    mutable const CProgramTable* m_classTable = nullptr;
+    mutable uint32_t m_classGeneration = 0;
+    mutable CPath m_classProgram;
+    mutable CScriptClass* m_class = nullptr;
 };
 
 // "wait" with a duration known only at run time.

@@ -80,7 +80,17 @@ const CCodeBlock* CScopeFrame::FindFunction(const std::string& name, int& where)
 }
 
 CScopeFrame& CScopeChain::PushProgram(const CPath& path, CLocalScopes* locals, CScriptProgram& program) {
-    auto frame = std::make_unique<CScopeFrame>();
+    // A popped frame is taken again, as PushSame takes one: every Pop keeps
+    // its frame, so a push that always made a new one would leave the spares
+    // growing by a frame per call for as long as the host lives.
+    std::unique_ptr<CScopeFrame> frame;
+    if (m_spare.empty()) {
+        frame = std::make_unique<CScopeFrame>();
+    } else {
+        frame = std::move(m_spare.back());
+        m_spare.pop_back();
+        *frame = CScopeFrame();
+    }
     frame->program = path;
     frame->locals = locals;
     frame->globals = &program.GlobalClass().Members();

@@ -129,4 +129,39 @@ method Main() {
 )");
     EXPECT_EQ(out, (Lines{"4 7", "105 4", "12 11", "14 12", "9 30", "30 sm"}));
 }
+// A struct declared in a function takes its class's members afresh on each
+// run, from the class of the program the function belongs to: two programs
+// declaring a class of the same name each get their own, a loop body's
+// declaration starts from the defaults again, and a value made in one
+// program keeps its members when the other reads it.
+TEST_F(CCompilerTest, StructsDeclaredInFunctionsTakeTheirOwnProgramsClass) {
+    CTextHost host({{"Script\\Main.txt", R"(#module Lib, "Lib.txt"
+struct P { int $x = 1; string $s = "main"; }
+function P MakeP() { P $p; $p.x += 1; return $p; }
+function int SumP(int $n) {
+    int $t = 0;
+    int $i = 0;
+    while ($i < $n) { P $p; $t = $t + $p.x; $p.x = 100; $i = $i + 1; }
+    return $t;
+}
+method Main() {
+    P $a = MakeP();
+    Trace(text = String($a.x) + $a.s);
+    Trace(text = Lib::Describe());
+    P $c = MakeP();
+    Trace(text = String(SumP(3)) + " " + String($c.x));
+    operate $a.x = 7;
+    P $b = MakeP();
+    Trace(text = String($a.x) + " " + String($b.x) + " " + Lib::Describe());
+}
+)"},
+                    {"Lib.txt", R"(struct P { string $s = "lib"; int $x = 40; int $y = 2; }
+function P MakeP() { P $p; $p.y += $p.x; return $p; }
+function string Describe() { P $q = MakeP(); P $r; $r.x = 5; return $q.s + String($q.x + $q.y) + String($r.x + $r.y); }
+)"}});
+    host.StartMethod(CCommand("Main"));
+    host.Update(0);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    EXPECT_EQ(m_sink.traces, (std::vector<std::string>{"2main", "lib827", "3 2", "7 2 lib827"}));
+}
 } // namespace

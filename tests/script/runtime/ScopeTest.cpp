@@ -3,6 +3,7 @@
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/ExprNodes.h"
+#include "support/CountingNew.h"
 
 namespace {
 // Main.txt: globals g and local, functions who() and seeLocal() returning
@@ -163,3 +164,34 @@ TEST_F(ScopeResolution, NameNodesKeepWhatTheFrameFoundWhileItShowsTheSame) {
     both("local");
     chain.Pop();
 }
+
+namespace {
+// A frame pushed for a program and popped again is the next push's frame,
+// set afresh: a host that calls into its program again and again holds as
+// many frames as its deepest chain, not one more per call.
+TEST(ScopeChain, ProgramFramesPoppedAreTakenAgain) {
+    CScriptProgram program;
+    program.GlobalClass().Members().SetMemberInt("n", 1);
+    CLocalScopes locals;
+    CScopeChain chain;
+    const CPath path("Script\\Lib.txt");
+    CScopeFrame& pushed = chain.PushSame();
+    CScriptStruct instance;
+    pushed.instance = &instance;
+    chain.Pop();
+    const int64_t allocations = CountAllocations([&] {
+        for (int call = 0; call < 1000; ++call) {
+            CScopeFrame& frame = chain.PushProgram(path, &locals, program);
+            ASSERT_EQ(chain.GetDepth(), 2);
+            // Nothing of the frame popped before shows through.
+            ASSERT_EQ(frame.instance, nullptr);
+            ASSERT_EQ(frame.globals, &program.GlobalClass().Members());
+            ASSERT_EQ(frame.locals, &locals);
+            ASSERT_TRUE(frame.program.Equals(path));
+            chain.Pop();
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(chain.GetDepth(), 1);
+}
+} // namespace

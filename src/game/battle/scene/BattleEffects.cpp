@@ -7,6 +7,7 @@
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "script/runtime/CProgramTable.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/value/CScriptStruct.h"
 
@@ -133,14 +134,40 @@ bool IsAilment(const std::string& state) {
 
 // ---- formulas
 
-bool CBattleScene::CallFormula(const std::string& name, std::vector<CVariant> arguments, CVariant& result) {
-    // The formulas take their arguments by position.
-    return CallSceneFunctionWithArguments(name, arguments, result);
+bool CBattleScene::CallFormula(const std::string& name,
+                               std::initializer_list<std::reference_wrapper<const CVariant>> arguments,
+                               CVariant& result) {
+    // The formulas take their arguments by position. The list keeps its
+    // room from call to call; a formula that leads to another formula call
+    // finds it lent out and that call makes its own.
+    std::vector<CVariant> list = std::move(m_formulaArguments);
+    list.clear();
+    for (const CVariant& argument : arguments) list.push_back(argument);
+    const bool found = CallSceneFunctionWithArguments(name, list, result);
+    list.clear();
+    m_formulaArguments = std::move(list);
+    return found;
+}
+
+const CVariant& CBattleScene::FormulaText(size_t slot, const std::string& text) {
+    CVariant& kept = m_formulaTexts[slot];
+    if (kept.GetCode() != kTypeString || kept.GetString() != text) kept = TextValue(text);
+    return kept;
+}
+
+CScriptClass* CBattleScene::PieceClass() {
+    const CProgramTable& table = GetProgramTable();
+    CScriptProgram* program = table.Find(GetScriptPath());
+    if (program != m_pieceClassProgram || table.GetGeneration() != m_pieceClassGeneration) {
+        m_pieceClass = program ? program->FindClassType("SSystem_Piece") : nullptr;
+        m_pieceClassProgram = program;
+        m_pieceClassGeneration = table.GetGeneration();
+    }
+    return m_pieceClass;
 }
 
 const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly, size_t slot) {
-    CScriptProgram* program = GetProgramTable().Find(GetScriptPath());
-    CScriptClass* declared = program ? program->FindClassType("SSystem_Piece") : nullptr;
+    CScriptClass* declared = PieceClass();
     CVariant& value = m_pieceValues[slot];
     // A value made from another class (a program loaded again) starts
     // afresh from the class's members; otherwise its members are set in
@@ -221,8 +248,12 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     const CVariant& targetValue = PieceValue(target, target.critical, false, 1);
 
     CVariant result;
+    // The option is passed as the value made before while it is the same.
+    const CCommand* keptOption = m_formulaOption.ReadCommand();
+    if (!keptOption || !CCommand::Equals(*keptOption, option)) m_formulaOption = CommandValue(option);
     if (!CallFormula("SystemCallBack_GetAttackResult",
-                     {TextValue(techId), attackerValue, targetValue, TextValue(attribute), CommandValue(option)}, result)) {
+                     {FormulaText(0, techId), attackerValue, targetValue, FormulaText(1, attribute), m_formulaOption},
+                     result)) {
         BattleFault(kBattleEffectSource, 123, "the battle script has no SystemCallBack_GetAttackResult");
     }
     const CScriptStruct* answer = result.GetCode() == kTypeStruct ? result.GetStruct() : nullptr;
@@ -320,7 +351,8 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     outcome.damage = Trunc(d);
 
     CVariant brave;
-    if (!CallFormula("SystemCallBack_GetBrave", {IntValue(outcome.damage)}, brave)) {
+    const CVariant damage = IntValue(outcome.damage);
+    if (!CallFormula("SystemCallBack_GetBrave", {damage}, brave)) {
         BattleFault(kBattleEffectSource, 346, "the battle script has no SystemCallBack_GetBrave");
     }
     if (!brave.IsInt()) BattleFault(kBattleEffectSource, 348, "SystemCallBack_GetBrave gave no int");
@@ -427,9 +459,10 @@ void CBattleScene::ApplyHealing(const CCommand& effect, bool self) {
         option.AddFloatParam("rate", rate);
         option.AddBoolParam("max_base", false);
         CVariant result;
+        const CVariant optionValue = CommandValue(option);
         if (!CallFormula("SystemCallBack_GetHealingResult",
-                         {TextValue(m_currentTech), PieceValue(*healer, healer->critical, true, 2), empty,
-                          CommandValue(option)},
+                         {FormulaText(0, m_currentTech), PieceValue(*healer, healer->critical, true, 2), empty,
+                          optionValue},
                          result)) {
             BattleFault(kBattleEffectSource, self ? 732 : 607, "the battle script has no SystemCallBack_GetHealingResult");
         }

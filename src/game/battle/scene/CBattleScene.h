@@ -8,10 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CScriptClass;
 
 class CEventDefinition;
 class CImage;
@@ -277,7 +281,16 @@ protected:
 
 private:
     void SendToPath(const std::string& path, const CCommand& command);
-    bool CallFormula(const std::string& name, std::vector<CVariant> arguments, CVariant& result);
+    // Runs a formula with its arguments by position; false when the script
+    // has no function of that name.
+    bool CallFormula(const std::string& name, std::initializer_list<std::reference_wrapper<const CVariant>> arguments,
+                     CVariant& result);
+    // A text argument of the formulas kept in `slot` (0 the tech, 1 the
+    // attribute): the same text again is passed as the value made before.
+    const CVariant& FormulaText(size_t slot, const std::string& text);
+    // The script's piece class, found again only when the program table
+    // changed; null when the script declares none.
+    CScriptClass* PieceClass();
     // A piece as the formulas see it, kept in `slot` (0 attacker, 1 target,
     // 2 healer) and changed in place from call to call.
     const CVariant& PieceValue(CBattlePiece& piece, int32_t luck, bool healerOnly, size_t slot);
@@ -405,6 +418,16 @@ private:
     // The formulas' piece values and the class each was made from.
     CVariant m_pieceValues[3];
     const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
+    // The piece class and the program and table generation it was found in.
+    CScriptClass* m_pieceClass = nullptr;
+    const void* m_pieceClassProgram = nullptr;
+    uint32_t m_pieceClassGeneration = 0;
+    // The formulas' text arguments and option, kept while they stay the same.
+    CVariant m_formulaTexts[2];
+    CVariant m_formulaOption;
+    // The argument list lent to each formula call (a call inside a formula
+    // takes a list of its own).
+    std::vector<CVariant> m_formulaArguments;
     // Where each member the scene writes into piece values and reads from
     // the formulas' results was last found.
     std::array<CMemberHint, 10> m_pieceHints;
