@@ -173,6 +173,10 @@ private:
     CIntRect m_previousBounds;
     CIntRect m_currentBounds;
     bool m_redrawAll = false;
+    // The cursor drawn over the last frame, where the desktop would not move
+    // its own.
+    bool m_cursorDrawn = false;
+    CIntRect m_cursorRect;
 
     // The mouse, cached for the frame.
     CIntPoint m_mouse;

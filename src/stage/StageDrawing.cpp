@@ -9,9 +9,16 @@
 #include "decor/kinds/CDecorColor.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"
+#include "graphics/draw/SoftwareCursor.h"
 #include "graphics/image/CImage.h"
 
+#include <algorithm>
+
 namespace {
+bool Overlap(const CIntRect& a, const CIntRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // The off-screen picture's size, (0, 0) without one.
 void GetOffScreenSize(int32_t& width, int32_t& height) {
     width = height = 0;
@@ -62,6 +69,15 @@ void CStage::Draw(CImage& target, const CDrawState& state, const CIntRect& clip)
         m_grid.MarkAll();
         m_redrawAll = false;
     }
+    // The drawn cursor lies over every decor, so its marks come before any
+    // decor can cover their tiles: where it was, and where it goes.
+    CIntPoint logical;
+    const bool cursor = GetLogicalPointer(logical);
+    const CIntRect cursorRect = cursor ? SoftwareCursorRect(logical) : CIntRect();
+    if (cursor != m_cursorDrawn || cursorRect != m_cursorRect) {
+        if (m_cursorDrawn) m_grid.MarkRect(m_cursorRect);
+        if (cursor) m_grid.MarkRect(cursorRect);
+    }
     const CDrawState identity;
     m_root->MarkDirtyTiles(m_grid, identity, &clip, true);
     m_grid.BuildDirtyRects();
@@ -77,6 +93,14 @@ void CStage::Draw(CImage& target, const CDrawState& state, const CIntRect& clip)
         m_root->CollectDraws(identity, m_renderList, nullptr);
         m_renderList.DrawAll(target, kComposeNormal);
     }
+    // Where the desktop would not move its cursor the program draws one at
+    // the logical pointer, again whenever the scene repainted beneath it.
+    if (cursor && std::any_of(m_dirtyRects.begin(), m_dirtyRects.end(),
+                              [&](const CIntRect& rect) { return Overlap(rect, cursorRect); })) {
+        DrawSoftwareCursor(target, logical);
+    }
+    m_cursorDrawn = cursor;
+    m_cursorRect = cursorRect;
     m_root->CommitDirty();
 }
 

@@ -1,6 +1,8 @@
 #include "StageFrameSupport.h"
 #include "StageTestSupport.h"
 #include "core/CMouseHook.h"
+#include "graphics/draw/SoftwareCursor.h"
+#include "support/PicturePixels.h"
 
 #include "core/CException.h"
 #include "decor/DecorTestSupport.h"
@@ -199,6 +201,45 @@ TEST_F(StageTreeTest, TheNameUnderTheMouseFollowsTheLogicalPointer) {
     stage->PreUpdate();
     EXPECT_EQ(stage->GetMousePosition().x, 30);
     EXPECT_EQ(stage->GetDecorNameAtMouse(false), "a");
+}
+
+// While the logical pointer stands apart from the desktop's cursor the frame
+// shows an arrow there: the window then holds the scene with the arrow
+// drawn over it, a move of the pointer leaves nothing where it was, and once
+// a real mouse move clears it the window is the scene alone again.
+TEST_F(StageTreeTest, AnArrowIsDrawnAtTheLogicalPointerAndLeavesNoTrace) {
+    CFakeMainWindow window;
+    std::mt19937 random(72);
+    AddShown(stage->GetRoot(), "back", Noise(random, 0, 0, kWidth, kHeight, false, 1));
+    display.RunFrame(*stage, 16);
+    CImage scene;
+    ASSERT_EQ(scene.CopyFrom(display.window), 0);
+    const CIntPoint points[] = {{220, 160}, {5, 7}, {kWidth - 4, kHeight - 3}, {-6, 100}, {150, -10}};
+    for (const CIntPoint& point : points) {
+        ASSERT_FALSE(SetCursorPosInWindow(point));
+        for (int frame = 0; frame < 2; ++frame) {
+            display.RunFrame(*stage, 16);
+            CImage want;
+            ASSERT_EQ(want.CopyFrom(scene), 0);
+            DrawSoftwareCursor(want, point);
+            EXPECT_TRUE(SamePixels(display.window, want)) << point.x << "," << point.y << " frame " << frame;
+        }
+    }
+    // The tip's own pixel is the rim's black.
+    ASSERT_FALSE(SetCursorPosInWindow({100, 80}));
+    display.RunFrame(*stage, 16);
+    EXPECT_EQ(display.window.GetRow(80)[100], 0xFF000000u);
+    EXPECT_NE(display.window.GetRow(80)[100], scene.GetRow(80)[100]);
+    CMouseHook mouse;
+    (void)mouse.HandleMessage(WM_MOUSEMOVE, 0, 0);
+    display.RunFrame(*stage, 16);
+    EXPECT_TRUE(SamePixels(display.window, scene));
+    // A frame with nothing changed presents nothing, the arrow standing still.
+    ASSERT_FALSE(SetCursorPosInWindow({100, 80}));
+    display.RunFrame(*stage, 16);
+    display.RunFrame(*stage, 16);
+    EXPECT_TRUE(display.presented.empty());
+    ClearLogicalPointer();
 }
 
 // A decor that records the string commands it receives.

@@ -7,6 +7,7 @@
 #include "app/CTextFileDialog.h"
 #include "app/settings/CSettingsDialog.h"
 #include "core/BaseFolder.h"
+#include "core/CMouseHook.h"
 #include "core/CDateTime.h"
 #include "core/NativePath.h"
 #include "engine/CDialogModel.h"
@@ -80,7 +81,9 @@ struct CInputEvent {
 // "hold CODE" and "release CODE" (a key held down as the desktop reports
 // it, 16 Shift, 17 Ctrl) and "battle Win|Lose|Escape|Stop" (how the next
 // battle the stand-in fights ends), "checkpoint NAME" (the checksum of the
-// frame shown, by name: see PlayRun.h). "command ID" chooses a menu item (詳細設定 40234,
+// frame shown, by name: see PlayRun.h), "warp off" and "warp on" (the
+// desktop refuses to move its cursor for the program from then on, as
+// some desktops do, or lets it again). "command ID" chooses a menu item (詳細設定 40234,
 // ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
 // (held with it, for the dialogs).
@@ -115,6 +118,8 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
             ok = static_cast<bool>(fields >> event.text);
         } else if (k == "battle") {
             ok = static_cast<bool>(fields >> event.text) && BattleResultCode(event.text) != 0;
+        } else if (k == "warp") {
+            ok = static_cast<bool>(fields >> event.text) && (event.text == "on" || event.text == "off");
         } else {
             ok = k == "deactivate" || k == "activate";
         }
@@ -153,11 +158,13 @@ public:
     CIntPoint GetCursorPos() const override { return cursor; }
     CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
     bool WarpCursor(CIntPoint client) override {
+        if (refuseWarp) return false;
         cursor = client;
         return true;
     }
 
     bool active = true;
+    bool refuseWarp = false; // a desktop that never moves the cursor for a program
     CIntPoint cursor;
     bool closePosted = false; // the game asked its window to close
 };
@@ -167,9 +174,12 @@ void Post(CStageBase& stage, const CInputEvent& event) {
     const std::string& k = event.kind;
     const LPARAM point = MakePointLParam(event.x, event.y);
     if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
+        // The desktop's cursor moved there: it stands for the pointer again.
         g_runWindow.cursor = {event.x, event.y};
+        ClearLogicalPointer();
     }
     if (k == "deactivate" || k == "activate") g_runWindow.active = k == "activate";
+    if (k == "warp") g_runWindow.refuseWarp = event.text == "off";
     if (k == "click") {
         stage.OnMessage(nullptr, WM_MOUSEMOVE, 0, point);
         stage.OnMessage(nullptr, WM_LBUTTONDOWN, MK_LBUTTON, point);

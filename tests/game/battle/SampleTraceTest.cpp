@@ -172,3 +172,41 @@ TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
     EXPECT_EQ(Trace(database, again), trace);
     SetClockHooks(nullptr, nullptr);
 }
+
+// Every sample tech that picks its target on the enemy's side reaches that
+// side from some cell of its user's own side: a diagram drawn the wrong way
+// round offers a command that can never be used.
+TEST(CSampleBattle, EveryEnemyTechReachesTheEnemySide) {
+    InstallScriptCompiler();
+    SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+    CDefinitionDatabase database;
+    CProgressDeclarations progress;
+    InstallDefinitionSources();
+    ASSERT_EQ(database.LoadAll(0, &progress, nullptr), 0);
+    CShareCollection share;
+    share.definitions = &database;
+    CPlayData play;
+    play.NewGame(database, share);
+    CRecordingScene scene;
+    scene.setup.field = "砦";
+    scene.setup.playerCountry = play.player.country;
+    scene.setup.enemyCountry = "青国";
+    CBattle battle;
+    battle.SetSeedSource(&SampleSeed);
+    battle.Setup(&play, &database, &scene);
+    int enemyTechs = 0;
+    for (const auto& [id, tech] : database.techs) {
+        if (!tech || tech->selectionSide != kSideEnemy) continue;
+        ++enemyTechs;
+        bool reaches = false;
+        for (int32_t column = 0; column < 3 && !reaches; ++column) {
+            for (int32_t row = 0; row < 3 && !reaches; ++row) {
+                std::vector<CFieldPoint> cells;
+                battle.ComputeSelectRange(*tech, column, row, true, cells);
+                for (const CFieldPoint& cell : cells) reaches = reaches || cell.column >= 3;
+            }
+        }
+        EXPECT_TRUE(reaches) << id << " selects no enemy cell from any cell of its own side";
+    }
+    EXPECT_GE(enemyTechs, 4);
+}

@@ -110,18 +110,33 @@ public:
         const CBattlePiece* acting = Battle().GetActingPiece();
         switch (mode) {
         case CBattleScene::kModeFormation: {
-            const int32_t r = pick(5);
+            const int32_t r = pick(8);
             if (r == 0) m_scene->ExecuteSystemOrder(Event("SelectPanel", pick(4), pick(3)));
             else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", pick(2) ? "P騎兵" : "P弓兵"));
             else if (r == 2) Input(WM_MOUSEWHEEL, static_cast<WPARAM>(pick(2) ? 120 : 0xFF88) << 16);
+            else if (r == 3 || r == 4) {
+                // A drag from the stand-by list or the field, dropped on a
+                // cell, outside, or cancelled by the right button.
+                if (r == 3) m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", pick(2) ? "P騎兵" : "P弓兵"));
+                else m_scene->ExecuteSystemOrder(Event("SelectPanel", pick(3), pick(3)));
+                const LPARAM drop = pick(5) == 0 ? MakePointLParam(20, 20) : CellPoint(pick(6), pick(3));
+                Input(WM_MOUSEMOVE, 0, MakePointLParam(950, 50));
+                Input(WM_MOUSEMOVE, 0, drop);
+                Input(pick(4) == 0 ? WM_RBUTTONDOWN : WM_LBUTTONUP, 0, drop);
+            } else if (r == 5) m_scene->ExecuteSystemOrder(CCommand("MenuSystem"));
             else m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
             break;
         }
+        case CBattleScene::kModeSystemMenu:
+            // Closed by the right button or by a click outside it.
+            if (pick(2) == 0) Input(WM_RBUTTONDOWN);
+            else Input(WM_LBUTTONDOWN, 0, MakePointLParam(5, 5));
+            break;
         case CBattleScene::kModeCommand: {
             const int32_t r = pick(8);
             if (r == 0) Input(WM_RBUTTONDOWN);
             else if (r == 1) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-            else if (r == 2) m_scene->ExecuteSystemOrder(CCommand("MenuRetry"));
+            else if (r == 2) m_scene->ExecuteSystemOrder(CCommand(pick(2) ? "MenuRetry" : "MenuSystem"));
             else if (acting && !acting->techs.empty()) {
                 const std::string tech = acting->techs[static_cast<size_t>(pick(static_cast<int32_t>(acting->techs.size())))];
                 if (Battle().CanUseTech(tech, acting->id)) m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", tech));
@@ -391,6 +406,32 @@ TEST_F(BattleModeTest, DialogsAndSystemMenu) {
             EXPECT_TRUE(Traced(trace, "posts the close"));
         }
         manager.Stop();
+        // To the title from the system menu and from the lose menu: with the
+        // switch on, a dialog whose "No" goes back where it came from (the
+        // instant way leaves for a title this test has none of).
+        for (const bool lost : {false, true}) {
+            if (!caution) break;
+            SCOPED_TRACE(std::string(lost ? "lose menu" : "system menu") + (caution ? ", caution" : ""));
+            if (lost) {
+                StartBattle({{"雑兵", 3, 1, false}}, [](BattleSetup& setup) { setup.freeTeam = false; });
+                ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeResult);
+            } else {
+                StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
+                m_scene->ExecuteSystemOrder(CCommand("MenuSystem"));
+            }
+            const int32_t from = m_scene->GetCurrentMode();
+            (void)TakeTrace();
+            m_scene->ExecuteSystemOrder(CCommand(lost ? "LoseGoTitle" : "GoTitle"));
+            const Lines asked = TakeTrace();
+            if (caution) {
+                EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeGoTitleDialog);
+                EXPECT_TRUE(Traced(asked, "Action_Dialog_GoTitleBegin"));
+                m_scene->ExecuteSystemOrder(CCommand("No"));
+                EXPECT_EQ(m_scene->GetCurrentMode(), from);
+                EXPECT_TRUE(Traced(TakeTrace(), "Action_Dialog_GoTitleCancel"));
+            }
+            manager.Stop();
+        }
     }
     StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
     m_scene->ExecuteSystemOrder(CCommand("MenuSystem"));
@@ -455,13 +496,40 @@ TEST_F(BattleModeTest, EventsChainAndReservedResults) {
     m_scene->ExecuteSystemOrder(CCommand("AdvEnd"));
     EXPECT_TRUE(Traced(TakeTrace(), "Action_Escape"));
     EXPECT_EQ(data.user.current.play.battleResult.end, 3);
+    // A reserved stop ends the battle as stopped through the report and the
+    // result, and counts no withdrawal; a reserved win reaches the report
+    // with its result already set.
+    for (const char* word : {"Stop", "Win"}) {
+        SCOPED_TRACE(word);
+        manager.Stop();
+        data.user.current.play.withdrawalCount = 0;
+        // An event of its own each time: a cleared one does not come again.
+        const std::string id = std::string("中断_") + word;
+        data.definitions.events.clear();
+        addEvent(id.c_str(), 1000, false, 0);
+        data.definitions.events[id]->script = CPath("ZELSysGame\\Script\\Retreat.txt");
+        StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}});
+        ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeEvent);
+        CCommand finish("Battle_FinishReserve");
+        finish.AddStringParam("result", word);
+        m_scene->ExecuteSystemOrder(finish);
+        (void)TakeTrace();
+        m_scene->ExecuteSystemOrder(CCommand("AdvEnd"));
+        const Lines ended = TakeTrace();
+        EXPECT_TRUE(Traced(ended, "Action_BattleEnd"));
+        EXPECT_FALSE(Traced(ended, "Action_Escape"));
+        EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeEnd);
+        EXPECT_EQ(data.user.current.play.battleResult.end, std::string(word) == "Stop" ? 4 : 1);
+        EXPECT_EQ(data.user.current.play.withdrawalCount, 0);
+    }
     reserve = CCommand("Battle_FinishReserve");
     reserve.AddStringParam("result", "Draw");
     EXPECT_EQ(BoxCodes([&] { m_scene->HandleModeEvent(reserve); }), "ok");
 }
 
 // Random play: inputs drawn from what each mode offers (commands, panels,
-// cancels, dialog answers, the right button and the wheel) over many
+// drags, cancels, the system menu, dialog answers, the right button and the
+// wheel) over many
 // seeds; the model's invariants hold after every step; every battle ends
 // by its turn limit at the latest.
 TEST_F(BattleModeTest, RandomPlayEndsEveryBattle) {
