@@ -3,6 +3,7 @@
 
 #include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
+#include "decor/DecorWalk.h"
 
 namespace {
 // `state` followed by `local`: the local transform applies first.
@@ -62,8 +63,12 @@ void CDecor::CommitOwnDirty() {
 }
 
 // ---- Marking ---------------------------------------------------------------
+// Marking, collecting and painting each open a walk: whatever a kind works
+// out about a subtree (a Copy follows its chain of Copies) is worked out
+// once for the whole pass, not once for every decor that shows it.
 
 void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    const CDecorWalk walk;
     MarkOwnDirtyTiles(grid, state, clip);
     for (CRectListNode* node = m_pendingRegions.First(); node; node = node->next) {
         if (!node->rect.IsEmpty()) grid.MarkRect(MapBounds(node->rect, state, clip));
@@ -101,6 +106,7 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
 
 void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     if (!m_visible || !list.HasOpenRects()) return;
+    const CDecorWalk walk;
     if (!m_drawList.empty()) {
         CDrawState local;
         GetLocalTransform(local);
@@ -130,6 +136,7 @@ void CDecor::DrawTreeToList(CImage& target, const CDrawState& state, const CIntR
 
 void CDecor::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
     if (!m_visible) return;
+    const CDecorWalk walk;
     const CIntRect whole{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
     DrawSelf(target, state, clip ? *clip : whole, composition);
     if (m_drawList.empty()) return;
