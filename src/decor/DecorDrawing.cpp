@@ -79,7 +79,7 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
         GetDrawRect(rect);
         CDrawState paint;
         GetLocalTransformWithOrigin(paint);
-        Composed(state, paint).TransformRect(rect);
+        MapPaintRect(Composed(state, paint), rect);
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
     }
@@ -121,7 +121,7 @@ void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CInt
     if (rect.IsEmpty()) return;
     CDrawState paint;
     GetLocalTransformWithOrigin(paint);
-    Composed(state, paint).TransformRect(rect);
+    MapPaintRect(Composed(state, paint), rect);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
     list.Collect(this, state, rect, IsOpaque(state));

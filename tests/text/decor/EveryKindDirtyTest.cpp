@@ -107,6 +107,17 @@ uint32_t SeedCount() {
     return count > 0 ? static_cast<uint32_t>(count) : 8;
 }
 
+// QM_DIRTY_SEED=S[:K] runs only seed S (of kind K alone when given), to look
+// into what a long run found.
+bool OnlySeed(uint32_t& seed, int& kind) {
+    const char* value = std::getenv("QM_DIRTY_SEED");
+    if (!value) return false;
+    char* end = nullptr;
+    seed = static_cast<uint32_t>(std::strtoul(value, &end, 10));
+    kind = end && *end == ':' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : 0;
+    return seed > 0;
+}
+
 // Each kind in a scene of its own with pictures and groups around it (so
 // that its faults are not hidden by others'), then all kinds together.
 TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
@@ -128,15 +139,25 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // beside a column it blends, an outline's corner squeezed to less
         // than a pixel's height, a turned layer whose content shrank, and an
         // opaque buffer moved under a hidden picture; for masks, an opaque
-        // picture inside a mask that shows only part of it.
+        // picture inside a mask that shows only part of it; for Copies and
+        // colours, an opaque picture just short of half a pixel off, which
+        // hid a line below it it does not paint.
         std::vector<uint32_t> seeds;
-        for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+        uint32_t only = 0;
+        int onlyKind = 0;
+        if (OnlySeed(only, onlyKind)) {
+            if (onlyKind == 0 || onlyKind == k) seeds.push_back(only);
+        } else {
+            for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+        }
         std::vector<uint32_t> found;
         if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
         if (k == static_cast<int>(EKind::kMask)) found = {632u};
+        if (k == static_cast<int>(EKind::kCopy)) found = {429u};
+        if (k == static_cast<int>(EKind::kColor)) found = {326u};
         if (all) found = {88u};
         for (const uint32_t seed : found) {
-            if (seed > SeedCount()) seeds.push_back(seed);
+            if (only == 0 && seed > SeedCount()) seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
