@@ -100,11 +100,18 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
 }
 
 // How many random scenes each decor kind gets: a fixed few in every test run;
-// QM_DIRTY_SEEDS=N runs N (the long run, outside CI).
+// QM_DIRTY_SEEDS=N runs N (the long run, outside CI), from seed
+// QM_DIRTY_FROM (1 unless given), so several processes can share a run.
 uint32_t SeedCount() {
     const char* value = std::getenv("QM_DIRTY_SEEDS");
     const long count = value ? std::strtol(value, nullptr, 10) : 0;
     return count > 0 ? static_cast<uint32_t>(count) : 8;
+}
+
+uint32_t FirstSeed() {
+    const char* value = std::getenv("QM_DIRTY_FROM");
+    const long first = value ? std::strtol(value, nullptr, 10) : 0;
+    return first > 0 ? static_cast<uint32_t>(first) : 1;
 }
 
 // QM_DIRTY_SEED=S[:K] runs only seed S (of kind K alone when given), to look
@@ -148,7 +155,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (OnlySeed(only, onlyKind)) {
             if (onlyKind == 0 || onlyKind == k) seeds.push_back(only);
         } else {
-            for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+            for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) seeds.push_back(seed);
         }
         std::vector<uint32_t> found;
         if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
@@ -157,7 +164,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
         if (all) found = {88u};
         for (const uint32_t seed : found) {
-            if (only == 0 && seed > SeedCount()) seeds.push_back(seed);
+            if (only == 0 && (seed < FirstSeed() || seed >= FirstSeed() + SeedCount())) seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
