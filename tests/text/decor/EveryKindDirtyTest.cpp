@@ -148,7 +148,8 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // opaque buffer moved under a hidden picture; for masks, an opaque
         // picture inside a mask that shows only part of it; for Copies and
         // colours, an opaque picture just short of half a pixel off, which
-        // hid a line below it it does not paint.
+        // hid a line below it it does not paint (and for all kinds at once,
+        // an opaque buffer the same).
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
@@ -162,7 +163,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (k == static_cast<int>(EKind::kMask)) found = {632u};
         if (k == static_cast<int>(EKind::kCopy)) found = {429u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
-        if (all) found = {88u};
+        if (all) found = {88u, 314u};
         for (const uint32_t seed : found) {
             if (only == 0 && (seed < FirstSeed() || seed >= FirstSeed() + SeedCount())) seeds.push_back(seed);
         }
