@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 void ThrowDecorInternal(int sourceFile, int line) {
     ThrowFatalError(sourceFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
@@ -445,7 +447,10 @@ bool CDecor::Contains(const CDecor* decor) const {
     if (!decor) return false;
     // The subtrees drawn: this decor's, then the target of every Copy met
     // in one of them. Walked with lists of our own, not on the native stack.
+    // `seen` holds the roots too: a long chain of Copies adds a root per
+    // link, and looking each up in the list would cost its square.
     std::vector<const CDecor*> roots{this};
+    std::unordered_set<const CDecor*> seen{this};
     std::vector<const CDecor*> walk;
     for (size_t r = 0; r < roots.size(); ++r) {
         const CDecor* root = roots[r];
@@ -458,7 +463,7 @@ bool CDecor::Contains(const CDecor* decor) const {
             const CDecor* node = walk.back();
             walk.pop_back();
             const CDecor* target = node->GetDrawnTarget();
-            if (target && std::find(roots.begin(), roots.end(), target) == roots.end()) roots.push_back(target);
+            if (target && seen.insert(target).second) roots.push_back(target);
             for (const auto& entry : node->m_children) walk.push_back(entry.second);
         }
     }

@@ -177,6 +177,11 @@ public:
     // below the target of a Copy drawn on the way (never this decor itself
     // unless a Copy leads back to it).
     bool Contains(const CDecor* decor) const;
+    // The pixels the decor's own drawing claims, for `rect` of its draw
+    // rect under its painting state: what is painted there and, for an
+    // opaque decor, what it hides. Edges rounded each on its own unless the
+    // kind places its pixels otherwise.
+    virtual void MapPaintRect(const CDrawState& paint, CIntRect& rect) const { paint.TransformRect(rect); }
     // The decor drawn besides this one's own subtree (a Copy's target).
     virtual const CDecor* GetDrawnTarget() const { return nullptr; }
     // A slot of the table that no kind uses; kept so kinds line up with it.

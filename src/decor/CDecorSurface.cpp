@@ -177,6 +177,27 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
     return true;
 }
 
+// A picture drawn pixel for pixel (unscaled, not smoothed between pixels at
+// a fractional place, not mirrored, no transition) lands at its rounded
+// origin and keeps its size; claiming its edges rounded apart, an opaque
+// picture half a pixel off would hide a line below it that it never paints.
+// Smooth draws at fractional places paint the edges rounded apart.
+void CDecorSurface::MapPaintRect(const CDrawState& paint, CIntRect& rect) const {
+    if (!m_transition && !m_smooth && !m_flipX && !m_flipY && paint.IsUnscaled()) {
+        double ox = 0, oy = 0;
+        paint.TransformPoint(ox, oy);
+        const double x = std::floor(ox + 0.5), y = std::floor(oy + 0.5);
+        const auto edge = [](double origin, int32_t offset) {
+            return static_cast<int32_t>(std::clamp(origin + offset, double(INT32_MIN), double(INT32_MAX)));
+        };
+        if (x == x && y == y) {
+            rect = {edge(x, rect.left), edge(y, rect.top), edge(x, rect.right), edge(y, rect.bottom)};
+            return;
+        }
+    }
+    paint.TransformRect(rect);
+}
+
 // The drawn rect lives in the parent's space, like the shown rect: the
 // marking maps both through the state afterwards.
 void CDecorSurface::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {

@@ -29,6 +29,7 @@ public:
     void GetDrawRect(CIntRect& rect) const override;
     bool IsDrawable(const CDrawState& state) const override;
     bool IsOpaque(const CDrawState& state) const override;
+    void MapPaintRect(const CDrawState& paint, CIntRect& rect) const override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
     void PrepareDraw(const CDrawState& state) override;
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;

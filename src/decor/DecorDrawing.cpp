@@ -3,6 +3,7 @@
 
 #include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
+#include "decor/DecorWalk.h"
 
 #include <cstring>
 
@@ -75,8 +76,12 @@ void CDecor::CommitOwnDirty() {
 }
 
 // ---- Marking ---------------------------------------------------------------
+// Marking, collecting and painting each open a walk: whatever a kind works
+// out about a subtree (a Copy follows its chain of Copies) is worked out
+// once for the whole pass, not once for every decor that shows it.
 
 void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    const CDecorWalk walk;
     // A resting subtree marks nothing dirty; what it covers is replayed
     // when it was recorded under the same grid, state and clip.
     std::vector<CIntRect>* outer = nullptr;
@@ -95,7 +100,7 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
         GetDrawRect(rect);
         CDrawState paint;
         GetLocalTransformWithOrigin(paint);
-        Composed(state, paint).TransformRect(rect);
+        MapPaintRect(Composed(state, paint), rect);
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
     }
@@ -163,6 +168,7 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
 
 void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     if (!m_visible || !list.HasOpenRects()) return;
+    const CDecorWalk walk;
     if (!m_drawList.empty()) {
         CDrawState local;
         GetLocalTransform(local);
@@ -177,7 +183,7 @@ void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CInt
     if (rect.IsEmpty()) return;
     CDrawState paint;
     GetLocalTransformWithOrigin(paint);
-    Composed(state, paint).TransformRect(rect);
+    MapPaintRect(Composed(state, paint), rect);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
     list.Collect(this, state, rect, IsOpaque(state));
@@ -192,6 +198,7 @@ void CDecor::DrawTreeToList(CImage& target, const CDrawState& state, const CIntR
 
 void CDecor::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
     if (!m_visible) return;
+    const CDecorWalk walk;
     const CIntRect whole{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
     DrawSelf(target, state, clip ? *clip : whole, composition);
     if (m_drawList.empty()) return;

@@ -1,35 +1,19 @@
 #include "decor/kinds/CDecorCopy.h"
 
 #include "decor/DecorErrors.h"
+#include "decor/DecorWalk.h"
+#include "decor/PreparePass.h"
 #include "decor/kinds/KindErrors.h"
 #include "script/runtime/ScriptCalls.h"
 
-#include <atomic>
+#include <vector>
 
 // Every walk into the target passes the native stack check: a Copy of a
-// Copy of ... thousands deep holds no cycle, yet each level is a native
-// call, so a chain of any length ends in the script's depth box instead
-// of overrunning the stack.
+// node holding a Copy of ... thousands deep holds no cycle, yet each level
+// is a native call, so such a chain ends in the script's depth box instead
+// of overrunning the stack. Copies of Copies are followed in a loop.
 
 namespace {
-// One walk: the outermost call into a Copy (collecting draws, marking tiles,
-// drawing, asking drawability) and everything it calls. A walk only reads
-// the tree, so within it a Copy's drawability under one state cannot
-// change; each walk gets a number no other walk had, on any thread.
-std::atomic<uint64_t> g_lastWalk{0};
-thread_local int t_walkDepth = 0;
-thread_local uint64_t t_walk = 0;
-
-class CopyWalk {
-public:
-    CopyWalk() {
-        if (t_walkDepth++ == 0) t_walk = ++g_lastWalk;
-    }
-    ~CopyWalk() { --t_walkDepth; }
-    CopyWalk(const CopyWalk&) = delete;
-    CopyWalk& operator=(const CopyWalk&) = delete;
-};
-
 // Whether a decor draws under a state depends on the state's linear part
 // and opacity only (every kind asks whether the state composed with its own
 // placement is visible), never on where it stands: the links of a chain of
@@ -39,6 +23,15 @@ bool SameDrawability(const CDrawState& a, const CDrawState& b) {
            a.opacity == b.opacity;
 }
 } // namespace
+
+// A Copy that shows its target and nothing of its own: walking it under a
+// state is walking its target under its Copy state, so a Copy of it can go
+// straight on to that target.
+const CDecorCopy* CDecorCopy::BareCopy(const CDecor* decor) {
+    if (!decor || decor->GetClassId() != kClassCopy) return nullptr;
+    const auto* copy = static_cast<const CDecorCopy*>(decor);
+    return copy->m_visible && copy->m_target && copy->m_children.empty() ? copy : nullptr;
+}
 
 CDecorCopy::CDecorCopy(int32_t depth, std::string targetPath, int32_t baseCode)
     : CDecorNode(0, 0, depth), m_targetPath(std::move(targetPath)), m_baseCode(baseCode) {}
@@ -65,9 +58,23 @@ void CDecorCopy::Activate() {
     if (!found) ThrowDecorInternal(kSourceCopy, 53);
     // A copy of itself, of an ancestor, or of a decor whose Copies lead
     // back here would draw itself without end.
-    if (found == this || found->Contains(this)) ThrowDecorInternal(kSourceCopy, 58);
+    if (found == this || LeadsBackHere(*found)) ThrowDecorInternal(kSourceCopy, 58);
     m_target = found;
     m_target->AddObserver(this);
+}
+
+// Every Copy watches its target, so when neither this Copy nor any of its
+// ancestors is watched, only an ancestor draws it: the walk through the
+// target's drawing (a walk as long as a chain of Copies, for each link made)
+// is needed only otherwise.
+bool CDecorCopy::LeadsBackHere(const CDecor& found) const {
+    for (const CDecor* up = this; up; up = up->GetParent()) {
+        if (!up->GetObservers().empty()) return found.Contains(this);
+    }
+    for (const CDecor* up = GetParent(); up; up = up->GetParent()) {
+        if (up == &found) return true;
+    }
+    return false;
 }
 
 void CDecorCopy::Release() {
@@ -99,41 +106,130 @@ CDrawState CDecorCopy::CopyState(const CDrawState& state) const {
 
 void CDecorCopy::PrepareDraw(const CDrawState& state) {
     CheckNativeStackLeft();
+    const CPreparePass pass;
+    if (m_preparedPass == pass.GetSerial()) return;
+    m_preparedPass = pass.GetSerial();
     CDecorNode::PrepareDraw(state);
     if (!m_target) return;
-    m_target->PrepareDraw(state);
-    if (m_target->IsDirty() || !m_target->GetDrawnRect().IsEmpty() || m_target->HasDirtyTree()) m_dirty = true;
+    const auto showsChange = [](const CDecorCopy& link) {
+        const CDecor& target = *link.m_target;
+        return target.IsDirty() || !target.GetDrawnRect().IsEmpty() || target.HasDirtyTree();
+    };
+    const CDecorCopy* next = BareCopy(m_target);
+    if (!next || next->m_preparedPass == pass.GetSerial()) {
+        m_target->PrepareDraw(state);
+        if (showsChange(*this)) m_dirty = true;
+        return;
+    }
+    // Down the chain of bare Copies without recursing, then the first
+    // target that is something else; each link then learns, from the bottom
+    // up, whether what it shows changed. The list is kept for the next
+    // frame; a chain prepared inside this one's end takes a list of its own.
+    static thread_local std::vector<CDecorCopy*> t_kept;
+    std::vector<CDecorCopy*> links = std::move(t_kept);
+    links.assign(1, this);
+    for (; next && next->m_preparedPass != pass.GetSerial(); next = BareCopy(next->m_target)) {
+        auto* link = const_cast<CDecorCopy*>(next);
+        link->m_preparedPass = pass.GetSerial();
+        link->CDecorNode::PrepareDraw(state);
+        links.push_back(link);
+    }
+    links.back()->m_target->PrepareDraw(state);
+    for (size_t i = links.size(); i-- > 0;) {
+        if (showsChange(*links[i])) links[i]->m_dirty = true;
+    }
+    t_kept = std::move(links);
+}
+
+void CDecorCopy::FollowChain() const {
+    const uint64_t walk = CDecorWalk::Current();
+    if (m_chainWalk == walk) return;
+    if (!BareCopy(m_target)) {
+        m_chainWalk = walk;
+        m_chained = false;
+        m_chainEnd = m_target;
+        m_chainState = CDrawState();
+        return;
+    }
+    // Down to the first link already followed in this walk or whose target
+    // is no bare Copy; each link is marked on the way, so a cycle stops
+    // there and shows nothing. Nothing here calls out of the chain, so one
+    // kept list serves every chain.
+    static thread_local std::vector<const CDecorCopy*> links;
+    links.clear();
+    for (const CDecorCopy* link = this; link && link->m_chainWalk != walk; link = BareCopy(link->m_target)) {
+        link->m_chainWalk = walk;
+        link->m_chainEnd = nullptr;
+        links.push_back(link);
+    }
+    for (size_t i = links.size(); i-- > 0;) {
+        const CDecorCopy& link = *links[i];
+        const CDecorCopy* next = BareCopy(link.m_target);
+        link.m_chained = next != nullptr;
+        if (!next) {
+            link.m_chainEnd = link.m_target;
+            link.m_chainState = CDrawState();
+        } else if (next->m_chainEnd) {
+            // What the next link shows, under its own Copy state.
+            link.m_chainEnd = next->m_chainEnd;
+            link.m_chainState = next->CopyState(CDrawState());
+            if (next->m_chained) link.m_chainState.Compose(next->m_chainState);
+        }
+    }
+}
+
+bool CDecorCopy::Shown(const CDrawState& state, CDecor*& decor, CDrawState& shown) const {
+    if (!m_target || !m_visible) return false;
+    FollowChain();
+    if (!m_chainEnd) return false;
+    decor = m_chainEnd;
+    shown = CopyState(state);
+    if (m_chained) shown.Compose(m_chainState);
+    return true;
 }
 
 // A hidden or never entered Copy shows nothing of its target: drawing it
 // anyway would leave pixels that no shown rect accounts for.
 void CDecorCopy::DrawTree(CImage& target, const CDrawState& state, const CIntRect* clip, int32_t composition) {
     CheckNativeStackLeft();
-    const CopyWalk walk;
-    if (m_target && m_visible) m_target->DrawTree(target, CopyState(state), clip, composition);
+    const CDecorWalk walk;
+    CDecor* shown = nullptr;
+    CDrawState shownState;
+    if (Shown(state, shown, shownState)) shown->DrawTree(target, shownState, clip, composition);
     CDecorNode::DrawTree(target, state, clip, composition);
 }
 
 void CDecorCopy::GetDrawRect(CIntRect& rect) const {
     CheckNativeStackLeft();
-    const CopyWalk walk;
-    if (m_rectWalk == t_walk) {
+    const CDecorWalk walk;
+    if (m_rectWalk == CDecorWalk::Current()) {
         rect = m_rect;
         return;
     }
     rect = CIntRect();
-    if (m_target) m_target->UnionDrawBounds(rect, TargetInverse(), true);
-    m_rectWalk = t_walk;
+    if (m_target) {
+        FollowChain();
+        CDrawState inverse = TargetInverse();
+        if (!m_chained) {
+            m_target->UnionDrawBounds(rect, inverse, true);
+        } else if (m_chainEnd) {
+            inverse.Compose(m_chainState);
+            m_chainEnd->UnionDrawBounds(rect, inverse, true);
+        }
+    }
+    m_rectWalk = CDecorWalk::Current();
     m_rect = rect;
 }
 
 bool CDecorCopy::IsDrawable(const CDrawState& state) const {
     CheckNativeStackLeft();
     if (!m_visible || !m_target) return false;
-    const CopyWalk walk;
-    if (m_drawableWalk == t_walk && SameDrawability(m_drawableState, state)) return m_drawable;
-    const bool drawable = m_target->AnyDrawable(CopyState(state));
-    m_drawableWalk = t_walk;
+    const CDecorWalk walk;
+    if (m_drawableWalk == CDecorWalk::Current() && SameDrawability(m_drawableState, state)) return m_drawable;
+    CDecor* shown = nullptr;
+    CDrawState shownState;
+    const bool drawable = Shown(state, shown, shownState) && shown->AnyDrawable(shownState);
+    m_drawableWalk = CDecorWalk::Current();
     m_drawableState = state;
     m_drawable = drawable;
     return drawable;
@@ -141,13 +237,13 @@ bool CDecorCopy::IsDrawable(const CDrawState& state) const {
 
 void CDecorCopy::AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) {
     (void)clip;
-    const CopyWalk walk;
+    const CDecorWalk walk;
     UniteDrawRect(state);
 }
 
 bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) {
     CheckNativeStackLeft();
-    const CopyWalk walk;
+    const CDecorWalk walk;
     if ((!force && m_hitMode == kHitNone) || !m_visible) return false;
     if (!m_drawList.empty()) {
         CDrawState local;
@@ -169,16 +265,23 @@ bool CDecorCopy::HitTestNamed(double x, double y, const CDrawState& state, bool 
 
 void CDecorCopy::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     CheckNativeStackLeft();
-    const CopyWalk walk;
+    const CDecorWalk walk;
     CDecorNode::MarkDirtyTiles(grid, state, clip, markCover);
     // Hidden, the target's changes show nowhere at the Copy's place, and
     // its opaque parts cover nothing there.
-    if (m_target && m_visible) m_target->MarkDirtyTiles(grid, CopyState(state), clip, markCover);
+    // The links between this Copy and its chain's end draw nothing of their
+    // own, and whatever changed below them made this Copy dirty, so its own
+    // marks above hold theirs.
+    CDecor* shown = nullptr;
+    CDrawState shownState;
+    if (Shown(state, shown, shownState)) shown->MarkDirtyTiles(grid, shownState, clip, markCover);
 }
 
 void CDecorCopy::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     CheckNativeStackLeft();
-    const CopyWalk walk;
+    const CDecorWalk walk;
     CDecorNode::CollectDraws(state, list, clip);
-    if (m_target && m_visible) m_target->CollectDraws(CopyState(state), list, clip);
+    CDecor* shown = nullptr;
+    CDrawState shownState;
+    if (Shown(state, shown, shownState)) shown->CollectDraws(shownState, list, clip);
 }

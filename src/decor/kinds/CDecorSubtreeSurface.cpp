@@ -168,7 +168,7 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
         GetDrawRect(rect);
-        OwnState(state).TransformRect(rect);
+        MapPaintRect(OwnState(state), rect);
         if (clip) rect = IntersectRect(rect, *clip);
         grid.MarkCovered(rect);
     }
@@ -205,7 +205,7 @@ void CDecorSubtreeSurface::CollectDraws(const CDrawState& state, CRenderList& li
     CIntRect rect;
     GetDrawRect(rect);
     if (rect.IsEmpty()) return;
-    OwnState(state).TransformRect(rect);
+    MapPaintRect(OwnState(state), rect);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
     list.Collect(this, state, rect, IsOpaque(state));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,10 +41,8 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
         bool on;
         int32_t angle;
     } tails[] = {{false, 0}, {true, 0}, {true, 90}, {true, 180}, {true, 270}, {true, -45}};
-    int built = 0;
     for (int32_t id = 1; id <= kBalloonShapeCount; ++id) {
         if (!IsBuiltBalloonShape(id)) continue;
-        ++built;
         const std::string name = BalloonShapeName(id);
         for (const auto& size : sizes)
             for (const auto& tail : tails) {
@@ -72,14 +72,69 @@ TEST(AllShapes, EveryBuiltShapeRepeatsWithItsSeedAndStaysInItsPicture) {
             changes = !(Build(id, 700, 400, false, 0, seed).outline.doubleRegion == five.outline.doubleRegion);
         EXPECT_TRUE(changes) << name;
     }
-    // The shapes named for building are the ones built.
-    int named = 0;
+    // The shapes named for building are built.
     for (const char* name : {"Ellipse", "RoundRect", "Polygon", "Star", "FatStar", "Cloud", "Explode",
                              "NoiseEllipse", "ShockEllipse", "NumbRect", "AngleRect", "Rock", "Punch"}) {
         EXPECT_TRUE(IsBuiltBalloonShape(LookupBalloonShape(name))) << name;
-        ++named;
     }
-    EXPECT_GE(built, named);
+}
+
+// Shapes with a plain geometric answer, built without a tail in a large
+// picture: their region is that figure, centred in the picture, within a
+// pixel and a half of its box.
+TEST(AllShapes, PlainShapesAreTheFiguresTheyName) {
+    constexpr int32_t w = 700, h = 400;
+    struct Figure {
+        const char* name;
+        // Whether the pixel centred at (x, y) lies inside the figure that
+        // fills `box`, with the box grown by `grow` on each side.
+        bool (*inside)(const CIntRect& box, double x, double y, double grow);
+    };
+    const Figure figures[] = {
+        {"Ellipse",
+         [](const CIntRect& box, double x, double y, double grow) {
+             const double rx = (box.right - box.left) / 2.0 + grow, ry = (box.bottom - box.top) / 2.0 + grow;
+             const double dx = (x - (box.left + box.right) / 2.0) / rx, dy = (y - (box.top + box.bottom) / 2.0) / ry;
+             return dx * dx + dy * dy <= 1.0;
+         }},
+        {"RoundRect",
+         [](const CIntRect& box, double x, double y, double grow) {
+             // Corners of the default 16 pixels: the points within that
+             // distance of the box shrunk by it.
+             const double r = 16 + grow;
+             const double left = box.left - grow + r, right = box.right + grow - r;
+             const double top = box.top - grow + r, bottom = box.bottom + grow - r;
+             const double dx = x - std::clamp(x, left, right), dy = y - std::clamp(y, top, bottom);
+             return dx * dx + dy * dy <= r * r;
+         }},
+    };
+    for (const Figure& figure : figures) {
+        SCOPED_TRACE(figure.name);
+        const int32_t id = LookupBalloonShape(figure.name);
+        ASSERT_TRUE(IsBuiltBalloonShape(id));
+        const CSpanRegion& region = Build(id, w, h, false, 0, 5).outline.region;
+        const CIntRect box = region.GetBox();
+        ASSERT_TRUE(box.right - box.left > w / 2 && box.bottom - box.top > h / 2);
+        EXPECT_LE(std::abs((box.left + box.right) - w), 1);
+        EXPECT_LE(std::abs((box.top + box.bottom) - h), 1);
+        int wrong = 0;
+        for (int32_t y = box.top - 2; y < box.bottom + 2; ++y) {
+            for (int32_t x = box.left - 2; x < box.right + 2; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                const bool in = region.Contains(x, y);
+                if (figure.inside(box, cx, cy, -1.5) && !in) ++wrong;
+                if (!figure.inside(box, cx, cy, 1.5) && in) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        if (std::string(figure.name) == "RoundRect") {
+            // The corners are round: the box's own corner pixels stay out.
+            EXPECT_FALSE(region.Contains(box.left, box.top));
+            EXPECT_FALSE(region.Contains(box.right - 1, box.top));
+            EXPECT_FALSE(region.Contains(box.left, box.bottom - 1));
+            EXPECT_FALSE(region.Contains(box.right - 1, box.bottom - 1));
+        }
+    }
 }
 
 TEST(AllShapes, ConstantParametersThatCannotBuildAreRefused) {

@@ -92,34 +92,69 @@ TEST(CopyDecor, RefusesItselfAndMissingTargets) {
 // Each link of a chain of Copies (a Copy of a Copy of ... of a colour)
 // shows the colour at its own place; its first frame, and a frame after the
 // colour moved and a link was hidden, cost time in proportion to the
-// chain's squared length, not its fourth power, and draw what a full
-// redraw draws.
-TEST(CopyDecor, ChainsCostLittleAndDrawLikeAFullRedraw) {
-    ExpectBoundedCost("a chain of 400 Copies", [] {
-        constexpr int kLinks = 400;
-        CSceneTestHost host(500, 100, 0xFF000000u);
-        CDecor* colour = AddShown(host.Root(), "c0", new CDecorColor(0, 0, 0, 2, 2, 0xFFFFFFFFu, 1));
-        std::vector<CDecorCopy*> links;
-        for (int i = 1; i <= kLinks; ++i) {
-            auto* link = AddShown(host.Root(), "c" + std::to_string(i), new CDecorCopy(0, "c" + std::to_string(i - 1)));
-            link->SetPosition(i, 0);
-            links.push_back(link);
-        }
+// chain's length (a chain twice as long costs twice, not four times as
+// much), and draw what a full redraw draws.
+TEST(CopyDecor, ChainsCostInProportionToTheirLengthAndDrawLikeAFullRedraw) {
+    for (const int links : {1600, 3200}) {
+        ExpectBoundedCost("a chain of " + std::to_string(links) + " Copies", [links] {
+            CSceneTestHost host(links + 10, 100, 0xFF000000u);
+            CDecor* colour = AddShown(host.Root(), "c0", new CDecorColor(0, 0, 0, 2, 2, 0xFFFFFFFFu, 1));
+            std::vector<CDecorCopy*> chain;
+            for (int i = 1; i <= links; ++i) {
+                auto* link =
+                    AddShown(host.Root(), "c" + std::to_string(i), new CDecorCopy(0, "c" + std::to_string(i - 1)));
+                link->SetPosition(i, 0);
+                chain.push_back(link);
+            }
+            host.RunFrame(16);
+            if (!MatchesFullRedraw(host)) return 10;
+            for (int i : {0, 1, 37, links}) {
+                if (PixelAt(host, i, 1) != 0xFFFFFFFFu) return 11;
+            }
+            if (PixelAt(host, links + 2, 0) != 0xFF000000u) return 12;
+            // The colour's own placement is cancelled in every link: moving
+            // it moves only itself. Links above a hidden one show nothing.
+            colour->SetPosition(0, 50);
+            chain[links / 2]->SetEntered(false, false);
+            host.RunFrame(16);
+            if (!MatchesFullRedraw(host)) return 13;
+            if (PixelAt(host, 0, 51) != 0xFFFFFFFFu || PixelAt(host, 0, 1) != 0xFF000000u) return 14;
+            if (PixelAt(host, links / 4, 1) != 0xFFFFFFFFu || PixelAt(host, links * 3 / 4, 1) != 0xFF000000u) return 15;
+            // Shown again, the upper half follows once more.
+            chain[links / 2]->SetEntered(true, false);
+            host.RunFrame(16);
+            if (!MatchesFullRedraw(host)) return 16;
+            if (PixelAt(host, links * 3 / 4, 1) != 0xFFFFFFFFu) return 17;
+            return 0;
+        }, size_t{64} << 20, 2.0);
+    }
+}
+
+// Links that scale, turn, fade and stand at fractional places: the links a
+// chain skips still shape what its end shows, and the dirty frames equal a
+// full redraw while links and the colour move.
+TEST(CopyDecor, TransformedChainsDrawLikeAFullRedraw) {
+    CSceneTestHost host(320, 240, 0xFF203040u);
+    CDecor* colour = AddShown(host.Root(), "c0", new CDecorColor(3, 4, 0, 9, 7, 0xFFE08040u, 1));
+    colour->SetAngle(10);
+    std::vector<CDecorCopy*> chain;
+    for (int i = 1; i <= 12; ++i) {
+        auto* link = AddShown(host.Root(), "c" + std::to_string(i), new CDecorCopy(0, "c" + std::to_string(i - 1)));
+        link->SetPosition(7.3 * i, 5.55 * i);
+        link->SetScale(1.0 + 0.03 * i, 1.0 - 0.02 * i);
+        link->SetAngle(4.5 * i);
+        link->SetOpacity(i % 3 == 0 ? 0.75 : 1.0);
+        chain.push_back(link);
+    }
+    host.RunFrame(16);
+    ASSERT_TRUE(MatchesFullRedraw(host));
+    for (int frame = 0; frame < 8; ++frame) {
+        chain[static_cast<size_t>(frame * 5 % 12)]->SetPosition(9.1 * frame + 0.5, 140.0 - 11.7 * frame);
+        chain[static_cast<size_t>(frame * 7 % 12)]->SetAngle(33.0 * frame);
+        colour->SetPosition(frame * 1.5, frame * 0.25);
         host.RunFrame(16);
-        for (int i : {0, 1, 37, kLinks}) {
-            if (PixelAt(host, i, 1) != 0xFFFFFFFFu) return 10;
-        }
-        if (PixelAt(host, kLinks + 2, 0) != 0xFF000000u) return 11;
-        // The colour's own placement is cancelled in every link: moving it
-        // moves only itself. Links above a hidden one show nothing.
-        colour->SetPosition(0, 50);
-        links[kLinks / 2]->SetEntered(false, false);
-        host.RunFrame(16);
-        if (!MatchesFullRedraw(host)) return 12;
-        if (PixelAt(host, 0, 51) != 0xFFFFFFFFu || PixelAt(host, 0, 1) != 0xFF000000u) return 13;
-        if (PixelAt(host, kLinks / 4, 1) != 0xFFFFFFFFu || PixelAt(host, kLinks * 3 / 4, 1) != 0xFF000000u) return 14;
-        return 0;
-    }, size_t{64} << 20, 2.0);
+        ASSERT_TRUE(MatchesFullRedraw(host)) << "frame " << frame;
+    }
 }
 
 // The points a Line joins, as the pixels of its segments show them.

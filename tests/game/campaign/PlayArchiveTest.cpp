@@ -1,6 +1,7 @@
 #include "CampaignFixture.h"
 
 #include "support/BoundedCost.h"
+#include "support/HostileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -226,12 +227,10 @@ TEST_F(CCampaignTest, CollectionSurvivesAndRefusesCuts) {
     read.Serialize(rewriter);
     EXPECT_EQ(again, bytes);
     EXPECT_EQ(read.GetUnitLike("主人公"), 3);
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-        CBinaryStream partReader(false, &part);
+    ExpectHostileBytes(bytes, [](std::vector<uint8_t> part) {
         CShareCollection target;
-        EXPECT_THROW(target.Serialize(partReader), CException_IO) << cut;
-    }
+        return ThrowsReadError(target, part);
+    }, [] { return true; }, 0, 0);
     read.Clear();
     for (const std::set<std::string>* set : {&read.units, &read.items, &read.missions, &read.events, &read.bonuses,
                                              &read.mixedItems, &read.lineUpItems, &read.trophies, &read.savedItems,

@@ -17,6 +17,7 @@
 #include "core/CPath.h"
 #include "script/runtime/ShareVariables.h"
 #include "support/BoundedCost.h"
+#include "support/HostileBytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -39,33 +40,6 @@ std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t count) {
     return bytes;
 }
 
-// Every cut of `bytes` and every byte changed (one bit set, one flipped)
-// gives a code other than 0 from `read`, which must leave its object
-// unchanged (`unchanged` says so); only changes outside `checkedFrom` ..
-// `checkedTo` may read. Each read is one hostile file, but the walk reads
-// thousands of them, so its CPU bound is the sum of theirs, not one file's.
-void ExpectHostileBytes(const std::vector<uint8_t>& bytes, const std::function<int(std::vector<uint8_t>)>& read,
-                        const std::function<bool()>& unchanged, size_t checkedFrom, size_t checkedTo,
-                        const std::function<bool(size_t)>& skip = nullptr) {
-    ExpectBoundedCost("cuts and changed bytes", [&] {
-        for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            if (read(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut))) == 0) {
-                return 10;
-            }
-            if (!unchanged()) return 11;
-        }
-        for (size_t at = checkedFrom; at < checkedTo; ++at) {
-            if (skip && skip(at)) continue;
-            for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
-                std::vector<uint8_t> changed = bytes;
-                changed[at] ^= flip;
-                if (read(changed) == 0) return 12;
-                if (!unchanged()) return 13;
-            }
-        }
-        return 0;
-    }, kBoundedGrowthBytes, 8 * kBoundedCpuSeconds);
-}
 } // namespace
 
 // Every way of the check value (the tables, and folding in narrow or wide
@@ -491,11 +465,8 @@ TEST(CBackLogStore, EntriesHeightsAndForm) {
     EXPECT_EQ(log.entries.size(), 5u);
     EXPECT_EQ(log.mark, 10);
     // Any cut throws CException_IO.
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        CBinaryStream reader(false, &part);
-        EXPECT_THROW(read.Serialize(reader), CException_IO) << cut;
-    }
+    ExpectHostileBytes(bytes, [&read](std::vector<uint8_t> part) { return ThrowsReadError(read, part); },
+                       [] { return true; }, 0, 0);
 }
 
 namespace {

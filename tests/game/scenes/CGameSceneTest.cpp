@@ -32,6 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A game scene of another kind, optionally with a module of its own in
@@ -252,10 +257,32 @@ TEST_F(GameSceneTest, DataLoadOnceAndSaveWhenTheLastSceneGoes) {
     CGameScene::SetDataHooks(nullptr, nullptr);
 }
 
+// The exit status of this test program run again with the current test
+// alone: a test of what happens once per run gets a run of its own when an
+// earlier test of this program already did it.
+int RunCurrentTestAlone() {
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl("/proc/self/exe", "test", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Without data installed, the first scene of a run loads the definitions of
 // the data folder and starts a new play, which its script then reads.
 TEST_F(GameSceneTest, TheFirstSceneLoadsTheDefinitionsAndStartsAPlay) {
-    if (CGameScene::IsDataLoaded()) GTEST_SKIP() << "a scene of this run has loaded already";
+    if (CGameScene::IsDataLoaded()) {
+        // Whatever ran before in this program, the first scene is checked.
+        ASSERT_EQ(RunCurrentTestAlone(), 0) << "the first scene's load in a run of its own failed";
+        return;
+    }
     const char* source = std::getenv("QM_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     SetBaseFolder(NativeTextToEngine(std::string(source) + "/data") + "\\");

@@ -101,7 +101,8 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
 }
 
 // How many random scenes each decor kind gets: a fixed few in every test run;
-// QM_DIRTY_SEEDS=N runs N (the long run, outside CI).
+// QM_DIRTY_SEEDS=N runs N (the long run, outside CI), from seed
+// QM_DIRTY_FROM (1 unless given), so several processes can share a run.
 uint32_t SeedCount() {
     const char* value = std::getenv("QM_DIRTY_SEEDS");
     const long count = value ? std::strtol(value, nullptr, 10) : 0;
@@ -117,6 +118,23 @@ DirtySceneMaker SceneOfKind(int k) {
                                : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
         return MakeKind(kind, random, host, parent);
     };
+}
+
+uint32_t FirstSeed() {
+    const char* value = std::getenv("QM_DIRTY_FROM");
+    const long first = value ? std::strtol(value, nullptr, 10) : 0;
+    return first > 0 ? static_cast<uint32_t>(first) : 1;
+}
+
+// QM_DIRTY_SEED=S[:K] runs only seed S (of kind K alone when given), to look
+// into what a long run found.
+bool OnlySeed(uint32_t& seed, int& kind) {
+    const char* value = std::getenv("QM_DIRTY_SEED");
+    if (!value) return false;
+    char* end = nullptr;
+    seed = static_cast<uint32_t>(std::strtoul(value, &end, 10));
+    kind = end && *end == ':' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : 0;
+    return seed > 0;
 }
 
 // Each kind in a scene of its own with pictures and groups around it (so
@@ -136,15 +154,26 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // beside a column it blends, an outline's corner squeezed to less
         // than a pixel's height, a turned layer whose content shrank, and an
         // opaque buffer moved under a hidden picture; for masks, an opaque
-        // picture inside a mask that shows only part of it.
+        // picture inside a mask that shows only part of it; for Copies and
+        // colours, an opaque picture just short of half a pixel off, which
+        // hid a line below it it does not paint (and for all kinds at once,
+        // an opaque buffer the same).
         std::vector<uint32_t> seeds;
-        for (uint32_t seed = 1; seed <= SeedCount(); ++seed) seeds.push_back(seed);
+        uint32_t only = 0;
+        int onlyKind = 0;
+        if (OnlySeed(only, onlyKind)) {
+            if (onlyKind == 0 || onlyKind == k) seeds.push_back(only);
+        } else {
+            for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) seeds.push_back(seed);
+        }
         std::vector<uint32_t> found;
         if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
         if (k == static_cast<int>(EKind::kMask)) found = {632u};
-        if (all) found = {88u};
+        if (k == static_cast<int>(EKind::kCopy)) found = {429u};
+        if (k == static_cast<int>(EKind::kColor)) found = {326u};
+        if (all) found = {88u, 314u};
         for (const uint32_t seed : found) {
-            if (seed > SeedCount()) seeds.push_back(seed);
+            if (only == 0 && (seed < FirstSeed() || seed >= FirstSeed() + SeedCount())) seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));

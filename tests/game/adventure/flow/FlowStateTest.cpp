@@ -2,6 +2,7 @@
 #include "core/CBinaryStream.h"
 #include "game/adventure/flow/CEpisodeFlowState.h"
 #include "support/BoundedCost.h"
+#include "support/HostileBytes.h"
 
 #include <cstring>
 
@@ -93,16 +94,17 @@ TEST_F(FlowState, CopiesAreIndependent) {
 TEST_F(FlowState, DamagedRecordsFailQuickly) {
     CEpisodeFlowState state = MakeRunState();
     const std::vector<uint8_t> bytes = Bytes(state);
-    ExpectBoundedCost("every truncation and huge counts", [&] {
-        // Cut at every byte: each read fails with CException_IO.
-        for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            CEpisodeFlowState back;
-            try {
-                Read(back, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-                return 1;
-            } catch (const CException_IO&) {
-            }
+    // Cut at every byte: each read fails with CException_IO.
+    ExpectHostileBytes(bytes, [](std::vector<uint8_t> part) {
+        CEpisodeFlowState back;
+        try {
+            Read(back, std::move(part));
+        } catch (const CException_IO&) {
+            return 1;
         }
+        return 0;
+    }, [] { return true; }, 0, 0);
+    ExpectBoundedCost("huge counts", [&] {
         // Every 32-bit field in turn claims 2^31 - 1: a count that cannot
         // fit is refused before anything is made for it.
         for (size_t at = 4; at + 4 <= bytes.size(); ++at) {
