@@ -36,7 +36,8 @@ TEST_F(BattleItemTest, BattleDefinitions) {
         {"GetTechAttribute(\"斬撃\")", "\"火\""},
         {"GetTechEffect(\"斬撃\")", "@Slash"},
         {"GetTechEffect(\"突き\")", "@"},
-        {"GetTechBrave(\"突き\")", "25"},
+        {"GetTechBrave(\"突き\")", "1"},
+        {"GetTechBrave(\"斬撃\")", "20"}, // a formula of the constants
         {"GetTechTimePrepare(\"突き\")", "1"},
         {"GetTechTimeDelay(\"突き\")", "100"},
         {"GetTechEffectContinue(\"突き\")", "false"},

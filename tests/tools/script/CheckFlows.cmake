@@ -9,8 +9,15 @@ file(WRITE ${WORK}/CycleB.txt "#include \"CycleA.txt\"\r\n")
 string(REPEAT "{" 100000 opened)
 file(WRITE ${WORK}/Deep.txt "method Main() ${opened}\r\n")
 set(cases "int $x = 0;\r\nmethod Main() { switch ($x) {\r\n")
-foreach(i RANGE 1 50000)
-    string(APPEND cases "case ${i}: operate $x = ${i};\r\n")
+# In blocks of a thousand: appending each line to the whole text copies it
+# every time, which made the text alone take minutes.
+foreach(block RANGE 0 49)
+    set(lines "")
+    foreach(line RANGE 1 1000)
+        math(EXPR i "${block} * 1000 + ${line}")
+        string(APPEND lines "case ${i}: operate $x = ${i};\r\n")
+    endforeach()
+    string(APPEND cases "${lines}")
 endforeach()
 file(WRITE ${WORK}/Cases.txt "${cases}} }\r\n")
 
