@@ -142,19 +142,31 @@ std::string Trace(CDefinitionDatabase& database, CPlayData& play) {
 }
 } // namespace
 
-TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
-    SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
-    InstallScriptCompiler();
-    SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+// The sample's definitions, and a new play started on them.
+struct CSamplePlay {
     CDefinitionDatabase database;
     CProgressDeclarations progress;
-    InstallDefinitionSources();
-    ASSERT_EQ(database.LoadAll(0, &progress, nullptr), 0);
     CShareCollection share;
-    share.definitions = &database;
     CPlayData play;
-    play.NewGame(database, share);
-    const std::string trace = Trace(database, play);
+
+    bool Load() {
+        InstallScriptCompiler();
+        SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+        InstallDefinitionSources();
+        if (database.LoadAll(0, &progress, nullptr) != 0) return false;
+        share.definitions = &database;
+        play.NewGame(database, share);
+        return true;
+    }
+};
+
+TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
+    SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    CShareCollection& share = sample.share;
+    const std::string trace = Trace(database, sample.play);
     SetClockHooks(nullptr, nullptr);
     EXPECT_EQ(trace.find("broken"), std::string::npos);
     const std::string golden = std::string(QM_GOLDEN_DIR) + "/SampleBattle.trace";
@@ -177,16 +189,10 @@ TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
 // side from some cell of its user's own side: a diagram drawn the wrong way
 // round offers a command that can never be used.
 TEST(CSampleBattle, EveryEnemyTechReachesTheEnemySide) {
-    InstallScriptCompiler();
-    SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
-    CDefinitionDatabase database;
-    CProgressDeclarations progress;
-    InstallDefinitionSources();
-    ASSERT_EQ(database.LoadAll(0, &progress, nullptr), 0);
-    CShareCollection share;
-    share.definitions = &database;
-    CPlayData play;
-    play.NewGame(database, share);
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    CPlayData& play = sample.play;
     CRecordingScene scene;
     scene.setup.field = "砦";
     scene.setup.playerCountry = play.player.country;
