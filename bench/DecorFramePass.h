@@ -6,7 +6,7 @@
 #include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
 #include "graphics/draw/CDrawState.h"
-#include "decor/CDecorSurface.h"
+#include "HeldPictureSurface.h"
 #include "graphics/image/CImage.h"
 
 #include <random>
@@ -35,10 +35,10 @@ inline void RunDecorFramePass(CDecorNode& root, CTileGrid& grid, CRenderList& li
 }
 
 // A surface over a picture of its own, of random pixels with alpha.
-class CBenchSprite : public CDecorSurface {
+class CBenchSprite : public CHeldPictureSurface {
 public:
     CBenchSprite(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode, bool smooth, std::mt19937& random)
-        : CDecorSurface(x, y, 0, mode, smooth) {
+        : CHeldPictureSurface(x, y, mode, smooth) {
         (void)m_picture.CreateForOverwrite(w, h);
         for (int row = 0; row < h; ++row) {
             uint32_t* line = m_picture.GetRow(row);
@@ -46,18 +46,6 @@ public:
         }
         m_picture.SetAlphaSignificant(true);
     }
-    CDecor* Clone() const override { return nullptr; }
-    int32_t GetClassId() const override { return kClassImage; }
-    CImage* GetPicture() override { return &m_picture; }
-    bool DrawsInParallel() const override { return true; }
     // It keeps one picture and does nothing per frame of its own.
     bool IsAtRest() const override { return IsSurfaceAtRest(); }
-    void GetPictureSize(int32_t& width, int32_t& height) const override {
-        width = m_picture.GetWidth();
-        height = m_picture.GetHeight();
-    }
-    CImage& Picture() { return m_picture; }
-
-private:
-    CImage m_picture;
 };
