@@ -1,7 +1,7 @@
 # One hostile definition folder through quenmarch-defs --check: a copy of the
 # sample data's definitions and the files they name, with one file replaced
 # by the fixture NAME. The tool must stop with its box (exit 2) naming CODE,
-# the definition FILE and LINE, within a second and 64 MB.
+# the definition FILE and LINE, within a second (BOUND_MS) and 64 MB.
 # Arguments: TOOL, DATA (the sample data folder), WORK (a scratch folder), NAME.
 set(root ${WORK}/${NAME})
 set(define ${root}/ZELGame/Define)
@@ -39,6 +39,16 @@ macro(expect code file line)
     set(CODE "${code}")
     set(FILE ${file})
     set(LINE ${line})
+endmacro()
+
+# A fixture of megabytes of text (tens of thousands of entries) may take
+# longer: reading it in linear time is a few hundred milliseconds under the
+# sanitizers on a fast machine and twice that on a slow, shared one, while a
+# reader that went quadratic on it would take minutes. Its bound is three
+# seconds, which tells the two apart on any machine the tests run on.
+set(BOUND_MS 1000)
+macro(large_fixture)
+    set(BOUND_MS 3000)
 endmacro()
 
 # Runs the tool on FOLDER: its exit code, standard error, CPU milliseconds
@@ -145,6 +155,7 @@ elseif(NAME STREQUAL "episode_and_block")
     endforeach()
     write_define(Episode.txt "#base_instruction event script = \"None\", timing = \"GameBegin\"\nepisode id = \"E\" {\nmulti {\n${events}}\n}\nepisode id = \"E\" {\n}\n")
     expect(40060-195 Episode.txt 50006)
+    large_fixture()
 elseif(NAME STREQUAL "self_template")
     write_define(Skill.txt "#define_value @Self(a = 1), Value(@Self())\nskill id = \"a\", 名前 = Value(@Self())\n")
     expect(40062-180 Skill.txt 2)
@@ -173,6 +184,7 @@ elseif(NAME STREQUAL "story_long_format")
     string(REPLACE "\r" "" styles "${styles}")
     write_story(Style.txt "style id = \"Huge\", 書式 = \"${format}\"\n${styles}style id = \"Huge\"\n")
     expect(40045-455 Style.txt 12)
+    large_fixture()
 elseif(NAME STREQUAL "story_many_units")
     # A hundred thousand speakers load; the box is the duplicate after them,
     # so every unit was read and checked. The names u00000 … u99999 come
@@ -189,6 +201,7 @@ elseif(NAME STREQUAL "story_many_units")
     string(REPLACE "@" "" units "${units}")
     write_story(Voice.txt "#base_path \"../../Sound\"\ngroup {\n\"Other\", \"Click.wav\"\n}\nunit {\n${units}\"u00000\", \"Other\", 1%, \"U\", \"Click.wav\", \"Click.wav\", true\n}\n")
     expect(40064-372 Voice.txt 100006)
+    large_fixture()
 else()
     message(FATAL_ERROR "unknown fixture ${NAME}")
 endif()
@@ -224,7 +237,7 @@ foreach(attempt RANGE 1 3)
     if(best_kb STREQUAL "" OR peak_kb LESS best_kb)
         set(best_kb ${peak_kb})
     endif()
-    if(best_ms LESS_EQUAL 1000 AND best_kb LESS_EQUAL 65536)
+    if(best_ms LESS_EQUAL BOUND_MS AND best_kb LESS_EQUAL 65536)
         break()
     endif()
     message(STATUS "${NAME}: run ${attempt} took ${elapsed_ms} ms and ${peak_kb} KB; measuring again")
@@ -233,7 +246,7 @@ file(REMOVE_RECURSE ${root})
 if(best_kb GREATER 65536)
     message(FATAL_ERROR "${NAME}: ${best_kb} KB above a clean check, more than 64 MB")
 endif()
-if(best_ms GREATER 1000)
-    message(FATAL_ERROR "${NAME}: ${best_ms} ms of CPU time beyond the start, more than a second")
+if(best_ms GREATER BOUND_MS)
+    message(FATAL_ERROR "${NAME}: ${best_ms} ms of CPU time beyond the start, more than ${BOUND_MS} ms")
 endif()
 message(STATUS "${NAME}: ${CODE} in ${best_ms} ms, ${best_kb} KB above a clean check")
