@@ -163,6 +163,9 @@ TEST_F(CVorbisDecoderTest, EmptyOrForgedLengthsAreLoadErrors) {
         EXPECT_EQ(sound.Load(c.name, false, true), 3) << c.name;
         ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
         EXPECT_EQ(boxes.Shown()[0].caption, "Load Error") << c.name;
+        // The box names the file the player would look for.
+        const std::string base = std::string(c.name).substr(std::string(c.name).find_last_of('\\') + 1);
+        EXPECT_NE(boxes.Shown()[0].text.find(base), std::string::npos) << boxes.Shown()[0].text;
         EXPECT_FALSE(sound.GetVoice().IsOpen()) << c.name;
     }
     IsLoadErrorQuiet = false;

@@ -16,6 +16,11 @@ constexpr std::array<int32_t, CKeyMap::kEntryCount> kDefaults = {
 
 void CKeyMap::SetDefaults() { entries = kDefaults; }
 
+bool IsKeyMapAction(int32_t code) {
+    // 0 does nothing, as a key outside the table.
+    return code >= 0 && code <= 22;
+}
+
 int32_t CKeyMap::GetAction(int32_t key) const {
     switch (key) {
     case 8: return entries[15];
@@ -62,6 +67,10 @@ int ReadKeyMapBytes(CKeyMap& map, std::vector<uint8_t> bytes) {
         if (version != kVersion) return KeyMapCode::kWrongVersion;
         CKeyMap read;
         read.Serialize(stream);
+        if (stream.GetRemaining() != 0) return KeyMapCode::kDamaged;
+        for (int32_t action : read.entries) {
+            if (!IsKeyMapAction(action)) return KeyMapCode::kDamaged;
+        }
         map.entries = read.entries;
         return KeyMapCode::kOk;
     } catch (const CException_IO&) {

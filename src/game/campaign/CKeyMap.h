@@ -35,8 +35,14 @@ constexpr int kOk = 0;
 constexpr int kUnreadable = 1;
 constexpr int kWrongMagic = 2;
 constexpr int kWrongVersion = 3;
+// The file carries no check word: a damaged one is known by its own rules,
+// an entry that is no action or bytes after the last entry.
+constexpr int kDamaged = 4;
 constexpr int kCut = 100; // the file ends inside the entries
 } // namespace KeyMapCode
+
+// Whether CODE is one of the actions an input may be given.
+bool IsKeyMapAction(int32_t code);
 
 // Reads "ZELKeyMap.dat"; the map changes only when the answer is 0.
 [[nodiscard]] int ReadKeyMap(CKeyMap& map, const CPath& path);

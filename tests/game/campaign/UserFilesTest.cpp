@@ -170,6 +170,25 @@ TEST(CKeyMapFile, RoundTripOldFormAndActions) {
     std::vector<uint8_t> magic = bytes;
     magic[3] = 'X';
     EXPECT_EQ(ReadKeyMapBytes(read, magic), KeyMapCode::kWrongMagic);
+    // With no check word, a damaged file is known by what it holds: an entry
+    // that is no action, in either form, or bytes after the last entry.
+    struct Damage {
+        size_t entry;
+        int32_t value;
+        size_t length;
+    };
+    const Damage damages[] = {{0, 23, 148}, {17, -1, 148}, {29, INT32_MAX, 132}, {33, INT32_MIN, 148},
+                              {31, 1000, 148}, {0, 2, 149}, {0, 2, 152}, {5, 2, 133}};
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> damaged = bytes;
+        damaged.resize(std::max(d.length, damaged.size()), 0);
+        std::memcpy(damaged.data() + 12 + 4 * d.entry, &d.value, 4);
+        damaged.resize(d.length);
+        CKeyMap kept = map;
+        const int want = d.length == 133 ? KeyMapCode::kCut : KeyMapCode::kDamaged;
+        EXPECT_EQ(ReadKeyMapBytes(kept, damaged), want) << d.entry << " " << d.value << " " << d.length;
+        EXPECT_EQ(kept.entries, map.entries);
+    }
     // Actions: numeric pad 0..9 but 7 cancel whatever the table says.
     CKeyMap ones;
     ones.entries.fill(1);
