@@ -343,6 +343,31 @@ CSpanRegion CSpanRegion::Eroded(int32_t w, int32_t h) const {
     return out;
 }
 
+CSpanRegion CSpanRegion::Dilated(int32_t w, int32_t h) const {
+    w = std::clamp(w, 0, 64);
+    h = std::clamp(h, 0, 64);
+    // Widened spans of a band may meet: those merge into one.
+    CSpanRegion wide;
+    std::vector<int32_t> xs;
+    for (const Band& band : m_bands) {
+        xs.clear();
+        for (uint32_t i = band.first; i < band.end; i += 2) {
+            const int32_t x0 = m_xs[i] - w, x1 = m_xs[i + 1] + w;
+            if (!xs.empty() && x0 <= xs.back())
+                xs.back() = std::max(xs.back(), x1);
+            else
+                xs.push_back(x0), xs.push_back(x1);
+        }
+        wide.AppendBand(band.top, band.bottom, xs.data(), xs.size());
+    }
+    CSpanRegion out = wide;
+    for (int32_t dy = 1; dy <= h; ++dy) {
+        out.CombineWith(wide.Offset(0, dy), Combine::Or);
+        out.CombineWith(wide.Offset(0, -dy), Combine::Or);
+    }
+    return out;
+}
+
 CIntRect CSpanRegion::GetBox() const {
     if (m_bands.empty()) return {};
     CIntRect box{kEndless, m_bands.front().top, std::numeric_limits<int32_t>::min(), m_bands.back().bottom};

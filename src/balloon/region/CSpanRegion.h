@@ -68,6 +68,9 @@ public:
     // The pixels whose whole (2w + 1) × (2h + 1) neighbourhood lies inside.
     // w and h are cut to 0..64.
     CSpanRegion Eroded(int32_t w, int32_t h) const;
+    // The pixels with a pixel of the region in their (2w + 1) × (2h + 1)
+    // neighbourhood. w and h are cut to 0..64.
+    CSpanRegion Dilated(int32_t w, int32_t h) const;
     // The border of width w and height h inside the region: the region less
     // its erosion.
     CSpanRegion Frame(int32_t w, int32_t h) const { return Combined(*this, Eroded(w, h), Combine::Diff); }

@@ -138,7 +138,7 @@ struct CRegionPainter {
     void FrameRim(uint32_t rim) {
         const auto table =
             CClassPainter::MakeTable([&](const int(&n)[3]) { return Coverage(n, rim, AlphaOf(rim), 0); });
-        CClassPainter::Paint(picture, box, outline.doubleRegion.Frame(2, 2), nullptr, table);
+        CClassPainter::Paint(picture, box, VividRimFrame(outline.doubleRegion), nullptr, table);
     }
 
     // The body with the frame's colour blended in at the outline's edge: the
@@ -153,7 +153,7 @@ struct CRegionPainter {
             }
             return pixel;
         });
-        const CSpanRegion frame = outline.doubleRegion.Frame(2, 2);
+        const CSpanRegion frame = VividRimFrame(outline.doubleRegion);
         CClassPainter::Paint(picture, box, outline.doubleRegion, &frame, table);
     }
 
@@ -206,6 +206,18 @@ CScratchMask::CScratchMask(int slot, int32_t width, int32_t height) {
 
 CScratchMask::~CScratchMask() {
     if (m_code != 0 || m_mask->GetPixelCount() > (size_t(1) << 21)) m_mask->Free();
+}
+
+CSpanRegion VividRimFrame(const CSpanRegion& doubleRegion) {
+    using Combine = CSpanRegion::Combine;
+    const CSpanRegion inside = doubleRegion.Eroded(2, 2);
+    CSpanRegion frame = CSpanRegion::Combined(doubleRegion, inside, Combine::Diff);
+    // Where a part is thick, every frame sample half a pixel in touches the
+    // inside; one that does not lies in a part too thin for a whole frame on
+    // both sides, and shows the body.
+    const CSpanRegion thin = CSpanRegion::Combined(doubleRegion.Eroded(1, 1), inside.Dilated(1, 1), Combine::Diff);
+    if (!thin.IsEmpty()) frame.CombineWith(thin, Combine::Diff);
+    return frame;
 }
 
 bool BalloonPictureFits(int32_t width, int32_t height, const CBalloonPictureStyle& style) {

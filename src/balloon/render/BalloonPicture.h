@@ -1,4 +1,6 @@
 #pragma once
+#include "balloon/region/CSpanRegion.h"
+
 #include <cstdint>
 
 class CImage;
@@ -33,6 +35,12 @@ void DrawBalloonPicture(CImage& picture, const CBalloonOutline& outline, const C
 // more bytes together than one picture may, so a huge balloon costs no
 // more memory or time than the largest picture the program loads.
 bool BalloonPictureFits(int32_t width, int32_t height, const CBalloonPictureStyle& style);
+
+// The samples of the vivid rim in a double-scale region: a frame one picture
+// pixel wide inside the outline, but where a part is too thin to hold that
+// frame on both sides and a body between (a tail's tip), the frame there is
+// half a pixel wide, so the tip is drawn as a tail and not filled with rim.
+CSpanRegion VividRimFrame(const CSpanRegion& doubleRegion);
 
 // The radial body of the drawn shapes: alpha high in the middle and falling
 // to 0 at the normalised radius √reach; a larger power falls off steeper.

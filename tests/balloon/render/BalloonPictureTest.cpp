@@ -136,9 +136,9 @@ void PaintWithWholeMasks(CImage& picture, const CBalloonOutline& o, int32_t effe
     if (ab == 0 && !(effect == kBalloonRimVivide && rimShown)) {
         picture.FillRect(0);
     } else if (effect == kBalloonRimVivide && rimShown && ab == 0) {
-        fill(o.doubleRegion.Frame(2, 2), ar, rim);
+        fill(VividRimFrame(o.doubleRegion), ar, rim);
     } else if (effect == kBalloonRimVivide && rimShown) {
-        const CSpanRegion frame = o.doubleRegion.Frame(2, 2);
+        const CSpanRegion frame = VividRimFrame(o.doubleRegion);
         mask.FillRect(body & rgb);
         frame.Fill(mask, rim & rgb);
         for (int32_t y = 0; y < ph; ++y)
@@ -306,4 +306,49 @@ TEST(BalloonPicture, EveryShapeKeepsItsPixels) {
             else
                 EXPECT_EQ(sum, kBalloonShapeGolden[id - 1][k]) << BalloonShapeName(id) << " " << sizes[k][0];
         }
+}
+
+// The vivid rim is the one-pixel frame wherever a part is thick enough to
+// hold it on both sides; a tail's thin tip keeps body samples between its
+// rims instead of turning into a solid stub of rim colour.
+TEST(BalloonPicture, VividRimLeavesATailTipItsBody) {
+    using Combine = CSpanRegion::Combine;
+    const CSpanRegion plain[] = {CSpanRegion::Rect(10, 10, 300, 120), CSpanRegion::Ellipse(0, 0, 320, 180),
+                                 CSpanRegion::RoundRect(4, 4, 300, 160, 64, 64)};
+    for (const CSpanRegion& region : plain) {
+        const CSpanRegion diff =
+            CSpanRegion::Combined(VividRimFrame(region), region.Frame(2, 2), Combine::Xor);
+        EXPECT_TRUE(diff.IsEmpty());
+    }
+    // Wedges pointing right and down, as a tail's triangle at double scale.
+    const CIntPoint right[] = {{0, 0}, {200, 20}, {0, 40}};
+    const CIntPoint down[] = {{0, 0}, {40, 0}, {20, 160}};
+    struct Case {
+        const CIntPoint* points;
+        bool vertical;
+        int32_t length;
+    };
+    for (const Case& c : {Case{right, false, 200}, Case{down, true, 160}}) {
+        const CSpanRegion wedge = CSpanRegion::Polygon(c.points, 3);
+        const CSpanRegion frame = VividRimFrame(wedge);
+        // The base's own rim is two samples deep. A stub would be a whole
+        // pixel along the tail (two sample lines) thicker than a pixel
+        // across and all rim; where the inside ends, one line may be.
+        bool lastAllRim = false;
+        for (int32_t along = 2; along < c.length; ++along) {
+            int32_t inside = 0, framed = 0;
+            for (int32_t across = -2; across < 44; ++across) {
+                const int32_t x = c.vertical ? across : along, y = c.vertical ? along : across;
+                if (!wedge.Contains(x, y)) continue;
+                ++inside;
+                if (frame.Contains(x, y)) ++framed;
+                else EXPECT_TRUE(wedge.Eroded(1, 1).Contains(x, y)) << along << " " << across;
+            }
+            const bool allRim = inside >= 3 && framed == inside;
+            EXPECT_FALSE(allRim && lastAllRim) << (c.vertical ? "down " : "right ") << along;
+            lastAllRim = allRim;
+            // Both edges stay rimmed all the way to the tip.
+            if (inside >= 1) EXPECT_GE(framed, std::min(inside, 2)) << along;
+        }
+    }
 }

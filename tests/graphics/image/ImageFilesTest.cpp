@@ -4,6 +4,7 @@
 #include "graphics/image/ImageFiles.h"
 #include "graphics/image/ImageFixtures.h"
 #include "support/MessageBoxScript.h"
+#include "ArchivePacker.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,44 @@ TEST_F(CTempFolderTest, ImageFilesSaveAndLoadByExtension) {
     WriteNative("save\\bad.png", "\x89PNG\r\n\x1a\n junk");
     EXPECT_EQ(CImage::Load(dir + "bad.png", other), 2);
     EXPECT_FALSE(other.IsCreated());
+}
+
+// A picture shipped in its folder's archive loads as the loose file did:
+// the same size and pixels, for each kind the game reads.
+TEST_F(CTempFolderTest, PicturesLoadFromTheirFoldersArchive) {
+    CImage picture;
+    MakePicture(picture, 7, 5);
+    picture.SetAlphaSignificant(true);
+    std::vector<CPackMember> members;
+    std::vector<CImage> loose(3);
+    const char* names[] = {"Face.png", "Back.BMP", "Photo.jpg"};
+    // Pictures are written only into the user's folder; the archive is made
+    // from those files.
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string path = Base() + "save\\" + names[i];
+        ASSERT_EQ(CImage::Save(path, picture), 0) << names[i];
+        ASSERT_EQ(CImage::Load(path, loose[i]), 0) << names[i];
+        std::ifstream file(Native(std::string("save\\") + names[i]), std::ios::binary);
+        members.push_back({names[i], std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})});
+    }
+    const std::vector<uint8_t> archive = BuildArchive("Image.dat", members);
+    WriteNative("Image.dat", std::string(archive.begin(), archive.end()));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        // The member is found whatever the case of the name asked for.
+        std::string asked = Base() + "image\\" + names[i];
+        CImage packed;
+        ASSERT_EQ(CImage::Load(asked, packed), 0) << names[i];
+        ASSERT_EQ(packed.GetWidth(), loose[i].GetWidth());
+        ASSERT_EQ(packed.GetHeight(), loose[i].GetHeight());
+        EXPECT_EQ(packed.IsAlphaSignificant(), loose[i].IsAlphaSignificant()) << names[i];
+        EXPECT_TRUE(std::equal(packed.GetPixels(), packed.GetPixels() + 35, loose[i].GetPixels())) << names[i];
+        CImage size;
+        ASSERT_EQ(CImage::LoadSize(asked, size), 0) << names[i];
+        EXPECT_EQ(size.GetWidth() * 10 + size.GetHeight(), 75) << names[i];
+    }
+    CImage missing;
+    EXPECT_NE(CImage::Load(Base() + "Image\\Other.png", missing), 0);
+    EXPECT_FALSE(missing.IsCreated());
 }
 
 TEST_F(CTempFolderTest, ImageWritersFailWithTheirCodes) {
