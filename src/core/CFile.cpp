@@ -45,12 +45,12 @@ bool RetryWithBox(Operation operation, const char* caption, const std::string& t
 }
 
 std::string OneFileText(const char* what, const char* retry, const CPath& path) {
-    return std::string(what) + "\n" + path.GetFullString() +
+    return std::string(what) + "\n" + ShownPath(path.GetFullString()) +
            "\n\nお手数ですが次の点をご確認ください。\n" + kChecks + "\n\n" + retry;
 }
 
 std::string TwoFileText(const char* what, const char* retry, const CPath& from, const CPath& to) {
-    return std::string(what) + "\n元:" + from.GetFullString() + "\n先:" + to.GetFullString() +
+    return std::string(what) + "\n元:" + ShownPath(from.GetFullString()) + "\n先:" + ShownPath(to.GetFullString()) +
            "\n\nお手数ですが次の点をご確認ください。\n" + kChecks + "\n\n" + retry;
 }
 

@@ -184,6 +184,12 @@ TEST_F(CFileTest, FailedSavesSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(SaveFileSafely(CPath("slot.dat"), stream), 1);
     EXPECT_EQ(boxes.Shown().back().caption, "File Save Error");
     EXPECT_FALSE(std::filesystem::exists(Native("slot.dat.tmp")));
+    // The boxes show each path as the system writes it.
+    for (const CMessageBoxRequest& box : boxes.Shown()) {
+        const std::string root = Native("").string();
+        EXPECT_NE(box.text.find(root), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("\\qm-core-"), std::string::npos) << box.text;
+    }
 }
 
 TEST_F(CFileTest, SaveKilledAtAnyStepLosesNothing) {

@@ -37,6 +37,13 @@ endif()
 if(DEFINED EVENT)
     list(APPEND arguments --event ${EVENT})
 endif()
+# QM_GOLDEN_PNG=folder in the environment also writes the pinned frames as
+# pictures, one subfolder per golden, to look at them when reviewing.
+if(DEFINED ENV{QM_GOLDEN_PNG} AND DEFINED SHOTS)
+    get_filename_component(stem ${GOLDEN} NAME_WE)
+    file(MAKE_DIRECTORY $ENV{QM_GOLDEN_PNG}/${stem})
+    list(APPEND arguments --png $ENV{QM_GOLDEN_PNG}/${stem})
+endif()
 execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
