@@ -323,47 +323,35 @@ CSpanRegion CSpanRegion::Offset(int32_t dx, int32_t dy) const {
     return out;
 }
 
-CSpanRegion CSpanRegion::Eroded(int32_t w, int32_t h) const {
-    w = std::clamp(w, 0, 64);
-    h = std::clamp(h, 0, 64);
-    // Spans of a band never touch, so the horizontal erosion is span by span.
-    CSpanRegion narrow;
-    std::vector<int32_t> xs;
-    for (const Band& band : m_bands) {
-        xs.clear();
-        for (uint32_t i = band.first; i < band.end; i += 2)
-            if (m_xs[i + 1] - m_xs[i] > 2 * w) xs.push_back(m_xs[i] + w), xs.push_back(m_xs[i + 1] - w);
-        narrow.AppendBand(band.top, band.bottom, xs.data(), xs.size());
-    }
-    CSpanRegion out = narrow;
-    for (int32_t dy = 1; dy <= h; ++dy) {
-        out.CombineWith(narrow.Offset(0, dy), Combine::And);
-        out.CombineWith(narrow.Offset(0, -dy), Combine::And);
-    }
-    return out;
-}
+CSpanRegion CSpanRegion::Eroded(int32_t w, int32_t h) const { return Morphed(w, h, false); }
 
-CSpanRegion CSpanRegion::Dilated(int32_t w, int32_t h) const {
+CSpanRegion CSpanRegion::Dilated(int32_t w, int32_t h) const { return Morphed(w, h, true); }
+
+CSpanRegion CSpanRegion::Morphed(int32_t w, int32_t h, bool grow) const {
     w = std::clamp(w, 0, 64);
     h = std::clamp(h, 0, 64);
-    // Widened spans of a band may meet: those merge into one.
-    CSpanRegion wide;
+    // Spans of a band never touch, so the horizontal step is span by span:
+    // shrunk spans may vanish, widened ones may meet and merge.
+    CSpanRegion across;
     std::vector<int32_t> xs;
     for (const Band& band : m_bands) {
         xs.clear();
         for (uint32_t i = band.first; i < band.end; i += 2) {
-            const int32_t x0 = m_xs[i] - w, x1 = m_xs[i + 1] + w;
-            if (!xs.empty() && x0 <= xs.back())
-                xs.back() = std::max(xs.back(), x1);
-            else
-                xs.push_back(x0), xs.push_back(x1);
+            if (!grow) {
+                if (m_xs[i + 1] - m_xs[i] > 2 * w) xs.push_back(m_xs[i] + w), xs.push_back(m_xs[i + 1] - w);
+            } else if (!xs.empty() && m_xs[i] - w <= xs.back()) {
+                xs.back() = std::max(xs.back(), m_xs[i + 1] + w);
+            } else {
+                xs.push_back(m_xs[i] - w), xs.push_back(m_xs[i + 1] + w);
+            }
         }
-        wide.AppendBand(band.top, band.bottom, xs.data(), xs.size());
+        across.AppendBand(band.top, band.bottom, xs.data(), xs.size());
     }
-    CSpanRegion out = wide;
+    const Combine op = grow ? Combine::Or : Combine::And;
+    CSpanRegion out = across;
     for (int32_t dy = 1; dy <= h; ++dy) {
-        out.CombineWith(wide.Offset(0, dy), Combine::Or);
-        out.CombineWith(wide.Offset(0, -dy), Combine::Or);
+        out.CombineWith(across.Offset(0, dy), op);
+        out.CombineWith(across.Offset(0, -dy), op);
     }
     return out;
 }

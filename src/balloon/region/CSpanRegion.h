@@ -114,6 +114,8 @@ private:
         friend bool operator==(const Band&, const Band&) = default;
     };
 
+    // Eroded (grow false) or Dilated (grow true).
+    CSpanRegion Morphed(int32_t w, int32_t h, bool grow) const;
     // Appends a band whose spans are sorted, disjoint and not touching,
     // merging it into the last band when that one ends at `top` with the same
     // spans.

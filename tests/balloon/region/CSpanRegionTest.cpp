@@ -234,7 +234,7 @@ TEST(CSpanRegion, ScalingRebuildsEveryPieceThroughTheFactors) {
     EXPECT_TRUE(CSpanRegion::Rect(1, 1, 9, 9).Scaled(2, 2) == CSpanRegion::Rect(2, 2, 18, 18));
 }
 
-TEST(CSpanRegion, FrameIsTheRegionLessItsErosion) {
+TEST(CSpanRegion, FrameErosionAndDilationAgreeWithTheirNeighbourhoods) {
     std::mt19937 rng(5);
     for (int i = 0; i < 150; ++i) {
         const CShape shape = RandomShape(rng, rng() % 4);
@@ -250,6 +250,13 @@ TEST(CSpanRegion, FrameIsTheRegionLessItsErosion) {
                 ExpectPixels(region.Frame(w, h), [&](int x, int y) { return shape.Inside(x, y) && !interior(x, y); },
                              "frame " + std::to_string(i));
                 ExpectPixels(region.Eroded(w, h), interior, "erosion " + std::to_string(i));
+                auto near = [&](int x, int y) {
+                    for (int dy = -h; dy <= h; ++dy)
+                        for (int dx = -w; dx <= w; ++dx)
+                            if (shape.Inside(x + dx, y + dy)) return true;
+                    return false;
+                };
+                ExpectPixels(region.Dilated(w, h), near, "dilation " + std::to_string(i));
             }
     }
 }
