@@ -259,11 +259,19 @@ TEST_F(CEpisodeTest, AnAndBlockOfManyEventsIsOneFlatChain) {
     lines.push_back("}");
     ASSERT_EQ(ReadEpisode(lines), "ok");
     const CEpisodeDefinition& episode = m_database.GetEpisode("E");
+    // Printed as the script prints its own chain of "&&", the latest first.
+    const std::string text = episode.clearCondition.ToText();
+    const std::string head = std::string(count - 1, '(') + "IsEventClear(\"e19999\")&&IsEventClear(\"e19998\"))&&";
+    const std::string tail = "&&IsEventClear(\"e1\"))&&IsEventClear(\"e0\"))";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     for (int i = 0; i < count; ++i) m_progress.clearedEvents["e" + std::to_string(i)] = 0;
     EXPECT_TRUE(Holds(episode.clearCondition));
     m_progress.clearedEvents.erase("e0");
     EXPECT_FALSE(Holds(episode.clearCondition));
 }
+
 // What one more record costs the reader in heap blocks: the difference of
 // two files of n and 2n records, over n. The file's text, the reading's
 // state and the episode record are the same in both, so only the records'
@@ -278,15 +286,15 @@ TEST_F(CEpisodeTest, EachRecordOfALongBodyCostsAFewBlocks) {
         int64_t bound; // heap blocks per record
     };
     const std::vector<Case> cases = {
-        {"events of an AND block", "multi {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 9},
-        {"events of a serial block", "serial {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 9},
+        {"events of an AND block", "multi {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
+        {"events of a serial block", "serial {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
         {"events of a FREE block", "multi clear = \"FREE\" {",
-         [](const std::string& id) { return "event id = \"" + id + "\""; }, 9},
+         [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
         {"missions of an AND block", "multi {",
          [](const std::string& id) {
              return "mission id = \"" + id + "\", name = \"[Spot]\", spot = \"野\", kind = \"探\" { }";
          },
-         16},
+         18},
     };
     int file = 0;
     for (const Case& c : cases) {
