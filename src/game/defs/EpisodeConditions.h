@@ -6,6 +6,8 @@
 #include "script/runtime/CExprNode.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,15 +31,20 @@ struct CCondition {
 CCondition CompileCondition(CScriptEnvironment& env, const std::string& text);
 // The constant true.
 CCondition TrueCondition();
-// `name`(id) or `name`(id, turns) as a bool call; the environment's functions
-// must know the name with a bool result.
+// `name`(id) or `name`(id, turns) as a bool call of a progress built-in
+// (IsEventClear, IsMissionClear, IsMissionValid, IsEventClearElapse,
+// IsMissionClearElapse); the environment's functions must know the name
+// with a bool result.
 CCondition CallCondition(CScriptEnvironment& env, const char* name, const std::string& id);
 CCondition CallCondition(CScriptEnvironment& env, const char* name, const std::string& id, int32_t turns);
 // "!" of a condition that has a root; none stays none.
 CCondition NotCondition(const CCondition& condition);
 // The present terms joined left to right with "&&" into one flat chain;
 // none when no term is present.
-CCondition AllOf(const std::vector<const CCondition*>& terms);
+CCondition AllOf(std::span<const CCondition* const> terms);
+CCondition AllOf(std::initializer_list<const CCondition*> terms);
+// AllOf of terms that are all present, `depth` the deepest term's.
+CCondition AllOfTerms(std::vector<CExpression> terms, int32_t depth);
 // term && rest as AllOf joins them, but as a link in front of a chain that
 // `rest` may already be: a chain of any length stays as deep as its deepest
 // term, so a block may take any number of borders and waits.

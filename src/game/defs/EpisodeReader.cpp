@@ -219,9 +219,13 @@ void ReadEpisodeEntry(CEpisodeReading& reading) {
 void ParseEpisodeTop(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context,
                      CEpisodeFiles& files) {
     COpenEpisodeFile open(files, path);
-    CFile file;
-    if (const int code = file.OpenRead(path, true)) DefinitionLoadFault(kSource, 64, code, path.GetText());
-    const std::string text(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+    std::string text;
+    {
+        // The file's image goes once its text is taken.
+        CFile file;
+        if (const int code = file.OpenRead(path, true)) DefinitionLoadFault(kSource, 64, code, path.GetText());
+        text.assign(reinterpret_cast<const char*>(file.GetImage()), file.GetSize());
+    }
     RequireCrLfLines(text, path.GetText(), kSource, 66);
     InitDefaultTokenSet();
     CTextLexer lexer(text, true);
@@ -284,7 +288,8 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
     if (lexer.ExpectSymbol("{") != LexerCode::kOk) DefinitionSyntaxFault(kSource, 381);
     CEpisodeBlock& block = stack.Top();
     CCondition completion;
-    std::vector<CCondition> all; // the items' completions of an "AND" block, in order
+    std::vector<CExpression> all; // the items' completions of an "AND" block, in order
+    int32_t allDepth = 0;
     while (NextIsName(lexer)) {
         std::string word;
         (void)lexer.ReadIdentifier(word);
@@ -318,7 +323,8 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
             completion = done;
             block.start = done;
         } else if (block.mode == EpisodeBlockMode::kAll) {
-            all.push_back(std::move(done));
+            allDepth = std::max(allDepth, done.depth);
+            all.push_back(std::move(done.expression));
         }
     }
     std::string token;
@@ -328,9 +334,8 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
     lexer.SkipToken();
     if (!all.empty()) {
         // The latest item first, as each one joins in front of the rest.
-        std::vector<const CCondition*> terms;
-        for (auto it = all.rbegin(); it != all.rend(); ++it) terms.push_back(&*it);
-        completion = AllOf(terms);
+        std::reverse(all.begin(), all.end());
+        completion = AllOfTerms(std::move(all), allDepth);
     }
     if (block.mode == EpisodeBlockMode::kFree || !completion.Has()) completion = block.start;
     return completion;

@@ -148,6 +148,13 @@ class CExpression {
 public:
     CExpression() = default;
     CExpression(const CTypeInfo& type, CExprNodePtr root) : m_type(type), m_root(std::move(root)) {}
+    // A root made with its count in one block (std::make_shared).
+    static CExpression Shared(const CTypeInfo& type, std::shared_ptr<const CExprNode> root) {
+        CExpression expression;
+        expression.m_type = type;
+        expression.m_root = std::move(root);
+        return expression;
+    }
 
     bool IsEmpty() const { return !m_root; }
     const CTypeInfo& GetType() const { return m_type; }

@@ -1,6 +1,7 @@
 #include "EpisodeTestSupport.h"
 
 #include "game/defs/RosterPage.h"
+#include "support/CountingNew.h"
 
 #include <functional>
 #include <set>
@@ -258,10 +259,69 @@ TEST_F(CEpisodeTest, AnAndBlockOfManyEventsIsOneFlatChain) {
     lines.push_back("}");
     ASSERT_EQ(ReadEpisode(lines), "ok");
     const CEpisodeDefinition& episode = m_database.GetEpisode("E");
+    // Printed as the script prints its own chain of "&&", the latest first.
+    const std::string text = episode.clearCondition.ToText();
+    const std::string head = std::string(count - 1, '(') + "IsEventClear(\"e19999\")&&IsEventClear(\"e19998\"))&&";
+    const std::string tail = "&&IsEventClear(\"e1\"))&&IsEventClear(\"e0\"))";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     for (int i = 0; i < count; ++i) m_progress.clearedEvents["e" + std::to_string(i)] = 0;
     EXPECT_TRUE(Holds(episode.clearCondition));
     m_progress.clearedEvents.erase("e0");
     EXPECT_FALSE(Holds(episode.clearCondition));
+}
+
+// What one more record costs the reader in heap blocks: the difference of
+// two files of n and 2n records, over n. The file's text, the reading's
+// state and the episode record are the same in both, so only the records'
+// own blocks count: the record and its table entry, its items' parameters
+// and its condition's term. A reader that builds a tree of nodes per term
+// or copies strings per record shows here.
+TEST_F(CEpisodeTest, EachRecordOfALongBodyCostsAFewBlocks) {
+    struct Case {
+        const char* what;
+        const char* block; // the body the records stand in
+        std::function<std::string(const std::string&)> item;
+        int64_t bound; // heap blocks per record
+    };
+    const std::vector<Case> cases = {
+        {"events of an AND block", "multi {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
+        {"events of a serial block", "serial {", [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
+        {"events of a FREE block", "multi clear = \"FREE\" {",
+         [](const std::string& id) { return "event id = \"" + id + "\""; }, 10},
+        {"missions of an AND block", "multi {",
+         [](const std::string& id) {
+             return "mission id = \"" + id + "\", name = \"[Spot]\", spot = \"野\", kind = \"探\" { }";
+         },
+         18},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        int64_t counts[2] = {};
+        const int base = 500;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::string episode = "E" + std::to_string(++file);
+            std::vector<std::string> lines = {"#base_instruction event script = \"None\", timing = \"ゲーム開始\"",
+                                              "episode id = \"" + episode + "\" {", c.block};
+            const int count = base * (pass + 1);
+            for (int i = 0; i < count; ++i) lines.push_back(c.item(episode + "_" + std::to_string(i)));
+            lines.push_back("}");
+            lines.push_back("}");
+            WriteDefine("Episode.txt", lines);
+            ClearDefinitionPathCache();
+            std::string codes;
+            counts[pass] = CountAllocations([&] {
+                codes = Codes([&] { ReadEpisodeFile(m_database, DefinePath("Episode.txt"), m_context); });
+            });
+            ASSERT_EQ(codes, "ok") << c.what;
+            // The episodes read before stay: each pass's file names only its own.
+            m_database.episodes.clear();
+        }
+        const int64_t perRecord = (counts[1] - counts[0]) / base;
+        EXPECT_LE(perRecord, c.bound) << c.what << ": " << counts[0] << " and " << counts[1] << " blocks";
+        std::printf("[ blocks   ] %s: %lld a record\n", c.what, static_cast<long long>(perRecord));
+    }
 }
 } // namespace
 
