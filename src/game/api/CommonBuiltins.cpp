@@ -136,10 +136,15 @@ void RegisterCommonBuiltins() {
     AddGameBuiltin("ZeroFillString", CheckCodes<S, I, I>,
                    [](CGameCall& c) { c.result.SetString(ZeroFill(c.Int(0), c.Int(1))); }, false);
     // The table built-ins read the table files alone.
-    AddBlindGameBuiltin("GetCSVValue", CheckCodes<A, P, S, I>, [](CGameCall& c) -> const CVariant& {
-        if (c.memo) return FindTableValueAt(c.args[0], c.args[1], c.Int(2), *c.memo);
-        return FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2));
-    });
+    AddBlindGameBuiltin(
+        "GetCSVValue", CheckCodes<A, P, S, I>,
+        [](CGameCall& c) -> const CVariant& {
+            if (c.memo) return FindTableValueAt(c.args[0], c.args[1], c.Int(2), *c.memo);
+            return FindTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2));
+        },
+        [](const std::vector<CVariant>& args, std::unique_ptr<CCallMemo>& memo) -> const CVariant& {
+            return FindTableValueAt(args[0], args[1], args[2].GetInt(), memo);
+        });
     AddBlindGameBuiltin("IsValidCSVValue", CheckCodes<B, P, S, I>, [](CGameCall& c) {
         c.result.SetBool(IsTableValue(*c.args[0].ReadPath(), c.Str(1), c.Int(2)));
     });

@@ -29,8 +29,8 @@ std::vector<std::string>& Order() {
 class CGameFunction : public CModuleFunction {
 public:
     CGameFunction(CTableFunction::CheckFn check, GameHandler handler, GameAnswerHandler answer, bool changesState,
-                  bool readsScript = true)
-        : m_check(check), m_handler(handler), m_answer(answer), m_changesState(changesState),
+                  bool readsScript = true, DirectAnswerFn direct = nullptr)
+        : m_check(check), m_handler(handler), m_answer(answer), m_direct(direct), m_changesState(changesState),
           m_readsScript(readsScript) {}
     void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                    const CTypeInfo* receiver) const override {
@@ -38,6 +38,7 @@ public:
     }
     bool IsSideEffecting() const override { return m_changesState; }
     bool ReadsScript() const override { return m_readsScript; }
+    DirectAnswerFn DirectAnswer() const override { return m_direct; }
     void Call(CVariant& result, CScriptHost& host, CDecor* decor,
               const std::vector<CVariant>& arguments) const override {
         // A handler that answers nothing leaves the void value set here.
@@ -73,6 +74,7 @@ private:
     CTableFunction::CheckFn m_check;
     GameHandler m_handler;
     GameAnswerHandler m_answer;
+    DirectAnswerFn m_direct;
     bool m_changesState;
     bool m_readsScript;
 };
@@ -104,6 +106,11 @@ void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerH
 
 void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler) {
     AddToModule(name, std::make_unique<CGameFunction>(check, nullptr, handler, false, false));
+}
+
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler,
+                         CModuleFunction::DirectAnswerFn direct) {
+    AddToModule(name, std::make_unique<CGameFunction>(check, nullptr, handler, false, false, direct));
 }
 
 void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler) {

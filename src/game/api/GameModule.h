@@ -54,6 +54,11 @@ void AddGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerH
 // running script (see CModuleFunction::ReadsScript).
 void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler);
 void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameHandler handler);
+// The same for a blind built-in whose answer at a call site depends on its
+// arguments and the site's memo alone: `direct` answers as `handler` does
+// when given the site's memo (see CModuleFunction::DirectAnswer).
+void AddBlindGameBuiltin(const char* name, CTableFunction::CheckFn check, GameAnswerHandler handler,
+                         CModuleFunction::DirectAnswerFn direct);
 
 // "Internal Error" of a handler, with the line that tells it apart.
 [[noreturn]] void GameApiFault(int line);

@@ -44,9 +44,10 @@ struct CTableCache {
     // The last text asked for: a loop reading one table compares only it.
     std::string lastText;
     const CTable* last = nullptr;
-    // Counts the clearings: a cell found before one may be gone.
-    uint64_t generation = 0;
 };
+// Counts the clearings of the cache: a table or row found before one may be
+// gone. (A plain variable: a call site's memo reads it at every call.)
+uint64_t g_tableGeneration = 0;
 CTableCache& Cache() {
     static CTableCache cache;
     return cache;
@@ -482,37 +483,48 @@ namespace {
 // The tag of the memos FindTableValueAt keeps.
 const char kTableCellMemo = 0;
 
-// What a call site found at its last call: the arguments (held, so their
-// blocks stay the same texts while held) and the cell they named.
-struct CTableCellMemo final : CCallMemo {
-    CTableCellMemo() : CCallMemo(&kTableCellMemo) {}
+// What a call site found at its last call: the file argument (held, so its
+// block stays the same text while held) and its table, and the key argument
+// and its row (empty when the table has no such row). A site that asks with
+// the same blocks again indexes the row by its column; a site that asks the
+// same table for another key hashes only the key.
+struct CTableSiteMemo final : CCallMemo {
+    CTableSiteMemo() : CCallMemo(&kTableCellMemo) {}
     CVariant file;
+    const CTable* table = nullptr;
     CVariant key;
-    int32_t column = 0;
+    CTable::CRow row;
     uint64_t generation = 0;
-    const CVariant* cell = nullptr;
 };
+
+const CVariant& CellOf(CTable::CRow row, int32_t column) {
+    if (column < 0 || static_cast<size_t>(column) >= row.size()) throw CException_Operate();
+    return row[static_cast<size_t>(column)];
+}
 
 } // namespace
 
 const CVariant& FindTableValueAt(const CVariant& file, const CVariant& key, int32_t column,
                                  std::unique_ptr<CCallMemo>& memo) {
-    const uint64_t generation = Cache().generation;
-    if (memo && memo->IsKind(&kTableCellMemo)) {
-        const auto& known = static_cast<const CTableCellMemo&>(*memo);
-        if (known.column == column && known.generation == generation && known.file.SharesBlockWith(file) &&
-            known.key.SharesBlockWith(key))
-            return *known.cell;
+    const uint64_t generation = g_tableGeneration;
+    if (!memo || !memo->IsKind(&kTableCellMemo)) memo = std::make_unique<CTableSiteMemo>();
+    auto& known = static_cast<CTableSiteMemo&>(*memo);
+    if (known.generation == generation && known.table && known.file.SharesBlockWith(file)) {
+        if (!known.key.SharesBlockWith(key)) {
+            known.row = known.table->Find(key.GetString());
+            known.key = key;
+        }
+        return CellOf(known.row, column);
     }
-    const CVariant& cell = FindTableValue(*file.ReadPath(), key.GetString(), column);
-    if (!memo || !memo->IsKind(&kTableCellMemo)) memo = std::make_unique<CTableCellMemo>();
-    auto& known = static_cast<CTableCellMemo&>(*memo);
+    // Forgotten first: a file that cannot be read leaves no table behind.
+    known.table = nullptr;
+    const CTable* table = LoadTable(*file.ReadPath(), false);
+    known.row = table->Find(key.GetString());
+    known.table = table;
     known.file = file;
     known.key = key;
-    known.column = column;
-    known.generation = Cache().generation;
-    known.cell = &cell;
-    return cell;
+    known.generation = generation;
+    return CellOf(known.row, column);
 }
 
 bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
@@ -522,7 +534,7 @@ bool IsTableValue(const CPath& file, const std::string& key, int32_t column) {
 void ClearTableCache() {
     CTableCache& cache = Cache();
     cache.last = nullptr;
-    ++cache.generation;
+    ++g_tableGeneration;
     cache.byText.clear();
     cache.byKey.clear();
 }

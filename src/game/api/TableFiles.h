@@ -22,10 +22,12 @@ class CPath;
 // missing row or column throws CException_Operate.
 const CVariant& FindTableValue(const CPath& file, const std::string& key, int32_t column);
 // FindTableValue as a call site asks it (`file` a path value, `key` a
-// string value): while the site asks with the very values of its last call
-// (the same shared blocks, see CVariant::SharesBlockWith) and the cache was
-// not cleared since, the cell is answered from the site's memo without a
-// lookup. The same answers and throws as FindTableValue.
+// string value). The site's memo keeps the table and the row its last call
+// found: while the site asks with the very file value of its last call (the
+// same shared block, see CVariant::SharesBlockWith) and the cache was not
+// cleared since, the table is not looked up again, and with the same key
+// value too, neither is the row; the column indexes the row. The same
+// answers and throws as FindTableValue.
 const CVariant& FindTableValueAt(const CVariant& file, const CVariant& key, int32_t column,
                                  std::unique_ptr<CCallMemo>& memo);
 // False for a file that cannot be opened (nothing is cached then), a missing

@@ -24,15 +24,53 @@ RowFn ChooseRow(const LoopKernels& kernels, bool* mmxPath) {
     return GetRowFn(kernels.plain);
 }
 
+namespace {
+// n pixels copied: a narrow piece by fixed-size moves the compiler inlines,
+// a wide one by the library's copy.
+inline void CopyPiece(uint32_t* to, const uint32_t* from, int32_t n) {
+    if (n >= 64) {
+        std::memcpy(to, from, size_t(n) * 4);
+        return;
+    }
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 32);
+    if (i + 4 <= n) {
+        std::memcpy(to + i, from + i, 16);
+        i += 4;
+    }
+    for (; i < n; ++i) to[i] = from[i];
+}
+} // namespace
+
 void RunUnscaled(RowFn row, uint32_t weight, const PixelSurface& source, const IntRect* sourceRect,
                  const PixelSurface& dest, int32_t x, int32_t y, const IntRect* clip) {
     IntRect d, s;
     if (!ClipBlitRects(dest, clip, x, y, source, sourceRect, d, s)) return;
     const ColumnSpans* spans = GetKeptColumns();
+    if (!spans) {
+        for (int32_t r = 0; r < d.Height(); ++r)
+            row(dest.Row(d.top + r) + d.left, source.Row(s.top + r) + s.left, d.Width(), weight);
+        return;
+    }
+    // The kept pieces are the same on every row: found once. Narrow pieces
+    // of a plain copy (blinds' slats) are copied in place rather than each
+    // handed to the row loop, unless the pictures share pixels, where the
+    // row loop's order is the one that counts.
+    thread_local std::vector<int32_t> t_pieces;
+    std::vector<int32_t>& pieces = t_pieces;
+    pieces.clear();
+    ForEachKeptPiece(spans, d.left, d.right, [&](int32_t at, int32_t n) {
+        pieces.push_back(at);
+        pieces.push_back(n);
+    });
+    const bool copy = row == GetRowFn(RowKernel::CopyOpaque) && !SharePixels(source, dest);
     for (int32_t r = 0; r < d.Height(); ++r) {
         uint32_t* dst = dest.Row(d.top + r) + d.left;
         const uint32_t* src = source.Row(s.top + r) + s.left;
-        ForEachKeptPiece(spans, d.left, d.right, [&](int32_t at, int32_t n) { row(dst + at, src + at, n, weight); });
+        if (copy)
+            for (size_t i = 0; i < pieces.size(); i += 2) CopyPiece(dst + pieces[i], src + pieces[i], pieces[i + 1]);
+        else
+            for (size_t i = 0; i < pieces.size(); i += 2) row(dst + pieces[i], src + pieces[i], pieces[i + 1], weight);
     }
 }
 

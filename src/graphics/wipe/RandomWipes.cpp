@@ -406,7 +406,7 @@ void DrawShakeLines(WipeContext& c, const WipeParams& p, bool rows) {
 constexpr int8_t kUndrawn = INT8_MIN;
 // A tile that cannot be copied whole (see DrawShakenTilesGathered).
 constexpr int32_t kCutTile = INT32_MIN;
-void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX, int32_t tilesY,
+void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX, int32_t tilesY, int32_t reach,
                              const std::vector<int8_t>& moves) {
     const CImage& source = *p.source;
     const int32_t w = c.width, h = c.height;
@@ -441,16 +441,33 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
                     if (!whole) cutTiles[cuts++] = t;
                 }
                 cutTiles[cuts] = endTile;
+                // The whole tiles first, tile after tile, each down its rows:
+                // the reads sweep the source once per row of tiles, along
+                // the few rows the moves reach, rather than once per pixel
+                // row. (Every tile writes its own pixels alone, so the order
+                // changes nothing drawn.)
+                // The rows the next row of tiles reads first, ahead of it: the
+                // moves scatter their first reads, which the cache would
+                // otherwise wait for one by one.
+                const int32_t aheadFrom = ty + 4 + reach, aheadTo = std::min(ty + 8 + reach, h);
+                for (int32_t k = 0, t = firstTile; k <= cuts; ++k, ++t) {
+                    for (; t < cutTiles[k]; ++t) {
+                        if ((t & 3) == 0)
+                            for (int32_t y = aheadFrom; y < aheadTo; ++y)
+                                __builtin_prefetch(base + ptrdiff_t(y) * stride + 4 * t);
+                        uint32_t* out = pixels + size_t(y0 - top) * width + (4 * t - left);
+                        const uint32_t* from = base + ptrdiff_t(y0) * stride + 4 * t + readOf[t];
+                        for (int32_t y = y0; y < y1; ++y, out += width, from += stride) std::memcpy(out, from, 16);
+                    }
+                }
                 for (int32_t y = y0; y < y1; ++y) {
                     // Local column x of this row is out[x - left].
                     uint32_t* out = pixels + size_t(y - top) * width;
                     uint8_t* mark = marks ? marks + size_t(y - top) * width : nullptr;
-                    const uint32_t* from = base + ptrdiff_t(y) * stride;
                     for (int32_t k = 0, t = firstTile; k <= cuts; ++k, ++t) {
                         // The whole tiles up to the next cut one.
                         const int32_t wholeFrom = t;
-                        for (; t < cutTiles[k]; ++t)
-                            std::memcpy(out + (4 * t - left), from + 4 * t + readOf[t], 16);
+                        t = cutTiles[k];
                         if (mark && t > wholeFrom) std::memset(mark + (4 * wholeFrom - left), 1, size_t(4 * (t - wholeFrom)));
                         if (k == cuts) break;
                         const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
@@ -599,7 +616,7 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
             if (!piece.IsEmpty()) DrawWipeRect(c, piece, -ox, -oy);
         }
     }
-    if (gather) DrawShakenTilesGathered(c, p, tilesX, tilesY, moves);
+    if (gather) DrawShakenTilesGathered(c, p, tilesX, tilesY, r, moves);
 }
 
 } // namespace wipe_body

@@ -57,6 +57,13 @@ public:
         CallAt(scratch, host, rootDecor, arguments, memo);
         return scratch;
     }
+    // A built-in whose answer at a call site depends on its arguments and
+    // the site's memo alone (not on the host, the decor or the script) may
+    // name a plain function that answers as AnswerAt does; a caller making
+    // many calls of one site may call that instead. Null for the others.
+    using DirectAnswerFn = const CVariant& (*)(const std::vector<CVariant>& arguments,
+                                                std::unique_ptr<CCallMemo>& memo);
+    virtual DirectAnswerFn DirectAnswer() const { return nullptr; }
     // The answer, for a caller that only reads it at once: by default the
     // built-in is called into `scratch`, which is then the answer. One that
     // answers a value it keeps (a table's cell) answers that value itself,

@@ -301,6 +301,8 @@ struct CBoundBuiltin {
     const CBuiltinFunction* core = nullptr; // a core built-in the name reaches instead
     CScriptHost* callee = nullptr;
     CDecor* rootDecor = nullptr;
+    std::unique_ptr<CCallMemo>* memo = nullptr; // the call site's, lent to each module call
+    CModuleFunction::DirectAnswerFn direct = nullptr; // the function's answer without the host
     bool declines = false; // it changes something: its instruction is the tree's
     bool readsScript = true; // it may look at the variables or the frame's index
     bool toInt = false;      // the core Int, which answers an int or bool as an int at once
@@ -408,6 +410,16 @@ inline void PassValue(CVariant& lent, const CVariant& value) {
     lent = value;
 }
 
+// Sets a lent argument to an int; one that is the plain int of that value
+// already is left as it is (a loop passing the same column each round).
+inline void PassInt(CVariant& lent, int32_t value) {
+    if (lent.GetType().IsFixedPlain(kTypeInt) && lent.GetInt() == value) return;
+    lent.SetInt(value);
+}
+
+// The argument list of a built-in called without arguments.
+const std::vector<CVariant> kNoArguments;
+
 // The calls of a region: module built-ins that change nothing, so where one
 // answers a value of another type than int or bool, the instruction is left
 // to the tree, which calls it again.
@@ -424,6 +436,8 @@ struct CRegionCalls {
     // held at the call before is left as it is, so a constant or an
     // unchanged variable is passed without a copy.
     std::vector<CVariant>* arguments[kFlatMaxBuiltins] = {};
+    // Per call, whether its list was lent in full at an earlier call.
+    bool lentBefore[kFlatMaxBuiltins] = {};
     int32_t instruction = 0; // the index of the instruction running
     // Instructions counted so far, and the most the run may count.
     int32_t* ran = nullptr;
@@ -464,9 +478,28 @@ struct CRegionCalls {
                 return true;
             }
         }
-        for (const int32_t argument : call.arguments) {
-            const int32_t tag = regs[argument].tag;
-            if (!IsNumber(regs[argument]) && tag != kFlatText && tag != kFlatArgument) return false;
+        // The arguments are lent first: one of another kind leaves the
+        // instruction to the tree before anything the script sees changed.
+        const std::vector<CVariant>* values = &kNoArguments;
+        if (!call.arguments.empty()) {
+            std::vector<CVariant>& lent = *arguments[index];
+            lent.resize(call.arguments.size());
+            // The registers of string constants and of variables only passed
+            // on never change while the run lasts (nothing the run calls
+            // changes a variable): they are lent at the first call alone.
+            const bool again = lentBefore[index];
+            for (size_t i = 0; i < lent.size(); ++i) {
+                const int32_t argument = call.arguments[i];
+                const CFlatValue& value = regs[argument];
+                if (value.tag == kFlatInt) PassInt(lent[i], value.value);
+                else if (value.tag == kFlatBool) lent[i].SetBool(value.value != 0);
+                else if (again && (value.tag == kFlatArgument || value.tag == kFlatText)) continue;
+                else if (value.tag == kFlatArgument) PassValue(lent[i], *bound[argument].place);
+                else if (value.tag == kFlatText) PassValue(lent[i], region.texts[static_cast<size_t>(value.value)]);
+                else return false;
+            }
+            lentBefore[index] = true;
+            values = &lent;
         }
         // A built-in that may look sees the variables and the frame (its
         // index past the instruction, as the fetch leaves it) as the tree
@@ -475,28 +508,14 @@ struct CRegionCalls {
             WriteBack(region, regs, bound, stored);
             frame.SetIndex(instruction + 1);
         }
-        CVariant answer;
-        static const std::vector<CVariant> kNone;
-        const std::vector<CVariant>* values = &kNone;
-        if (!call.arguments.empty()) {
-            std::vector<CVariant>& lent = *arguments[index];
-            lent.resize(call.arguments.size());
-            for (size_t i = 0; i < lent.size(); ++i) {
-                const int32_t argument = call.arguments[i];
-                const CFlatValue& value = regs[argument];
-                if (value.tag == kFlatText) PassValue(lent[i], region.texts[static_cast<size_t>(value.value)]);
-                else if (value.tag == kFlatArgument) PassValue(lent[i], *bound[argument].place);
-                else if (value.tag == kFlatInt) lent[i].SetInt(value.value);
-                else lent[i].SetBool(value.value != 0);
-            }
-            values = &lent;
-        }
         // The answer is read at once: one the built-in keeps (a table's
         // cell) is read where it is.
+        CVariant answer;
         const CVariant* got = &answer;
-        if (builtin.function) {
-            got = &builtin.function->AnswerAt(answer, *builtin.callee, builtin.rootDecor, *values,
-                                              call.node->ModuleMemo());
+        if (builtin.direct) {
+            got = &builtin.direct(*values, *builtin.memo);
+        } else if (builtin.function) {
+            got = &builtin.function->AnswerAt(answer, *builtin.callee, builtin.rootDecor, *values, *builtin.memo);
         } else {
             // As the callee host calls a name none of its modules holds.
             CScriptEnvironment environment(&builtin.callee->GetFunctionProvider(),
@@ -639,6 +658,8 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
         builtin.declines = builtin.function ? builtin.function->IsSideEffecting() : builtin.core->IsSideEffecting();
         builtin.readsScript = !builtin.function || builtin.function->ReadsScript();
         builtin.toInt = !builtin.function && builtin.core == CoreToInt();
+        builtin.memo = &region.builtins[i].node->ModuleMemo();
+        builtin.direct = builtin.function ? builtin.function->DirectAnswer() : nullptr;
     }
     CBoundMethodCall methods[kFlatMaxMethodCalls];
     for (size_t i = 0; i < region.methodCalls.size(); ++i) {

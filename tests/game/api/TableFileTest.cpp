@@ -630,12 +630,13 @@ TEST(TableTextTest, TheQuickScanReadsWhatTheLiteralReaderReads) {
 // A call site's memo answers as the lookup does: random calls from a few
 // sites, whose path and key values are now the very values of the site's
 // last call, now copies of them, now equal values made anew, now changed
-// copies (which take blocks of their own), with the cache cleared and the
+// copies (which take blocks of their own), now another key or column of the
+// same table, now a file that does not exist, with the cache cleared and the
 // files rewritten between; each answer (or throw) against FindTableValue,
-// and through GetCSVValue's call with the site's memo.
+// and through GetCSVValue's call and its direct answer with the site's memo.
 TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
     std::mt19937 random(4242);
-    const char* const names[] = {"Table\\A.csv", "Table\\B.csv"};
+    const char* const names[] = {"Table\\A.csv", "Table\\B.csv", "Table\\None.csv"};
     auto rewrite = [&](int round) {
         for (const char* name : {"A.csv", "B.csv"}) {
             std::string text;
@@ -652,6 +653,9 @@ TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
     rewrite(0);
     const CModuleFunction* function = GetGameBuiltins().Find("GetCSVValue");
     ASSERT_NE(function, nullptr);
+    const CModuleFunction::DirectAnswerFn direct = function->DirectAnswer();
+    ASSERT_NE(direct, nullptr);
+    CMessageBoxScript boxes;
     struct Site {
         std::unique_ptr<CCallMemo> memo;
         std::vector<CVariant> arguments = std::vector<CVariant>(3);
@@ -680,10 +684,13 @@ TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
             key.AppendString(std::to_string(random() % 2));
             arguments[1] = key;
         } else if (what < 35) { // other values
-            arguments[0].SetPath(CPath(names[random() % 2]));
+            arguments[0].SetPath(CPath(names[random() % 16 == 0 ? 2 : random() % 2]));
             arguments[1].SetString("k" + std::to_string(random() % 7));
             arguments[2].SetInt(static_cast<int32_t>(random() % 6) - 1);
-        } else if (what < 45) { // copies of another site's values
+        } else if (what < 45) { // another key or column of the same table
+            if (random() % 2) arguments[1].SetString("k" + std::to_string(random() % 7));
+            else arguments[2].SetInt(static_cast<int32_t>(random() % 6) - 1);
+        } else if (what < 55) { // copies of another site's values
             arguments = sites[random() % 3].arguments;
         } // else: the very values of the site's last call
         if (arguments[1].GetString().size() > 6) arguments[1].SetString("k2");
@@ -692,10 +699,17 @@ TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
         const int32_t column = arguments[2].GetInt();
         const bool present = IsTableValue(path, key, column);
         const bool known = site.memo != nullptr;
+        if (path.GetText() == names[2]) {
+            EXPECT_THROW((void)FindTableValueAt(arguments[0], arguments[1], column, site.memo), CException_Abort);
+            EXPECT_THROW((void)direct(arguments, site.memo), CException_Abort);
+            EXPECT_EQ(boxes.TakeCodes(), "40203-150 40203-150");
+            continue;
+        }
         if (!present) {
             EXPECT_THROW((void)FindTableValueAt(arguments[0], arguments[1], column, site.memo), CException_Operate);
             CVariant result;
             EXPECT_THROW(function->CallAt(result, m_host, nullptr, arguments, site.memo), CException_Operate);
+            EXPECT_THROW((void)direct(arguments, site.memo), CException_Operate);
             continue;
         }
         const CVariant& want = FindTableValue(path, key, column);
@@ -704,6 +718,7 @@ TEST_F(TableFileTest, ACallSiteMemoAnswersAsTheLookup) {
         CVariant result;
         function->CallAt(result, m_host, nullptr, arguments, site.memo);
         ASSERT_TRUE(result.Equals(want)) << step << ": " << result.ToText() << " " << want.ToText();
+        ASSERT_EQ(&direct(arguments, site.memo), &want) << step;
         withMemo += known;
     }
     EXPECT_GT(withMemo, 500);

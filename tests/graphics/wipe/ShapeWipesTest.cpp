@@ -135,7 +135,9 @@ TEST(ShapeWipes, ColumnSlatsInOneDrawEqualColumnByColumn) {
     // each slat as a piece of its own (slat j covers [16j, 16j + k) or
     // [16j + k, 16j + 16)): random pictures (alpha or opaque), modes, kinds,
     // opacities, tints, smoothing, source rectangles, clips, positions and
-    // progress, on every vector level.
+    // progress, on every vector level; every fourth round a plain copy (an
+    // opaque picture, normal mode at full weight), whose slats are copied in
+    // place.
     std::mt19937 rng(2024);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     OnEveryLevel([&] {
@@ -159,6 +161,15 @@ TEST(ShapeWipes, ColumnSlatsInOneDrawEqualColumnByColumn) {
             params.state = Translated(pick(-20, 40), pick(-8, 20));
             params.state.opacity = pick(0, 3) == 0 ? 1.0 : pick(10, 100) / 100.0;
             params.progress = pick(1, 999) / 1000.0;
+            if (round % 4 == 0) {
+                MakeNoisyPositionPicture(source, width, height, false, rng);
+                params.mode = 1;
+                params.kind = 1;
+                params.smooth = false;
+                params.colour = 0;
+                params.tintMode = 1;
+                params.state.opacity = 1.0;
+            }
             const bool left = pick(0, 1) == 1;
             // One destination for both (Dissolve reads the pixels' addresses).
             const uint32_t background = uint32_t(rng());

@@ -508,9 +508,54 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             result.SetString("n" + std::to_string(a[0].GetInt()));
         },
         false, CTableFunction::EReads::kNothing);
+    // Answers through its direct function, the value held in the call
+    // site's memo: (bytes of the first text * 10 + bytes of the second) *
+    // the number, counting the texts it was given in full.
+    static int s_direct = 0;
+    static const char kHeldTag = 0;
+    struct CHeldAnswer final : CCallMemo {
+        CHeldAnswer() : CCallMemo(&kHeldTag) {}
+        CVariant value;
+    };
+    class CDirectCell final : public CModuleFunction {
+    public:
+        void CheckArgs(CTypeInfo& result, const std::vector<CTypeInfo>& types, const CTypeInfo* receiver) const override {
+            CheckCodes<kTypeInt, kTypeString, kTypeString, kTypeInt>(result, types, receiver);
+        }
+        bool IsSideEffecting() const override { return false; }
+        bool ReadsScript() const override { return false; }
+        void Call(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>& a) const override {
+            result.SetInt(Cell(a));
+        }
+        DirectAnswerFn DirectAnswer() const override { return &Direct; }
+
+    private:
+        static int32_t Cell(const std::vector<CVariant>& a) {
+            return static_cast<int32_t>(a[0].GetString().size() * 10 + a[1].GetString().size()) * a[2].GetInt();
+        }
+        static const CVariant& Direct(const std::vector<CVariant>& a, std::unique_ptr<CCallMemo>& memo) {
+            if (!memo || !memo->IsKind(&kHeldTag)) memo = std::make_unique<CHeldAnswer>();
+            auto& held = static_cast<CHeldAnswer&>(*memo);
+            ++s_direct;
+            held.value.SetInt(Cell(a));
+            return held.value;
+        }
+    };
+    modules.Register("Cell", std::make_unique<CDirectCell>());
     m_modules = &modules;
 
     const CPinnedCase cases[] = {
+        {"a built-in answering directly: texts lent once, numbers at every call",
+         "method Main() { int $s = 0; string $w = \"abc\";\n"
+         "  for (int $i = 0; $i < 40; $i++) { operate $s += Cell($w, \"xy\", $i / 3) + Cell(\"q\", $w, $i); }\n"
+         "  Trace(text = String($s)); }",
+         100, "0:18044", nullptr},
+        {"a text changed between runs of the loop is lent anew",
+         "method Main() { int $s = 0; string $w = \"a\";\n"
+         "  for (int $j = 0; $j < 3; $j++) { operate $w += \"b\";\n"
+         "    for (int $i = 0; $i < 10; $i++) { operate $s += Cell($w, \"xy\", $i) + Cell(\"q\", $w, Twice($i)); } }\n"
+         "  Trace(text = String($s)); }",
+         0, "0:7830", nullptr},
         {"a built-in's text stored in a string variable",
          "method Main() { int $s = 0; string $w = \"\";\n"
          "  for (int $i = 0; $i < 40; $i++) { operate $w = Label($i); operate $s += $i; }\n"
@@ -596,7 +641,15 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
         const CRun on = ComparePinned(c, {"s", "i"});
         // A text stored flat is the answer of the one call, not of a
         // second the tree would make.
-        if (std::string(c.what) == "a built-in's text stored in a string variable") EXPECT_EQ(s_labels, 80);
+        if (std::string(c.what) == "a built-in's text stored in a string variable") {
+            EXPECT_EQ(s_labels, 80);
+        }
+        // The loop ran flat and called the direct function: the tree calls
+        // the built-in itself.
+        if (std::string(c.what).find("directly") != std::string::npos) {
+            EXPECT_GT(s_direct, 0);
+        }
+        s_direct = 0;
         if (std::string(c.text).find("Counted") != std::string::npos) {
             // Both ways called it once per turn; the region gave up at its
             // first call.
