@@ -37,7 +37,7 @@ TEST_F(BattleItemTest, BattleDefinitions) {
         {"GetTechEffect(\"斬撃\")", "@Slash"},
         {"GetTechEffect(\"突き\")", "@"},
         {"GetTechBrave(\"突き\")", "1"},
-        {"GetTechBrave(\"斬撃\")", "20"}, // a formula of the constants
+        {"GetTechBrave(\"斬撃\")", "1"}, // a value template with its defaults
         {"GetTechTimePrepare(\"突き\")", "1"},
         {"GetTechTimeDelay(\"突き\")", "100"},
         {"GetTechEffectContinue(\"突き\")", "false"},

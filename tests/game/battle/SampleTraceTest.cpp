@@ -216,3 +216,41 @@ TEST(CSampleBattle, EveryEnemyTechReachesTheEnemySide) {
     }
     EXPECT_GE(enemyTechs, 4);
 }
+
+// A side holds only so much brave: a sample tech that costs more can never
+// be used, by the player or by an enemy's control, and the menu offers it in
+// vain. Every tech the definitions hold, and every tech a player piece of a
+// new game knows, costs at most what a side can hold.
+TEST(CSampleBattle, EveryTechIsAffordableWithTheSidesMostBrave) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    CRecordingScene scene;
+    scene.setup.field = "砦";
+    scene.setup.playerCountry = sample.play.player.country;
+    scene.setup.enemyCountry = "青国";
+    scene.setup.slots[1] = FormationSlot{"家老", false, 1};
+    scene.setup.slots[kFieldColumns + 2] = FormationSlot{"主人公", false, 1};
+    CBattle battle;
+    battle.SetSeedSource(&SampleSeed);
+    battle.Setup(&sample.play, &database, &scene);
+    battle.AddBrave(true, INT32_MAX);
+    const int32_t most = battle.GetSide(true).brave;
+    ASSERT_GT(most, 0);
+    int techs = 0;
+    for (const auto& [id, tech] : database.techs) {
+        if (!tech) continue;
+        ++techs;
+        EXPECT_LE(tech->brave, most) << id << " costs more brave than a side can hold";
+    }
+    EXPECT_GE(techs, 10);
+    int known = 0;
+    for (const CBattlePiece* piece : battle.GetPieceList()) {
+        if (!piece->side) continue;
+        for (const std::string& id : piece->techs) {
+            ++known;
+            EXPECT_LE(database.GetTech(id).brave, most) << piece->id << "'s " << id;
+        }
+    }
+    EXPECT_GE(known, 6);
+}

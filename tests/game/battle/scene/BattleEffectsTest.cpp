@@ -122,6 +122,28 @@ TEST_F(BattleEffectsTest, AttacksResolveThroughFormulaTraitsAndModifiers) {
     }
 }
 
+// 壊滅回避 brings a piece that falls to nothing back at 1 on its cell, each
+// time while the trait lasts; a volatile one saves it once and is used up,
+// so the next fall takes the piece off the field.
+TEST_F(BattleEffectsTest, RuinAvoidanceKeepsAFallenPieceAtOne) {
+    for (const bool isVolatile : {false, true}) {
+        SCOPED_TRACE(isVolatile ? "volatile" : "lasting");
+        CBattleScene& scene = Fight();
+        DefineState("不屈", TraitEffect("壊滅回避", isVolatile));
+        Battle().AddState(0, "P雑兵", "不屈", "", "", "");
+        CBattlePiece& piece = Battle().GetPiece("P雑兵");
+        for (int fall = 1; fall <= 3; ++fall) {
+            Battle().SetPiecePower("P雑兵", 0);
+            const bool saved = !isVolatile || fall == 1;
+            EXPECT_EQ(scene.CheckPieceDown(piece), !saved) << "fall " << fall;
+            EXPECT_EQ(Battle().IsPieceOnField("P雑兵"), saved) << "fall " << fall;
+            if (!saved) break;
+            EXPECT_EQ(piece.powerNow, 1) << "fall " << fall;
+        }
+        manager.Stop();
+    }
+}
+
 // What the formula saw and what the scene did with the rest of its answer:
 // the attacker's luck + 20 against a whole target with 敵１００％時運＋４, the
 // brave of damage / 100 as balls of the acting side, or of the other side

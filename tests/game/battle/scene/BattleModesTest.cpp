@@ -230,7 +230,7 @@ TEST_F(BattleModeTest, FormationDrops) {
         const Lines trace = TakeTrace();
         EXPECT_FALSE(m_scene->GetFormation().dragging);
         EXPECT_EQ(At(1, 1), c.expect11);
-        if (c.x >= 0) EXPECT_EQ(At(c.x, c.y), c.expectDrop);
+        if (c.x >= 0) { EXPECT_EQ(At(c.x, c.y), c.expectDrop); }
         EXPECT_TRUE(Traced(trace, c.transition)) << ::testing::PrintToString(trace);
         EXPECT_EQ(Battle().CheckInvariants(), "");
         manager.Stop();
