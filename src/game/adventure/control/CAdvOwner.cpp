@@ -510,11 +510,16 @@ void CAdvOwner::ReaderWait() {
     m_autoSkipSuppressed = false;
     const CGameConfig& config = AdvSettings();
     CSubStage* game = GetGameStage();
-    if (GetModeNumber() == CModeMachine::kChanging) {
+    // A change under way ends the wait, but not one into Reading: a story
+    // entering through its transition (a loaded play back at its saved
+    // line) or leaving skip waits for its reader as Reading does.
+    const bool intoReading = GetModeNumber() == CModeMachine::kChanging &&
+                             Modes().GetNextMode() == ModeNumber(EAdvMode::kReading);
+    if (GetModeNumber() == CModeMachine::kChanging && !intoReading) {
         EndWaits();
         return;
     }
-    switch (GetMode()) {
+    switch (intoReading ? EAdvMode::kReading : GetMode()) {
     case EAdvMode::kReading:
         if (!m_autoOn) {
             SetGameTimeScale(1.0, false);

@@ -130,12 +130,14 @@ void CAdvLogText::Execute(CAdvScriptNode& node) {
     }
 }
 
+// A replayed title or clear is in the loaded backlog already: done again,
+// it would stand twice or wipe the lines logged after it.
 void CAdvLogTitle::Execute(CAdvScriptNode& node) {
-    (void)node;
+    if (node.GetOwner().IsLoadSkip()) return;
     if (CBackLog* backlog = FindAdvBackLog()) backlog->AddTitle(GetAdvBackLogMeasure(), m_episode);
 }
 
 void CAdvLogClear::Execute(CAdvScriptNode& node) {
-    (void)node;
+    if (node.GetOwner().IsLoadSkip()) return;
     if (CBackLog* backlog = FindAdvBackLog()) backlog->Clear();
 }

@@ -20,7 +20,7 @@ public:
     void OnChoice(const std::string& itemPath) override;
     double GetSpeedFactor() override;
     int32_t GetAutoWait() override;
-    bool IsReplaying() const override { return m_replaying; }
+    bool IsReplaying() const override { return m_replaying && m_replayActive; }
     bool IsFastForwarding() const override { return m_replaying && m_replayActive; }
     const CAdvData& GetReplayData() const { return m_data; }
     int32_t GetReplayIndex() const { return m_index; }

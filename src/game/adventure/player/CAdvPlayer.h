@@ -49,9 +49,13 @@ public:
     virtual int32_t GetAutoWait() = 0;
     // Finishes every text still typing; the number finished.
     virtual int32_t CompleteTyping() = 0;
+    // A loaded play is being replayed towards its saved position: false
+    // once the replay reached it (or left the record). The rest of that
+    // frame is played for the reader: the saved line, cut from the loaded
+    // backlog, is shown, logged and waited on, even when it follows its
+    // position in the same frame.
     virtual bool IsReplaying() const = 0;
-    // Still fast-forwarding towards the saved position: false once the
-    // replay reached it (or left the record), while the rest of that frame
-    // still counts as replayed for the backlog.
+    // Still fast-forwarding towards the saved position (figure sets are
+    // recorded, not built).
     virtual bool IsFastForwarding() const = 0;
 };

@@ -67,10 +67,12 @@ CStage* AdvControlTest::RecordSystemScene(EAdvMode mode, CGameScene&) {
     return new CGameScene(CPath("ZELSysMain\\Script\\Host.txt"), CCommand("Main"));
 }
 
-std::string MakeAdvSystemScript() {
+std::string MakeAdvSystemScript(int enterTakes) {
     std::string text = "method Main() { }\nclass CWaitIcon {\n    method CWaitIcon() { }\n}\n";
     for (const CTracedFunction& function : kTraced) {
-        text += TracedFunction(function.name, function.parameters, function.shown, function.rest);
+        const bool enter = std::string(function.name) == "Enter" && enterTakes > 0;
+        const std::string rest = enter ? "wait " + std::to_string(enterTakes) + ";" : function.rest;
+        text += TracedFunction(function.name, function.parameters, function.shown, rest);
     }
     for (const char* dialog : kDialogs) {
         for (const char* step : {"DialogBegin_", "DialogOK_", "DialogCancel_", "Instant_"}) {
@@ -110,8 +112,9 @@ void AdvControlTest::TearDown() {
     CTempFolderTest::TearDown();
 }
 
-void AdvControlTest::StartScene(const std::vector<std::pair<std::string, std::string>>& stories) {
-    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(MakeAdvSystemScript()));
+void AdvControlTest::StartScene(const std::vector<std::pair<std::string, std::string>>& stories,
+                                const std::string& system) {
+    WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(system.empty() ? MakeAdvSystemScript() : system));
     WriteNative("ZELSysMain\\Script\\Host.txt", WithCrLf("method Main() { }\n"));
     for (const auto& [name, text] : stories) WriteNative("ZELSysMain\\Script\\" + name, WithCrLf(text));
     ForgetArchives();

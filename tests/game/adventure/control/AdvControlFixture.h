@@ -56,7 +56,8 @@ protected:
 
     // Writes the System script and `stories` ("Name.txt" → text) into
     // "ZELSysMain/Script", packs them and starts the host scene.
-    void StartScene(const std::vector<std::pair<std::string, std::string>>& stories);
+    // `system`: another System script than MakeAdvSystemScript()'s.
+    void StartScene(const std::vector<std::pair<std::string, std::string>>& stories, const std::string& system = "");
     // A layer of the system player on "ZELSysMain\Script\<story>", attached
     // as the scene's event layer.
     CAdvLayer& StartLayer(const std::string& story, bool eventLayer, bool finishAtOnce = false);
@@ -78,5 +79,5 @@ protected:
 
 // The System script of the tests: every transition and action, under its
 // "Action_" name and its short one, traces "@", the short name and its
-// arguments.
-std::string MakeAdvSystemScript();
+// arguments. `enterTakes`: the milliseconds the "Enter" transition lasts.
+std::string MakeAdvSystemScript(int enterTakes = 0);

@@ -5,6 +5,8 @@
 #include "game/campaign/UserData.h"
 #include "support/MessageBoxScript.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kVersioned = "#version 604\nmethod Main() { Trace(text = \"story\"); wait 1000000; }\n";
@@ -55,6 +57,33 @@ TEST_F(AdvControlTest, ALoadedPlayResumesOrStartsAtTheHead) {
         scene->GetRoot().DestroyByPath("Event");
         Frames(1);
     }
+}
+
+// A line reached while the story enters through its transition (as a
+// loaded play reaches its saved line at once) waits for the reader through
+// the transition and after it; a change to another mode still ends it.
+TEST_F(AdvControlTest, AWaitReachedWhileEnteringHoldsForTheReader) {
+    constexpr const char* kWaits =
+        "method Main() { wait 50; Trace(text = \"line\"); WaitKey(); Trace(text = \"on\"); wait 1000000; }\n";
+    StartScene({{"Waits.txt", kWaits}}, MakeAdvSystemScript(300));
+    trace.keepControl = true;
+    CAdvLayer& adv = StartLayer("Waits.txt", false);
+    Frames(5);
+    ASSERT_EQ(adv.GetModeNumber(), CModeMachine::kChanging);
+    EXPECT_TRUE(adv.IsWaitingForReader());
+    Frames(40);
+    EXPECT_EQ(adv.GetMode(), EAdvMode::kReading);
+    EXPECT_TRUE(adv.IsWaitingForReader());
+    AdvLines lines = trace.Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "line"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "on"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "hook reader wait end"), lines.end());
+    // The reader's advance ends it.
+    Request("OK");
+    Frames(2);
+    lines = trace.Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "on"), lines.end());
+    trace.keepControl = false;
 }
 
 // A layer destroyed while its transition runs goes without a trace of it

@@ -96,6 +96,8 @@ void CRecordingOwner::CheckTextRead(const std::string& script, int32_t version, 
 void CRecordingOwner::SetAdvPosition(int32_t segment) {
     if (traceNotices) m_trace.Trace("position " + std::to_string(segment));
     if (CAdvData* data = user ? &user->current.adv : nullptr) data->position = segment;
+    // As the story's owner does: a save made here keeps the lines before it.
+    if (user) user->current.playVariables.backlogLength = static_cast<int32_t>(user->current.backlog.entries.size());
     if (player) player->OnPosition(segment);
 }
 

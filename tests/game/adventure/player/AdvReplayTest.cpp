@@ -35,8 +35,9 @@ std::unique_ptr<CAdvCallHook> Pause(int32_t time) {
 
 // A story of `labels` segments, each a label, a backlog line and a pause;
 // with `changed`, the label after `changed` carries another number; with
-// `flips`, each segment then opens a flip (traced unless skipped).
-std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1, bool flips = false) {
+// `flips`, each segment then opens a flip (traced unless skipped); the
+// segment `clears` clears the backlog after its line.
+std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1, bool flips = false, int clears = -1) {
     CAdvPageBuilder builder(kReplayStory);
     builder.Page("Main");
     for (int i = 0; i < labels; ++i) {
@@ -47,6 +48,7 @@ std::unique_ptr<CScriptProgram> Story(int labels, int changed = -1, bool flips =
         }
         builder.Add(std::make_unique<CAdvLogText>("", "line " + std::to_string(i)));
         if (flips) builder.Add(std::make_unique<CAdvFlipBegin>());
+        if (i == clears) builder.Add(std::make_unique<CAdvLogClear>());
         builder.Add(Pause(50));
     }
     builder.Add(Pause(1000000));
@@ -73,10 +75,11 @@ protected:
         EXPECT_EQ(user.current.adv.entries.size(), labels);
         return user.current.adv;
     }
-    // A fresh play of the same story replayed to `saved`.
+    // A fresh play of the same story replayed to `saved`, its backlog cut
+    // back to the lines before the saved position, as reading a save does.
     void LoadAndReplay(const CAdvData& saved, std::unique_ptr<CScriptProgram> story) {
         user.current.adv.Clear();
-        user.current.backlog.Clear();
+        user.current.backlog.Trim(user.current.playVariables.backlogLength);
         CAdvScriptNode* old = node;
         stage->GetRoot().DestroyByPath("Game");
         (void)old;
@@ -97,14 +100,15 @@ TEST_F(AdvReplayTest, ReplayReachesTheSavedPositionAndStops) {
         MakeNode(kReplayStory, Story(labels)).Start(CPath(kReplayStory), CCommand("Main"));
         const CAdvData saved = PlayTo(savedAt);
         ASSERT_GE(saved.position, 0);
-        EXPECT_FALSE(user.current.backlog.entries.empty());
+        const size_t logged = user.current.backlog.entries.size();
+        EXPECT_GT(logged, 0u);
 
         LoadAndReplay(saved, Story(labels));
         EXPECT_FALSE(player.IsReplaying());
         EXPECT_EQ(Labels(user.current.adv), Labels(saved)) << round;
         EXPECT_EQ(node->GetPosition(), saved.position) << round;
-        // Lines replayed are not logged again: the loaded backlog stands.
-        EXPECT_TRUE(user.current.backlog.entries.empty());
+        // Lines replayed are not logged again; the saved one is, once.
+        EXPECT_EQ(user.current.backlog.entries.size(), logged) << round;
         // Play goes on from there as before.
         for (int i = 0; i < 30; ++i) Frame();
         if (static_cast<int>(savedAt) < labels) {
@@ -115,16 +119,18 @@ TEST_F(AdvReplayTest, ReplayReachesTheSavedPositionAndStops) {
     }
 }
 
-// The saved segment itself is played for the reader, not skipped: what it
-// does after its already-logged line (here a flip, which a skip leaves out;
-// in a story the message's wait) happens once, in the replay's last frame,
-// and the line is not logged a second time.
+// The saved segment itself is played for the reader, not skipped, though
+// it follows its position in the replay's last frame: its line is logged
+// again (the loaded backlog ends before it) and what it does after (here a
+// flip, which a skip leaves out; in a story the message's wait) happens
+// once.
 TEST_F(AdvReplayTest, SavedSegmentPlaysForTheReaderAfterTheReplay) {
     for (size_t savedAt : {size_t{1}, size_t{3}, size_t{5}}) {
         user.current.adv.Clear();
         user.current.backlog.Clear();
         MakeNode(kReplayStory, Story(5, -1, true)).Start(CPath(kReplayStory), CCommand("Main"));
         const CAdvData saved = PlayTo(savedAt);
+        const size_t logged = user.current.backlog.entries.size();
         EXPECT_EQ(trace.Take().size() >= savedAt, true);
         LoadAndReplay(saved, Story(5, -1, true));
         EXPECT_FALSE(player.IsReplaying());
@@ -135,10 +141,28 @@ TEST_F(AdvReplayTest, SavedSegmentPlaysForTheReaderAfterTheReplay) {
         }
         EXPECT_EQ(flips.size(), 1u) << savedAt;
         EXPECT_EQ(node->GetPosition(), saved.position) << savedAt;
-        EXPECT_TRUE(user.current.backlog.entries.empty()) << savedAt;
+        EXPECT_EQ(user.current.backlog.entries.size(), logged) << savedAt;
         stage->GetRoot().DestroyByPath("Game");
         node = nullptr;
     }
+}
+
+// The backlog after the load is the saved one: a clear on the replayed
+// way is in it already and is not done again (it would wipe the lines
+// logged after it).
+TEST_F(AdvReplayTest, ReplayedBacklogOrdersAreNotDoneAgain) {
+    const auto texts = [this] {
+        std::vector<std::string> shown;
+        for (const auto& entry : user.current.backlog.entries) shown.push_back(entry.text);
+        return shown;
+    };
+    MakeNode(kReplayStory, Story(5, -1, false, 1)).Start(CPath(kReplayStory), CCommand("Main"));
+    const CAdvData saved = PlayTo(4);
+    const std::vector<std::string> logged = texts();
+    ASSERT_EQ(logged, (std::vector<std::string>{"line 2", "line 3"}));
+    LoadAndReplay(saved, Story(5, -1, false, 1));
+    EXPECT_FALSE(player.IsReplaying());
+    EXPECT_EQ(texts(), logged);
 }
 
 TEST_F(AdvReplayTest, ChangedLabelStopsTheReplayThere) {
@@ -306,8 +330,10 @@ TEST_F(AdvReplayFieldTest, FiguresSetWhileFastForwardingEndAsAPlayLeftThem) {
         played += GetImageCache().GetEntryCount();
 
         DropStory();
-        // The loaded backlog stands; the replay adds no line to it.
+        // The loaded backlog ends before the saved line; the replay adds
+        // that line alone.
         user.current.adv.Clear();
+        user.current.backlog.Trim(user.current.playVariables.backlogLength);
         StartStory(FieldStory(seed, labels));
         player.Replay(saved, false);
         EXPECT_FALSE(player.IsReplaying()) << seed;
