@@ -23,6 +23,20 @@ function P Made(int $v) { P $r; $r.x = $v; $r.s += "m"; return $r; }
 function int Renew() { $g = Made($g.x + 1); return 2; }
 )";
 
+int Pick(std::mt19937& random, int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
+
+// A random sum of products `depth` levels deep, its leaves made by `leaf`.
+template <class Leaf>
+std::string Nested(std::mt19937& random, int depth, Leaf&& leaf) {
+    if (depth == 0 || Pick(random, 10) < 3) return leaf();
+    static const char* const kOps[] = {" + ", " - ", " * "};
+    std::string text = "(" + Nested(random, depth - 1, leaf);
+    for (int steps = 1 + Pick(random, 3); steps > 0; --steps) {
+        text += kOps[Pick(random, 3)] + Nested(random, depth - 1, leaf);
+    }
+    return text + ")";
+}
+
 const char* const kIntPlaces[] = {"$a.x", "$a.y", "$b.x", "$b.y", "$g.x", "$o.p.x", "$o.p.y", "$o.n"};
 
 class CProgramMaker {
@@ -44,25 +58,21 @@ public:
     void Reseed(uint32_t seed) { m_seed = seed; }
 
 private:
-    int Pick(int n) { return static_cast<int>(m_random() % static_cast<uint32_t>(n)); }
+    int Pick(int n) { return ::Pick(m_random, n); }
 
     std::string Read(const std::string& place) {
         return m_throughPlaces ? "($T ? " + place + " : " + place + ")" : place;
     }
 
     std::string Expression(int depth) {
-        if (depth == 0 || Pick(10) < 3) {
+        return Nested(m_random, depth, [this]() -> std::string {
             switch (Pick(10)) {
             case 0: return std::to_string(Pick(10));
             case 1: return Pick(2) ? "Bump()" : "Renew()";
             case 2: return "Take(" + std::string(Pick(2) ? "$a" : "$o.p") + ")";
             default: return Read(kIntPlaces[Pick(static_cast<int>(std::size(kIntPlaces)))]);
             }
-        }
-        static const char* const kOps[] = {" + ", " - ", " * "};
-        std::string text = "(" + Expression(depth - 1);
-        for (int steps = 1 + Pick(3); steps > 0; --steps) text += kOps[Pick(3)] + Expression(depth - 1);
-        return text + ")";
+        });
     }
 
     std::string Statement() {
@@ -209,13 +219,13 @@ private:
     static constexpr const char* kWritePlaces[] = {"$a.x", "$a.y", "$b.x", "$g.x", "$g.y", "$o.p.x", "$o.p.y", "$o.n",
                                                    "$v[1].x", "$v[2].y"};
 
-    int Pick(int n) { return static_cast<int>(m_random() % static_cast<uint32_t>(n)); }
+    int Pick(int n) { return ::Pick(m_random, n); }
     std::string Place(const std::string& place) {
         return m_throughPlaces ? "($T ? " + place + " : " + place + ")" : place;
     }
 
     std::string Expression(int depth) {
-        if (depth == 0 || Pick(10) < 3) {
+        return Nested(m_random, depth, [this]() -> std::string {
             switch (Pick(12)) {
             case 0: return std::to_string(Pick(10));
             case 1: return Pick(2) ? "Bump()" : "Renew()";
@@ -223,11 +233,7 @@ private:
             case 3: return "Take(" + std::string(Pick(2) ? "$a" : Pick(2) ? "$o.p" : "$v[1]") + ")";
             default: return kReadPlaces[Pick(static_cast<int>(std::size(kReadPlaces)))];
             }
-        }
-        static const char* const kOps[] = {" + ", " - ", " * "};
-        std::string text = "(" + Expression(depth - 1);
-        for (int steps = 1 + Pick(3); steps > 0; --steps) text += kOps[Pick(3)] + Expression(depth - 1);
-        return text + ")";
+        });
     }
 
     std::string Statement() {

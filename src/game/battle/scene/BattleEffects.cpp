@@ -103,11 +103,6 @@ void SetMember(CScriptStruct& value, CMemberHint& hint, const std::string& name,
     else member.Value() = std::move(converted);
 }
 
-// The same for a number, set in place when the member is declared of its
-// kind (the usual case: a value kept from the last call).
-void SetMemberInt(CScriptStruct& value, CMemberHint& hint, const std::string& name, int32_t n);
-void SetMemberFloat(CScriptStruct& value, CMemberHint& hint, const std::string& name, double x);
-
 CVariant IntValue(int32_t n) {
     CVariant value;
     value.SetInt(n);
@@ -129,22 +124,21 @@ CVariant CommandValue(const CCommand& command) {
     return value;
 }
 
-void SetMemberInt(CScriptStruct& value, CMemberHint& hint, const std::string& name, int32_t n) {
+// The same for an int or a float, set in place when the member is declared
+// of that kind and holds one (the usual case: a value kept from the last
+// call).
+template <int32_t kCode, class Number>
+void SetMemberNumber(CScriptStruct& value, CMemberHint& hint, const std::string& name, Number n) {
+    static_assert(kCode == kTypeInt || kCode == kTypeFloat);
     CTypedVariable* member = hint.Find(value, name);
-    if (member && member->GetType().GetCode() == kTypeInt && member->GetValue().IsInt()) {
-        member->Value().SetInt(n);
-        return;
+    const bool inPlace = member && member->GetType().GetCode() == kCode && member->GetValue().GetCode() == kCode;
+    if constexpr (kCode == kTypeInt) {
+        if (inPlace) member->Value().SetInt(n);
+        else SetMember(value, hint, name, IntValue(n));
+    } else {
+        if (inPlace) member->Value().SetFloat(n);
+        else SetMember(value, hint, name, FloatValue(n));
     }
-    SetMember(value, hint, name, IntValue(n));
-}
-
-void SetMemberFloat(CScriptStruct& value, CMemberHint& hint, const std::string& name, double x) {
-    CTypedVariable* member = hint.Find(value, name);
-    if (member && member->GetType().GetCode() == kTypeFloat && member->GetValue().IsFloat()) {
-        member->Value().SetFloat(x);
-        return;
-    }
-    SetMember(value, hint, name, FloatValue(x));
 }
 
 bool IsAilment(const std::string& state) {
@@ -206,10 +200,10 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
         SetMember(members, m_pieceHints[field], kPieceFields[field], given);
     };
     const auto setInt = [&](EPieceField field, int32_t n) {
-        SetMemberInt(members, m_pieceHints[field], kPieceFields[field], n);
+        SetMemberNumber<kTypeInt>(members, m_pieceHints[field], kPieceFields[field], n);
     };
     const auto setFloat = [&](EPieceField field, double x) {
-        SetMemberFloat(members, m_pieceHints[field], kPieceFields[field], x);
+        SetMemberNumber<kTypeFloat>(members, m_pieceHints[field], kPieceFields[field], x);
     };
     const auto setText = [&](EPieceField field, const std::string& text) {
         // The same text again (the usual case: the same piece) is kept as it
