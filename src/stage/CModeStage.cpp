@@ -102,12 +102,19 @@ bool CModeStage::CallSceneFunctionWithResult(const CCommand& call, CVariant& res
 }
 
 bool CModeStage::CallSceneFunctionWithArguments(const std::string& name, std::vector<CVariant>& arguments,
-                                                CVariant& result) {
+                                                CVariant& result, CFunctionSite* site) {
     const CPath& path = GetScriptPath();
-    CScriptProgram* program = GetProgramTable().Find(path);
+    const CProgramTable& table = GetProgramTable();
+    CScriptProgram* program = table.Find(path);
     if (!program) Fault(340);
-    const CCodeBlock* function = program->GlobalClass().FindFunction(name);
-    if (!function) function = program->GlobalClass().FindMethod(name);
+    const CCodeBlock* function = nullptr;
+    if (site && site->function && site->program == program && site->generation == table.GetGeneration()) {
+        function = site->function;
+    } else {
+        function = program->GlobalClass().FindFunction(name);
+        if (!function) function = program->GlobalClass().FindMethod(name);
+        if (site) *site = CFunctionSite{program, table.GetGeneration(), function};
+    }
     if (!function) return false;
     const auto& parameters = function->GetParameters();
     if (arguments.size() > parameters.size()) arguments.resize(parameters.size());

@@ -57,7 +57,15 @@ public:
     bool CallSceneFunctionWithResult(const CCommand& call, CVariant& result);
     // The same with the arguments in the function's parameter order (those
     // missing at the end take their defaults); the list is used up.
-    bool CallSceneFunctionWithArguments(const std::string& name, std::vector<CVariant>& arguments, CVariant& result);
+    // With `site`, the function found is kept there and taken again while
+    // the scene's program and the program table's generation are the same.
+    struct CFunctionSite {
+        const CScriptProgram* program = nullptr;
+        uint32_t generation = 0;
+        const CCodeBlock* function = nullptr;
+    };
+    bool CallSceneFunctionWithArguments(const std::string& name, std::vector<CVariant>& arguments, CVariant& result,
+                                        CFunctionSite* site = nullptr);
     bool CallSceneFunctionForInt(const CCommand& call, int32_t& result);
 
     // Notices the return of a transition function (see m_transitionDepth).

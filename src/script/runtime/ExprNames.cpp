@@ -566,6 +566,27 @@ CTypedVariable* CMemberExpr::FindToEdit(CScriptEnvironment& env, CTypeInfo& decl
     return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 
+CTypedVariable* CMemberExpr::EditMember(CScriptEnvironment& env) const {
+    CVariant* object = nullptr;
+    if (m_object->Kind() == ExprKind::kName) {
+        CTypedVariable* variable = static_cast<const CNameExpr&>(*m_object).TryFind(env);
+        if (!variable) return nullptr;
+        object = &variable->Value();
+    } else {
+        CTypedVariable* inner = static_cast<const CMemberExpr&>(*m_object).EditMember(env);
+        if (!inner) return nullptr;
+        object = &inner->Value();
+    }
+    CScriptStruct* instance = object->EditStruct();
+    return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
+}
+
+bool IsMemberOfVariable(const CExprNode* node) {
+    if (!node || node->Kind() != ExprKind::kMember) return false;
+    const CExprNode* object = static_cast<const CMemberExpr&>(*node).GetObject();
+    return object && (object->Kind() == ExprKind::kName || IsMemberOfVariable(object));
+}
+
 CExprNodePtr CMemberExpr::Clone() const { return std::make_unique<CMemberExpr>(CloneOf(m_object), m_member); }
 
 // ---- method calls ----------------------------------------------------------------------

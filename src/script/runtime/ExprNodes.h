@@ -146,12 +146,17 @@ private:
 };
 
 // op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".
+// Whether `node` is a member of a variable or of a member of one ($a.x,
+// $a.b.x): a place found again from its nodes alone.
+bool IsMemberOfVariable(const CExprNode* node);
+
 class CAssignExpr : public CExprNode {
 public:
     CAssignExpr(int32_t op, CExprNodePtr target, CExprNodePtr value)
         : m_op(op), m_target(std::move(target)), m_value(std::move(value)), m_valuePure(m_value && m_value->IsPure()),
           m_valueConstant(m_value && m_value->Kind() == ExprKind::kConstant),
-          m_targetName(m_target && m_target->Kind() == ExprKind::kName) {}
+          m_targetName(m_target && m_target->Kind() == ExprKind::kName),
+          m_targetMember(IsMemberOfVariable(m_target.get())) {}
     std::string ToText() const override;
     CTypeInfo GetType(CScriptEnvironment& env) const override;
     bool IsConstant() const override;
@@ -171,6 +176,7 @@ private:
     bool m_valuePure; // the target place needs no second lookup after the value
     bool m_valueConstant;
     bool m_targetName; // the target is a variable
+    bool m_targetMember; // the target is a member of a variable (or of a member of one)
 };
 
 class CConditionalExpr : public CExprNode {
@@ -407,11 +413,16 @@ public:
     // which must be evaluated.
     const CVariant* Peek(CScriptEnvironment& env) const override;
     void EvaluateInto(CScriptEnvironment& env, CVariant& result) const override;
+    // The member Peek reads, with its declared type; null for objects that
+    // are neither a variable nor a member of one. Fails as Evaluate fails.
+    const CTypedVariable* ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const;
+    // The same member made its variable's own for one change made at once
+    // (each struct on the way copied first if shared), found by the
+    // instances alone as a place's route finds it again: null where it is
+    // gone. Only for members of variables (IsMemberOfVariable).
+    CTypedVariable* EditMember(CScriptEnvironment& env) const;
 
 private:
-    // The member Peek reads, with its declared type; null for objects that
-    // are neither a variable nor a member of one.
-    const CTypedVariable* ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const;
     // The declared type of the member in the struct type `object` names.
     const CTypeInfo& DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const;
 

@@ -433,6 +433,30 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         if (variable.GetType().IsConst()) Fail();
         return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
     }
+    if (m_targetMember) {
+        // A member of a variable is checked where it lies (failing as its
+        // place would), then found again by its nodes once the value is
+        // made, as a place would be found again along its route: no route
+        // of names is built or followed, and only the structs on the way
+        // are made the variable's own, at the moment of the change.
+        const CMemberExpr& target = static_cast<const CMemberExpr&>(*m_target);
+        const CTypeInfo* found = nullptr;
+        (void)target.ReadMember(env, found);
+        if (constant) {
+            if (found->IsConst()) Fail();
+            CTypedVariable* member = target.EditMember(env);
+            if (!member) Fail();
+            OpStore(m_op, member->Value(), *found, *constant);
+            return !member->Value().IsEmpty();
+        }
+        // The value's script may load programs again: the type is kept.
+        const CTypeInfo declared = *found;
+        const CNamedValue valueResult = m_value->Evaluate(env);
+        if (declared.IsConst()) Fail();
+        CTypedVariable* member = target.EditMember(env);
+        if (!member) Fail();
+        return StoreResult(m_op, member->Value(), declared, valueResult);
+    }
     CNamedValue target = m_target->Evaluate(env);
     if (constant) {
         if (!target.reference || target.type.IsConst()) Fail();

@@ -15,6 +15,7 @@
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
+#include <cstdint>
 #include <deque>
 #include <new>
 #include <type_traits>
@@ -112,6 +113,11 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
     CVariant value;
     bool returned = false;
     const int32_t instructions = block.GetInstructionCount();
+    // The stack's change count when the host was last shown it stopped: a
+    // stack that stays stopped and unchanged (a formula called while no
+    // method runs) is shown once, not after every statement, as the host
+    // answers a marker by the stack's state alone.
+    uint64_t shownStopped = UINT64_MAX;
     int32_t index = 0;
     while (index < instructions) {
         const CInstruction& instruction = *block.GetInstruction(index);
@@ -137,6 +143,12 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             CountLoopStepInline(g_functionSteps, 20564, 160);
             continue;
         }
+        // A block's end marker does nothing; the stack is as the host last
+        // saw it, so the host has nothing to be shown.
+        if (id == kNodeBreak && instruction.IsPlain()) {
+            CountLoopStepInline(g_functionSteps, 20564, 160);
+            continue;
+        }
         // Opening and closing the body's blocks touches the locals alone.
         if (id == kNodeScopeStep) {
             static_cast<const CScopeStep&>(node).Execute(host);
@@ -150,8 +162,10 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
         const uint64_t changes = stack.GetChangeCount();
         if (!instruction.IsPlain() || !node.RunInline(host, stack, env)) {
             host.ExecuteNode(NoOperand(), node);
-        } else if (stack.GetChangeCount() != changes || stack.IsStopped()) [[unlikely]] {
+        } else if (stack.GetChangeCount() != changes ||
+                   (stack.IsStopped() && stack.GetChangeCount() != shownStopped)) [[unlikely]] {
             host.ExecuteNode(NoOperand(), StackMarker());
+            if (stack.IsStopped()) shownStopped = stack.GetChangeCount();
         }
         CountLoopStepInline(g_functionSteps, 20564, 160);
     }

@@ -176,6 +176,10 @@ void CVariant::SetInt(int32_t value) {
 }
 
 void CVariant::SetFloat(double value) {
+    if (IsPlainOf(m_type, kTypeFloat)) {
+        m_double = value;
+        return;
+    }
     Clear();
     m_type.SetCode(kTypeFloat);
     m_double = value;

@@ -48,11 +48,13 @@ std::string CCompilerTest::ErrorOf(const std::string& text) {
     return outcome.ok ? "ok" : joined;
 }
 
-std::vector<std::string> CCompilerTest::Run(const std::string& text) {
+std::vector<std::string> CCompilerTest::Run(const std::string& text) { return Run({{"Script\\Main.txt", text}}); }
+
+std::vector<std::string> CCompilerTest::Run(std::map<std::string, std::string> files) {
     m_boxes.clear();
     m_sink.traces.clear();
     m_sink.failures.clear();
-    CTextHost host({{"Script\\Main.txt", text}});
+    CTextHost host(std::move(files));
     try {
         host.StartMethod(CCommand("Main"));
         for (int frame = 0; frame < 10000; ++frame) {

@@ -65,6 +65,8 @@ protected:
     std::string ErrorOf(const std::string& text);
     // Compiles and runs "Main" to its end; the traces, or "box:<code>".
     std::vector<std::string> Run(const std::string& text);
+    // The same over several files; "Script\Main.txt" is the one run.
+    std::vector<std::string> Run(std::map<std::string, std::string> files);
     // The method or function block of the last compiled program.
     const CCodeBlock* Method(const std::string& name);
     const CCodeBlock* Function(const std::string& name);

@@ -124,6 +124,23 @@ CVariant CommandValue(const CCommand& command) {
     return value;
 }
 
+// The same for an int or a float, set in place when the member is declared
+// of that kind and holds one (the usual case: a value kept from the last
+// call).
+template <int32_t kCode, class Number>
+void SetMemberNumber(CScriptStruct& value, CMemberHint& hint, const std::string& name, Number n) {
+    static_assert(kCode == kTypeInt || kCode == kTypeFloat);
+    CTypedVariable* member = hint.Find(value, name);
+    const bool inPlace = member && member->GetType().GetCode() == kCode && member->GetValue().GetCode() == kCode;
+    if constexpr (kCode == kTypeInt) {
+        if (inPlace) member->Value().SetInt(n);
+        else SetMember(value, hint, name, IntValue(n));
+    } else {
+        if (inPlace) member->Value().SetFloat(n);
+        else SetMember(value, hint, name, FloatValue(n));
+    }
+}
+
 bool IsAilment(const std::string& state) {
     for (const char* id : {"毒", "猛毒", "麻痺", "呪い", "呪怨", "封印"}) {
         if (state == id) return true;
@@ -134,16 +151,18 @@ bool IsAilment(const std::string& state) {
 
 // ---- formulas
 
-bool CBattleScene::CallFormula(const std::string& name,
+bool CBattleScene::CallFormula(EFormula formula,
                                std::initializer_list<std::reference_wrapper<const CVariant>> arguments,
                                CVariant& result) {
+    static const std::string kNames[kFormulaCount] = {"SystemCallBack_GetAttackResult", "SystemCallBack_GetBrave",
+                                                      "SystemCallBack_GetHealingResult"};
     // The formulas take their arguments by position. The list keeps its
     // room from call to call; a formula that leads to another formula call
     // finds it lent out and that call makes its own.
     std::vector<CVariant> list = std::move(m_formulaArguments);
     list.clear();
     for (const CVariant& argument : arguments) list.push_back(argument);
-    const bool found = CallSceneFunctionWithArguments(name, list, result);
+    const bool found = CallSceneFunctionWithArguments(kNames[formula], list, result, &m_formulaSites[formula]);
     list.clear();
     m_formulaArguments = std::move(list);
     return found;
@@ -180,6 +199,12 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
     const auto set = [&](EPieceField field, const CVariant& given) {
         SetMember(members, m_pieceHints[field], kPieceFields[field], given);
     };
+    const auto setInt = [&](EPieceField field, int32_t n) {
+        SetMemberNumber<kTypeInt>(members, m_pieceHints[field], kPieceFields[field], n);
+    };
+    const auto setFloat = [&](EPieceField field, double x) {
+        SetMemberNumber<kTypeFloat>(members, m_pieceHints[field], kPieceFields[field], x);
+    };
     const auto setText = [&](EPieceField field, const std::string& text) {
         // The same text again (the usual case: the same piece) is kept as it
         // is rather than made anew.
@@ -193,15 +218,15 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
     const auto& blocks = m_battle.GetModifiers(piece);
     setText(kPieceId, piece.id);
     if (!healerOnly) setText(kPieceAttribute, piece.attribute);
-    set(kPiecePowerNow, IntValue(piece.powerNow));
-    set(kPiecePowerMax, IntValue(piece.powerMax));
-    set(kPieceAttack, FloatValue(std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0)));
+    setInt(kPiecePowerNow, piece.powerNow);
+    setInt(kPiecePowerMax, piece.powerMax);
+    setFloat(kPieceAttack, std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0));
     if (!healerOnly) {
-        set(kPieceDefense, FloatValue(std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0)));
-        set(kPieceSpeed, FloatValue(std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0)));
-        set(kPieceCritical, FloatValue(std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0)));
-        set(kPieceVolatileHate, FloatValue(std::clamp<double>(piece.volatileHate, 0.0, kHateLimit)));
-        set(kPieceAccumulatedHate, FloatValue(std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit)));
+        setFloat(kPieceDefense, std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0));
+        setFloat(kPieceSpeed, std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0));
+        setFloat(kPieceCritical, std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0));
+        setFloat(kPieceVolatileHate, std::clamp<double>(piece.volatileHate, 0.0, kHateLimit));
+        setFloat(kPieceAccumulatedHate, std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit));
     }
     return value;
 }
@@ -251,7 +276,7 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     // The option is passed as the value made before while it is the same.
     const CCommand* keptOption = m_formulaOption.ReadCommand();
     if (!keptOption || !CCommand::Equals(*keptOption, option)) m_formulaOption = CommandValue(option);
-    if (!CallFormula("SystemCallBack_GetAttackResult",
+    if (!CallFormula(kAttackFormula,
                      {FormulaText(0, techId), attackerValue, targetValue, FormulaText(1, attribute), m_formulaOption},
                      result)) {
         BattleFault(kBattleEffectSource, 123, "the battle script has no SystemCallBack_GetAttackResult");
@@ -352,7 +377,7 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
 
     CVariant brave;
     const CVariant damage = IntValue(outcome.damage);
-    if (!CallFormula("SystemCallBack_GetBrave", {damage}, brave)) {
+    if (!CallFormula(kBraveFormula, {damage}, brave)) {
         BattleFault(kBattleEffectSource, 346, "the battle script has no SystemCallBack_GetBrave");
     }
     if (!brave.IsInt()) BattleFault(kBattleEffectSource, 348, "SystemCallBack_GetBrave gave no int");
@@ -423,6 +448,8 @@ void CBattleScene::ApplyAttackEffect(const CCommand& effect) {
     if (target.preparing && (outcome.critical || outcome.cancelPreparation)) CancelPreparation(target);
     if (CPlayData* play = m_battle.GetPlayData()) play->maxDamage = std::max(play->maxDamage, damage);
 
+    // The one report every attack sends; made only when someone hears it.
+    if (!EffectorListens()) return;
     CCommand report("OnBattleEffect_Damage");
     report.AddStringParam("piece", target.id);
     report.AddIntParam("damage", damage);
@@ -460,7 +487,7 @@ void CBattleScene::ApplyHealing(const CCommand& effect, bool self) {
         option.AddBoolParam("max_base", false);
         CVariant result;
         const CVariant optionValue = CommandValue(option);
-        if (!CallFormula("SystemCallBack_GetHealingResult",
+        if (!CallFormula(kHealingFormula,
                          {FormulaText(0, m_currentTech), PieceValue(*healer, healer->critical, true, 2), empty,
                           optionValue},
                          result)) {

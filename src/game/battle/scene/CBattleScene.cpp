@@ -248,6 +248,8 @@ void CBattleScene::RunFieldCommand(const CCommand& command) { (void)CallSceneFun
 
 void CBattleScene::SendEffectorCommand(const CCommand& command) { SendToPath("Effector", command); }
 
+bool CBattleScene::EffectorListens() { return IsSceneTraceOn() || GetRoot().ExistsByPath("Effector"); }
+
 
 void CBattleScene::DeletePiece(const std::string& pieceId) {
     m_battle.DeletePiece(pieceId);

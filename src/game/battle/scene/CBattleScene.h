@@ -281,9 +281,14 @@ protected:
 
 private:
     void SendToPath(const std::string& path, const CCommand& command);
+    // Whether a report sent to "Effector" reaches anything: a decor of that
+    // name or the scene trace. A report nobody hears need not be built.
+    bool EffectorListens();
+    // The script's formulas.
+    enum EFormula : size_t { kAttackFormula, kBraveFormula, kHealingFormula, kFormulaCount };
     // Runs a formula with its arguments by position; false when the script
-    // has no function of that name.
-    bool CallFormula(const std::string& name, std::initializer_list<std::reference_wrapper<const CVariant>> arguments,
+    // has no function of its name.
+    bool CallFormula(EFormula formula, std::initializer_list<std::reference_wrapper<const CVariant>> arguments,
                      CVariant& result);
     // A text argument of the formulas kept in `slot` (0 the tech, 1 the
     // attribute): the same text again is passed as the value made before.
@@ -428,6 +433,8 @@ private:
     // The argument list lent to each formula call (a call inside a formula
     // takes a list of its own).
     std::vector<CVariant> m_formulaArguments;
+    // Each formula's function as last found.
+    std::array<CFunctionSite, kFormulaCount> m_formulaSites;
     // Where each member the scene writes into piece values and reads from
     // the formulas' results was last found.
     std::array<CMemberHint, 10> m_pieceHints;
