@@ -463,11 +463,14 @@ const CTable* LoadTable(const CPath& path, bool quiet) {
     return cache.last;
 }
 
-const CVariant* Find(const CTable* table, const std::string& key, int32_t column) {
-    if (!table) return nullptr;
-    const CTable::CRow row = table->Find(key);
+// The cell of a row's column; null outside the row (a missing row is empty).
+const CVariant* CellAt(CTable::CRow row, int32_t column) {
     if (column < 0 || static_cast<size_t>(column) >= row.size()) return nullptr;
     return &row[static_cast<size_t>(column)];
+}
+
+const CVariant* Find(const CTable* table, const std::string& key, int32_t column) {
+    return table ? CellAt(table->Find(key), column) : nullptr;
 }
 
 } // namespace
@@ -498,8 +501,9 @@ struct CTableSiteMemo final : CCallMemo {
 };
 
 const CVariant& CellOf(CTable::CRow row, int32_t column) {
-    if (column < 0 || static_cast<size_t>(column) >= row.size()) throw CException_Operate();
-    return row[static_cast<size_t>(column)];
+    const CVariant* cell = CellAt(row, column);
+    if (!cell) throw CException_Operate();
+    return *cell;
 }
 
 } // namespace

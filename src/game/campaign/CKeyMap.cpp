@@ -12,14 +12,13 @@ constexpr int32_t kVersion = 100;
 constexpr std::array<int32_t, CKeyMap::kEntryCount> kDefaults = {
     2, 1, 10, 9, 2, 2, 2, 7, 4, 9, 1, 8, 13, 21, 10, 3, 8, 8, 12, 11, 20, 19, 1, 1, 1, 14, 15, 1, 1, 1,
     9, 2, 1, 1};
+
+// Whether `code` is one of the actions an input may be given; 0 does
+// nothing, as a key outside the table.
+bool IsKeyMapAction(int32_t code) { return code >= 0 && code <= 22; }
 } // namespace
 
 void CKeyMap::SetDefaults() { entries = kDefaults; }
-
-bool IsKeyMapAction(int32_t code) {
-    // 0 does nothing, as a key outside the table.
-    return code >= 0 && code <= 22;
-}
 
 int32_t CKeyMap::GetAction(int32_t key) const {
     switch (key) {

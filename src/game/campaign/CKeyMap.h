@@ -41,9 +41,6 @@ constexpr int kDamaged = 4;
 constexpr int kCut = 100; // the file ends inside the entries
 } // namespace KeyMapCode
 
-// Whether CODE is one of the actions an input may be given.
-bool IsKeyMapAction(int32_t code);
-
 // Reads "ZELKeyMap.dat"; the map changes only when the answer is 0.
 [[nodiscard]] int ReadKeyMap(CKeyMap& map, const CPath& path);
 [[nodiscard]] int ReadKeyMapBytes(CKeyMap& map, std::vector<uint8_t> bytes);

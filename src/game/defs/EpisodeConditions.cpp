@@ -14,12 +14,16 @@
 namespace {
 constexpr int32_t kNot = 3;
 
-CCondition Make(CExprNodePtr root, int32_t depth) {
+CCondition MakeShared(std::shared_ptr<const CExprNode> root, int32_t depth) {
     if (depth > kMaxConditionDepth) DefinitionSyntaxFault(kEpisodeSource, 389);
     CCondition condition;
-    condition.expression = CExpression(CTypeInfo(kTypeBool), std::move(root));
+    condition.expression = CExpression::Shared(CTypeInfo(kTypeBool), std::move(root));
     condition.depth = depth;
     return condition;
+}
+
+CCondition Make(CExprNodePtr root, int32_t depth) {
+    return MakeShared(std::shared_ptr<const CExprNode>(std::move(root)), depth);
 }
 
 CExprNodePtr Share(const CCondition& condition) { return std::make_unique<CEmbeddedExpr>(condition.expression); }
@@ -166,13 +170,6 @@ private:
     std::vector<CExpression> m_terms; // two or more
 };
 
-CCondition MakeShared(std::shared_ptr<const CExprNode> root, int32_t depth) {
-    if (depth > kMaxConditionDepth) DefinitionSyntaxFault(kEpisodeSource, 389);
-    CCondition condition;
-    condition.expression = CExpression::Shared(CTypeInfo(kTypeBool), std::move(root));
-    condition.depth = depth;
-    return condition;
-}
 
 CCondition Call(CScriptEnvironment& env, const char* name, const std::string& id, int32_t turns, bool hasTurns) {
     // The progress built-ins come with the game module: a scene without them

@@ -43,8 +43,6 @@ int32_t IntOf(const CCommand& order, const char* name) {
     return value;
 }
 
-CCommand Transition(const char* function) { return CCommand(function); }
-
 CCommand WithString(const char* function, const char* name, const std::string& value) {
     CCommand command(function);
     command.AddStringParam(name, value);

@@ -187,8 +187,11 @@ TEST_F(GallerySceneTest, PageAndModeStepsAtEveryEdge) {
         (void)TakePushes();
         for (int i = 0; i < c.repeat; ++i) PostToCurrent(c.message, c.wParam);
         const Lines pushes = TakePushes();
-        if (*c.pushed) EXPECT_EQ(pushes, Lines{c.pushed});
-        else EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
+        if (*c.pushed) {
+            EXPECT_EQ(pushes, Lines{c.pushed});
+        } else {
+            EXPECT_TRUE(pushes.empty()) << ::testing::PrintToString(pushes);
+        }
         if (c.targetKind >= 0) EXPECT_EQ(scene->GetCurrentPage(c.targetKind), c.targetPage);
         manager.Stop();
     }
