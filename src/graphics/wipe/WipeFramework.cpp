@@ -662,10 +662,20 @@ void DrawColumnReads(WipeContext& context) {
     if (stretchedRows) reads.position.resize(count);
     // Moved columns: row y of column k is pixels[offset[k] + y * stride].
     std::vector<int64_t>& offsets = reads.offsets;
+    // The same in 32 bits where every one fits, for the rows read lane by
+    // lane.
+    std::vector<int32_t>& near = reads.near;
+    MovedRowsFn movedRows = nullptr;
     if (moves) {
         offsets.resize(count);
-        for (size_t k = 0; k < count; ++k)
+        near.resize(count);
+        bool fit = true;
+        for (size_t k = 0; k < count; ++k) {
             offsets[k] = ((reads.start[k] >> 16) - int64_t(reads.top[k])) * stride + reads.sourceX[k];
+            near[k] = int32_t(offsets[k]);
+            fit = fit && near[k] == offsets[k];
+        }
+        if (fit) movedRows = ChooseMovedRows();
     }
     const CIntRect grid{reads.left, top, reads.left + int32_t(count), bottom};
     DrawGatheredRows(context, grid, 1,
@@ -701,10 +711,19 @@ void DrawColumnReads(WipeContext& context) {
                                  i = end;
                              }
                              const bool longRuns = size_t(n) >= 4 * (runs.size() / 2);
+                             // Short runs on the rows every column reads:
+                             // all of them at once, lane by lane.
+                             const int32_t everyFrom = std::clamp(allTop, bandTop, bandBottom);
+                             const int32_t everyTo = std::clamp(allBottom, everyFrom, bandBottom);
+                             const bool byLane = !longRuns && everyFrom < everyTo && movedRows;
+                             if (byLane)
+                                 movedRows(near.data() + first, everyFrom, everyTo, n, pixels, int32_t(stride),
+                                           out + size_t(everyFrom - bandTop) * width, width);
                              uint32_t* to = out;
                              for (int32_t y = bandTop; y < bandBottom; ++y, to += width) {
                                  const int64_t rowAt = int64_t(y) * stride;
                                  const bool every = y >= allTop && y < allBottom;
+                                 if (every && byLane) continue;
                                  if (every && longRuns)
                                      for (size_t r = 0; r < runs.size(); r += 2) {
                                          const int32_t a = runs[r], b = runs[r + 1];

@@ -62,3 +62,16 @@ void StretchedRowsPlain(const StretchedLanes& lanes, int32_t from, int32_t to, i
 StretchedRowsFn ChooseStretchedRows() {
     return GetVectorLevel() == VectorLevel::Avx2 ? GetStretchedRowsAvx2() : nullptr;
 }
+
+void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                    int32_t stride, uint32_t* out, size_t outStride) {
+    for (int32_t y = from; y < to; ++y, out += outStride) {
+        const uint32_t* row = pixels + ptrdiff_t(y) * stride;
+        for (int32_t i = 0; i < n; ++i) out[i] = row[offset[i]];
+    }
+}
+
+MovedRowsFn ChooseMovedRows() {
+    MovedRowsFn rows = GetVectorLevel() == VectorLevel::Avx2 ? GetMovedRowsAvx2() : nullptr;
+    return rows ? rows : &MovedRowsPlain;
+}

@@ -59,6 +59,16 @@ StretchedRowsFn GetStretchedRowsAvx2();
 // (a column at a time is then faster).
 StretchedRowsFn ChooseStretchedRows();
 
+// Rows [from, to) of columns moved whole: row y of lane i, out[(y - from) *
+// outStride + i] = pixels[offset[i] + y * stride] for every lane (each read
+// inside the picture, its offset fitting 31 bits).
+using MovedRowsFn = void (*)(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                             int32_t stride, uint32_t* out, size_t outStride);
+void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                    int32_t stride, uint32_t* out, size_t outStride);
+MovedRowsFn GetMovedRowsAvx2();
+MovedRowsFn ChooseMovedRows();
+
 namespace wipe_rows {
 constexpr int32_t kStateSize = 624;
 constexpr int32_t kShift = 397;
