@@ -3,6 +3,7 @@
 // the same picture.
 #include "graphics/wipe/WipePatterns.h"
 #include "graphics/wipe/WipeDrawing.h"
+#include "graphics/wipe/WipeRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -583,7 +584,7 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
     CWipeRandom& random = c.generator;
     const int32_t r = int32_t(Trunc(15 * p.progress));
     const int32_t range = 2 * r + 1;
-    const CDrawModulo modulo(range);
+    const DrawModuloRowFn modulo = ChooseDrawModuloRow();
     // Each 4 x 4 tile shows the picture moved by its own offsets; where
     // allowed the tiles are gathered (their moves kept, two per tile).
     const bool gather = c.width > 0 && c.height > 0 && CanGatherPieces(c, p);
@@ -600,12 +601,14 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
             continue;
         }
         random.Read(draws.data(), 2 * int64_t(tilesX));
+        // The row's draws reduced at once, before the tiles take them.
+        modulo(draws.data(), 2 * tilesX, range);
         int8_t* move = gather ? moves.data() + size_t(ty / 4) * size_t(tilesX) * 2 : nullptr;
         for (int32_t t = 0; t < tilesX; ++t) {
             const int32_t tx = 4 * t;
             if (r + 4 + tx < c.areaLeft || c.areaRight < tx - r) continue;
-            const int32_t ox = modulo(draws[2 * size_t(t)]) - r;
-            const int32_t oy = modulo(draws[2 * size_t(t) + 1]) - r;
+            const int32_t ox = draws[2 * size_t(t)] - r;
+            const int32_t oy = draws[2 * size_t(t) + 1] - r;
             if (move) {
                 move[2 * t] = int8_t(ox);
                 move[2 * t + 1] = int8_t(oy);

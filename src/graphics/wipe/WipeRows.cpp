@@ -1,5 +1,6 @@
 #include "graphics/wipe/WipeRows.h"
 #include "graphics/pixel/PixelPaths.h"
+#include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
 
@@ -74,4 +75,14 @@ void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, 
 MovedRowsFn ChooseMovedRows() {
     MovedRowsFn rows = GetVectorLevel() == VectorLevel::Avx2 ? GetMovedRowsAvx2() : nullptr;
     return rows ? rows : &MovedRowsPlain;
+}
+
+void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
+    const wipe_detail::CDrawModulo modulo(divisor);
+    for (int32_t i = 0; i < n; ++i) words[i] = modulo(words[i]);
+}
+
+DrawModuloRowFn ChooseDrawModuloRow() {
+    DrawModuloRowFn row = GetVectorLevel() == VectorLevel::Avx2 ? GetDrawModuloRowAvx2() : nullptr;
+    return row ? row : &DrawModuloRowPlain;
 }

@@ -69,6 +69,13 @@ void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, 
 MovedRowsFn GetMovedRowsAvx2();
 MovedRowsFn ChooseMovedRows();
 
+// words[i] % divisor in place, for n draws 0..2^31 - 1 and a divisor of 1
+// up (the shakes reduce a whole turn of draws at a time).
+using DrawModuloRowFn = void (*)(int32_t* words, int32_t n, int32_t divisor);
+void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor);
+DrawModuloRowFn GetDrawModuloRowAvx2();
+DrawModuloRowFn ChooseDrawModuloRow();
+
 namespace wipe_rows {
 constexpr int32_t kStateSize = 624;
 constexpr int32_t kShift = 397;

@@ -309,14 +309,40 @@ void MovedRowsAvx2(const int32_t* offset, int32_t from, int32_t to, int32_t n, c
     if (i < n) MovedRowsPlain(offset + i, from, to, n - i, pixels, stride, out + i, outStride);
 }
 
+// Eight draws at a time through their quotient in doubles: draw / divisor
+// times the rounded reciprocal is off by less than 2^-52 of itself, which
+// is less than 1 / divisor for every draw below 2^52, so the truncated
+// product is the quotient but where the draw is a multiple of the divisor
+// and the product falls just short: the remainder then comes out as the
+// divisor itself, and is taken back to 0.
+void DrawModuloRowAvx2(int32_t* words, int32_t n, int32_t divisor) {
+    const int32_t d = std::max(divisor, 1);
+    const __m256d reciprocal = _mm256_set1_pd(1.0 / d);
+    const __m256i by = _mm256_set1_epi32(d), below = _mm256_set1_epi32(d - 1);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = LoadWords(words + i);
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x)), reciprocal));
+        const __m128i high =
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1)), reciprocal));
+        const __m256i q = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        __m256i r = _mm256_sub_epi32(x, _mm256_mullo_epi32(q, by));
+        r = _mm256_sub_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(r, below), by));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + i), r);
+    }
+    if (i < n) DrawModuloRowPlain(words + i, n - i, divisor);
+}
+
 } // namespace
 
+DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
 MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
 StretchedRowsFn GetStretchedRowsAvx2() { return &StretchedRowsAvx2; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return &CWipeRows<PixelsAvx2>::KeepUnpicked; }
 CopyPickedFn GetCopyPickedAvx2() { return &CWipeRows<PixelsAvx2>::CopyPicked; }
 #else
+DrawModuloRowFn GetDrawModuloRowAvx2() { return nullptr; }
 MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }

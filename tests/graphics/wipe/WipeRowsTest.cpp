@@ -80,6 +80,26 @@ TEST(WipeRows, DrawModuloIsTheRemainder) {
         std::vector<int32_t> draws = {0, 1, divisor - 1, divisor, INT32_MAX, INT32_MAX - 1};
         for (int i = 0; i < 300; ++i) draws.push_back(int32_t(rng() >> 1));
         for (const int32_t draw : draws) ASSERT_EQ(modulo(draw), draw % divisor) << draw << " % " << divisor;
+        // A row of them at once, on every level, the row's length any.
+        OnEveryLevel([&] {
+            std::vector<int32_t> row = draws;
+            const int32_t n = int32_t(row.size()) - int32_t(rng() % 9);
+            ChooseDrawModuloRow()(row.data(), n, divisor);
+            for (int32_t i = 0; i < int32_t(row.size()); ++i)
+                ASSERT_EQ(row[size_t(i)], i < n ? draws[size_t(i)] % divisor : draws[size_t(i)])
+                    << draws[size_t(i)] << " % " << divisor << " at " << i;
+        });
+        // Every multiple of the divisor below 2^31 near where the quotient
+        // in doubles could fall short, and its neighbours.
+        std::vector<int32_t> edges;
+        for (int64_t q : {int64_t(1), int64_t(2), int64_t(INT32_MAX) / divisor, int64_t(INT32_MAX) / divisor / 3})
+            for (int64_t delta = -1; delta <= 1; ++delta)
+                if (const int64_t x = q * divisor + delta; x >= 0 && x <= INT32_MAX) edges.push_back(int32_t(x));
+        OnEveryLevel([&] {
+            std::vector<int32_t> row = edges;
+            ChooseDrawModuloRow()(row.data(), int32_t(row.size()), divisor);
+            for (size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i], edges[i] % divisor) << edges[i] << " % " << divisor;
+        });
     }
 }
 
