@@ -122,6 +122,97 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
     return plan;
 }
 
+// Eight rows of eight words turned about their diagonal, in place.
+[[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) {
+    __m256i t[8];
+    for (int32_t k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_epi32(v[k], v[k + 1]);
+        t[k + 1] = _mm256_unpackhi_epi32(v[k], v[k + 1]);
+    }
+    __m256i u[8];
+    for (int32_t k = 0; k < 8; k += 4) {
+        u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
+        u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
+        u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
+        u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+        v[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+    }
+}
+
+// The most source rows a turned group holds (see TurnedStretchGroup).
+constexpr int32_t kTurnedRows = 96;
+
+// A group of eight neighbouring source columns, each stretched to at least
+// its own length and read inside the picture on every row of the band, read
+// down its columns: the source rows it reads are turned into columns (each
+// lane's pixels one after another), and since a lane moves on by at most a
+// source row per row, eight of its rows come from eight neighbouring pixels
+// of its column, picked by one permute; the lanes' eight rows are turned
+// back into rows. False (nothing done) for any other group.
+bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_t to, const uint32_t* pixels,
+                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
+    const int32_t x0 = lanes.sourceX[i];
+    if (x0 < 0 || int64_t(x0) + 8 > stride) return false;
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (int32_t k = 0; k < 8; ++k) {
+        const int32_t lane = i + k;
+        if (lanes.sourceX[lane] != x0 + k || lanes.top[lane] > from || lanes.bottom[lane] < to) return false;
+        if (lanes.step[lane] < 0 || lanes.step[lane] > 65536) return false;
+        const int64_t first = int64_t(lanes.position[lane]) >> 16;
+        const int64_t last = (int64_t(lanes.position[lane]) + int64_t(to - 1 - from) * lanes.step[lane]) >> 16;
+        lowest = std::min(lowest, first);
+        highest = std::max(highest, last);
+    }
+    if (lowest < 0 || highest > lastRow || highest - lowest + 1 > kTurnedRows) return false;
+    const int32_t low = int32_t(lowest), count = int32_t(highest - lowest + 1);
+    // The rows [low, low + count) of the eight columns, turned; the places
+    // past them (read by the last loads, never picked) cleared.
+    alignas(32) uint32_t turned[8][kTurnedRows + 16];
+    const uint32_t* top = pixels + ptrdiff_t(low) * stride + x0;
+    int32_t r = 0;
+    for (; r + 8 <= count; r += 8) {
+        __m256i v[8];
+        for (int32_t k = 0; k < 8; ++k)
+            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + ptrdiff_t(r + k) * stride));
+        TransposeWords(v);
+        for (int32_t k = 0; k < 8; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r]), v[k]);
+    }
+    for (int32_t k = 0; k < 8; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r]), _mm256_setzero_si256());
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r + 8]), _mm256_setzero_si256());
+        for (int32_t row = r; row < count; ++row) turned[k][row] = top[ptrdiff_t(row) * stride + k];
+    }
+    // Per lane its position at the block's first row, and its positions
+    // eight rows on from there.
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i apart[8];
+    int32_t at[8];
+    for (int32_t k = 0; k < 8; ++k) {
+        apart[k] = _mm256_mullo_epi32(_mm256_set1_epi32(lanes.step[i + k]), ramp);
+        at[k] = lanes.position[i + k] - (low << 16);
+    }
+    for (int32_t y = from; y < to; y += 8) {
+        __m256i v[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t base = at[k] >> 16;
+            const __m256i rowsOn = _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(at[k]), apart[k]), 16);
+            const __m256i pick = _mm256_sub_epi32(rowsOn, _mm256_set1_epi32(base));
+            v[k] = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&turned[k][base])),
+                                               pick);
+            at[k] += 8 * lanes.step[i + k];
+        }
+        TransposeWords(v);
+        const int32_t rows = std::min(8, to - y);
+        uint32_t* row = out + size_t(y - from) * outStride + size_t(i);
+        for (int32_t k = 0; k < rows; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + size_t(k) * outStride), v[k]);
+    }
+    return true;
+}
+
 constexpr int32_t kChunkGroups = 64;
 
 // Groups of eight lanes planned over the band, then read row after row in
@@ -133,7 +224,13 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     GroupPlan plans[kChunkGroups];
     for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
         const int32_t g1 = std::min(groups, g0 + kChunkGroups);
-        for (int32_t g = g0; g < g1; ++g) plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+        for (int32_t g = g0; g < g1; ++g) {
+            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride)) {
+                plans[g - g0].kind = GroupPlan::Nothing;
+                continue;
+            }
+            plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+        }
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
             const __m256i at = _mm256_set1_epi32(y);
@@ -188,26 +285,6 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     if (i == n) return;
     const StretchedLanes rest{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i, lanes.position + i};
     StretchedRowsPlain(rest, from, to, n - i, pixels, stride, lastRow, out + i, outStride);
-}
-
-// Eight rows of eight words turned about their diagonal, in place.
-[[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) {
-    __m256i t[8];
-    for (int32_t k = 0; k < 8; k += 2) {
-        t[k] = _mm256_unpacklo_epi32(v[k], v[k + 1]);
-        t[k + 1] = _mm256_unpackhi_epi32(v[k], v[k + 1]);
-    }
-    __m256i u[8];
-    for (int32_t k = 0; k < 8; k += 4) {
-        u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
-        u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
-        u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
-        u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
-    }
-    for (int32_t k = 0; k < 4; ++k) {
-        v[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
-        v[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
-    }
 }
 
 // Rows of a moved group a chunk at a time, and how far apart (in source

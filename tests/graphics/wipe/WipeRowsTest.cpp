@@ -221,3 +221,53 @@ TEST(WipeRows, MovedRowsMatchThePlainRows) {
         }
     });
 }
+
+// Stretched columns read on the wider vector unit as the plain rows read
+// them: runs of neighbouring source columns (as a vertical stretch draws
+// them, so that groups are read down their columns) and scattered ones,
+// steps that move on by less than a row a row, a row exactly, or more,
+// columns that start and end inside the rows or cover them, positions held
+// inside the picture or reaching past its edges.
+TEST(WipeRows, StretchedRowsMatchThePlainRows) {
+    std::mt19937 rng(4242);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    OnEveryLevel([&] {
+        const StretchedRowsFn rows = ChooseStretchedRows();
+        if (!rows) return;
+        for (int round = 0; round < 400; ++round) {
+            const int32_t width = pick(8, 200), height = pick(1, 300);
+            std::vector<uint32_t> source(size_t(width) * size_t(height));
+            for (uint32_t& p : source) p = uint32_t(rng());
+            const int32_t n = pick(1, width);
+            const int32_t from = pick(0, 40), to = from + pick(1, 70);
+            const bool neighbours = pick(0, 3) != 0, covered = pick(0, 2) != 0, inside = pick(0, 3) != 0;
+            const int32_t first = pick(0, width - n);
+            const size_t lanes = static_cast<size_t>(n);
+            std::vector<int32_t> top(lanes), bottom(lanes), sourceX(lanes), step(lanes), position(lanes);
+            for (int32_t i = 0; i < n; ++i) {
+                const size_t k = size_t(i);
+                sourceX[k] = neighbours ? first + i : pick(0, width - 1);
+                top[k] = covered ? from - pick(0, 5) : pick(from - 5, to);
+                bottom[k] = covered ? to + pick(0, 5) : pick(top[k], to + 5);
+                const int32_t kind = pick(0, 5);
+                step[k] = kind == 0 ? 65536 : kind == 1 ? 0 : kind < 5 ? pick(30000, 65536) : pick(65537, 140000);
+                // Where the lane's rows stay inside the picture, unless
+                // asked otherwise.
+                const int64_t span = int64_t(step[k]) * (to - 1 - from);
+                const int64_t room = int64_t(height) * 65536 - 1 - span;
+                position[k] = inside && room > 0 ? int32_t(std::uniform_int_distribution<int64_t>(0, room)(rng))
+                                                 : pick(-200000, height * 65536 + 200000);
+            }
+            const size_t outStride = size_t(n) + size_t(pick(0, 9));
+            std::vector<uint32_t> fast(outStride * size_t(to - from), 7u), slow = fast;
+            std::vector<int32_t> fastPosition = position, slowPosition = position;
+            const StretchedLanes fastLanes{top.data(), bottom.data(), sourceX.data(), step.data(), fastPosition.data()};
+            const StretchedLanes slowLanes{top.data(), bottom.data(), sourceX.data(), step.data(), slowPosition.data()};
+            rows(fastLanes, from, to, n, source.data(), width, height - 1, fast.data(), outStride);
+            StretchedRowsPlain(slowLanes, from, to, n, source.data(), width, height - 1, slow.data(), outStride);
+            ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n << " rows "
+                                  << from << ".." << to << (neighbours ? " neighbours" : "")
+                                  << (covered ? " covered" : "");
+        }
+    });
+}
