@@ -37,7 +37,7 @@ struct CColumnReads {
     int32_t left = 0;
     std::vector<int32_t> top, bottom, sourceX, step, start;
     std::vector<int64_t> offsets; // filled by the draw
-    std::vector<int32_t> near;
+    std::vector<int32_t> near; // the offsets in 32 bits, where every one fits
     std::vector<int32_t> runs, position;
     // n columns from `from` on, none of them drawn yet.
     void Reset(int32_t from, size_t n);
