@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -145,32 +146,41 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
 // The most source rows a turned group holds (see TurnedStretchGroup).
 constexpr int32_t kTurnedRows = 96;
 
-// A group of eight neighbouring source columns, each stretched to at least
-// its own length and read inside the picture on every row of the band, read
-// down its columns: the source rows it reads are turned into columns (each
-// lane's pixels one after another), and since a lane moves on by at most a
-// source row per row, eight of its rows come from eight neighbouring pixels
-// of its column, picked by one permute; the lanes' eight rows are turned
-// back into rows. False (nothing done) for any other group.
+// A group of eight neighbouring source columns, each drawn at least half its
+// own length, read down its columns: the source rows its lanes read are
+// turned into columns (each lane's pixels one after another), and since a
+// lane moves on by at most two source rows a row, eight of its rows come
+// from sixteen neighbouring pixels of its column (eight where no lane moves
+// on by more than one), picked by permutes; the lanes' eight rows are turned
+// back into rows, a lane's pixels kept where it draws nothing. False
+// (nothing done) for any other group or where its rows reach past the
+// picture.
 bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_t to, const uint32_t* pixels,
                         int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
     const int32_t x0 = lanes.sourceX[i];
     if (x0 < 0 || int64_t(x0) + 8 > stride) return false;
-    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    int32_t lowest = INT32_MAX, highest = INT32_MIN, widest = 0;
+    bool partial = false;
     for (int32_t k = 0; k < 8; ++k) {
         const int32_t lane = i + k;
-        if (lanes.sourceX[lane] != x0 + k || lanes.top[lane] > from || lanes.bottom[lane] < to) return false;
-        if (lanes.step[lane] < 0 || lanes.step[lane] > 65536) return false;
-        const int64_t first = int64_t(lanes.position[lane]) >> 16;
-        const int64_t last = (int64_t(lanes.position[lane]) + int64_t(to - 1 - from) * lanes.step[lane]) >> 16;
-        lowest = std::min(lowest, first);
-        highest = std::max(highest, last);
+        if (lanes.sourceX[lane] != x0 + k || lanes.step[lane] < 0 || lanes.step[lane] > 2 * 65536) return false;
+        widest = std::max(widest, lanes.step[lane]);
+        // The rows the lane draws, where its positions are exact.
+        const int32_t first = std::max(from, lanes.top[lane]), end = std::min(to, lanes.bottom[lane]);
+        partial = partial || first != from || end != to;
+        if (first >= end) continue;
+        auto rowAt = [&](int32_t y) {
+            return int32_t(uint32_t(lanes.position[lane]) + uint32_t(y - from) * uint32_t(lanes.step[lane])) >> 16;
+        };
+        lowest = std::min(lowest, rowAt(first));
+        highest = std::max(highest, rowAt(end - 1));
     }
+    if (lowest > highest) return true;
     if (lowest < 0 || highest > lastRow || highest - lowest + 1 > kTurnedRows) return false;
-    const int32_t low = int32_t(lowest), count = int32_t(highest - lowest + 1);
+    const int32_t low = lowest, count = highest - lowest + 1;
     // The rows [low, low + count) of the eight columns, turned; the places
     // past them (read by the last loads, never picked) cleared.
-    alignas(32) uint32_t turned[8][kTurnedRows + 16];
+    alignas(32) uint32_t turned[8][kTurnedRows + 24];
     const uint32_t* top = pixels + ptrdiff_t(low) * stride + x0;
     int32_t r = 0;
     for (; r + 8 <= count; r += 8) {
@@ -181,34 +191,66 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
         for (int32_t k = 0; k < 8; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r]), v[k]);
     }
     for (int32_t k = 0; k < 8; ++k) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r]), _mm256_setzero_si256());
-        _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][r + 8]), _mm256_setzero_si256());
+        for (int32_t clear = r; clear < r + 24; clear += 8)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][clear]), _mm256_setzero_si256());
         for (int32_t row = r; row < count; ++row) turned[k][row] = top[ptrdiff_t(row) * stride + k];
     }
-    // Per lane its position at the block's first row, and its positions
-    // eight rows on from there.
-    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Per lane its position (less the first row held) at the block's first
+    // row, wrapping round in 32 bits as the positions do, and its positions
+    // the block's rows on from there. On the rows a lane draws the rows
+    // come out exact and inside those held; elsewhere they are held inside
+    // too, and their pixels not used.
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7);
+    const __m256i tops = LoadWords(lanes.top + i), bottoms = LoadWords(lanes.bottom + i);
     __m256i apart[8];
-    int32_t at[8];
+    uint32_t at[8];
     for (int32_t k = 0; k < 8; ++k) {
         apart[k] = _mm256_mullo_epi32(_mm256_set1_epi32(lanes.step[i + k]), ramp);
-        at[k] = lanes.position[i + k] - (low << 16);
+        at[k] = uint32_t(lanes.position[i + k]) - (uint32_t(low) << 16);
     }
-    for (int32_t y = from; y < to; y += 8) {
-        __m256i v[8];
-        for (int32_t k = 0; k < 8; ++k) {
-            const int32_t base = at[k] >> 16;
-            const __m256i rowsOn = _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(at[k]), apart[k]), 16);
-            const __m256i pick = _mm256_sub_epi32(rowsOn, _mm256_set1_epi32(base));
-            v[k] = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&turned[k][base])),
-                                               pick);
-            at[k] += 8 * lanes.step[i + k];
+    // The loop made for each kind of group, so that the common one (every
+    // lane drawing every row, none moving on by more than a row) does no
+    // more than it needs.
+    auto read = [&](auto wide, auto someLanes) {
+        for (int32_t y = from; y < to; y += 8) {
+            __m256i v[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                int32_t base = int32_t(at[k]) >> 16;
+                if constexpr (someLanes) base = std::clamp(base, 0, count - 1);
+                const __m256i rowsOn =
+                    _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(at[k])), apart[k]), 16);
+                const __m256i pick = _mm256_sub_epi32(rowsOn, _mm256_set1_epi32(base));
+                const __m256i* column = reinterpret_cast<const __m256i*>(&turned[k][base]);
+                v[k] = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(column), pick);
+                if constexpr (wide)
+                    v[k] = _mm256_blendv_epi8(v[k], _mm256_permutevar8x32_epi32(_mm256_loadu_si256(column + 1), pick),
+                                              _mm256_cmpgt_epi32(pick, seven));
+                at[k] += 8 * uint32_t(lanes.step[i + k]);
+            }
+            TransposeWords(v);
+            const int32_t rows = std::min(8, to - y);
+            uint32_t* row = out + size_t(y - from) * outStride + size_t(i);
+            for (int32_t k = 0; k < rows; ++k) {
+                __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride);
+                if constexpr (someLanes) {
+                    const __m256i here = _mm256_set1_epi32(y + k);
+                    const __m256i draws =
+                        _mm256_andnot_si256(_mm256_cmpgt_epi32(tops, here), _mm256_cmpgt_epi32(bottoms, here));
+                    v[k] = _mm256_blendv_epi8(_mm256_loadu_si256(into), v[k], draws);
+                }
+                _mm256_storeu_si256(into, v[k]);
+            }
         }
-        TransposeWords(v);
-        const int32_t rows = std::min(8, to - y);
-        uint32_t* row = out + size_t(y - from) * outStride + size_t(i);
-        for (int32_t k = 0; k < rows; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + size_t(k) * outStride), v[k]);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (widest > 65536) {
+        if (partial) read(Yes{}, Yes{});
+        else read(Yes{}, No{});
+    } else if (partial) {
+        read(No{}, Yes{});
+    } else {
+        read(No{}, No{});
     }
     return true;
 }
