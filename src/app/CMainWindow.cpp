@@ -163,6 +163,7 @@ int CMainWindow::Create(const CWindowParams& params) {
     const int y = std::max(0, (screenHeight - params.clientHeight) / 2);
     m_savedX = x;
     m_savedY = y;
+    m_centreOnMonitor = true;
     m_screenMode = WindowScreenMode::kWindow;
     m_handle->SetBounds(x, y, params.clientWidth, params.clientHeight + GetMenuBarHeight(), m_topMost);
     return 0;
@@ -482,35 +483,70 @@ void CMainWindow::PlaceInWindowMode() {
     outer.x = m_savedX;
     outer.y = m_savedY;
     // The whole frame the desktop draws around the window is placed, its
-    // title bar and borders included.
+    // title bar and borders included. A desktop that puts the frame's
+    // corner where it is told has the frame's top and left inside the place
+    // given already (the offset it answered with); only the rest lies
+    // outside it.
     int left = 0, top = 0, right = 0, bottom = 0;
     PlatformGetWindowFrame(m_handle.get(), left, top, right, bottom);
-    CWindowRect frame{outer.x - left, outer.y - top, outer.width + left + right, outer.height + top + bottom};
+    int offsetX = 0, offsetY = 0;
+    PlatformGetPlaceOffset(m_handle.get(), offsetX, offsetY);
+    const int outsideLeft = std::clamp(left - offsetX, 0, left);
+    const int outsideTop = std::clamp(top - offsetY, 0, top);
+    CWindowRect frame{outer.x - outsideLeft, outer.y - outsideTop, outer.width + left + right,
+                      outer.height + top + bottom};
     // Visible when it lies on a monitor; a window sticking out of it is
-    // pulled inside, its top-left corner (the title bar) first.
+    // pulled inside, its top-left corner (the title bar) first. A window
+    // nobody has placed yet stands in the middle of its monitor.
     std::string monitor;
     CWindowRect area;
-    if (FindMonitorForRect(frame, monitor, area) == 0) {
-        const int64_t lastX = int64_t(area.x) + area.width - frame.width;
-        const int64_t lastY = int64_t(area.y) + area.height - frame.height;
-        frame.x = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.x, lastX), area.x));
-        frame.y = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.y, lastY), area.y));
-    } else {
+    if (FindMonitorForRect(frame, monitor, area) != 0) {
         int screenWidth = 0, screenHeight = 0;
         GetPrimaryScreenSize(screenWidth, screenHeight);
-        frame.x = std::max(0, (screenWidth - frame.width) / 2);
-        frame.y = std::max(0, (screenHeight - frame.height) / 2);
+        area = {0, 0, screenWidth, screenHeight};
+        m_centreOnMonitor = true;
     }
-    outer.x = frame.x + left;
-    outer.y = frame.y + top;
+    if (FitClientToArea(area.width - left - right, area.height - top - bottom)) {
+        outer = ParamOuterRect();
+        frame.width = outer.width + left + right;
+        frame.height = outer.height + top + bottom;
+    }
+    if (m_centreOnMonitor) {
+        frame.x = static_cast<int32_t>(area.x + (int64_t(area.width) - frame.width) / 2);
+        frame.y = static_cast<int32_t>(area.y + (int64_t(area.height) - frame.height) / 2);
+    }
+    const int64_t lastX = int64_t(area.x) + area.width - frame.width;
+    const int64_t lastY = int64_t(area.y) + area.height - frame.height;
+    frame.x = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.x, lastX), area.x));
+    frame.y = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(frame.y, lastY), area.y));
+    outer.x = frame.x + outsideLeft;
+    outer.y = frame.y + outsideTop;
     // Until the desktop has framed the window its frame reads as none: the
-    // place is given again when the frame is known.
+    // place is given again when the frame is known (moves till then are the
+    // desktop's own placement, not the player's).
     m_frameUnknown = left == 0 && top == 0 && right == 0 && bottom == 0;
+    if (!m_frameUnknown) m_centreOnMonitor = false;
     m_placedFrameX = m_savedX;
     m_placedFrameY = m_savedY;
     m_handle->SetBounds(outer.x, outer.y, outer.width, outer.height, m_topMost);
     m_savedX = outer.x;
     m_savedY = outer.y;
+}
+
+bool CMainWindow::FitClientToArea(int32_t areaWidth, int32_t areaHeight) {
+    // A window larger than the monitor keeps the game's proportions: one
+    // scale for both sides, the largest whole size that fits with its frame.
+    const int32_t bar = GetMenuBarHeight();
+    const int32_t width = m_params.clientWidth;
+    const int32_t height = m_params.clientHeight;
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight - bar <= 0) return false;
+    if (width <= areaWidth && height + bar <= areaHeight) return false;
+    const double scale = std::min(static_cast<double>(areaWidth) / width,
+                                  static_cast<double>(areaHeight - bar) / height);
+    m_params.clientWidth = std::max(static_cast<int32_t>(width * scale), 1);
+    m_params.clientHeight = std::max(static_cast<int32_t>(height * scale), 1);
+    (void)ResizeScaleBuffer(m_params.clientWidth, m_params.clientHeight);
+    return true;
 }
 
 void CMainWindow::PlaceOverMonitor() {
@@ -644,6 +680,7 @@ bool CMainWindow::MoveTo(int32_t x, int32_t y) {
 
 void CMainWindow::MoveToVisible(int32_t x, int32_t y) {
     if (!m_handle || m_screenMode != WindowScreenMode::kWindow) return;
+    m_centreOnMonitor = false;
     m_savedX = x;
     m_savedY = y;
     PlaceInWindowMode();

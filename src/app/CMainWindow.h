@@ -160,7 +160,13 @@ private:
     // Places the window for window mode at the saved position, centred on
     // the primary screen when that lies on no monitor.
     void PlaceInWindowMode();
+    // Shrinks the client, keeping its proportions, when it and its frame do
+    // not fit the area; true when it changed.
+    bool FitClientToArea(int32_t areaWidth, int32_t areaHeight);
     bool m_frameUnknown = false;
+    // No position was given (none saved): the window is centred on its
+    // monitor until the desktop has framed it.
+    bool m_centreOnMonitor = false;
     int32_t m_placedFrameX = 0, m_placedFrameY = 0;
     // The outer rectangle (at 0, 0) for the parameter client size.
     CWindowRect ParamOuterRect() const;

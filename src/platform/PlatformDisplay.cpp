@@ -122,7 +122,23 @@ void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int
 
 namespace {
 int g_headlessFrame[4] = {0, 0, 0, 0};
+int g_headlessPlaceOffset[2] = {0, 0};
 } // namespace
+
+void PlatformSetHeadlessPlaceOffset(int x, int y) {
+    g_headlessPlaceOffset[0] = x;
+    g_headlessPlaceOffset[1] = y;
+}
+
+void PlatformGetPlaceOffset(const CPlatformWindow* window, int& x, int& y) {
+    x = y = 0;
+    if (window && window->GetSdlWindow()) {
+        window->GetPlaceOffset(x, y);
+    } else if (window) {
+        x = g_headlessPlaceOffset[0];
+        y = g_headlessPlaceOffset[1];
+    }
+}
 
 void PlatformSetHeadlessWindowFrame(int left, int top, int right, int bottom) {
     g_headlessFrame[0] = left;

@@ -38,6 +38,9 @@ void PlatformGetLargestClientSize(const CPlatformWindow* window, int& width, int
 // `top`); zeros while the desktop has not said (before the window is shown,
 // or without a window manager).
 void PlatformGetWindowFrame(const CPlatformWindow* window, int& left, int& top, int& right, int& bottom);
+// How much of the frame's left and top sides the desktop counts inside the
+// place it is given (the frame's corner goes where the window is told).
+void PlatformGetPlaceOffset(const CPlatformWindow* window, int& x, int& y);
 // Whether the user may drag the window's border.
 void PlatformSetWindowResizable(CPlatformWindow* window, bool resizable);
 
@@ -46,3 +49,5 @@ void PlatformSetHeadlessMonitors(const std::vector<CPlatformMonitor>& monitors);
 void PlatformSetHeadlessCursor(int x, int y);
 void PlatformSetHeadlessMouseFocus(bool overWindow);
 void PlatformSetHeadlessWindowFrame(int left, int top, int right, int bottom);
+// The stand-in desktop's answer to a placement (see PlatformGetPlaceOffset).
+void PlatformSetHeadlessPlaceOffset(int x, int y);

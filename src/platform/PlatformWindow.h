@@ -103,6 +103,13 @@ public:
     // placement) and WM_WINDOWPOSCHANGED after.
     void SetBounds(int x, int y, int width, int height, bool topMost);
     void GetPosition(int& x, int& y) const;
+    // How far the desktop moved the window's client from the place given,
+    // learnt from its first answer: a desktop that places the frame's corner
+    // where it is told moves the client by the frame's left and top sides.
+    void GetPlaceOffset(int& x, int& y) const {
+        x = m_placeOffsetX;
+        y = m_placeOffsetY;
+    }
     // Moves the window without telling its listeners (the place it had
     // before the desktop rebuilt it, say).
     void MoveRaw(int x, int y);

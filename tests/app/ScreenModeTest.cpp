@@ -259,6 +259,70 @@ TEST(ScreenModes, TheFrameKnownAfterShowingIsPlacedAgain) {
     PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
 }
 
+// A desktop that puts the frame's corner where it is told (and answers by
+// moving the client by the frame's top and left) counts those sides inside
+// the place: a window with no stored place stands centred, frame and all,
+// and a stored place near the bottom is pulled up until the frame's bottom
+// is on the screen; a monitor too small for the window shrinks it, keeping
+// the game's proportions.
+TEST(ScreenModes, ADesktopPlacingTheFrameCornerKeepsTheWholeFrameOnTheMonitor) {
+    struct Case {
+        const char* what;
+        int monitorWidth, monitorHeight;
+        bool stored;
+        int askX, askY;
+        int wantX, wantY, wantWidth, wantHeight;
+    };
+    // The frame: 1 on the sides and 5 below, 20 for the title bar.
+    const Case cases[] = {
+        {"centred", 1600, 900, false, 0, 0, (1600 - 1282) / 2, -1, 1280, 720},
+        {"stored low", 1600, 900, true, 320, 180, 1600 - 1282, -2, 1280, 720},
+        {"stored inside", 1600, 900, true, 100, 50, 100, 50, 1280, 720},
+        {"too small", 1024, 600, false, 0, 0, -3, -3, -3, -3},
+    };
+    for (const Case& c : cases) {
+        PlatformSetHeadlessMonitors({{"Small", 0, 0, c.monitorWidth, c.monitorHeight}});
+        CTestApplication app;
+        app.loop = [&](CTestApplication& self) {
+            CMainWindow& window = self.GetMainWindow();
+            const int bar = window.GetMenuBarHeight();
+            // Shown before the desktop framed it; then framed.
+            if (c.stored) window.MoveToVisible(c.askX, c.askY);
+            PlatformSetHeadlessWindowFrame(1, 20, 1, 5);
+            PlatformSetHeadlessPlaceOffset(1, 20);
+            int x = 0, y = 0;
+            window.GetHandle()->GetPosition(x, y);
+            SendPlatformMessage(window.GetHandle(), WM_MOVE, 0, MakePointLParam(x + 1, y + 20));
+            window.GetHandle()->GetPosition(x, y);
+            int width = 0, height = 0;
+            window.GetHandle()->GetClientSize(width, height);
+            const int clientHeight = height - bar;
+            // The frame's corner is the place: all of it on the monitor.
+            EXPECT_GE(x, 0) << c.what;
+            EXPECT_GE(y, 0) << c.what;
+            EXPECT_LE(x + width + 2, c.monitorWidth) << c.what;
+            EXPECT_LE(y + height + 25, c.monitorHeight) << c.what;
+            if (c.wantX >= 0) EXPECT_EQ(x, c.wantX) << c.what;
+            if (c.wantY == -1) EXPECT_EQ(y, (c.monitorHeight - height - 25) / 2) << c.what;
+            if (c.wantY == -2) EXPECT_EQ(y + height + 25, c.monitorHeight) << c.what;
+            if (c.wantY >= 0) EXPECT_EQ(y, c.wantY) << c.what;
+            if (c.wantWidth > 0) {
+                EXPECT_EQ(width, c.wantWidth) << c.what;
+                EXPECT_EQ(clientHeight, c.wantHeight) << c.what;
+            } else {
+                // Shrunk to the height left, in the game's proportions.
+                EXPECT_EQ(clientHeight, c.monitorHeight - 25 - bar) << c.what;
+                EXPECT_NEAR(width * 720.0, clientHeight * 1280.0, 1280.0) << c.what;
+                EXPECT_EQ(x, (c.monitorWidth - width - 2) / 2) << c.what;
+            }
+        };
+        EXPECT_EQ(app.Run(), 0) << c.what;
+        PlatformSetHeadlessPlaceOffset(0, 0);
+        PlatformSetHeadlessWindowFrame(0, 0, 0, 0);
+    }
+    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
+}
+
 TEST(ScreenModes, WindowOnARemovedMonitorIsCentred) {
     CTestApplication app;
     app.loop = [&](CTestApplication& self) {

@@ -7,8 +7,15 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 foreach(run FIRST SECOND)
+    # QM_GOLDEN_PNG=folder also writes the pinned frames as pictures.
+    set(pictures)
+    if(DEFINED ENV{QM_GOLDEN_PNG})
+        get_filename_component(stem ${${run}_GOLDEN} NAME_WE)
+        file(MAKE_DIRECTORY $ENV{QM_GOLDEN_PNG}/${stem})
+        set(pictures --png $ENV{QM_GOLDEN_PNG}/${stem})
+    endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
-                            --frames ${FRAMES} --frame-ms 16 --input ${${run}_INPUT} --shot ${SHOTS}
+                            --frames ${FRAMES} --frame-ms 16 --input ${${run}_INPUT} --shot ${SHOTS} ${pictures}
                             ${FOLDER} ZELSysMain/Script/Title.txt
                     OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
