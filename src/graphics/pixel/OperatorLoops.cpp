@@ -72,6 +72,14 @@ void NarrowAxis(int64_t a, int64_t d, int64_t low, int64_t high, int64_t& lo, in
 // applies, and only the positions before and after it take the edge rules.
 void SampleSmoothSpan(const PixelSurface& source, const IntRect& limits, PolySmoothRunFn run, int64_t u, int64_t v,
                       int32_t du, int32_t dv, int32_t n, uint32_t* out) {
+    const auto inside = [&](int64_t i) {
+        const int64_t x0 = (u + du * i - 32767) >> 16, y0 = (v + dv * i - 32767) >> 16;
+        return x0 >= limits.left && x0 + 1 < limits.right && y0 >= limits.top && y0 + 1 < limits.bottom;
+    };
+    if (n > 0 && inside(0) && inside(n - 1)) { // the usual span: all of it
+        run(source, u, v, du, dv, n, false, out);
+        return;
+    }
     int64_t lo = 0, hi = n;
     NarrowAxis(u - 32767, du, int64_t(limits.left) << 16, int64_t(limits.right - 1) << 16, lo, hi);
     NarrowAxis(v - 32767, dv, int64_t(limits.top) << 16, int64_t(limits.bottom - 1) << 16, lo, hi);
