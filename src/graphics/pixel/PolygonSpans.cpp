@@ -71,9 +71,9 @@ void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip) {
     // by whole rows, so a row's values do not depend on where a clip cuts
     // the edge (a dirty frame draws a polygon in pieces that must match a
     // full redraw).
-    const int32_t top = RoundToInt(ya);
+    const int32_t top = RoundFixedToInt(a.p.y);
     const int32_t start = std::max(top, clip.top);
-    const int32_t end = std::min(RoundToInt(yb), clip.bottom);
+    const int32_t end = std::min(RoundFixedToInt(b.p.y), clip.bottom);
     if (end <= start) return;
     const double t = top - ya + 0.5;
     const int64_t skipped = int64_t(start) - top;
@@ -110,8 +110,8 @@ bool BuildImpl(const IntRect& clip, const FixedPoint* corners, const FixedPoint*
         ymin = std::min(ymin, corners[i].y);
         ymax = std::max(ymax, corners[i].y);
     }
-    first = std::max(RoundToInt(ymin * kFix), clip.top);
-    last = RoundToInt(ymax * kFix);
+    first = std::max(RoundFixedToInt(ymin), clip.top);
+    last = RoundFixedToInt(ymax);
     if (last >= clip.bottom) last = clip.bottom - 1;
     if (last < first) return false;
     ResetEdgeRows(first, last);
@@ -133,9 +133,9 @@ bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span) {
     const double xl = l.x * kFix, xr = r.x * kFix;
     // As down an edge: the values are set at the span's own first column
     // and stepped to the first one inside the clip.
-    const int32_t left = RoundToInt(xl);
+    const int32_t left = RoundFixedToInt(l.x);
     span.x = std::max(left, clip.left);
-    span.end = std::min(RoundToInt(xr), clip.right);
+    span.end = std::min(RoundFixedToInt(r.x), clip.right);
     span.count = span.end - span.x;
     if (span.count <= 0) return false;
     const double width = xr - xl;

@@ -175,9 +175,11 @@ struct CVectorRows {
             return L::Pack16(a, b);
         };
         const V laneU = L::StepLanes(du), laneV = L::StepLanes(dv);
+        // A run whose ends lie inside has every block inside.
+        const bool allInside = PolyBlockInside(source, u, v, du, dv, n);
         int32_t i = 0;
         while (n - i >= kPixels) {
-            if (PolyBlockInside(source, u, v, du, dv, kPixels)) {
+            if (allInside || PolyBlockInside(source, u, v, du, dv, kPixels)) {
                 L::Store(out + i, block(u, v, laneU, laneV));
                 i += kPixels;
                 u += int64_t(du) * kPixels;
@@ -189,7 +191,7 @@ struct CVectorRows {
             }
         }
         const int32_t rest = n - i;
-        if (rest > 1 && PolyBlockInside(source, u, v, du, dv, rest)) {
+        if (rest > 1 && (allInside || PolyBlockInside(source, u, v, du, dv, rest))) {
             // The last few samples as one block whose spare lanes repeat the
             // last position.
             alignas(32) int32_t stepU[kPixels], stepV[kPixels];
