@@ -365,8 +365,24 @@ int CheckFrame(const std::vector<uint8_t>& bytes, bool wantSecond, uint8_t* open
         return PlayFileCode::kOk;
     };
     const int frameCode = readFrame();
+    // Side by side as far as the shorter block of a group reaches: the
+    // summaries together, the states together.
     bool fine[kMost];
-    OpenBlocks(EScrambler::kPlay, keys, blocks, counts, found, fine);
+    for (const int kind : {PlayFileCode::kSummaryDamaged, PlayFileCode::kStateDamaged}) {
+        uint32_t groupKeys[kMost];
+        uint8_t* groupBlocks[kMost];
+        size_t groupCounts[kMost], members[kMost], n = 0;
+        for (size_t k = 0; k < found; ++k) {
+            if (damagedCodes[k] != kind) continue;
+            groupKeys[n] = keys[k];
+            groupBlocks[n] = blocks[k];
+            groupCounts[n] = counts[k];
+            members[n++] = k;
+        }
+        bool groupFine[kMost];
+        OpenBlocks(EScrambler::kPlay, groupKeys, groupBlocks, groupCounts, n, groupFine);
+        for (size_t j = 0; j < n; ++j) fine[members[j]] = groupFine[j];
+    }
     for (size_t k = 0; k < found; ++k) {
         if (!fine[k]) return damagedCodes[k];
     }
