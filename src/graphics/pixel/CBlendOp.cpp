@@ -262,11 +262,17 @@ void CBlendOpNormal::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n,
     const WeightedMixFn mix = ChooseWeightedMix();
     for (int32_t i = 0; i < n; i += kChunk) {
         const int32_t m = std::min(kChunk, n - i);
+        bool opaque = true;
         for (int32_t k = 0; k < m; ++k) {
             const uint32_t w = alpha.Weight(dest + i + k, source + i + k);
+            opaque &= w == 255;
             mixWeights[k] = uint16_t(w == 255 ? 256 : w);
         }
-        mix(dest + i, source + i, dest + i, mixWeights, m);
+        if (opaque) { // every pixel takes the source's colour bytes
+            for (int32_t k = i; k < i + m; ++k) dest[k] = (dest[k] & 0xFF000000u) | (source[k] & 0x00FFFFFFu);
+        } else {
+            mix(dest + i, source + i, dest + i, mixWeights, m);
+        }
     }
 }
 

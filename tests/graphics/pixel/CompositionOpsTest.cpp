@@ -257,11 +257,13 @@ TEST_F(BlendRows, RowsMatchThePixelProtocol) {
         std::mt19937 random(35);
         for (int mode = 1; mode <= kBlendModeCount; ++mode)
             for (const CAlphaSource& alpha : kAlphaKinds)
-                for (const int n : {1, 7, 8, 9, 31, 100}) {
+                for (const int n : {1, 7, 8, 9, 31, 100, 301}) {
                     const CBlendOp& op = *GetBlendOp(mode);
                     std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
                     for (uint32_t& p : row) p = random();
-                    for (uint32_t& p : source) p = random();
+                    // Sources all opaque now and then (whole runs at weight 255).
+                    const bool opaque = n % 2 == 1;
+                    for (uint32_t& p : source) p = opaque ? random() | 0xFF000000u : random();
                     ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, &source))
                         << "mode " << mode << " n " << n << " level " << level;
                     ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, nullptr))
