@@ -316,8 +316,18 @@ int ReadRecord(CPlayRecord& record, CShareData* share, const CStorySource* sourc
 // The frame of a play file: the heads, lengths and check values of its
 // records. With `opened` (the same bytes, writable) each block is opened
 // where it lies, and the reading then takes the plain bytes; without, the
-// bytes stay as they are.
+// bytes stay as they are. The first fault in the file's order is the answer.
 int CheckFrame(const std::vector<uint8_t>& bytes, bool wantSecond, uint8_t* opened) {
+    // The heads lie outside the blocks, so the whole frame is read first;
+    // the blocks it reached are then opened side by side (a block's key runs
+    // serially through its bytes, so two records' blocks open in about the
+    // time of one) and looked at in order.
+    constexpr size_t kMost = 4;
+    uint32_t keys[kMost];
+    uint8_t* blocks[kMost];
+    size_t counts[kMost];
+    int damagedCodes[kMost];
+    size_t found = 0;
     size_t at = 0;
     auto take = [&](void* to, size_t count) {
         if (bytes.size() - at < count) return false;
@@ -325,30 +335,58 @@ int CheckFrame(const std::vector<uint8_t>& bytes, bool wantSecond, uint8_t* open
         at += count;
         return true;
     };
-    for (int index = 0; index < 2; ++index) {
-        char magic[8];
-        int32_t version = 0;
-        if (!take(magic, sizeof magic)) return PlayFileCode::kCut;
-        if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
-        if (!take(&version, sizeof version)) return PlayFileCode::kCut;
-        if (version > kVersion) return PlayFileCode::kNewerVersion;
-        for (const int damaged : {PlayFileCode::kSummaryDamaged, PlayFileCode::kStateDamaged}) {
-            int32_t length = 0;
-            uint32_t key = 0;
-            if (!take(&length, sizeof length) || !take(&key, sizeof key)) return PlayFileCode::kCut;
-            if (length < 0 || static_cast<uint64_t>(length) > bytes.size() - at) return PlayFileCode::kTooShort;
-            const auto count = static_cast<size_t>(length);
-            if (opened) {
-                if (!OpenBlock(EScrambler::kPlay, key, opened + at, count)) return damaged;
-            } else {
-                std::vector<uint8_t> block(bytes.data() + at, bytes.data() + at + count);
-                if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damaged;
+    auto readFrame = [&]() -> int {
+        for (int index = 0; index < 2; ++index) {
+            char magic[8];
+            int32_t version = 0;
+            if (!take(magic, sizeof magic)) return PlayFileCode::kCut;
+            if (std::memcmp(magic, kMagic, sizeof magic) != 0) return PlayFileCode::kWrongMagic;
+            if (!take(&version, sizeof version)) return PlayFileCode::kCut;
+            if (version > kVersion) return PlayFileCode::kNewerVersion;
+            for (const int damaged : {PlayFileCode::kSummaryDamaged, PlayFileCode::kStateDamaged}) {
+                int32_t length = 0;
+                uint32_t key = 0;
+                if (!take(&length, sizeof length) || !take(&key, sizeof key)) return PlayFileCode::kCut;
+                if (length < 0 || static_cast<uint64_t>(length) > bytes.size() - at) return PlayFileCode::kTooShort;
+                const auto count = static_cast<size_t>(length);
+                if (opened) {
+                    keys[found] = key;
+                    blocks[found] = opened + at;
+                    counts[found] = count;
+                    damagedCodes[found++] = damaged;
+                } else {
+                    std::vector<uint8_t> block(bytes.data() + at, bytes.data() + at + count);
+                    if (!OpenBlock(EScrambler::kPlay, key, block.data(), block.size())) return damaged;
+                }
+                at += count;
             }
-            at += count;
+            if (!wantSecond || version < 100) break;
         }
-        if (!wantSecond || version < 100) break;
+        return PlayFileCode::kOk;
+    };
+    const int frameCode = readFrame();
+    // Side by side as far as the shorter block of a group reaches: the
+    // summaries together, the states together.
+    bool fine[kMost];
+    for (const int kind : {PlayFileCode::kSummaryDamaged, PlayFileCode::kStateDamaged}) {
+        uint32_t groupKeys[kMost];
+        uint8_t* groupBlocks[kMost];
+        size_t groupCounts[kMost], members[kMost], n = 0;
+        for (size_t k = 0; k < found; ++k) {
+            if (damagedCodes[k] != kind) continue;
+            groupKeys[n] = keys[k];
+            groupBlocks[n] = blocks[k];
+            groupCounts[n] = counts[k];
+            members[n++] = k;
+        }
+        bool groupFine[kMost];
+        OpenBlocks(EScrambler::kPlay, groupKeys, groupBlocks, groupCounts, n, groupFine);
+        for (size_t j = 0; j < n; ++j) fine[members[j]] = groupFine[j];
     }
-    return PlayFileCode::kOk;
+    for (size_t k = 0; k < found; ++k) {
+        if (!fine[k]) return damagedCodes[k];
+    }
+    return frameCode;
 }
 } // namespace
 

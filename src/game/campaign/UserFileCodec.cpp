@@ -93,6 +93,39 @@ void OpenBoth(uint32_t key, uint8_t* bytes, size_t count) {
     OpenBothFrom<Kind>(key, inner, bytes, count);
 }
 
+// Two blocks opened side by side in plain code: four independent chains a
+// step, which the processor overlaps (the wide lanes cost more than they
+// give for two blocks).
+template <EScrambler Kind>
+void OpenPairFrom(uint32_t* outerStates, uint32_t* innerStates, uint8_t* __restrict a, uint8_t* __restrict b,
+                  size_t count) {
+    uint32_t outerA = outerStates[0], outerB = outerStates[1], innerA = innerStates[0], innerB = innerStates[1];
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t middleA = static_cast<uint8_t>(a[i] ^ (outerA & 0xFFU));
+        const uint8_t middleB = static_cast<uint8_t>(b[i] ^ (outerB & 0xFFU));
+        outerA = Step<Kind>(outerA, middleA);
+        outerB = Step<Kind>(outerB, middleB);
+        const uint8_t plainA = static_cast<uint8_t>(middleA ^ (innerA & 0xFFU));
+        const uint8_t plainB = static_cast<uint8_t>(middleB ^ (innerB & 0xFFU));
+        innerA = Step<Kind>(innerA, plainA);
+        innerB = Step<Kind>(innerB, plainB);
+        a[i] = plainA;
+        b[i] = plainB;
+    }
+    outerStates[0] = outerA;
+    outerStates[1] = outerB;
+    innerStates[0] = innerA;
+    innerStates[1] = innerB;
+}
+
+void OpenPairAs(EScrambler kind, uint32_t* outer, uint32_t* inner, uint8_t* a, uint8_t* b, size_t count) {
+    switch (kind) {
+    case EScrambler::kPlay: OpenPairFrom<EScrambler::kPlay>(outer, inner, a, b, count); break;
+    case EScrambler::kShare: OpenPairFrom<EScrambler::kShare>(outer, inner, a, b, count); break;
+    case EScrambler::kPass: OpenPairFrom<EScrambler::kPass>(outer, inner, a, b, count); break;
+    }
+}
+
 void OpenBothAs(EScrambler kind, uint32_t& outer, uint32_t& inner, uint8_t* bytes, size_t count) {
     switch (kind) {
     case EScrambler::kPlay: OpenBothFrom<EScrambler::kPlay>(outer, inner, bytes, count); break;
@@ -337,15 +370,15 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
     std::vector<size_t> done(n, 0);
 #if defined(__x86_64__)
     if (g_lanesAllowed && CanOpenInLanes()) {
-        // Blocks in groups of up to sixteen, run side by side as far as the
-        // shortest of the group reaches. Lanes without a block of their own
+        // Blocks in groups of three to sixteen, run side by side as far as
+        // the shortest of the group reaches. Lanes without a block of their own
         // repeat the group's first, so they store the very bytes it does.
         for (size_t first = 0; first + 1 < n; first += kLanes) {
             const size_t members = std::min(kLanes, n - first);
             size_t common = SIZE_MAX;
             for (size_t k = 0; k < members; ++k) common = std::min(common, counts[first + k]);
             common = common / kChunk * kChunk;
-            if (members < 2 || common == 0) continue;
+            if (members < 3 || common == 0) continue;
             uint8_t* lanes[kLanes];
             alignas(64) uint32_t outerLanes[kLanes];
             alignas(64) uint32_t innerLanes[kLanes];
@@ -368,6 +401,20 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
         }
     }
 #endif
+    // Blocks the lanes left whole go in pairs as far as the shorter reaches
+    // (a block too short for a check value stays untouched).
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (done[k] != 0 || done[k + 1] != 0 || counts[k] < 4 || counts[k + 1] < 4) continue;
+        const size_t common = std::min(counts[k], counts[k + 1]);
+        uint32_t outerPair[2] = {outer[k], outer[k + 1]}, innerPair[2] = {inner[k], inner[k + 1]};
+        OpenPairAs(kind, outerPair, innerPair, blocks[k], blocks[k + 1], common);
+        for (size_t j = 0; j < 2; ++j) {
+            outer[k + j] = outerPair[j];
+            inner[k + j] = innerPair[j];
+            done[k + j] = common;
+        }
+        ++k;
+    }
     for (size_t k = 0; k < n; ++k) {
         // Too short to hold a check value: refused untouched, as alone.
         opened[k] = false;

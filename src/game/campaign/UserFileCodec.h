@@ -41,8 +41,9 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 [[nodiscard]] bool OpenBlock(EScrambler kind, uint32_t key, uint8_t* bytes, size_t count);
 // OpenBlock on each of `n` blocks (block k at blocks[k], counts[k] bytes,
 // sealed with keys[k]); opened[k] says whether its check value holds. The
-// blocks' bytes come out as OpenBlock leaves them; where the processor has
-// wide vectors, several blocks are opened side by side.
+// blocks' bytes come out as OpenBlock leaves them. Blocks are opened side by
+// side: groups of three or more in the wide vectors where the processor has
+// them, the rest in pairs.
 void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
                 bool* opened);
 // Whether OpenBlocks may use the wide vectors (on by default); tests compare

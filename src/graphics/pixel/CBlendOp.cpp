@@ -246,6 +246,36 @@ void CBlendOp::BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const 
     for (int32_t i = 0; i < n; ++i) ApplyOp(*this, weights[i], &colour, dest + i);
 }
 
+void CBlendOpNormal::BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const {
+    if (alpha.GetKind() == CAlphaSource::Kind::Fixed) {
+        for (int32_t i = 0; i < n; ++i) dest[i] = (dest[i] & 0xFF000000u) | (source[i] & 0x00FFFFFFu);
+        return;
+    }
+    // A source that is the destination shifted must be read pixel after
+    // pixel as the destination changes; the mix reads ahead.
+    if (source != dest && source < dest + n && dest < source + n) {
+        CChannelBlendOp<blend::Normal>::BlendRow(dest, source, n, alpha);
+        return;
+    }
+    constexpr int32_t kChunk = 256;
+    uint16_t mixWeights[kChunk];
+    const WeightedMixFn mix = ChooseWeightedMix();
+    for (int32_t i = 0; i < n; i += kChunk) {
+        const int32_t m = std::min(kChunk, n - i);
+        bool opaque = true;
+        for (int32_t k = 0; k < m; ++k) {
+            const uint32_t w = alpha.Weight(dest + i + k, source + i + k);
+            opaque &= w == 255;
+            mixWeights[k] = uint16_t(w == 255 ? 256 : w);
+        }
+        if (opaque) { // every pixel takes the source's colour bytes
+            for (int32_t k = i; k < i + m; ++k) dest[k] = (dest[k] & 0xFF000000u) | (source[k] & 0x00FFFFFFu);
+        } else {
+            mix(dest + i, source + i, dest + i, mixWeights, m);
+        }
+    }
+}
+
 void CBlendOpNormal::BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const {
     // Normal at weight w is (w·s + (256 − w)·d) >> 8 with the destination's
     // alpha kept; at 255 it takes the source's colour bytes, which is the

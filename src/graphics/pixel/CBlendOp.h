@@ -74,6 +74,7 @@ class CBlendOpNormal : public CChannelBlendOp<blend::Normal> {
 public:
     bool ReplacesColourWhenOpaque() const override { return true; }
     // Weight 255 is the weighted mix at 256: one vector mix per run.
+    void BlendRow(uint32_t* dest, const uint32_t* source, int32_t n, const CAlphaSource& alpha) const override;
     void BlendColourRow(uint32_t* dest, uint32_t colour, int32_t n, const uint8_t* weights) const override;
 };
 class CBlendOpAdd : public CChannelBlendOp<blend::Add> {};

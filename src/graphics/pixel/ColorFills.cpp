@@ -17,6 +17,7 @@ struct FillPlan {
     uint32_t colour = 0;
     uint32_t weight = 0;
     bool skip = false;
+    bool copy = false; // every pixel becomes the colour, whatever the kernel
 };
 
 FillPlan Skip() { return FillPlan{PlainOnly(K::CopyOpaque), 0, 0, true}; }
@@ -24,10 +25,15 @@ FillPlan Skip() { return FillPlan{PlainOnly(K::CopyOpaque), 0, 0, true}; }
 // Runs the plan over n pixels from dest, the colour repeated as the source.
 class FillRunner {
 public:
-    explicit FillRunner(const FillPlan& plan) : m_row(ChooseRow(plan.kernels)), m_weight(plan.weight) {
-        std::fill(m_colour, m_colour + kGatherChunk, plan.colour);
+    explicit FillRunner(const FillPlan& plan)
+        : m_row(ChooseRow(plan.kernels)), m_weight(plan.weight), m_copy(plan.copy), m_value(plan.colour) {
+        if (!m_copy) std::fill(m_colour, m_colour + kGatherChunk, plan.colour);
     }
     void Run(uint32_t* dest, int64_t count) const {
+        if (m_copy) {
+            std::fill_n(dest, count, m_value);
+            return;
+        }
         while (count > 0) {
             const int32_t n = int32_t(std::min<int64_t>(count, kGatherChunk));
             m_row(dest, m_colour, n, m_weight);
@@ -39,6 +45,8 @@ public:
 private:
     RowFn m_row;
     uint32_t m_weight;
+    bool m_copy;
+    uint32_t m_value;
     uint32_t m_colour[kGatherChunk];
 };
 
@@ -73,7 +81,7 @@ uint32_t TowardWhite(uint32_t c, uint32_t a) {
     return MapRgb(AlphaByte(c), [&](int sh) { return 255 - (255 - Channel(c, sh)) * a / 255; });
 }
 
-FillPlan PlanOpaque(uint32_t c) { return {WithSse(K::CopyOpaque, K::CopyOpaque, K::CopyOpaque), c, 0}; }
+FillPlan PlanOpaque(uint32_t c) { return {WithSse(K::CopyOpaque, K::CopyOpaque, K::CopyOpaque), c, 0, false, true}; }
 FillPlan PlanNormalAlpha(uint32_t c) {
     if (AlphaByte(c) == 0) return Skip();
     return {WithMmx(K::SmoothFadeScaledP, K::SmoothFadeScaledP), c, AlphaByte(c)};

@@ -4,6 +4,7 @@
 #include "graphics/pixel/CAlphaSource.h"
 #include "graphics/pixel/CBlendOp.h"
 #include "graphics/pixel/PixelMath.h"
+#include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/PolygonSpans.h"
 
 #include <algorithm>
@@ -36,10 +37,88 @@ IntRect SmoothLimits(const PixelSurface& source, const IntRect* sourceRect) {
     return IntersectRects(*sourceRect, source.Bounds(), r) ? r : source.Bounds();
 }
 
-uint32_t TintAll(uint32_t s, uint32_t tint) {
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) out |= ((((s >> sh) & 255) * ((tint >> sh) & 255)) >> 8) << sh;
-    return out;
+// Each byte of n pixels multiplied by the tint's ((s * t) >> 8).
+void TintRow(uint32_t* pixels, int32_t n, uint32_t tint) {
+    const uint32_t t0 = tint & 255, t1 = tint >> 8 & 255, t2 = tint >> 16 & 255, t3 = tint >> 24;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t s = pixels[i];
+        pixels[i] = ((s & 255) * t0) >> 8 | (((s >> 8 & 255) * t1) >> 8) << 8 | (((s >> 16 & 255) * t2) >> 8) << 16 |
+                    (((s >> 24) * t3) >> 8) << 24;
+    }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    const int64_t q = a / b;
+    return q - (a % b < 0 ? 1 : 0);
+}
+
+// Narrows [lo, hi) to the i at which low <= a + i * d < high.
+void NarrowAxis(int64_t a, int64_t d, int64_t low, int64_t high, int64_t& lo, int64_t& hi) {
+    if (low >= high || (d == 0 && (a < low || a >= high))) {
+        hi = lo;
+    } else if (d > 0) {
+        lo = std::max(lo, -FloorDiv(a - low, d));
+        hi = std::min(hi, -FloorDiv(a - high, d));
+    } else if (d < 0) {
+        hi = std::min(hi, FloorDiv(a - low, -d) + 1);
+        lo = std::max(lo, FloorDiv(a - high, -d) + 1);
+    }
+}
+
+// n bilinear samples of a span from (u, v) by (du, dv), each exactly
+// SamplePolySmoothLimited's. The positions whose four neighbours all lie
+// inside the limits form one run (the positions are linear); it is worked
+// out once and sampled by the vector level's run, where no edge rule
+// applies, and only the positions before and after it take the edge rules.
+void SampleSmoothSpan(const PixelSurface& source, const IntRect& limits, PolySmoothRunFn run, int64_t u, int64_t v,
+                      int32_t du, int32_t dv, int32_t n, uint32_t* out) {
+    const auto inside = [&](int64_t i) {
+        const int64_t x0 = (u + du * i - 32767) >> 16, y0 = (v + dv * i - 32767) >> 16;
+        return x0 >= limits.left && x0 + 1 < limits.right && y0 >= limits.top && y0 + 1 < limits.bottom;
+    };
+    if (n > 0 && inside(0) && inside(n - 1)) { // the usual span: all of it
+        run(source, u, v, du, dv, n, false, out);
+        return;
+    }
+    int64_t lo = 0, hi = n;
+    NarrowAxis(u - 32767, du, int64_t(limits.left) << 16, int64_t(limits.right - 1) << 16, lo, hi);
+    NarrowAxis(v - 32767, dv, int64_t(limits.top) << 16, int64_t(limits.bottom - 1) << 16, lo, hi);
+    if (hi <= lo) lo = hi = n;
+    for (int64_t i = 0; i < lo; ++i) out[i] = SamplePolySmoothLimited(source, limits, u + du * i, v + dv * i);
+    if (lo < hi) run(source, u + du * lo, v + dv * lo, du, dv, int32_t(hi - lo), false, out + lo);
+    for (int64_t i = hi; i < n; ++i) out[i] = SamplePolySmoothLimited(source, limits, u + du * i, v + dv * i);
+}
+
+// Walks the spans of a bilinear polygon, hands `finish` each run of at most
+// kGatherChunk samples to change in place and blends the run by the
+// operator's row. A source that is the destination is sampled pixel by
+// pixel, each sample seeing the pixels drawn before it.
+template <class Finish>
+void RunPolySmoothWithOp(const PolyRequest& request, const IntRect* sourceRect, const CAlphaSource& alpha,
+                         const CBlendOp& op, Finish finish) {
+    const IntRect limits = SmoothLimits(request.source, sourceRect);
+    if (SharePixels(request.source, request.dest)) {
+        WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
+            uint32_t sample = SamplePolySmoothLimited(request.source, limits, u, v);
+            finish(&sample, 1);
+            Protocol(alpha, op, d, &sample);
+        });
+        return;
+    }
+    const PolySmoothRunFn run = GetPolySmoothRun(GetVectorLevel());
+    uint32_t samples[kGatherChunk];
+    ForEachSpanTex(request, [&](int32_t r, const PolySpan& span) {
+        int64_t u = span.u, v = span.v;
+        uint32_t* dst = request.dest.Row(r);
+        for (int32_t x = span.x; x < span.end; x += kGatherChunk) {
+            const int32_t n = std::min(kGatherChunk, span.end - x);
+            SampleSmoothSpan(request.source, limits, run, u, v, span.du, span.dv, n, samples);
+            finish(samples, n);
+            op.BlendRow(dst + x, samples, n, alpha);
+            u += int64_t(span.du) * n;
+            v += int64_t(span.dv) * n;
+        }
+    });
 }
 
 } // namespace
@@ -148,11 +227,7 @@ void BlitPolyWithOp(const PolyRequest& request, const CAlphaSource& alpha, const
 
 void BlitPolySmoothWithOp(const PolyRequest& request, const IntRect* sourceRect, const CAlphaSource& alpha,
                           const CBlendOp& op) {
-    const IntRect limits = SmoothLimits(request.source, sourceRect);
-    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
-        const uint32_t sample = SamplePolySmoothLimited(request.source, limits, u, v);
-        Protocol(alpha, op, d, &sample);
-    });
+    RunPolySmoothWithOp(request, sourceRect, alpha, op, [](uint32_t*, int32_t) {});
 }
 
 void BlitPolyTintWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op, uint32_t tint) {
@@ -166,11 +241,7 @@ void BlitPolyTintWithOp(const PolyRequest& request, const CAlphaSource& alpha, c
 
 void BlitPolySmoothTintWithOp(const PolyRequest& request, const IntRect* sourceRect, const CAlphaSource& alpha,
                               const CBlendOp& op, uint32_t tint) {
-    const IntRect limits = SmoothLimits(request.source, sourceRect);
-    WalkSpans(request, [&](uint32_t* d, int64_t u, int64_t v) {
-        const uint32_t tinted = TintAll(SamplePolySmoothLimited(request.source, limits, u, v), tint);
-        Protocol(alpha, op, d, &tinted);
-    });
+    RunPolySmoothWithOp(request, sourceRect, alpha, op, [&](uint32_t* samples, int32_t n) { TintRow(samples, n, tint); });
 }
 
 void BlitPolyTexColorWithOp(const PolyRequest& request, const CAlphaSource& alpha, const CBlendOp& op,

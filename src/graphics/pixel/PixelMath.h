@@ -9,6 +9,8 @@
 
 // floor(v + 0.5): how every double edge or end point becomes a pixel index.
 inline int32_t RoundToInt(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+// RoundToInt of a 16.16 position p / 65536, in integers.
+inline int32_t RoundFixedToInt(int32_t p) { return int32_t((int64_t(p) + 32768) >> 16); }
 
 // trunc toward zero of a double already known to fit 32 bits; values out of
 // range saturate instead of being undefined.

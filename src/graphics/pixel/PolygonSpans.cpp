@@ -47,22 +47,23 @@ uint32_t PackChannels(const int64_t* c) {
 
 enum EdgeKind { kPlain = 0, kTex = 1, kColor = 2 };
 
-void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip, int kind) {
+template <int kind>
+void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip) {
     if (a.p.y > b.p.y) std::swap(a, b);
     const double ya = a.p.y * kFix, yb = b.p.y * kFix;
     const double h = yb - ya;
     int64_t dx = 0, du = 0, dv = 0, dc[4] = {};
     if (!(h < 0.1)) {
         const double inv = 1 / h;
-        if (kind == kPlain)
+        if constexpr (kind == kPlain)
             dx = TruncToInt((double(b.p.x) - a.p.x) / h);
         else
             dx = TruncToInt((double(b.p.x) - a.p.x) * inv);
-        if (kind & kTex) {
+        if constexpr ((kind & kTex) != 0) {
             du = TruncToInt((double(b.tex.x) - a.tex.x) * inv);
             dv = TruncToInt((double(b.tex.y) - a.tex.y) * inv);
         }
-        if (kind & kColor)
+        if constexpr ((kind & kColor) != 0)
             for (int i = 0; i < 4; ++i)
                 dc[i] = TruncToInt(double(ChannelOf(b.color, i) - ChannelOf(a.color, i)) * 65536 * inv);
     }
@@ -70,43 +71,47 @@ void AddEdgeImpl(EdgeEnd a, EdgeEnd b, const IntRect& clip, int kind) {
     // by whole rows, so a row's values do not depend on where a clip cuts
     // the edge (a dirty frame draws a polygon in pieces that must match a
     // full redraw).
-    const int32_t top = RoundToInt(ya);
+    const int32_t top = RoundFixedToInt(a.p.y);
     const int32_t start = std::max(top, clip.top);
-    const int32_t end = std::min(RoundToInt(yb), clip.bottom);
+    const int32_t end = std::min(RoundFixedToInt(b.p.y), clip.bottom);
     if (end <= start) return;
     const double t = top - ya + 0.5;
     const int64_t skipped = int64_t(start) - top;
     int64_t x = TruncToInt(t * double(dx) + a.p.x) + dx * skipped;
     int64_t u = 0, v = 0, c[4] = {};
-    if (kind & kTex) {
+    if constexpr ((kind & kTex) != 0) {
         u = TruncToInt(t * double(du) + a.tex.x) + du * skipped;
         v = TruncToInt(t * double(dv) + a.tex.y) + dv * skipped;
     }
-    if (kind & kColor)
+    if constexpr ((kind & kColor) != 0)
         for (int i = 0; i < 4; ++i)
             c[i] = TruncToInt(t * double(dc[i]) + ChannelOf(a.color, i) * 65536.0) + dc[i] * skipped;
     EdgeTable& table = Table();
     for (int32_t row = start; row < end; ++row) {
         const int32_t xs = Saturate(x);
-        const EdgeSide side{xs, Saturate(u), Saturate(v), (kind & kColor) ? PackChannels(c) : 0u};
+        const EdgeSide side{xs, Saturate(u), Saturate(v), (kind & kColor) != 0 ? PackChannels(c) : 0u};
         if (xs < table.left[row].x) table.left[row] = side;
         if (xs > table.right[row].x) table.right[row] = side;
         x += dx;
-        u += du;
-        v += dv;
-        for (int i = 0; i < 4; ++i) c[i] += dc[i];
+        if constexpr ((kind & kTex) != 0) {
+            u += du;
+            v += dv;
+        }
+        if constexpr ((kind & kColor) != 0)
+            for (int i = 0; i < 4; ++i) c[i] += dc[i];
     }
 }
 
+template <int kind>
 bool BuildImpl(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture, const uint32_t* colors,
-               int kind, int32_t& first, int32_t& last) {
+               int32_t& first, int32_t& last) {
     int32_t ymin = corners[0].y, ymax = corners[0].y;
     for (int i = 1; i < 4; ++i) {
         ymin = std::min(ymin, corners[i].y);
         ymax = std::max(ymax, corners[i].y);
     }
-    first = std::max(RoundToInt(ymin * kFix), clip.top);
-    last = RoundToInt(ymax * kFix);
+    first = std::max(RoundFixedToInt(ymin), clip.top);
+    last = RoundFixedToInt(ymax);
     if (last >= clip.bottom) last = clip.bottom - 1;
     if (last < first) return false;
     ResetEdgeRows(first, last);
@@ -114,12 +119,13 @@ bool BuildImpl(const IntRect& clip, const FixedPoint* corners, const FixedPoint*
         const int j = (i + 1) & 3;
         const EdgeEnd a{corners[i], texture ? texture[i] : FixedPoint{}, colors ? colors[i] : 0u};
         const EdgeEnd b{corners[j], texture ? texture[j] : FixedPoint{}, colors ? colors[j] : 0u};
-        AddEdgeImpl(a, b, clip, kind);
+        AddEdgeImpl<kind>(a, b, clip);
     }
     return true;
 }
 
-bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span, int kind) {
+template <int kind>
+bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span) {
     const EdgeTable& table = Table();
     if (row < 0 || row >= int32_t(table.left.size())) return false;
     const EdgeSide& l = table.left[row];
@@ -127,9 +133,9 @@ bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span, int kind) {
     const double xl = l.x * kFix, xr = r.x * kFix;
     // As down an edge: the values are set at the span's own first column
     // and stepped to the first one inside the clip.
-    const int32_t left = RoundToInt(xl);
+    const int32_t left = RoundFixedToInt(l.x);
     span.x = std::max(left, clip.left);
-    span.end = std::min(RoundToInt(xr), clip.right);
+    span.end = std::min(RoundFixedToInt(r.x), clip.right);
     span.count = span.end - span.x;
     if (span.count <= 0) return false;
     const double width = xr - xl;
@@ -137,13 +143,13 @@ bool SpanImpl(int32_t row, const IntRect& clip, PolySpan& span, int kind) {
     const double inv = flat ? 0 : 1 / width;
     const double t = left - xl + 0.5;
     const int64_t skipped = int64_t(span.x) - left;
-    if (kind & kTex) {
+    if constexpr ((kind & kTex) != 0) {
         span.du = flat ? 0 : TruncToInt((double(r.u) - l.u) * inv);
         span.dv = flat ? 0 : TruncToInt((double(r.v) - l.v) * inv);
         span.u = Saturate(TruncToInt(t * span.du + l.u) + int64_t(span.du) * skipped);
         span.v = Saturate(TruncToInt(t * span.dv + l.v) + int64_t(span.dv) * skipped);
     }
-    if (kind & kColor) {
+    if constexpr ((kind & kColor) != 0) {
         for (int i = 0; i < 4; ++i) {
             const int32_t cl = ChannelOf(l.color, i), cr = ChannelOf(r.color, i);
             span.channelStep[i] = flat ? 0 : TruncToInt(double(cr - cl) * 65536 * inv);
@@ -173,39 +179,39 @@ void ResetEdgeRows(int32_t first, int32_t last) {
     std::fill(table.right.begin() + first, table.right.begin() + last + 1, EdgeSide{-1, 0, 0, 0});
 }
 
-void AddEdge(FixedPoint a, FixedPoint b, const IntRect& clip) { AddEdgeImpl({a, {}, 0}, {b, {}, 0}, clip, kPlain); }
+void AddEdge(FixedPoint a, FixedPoint b, const IntRect& clip) { AddEdgeImpl<kPlain>({a, {}, 0}, {b, {}, 0}, clip); }
 void AddEdgeTex(FixedPoint a, FixedPoint texA, FixedPoint b, FixedPoint texB, const IntRect& clip) {
-    AddEdgeImpl({a, texA, 0}, {b, texB, 0}, clip, kTex);
+    AddEdgeImpl<kTex>({a, texA, 0}, {b, texB, 0}, clip);
 }
 void AddEdgeColor(uint32_t colorA, FixedPoint a, FixedPoint b, uint32_t colorB, const IntRect& clip) {
-    AddEdgeImpl({a, {}, colorA}, {b, {}, colorB}, clip, kColor);
+    AddEdgeImpl<kColor>({a, {}, colorA}, {b, {}, colorB}, clip);
 }
 void AddEdgeTexColor(uint32_t colorA, FixedPoint a, FixedPoint b, FixedPoint texA, FixedPoint texB, uint32_t colorB,
                      const IntRect& clip) {
-    AddEdgeImpl({a, texA, colorA}, {b, texB, colorB}, clip, kTex | kColor);
+    AddEdgeImpl<kTex | kColor>({a, texA, colorA}, {b, texB, colorB}, clip);
 }
 
 bool BuildPolygonEdges(const IntRect& clip, const FixedPoint* corners, int32_t& first, int32_t& last) {
-    return BuildImpl(clip, corners, nullptr, nullptr, kPlain, first, last);
+    return BuildImpl<kPlain>(clip, corners, nullptr, nullptr, first, last);
 }
 bool BuildPolygonEdgesTex(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture, int32_t& first,
                           int32_t& last) {
-    return BuildImpl(clip, corners, texture, nullptr, kTex, first, last);
+    return BuildImpl<kTex>(clip, corners, texture, nullptr, first, last);
 }
 bool BuildPolygonEdgesColor(const IntRect& clip, const FixedPoint* corners, const uint32_t* colors, int32_t& first,
                             int32_t& last) {
-    return BuildImpl(clip, corners, nullptr, colors, kColor, first, last);
+    return BuildImpl<kColor>(clip, corners, nullptr, colors, first, last);
 }
 bool BuildPolygonEdgesTexColor(const IntRect& clip, const FixedPoint* corners, const FixedPoint* texture,
                                const uint32_t* colors, int32_t& first, int32_t& last) {
-    return BuildImpl(clip, corners, texture, colors, kTex | kColor, first, last);
+    return BuildImpl<kTex | kColor>(clip, corners, texture, colors, first, last);
 }
 
-bool GetSpan(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kPlain); }
-bool GetSpanTex(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kTex); }
-bool GetSpanColor(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl(row, clip, span, kColor); }
+bool GetSpan(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl<kPlain>(row, clip, span); }
+bool GetSpanTex(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl<kTex>(row, clip, span); }
+bool GetSpanColor(int32_t row, const IntRect& clip, PolySpan& span) { return SpanImpl<kColor>(row, clip, span); }
 bool GetSpanTexColor(int32_t row, const IntRect& clip, PolySpan& span) {
-    return SpanImpl(row, clip, span, kTex | kColor);
+    return SpanImpl<kTex | kColor>(row, clip, span);
 }
 
 bool PolygonClip(const PixelSurface& dest, const IntRect* clip, IntRect& out) {

@@ -150,23 +150,15 @@ struct CVectorRows {
     static void PolySmoothRunT(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n,
                                uint32_t* out) {
         const V low = L::Set(255);
-        // Lane k's step k * du (only blocks inside the picture use it, where
-        // it fits).
-        const V laneU = L::StepLanes(du), laneV = L::StepLanes(dv);
         const V offset = L::Set(32767);
         const V strideOne = L::Set(int32_t(uint32_t(source.width) << 16 | 1u));
         const uint32_t* base = source.pixels;
         const int32_t width = source.width;
-        int32_t i = 0;
-        while (i < n) {
-            if (n - i < kPixels || !PolyBlockInside(source, u, v, du, dv, kPixels)) {
-                out[i++] = PolySmoothPixel(source, u, v, kMmx);
-                u += du;
-                v += dv;
-                continue;
-            }
-            const V uu = L::Sub32(L::Add32(L::Set(int32_t(u)), laneU), offset);
-            const V vv = L::Sub32(L::Add32(L::Set(int32_t(v)), laneV), offset);
+        // The samples at u + laneU, v + laneV (lane k's step from the first,
+        // which fits 32 bits inside the picture).
+        auto block = [&](int64_t bu, int64_t bv, V laneU, V laneV) {
+            const V uu = L::Sub32(L::Add32(L::Set(int32_t(bu)), laneU), offset);
+            const V vv = L::Sub32(L::Add32(L::Set(int32_t(bv)), laneV), offset);
             const V at = L::MulAdd16(L::Or(L::Sar32(uu, 16), L::Shl32(L::Sar32(vv, 16), 16)), strideOne);
             alignas(32) int32_t o[kPixels];
             L::Store(o, at);
@@ -180,11 +172,40 @@ struct CVectorRows {
             };
             const V a = mix(0, L::UnpackLo32(fx2, fx2), L::UnpackLo32(fy2, fy2));
             const V b = mix(2, L::UnpackHi32(fx2, fx2), L::UnpackHi32(fy2, fy2));
-            L::Store(out + i, L::Pack16(a, b));
-            i += kPixels;
-            u += int64_t(du) * kPixels;
-            v += int64_t(dv) * kPixels;
+            return L::Pack16(a, b);
+        };
+        const V laneU = L::StepLanes(du), laneV = L::StepLanes(dv);
+        // A run whose ends lie inside has every block inside.
+        const bool allInside = PolyBlockInside(source, u, v, du, dv, n);
+        int32_t i = 0;
+        while (n - i >= kPixels) {
+            if (allInside || PolyBlockInside(source, u, v, du, dv, kPixels)) {
+                L::Store(out + i, block(u, v, laneU, laneV));
+                i += kPixels;
+                u += int64_t(du) * kPixels;
+                v += int64_t(dv) * kPixels;
+            } else {
+                out[i++] = PolySmoothPixel(source, u, v, kMmx);
+                u += du;
+                v += dv;
+            }
         }
+        const int32_t rest = n - i;
+        if (rest > 1 && (allInside || PolyBlockInside(source, u, v, du, dv, rest))) {
+            // The last few samples as one block whose spare lanes repeat the
+            // last position.
+            alignas(32) int32_t stepU[kPixels], stepV[kPixels];
+            for (int k = 0; k < kPixels; ++k) {
+                const int32_t m = k < rest ? k : rest - 1;
+                stepU[k] = int32_t(uint32_t(du) * uint32_t(m));
+                stepV[k] = int32_t(uint32_t(dv) * uint32_t(m));
+            }
+            alignas(32) uint32_t tail[kPixels];
+            L::Store(tail, block(u, v, L::Load(stepU), L::Load(stepV)));
+            std::memcpy(out + i, tail, size_t(rest) * 4);
+            return;
+        }
+        for (; i < n; ++i, u += du, v += dv) out[i] = PolySmoothPixel(source, u, v, kMmx);
     }
 
     static void PolySmoothRun(const PixelSurface& source, int64_t u, int64_t v, int32_t du, int32_t dv, int32_t n,

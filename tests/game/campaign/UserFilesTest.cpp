@@ -720,3 +720,53 @@ TEST_F(CCampaignTest, PlayFilesRoundTripAndRefuseDamage) {
     }
     SetLocalTimeHook(nullptr);
 }
+
+// A play file's blocks are opened together once its frame is read; the
+// answer is still the first fault in the file's order, as the block by
+// block check gives: random changed, cut and overwritten heads and blocks,
+// several at once, with and without the side-by-side opening.
+TEST_F(CCampaignTest, PlayFilesAnswerTheirFirstFaultAsTheBlockByBlockCheck) {
+    std::mt19937 random(76);
+    m_play.AddItem("名刀");
+    CPlayRecord current(false), snapshot(false);
+    FillRecord(current, m_play, random, true);
+    FillRecord(snapshot, m_play, random, false);
+    const std::vector<uint8_t> bytes = BuildPlayFile(current, &snapshot);
+    CShareData share;
+    share.Reset(nullptr, &m_database);
+    const CStorySource source{&m_database, nullptr};
+    int faults = 0, damaged = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> b = bytes;
+        for (int change = 1 + int(random() % 3); change > 0; --change) {
+            const size_t at = random() % b.size();
+            switch (random() % 4) {
+            case 0: b[at] ^= uint8_t(1 + random() % 255); break;
+            case 1: b.resize(at); break;
+            case 2: // a head's length or key, or a word anywhere
+                if (b.size() >= at + 4) {
+                    const uint32_t word = random() % 2 ? uint32_t(random()) : uint32_t(random() % 64);
+                    std::memcpy(b.data() + at, &word, 4);
+                }
+                break;
+            default: b.insert(b.begin() + long(at), uint8_t(random())); break;
+            }
+            if (b.empty()) b.push_back(0);
+        }
+        const bool wantSecond = random() % 4 != 0;
+        const int frame = CheckPlayFileFrame(b, wantSecond);
+        for (const bool lanes : {true, false}) {
+            SetBlockLanes(lanes);
+            CPlayRecord first, second;
+            const int code = ReadPlayFileBytes(&share, &source, first, b, wantSecond ? &second : nullptr);
+            if (frame != PlayFileCode::kOk) {
+                ASSERT_EQ(code, frame) << "round " << round << " lanes " << lanes;
+            }
+        }
+        SetBlockLanes(true);
+        faults += frame != PlayFileCode::kOk;
+        damaged += frame == PlayFileCode::kSummaryDamaged || frame == PlayFileCode::kStateDamaged;
+    }
+    EXPECT_GT(faults, 300);
+    EXPECT_GT(damaged, 100);
+}

@@ -337,13 +337,14 @@ TEST_F(BlitLoops, SmoothPassesGiveTheFourSampleMix) {
 // The polygon bilinear runs of every level give SamplePolySmooth's sample
 // of each held position: spans that enter, cross and leave the picture,
 // turned and zoomed steps, a picture too wide for the vector blocks, runs
-// that end off a block, positions far beyond the int32 range.
+// that end off a block, short runs of every length (whose last samples are
+// one block with repeated lanes), positions far beyond the int32 range.
 TEST_F(BlitLoops, PolySmoothRunsGiveTheSampleOfEveryPosition) {
     struct Run {
         int64_t u, v;
         int32_t du, dv, n;
     };
-    const Run runs[] = {
+    std::vector<Run> runs = {
         {-5 << 16, 3 << 16, 56756, 32768, 301},           // turned 30°, enters and leaves
         {(36 << 16) + 40000, 21 << 16, -65536, -1000, 77}, // backwards from the last column
         {2 << 16, -3 << 16, 3000, 65536 / 3, 203},         // down through the top edge
@@ -353,6 +354,10 @@ TEST_F(BlitLoops, PolySmoothRunsGiveTheSampleOfEveryPosition) {
         {int64_t(INT32_MIN), int64_t(INT32_MIN), 1 << 20, 1 << 20, 600},
     };
     std::mt19937 rng(31);
+    for (int32_t n = 1; n <= 40; ++n) {
+        const auto step = [&] { return int32_t(rng() % 140000) - 70000; };
+        runs.push_back({int64_t(rng() % (38 << 16)), int64_t(rng() % (24 << 16)), step(), step(), n});
+    }
     std::vector<uint32_t> small(37 * 23), wide(size_t(32770) * 3);
     for (uint32_t& p : small) p = rng();
     for (uint32_t& p : wide) p = rng();

@@ -80,18 +80,20 @@ std::vector<uint32_t> Destinations(std::mt19937& random, size_t n) {
 
 // `op`'s row form against the per-pixel protocol from the row `start`: over
 // `source`, or over the row itself where `source` is null (each pixel then
-// reads only itself). Both forms run on the same memory (a dissolve depends
-// on the address), one pixel in: rows need not be aligned.
+// reads only itself, or with `behind` 1 the pixel before it, as drawn just
+// before). Both forms run on the same memory (a dissolve depends on the
+// address), one pixel in: rows need not be aligned.
 ::testing::AssertionResult RowMatchesEachPixel(const CBlendOp& op, const CAlphaSource& alpha,
                                                const std::vector<uint32_t>& start,
-                                               const std::vector<uint32_t>* source) {
+                                               const std::vector<uint32_t>* source, int behind = 0) {
     const int32_t n = int32_t(start.size()) - 1;
     std::vector<uint32_t> row = start;
-    const uint32_t* s = source ? source->data() : row.data();
-    for (size_t i = 1; i <= size_t(n); ++i) ApplyOp(op, alpha.Weight(&row[i], &s[i]), &s[i], &row[i]);
+    // The source of pixel 1 on.
+    const uint32_t* s = source ? source->data() + 1 : row.data() + 1 - behind;
+    for (size_t i = 1; i <= size_t(n); ++i) ApplyOp(op, alpha.Weight(&row[i], &s[i - 1]), &s[i - 1], &row[i]);
     const std::vector<uint32_t> each = row;
     row = start; // the same memory again
-    op.BlendRow(row.data() + 1, s + 1, n, alpha);
+    op.BlendRow(row.data() + 1, s, n, alpha);
     for (size_t i = 0; i < row.size(); ++i)
         if (row[i] != each[i])
             return ::testing::AssertionFailure() << (source ? "" : "in place, ") << "pixel " << i << " of " << n
@@ -255,13 +257,19 @@ TEST_F(BlendRows, RowsMatchThePixelProtocol) {
         std::mt19937 random(35);
         for (int mode = 1; mode <= kBlendModeCount; ++mode)
             for (const CAlphaSource& alpha : kAlphaKinds)
-                for (const int n : {1, 7, 8, 9, 31, 100}) {
+                for (const int n : {1, 7, 8, 9, 31, 100, 301}) {
                     const CBlendOp& op = *GetBlendOp(mode);
                     std::vector<uint32_t> row(size_t(n) + 1), source(size_t(n) + 1);
                     for (uint32_t& p : row) p = random();
-                    for (uint32_t& p : source) p = random();
+                    // Sources all opaque now and then (whole runs at weight 255).
+                    const bool opaque = n % 2 == 1;
+                    for (uint32_t& p : source) p = opaque ? random() | 0xFF000000u : random();
                     ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, &source))
                         << "mode " << mode << " n " << n << " level " << level;
+                    ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, nullptr))
+                        << "mode " << mode << " n " << n << " level " << level;
+                    ASSERT_TRUE(RowMatchesEachPixel(op, alpha, row, nullptr, 1))
+                        << "shifted, mode " << mode << " n " << n << " level " << level;
                 }
     }
 }

@@ -3,9 +3,11 @@
 #include "graphics/pixel/LinesAndPlots.h"
 #include "graphics/pixel/PixelPaths.h"
 #include "graphics/pixel/PixelFixtures.h"
+#include "graphics/pixel/PolygonSpans.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -87,6 +89,40 @@ TEST_F(Fills, Polygons) {
     const uint32_t colours[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
     FillPolygonGouraudWithOp(PolyFillRequest{e.view, square, nullptr}, *GetBlendOp(1), colours, 256);
     EXPECT_EQ(e.pixels[size_t(15) * 30 + 15], 0x000000FFu);
+}
+
+// The opaque fills write the colour word over exactly the rows' spans (and
+// the rectangle's pixels): random polygons crossing the clip, long rows past
+// one gathered run, every pixel switch.
+TEST_F(Fills, OpaqueFillsSetTheColourOverTheirSpans) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) {
+        SetPixelSwitches(round % 2 == 0, round % 3 == 0);
+        Pic got(700, 40), want(700, 40);
+        for (size_t i = 0; i < got.pixels.size(); ++i) got.pixels[i] = want.pixels[i] = rng();
+        const uint32_t colour = rng();
+        FixedPoint corners[4];
+        for (FixedPoint& c : corners)
+            c = {int32_t(rng() % (760 << 16)) - (30 << 16), int32_t(rng() % (60 << 16)) - (10 << 16)};
+        const IntRect clip{int32_t(rng() % 20), int32_t(rng() % 5), 680 + int32_t(rng() % 20), 35 + int32_t(rng() % 5)};
+        FillPolygonOpaque(colour, PolyFillRequest{got.view, corners, &clip});
+        IntRect bounds;
+        int32_t first = 0, last = -1;
+        if (PolygonClip(want.view, &clip, bounds) && BuildPolygonEdges(bounds, corners, first, last)) {
+            for (int32_t y = first; y <= last; ++y) {
+                PolySpan span;
+                if (!GetSpan(y, bounds, span)) continue;
+                for (int32_t x = span.x; x < span.end; ++x) want.pixels[size_t(y) * 700 + size_t(x)] = colour;
+            }
+        }
+        ASSERT_EQ(got.pixels, want.pixels) << round;
+        const IntRect rect{int32_t(rng() % 700) - 20, int32_t(rng() % 40) - 5, int32_t(rng() % 720), int32_t(rng() % 45)};
+        FillRectOpaque(rect, &clip, got.view, colour);
+        for (int32_t y = std::max({rect.top, clip.top, 0}); y < std::min({rect.bottom, clip.bottom, 40}); ++y)
+            for (int32_t x = std::max({rect.left, clip.left, 0}); x < std::min({rect.right, clip.right, 700}); ++x)
+                want.pixels[size_t(y) * 700 + size_t(x)] = colour;
+        ASSERT_EQ(got.pixels, want.pixels) << "rectangle, round " << round;
+    }
 }
 
 TEST(Lines, GeometryAndCoverage) {
