@@ -55,6 +55,7 @@
 #include <cctype>
 #include <filesystem>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <set>
@@ -79,8 +80,9 @@ struct CInputEvent {
 // the desktop's input method hands it over), "step MS" (that frame
 // lasts MS milliseconds), "rdown X Y" and "rup X Y" (the right button),
 // "hold CODE" and "release CODE" (a key held down as the desktop reports
-// it, 16 Shift, 17 Ctrl) and "battle Win|Lose|Escape|Stop" (how the next
-// battle the stand-in fights ends), "checkpoint NAME" (the checksum of the
+// it, 16 Shift, 17 Ctrl) and "battle Win|Lose|Escape|Stop|Scene" (how the
+// next battle is fought: the stand-in ends it so, or the battle scene plays
+// it from the inputs that follow), "checkpoint NAME" (the checksum of the
 // frame shown, by name: see PlayRun.h), "warp off" and "warp on" (the
 // desktop refuses to move its cursor for the program from then on, as
 // some desktops do, or lets it again). "command ID" chooses a menu item (詳細設定 40234,
@@ -117,7 +119,7 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
         } else if (k == "checkpoint") {
             ok = static_cast<bool>(fields >> event.text);
         } else if (k == "battle") {
-            ok = static_cast<bool>(fields >> event.text) && BattleResultCode(event.text) != 0;
+            ok = static_cast<bool>(fields >> event.text) && (BattleResultCode(event.text) != 0 || event.text == "Scene");
         } else if (k == "warp") {
             ok = static_cast<bool>(fields >> event.text) && (event.text == "on" || event.text == "off");
         } else {
@@ -215,6 +217,29 @@ void Post(CStageBase& stage, const CInputEvent& event) {
         stage.OnMessage(nullptr, message, static_cast<WPARAM>(event.code), 0);
     }
 }
+
+// The battles of a run that fights some in the battle scene and lets the
+// stand-in end the others: each "battle" line queues how the next battle
+// the map starts is fought, in order; a battle nothing was queued for is
+// the stand-in's win, as in a run of the stand-in alone.
+class CMixedBattles : public CBattleSceneFactory {
+public:
+    std::unique_ptr<CBattleEntry> CreateBattleScene() override {
+        const int32_t way = m_queued.empty() ? BattleResultCode("Win") : m_queued.front();
+        if (!m_queued.empty()) m_queued.pop_front();
+        if (way == kScene) return scenes ? scenes->CreateBattleScene() : nullptr;
+        QueueStandInBattleResult(way);
+        return m_standIn.CreateBattleScene();
+    }
+    void Queue(const std::string& word) { m_queued.push_back(word == "Scene" ? kScene : BattleResultCode(word)); }
+
+    CBattleSceneFactory* scenes = nullptr; // the program's battle scenes, seeded as the run says
+
+private:
+    static constexpr int32_t kScene = 0;
+    std::deque<int32_t> m_queued;
+    CStandInBattleFactory m_standIn;
+};
 
 // The engine's clock follows the frames, so press timing, the particle
 // effects (which start their generators from the clock) and typing start
@@ -433,12 +458,20 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         InstallGameSubsystem();
     }
     // A run whose input says how its battles end fights them with the
-    // stand-in; the others fight them in the battle scene. The input a load
-    // continues with counts too: a play taken up from its save fights as
-    // the saving play did.
-    const auto saysBattle = [](const auto& entry) { return entry.second.kind == "battle"; };
-    const bool standIn = std::any_of(run.events.begin(), run.events.end(), saysBattle) ||
-                         std::any_of(run.continuation.begin(), run.continuation.end(), saysBattle);
+    // stand-in; the others fight them in the battle scene. A run that also
+    // sends some battles to the scene ("battle Scene") mixes the two, battle
+    // by battle. The input a load continues with counts too: a play taken
+    // up from its save fights as the saving play did.
+    const auto saysResult = [](const auto& entry) {
+        return entry.second.kind == "battle" && entry.second.text != "Scene";
+    };
+    const auto saysScene = [](const auto& entry) {
+        return entry.second.kind == "battle" && entry.second.text == "Scene";
+    };
+    const bool mixed = std::any_of(run.events.begin(), run.events.end(), saysScene) ||
+                       std::any_of(run.continuation.begin(), run.continuation.end(), saysScene);
+    const bool standIn = !mixed && (std::any_of(run.events.begin(), run.events.end(), saysResult) ||
+                                    std::any_of(run.continuation.begin(), run.continuation.end(), saysResult));
     if (options.game && !standIn) InstallBattleScenes();
     if (options.game && standIn) {
         SetBattleSceneFactory(nullptr);
@@ -450,6 +483,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         g_run = nullptr;
         SetSceneTraceSink(nullptr);
         return 2;
+    }
+    CMixedBattles mixedBattles;
+    if (options.game && mixed) {
+        mixedBattles.scenes = GetBattleSceneFactory();
+        SetBattleSceneFactory(&mixedBattles);
     }
     // A battle's events, and the stories a scene script starts, play as
     // stories, as in the program.
@@ -484,7 +522,8 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }();
         for (const CInputEvent& input : inputs) {
             if (input.kind == "battle") {
-                QueueStandInBattleResult(BattleResultCode(input.text));
+                if (mixed) mixedBattles.Queue(input.text);
+                else QueueStandInBattleResult(BattleResultCode(input.text));
                 continue;
             }
             if (input.kind == "command") {
@@ -518,6 +557,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     }
     EndEventRun();
     EndFlowRun();
+    if (GetBattleSceneFactory() == &mixedBattles) SetBattleSceneFactory(mixedBattles.scenes);
     EndPlayRun();
     g_run = nullptr;
     if (!options.battle.empty()) FinishBattleRun();
