@@ -60,7 +60,7 @@ struct CSortWorld {
             CUnitDefinition& unit = PutRecord(defs.units, id);
             unit.name = "名" + std::to_string(pick(400));
             unit.ordinal = i;
-            unit.initialState.abilities = {std::string(1, static_cast<char>('a' + pick(3)))};
+            unit.initialState.abilities = std::list<std::string>{std::string(1, static_cast<char>('a' + pick(3)))};
             CUnitState& state = unit.initialState;
             state.country = "自国";
             state.attribute = attributes[pick(3)];
@@ -170,8 +170,8 @@ struct CSqlUnits {
             text(techs);
             number(state.slotNum);
             text(slots);
-            text(unit.initialState.abilities.front());
-            text(world.defs.GetAbility(unit.initialState.abilities.front()).name);
+            text(unit.initialState.abilities.Get().front());
+            text(world.defs.GetAbility(unit.initialState.abilities.Get().front()).name);
             number(state.favorite);
             number(state.active && !state.used && state.powerNow > 0 ? 1 : 0);
             Check(sqlite3_step(insert), db);
