@@ -61,7 +61,7 @@ struct CSortWorld {
             unit.name = "名" + std::to_string(pick(400));
             unit.ordinal = i;
             unit.initialState.abilities = std::list<std::string>{std::string(1, static_cast<char>('a' + pick(3)))};
-            CUnitState& state = unit.initialState;
+            CUnitStartState& state = unit.initialState;
             state.country = "自国";
             state.attribute = attributes[pick(3)];
             state.attack = pick(100);
@@ -75,9 +75,9 @@ struct CSortWorld {
             state.favorite = pick(5);
             state.slotNum = pick(4);
             for (int s = 0; s < 5; ++s) {
-                if (pick(2)) state.skills["skill" + std::to_string(s)] = pick(5);
+                if (pick(2)) state.skills.Edit()["skill" + std::to_string(s)] = pick(5);
             }
-            for (int t = pick(4); t > 0; --t) state.techs.push_back("tech" + std::to_string(pick(50)));
+            for (int t = pick(4); t > 0; --t) state.techs.Edit().push_back("tech" + std::to_string(pick(50)));
             defs.countries["自国"]->initialState.units.insert(id);
         }
         share.definitions = &defs;
