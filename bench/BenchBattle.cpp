@@ -92,7 +92,7 @@ struct CWorld {
             const std::string id = (left ? "L" : "R") + std::to_string(i);
             CUnitDefinition& unit = Add(database.units, id);
             unit.ai = ai;
-            CUnitState& state = unit.initialState;
+            CUnitStartState& state = unit.initialState;
             state.country = left ? "左" : "右";
             state.powerMax = 100 + 10 * i;
             state.powerNow = 60 + 7 * i;
@@ -101,7 +101,7 @@ struct CWorld {
             state.speed = 5 + i % 6;
             state.critical = 10;
             state.attribute = i % 2 ? "火" : "水";
-            state.techs.assign(techs.begin(), techs.end());
+            state.techs.Edit().assign(techs.begin(), techs.end());
         }
         Add(database.battlePanels, "草");
         CBattleFieldDefinition& field = Add(database.battleFields, "野");

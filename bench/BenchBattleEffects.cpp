@@ -133,7 +133,7 @@ struct CSceneWorld {
         for (const char* id : {"剣士", "雑兵"}) {
             CUnitDefinition& unit = Add(definitions.units, id);
             unit.ai = CCommand("Random");
-            CUnitState& state = unit.initialState;
+            CUnitStartState& state = unit.initialState;
             state.country = std::string(id) == "剣士" ? "自国" : "敵国";
             state.powerMax = state.powerNow = 400;
             state.attack = 30;

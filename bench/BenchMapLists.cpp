@@ -60,8 +60,8 @@ struct CSortWorld {
             CUnitDefinition& unit = PutRecord(defs.units, id);
             unit.name = "名" + std::to_string(pick(400));
             unit.ordinal = i;
-            unit.initialState.abilities = {std::string(1, static_cast<char>('a' + pick(3)))};
-            CUnitState& state = unit.initialState;
+            unit.initialState.abilities = std::list<std::string>{std::string(1, static_cast<char>('a' + pick(3)))};
+            CUnitStartState& state = unit.initialState;
             state.country = "自国";
             state.attribute = attributes[pick(3)];
             state.attack = pick(100);
@@ -75,9 +75,9 @@ struct CSortWorld {
             state.favorite = pick(5);
             state.slotNum = pick(4);
             for (int s = 0; s < 5; ++s) {
-                if (pick(2)) state.skills["skill" + std::to_string(s)] = pick(5);
+                if (pick(2)) state.skills.Edit()["skill" + std::to_string(s)] = pick(5);
             }
-            for (int t = pick(4); t > 0; --t) state.techs.push_back("tech" + std::to_string(pick(50)));
+            for (int t = pick(4); t > 0; --t) state.techs.Edit().push_back("tech" + std::to_string(pick(50)));
             defs.countries["自国"]->initialState.units.insert(id);
         }
         share.definitions = &defs;
@@ -170,8 +170,8 @@ struct CSqlUnits {
             text(techs);
             number(state.slotNum);
             text(slots);
-            text(unit.initialState.abilities.front());
-            text(world.defs.GetAbility(unit.initialState.abilities.front()).name);
+            text(unit.initialState.abilities.Get().front());
+            text(world.defs.GetAbility(unit.initialState.abilities.Get().front()).name);
             number(state.favorite);
             number(state.active && !state.used && state.powerNow > 0 ? 1 : 0);
             Check(sqlite3_step(insert), db);

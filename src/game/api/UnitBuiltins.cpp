@@ -21,12 +21,12 @@ CUnitState& State(const CGameCall& call) { return Play().GetUnitState(call.Str(0
 
 void SetPath(CVariant& result, const CPath& path) { result.SetPath(path); }
 
-template <CPath CUnitDefinition::*Field>
+template <CStoredPath CUnitDefinition::*Field>
 void DefinitionPath(CGameCall& call) {
     SetPath(call.result, Definition(call).*Field);
 }
 
-template <CCommand CUnitDefinition::*Field>
+template <CSharedValue<CCommand> CUnitDefinition::*Field>
 void DefinitionCommand(CGameCall& call) {
     call.result.SetCommand(Definition(call).*Field);
 }
@@ -93,17 +93,17 @@ void GetUnitNameRuby(CGameCall& call) {
 // With true the unit's own purge flag; with false that of its linked unit.
 void IsUnitPurge(CGameCall& call) {
     const CUnitDefinition& unit = Definition(call);
-    call.result.SetBool(call.Bool(1) ? unit.purge : Definitions().GetUnit(unit.linkedUnit).purge);
+    call.result.SetBool(call.Bool(1) ? unit.purge : Definitions().GetUnit(unit.LinkedUnit()).purge);
 }
 
 void GetUnitClearActionNum(CGameCall& call) {
-    const CClearActionTable& table = Definition(call).clearActions;
+    const CClearActionTable& table = Definition(call).ClearActions();
     auto it = table.find(call.Int(1));
     call.result.SetInt(it == table.end() || !it->second ? 0 : static_cast<int32_t>(it->second->actions.size()));
 }
 
 void GetUnitClearAction(CGameCall& call) {
-    const CClearActionTable& table = Definition(call).clearActions;
+    const CClearActionTable& table = Definition(call).ClearActions();
     auto it = table.find(call.Int(1));
     if (it == table.end() || !it->second) GameApiFault(1100);
     const CCommand& action = ElementAt(it->second->actions, call.Int(2), 1103);
@@ -190,7 +190,7 @@ void RegisterUnitBuiltins() {
     AddGameBuiltin("GetUnitAbilityKind", CheckCodes<S, S, I>,
                    [](CGameCall& c) { c.result.SetString(ElementAt(State(c).abilities, c.Int(1), 1721)); }, false);
     AddGameBuiltin("IsUnitPurge", CheckCodes<B, S, B>, IsUnitPurge, false);
-    AddGameBuiltin("GetUnitLikeMax", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Definition(c).likeMax); },
+    AddGameBuiltin("GetUnitLikeMax", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Definition(c).LikeMax()); },
                    false);
     AddGameBuiltin("GetUnitLikeNow", CheckCodes<I, S>, StateInt<&CUnitState::likeNow>, false);
     AddGameBuiltin("GetUnitLikeNowTotal", CheckCodes<I>, [](CGameCall& c) { c.result.SetInt(Play().GetUnitLikeNowTotal()); },

@@ -76,9 +76,11 @@ CBattlePiece* CBattle::CreatePiece(const std::string& id, const std::string& uni
     if (m_pieces.count(id)) BattleFault(kBattleModelSource, 244, "a second piece " + id);
     const CUnitState* source = m_play ? m_play->FindUnitState(unitId, false) : nullptr;
     const bool campaignSource = source != nullptr;
+    CUnitState started; // a unit outside the campaign starts as its definition says
     if (!source) {
         if (!temporary) BattleFault(kBattleModelSource, 256, "unit " + unitId + " is not in the campaign");
-        source = &m_definitions->GetUnit(unitId).initialState;
+        started = m_definitions->GetUnit(unitId).initialState;
+        source = &started;
     }
     if (!source->active) column = row = -1;
     if (!temporary && source->country != GetSide(side).country) return nullptr;
@@ -145,7 +147,11 @@ CBattlePiece* CBattle::CreatePiece(const std::string& id, const std::string& uni
 void CBattle::Transform(const std::string& pieceId, const std::string& newUnitId) {
     CBattlePiece& piece = GetPiece(pieceId);
     const CUnitState* source = m_play ? m_play->FindUnitState(newUnitId, false) : nullptr;
-    if (!source) source = &m_definitions->GetUnit(newUnitId).initialState;
+    CUnitState started; // a unit outside the campaign starts as its definition says
+    if (!source) {
+        started = m_definitions->GetUnit(newUnitId).initialState;
+        source = &started;
+    }
 
     // The companion carries the new unit's own values under the bare unit
     // id. A piece of that id already there (an earlier transformation's) is
@@ -179,14 +185,18 @@ void CBattle::Transform(const std::string& pieceId, const std::string& newUnitId
     CopySourceValues(piece, *source);
     ReplaceControl(piece, newUnitId, 587);
     const CUnitState* own = m_play ? m_play->FindUnitState(piece.unitId, false) : nullptr;
-    if (!own) own = &m_definitions->GetUnit(piece.unitId).initialState;
+    CUnitState ownStart;
+    if (!own) {
+        ownStart = m_definitions->GetUnit(piece.unitId).initialState;
+        own = &ownStart;
+    }
     AddEquipmentStates(piece, *own);
     ApplyLikeRewards(piece, newUnitId);
     piece.statesChanged = true;
 }
 
 void CBattle::ApplyLikeRewards(CBattlePiece& piece, const std::string& unitId) {
-    for (const auto& [level, group] : m_definitions->GetUnit(unitId).clearActions) {
+    for (const auto& [level, group] : m_definitions->GetUnit(unitId).ClearActions()) {
         if (level > piece.like) break;
         if (!group) continue;
         for (const CCommand& command : group->actions) ApplyRewardCommand(piece, command);

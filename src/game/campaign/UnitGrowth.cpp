@@ -180,8 +180,8 @@ void CPlayData::LoadUnitLike() {
         // Only the reward groups between the old and the new level: a like
         // from a file may be huge, the groups are few.
         const int64_t last = int64_t{old} + like;
-        for (auto group = definition.clearActions.upper_bound(old);
-             group != definition.clearActions.end() && group->first <= last; ++group) {
+        for (auto group = definition.ClearActions().upper_bound(old);
+             group != definition.ClearActions().end() && group->first <= last; ++group) {
             for (const CCommand& reward : group->second->actions) {
                 std::string id, kind;
                 int32_t value = 0, num = 0;

@@ -8,6 +8,7 @@
 #include "game/defs/DefinitionHandlers.h"
 #include "game/defs/DefinitionPaths.h"
 #include "game/defs/DefinitionReader.h"
+#include "game/defs/UnitValues.h"
 
 
 namespace {
@@ -45,7 +46,13 @@ CFunctionProvider* GetBattleFunctionSource() { return g_battleFunctions; }
 void SetVoiceUnitTable(const CVoiceUnitTable* units) { g_voiceUnits = units; }
 const CVoiceUnitTable* GetVoiceUnitTable() { return g_voiceUnits; }
 
+CDefinitionDatabase::CDefinitionDatabase() = default;
 CDefinitionDatabase::~CDefinitionDatabase() { Clear(); }
+
+CUnitValueTables& CDefinitionDatabase::UnitValues() {
+    if (!m_unitValues) m_unitValues = std::make_unique<CUnitValueTables>();
+    return *m_unitValues;
+}
 
 void CDefinitionDatabase::Clear() {
     skills.clear();
@@ -74,6 +81,7 @@ void CDefinitionDatabase::Clear() {
     spots.clear();
     routes.clear();
     units.clear();
+    m_unitValues.reset();
     countries.clear();
     countryOrder.clear();
     cities.clear();

@@ -16,6 +16,7 @@
 
 class CFunctionProvider;
 class CVariableProvider;
+class CUnitValueTables;
 
 // A record whose reader comes later (missions, events, trophies, ...): the
 // database owns and returns it; its reader derives its own record.
@@ -26,7 +27,7 @@ using CDefinitionTable = std::map<std::string, std::unique_ptr<T>>;
 // compared). Filled once by LoadAll; the reloads change records in place.
 class CDefinitionDatabase {
 public:
-    CDefinitionDatabase() = default;
+    CDefinitionDatabase();
     virtual ~CDefinitionDatabase();
     CDefinitionDatabase(const CDefinitionDatabase&) = delete;
     CDefinitionDatabase& operator=(const CDefinitionDatabase&) = delete;
@@ -123,6 +124,12 @@ public:
     std::vector<std::unique_ptr<CVoiceLineDefinition>> voiceLines; // every line, in reading order
     std::map<int32_t, std::vector<const CVoiceLineDefinition*>> situationVoices;
     std::map<int32_t, std::vector<std::unique_ptr<CBgmDefinition>>> sceneMusic;
+
+    // The values the unit records share, each kept once (the unit readers').
+    CUnitValueTables& UnitValues();
+
+private:
+    std::unique_ptr<CUnitValueTables> m_unitValues;
 };
 
 // What the definitions need of later layers, installed once by them (the

@@ -142,7 +142,7 @@ void ApplyClearAction(CUnitState& state, const CCommand& action) {
 }
 
 void ApplyClearActionGroups(const CUnitDefinition& base, CUnitState& state) {
-    for (const auto& [number, group] : base.clearActions) {
+    for (const auto& [number, group] : base.ClearActions()) {
         if (number <= state.likeNow) continue;
         for (const CCommand& action : group->actions) ApplyClearAction(state, action);
     }

@@ -321,8 +321,8 @@ std::vector<CTableDump> MakeTableDumps() {
     dumps.emplace_back("models", [](const CDefinitionDatabase& d) {
         return DumpRecords<CModelDefinition>(d.models, [](const CModelDefinition& r) {
             return CLine(r.id).Add("attribute", r.attribute).Add("standing", r.standingPicture)
-                .Add("second", r.secondPicture).Add("piece", r.piece).Add("troop", r.troop).Add("ai", r.ai)
-                .Add("voice", r.voiceSet).List("techs", r.techs).List("abilities", r.abilities)
+                .Add("second", r.secondPicture).Add("piece", r.piece.Get()).Add("troop", r.troop.Get()).Add("ai", r.ai.Get())
+                .Add("voice", r.voiceSet).List("techs", r.techs.Get()).List("abilities", r.abilities.Get())
                 .Add("critical", int64_t{r.critical}).Add("recover", int64_t{r.recover})
                 .Add("hitPoints", r.powerAsHitPoints).Add("purge", r.purge).Add("movable", r.movable).Take();
         });
@@ -377,15 +377,15 @@ std::vector<CTableDump> MakeTableDumps() {
     dumps.emplace_back("units", [](const CDefinitionDatabase& d) {
         return DumpRecords<CUnitDefinition>(d.units, [](const CUnitDefinition& r) {
             std::vector<std::string> groups;
-            for (const auto& [number, group] : r.clearActions)
+            for (const auto& [number, group] : r.ClearActions())
                 groups.push_back(std::to_string(number) + ":" + Commands(group->actions));
             return CLine(r.id).Add("class", int64_t{r.unitClass}).Add("name", r.name).Add("reading", r.reading)
-                .Add("model", r.model).Add("icon", r.icon).Add("standing", r.standingPicture)
-                .Add("second", r.secondPicture).Add("face", r.missionFace).Add("piece", r.piece)
-                .Add("troop", r.troop).Add("ai", r.ai).Add("voice", r.voiceSet).Add("recovery", int64_t{r.recovery})
+                .Add("model", r.model.Get()).Add("icon", r.icon).Add("standing", r.standingPicture)
+                .Add("second", r.secondPicture).Add("face", r.missionFace).Add("piece", r.piece.Get())
+                .Add("troop", r.troop.Get()).Add("ai", r.ai.Get()).Add("voice", r.voiceSet.Get()).Add("recovery", int64_t{r.recovery})
                 .Add("reinforcement", int64_t{r.reinforcement}).Add("hitPoints", r.powerAsHitPoints)
                 .Add("purge", r.purge).Add("movable", r.movable).List("clearActions", groups)
-                .Add("ordinal", int64_t{r.ordinal}).Take() + "  " + UnitState(r.initialState);
+                .Add("ordinal", int64_t{r.ordinal}).Take() + "  " + UnitState(r.initialState.ToState());
         });
     });
     dumps.emplace_back("teams", [](const CDefinitionDatabase& d) {

@@ -6,6 +6,7 @@
 #include "game/defs/DefinitionPaths.h"
 #include "game/defs/RecordSupport.h"
 #include "game/defs/UnitKeys.h"
+#include "game/defs/UnitValues.h"
 
 namespace {
 constexpr int kSource = kUnitSource;
@@ -46,22 +47,22 @@ void CopyFromBase(CUnitDefinition& unit, const CUnitDefinition& base) {
     unit.purge = base.purge;
     unit.movable = base.movable;
     unit.initialState = base.initialState;
-    unit.initialState.country.clear();
-    unit.initialState.equips.clear();
+    unit.initialState.country = {};
+    unit.initialState.equips = {};
 }
 
-void TakeModel(CUnitDefinition& unit, const CModelDefinition& model) {
-    unit.model = model.id;
+void TakeModel(CUnitValueTables& values, CUnitDefinition& unit, const CModelDefinition& model) {
+    unit.model = values.Text(model.id);
     unit.standingPicture = model.standingPicture;
     unit.secondPicture = model.secondPicture;
     unit.piece = model.piece;
     unit.troop = model.troop;
     unit.ai = model.ai;
-    unit.voiceSet = model.voiceSet;
+    unit.voiceSet = values.Text(model.voiceSet);
     unit.powerAsHitPoints = model.powerAsHitPoints;
     unit.purge = model.purge;
     unit.movable = model.movable;
-    unit.initialState.attribute = model.attribute;
+    unit.initialState.attribute = values.Text(model.attribute);
     unit.initialState.techs = model.techs;
     unit.initialState.abilities = model.abilities;
     unit.initialState.critical = model.critical;
@@ -94,17 +95,18 @@ void ParseModelEntry(CDefinitionDatabase& database, const CCommand& entry, const
     if (!standing.empty()) model.standingPicture = ResolveDefinitionPath(basePath, WithId(standing, id));
     if (!second.empty()) model.secondPicture = ResolveDefinitionPath(basePath, WithId(second, id));
     if (piece.GetName().empty()) DefinitionSyntaxFault(kSource, 123, "the model " + id + " needs a コマ");
-    model.piece = piece;
+    CUnitValueTables& values = database.UnitValues();
+    model.piece = values.Command(std::move(piece));
     if (troop.GetName().empty()) DefinitionSyntaxFault(kSource, 128, "the model " + id + " needs a 部隊");
-    model.troop = troop;
-    model.ai = OverlayOnAI(database, ai, 134);
+    model.troop = values.Command(std::move(troop));
+    model.ai = values.Command(OverlayOnAI(database, ai, 134));
     if (!voice.empty()) {
         voice = WithId(voice, id);
         RequireRecord(database.voiceSets, "voice set", voice, kSource, 159);
         model.voiceSet = voice;
     }
-    model.techs = CheckedIds(database.techs, "tech", techs, 173);
-    model.abilities = CheckedIds(database.abilities, "ability", abilities, 187);
+    model.techs = values.Ids(CheckedIds(database.techs, "tech", techs, 173));
+    model.abilities = values.Ids(CheckedIds(database.abilities, "ability", abilities, 187));
     model.critical = critical;
     model.recover = recover;
     model.powerAsHitPoints = hitPoints;
@@ -120,17 +122,22 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     const auto ordinal = static_cast<int32_t>(database.units.size());
     CUnitDefinition& unit = InsertRecord(database.units, id);
     unit.ordinal = ordinal;
-    CUnitState& state = unit.initialState;
+    CUnitValueTables& values = database.UnitValues();
+    CUnitStartState& state = unit.initialState;
     if (!keys.base.empty()) {
         auto found = database.units.find(keys.base);
         if (found == database.units.end()) UnknownRecordFault(database.units, "unit", keys.base, kSource, 316);
         CopyFromBase(unit, *found->second);
-        if (keys.clearDone) ApplyClearActionGroups(*found->second, state);
+        if (keys.clearDone) {
+            CUnitState grown = state;
+            ApplyClearActionGroups(*found->second, grown);
+            state = CUnitStartState(grown);
+        }
     }
     if (!keys.model.empty()) {
         auto found = database.models.find(WithId(keys.model, id));
         if (found == database.models.end()) UnknownRecordFault(database.models, "model", WithId(keys.model, id), kSource, 358);
-        TakeModel(unit, *found->second);
+        TakeModel(values, unit, *found->second);
     }
     if (battleSet) {
         if (!keys.unitClass.empty()) DefinitionSyntaxFault(kSource, 386, "a battle set's unit takes no 分類");
@@ -152,16 +159,15 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
                                                         battleSet->country);
             }
         }
-        state.country.clear();
+        state.country = {};
     } else {
         auto found = database.countries.find(keys.country);
         if (found == database.countries.end()) UnknownRecordFault(database.countries, "country", keys.country, kSource, 426);
         found->second->initialState.units.insert(id);
-        state.country = keys.country;
+        state.country = values.Text(keys.country);
     }
     state.active = true;
     state.used = false;
-    state.down = 0;
     if (!keys.name.empty()) unit.name = unit.reading = WithId(keys.name, id);
     if (unit.name.empty()) DefinitionSyntaxFault(kSource, 444, "the unit " + id + " needs a 名前 (or a ベース or モデル with one)");
     // The markup takes the record's name, which a derived unit may have
@@ -172,21 +178,21 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
     if (!keys.missionFace.empty()) unit.missionFace = ResolveDefinitionPath(basePath, WithId(keys.missionFace, id));
     if (!keys.standing.empty()) unit.standingPicture = ResolveDefinitionPath(basePath, WithId(keys.standing, id));
     if (!keys.second.empty()) unit.secondPicture = ResolveDefinitionPath(basePath, WithId(keys.second, id));
-    if (!keys.piece.GetName().empty()) unit.piece = keys.piece;
-    if (unit.piece.GetName().empty()) {
+    if (!keys.piece.GetName().empty()) unit.piece = values.Command(std::move(keys.piece));
+    if (unit.piece.Get().GetName().empty()) {
         DefinitionSyntaxFault(kSource, 493, "the unit " + id + " needs a コマ (or a ベース or モデル with one)");
     }
-    if (!keys.troop.GetName().empty()) unit.troop = keys.troop;
-    if (unit.troop.GetName().empty()) {
+    if (!keys.troop.GetName().empty()) unit.troop = values.Command(std::move(keys.troop));
+    if (unit.troop.Get().GetName().empty()) {
         DefinitionSyntaxFault(kSource, 499, "the unit " + id + " needs a 部隊 (or a ベース or モデル with one)");
     }
     if (!keys.voice.empty()) {
         const std::string voice = WithId(keys.voice, id);
         RequireRecord(database.voiceSets, "voice set", voice, kSource, 506);
-        unit.voiceSet = voice;
+        unit.voiceSet = values.Text(voice);
     }
-    if (!keys.ai.GetName().empty()) unit.ai = OverlayOnAI(database, keys.ai, 515);
-    if (unit.ai.GetName().empty()) DefinitionSyntaxFault(kSource, 537, "the unit " + id + " needs an AI (or a ベース or モデル with one)");
+    if (!keys.ai.GetName().empty()) unit.ai = values.Command(OverlayOnAI(database, keys.ai, 515));
+    if (unit.ai.Get().GetName().empty()) DefinitionSyntaxFault(kSource, 537, "the unit " + id + " needs an AI (or a ベース or モデル with one)");
     if (keys.power != kNotGiven) state.powerNow = state.powerMax = keys.power;
     SetIfGiven(keys.attack, state.attack);
     SetIfGiven(keys.defense, state.defense);
@@ -199,19 +205,20 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
         if (found->second->defenceColumn == -1) {
             DefinitionSyntaxFault(kSource, 587, "the attribute " + keys.attribute + " has no column in the rate table");
         }
-        state.attribute = keys.attribute;
+        state.attribute = values.Text(keys.attribute);
     }
-    if (state.attribute.empty()) DefinitionSyntaxFault(kSource, 591, "the unit " + id + " needs a 属性 (or a ベース or モデル with one)");
-    if (!keys.techs.empty()) state.techs = CheckedIds(database.techs, "tech", keys.techs, 606);
-    if (state.techs.empty()) DefinitionSyntaxFault(kSource, 611, "the unit " + id + " needs a 技 (or a ベース or モデル with one)");
-    if (!keys.abilities.empty()) state.abilities = CheckedIds(database.abilities, "ability", keys.abilities, 626);
-    state.likeNow = 0;
-    state.sortieCount = state.diedCount = state.destroyCount = state.touchCount = 0;
+    if (state.attribute.Get().empty()) DefinitionSyntaxFault(kSource, 591, "the unit " + id + " needs a 属性 (or a ベース or モデル with one)");
+    if (!keys.techs.empty()) state.techs = values.Ids(CheckedIds(database.techs, "tech", keys.techs, 606));
+    if (state.techs.Get().empty()) DefinitionSyntaxFault(kSource, 611, "the unit " + id + " needs a 技 (or a ベース or モデル with one)");
+    if (!keys.abilities.empty()) {
+        state.abilities = values.Ids(CheckedIds(database.abilities, "ability", keys.abilities, 626));
+    }
     state.purge = keys.purge;
     state.charaMakeDone = keys.clearDone;
     if (!keys.skills.empty()) {
-        state.skills.clear();
-        ParseSkillLevelList(database, keys.skills, state.skills);
+        std::map<std::string, int32_t> skills;
+        ParseSkillLevelList(database, keys.skills, skills);
+        state.skills = values.Levels(std::move(skills));
     }
     SetIfGiven(keys.slots, state.slotNum);
     if (!keys.equips.empty()) {
@@ -221,7 +228,7 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
             DefinitionSyntaxFault(kSource, 670, std::to_string(equips.size()) + " items in " +
                                                     std::to_string(state.slotNum) + " slots (装備数)");
         }
-        state.equips.assign(equips.begin(), equips.end());
+        state.equips = values.Slots(std::vector<std::string>(equips.begin(), equips.end()));
     }
     SetIfGiven(keys.recovery, unit.recovery);
     SetIfGiven(keys.reinforcement, unit.reinforcement);
@@ -231,8 +238,9 @@ void ParseUnitEntry(const std::string& owner, CDefinitionDatabase& database, con
         DefinitionSyntaxFault(kSource, 697, "体力扱い takes true or false");
     }
     if (!keys.clearActions.empty()) {
-        unit.clearActions.clear();
-        ParseClearActions(database, keys.clearActions, unit.clearActions, false);
+        CClearActionTable& actions = unit.EditClearActions();
+        actions.clear();
+        ParseClearActions(database, keys.clearActions, actions, false);
     }
 }
 

@@ -188,7 +188,7 @@ void Apply(CDefinitionDatabase& database, CPlayDataLink& play, CUnitChange& chan
         for (size_t slot = 0; slot < change.equips.size(); ++slot)
             play.EquipItem(unit, static_cast<int32_t>(slot), change.equips[slot]);
     }
-    if (change.rebuildClearActions) database.GetUnit(unit).clearActions = std::move(change.clearActions);
+    if (change.rebuildClearActions) database.GetUnit(unit).EditClearActions() = std::move(change.clearActions);
 }
 } // namespace
 

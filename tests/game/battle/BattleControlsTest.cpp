@@ -127,7 +127,7 @@ TEST_F(CBattleTest, TotalMatchesBruteForce) {
         const char* modes[] = {"Max", "Random", "Rate"};
         const std::string mode = modes[random() % 3];
         m_database.GetUnit("雑兵").ai = TotalAi(mode, CategoryWeights(weights, random() % 2 == 0));
-        m_database.GetUnit("雑兵").initialState.techs = {"斬撃", "突き", "治癒", "移動", "全体"};
+        m_database.GetUnit("雑兵").initialState.techs = std::list<std::string>{"斬撃", "突き", "治癒", "移動", "全体"};
         std::vector<std::tuple<std::string, int32_t, int32_t, bool>> formation = {{"雑兵", 3 + int32_t(random() % 3), 1, true}};
         std::vector<std::pair<int32_t, int32_t>> free;
         for (int32_t c = 0; c < 6; ++c) {
@@ -193,7 +193,7 @@ TEST_F(CBattleTest, MoveSearchStaysInColumnsThreeToFive) {
     // Only 斬撃: reaching the player at (2, 1) needs the column 3 (or 4 on
     // rows 0 and 2 through the diagonal cells).
     CUnitDefinition& unit = m_database.GetUnit("雑兵");
-    unit.initialState.techs = {"斬撃"};
+    unit.initialState.techs = std::list<std::string>{"斬撃"};
     unit.ai = TotalAi("Max", CategoryWeights({{"対象", 1.0F}}));
     SetupBattle({{"剣士", 1, 1, false}, {"雑兵", 5, 2, true}});
     m_battle.GetPiece("P剣士").wait = 100;
@@ -239,7 +239,7 @@ TEST_F(CBattleTest, RandomControlChoosesUsableTechsAndTargets) {
 // than everything; the control then falls back to the advance.
 TEST_F(CBattleTest, NonFiniteScoresAreDropped) {
     m_database.GetUnit("雑兵").ai = TotalAi("Max", CategoryWeights({{"対象", 1.0F}, {"攻", 1.0F}}));
-    m_database.GetUnit("雑兵").initialState.techs = {"斬撃"};
+    m_database.GetUnit("雑兵").initialState.techs = std::list<std::string>{"斬撃"};
     AddState(m_database, "巨大", StatusEffect("攻", 0, 3e38F), "巨");
     SetupBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, true}});
     for (const char* source : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) {

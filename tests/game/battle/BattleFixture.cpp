@@ -111,14 +111,14 @@ CUnitDefinition& AddUnit(CDefinitionDatabase& database, const std::string& id, c
     CUnitDefinition& unit = Add(database.units, id);
     unit.name = id;
     unit.ai = ai;
-    CUnitState& state = unit.initialState;
+    CUnitStartState& state = unit.initialState;
     state.country = country;
     state.powerMax = state.powerNow = power;
     state.attack = state.defense = 10;
     state.speed = 8;
     state.critical = 10;
     state.attribute = "火";
-    state.techs = {"斬撃", "突き", "治癒", "移動"};
+    state.techs = std::list<std::string>{"斬撃", "突き", "治癒", "移動"};
     database.countries[country]->initialState.units.insert(id);
     return unit;
 }

@@ -165,7 +165,7 @@ TEST_F(CBattleTest, TransformationAndCompanion) {
     CCommand tech("Tech");
     tech.AddStringParam("id", "全体");
     group->actions.push_back(tech);
-    giant.clearActions[0] = std::move(group);
+    giant.EditClearActions()[0] = std::move(group);
     AddUnit(m_database, "小人", "敵国", 50);
     SetupBattle({{"剣士", 2, 1, false}, {"雑兵", 3, 1, true}});
     m_battle.AddPiecePower("P剣士", -50);

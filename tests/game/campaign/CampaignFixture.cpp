@@ -24,15 +24,15 @@ void AddUnit(CDefinitionDatabase& database, const std::string& id, const std::st
     unit.unitClass = unitClass;
     unit.name = id;
     unit.reinforcement = 1;
-    CUnitState& state = unit.initialState;
+    CUnitStartState& state = unit.initialState;
     // A temporary unit belongs to no country until a battle sets it up.
     state.country = unitClass == kUnitTemp ? std::string() : country;
     state.powerMax = state.powerNow = power;
     state.attack = state.defense = state.speed = 10;
     state.critical = state.recover = 10;
     state.slotNum = 2;
-    state.equips.assign(2, std::string());
-    if (!state.country.empty()) database.countries[country]->initialState.units.insert(id);
+    state.equips = std::vector<std::string>(2);
+    if (!state.country.Get().empty()) database.countries[country]->initialState.units.insert(id);
 }
 } // namespace
 
@@ -110,7 +110,7 @@ void BuildWorld(CDefinitionDatabase& database) {
     AddUnit(database, "浪人", kNoCountry, 50, kUnitSub);
     AddUnit(database, "傭兵", kEnemyCountry, 10, kUnitTemp);
     database.units["忍"]->powerAsHitPoints = true;
-    database.units["主人公"]->initialState.skills = {{"剣術", 3}, {"交渉", 1}};
+    database.units["主人公"]->initialState.skills = std::map<std::string, int32_t>{{"剣術", 3}, {"交渉", 1}};
 
     for (const char* id : {"本城", "出城", "港町", "山城", "同盟城"}) Add(database.cities, id);
     for (const char* id : {"本城の地", "出城の地"}) Add(database.spots, id);

@@ -111,7 +111,7 @@ protected:
             unit->initialState.country = kCountries[i % 4];
             unit->initialState.powerMax = unit->initialState.powerNow = 100 + i;
             unit->initialState.slotNum = 3;
-            unit->initialState.equips.assign(3, std::string());
+            unit->initialState.equips = std::vector<std::string>(3);
             m_database.countries[unit->initialState.country]->initialState.units.insert(unit->id);
             m_database.units[unit->id] = std::move(unit);
         }

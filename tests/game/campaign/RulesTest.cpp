@@ -448,7 +448,7 @@ TEST_F(CCampaignTest, LikesApplyTheRewardGroupsInRange) {
     auto group = [&](int32_t level, const CCommand& reward) {
         auto actions = std::make_unique<CClearActionGroup>();
         actions->actions.push_back(reward);
-        hero.clearActions[level] = std::move(actions);
+        hero.EditClearActions()[level] = std::move(actions);
     };
     CCommand skill("Skill");
     skill.AddStringParam("id", "弓術");

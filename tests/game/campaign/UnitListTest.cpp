@@ -67,7 +67,7 @@ protected:
             unit->name = unit->id;
             unit->unitClass = kUnitMain;
             unit->reinforcement = 1;
-            CUnitState& state = unit->initialState;
+            CUnitStartState& state = unit->initialState;
             state.country = countryIds[static_cast<size_t>(i) % countryIds.size()];
             state.powerMax = 100 + i * 7;
             state.recover = 5 + i % 11;

@@ -4,6 +4,9 @@
 #include "game/defs/CPlayDataLink.h"
 #include "game/defs/DefinitionHandlers.h"
 #include "game/defs/UnitReload.h"
+#include "support/CountingNew.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -119,19 +122,19 @@ TEST_F(CUnitTest, UnitsModelsAndClearActions) {
     const CUnitDefinition& hero = m_database.GetUnit("主人公");
     EXPECT_EQ(hero.reading, "(レオン/れおん)");
     EXPECT_EQ(hero.initialState.critical, 10); // the model's default
-    EXPECT_EQ(hero.ai.ToText(), "@Think(a=1, x=2)");
-    EXPECT_EQ(hero.clearActions.size(), 3u);
-    EXPECT_EQ(hero.clearActions.at(2)->actions.size(), 0u);
-    EXPECT_EQ(hero.clearActions.at(3)->actions.size(), 4u);
+    EXPECT_EQ(hero.ai.Get().ToText(), "@Think(a=1, x=2)");
+    EXPECT_EQ(hero.ClearActions().size(), 3u);
+    EXPECT_EQ(hero.ClearActions().at(2)->actions.size(), 0u);
+    EXPECT_EQ(hero.ClearActions().at(3)->actions.size(), 4u);
     const CUnitDefinition& shadow = m_database.GetUnit("影");
     // The base's name, not "(/かげ)"; its country and equipment stay behind.
     EXPECT_EQ(shadow.reading, "(レオン/かげ)");
-    EXPECT_TRUE(shadow.initialState.equips.empty());
+    EXPECT_TRUE(shadow.initialState.equips.Get().empty());
     EXPECT_EQ(shadow.initialState.attack, 12);
     EXPECT_EQ(shadow.initialState.powerMax, 105);
     EXPECT_EQ(shadow.initialState.slotNum, 2);
-    EXPECT_EQ(shadow.initialState.techs.size(), 2u);
-    EXPECT_TRUE(shadow.clearActions.empty());
+    EXPECT_EQ(shadow.initialState.techs.Get().size(), 2u);
+    EXPECT_TRUE(shadow.ClearActions().empty());
     EXPECT_EQ(m_database.GetUnit("素").initialState.critical, 0);
     EXPECT_TRUE(m_database.GetUnit("素").powerAsHitPoints);
     EXPECT_EQ(m_database.GetCountry("赤").initialState.units.count("主人公"), 1u);
@@ -167,6 +170,101 @@ TEST_F(CUnitTest, UnitsModelsAndClearActions) {
         ASSERT_EQ(Read(good, OnUnitEntry), "ok");
         EXPECT_EQ(Read({c.line}, OnUnitEntry), c.codes) << c.line;
     }
+}
+
+// Units written as a large game writes them: each on a model or on the unit
+// before it, with its own name, numbers and now and then its own AI, skills
+// or slots.
+std::vector<std::string> ManyUnits(int count) {
+    std::vector<std::string> lines;
+    for (int m = 0; m < 10; ++m) {
+        lines.push_back("model id = \"M" + std::to_string(m) + "\", 属性 = \"A\", コマ = @Piece(n = " + std::to_string(m) +
+                        "), 部隊 = @Troop(), AI = @AI(), 技 = \"斬\"");
+    }
+    auto id = [](int i) {
+        std::string digits = std::to_string(i);
+        return "u" + std::string(7 - digits.size(), '0') + digits;
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string model = "M" + std::to_string(i % 10);
+        switch (i % 4) {
+        case 0:
+            lines.push_back("unit id = \"" + id(i) + "\", 所属 = \"赤\", 名前 = \"兵" + n + "\", モデル = \"" + model +
+                            "\", 兵 = 60, 攻 = 9, 防 = 6, 速 = 11, スキル = \"弓:2\"");
+            break;
+        case 1:
+            lines.push_back("unit id = \"" + id(i) + "\", 所属 = \"青\", ベース = \"" + id(i - 1) +
+                            "\", ルビ = \"へい\", 体力扱い = true");
+            break;
+        case 2:
+            lines.push_back("unit id = \"" + id(i) + "\", 所属 = \"赤\", 名前 = \"将" + n + "\", モデル = \"" + model +
+                            "\", 兵 = 240, 技 = \"斬\", スキル = \"弓:2, 剣:1\", 装備数 = 2");
+            break;
+        default:
+            lines.push_back("unit id = \"" + id(i) + "\", 所属 = \"青\", 名前 = \"鬼" + n + "\", モデル = \"" + model +
+                            "\", 兵 = 300, 攻 = 20, AI = @AI(range = " + std::to_string(i % 3) + ")");
+        }
+    }
+    return lines;
+}
+
+TEST_F(CUnitTest, ManyUnitsTakeAFewTimesTheirFileAndShareWhatTheyHoldAlike) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 10000; // the sanitizers' heap is slow; the cost per unit is the same
+#else
+    const int count = 100000;
+#endif
+    WriteDefine("Extra.txt", ManyUnits(count));
+    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(Native("ZELGame\\Define\\Extra.txt")));
+    int64_t peak = 0;
+    {
+        CHeapPeak watch;
+        ASSERT_EQ(Codes([&] { ReadDefinitionFile(m_database, DefinePath("Extra.txt"), m_context, OnUnitEntry); }), "ok");
+        peak = watch.PeakBytes();
+    }
+    ASSERT_EQ(m_database.units.size(), static_cast<size_t>(count));
+    // Each unit costs its map entry, its record, its place in its country's
+    // list and its line of text while the file is read (about five times its
+    // line); what it shares with its model or base is kept once. Records that
+    // copied their model's commands and lists took near twenty times.
+    EXPECT_LE(peak, 6 * fileBytes) << peak << " bytes at most for a file of " << fileBytes;
+
+    const CUnitDefinition& first = m_database.GetUnit("u0000000");
+    const CUnitDefinition& based = m_database.GetUnit("u0000001");
+    const CUnitDefinition& own = m_database.GetUnit("u0000003");
+    const CUnitDefinition& other = m_database.GetUnit("u0000007");
+    const CModelDefinition& model = *m_database.models.at("M3");
+    // Values alike are one value: the model's commands and lists, a base's
+    // state, equal AI overlays and skill lists of units far apart.
+    EXPECT_TRUE(own.piece.SameAs(model.piece));
+    EXPECT_TRUE(own.initialState.techs.SameAs(model.techs));
+    EXPECT_TRUE(based.initialState.skills.SameAs(first.initialState.skills));
+    EXPECT_TRUE(m_database.GetUnit("u0000004").initialState.skills.SameAs(first.initialState.skills));
+    EXPECT_FALSE(own.ai.SameAs(model.ai));
+    EXPECT_EQ(own.ai.Get().ToText(), "@Think(a=1, range=0)");
+    EXPECT_TRUE(own.ai.SameAs(m_database.GetUnit("u0000015").ai));
+    EXPECT_FALSE(own.ai.SameAs(other.ai));
+    EXPECT_EQ(other.ai.Get().ToText(), "@Think(a=1, range=1)");
+    // A derived unit keeps its own country, name reading and flags.
+    EXPECT_EQ(based.name, "兵0");
+    EXPECT_EQ(based.reading, "(兵0/へい)");
+    EXPECT_TRUE(based.powerAsHitPoints);
+    const CUnitState state = based.initialState;
+    EXPECT_EQ(state.country, "青");
+    EXPECT_EQ(state.powerMax, 60);
+    EXPECT_EQ(state.attack, 9);
+    EXPECT_EQ(state.skills, (std::map<std::string, int32_t>{{"弓", 2}}));
+    EXPECT_TRUE(state.active);
+
+    // Changing one unit's value leaves every other holder's alone.
+    CUnitDefinition& changed = m_database.GetUnit("u0000003");
+    changed.initialState.techs.Edit().push_back("斬");
+    changed.ai = CCommand("Other");
+    EXPECT_EQ(changed.initialState.techs.Get().size(), 2u);
+    EXPECT_EQ(model.techs.Get().size(), 1u);
+    EXPECT_EQ(m_database.GetUnit("u0000007").initialState.techs.Get().size(), 1u);
+    EXPECT_EQ(m_database.GetUnit("u0000015").ai.Get().ToText(), "@Think(a=1, range=0)");
 }
 
 TEST_F(CUnitTest, TeamsFormationsAndBattleSets) {

@@ -157,8 +157,8 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
         if (unit != definitions.units.end() && unit->second) {
             row.name = unit->second->name;
             row.ordinal = unit->second->ordinal;
-            if (!unit->second->initialState.abilities.empty()) {
-                row.abilityId = unit->second->initialState.abilities.front();
+            if (!unit->second->initialState.abilities.Get().empty()) {
+                row.abilityId = unit->second->initialState.abilities.Get().front();
                 const auto ability = definitions.abilities.find(row.abilityId);
                 if (ability != definitions.abilities.end() && ability->second) row.abilityName = ability->second->name;
             }

@@ -187,7 +187,7 @@ TEST_F(BattleRequestsTest, SortsFollowTheirKeysAtBothParities) {
         CUnitDefinition& unit = AddUnit(data.definitions, id, "自国", 10 + static_cast<int32_t>(random() % 5) * 10);
         unit.ordinal = static_cast<int32_t>(random() % 6);
         unit.name = std::string("名") + static_cast<char>('a' + random() % 4);
-        CUnitState& state = unit.initialState;
+        CUnitStartState& state = unit.initialState;
         state.attack = static_cast<int32_t>(random() % 4);
         state.defense = static_cast<int32_t>(random() % 4);
         state.speed = static_cast<int32_t>(random() % 4);
@@ -195,7 +195,7 @@ TEST_F(BattleRequestsTest, SortsFollowTheirKeysAtBothParities) {
         state.attribute = attributes[random() % 3];
         state.favorite = static_cast<int32_t>(random() % 3);
         state.active = random() % 4 != 0;
-        if (random() % 2) state.abilities = {random() % 2 ? "甲" : "乙"};
+        if (random() % 2) state.abilities = std::list<std::string>{random() % 2 ? "甲" : "乙"};
         data.user.current.play.units[id] = state;
     }
     for (const char* id : {"甲", "乙"}) {
@@ -220,7 +220,7 @@ TEST_F(BattleRequestsTest, SortsFollowTheirKeysAtBothParities) {
         const int32_t attribute = data.definitions.attributes[state.attribute]->attackRow;
         rows.push_back({id, unit.name, unit.ordinal, attribute, piece.powerNow, piece.powerMax, piece.attack, piece.defense,
                         piece.speed, piece.critical, state.favorite,
-                        unit.initialState.abilities.empty() ? "" : unit.initialState.abilities.front(),
+                        unit.initialState.abilities.Get().empty() ? "" : unit.initialState.abilities.Get().front(),
                         state.active && piece.powerNow > 0});
     }
     using Less = std::function<bool(const Row&, const Row&)>;

@@ -119,8 +119,8 @@ protected:
             CUnitDefinition& unit = Put(m_defs.units, id);
             unit.name = "名" + std::to_string(small());
             unit.ordinal = i;
-            if (pick(3) != 0) unit.initialState.abilities = {pick(2) ? "a" : "b"};
-            CUnitState& state = unit.initialState;
+            if (pick(3) != 0) unit.initialState.abilities = std::list<std::string>{pick(2) ? "a" : "b"};
+            CUnitStartState& state = unit.initialState;
             state.country = pick(8) == 0 ? "敵" : kSortPlayer;
             state.attribute = attributes[pick(3)];
             state.attack = small();
@@ -134,9 +134,9 @@ protected:
             state.favorite = pick(3);
             state.slotNum = pick(3);
             for (int s = 0; s < skills; ++s) {
-                if (pick(2)) state.skills["skill" + std::to_string(s + 1)] = small();
+                if (pick(2)) state.skills.Edit()["skill" + std::to_string(s + 1)] = small();
             }
-            for (int t = pick(3); t > 0; --t) state.techs.push_back("tech" + std::to_string(small()));
+            for (int t = pick(3); t > 0; --t) state.techs.Edit().push_back("tech" + std::to_string(small()));
             m_defs.countries[state.country]->initialState.units.insert(id);
         }
         for (int i = 0; i < items; ++i) {
@@ -270,8 +270,8 @@ RefUnit ReferenceUnit(CPlayData& play, const std::string& id, const std::string&
     row.slots = state.slotNum;
     row.slotKinds.assign(state.equips.begin(), state.equips.end());
     row.techs.assign(state.techs.begin(), state.techs.end());
-    if (!definition.initialState.abilities.empty()) {
-        row.ability = definition.initialState.abilities.front();
+    if (!definition.initialState.abilities.Get().empty()) {
+        row.ability = definition.initialState.abilities.Get().front();
         row.abilityName = defs.GetAbility(row.ability).name;
     }
     row.usable = state.active && !state.used && state.powerNow >= 1;

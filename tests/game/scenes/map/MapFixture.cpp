@@ -54,12 +54,12 @@ void AddUnit(CDefinitionDatabase& database, const std::string& id, const std::st
     unit.unitClass = kUnitMain;
     unit.name = id;
     unit.reinforcement = 1;
-    CUnitState& state = unit.initialState;
+    CUnitStartState& state = unit.initialState;
     state.country = country;
     state.powerMax = state.powerNow = power;
     state.active = true;
     state.slotNum = 2;
-    state.equips.assign(2, std::string());
+    state.equips = std::vector<std::string>(2);
     database.countries[country]->initialState.units.insert(id);
 }
 
