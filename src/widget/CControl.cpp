@@ -160,6 +160,8 @@ uint32_t CControl::GetRestActionTime(int32_t channel) const {
 // ---- Commands and events ---------------------------------------------------------
 
 void CControl::Command(const CCommand& command) {
+    // A command may start an event or change the control in any way.
+    WakeTree();
     const std::string& name = command.GetName();
     if (name == "#Lock") {
         Lock();
@@ -243,6 +245,8 @@ void CControlHost::StartClassFunction(const CCommand& command) {
 }
 
 void CControlHost::BeginClassFunction(const CCommand& command) {
+    // An event's function runs frame by frame in the control's update.
+    m_control.WakeTree();
     CProgramTable* table = m_table;
     CScriptProgram* program = table ? table->Find(m_control.m_scriptPath) : nullptr;
     if (!program) ThrowRuntimeInternal(kSourceControl, 318);
@@ -344,7 +348,13 @@ CProgramTable& CControlHost::GetProgramTable() {
 
 CPath CControlHost::GetScriptPath() { return m_control.m_scriptPath; }
 
+CThreadList& CControlHost::GetThreadList() {
+    m_control.WakeTree();
+    return m_threads;
+}
+
 void CControlHost::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    m_control.WakeTree();
     if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
         m_control.ApplyCommandByPath(operand.GetString(), node);
         return;

@@ -55,6 +55,10 @@ public:
     void ClearConsuming() { m_consuming = false; }
     bool IsRunning() const { return m_active; }
     bool IsStoppedConst() const { return m_stack.IsStopped(); }
+    // Nothing of the control's script is left to run or to wait for: the
+    // main line stopped (the host stays active between events), no threads
+    // (nor ones waiting to be freed).
+    bool IsIdle() const { return m_stack.IsStopped() && m_stack.GetWait() == 0 && m_threads.IsIdle(); }
     // Ends the pending wait and stops the threads (they are deleted with
     // the host).
     void StopEverything();
@@ -65,7 +69,9 @@ public:
     void LoadProgram(const CPath& path) override;
     CScriptClass* GetCurrentClass() override;
     CProgramTable& GetProgramTable() override;
-    CThreadList& GetThreadList() override { return m_threads; }
+    // Whoever asks for the list may start a thread in it: the control's
+    // subtree wakes from rest so the thread runs.
+    CThreadList& GetThreadList() override;
     CPath GetScriptPath() override;
     CScriptStruct* GetInstanceMembers() override { return m_class ? &m_members : nullptr; }
     void ExecuteNode(const CVariant& operand, const CCodeNode& node) override;
@@ -161,6 +167,9 @@ public:
     virtual bool ApplyOwnAction(const CCodeNode& command) { return CDecorNode::ApplyCommand(command); }
 
 protected:
+    // The control's part of IsAtRest, for kinds that answer it: the Node's
+    // part, and no script left to run or wait for.
+    bool IsControlAtRest() const { return IsNodeAtRest() && m_script.IsIdle(); }
     // Derived controls react to locking here.
     virtual void OnLock() {}
     virtual void OnUnlock() {}

@@ -1,4 +1,5 @@
 #include "widget/CDecorButton.h"
+#include "widget/CDecorButtonEx.h"
 
 #include "core/Timing.h"
 #include "platform/WindowMessages.h"
@@ -9,6 +10,7 @@
 #include "widget/StringCommands.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 CDecorButton::CDecorButton(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, bool tabStop,
                            int32_t tabOrder, int32_t pressBegin, int32_t pressCycle)
@@ -49,6 +51,7 @@ bool CDecorButton::RaiseWheelDown() { return RaiseNamed("OnButton_WheelDown"); }
 // ---- State operations ---------------------------------------------------
 
 void CDecorButton::Enable() {
+    WakeTree();
     if (IsLocked() || m_enabled) return;
     m_enabled = true;
     m_refreshNeeded = true;
@@ -57,6 +60,7 @@ void CDecorButton::Enable() {
 }
 
 void CDecorButton::Disable() {
+    WakeTree();
     if (IsLocked() || !m_enabled) return;
     m_highlighted = false;
     if (m_pressed) {
@@ -71,6 +75,7 @@ void CDecorButton::Disable() {
 }
 
 void CDecorButton::PressDown() {
+    WakeTree();
     if (!IsUsable() || m_pressed) return;
     Focus();
     m_pressed = true;
@@ -81,6 +86,7 @@ void CDecorButton::PressDown() {
 }
 
 void CDecorButton::PressUp() {
+    WakeTree();
     if (!m_pressed) return;
     m_pressed = false;
     ReleaseControlCapture();
@@ -90,6 +96,7 @@ void CDecorButton::PressUp() {
 }
 
 void CDecorButton::Focus() {
+    WakeTree();
     if (!IsUsable() || m_highlighted) return;
     if (CFocusManager* focus = GetFocusManager()) focus->SetFocusedControl(this);
     m_highlighted = true;
@@ -97,6 +104,7 @@ void CDecorButton::Focus() {
 }
 
 void CDecorButton::UnFocus() {
+    WakeTree();
     if (!IsUsable() || !m_highlighted) return;
     ClearFocusHolder(GetFocusManager(), this, m_clearingHolder);
     m_highlighted = false;
@@ -104,6 +112,7 @@ void CDecorButton::UnFocus() {
 }
 
 void CDecorButton::PressLock() {
+    WakeTree();
     if (!m_enabled || IsLocked() || m_pressLocked) return;
     m_pressLocked = true;
     m_highlighted = false;
@@ -115,6 +124,7 @@ void CDecorButton::PressLock() {
 }
 
 void CDecorButton::PressRelease() {
+    WakeTree();
     if (!m_enabled || IsLocked() || !m_pressLocked) return;
     m_pressLocked = false;
     m_refreshNeeded = true;
@@ -129,6 +139,7 @@ void CDecorButton::DropPress() {
 }
 
 void CDecorButton::HoverTest(bool overWindowOnly) {
+    WakeTree();
     if (m_hoverGuard) return;
     if (m_pressLocked || IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
     if (!MayTestHover(*this)) return;
@@ -168,6 +179,7 @@ void CDecorButton::StepAutomaticPress() {
 // ---- String commands ----------------------------------------------------
 
 void CDecorButton::Command(const CCommand& command) {
+    WakeTree();
     using Button = CDecorButton;
     static constexpr CStringCommand<Button> kCommands[] = {
         {"Enable", [](Button& b, const CCommand&) { b.Enable(); }},
@@ -189,6 +201,7 @@ void CDecorButton::Command(const CCommand& command) {
 }
 
 void CDecorButton::OnUnlock() {
+    WakeTree();
     CFocusableControl::OnUnlock();
     m_refreshNeeded = true;
 }
@@ -200,12 +213,14 @@ bool CDecorButton::CanTakeFocus() const {
 }
 
 void CDecorButton::GiveFocus() {
+    WakeTree();
     if (m_highlighted) return;
     m_highlighted = true;
     RaiseFocus();
 }
 
 void CDecorButton::TakeFocus() {
+    WakeTree();
     // A press the focus leaves could never see its key coming up: it ends
     // silently and lets the capture go.
     if (!m_clearingHolder) DropPress();
@@ -215,6 +230,7 @@ void CDecorButton::TakeFocus() {
 }
 
 bool CDecorButton::OnKeyDown(CFocusManager& manager, int32_t key) {
+    WakeTree();
     CScriptHost* host = GetHost();
     if (CanTakeFocus() && !m_pressed && host && host->IsExtraKey(key)) {
         PressDown();
@@ -224,6 +240,7 @@ bool CDecorButton::OnKeyDown(CFocusManager& manager, int32_t key) {
 }
 
 bool CDecorButton::OnKeyUp(CFocusManager& manager, int32_t key) {
+    WakeTree();
     (void)manager;
     CScriptHost* host = GetHost();
     if (m_pressed && host && host->IsExtraKey(key)) PressUp();
@@ -231,6 +248,7 @@ bool CDecorButton::OnKeyUp(CFocusManager& manager, int32_t key) {
 }
 
 void CDecorButton::SuspendByGroup() {
+    WakeTree();
     CFocusableControl::SuspendByGroup();
     if (!m_pressed) return;
     DropPress();
@@ -238,6 +256,7 @@ void CDecorButton::SuspendByGroup() {
 }
 
 void CDecorButton::ResumeByGroup() {
+    WakeTree();
     m_refreshNeeded = true;
     CFocusableControl::ResumeByGroup();
 }
@@ -245,6 +264,7 @@ void CDecorButton::ResumeByGroup() {
 // ---- Window messages ----------------------------------------------------
 
 int32_t CDecorButton::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WakeTree();
     switch (message) {
     case WM_MOUSEMOVE:
         HoverTest(false);
@@ -316,6 +336,12 @@ void CDecorButton::StepActions(uint32_t milliseconds) {
     }
     StepOwnActions(milliseconds);
     StepAutomaticPress();
+}
+
+bool CDecorButton::IsAtRest() const {
+    const std::type_info& type = typeid(*this);
+    return (type == typeid(CDecorButton) || type == typeid(CDecorButtonEx)) && !m_highlighted && !m_pressed &&
+           !m_refreshNeeded && !m_hoverGuard && IsControlAtRest();
 }
 
 void CDecorButton::Pause() {

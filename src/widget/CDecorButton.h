@@ -29,6 +29,9 @@ public:
     void Resume() override;
     int32_t GetClassId() const override { return kClassButton; }
     void StepActions(uint32_t milliseconds) override;
+    // Neither hovered nor pressed, no refresh asked, no script or action
+    // running: a button and its plain subclass have no per-frame work.
+    bool IsAtRest() const override;
 
     // ---- CFocusTarget ---------------------------------------------------
     bool CanTakeFocus() const override;

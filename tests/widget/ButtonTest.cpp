@@ -269,3 +269,60 @@ TEST_F(ButtonTest, ButtonExChannelIsCheckedWhenCompiled) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Sintax Error");
 }
+
+// A button nobody points at, with no script or press running, rests; the
+// cursor, a press or a command from another script wakes it,
+// and the woken button still answers as before: the trace is the same as
+// with no rest at all.
+TEST_F(ButtonTest, AQuietButtonRestsAndInputWakesIt) {
+    Start(TwoButtons());
+    trace.Take();
+    Pass(16);
+    Pass(16);
+    ASSERT_NE(Button("c"), nullptr);
+    EXPECT_TRUE(Button("b")->IsAtRest());
+    EXPECT_TRUE(Button("c")->IsAtRest());
+
+    // The cursor over "c": lit, so stepped every frame until it leaves.
+    Move(320, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"c Focus"}));
+    EXPECT_FALSE(Button("c")->IsAtRest());
+    EXPECT_TRUE(Button("b")->IsAtRest());
+    Pass(16);
+    EXPECT_FALSE(Button("c")->IsAtRest());
+    Move(600, 400);
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+    Pass(16);
+    EXPECT_TRUE(Button("c")->IsAtRest());
+
+    // A held press repeats on the clock, so the pressed button never rests.
+    Move(120, 110);
+    Down(120, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"b Focus", "b Down"}));
+    EXPECT_FALSE(Button("b")->IsAtRest());
+    Pass(450);
+    Pass(300);
+    EXPECT_EQ(trace.Take(), (Lines{"b Press", "b Press"}));
+    Up(120, 110);
+    Move(600, 400);
+    trace.Take();
+    Pass(16);
+    EXPECT_TRUE(Button("b")->IsAtRest());
+
+    // A command from another script reaches a resting button; the hover
+    // refresh it asks for lets the focus go at the next frame, the cursor
+    // being elsewhere.
+    Command("c", "ButtonPush");
+    EXPECT_EQ(trace.Take(), (Lines{"c Focus", "c Down", "c Up"}));
+    EXPECT_FALSE(Button("c")->IsAtRest());
+    Pass(16);
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+    Pass(16);
+    EXPECT_TRUE(Button("c")->IsAtRest());
+    Command("c", "Disable");
+    EXPECT_EQ(trace.Take(), (Lines{"c Disable"}));
+    Pass(16);
+    EXPECT_TRUE(Button("c")->IsAtRest());
+    Command("c", "Enable");
+    EXPECT_EQ(trace.Take(), (Lines{"c Enable"}));
+}

@@ -9,6 +9,7 @@
 #include "text/decor/TextTiming.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 CDecorText::CDecorText(int32_t x, int32_t y, int32_t depth, int32_t width, int32_t height, std::string text)
     : CTypingTextDecor(x, y, depth), text(std::move(text)), width(width), height(height) {
@@ -226,6 +227,11 @@ void CDecorText::StepActions(uint32_t milliseconds) {
         break;
     }
     CDecorDrawable::StepActions(milliseconds);
+}
+
+bool CDecorText::IsAtRest() const {
+    return typeid(*this) == typeid(CDecorText) && (m_state == EState::Shown || m_state == EState::Erased) &&
+           !m_transition && !GetColorAction() && IsNodeAtRest();
 }
 
 bool CDecorText::ApplyCommand(const CCodeNode& command) {

@@ -76,6 +76,9 @@ public:
     void OnEnterBegin(uint32_t milliseconds) override;
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
     void StepActions(uint32_t milliseconds) override;
+    // Typed out or erased, with no transition or action: the state's clock
+    // runs on but nothing reads it, so the text has no per-frame work.
+    bool IsAtRest() const override;
     void SetBlendMode(int32_t mode) { m_blendMode = mode; }
     void SetSmooth(bool smooth) { m_smooth = smooth; }
 

@@ -94,6 +94,28 @@ TEST(TextTyping, TypesOnTheInjectedClock) {
     EXPECT_FALSE(text->IsDrawable(CDrawState()));
 }
 
+// Typed-out and erased text has no per-frame work and rests; typing again
+// or a running action does not.
+TEST(TextTyping, TypedOutOrErasedTextRests) {
+    CTextHost host;
+    CDecorText* text = Enter(host, MakeText("abcd"));
+    EXPECT_FALSE(text->IsAtRest());
+    host.RunFrame(300);
+    EXPECT_FALSE(text->IsAtRest());
+    host.RunFrame(300);
+    ASSERT_EQ(text->GetState(), CDecorText::EState::Shown);
+    EXPECT_TRUE(text->IsAtRest());
+    text->Command(CCommand("Typing"));
+    EXPECT_FALSE(text->IsAtRest());
+    text->Command(CCommand("TypeOut"));
+    EXPECT_TRUE(text->IsAtRest());
+    text->SetTempo(2.0);
+    EXPECT_FALSE(text->IsAtRest());
+    text->SetTempo(1.0);
+    text->Command(CCommand("Erase"));
+    EXPECT_TRUE(text->IsAtRest());
+}
+
 TEST(TextTyping, SpeedFactorZeroShowsEverythingAtOnce) {
     CTextHost host;
     host.speedFactor = 0;
