@@ -145,6 +145,12 @@ void CSubStage::StepActions15(uint32_t milliseconds) {
 }
 
 void CSubStage::Update(uint32_t milliseconds) {
+    // Paused, the layer's time stands still: its stage was suspended (a
+    // scene pushed over it) or it left the tree. The stage's host may still
+    // step the rest of the frame it was suspended in, and the script must
+    // not go on past the request that pushed the scene until the stage
+    // resumes.
+    if (IsPaused()) return;
     StepTempo(milliseconds);
     StepActions15(milliseconds);
     if (m_pauseTimer) {

@@ -3,6 +3,9 @@
 // pause timer of the game's actions.
 #include "WidgetTestSupport.h"
 
+#include "ArchivePacker.h"
+#include "support/LineEnds.h"
+
 #include "../decor/DecorTestSupport.h"
 #include "../stage/StageFrameSupport.h"
 #include "../stage/StageTestSupport.h"
@@ -241,4 +244,57 @@ TEST_F(SubStageTest, AChildsGlobalTransformIncludesItsLayer) {
     back->LocalToGlobal(x, y);
     EXPECT_EQ(x, 14);
     EXPECT_EQ(y, 226);
+}
+
+namespace {
+// A stage that answers "Push" by pushing an empty stage over itself, as a
+// scene answers a request for a battle.
+class CPushingStage : public CStage {
+public:
+    using CStage::CStage;
+    void ExecuteSystemOrder(const CCommand& order) override {
+        if (order.GetName() == "Push" && GetManager()) (void)GetManager()->PushStage(new CEmptyStage());
+    }
+};
+
+const char* const kPushScene = R"(method Inner() {
+    wait 20;
+    Trace(text = "push");
+    System(order = @Push());
+    Trace(text = "after push");
+}
+method Tick() {
+    while (true) { wait 5; }
+}
+method Main() {
+    ThreadCreate(name = "tick", call = @Tick());
+    CreateSubStage(name = "sub", script = "Main.txt", call = @Inner());
+}
+)";
+} // namespace
+
+// The stage's host steps its frame in slices (its thread wakes every 5 ms);
+// a slice after the one whose request pushed a stage over it must not run
+// the layer's script on: the line after the request runs only once the
+// stage is back.
+TEST_F(SubStageTest, ALayerWaitsForTheStageItsRequestPushed) {
+    WriteNative("Scene\\Main.txt", WithCrLf(kPushScene));
+    std::string error;
+    ASSERT_TRUE(PackFolder(Native("Scene").string(), error)) << error;
+    stage = new CPushingStage(CPath("Scene\\Main.txt"), CCommand("Main"));
+    manager.StartFirstStage(stage);
+    const auto frame = [&](uint32_t ms) {
+        manager.DestroyPending();
+        CStageBase* current = manager.GetCurrentStage();
+        current->PreUpdate();
+        current->UpdateFrame(ms);
+    };
+    for (int i = 0; i < 2; ++i) frame(16);
+    ASSERT_EQ(trace.Take(), (Lines{"push"}));
+    ASSERT_NE(manager.GetCurrentStage(), stage);
+    for (int i = 0; i < 5; ++i) frame(16);
+    EXPECT_EQ(trace.Take(), Lines{});
+    ASSERT_EQ(manager.PopStage(""), 0);
+    frame(16);
+    EXPECT_EQ(trace.Take(), (Lines{"after push"}));
 }
