@@ -96,16 +96,16 @@ void CDecorButton::PressUp() {
 }
 
 void CDecorButton::Focus() {
-    WakeTree();
     if (!IsUsable() || m_highlighted) return;
+    WakeTree();
     if (CFocusManager* focus = GetFocusManager()) focus->SetFocusedControl(this);
     m_highlighted = true;
     RaiseFocus();
 }
 
 void CDecorButton::UnFocus() {
-    WakeTree();
     if (!IsUsable() || !m_highlighted) return;
+    WakeTree();
     ClearFocusHolder(GetFocusManager(), this, m_clearingHolder);
     m_highlighted = false;
     RaiseUnFocus();
@@ -138,8 +138,9 @@ void CDecorButton::DropPress() {
     ReleaseControlCapture();
 }
 
+// A hover that changes nothing leaves a resting button at rest: Focus and
+// UnFocus wake it when the light comes on or goes off.
 void CDecorButton::HoverTest(bool overWindowOnly) {
-    WakeTree();
     if (m_hoverGuard) return;
     if (m_pressLocked || IsSuspendedByGroup() || !IsVisibleOnScreen() || !m_enabled || IsLocked()) return;
     if (!MayTestHover(*this)) return;
@@ -264,7 +265,9 @@ void CDecorButton::ResumeByGroup() {
 // ---- Window messages ----------------------------------------------------
 
 int32_t CDecorButton::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WakeTree();
+    // Every control hears every mouse move; only the hover test's answer
+    // may wake it, or one move would wake every button on the screen.
+    if (message != WM_MOUSEMOVE) WakeTree();
     switch (message) {
     case WM_MOUSEMOVE:
         HoverTest(false);
