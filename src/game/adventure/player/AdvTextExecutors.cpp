@@ -264,6 +264,7 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     const std::string image = node.GetNameNodeName() + "/Image";
     node.DestroyByPath(image);
     CDecor* shown = nullptr;
+    CDecorDynamicText* plateText = nullptr;
     if (plate.picture) {
         shown = new CDecorImage(0, 0, 0, CPath(plate.value), 1, false);
         Attach(node, image, shown);
@@ -277,7 +278,7 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
         name->lineSpace = style.lineSpace;
         Attach(node, image, name);
         name->AppendMarkup(plate.value, std::string());
-        shown = name;
+        shown = plateText = name;
     }
     // The plate is shown with its words, not left for the window's script to
     // enter: a reader must see who speaks.
@@ -285,6 +286,8 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
         shown->Show();
         shown->ApplyCommand(CEnterCommand(0, kEnterInstant, false, nullptr));
     }
+    // The name is there at once; only the words are typed.
+    if (plateText) plateText->TypeOut();
 
     // The words.
     CDecor* decor = node.FindByPath(kMessageText);

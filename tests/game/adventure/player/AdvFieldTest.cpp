@@ -311,7 +311,8 @@ TEST_F(AdvFieldTest, TheSpeakersPlateIsOnScreenWithTheWords) {
     for (const auto& c : cases) builder.Add(Message({c.speaker}, "行こう。")).Add(PauseHook(500)).Segment();
     Play(builder);
     for (const auto& c : cases) {
-        for (int i = 0; i < 3; ++i) Frame();
+        // One frame: the words are still being typed, the name is whole.
+        Frame();
         CDecor* plate = node->FindByPath("System/Name/Image");
         ASSERT_NE(plate, nullptr) << c.speaker;
         EXPECT_TRUE(plate->IsEntered()) << c.speaker;
@@ -320,7 +321,8 @@ TEST_F(AdvFieldTest, TheSpeakersPlateIsOnScreenWithTheWords) {
         auto* text = static_cast<CDecorDynamicText*>(plate);
         EXPECT_EQ(text->GetMarkupText(), c.plate);
         EXPECT_EQ(text->GetLineCount(), 1) << c.speaker;
-        for (int i = 0; i < 40; ++i) Frame();
+        EXPECT_LE(text->GetEndTime(), text->GetTypingClock()) << c.speaker;
+        for (int i = 0; i < 42; ++i) Frame();
     }
 }
 
