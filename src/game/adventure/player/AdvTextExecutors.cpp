@@ -256,21 +256,38 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
         plate.value = m_messageName;
         plate.picture = m_messageName.find('.') != std::string::npos;
     }
-    if (!plate.picture && !plate.value.empty() && HasGameData())
-        plate.value = GetGameData().GetDefinitions().GetUnitDisplayName(plate.value);
+    // A unit's id shows as the unit's name; any other text stands as written.
+    if (!plate.picture && !plate.value.empty() && HasGameData()) {
+        std::string unit = GetGameData().GetDefinitions().GetUnitDisplayName(plate.value);
+        if (!unit.empty()) plate.value = std::move(unit);
+    }
     const std::string image = node.GetNameNodeName() + "/Image";
     node.DestroyByPath(image);
+    CDecor* shown = nullptr;
+    CDecorDynamicText* plateText = nullptr;
     if (plate.picture) {
-        Attach(node, image, new CDecorImage(0, 0, 0, CPath(plate.value), 1, false));
+        shown = new CDecorImage(0, 0, 0, CPath(plate.value), 1, false);
+        Attach(node, image, shown);
     } else if (!plate.value.empty()) {
         const CStyleDefinition& style = Definitions().FindStyle(cinema ? "CinemaName" : "Name");
+        // A name stands on one line, however long.
         auto* name = new CDecorDynamicText(0, 0, 0, 0, 0);
+        name->wrap = false;
         name->SetBaseStyle(MessageRimOn() && cinema ? WithMessageRim(style.style, true) : style.style);
         name->charSpace = style.charSpace;
         name->lineSpace = style.lineSpace;
         Attach(node, image, name);
         name->AppendMarkup(plate.value, std::string());
+        shown = plateText = name;
     }
+    // The plate is shown with its words, not left for the window's script to
+    // enter: a reader must see who speaks.
+    if (shown) {
+        shown->Show();
+        shown->ApplyCommand(CEnterCommand(0, kEnterInstant, false, nullptr));
+    }
+    // The name is there at once; only the words are typed.
+    if (plateText) plateText->TypeOut();
 
     // The words.
     CDecor* decor = node.FindByPath(kMessageText);

@@ -299,6 +299,33 @@ TEST_F(AdvFieldTest, MessageShowsTheProtagonistAndSendsItsLog) {
     EXPECT_EQ(node->FindByPath("System/Name/Image"), nullptr);
 }
 
+TEST_F(AdvFieldTest, TheSpeakersPlateIsOnScreenWithTheWords) {
+    // The protagonist by the player's name, anyone else by the plate text;
+    // each page stays while the reader reads it.
+    const struct {
+        const char* speaker;
+        const char* plate;
+    } cases[] = {{"主人公", "アレン"}, {"旅人", "旅人さん"}};
+    CAdvPageBuilder builder(kFieldStory);
+    builder.Page("Main");
+    for (const auto& c : cases) builder.Add(Message({c.speaker}, "行こう。")).Add(PauseHook(500)).Segment();
+    Play(builder);
+    for (const auto& c : cases) {
+        // One frame: the words are still being typed, the name is whole.
+        Frame();
+        CDecor* plate = node->FindByPath("System/Name/Image");
+        ASSERT_NE(plate, nullptr) << c.speaker;
+        EXPECT_TRUE(plate->IsEntered()) << c.speaker;
+        EXPECT_TRUE(plate->IsVisible()) << c.speaker;
+        ASSERT_EQ(plate->GetClassId(), kClassDynamicText) << c.speaker;
+        auto* text = static_cast<CDecorDynamicText*>(plate);
+        EXPECT_EQ(text->GetMarkupText(), c.plate);
+        EXPECT_EQ(text->GetLineCount(), 1) << c.speaker;
+        EXPECT_LE(text->GetEndTime(), text->GetTypingClock()) << c.speaker;
+        for (int i = 0; i < 42; ++i) Frame();
+    }
+}
+
 TEST_F(AdvFieldTest, WhileALoadedPlayIsReplayedAMessageOnlyJumps) {
     CAdvPageBuilder builder(kFieldStory);
     builder.Page("Main").Add(Message({"旅人"}, "こんにちは。"));
