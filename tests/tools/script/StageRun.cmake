@@ -1,7 +1,7 @@
 # Runs the tool with --stage and compares its standard output (traces, and
 # the checksums of the frames listed in SHOTS when given) with GOLDEN:
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DGOLDEN=... -DFRAMES=N [-DSHOTS=K,...]
-#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set -DSEED=N] [-DFLOW=file]
+#       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set] [-DSEED=N] [-DFLOW=file]
 #       [-DEVENT=SCRIPT[:PAGE]] [-DHOME=folder] [-DWALL_CLOCK=1] -P StageRun.cmake
 # HOME: a fresh user folder (XDG_DATA_HOME) made for the run.
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
@@ -25,6 +25,9 @@ if(DEFINED TRACE)
 endif()
 if(DEFINED BATTLE)
     list(APPEND arguments --battle ${BATTLE} --seed ${SEED})
+elseif(DEFINED SEED)
+    # A whole play: every generator starts from SEED, as the recorded plays'.
+    list(APPEND arguments --seed ${SEED})
 endif()
 if(DEFINED FLOW)
     list(APPEND arguments --flow ${FLOW})

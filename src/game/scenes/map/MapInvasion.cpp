@@ -1,7 +1,8 @@
 // Enemy invasions: in each enemy country's turn its teams are considered
 // one by one; a team that invades fights a battle in which the player
 // defends, and a defence that fails costs the city a step of its wall, or
-// the city itself.
+// the city itself. With no unit free to defend, the defence is lost without
+// a battle.
 #include "core/CRandom.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
@@ -163,6 +164,20 @@ void CMapScene::StartInvasionBattle() {
     (void)definitions.GetCity(m_invadeTarget);
     const std::string country = play.GetNowCountryId();
     const CTeamDefinition& team = definitions.GetTeam(m_invadeTeam);
+    if (play.GetUsableUnitNum() == 0) {
+        // Every unit is busy with this turn's missions or out of power: no
+        // piece could be placed, so the battle would only open on its lose
+        // menu, where trying again meets the same empty list. The defence
+        // is lost as that battle's set-up would record it, without one; the
+        // map's script tells the player what the city lost.
+        TraceScene(TraceSceneName(*this) + ": no unit can defend " + m_invadeTarget);
+        CPlayData::ResetBattleResult(play.battleResult);
+        play.battleResult.end = 2;
+        play.battleResult.side[0].country = play.GetPlayerCountryId();
+        play.battleResult.side[1].country = country;
+        EndEnemyInvasion();
+        return;
+    }
     CBattleSceneFactory* factory = GetBattleSceneFactory();
     std::unique_ptr<CBattleEntry> battle = factory ? factory->CreateBattleScene() : nullptr;
     if (!battle) {

@@ -321,6 +321,57 @@ TEST_F(MapInvasionTest, InvasionsAreFoughtAndSettled) {
     for (const std::string& line : Modes()) EXPECT_EQ(line.find("InvadeBegin"), std::string::npos) << line;
 }
 
+// A defence that no unit can enter is lost without a battle: the city pays
+// as for a lost battle. One unit that can still be placed is enough for the
+// battle to be fought.
+TEST_F(MapInvasionTest, AnInvasionNobodyCanMeetIsLostWithoutABattle) {
+    m_attack.AddPercentParam("rate", 100.0F);
+    m_attack.AddStringParam("city", "前線");
+    BuildMapWorld(data.definitions, m_attack);
+    const struct {
+        const char* name;
+        bool heroUsed, heroSpent, heroAway, elderUsed;
+        bool fought;
+    } cases[] = {
+        {"both busy", true, false, false, true, false},
+        {"one busy, one out of power", false, true, false, true, false},
+        {"one busy, one not joined", false, false, true, true, false},
+        {"one free", false, false, false, true, true},
+        {"one free, one out of power", false, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        ClearStandInBattles();
+        CPlayData& play = Play();
+        play.NewGame(data.definitions, data.GetCollection());
+        StartMap();
+        ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy) << c.name;
+        CUnitState& hero = play.GetUnitState("主人公");
+        CUnitState& elder = play.GetUnitState("家老");
+        hero.used = c.heroUsed;
+        hero.powerNow = c.heroSpent ? 0 : hero.powerNow;
+        hero.active = !c.heroAway;
+        elder.used = c.elderUsed;
+        QueueStandInBattleResult(1);
+        const int32_t wall = play.GetCityState("前線").wallNow;
+        ClearTrace();
+        Send("End");
+        Frames(3);
+        const std::string settled = std::string("@Action_EnemyInvadeEnd(country=\"敵国\", team=\"攻撃隊\", from=\"敵城\", "
+                                                "target=\"前線\", invade_success=") +
+                                    (c.fought ? "false" : "true") + ")";
+        bool ended = false;
+        for (const std::string& line : Modes()) ended |= line.find(settled) != std::string::npos;
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_EQ(GetStandInBattles().size(), c.fought ? 1u : 0u) << c.name;
+        EXPECT_EQ(Traced("Map: no unit can defend 前線"), !c.fought) << c.name;
+        EXPECT_EQ(play.battleResult.end, c.fought ? 1 : 2) << c.name;
+        EXPECT_EQ(play.GetCityState("前線").wallNow, c.fought ? wall : wall - 1) << c.name;
+        EXPECT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy) << c.name;
+        manager.Stop();
+        m_map = nullptr;
+    }
+}
+
 TEST_F(MapInvasionTest, ABattleLeavesTheStoryPositionAsItWas) {
     m_attack.AddPercentParam("rate", 100.0F);
     BuildMapWorld(data.definitions, m_attack);
