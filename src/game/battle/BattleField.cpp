@@ -382,10 +382,6 @@ void CBattle::ComputeSelectRange(const CTechDefinition& tech, int32_t x, int32_t
             break;
         default: BattleFault(kBattleSceneSource, 2582, "tech " + tech.id + " has an unknown selection side");
         }
-        // A step never crosses into the other side's half: the end test
-        // counts a side by its own cells, so a lone piece that crossed would
-        // lose its side the battle at once.
-        if (moving && !own) continue;
         cells.push_back(cell);
     }
 }

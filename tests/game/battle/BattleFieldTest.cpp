@@ -133,20 +133,9 @@ TEST_F(CBattleTest, RangeRule) {
     EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 1}, {4, 0}}));
     m_battle.ComputeSelectRange(tech, 2, 1, false, cells);
     EXPECT_EQ(cells, (std::vector<CFieldPoint>{{1, 1}, {1, 0}}));
-    // Moving never selects a wall cell, and never a cell of the other half
-    // even when the tech's side is All: a lone piece that crossed would
-    // leave its side with no piece in its own cells.
-    tech.id = "移動";
-    tech.selectionRange.points = {{true, 1, 0}, {false, 4, 0}, {true, -1, 0}, {true, 0, 1}};
+    tech.id = "移動"; // moving never selects a wall cell
     m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
-    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{1, 1}, {2, 2}}));
-    m_battle.ComputeSelectRange(tech, 3, 1, false, cells);
-    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{4, 1}, {3, 2}}));
-    tech.id = "試し"; // another tech of side All still reaches across
-    m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
-    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 1}, {4, 0}, {1, 1}, {2, 2}}));
-    tech.id = "移動";
-    tech.selectionRange.points = {{true, 1, 0}, {false, 4, 0}, {true, 9, 0}};
+    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 1}}));
     tech.selectionSide = kSideFriend;
     m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
     EXPECT_TRUE(cells.empty());

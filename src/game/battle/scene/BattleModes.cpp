@@ -395,11 +395,8 @@ bool CBattleScene::ChooseTargetCell(int32_t x, int32_t y) {
     const CTechDefinition* tech = FindBattleTech(m_battle, m_currentTech);
     CBattlePiece* piece = m_battle.GetActingPiece();
     if (!tech || !piece) return false;
-    const std::string& kind = tech->effect.GetName();
-    // A move stays in the mover's half, whoever chose the cell.
-    const bool step = kind == "Move" || tech->id == "移動" || tech->id == "自由移動";
-    if (step && (piece->side ? x > 2 : x < 3)) return false;
     m_targetCell = {x, y};
+    const std::string& kind = tech->effect.GetName();
     if (tech->target != kTargetNone) {
         if (kind == "Self") {
             m_effectPieces.assign(1, piece->id);

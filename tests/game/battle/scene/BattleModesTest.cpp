@@ -675,9 +675,10 @@ TEST_F(BattleModeTest, AnEscortBattleBeginsWithItsChargeOnTheField) {
 } // namespace
 
 // A battle begins only with a piece in the player's cells (the end test
-// would read the side as beaten at the first turn), and a piece's step
-// never takes it into the other half, where its side would lose the same way.
-TEST_F(BattleModeTest, ThePlayersSideIsNeverEmptiedByItsOwnFormationOrStep) {
+// would find the side beaten at the first turn), and a side is beaten only
+// when none of its pieces stands on the field: a lone piece that steps into
+// the other half still fights.
+TEST_F(BattleModeTest, ASideIsBeatenOnlyWithNoPieceOfItsOwnOnTheField) {
     data.definitions.techs.at("移動")->effect = CCommand("Move"); // the step as the game defines it
     StartBattle({{"剣士", 2, 1, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) { setup.freeTeam = false; });
     ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
@@ -701,11 +702,19 @@ TEST_F(BattleModeTest, ThePlayersSideIsNeverEmptiedByItsOwnFormationOrStep) {
     m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "移動"));
     ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeTarget);
     m_scene->ExecuteSystemOrder(Event("SelectPanel", 3, 1));
-    EXPECT_FALSE(Result());
-    EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeTarget);
-    // Nor when the cell is handed over without the panels' range.
-    EXPECT_FALSE(m_scene->ChooseTargetCell(3, 1));
-    EXPECT_TRUE(m_scene->ChooseTargetCell(1, 1));
-    EXPECT_EQ(At(1, 1), "P剣士");
+    EXPECT_TRUE(Result());
+    EXPECT_EQ(At(3, 1), "P剣士");
+    // The next turn began: the player's cells are empty, the battle goes on.
     EXPECT_EQ(Battle().GetRecord().end, 0);
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeReport);
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeResult);
+    EXPECT_GE(Battle().turn, 2);
+    // The enemy's last piece among the player's cells still fights too;
+    // off the field, its side is beaten.
+    (void)Battle().ClearCell(5, 2);
+    Battle().PlacePiece(1, 2, "P鎧武者");
+    EXPECT_FALSE(m_scene->CheckBattleEnd());
+    (void)Battle().ClearCell(1, 2);
+    EXPECT_TRUE(m_scene->CheckBattleEnd());
+    EXPECT_EQ(Battle().GetRecord().end, 1);
 }
