@@ -296,9 +296,11 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     const int32_t offenceAccumulated = Trunc(read.Number(kResultOffenceAccumulated));
     const int32_t defenseVolatile = Trunc(read.Number(kResultDefenseVolatile));
 
-    auto visual = [this](const char* id) {
+    // The shown-only states name the piece they happen to: a report with no
+    // piece left the effects nothing to put the words over.
+    auto visual = [this, &target](const char* id) {
         CCommand report("OnBattleEffect_StateSet");
-        report.AddStringParam("piece", "");
+        report.AddStringParam("piece", target.id);
         report.AddStringParam("id", id);
         report.AddBoolParam("visualonly", true);
         SendEffectorCommand(report);

@@ -294,6 +294,15 @@ bool CBattleScene::OnFormationEvent(const CCommand& event) {
             SendEffectorCommand(CCommand("OnBattleEffect_EscortMissing"));
             return true;
         }
+        // With nobody in the player's cells the end test reads the side as
+        // beaten at the first turn: a piece dropped on a fence or dragged off
+        // the field went back to the list, and the battle would be lost
+        // before the player could act. The start waits for a piece.
+        if (m_battle.CountFieldPieces(true, false) == 0) {
+            SetSystemResult(BoolResult(false));
+            SendEffectorCommand(CCommand("OnBattleEffect_FormationEmpty"));
+            return true;
+        }
         ClampBattleSpeed();
         ChangeModeByName(kModeBattleBegin, "Action_SetupEnd_Start");
         return true;

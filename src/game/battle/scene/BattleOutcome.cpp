@@ -206,6 +206,17 @@ bool CBattleScene::CheckVictoryTerms(const CCommand& terms, bool& lose, std::str
 }
 
 bool CBattleScene::CheckBattleEnd() {
+    // A side is beaten when none of its pieces stands on the field, wherever
+    // they stand: a piece that stepped into the other half (onto a 制圧戦's
+    // target, say) still fights for its side. Counting the cells of each
+    // half instead lost the battle of a lone piece that advanced, and kept
+    // alive an enemy whose last foe stood among the player's cells.
+    auto sideOnField = [this](bool side) {
+        for (const CBattlePiece* piece : m_battle.GetPieceList()) {
+            if (piece->side == side && piece->IsOnField()) return true;
+        }
+        return false;
+    };
     std::string kind;
     if (!m_setup.battleSet.empty()) {
         const auto& sets = GetGameData().GetDefinitions().battleSets;
@@ -222,11 +233,11 @@ bool CBattleScene::CheckBattleEnd() {
             }
         }
     }
-    if (kind != "制圧戦" && m_battle.CountFieldPieces(false, true) == 0) {
+    if (kind != "制圧戦" && !sideOnField(false)) {
         m_battle.RecordResult(1);
         return true;
     }
-    if (m_battle.CountFieldPieces(true, false) == 0) {
+    if (!sideOnField(true)) {
         m_battle.RecordResult(2);
         return true;
     }

@@ -143,7 +143,9 @@ TEST_F(BattleMedalsTest, PeacefulPerfectFastBreak) {
     EXPECT_FALSE(scene.CheckMedalPerfect());
 }
 
-// Rank and MVP over random statistics against the rules written out here.
+// Rank and MVP over random statistics against the rules written out here;
+// a lost battle ranks D whatever it scored (a loss at the first turn would
+// score best of all).
 TEST_F(BattleMedalsTest, RankAndMvpFollowTheirRules) {
     AddMedal("ファーストアタック", "", 0);
     AddMedal("パーフェクト", "", 0);
@@ -182,11 +184,14 @@ TEST_F(BattleMedalsTest, RankAndMvpFollowTheirRules) {
         progress.won["ファーストアタック"] = random() % 2 == 0;
         progress.won["パーフェクト"] = random() % 2 == 0;
         Battle().turn = static_cast<int32_t>(random() % 60);
+        const int32_t ends[] = {0, 1, 2, 4}; // fighting, won, lost, stopped
+        const int32_t end = ends[random() % 4];
+        Battle().RecordResult(end);
         const int64_t score = (dealt >= powerSum ? 20 : 0) + 2 * destroys - (taken > 0 ? 5 : 0) - 5 * down +
                               (40 - Battle().turn) + 2 * (progress.won["ファーストアタック"] + progress.won["パーフェクト"]);
         const int64_t r = score / 7;
-        const char* rank = r <= 0 ? "D" : r <= 2 ? "C" : r <= 4 ? "B" : r <= 6 ? "A" : "S";
-        ASSERT_EQ(scene.GetRank(), rank) << "round " << round << " score " << score;
+        const char* rank = end == 2 || r <= 0 ? "D" : r <= 2 ? "C" : r <= 4 ? "B" : r <= 6 ? "A" : "S";
+        ASSERT_EQ(scene.GetRank(), rank) << "round " << round << " score " << score << " end " << end;
         ASSERT_EQ(scene.GetMvp(), mvp) << "round " << round;
     }
 }

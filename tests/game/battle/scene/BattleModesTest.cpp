@@ -124,7 +124,22 @@ public:
                 Input(WM_MOUSEMOVE, 0, drop);
                 Input(pick(4) == 0 ? WM_RBUTTONDOWN : WM_LBUTTONUP, 0, drop);
             } else if (r == 5) m_scene->ExecuteSystemOrder(CCommand("MenuSystem"));
-            else m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+            else {
+                m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+                // Refused with nobody placed: the player puts a piece on
+                // the cursor's cell, as the note asks.
+                if (m_scene->GetCurrentMode() == CBattleScene::kModeFormation) {
+                    EXPECT_EQ(Battle().CountFieldPieces(true, false), 0);
+                    Input(WM_LBUTTONUP, 0, MakePointLParam(20, 20)); // a drag still held ends outside
+                    m_scene->ExecuteSystemOrder(Event("SelectPanel", pick(3), pick(3)));
+                    for (const CBattlePiece* piece : Battle().GetPieceList()) {
+                        if (!piece->side || piece->IsOnField()) continue;
+                        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", piece->id));
+                        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", piece->id));
+                        break;
+                    }
+                }
+            }
             break;
         }
         case CBattleScene::kModeSystemMenu:
@@ -658,3 +673,48 @@ TEST_F(BattleModeTest, AnEscortBattleBeginsWithItsChargeOnTheField) {
 }
 
 } // namespace
+
+// A battle begins only with a piece in the player's cells (the end test
+// would find the side beaten at the first turn), and a side is beaten only
+// when none of its pieces stands on the field: a lone piece that steps into
+// the other half still fights.
+TEST_F(BattleModeTest, ASideIsBeatenOnlyWithNoPieceOfItsOwnOnTheField) {
+    data.definitions.techs.at("移動")->effect = CCommand("Move"); // the step as the game defines it
+    StartBattle({{"剣士", 2, 1, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) { setup.freeTeam = false; });
+    ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    m_scene->ExecuteSystemOrder(Event("SelectPanel", 2, 1));
+    Input(WM_RBUTTONDOWN); // the drag the selection began is dropped
+    m_scene->ExecuteSystemOrder(CCommand("Remove"));
+    ASSERT_EQ(At(2, 1), "");
+    (void)TakeTrace();
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    EXPECT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+    EXPECT_FALSE(Result());
+    EXPECT_TRUE(Traced(TakeTrace(), "OnBattleEffect_FormationEmpty"));
+    m_scene->ExecuteSystemOrder(Event("SelectPanel", 2, 1));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", "P剣士"));
+    m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", "P剣士"));
+    ASSERT_EQ(At(2, 1), "P剣士");
+    m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+    ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
+    EXPECT_EQ(Battle().GetActingPieceId(), "P剣士");
+    EXPECT_EQ(Battle().GetRecord().end, 0);
+    m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "移動"));
+    ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeTarget);
+    m_scene->ExecuteSystemOrder(Event("SelectPanel", 3, 1));
+    EXPECT_TRUE(Result());
+    EXPECT_EQ(At(3, 1), "P剣士");
+    // The next turn began: the player's cells are empty, the battle goes on.
+    EXPECT_EQ(Battle().GetRecord().end, 0);
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeReport);
+    EXPECT_NE(m_scene->GetCurrentMode(), CBattleScene::kModeResult);
+    EXPECT_GE(Battle().turn, 2);
+    // The enemy's last piece among the player's cells still fights too;
+    // off the field, its side is beaten.
+    (void)Battle().ClearCell(5, 2);
+    Battle().PlacePiece(1, 2, "P鎧武者");
+    EXPECT_FALSE(m_scene->CheckBattleEnd());
+    (void)Battle().ClearCell(1, 2);
+    EXPECT_TRUE(m_scene->CheckBattleEnd());
+    EXPECT_EQ(Battle().GetRecord().end, 1);
+}
