@@ -138,7 +138,10 @@ bool CFocusManager::IsKeyFocusHeld() {
     if (m_windowMinimized) return true;
     const CMainWindowLink* link = GetMainWindowLink();
     const CIntPoint cursor = link ? link->GetCursorPos() : CIntPoint{};
-    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) m_keyFocusHeld = false;
+    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) {
+        m_keyFocusHeld = false;
+        m_lost.clear();
+    }
     return m_keyFocusHeld;
 }
 
@@ -152,7 +155,23 @@ void CFocusManager::InsertByTabOrder(CFocusTarget* target) {
 
 void CFocusManager::RemoveTarget(CFocusTarget* target) {
     std::erase(m_tabList, target);
-    if (m_focused == target) m_focused = nullptr;
+    if (m_focused != target) return;
+    m_focused = nullptr;
+    // Only a light the keys put there is looked for again: one the mouse
+    // lit follows the mouse.
+    if (m_keyFocusHeld) m_lost = target->GetFullName();
+}
+
+bool CFocusManager::OfferLostFocus(CFocusTarget* target) {
+    if (m_lost.empty() || !target) return false;
+    if (m_focused) {
+        m_lost.clear();
+        return false;
+    }
+    if (!target->CanTakeFocus() || IndexOf(target) < 0 || target->GetFullName() != m_lost) return false;
+    m_lost.clear();
+    MoveFocusTo(target);
+    return true;
 }
 
 int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
@@ -161,6 +180,7 @@ int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
 }
 
 void CFocusManager::MoveFocusTo(CFocusTarget* target) {
+    if (target) m_lost.clear();
     if (m_focused) m_focused->TakeFocus();
     m_focused = target;
     if (target) target->GiveFocus();
@@ -168,6 +188,7 @@ void CFocusManager::MoveFocusTo(CFocusTarget* target) {
 
 bool CFocusManager::SetFocusedControl(CFocusTarget* target) {
     if (target && target == m_focused) return true;
+    if (target) m_lost.clear();
     if (target && target->CanTakeFocus() && IndexOf(target) >= 0) {
         if (m_focused) m_focused->TakeFocus();
         m_focused = target;
@@ -361,6 +382,7 @@ void CFocusManager::RestoreFocus() {
 
 void CFocusManager::Clear() {
     m_focused = nullptr;
+    m_lost.clear();
     m_keyFocusHeld = false;
     m_tabList.clear();
 }

@@ -55,6 +55,12 @@ public:
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
     bool IsKeyFocusHeld();
+    // A control that the keys had lit and that went away (a list or panel
+    // built anew) leaves its name behind; the first control of that name
+    // able to take the focus gets it back, as long as nothing else took
+    // it meanwhile. True when `target` took the focus.
+    bool OfferLostFocus(CFocusTarget* target);
+    const std::string& GetLostFocus() const { return m_lost; }
 
 private:
     // Called where a key or the script moved the focus.
@@ -74,6 +80,7 @@ private:
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;
+    std::string m_lost;
     bool m_keyFocusHeld = false;
     CIntPoint m_keyFocusCursor;
 };
