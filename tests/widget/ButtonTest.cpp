@@ -9,7 +9,11 @@
 #include "support/MessageBoxScript.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorButtonEx.h"
+#include "decor/DecorSettings.h"
 #include "decor/focus/CFocusManager.h"
+#include "graphics/image/CImage.h"
+#include "graphics/image/ImageFiles.h"
+#include "graphics/pixel/CBlendOp.h"
 
 namespace {
 constexpr int32_t kTab = 9;
@@ -399,3 +403,39 @@ TEST_F(ButtonTest, ARebuiltRowKeepsTheKeysPlace) {
     EXPECT_EQ(holder(), "-");
 }
 
+
+// A ButtonEx whose lit picture is its plain one (a city's flag) is lit by
+// that picture added over itself, part way; one with a lit picture of its
+// own shows it whole.
+TEST_F(ButtonTest, AButtonLitByItsOwnPictureShowsTheKeysLight) {
+    for (const char* name : {"Flag.png", "Plate.png", "PlateLit.png"}) {
+        CImage picture;
+        ASSERT_EQ(picture.CreateFilled(8, 8, 0xFF406080u), 0);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(EncodePng(picture, bytes), 0);
+        WriteNative(std::string("Scene/") + name, std::string(bytes.begin(), bytes.end()));
+    }
+    Start("method Main() {\n"
+          "    CreateButtonEx(name = \"flag\", x = 100, y = 100, normal = \"Flag.png\", focus = \"Flag.png\");\n"
+          "    CreateButtonEx(name = \"plate\", x = 300, y = 100, normal = \"Plate.png\", focus = \"PlateLit.png\");\n"
+          "    Enter(to = \"flag,flag/*,plate,plate/*\");\n"
+          "}\n");
+    Move(600, 400);
+    Pass(16);
+    struct Case {
+        const char* button;
+        int32_t blend;
+        double lit;
+    };
+    for (const Case& c : {Case{"flag", static_cast<int32_t>(BlendMode::Add), 0.45},
+                          Case{"plate", static_cast<int32_t>(BlendMode::Normal), 1.0}}) {
+        SCOPED_TRACE(c.button);
+        CDecor* light = Find(std::string(c.button) + "/Highlight");
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->GetBlendSetting()->Get(), c.blend);
+        EXPECT_DOUBLE_EQ(light->GetOpacity(), 0.0);
+        Key(kTab);
+        Pass(200);
+        EXPECT_NEAR(light->GetOpacity(), c.lit, 1e-9);
+    }
+}
