@@ -13,6 +13,8 @@
 
 namespace {
 constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyReturn = 13;
+constexpr int32_t kKeySpace = 32;
 constexpr int32_t kKeyShift = 16;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
@@ -98,6 +100,7 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
+    if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
     // A closed control is passed over: the keys move the focus as if it
@@ -115,7 +118,10 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         default: break;
         }
     }
-    if (m_focused && m_focused != before) HoldKeyFocus();
+    if (m_focused && m_focused != before) {
+        HoldKeyFocus();
+        m_placedByScript = false;
+    }
     return handled;
 }
 
@@ -141,6 +147,7 @@ bool CFocusManager::IsKeyFocusHeld() {
     if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) {
         m_keyFocusHeld = false;
         m_lost.clear();
+        m_return.clear();
     }
     return m_keyFocusHeld;
 }
@@ -160,6 +167,32 @@ void CFocusManager::RemoveTarget(CFocusTarget* target) {
     // Only a light the keys put there is looked for again: one the mouse
     // lit follows the mouse.
     if (m_keyFocusHeld) m_lost = target->GetFullName();
+}
+
+const CFocusTarget* CFocusManager::NoteReturnPlace() {
+    if (m_focused && m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
+    return m_focused;
+}
+
+CFocusTarget* CFocusManager::FindByName(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (CFocusTarget* entry : m_tabList) {
+        if (entry->CanTakeFocus() && entry->GetFullName() == name) return entry;
+    }
+    return nullptr;
+}
+
+bool CFocusManager::RestorePlace(int32_t key) {
+    const bool moves = key == kKeyTab || key == kKeyReturn || key == kKeySpace || (key >= kKeyLeft && key <= kKeyDown);
+    if (!moves || (m_lost.empty() && m_return.empty())) return false;
+    CFocusTarget* found = FindByName(m_lost);
+    if (!found) found = FindByName(m_return);
+    m_lost.clear();
+    m_return.clear();
+    if (!found) return false;
+    MoveFocusTo(found);
+    HoldKeyFocus();
+    return true;
 }
 
 bool CFocusManager::OfferLostFocus(CFocusTarget* target) {
@@ -383,6 +416,7 @@ void CFocusManager::RestoreFocus() {
 void CFocusManager::Clear() {
     m_focused = nullptr;
     m_lost.clear();
+    m_return.clear();
     m_keyFocusHeld = false;
     m_tabList.clear();
 }

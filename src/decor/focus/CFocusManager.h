@@ -60,6 +60,16 @@ public:
     // able to take the focus gets it back, as long as nothing else took
     // it meanwhile. True when `target` took the focus.
     bool OfferLostFocus(CFocusTarget* target);
+    // The script moves the focus (a panel opens and lights its first
+    // row): the holder the keys had lit is kept as the place to go back
+    // to once the panel is gone.
+    // Called before and after the script's move: a holder the script put
+    // there is never the place to go back to.
+    // Both give or take the holder before the move.
+    const CFocusTarget* NoteReturnPlace();
+    void EndScriptFocus(const CFocusTarget* before) {
+        if (m_focused != before) m_placedByScript = m_focused != nullptr;
+    }
     const std::string& GetLostFocus() const { return m_lost; }
 
 private:
@@ -71,6 +81,11 @@ private:
     void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
     // The holder loses the focus to `target` (null: no holder).
     void MoveFocusTo(CFocusTarget* target);
+    // With nothing lit, a navigation or decide key first lights the place
+    // the keys lost (a rebuilt control) or the one a closed panel was
+    // opened from; true when it did.
+    bool RestorePlace(int32_t key);
+    CFocusTarget* FindByName(const std::string& name) const;
     // Index of the target in the tab list, or -1.
     int32_t IndexOf(const CFocusTarget* target) const;
 
@@ -81,6 +96,8 @@ private:
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;
     std::string m_lost;
+    std::string m_return;
+    bool m_placedByScript = false;
     bool m_keyFocusHeld = false;
     CIntPoint m_keyFocusCursor;
 };

@@ -346,3 +346,57 @@ TEST(ControlGroups, NameListsSplitAtEveryComma) {
 }
 
 } // namespace
+
+// The keys lit "flag"; the script then lit a panel's controls. When the
+// light's holder goes away, the next navigation or decide key only brings
+// the light back: to a control built anew under the lost name, else to the
+// control the panel was opened from; other keys and an unknown place
+// change nothing.
+TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace) {
+    struct Case {
+        const char* what;
+        bool rebuilt;
+        int32_t key;
+        const char* holder;
+    };
+    const Case cases[] = {
+        {"panel closed, Return", false, 13, "flag"},
+        {"panel closed, Tab", false, 9, "flag"},
+        {"panel closed, Down", false, 40, "flag"},
+        {"row rebuilt, Space", true, 32, "panel/row"},
+        {"panel closed, A", false, 'A', "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFocusManager fresh;
+        fresh.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+        std::vector<std::unique_ptr<CFakeTarget>> own;
+        auto add = [&](const char* name, double x) {
+            own.push_back(std::make_unique<CFakeTarget>(&log, name, 0, x, 0));
+            fresh.InsertByTabOrder(own.back().get());
+            return own.back().get();
+        };
+        add("first", 0);
+        CFakeTarget* flag = add("flag", 100);
+        CFakeTarget* exit = add("panel/exit", 200);
+        CFakeTarget* row = add("panel/row", 300);
+        fresh.DispatchFocusKey(9);
+        fresh.DispatchFocusKey(9);
+        ASSERT_EQ(fresh.GetFocused(), flag);
+        // The panel lights its exit, then its first row.
+        for (CFakeTarget* lit : {exit, row}) {
+            const CFocusTarget* before = fresh.NoteReturnPlace();
+            fresh.FocusControl(lit);
+            fresh.EndScriptFocus(before);
+        }
+        ASSERT_EQ(fresh.GetFocused(), row);
+        fresh.RemoveTarget(row);
+        fresh.RemoveTarget(exit);
+        if (c.rebuilt) add("panel/row", 300);
+        log.clear();
+        EXPECT_EQ(fresh.DispatchFocusKey(c.key) != 0, std::string(c.holder) != "-");
+        EXPECT_EQ(fresh.GetFocused() ? fresh.GetFocused()->GetFullName() : "-", c.holder);
+        // The key only lit the place: the holder never saw it.
+        for (const std::string& line : log) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+    }
+}
