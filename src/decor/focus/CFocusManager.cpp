@@ -13,8 +13,6 @@
 
 namespace {
 constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeySpace = 32;
 constexpr int32_t kKeyShift = 16;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
@@ -183,7 +181,9 @@ CFocusTarget* CFocusManager::FindByName(const std::string& name) const {
 }
 
 bool CFocusManager::RestorePlace(int32_t key) {
-    const bool moves = key == kKeyTab || key == kKeyReturn || key == kKeySpace || (key >= kKeyLeft && key <= kKeyDown);
+    // Only the keys that light a control anyway when nothing is lit:
+    // Enter and Space go on to whoever waits for them (a story page).
+    const bool moves = key == kKeyTab || (key >= kKeyLeft && key <= kKeyDown);
     if (!moves || (m_lost.empty() && m_return.empty())) return false;
     CFocusTarget* found = FindByName(m_lost);
     if (!found) found = FindByName(m_return);

@@ -81,7 +81,7 @@ private:
     void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
     // The holder loses the focus to `target` (null: no holder).
     void MoveFocusTo(CFocusTarget* target);
-    // With nothing lit, a navigation or decide key first lights the place
+    // With nothing lit, Tab or an arrow key first lights the place
     // the keys lost (a rebuilt control) or the one a closed panel was
     // opened from; true when it did.
     bool RestorePlace(int32_t key);

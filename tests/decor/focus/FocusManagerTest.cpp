@@ -348,10 +348,10 @@ TEST(ControlGroups, NameListsSplitAtEveryComma) {
 } // namespace
 
 // The keys lit "flag"; the script then lit a panel's controls. When the
-// light's holder goes away, the next navigation or decide key only brings
-// the light back: to a control built anew under the lost name, else to the
-// control the panel was opened from; other keys and an unknown place
-// change nothing.
+// light's holder goes away, the next Tab or arrow key only brings the
+// light back: to a control built anew under the lost name, else to the
+// control the panel was opened from. Enter and Space are left to whoever
+// waits for them (a story page over the map).
 TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace) {
     struct Case {
         const char* what;
@@ -360,11 +360,11 @@ TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace)
         const char* holder;
     };
     const Case cases[] = {
-        {"panel closed, Return", false, 13, "flag"},
         {"panel closed, Tab", false, 9, "flag"},
         {"panel closed, Down", false, 40, "flag"},
-        {"row rebuilt, Space", true, 32, "panel/row"},
-        {"panel closed, A", false, 'A', "-"},
+        {"row rebuilt, Left", true, 37, "panel/row"},
+        {"panel closed, Return", false, 13, "-"},
+        {"row rebuilt, Space", true, 32, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
