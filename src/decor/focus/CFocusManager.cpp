@@ -88,7 +88,7 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
     case WM_KEY_PRESSED:
     case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
     case WM_KEY_RELEASED:
-        if (m_focused && !m_focused->IsInputClosed() && (m_windowActive || !IsAutoPauseOn())) {
+        if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && (m_windowActive || !IsAutoPauseOn())) {
             return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;
         }
         return 0;
@@ -103,7 +103,7 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     int32_t handled = 0;
     // A closed control is passed over: the keys move the focus as if it
     // had not handled them, so the player is never stuck on it.
-    if (m_focused && !m_focused->IsInputClosed() && m_focused->OnKeyDown(*this, key)) {
+    if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && m_focused->OnKeyDown(*this, key)) {
         handled = 1;
     } else {
         switch (key) {
@@ -167,6 +167,21 @@ void CFocusManager::RemoveTarget(CFocusTarget* target) {
     if (m_keyFocusHeld) m_lost = target->GetFullName();
 }
 
+bool CFocusManager::InScope(const CFocusTarget* target) const {
+    if (m_scope.empty()) return true;
+    const std::string name = target->GetFullName();
+    return name.compare(0, m_scope.size(), m_scope) == 0 && (name.size() == m_scope.size() || name[m_scope.size()] == '/');
+}
+
+bool CFocusManager::IsReachable(const CFocusTarget* target) const { return target->CanTakeFocus() && InScope(target); }
+
+void CFocusManager::SetKeyScope(const std::string& scope) {
+    m_scope = scope;
+    if (!m_focused || InScope(m_focused)) return;
+    if (m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
+    MoveFocusTo(nullptr);
+}
+
 const CFocusTarget* CFocusManager::NoteReturnPlace() {
     if (m_focused && m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
     return m_focused;
@@ -175,7 +190,7 @@ const CFocusTarget* CFocusManager::NoteReturnPlace() {
 CFocusTarget* CFocusManager::FindByName(const std::string& name) const {
     if (name.empty()) return nullptr;
     for (CFocusTarget* entry : m_tabList) {
-        if (entry->CanTakeFocus() && entry->GetFullName() == name) return entry;
+        if (IsReachable(entry) && entry->GetFullName() == name) return entry;
     }
     return nullptr;
 }
@@ -187,9 +202,10 @@ bool CFocusManager::RestorePlace(int32_t key) {
     if (!moves || (m_lost.empty() && m_return.empty())) return false;
     CFocusTarget* found = FindByName(m_lost);
     if (!found) found = FindByName(m_return);
+    // A place out of reach for now (under a story page) is kept.
+    if (!found) return false;
     m_lost.clear();
     m_return.clear();
-    if (!found) return false;
     MoveFocusTo(found);
     HoldKeyFocus();
     return true;
@@ -201,7 +217,7 @@ bool CFocusManager::OfferLostFocus(CFocusTarget* target) {
         m_lost.clear();
         return false;
     }
-    if (!target->CanTakeFocus() || IndexOf(target) < 0 || target->GetFullName() != m_lost) return false;
+    if (!IsReachable(target) || IndexOf(target) < 0 || target->GetFullName() != m_lost) return false;
     m_lost.clear();
     MoveFocusTo(target);
     return true;
@@ -250,7 +266,7 @@ bool CFocusManager::FocusNext() {
     const int32_t at = m_focused ? IndexOf(m_focused) : -1;
     if (at < 0) {
         for (CFocusTarget* entry : m_tabList) {
-            if (entry != m_focused && entry->CanTakeFocus()) {
+            if (entry != m_focused && IsReachable(entry)) {
                 found = entry;
                 break;
             }
@@ -259,7 +275,7 @@ bool CFocusManager::FocusNext() {
         // After the holder to the end, then from the front up to it.
         for (int32_t step = 1; step < count && !found; ++step) {
             CFocusTarget* entry = m_tabList[static_cast<size_t>((at + step) % count)];
-            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+            if (entry != m_focused && IsReachable(entry)) found = entry;
         }
     }
     if (found) MoveFocusTo(found);
@@ -273,7 +289,7 @@ bool CFocusManager::FocusPrevious() {
     const int32_t at = m_focused ? IndexOf(m_focused) : -1;
     if (at < 0) {
         for (auto it = m_tabList.rbegin(); it != m_tabList.rend(); ++it) {
-            if (*it != m_focused && (*it)->CanTakeFocus()) {
+            if (*it != m_focused && IsReachable(*it)) {
                 found = *it;
                 break;
             }
@@ -281,7 +297,7 @@ bool CFocusManager::FocusPrevious() {
     } else {
         for (int32_t step = 1; step < count && !found; ++step) {
             CFocusTarget* entry = m_tabList[static_cast<size_t>((at - step + count) % count)];
-            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+            if (entry != m_focused && IsReachable(entry)) found = entry;
         }
     }
     if (found) MoveFocusTo(found);
@@ -289,7 +305,7 @@ bool CFocusManager::FocusPrevious() {
 }
 
 bool CFocusManager::MoveFocusInDirection(double angle) {
-    if (!m_focused) return FocusNext();
+    if (!m_focused || !InScope(m_focused)) return FocusNext();
     CFocusTarget* found = FindFocusNeighbour(angle);
     if (found && found != m_focused) MoveFocusTo(found);
     return m_focused != nullptr;
@@ -306,7 +322,7 @@ CFocusTarget* CFocusManager::FindFocusNeighbour(double angle) const {
     double edge = (angle == 180.0 || angle == 270.0) ? -kFar : kFar;
     CFocusTarget* result = nullptr;
     for (CFocusTarget* entry : m_tabList) {
-        if (entry == m_focused || !entry->CanTakeFocus()) continue;
+        if (entry == m_focused || !IsReachable(entry)) continue;
         const CRealRect box = entry->GetFocusRect();
         const CRealPoint point = entry->GetFocusPoint();
         const CRealPoint centre = CentreOf(box, point);
@@ -415,6 +431,7 @@ void CFocusManager::RestoreFocus() {
 
 void CFocusManager::Clear() {
     m_focused = nullptr;
+    m_scope.clear();
     m_lost.clear();
     m_return.clear();
     m_keyFocusHeld = false;

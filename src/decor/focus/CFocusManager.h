@@ -63,6 +63,12 @@ public:
     // The script moves the focus (a panel opens and lights its first
     // row): the holder the keys had lit is kept as the place to go back
     // to once the panel is gone.
+    // A layer over the stage (a story page) takes the keys: only controls
+    // at or below the decor of this full name are lit, moved to or handed
+    // keys; a holder outside it goes dark and becomes the place the keys
+    // go back to. Empty: every control.
+    void SetKeyScope(const std::string& scope);
+    const std::string& GetKeyScope() const { return m_scope; }
     // Called before and after the script's move: a holder the script put
     // there is never the place to go back to.
     // Both give or take the holder before the move.
@@ -86,6 +92,9 @@ private:
     // opened from; true when it did.
     bool RestorePlace(int32_t key);
     CFocusTarget* FindByName(const std::string& name) const;
+    bool InScope(const CFocusTarget* target) const;
+    // Can take the focus and stands in the key scope.
+    bool IsReachable(const CFocusTarget* target) const;
     // Index of the target in the tab list, or -1.
     int32_t IndexOf(const CFocusTarget* target) const;
 
@@ -98,6 +107,7 @@ private:
     std::string m_lost;
     std::string m_return;
     bool m_placedByScript = false;
+    std::string m_scope;
     bool m_keyFocusHeld = false;
     CIntPoint m_keyFocusCursor;
 };

@@ -400,3 +400,37 @@ TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace)
         for (const std::string& line : log) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
     }
 }
+
+// A story page over the stage takes the keys: the lit map control goes
+// dark and hears no Enter (the page does), Tab and the arrows stay on the
+// page's own controls, and once the page is gone Tab lights the map
+// control again.
+TEST_F(FocusManagerTest, AKeyScopeKeepsTheKeysOnTheLayerAbove) {
+    Add("first", 0, 0, 0);
+    CFakeTarget* flag = Add("flag", 0, 100, 0);
+    Add("Eventful", 0, 150, 0);
+    CFakeTarget* yes = Add("Event/yes", 0, 200, 0);
+    CFakeTarget* no = Add("Event/no", 0, 300, 0);
+    manager.DispatchFocusKey(9);
+    manager.DispatchFocusKey(9);
+    ASSERT_EQ(manager.GetFocused(), flag);
+    log.clear();
+    manager.SetKeyScope("Event");
+    EXPECT_EQ(Holder(), "-");
+    EXPECT_EQ(manager.DispatchFocusKey(13), 0);
+    EXPECT_EQ(log, (Log{"take flag"}));
+    const struct {
+        int32_t key;
+        const CFakeTarget* holder;
+    } steps[] = {{9, yes}, {9, no}, {9, yes}, {39, no}, {37, yes}, {37, yes}};
+    for (const auto& step : steps) {
+        manager.DispatchFocusKey(step.key);
+        EXPECT_EQ(manager.GetFocused(), step.holder) << step.key;
+    }
+    // The page ends: its controls go, and Tab finds the map's place.
+    manager.SetKeyScope("");
+    manager.RemoveTarget(yes);
+    manager.RemoveTarget(no);
+    EXPECT_EQ(manager.DispatchFocusKey(9), 1);
+    EXPECT_EQ(manager.GetFocused(), flag);
+}
