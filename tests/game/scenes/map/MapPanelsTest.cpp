@@ -249,7 +249,12 @@ TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
                           {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, true},
                           {WM_MOUSEWHEEL, static_cast<WPARAM>(60) << 16, false},
                           {WM_APP + 10, 27, true},
-                          {WM_APP + 10, 'A', false}};
+                          {WM_APP + 10, 'A', false},
+                          // Enter, Space, Tab and the arrows are the lit button's.
+                          {WM_APP + 10, 13, false},
+                          {WM_APP + 10, 32, false},
+                          {WM_APP + 10, 9, false},
+                          {WM_APP + 10, 40, false}};
     for (const Case& c : cases) {
         ClearTrace();
         const int32_t taken = m_map->HandleInput(c.message, c.wParam, 0);
