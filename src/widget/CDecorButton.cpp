@@ -306,6 +306,9 @@ void CDecorButton::Activate() {
     m_enabled = true;
     m_pressed = m_highlighted = m_pressLocked = m_refreshNeeded = m_hoverGuard = false;
     CFocusableControl::Activate();
+    // The light lost with the button this one replaces: step at least
+    // once so it can be taken back (a new button may rest at once).
+    if (CFocusManager* focus = GetFocusManager(); focus && !focus->GetLostFocus().empty()) m_refreshNeeded = true;
     RaiseCreate();
 }
 
@@ -333,6 +336,11 @@ void CDecorButton::PrepareDraw(const CDrawState& state) {
 }
 
 void CDecorButton::StepActions(uint32_t milliseconds) {
+    // A button built anew in the place of the one the keys had lit takes
+    // the light back, so a rebuilt list or panel keeps the player's place.
+    if (CFocusManager* focus = GetFocusManager(); focus && !focus->GetLostFocus().empty() && !m_highlighted) {
+        (void)focus->OfferLostFocus(this);
+    }
     if (m_refreshNeeded) {
         if (!m_hoverGuard) HoverTest(true);
         m_refreshNeeded = false;

@@ -2,7 +2,9 @@
 
 #include "core/Easing.h"
 #include "core/SjisString.h"
+#include "decor/DecorSettings.h"
 #include "decor/kinds/CDecorImage.h"
+#include "graphics/pixel/CBlendOp.h"
 #include "sound/script/CScriptSound.h"
 #include "sound/script/CSoundManager.h"
 #include "decor/commands/PropertyMotions.h"
@@ -21,6 +23,11 @@ constexpr CStatePicture kStatePictures[] = {
     {"Invalid", &CDecorButtonEx::CPictures::invalid, 0.0},
 };
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A button whose lit picture is its plain one (a city's flag) is lit by
+// its own picture added over itself at this weight, so the keys' light
+// shows on it too.
+constexpr double kSelfLightOpacity = 0.45;
 } // namespace
 
 CDecorButtonEx::CDecorButtonEx(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, bool tabStop,
@@ -42,6 +49,9 @@ void CDecorButtonEx::Activate() {
         auto* image = new CDecorImage(0, 0, 0, path, 1, false);
         AddChild(state.name, image);
         image->Activate();
+        if (state.picture == &CPictures::focus && IsSelfLit()) {
+            image->GetBlendSetting()->Set(static_cast<int32_t>(BlendMode::Add));
+        }
         image->SetOpacity(state.opacity);
         image->Show();
     }
@@ -52,9 +62,15 @@ void CDecorButtonEx::Fade(const char* child, double opacity, int32_t ms, const c
     ApplyCommandByPath(child, fade);
 }
 
+bool CDecorButtonEx::IsSelfLit() const {
+    return !m_pictures.focus.IsEmpty() && m_pictures.focus.GetLowerString() == m_pictures.normal.GetLowerString();
+}
+
+double CDecorButtonEx::LitOpacity() const { return IsSelfLit() ? kSelfLightOpacity : 1.0; }
+
 void CDecorButtonEx::RaiseFocus() {
     Fade("Down", 0, 200);
-    Fade("Highlight", 1, 100);
+    Fade("Highlight", LitOpacity(), 100);
     CDecorButton::RaiseFocus();
 }
 
@@ -113,7 +129,7 @@ void CDecorButtonEx::PlayClickSound() {
 void CDecorButtonEx::ClickEffects() {
     PlayClickSound();
     Fade("Down", 1, 0);
-    Fade("Highlight", IsHighlighted() ? 1 : 0, 0);
+    Fade("Highlight", IsHighlighted() ? LitOpacity() : 0, 0);
     Fade("Down", 0, 500, "Acc4");
     if (m_order.GetName().empty()) return;
     if (!m_target.empty()) {

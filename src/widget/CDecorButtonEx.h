@@ -51,6 +51,9 @@ private:
     // Sound, the flash of "Down" and the order, on every press.
     void ClickEffects();
     void PlayClickSound();
+    // The lit picture is the plain one: it is added over the button.
+    bool IsSelfLit() const;
+    double LitOpacity() const;
 
     CPictures m_pictures;
     CPath m_sound;

@@ -9,6 +9,11 @@
 #include "support/MessageBoxScript.h"
 #include "widget/ButtonInput.h"
 #include "widget/CDecorButtonEx.h"
+#include "decor/DecorSettings.h"
+#include "decor/focus/CFocusManager.h"
+#include "graphics/image/CImage.h"
+#include "graphics/image/ImageFiles.h"
+#include "graphics/pixel/CBlendOp.h"
 
 namespace {
 constexpr int32_t kTab = 9;
@@ -325,4 +330,112 @@ TEST_F(ButtonTest, AQuietButtonRestsAndInputWakesIt) {
     EXPECT_TRUE(Button("c")->IsAtRest());
     Command("c", "Enable");
     EXPECT_EQ(trace.Take(), (Lines{"c Enable"}));
+}
+
+// A row of three buttons that a press builds anew (a list or a panel that
+// redraws itself after a choice), each press counted by the row's number.
+static std::string RebuiltRow() {
+    return "int $g_rebuild = 0;\n"
+           "class Row {\n"
+           "    method OnButton_Up() { operate $g_rebuild = 1; }\n"
+           "}\n"
+           "method Build() {\n"
+           "    Delete(to = \"List\");\n"
+           "    CreateNode(name = \"List\");\n"
+           "    int $i = 0;\n"
+           "    while ($i < 3) {\n"
+           "        CreateButton(name = \"List/\" + String($i), x = 100 + $i * 200, y = 100, class = @Row());\n"
+           "        CreateColor(name = \"List/\" + String($i) + \"/face\", w = 80, h = 40, color = #000000FF);\n"
+           "        operate $i++;\n"
+           "    }\n"
+           "    Enter(to = \"List,List/*,List/*/*\");\n"
+           "    Trace(text = \"built\");\n"
+           "}\n"
+           "method Watch() {\n"
+           "    while (true) {\n"
+           "        if ($g_rebuild != 0) {\n"
+           "            operate $g_rebuild = 0;\n"
+           "            call @Build();\n"
+           "        }\n"
+           "        wait 16;\n"
+           "    }\n"
+           "}\n"
+           "method Main() {\n"
+           "    call @Build();\n"
+           "    ThreadCreate(name = \"watch\", call = @Watch());\n"
+           "}\n";
+}
+
+// The keys lit a button and pressed it; the row was built anew: the new
+// button of the same name is lit, so Tab and Enter go on from the player's
+// place. The mouse's light is not looked for again.
+TEST_F(ButtonTest, ARebuiltRowKeepsTheKeysPlace) {
+    Start(RebuiltRow());
+    Move(600, 400);
+    Pass(16);
+    CFocusManager* focus = stage->GetFocusKeyDispatcher();
+    auto holder = [&] { return focus->GetFocused() ? focus->GetFocused()->GetFullName() : std::string("-"); };
+    Key(kTab);
+    Key(kTab);
+    ASSERT_EQ(holder(), "List/1");
+    trace.Take();
+    for (const char* expected : {"List/1", "List/2", "List/0"}) {
+        Key(kReturn);
+        KeyUp(kReturn);
+        Pass(16);
+        Pass(16);
+        EXPECT_EQ(trace.Take(), (Lines{"built"}));
+        EXPECT_EQ(holder(), expected);
+        ASSERT_NE(Button(expected), nullptr);
+        EXPECT_TRUE(Button(expected)->IsHighlighted());
+        Key(kTab);
+    }
+    // The mouse lights "List/1" and clicks it; once the cursor leaves the
+    // rebuilt row nothing is lit.
+    Move(120 + 200, 110);
+    Down(320, 110);
+    Up(320, 110);
+    Pass(16);
+    Pass(16);
+    EXPECT_EQ(trace.Take(), (Lines{"built"}));
+    Move(600, 400);
+    Pass(16);
+    EXPECT_EQ(holder(), "-");
+}
+
+
+// A ButtonEx whose lit picture is its plain one (a city's flag) is lit by
+// that picture added over itself, part way; one with a lit picture of its
+// own shows it whole.
+TEST_F(ButtonTest, AButtonLitByItsOwnPictureShowsTheKeysLight) {
+    for (const char* name : {"Flag.png", "Plate.png", "PlateLit.png"}) {
+        CImage picture;
+        ASSERT_EQ(picture.CreateFilled(8, 8, 0xFF406080u), 0);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(EncodePng(picture, bytes), 0);
+        WriteNative(std::string("Scene/") + name, std::string(bytes.begin(), bytes.end()));
+    }
+    Start("method Main() {\n"
+          "    CreateButtonEx(name = \"flag\", x = 100, y = 100, normal = \"Flag.png\", focus = \"Flag.png\");\n"
+          "    CreateButtonEx(name = \"plate\", x = 300, y = 100, normal = \"Plate.png\", focus = \"PlateLit.png\");\n"
+          "    Enter(to = \"flag,flag/*,plate,plate/*\");\n"
+          "}\n");
+    Move(600, 400);
+    Pass(16);
+    struct Case {
+        const char* button;
+        int32_t blend;
+        double lit;
+    };
+    for (const Case& c : {Case{"flag", static_cast<int32_t>(BlendMode::Add), 0.45},
+                          Case{"plate", static_cast<int32_t>(BlendMode::Normal), 1.0}}) {
+        SCOPED_TRACE(c.button);
+        CDecor* light = Find(std::string(c.button) + "/Highlight");
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->GetBlendSetting()->Get(), c.blend);
+        EXPECT_DOUBLE_EQ(light->GetOpacity(), 0.0);
+        Key(kTab);
+        Pass(200);
+        EXPECT_NEAR(light->GetOpacity(), c.lit, 1e-9);
+    }
 }

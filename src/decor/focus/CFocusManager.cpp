@@ -88,7 +88,7 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
     case WM_KEY_PRESSED:
     case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
     case WM_KEY_RELEASED:
-        if (m_focused && !m_focused->IsInputClosed() && (m_windowActive || !IsAutoPauseOn())) {
+        if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && (m_windowActive || !IsAutoPauseOn())) {
             return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;
         }
         return 0;
@@ -98,11 +98,12 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
+    if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
     // A closed control is passed over: the keys move the focus as if it
     // had not handled them, so the player is never stuck on it.
-    if (m_focused && !m_focused->IsInputClosed() && m_focused->OnKeyDown(*this, key)) {
+    if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && m_focused->OnKeyDown(*this, key)) {
         handled = 1;
     } else {
         switch (key) {
@@ -115,7 +116,10 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
         default: break;
         }
     }
-    if (m_focused && m_focused != before) HoldKeyFocus();
+    if (m_focused && m_focused != before) {
+        HoldKeyFocus();
+        m_placedByScript = false;
+    }
     return handled;
 }
 
@@ -138,7 +142,11 @@ bool CFocusManager::IsKeyFocusHeld() {
     if (m_windowMinimized) return true;
     const CMainWindowLink* link = GetMainWindowLink();
     const CIntPoint cursor = link ? link->GetCursorPos() : CIntPoint{};
-    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) m_keyFocusHeld = false;
+    if (cursor.x != m_keyFocusCursor.x || cursor.y != m_keyFocusCursor.y) {
+        m_keyFocusHeld = false;
+        m_lost.clear();
+        m_return.clear();
+    }
     return m_keyFocusHeld;
 }
 
@@ -152,7 +160,67 @@ void CFocusManager::InsertByTabOrder(CFocusTarget* target) {
 
 void CFocusManager::RemoveTarget(CFocusTarget* target) {
     std::erase(m_tabList, target);
-    if (m_focused == target) m_focused = nullptr;
+    if (m_focused != target) return;
+    m_focused = nullptr;
+    // Only a light the keys put there is looked for again: one the mouse
+    // lit follows the mouse.
+    if (m_keyFocusHeld) m_lost = target->GetFullName();
+}
+
+bool CFocusManager::InScope(const CFocusTarget* target) const {
+    if (m_scope.empty()) return true;
+    const std::string name = target->GetFullName();
+    return name.compare(0, m_scope.size(), m_scope) == 0 && (name.size() == m_scope.size() || name[m_scope.size()] == '/');
+}
+
+bool CFocusManager::IsReachable(const CFocusTarget* target) const { return target->CanTakeFocus() && InScope(target); }
+
+void CFocusManager::SetKeyScope(const std::string& scope) {
+    m_scope = scope;
+    if (!m_focused || InScope(m_focused)) return;
+    if (m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
+    MoveFocusTo(nullptr);
+}
+
+const CFocusTarget* CFocusManager::NoteReturnPlace() {
+    if (m_focused && m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
+    return m_focused;
+}
+
+CFocusTarget* CFocusManager::FindByName(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (CFocusTarget* entry : m_tabList) {
+        if (IsReachable(entry) && entry->GetFullName() == name) return entry;
+    }
+    return nullptr;
+}
+
+bool CFocusManager::RestorePlace(int32_t key) {
+    // Only the keys that light a control anyway when nothing is lit:
+    // Enter and Space go on to whoever waits for them (a story page).
+    const bool moves = key == kKeyTab || (key >= kKeyLeft && key <= kKeyDown);
+    if (!moves || (m_lost.empty() && m_return.empty())) return false;
+    CFocusTarget* found = FindByName(m_lost);
+    if (!found) found = FindByName(m_return);
+    // A place out of reach for now (under a story page) is kept.
+    if (!found) return false;
+    m_lost.clear();
+    m_return.clear();
+    MoveFocusTo(found);
+    HoldKeyFocus();
+    return true;
+}
+
+bool CFocusManager::OfferLostFocus(CFocusTarget* target) {
+    if (m_lost.empty() || !target) return false;
+    if (m_focused) {
+        m_lost.clear();
+        return false;
+    }
+    if (!IsReachable(target) || IndexOf(target) < 0 || target->GetFullName() != m_lost) return false;
+    m_lost.clear();
+    MoveFocusTo(target);
+    return true;
 }
 
 int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
@@ -161,6 +229,7 @@ int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
 }
 
 void CFocusManager::MoveFocusTo(CFocusTarget* target) {
+    if (target) m_lost.clear();
     if (m_focused) m_focused->TakeFocus();
     m_focused = target;
     if (target) target->GiveFocus();
@@ -168,6 +237,7 @@ void CFocusManager::MoveFocusTo(CFocusTarget* target) {
 
 bool CFocusManager::SetFocusedControl(CFocusTarget* target) {
     if (target && target == m_focused) return true;
+    if (target) m_lost.clear();
     if (target && target->CanTakeFocus() && IndexOf(target) >= 0) {
         if (m_focused) m_focused->TakeFocus();
         m_focused = target;
@@ -196,7 +266,7 @@ bool CFocusManager::FocusNext() {
     const int32_t at = m_focused ? IndexOf(m_focused) : -1;
     if (at < 0) {
         for (CFocusTarget* entry : m_tabList) {
-            if (entry != m_focused && entry->CanTakeFocus()) {
+            if (entry != m_focused && IsReachable(entry)) {
                 found = entry;
                 break;
             }
@@ -205,7 +275,7 @@ bool CFocusManager::FocusNext() {
         // After the holder to the end, then from the front up to it.
         for (int32_t step = 1; step < count && !found; ++step) {
             CFocusTarget* entry = m_tabList[static_cast<size_t>((at + step) % count)];
-            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+            if (entry != m_focused && IsReachable(entry)) found = entry;
         }
     }
     if (found) MoveFocusTo(found);
@@ -219,7 +289,7 @@ bool CFocusManager::FocusPrevious() {
     const int32_t at = m_focused ? IndexOf(m_focused) : -1;
     if (at < 0) {
         for (auto it = m_tabList.rbegin(); it != m_tabList.rend(); ++it) {
-            if (*it != m_focused && (*it)->CanTakeFocus()) {
+            if (*it != m_focused && IsReachable(*it)) {
                 found = *it;
                 break;
             }
@@ -227,7 +297,7 @@ bool CFocusManager::FocusPrevious() {
     } else {
         for (int32_t step = 1; step < count && !found; ++step) {
             CFocusTarget* entry = m_tabList[static_cast<size_t>((at - step + count) % count)];
-            if (entry != m_focused && entry->CanTakeFocus()) found = entry;
+            if (entry != m_focused && IsReachable(entry)) found = entry;
         }
     }
     if (found) MoveFocusTo(found);
@@ -235,7 +305,7 @@ bool CFocusManager::FocusPrevious() {
 }
 
 bool CFocusManager::MoveFocusInDirection(double angle) {
-    if (!m_focused) return FocusNext();
+    if (!m_focused || !InScope(m_focused)) return FocusNext();
     CFocusTarget* found = FindFocusNeighbour(angle);
     if (found && found != m_focused) MoveFocusTo(found);
     return m_focused != nullptr;
@@ -252,7 +322,7 @@ CFocusTarget* CFocusManager::FindFocusNeighbour(double angle) const {
     double edge = (angle == 180.0 || angle == 270.0) ? -kFar : kFar;
     CFocusTarget* result = nullptr;
     for (CFocusTarget* entry : m_tabList) {
-        if (entry == m_focused || !entry->CanTakeFocus()) continue;
+        if (entry == m_focused || !IsReachable(entry)) continue;
         const CRealRect box = entry->GetFocusRect();
         const CRealPoint point = entry->GetFocusPoint();
         const CRealPoint centre = CentreOf(box, point);
@@ -361,6 +431,9 @@ void CFocusManager::RestoreFocus() {
 
 void CFocusManager::Clear() {
     m_focused = nullptr;
+    m_scope.clear();
+    m_lost.clear();
+    m_return.clear();
     m_keyFocusHeld = false;
     m_tabList.clear();
 }

@@ -55,6 +55,28 @@ public:
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
     bool IsKeyFocusHeld();
+    // A control that the keys had lit and that went away (a list or panel
+    // built anew) leaves its name behind; the first control of that name
+    // able to take the focus gets it back, as long as nothing else took
+    // it meanwhile. True when `target` took the focus.
+    bool OfferLostFocus(CFocusTarget* target);
+    // The script moves the focus (a panel opens and lights its first
+    // row): the holder the keys had lit is kept as the place to go back
+    // to once the panel is gone.
+    // A layer over the stage (a story page) takes the keys: only controls
+    // at or below the decor of this full name are lit, moved to or handed
+    // keys; a holder outside it goes dark and becomes the place the keys
+    // go back to. Empty: every control.
+    void SetKeyScope(const std::string& scope);
+    const std::string& GetKeyScope() const { return m_scope; }
+    // Called before and after the script's move: a holder the script put
+    // there is never the place to go back to.
+    // Both give or take the holder before the move.
+    const CFocusTarget* NoteReturnPlace();
+    void EndScriptFocus(const CFocusTarget* before) {
+        if (m_focused != before) m_placedByScript = m_focused != nullptr;
+    }
+    const std::string& GetLostFocus() const { return m_lost; }
 
 private:
     // Called where a key or the script moved the focus.
@@ -65,6 +87,14 @@ private:
     void MoveFocusByList(const std::string& targets, CDecor* base, double angle);
     // The holder loses the focus to `target` (null: no holder).
     void MoveFocusTo(CFocusTarget* target);
+    // With nothing lit, Tab or an arrow key first lights the place
+    // the keys lost (a rebuilt control) or the one a closed panel was
+    // opened from; true when it did.
+    bool RestorePlace(int32_t key);
+    CFocusTarget* FindByName(const std::string& name) const;
+    bool InScope(const CFocusTarget* target) const;
+    // Can take the focus and stands in the key scope.
+    bool IsReachable(const CFocusTarget* target) const;
     // Index of the target in the tab list, or -1.
     int32_t IndexOf(const CFocusTarget* target) const;
 
@@ -74,6 +104,10 @@ private:
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;
+    std::string m_lost;
+    std::string m_return;
+    bool m_placedByScript = false;
+    std::string m_scope;
     bool m_keyFocusHeld = false;
     CIntPoint m_keyFocusCursor;
 };

@@ -60,6 +60,7 @@ void CControlGroupStep::Execute(CScriptHost& host) const {
 
 void CFocusStep::Execute(CScriptHost& host) const {
     CFocusManager* focus = host.GetFocusKeyDispatcher();
+    const CFocusTarget* before = focus ? focus->NoteReturnPlace() : nullptr;
     if (m_target.GetCode() == kTypeString) {
         if (!focus) return;
         const std::string& text = m_target.GetString();
@@ -68,6 +69,7 @@ void CFocusStep::Execute(CScriptHost& host) const {
         // Paths below the host's root decor become full names; the empty
         // text takes the focus away.
         focus->MoveFocusByKey(!text.empty() && !rootName.empty() ? rootName + "/" + text : text, nullptr, 0);
+        focus->EndScriptFocus(before);
         return;
     }
     const CDecorRef* handle = m_target.GetDecor();
@@ -76,6 +78,7 @@ void CFocusStep::Execute(CScriptHost& host) const {
     // A decor that is no focusable control drops the focus.
     CDecor* decor = handle->GetDecor();
     focus->FocusControl(decor ? dynamic_cast<CFocusTarget*>(decor->GetFocusInterface()) : nullptr);
+    focus->EndScriptFocus(before);
 }
 
 void CThreadCreateStep::Execute(CScriptHost& host) const {

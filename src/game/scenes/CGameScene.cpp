@@ -8,6 +8,7 @@
 #include "core/KeyState.h"
 #include "core/PathText.h"
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
@@ -246,6 +247,12 @@ int32_t CGameScene::HandleInput(UINT message, WPARAM, LPARAM) {
 }
 
 int32_t CGameScene::HandleInputLate(UINT, WPARAM, LPARAM) { return 0; }
+
+void CGameScene::SetEventLayer(CEventLayer* layer) {
+    m_eventLayer = layer;
+    // The layer's decor stands under the root as "Event".
+    if (CFocusManager* focus = GetFocusKeyDispatcher()) focus->SetKeyScope(layer ? "Event" : "");
+}
 
 // The requests every scene answers:
 //   "ExecuteBattle"            only the map and the battle answer it: here

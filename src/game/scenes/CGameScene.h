@@ -75,7 +75,9 @@ public:
     // The adventure layer of the running event ("Event" under the root), or
     // null.
     CEventLayer* GetEventLayer() const { return m_eventLayer; }
-    void SetEventLayer(CEventLayer* layer) { m_eventLayer = layer; }
+    // While a layer runs, the keys' light stays on its controls: the
+    // scene's own controls under the story page neither hold nor take it.
+    void SetEventLayer(CEventLayer* layer);
 
     // A saved play looked at for a while: the play file `file` (a name in
     // the data folder) becomes the current play the way a quick load makes

@@ -52,7 +52,14 @@ int32_t HandleCautionDialogInput(CGameScene& scene, UINT message, WPARAM wParam,
         action = keys.entries[notches > 0 ? 3 : 4];
         break;
     }
-    case WM_APP + 10: action = keys.GetAction(static_cast<int32_t>(wParam)); break;
+    case WM_APP + 10: {
+        // The keys that move and press the lit button stay with it, so a
+        // player on the keys can answer はい too.
+        const auto key = static_cast<int32_t>(wParam);
+        if (key == 9 || key == 13 || key == 32 || (key >= 37 && key <= 40)) return 0;
+        action = keys.GetAction(key);
+        break;
+    }
     default: return 0;
     }
     return PressCautionNo(scene, action) ? 1 : 0;

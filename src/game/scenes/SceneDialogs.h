@@ -18,7 +18,8 @@ void PressDecorButton(CGameScene& scene, const std::string& path);
 bool PressCautionNo(CGameScene& scene, int32_t action);
 // Input while a caution dialog is up: a left click inside the decor
 // "Caution" is the dialog's own; any other button, a wheel turn or a key
-// with an assigned key-map action cancels it. Non-zero when taken.
+// with an assigned key-map action cancels it, but Enter, Space, Tab and
+// the arrows, which go to the lit button. Non-zero when taken.
 int32_t HandleCautionDialogInput(CGameScene& scene, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the click's point (signed off-screen pixels, negative ones kept)
 // hits the decor `decor` or one below it.

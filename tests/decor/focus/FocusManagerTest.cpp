@@ -346,3 +346,91 @@ TEST(ControlGroups, NameListsSplitAtEveryComma) {
 }
 
 } // namespace
+
+// The keys lit "flag"; the script then lit a panel's controls. When the
+// light's holder goes away, the next Tab or arrow key only brings the
+// light back: to a control built anew under the lost name, else to the
+// control the panel was opened from. Enter and Space are left to whoever
+// waits for them (a story page over the map).
+TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace) {
+    struct Case {
+        const char* what;
+        bool rebuilt;
+        int32_t key;
+        const char* holder;
+    };
+    const Case cases[] = {
+        {"panel closed, Tab", false, 9, "flag"},
+        {"panel closed, Down", false, 40, "flag"},
+        {"row rebuilt, Left", true, 37, "panel/row"},
+        {"panel closed, Return", false, 13, "-"},
+        {"row rebuilt, Space", true, 32, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFocusManager fresh;
+        fresh.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+        std::vector<std::unique_ptr<CFakeTarget>> own;
+        auto add = [&](const char* name, double x) {
+            own.push_back(std::make_unique<CFakeTarget>(&log, name, 0, x, 0));
+            fresh.InsertByTabOrder(own.back().get());
+            return own.back().get();
+        };
+        add("first", 0);
+        CFakeTarget* flag = add("flag", 100);
+        CFakeTarget* exit = add("panel/exit", 200);
+        CFakeTarget* row = add("panel/row", 300);
+        fresh.DispatchFocusKey(9);
+        fresh.DispatchFocusKey(9);
+        ASSERT_EQ(fresh.GetFocused(), flag);
+        // The panel lights its exit, then its first row.
+        for (CFakeTarget* lit : {exit, row}) {
+            const CFocusTarget* before = fresh.NoteReturnPlace();
+            fresh.FocusControl(lit);
+            fresh.EndScriptFocus(before);
+        }
+        ASSERT_EQ(fresh.GetFocused(), row);
+        fresh.RemoveTarget(row);
+        fresh.RemoveTarget(exit);
+        if (c.rebuilt) add("panel/row", 300);
+        log.clear();
+        EXPECT_EQ(fresh.DispatchFocusKey(c.key) != 0, std::string(c.holder) != "-");
+        EXPECT_EQ(fresh.GetFocused() ? fresh.GetFocused()->GetFullName() : "-", c.holder);
+        // The key only lit the place: the holder never saw it.
+        for (const std::string& line : log) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+    }
+}
+
+// A story page over the stage takes the keys: the lit map control goes
+// dark and hears no Enter (the page does), Tab and the arrows stay on the
+// page's own controls, and once the page is gone Tab lights the map
+// control again.
+TEST_F(FocusManagerTest, AKeyScopeKeepsTheKeysOnTheLayerAbove) {
+    Add("first", 0, 0, 0);
+    CFakeTarget* flag = Add("flag", 0, 100, 0);
+    Add("Eventful", 0, 150, 0);
+    CFakeTarget* yes = Add("Event/yes", 0, 200, 0);
+    CFakeTarget* no = Add("Event/no", 0, 300, 0);
+    manager.DispatchFocusKey(9);
+    manager.DispatchFocusKey(9);
+    ASSERT_EQ(manager.GetFocused(), flag);
+    log.clear();
+    manager.SetKeyScope("Event");
+    EXPECT_EQ(Holder(), "-");
+    EXPECT_EQ(manager.DispatchFocusKey(13), 0);
+    EXPECT_EQ(log, (Log{"take flag"}));
+    const struct {
+        int32_t key;
+        const CFakeTarget* holder;
+    } steps[] = {{9, yes}, {9, no}, {9, yes}, {39, no}, {37, yes}, {37, yes}};
+    for (const auto& step : steps) {
+        manager.DispatchFocusKey(step.key);
+        EXPECT_EQ(manager.GetFocused(), step.holder) << step.key;
+    }
+    // The page ends: its controls go, and Tab finds the map's place.
+    manager.SetKeyScope("");
+    manager.RemoveTarget(yes);
+    manager.RemoveTarget(no);
+    EXPECT_EQ(manager.DispatchFocusKey(9), 1);
+    EXPECT_EQ(manager.GetFocused(), flag);
+}

@@ -480,8 +480,15 @@ bool CMapScene::HandlePanelEvent(const CCommand& order) {
 
 int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
-    if (const int32_t taken = HandleMapListInput(*this, message, wParam, lParam)) return taken;
+    // Escape goes back as the right button does: it closes the panel, the
+    // plan or the system menu open over the map.
+    constexpr WPARAM kEscapeKey = 27;
     const int32_t mode = GetCurrentMode();
+    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && mode != kGoTitleDialog && mode != kEndGameDialog) {
+        message = WM_RBUTTONDOWN;
+        lParam = 0;
+    }
+    if (const int32_t taken = HandleMapListInput(*this, message, wParam, lParam)) return taken;
     if (mode == kGoTitleDialog || mode == kEndGameDialog) return HandleCautionDialogInput(*this, message, wParam, lParam);
     if (mode == kSystemMenu) return CMapPanels::SystemMenuInput(*this, message, lParam);
     if (message != WM_RBUTTONDOWN) return 0;

@@ -4,6 +4,7 @@
 // own built-ins.
 #include "MapFixture.h"
 
+#include "core/EngineMessages.h"
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "game/scenes/CSaveLoadScene.h"
@@ -80,6 +81,38 @@ TEST_F(MapPanelsTest, TheRightButtonPressesThePanelsExit) {
     ClearTrace();
     Input(WM_RBUTTONDOWN);
     for (const char* line : {"Map send PowerList/Exit @ButtonPush()"}) EXPECT_FALSE(Traced(line));
+}
+
+// Escape goes back as the right button does, so the map is played with
+// the keys alone: each panel's exit is pressed, the system menu closes,
+// and in the strategy phase it does nothing.
+TEST_F(MapPanelsTest, EscapeGoesBackAsTheRightButton) {
+    Start();
+    constexpr WPARAM kEscape = 27;
+    struct Case {
+        const char* open;
+        const char* pressed;
+    };
+    for (const Case& c : {Case{"PowerList", "PowerList/Exit"}, Case{"EquipList", "EquipList/Exit"},
+                          Case{"CityList", "CityList/Exit"}, Case{"MissionList", "MissionList/Exit"}}) {
+        Send(c.open);
+        ClearTrace();
+        EXPECT_NE(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0) << c.open;
+        EXPECT_TRUE(Traced(std::string("Map send ") + c.pressed + " @ButtonPush()")) << c.open;
+        Send("Exit");
+        ASSERT_EQ(Mode(), CMapScene::kStrategy);
+    }
+    ClearTrace();
+    EXPECT_EQ(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0);
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    Send("System");
+    ASSERT_EQ(Mode(), CMapScene::kSystemMenu);
+    EXPECT_NE(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0);
+    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    // Other keys are left to the controls.
+    Send("System");
+    EXPECT_EQ(m_map->HandleInput(WM_KEY_PRESSED, 13, 0), 0);
+    EXPECT_EQ(Mode(), CMapScene::kSystemMenu);
 }
 
 TEST_F(MapPanelsTest, PowerSettingsAndTheRecoveryDialog) {
@@ -216,7 +249,12 @@ TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
                           {WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, true},
                           {WM_MOUSEWHEEL, static_cast<WPARAM>(60) << 16, false},
                           {WM_APP + 10, 27, true},
-                          {WM_APP + 10, 'A', false}};
+                          {WM_APP + 10, 'A', false},
+                          // Enter, Space, Tab and the arrows are the lit button's.
+                          {WM_APP + 10, 13, false},
+                          {WM_APP + 10, 32, false},
+                          {WM_APP + 10, 9, false},
+                          {WM_APP + 10, 40, false}};
     for (const Case& c : cases) {
         ClearTrace();
         const int32_t taken = m_map->HandleInput(c.message, c.wParam, 0);
