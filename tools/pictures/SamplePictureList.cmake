@@ -10,6 +10,7 @@ set(sample_pictures
     Image/Title/Card.png
     Image/Title/Hero.png
     Image/Title/Guide.png
+    Image/Title/GuideFace.png
     Image/Title/Digits.png
     Image/Title/Plate.png
     Image/Title/PlateLit.png

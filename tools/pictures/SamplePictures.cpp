@@ -522,6 +522,9 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         // The sample story's two travellers, standing above its message window.
         {"Image\\Title\\Hero.png", DrawHeroFigure, 240, 600},
         {"Image\\Title\\Guide.png", DrawGuideFigure, 240, 560},
+        // The companion's face beside her lines: the same figure cut at the
+        // shoulders, so she is known by her robe.
+        {"Image\\Title\\GuideFace.png", DrawGuideFigure, 128, 128},
         {"Image\\Title\\Digits.png", DrawDigitStrip, 320, 48},
         // The title's buttons: at rest, lit (focus) and pressed.
         {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},
