@@ -118,6 +118,15 @@ void CSaveLoadScene::Start() {
     if (page < 0 || page > m_layout.GetPageCount() - 1) page = 0;
     m_selectability = 1;
     if (m_layout.GetPageCount() > 0) CreatePage(page);
+    // With no slot holding a save there is nothing to load: the script says
+    // so instead of asking for a slot.
+    if (!m_saveMode) {
+        bool any = false;
+        for (int32_t slot = 0; slot < m_layout.GetSlotCount() && !any; ++slot) {
+            any = SlotFileExists(m_layout.GetSlotPath(slot));
+        }
+        if (!any) (void)CallSceneFunctionNow(CCommand("Action_NoData"));
+    }
     SetStartMode(kStarting);
     ChangeModeByName(kMain, "Action_Enter");
 }

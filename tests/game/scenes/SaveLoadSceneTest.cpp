@@ -47,7 +47,8 @@ const char* const kPlainTransitions[] = {"Action_Enter",
                                          "Action_CopyFromCancel",
                                          "Action_CopyToBegin",
                                          "Action_CopyEnd",
-                                         "Action_Exit"};
+                                         "Action_Exit",
+                                         "Action_NoData"};
 const char* const kTargetTransitions[] = {"Action_SaveEnd",           "Action_SaveCautionOK",
                                           "Action_SaveCautionCancel", "Action_LoadCautionCancel",
                                           "Action_DeleteCautionOK",   "Action_DeleteCautionCancel"};
@@ -423,6 +424,36 @@ TEST_F(SaveLoadSceneTest, LoadingAndAFailedLoad) {
     EXPECT_EQ(data.user.current.play.turn, 5);
     EXPECT_EQ(caller->results, (Lines{"Load"}));
     EXPECT_EQ(manager.GetCurrentStage(), caller);
+}
+
+// The load screen tells its script when no slot holds a save, so it can say
+// there is nothing to load; a save in any slot, even the last auto one, or
+// the save screen does not.
+TEST_F(SaveLoadSceneTest, NothingToLoadIsToldOnlyWhenEverySlotIsEmpty) {
+    struct Case {
+        bool save;
+        const char* file;
+        bool told;
+    } const cases[] = {{false, nullptr, true},
+                       {true, nullptr, false},
+                       {false, "ZELPlay0001.dat", false},
+                       {false, "ZELAuto0002.dat", false}};
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(Native("User"))) {
+            if (entry.path().filename().string().rfind("ZEL", 0) == 0 &&
+                entry.path().filename().string() != "ZELShare.dat") {
+                fs::remove(entry.path());
+            }
+        }
+        if (c.file) WriteSlot(c.file, 4);
+        sink.lines.clear();
+        CSaveLoadScene* scene = Open(c.save, 2, 1, 1, 1);
+        ASSERT_NE(scene, nullptr);
+        StepFrames(1);
+        EXPECT_EQ(Traced("Action_NoData"), c.told) << (c.file ? c.file : "none") << " save " << c.save;
+        EXPECT_TRUE(Traced("Action_Enter"));
+        manager.Stop();
+    }
 }
 
 // Moving empties the source; copying a quick save leaves it in place;
