@@ -5,6 +5,7 @@
 # scenes' trace, with what the map gave, and the frames' checksums) is
 # compared with the golden file.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DFRAMES=N -DSHOTS=K,... -DINPUT=... -DGOLDEN=... -P BonusPicksRun.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game
@@ -13,12 +14,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "trophy run: exit status ${status}:\n${errors}")
 endif()
-set(pictures)
-if(DEFINED ENV{QM_GOLDEN_PNG})
-    get_filename_component(stem ${GOLDEN} NAME_WE)
-    file(MAKE_DIRECTORY $ENV{QM_GOLDEN_PNG}/${stem})
-    set(pictures --png $ENV{QM_GOLDEN_PNG}/${stem})
-endif()
+golden_pictures(pictures ${GOLDEN})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
                         --frames ${FRAMES} --frame-ms 16 --input ${INPUT} --shot ${SHOTS} ${pictures}
                         ${FOLDER} ZELSysMain/Script/Title.txt
@@ -26,11 +22,4 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
 endif()
-# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
-if(DEFINED ENV{QM_UPDATE_GOLDEN})
-    file(WRITE ${GOLDEN} "${output}")
-endif()
-file(READ ${GOLDEN} expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")
-endif()
+golden_compare("" output ${GOLDEN} errors)

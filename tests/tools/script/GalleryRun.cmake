@@ -6,6 +6,7 @@
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DPLAY_INPUT=... -DPLAY_FRAMES=N
 #       -DGALLERY_INPUT=... -DGALLERY_FRAMES=N -DGALLERY_SHOTS=K,... -DGALLERY_GOLDEN=...
 #       -DBACKLOG_INPUT=... -DBACKLOG_FRAMES=N -DBACKLOG_SHOTS=K,... -DBACKLOG_GOLDEN=... -P GalleryRun.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
@@ -22,12 +23,5 @@ foreach(run GALLERY BACKLOG)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "${run} run: exit status ${status}:\n${output}\n${errors}")
     endif()
-    # QM_UPDATE_GOLDEN=1 in the environment rewrites the goldens instead.
-    if(DEFINED ENV{QM_UPDATE_GOLDEN})
-        file(WRITE ${${run}_GOLDEN} "${output}")
-    endif()
-    file(READ ${${run}_GOLDEN} expected)
-    if(NOT output STREQUAL expected)
-        message(FATAL_ERROR "${run} run: output differs from ${${run}_GOLDEN}:\n${output}\n${errors}")
-    endif()
+    golden_compare("${run} run" output ${${run}_GOLDEN} errors)
 endforeach()

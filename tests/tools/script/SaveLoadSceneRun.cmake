@@ -6,6 +6,7 @@
 # checksums) is compared with the golden file.
 # cmake -DTOOL=... -DCAMPAIGN=... -DFOLDER=... -DWORK=... -DFRAMES=N -DSHOTS=K,...
 #       -DFIRST_INPUT=... -DINPUT=... -DGOLDEN=... -P SaveLoadSceneRun.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/saves)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home ${TOOL} --stage --game --frames 1500
@@ -44,11 +45,4 @@ foreach(line "IsAutoSave\t\t= false" "IsCautionSave\t\t= false")
         message(FATAL_ERROR "${user}/ZELConfig.ini lacks \"${line}\":\n${config}")
     endif()
 endforeach()
-# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
-if(DEFINED ENV{QM_UPDATE_GOLDEN})
-    file(WRITE ${GOLDEN} "${output}")
-endif()
-file(READ ${GOLDEN} expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")
-endif()
+golden_compare("" output ${GOLDEN} errors)

@@ -4,6 +4,7 @@
 #       [-DCALL=method] [-DINPUT=file] [-DGAME=1] [-DTRACE=1] [-DBATTLE=set] [-DSEED=N] [-DFLOW=file]
 #       [-DEVENT=SCRIPT[:PAGE]] [-DHOME=folder] [-DWALL_CLOCK=1] -P StageRun.cmake
 # HOME: a fresh user folder (XDG_DATA_HOME) made for the run.
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 set(arguments --stage --frames ${FRAMES} --frame-ms 16)
 if(DEFINED SHOTS)
     list(APPEND arguments --shot ${SHOTS})
@@ -19,9 +20,6 @@ if(DEFINED TRACE)
 endif()
 if(DEFINED INPUT)
     list(APPEND arguments --input ${INPUT})
-endif()
-if(DEFINED TRACE)
-    list(APPEND arguments --trace)
 endif()
 if(DEFINED BATTLE)
     list(APPEND arguments --battle ${BATTLE} --seed ${SEED})
@@ -40,12 +38,9 @@ endif()
 if(DEFINED EVENT)
     list(APPEND arguments --event ${EVENT})
 endif()
-# QM_GOLDEN_PNG=folder in the environment also writes the pinned frames as
-# pictures, one subfolder per golden, to look at them when reviewing.
-if(DEFINED ENV{QM_GOLDEN_PNG} AND DEFINED SHOTS)
-    get_filename_component(stem ${GOLDEN} NAME_WE)
-    file(MAKE_DIRECTORY $ENV{QM_GOLDEN_PNG}/${stem})
-    list(APPEND arguments --png $ENV{QM_GOLDEN_PNG}/${stem})
+if(DEFINED SHOTS)
+    golden_pictures(pictures ${GOLDEN})
+    list(APPEND arguments ${pictures})
 endif()
 execute_process(COMMAND ${TOOL} ${arguments} ${FOLDER} ${SCRIPT}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -58,11 +53,4 @@ if(DEFINED WALL_CLOCK)
     string(REGEX REPLACE "year=[0-9]+, month=[0-9]+, day=[0-9]+, hour=[0-9]+, min=[0-9]+"
                          "year=*, month=*, day=*, hour=*, min=*" output "${output}")
 endif()
-# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
-if(DEFINED ENV{QM_UPDATE_GOLDEN})
-    file(WRITE ${GOLDEN} "${output}")
-endif()
-file(READ ${GOLDEN} expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")
-endif()
+golden_compare("" output ${GOLDEN} errors)

@@ -4,16 +4,11 @@
 # scenes' trace and the frames' checksums) is compared with its golden file.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DFRAMES=N -DSHOTS=K,...
 #       -DFIRST_INPUT=... -DFIRST_GOLDEN=... -DSECOND_INPUT=... -DSECOND_GOLDEN=... -P TitleSceneRun.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 foreach(run FIRST SECOND)
-    # QM_GOLDEN_PNG=folder also writes the pinned frames as pictures.
-    set(pictures)
-    if(DEFINED ENV{QM_GOLDEN_PNG})
-        get_filename_component(stem ${${run}_GOLDEN} NAME_WE)
-        file(MAKE_DIRECTORY $ENV{QM_GOLDEN_PNG}/${stem})
-        set(pictures --png $ENV{QM_GOLDEN_PNG}/${stem})
-    endif()
+    golden_pictures(pictures ${${run}_GOLDEN})
     execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK} ${TOOL} --stage --game --trace
                             --frames ${FRAMES} --frame-ms 16 --input ${${run}_INPUT} --shot ${SHOTS} ${pictures}
                             ${FOLDER} ZELSysMain/Script/Title.txt
@@ -21,12 +16,5 @@ foreach(run FIRST SECOND)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "${run} run: exit status ${status}:\n${output}\n${errors}")
     endif()
-    # QM_UPDATE_GOLDEN=1 in the environment rewrites the goldens instead.
-    if(DEFINED ENV{QM_UPDATE_GOLDEN})
-        file(WRITE ${${run}_GOLDEN} "${output}")
-    endif()
-    file(READ ${${run}_GOLDEN} expected)
-    if(NOT output STREQUAL expected)
-        message(FATAL_ERROR "${run} run: output differs from ${${run}_GOLDEN}:\n${output}\n${errors}")
-    endif()
+    golden_compare("${run} run" output ${${run}_GOLDEN} errors)
 endforeach()

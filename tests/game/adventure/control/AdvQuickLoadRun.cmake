@@ -36,11 +36,5 @@ endif()
 
 # The quick file's folder is the test's own; its name alone is compared.
 string(REGEX REPLACE "adv quick load [^\n]*[\\/]([^\\/\n]+)\n" "adv quick load \\1\n" output "${output}")
-# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
-if(DEFINED ENV{QM_UPDATE_GOLDEN})
-    file(WRITE ${GOLDEN} "${output}")
-endif()
-file(READ ${GOLDEN} expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "output differs from ${GOLDEN}:\n${output}\n${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../support/GoldenCompare.cmake)
+golden_compare("" output ${GOLDEN} errors)

@@ -34,11 +34,5 @@ execute_process(COMMAND ${TOOL} ${arguments} OUTPUT_VARIABLE output ERROR_VARIAB
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "second play: exit status ${status}:\n${output}\n${errors}")
 endif()
-# QM_UPDATE_GOLDEN=1 in the environment rewrites the golden instead.
-if(DEFINED ENV{QM_UPDATE_GOLDEN})
-    file(WRITE ${GOLDEN} "${output}")
-endif()
-file(READ ${GOLDEN} expected)
-if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "second play differs from ${GOLDEN}:\n${output}\n${errors}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../support/GoldenCompare.cmake)
+golden_compare("second play" output ${GOLDEN} errors)
