@@ -101,6 +101,20 @@ std::string ChooseCityDefender(CPlayData& play, const std::string& city, const C
     return candidates[pick];
 }
 
+namespace {
+// What a mission started without a plan needs besides its action point:
+// the money it costs (paid at the start) and the heroes and skills it names
+// (its battle would be lost before a piece could be placed). One that names
+// no hero or skill needs no particular unit.
+bool NamedNeedsMet(CPlayData& play, const CMissionDefinition& mission) {
+    if (play.player.money < mission.needMoney) return false;
+    if (mission.needUnits.empty() && mission.needSkills.empty()) return true;
+    int32_t steps = 0;
+    int32_t seen = 0;
+    return play.CheckMissionRunnable(MissionNeeds(mission), nullptr, steps, seen);
+}
+} // namespace
+
 int32_t CMapScene::MissionBackMode() const { return m_missionListSelect ? kMissionList : kSpotMenu; }
 
 void CMapScene::StartMission(const std::string& id) {
@@ -112,15 +126,18 @@ void CMapScene::StartMission(const std::string& id) {
     case kMissionQuest: ChangeModeByName(kQuestPlan, "Action_Mission_QuestPlanBegin"); return;
     case kMissionInvade:
     case kMissionEventInvade:
-        if (play.player.actionPointNow != 0 && play.GetUsableUnitNum() != 0) {
+        if (play.player.actionPointNow != 0 && play.GetUsableUnitNum() != 0 && NamedNeedsMet(play, mission)) {
             ChangeModeByName(kMissionConfirm, "Action_Mission_InvadeStartBegin");
         } else {
             ForceChangeModeByName(GetCurrentMode(), "Action_Mission_InvadeStartError");
         }
         return;
     case kMissionEvent:
-        if (play.player.actionPointNow != 0) ChangeModeByName(kMissionConfirm, "Action_Mission_EventStartBegin");
-        else ForceChangeModeByName(GetCurrentMode(), "Action_Mission_EventStartError");
+        if (play.player.actionPointNow != 0 && NamedNeedsMet(play, mission)) {
+            ChangeModeByName(kMissionConfirm, "Action_Mission_EventStartBegin");
+        } else {
+            ForceChangeModeByName(GetCurrentMode(), "Action_Mission_EventStartError");
+        }
         return;
     case kMissionShop:
     case kMissionMix: {

@@ -116,21 +116,33 @@ TEST_F(MapMissionsTest, EachFormStartsFromBothPanels) {
 }
 
 TEST_F(MapMissionsTest, StartsWithoutAnActionPointOrAUsableUnitAreRefused) {
+    // A mission that asks no plan still needs the money it costs and the
+    // heroes it names: started without them, it faulted on paying or lost
+    // its battle before a piece could be placed.
+    data.definitions.missions["討伐"]->needMoney = 50;
+    data.definitions.missions["物語"]->needUnits.insert("家老");
     const struct {
         const char* mission;
         int32_t actionPoints;
-        bool unitsBusy;
+        int32_t money;
+        const char* busy; // "*": every unit, else one unit or none
         const char* error;
     } cases[] = {
-        {"侵攻", 0, false, "Action_Mission_InvadeStartError()"},
-        {"討伐", 2, true, "Action_Mission_InvadeStartError()"},
-        {"物語", 0, false, "Action_Mission_EventStartError()"},
+        {"侵攻", 0, 100, "", "Action_Mission_InvadeStartError()"},
+        {"討伐", 2, 100, "*", "Action_Mission_InvadeStartError()"},
+        {"討伐", 2, 49, "", "Action_Mission_InvadeStartError()"},
+        {"物語", 0, 100, "", "Action_Mission_EventStartError()"},
+        {"物語", 2, 19, "", "Action_Mission_EventStartError()"},
+        {"物語", 2, 100, "家老", "Action_Mission_EventStartError()"},
     };
     Start();
     for (const bool list : {true, false}) {
         for (const auto& c : cases) {
             Play().player.actionPointNow = c.actionPoints;
-            for (const char* unit : {"主人公", "家老"}) Play().GetUnitState(unit).used = c.unitsBusy;
+            Play().player.money = c.money;
+            for (const char* unit : {"主人公", "家老"}) {
+                Play().GetUnitState(unit).used = std::string(c.busy) == "*" || std::string(c.busy) == unit;
+            }
             ClearTrace();
             Begin(c.mission, list);
             const int32_t from = list ? CMapScene::kMissionList : CMapScene::kSpotMenu;
@@ -140,6 +152,16 @@ TEST_F(MapMissionsTest, StartsWithoutAnActionPointOrAUsableUnitAreRefused) {
             EXPECT_EQ(Play().selectMission.empty(), list) << c.mission;
             m_map->ChangeModeNow(CMapScene::kStrategy);
         }
+    }
+    // With the money and the named hero free (主人公 spent) they are asked.
+    Play().player.actionPointNow = 2;
+    Play().player.money = 50;
+    Play().GetUnitState("主人公").used = true;
+    Play().GetUnitState("家老").used = false;
+    for (const char* mission : {"討伐", "物語"}) {
+        Begin(mission, true);
+        EXPECT_EQ(Mode(), CMapScene::kMissionConfirm) << mission;
+        m_map->ChangeModeNow(CMapScene::kStrategy);
     }
 }
 
