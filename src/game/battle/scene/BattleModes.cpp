@@ -16,6 +16,7 @@
 #include "game/defs/StartStates.h"
 #include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/SystemScreens.h"
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
 #include "script/value/ScriptContainers.h"
@@ -660,7 +661,9 @@ bool CBattleScene::OnTargetEvent(const CCommand& event) {
 
 int32_t CBattleScene::OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
-    if (message == WM_RBUTTONDOWN) {
+    // Esc is the keys' way back to the command menu, as the right button is
+    // the mouse's.
+    if (message == WM_RBUTTONDOWN || (message == WM_KEY_PRESSED && wParam == kVkEscape)) {
         PressDecorButton(*this, "CommandCancel");
         return 1;
     }
