@@ -246,9 +246,14 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
 
     // The name plate: a picture or a text, or nothing.
     CTextOrPicture plate;
+    // The name the player typed stands as typed, even when it happens to
+    // spell a unit's id ("主人公", "影"): it must never turn into that unit's
+    // name.
+    bool typedName = false;
     if (m_messageName == "Default") {
         if (speaker && speaker->id == kProtagonist) {
             plate.value = protagonist;
+            typedName = true;
         } else if (speaker) {
             plate = speaker->messageName;
         }
@@ -256,10 +261,15 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
         plate.value = m_messageName;
         plate.picture = m_messageName.find('.') != std::string::npos;
     }
-    // A unit's id shows as the unit's name; any other text stands as written.
-    if (!plate.picture && !plate.value.empty() && HasGameData()) {
-        std::string unit = GetGameData().GetDefinitions().GetUnitDisplayName(plate.value);
-        if (!unit.empty()) plate.value = std::move(unit);
+    // A unit's id shows as the unit's name, the hero's as the player's name
+    // (as in the map's lists); any other text stands as written.
+    if (!typedName && !plate.picture && !plate.value.empty() && HasGameData()) {
+        if (plate.value == kProtagonist && !protagonist.empty()) {
+            plate.value = protagonist;
+        } else {
+            std::string unit = GetGameData().GetDefinitions().GetUnitDisplayName(plate.value);
+            if (!unit.empty()) plate.value = std::move(unit);
+        }
     }
     const std::string image = node.GetNameNodeName() + "/Image";
     node.DestroyByPath(image);

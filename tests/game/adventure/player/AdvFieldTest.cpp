@@ -300,29 +300,63 @@ TEST_F(AdvFieldTest, MessageShowsTheProtagonistAndSendsItsLog) {
 }
 
 TEST_F(AdvFieldTest, TheSpeakersPlateIsOnScreenWithTheWords) {
-    // The protagonist by the player's name, anyone else by the plate text;
-    // each page stays while the reader reads it.
+    // The protagonist by the player's name as typed, even when it spells a
+    // unit's id; anyone else by the plate text; a plate naming a unit by the
+    // unit's name, the hero's unit by the player's name. Each page stays
+    // while the reader reads it.
+    for (const auto& [id, name] : {std::pair{"主人公", "レオン"}, std::pair{"影", "シャドウ"}}) {
+        auto unit = std::make_unique<CUnitDefinition>();
+        unit->id = id;
+        unit->name = name;
+        GetDefinitions().units[id] = std::move(unit);
+    }
     const struct {
         const char* speaker;
+        const char* plateName;
+        const char* player;
         const char* plate;
-    } cases[] = {{"主人公", "アレン"}, {"旅人", "旅人さん"}};
+    } cases[] = {
+        {"主人公", "Default", "アレン", "アレン"},
+        {"主人公", "Default", "主人公", "主人公"},
+        {"主人公", "Default", "影", "影"},
+        {"旅人", "Default", "アレン", "旅人さん"},
+        {"", "影", "アレン", "シャドウ"},
+        {"", "主人公", "アレン", "アレン"},
+    };
     CAdvPageBuilder builder(kFieldStory);
     builder.Page("Main");
-    for (const auto& c : cases) builder.Add(Message({c.speaker}, "行こう。")).Add(PauseHook(500)).Segment();
-    Play(builder);
     for (const auto& c : cases) {
-        // One frame: the words are still being typed, the name is whole.
-        Frame();
+        std::vector<std::string> ids;
+        if (*c.speaker) ids.emplace_back(c.speaker);
+        builder.Add(std::make_unique<CAdvMessage>(std::move(ids), "行こう。", std::vector<std::string>{}, "",
+                                                  "Default", c.plateName, "Default", "", 0));
+        builder.Add(PauseHook(500)).Segment();
+    }
+    auto plateText = [this]() -> CDecorDynamicText* {
         CDecor* plate = node->FindByPath("System/Name/Image");
-        ASSERT_NE(plate, nullptr) << c.speaker;
-        EXPECT_TRUE(plate->IsEntered()) << c.speaker;
-        EXPECT_TRUE(plate->IsVisible()) << c.speaker;
-        ASSERT_EQ(plate->GetClassId(), kClassDynamicText) << c.speaker;
-        auto* text = static_cast<CDecorDynamicText*>(plate);
-        EXPECT_EQ(text->GetMarkupText(), c.plate);
-        EXPECT_EQ(text->GetLineCount(), 1) << c.speaker;
-        EXPECT_LE(text->GetEndTime(), text->GetTypingClock()) << c.speaker;
-        for (int i = 0; i < 42; ++i) Frame();
+        return plate && plate->GetClassId() == kClassDynamicText ? static_cast<CDecorDynamicText*>(plate) : nullptr;
+    };
+    GetPlay().player.name = cases[0].player;
+    Play(builder);
+    std::string previous;
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.speaker) + "/" + c.plateName + "/" + c.player;
+        // The first frame of the page: the words are still being typed, the
+        // name is whole.
+        CDecorDynamicText* text = nullptr;
+        for (int f = 0; f < 200 && (!text || text->GetMarkupText() == previous); ++f) {
+            Frame();
+            text = plateText();
+        }
+        ASSERT_NE(text, nullptr) << label;
+        EXPECT_TRUE(text->IsEntered()) << label;
+        EXPECT_TRUE(text->IsVisible()) << label;
+        EXPECT_EQ(text->GetMarkupText(), c.plate) << label;
+        EXPECT_EQ(text->GetLineCount(), 1) << label;
+        EXPECT_LE(text->GetEndTime(), text->GetTypingClock()) << label;
+        previous = text->GetMarkupText();
+        // The next page reads the player's name when it starts.
+        if (&c + 1 != std::end(cases)) GetPlay().player.name = (&c + 1)->player;
     }
 }
 
