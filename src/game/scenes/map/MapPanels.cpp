@@ -511,6 +511,9 @@ void CMapScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
     case kGoTitleDialog:
     case kEndGameDialog: scope = "Caution"; return;
     case kSystemMenu: scope = "SystemMenu"; return;
+    // The shop's and the workshop's questions.
+    case kMapShopDialog:
+    case kMapMixConfirm: scope = "Dialog"; return;
     // Every panel and phase: the map's own buttons and flags behind it
     // are out of the keys' reach until it is gone.
     default: fence = "Commands,Spots"; return;
