@@ -167,16 +167,45 @@ void CFocusManager::RemoveTarget(CFocusTarget* target) {
     if (m_keyFocusHeld) m_lost = target->GetFullName();
 }
 
+namespace {
+bool IsAtOrBelow(const std::string& name, const std::string& decor) {
+    return !decor.empty() && name.compare(0, decor.size(), decor) == 0 &&
+           (name.size() == decor.size() || name[decor.size()] == '/');
+}
+
+bool IsAtOrBelowAny(const std::string& name, const std::vector<std::string>& decors) {
+    return std::any_of(decors.begin(), decors.end(), [&](const std::string& decor) { return IsAtOrBelow(name, decor); });
+}
+
+std::vector<std::string> NamesOf(const std::string& list) {
+    std::vector<std::string> names = SplitNameList(list);
+    std::erase(names, std::string());
+    return names;
+}
+} // namespace
+
 bool CFocusManager::InScope(const CFocusTarget* target) const {
-    if (m_scope.empty()) return true;
+    if (m_scopeNames.empty() && m_fenceNames.empty()) return true;
     const std::string name = target->GetFullName();
-    return name.compare(0, m_scope.size(), m_scope) == 0 && (name.size() == m_scope.size() || name[m_scope.size()] == '/');
+    if (!m_scopeNames.empty() && !IsAtOrBelowAny(name, m_scopeNames)) return false;
+    return !IsAtOrBelowAny(name, m_fenceNames);
 }
 
 bool CFocusManager::IsReachable(const CFocusTarget* target) const { return target->CanTakeFocus() && InScope(target); }
 
 void CFocusManager::SetKeyScope(const std::string& scope) {
     m_scope = scope;
+    m_scopeNames = NamesOf(scope);
+    DropHolderOutOfScope();
+}
+
+void CFocusManager::SetKeyFence(const std::string& fence) {
+    m_fence = fence;
+    m_fenceNames = NamesOf(fence);
+    DropHolderOutOfScope();
+}
+
+void CFocusManager::DropHolderOutOfScope() {
     if (!m_focused || InScope(m_focused)) return;
     if (m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
     MoveFocusTo(nullptr);
@@ -432,6 +461,9 @@ void CFocusManager::RestoreFocus() {
 void CFocusManager::Clear() {
     m_focused = nullptr;
     m_scope.clear();
+    m_fence.clear();
+    m_scopeNames.clear();
+    m_fenceNames.clear();
     m_lost.clear();
     m_return.clear();
     m_keyFocusHeld = false;

@@ -63,12 +63,17 @@ public:
     // The script moves the focus (a panel opens and lights its first
     // row): the holder the keys had lit is kept as the place to go back
     // to once the panel is gone.
-    // A layer over the stage (a story page) takes the keys: only controls
-    // at or below the decor of this full name are lit, moved to or handed
-    // keys; a holder outside it goes dark and becomes the place the keys
-    // go back to. Empty: every control.
+    // A layer over the stage (a story page, a panel) takes the keys: only
+    // controls at or below one of the decors of this comma-separated list
+    // of full names are lit, moved to or handed keys; a holder outside goes
+    // dark and becomes the place the keys go back to. Empty: every control.
     void SetKeyScope(const std::string& scope);
     const std::string& GetKeyScope() const { return m_scope; }
+    // The controls at or below the decors of this list stay out of the
+    // keys' reach the same way (the screen's own buttons behind an open
+    // panel). Empty: none.
+    void SetKeyFence(const std::string& fence);
+    const std::string& GetKeyFence() const { return m_fence; }
     // Called before and after the script's move: a holder the script put
     // there is never the place to go back to.
     // Both give or take the holder before the move.
@@ -93,6 +98,8 @@ private:
     bool RestorePlace(int32_t key);
     CFocusTarget* FindByName(const std::string& name) const;
     bool InScope(const CFocusTarget* target) const;
+    // The holder left out by a new scope or fence goes dark.
+    void DropHolderOutOfScope();
     // Can take the focus and stands in the key scope.
     bool IsReachable(const CFocusTarget* target) const;
     // Index of the target in the tab list, or -1.
@@ -108,6 +115,9 @@ private:
     std::string m_return;
     bool m_placedByScript = false;
     std::string m_scope;
+    std::string m_fence;
+    std::vector<std::string> m_scopeNames;
+    std::vector<std::string> m_fenceNames;
     bool m_keyFocusHeld = false;
     CIntPoint m_keyFocusCursor;
 };

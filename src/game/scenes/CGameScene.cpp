@@ -8,6 +8,7 @@
 #include "core/KeyState.h"
 #include "core/PathText.h"
 #include "decor/CDecor.h"
+#include "core/EngineMessages.h"
 #include "decor/focus/CFocusManager.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
@@ -236,6 +237,7 @@ void CGameScene::PushScene(CStage* scene) {
 }
 
 int32_t CGameScene::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEY_PRESSED || message == WM_KEY_REPEATED || message == WM_KEY_RELEASED) ApplyKeyScope();
     if (const int32_t taken = HandleInput(message, wParam, lParam)) return taken;
     if (const int32_t taken = CModeStage::OnMessage(window, message, wParam, lParam)) return taken;
     return HandleInputLate(message, wParam, lParam);
@@ -250,8 +252,18 @@ int32_t CGameScene::HandleInputLate(UINT, WPARAM, LPARAM) { return 0; }
 
 void CGameScene::SetEventLayer(CEventLayer* layer) {
     m_eventLayer = layer;
+    ApplyKeyScope();
+}
+
+void CGameScene::ApplyKeyScope() {
+    CFocusManager* focus = GetFocusKeyDispatcher();
+    if (!focus) return;
+    std::string scope, fence;
     // The layer's decor stands under the root as "Event".
-    if (CFocusManager* focus = GetFocusKeyDispatcher()) focus->SetKeyScope(layer ? "Event" : "");
+    if (m_eventLayer) scope = "Event";
+    else GetModeKeyScope(scope, fence);
+    if (focus->GetKeyScope() != scope) focus->SetKeyScope(scope);
+    if (focus->GetKeyFence() != fence) focus->SetKeyFence(fence);
 }
 
 // The requests every scene answers:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -433,4 +434,101 @@ TEST_F(FocusManagerTest, AKeyScopeKeepsTheKeysOnTheLayerAbove) {
     manager.RemoveTarget(no);
     EXPECT_EQ(manager.DispatchFocusKey(9), 1);
     EXPECT_EQ(manager.GetFocused(), flag);
+}
+
+// A panel over the map: the keys' reach as a list of decors to stay inside
+// and a list to stay out of. Tab from nothing lit walks exactly the controls
+// in reach, in tab order; a name that only begins like a fenced decor is not
+// fenced.
+TEST_F(FocusManagerTest, AScopeListAndAFenceKeepTheKeysOnTheOpenPanel) {
+    const char* const names[] = {"Commands/End", "Spots/S0",       "CommandsBar/Help", "Panel/Exit",
+                                 "MapList/Row0", "MapList/Row1",   "Caution/Back/Yes", "Caution/Back/No"};
+    const struct {
+        const char* scope;
+        const char* fence;
+        Log walk;
+    } cases[] = {
+        {"", "", {"Commands/End", "Spots/S0", "CommandsBar/Help", "Panel/Exit", "MapList/Row0", "MapList/Row1",
+                  "Caution/Back/Yes", "Caution/Back/No"}},
+        {"", "Commands,Spots",
+         {"CommandsBar/Help", "Panel/Exit", "MapList/Row0", "MapList/Row1", "Caution/Back/Yes", "Caution/Back/No"}},
+        {"Caution", "", {"Caution/Back/Yes", "Caution/Back/No"}},
+        {"Panel, MapList", "", {"Panel/Exit", "MapList/Row0", "MapList/Row1"}},
+        {"Panel,MapList", "MapList/Row1", {"Panel/Exit", "MapList/Row0"}},
+        {"Caution/Back/No,,", "", {"Caution/Back/No"}},
+    };
+    for (const char* name : names) Add(name);
+    for (const auto& c : cases) {
+        manager.SetKeyScope(c.scope);
+        manager.SetKeyFence(c.fence);
+        manager.SetFocusedControl(nullptr);
+        Log walk;
+        for (size_t i = 0; i < c.walk.size() * 2; ++i) {
+            manager.DispatchFocusKey(9);
+            walk.push_back(Holder());
+        }
+        Log expected = c.walk;
+        expected.insert(expected.end(), c.walk.begin(), c.walk.end());
+        EXPECT_EQ(walk, expected) << c.scope << " | " << c.fence;
+    }
+}
+
+// Arrows and Tab in random order over controls strewn at random never light
+// a control out of reach, and they light one whenever one is in reach.
+TEST_F(FocusManagerTest, RandomKeysNeverLeaveTheKeysReach) {
+    const char* const roots[] = {"Commands", "Spots", "Panel", "MapList", "Caution"};
+    const int32_t keys[] = {9, 37, 38, 39, 40};
+    std::mt19937 random(77);
+    for (int32_t round = 0; round < 40; ++round) {
+        targets.clear();
+        manager.Clear();
+        manager.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
+        for (int32_t i = 0; i < 12; ++i) {
+            const std::string name = std::string(roots[random() % std::size(roots)]) + "/C" + std::to_string(i);
+            Add(name, 0, random() % 1280, random() % 720, random() % 5 != 0);
+        }
+        std::string scope, fence;
+        for (const char* root : roots) {
+            const uint32_t pick = random() % 4;
+            if (pick == 0) scope += std::string(root) + ",";
+            if (pick == 1) fence += std::string(root) + ",";
+        }
+        manager.SetKeyScope(scope);
+        manager.SetKeyFence(fence);
+        auto inReach = [&](const CFocusTarget* target) {
+            const std::string name = target->GetFullName();
+            const std::string root = name.substr(0, name.find('/')) + ",";
+            const bool inside = scope.empty() || scope.find(root) == 0 || scope.find("," + root) != std::string::npos;
+            const bool fenced = fence.find(root) == 0 || fence.find("," + root) != std::string::npos;
+            return target->CanTakeFocus() && inside && !fenced;
+        };
+        const bool any = std::any_of(targets.begin(), targets.end(), [&](const auto& t) { return inReach(t.get()); });
+        for (int32_t step = 0; step < 30; ++step) {
+            manager.DispatchFocusKey(keys[random() % std::size(keys)]);
+            const CFocusTarget* holder = manager.GetFocused();
+            ASSERT_EQ(holder != nullptr, any) << round << " " << step << " " << scope << " | " << fence;
+            if (holder) {
+                ASSERT_TRUE(inReach(holder)) << holder->GetFullName() << " " << scope << " | " << fence;
+            }
+        }
+    }
+}
+
+// A holder behind a new fence goes dark; once the panel is gone the first
+// Tab lights it again.
+TEST_F(FocusManagerTest, AHolderBehindTheFenceComesBackWhenThePanelGoes) {
+    Add("Commands/PowerList");
+    CFakeTarget* missions = Add("Commands/MissionList");
+    CFakeTarget* exit = Add("Panel/Exit");
+    manager.DispatchFocusKey(9);
+    manager.DispatchFocusKey(9);
+    ASSERT_EQ(manager.GetFocused(), missions);
+    manager.SetKeyFence("Commands");
+    EXPECT_EQ(Holder(), "-");
+    manager.DispatchFocusKey(9);
+    EXPECT_EQ(manager.GetFocused(), exit);
+    manager.RemoveTarget(exit);
+    manager.SetKeyFence("");
+    EXPECT_EQ(manager.DispatchFocusKey(9), 1);
+    EXPECT_EQ(manager.GetFocused(), missions);
 }

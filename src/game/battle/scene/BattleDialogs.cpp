@@ -13,6 +13,22 @@
 #include "game/scenes/SystemScreens.h"
 #include "platform/WindowMessages.h"
 
+// A question keeps the keys on its はい and いいえ, the system menu on its
+// entries: the field's cells and the command buttons behind them are out
+// of reach until they close.
+void CBattleScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+    (void)fence;
+    switch (GetCurrentMode()) {
+    case kModeRetryDialog:
+    case kModeEscapeDialog:
+    case kModeUndoDialog:
+    case kModeGoTitleDialog:
+    case kModeEndGameDialog: scope = "Caution"; return;
+    case kModeSystemMenu: scope = "SystemMenu"; return;
+    default: return;
+    }
+}
+
 void CBattleScene::OpenSystemMenu() {
     CCommand transition("Action_System_MenuBegin");
     transition.AddBoolParam("IsSaveLock", true);

@@ -402,7 +402,10 @@ int32_t CatalogueInput(CMapScene& scene, UINT message, WPARAM wParam) {
 int32_t HandleMapListInput(CMapScene& scene, UINT message, WPARAM wParam, LPARAM) {
     const int32_t mode = scene.GetCurrentMode();
     if (mode == kMapMixRunning || mode == kMapMixResult) {
-        if (message != WM_LBUTTONDOWN && message != WM_RBUTTONDOWN) return 0;
+        // Enter and Space go on as a click does (Escape comes here as the
+        // right button).
+        const bool decide = message == WM_APP + 10 && (wParam == 13 || wParam == 32);
+        if (message != WM_LBUTTONDOWN && message != WM_RBUTTONDOWN && !decide) return 0;
         (void)scene.CallSceneFunctionNowByName(mode == kMapMixRunning ? "Action_Mission_MixRunning_Skip"
                                                                       : "Action_Mission_MixResult_Click");
         return 1;

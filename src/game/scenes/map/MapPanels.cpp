@@ -500,6 +500,26 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+void CMapScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+    switch (GetCurrentMode()) {
+    case kStrategy: return;
+    // A question holds the keys on its はい and いいえ, over whatever panel
+    // it was asked from.
+    case kRecoverAllDialog:
+    case kRemoveAllDialog:
+    case kMissionConfirm:
+    case kGoTitleDialog:
+    case kEndGameDialog: scope = "Caution"; return;
+    case kSystemMenu: scope = "SystemMenu"; return;
+    // The shop's and the workshop's questions.
+    case kMapShopDialog:
+    case kMapMixConfirm: scope = "Dialog"; return;
+    // Every panel and phase: the map's own buttons and flags behind it
+    // are out of the keys' reach until it is gone.
+    default: fence = "Commands,Spots"; return;
+    }
+}
+
 void CMapScene::EnterCalledMode(int32_t mode) {
     if (mode == kEndGame) {
         TraceScene(TraceSceneName(*this) + " posts the close");

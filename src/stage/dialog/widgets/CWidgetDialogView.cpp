@@ -42,6 +42,8 @@ constexpr uint32_t kFaceColour = DialogColours::kFace;
 constexpr int32_t kLineGap = 2;
 // Frames the stage runs on after the last input or change.
 constexpr int32_t kSettleFrames = 3;
+// Ctrl with this key selects the whole text of the field being edited.
+constexpr int32_t kKeySelectAll = 'A';
 
 bool IsPushButton(EDialogControl kind) {
     return kind == EDialogControl::kButton || kind == EDialogControl::kDefaultButton;
@@ -398,7 +400,7 @@ void CWidgetDialogView::Sync() {
         bool changed = shown.scroll < 0 || textChanged || item.selection != shown.selection || item.enabled != shown.enabled ||
                        item.checked != shown.checked || isFocused != shown.focused || pressed != shown.pressed ||
                        editing != shown.editing || item.position != shown.position ||
-                       (shown.edit && shown.caret != shown.caretShown);
+                       (shown.edit && (shown.caret != shown.caretShown || shown.allSelected != shown.allSelectedShown));
         if (item.kind == EDialogControl::kTextView) {
             changed = changed || item.scroll != shown.scroll || item.lineStarts.size() != shown.lines;
         }
@@ -431,6 +433,7 @@ void CWidgetDialogView::Sync() {
         shown.pressed = pressed;
         shown.editing = editing;
         shown.caretShown = shown.caret;
+        shown.allSelectedShown = shown.allSelected;
         Relook(shown);
     }
 }
@@ -569,6 +572,12 @@ void CWidgetDialogView::OnKey(int32_t key, bool shift, bool ctrl, bool alt) {
         m_changed = true;
         return;
     default: break;
+    }
+    if (focused && focused->edit && focused->edit->IsEditing() && ctrl && key == kKeySelectAll) {
+        SelectWholeField(*focused);
+        Sync();
+        m_changed = true;
+        return;
     }
     if (focused && focused->edit && focused->edit->IsEditing() && FieldKey(*focused, key)) {
         Sync();

@@ -124,6 +124,7 @@ private:
     void AttachField(CShown& field, const CIntRect& rect, int32_t depth);
     void FollowText(CShown& field);
     bool FieldKey(CShown& field, int32_t key);
+    void SelectWholeField(CShown& field);
     void TypeInto(CShown& field, const std::string& text);
     int32_t CaretX(CShown& field) const;
     // The text scrolled so that the caret shows; the caret's x in the box's

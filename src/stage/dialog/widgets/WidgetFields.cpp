@@ -3,6 +3,8 @@
 // Keys and typed text edit at the caret as the model's key driver does,
 // except that a typed text that does not fit is refused whole and Delete at the end of
 // the text empties the field (the quick way to type a new name over the old).
+// Ctrl+A selects the whole text, shown on a light band behind it; typing
+// then replaces it and Backspace or Delete empties the field.
 #include "stage/dialog/widgets/CWidgetDialogView.h"
 #include "stage/dialog/widgets/WidgetParts.h"
 #include "stage/dialog/widgets/WidgetShown.h"
@@ -39,11 +41,35 @@ void CWidgetDialogView::FollowText(CShown& field) {
     if (text == field.caretText) return;
     field.caret = text.size();
     field.caretText = text;
+    field.allSelected = false;
+}
+
+void CWidgetDialogView::SelectWholeField(CShown& field) {
+    FollowText(field);
+    const std::string& text = ItemOf(m_model, field.ref).text;
+    field.caret = text.size();
+    field.allSelected = !text.empty();
 }
 
 bool CWidgetDialogView::FieldKey(CShown& field, int32_t key) {
     FollowText(field);
     CDialogItem& item = ItemOf(m_model, field.ref);
+    if (field.allSelected) {
+        // The selection goes with the key: erased by Backspace and Delete,
+        // left at its start or its end by the moves.
+        field.allSelected = false;
+        switch (key) {
+        case DialogKey::kBack:
+        case DialogKey::kDelete: item.text.clear(); field.caret = 0; break;
+        case DialogKey::kLeft:
+        case DialogKey::kHome: field.caret = 0; break;
+        case DialogKey::kRight:
+        case DialogKey::kEnd: field.caret = item.text.size(); break;
+        default: field.allSelected = true; return false;
+        }
+        field.caretText = item.text;
+        return true;
+    }
     if (key == DialogKey::kDelete && field.caret >= item.text.size()) {
         item.text.clear();
         field.caret = 0;
@@ -57,8 +83,15 @@ bool CWidgetDialogView::FieldKey(CShown& field, int32_t key) {
 void CWidgetDialogView::TypeInto(CShown& field, const std::string& text) {
     FollowText(field);
     CDialogItem& item = ItemOf(m_model, field.ref);
-    // A text that does not fit whole is refused whole.
-    if (static_cast<int64_t>(item.text.size() + text.size()) > item.limit) return;
+    // A text that does not fit whole is refused whole (over a selection, in
+    // place of the selected text).
+    const size_t kept = field.allSelected ? 0 : item.text.size();
+    if (static_cast<int64_t>(kept + text.size()) > item.limit) return;
+    if (field.allSelected) {
+        item.text.clear();
+        field.caret = 0;
+        field.allSelected = false;
+    }
     TypeIntoField(item, field.caret, text);
     field.caretText = item.text;
 }
@@ -109,6 +142,7 @@ void CWidgetDialogView::PlaceCaret(CShown& field, int32_t x) {
         at += CharSize(text, at);
     }
     field.caret = boxes.empty() ? text.size() : at;
+    field.allSelected = false;
 }
 
 int32_t CWidgetDialogView::ScrollField(CShown& field) {
@@ -130,10 +164,18 @@ void CWidgetDialogView::LookCaret(CShown& field, int32_t x) {
     CDecor* window = m_stage->GetRoot().FindChild(field.name + "Clip");
     if (!window) return;
     window->DestroyByPath("Caret");
+    window->DestroyByPath("Selection");
     if (!field.editing) return;
     // In the window, which lies two pixels in from the box and one down.
     const CIntRect box = ItemRect(m_model, field.ref);
     AttachBox(*window, "Caret", {1 + x, 2, 2 + x, box.bottom - box.top - 4}, kText, 1000, false);
+    if (!field.allSelected) return;
+    // The whole text, from its first character to the caret at its end,
+    // behind the characters.
+    constexpr uint32_t kSelectionBand = 0xFFB8D4F4;
+    const int32_t start = 1 - field.fieldScroll;
+    AttachBox(*window, "Selection", {std::max(start, 0), 2, 1 + x, box.bottom - box.top - 4}, kSelectionBand, -1,
+              false);
 }
 
 void CWidgetDialogView::PlaceComposition(int32_t left, int32_t top) {

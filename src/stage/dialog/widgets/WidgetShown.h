@@ -33,6 +33,10 @@ struct CWidgetDialogView::CShown {
     size_t caret = 0;
     std::string caretText;
     size_t caretShown = SIZE_MAX;
+    // Ctrl+A took the field's whole text: the next typed text replaces it,
+    // Backspace or Delete empties the field, a move of the caret drops it.
+    bool allSelected = false;
+    bool allSelectedShown = false;
     int32_t fieldScroll = 0; // pixels of the text scrolled out at the left
     bool moved = false;       // the track bar's thumb moved by the mouse, not told yet
     bool dragging = false;

@@ -1,6 +1,6 @@
 // A field of the widget view against a reference field: random keys, typed
-// text and clicks edit at the caret alike, and the picture shows the caret
-// where the reference has it.
+// text, Ctrl+A and clicks edit at the caret alike, and the picture shows the
+// caret (and the selection) where the reference has it.
 #include "engine/CDialogModel.h"
 #include "graphics/image/CImage.h"
 #include "stage/dialog/CDialogInput.h"
@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,16 +34,29 @@ const char* const kPool[] = {"a", "Z", "7", " ", "ｱ", "ﾝ", "漢", "字", "�
 
 // The field as a user expects it: characters and a caret between them.
 // Delete at the end empties it; a text that does not fit is refused whole.
+// Ctrl+A selects the whole text: typing replaces it, Backspace and Delete
+// empty the field, the moves leave the caret at its start or end.
 struct CReferenceField {
     std::vector<std::string> chars;
     size_t caret = 0;
+    bool all = false;
 
     std::string Text() const {
         std::string text;
         for (const std::string& c : chars) text += c;
         return text;
     }
+    void SelectAll() {
+        caret = chars.size();
+        all = !chars.empty();
+    }
     void Key(int32_t key) {
+        if (all) {
+            all = false;
+            if (key == kBack || key == kDelete) chars.clear();
+            caret = key == kRight || key == kEnd ? chars.size() : 0;
+            return;
+        }
         switch (key) {
         case kLeft: caret = caret > 0 ? caret - 1 : 0; break;
         case kRight: caret = std::min(caret + 1, chars.size()); break;
@@ -63,9 +77,14 @@ struct CReferenceField {
         }
     }
     void Type(const std::vector<std::string>& typed) {
-        size_t bytes = Text().size();
+        size_t bytes = all ? 0 : Text().size();
         for (const std::string& c : typed) bytes += c.size();
         if (bytes > static_cast<size_t>(kLimit)) return;
+        if (all) {
+            chars.clear();
+            caret = 0;
+            all = false;
+        }
         chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(caret), typed.begin(), typed.end());
         caret += typed.size();
     }
@@ -158,13 +177,20 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
         const bool narrow = start % 2 == 1;
         MakeField(narrow ? kNarrowField : kWideField, "初め");
         CReferenceField reference{{"初", "め"}, 2};
-        // In the wide field the picture of each (text, caret) met: the same
-        // state looks the same, the same text with another caret other.
-        std::map<std::pair<std::string, size_t>, std::vector<uint32_t>> looks;
+        // In the wide field the picture of each (text, caret, selection)
+        // met: the same state looks the same, the same text with another
+        // caret or selection other.
+        std::map<std::tuple<std::string, size_t, bool>, std::vector<uint32_t>> looks;
         for (int32_t step = 0; step < 250; ++step) {
-            const uint32_t kind = random() % 9;
+            const uint32_t kind = random() % 10;
             std::string what;
-            if (kind < 6) {
+            if (kind == 9) {
+                what = "ctrl+a";
+                reference.SelectAll();
+                view->OnKey('A', false, true, false);
+                view->OnKeyUp('A');
+                (void)view->Advance(16);
+            } else if (kind < 6) {
                 const int32_t key = keys[kind];
                 what = "key " + std::to_string(key);
                 reference.Key(key);
@@ -192,6 +218,7 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
                 what = "click before character " + std::to_string(at);
                 const int32_t x = m_rect.left + BoundaryX(at, reference.chars.size()) + jitter;
                 reference.caret = at;
+                reference.all = false;
                 ClickAt(x, (m_rect.top + m_rect.bottom) / 2);
             }
             const std::string where = std::to_string(start) + " step " + std::to_string(step) + " " + what;
@@ -208,13 +235,16 @@ TEST_F(WidgetField, KeysTextAndClicksEditAtTheCaretAsTheReferenceDoes) {
             const std::vector<uint32_t> pixels = FieldPixels(picture);
             size_t caretBytes = 0;
             for (size_t i = 0; i < reference.caret; ++i) caretBytes += reference.chars[i].size();
-            const auto [it, added] = looks.emplace(std::make_pair(reference.Text(), caretBytes), pixels);
+            const auto state = std::make_tuple(reference.Text(), caretBytes, reference.all);
+            const auto [it, added] = looks.emplace(state, pixels);
             if (!added) {
                 ASSERT_EQ(pixels, it->second) << where;
                 continue;
             }
-            for (const auto& [state, seen] : looks) {
-                if (state.first == reference.Text() && state.second != caretBytes) ASSERT_NE(pixels, seen) << where;
+            for (const auto& [other, seen] : looks) {
+                if (std::get<0>(other) == reference.Text() && other != state) {
+                    ASSERT_NE(pixels, seen) << where;
+                }
             }
         }
         view.reset();
