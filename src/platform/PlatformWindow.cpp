@@ -338,7 +338,11 @@ void CPlatformWindow::MoveRaw(int x, int y) {
         m_placedX = x;
         m_placedY = y;
         m_placedAt = SDL_GetTicks();
-        SDL_SetWindowPosition(m_sdl, x, y);
+        // With the frame known SDL places the client's corner: the frame's
+        // sides are added so that the frame's corner goes to the place.
+        int left = 0, top = 0;
+        if (GetKnownFrame(left, top)) SDL_SetWindowPosition(m_sdl, x + left, y + top);
+        else SDL_SetWindowPosition(m_sdl, x, y);
         int gotX = 0, gotY = 0;
         SDL_GetWindowPosition(m_sdl, &gotX, &gotY);
         LearnPlaceOffset(gotX, gotY);
@@ -398,8 +402,10 @@ void CPlatformWindow::PutBackNormalPlacement() {
     // Where the program put the window while it was asked, else where it
     // was before (in the program's terms, while the desktop's frame is known).
     m_putBack = m_desktopNormal;
-    m_putBack.x -= m_placeOffsetX;
-    m_putBack.y -= m_placeOffsetY;
+    int offsetX = 0, offsetY = 0;
+    GetPlaceOffset(offsetX, offsetY);
+    m_putBack.x -= offsetX;
+    m_putBack.y -= offsetY;
     if (m_movedWhileAsked) {
         m_putBack.x = m_placedX;
         m_putBack.y = m_placedY;
@@ -450,14 +456,37 @@ void CPlatformWindow::LearnPlaceOffset(int x, int y) {
     m_placeOffsetY = y - m_placedY;
 }
 
+bool CPlatformWindow::GetKnownFrame(int& left, int& top) const {
+    left = top = 0;
+    int t = 0, l = 0, b = 0, r = 0;
+    if (!m_sdl || SDL_GetWindowBordersSize(m_sdl, &t, &l, &b, &r) != 0) return false;
+    // A frame thicker than any desktop draws is not believed.
+    left = std::clamp(l, 0, 256);
+    top = std::clamp(t, 0, 256);
+    return left != 0 || top != 0;
+}
+
+void CPlatformWindow::GetPlaceOffset(int& x, int& y) const {
+    // The known frame first: the offset learnt from the desktop's first
+    // answer depends on how soon that answer came (a late one teaches
+    // nothing), and SDL places the client's corner once the frame is known
+    // but the frame's corner before, so a start whose answer came late
+    // opened a title bar higher than one whose answer came in time.
+    if (GetKnownFrame(x, y)) return;
+    x = m_placeOffsetX;
+    y = m_placeOffsetY;
+}
+
 void CPlatformWindow::GetPosition(int& x, int& y) const {
+    int offsetX = 0, offsetY = 0;
+    GetPlaceOffset(offsetX, offsetY);
     if (m_sdl && m_askingMaximize) {
-        x = m_desktopNormal.x - m_placeOffsetX;
-        y = m_desktopNormal.y - m_placeOffsetY;
+        x = m_desktopNormal.x - offsetX;
+        y = m_desktopNormal.y - offsetY;
     } else if (m_sdl) {
         SDL_GetWindowPosition(m_sdl, &x, &y);
-        x -= m_placeOffsetX;
-        y -= m_placeOffsetY;
+        x -= offsetX;
+        y -= offsetY;
     } else {
         x = m_x;
         y = m_y;

@@ -103,13 +103,12 @@ public:
     // placement) and WM_WINDOWPOSCHANGED after.
     void SetBounds(int x, int y, int width, int height, bool topMost);
     void GetPosition(int& x, int& y) const;
-    // How far the desktop moved the window's client from the place given,
-    // learnt from its first answer: a desktop that places the frame's corner
-    // where it is told moves the client by the frame's left and top sides.
-    void GetPlaceOffset(int& x, int& y) const {
-        x = m_placeOffsetX;
-        y = m_placeOffsetY;
-    }
+    // How far the window's client lies from its place (the frame's corner):
+    // the frame's left and top sides once SDL knows the desktop's frame;
+    // before, or on a desktop that never says, what the desktop's first
+    // answer to a placement showed (a desktop that places the frame's corner
+    // where it is told moves the client by the frame's left and top sides).
+    void GetPlaceOffset(int& x, int& y) const;
     // Moves the window without telling its listeners (the place it had
     // before the desktop rebuilt it, say).
     void MoveRaw(int x, int y);
@@ -181,6 +180,9 @@ private:
     // Takes the desktop's report of the window at (x, y) as its answer to
     // the last placement when it comes soon after it and is frame-like.
     void LearnPlaceOffset(int x, int y);
+    // The frame's left and top sides as SDL knows them; false while it knows
+    // none (before the desktop has framed the window, or never).
+    bool GetKnownFrame(int& left, int& top) const;
     int m_lastWidth = 0, m_lastHeight = 0;           // the size before the latest change
     // The desktop window's last ordinary placement (the place as the
     // desktop reports it, the client size). While the maximize command is

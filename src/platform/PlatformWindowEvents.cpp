@@ -347,7 +347,9 @@ void CPlatformWindow::ApplyDesktopEvent(const CDesktopWindowEvent& event) {
         if (!m_sdl) MoveRaw(event.x, event.y);
         LearnPlaceOffset(event.x, event.y);
         // In the program's terms: the place it would give to put it there.
-        const int x = event.x - (m_sdl ? m_placeOffsetX : 0), y = event.y - (m_sdl ? m_placeOffsetY : 0);
+        int offsetX = 0, offsetY = 0;
+        GetPlaceOffset(offsetX, offsetY);
+        const int x = event.x - offsetX, y = event.y - offsetY;
         int width = 0, height = 0;
         GetClientSize(width, height);
         CWindowEdges rect{x, y, x + width, y + height};

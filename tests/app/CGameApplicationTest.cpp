@@ -292,6 +292,54 @@ TEST_F(GameApplicationTest, StoredPlacementIsPulledOntoTheMonitorAndWrittenBackU
     }
 }
 
+// Starts in a row on a desktop that frames the window once it is shown
+// (1 on the sides, 20 for the title bar, 5 below) and puts the frame's
+// corner where it is told: the first start centres the whole frame, and
+// every start writes back the place it opened at, so the next opens there
+// too, never a title bar higher or lower.
+TEST_F(GameApplicationTest, StartsInARowOpenWhereTheLastOneWasLeft) {
+    PlatformSetHeadlessMonitors({{"Small", 0, 0, 1600, 900}});
+    fs::remove(ConfigFile());
+    int32_t lastX = INT32_MIN, lastY = INT32_MIN;
+    for (int start = 1; start <= 3; ++start) {
+        CManualClock clock(0, 1);
+        CMessageBoxScript boxes;
+        CFaultApplication app;
+        int32_t openX = 0, openY = 0, bar = 0;
+        app.fault = [&] {
+            CMainWindow* window = GetMainWindow();
+            bar = window->GetMenuBarHeight();
+            // Shown unframed; the desktop frames it and reports the move.
+            PlatformSetHeadlessWindowFrame(1, 20, 1, 5);
+            PlatformSetHeadlessPlaceOffset(1, 20);
+            int x = 0, y = 0;
+            window->GetHandle()->GetPosition(x, y);
+            SendPlatformMessage(window->GetHandle(), WM_MOVE, 0, MakePointLParam(x + 1, y + 20));
+            window->GetHandle()->GetPosition(x, y);
+            openX = x;
+            openY = y;
+            if (CApplication* running = GetApplication()) running->SetRunning(false);
+        };
+        EXPECT_EQ(app.Run(), 0) << start;
+        PlatformSetHeadlessPlaceOffset(0, 0);
+        PlatformSetHeadlessWindowFrame(0, 0, 0, 0);
+        const std::string text = ReadAll(ConfigFile());
+        const int32_t storedX = ConfigNumber(text, "PosX"), storedY = ConfigNumber(text, "PosY");
+        EXPECT_EQ(storedX, openX) << start;
+        EXPECT_EQ(storedY, openY) << start;
+        if (start == 1) {
+            EXPECT_EQ(openX, (1600 - 1282) / 2);
+            EXPECT_EQ(openY, (900 - 720 - bar - 25) / 2);
+        } else {
+            EXPECT_EQ(openX, lastX) << start;
+            EXPECT_EQ(openY, lastY) << start;
+        }
+        lastX = openX;
+        lastY = openY;
+    }
+    PlatformSetHeadlessMonitors({{"Headless 1", 0, 0, 1920, 1080}});
+}
+
 TEST_F(GameApplicationTest, TerminationClosesAnOpenBoxAndEndsWithoutAsking) {
     fs::create_directories(ConfigFile().parent_path());
     std::ofstream(ConfigFile()) << "// System Config\r\nIsValidExitDialog\t= true\r\n";
