@@ -1,8 +1,10 @@
 // quenmarch-synth OUT-FOLDER: writes the sample game's title music (an intro
 // and a loop body, Ogg Vorbis), a click and a typing blip (wave files), and
-// a short Theora clip with sound (Title.ogv).
+// two short Theora clips with sound (Title.ogv, and Feast.ogv for the
+// village feast).
 // Everything is computed from fixed numbers, so every build writes the same
 // bytes.
+#include "SynthClips.h"
 #include "SynthVoices.h"
 #include "SynthWriters.h"
 #include "core/CommandLineTool.h"
@@ -15,39 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
-
-double NoteHz(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
-
-// Adds a plucked note (two detuned partials, exponential decay) to a stereo
-// track, panned by `pan` (−1 left .. 1 right).
-void AddNote(std::vector<float>& track, double startSec, double lengthSec, double hz, double gain,
-             double pan) {
-    const size_t first = static_cast<size_t>(startSec * kRate);
-    const size_t count = static_cast<size_t>(lengthSec * kRate);
-    const double left = gain * std::sqrt(0.5 * (1.0 - pan));
-    const double right = gain * std::sqrt(0.5 * (1.0 + pan));
-    for (size_t i = 0; i < count && first + i < track.size() / 2; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double attack = std::min(1.0, t / 0.005);
-        const double release = std::min(1.0, (lengthSec - t) / 0.02);
-        const double envelope = attack * release * std::exp(-3.0 * t);
-        const double v = envelope * (std::sin(2 * kPi * hz * t) + 0.3 * std::sin(2 * kPi * hz * 2.003 * t));
-        track[2 * (first + i)] += static_cast<float>(v * left);
-        track[2 * (first + i) + 1] += static_cast<float>(v * right);
-    }
-}
-
-std::vector<int16_t> ToPcm(const std::vector<float>& track) {
-    std::vector<int16_t> pcm(track.size());
-    for (size_t i = 0; i < track.size(); ++i) {
-        const double v = std::max(-1.0, std::min(1.0, static_cast<double>(track[i])));
-        pcm[i] = static_cast<int16_t>(std::lrint(v * 32000.0));
-    }
-    return pcm;
-}
 
 // 20 s at 120 beats a minute: a 4 s intro (two bars of rising arpeggio),
 // then a 16 s body of eight bars that ends where it began, so the jump
@@ -147,8 +116,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 namespace {
 const char* const kUsage =
     "usage: quenmarch-synth OUT-FOLDER\n"
-    "  Writes Title.ogg, Nocturne.ogg, Click.wav, Type.wav, Hit.wav, Heal.wav and Title.ogv into OUT-FOLDER,\n"
-    "  which must exist, and the sample story's voices into OUT-FOLDER/Voice.\n"
+    "  Writes Title.ogg, Nocturne.ogg, Click.wav, Type.wav, Hit.wav, Heal.wav, Title.ogv and Feast.ogv\n"
+    "  into OUT-FOLDER, which must exist, and the sample story's voices into OUT-FOLDER/Voice.\n"
     "Exit status: 0 done, 1 a file could not be written, 2 usage.\n";
 
 int Run(int argc, char** argv) {
@@ -172,7 +141,9 @@ int Run(int argc, char** argv) {
         return 1;
     }
     std::string clip;
-    if (!MakeClip(clip) || !WriteFile(folder + "/Title.ogv", clip) || !WriteSampleVoices(folder + "/Voice")) {
+    std::string feast;
+    if (!MakeClip(clip) || !WriteFile(folder + "/Title.ogv", clip) || !MakeFeastClip(feast) ||
+        !WriteFile(folder + "/Feast.ogv", feast) || !WriteSampleVoices(folder + "/Voice")) {
         std::fprintf(stderr, "quenmarch-synth: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -167,22 +167,27 @@ TEST_F(StoryTest, SuccessionsByTheirOrderNumber) {
     Run({
         {"GetSuccessionNum()", "14"},
         {"GetSuccessionName(1)", "\"資金の引継ぎ\""},
-        // Two share number 2: the first by id answers.
         {"GetSuccessionName(2)", "\"英雄引継ぎ\""},
         {"GetSuccessionPoint(2)", "40"},
         {"GetSuccessionExplain(2)", "\"影を最初から仲間にする\""},
-        {"GetSuccessionName(12)", "\"\""},
-        {"GetSuccessionPoint(12)", "0"},
+        // The sample's last order; none has 13.
+        {"GetSuccessionName(12)", "\"旅人の同行\""},
+        {"GetSuccessionName(13)", "\"\""},
+        {"GetSuccessionPoint(13)", "0"},
         {"GetSuccessionExplain(-1)", "\"\""},
         {"GetSuccessionCommand(2)", "@英雄引継ぎ"},
-        {"GetSuccessionCommand(12)", "@"},
+        {"GetSuccessionCommand(13)", "@"},
         {"GetSuccessionCommand(8)", "box 40055-597"},
     });
     auto command = [&](int32_t order) { return Call("GetSuccessionCommand", {IntValue(order)}).GetCommand()->ToText(); };
     EXPECT_EQ(command(2), "@英雄引継ぎ(name=\"英雄引継ぎ\", explain=\"影を最初から仲間にする\", point=40, unit=\"影\", "
                           "decide=true)");
+    // Two share number 7 (あ隠し and 鍛錬引継ぎ): the first by id answers.
     EXPECT_EQ(command(7), "@あ隠し(name=\"隠し\", explain=\"\", point=5, unit=\"影\", decide=false)");
-    EXPECT_EQ(command(12), "@()");
+    EXPECT_EQ(command(13), "@()");
+    // 旅人の同行 waits for 旅人 to be met.
+    EXPECT_EQ(command(12), "@旅人同行(name=\"旅人の同行\", explain=\"旅人を最初から仲間にする\", point=60, "
+                           "unit=\"旅人\", decide=false)");
     m_share.MarkUnit("影");
     EXPECT_EQ(command(7), "@あ隠し(name=\"隠し\", explain=\"\", point=5, unit=\"影\", decide=true)");
     s_database->successions.erase("あ隠し");

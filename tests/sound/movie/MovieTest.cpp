@@ -1,4 +1,5 @@
 #include "MovieTestSupport.h"
+#include "SynthClips.h"
 #include "core/CException.h"
 #include "core/Rect.h"
 #include "platform/PlatformMovieVideo.h"
@@ -328,6 +329,60 @@ TEST_F(CMovieTest, TheoraPicturesFollowTheClock) {
     }
     EXPECT_EQ(Shown(player), 10);
     EXPECT_TRUE(player.IsPlaying());
+}
+
+// The feast's generated film: warm lanterns on a dark sky that rise while
+// it plays (never a flat field or the title clip's digits), with sound.
+TEST_F(CMovieTest, FeastClipShowsLanternsRisingOverTheNight) {
+    std::string clip;
+    ASSERT_TRUE(MakeFeastClip(clip));
+    WriteNative("feast.ogv", clip);
+    CMovie player;
+    ASSERT_EQ(player.CreatePlayer("feast.ogv", 5), 0);
+    ASSERT_EQ(player.Open("feast.ogv"), 0);
+    ASSERT_TRUE(player.HasAudio());
+    const int w = player.GetImage()->GetWidth(), h = player.GetImage()->GetHeight();
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 180);
+    // The count and mean height of the lantern-coloured pixels, and the
+    // share of the picture that is dark sky.
+    struct CLook {
+        int warm = 0;
+        double warmY = 0;
+        double dark = 0;
+    };
+    const auto look = [&]() {
+        CLook l;
+        const CImage* image = player.GetImage();
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* row = image->GetRow(y);
+            for (int x = 0; x < w; ++x) {
+                const int r = row[x] >> 16 & 0xFF, g = row[x] >> 8 & 0xFF, b = row[x] & 0xFF;
+                if (r > 200 && g > 100 && g < 210 && b < 120) ++l.warm, l.warmY += y;
+                if (r + g + b < 200) l.dark += 1.0 / (w * h);
+            }
+        }
+        if (l.warm) l.warmY /= l.warm;
+        return l;
+    };
+    // The sound track drives the clock: 40 ms of it at a time.
+    const auto play = [&](int ms) {
+        for (int i = 0; i < ms / 40; ++i) {
+            Pull(48 * 40);
+            player.UpdateFrame();
+        }
+    };
+    player.Play();
+    play(400);
+    const CLook early = look();
+    play(3000);
+    const CLook late = look();
+    EXPECT_GT(early.warm, 300);
+    EXPECT_GT(late.warm, 300);
+    EXPECT_GT(early.dark, 0.6);
+    EXPECT_GT(late.dark, 0.6);
+    // 20 pixels a second: about 60 pixels higher three seconds on.
+    EXPECT_LT(late.warmY, early.warmY - 40) << early.warmY << " " << late.warmY;
 }
 
 TEST_F(CMovieTest, TheoraIntoALentPicture) {

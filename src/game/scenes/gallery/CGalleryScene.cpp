@@ -495,9 +495,13 @@ void CGalleryScene::SelectScene(int32_t index) {
                                     m_entries.scenes[static_cast<size_t>(index)].startColor));
 }
 
+// A trophy is looked at by selecting it (it opens nothing else), so that is
+// when its "New" mark goes, as a picture's goes when it is opened.
 void CGalleryScene::SelectTrophy(int32_t index) {
     if (!m_entries.IsUnlocked(kGalleryTrophy, 0, index)) return;
     m_selectedTrophy = index;
+    if (CUserData* user = User()) user->share.galleryMarks[2].insert(index);
+    UpdateNewMarks();
     Send(FormatString("List/Panel%d", index), "ButtonPressLock");
 }
 

@@ -138,6 +138,12 @@ void Fill(CModuleMap&) {
         const auto* entry = Scene(s, a[0]);
         r.SetString(entry ? entry->thumbnail.GetFullString() : std::string());
     });
+    // The title the scene's row in the definitions gives it ("" for an index
+    // that does not exist), so a panel can name what it replays.
+    Add("GetSceneTitle", CheckCodes<S, I>, [](CVariant& r, CGalleryScene* s, Args a) {
+        const auto* entry = Scene(s, a[0]);
+        r.SetString(entry ? entry->secondText : std::string());
+    });
     Add("IsExistTrophy", CheckCodes<B, I>,
         [](CVariant& r, CGalleryScene* s, Args a) { r.SetBool(Trophy(s, a[0]) != nullptr); });
     Add("IsValidTrophy", CheckCodes<B, I>, [](CVariant& r, CGalleryScene* s, Args a) {

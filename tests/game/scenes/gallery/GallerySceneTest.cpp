@@ -12,6 +12,7 @@
 #include "script/runtime/CProgramTable.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -31,7 +32,10 @@ const char* const kGalleryScriptText =
     "method Action_ModeTrophy(int $page) { Trace(text = \"ModeTrophy\"); }\n"
     "method Action_CreatePage_Graphics(int $page) { Trace(text = \"PageGraphics \" + String($page)); }\n"
     "method Action_CreatePage_Music(int $page) { Trace(text = \"PageMusic \" + String($page)); }\n"
-    "method Action_CreatePage_Scene(int $page) { Trace(text = \"PageScene \" + String($page)); }\n"
+    "method Action_CreatePage_Scene(int $page) {\n"
+    "    Trace(text = \"PageScene \" + String($page) + \" [\" + GetSceneTitle($page - 1) + \"|\" + GetSceneTitle(-1)\n"
+    "                 + \"|\" + GetSceneTitle(99) + \"]\");\n"
+    "}\n"
     "method Action_CreatePage_Trophy(int $page) { Trace(text = \"PageTrophy \" + String($page)); }\n"
     "method Action_Exit() { Trace(text = \"Exit\"); }\n";
 
@@ -232,6 +236,44 @@ TEST_F(GallerySceneTest, ModeButtonsChangeTheCollectionAndExitLeaves) {
     scene->ExecuteSystemOrder(CCommand("Exit"));
     StepFrames(3);
     EXPECT_TRUE(Traced("Gallery mode 106 -> 107 @Action_Exit()")) << ::testing::PrintToString(g_galleryTrace);
+}
+
+TEST_F(GallerySceneTest, AScenePanelReadsTheTitleItsRowGives) {
+    data.story.gallery.scenes[0].title = "序章";
+    Open(2, 1);
+    EXPECT_TRUE(Traced("PageScene 1 [序章||]")) << ::testing::PrintToString(sink.lines);
+    CCommand page("Page");
+    page.AddIntParam("number", 2);
+    scene->ExecuteSystemOrder(page);
+    StepFrames(1);
+    EXPECT_TRUE(Traced("PageScene 2 [||]"));
+}
+
+// Selecting a collected trophy is looking at it: its "New" mark goes and
+// stays gone on the next visit; a locked one is not marked.
+TEST_F(GallerySceneTest, ATrophyLookedAtLosesItsNewMarkForGood) {
+    data.story.gallery.trophies[0].id = "T0";
+    data.story.gallery.trophies[1].id = "T1";
+    data.user.share.collection.trophies.insert("T0");
+    Open(3, 1);
+    EXPECT_TRUE(Traced("List/Panel0/Node/New @Show()"));
+    const auto select = [this](int32_t number) {
+        g_galleryTrace.clear();
+        CCommand panel("Panel");
+        panel.AddIntParam("number", number);
+        scene->ExecuteSystemOrder(panel);
+        StepFrames(1);
+    };
+    select(0);
+    EXPECT_TRUE(Traced("List/Panel0/Node/New @Hide()")) << ::testing::PrintToString(g_galleryTrace);
+    EXPECT_EQ(data.user.share.galleryMarks[2], std::set<int32_t>{0});
+    select(1); // locked: no mark
+    EXPECT_EQ(data.user.share.galleryMarks[2], std::set<int32_t>{0});
+    manager.Stop();
+    g_galleryTrace.clear();
+    Open(3, 1);
+    EXPECT_TRUE(Traced("List/Panel0/Node/New @Hide()"));
+    EXPECT_FALSE(Traced("List/Panel0/Node/New @Show()"));
 }
 
 TEST(GalleryMusicTest, PreviousAndNextWrapOverTheUnlockedTracks) {
