@@ -4,11 +4,13 @@
 // catalogue of mixable items by pages with their "new" marks (143). The
 // scene gives the rows, their order and the pages and forwards the
 // player's choices; the script mixes through its built-ins.
+#include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/SystemScreens.h"
 #include "game/scenes/map/MapListSupport.h"
 #include "game/scenes/map/MapLists.h"
 #include "script/runtime/CScriptEnvironment.h"
@@ -404,7 +406,7 @@ int32_t HandleMapListInput(CMapScene& scene, UINT message, WPARAM wParam, LPARAM
     if (mode == kMapMixRunning || mode == kMapMixResult) {
         // Enter and Space go on as a click does (Escape comes here as the
         // right button).
-        const bool decide = message == WM_APP + 10 && (wParam == 13 || wParam == 32);
+        const bool decide = message == WM_KEY_PRESSED && (wParam == kVkEnter || wParam == kVkSpace);
         if (message != WM_LBUTTONDOWN && message != WM_RBUTTONDOWN && !decide) return 0;
         (void)scene.CallSceneFunctionNowByName(mode == kMapMixRunning ? "Action_Mission_MixRunning_Skip"
                                                                       : "Action_Mission_MixResult_Click");
