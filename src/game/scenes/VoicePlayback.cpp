@@ -50,6 +50,10 @@ double ComputeVoiceVolume(CFilePathRegistry& story, const CGameConfig& config, c
 }
 
 bool HasPlayableVoice(const std::vector<std::string>& characters, const std::vector<std::string>& files) {
+    // A line spoken without a voice keeps its speaker and no file: it has
+    // nothing to replay, and the backlog asks this of every line the
+    // pointer passes.
+    if (files.empty()) return false;
     RequirePairs(characters, files, 2313);
     return IsSoundAvailable() && std::any_of(files.begin(), files.end(), HasFile);
 }

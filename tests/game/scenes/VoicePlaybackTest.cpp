@@ -211,6 +211,8 @@ TEST_F(VoicePlaybackTest, NoSoundAndFaults) {
     EXPECT_TRUE(HasPlayableVoice({"千早", "源内"}, {"None", "short.wav"}));
     EXPECT_FALSE(HasPlayableVoice({"千早", "源内"}, {"None", ""}));
     EXPECT_FALSE(HasPlayableVoice({}, {}));
+    // A line without a voice, as the backlog keeps every unvoiced line.
+    EXPECT_FALSE(HasPlayableVoice({"千早"}, {}));
     SetSoundAvailableOverride(0);
     EXPECT_FALSE(HasPlayableVoice({"千早"}, {"short.wav"}));
     EXPECT_EQ(Play(nullptr, {"千早"}, {"short.wav"}), 0);
@@ -218,7 +220,7 @@ TEST_F(VoicePlaybackTest, NoSoundAndFaults) {
     EXPECT_EQ(Play(nullptr, {}, {}), 0);
 
     CMessageBoxScript boxes;
-    EXPECT_THROW(HasPlayableVoice({"千早"}, {}), CException_Abort);
+    EXPECT_THROW(HasPlayableVoice({"千早"}, {"short.wav", "long.wav"}), CException_Abort);
     EXPECT_THROW(Play(nullptr, {"千早"}, {"short.wav", "long.wav"}), CException_Abort);
     EXPECT_THROW(Play(nullptr, {"誰"}, {"short.wav"}), CException_Abort);
     EXPECT_TRUE(Playing().empty());
