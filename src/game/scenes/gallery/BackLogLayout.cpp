@@ -83,6 +83,22 @@ std::string PlayerNameMarkup(const std::string& name) {
     return EscapePunctuation(kept);
 }
 
+namespace {
+// A plate's text as the story's own plate shows it: the hero's unit by the
+// player's name, another unit's id by the unit's name, anything else as
+// written. Without it the log named a speaker by the id (旅人) while the
+// page above had named her (ミラ).
+std::string PlateText(const std::string& text) {
+    if (!HasGameData()) return text;
+    if (text == kProtagonist) {
+        CUserData* user = GetGameData().FindUserData();
+        return user ? PlayerNameMarkup(user->current.play.player.name) : text;
+    }
+    std::string unit = GetGameData().GetDefinitions().GetUnitDisplayName(text);
+    return unit.empty() ? text : unit;
+}
+} // namespace
+
 CBackLogPlate ResolveBackLogPlate(const std::string& name, const std::vector<std::string>& ids) {
     CBackLogPlate plate;
     if (name.empty() || name == "None") return plate;
@@ -93,7 +109,7 @@ CBackLogPlate ResolveBackLogPlate(const std::string& name, const std::vector<std
             plate.picture = path;
         } else {
             plate.kind = CBackLogPlate::kText;
-            plate.text = name;
+            plate.text = PlateText(name);
         }
         return plate;
     }
@@ -114,7 +130,7 @@ CBackLogPlate ResolveBackLogPlate(const std::string& name, const std::vector<std
         plate.picture = CPath(logName.value);
     } else {
         plate.kind = CBackLogPlate::kText;
-        plate.text = logName.value;
+        plate.text = PlateText(logName.value);
     }
     return plate;
 }

@@ -137,7 +137,21 @@ TEST_F(BackLogSceneTest, PlatesFollowTheNameAndTheSpeaker) {
         {"Default", {"Aki", "主人公"}, CBackLogPlate::kNone, ""},
         {"Default", {}, CBackLogPlate::kNone, ""},
         {"Default", {"Nobody"}, CBackLogPlate::kNone, ""},
+        // A log name that is a unit's id reads as the page's plate read it.
+        {"Mira", {"Mira"}, CBackLogPlate::kText, "ミラ"},
+        {"主人公", {"主人公"}, CBackLogPlate::kText, "A&.B"},
+        {"Default", {"Tabi"}, CBackLogPlate::kText, "ミラ"},
     };
+    for (const char* id : {"Mira", "主人公"}) {
+        auto unit = std::make_unique<CUnitDefinition>();
+        unit->id = id;
+        unit->name = std::string(id) == "Mira" ? "ミラ" : "レオン";
+        data.definitions.units[id] = std::move(unit);
+    }
+    auto traveller = std::make_unique<CCharacterDefinition>();
+    traveller->id = "Tabi";
+    traveller->logName.value = "Mira";
+    data.story.adventure.characters["Tabi"] = std::move(traveller);
     for (const auto& c : cases) {
         const CBackLogPlate plate = ResolveBackLogPlate(c.name, c.ids);
         EXPECT_EQ(plate.kind, c.kind) << c.name;
