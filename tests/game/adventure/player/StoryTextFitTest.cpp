@@ -5,13 +5,9 @@
 // choice class; the laid-out lines must stay inside the window's text box,
 // the choice's single line and the name plate's room. Planted texts that do
 // not fit show the check reports them.
-#include "AdvNodeTestSupport.h"
+#include "SampleStoryFixture.h"
 
-#include "ArchivePacker.h"
-#include "core/NativePath.h"
 #include "decor/DecorTypes.h"
-#include "game/adventure/compiler/AdvCompilerInstall.h"
-#include "game/adventure/definitions/CResourceClassRegistry.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvTextExecutors.h"
 #include "game/campaign/PlayerName.h"
@@ -132,41 +128,11 @@ std::string FirstSourceLine(const std::string& markup) {
     return markup.substr(0, end);
 }
 
-class StoryTextFitTest : public CAdvNodeTest {
+class StoryTextFitTest : public CSampleStoryTest {
 protected:
     void SetUp() override {
-        CAdvNodeTest::SetUp();
-        inGameScene = true;
-        sampleScripts = true;
-        const char* source = std::getenv("QM_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        m_source = fs::path(source) / "data";
-        for (const char* folder : {"ZELEvent/Define", "Image/Title", "Sound", "Sound/Voice", "ZELSysGame/Script",
-                                   "ZELGame/Story", "ZELSysMain/Script"}) {
-            const fs::path to = Native(folder);
-            fs::create_directories(to);
-            for (const auto& entry : fs::directory_iterator(m_source / folder)) {
-                if (entry.is_regular_file() && entry.path().extension() != ".dat")
-                    fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
-            }
-            if (std::string(folder) == "ZELGame/Story") {
-                for (const auto& [name, text] : kPlanted) WriteNative("ZELGame\\Story\\" + name, WithCrLf(text));
-            }
-            if (std::string(folder) == "ZELSysMain/Script") continue; // the stage packs it
-            std::string error;
-            ASSERT_TRUE(PackFolder(to.string(), error)) << error;
-        }
-        SetFilePathRegistry(&m_registry);
-        CMessageBoxScript boxes;
-        LoadFilePathRegistry(m_registry, nullptr, nullptr);
-        const CFileDefinitions& rows = m_registry.files;
-        GetResourceClassRegistry().LoadAll(rows.Get(CFileDefinitions::kResourceBack),
-                                           rows.Get(CFileDefinitions::kResourceChar),
-                                           rows.Get(CFileDefinitions::kResourceFace),
-                                           rows.Get(CFileDefinitions::kResourceSprite), nullptr);
-        m_registry.classes = &GetResourceClassRegistry();
-        ASSERT_EQ(boxes.TakeCodes(), "ok");
-        InstallAdvCompiler();
+        CSampleStoryTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string name;
         ASSERT_EQ(ValidatePlayerName(kLongestName, name), EPlayerNameCheck::kValid);
         GetPlay().player.name = name;
@@ -176,6 +142,7 @@ protected:
         // The probe story brings the sample's message window up and waits
         // on its one message; every message checked is then played into
         // that window.
+        CMessageBoxScript boxes;
         CAdvScriptNode& probe = MakeNode(kProbe, nullptr);
         probe.Start(CPath(kProbe), CCommand("Main"));
         for (int i = 0; i < 200 && !probe.FindByPath("System/Message/Text"); ++i) Frame();
@@ -183,10 +150,9 @@ protected:
         ASSERT_NE(probe.FindByPath("System/Message/Text"), nullptr);
         ASSERT_EQ(boxes.TakeCodes(), "ok");
     }
-    void TearDown() override {
-        CAdvNodeTest::TearDown();
-        GetResourceClassRegistry().Clear();
-        SetFilePathRegistry(nullptr);
+    void AddToFolder(const std::string& folder) override {
+        if (folder != "ZELGame/Story") return;
+        for (const auto& [name, text] : kPlanted) WriteNative("ZELGame\\Story\\" + name, WithCrLf(text));
     }
 
     // Every text of the story file (below the data folder, "/" between
@@ -269,7 +235,6 @@ protected:
         ++choices;
     }
 
-    fs::path m_source;
     int messages = 0;
     int choices = 0;
 
@@ -297,9 +262,6 @@ protected:
          "短い。\n"
          "\\\n"},
     };
-
-private:
-    CFilePathRegistry m_registry;
 };
 
 } // namespace
@@ -307,7 +269,7 @@ private:
 TEST_F(StoryTextFitTest, EveryStoryTextOfTheSampleFitsItsWindow) {
     std::vector<std::string> faults;
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(m_source / "ZELGame/Story")) {
+    for (const auto& entry : fs::directory_iterator(sampleData / "ZELGame/Story")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
         // Engine scripts the flows play as stories of their own show no
         // message window.
