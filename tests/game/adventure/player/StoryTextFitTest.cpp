@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -126,6 +127,47 @@ struct CSourceLines {
 std::string FirstSourceLine(const std::string& markup) {
     const size_t end = markup.find("<BR>");
     return markup.substr(0, end);
+}
+
+// One entry of a definition file (one a line): its line and its fields.
+struct CEntry {
+    int32_t line = 0;
+    std::map<std::string, std::string> fields;
+    std::string Field(const std::string& name) const {
+        const auto found = fields.find(name);
+        return found == fields.end() ? std::string() : found->second;
+    }
+};
+
+// The entries of a definition file whose lines give their fields as
+// `name = "text"` or `name = number`, separated by commas.
+std::vector<CEntry> ReadEntries(const fs::path& file) {
+    std::vector<CEntry> entries;
+    const CSourceLines source(file);
+    for (size_t i = 0; i < source.lines.size(); ++i) {
+        const std::string& text = source.lines[i];
+        if (text.rfind("//", 0) == 0 || text.find(" id = ") == std::string::npos) continue;
+        CEntry entry;
+        entry.line = static_cast<int32_t>(i) + 1;
+        size_t at = 0;
+        while ((at = text.find(" = ", at)) != std::string::npos) {
+            const size_t nameBegin = text.rfind(' ', at - 1);
+            const std::string name = text.substr(nameBegin + 1, at - nameBegin - 1);
+            size_t valueBegin = at + 3;
+            std::string value;
+            if (valueBegin < text.size() && text[valueBegin] == '"') {
+                const size_t close = text.find('"', valueBegin + 1);
+                value = text.substr(valueBegin + 1, close == std::string::npos ? std::string::npos : close - valueBegin - 1);
+            } else {
+                const size_t comma = text.find(',', valueBegin);
+                value = text.substr(valueBegin, comma == std::string::npos ? std::string::npos : comma - valueBegin);
+            }
+            entry.fields.emplace(name, value);
+            at = valueBegin;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 class StoryTextFitTest : public CSampleStoryTest {
@@ -235,6 +277,30 @@ protected:
         ++choices;
     }
 
+
+    // A text laid out as the map's panels lay out theirs (CreateText with
+    // no typing): `size` and `rimThick` as the panel's style gives them.
+    CTextExtent LayOutPanelText(const std::string& text, int32_t width, int32_t size, int32_t rimThick) {
+        auto* decor = new CDecorText(0, 0, 0, width, 0, text);
+        decor->baseStyle.size = size;
+        if (rimThick > 0) {
+            decor->baseStyle.rim = 0xFF141432u;
+            decor->baseStyle.rim_thick = rimThick;
+        }
+        decor->baseSize = size;
+        decor->baseInterval = 0;
+        node->AddChild("System/Fit", decor);
+        decor->Activate();
+        decor->Show();
+        if (!decor->IsLaidOut()) {
+            decor->Parse();
+            decor->Layout();
+        }
+        const CTextExtent extent = MeasureStatic(*decor);
+        node->DestroyByPath("System/Fit");
+        return extent;
+    }
+
     int messages = 0;
     int choices = 0;
 
@@ -307,4 +373,47 @@ TEST_F(StoryTextFitTest, PlantedTextsThatDoNotFitAreNamedByFileAndLine) {
     // A name plate wider than the window: the plate stands on one line.
     EXPECT_EQ(readable[3].rfind("ZELGame/Story/FitLong.txt 14 (name): text overflows (", 0), 0u) << readable[3];
     EXPECT_NE(readable[3].find(" px > 1020 px)"), std::string::npos) << readable[3];
+}
+
+// The map's panels show the definitions' names: a mission list row "N. NAME
+// （SPOT）" and a shop row "N. NAME  PRICE両" in the list's 320-pixel rows
+// (18 pixels, one line each), and the quest plan's title "NAME の編成" on
+// the plate's 720-pixel title line (44 pixels with a rim of 3). Every
+// mission and item of the sample fits; the sample's panels show no
+// descriptions.
+TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
+    // The names as the definition files give them, one entry a line.
+    const auto missions = ReadEntries(sampleData / "ZELGame/Define/Mission.txt");
+    const auto items = ReadEntries(sampleData / "ZELGame/Define/Item.txt");
+    const auto spots = ReadEntries(sampleData / "ZELGame/Define/Spot.txt");
+    ASSERT_GE(missions.size(), 10u);
+    ASSERT_GE(items.size(), 10u);
+    std::map<std::string, std::string> spotNames;
+    for (const CEntry& spot : spots) spotNames[spot.Field("id")] = spot.Field("名前");
+    std::vector<std::string> faults;
+    auto check = [&](const std::string& what, const std::string& text, int32_t width, int32_t size, int32_t rim) {
+        const std::string fault = Overflow(what, LayOutPanelText(text, width, size, rim), width, 1);
+        if (!fault.empty()) faults.push_back(Cp932ToUtf8(fault));
+    };
+    for (const CEntry& mission : missions) {
+        const std::string where = "ZELGame/Define/Mission.txt " + std::to_string(mission.line);
+        const std::string spot = spotNames.count(mission.Field("スポット")) ? spotNames[mission.Field("スポット")]
+                                                                            : mission.Field("スポット");
+        std::string name = mission.Field("名前");
+        // "[Spot]" in a name stands for its spot's name.
+        for (size_t at = name.find("[Spot]"); at != std::string::npos; at = name.find("[Spot]", at + spot.size()))
+            name.replace(at, 6, spot);
+        check(where, "99&. " + name + "  （" + spot + "）", 320, 18, 0);
+        check(where + " (plan)", name + " の編成", 720, 44, 3);
+    }
+    for (const CEntry& item : items) {
+        check("ZELGame/Define/Item.txt " + std::to_string(item.line),
+              "99&. " + item.Field("名前") + "  " + item.Field("価格") + "両", 320, 18, 0);
+    }
+    std::string all;
+    for (const std::string& fault : faults) all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+    // The check itself: a name twice the row's width is reported.
+    EXPECT_EQ(Cp932ToUtf8(Overflow("row", LayOutPanelText("99&. 湖のほとりの古い遺跡を守る番人の一族の最後の娘", 320, 18, 0), 320, 1)),
+              "row: text overflows (2 lines > 1)");
 }
