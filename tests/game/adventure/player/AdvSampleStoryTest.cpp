@@ -2,13 +2,8 @@
 // definitions and played headless on the sample's own support script: every
 // wait for the reader is answered with a click, the select takes its only
 // visible choice, and the screen along the way is pinned by checksums.
-#include "AdvNodeTestSupport.h"
+#include "SampleStoryFixture.h"
 
-#include "ArchivePacker.h"
-#include "core/NativePath.h"
-#include "game/adventure/compiler/AdvCompilerInstall.h"
-#include "game/adventure/definitions/CFilePathRegistry.h"
-#include "game/adventure/definitions/CResourceClassRegistry.h"
 #include "game/campaign/CBackLog.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/CampaignDefinitions.h"
@@ -34,38 +29,11 @@ uint64_t Checksum(const CImage& picture) {
     return hash;
 }
 
-class AdvSampleStoryTest : public CAdvNodeTest {
+class AdvSampleStoryTest : public CSampleStoryTest {
 protected:
     void SetUp() override {
-        CAdvNodeTest::SetUp();
-        inGameScene = true;
-        sampleScripts = true;
-        const char* source = std::getenv("QM_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        namespace fs = std::filesystem;
-        for (const char* folder : {"ZELEvent/Define", "Image/Title", "Sound", "Sound/Voice", "ZELSysGame/Script", "ZELGame/Story",
-                                   "ZELSysMain/Script"}) {
-            const fs::path to = Native(folder);
-            fs::create_directories(to);
-            for (const auto& entry : fs::directory_iterator(fs::path(source) / "data" / folder)) {
-                if (entry.is_regular_file() && entry.path().extension() != ".dat")
-                    fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
-            }
-            if (std::string(folder) == "ZELSysMain/Script") continue; // the stage packs it
-            std::string error;
-            ASSERT_TRUE(PackFolder(to.string(), error)) << error;
-        }
-        SetFilePathRegistry(&m_registry);
-        CMessageBoxScript boxes;
-        LoadFilePathRegistry(m_registry, nullptr, nullptr);
-        const CFileDefinitions& rows = m_registry.files;
-        GetResourceClassRegistry().LoadAll(rows.Get(CFileDefinitions::kResourceBack),
-                                           rows.Get(CFileDefinitions::kResourceChar),
-                                           rows.Get(CFileDefinitions::kResourceFace),
-                                           rows.Get(CFileDefinitions::kResourceSprite), nullptr);
-        m_registry.classes = &GetResourceClassRegistry();
-        ASSERT_EQ(boxes.TakeCodes(), "ok");
-        InstallAdvCompiler();
+        CSampleStoryTest::SetUp();
+        if (HasFatalFailure()) return;
         // The select's condition asks the play about its events.
         auto alliance = std::make_unique<CEventDefinition>();
         alliance->id = "同盟";
@@ -73,20 +41,12 @@ protected:
         GetPlay().definitions = &GetDefinitions();
         GetPlay().shareCollection = &GetCollection();
     }
-    void TearDown() override {
-        CAdvNodeTest::TearDown();
-        GetResourceClassRegistry().Clear();
-        SetFilePathRegistry(nullptr);
-    }
     // A click in the middle of the screen, as the reader answers a wait.
     void Click() {
         const LPARAM where = static_cast<LPARAM>(640 | (360 << 16));
         stage->OnMessage(nullptr, 513, 1, where);
         stage->OnMessage(nullptr, 514, 0, where);
     }
-
-private:
-    CFilePathRegistry m_registry;
 };
 
 } // namespace
