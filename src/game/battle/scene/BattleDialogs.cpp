@@ -15,10 +15,22 @@
 
 // A question keeps the keys on its はい and いいえ, the system menu on its
 // entries: the field's cells and the command buttons behind them are out
-// of reach until they close.
+// of reach until they close. The information keeps them on the field's
+// cells and its own way out; the menu row, the command menu and the
+// stand-by list it covers are out of reach. The formation fences off the
+// enemy's cells.
 void CBattleScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
-    (void)fence;
+    static const char* const kEnemyCells = "Field/Stage/Field/P03,Field/Stage/Field/P04,Field/Stage/Field/P05,"
+                                           "Field/Stage/Field/P13,Field/Stage/Field/P14,Field/Stage/Field/P15,"
+                                           "Field/Stage/Field/P23,Field/Stage/Field/P24,Field/Stage/Field/P25";
     switch (GetCurrentMode()) {
+    case kModeFormation:
+        // Forming, the keys stay on the player's cells, the stand-by list
+        // and the buttons: the enemy's cells take no piece.
+        fence = kEnemyCells;
+        return;
+    case kModeFieldInfo: scope = "Field/Stage/Field,FieldInfoExit"; return;
+    case kModePieceInfo: scope = "Field/Stage/Field,PieceInfoExit"; return;
     case kModeRetryDialog:
     case kModeEscapeDialog:
     case kModeUndoDialog:

@@ -4,6 +4,7 @@
 #include "game/battle/scene/CBattleScene.h"
 #include "game/battle/scene/BattleTerms.h"
 
+#include "core/EngineMessages.h"
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "game/api/GameDataContext.h"
@@ -11,6 +12,7 @@
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/SceneDialogs.h"
+#include "game/scenes/SystemScreens.h"
 #include "graphics/draw/CDrawState.h"
 #include "platform/WindowMessages.h"
 
@@ -510,7 +512,8 @@ bool CBattleScene::OnFieldInfoEvent(const CCommand& event) {
 
 int32_t CBattleScene::OnFieldInfoInput(UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
-    if (message == WM_RBUTTONDOWN) {
+    // Esc is the keys' way out, as the right button is the mouse's.
+    if (message == WM_RBUTTONDOWN || (message == WM_KEY_PRESSED && wParam == kVkEscape)) {
         PressDecorButton(*this, "FieldInfoExit");
         return 1;
     }
@@ -557,7 +560,8 @@ bool CBattleScene::OnPieceInfoEvent(const CCommand& event) {
 
 int32_t CBattleScene::OnPieceInfoInput(UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
-    if (message == WM_RBUTTONDOWN) {
+    // Esc is the keys' way out, as the right button is the mouse's.
+    if (message == WM_RBUTTONDOWN || (message == WM_KEY_PRESSED && wParam == kVkEscape)) {
         PressDecorButton(*this, "PieceInfoExit");
         return 1;
     }
