@@ -3,18 +3,7 @@
 # by the fixture NAME. The tool must stop with its box (exit 2) naming CODE,
 # the definition FILE and LINE, within a second (BOUND_MS) and 64 MB.
 # Arguments: TOOL, DATA (the sample data folder), WORK (a scratch folder), NAME.
-set(root ${WORK}/${NAME})
-set(define ${root}/ZELGame/Define)
-file(REMOVE_RECURSE ${root})
-file(MAKE_DIRECTORY ${define} ${root}/Image ${root}/Sound ${root}/ZELGame/Story)
-file(GLOB sample ${DATA}/ZELGame/Define/*.txt)
-file(COPY ${sample} DESTINATION ${define})
-file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag ${DATA}/Image/Item DESTINATION ${root}/Image)
-file(COPY ${DATA}/Sound/Title.ogg ${DATA}/Sound/Nocturne.ogg ${DATA}/Sound/Click.wav ${DATA}/Sound/Type.wav ${DATA}/Sound/Voice DESTINATION ${root}/Sound)
-# The story definitions load first.
-file(GLOB story ${DATA}/ZELEvent/Define/*.txt)
-file(COPY ${story} DESTINATION ${root}/ZELEvent/Define)
-file(COPY ${DATA}/ZELGame/Story DESTINATION ${root}/ZELGame)
+include(${CMAKE_CURRENT_LIST_DIR}/SampleCopy.cmake)
 
 # Fixture texts are written as CP932 with CR LF line ends: the game's
 # definitions (write_define) and the story's (write_story).

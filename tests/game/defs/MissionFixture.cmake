@@ -3,17 +3,7 @@
 # must end with status 4 and name the mission's file, line and cause; the
 # control case (the same needs, met) must pass.
 # Arguments: TOOL, DATA (the sample data folder), WORK (a scratch folder), NAME.
-set(root ${WORK}/${NAME})
-set(define ${root}/ZELGame/Define)
-file(REMOVE_RECURSE ${root})
-file(MAKE_DIRECTORY ${define} ${root}/Image ${root}/Sound ${root}/ZELGame/Story)
-file(GLOB sample ${DATA}/ZELGame/Define/*.txt)
-file(COPY ${sample} DESTINATION ${define})
-file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag ${DATA}/Image/Item DESTINATION ${root}/Image)
-file(COPY ${DATA}/Sound/Title.ogg ${DATA}/Sound/Nocturne.ogg ${DATA}/Sound/Click.wav ${DATA}/Sound/Type.wav ${DATA}/Sound/Voice DESTINATION ${root}/Sound)
-file(GLOB story ${DATA}/ZELEvent/Define/*.txt)
-file(COPY ${story} DESTINATION ${root}/ZELEvent/Define)
-file(COPY ${DATA}/ZELGame/Story DESTINATION ${root}/ZELGame)
+include(${CMAKE_CURRENT_LIST_DIR}/SampleCopy.cmake)
 
 # The sample's Mission.txt with MISSION added as its last line (CP932, CR LF).
 execute_process(COMMAND iconv -f CP932 -t UTF-8 ${DATA}/ZELGame/Define/Mission.txt OUTPUT_VARIABLE missions)
