@@ -5,14 +5,17 @@
 //   "ZELTolvane/Define" when present) as the game does; conditions compile
 //   against the game's progress built-ins, declared.
 //   --check (the default) loads them and builds, as a battle would, every
-//   battle state, AI, tech evaluation and ability effect; --dump prints the
+//   battle state, AI, tech evaluation and ability effect, then asks of each
+//   mission whether a play can take it; --dump prints the
 //   story tables, then every definition table in id order; --list TABLE
 //   prints one table; --page FILE writes the roster
 //   listing as a script include (CP932, CR LF) to FILE.
 // Listings are printed as UTF-8. A fault prints its box on standard error.
 // Exit status: 0 loaded; 2 an error box, or arguments it cannot use (the
 // usage error every tool here gives); 3 an output file that cannot be
-// written.
+// written; 4 a mission no play can take (each named on standard error).
+#include "MissionCheck.h"
+
 #include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/ErrorCause.h"
@@ -134,6 +137,20 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         (void)ShowPlatformMessageBox("メモリエラー", "メモリの確保に失敗しました。", MessageBoxStyle::kOkStop);
         return 2;
+    }
+    // Missions that load but that no play can take fail the check; missions
+    // that show nothing are named without failing it.
+    if (mode == "--check") {
+        const CMissionFindings findings = CheckMissions(database, folder);
+        for (const std::string& note : findings.notes) {
+            const std::string line = "[mission note] " + Cp932ToUtf8(note) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        for (const std::string& fault : findings.faults) {
+            const std::string line = "[mission] " + Cp932ToUtf8(fault) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        if (!findings.faults.empty()) return 4;
     }
     if (mode == "--dump") {
         PrintUtf8(DumpStory(story, classes));

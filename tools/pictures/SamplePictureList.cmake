@@ -11,6 +11,11 @@ set(sample_pictures
     Image/Title/Hero.png
     Image/Title/Guide.png
     Image/Title/GuideFace.png
+    Image/Title/HeroFace.png
+    Image/Title/HeroSmile.png
+    Image/Title/ShadowFace.png
+    Image/Title/ElderFace.png
+    Image/Title/ArcherFace.png
     Image/Title/Digits.png
     Image/Title/Plate.png
     Image/Title/PlateLit.png

@@ -497,6 +497,122 @@ void DrawFigure(CImage& picture, const int robe[3], const int skin[3]) {
 
 } // namespace
 
+namespace {
+
+// A speaker's face for the message window and the unit lists: a head with
+// hair, two eyes and a mouth above the shoulders of the figure's robe, on a
+// clear ground. `smile` bends the mouth up; `beard` draws the elder's white
+// beard; `mask` covers the lower face with cloth of the robe's colour.
+struct CFaceLook {
+    int robe[3];
+    int skin[3];
+    int hair[3];
+    bool smile = false;
+    bool beard = false;
+    bool mask = false;
+    bool longHair = false;
+};
+
+uint32_t Shade(double alpha, const int c[3], double light) {
+    return Argb(static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)),
+                static_cast<int>(std::clamp(c[0] * light, 0.0, 255.0)),
+                static_cast<int>(std::clamp(c[1] * light, 0.0, 255.0)),
+                static_cast<int>(std::clamp(c[2] * light, 0.0, 255.0)));
+}
+
+void DrawFace(CImage& picture, const CFaceLook& look) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double s = std::min(w, h) / 128.0;
+    const double cx = w * 0.5, headY = 52 * s, headR = 30 * s;
+    static const int kEye[3] = {40, 30, 30}, kMouth[3] = {150, 60, 60}, kBeard[3] = {235, 235, 230};
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = picture.GetRow(y);
+        const double py = y + 0.5;
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5;
+            const double dx = px - cx;
+            const double light = std::clamp(1.08 - 0.4 * (dx + w * 0.3) / w - 0.15 * py / h, 0.5, 1.0);
+            // The shoulders: a wide rounded box below the head.
+            const double shoulders = RoundedBox(px, py, cx, 128 * s, 54 * s, 38 * s, 26 * s);
+            const double neck = std::max(std::fabs(dx) - 10 * s, std::max(headY + 16 * s - py, py - 100 * s));
+            const double head = std::hypot(dx, (py - headY) * 0.92) - headR;
+            // Hair: a cap over the upper half of the head, longer at the
+            // sides for long hair.
+            const double cap = std::hypot(dx, py - (headY - 4 * s)) - (headR + 3 * s);
+            const double hairLine = headY - 6 * s + (look.longHair ? 0.0 : 0.0);
+            double hair = std::max(cap, py - hairLine);
+            if (look.longHair) {
+                const double sides = std::max(std::fabs(dx) - (headR + 4 * s), std::max(headY - 10 * s - py, py - (headY + 34 * s)));
+                hair = std::min(hair, std::max(sides, -(std::fabs(dx) - (headR - 6 * s))));
+            }
+            uint32_t pixel = 0;
+            double alpha = Coverage(std::min({shoulders, neck, head, hair}));
+            if (alpha > 0.0) {
+                if (hair <= 0.5 && hair <= head + 1.0) pixel = Shade(alpha, look.hair, light);
+                else if (head <= 0.5 || neck <= 0.5) pixel = Shade(alpha, look.skin, light);
+                else pixel = Shade(alpha, look.robe, light * (std::fabs(dx) < 3 * s ? 0.8 : 1.0));
+                // Features inside the face.
+                if (head < -1.0 && hair > 0.5) {
+                    const double eyeY = headY + 4 * s;
+                    for (const double side : {-1.0, 1.0}) {
+                        const double eye = std::hypot((dx - side * 11 * s) / 1.0, (py - eyeY) / 1.5) - 3.2 * s;
+                        if (eye < 0.5) pixel = Shade(1.0, kEye, 1.0);
+                    }
+                    const double mouthY = headY + 17 * s;
+                    double mouth;
+                    if (look.smile) {
+                        // An arc bending up at its ends.
+                        mouth = std::max(std::fabs(std::hypot(dx, py - (mouthY - 8 * s)) - 9 * s) - 1.4 * s,
+                                         std::max(mouthY - 4 * s - py, std::fabs(dx) - 8 * s));
+                    } else {
+                        mouth = std::max(std::fabs(py - mouthY) - 1.2 * s, std::fabs(dx) - 6 * s);
+                    }
+                    if (mouth < 0.5) pixel = Shade(1.0, kMouth, 1.0);
+                    if (look.mask && py > headY + 10 * s) pixel = Shade(1.0, look.robe, light * 0.8);
+                }
+                if (look.beard) {
+                    const double beard = std::max(std::hypot(dx, (py - (headY + 22 * s)) * 0.8) - 20 * s, headY + 19 * s - py);
+                    if (beard < 0.5 && head < 2.0) pixel = Shade(1.0, kBeard, light);
+                }
+            }
+            row[x] = pixel;
+        }
+    }
+    picture.SetAlphaSignificant(true);
+}
+
+} // namespace
+
+void DrawHeroFace(CImage& picture) {
+    DrawFace(picture, {{70, 110, 200}, {250, 215, 185}, {90, 60, 40}});
+}
+void DrawHeroSmile(CImage& picture) {
+    CFaceLook look{{70, 110, 200}, {250, 215, 185}, {90, 60, 40}};
+    look.smile = true;
+    DrawFace(picture, look);
+}
+void DrawGuideFace(CImage& picture) {
+    CFaceLook look{{190, 80, 90}, {240, 205, 175}, {200, 150, 60}};
+    look.longHair = true;
+    look.smile = true;
+    DrawFace(picture, look);
+}
+void DrawShadowFace(CImage& picture) {
+    CFaceLook look{{50, 50, 70}, {225, 195, 170}, {25, 25, 30}};
+    look.mask = true;
+    DrawFace(picture, look);
+}
+void DrawElderFace(CImage& picture) {
+    CFaceLook look{{90, 120, 80}, {235, 200, 170}, {210, 210, 205}};
+    look.beard = true;
+    DrawFace(picture, look);
+}
+void DrawArcherFace(CImage& picture) {
+    CFaceLook look{{70, 140, 90}, {240, 205, 175}, {60, 40, 30}};
+    look.longHair = true;
+    DrawFace(picture, look);
+}
+
 void DrawHeroFigure(CImage& picture) {
     static const int robe[3] = {70, 110, 200}, skin[3] = {250, 215, 185};
     DrawFigure(picture, robe, skin);
@@ -522,9 +638,14 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         // The sample story's two travellers, standing above its message window.
         {"Image\\Title\\Hero.png", DrawHeroFigure, 240, 600},
         {"Image\\Title\\Guide.png", DrawGuideFigure, 240, 560},
-        // The companion's face beside her lines: the same figure cut at the
-        // shoulders, so she is known by her robe.
-        {"Image\\Title\\GuideFace.png", DrawGuideFigure, 128, 128},
+        // The speakers' faces beside their lines and the units' faces in the
+        // lists, each in the colour of the figure's robe.
+        {"Image\\Title\\GuideFace.png", DrawGuideFace, 128, 128},
+        {"Image\\Title\\HeroFace.png", DrawHeroFace, 128, 128},
+        {"Image\\Title\\HeroSmile.png", DrawHeroSmile, 128, 128},
+        {"Image\\Title\\ShadowFace.png", DrawShadowFace, 128, 128},
+        {"Image\\Title\\ElderFace.png", DrawElderFace, 128, 128},
+        {"Image\\Title\\ArcherFace.png", DrawArcherFace, 128, 128},
         {"Image\\Title\\Digits.png", DrawDigitStrip, 320, 48},
         // The title's buttons: at rest, lit (focus) and pressed.
         {"Image\\Title\\Plate.png", DrawButtonPlate, 220, 56},

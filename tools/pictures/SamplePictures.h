@@ -24,6 +24,13 @@ void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
 void DrawHeroFigure(CImage& picture);      // the story's standing traveller in blue, alpha edge
 void DrawGuideFigure(CImage& picture);     // the same figure in red
+// Faces, 128 × 128 on clear ground: head, hair, eyes, mouth and shoulders.
+void DrawHeroFace(CImage& picture);  // the hero in blue
+void DrawHeroSmile(CImage& picture); // the same, smiling
+void DrawGuideFace(CImage& picture); // the companion in red, long fair hair, smiling
+void DrawShadowFace(CImage& picture); // the dark double, masked
+void DrawElderFace(CImage& picture); // the retainer in green, white hair and beard
+void DrawArcherFace(CImage& picture); // the archer in green, long dark hair
 void DrawDigitStrip(CImage& picture);      // the digits 0 to 9 across, seven segments, clear ground
 void DrawBallSprite(CImage& picture);      // shaded disc, anti-aliased alpha edge
 void DrawStarSprite(CImage& picture);      // five-pointed star, anti-aliased alpha edge

@@ -163,18 +163,24 @@ CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionPr
     CExpression expression;
     // An empty text is no expression at all (the compiler would call it fatal).
     if (!text.empty()) expression = CompileExpressionText(env, text, false);
+    RequireBoolCondition(env, expression, text);
+    return PlacedCondition(expression);
+}
+
+void RequireBoolCondition(CScriptEnvironment& env, const CExpression& expression, const std::string& text) {
     // The compiler's own words say why a condition does not compile (an
     // unknown name, a missing parenthesis); the box names the definition.
-    if (expression.IsEmpty() && !text.empty()) {
+    const std::string named = text.empty() ? "the condition" : "the condition \"" + text + "\"";
+    if (expression.IsEmpty()) {
         std::string why = env.GetErrorText();
         const size_t newline = why.find('\n');
         if (newline != std::string::npos) why = why.substr(newline + 1);
-        SetErrorCause("the condition \"" + text + "\" does not compile" + (why.empty() ? "" : ": " + why));
-    } else if (!expression.IsEmpty() && expression.GetType().GetCode() != kTypeBool) {
-        SetErrorCause("the condition \"" + text + "\" gives " + expression.GetType().ToText() + ", not bool");
+        if (text.empty() && why.empty()) SetErrorCause("a condition is needed here and none is written");
+        else SetErrorCause(named + " does not compile" + (why.empty() ? "" : ": " + why));
+    } else if (expression.GetType().GetCode() != kTypeBool) {
+        SetErrorCause(named + " gives " + expression.GetType().ToText() + ", not bool");
     }
     RequireBoolValue(expression);
-    return PlacedCondition(expression);
 }
 
 CExpression PlacedCondition(const CExpression& condition) {

@@ -8,6 +8,7 @@ class CDefTokenSource;
 class CExpression;
 class CFunctionProvider;
 class CLexer;
+class CScriptEnvironment;
 class CVariableProvider;
 
 // Helpers shared by every reader of definition files: names to paths,
@@ -30,6 +31,10 @@ void ClearDefinitionPathCache();
 // Stops with "Sintax Error" 114 for an empty expression and 120 for one whose
 // result is not bool.
 void RequireBoolValue(const CExpression& expression);
+// The same for a condition compiled from `text` in `env` (an empty text
+// for one read from tokens): the box's cause says why it did not compile
+// (the compiler's own words) or what type it gives instead of bool.
+void RequireBoolCondition(CScriptEnvironment& env, const CExpression& expression, const std::string& text);
 // The whole text compiled as one bool expression over the given providers
 // (either may be null); not evaluated.
 CExpression CompileDefinitionCondition(CVariableProvider* variables, CFunctionProvider* functions,

@@ -192,7 +192,7 @@ CCondition CompileCondition(CScriptEnvironment& env, const std::string& text) {
     CCondition condition;
     if (text.empty()) return condition;
     condition.expression = CompileExpressionText(env, text, false);
-    RequireBoolValue(condition.expression);
+    RequireBoolCondition(env, condition.expression, text);
     condition.expression = PlacedCondition(condition.expression);
     condition.depth = 1;
     return condition;

@@ -125,7 +125,7 @@ void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, De
                 tokens.SkipToken();
                 CScriptEnvironment environment(context.sceneFunctions, context.sceneVariables);
                 slot.condition = CompileExpression(tokens, environment, false);
-                RequireBoolValue(slot.condition);
+                RequireBoolCondition(environment, slot.condition, std::string());
                 slot.condition = PlacedCondition(slot.condition);
                 if (tokens.ExpectSymbol("]") != 0) DefinitionSyntaxFault(kSource, 1872);
             }

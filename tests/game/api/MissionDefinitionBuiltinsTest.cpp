@@ -3,8 +3,8 @@
 namespace {
 
 // The sample missions: 古戦場_探索 (a quest at the ruins: 50 money, 剣術 2 and
-// 弓術 1, the units 主人公 and 影, at most 3), 古戦場_行商 (a shop at the same
-// spot), 赤砦_侵攻 (an invasion: 100 money, 剣術 1, 主人公), 山村_救援 (a story
+// 弓術 1, the units 主人公 and 影, at most 3), 緑都_行商 (a shop in the
+// allied capital), 赤砦_侵攻 (an invasion: 100 money, 剣術 1, 主人公), 山村_救援 (a story
 // mission with one clear action).
 using MissionTest = CGameApiTest;
 
@@ -32,11 +32,11 @@ TEST_F(MissionTest, DefinitionQueries) {
         {"GetMissionNeedUnitKind(\"古戦場_探索\", 0)", "\"影\""},
         {"GetMissionNeedUnitKind(\"古戦場_探索\", 1)", "\"主人公\""},
         {"GetMissionNeedUnitKind(\"古戦場_探索\", 2)", "box 40218-3082"},
-        {"GetMissionNeedUnitKind(\"古戦場_行商\", 0)", "box 40218-3082"},
+        {"GetMissionNeedUnitKind(\"緑都_行商\", 0)", "box 40218-3082"},
         {"IsMissionNeedUnit(\"古戦場_探索\", \"主人公\")", "true"},
         {"IsMissionNeedUnit(\"古戦場_探索\", \"家老\")", "false"},
         {"GetMissionUnitLimit(\"古戦場_探索\")", "3"},
-        {"GetMissionNeedSkillNum(\"古戦場_行商\")", "0"},
+        {"GetMissionNeedSkillNum(\"緑都_行商\")", "0"},
         {"GetMissionClearAction(\"山村_救援\")", "[@英雄獲得]"},
         {"GetMissionClearAction(\"古戦場_探索\")", "[]"},
         {"GetMissionName(\"無い任務\")", "box 40055-726"},
@@ -57,10 +57,10 @@ TEST_F(MissionTest, BattleCounts) {
 // turn only.
 TEST_F(MissionTest, NewMissions) {
     m_play.SetMissionEntry("古戦場_探索");
-    m_play.SetMissionEntry("古戦場_行商");
+    m_play.SetMissionEntry("緑都_行商");
     Run({
         {"IsMissionNew(\"古戦場_探索\")", "true"},
-        {"IsMissionNew(\"古戦場_行商\")", "false"},
+        {"IsMissionNew(\"緑都_行商\")", "false"},
         {"IsMissionNew(\"赤砦_侵攻\")", "false"},
     });
     ++m_play.turn;
@@ -108,25 +108,28 @@ TEST_F(MissionTest, ValidMissionsOfASpot) {
     m_play.turn = 3;
     for (const char* mission : {"緑都_調合", "青港_市", "山村_救援"}) m_play.SetMissionClear(mission);
     Run({
-        {"GetSpotMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
+        {"GetSpotMissionList(\"古戦場\")", "[\"古戦場_探索\"]"},
+        {"GetSpotMissionList(\"緑都\")", "[\"緑都_護送\", \"緑都_行商\", \"緑都_調合\"]"},
         {"IsMissionValid(\"古戦場_探索\")", "true"},
-        {"IsMissionValid(\"古戦場_行商\")", "true"},
+        {"IsMissionValid(\"緑都_行商\")", "true"},
         {"GetSpotValidMissionNum(\"古戦場\")", "1"},
-        {"GetSpotValidMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
+        {"GetSpotValidMissionList(\"古戦場\")", "[\"古戦場_探索\"]"},
+        // The peddler in the allied capital is listed but, a shop, not counted.
+        {"GetSpotValidMissionNum(\"緑都\")", "0"},
+        {"GetSpotValidMissionList(\"緑都\")", "[\"緑都_行商\"]"},
         {"GetSpotNewValidMissionNum(\"古戦場\")", "0"},
         {"GetSpotValidMissionNum(\"赤都\")", "0"},
         {"GetSpotValidMissionList(\"赤都\")", "[]"},
         {"GetSpotValidMissionNum(\"黄村\")", "box 40055-581"},
     });
     m_play.SetMissionEntry("古戦場_探索");
-    m_play.SetMissionEntry("古戦場_行商");
-    Run({{"GetSpotNewValidMissionNum(\"古戦場\")", "1"}});
+    m_play.SetMissionEntry("緑都_行商");
+    Run({{"GetSpotNewValidMissionNum(\"古戦場\")", "1"}, {"GetSpotNewValidMissionNum(\"緑都\")", "0"}});
     // The shop comes again after it is cleared; the count still leaves it out.
-    m_play.SetMissionClear("古戦場_行商");
+    m_play.SetMissionClear("緑都_行商");
     Run({
-        {"GetSpotValidMissionNum(\"古戦場\")", "1"},
-        {"GetSpotValidMissionList(\"古戦場\")", "[\"古戦場_探索\", \"古戦場_行商\"]"},
-        {"GetSpotNewValidMissionNum(\"古戦場\")", "1"},
+        {"GetSpotValidMissionNum(\"緑都\")", "0"},
+        {"GetSpotValidMissionList(\"緑都\")", "[\"緑都_行商\"]"},
     });
 }
 

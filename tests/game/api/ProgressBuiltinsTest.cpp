@@ -46,7 +46,7 @@ protected:
 
     // The sample's missions (other tests add bare records of their own).
     static std::vector<std::string> SampleMissions() {
-        return {"古戦場_行商", "古戦場_探索", "山村_救援", "青港_市", "青港_討伐", "赤砦_侵攻", "緑村_探索", "緑都_調合"};
+        return {"古戦場_探索", "山村_救援", "青港_市", "青港_討伐", "赤砦_侵攻", "緑村_探索", "緑都_行商", "緑都_調合"};
     }
 
     std::vector<std::string> Cities() const {

@@ -3,18 +3,7 @@
 # by the fixture NAME. The tool must stop with its box (exit 2) naming CODE,
 # the definition FILE and LINE, within a second (BOUND_MS) and 64 MB.
 # Arguments: TOOL, DATA (the sample data folder), WORK (a scratch folder), NAME.
-set(root ${WORK}/${NAME})
-set(define ${root}/ZELGame/Define)
-file(REMOVE_RECURSE ${root})
-file(MAKE_DIRECTORY ${define} ${root}/Image ${root}/Sound ${root}/ZELGame/Story)
-file(GLOB sample ${DATA}/ZELGame/Define/*.txt)
-file(COPY ${sample} DESTINATION ${define})
-file(COPY ${DATA}/Image/Title ${DATA}/Image/Flag ${DATA}/Image/Item DESTINATION ${root}/Image)
-file(COPY ${DATA}/Sound/Title.ogg ${DATA}/Sound/Nocturne.ogg ${DATA}/Sound/Click.wav ${DATA}/Sound/Type.wav ${DATA}/Sound/Voice DESTINATION ${root}/Sound)
-# The story definitions load first.
-file(GLOB story ${DATA}/ZELEvent/Define/*.txt)
-file(COPY ${story} DESTINATION ${root}/ZELEvent/Define)
-file(COPY ${DATA}/ZELGame/Story DESTINATION ${root}/ZELGame)
+include(${CMAKE_CURRENT_LIST_DIR}/SampleCopy.cmake)
 
 # Fixture texts are written as CP932 with CR LF line ends: the game's
 # definitions (write_define) and the story's (write_story).
@@ -40,6 +29,8 @@ macro(expect code file line)
     set(FILE ${file})
     set(LINE ${line})
 endmacro()
+# The cause line the box must carry, when the fixture names one.
+set(CAUSE "")
 
 # A fixture of megabytes of text (tens of thousands of entries) may take
 # longer: reading it in linear time is a few hundred milliseconds under the
@@ -156,6 +147,20 @@ elseif(NAME STREQUAL "episode_and_block")
     write_define(Episode.txt "#base_instruction event script = \"None\", timing = \"GameBegin\"\nepisode id = \"E\" {\nmulti {\n${events}}\n}\nepisode id = \"E\" {\n}\n")
     expect(40060-195 Episode.txt 50006)
     large_fixture()
+elseif(NAME STREQUAL "condition_unknown_function")
+    # A condition asking what the definitions cannot: the cause names the
+    # condition and the function.
+    write_define(Episode.txt "episode id = \"E\" {\nmission id = \"m\", name = \"m\", spot = \"古戦場\", kind = \"探索\", begin = \"IsHaveUnit(\\\"家老\\\")\" { }\n}\n")
+    expect(40047-114 Episode.txt 2)
+    set(CAUSE "the condition \"IsHaveUnit\\(\"家老\"\\)\" does not compile: no function IsHaveUnit")
+elseif(NAME STREQUAL "condition_not_bool")
+    write_define(Episode.txt "episode id = \"E\" {\nmission id = \"m\", name = \"m\", spot = \"古戦場\", kind = \"探索\", begin = \"1 + 2\" { }\n}\n")
+    expect(40047-120 Episode.txt 2)
+    set(CAUSE "the condition \"1 \\+ 2\" gives int, not bool")
+elseif(NAME STREQUAL "slot_condition_unknown_function")
+    write_define(Team.txt "team id = \"t\", 所属 = \"赤国\", AI = @攻撃() {\nform {\n\"主人公\" [IsHaveUnit(\"主人公\")], \"\", \"\"\n\"\", \"\", \"\"\n\"\", \"\", \"\"\n}\n}\n")
+    expect(40047-114 Team.txt 3)
+    set(CAUSE "the condition does not compile: no function IsHaveUnit")
 elseif(NAME STREQUAL "self_template")
     write_define(Skill.txt "#define_value @Self(a = 1), Value(@Self())\nskill id = \"a\", 名前 = Value(@Self())\n")
     expect(40062-180 Skill.txt 2)
@@ -224,6 +229,9 @@ foreach(attempt RANGE 1 3)
     endif()
     if(CODE AND NOT run_errors MATCHES "Code: [^-]*-${CODE} ")
         message(FATAL_ERROR "${NAME}: no box ${CODE}:\n${run_errors}")
+    endif()
+    if(CAUSE AND NOT run_errors MATCHES "\\[cause\\] [^\n]*${CAUSE}")
+        message(FATAL_ERROR "${NAME}: the cause is not \"${CAUSE}\":\n${run_errors}")
     endif()
     if(NOT run_errors MATCHES "${FILE} \\(${LINE}\\)")
         message(FATAL_ERROR "${NAME}: the box does not name ${FILE} (${LINE}):\n${run_errors}")

@@ -214,6 +214,40 @@ TEST(SamplePictures, FlagsShareTheirShapeAndDifferInColour) {
     EXPECT_GT(Blue(red.GetRow(16)[26]), 180u); // the pale disc
 }
 
+// The speakers' faces: clear upper corners, two dark eyes either side of a
+// lit face, opaque shoulders along the bottom; the smiling hero differs from
+// the plain one only below the eyes.
+TEST(SamplePictures, FacesHaveEyesInALitFaceAboveTheShoulders) {
+    const struct {
+        const char* name;
+        void (*draw)(CImage&);
+    } faces[] = {{"hero", DrawHeroFace},     {"smile", DrawHeroSmile}, {"guide", DrawGuideFace},
+                 {"shadow", DrawShadowFace}, {"elder", DrawElderFace}, {"archer", DrawArcherFace}};
+    auto lightness = [](uint32_t argb) { return (argb >> 16 & 255) + (argb >> 8 & 255) + (argb & 255); };
+    for (const auto& face : faces) {
+        const CImage picture = Draw(face.draw, 128, 128);
+        EXPECT_EQ(Alpha(picture.GetRow(0)[0]), 0u) << face.name;
+        EXPECT_EQ(Alpha(picture.GetRow(0)[127]), 0u) << face.name;
+        for (const int x : {53, 75}) {
+            EXPECT_EQ(Alpha(picture.GetRow(56)[x]), 255u) << face.name;
+            EXPECT_LT(lightness(picture.GetRow(56)[x]), 150u) << face.name << " eye at " << x;
+        }
+        EXPECT_GT(lightness(picture.GetRow(56)[64]), 450u) << face.name << " between the eyes";
+        EXPECT_EQ(Alpha(picture.GetRow(126)[64]), 255u) << face.name << " shoulders";
+    }
+    const CImage plain = Draw(DrawHeroFace, 128, 128);
+    const CImage smile = Draw(DrawHeroSmile, 128, 128);
+    int changedAbove = 0, changedBelow = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (plain.GetRow(y)[x] == smile.GetRow(y)[x]) continue;
+            ++(y < 60 ? changedAbove : changedBelow);
+        }
+    }
+    EXPECT_EQ(changedAbove, 0);
+    EXPECT_GT(changedBelow, 10);
+}
+
 // Item icons: clear corners and an opaque middle; the three herbs and the
 // two blades share their outline and differ in colour.
 TEST(SamplePictures, ItemIconsKeepClearCornersAndShareOutlinesByKind) {

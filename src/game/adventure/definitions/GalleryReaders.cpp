@@ -24,7 +24,7 @@ bool IsItemToken(int32_t kind) {
 CExpression ReadCollectingCondition(CLexer& lexer, CGalleryDefinitions& gallery) {
     CScriptEnvironment environment(gallery.functions, gallery.variables);
     CExpression condition = CompileExpression(lexer, environment, false);
-    RequireBoolValue(condition);
+    RequireBoolCondition(environment, condition, std::string());
     gallery.collecting = true;
     struct CFlagOff {
         bool& flag;
