@@ -40,7 +40,7 @@ public:
         kRecoverAllDialog = 125, kRemoveAllDialog = 126, kQuestPlan = 127, kMissionConfirm = 128, kMissionRun = 129,
         kMissionReportEnd = 130, kEventRun = 131, kEventEnd = 132, kSystemMenu = 144, kGoTitle = 145,
         kEndGame = 146, kSave = 148, kLoad = 149, kBackLog = 150, kConfig = 151, kGoTitleDialog = 152,
-        kEndGameDialog = 153,
+        kEndGameDialog = 153, kTurnEndDialog = 154,
     };
     // Ctrl held runs the map this many times as fast.
     static constexpr uint32_t kSpeedUp = 32;

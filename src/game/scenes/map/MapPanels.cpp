@@ -16,6 +16,7 @@
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/map/CMapScene.h"
+#include "game/scenes/map/MapListSupport.h"
 #include "game/scenes/map/MapLists.h"
 #include "graphics/image/CImage.h"
 #include "platform/WindowMessages.h"
@@ -145,8 +146,13 @@ struct CMapPanels {
             return true;
         }
         if (name == "End") {
-            User().snapshot.Assign(User().current);
-            scene.ChangeModeByName(CMapScene::kPlayerTurnEnd, "Action_PlayerStrategyEnd");
+            // A button that asks ("ask") puts a question first while action
+            // points are left: a stray click must not throw a turn away.
+            if (maplists::BoolOf(order, "ask") && Play().player.actionPointNow > 0) {
+                scene.ChangeModeByName(CMapScene::kTurnEndDialog, "Action_Dialog_TurnEndBegin");
+                return true;
+            }
+            EndStrategy(scene, "Action_PlayerStrategyEnd");
             return true;
         }
         CPlayData& play = Play();
@@ -385,6 +391,25 @@ struct CMapPanels {
         return false;
     }
 
+    static void EndStrategy(CMapScene& scene, const char* function) {
+        User().snapshot.Assign(User().current);
+        scene.ChangeModeByName(CMapScene::kPlayerTurnEnd, function);
+    }
+
+    // The question before a turn ends with action points left.
+    static bool TurnEndDialog(CMapScene& scene, const CCommand& order) {
+        const std::string& name = order.GetName();
+        if (name == "Yes") {
+            EndStrategy(scene, "Action_Dialog_TurnEndOK");
+            return true;
+        }
+        if (name == "No") {
+            scene.ChangeModeByName(CMapScene::kStrategy, "Action_Dialog_TurnEndCancel");
+            return true;
+        }
+        return false;
+    }
+
     static bool SystemMenu(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
         if (name == "Cancel") {
@@ -449,6 +474,7 @@ struct CMapPanels {
         case CMapScene::kSystemMenu: return SystemMenu;
         case CMapScene::kGoTitleDialog:
         case CMapScene::kEndGameDialog: return Dialog;
+        case CMapScene::kTurnEndDialog: return TurnEndDialog;
         default: return nullptr;
         }
     }
@@ -484,12 +510,13 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     // plan or the system menu open over the map.
     constexpr WPARAM kEscapeKey = 27;
     const int32_t mode = GetCurrentMode();
-    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && mode != kGoTitleDialog && mode != kEndGameDialog) {
+    const bool caution = mode == kGoTitleDialog || mode == kEndGameDialog || mode == kTurnEndDialog;
+    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && !caution) {
         message = WM_RBUTTONDOWN;
         lParam = 0;
     }
     if (const int32_t taken = HandleMapListInput(*this, message, wParam, lParam)) return taken;
-    if (mode == kGoTitleDialog || mode == kEndGameDialog) return HandleCautionDialogInput(*this, message, wParam, lParam);
+    if (caution) return HandleCautionDialogInput(*this, message, wParam, lParam);
     if (mode == kSystemMenu) return CMapPanels::SystemMenuInput(*this, message, lParam);
     if (message != WM_RBUTTONDOWN) return 0;
     for (const CExitButton& button : kExitButtons) {
@@ -509,7 +536,8 @@ void CMapScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
     case kRemoveAllDialog:
     case kMissionConfirm:
     case kGoTitleDialog:
-    case kEndGameDialog: scope = "Caution"; return;
+    case kEndGameDialog:
+    case kTurnEndDialog: scope = "Caution"; return;
     case kSystemMenu: scope = "SystemMenu"; return;
     // The shop's and the workshop's questions.
     case kMapShopDialog:

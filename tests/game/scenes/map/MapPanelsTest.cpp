@@ -266,6 +266,56 @@ TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
     EXPECT_EQ(Mode(), CMapScene::kStrategy);
 }
 
+// 行動終了 asks when its button asks and action points are left; いいえ,
+// Escape, the right button or a click beside the question keeps the turn,
+// はい ends it. An "End" without "ask", or with no point left, ends the
+// turn at once.
+TEST_F(MapPanelsTest, TurnEndAsksWhileActionPointsAreLeft) {
+    CCommand ask("End");
+    ask.AddBoolParam("ask", true);
+    struct Case {
+        int32_t points;
+        bool asks;
+        const char* change;
+    };
+    const Case cases[] = {{2, true, "108 -> 154 @Action_Dialog_TurnEndBegin()"},
+                          {1, true, "108 -> 154 @Action_Dialog_TurnEndBegin()"},
+                          {0, true, "108 -> 109 @Action_PlayerStrategyEnd()"},
+                          {3, false, "108 -> 109 @Action_PlayerStrategyEnd()"}};
+    for (const Case& c : cases) {
+        Start();
+        Play().player.actionPointNow = c.points;
+        Send(c.asks ? ask : CCommand("End"));
+        ASSERT_FALSE(Modes().empty()) << c.points;
+        EXPECT_EQ(Modes().front(), c.change) << c.points;
+        manager.Stop();
+        m_map = nullptr;
+    }
+    Start();
+    Play().player.actionPointNow = 2;
+    const UINT declines[] = {WM_RBUTTONDOWN, WM_APP + 10, WM_LBUTTONDOWN};
+    for (UINT message : declines) {
+        Send(ask);
+        ASSERT_EQ(Mode(), CMapScene::kTurnEndDialog);
+        ClearTrace();
+        EXPECT_EQ(m_map->HandleInput(message, message == WM_APP + 10 ? 27 : 0, 0), 1) << message;
+        EXPECT_TRUE(Traced("Map send Caution/Back/No @ButtonPush()")) << message;
+        // Enter stays with the lit button, はい when the question opens.
+        EXPECT_EQ(m_map->HandleInput(WM_APP + 10, 13, 0), 0);
+        Send("No");
+        EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    }
+    // The map's buttons behind the question are not heard.
+    Send(ask);
+    Send("MissionList");
+    EXPECT_EQ(Mode(), CMapScene::kTurnEndDialog);
+    ClearTrace();
+    Send("Yes");
+    ASSERT_FALSE(Modes().empty());
+    EXPECT_EQ(Modes().front(), "154 -> 109 @Action_Dialog_TurnEndOK()");
+    EXPECT_EQ(m_map->GetModeStackSize(), 0u);
+}
+
 TEST_F(MapPanelsTest, MapSwitchesToggleAndTellTheWindow) {
     Start();
     EXPECT_TRUE(Play().showMapMiniMap);
