@@ -24,6 +24,7 @@ class CWindowLink : public CMainWindowLink {
 public:
     explicit CWindowLink(CMainWindow& window) : m_window(window) {}
     bool IsActive() const override { return m_window.IsActive(); }
+    bool IsKeyboardInput() const override { return m_window.IsKeyboardInput(); }
     intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         return static_cast<intptr_t>(SendPlatformMessage(m_window.GetHandle(), message, wParam, lParam));
     }

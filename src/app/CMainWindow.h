@@ -59,7 +59,7 @@ public:
     int32_t GetCaptureCount() const override { return m_captureCount; }
     virtual void SetCursorVisible(bool visible);
     virtual bool IsCursorVisible() const { return m_cursorVisible; }
-    bool IsKeyboardInput() const override { return m_keyboardInput; }
+    virtual bool IsKeyboardInput() const { return m_keyboardInput; }
     virtual void SetKeyboardInput(bool keyboard) { m_keyboardInput = keyboard; }
     virtual CPlatformWindow* GetHandle() const { return m_handle.get(); }
     virtual bool IsMinimized() const { return m_minimized; }

@@ -31,6 +31,9 @@ public:
     virtual CIntRect GetWindowRect() const = 0;
     // Whether the window under the cursor is the main window.
     virtual bool IsUnderCursor() const { return true; }
+    // Whether the latest input was a key (a click, the wheel or a moving
+    // pointer makes it the mouse again): panels open lit for a key player.
+    virtual bool IsKeyboardInput() const { return false; }
     // Moves the desktop's cursor to a point in client pixels; false when the
     // desktop refuses (some never let a program move the cursor).
     virtual bool WarpCursor(CIntPoint client) {
@@ -44,8 +47,7 @@ void SetMainWindowLink(CMainWindowLink* link);
 CMainWindowLink* GetMainWindowLink();
 
 // What the sound manager, the step host and the controls use of the main
-// window object itself: its listener list, its input mode and its nested
-// mouse capture. The main window implements it and publishes itself while
+// window object itself: its listener list and its nested mouse capture. The main window implements it and publishes itself while
 // the application runs it; without one (tools, tests) there is none, and
 // callers keep their own state.
 class CMainWindowInput {
@@ -57,7 +59,6 @@ public:
     virtual void BeginCapture() = 0;
     virtual void EndCapture() = 0;
     virtual int32_t GetCaptureCount() const = 0;
-    virtual bool IsKeyboardInput() const = 0;
     virtual bool IsActive() const = 0;
 };
 

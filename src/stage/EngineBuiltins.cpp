@@ -232,7 +232,7 @@ void CallIsKeyDown(CVariant& result, CScriptHost&, CDecor*, const std::vector<CV
 }
 
 void CallIsKeyOperation(CVariant& result, CScriptHost&, CDecor*, const std::vector<CVariant>&) {
-    const CMainWindowInput* window = GetMainWindowInput();
+    const CMainWindowLink* window = GetMainWindowLink();
     result.SetBool(window && window->IsKeyboardInput());
 }
 

@@ -159,6 +159,7 @@ public:
     CIntPoint ClientToScreen(CIntPoint client) const override { return client; }
     CIntPoint GetCursorPos() const override { return cursor; }
     CIntRect GetWindowRect() const override { return {0, 0, 1280, 720}; }
+    bool IsKeyboardInput() const override { return keyboard; }
     bool WarpCursor(CIntPoint client) override {
         if (refuseWarp) return false;
         cursor = client;
@@ -168,6 +169,7 @@ public:
     bool active = true;
     bool refuseWarp = false; // a desktop that never moves the cursor for a program
     CIntPoint cursor;
+    bool keyboard = false;    // the latest input was a key, as the program's window tells it
     bool closePosted = false; // the game asked its window to close
 };
 CRunWindow g_runWindow;
@@ -175,6 +177,15 @@ CRunWindow g_runWindow;
 void Post(CStageBase& stage, const CInputEvent& event) {
     const std::string& k = event.kind;
     const LPARAM point = MakePointLParam(event.x, event.y);
+    // Where the latest input came from, as the program's window tells it: a
+    // key makes it the keyboard, a button or the wheel the mouse, and so does
+    // a pointer that moves (one that stays put leaves it as it was). Held
+    // keys and typed text only stand for the keyboard's state and leave it.
+    if (k == "key" || k == "keyup" || k == "repeat") g_runWindow.keyboard = true;
+    if (k == "click" || k == "down" || k == "rdown" || k == "wheel") g_runWindow.keyboard = false;
+    if (k == "move" && (event.x != g_runWindow.cursor.x || event.y != g_runWindow.cursor.y)) {
+        g_runWindow.keyboard = false;
+    }
     if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
         // The desktop's cursor moved there: it stands for the pointer again.
         g_runWindow.cursor = {event.x, event.y};
@@ -422,6 +433,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     const bool gameTitle = options.game && title && folded == "zelsysmain/script/title.txt";
     g_run = &run;
     g_runWindow.closePosted = false;
+    g_runWindow.keyboard = false;
     if (options.trace) SetSceneTraceSink(PrintTraceLine);
     // The game's title runs as in the program: the run's user files are
     // read by the first scene and written by the last, and the bonus

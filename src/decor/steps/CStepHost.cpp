@@ -14,7 +14,7 @@ bool CStepHost::IsMainWindowActive() {
 }
 
 bool CStepHost::IsKeyboardInput() {
-    CMainWindowInput* window = GetMainWindowInput();
+    const CMainWindowLink* window = GetMainWindowLink();
     return window && window->IsKeyboardInput();
 }
 

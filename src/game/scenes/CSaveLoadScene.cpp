@@ -597,6 +597,14 @@ void CSaveLoadScene::StepPage(int32_t step, bool fromWheel) {
     if (next != m_page) Press("Page/" + std::to_string(next + 1));
 }
 
+// A caution holds the keys on its はい and いいえ: the slot behind it that
+// asked the question is no place for Enter.
+void CSaveLoadScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+    (void)fence;
+    const int32_t mode = GetCurrentMode();
+    if (mode >= kDeleteCaution && mode <= kSaveCaution) scope = "Caution";
+}
+
 int32_t CSaveLoadScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     const int32_t mode = GetCurrentMode();

@@ -5,6 +5,7 @@
 #include "core/CFile.h"
 #include "core/EngineMessages.h"
 #include "core/NativePath.h"
+#include "decor/focus/CFocusManager.h"
 #include "engine/UserFolders.h"
 #include "game/campaign/UserData.h"
 #include "game/scenes/CSaveLoadScene.h"
@@ -424,6 +425,36 @@ TEST_F(SaveLoadSceneTest, LoadingAndAFailedLoad) {
     EXPECT_EQ(data.user.current.play.turn, 5);
     EXPECT_EQ(caller->results, (Lines{"Load"}));
     EXPECT_EQ(manager.GetCurrentStage(), caller);
+}
+
+// A caution holds the keys on its own buttons while it asks: the slot that
+// asked stays out of their reach (Enter on it did nothing and the question
+// stayed unanswered); once answered every control is theirs again.
+TEST_F(SaveLoadSceneTest, ACautionHoldsTheKeys) {
+    WriteSlot("ZELPlay0001.dat", 5);
+    Config().IsCautionLoad = true;
+    Config().IsCautionDelete = true;
+    CSaveLoadScene* scene = Open(false, 2, 1, 0, 0);
+    CFocusManager& focus = *scene->GetFocusKeyDispatcher();
+    auto scopeAfterKey = [&] {
+        (void)scene->OnMessage(nullptr, WM_KEY_PRESSED, 0x41, 0);
+        return focus.GetKeyScope();
+    };
+    EXPECT_EQ(scopeAfterKey(), "");
+    struct Case {
+        const char* order; // what opens the caution, before the slot
+        int32_t mode;
+    };
+    for (const Case& c : {Case{"", CSaveLoadScene::kLoadCaution}, Case{"FileDelete", CSaveLoadScene::kDeleteCaution}}) {
+        SCOPED_TRACE(c.mode);
+        if (*c.order) Order(*scene, c.order);
+        Order(*scene, "Panel", 0);
+        ASSERT_EQ(scene->GetCurrentMode(), c.mode);
+        EXPECT_EQ(scopeAfterKey(), "Caution");
+        Order(*scene, "No");
+        EXPECT_EQ(scopeAfterKey(), "");
+        if (*c.order) Order(*scene, "Cancel");
+    }
 }
 
 // The load screen tells its script when no slot holds a save, so it can say

@@ -33,7 +33,6 @@ public:
     void BeginCapture() override { ++count; }
     void EndCapture() override { --count; }
     int32_t GetCaptureCount() const override { return count; }
-    bool IsKeyboardInput() const override { return false; }
     bool IsActive() const override { return true; }
     CMessageDispatcher dispatcher;
     int32_t count = 0;
