@@ -47,9 +47,10 @@ void SetMainWindowLink(CMainWindowLink* link);
 CMainWindowLink* GetMainWindowLink();
 
 // What the sound manager, the step host and the controls use of the main
-// window object itself: its listener list and its nested mouse capture. The main window implements it and publishes itself while
-// the application runs it; without one (tools, tests) there is none, and
-// callers keep their own state.
+// window object itself: its listener list and its nested mouse capture. The
+// main window implements it and publishes itself while the application runs
+// it; without one (tools, tests) there is none, and callers keep their own
+// state.
 class CMainWindowInput {
 public:
     virtual ~CMainWindowInput() = default;

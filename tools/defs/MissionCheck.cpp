@@ -33,11 +33,13 @@ public:
             std::ifstream in(file, std::ios::binary);
             std::string line;
             int number = 0;
-            // A definition file is a few thousand lines; a hostile one of
-            // millions is only read, never kept.
+            // Only the lines that open a mission entry are kept: a file of
+            // millions of other lines is read through, not held.
             while (std::getline(in, line)) {
                 ++number;
-                if (line.find("mission") != std::string::npos) m_lines.push_back({file.filename().string(), number, line});
+                if (line.find("mission") != std::string::npos && line.find("id") != std::string::npos) {
+                    m_lines.push_back({file.filename().string(), number, line});
+                }
             }
         }
     }
