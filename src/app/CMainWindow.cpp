@@ -6,6 +6,7 @@
 #include "core/CSystemConfig.h"
 #include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
+#include "core/MainWindowLink.h"
 #include "engine/CDialogModel.h"
 #include "graphics/image/CDisplay.h"
 #include "platform/PlatformDisplay.h"
@@ -29,20 +30,6 @@ bool IsConvertedMouseMessage(UINT message) {
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsButtonDown(UINT message) {
-    switch (message) {
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
         return true;
     default:
         return false;
@@ -259,17 +246,10 @@ int32_t CMainWindow::TrackMousePosition(int32_t x, int32_t y) {
 
 int32_t CMainWindow::HandleMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Where the latest input came from.
-    if (IsButtonDown(message) || message == WM_NCMOUSEMOVE || message == WM_MOUSEWHEEL) {
-        m_keyboardInput = false;
-    } else if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
-               message == WM_SYSKEYUP) {
-        m_keyboardInput = true;
-    } else if (message == WM_MOUSEMOVE &&
-               (PointX(lParam) != m_lastMouseX || PointY(lParam) != m_lastMouseY)) {
-        m_keyboardInput = false;
-    }
+    const EInputSource source = InputSourceOfMessage(message, lParam, {m_lastMouseX, m_lastMouseY});
+    if (source != EInputSource::kUnchanged) m_keyboardInput = source == EInputSource::kKeyboard;
     // The click that activated the window is the window's alone.
-    if (IsButtonDown(message) && m_clickActivated) {
+    if (IsButtonDownMessage(message) && m_clickActivated) {
         m_clickActivated = false;
         return 1;
     }

@@ -46,6 +46,17 @@ public:
 void SetMainWindowLink(CMainWindowLink* link);
 CMainWindowLink* GetMainWindowLink();
 
+// Where a window message says the player's latest input came from: a key
+// going down or up (system keys too, and a key held down repeats its
+// press) makes it the keyboard; a button going down, the wheel, the pointer
+// over the window's frame and a pointer that moved away from `last` (its
+// latest position) make it the mouse; every other message leaves it. The
+// program's window and the headless runner both follow this one rule.
+enum class EInputSource { kUnchanged, kKeyboard, kMouse };
+EInputSource InputSourceOfMessage(uint32_t message, intptr_t lParam, CIntPoint last);
+// A mouse button going down, in the client area or on the frame.
+bool IsButtonDownMessage(uint32_t message);
+
 // What the sound manager, the step host and the controls use of the main
 // window object itself: its listener list and its nested mouse capture. The
 // main window implements it and publishes itself while the application runs

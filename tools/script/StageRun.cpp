@@ -174,18 +174,32 @@ public:
 };
 CRunWindow g_runWindow;
 
+// Where the latest input came from, by the program's window's own rule
+// applied to the window messages that the input line stands for: a pointer
+// line first moves the desktop's pointer to its point (which counts only
+// when it moved); a key, held or not, goes down or up; typed text and the
+// window's activation are neither.
+void NoteInputSource(const CInputEvent& event) {
+    const std::string& k = event.kind;
+    auto note = [](UINT message, LPARAM lParam) {
+        const EInputSource source = InputSourceOfMessage(message, lParam, g_runWindow.cursor);
+        if (source != EInputSource::kUnchanged) g_runWindow.keyboard = source == EInputSource::kKeyboard;
+    };
+    const LPARAM point = MakePointLParam(event.x, event.y);
+    if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
+        note(WM_MOUSEMOVE, point);
+    }
+    if (k == "click" || k == "down") note(WM_LBUTTONDOWN, point);
+    if (k == "rdown") note(WM_RBUTTONDOWN, point);
+    if (k == "wheel") note(WM_MOUSEWHEEL, 0);
+    if (k == "key" || k == "repeat" || k == "hold") note(WM_KEYDOWN, 0);
+    if (k == "keyup" || k == "release") note(WM_KEYUP, 0);
+}
+
 void Post(CStageBase& stage, const CInputEvent& event) {
     const std::string& k = event.kind;
     const LPARAM point = MakePointLParam(event.x, event.y);
-    // Where the latest input came from, as the program's window tells it: a
-    // key makes it the keyboard, a button or the wheel the mouse, and so does
-    // a pointer that moves (one that stays put leaves it as it was). Held
-    // keys and typed text only stand for the keyboard's state and leave it.
-    if (k == "key" || k == "keyup" || k == "repeat") g_runWindow.keyboard = true;
-    if (k == "click" || k == "down" || k == "rdown" || k == "wheel") g_runWindow.keyboard = false;
-    if (k == "move" && (event.x != g_runWindow.cursor.x || event.y != g_runWindow.cursor.y)) {
-        g_runWindow.keyboard = false;
-    }
+    NoteInputSource(event);
     if (k == "click" || k == "move" || k == "down" || k == "up" || k == "rdown" || k == "rup") {
         // The desktop's cursor moved there: it stands for the pointer again.
         g_runWindow.cursor = {event.x, event.y};
@@ -313,6 +327,11 @@ struct CRun {
             auto range = events.equal_range(frame);
             for (auto it = range.first; it != range.second && !dialog.IsEnded(); ++it) {
                 const CInputEvent& e = it->second;
+                // The dialog's input passes the program's window too.
+                NoteInputSource(e);
+                if (e.kind == "click" || e.kind == "move" || e.kind == "down" || e.kind == "up") {
+                    g_runWindow.cursor = {e.x, e.y};
+                }
                 const int32_t x = e.x - left, y = e.y - bodyTop;
                 if (e.kind == "key" || e.kind == "repeat") view->OnKey(e.code, e.shift, e.ctrl, e.alt);
                 else if (e.kind == "keyup") view->OnKeyUp(e.code);

@@ -97,6 +97,15 @@ bool CConfigScene::IsPointIn(LPARAM point, const std::string& path) {
     return IsNameAtOrBelow(name, decor->GetFullName());
 }
 
+// The caution and the voice menu hold the keys: Tab on the main page's
+// controls behind them would light what Enter cannot reach.
+void CConfigScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+    (void)fence;
+    const int32_t mode = GetCurrentMode();
+    if (mode == kInitializeCaution) scope = "Caution";
+    else if (mode == kVoiceMenu) scope = kMenu;
+}
+
 int32_t CConfigScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (GetCurrentMode() != kVoiceMenu) return 0;

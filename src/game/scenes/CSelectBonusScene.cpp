@@ -112,6 +112,13 @@ void CSelectBonusScene::ExecuteSystemOrder(const CCommand& order) {
     CGameScene::ExecuteSystemOrder(order);
 }
 
+// The caution page holds the keys on its two buttons: the rows and the
+// strip behind it take no Enter while it asks.
+void CSelectBonusScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+    (void)fence;
+    if (GetCurrentMode() == kCaution) scope = "caution";
+}
+
 int32_t CSelectBonusScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     if (message != WM_MOUSEWHEEL || GetCurrentMode() != kSelection) return 0;
