@@ -1,4 +1,5 @@
 #include "MissionCheck.h"
+#include "TeamSearch.h"
 
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/CampaignDefinitions.h"
@@ -69,7 +70,7 @@ private:
     std::vector<CLine> m_lines;
 };
 
-using CLevels = std::map<std::string, int32_t>;
+using CLevels = CSkillLevels;
 
 // The units a play can have: the player's country's from the start, those a
 // succession brings and those a clear action hands over.
@@ -108,54 +109,6 @@ std::string SkillText(const CMissionDefinition& mission) {
         text += (text.empty() ? "" : ", ") + skill + ":" + std::to_string(mission.needSkills.at(skill));
     }
     return text;
-}
-
-// Whether the required units and at most `limit` units in all reach every
-// level of `need`, the team's levels being the sums of its members'.
-bool TeamReaches(const CLevels& need, const std::vector<const CLevels*>& required,
-                 std::vector<const CLevels*> others, int32_t limit) {
-    if (static_cast<int64_t>(required.size()) > limit) return false;
-    CLevels base;
-    for (const CLevels* unit : required) {
-        for (const auto& [skill, level] : *unit) base[skill] += level;
-    }
-    auto helps = [&](const CLevels* unit) {
-        return std::any_of(need.begin(), need.end(), [&](const auto& pair) {
-            const auto found = unit->find(pair.first);
-            return found != unit->end() && found->second > 0;
-        });
-    };
-    others.erase(std::remove_if(others.begin(), others.end(), [&](const CLevels* unit) { return !helps(unit); }),
-                 others.end());
-    // The strongest helpers first; past sixteen the rest are left out of the
-    // search (a sample or a campaign of this size never has that many).
-    auto strength = [&](const CLevels* unit) {
-        int64_t sum = 0;
-        for (const auto& [skill, level] : need) {
-            const auto found = unit->find(skill);
-            if (found != unit->end()) sum += std::min(found->second, level);
-        }
-        return sum;
-    };
-    std::stable_sort(others.begin(), others.end(),
-                     [&](const CLevels* a, const CLevels* b) { return strength(a) > strength(b); });
-    if (others.size() > 16) others.resize(16);
-    const int64_t room = limit - static_cast<int64_t>(required.size());
-    for (uint32_t mask = 0; mask < (1u << others.size()); ++mask) {
-        if (__builtin_popcount(mask) > room) continue;
-        bool reached = true;
-        for (const auto& [skill, level] : need) {
-            int64_t sum = base.count(skill) ? base[skill] : 0;
-            for (size_t k = 0; k < others.size(); ++k) {
-                if (!(mask & (1u << k))) continue;
-                const auto found = others[k]->find(skill);
-                if (found != others[k]->end()) sum += found->second;
-            }
-            reached = reached && sum >= level;
-        }
-        if (reached) return true;
-    }
-    return false;
 }
 
 bool HasStory(const CDefinitionDatabase& database, const CMissionDefinition& mission) {
@@ -199,10 +152,17 @@ CMissionFindings CheckMissions(const CDefinitionDatabase& database, const fs::pa
             for (const auto& [id, levels] : units) {
                 if (!mission->needUnits.count(id)) others.push_back(&levels);
             }
-            if (!TeamReaches(mission->needSkills, required, others, mission->unitLimit)) {
-                findings.faults.push_back(where + " asks " + SkillText(*mission) + " of at most " +
-                                          std::to_string(mission->unitLimit) +
-                                          " units, which no team of the units the player can have reaches");
+            const std::string asks =
+                where + " asks " + SkillText(*mission) + " of at most " + std::to_string(mission->unitLimit) + " units";
+            switch (SearchTeam(mission->needSkills, required, others, mission->unitLimit)) {
+            case ETeamSearch::kReached:
+                break;
+            case ETeamSearch::kOutOfReach:
+                findings.faults.push_back(asks + ", which no team of the units the player can have reaches");
+                break;
+            case ETeamSearch::kUndecided:
+                findings.notes.push_back(asks + ": too many units for the check to decide whether a team reaches it");
+                break;
             }
         }
         const bool runsStory = mission->type == MissionType::kQuest || mission->type == MissionType::kEvent ||

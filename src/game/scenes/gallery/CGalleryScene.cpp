@@ -282,12 +282,26 @@ void CGalleryScene::ShowPage(int32_t page) {
     UpdateNewMarks();
 }
 
-bool CGalleryScene::IsSeen(int32_t kind, int32_t index) {
+// The entries of a kind looked at, kept with the user's share data in one
+// set a kind, music, scenes and trophies in the order of the kinds; null
+// for pictures (their marks go by group) and when there is no user.
+std::set<int32_t>* CGalleryScene::LookedAt(int32_t kind) {
     CUserData* user = User();
-    if (!user) return false;
-    const CShareData& share = user->share;
-    if (kind == kGalleryGraphics) return share.IsGalleryItemMarked(Screens().galleryHead[1], index);
-    return share.galleryMarks[static_cast<size_t>(kind - 1)].count(index) != 0;
+    if (!user || kind < kGalleryMusic || kind > kGalleryTrophy) return nullptr;
+    return &user->share.galleryMarks[static_cast<size_t>(kind - kGalleryMusic)];
+}
+
+void CGalleryScene::MarkLookedAt(int32_t kind, int32_t index) {
+    if (std::set<int32_t>* marks = LookedAt(kind)) marks->insert(index);
+}
+
+bool CGalleryScene::IsSeen(int32_t kind, int32_t index) {
+    if (kind == kGalleryGraphics) {
+        CUserData* user = User();
+        return user && user->share.IsGalleryItemMarked(Screens().galleryHead[1], index);
+    }
+    const std::set<int32_t>* marks = LookedAt(kind);
+    return marks && marks->count(index) != 0;
 }
 
 void CGalleryScene::UpdateNewMarks() {
@@ -500,7 +514,7 @@ void CGalleryScene::SelectScene(int32_t index) {
 void CGalleryScene::SelectTrophy(int32_t index) {
     if (!m_entries.IsUnlocked(kGalleryTrophy, 0, index)) return;
     m_selectedTrophy = index;
-    if (CUserData* user = User()) user->share.galleryMarks[2].insert(index);
+    MarkLookedAt(kGalleryTrophy, index);
     UpdateNewMarks();
     Send(FormatString("List/Panel%d", index), "ButtonPressLock");
 }
@@ -516,7 +530,7 @@ void CGalleryScene::EnterMode(int32_t mode) {
 void CGalleryScene::StartReplay() {
     if (m_selectedScene < 0 || static_cast<size_t>(m_selectedScene) >= m_entries.scenes.size()) return;
     const CGallerySceneEntry entry = m_entries.scenes[static_cast<size_t>(m_selectedScene)];
-    if (CUserData* user = User()) user->share.galleryMarks[1].insert(m_selectedScene);
+    MarkLookedAt(kGalleryScene, m_selectedScene);
     UpdateNewMarks();
     ResetCurrentPlay();
     CEpisodeReplayFactory* episodes = GetEpisodeReplayFactory();
@@ -683,7 +697,7 @@ void CGalleryScene::PlayMusic(int32_t index, bool mark) {
     m_playingMusic = index;
     const bool musicShown = Screens().galleryHead[0] == kGalleryMusic;
     if (musicShown && mark) {
-        if (CUserData* user = User()) user->share.galleryMarks[0].insert(index);
+        MarkLookedAt(kGalleryMusic, index);
         UpdateNewMarks();
     }
     const CPath file = index < 0 ? m_entryBgm : m_entries.music[static_cast<size_t>(index)].music;

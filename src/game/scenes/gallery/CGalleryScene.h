@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ private:
     void ChangeGalleryMode(int32_t index);
     void ShowPage(int32_t page);
     void UpdateNewMarks();
+    std::set<int32_t>* LookedAt(int32_t kind);
+    void MarkLookedAt(int32_t kind, int32_t index);
     bool IsSeen(int32_t kind, int32_t index);
     void SelectGroup(const std::string& name);
     void HandleBrowseEvent(const CCommand& order);

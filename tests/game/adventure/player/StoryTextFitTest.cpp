@@ -417,3 +417,39 @@ TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
     EXPECT_EQ(Cp932ToUtf8(Overflow("row", LayOutPanelText("99&. 湖のほとりの古い遺跡を守る番人の一族の最後の娘", 320, 18, 0), 320, 1)),
               "row: text overflows (2 lines > 1)");
 }
+
+// The note strip under the shop's and the mixing's plates (PlateNote of
+// MapShop.txt): two lines of 730 pixels at the plate's label style (22
+// pixels, a rim of 2). Every note the scripts write there fits, for every
+// item of the sample and the most money a play can hold.
+TEST_F(StoryTextFitTest, EveryNoteOfTheShopAndTheMixingFitsItsStrip) {
+    constexpr int32_t kNoteWidth = 730;
+    constexpr int32_t kNoteLines = 2;
+    const auto items = ReadEntries(sampleData / "ZELGame/Define/Item.txt");
+    ASSERT_GE(items.size(), 10u);
+    const std::string money = "99999999";
+    std::vector<std::string> notes = {"持ち物がありません。店で材料を買ってください",
+                                      "材料になる品がありません。組み合わせは一覧で"};
+    for (const CEntry& item : items) {
+        const std::string name = item.Field("名前");
+        notes.push_back(name + " を買いました。残りの資金は " + money + "両です");
+        notes.push_back(name + " を売りました。資金は " + money + "両になりました");
+        notes.push_back(name + "と組める品がありません（一覧参照）");
+    }
+    std::vector<std::string> faults;
+    for (const std::string& note : notes) {
+        const std::string fault = Overflow(note, LayOutPanelText(note, kNoteWidth, 22, 2), kNoteWidth, kNoteLines);
+        if (!fault.empty()) faults.push_back(Cp932ToUtf8(fault));
+    }
+    std::string all;
+    for (const std::string& fault : faults) all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+    // One line holds about thirty characters: forty take the second line,
+    // ninety run past the strip and are reported.
+    std::string forty, ninety;
+    for (int i = 0; i < 40; ++i) forty += "資";
+    for (int i = 0; i < 90; ++i) ninety += "資";
+    EXPECT_EQ(LayOutPanelText(forty, kNoteWidth, 22, 2).lines, 2);
+    EXPECT_EQ(Cp932ToUtf8(Overflow("note", LayOutPanelText(ninety, kNoteWidth, 22, 2), kNoteWidth, kNoteLines)),
+              "note: text overflows (3 lines > 2)");
+}
