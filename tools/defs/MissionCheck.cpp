@@ -102,6 +102,29 @@ std::map<std::string, CLevels> UnitsThePlayerCanHave(const CDefinitionDatabase& 
     return units;
 }
 
+// The spots a clear action shows (スポット表示 by the spot's id, 都市表示 by
+// its city's): a hidden spot of no map group is shown by nothing else.
+std::set<std::string> SpotsShownByActions(const CDefinitionDatabase& database) {
+    std::set<std::string> spots;
+    auto shown = [&](const std::vector<CCommand>& actions) {
+        for (const CCommand& action : actions) {
+            const bool spot = action.GetName() == "スポット表示";
+            if (!spot && action.GetName() != "都市表示") continue;
+            const CCommandParam* id = action.FindParam("id");
+            if (!id || id->GetValue()->GetType().GetCode() != kTypeString) continue;
+            const std::string& name = id->GetValue()->GetString();
+            if (spot) {
+                spots.insert(name);
+            } else if (const auto city = database.cities.find(name); city != database.cities.end()) {
+                spots.insert(city->second->spot);
+            }
+        }
+    };
+    for (const auto& [id, mission] : database.missions) shown(mission->action);
+    for (const auto& [id, event] : database.events) shown(event->action);
+    return spots;
+}
+
 // The skills in the order the skill file defines them, as a mission lists them.
 std::string SkillText(const CMissionDefinition& mission) {
     std::string text;
@@ -124,6 +147,7 @@ CMissionFindings CheckMissions(const CDefinitionDatabase& database, const fs::pa
     CMissionFindings findings;
     const CMissionLines lines(folder);
     const std::map<std::string, CLevels> units = UnitsThePlayerCanHave(database);
+    const std::set<std::string> shownSpots = SpotsShownByActions(database);
     std::vector<const CMissionDefinition*> missions;
     for (const auto& [id, mission] : database.missions) missions.push_back(mission.get());
     std::sort(missions.begin(), missions.end(),
@@ -171,7 +195,8 @@ CMissionFindings CheckMissions(const CDefinitionDatabase& database, const fs::pa
             findings.notes.push_back(where + " has no story at its run (no MissionMain event with a script): it ends "
                                              "as soon as it starts");
         }
-        if (spot != database.spots.end() && !spot->second->initialState.visible && spot->second->group.empty()) {
+        if (spot != database.spots.end() && !spot->second->initialState.visible && spot->second->group.empty() &&
+            !shownSpots.count(mission->spot)) {
             findings.notes.push_back(where + " is at the spot " + mission->spot + ", which the map never shows");
         }
     }

@@ -14,7 +14,8 @@ struct CMissionFindings {
     // workshop stands at a spot without a city.
     std::vector<std::string> faults;
     // A mission that can be taken but shows nothing: a quest, story or
-    // event attack with no story at its run, or a spot the map never shows;
+    // event attack with no story at its run, or a spot the map never shows
+    // (hidden, of no map group, and shown by no clear action);
     // and a mission whose team search had more units than the check could
     // weigh, which it neither takes nor refuses.
     std::vector<std::string> notes;
