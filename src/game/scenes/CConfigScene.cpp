@@ -87,6 +87,11 @@ CDecorSlider* CConfigScene::FindSlider() {
     return decor && decor->GetClassId() == kClassSlider ? dynamic_cast<CDecorSlider*>(decor) : nullptr;
 }
 
+bool CConfigScene::IsSliderFocused() {
+    const CFocusManager* focus = GetFocusKeyDispatcher();
+    return focus && dynamic_cast<const CDecorSlider*>(focus->GetFocused()) != nullptr;
+}
+
 bool CConfigScene::IsPointIn(LPARAM point, const std::string& path) {
     std::string name;
     const CDecor* decor = GetRoot().FindByPath(path);
@@ -146,7 +151,10 @@ int32_t CConfigScene::HandleVoiceMenuInput(UINT message, WPARAM wParam, LPARAM l
             if (slider) slider->SetValueAndNotify(key == kVkEnd ? slider->GetRange().max : slider->GetRange().min);
             return 1;
         case kVkLeft:
-        case kVkRight: return 1;
+        case kVkRight:
+            // A lit volume slider takes its step from these; anywhere else
+            // they would walk the light off the menu's rows.
+            return IsSliderFocused() ? 0 : 1;
         default: return 0;
         }
     }

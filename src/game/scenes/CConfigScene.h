@@ -36,6 +36,7 @@ private:
     CDecorSlider* FindSlider();
     void SendTo(const std::string& path, const char* command);
     // Whether the decor under the off-screen point is `path` or below it.
+    bool IsSliderFocused();
     bool IsPointIn(LPARAM point, const std::string& path);
 
     std::unique_ptr<CImage> m_background;
