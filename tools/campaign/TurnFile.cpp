@@ -16,6 +16,8 @@ struct CTurnRun {
     CPlayData* play = nullptr;
     CScriptEnvironment* context = nullptr;
     const std::function<void(const std::string&, const CEntryReport&)>* after = nullptr;
+    // Whether a player turn is in progress (none before the first turn entry).
+    bool turnBegun = false;
 };
 
 // Each mission that has not come up in this play and is valid now comes up,
@@ -63,21 +65,30 @@ void MarkMissions(CPlayData& play, CScriptEnvironment& context, CEntryReport& re
     }
 }
 
-// The turn of the strategy map without its scripts and events.
-void PlayTurn(CPlayData& play, CScriptEnvironment& context, CEntryReport& report) {
+// One turn of the strategy map without its scripts and events: the turn in
+// progress ends (the other countries take theirs and the count goes up) and
+// the player's next one begins, with its income and the missions that come
+// up in it, as the game begins it. The entries that follow are that turn's
+// doings, so a mission waiting N turns after an event is offered in the
+// listing of the very turn the game offers it. A new game has no turn in
+// progress: its first turn entry begins turn 1.
+void PlayTurn(CTurnRun& run, CEntryReport& report) {
+    CPlayData& play = *run.play;
+    if (run.turnBegun) {
+        const std::vector<std::string>& order = play.definitions->countryOrder;
+        for (size_t k = 1; k < order.size(); ++k) {
+            if (order[k] == play.player.country) continue;
+            play.countryTurn = static_cast<int32_t>(k);
+            play.BeginCountryTurn();
+        }
+        play.turn = play.turn == INT32_MAX ? INT32_MAX : play.turn + 1;
+    }
     play.countryTurn = 0;
     play.ClearRunnableCache();
     play.BeginPlayerTurn();
-    EnterMissions(play, context);
-    MarkMissions(play, context, report);
-    const std::vector<std::string>& order = play.definitions->countryOrder;
-    for (size_t k = 1; k < order.size(); ++k) {
-        if (order[k] == play.player.country) continue;
-        play.countryTurn = static_cast<int32_t>(k);
-        play.BeginCountryTurn();
-    }
-    play.countryTurn = 0;
-    play.turn = play.turn == INT32_MAX ? INT32_MAX : play.turn + 1;
+    EnterMissions(play, *run.context);
+    MarkMissions(play, *run.context, report);
+    run.turnBegun = true;
 }
 
 // The mission needs written inline: money, units (ids with ","), skills
@@ -124,7 +135,7 @@ int OnTurnEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
                           std::to_string(kMostTurnsPerEntry) + " turns one entry may play");
             return 0;
         }
-        for (int32_t i = 0; i < count; ++i) PlayTurn(play, *run.context, report);
+        for (int32_t i = 0; i < count; ++i) PlayTurn(run, report);
     }
     else if (name == "money") play.AddMoney(value);
     else if (name == "unit_country") play.SetUnitCountry(unit, country);

@@ -1,6 +1,7 @@
 #include "EventRun.h"
 
 #include "core/CPath.h"
+#include "core/NativePath.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/control/CAdvLayer.h"
@@ -11,7 +12,9 @@
 #include "game/scenes/EventLayer.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/map/CMapScene.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -42,6 +45,21 @@ public:
     bool CanQuickSave() const override { return true; }
 };
 
+// The map's script runs in the map scene, as in the game: only there are
+// its built-ins (the shop's, the workshop's, the missions') known, and a
+// new play begins on it. Any other game script runs in a game scene.
+bool IsMapScript(const std::string& script) {
+    std::string folded = script;
+    for (char& c : folded) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded == "zelsysgame\\script\\map.txt";
+}
+
+CGameScene* NewRunScene(const CPath& script, const CCommand& call) {
+    if (IsMapScript(script.GetText())) return new CMapScene();
+    if (g_options.story.empty()) return new CGameScene(script, call);
+    return new CEventRunScene(script, call);
+}
+
 // A quick load's way back: the same scene anew, the event resumed from
 // the loaded play once it runs.
 class CEventMapFactory : public CMapSceneFactory {
@@ -50,7 +68,7 @@ public:
         TraceScene("adv map rebuilt for the loaded play");
         g_resume = true;
         g_started = false;
-        return new CEventRunScene(Backslashed(g_options.scene), CCommand("Main"));
+        return NewRunScene(Backslashed(g_options.scene), CCommand("Main"));
     }
 };
 CEventMapFactory g_factory;
@@ -60,7 +78,9 @@ CEventMapFactory g_factory;
 bool ParseEventOption(const std::string& value, CEventRunOptions& options) {
     const size_t colon = value.rfind(':');
     options.story = colon == std::string::npos ? value : value.substr(0, colon);
-    options.page = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    // The page is named as the story names it (CP932), not as the command
+    // line spells it.
+    options.page = colon == std::string::npos ? std::string() : NativeTextToEngine(value.substr(colon + 1));
     return !options.story.empty();
 }
 
@@ -75,10 +95,7 @@ void InstallEventRun(const CEventRunOptions& options) {
     if (options.trace) SetAdvControlTrace(&g_print);
 }
 
-CGameScene* CreateEventRunScene(const CPath& script, const CCommand& call) {
-    if (g_options.story.empty()) return new CGameScene(script, call);
-    return new CEventRunScene(script, call);
-}
+CGameScene* CreateEventRunScene(const CPath& script, const CCommand& call) { return NewRunScene(script, call); }
 
 void StepEventRun(CStageManager& manager) {
     if (g_options.story.empty() || g_started) return;
