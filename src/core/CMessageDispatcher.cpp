@@ -21,10 +21,21 @@ int32_t CMessageDispatcher::Dispatch(CPlatformWindow* window, UINT message, WPAR
 }
 
 void CMessageDispatcher::AddListener(CWindowListener* listener, int32_t priority) {
-    // Before the first entry of lower priority: after all equal or higher ones.
-    auto place = std::find_if(m_entries.begin(), m_entries.end(),
-                              [priority](const CEntry& e) { return e.priority < priority; });
-    m_entries.insert(place, CEntry{true, listener, priority});
+    if (!listener) return;
+    // One count for every list, so places compare wherever a listener goes.
+    static uint64_t s_lastPlace = 0;
+    if (listener->m_place == 0) listener->m_place = ++s_lastPlace;
+    // A listener coming back takes its own place; one added a second time
+    // while it is still in the list is asked again after the others.
+    const bool listed = std::any_of(m_entries.begin(), m_entries.end(),
+                                    [listener](const CEntry& e) { return e.alive && e.listener == listener; });
+    const uint64_t place = listed ? ++s_lastPlace : listener->m_place;
+    // Before the first entry of lower priority or of equal priority and a
+    // later place: after all higher ones and its equals that came before.
+    auto at = std::find_if(m_entries.begin(), m_entries.end(), [priority, place](const CEntry& e) {
+        return e.priority < priority || (e.priority == priority && e.place > place);
+    });
+    m_entries.insert(at, CEntry{true, listener, priority, place});
 }
 
 void CMessageDispatcher::MarkDead(CWindowListener* listener) {

@@ -11,15 +11,29 @@ class CPlatformWindow;
 // dispatch and becomes the window procedure's result.
 class CWindowListener {
 public:
+    CWindowListener() = default;
+    // A copy is a listener of its own: it has not subscribed yet.
+    CWindowListener(const CWindowListener&) {}
+    CWindowListener& operator=(const CWindowListener&) { return *this; }
     virtual ~CWindowListener() = default;
     virtual int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+private:
+    friend class CMessageDispatcher;
+    // Its place among listeners of equal priority, given at its first
+    // subscription to any list and kept for its life (0: none yet).
+    uint64_t m_place = 0;
 };
 
 // An ordered list of listeners, itself a listener so that lists nest.
 // Listeners are asked highest priority first, equal priorities in the order
-// they were added. A listener removed during a dispatch (also from inside
-// its own call, or from a nested dispatch) is skipped at once and its entry
-// is deleted when the outermost dispatch ends.
+// they were added, except that a listener coming back takes back the place
+// of its first subscription: a stage or decor leaves its lists while it is
+// paused and subscribes again when it resumes, and a called screen that
+// opens and closes must not change which of its equals hears a click first.
+// A listener removed during a dispatch (also from inside its own call, or
+// from a nested dispatch) is skipped at once and its entry is deleted when
+// the outermost dispatch ends.
 class CMessageDispatcher : public CWindowListener {
 public:
     CMessageDispatcher() = default;
@@ -34,7 +48,8 @@ public:
     // Asks the listeners in order until one answers nonzero; 0 when none did.
     int32_t Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The same listener may be added more than once.
+    // The same listener may be added more than once; while it is in the
+    // list, the new entry comes after its equals.
     void AddListener(CWindowListener* listener, int32_t priority);
     // Removes every entry of that listener.
     void RemoveListener(CWindowListener* listener);
@@ -48,6 +63,7 @@ private:
         bool alive;
         CWindowListener* listener;
         int32_t priority;
+        uint64_t place; // the listener's own, or a later one for a second entry
     };
 
     void MarkDead(CWindowListener* listener); // null: every entry

@@ -11,6 +11,7 @@
 #include "../stage/StageTestSupport.h"
 #include "core/EngineMessages.h"
 #include "decor/commands/SubStageActions.h"
+#include "engine/CStageBase.h"
 #include "decor/focus/CFocusManager.h"
 #include "platform/PlatformTextInput.h"
 #include "widget/CFocusableControl.h"
@@ -65,6 +66,26 @@ TEST_F(SubStageTest, ControlLockKeepsInputFromTheControlsInside) {
     sub->Command(CCommand("ControlRelease"));
     Send(WM_KEY_PRESSED, 66);
     EXPECT_EQ(trace.Take(), (Lines{"inner B", "outer B"}));
+}
+
+// The SubStage was made before the Object "o", which comes first by name:
+// a called screen over the stage, or a pause of the SubStage alone, must
+// not let the later control hear a key before the ones inside.
+TEST_F(SubStageTest, ControlsHearKeysInTheirOrderAfterAPause) {
+    Start(kScene);
+    trace.Take();
+    const Lines inOrder{"inner A", "outer A"};
+    Send(WM_KEY_PRESSED, 65);
+    ASSERT_EQ(trace.Take(), inOrder);
+    ASSERT_EQ(manager.PushStage(new CEmptyStage()), 0);
+    ASSERT_EQ(manager.PopStage(""), 0);
+    ASSERT_EQ(manager.GetCurrentStage(), stage);
+    Send(WM_KEY_PRESSED, 65);
+    EXPECT_EQ(trace.Take(), inOrder) << "after a called screen";
+    Sub()->Pause();
+    Sub()->Resume();
+    Send(WM_KEY_PRESSED, 65);
+    EXPECT_EQ(trace.Take(), inOrder) << "after a pause of the SubStage";
 }
 
 // A focused control inside the SubStage hears keys from the stage's focus

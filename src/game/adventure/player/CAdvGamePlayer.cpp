@@ -89,11 +89,6 @@ void CAdvPlayerBase::Build(const CPath& script, const CCommand& call) {
     CDecor* root = m_owner.GetRootDecor();
     if (!root) return;
     auto* system = new CSubStage(0, 0, 200, 1280, 720, CPath(kSystemScript), CCommand("Main"));
-    // The panel's buttons have a click before the story's own wait for a
-    // click, always: at equal rank the order was the order of registration,
-    // and a called screen (the backlog, the save screen) re-registers the
-    // stages as they resume, after which a click on ログ turned the page.
-    system->SetListenerPriority(1);
     root->DestroyByPath("System");
     root->AddChild("System", system);
     system->Activate();
