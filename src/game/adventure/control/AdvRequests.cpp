@@ -47,6 +47,40 @@ CCommand EndSkipArguments(bool autoOn, double speed, const bool* sound) {
     return arguments;
 }
 
+// The requests of the story's own panel and menu.
+bool IsStoryMenuRequest(const std::string& name) {
+    static const char* const kNames[] = {"BackLog", "Hide",    "Save",      "Load",   "Config", "GoTitle",
+                                         "EndGame", "Restart", "QuickLoad", "Replay", "System", "QuickSave"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// The modes in which the story waits on one answer or one screen: a
+// question, the leaving that follows a yes, a called screen, the hidden
+// window, the load error, and a transition between two of them.
+bool HoldsTheStory(int32_t number, EAdvMode mode) {
+    if (number == CModeMachine::kChanging) return true;
+    switch (mode) {
+    case EAdvMode::kHide:
+    case EAdvMode::kConfirmLeave:
+    case EAdvMode::kConfirmEndGame:
+    case EAdvMode::kConfirmRestart:
+    case EAdvMode::kConfirmQuickLoad:
+    case EAdvMode::kLeave:
+    case EAdvMode::kEndGame:
+    case EAdvMode::kRestart:
+    case EAdvMode::kQuickLoad:
+    case EAdvMode::kSaveScene:
+    case EAdvMode::kLoadScene:
+    case EAdvMode::kBackLogScene:
+    case EAdvMode::kConfigScene:
+    case EAdvMode::kLoadError: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 void CAdvOwner::PostRequest(const CCommand& request) { m_posted.push_back(request); }
@@ -64,6 +98,15 @@ bool CAdvOwner::HandleRequest(const CCommand& request) {
     Trace("request " + request.GetName() + " in " +
           (GetModeNumber() == CModeMachine::kChanging ? std::string("change") : std::string(AdvModeName(GetMode()))));
     if (HandleStageRequest(request)) return true;
+    // A menu request that arrives while a question or a called screen holds
+    // the story (a click that slipped past the question, a second click
+    // during its transition) is refused here. Passed on, the host scene
+    // reads "Save", "Config" or "GoTitle" as its own menu's and may open
+    // what the story cannot close; the question keeps waiting for its answer.
+    if (HoldsTheStory(GetModeNumber(), GetMode()) && IsStoryMenuRequest(request.GetName())) {
+        Trace("request " + request.GetName() + " refused");
+        return true;
+    }
     if (GetModeNumber() == CModeMachine::kChanging) return HandleOtherModeRequest(request);
     switch (GetMode()) {
     case EAdvMode::kReading: return HandleReadingRequest(request, false) || HandleCommonRequest(request);

@@ -143,11 +143,13 @@ public:
         if (!layer) return nullptr;
         layer->exitThroughScript = false;
         layer->isSaveLock = start.saveLock;
+        // A replayed memory (the gallery's) reads as one: no saving or
+        // loading inside it, and leaving goes back where it came from.
+        layer->isMemory = start.memory;
         if (start.test) {
             layer->finishAtOnce = true;
             layer->exitThroughScript = true;
             layer->isSaveLock = true;
-            layer->isMemory = start.memory;
         }
         CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
         if ((start.resume || start.test) && user) layer->LoadAdvData(user->current.adv);

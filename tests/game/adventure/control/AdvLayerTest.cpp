@@ -100,8 +100,8 @@ TEST_F(AdvControlTest, RestartRunningAndAfterEnded) {
 
 // The layers of the scenes' event starts: an event layer does not exit
 // through its script and takes the save lock asked for; a test event ends
-// at once, save-locked, in the map's memory mode; a resumed event takes the
-// play's story record. Installing puts the factory behind the event start.
+// at once, save-locked, in the map's memory mode; a gallery's replay of a
+// memory plays in memory mode; a resumed event takes the play's story record. Installing puts the factory behind the event start.
 TEST_F(AdvControlTest, EventStartsMakeStoryLayers) {
     StartScene({{"Long.txt", kLongStory}});
     data.user.current.adv.name = "Saved";
@@ -117,6 +117,10 @@ TEST_F(AdvControlTest, EventStartsMakeStoryLayers) {
         {false, true, false, false, false, false, true, false, -1},
         {true, false, false, false, false, false, false, false, 4},
         {false, false, true, true, true, true, true, true, 4},
+        // The gallery's replay of a memory: save-locked, in memory mode,
+        // from the entry's story record; it does not end at once.
+        {true, true, false, true, false, false, true, true, 4},
+        {false, true, false, true, false, false, true, true, -1},
     };
     for (const Case& c : cases) {
         CEventStart start;

@@ -342,3 +342,47 @@ TEST_F(AdvRulesTest, BothOwnersWalkTheSameModes) {
 }
 
 } // namespace
+
+// While one of the story's questions is open, its menu's requests (a click
+// past the question) are refused: the question stays, nothing reaches the
+// host scene, and いいえ still goes back to the menu. "Return" and
+// "Reselect", which the story never answers, still reach the host.
+TEST_F(AdvRulesTest, AnOpenQuestionRefusesTheMenusRequests) {
+    CAdvLayer& adv = Start();
+    static const char* const kMenu[] = {"BackLog", "Hide",    "Save",      "Load",   "Config", "GoTitle",
+                                        "EndGame", "Restart", "QuickLoad", "Replay", "System", "QuickSave"};
+    const std::pair<const char*, EAdvMode> questions[] = {{"GoTitle", EAdvMode::kConfirmLeave},
+                                                          {"EndGame", EAdvMode::kConfirmEndGame},
+                                                          {"Restart", EAdvMode::kConfirmRestart}};
+    for (const auto& [ask, confirm] : questions) {
+        Request("System");
+        Frames(3);
+        ASSERT_EQ(adv.GetModeNumber(), AtLayer(EAdvMode::kSystemMenu));
+        Request(ask);
+        Frames(3);
+        ASSERT_EQ(adv.GetModeNumber(), AtLayer(confirm)) << ask;
+        scene->requests.clear();
+        for (const char* name : kMenu) {
+            Request(name);
+            Frames(2);
+            EXPECT_EQ(adv.GetModeNumber(), AtLayer(confirm)) << ask << " then " << name;
+        }
+        EXPECT_EQ(scene->requests, AdvLines{}) << ask;
+        Request("Return");
+        Request("Reselect");
+        EXPECT_EQ(scene->requests, (AdvLines{"Return", "Reselect"})) << ask;
+        Request("No");
+        Frames(3);
+        EXPECT_EQ(adv.GetModeNumber(), AtLayer(EAdvMode::kSystemMenu)) << ask;
+        Request("EndMenu");
+        Frames(3);
+        ASSERT_EQ(adv.GetModeNumber(), AtLayer(EAdvMode::kReading));
+    }
+    // The same requests in the menu itself are still taken: the question
+    // opens from there.
+    Request("System");
+    Frames(3);
+    Request("Restart");
+    Frames(3);
+    EXPECT_EQ(adv.GetModeNumber(), AtLayer(EAdvMode::kConfirmRestart));
+}
