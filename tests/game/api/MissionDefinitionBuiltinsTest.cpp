@@ -4,8 +4,8 @@ namespace {
 
 // The sample missions: 古戦場_探索 (a quest at the ruins: 50 money, 剣術 2 and
 // 弓術 1, the units 主人公 and 影, at most 3), 緑都_行商 (a shop in the
-// allied capital), 赤砦_侵攻 (an invasion: 100 money, 剣術 1, 主人公), 山村_救援 (a story
-// mission with one clear action).
+// allied capital), 山村_見回り (a patrol: 30 money, 剣術 2, 主人公, at most 2), 山村_救援 (a
+// story mission with one clear action).
 using MissionTest = CGameApiTest;
 
 // Needed skills come in skill-file order (剣術 before 弓術), needed units in
@@ -61,7 +61,7 @@ TEST_F(MissionTest, NewMissions) {
     Run({
         {"IsMissionNew(\"古戦場_探索\")", "true"},
         {"IsMissionNew(\"緑都_行商\")", "false"},
-        {"IsMissionNew(\"赤砦_侵攻\")", "false"},
+        {"IsMissionNew(\"山村_見回り\")", "false"},
     });
     ++m_play.turn;
     Run({{"IsMissionNew(\"古戦場_探索\")", "false"}});
@@ -73,26 +73,26 @@ TEST_F(MissionTest, RunnableAndTheProposedTeam) {
     Run({
         // 影 is 青国's unit, so the ruins quest cannot run.
         {"IsMissionRunnable(\"古戦場_探索\")", "false"},
-        {"IsMissionRunnable(\"赤砦_侵攻\")", "true"},
-        {"GetMissionBestMember(\"赤砦_侵攻\")", "[\"主人公\"]"},
+        {"IsMissionRunnable(\"山村_見回り\")", "true"},
+        {"GetMissionBestMember(\"山村_見回り\")", "[\"主人公\"]"},
         {"GetMissionBestMember(\"古戦場_探索\")", "[]"},
         {"IsMissionRunnable(\"無い任務\")", "box 40055-726"},
     });
     m_play.player.money = 10;
-    Run({{"IsMissionRunnable(\"赤砦_侵攻\")", "true"}, {"GetMissionBestMember(\"赤砦_侵攻\")", "[]"}});
+    Run({{"IsMissionRunnable(\"山村_見回り\")", "true"}, {"GetMissionBestMember(\"山村_見回り\")", "[]"}});
     m_play.ClearRunnableCache();
-    Run({{"IsMissionRunnable(\"赤砦_侵攻\")", "false"}});
+    Run({{"IsMissionRunnable(\"山村_見回り\")", "false"}});
 }
 
 // The chosen team against the mission's money, units and skills.
 TEST_F(MissionTest, SelectedTeamRunnable) {
-    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}});
+    Run({{"IsSelectMissionRunnable(\"山村_見回り\")", "false"}});
     m_play.AddMissionMember("家老");
-    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}});
+    Run({{"IsSelectMissionRunnable(\"山村_見回り\")", "false"}});
     m_play.AddMissionMember("主人公");
-    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "true"}, {"IsSelectMissionRunnable(\"古戦場_探索\")", "false"}});
-    m_play.player.money = 99;
-    Run({{"IsSelectMissionRunnable(\"赤砦_侵攻\")", "false"}, {"IsSelectMissionRunnable(\"無い任務\")", "box 40055-726"}});
+    Run({{"IsSelectMissionRunnable(\"山村_見回り\")", "true"}, {"IsSelectMissionRunnable(\"古戦場_探索\")", "false"}});
+    m_play.player.money = 29;
+    Run({{"IsSelectMissionRunnable(\"山村_見回り\")", "false"}, {"IsSelectMissionRunnable(\"無い任務\")", "box 40055-726"}});
 }
 
 // The ruins hold a quest and a shop, both valid: the count leaves the shop
@@ -101,12 +101,13 @@ TEST_F(MissionTest, SelectedTeamRunnable) {
 TEST_F(MissionTest, ValidMissionsOfASpot) {
     // On a new play the story offers neither yet.
     Run({{"GetSpotValidMissionNum(\"古戦場\")", "0"}, {"GetSpotValidMissionList(\"古戦場\")", "[]"}});
-    // The story so far opens both: the opening, the alliance, the mix, the
-    // market and the rescue are behind the player.
+    // The story so far opens both: the opening, 影's coming, the market and
+    // the rescue are behind the player; the alliance and the workshop are
+    // not yet, so the harbour's pirates don't hold the peddler's trade back.
     m_play.SetEventClear("開幕");
-    m_play.SetEventClear("同盟");
+    m_play.SetEventClear("影の来訪");
     m_play.turn = 3;
-    for (const char* mission : {"緑都_調合", "青港_市", "山村_救援"}) m_play.SetMissionClear(mission);
+    for (const char* mission : {"青港_市", "山村_救援"}) m_play.SetMissionClear(mission);
     Run({
         {"GetSpotMissionList(\"古戦場\")", "[\"古戦場_探索\"]"},
         {"GetSpotMissionList(\"緑都\")", "[\"緑都_護送\", \"緑都_行商\", \"緑都_調合\"]"},

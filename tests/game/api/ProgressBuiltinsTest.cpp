@@ -46,7 +46,7 @@ protected:
 
     // The sample's missions (other tests add bare records of their own).
     static std::vector<std::string> SampleMissions() {
-        return {"古戦場_探索", "山村_救援", "青港_市", "青港_討伐", "赤砦_侵攻", "緑村_探索", "緑都_行商", "緑都_調合"};
+        return {"古戦場_探索", "山村_救援", "青港_市", "青港_討伐", "緑村_探索", "緑都_行商", "緑都_調合"};
     }
 
     std::vector<std::string> Cities() const {
@@ -93,7 +93,7 @@ TEST_F(ProgressTest, EventClearAndElapse) {
 // condition of the mission's city, and the conditions the episode built,
 // one of which asks the validity of another mission.
 TEST_F(ProgressTest, MissionValidityThroughAStory) {
-    const char* const missions[] = {"古戦場_探索", "青港_市", "山村_救援", "赤砦_侵攻", "青港_討伐", "緑都_調合"};
+    const char* const missions[] = {"古戦場_探索", "青港_市", "山村_救援", "緑都_行商", "青港_討伐", "緑都_調合"};
     const auto expect = [&](const std::string& step, const std::vector<bool>& want) {
         for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(Eval(std::string("IsMissionValid(\"") + missions[i] + "\")"), want[i] ? "true" : "false")
@@ -101,7 +101,7 @@ TEST_F(ProgressTest, MissionValidityThroughAStory) {
         }
     };
     // 緑都_調合 alone: the city of another country, its condition waits
-    // for 同盟; the village is no city of the player's; the fort is.
+    // for 同盟; the village is no city of the player's.
     expect("new play", {false, false, false, false, false, false});
     m_play.SetEventClear("開幕");
     m_play.SetEventClear("同盟");
@@ -110,27 +110,31 @@ TEST_F(ProgressTest, MissionValidityThroughAStory) {
     expect("a turn later", {false, true, false, false, false, false});
     m_play.turn = 3;
     expect("two turns later", {false, true, false, false, false, true});
-    // Cleared once and not repeated; the shop is repeated.
+    // Cleared once and not repeated; the shop is repeated. The workshop
+    // done, the pirates wait, and while they do the peddler's trade, which
+    // asks whether they are valid, stays shut even after the rescue.
     m_play.SetMissionClear("緑都_調合");
     m_play.SetMissionClear("青港_市");
-    expect("mixed", {true, true, false, false, true, false});
-    // The fort falls to the hostile country: open to invasion from the
-    // capital, but valid only while the harbour's mission is not.
-    m_play.SetCityCountry("赤砦", "青国");
+    expect("mixed", {false, true, false, false, true, false});
     m_play.SetMissionClear("山村_救援");
-    expect("fort lost", {true, true, false, false, true, false});
+    expect("rescued", {false, true, false, false, true, false});
+    // The pirates beaten end the rescue's branch: the trade stays shut.
     m_play.SetMissionClear("青港_討伐");
-    expect("harbour done", {true, true, false, true, false, false});
-    // The forest hold is the fort's other way in: hidden with the capital.
-    m_play.spots["赤都"].visible = false;
-    m_play.spots["黒森"].visible = false;
-    expect("capital hidden", {true, true, false, false, false, false});
-    m_play.spots["赤都"].visible = true;
-    m_play.spots["黒森"].visible = true;
-    expect("capital shown", {true, true, false, true, false, false});
+    expect("harbour done", {false, true, false, false, false, false});
+    // 影's coming opens the ruins until they are searched.
+    m_play.SetEventClear("影の来訪");
+    expect("shadow came", {true, true, false, false, false, false});
     m_play.SetMissionClear("古戦場_探索");
     expect("ruins explored", {false, true, false, false, false, false});
     Run({{"IsMissionValid(\"無い任務\")", "box 40055-726"}});
+}
+
+// Before the pirates wait, the rescued village trades with the allied
+// capital's peddler.
+TEST_F(ProgressTest, ThePeddlersTradeBeforeThePirates) {
+    m_play.SetEventClear("開幕");
+    m_play.SetMissionClear("山村_救援");
+    Run({{"IsMissionValid(\"緑都_行商\")", "true"}, {"IsMissionValid(\"青港_討伐\")", "false"}});
 }
 
 TEST_F(ProgressTest, MissionValidityFaults) {
