@@ -49,9 +49,11 @@ public:
 // its built-ins (the shop's, the workshop's, the missions') known, and a
 // new play begins on it. Any other game script runs in a game scene.
 bool IsMapScript(const std::string& script) {
-    std::string folded = script;
-    for (char& c : folded) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded == "zelsysgame\\script\\map.txt";
+    const auto fold = [](std::string text) {
+        for (char& c : text) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return fold(script) == fold(kMapScript);
 }
 
 CGameScene* NewRunScene(const CPath& script, const CCommand& call) {

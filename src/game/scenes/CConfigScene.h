@@ -35,8 +35,9 @@ private:
     int32_t HandleVoiceMenuInput(UINT message, WPARAM wParam, LPARAM lParam);
     CDecorSlider* FindSlider();
     void SendTo(const std::string& path, const char* command);
-    // Whether the decor under the off-screen point is `path` or below it.
+    // Whether the keys' light stands on a slider of the voice menu.
     bool IsSliderFocused();
+    // Whether the decor under the off-screen point is `path` or below it.
     bool IsPointIn(LPARAM point, const std::string& path);
 
     std::unique_ptr<CImage> m_background;

@@ -24,7 +24,6 @@ namespace {
 
 // Made for each scene: a path keeps the full name it was first resolved to,
 // and the data folder may change between scenes (tests, tools).
-const char* const kMapScript = "ZELSysGame\\Script\\Map.txt";
 
 [[noreturn]] void Fault(int line) {
     ThrowFatalError(kMapSceneFile, line, 0, "Internal Error", "内部で不正な処理を行いました");

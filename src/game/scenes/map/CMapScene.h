@@ -20,6 +20,8 @@ class CPlayData;
 // panels and invasions.
 constexpr int kMapSceneFile = 40224;
 constexpr int kMapTurnFile = 40227;
+// The script the map runs.
+inline constexpr const char* kMapScript = "ZELSysGame\\Script\\Map.txt";
 
 // The strategy map: runs "ZELSysGame/Script/Map.txt" over the current play.
 // The campaign turn is a chain of numbered modes (the player's turn with
