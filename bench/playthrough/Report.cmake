@@ -1,7 +1,12 @@
 # Plays INPUT from the title in a fresh user folder and prints, per
 # checkpoint, the time played, the CPU time spent, their ratio and the
-# resident memory; then the whole play's ratio and how much the resident
-# memory grew from the checkpoint SECOND_BATTLE to the end.
+# resident memory, its file-backed share, the bytes the heap holds and those
+# of them outside the picture and glyph caches; then the whole play's ratio
+# and how much each grew from the checkpoint SECOND_BATTLE to the end. The
+# resident memory grows with what the play shows for the first time (pages of
+# the program and its files, the heap's high water, pictures and glyphs kept
+# within the caches' budgets); the heap outside the caches is what a leak
+# would grow.
 # cmake -DTOOL=... -DFOLDER=... -DINPUT=... -DWORK=... -DSECOND_BATTLE=name -P Report.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../tests/game/playthrough/PlayInput.cmake)
 play_input_frames(${INPUT} frames)
@@ -19,9 +24,12 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "the play: exit status ${status}\n${errors}")
 endif()
 file(STRINGS ${WORK}/profile.txt lines)
-message("checkpoint                      played ms   CPU ms   CPU/played (1/1000)   RSS KiB")
+message("checkpoint                      played ms   CPU ms   CPU/played (1/1000)   RSS KiB   file KiB   heap KiB   outside the caches KiB")
 set(base_rss "")
-set(top_after 0)
+set(measures rss file heap outside)
+foreach(measure IN LISTS measures)
+    set(top_${measure} 0)
+endforeach()
 foreach(line IN LISTS lines)
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 name)
@@ -29,6 +37,11 @@ foreach(line IN LISTS lines)
     list(GET fields 3 cpu)
     list(GET fields 4 rss)
     list(GET fields 5 peak)
+    list(GET fields 6 file)
+    list(GET fields 7 heap)
+    list(GET fields 8 pictures)
+    list(GET fields 9 glyphs)
+    math(EXPR outside "${heap} - ${pictures} - ${glyphs}")
     math(EXPR ratio_milli "${cpu} * 1000 / (${played} + 1)")
     string(LENGTH "${name}" length)
     math(EXPR pad "30 - ${length}")
@@ -36,11 +49,17 @@ foreach(line IN LISTS lines)
         set(pad 1)
     endif()
     string(REPEAT " " ${pad} spaces)
-    message("${name}${spaces}  ${played}   ${cpu}   ${ratio_milli}   ${rss}")
+    message("${name}${spaces}  ${played}   ${cpu}   ${ratio_milli}   ${rss}   ${file}   ${heap}   ${outside}")
     if(name STREQUAL SECOND_BATTLE)
-        set(base_rss ${rss})
-    elseif(NOT base_rss STREQUAL "" AND rss GREATER top_after)
-        set(top_after ${rss})
+        foreach(measure IN LISTS measures)
+            set(base_${measure} ${${measure}})
+        endforeach()
+    elseif(NOT base_rss STREQUAL "")
+        foreach(measure IN LISTS measures)
+            if(${measure} GREATER top_${measure})
+                set(top_${measure} ${${measure}})
+            endif()
+        endforeach()
     endif()
     set(last_played ${played})
     set(last_cpu ${cpu})
@@ -50,6 +69,9 @@ math(EXPR whole_milli "${last_cpu} * 1000 / (${last_played} + 1)")
 message("whole play: ${last_played} ms played, ${last_cpu} ms of CPU: ${whole_milli}/1000 of the played time "
         "(aim: at most 100/1000); peak resident ${last_peak} KiB")
 if(NOT base_rss STREQUAL "")
-    math(EXPR growth "${top_after} - ${base_rss}")
-    message("resident memory at ${SECOND_BATTLE}: ${base_rss} KiB; highest after it: ${top_after} KiB (growth ${growth} KiB)")
+    foreach(measure IN LISTS measures)
+        math(EXPR growth "${top_${measure}} - ${base_${measure}}")
+        message("${measure} at ${SECOND_BATTLE}: ${base_${measure}} KiB; highest after it: ${top_${measure}} KiB "
+                "(growth ${growth} KiB)")
+    endforeach()
 endif()

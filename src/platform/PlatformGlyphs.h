@@ -95,6 +95,9 @@ public:
     // file exists for the face or the height is not positive.
     static std::shared_ptr<CPlatformFont> Get(const CPlatformFontRequest& request);
     static void ClearCache();
+    // The bytes of the rendered glyphs the kept fonts hold (a profile's
+    // figure: they are bounded per font and over the cache).
+    static size_t GetCachedGlyphBytes();
 
     ~CPlatformFont();
     CPlatformFont(const CPlatformFont&) = delete;

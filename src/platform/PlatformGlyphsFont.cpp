@@ -272,6 +272,13 @@ void CPlatformFont::ClearCache() {
     g_fonts.clear();
 }
 
+size_t CPlatformFont::GetCachedGlyphBytes() {
+    std::lock_guard<std::mutex> guard(g_fontLock);
+    size_t bytes = 0;
+    for (const auto& entry : g_fonts) bytes += entry.second->m_state->glyphBytes.load(std::memory_order_relaxed);
+    return bytes;
+}
+
 namespace {
 
 // The glyph turned a quarter clockwise: horizontal pixel (u, v) of the line

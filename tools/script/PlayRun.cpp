@@ -12,11 +12,15 @@
 #include "game/campaign/PlayArchive.h"
 #include "game/scenes/BattleEntry.h"
 #include "graphics/image/CImage.h"
+#include "graphics/image/CImageCache.h"
+#include "graphics/text/CGlyphCache.h"
+#include "platform/PlatformGlyphs.h"
 #include "platform/PlatformText.h"
 
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -48,8 +52,21 @@ long StatusKiB(const char* key) {
 void Profile(const std::string& name) {
     if (!g_profile) return;
     const long cpuMs = static_cast<long>((std::clock() - g_cpuStart) * 1000.0 / CLOCKS_PER_SEC);
-    std::fprintf(g_profile, "%s %d %u %ld %ld %ld\n", name.c_str(), g_frame, g_clock, cpuMs, StatusKiB("VmRSS"),
-                 StatusKiB("VmHWM"));
+    // The resident memory alone cannot tell a leak from a play that shows
+    // something new: pages of the program and its files are mapped in the
+    // first time they are used, and the heap's high water follows the largest
+    // screen so far. So the line also carries the file-backed pages, the bytes
+    // the heap holds now and what the picture cache and the two glyph caches
+    // (the text layer's coloured glyphs, the fonts' rendered outlines) keep of
+    // it, each bounded by its budget; a leak shows as the heap's bytes outside
+    // the caches growing on screens seen before.
+    const struct mallinfo2 heap = mallinfo2();
+    const long heapKiB = static_cast<long>((heap.uordblks + heap.hblkhd) >> 10);
+    const long cachedKiB = static_cast<long>(GetImageCache().GetTotalBytes() >> 10);
+    const long glyphsKiB =
+        static_cast<long>((CGlyphCache::Get().GetBytes() + CPlatformFont::GetCachedGlyphBytes()) >> 10);
+    std::fprintf(g_profile, "%s %d %u %ld %ld %ld %ld %ld %ld %ld\n", name.c_str(), g_frame, g_clock, cpuMs,
+                 StatusKiB("VmRSS"), StatusKiB("VmHWM"), StatusKiB("RssFile"), heapKiB, cachedKiB, glyphsKiB);
     std::fflush(g_profile);
 }
 
