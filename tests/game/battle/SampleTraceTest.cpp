@@ -14,6 +14,8 @@
 #include "script/compiler/ScriptCompiler.h"
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -253,4 +255,120 @@ TEST(CSampleBattle, EveryTechIsAffordableWithTheSidesMostBrave) {
         }
     }
     EXPECT_GE(known, 6);
+}
+
+namespace {
+// The attacks each hero of a new game knows, by unit id.
+std::map<std::string, std::vector<const CTechDefinition*>> HeroAttacks(CSamplePlay& sample,
+                                                                       const std::vector<std::string>& heroes) {
+    CRecordingScene scene;
+    scene.setup.field = "砦";
+    scene.setup.playerCountry = sample.play.player.country;
+    scene.setup.enemyCountry = "青国";
+    for (size_t i = 0; i < heroes.size(); ++i) {
+        scene.setup.slots[i * kFieldColumns] = FormationSlot{heroes[i], false, 1};
+    }
+    CBattle battle;
+    battle.SetSeedSource(&SampleSeed);
+    battle.Setup(&sample.play, &sample.database, &scene);
+    std::map<std::string, std::vector<const CTechDefinition*>> attacks;
+    for (const CBattlePiece* piece : battle.GetPieceList()) {
+        for (const std::string& id : piece->techs) {
+            const CTechDefinition& tech = sample.database.GetTech(id);
+            if (tech.selectionSide == kSideEnemy && tech.effect.GetName() == "Attack") {
+                attacks[piece->unitId].push_back(&tech);
+            }
+        }
+    }
+    return attacks;
+}
+
+// The foes of the enemy's front column as a battle places them from a form.
+std::vector<std::pair<std::string, int32_t>> FrontFoes(const CFormation& form) {
+    std::vector<std::pair<std::string, int32_t>> foes;
+    for (int32_t row = 0; row < kFieldRows; ++row) {
+        const CFormationSlot& slot = form.slots[static_cast<size_t>(row * CFormation::kColumns)];
+        if (!slot.unit.empty()) foes.emplace_back(slot.unit, row);
+    }
+    return foes;
+}
+} // namespace
+
+// A foe the battle needs beaten that stands in the enemy's front column
+// and never steps out of it must be within the reach of whichever hero the
+// player sends, from a cell that hero may be placed on: one who can strike
+// it from nowhere fights on without a blow until the turn limit loses the
+// battle. Checked for every battle set that is won by beating foes (all of
+// them, or its named target) and every form of a team that defends a city,
+// on that city's field; a battle won by holding out or by taking a cell
+// needs no foe beaten.
+TEST(CSampleBattle, EveryHeroCanStrikeTheFrontFoesItsBattleNeedsBeaten) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    const std::vector<std::string> heroes = {"主人公", "家老"};
+    const auto attacks = HeroAttacks(sample, heroes);
+    ASSERT_EQ(attacks.size(), heroes.size());
+
+    struct Case {
+        std::string name, battleSet, field;
+        const CFormation* form;
+        std::string target; // empty: every foe
+    };
+    std::vector<Case> cases;
+    for (const auto& [id, set] : database.battleSets) {
+        if (!set || !set->team.empty()) continue;
+        const std::string terms = set->victoryTerms.GetName();
+        std::string target;
+        if (terms == "撃破戦" || terms == "電撃戦") {
+            GetParams(set->victoryTerms, {ParamString("target", target), ParamEnd()});
+        } else if (terms != "Annihilate") {
+            continue;
+        }
+        cases.push_back({"battle set " + id, id, set->field, &set->ownFormation, target});
+    }
+    std::set<std::string> cityFields;
+    for (const auto& [id, city] : database.cities) {
+        if (city && !city->battleField.empty()) cityFields.insert(city->battleField);
+    }
+    for (const auto& [id, team] : database.teams) {
+        if (!team || team->ai.GetName() != "防衛") continue;
+        for (const auto& [formId, form] : team->formations) {
+            for (const std::string& field : cityFields) {
+                cases.push_back({"team " + id + " form " + formId + " on " + field, "", field, form.get(), ""});
+            }
+        }
+    }
+    ASSERT_GE(cases.size(), 6u);
+    int checked = 0;
+    for (const Case& c : cases) {
+        CRecordingScene scene;
+        scene.setup.battleSet = c.battleSet;
+        scene.setup.field = c.field;
+        scene.setup.playerCountry = sample.play.player.country;
+        scene.setup.enemyCountry = "赤国";
+        CBattle battle;
+        battle.SetSeedSource(&SampleSeed);
+        battle.Setup(&sample.play, &database, &scene);
+        for (const auto& [unit, row] : FrontFoes(*c.form)) {
+            if (!c.target.empty() && unit != c.target) continue;
+            ++checked;
+            for (const std::string& hero : heroes) {
+                bool reaches = false;
+                for (int32_t column = 0; column < 3 && !reaches; ++column) {
+                    for (int32_t from = 0; from < kFieldRows && !reaches; ++from) {
+                        if (!battle.GetFieldWallId(from, column).empty()) continue;
+                        for (const CTechDefinition* tech : attacks.at(hero)) {
+                            std::vector<CFieldPoint> cells;
+                            battle.ComputeSelectRange(*tech, column, from, true, cells);
+                            for (const CFieldPoint& cell : cells) reaches = reaches || cell == CFieldPoint{3, row};
+                        }
+                    }
+                }
+                EXPECT_TRUE(reaches) << c.name << ": " << hero << " strikes " << unit << " in row " << row
+                                     << " from no cell it may stand on";
+            }
+        }
+    }
+    EXPECT_GE(checked, 6);
 }
