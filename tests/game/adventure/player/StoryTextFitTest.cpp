@@ -375,21 +375,39 @@ TEST_F(StoryTextFitTest, PlantedTextsThatDoNotFitAreNamedByFileAndLine) {
     EXPECT_NE(readable[3].find(" px > 1020 px)"), std::string::npos) << readable[3];
 }
 
-// The map's panels show the definitions' names: a mission list row "N. NAME
-// （SPOT）" and a shop row "N. NAME  PRICE両" in the list's 320-pixel rows
-// (18 pixels, one line each), and the quest plan's title "NAME の編成" on
-// the plate's 720-pixel title line (44 pixels with a rim of 3). Every
-// mission and item of the sample fits; the sample's panels show no
-// descriptions.
+// The map's panels show the definitions' names: a mission list row "N.
+// NAME（SPOT）" with, for a mission that cannot start now, why ("×" and a
+// few words: the longest the script writes, a named hero's absence among
+// them) on one line of the list's 320 pixels at the mission rows' 16
+// pixels; a shop row "N. NAME  PRICE両" (18 pixels); and the quest plan's
+// title "NAME の編成" on the plate's 720-pixel title line (44 pixels with a
+// rim of 3). Every mission (the episodes' too) and item of the sample fits;
+// the sample's panels show no descriptions.
 TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
     // The names as the definition files give them, one entry a line.
-    const auto missions = ReadEntries(sampleData / "ZELGame/Define/Mission.txt");
+    auto missions = ReadEntries(sampleData / "ZELGame/Define/Mission.txt");
+    const auto episodes = ReadEntries(sampleData / "ZELGame/Define/Episode.txt");
     const auto items = ReadEntries(sampleData / "ZELGame/Define/Item.txt");
     const auto spots = ReadEntries(sampleData / "ZELGame/Define/Spot.txt");
+    const auto heroes = ReadEntries(sampleData / "ZELGame/Define/Heroes.txt");
     ASSERT_GE(missions.size(), 10u);
     ASSERT_GE(items.size(), 10u);
     std::map<std::string, std::string> spotNames;
     for (const CEntry& spot : spots) spotNames[spot.Field("id")] = spot.Field("名前");
+    std::map<std::string, std::string> heroNames;
+    for (const CEntry& hero : heroes) heroNames[hero.Field("id")] = hero.Field("名前");
+    // The episodes write their missions' keys in English.
+    size_t episodeMissions = 0;
+    for (const CEntry& episode : episodes) {
+        if (episode.Field("name").empty() || episode.Field("spot").empty()) continue;
+        CEntry mission = episode;
+        mission.fields["名前"] = episode.Field("name");
+        mission.fields["スポット"] = episode.Field("spot");
+        mission.fields["英雄"] = episode.Field("unit");
+        missions.push_back(mission);
+        ++episodeMissions;
+    }
+    EXPECT_GE(episodeMissions, 2u);
     std::vector<std::string> faults;
     auto check = [&](const std::string& what, const std::string& text, int32_t width, int32_t size, int32_t rim) {
         const std::string fault = Overflow(what, LayOutPanelText(text, width, size, rim), width, 1);
@@ -403,7 +421,17 @@ TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
         // "[Spot]" in a name stands for its spot's name.
         for (size_t at = name.find("[Spot]"); at != std::string::npos; at = name.find("[Spot]", at + spot.size()))
             name.replace(at, 6, spot);
-        check(where, "99&. " + name + "  （" + spot + "）", 320, 18, 0);
+        // Why it cannot start, as MissionRefusal words it short: the hero
+        // by his title, another named unit by its name.
+        std::vector<std::string> notes = {"敵の手", "行動力なし", "資金不足", "部隊なし", "技能不足"};
+        std::stringstream named(mission.Field("英雄"));
+        for (std::string unit; std::getline(named, unit, ',');) {
+            unit.erase(0, unit.find_first_not_of(' '));
+            unit.erase(unit.find_last_not_of(' ') + 1);
+            if (unit.empty()) continue;
+            notes.push_back((unit == "主人公" || !heroNames.count(unit) ? unit : heroNames[unit]) + "不在");
+        }
+        for (const std::string& note : notes) check(where + " " + note, "99&. " + name + "（" + spot + "）×" + note, 320, 16, 0);
         check(where + " (plan)", name + " の編成", 720, 44, 3);
     }
     for (const CEntry& item : items) {
