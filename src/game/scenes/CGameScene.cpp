@@ -260,8 +260,12 @@ void CGameScene::ApplyKeyScope() {
     if (!focus) return;
     std::string scope, fence;
     // The layer's decor stands under the root as "Event".
-    if (m_eventLayer) scope = "Event";
-    else GetModeKeyScope(scope, fence);
+    if (m_eventLayer) {
+        scope = m_eventLayer->GetKeyScope();
+        if (scope.empty()) scope = "Event";
+    } else {
+        GetModeKeyScope(scope, fence);
+    }
     if (focus->GetKeyScope() != scope) focus->SetKeyScope(scope);
     if (focus->GetKeyFence() != fence) focus->SetKeyFence(fence);
 }

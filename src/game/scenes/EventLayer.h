@@ -39,6 +39,11 @@ public:
     // A scene the scene called returned: the layer hands the result on.
     virtual void OnChildResult(CStageBase* child, const std::string& result) { (void)child, (void)result; }
     virtual bool TakeEnd() { return false; }
+    // The decors of the layer that alone take the keys now (full names from
+    // the scene's root, comma-separated), or empty for the whole layer: a
+    // part that answers keys itself, such as the choices of a select, must
+    // not have them taken by the controls around it.
+    virtual std::string GetKeyScope() const { return {}; }
 };
 
 // Makes the layers. The adventure control installs its own; without one

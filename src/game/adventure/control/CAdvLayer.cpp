@@ -120,6 +120,14 @@ void CAdvLayer::SendAdvEnd() {
 
 bool CAdvLayer::TakeEnd() { return std::exchange(m_endNotice, false); }
 
+std::string CAdvLayer::GetKeyScope() const {
+    // The story's support script makes the choices under "System/Select"
+    // of the Game stage; holding no control, that scope leaves the arrows,
+    // Tab and Enter to the select's own wait.
+    if (IsMode(EAdvMode::kChoice)) return "Event/Game/System/Select";
+    return {};
+}
+
 bool CAdvLayer::CanQuickSave() const { return m_host && m_host->CanQuickSave(); }
 
 void CAdvLayer::OnChildResult(CStageBase* child, const std::string& result) {

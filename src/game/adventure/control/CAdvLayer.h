@@ -59,6 +59,9 @@ public:
     void Restart(const CPath& script, const CCommand& entry) override { Restart(2, script, entry); }
     void OnChildResult(CStageBase* child, const std::string& result) override;
     bool TakeEnd() override;
+    // While a select waits for its answer its choices take the keys (they
+    // move their own light and answer Enter), not the story's panel.
+    std::string GetKeyScope() const override;
 
     // Starts over on another script with a player of `kind`.
     void Restart(int32_t kind, const CPath& script, const CCommand& entry);
