@@ -37,7 +37,7 @@ TEST_F(MissionTest, DefinitionQueries) {
         {"IsMissionNeedUnit(\"古戦場_探索\", \"家老\")", "false"},
         {"GetMissionUnitLimit(\"古戦場_探索\")", "3"},
         {"GetMissionNeedSkillNum(\"緑都_行商\")", "0"},
-        {"GetMissionClearAction(\"山村_救援\")", "[@英雄獲得]"},
+        {"GetMissionClearAction(\"山村_救援\")", "[@英雄獲得静穏]"},
         {"GetMissionClearAction(\"古戦場_探索\")", "[]"},
         {"GetMissionName(\"無い任務\")", "box 40055-726"},
         {"GetMissionNeedSkillKind(\"無い任務\", 0)", "box 40055-726"},

@@ -239,7 +239,11 @@ void CAdvOwner::TakeThumbnail(CPlayRecord& record, bool hideMenu) {
     CDecor* menu = hideMenu ? root->FindByPath("System/Menu") : nullptr;
     const double opacity = menu ? menu->GetOpacity() : 0.0;
     if (menu) menu->SetOpacity(0.0);
-    CDecor* source = hideMenu ? root : GetGameStage();
+    // The picture is the screen the reader saw: a story played over a
+    // scene (the map's events) shows that scene through its own empty
+    // places, so the whole scene is drawn, not the story's layer alone.
+    CGameScene* scene = GetOwnerStage();
+    CDecor* source = hideMenu ? (scene ? &scene->GetRoot() : root) : GetGameStage();
     if (source) MakeThumbnail(*source, record.thumbnail, kThumbnailWidth, kThumbnailHeight);
     if (menu) menu->SetOpacity(opacity);
 }

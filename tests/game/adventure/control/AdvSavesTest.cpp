@@ -1,6 +1,7 @@
 #include "AdvControlFixture.h"
 
 #include "core/NativePath.h"
+#include "decor/kinds/CDecorColor.h"
 #include "engine/UserFolders.h"
 #include "game/adventure/control/AdvModes.h"
 #include "game/campaign/CPlayRecord.h"
@@ -92,6 +93,21 @@ TEST_F(AdvSavesTest, QuickSavesRotateAndTheNewestLoads) {
     adv.isMemory = false;
     scene->quickSave = false;
     EXPECT_EQ(adv.QuickSave(), 1);
+}
+
+// A story played over a scene saves the screen the reader saw: the scene
+// under the story's empty places is in the slot's picture, not white.
+TEST_F(AdvSavesTest, TheThumbnailShowsTheSceneUnderTheStory) {
+    CAdvLayer& adv = Start();
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    auto* under = new CDecorColor(0, 0, -1000, 1280, 720, 0xFF2040C0u, 1);
+    scene->AttachToRoot("Under", under);
+    Frames(1);
+    ASSERT_EQ(adv.QuickSave(), 0);
+    const CImage& picture = data.user.current.thumbnail;
+    ASSERT_TRUE(picture.HasPixels());
+    const uint32_t middle = picture.GetPixels()[picture.GetWidth() * (picture.GetHeight() / 2) + picture.GetWidth() / 2];
+    EXPECT_NE(middle, kWhite);
 }
 
 // A damaged quick file is a load error (layer 40025, line 1783) and the
