@@ -378,7 +378,7 @@ TEST_F(StoryTextFitTest, PlantedTextsThatDoNotFitAreNamedByFileAndLine) {
 // The map's panels show the definitions' names: a mission list row "N.
 // NAME（SPOT）" with, for a mission that cannot start now, why ("×" and a
 // few words: the longest the script writes, a named hero's absence among
-// them) on one line of the list's 320 pixels at the mission rows' 16
+// them; for one that can, its cost in money when it has one) on one line of the list's 320 pixels at the mission rows' 16
 // pixels; a shop row "N. NAME  PRICE両" (18 pixels); and the quest plan's
 // title "NAME の編成" on the plate's 720-pixel title line (44 pixels with a
 // rim of 3). Every mission (the episodes' too) and item of the sample fits;
@@ -432,6 +432,9 @@ TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
             notes.push_back((unit == "主人公" || !heroNames.count(unit) ? unit : heroNames[unit]) + "不在");
         }
         for (const std::string& note : notes) check(where + " " + note, "99&. " + name + "（" + spot + "）×" + note, 320, 16, 0);
+        // A mission that can start and costs money says how much instead.
+        if (!mission.Field("資金").empty())
+            check(where + " cost", "99&. " + name + "（" + spot + "） 資金" + mission.Field("資金"), 320, 16, 0);
         check(where + " (plan)", name + " の編成", 720, 44, 3);
     }
     for (const CEntry& item : items) {
