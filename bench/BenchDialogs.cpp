@@ -74,7 +74,6 @@ public:
     void BeginCapture() override {}
     void EndCapture() override {}
     int32_t GetCaptureCount() const override { return 0; }
-    bool IsKeyboardInput() const override { return true; }
     bool IsActive() const override { return true; }
 
 private:

@@ -73,13 +73,13 @@ struct COurs {
             auto unit = std::make_unique<CUnitDefinition>();
             unit->id = UnitId(u);
             unit->unitClass = kUnitMain;
-            CUnitState& state = unit->initialState;
+            CUnitStartState& state = unit->initialState;
             state.country = CountryId(u % kCountries);
             state.powerMax = 1000 + u % 500;
             state.recover = 10;
             state.slotNum = kItemsPerUnit;
-            for (int k = 0; k < kItemsPerUnit; ++k) state.equips.push_back(ItemId(u * kItemsPerUnit + k));
-            database.countries[state.country]->initialState.units.insert(unit->id);
+            for (int k = 0; k < kItemsPerUnit; ++k) state.equips.Edit().push_back(ItemId(u * kItemsPerUnit + k));
+            database.countries[state.country.Get()]->initialState.units.insert(unit->id);
             database.units[unit->id] = std::move(unit);
         }
         for (int c = 0; c < kCities; ++c) {
