@@ -105,7 +105,16 @@ int32_t DispatchCommand(CCompileState& state, int32_t commandContext, const CPar
     const CCommandTable& table = Table(commandContext);
     auto it = table.find(arguments.GetName());
     if (it == table.end()) return 1;
-    if (!it->second) SyntaxError(kDispatch, kReservedLines[commandContext - 1]);
+    if (!it->second) {
+        // The name is known, so "no command named" would mislead: say why it
+        // is refused where it stands.
+        NoteCause(commandContext == 3
+                      ? arguments.GetName() +
+                            " cannot be written in a class's constructor: it acts on the decor once it is made; "
+                            "call it from a method of the class (one its owner calls, or an On... method)"
+                      : arguments.GetName() + " is a reserved command name with nothing to run here");
+        SyntaxError(kDispatch, kReservedLines[commandContext - 1]);
+    }
     it->second(state, arguments, block);
     return 0;
 }
