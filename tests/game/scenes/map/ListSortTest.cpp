@@ -151,7 +151,9 @@ protected:
             mission.name = "任" + std::to_string(small());
             mission.spot = "spot" + std::to_string(pick(spots));
             mission.kind = "kind" + std::to_string(pick(3));
-            mission.type = 1;
+            // Every form a usable row is judged by (quests, attacks and
+            // story missions), kept out of the draws so the worlds stay.
+            mission.type = kMissionQuest + static_cast<int32_t>((seed + static_cast<uint32_t>(i)) % 4u);
             mission.battleNum = pick(2);
             mission.needMoney = 100 * pick(3);
             mission.order = i;
@@ -169,6 +171,9 @@ protected:
         m_play.player.country = kSortPlayer;
         m_play.player.name = "勇者" + std::to_string(small());
         m_play.player.money = 50 * pick(5);
+        // Countries start at war, and their cities turn all but attacks
+        // away; in half the worlds 他 is at peace.
+        if (seed % 2u == 0) m_play.GetCountryState("他").relation = 1;
         // Equipment and ownership after the start.
         for (const auto& [id, item] : m_defs.items) {
             if (pick(3) != 0) m_play.player.items.insert(id);
@@ -527,8 +532,14 @@ TEST_F(ListSortTest, MissionsFollowTheirChainsAndNeedModesLikeTheReference) {
             row.skills.assign(mission.needSkills.begin(), mission.needSkills.end());
             row.skillMap = mission.needSkills;
             row.firstHero = row.heroes.empty() ? 0 : m_defs.GetUnit(row.heroes.front()).ordinal;
+            // Usable as a row's note says: not at a place an enemy holds
+            // (but for an attack), its money at hand, a free unit for an
+            // attack, then the needs.
             int32_t steps = 0;
-            row.runnable = m_play.IsMissionRunnable(id, MissionNeeds(mission), steps);
+            const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
+            row.runnable = !(!attack && !spot.city.empty() && m_play.IsHostileCity(spot.city)) &&
+                           m_play.player.money >= mission.needMoney && (!attack || m_play.GetUsableUnitNum() != 0) &&
+                           m_play.IsMissionRunnable(id, MissionNeeds(mission), steps);
             rows[id] = row;
         }
         using Less = std::function<bool(const RefMission&, const RefMission&)>;
