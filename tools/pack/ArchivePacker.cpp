@@ -78,9 +78,15 @@ bool PackFolder(const std::string& nativeFolder, std::string& error) {
     std::string refused;
     std::error_code ec;
     for (const fs::directory_entry& item : fs::directory_iterator(folder, ec)) {
-        // Hidden files (".gitkeep", editor droppings) are not game data.
+        // Hidden files (".gitkeep", editor droppings) are not game data, nor
+        // a sub-folder's archive (read beside its folder, never as a member)
+        // or the temporary one it is being written to while this folder is
+        // packed in parallel.
         const std::string fileName = item.path().filename().string();
-        if (!item.is_regular_file(ec) || fileName.starts_with('.')) continue;
+        if (!item.is_regular_file(ec) || fileName.starts_with('.') || fileName.ends_with(".dat") ||
+            fileName.ends_with(".dat.tmp")) {
+            continue;
+        }
         const std::string native = item.path().string();
         std::string name;
         if (!TryUtf8ToCp932(fileName, name)) {

@@ -8,6 +8,10 @@ string(REPEAT "0123456789" 400 big)
 file(WRITE ${WORK}/Folder/big.txt "${big}")
 file(WRITE ${WORK}/Folder/表.txt "kanji")
 file(WRITE ${WORK}/Folder/Sub/skipped.txt "in its own archive")
+# The sub-folder's archive, and the temporary file a parallel packing of it
+# writes, are read beside their folder: never members.
+file(WRITE ${WORK}/Folder/Sub.dat "TuvoPack sub")
+file(WRITE ${WORK}/Folder/Sub.dat.tmp "TuvoPack half")
 file(WRITE ${WORK}/Bad.dat "TuvoPack junk")
 
 function(run expected_status)
@@ -48,6 +52,8 @@ expect("extract kanji" "kanji")
 
 run(1 --extract ${WORK}/Folder.dat skipped.txt)
 expect("missing member" "error 3\n")
+run(1 --extract ${WORK}/Folder.dat Sub.dat)
+expect("sub-folder archive" "error 3\n")
 run(1 --list ${WORK}/Bad.dat)
 expect("damaged list" "error 5\n") # " jun" is no version 5
 run(1 --extract ${WORK}/Bad.dat x)
