@@ -123,6 +123,9 @@ public:
 
 private:
     CPlatformFont();
+    // The glyph bytes the kept fonts hold between them; the caller holds the
+    // cache's lock.
+    static size_t SumCachedGlyphBytesLocked();
     struct CState;
     std::unique_ptr<CState> m_state;
     CPlatformFontMetrics m_metrics;

@@ -260,9 +260,7 @@ std::shared_ptr<CPlatformFont> CPlatformFont::Get(const CPlatformFontRequest& re
     // Enough for every face and size a scene uses; beyond that, or when
     // their glyphs take too much memory, the requests are simply opened
     // again.
-    size_t cachedGlyphBytes = 0;
-    for (const auto& entry : cache) cachedGlyphBytes += entry.second->m_state->glyphBytes.load(std::memory_order_relaxed);
-    if (cache.size() >= 64 || cachedGlyphBytes > kMaxCachedGlyphBytes) cache.clear();
+    if (cache.size() >= 64 || SumCachedGlyphBytesLocked() > kMaxCachedGlyphBytes) cache.clear();
     cache.emplace(request, font);
     return font;
 }
@@ -272,11 +270,15 @@ void CPlatformFont::ClearCache() {
     g_fonts.clear();
 }
 
-size_t CPlatformFont::GetCachedGlyphBytes() {
-    std::lock_guard<std::mutex> guard(g_fontLock);
+size_t CPlatformFont::SumCachedGlyphBytesLocked() {
     size_t bytes = 0;
     for (const auto& entry : g_fonts) bytes += entry.second->m_state->glyphBytes.load(std::memory_order_relaxed);
     return bytes;
+}
+
+size_t CPlatformFont::GetCachedGlyphBytes() {
+    std::lock_guard<std::mutex> guard(g_fontLock);
+    return SumCachedGlyphBytesLocked();
 }
 
 namespace {

@@ -233,7 +233,10 @@ void CDecorButton::TakeFocus() {
 bool CDecorButton::OnKeyDown(CFocusManager& manager, int32_t key) {
     WakeTree();
     CScriptHost* host = GetHost();
-    if (CanTakeFocus() && !m_pressed && host && host->IsExtraKey(key)) {
+    // A press starts with the key going down on the button: a key held
+    // since before the button had the light (one that skipped the title's
+    // opening, say) repeats without pressing it, or its release would.
+    if (CanTakeFocus() && !m_pressed && !manager.IsKeyRepeat() && host && host->IsExtraKey(key)) {
         PressDown();
         return true;
     }

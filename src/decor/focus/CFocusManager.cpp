@@ -86,7 +86,13 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
         KeepKeyFocusAcrossPlacement();
         return 0;
     case WM_KEY_PRESSED:
-    case WM_KEY_REPEATED: return DispatchFocusKey(static_cast<int32_t>(wParam));
+    case WM_KEY_REPEATED: {
+        const bool outer = m_keyRepeat;
+        m_keyRepeat = message == WM_KEY_REPEATED;
+        const int32_t handled = DispatchFocusKey(static_cast<int32_t>(wParam));
+        m_keyRepeat = outer;
+        return handled;
+    }
     case WM_KEY_RELEASED:
         if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && (m_windowActive || !IsAutoPauseOn())) {
             return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;

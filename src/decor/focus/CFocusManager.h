@@ -51,6 +51,9 @@ public:
     const std::vector<CFocusTarget*>& GetTabList() const { return m_tabList; }
     const std::string& GetRememberedFocus() const { return m_remembered; }
     bool IsWindowActive() const { return m_windowActive; }
+    // While a key's down is passed on: whether it is the key's repeat (held
+    // down) rather than its press.
+    bool IsKeyRepeat() const { return m_keyRepeat; }
     // Focus moved by a key or by the script holds against the controls'
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
@@ -108,6 +111,7 @@ private:
     bool m_windowActive;
 
     bool m_windowMinimized = false;
+    bool m_keyRepeat = false;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;

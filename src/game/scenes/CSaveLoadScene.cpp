@@ -116,6 +116,9 @@ void CSaveLoadScene::Start() {
     CUserData* user = FindUser();
     int32_t page = user ? user->share.screens.saveSlotIndex : 0;
     if (page < 0 || page > m_layout.GetPageCount() - 1) page = 0;
+    // The page is shared with the load screen: its quick or auto page holds
+    // no slot a save may take, so saving opens on the first play page.
+    if (m_saveMode && m_layout.GetPageKind(page) != 0) page = 0;
     m_selectability = 1;
     if (m_layout.GetPageCount() > 0) CreatePage(page);
     // With no slot holding a save there is nothing to load: the script says
@@ -511,12 +514,32 @@ void CSaveLoadScene::HandlePanel(int32_t slot) {
     }
 }
 
+void CSaveLoadScene::TellRefusal(int32_t slot) {
+    const bool play = m_layout.IsPlaySlot(slot);
+    const char* reason = nullptr;
+    switch (m_selectability) {
+    case 3: reason = "Empty"; break;
+    case 5: reason = "NoSave"; break;
+    case 6: reason = play ? "Empty" : "PlayOnly"; break;
+    case 7: reason = play ? "Taken" : "PlayOnly"; break;
+    default: return;
+    }
+    TraceScene(TraceSceneName(*this) + " refused " + PanelName(slot) + " (" + reason + ")");
+    CCommand refused("Action_PanelRefused");
+    refused.AddStringParam("target", PanelName(slot));
+    refused.AddStringParam("reason", reason);
+    (void)CallSceneFunctionNow(refused);
+}
+
 void CSaveLoadScene::AnswerOrder(const std::string& name, int32_t number) {
     const int32_t mode = GetCurrentMode();
     const bool choosing = mode >= kMain && mode <= kCopyTo;
     if (name == "Panel") {
-        // Only a panel of the page shown can be chosen.
-        if (choosing && IsOnPage(number)) HandlePanel(number);
+        // Only a panel of the page shown can be chosen; a greyed one says
+        // why it cannot.
+        if (!choosing || !IsOnPage(number)) return;
+        if (IsSelectable(number)) HandlePanel(number);
+        else TellRefusal(number);
         return;
     }
     if (name == "Page") {

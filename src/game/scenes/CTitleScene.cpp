@@ -7,6 +7,7 @@
 #include "game/scenes/CSelectBonusScene.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/SystemScreens.h"
 #include "graphics/image/CImage.h"
 #include "platform/WindowMessages.h"
 #include "core/EngineMessages.h"
@@ -27,6 +28,13 @@ CalledSceneFactory g_called[static_cast<int>(ECalledScene::kCount)] = {};
 CShareData* FindShare() {
     CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
     return user ? &user->share : nullptr;
+}
+
+// 終了 asks first when the game's settings ask before ending (as the
+// system menus of the map, the battle and the story do).
+bool AsksBeforeEnding() {
+    const CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
+    return user && user->config.IsCautionEndGame;
 }
 
 } // namespace
@@ -75,6 +83,10 @@ void CTitleScene::EnterMode(int32_t mode) {
     case kDemo: RunSceneFunction("Demo"); return;
     case kTitleLong: RunSceneFunction("TitleLong"); return;
     case kMenu:
+        if (m_menuUnderQuestion) {
+            m_menuUnderQuestion = false;
+            return;
+        }
         if (CShareData* share = FindShare()) share->titleSeen = true;
         RunSceneFunction("TitleMain");
         return;
@@ -132,6 +144,27 @@ void CTitleScene::ExecuteSystemOrder(const CCommand& order) {
         ChangeModeByName(mode + 1, kSkips[mode - kLogo]);
         return;
     }
+    if (mode == kMenu && name == "Exit" && AsksBeforeEnding()) {
+        if (DeferDuringUpdate(order)) return;
+        TraceRequest(*this, order);
+        // The menu's script goes on under the question and hears its
+        // answer.
+        m_menuUnderQuestion = true;
+        PushModeByName(kExitAsk, "ExitAsk");
+        return;
+    }
+    if (mode == kExitAsk && (name == "Yes" || name == "No")) {
+        if (DeferDuringUpdate(order)) return;
+        TraceRequest(*this, order);
+        if (name == "No") {
+            PopModeByName("ExitCancel");
+            return;
+        }
+        m_menuUnderQuestion = false;
+        StopSceneScript();
+        ChangeModeByName(kExit, "Exit");
+        return;
+    }
     if (mode == kMenu) {
         static const struct {
             const char* name;
@@ -169,6 +202,15 @@ void CTitleScene::OnChildResult(const std::string& result) {
 int32_t CTitleScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     const int32_t mode = GetCurrentMode();
+    if (mode == kExitAsk) {
+        // Esc and the right button answer いいえ, as they leave the other
+        // screens.
+        const bool back = message == WM_RBUTTONDOWN ||
+                          (message == WM_KEY_PRESSED && static_cast<int32_t>(wParam) == kVkEscape);
+        if (!back) return 0;
+        ExecuteSystemOrder(CCommand("No"));
+        return 1;
+    }
     if (mode < kLogo || mode > kTitleLong) return 0;
     switch (message) {
     case WM_LBUTTONDOWN:

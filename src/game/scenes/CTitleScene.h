@@ -19,13 +19,13 @@ CalledSceneFactory GetCalledSceneFactory(ECalledScene kind);
 // script's opening (logo, demo, long title; or the short title), then its
 // menu, from which a new game starts through the bonus selection, the load
 // screen, the gallery and the configuration are called, or the program
-// ends. Once the menu has been reached in the life of the share data, a
+// ends (after a question when the game's settings ask before ending). Once the menu has been reached in the life of the share data, a
 // click, the wheel or a key skips the opening, unless the script said
 // "NoSkip"; Ctrl runs the opening 32 times as fast.
 class CTitleScene : public CGameScene {
 public:
     static constexpr int32_t kLogo = 101, kDemo = 102, kTitleLong = 103, kMenu = 104, kNewGame = 105, kLoad = 106,
-                             kGallery = 107, kConfig = 108, kExit = 109;
+                             kGallery = 107, kConfig = 108, kExit = 109, kExitAsk = 110;
 
     // With `opening` the logo starts; without it the short title.
     explicit CTitleScene(bool opening);
@@ -34,8 +34,9 @@ public:
     void Start() override;
     void UpdateFrame(uint32_t elapsedMs) override;
     // "NoSkip" anywhere; "Next" in the opening; "Start", "Load",
-    // "Gallery", "Config", "Exit" in the menu; "ExecuteScript" (the tour's
-    // scenes) anywhere; the rest the base's.
+    // "Gallery", "Config", "Exit" in the menu; "Yes" and "No" while 終了
+    // asks; "ExecuteScript" (the tour's scenes) anywhere; the rest the
+    // base's.
     void ExecuteSystemOrder(const CCommand& order) override;
     void OnChildResult(const std::string& result) override;
     int32_t HandleInput(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -52,6 +53,9 @@ private:
 
     bool m_opening;
     bool m_skipAllowed = true;
+    // The menu under 終了's question kept running: its answer いいえ goes
+    // back to it without starting it again.
+    bool m_menuUnderQuestion = false;
 };
 
 // Whether the title has been reached in the life of the share data.

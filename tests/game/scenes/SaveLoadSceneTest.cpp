@@ -90,6 +90,8 @@ std::string SlotScript(int m, int p, int q, int a) {
     for (const char* name : kFromTransitions) {
         text += std::string("method ") + name + "(string $from) { Trace(text = \"" + name + " \" + $from); }\n";
     }
+    text += "method Action_PanelRefused(string $target, string $reason) {"
+            " Trace(text = \"refused \" + $target + \" \" + $reason); }\n";
     return text;
 }
 
@@ -286,6 +288,69 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
     EXPECT_EQ(states(0), "1111");
     Order(*scene, "Page", 2);
     EXPECT_EQ(states(4), "0000");
+}
+
+// A greyed panel pressed changes nothing and tells the script why, for
+// each way a panel is greyed; a panel that may be chosen still acts. The
+// save screen opens on a play page although the load screen left the
+// shared page on the auto saves; the load screen keeps that page.
+TEST_F(SaveLoadSceneTest, GreyedPanelsSayWhy) {
+    WriteSlot("ZELPlay0001.dat", 1);
+    WriteSlot("ZELPlay0002.dat", 2);
+    WriteSlot("ZELQuick0001.dat", 3);
+    struct Step {
+        const char* order;
+        int32_t number;
+        const char* refused; // the reason told, or null: none
+        int32_t mode;        // the mode after it
+    };
+    CSaveLoadScene* scene = nullptr;
+    const auto play = [&](std::initializer_list<Step> steps) {
+        for (const Step& step : steps) {
+            sink.lines.clear();
+            Order(*scene, step.order, step.number);
+            const std::string what = std::string(step.order) + " " + std::to_string(step.number);
+            Lines refusals;
+            std::copy_if(sink.lines.begin(), sink.lines.end(), std::back_inserter(refusals),
+                         [](const std::string& line) { return line.rfind("refused ", 0) == 0; });
+            if (step.refused) {
+                EXPECT_EQ(refusals, (Lines{"refused Data/Panel" + std::to_string(step.number) + " " + step.refused}))
+                    << what;
+            } else {
+                EXPECT_EQ(refusals, Lines{}) << what;
+            }
+            EXPECT_EQ(scene->GetCurrentMode(), step.mode) << what;
+        }
+    };
+    using S = CSaveLoadScene;
+    Share().screens.saveSlotIndex = 2;
+    scene = Open(true, 4, 1, 1, 1);
+    EXPECT_EQ(scene->GetCurrentPage(), 0);
+    play({{"Page", 3, nullptr, S::kMain}, {"Panel", 8, "NoSave", S::kMain}, {"Page", 2, nullptr, S::kMain},
+          {"Panel", 4, "NoSave", S::kMain}});
+    manager.Stop();
+
+    Share().screens.saveSlotIndex = 2;
+    scene = Open(false, 4, 1, 1, 1);
+    EXPECT_EQ(scene->GetCurrentPage(), 2);
+    play({{"Panel", 8, "Empty", S::kMain},
+          {"Page", 1, nullptr, S::kMain},
+          {"Panel", 3, "Empty", S::kMain},
+          {"FileDelete", -1, nullptr, S::kDeleteFrom},
+          {"Panel", 2, "Empty", S::kDeleteFrom},
+          {"Page", 2, nullptr, S::kDeleteFrom},
+          {"Panel", 4, "PlayOnly", S::kDeleteFrom},
+          {"Cancel", -1, nullptr, S::kMain},
+          {"Page", 1, nullptr, S::kMain},
+          {"FileMove", -1, nullptr, S::kMoveFrom},
+          {"Panel", 0, nullptr, S::kMoveTo},
+          {"Panel", 1, "Taken", S::kMoveTo},
+          {"Page", 2, nullptr, S::kMoveTo},
+          {"Panel", 4, "PlayOnly", S::kMoveTo},
+          {"Page", 1, nullptr, S::kMoveTo},
+          {"Panel", 2, nullptr, S::kMoveFrom}});
+    EXPECT_TRUE(fs::exists(Native("User/ZELPlay0003.dat")));
+    EXPECT_FALSE(fs::exists(Native("User/ZELPlay0001.dat")));
 }
 
 // The system menus reach the save screen and the load screen through the

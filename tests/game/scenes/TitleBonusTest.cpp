@@ -27,7 +27,10 @@ const char* const kTitle =
     "method SkipDemo() { Trace(text = \"skip demo\"); }\n"
     "method SkipReady() { Trace(text = \"skip ready\"); }\n"
     "method ReturnLoad() { Trace(text = \"return load\"); }\n"
-    "method ReturnConfig() { Trace(text = \"return config\"); }\n";
+    "method ReturnConfig() { Trace(text = \"return config\"); }\n"
+    "method ExitAsk() { Trace(text = \"ask\"); }\n"
+    "method ExitCancel() { Trace(text = \"not ending\"); }\n"
+    "method Exit() { Trace(text = \"exit\"); }\n";
 
 const char* const kBonus =
     "method Main() { Trace(text = \"main\"); }\n"
@@ -178,7 +181,7 @@ CStage* CalledLoad(CGameScene&, std::unique_ptr<CImage> capture) {
 // The menu's orders: a called screen returns to the menu through its
 // return function, a load result goes to the map, a missing screen comes
 // back at once, "Start" leaves for the bonus selection and "Exit" posts
-// the close.
+// the close (the settings asking nothing before ending).
 TEST_F(TitleBonusTest, TheMenuOrders) {
     CTitleScene* title = Title(false, true);
     Frames(10);
@@ -196,7 +199,9 @@ TEST_F(TitleBonusTest, TheMenuOrders) {
     Frames(1);
     EXPECT_EQ(sink.lines,
               (Lines{"short", "menu", "return config", "menu", "return load", "menu", "return load", "menu"}));
+    data.user.config.IsCautionEndGame = false;
     title->ExecuteSystemOrder(CCommand("Exit"));
+    Frames(1);
     EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), "Title posts the close"), g_trace.end());
     manager.Stop();
     sink.lines.clear();
@@ -207,6 +212,54 @@ TEST_F(TitleBonusTest, TheMenuOrders) {
     Frames(1);
     ASSERT_NE(dynamic_cast<CSelectBonusScene*>(manager.GetCurrentStage()), nullptr);
     EXPECT_EQ(data.GetPlay().turn, 1); // a new play
+}
+
+// With 終了確認 on (the default), 終了 asks first: the menu goes on under
+// the question (TitleMain is not started again) and its other orders wait
+// for the answer; いいえ, Esc and the right button come back to it, はい
+// posts the close.
+TEST_F(TitleBonusTest, ExitAsksWhenTheSettingsSay) {
+    ASSERT_TRUE(data.user.config.IsCautionEndGame);
+    CTitleScene* title = Title(false, true);
+    Frames(10);
+    ASSERT_EQ(Mode(), CTitleScene::kMenu);
+    const auto closes = [] { return std::count(g_trace.begin(), g_trace.end(), "Title posts the close"); };
+    struct Answer {
+        const char* what;
+        UINT message;
+        WPARAM key;
+    } const answers[] = {{"No", 0, 0}, {"Esc", WM_KEY_PRESSED, 27}, {"right button", WM_RBUTTONDOWN, 0}};
+    for (const Answer& answer : answers) {
+        sink.lines.clear();
+        title->ExecuteSystemOrder(CCommand("Exit"));
+        Frames(1);
+        EXPECT_EQ(Mode(), CTitleScene::kExitAsk) << answer.what;
+        title->ExecuteSystemOrder(CCommand("Start"));
+        title->ExecuteSystemOrder(CCommand("Exit"));
+        Post(WM_LBUTTONDOWN); // a click beside the question answers nothing
+        Frames(1);
+        EXPECT_EQ(Mode(), CTitleScene::kExitAsk) << answer.what;
+        if (answer.message == 0) title->ExecuteSystemOrder(CCommand("No"));
+        else Post(answer.message, answer.key);
+        Frames(1);
+        EXPECT_EQ(Mode(), CTitleScene::kMenu) << answer.what;
+        EXPECT_EQ(sink.lines, (Lines{"ask", "not ending"})) << answer.what;
+        EXPECT_EQ(closes(), 0) << answer.what;
+    }
+    // The menu's script ran on under the questions: its wait ends on time.
+    sink.lines.clear();
+    Frames(26);
+    EXPECT_EQ(sink.lines, (Lines{"menu waited"}));
+    title->ExecuteSystemOrder(CCommand("Yes")); // no question stands
+    Frames(1);
+    EXPECT_EQ(Mode(), CTitleScene::kMenu);
+    title->ExecuteSystemOrder(CCommand("Exit"));
+    Frames(1);
+    title->ExecuteSystemOrder(CCommand("Yes"));
+    Frames(1);
+    EXPECT_EQ(Mode(), CTitleScene::kExit);
+    EXPECT_EQ(closes(), 1);
+    EXPECT_EQ(sink.lines, (Lines{"menu waited", "ask", "exit"}));
 }
 
 TEST(SelectBonusPages, CountTable) {
