@@ -51,6 +51,20 @@ private:
     int32_t m_order;
 };
 
+// A manager of its own, active, with controls on one line, for one case of
+// a table.
+struct CFreshStage {
+    explicit CFreshStage(Log* log) : log(log) { manager.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0); }
+    CFakeTarget* Add(const char* name, double x) {
+        own.push_back(std::make_unique<CFakeTarget>(log, name, 0, x, 0));
+        manager.InsertByTabOrder(own.back().get());
+        return own.back().get();
+    }
+    Log* log;
+    CFocusManager manager;
+    std::vector<std::unique_ptr<CFakeTarget>> own;
+};
+
 class FocusManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -369,14 +383,9 @@ TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CFocusManager fresh;
-        fresh.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
-        std::vector<std::unique_ptr<CFakeTarget>> own;
-        auto add = [&](const char* name, double x) {
-            own.push_back(std::make_unique<CFakeTarget>(&log, name, 0, x, 0));
-            fresh.InsertByTabOrder(own.back().get());
-            return own.back().get();
-        };
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        auto add = [&](const char* name, double x) { return stage.Add(name, x); };
         add("first", 0);
         CFakeTarget* flag = add("flag", 100);
         CFakeTarget* exit = add("panel/exit", 200);
@@ -552,14 +561,9 @@ TEST_F(FocusManagerTest, TheHolderAPageCoveredIsLitAgainWhenThePageGoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CFocusManager fresh;
-        fresh.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
-        std::vector<std::unique_ptr<CFakeTarget>> own;
-        auto add = [&](const char* name, double x) {
-            own.push_back(std::make_unique<CFakeTarget>(&log, name, 0, x, 0));
-            fresh.InsertByTabOrder(own.back().get());
-            return own.back().get();
-        };
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        auto add = [&](const char* name, double x) { return stage.Add(name, x); };
         CFakeTarget* row = add("Panel/Row0", 0);
         CFakeTarget* exit = add("Panel/Exit", 100);
         CFakeTarget* next = add("Event/Next", 200);
