@@ -152,6 +152,7 @@ bool CFocusManager::IsKeyFocusHeld() {
         m_keyFocusHeld = false;
         m_lost.clear();
         m_return.clear();
+        m_covered.clear();
     }
     return m_keyFocusHeld;
 }
@@ -214,7 +215,20 @@ void CFocusManager::SetKeyFence(const std::string& fence) {
 void CFocusManager::DropHolderOutOfScope() {
     if (!m_focused || InScope(m_focused)) return;
     if (m_keyFocusHeld && !m_placedByScript) m_return = m_focused->GetFullName();
+    const std::string covered = m_keyFocusHeld ? m_focused->GetFullName() : std::string();
     MoveFocusTo(nullptr);
+    m_covered = covered;
+}
+
+bool CFocusManager::UncoverHolder() {
+    const std::string covered = std::move(m_covered);
+    m_covered.clear();
+    if (m_focused || covered.empty()) return false;
+    CFocusTarget* found = FindByName(covered);
+    if (!found) return false;
+    MoveFocusTo(found);
+    HoldKeyFocus();
+    return true;
 }
 
 const CFocusTarget* CFocusManager::NoteReturnPlace() {
@@ -265,6 +279,8 @@ int32_t CFocusManager::IndexOf(const CFocusTarget* target) const {
 
 void CFocusManager::MoveFocusTo(CFocusTarget* target) {
     if (target) m_lost.clear();
+    // The stage itself lit anew: the place a layer covered is old news.
+    if (target && m_scopeNames.empty()) m_covered.clear();
     if (m_focused) m_focused->TakeFocus();
     m_focused = target;
     if (target) target->GiveFocus();
@@ -472,6 +488,7 @@ void CFocusManager::Clear() {
     m_fenceNames.clear();
     m_lost.clear();
     m_return.clear();
+    m_covered.clear();
     m_keyFocusHeld = false;
     m_tabList.clear();
 }

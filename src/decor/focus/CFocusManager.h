@@ -85,6 +85,11 @@ public:
         if (m_focused != before) m_placedByScript = m_focused != nullptr;
     }
     const std::string& GetLostFocus() const { return m_lost; }
+    // A layer over the stage (a story page) went: the holder it covered,
+    // whoever lit it, takes the focus back when nothing holds it, so the
+    // screen under the page shows where Enter goes at once. True when it
+    // did.
+    bool UncoverHolder();
 
 private:
     // Called where a key or the script moved the focus.
@@ -117,6 +122,7 @@ private:
     std::string m_remembered;
     std::string m_lost;
     std::string m_return;
+    std::string m_covered;
     bool m_placedByScript = false;
     std::string m_scope;
     std::string m_fence;

@@ -66,7 +66,17 @@ void CSelectWaitObject::Advance(int32_t milliseconds) {
     switch (m_state) {
     case EState::kBegun:
         for (size_t i = 0; i < m_choices.size(); ++i) Send(m_choices[i].name, "OnSelect_Begin");
-        if (!m_stepHost->IsKeyboardInput()) HoverUpdate(true);
+        if (!m_stepHost->IsKeyboardInput()) {
+            HoverUpdate(true);
+        } else {
+            // A player on the keys sees at once where Enter goes: the first
+            // choice shown is lit, as the first arrow would light it.
+            for (const CChoice& choice : m_choices) {
+                if (!m_root || !m_root->ExistsByPath(choice.name)) continue;
+                SetFocus(choice.name);
+                break;
+            }
+        }
         if (m_state == EState::kBegun) m_state = EState::kChoosing;
         return;
     case EState::kChoosing:

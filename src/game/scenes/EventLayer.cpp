@@ -1,6 +1,7 @@
 #include "game/scenes/EventLayer.h"
 
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
 #include "game/api/GameDataStore.h"
 #include "game/campaign/CBackLog.h"
 #include "game/campaign/UserData.h"
@@ -96,4 +97,6 @@ void EndEvent(CGameScene& scene) {
     if (!scene.GetEventLayer()) return;
     scene.SetEventLayer(nullptr);
     scene.GetRoot().DestroyByPath("Event");
+    // The screen under the page shows at once where Enter goes again.
+    if (CFocusManager* focus = scene.GetFocusKeyDispatcher()) focus->UncoverHolder();
 }

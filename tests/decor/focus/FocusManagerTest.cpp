@@ -51,6 +51,20 @@ private:
     int32_t m_order;
 };
 
+// A manager of its own, active, with controls on one line, for one case of
+// a table.
+struct CFreshStage {
+    explicit CFreshStage(Log* log) : log(log) { manager.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0); }
+    CFakeTarget* Add(const char* name, double x) {
+        own.push_back(std::make_unique<CFakeTarget>(log, name, 0, x, 0));
+        manager.InsertByTabOrder(own.back().get());
+        return own.back().get();
+    }
+    Log* log;
+    CFocusManager manager;
+    std::vector<std::unique_ptr<CFakeTarget>> own;
+};
+
 class FocusManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -369,14 +383,9 @@ TEST_F(FocusManagerTest, AKeyAfterTheLightWentAwayBringsItBackToThePlayersPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CFocusManager fresh;
-        fresh.OnMessage(nullptr, WM_ACTIVATE, WA_ACTIVE, 0);
-        std::vector<std::unique_ptr<CFakeTarget>> own;
-        auto add = [&](const char* name, double x) {
-            own.push_back(std::make_unique<CFakeTarget>(&log, name, 0, x, 0));
-            fresh.InsertByTabOrder(own.back().get());
-            return own.back().get();
-        };
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        auto add = [&](const char* name, double x) { return stage.Add(name, x); };
         add("first", 0);
         CFakeTarget* flag = add("flag", 100);
         CFakeTarget* exit = add("panel/exit", 200);
@@ -531,4 +540,52 @@ TEST_F(FocusManagerTest, AHolderBehindTheFenceComesBackWhenThePanelGoes) {
     manager.SetKeyFence("");
     EXPECT_EQ(manager.DispatchFocusKey(9), 1);
     EXPECT_EQ(manager.GetFocused(), missions);
+}
+
+// A story page over a panel the script had lit: the row goes dark while the
+// page holds the keys (whatever the reader lit on the page), and once the
+// page is gone it is lit again at once, unless the mouse lit it, the stage
+// lit something else meanwhile or the row went with the page.
+TEST_F(FocusManagerTest, TheHolderAPageCoveredIsLitAgainWhenThePageGoes) {
+    const struct {
+        const char* what;
+        bool byMouse;
+        bool relitElsewhere;
+        bool rowGone;
+        const char* holder;
+    } cases[] = {
+        {"script-lit row", false, false, false, "Panel/Row0"},
+        {"mouse-lit row", true, false, false, "-"},
+        {"the stage lit another", false, true, false, "Panel/Exit"},
+        {"row gone", false, false, true, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        auto add = [&](const char* name, double x) { return stage.Add(name, x); };
+        CFakeTarget* row = add("Panel/Row0", 0);
+        CFakeTarget* exit = add("Panel/Exit", 100);
+        CFakeTarget* next = add("Event/Next", 200);
+        if (c.byMouse) {
+            fresh.SetFocusedControl(row);
+        } else {
+            const CFocusTarget* before = fresh.NoteReturnPlace();
+            fresh.FocusControl(row);
+            fresh.EndScriptFocus(before);
+        }
+        fresh.SetKeyScope("Event");
+        EXPECT_EQ(fresh.GetFocused(), nullptr);
+        fresh.DispatchFocusKey(9);
+        EXPECT_EQ(fresh.GetFocused(), next);
+        fresh.SetKeyScope("");
+        fresh.RemoveTarget(next);
+        if (c.relitElsewhere) fresh.FocusControl(exit);
+        if (c.rowGone) fresh.RemoveTarget(row);
+        EXPECT_EQ(fresh.UncoverHolder(), std::string(c.what) == "script-lit row");
+        EXPECT_EQ(fresh.GetFocused() ? fresh.GetFocused()->GetFullName() : "-", c.holder);
+        // Consumed: a later page's end lights nothing of this one.
+        fresh.SetFocusedControl(nullptr);
+        EXPECT_FALSE(fresh.UncoverHolder());
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 using Lines = std::vector<std::string>;
 
@@ -230,6 +232,27 @@ TEST_F(SelectWaitTest, EnterDecidesTheFocusedChoice) {
     host.RunFrame(16);
     EXPECT_EQ(m_sink.traces, (Lines{"second"}));
 }
+// A player on the keys finds the first choice shown lit as the select
+// begins (one whose decor is missing is passed over), so Enter takes it at
+// once; a mouse player's light follows the mouse.
+TEST_F(SelectWaitTest, AKeyPlayerFindsTheFirstShownChoiceLit) {
+    for (const bool keys : {true, false}) {
+        SCOPED_TRACE(keys ? "keys" : "mouse");
+        CStepSceneHost& host = Host();
+        host.keyboardInput = keys;
+        AddChoice("menu/b", 0, 0);
+        AddChoice("menu/c", 0, 40);
+        std::vector<CSelectWaitObject::CChoice> choices{{"menu/a", 0}, {"menu/b", 1}, {"menu/c", 2}};
+        CSelectWaitObject wait(std::move(choices), true, true, true, true, false);
+        wait.Begin(host);
+        wait.Advance(0);
+        EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "menu/b OnSelect_Focus"), keys ? 1 : 0);
+        EXPECT_EQ(host.Send(32778, 13), keys ? 1 : 0);
+        m_events.clear();
+        wait.End(CVariant());
+    }
+}
+
 // A choice far down a long block keeps its whole position: no 16-bit
 // wrap sends the script back to the top.
 TEST_F(SelectWaitTest, AChoiceFarDownTheBlockKeepsItsWholeIndex) {

@@ -262,7 +262,10 @@ int32_t CCGViewScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
         default: break;
         }
         if (message == WM_KEY_REPEATED) return 0;
-        if (key == kVkPageUp) Previous();
+        // Esc is the keys' way back, as the right button is the mouse's:
+        // a player leaving the viewer must not be shown the next picture.
+        if (key == kVkEscape) Leave();
+        else if (key == kVkPageUp) Previous();
         else if (key == kVkPageDown) Next();
         else if (key != kVkShift && key != kVkControl) Advance();
         return 1;

@@ -146,6 +146,24 @@ TEST_F(CGViewSceneTest, WithOnePicturePagingEitherWayLeaves) {
     }
 }
 
+// Esc leaves from any picture, as the right button does; Enter and Space
+// page on.
+TEST_F(CGViewSceneTest, EscLeavesWhereEnterAndSpacePageOn) {
+    const struct {
+        WPARAM key;
+        int32_t mode;
+        int32_t index;
+    } cases[] = {{kVkEscape, CCGViewScene::kLeave, 0}, {kVkEnter, CCGViewScene::kViewing, 1},
+                 {kVkSpace, CCGViewScene::kViewing, 1}};
+    for (const auto& c : cases) {
+        Open({"Image\\Screen.png", "Image\\Screen.png"});
+        PostToCurrent(WM_KEY_PRESSED, c.key);
+        EXPECT_EQ(viewer->GetCurrentMode(), c.mode) << c.key;
+        EXPECT_EQ(viewer->GetCurrentIndex(), c.index) << c.key;
+        manager.Stop();
+    }
+}
+
 TEST_F(CGViewSceneTest, AClonedViewerOwnsACaptureOfItsOwn) {
     auto original = std::make_unique<CCGViewScene>(false);
     auto capture = std::make_unique<CImage>();
