@@ -236,10 +236,11 @@ CCommand CAdvTextInstruction::Announce(CAdvScriptNode& node, CDecor* decor, CDec
 
 void CAdvMessage::Execute(CAdvScriptNode& node) {
     const CPath& support = AdvSupportPath();
-    if (node.GetOwner().IsLoadSkip()) {
-        node.CallScriptFunction(support, CCommand("MessageJump"));
-        return;
-    }
+    // While a loaded play is replayed to its position the line is still set,
+    // whole and at once, with its plate: a play saved at a choice must load
+    // with the line that asks it. It is neither logged (the backlog came with
+    // the save) nor voiced, and nobody waits for it.
+    const bool jumping = node.GetOwner().IsLoadSkip();
     const CCharacterDefinition* speaker = FindSpeaker(m_speakerIds);
     const bool cinema = node.IsCinema();
     const std::string protagonist = ProtagonistName();
@@ -323,6 +324,11 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     text->intervalScale = TypingFactor();
     text->Clear();
     text->AppendMarkup(m_text, std::string());
+    if (jumping) {
+        text->TypeOut();
+        node.CallScriptFunction(support, CCommand("MessageJump"));
+        return;
+    }
 
     CCommand hook = Announce(node, text, nullptr, m_ownLogName);
     hook.SetName("MessageOut");

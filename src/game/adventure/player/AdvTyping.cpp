@@ -42,7 +42,9 @@ int32_t FinishTypingTexts(CSubStage& game, CDecor* message, bool& messageTyping)
             auto* text = static_cast<CDecorDynamicText*>(decor);
             if (text->GetTypingState() == 2) {
                 if (decor == message) messageTyping = true;
-                text->CompleteTyping();
+                // Finished means on screen whole: the typing clock goes to
+                // the end, not only the text's sounds and readings.
+                text->TypeOut();
                 ++finished;
             }
         }

@@ -360,15 +360,48 @@ TEST_F(AdvFieldTest, TheSpeakersPlateIsOnScreenWithTheWords) {
     }
 }
 
-TEST_F(AdvFieldTest, WhileALoadedPlayIsReplayedAMessageOnlyJumps) {
+TEST_F(AdvFieldTest, WhileALoadedPlayIsReplayedAMessageStandsWholeUnheard) {
+    // A play saved while a choice waits is replayed to it: the line that asks
+    // must be in the window when the choices come, else the player chooses
+    // under a blank window. So a message passed by the replay sets its words
+    // and its plate whole at once (its typing over), but it is neither logged
+    // (the saved backlog holds it) nor voiced, and nobody waits for it: the
+    // support script hears MessageJump, never MessageOut.
     CAdvPageBuilder builder(kFieldStory);
-    builder.Page("Main").Add(Message({"旅人"}, "こんにちは。"));
+    builder.Page("Main").Add(Message({"主人公"}, "先に行く。", {"Voice/a.ogg"}));
+    builder.Add(Message({"旅人"}, "どちらへ<BR>行きますか？", {"Voice/b.ogg"}));
+    builder.Add(PauseHook(50)).Segment();
+    builder.Add(Message({"旅人"}, "では、東へ。", {"Voice/c.ogg"}));
     owner.loadSkip = true;
     Play(builder);
     Frame();
-    EXPECT_EQ(Starting("Message"), (Lines{"MessageJump"}));
+    EXPECT_EQ(Starting("Message"), (Lines{"MessageJump", "MessageJump"}));
     EXPECT_TRUE(user.current.backlog.entries.empty());
-    EXPECT_EQ(node->FindByPath("System/Name/Image"), nullptr);
+    EXPECT_TRUE(owner.shownVoices.empty());
+    CDecor* words = node->FindByPath("System/Message/Text");
+    ASSERT_NE(words, nullptr);
+    ASSERT_EQ(words->GetClassId(), kClassDynamicText);
+    auto* text = static_cast<CDecorDynamicText*>(words);
+    std::string markup;
+    CTextRecordOptions breaks;
+    breaks.writeLineBreaks = true;
+    text->WriteAllMarkup(markup, breaks);
+    EXPECT_EQ(markup, "どちらへ<BR>行きますか？");
+    EXPECT_EQ(text->GetLineCount(), 2);
+    EXPECT_GT(text->GetEndTime(), 0);
+    EXPECT_GE(text->GetTypingClock(), text->GetEndTime());
+    CDecor* plate = node->FindByPath("System/Name/Image");
+    ASSERT_NE(plate, nullptr);
+    ASSERT_EQ(plate->GetClassId(), kClassDynamicText);
+    EXPECT_EQ(static_cast<CDecorDynamicText*>(plate)->GetMarkupText(), "旅人さん");
+
+    // Once the replay has reached its position a line is read as ever:
+    // logged, voiced and handed to MessageOut.
+    owner.loadSkip = false;
+    ASSERT_TRUE(RunUntil("MessageOut false|1|true|false"));
+    ASSERT_EQ(user.current.backlog.entries.size(), 1u);
+    EXPECT_EQ(user.current.backlog.entries[0].text, "では、東へ。");
+    EXPECT_EQ(owner.shownVoices, (std::vector<std::string>{"Voice/c.ogg"}));
 }
 
 TEST_F(AdvFieldTest, FreeTextsAndBalloonsTakeFreeNamesAndStandBesideTheSpeaker) {

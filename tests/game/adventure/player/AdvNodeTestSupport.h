@@ -60,6 +60,10 @@ public:
     void MarkTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void CheckTextRead(const std::string& script, int32_t version, const std::string& page, int32_t segment) override;
     void SetAdvPosition(int32_t segment) override;
+    void OnVoiceShown(const std::vector<std::string>& ids, const std::vector<std::string>& voices) override {
+        (void)ids;
+        shownVoices.insert(shownVoices.end(), voices.begin(), voices.end());
+    }
 
     CDecor* root = nullptr;
     CGameScene* scene = nullptr;
@@ -73,6 +77,8 @@ public:
     bool loadSkip = false;
     bool waitsForVoice = false;
     bool traceNotices = true;
+    // Every voice a shown line announced.
+    std::vector<std::string> shownVoices;
 
 private:
     CAdvTraceSink& m_trace;

@@ -460,7 +460,7 @@ TEST_F(StoryTextFitTest, EveryNoteOfTheShopAndTheMixingFitsItsStrip) {
     ASSERT_GE(items.size(), 10u);
     const std::string money = "99999999";
     std::vector<std::string> notes = {"持ち物がありません。店で材料を買ってください",
-                                      "材料になる品がありません。組み合わせは一覧で"};
+                                      "材料になる品なし（組み合わせは一覧参照）"};
     for (const CEntry& item : items) {
         const std::string name = item.Field("名前");
         notes.push_back(name + " を買いました。残りの資金は " + money + "両です");
