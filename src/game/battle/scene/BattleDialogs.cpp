@@ -23,6 +23,13 @@ void CBattleScene::GetModeKeyScope(std::string& scope, std::string& fence) const
     static const char* const kEnemyCells = "Field/Stage/Field/P03,Field/Stage/Field/P04,Field/Stage/Field/P05,"
                                            "Field/Stage/Field/P13,Field/Stage/Field/P14,Field/Stage/Field/P15,"
                                            "Field/Stage/Field/P23,Field/Stage/Field/P24,Field/Stage/Field/P25";
+    // The result waits for Enter, Space or a click while the change to the
+    // end runs its script: an arrow or Tab must not light a cell, which
+    // would take the Enter and leave the result waiting for good.
+    if (GetCurrentMode() == kChanging && GetNextMode() == kModeEnd) {
+        scope = "ResultNext";
+        return;
+    }
     switch (GetCurrentMode()) {
     case kModeFormation:
         // Forming, the keys stay on the player's cells, the stand-by list

@@ -264,7 +264,7 @@ void CBattleScene::StepResult() {
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
-    ChangeModeByName(kModeEnd, "Action_End");
+    EnterEndMode();
 }
 
 bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
@@ -288,13 +288,21 @@ bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
     return true;
 }
 
+void CBattleScene::EnterEndMode() {
+    ChangeModeByName(kModeEnd, "Action_End");
+    // The result's wait keeps the keys from now on, not from the key after
+    // the next: a cell lit by an arrow pressed as the battle ended would take
+    // the Enter meant for the result.
+    ApplyKeyScope();
+}
+
 void CBattleScene::StepEscape() {
     m_battle.RecordResult(3);
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
     if (play.withdrawalCount < INT32_MAX) ++play.withdrawalCount;
-    ChangeModeByName(kModeEnd, "Action_End");
+    EnterEndMode();
 }
 
 void CBattleScene::StepStop() {
@@ -302,7 +310,7 @@ void CBattleScene::StepStop() {
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
-    ChangeModeByName(kModeEnd, "Action_End");
+    EnterEndMode();
 }
 
 void CBattleScene::ReturnToMap() {

@@ -372,6 +372,8 @@ private:
     void StepEventEnd();
     void StepReport();
     void StepResult();
+    // The result shown, waiting for the player (after a win, an escape or a stop).
+    void EnterEndMode();
     void StepEscape();
     void StepStop();
     void ReturnToMap();
