@@ -2,6 +2,7 @@
 // states added and removed, traits tested, entries counted, walked by key and
 // read, and asked for by id, kind, class or item origin.
 #include "game/battle/scene/BattleBuiltins.h"
+#include "game/battle/BattleErrors.h"
 #include "game/campaign/CPlayData.h"
 #include "game/defs/CDefinitionDatabase.h"
 
@@ -96,8 +97,21 @@ void StateExplain(CBattleCall& c) {
         return;
     }
     std::string text;
-    int32_t add = 0;
-    GetParams(state.effect, {ParamString("kind", text), ParamInt("add", add)});
+    CVariant add; // absent: int 0
+    GetParams(state.effect, {ParamString("kind", text), ParamValue("add", add)});
+    // The add is a whole number or a percent, as the state's value reads it
+    // (a percent adds to the rate); the text shows the number as written.
+    int64_t written = 0;
+    bool percent = false;
+    if (add.GetCode() == kTypeInt || add.IsEmpty()) {
+        written = add.GetInt();
+    } else if (add.GetCode() == kTypePercent) {
+        written = Truncated(add.GetFloat());
+        percent = true;
+    } else {
+        BattleSyntaxFault(kBattleModelSource, 927, "the add of @" + effect + " in state " + state.id +
+                                                       " is neither int nor percent");
+    }
     CBattleParamModifier value;
     if (entry.GetEntryType() == EStateEntryType::kValue) value = static_cast<const CBattleStateValueEntry&>(entry).value;
     if (value.add != 0.0) {
@@ -107,7 +121,8 @@ void StateExplain(CBattleCall& c) {
     } else if (value.rate != 1.0) {
         AppendSigned(text, value.rate < 0.0, Truncated(value.rate * 100.0), true);
     } else {
-        text += std::to_string(add < 0 ? -int64_t{add} : int64_t{add});
+        text += std::to_string(written < 0 ? -written : written);
+        if (percent) text += "％";
     }
     c.result.SetString(text);
 }

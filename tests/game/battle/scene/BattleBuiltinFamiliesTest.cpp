@@ -296,6 +296,73 @@ TEST_F(BattleBuiltinFamiliesTest, TechsAbilitiesAndStates) {
     Run({{"Battle_GetPieceStateExplain(\"P剣士\", 1, \"強化＠名剣＠源\")", "\"攻3\""}});
 }
 
+// The explanation of a value state by the first of its value block's add,
+// add rate and rate that moves the value, whichever form its "add" takes: a
+// whole number adds to the value, a percent (the sample's 闘志, add = 10%) to
+// its rate. Each row is a state of its own 種別, so of its own key in block
+// 0, added as often as the row says (stacks merge into one entry).
+TEST_F(BattleBuiltinFamiliesTest, ExplanationsReadBothFormsOfAdd) {
+    auto whole = [](int32_t n) {
+        CVariant v;
+        v.SetInt(n);
+        return v;
+    };
+    auto percent = [](double p) {
+        CVariant v;
+        v.SetPercent(p);
+        return v;
+    };
+    const struct {
+        const char* kind;
+        CVariant add; // empty: no add written
+        float rate;
+        int times;
+        const char* want;
+    } rows[] = {
+        // An add: its sign and digits.
+        {"攻", whole(3), 100.0F, 1, "攻＋3"},
+        {"防", whole(-20), 100.0F, 1, "防－20"},
+        {"攻", whole(3), 100.0F, 2, "攻＋6"},
+        // An add rate (a percent add): its sign, hundredths and ％.
+        {"攻", percent(25.0), 100.0F, 1, "攻＋25％"},
+        {"攻", percent(10.0), 100.0F, 1, "攻＋10％"},
+        {"速", percent(-12.5), 100.0F, 1, "速－12％"},
+        {"攻", percent(10.0), 100.0F, 2, "攻＋20％"},
+        // A rate other than 1: the rate in hundredths with ％.
+        {"速", CVariant(), 150.0F, 1, "速＋150％"},
+        {"防", whole(0), 80.0F, 1, "防＋80％"},
+        {"防", percent(0.0), 50.0F, 1, "防＋50％"},
+    };
+    std::vector<std::string> keys;
+    for (const auto& row : rows) {
+        CCommand effect("ステータス");
+        effect.AddStringParam("kind", row.kind);
+        if (!row.add.IsEmpty()) effect.AddParam("add", row.add);
+        effect.AddPercentParam("rate", row.rate);
+        const std::string id = "試" + std::to_string(keys.size());
+        DefineStatus(id, id + "種", effect).stack = 3;
+        keys.push_back(id);
+    }
+    Fight();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        for (int n = 0; n < rows[i].times; ++n) Battle().AddState(0, "P剣士", keys[i], "", "", "");
+        EXPECT_EQ(Eval("Battle_GetPieceStateExplain(\"P剣士\", 0, \"" + keys[i] + "種\")"),
+                  "\"" + std::string(rows[i].want) + "\"")
+            << EngineTextToNative(rows[i].want);
+    }
+    // A value block that moves nothing shows the 効果's add as written, a
+    // percent with its ％ (the entry's block is set neutral by hand).
+    for (const auto& [add, want] : {std::pair{whole(-7), "\"攻7\""}, std::pair{percent(15.0), "\"攻15％\""}}) {
+        CCommand effect("ステータス");
+        effect.AddStringParam("kind", "攻");
+        effect.AddParam("add", add);
+        data.definitions.battleStates.at("試0")->effect = effect;
+        auto& entry = static_cast<CBattleStateValueEntry&>(*Battle().GetPiece("P剣士").states[0].at("試0種"));
+        entry.value = CBattleParamModifier{};
+        EXPECT_EQ(Eval("Battle_GetPieceStateExplain(\"P剣士\", 0, \"試0種\")"), want);
+    }
+}
+
 TEST_F(BattleBuiltinFamiliesTest, FieldPiecesAndStandBy) {
     data.definitions.battleFields["草原"]->back = "青空";
     DefineRecord(data.definitions.battleBacks, "青空").background = CCommand("空");
