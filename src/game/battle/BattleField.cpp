@@ -191,7 +191,7 @@ std::string CBattle::PlacePiece(int32_t column, int32_t row, const std::string& 
     CellSlot(column, row).occupant = id;
     MovePieceTo(piece, column, row);
     ApplyPanelState(id);
-    for (CBattlePiece* each : std::vector<CBattlePiece*>(m_pieceList)) ApplyAbilityStates(each->id);
+    ApplyAllAbilityStates();
     return displaced;
 }
 
@@ -206,7 +206,7 @@ std::string CBattle::ClearCell(int32_t column, int32_t row) {
         piece->orderRank = -1;
         ApplyPanelState(former);
     }
-    for (CBattlePiece* each : std::vector<CBattlePiece*>(m_pieceList)) ApplyAbilityStates(each->id);
+    ApplyAllAbilityStates();
     return former;
 }
 
@@ -225,7 +225,7 @@ void CBattle::SwapCells(int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
         MovePieceTo(GetPiece(id), c, r);
         ApplyPanelState(id);
     }
-    for (CBattlePiece* each : std::vector<CBattlePiece*>(m_pieceList)) ApplyAbilityStates(each->id);
+    ApplyAllAbilityStates();
 }
 
 bool CBattle::CanShiftField(bool side) const {
@@ -318,7 +318,7 @@ void CBattle::ShiftField(bool side) {
         }
     }
     ApplyAllPanelStates();
-    for (CBattlePiece* each : std::vector<CBattlePiece*>(m_pieceList)) ApplyAbilityStates(each->id);
+    ApplyAllAbilityStates();
 }
 
 bool CBattle::KnockBack(const std::string& pieceId, bool attackerSide, const std::string& direction) {

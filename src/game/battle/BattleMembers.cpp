@@ -137,7 +137,7 @@ CBattlePiece* CBattle::CreatePiece(const std::string& id, const std::string& uni
     ReplaceControl(piece, unitId, 394);
     AddEquipmentStates(piece, *source);
     ApplyPanelState(id);
-    for (CBattlePiece* each : std::vector<CBattlePiece*>(m_pieceList)) ApplyAbilityStates(each->id);
+    ApplyAllAbilityStates();
     CRandom random;
     random.Seed(GeneratorSeed(kFirstWaitSalt, piece.creationNumber));
     piece.wait = SaturateToInt32(ComputeWait(piece, random.Next() % 20 + 80));

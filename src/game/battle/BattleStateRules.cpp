@@ -141,6 +141,7 @@ void CBattle::AddState(int block, const std::string& pieceId, const std::string&
     entry->source2 = source2;
     entry->source3 = source3;
     if (created) states[key] = std::move(created);
+    if (block == 2) m_abilityHolders.insert(pieceId);
     piece.statesChanged = true;
 }
 
@@ -300,6 +301,7 @@ void CBattle::ApplyAllPanelStates() {
 
 void CBattle::ApplyAbilityStates(const std::string& pieceId) {
     CBattlePiece& piece = GetPiece(pieceId);
+    ++m_abilityVisits;
     if (!piece.states[2].empty()) {
         piece.states[2].clear();
         piece.statesChanged = true;
@@ -316,6 +318,30 @@ void CBattle::ApplyAbilityStates(const std::string& pieceId) {
         }
     }
     piece.statesChanged = true;
+}
+
+void CBattle::ApplyAllAbilityStates() {
+    // The ability states of every piece, visiting only the pieces whose
+    // states can change: those standing on a cell, and those that were given
+    // ability states since the last time (a piece off the field loses them
+    // here). A piece off the field without any has nothing to lose or gain,
+    // so a battle of thousands of waiting pieces costs what an empty one does
+    // and adding pieces one by one stays linear in their number.
+    std::vector<CBattlePiece*> visit;
+    for (const CFieldCell& cell : m_cells) {
+        if (cell.occupant.empty()) continue;
+        if (CBattlePiece* piece = FindPiece(cell.occupant)) visit.push_back(piece);
+    }
+    for (const std::string& id : m_abilityHolders) {
+        if (CBattlePiece* piece = FindPiece(id)) visit.push_back(piece);
+    }
+    m_abilityHolders.clear();
+    // In the order the pieces were made; each piece's states depend only on
+    // the field, not on the order of the visits.
+    std::sort(visit.begin(), visit.end(),
+              [](const CBattlePiece* a, const CBattlePiece* b) { return a->creationNumber < b->creationNumber; });
+    visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+    for (CBattlePiece* piece : visit) ApplyAbilityStates(piece->id);
 }
 
 void CBattle::ApplyAbilityState(CBattlePiece& target, const CBattlePiece& owner, const std::string& abilityId) {

@@ -74,6 +74,7 @@ void CBattle::Clear() {
     // the order name none of them afterwards.
     m_pieceList.clear();
     m_pieces.clear();
+    m_abilityHolders.clear();
     m_order.clear();
     m_acting = nullptr;
     m_actingId.clear();

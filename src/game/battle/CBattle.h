@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,11 @@ public:
     void ApplyPanelState(const std::string& pieceId);
     void ApplyAllPanelStates();
     void ApplyAbilityStates(const std::string& pieceId);
+    // ApplyAbilityStates for every piece whose ability states can change.
+    void ApplyAllAbilityStates();
+    // How many pieces ApplyAbilityStates has visited: the work a battle's
+    // placements and creations cost, counted.
+    uint64_t GetAbilityStateVisits() const { return m_abilityVisits; }
     void ApplyAbilityState(CBattlePiece& target, const CBattlePiece& owner, const std::string& abilityId);
     void MarkFieldPiecesChanged();
     bool CheckNeed(int32_t code, const CBattlePiece& piece) const;
@@ -251,4 +257,7 @@ private:
     BattleSeedSource m_seedSource = nullptr;
     uint32_t m_seed = 0;
     uint32_t m_creationCounter = 0;
+    // The pieces given ability states since all were last applied.
+    std::set<std::string> m_abilityHolders;
+    uint64_t m_abilityVisits = 0;
 };

@@ -2,6 +2,7 @@
 // battle preparation.
 #include "BattleFixture.h"
 
+#include <map>
 #include <random>
 
 TEST(CBattleParamModifier, ApplyLimitsOnlyRises) {
@@ -297,4 +298,105 @@ TEST_F(CBattleTest, FoldingMatchesNaiveFold) {
             EXPECT_NEAR(got[static_cast<size_t>(i)].rate, rates[static_cast<size_t>(i)], 1e-9) << round << " " << i;
         }
     }
+}
+
+namespace {
+// Every piece's ability states as key → state id and owner.
+std::map<std::string, std::map<std::string, std::string>> AbilityStates(const CBattle& battle) {
+    std::map<std::string, std::map<std::string, std::string>> all;
+    for (const CBattlePiece* piece : battle.GetPieceList()) {
+        auto& mine = all[piece->id];
+        for (const auto& [key, entry] : piece->states[2]) mine[key] = entry->stateId + " from " + entry->source1;
+    }
+    return all;
+}
+} // namespace
+
+// Creations, placements, clearings, swaps, advances and deletions in random
+// order on a field whose pieces carry abilities that reach friends, foes and
+// fixed cells: after each, every piece's ability states are those a visit of
+// every piece in the list gives, although only the pieces that can change
+// are visited.
+TEST_F(CBattleTest, AbilityStatesMatchAVisitOfEveryPiece) {
+    auto ability = [&](const char* id, int32_t target, std::vector<CRangeDiagram::CPoint> points, const char* state) {
+        auto& made = m_database.abilities[id];
+        made = std::make_unique<CAbilityDefinition>();
+        made->id = id;
+        made->target = target;
+        made->effectRange.points = std::move(points);
+        CCommand effect("戦闘状態");
+        effect.AddStringParam("id", state);
+        made->effects = {effect};
+    };
+    AddState(m_database, "剛力", StatusEffect("攻", 5), "剛力");
+    AddState(m_database, "鈍重", StatusEffect("速", -3), "鈍重");
+    ability("鼓舞", kTargetFriend, {{true, -1, 0}, {true, 0, 1}, {true, 0, -1}}, "剛力");
+    ability("威圧", kTargetEnemy, {{true, 1, 0}, {true, 2, 1}, {true, 3, 0}}, "鈍重");
+    ability("陣形", kTargetAll, {{false, 1, 1}, {false, 4, 0}}, "剛力");
+    const char* abilities[] = {"鼓舞", "威圧", "陣形"};
+    const char* units[] = {"雑兵", "盗賊", "鎧武者", "旅人"};
+    std::mt19937 random(92);
+    for (int round = 0; round < 12; ++round) {
+        SetupBattle({{"剣士", 2, 1, false}, {"弓兵", 1, 1, false}, {"雑兵", 3, 1, true}});
+        int made = 0;
+        for (int step = 0; step < 80; ++step) {
+            std::vector<CBattlePiece*> pieces(m_battle.GetPieceList().begin(), m_battle.GetPieceList().end());
+            CBattlePiece& some = *pieces[random() % pieces.size()];
+            const int32_t column = static_cast<int32_t>(random() % 6);
+            const int32_t row = static_cast<int32_t>(random() % 3);
+            switch (random() % 7) {
+            case 0:
+            case 1: {
+                const bool onField = random() % 2 && m_battle.IsCellFree(column, row);
+                const std::string id = "T" + std::to_string(made++);
+                CBattlePiece* piece = m_battle.CreatePiece(id, units[random() % std::size(units)], column < 3,
+                                                           onField ? column : -1, onField ? row : -1, true);
+                if (piece && random() % 2) {
+                    piece->abilities.push_back(abilities[random() % std::size(abilities)]);
+                    m_battle.ApplyAllAbilityStates();
+                }
+                break;
+            }
+            case 2:
+                if (m_battle.GetFieldCell(column, row).wall.empty()) (void)m_battle.PlacePiece(column, row, some.id);
+                break;
+            case 3: (void)m_battle.ClearCell(column, row); break;
+            case 4: m_battle.SwapCells(column, row, static_cast<int32_t>(random() % 6), static_cast<int32_t>(random() % 3)); break;
+            case 5:
+                if (m_battle.CanShiftField(column < 3)) m_battle.ShiftField(column < 3);
+                break;
+            default:
+                // Taken off first: the deletion alone applies nothing.
+                if (pieces.size() > 3) {
+                    if (some.IsOnField()) (void)m_battle.ClearCell(some.column, some.row);
+                    m_battle.DeletePiece(some.id);
+                }
+                break;
+            }
+            ASSERT_EQ(m_battle.CheckInvariants(), "") << round << "/" << step;
+            const auto visited = AbilityStates(m_battle);
+            for (CBattlePiece* piece : std::vector<CBattlePiece*>(m_battle.GetPieceList())) {
+                m_battle.ApplyAbilityStates(piece->id);
+            }
+            ASSERT_EQ(visited, AbilityStates(m_battle)) << round << "/" << step;
+        }
+    }
+}
+
+// Adding pieces off the field one by one visits the pieces on the field, not
+// every piece made so far: the thousandth creation costs what the tenth does.
+TEST_F(CBattleTest, CreatingAPieceCostsWhatTheFieldHolds) {
+    SetupBattle({{"剣士", 2, 1, false}, {"弓兵", 1, 1, false}, {"雑兵", 3, 1, true}});
+    std::vector<uint64_t> costs;
+    for (int n = 0; n < 2000; ++n) {
+        const uint64_t before = m_battle.GetAbilityStateVisits();
+        ASSERT_NE(m_battle.CreatePiece("T" + std::to_string(n), "盗賊", false, -1, -1, true), nullptr);
+        costs.push_back(m_battle.GetAbilityStateVisits() - before);
+    }
+    EXPECT_LE(costs[9], 3u);
+    EXPECT_EQ(costs[1999], costs[9]);
+    // A piece placed on the field among them costs as few visits too.
+    const uint64_t before = m_battle.GetAbilityStateVisits();
+    (void)m_battle.PlacePiece(4, 1, "T1999");
+    EXPECT_LE(m_battle.GetAbilityStateVisits() - before, 4u);
 }
