@@ -64,7 +64,13 @@ CModuleMap& GetBattleModuleForRegistration() {
     return map;
 }
 
-const CModuleMap& GetBattleModule() { return GetBattleModuleForRegistration(); }
+// Filled before it is handed out: a script compiled against the module (a
+// battle script compiled by its caller before the battle scene is entered)
+// knows the battle's names without waiting for the scene.
+const CModuleMap& GetBattleModule() {
+    RegisterBattleBuiltins();
+    return GetBattleModuleForRegistration();
+}
 
 const std::vector<std::string>& GetBattleBuiltinOrder() { return Order(); }
 

@@ -9,7 +9,8 @@ class CModuleFunction;
 
 // The battle's own built-in module, searched by the battle scene before the
 // game module (and through it the engine's). Registration fills it once per
-// run with the battle built-ins of every family.
+// run with the battle built-ins of every family; the module is filled before
+// it is first handed out.
 const CModuleMap& GetBattleModule();
 CModuleMap& GetBattleModuleForRegistration();
 void RegisterBattleBuiltins();
