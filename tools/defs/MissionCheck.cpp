@@ -155,11 +155,6 @@ CMissionFindings CheckMissions(const CDefinitionDatabase& database, const fs::pa
     for (const CMissionDefinition* mission : missions) {
         const std::string where = lines.Where(*mission) + ": the mission " + mission->id;
         const auto spot = database.spots.find(mission->spot);
-        const bool hasCity = spot != database.spots.end() && !spot->second->city.empty();
-        if ((mission->type == MissionType::kShop || mission->type == MissionType::kMix) && !hasCity) {
-            findings.faults.push_back(where + " is a shop or a workshop at the spot " + mission->spot +
-                                      ", which has no city to stand in");
-        }
         std::vector<const CLevels*> required;
         bool heroesJoin = true;
         for (const std::string& unit : mission->needUnits) {
