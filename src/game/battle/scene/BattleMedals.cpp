@@ -231,9 +231,6 @@ bool CBattleScene::CheckMedalOneSide() {
 }
 
 std::string CBattleScene::GetRank() const {
-    // The score rewards a short battle, so a battle lost at its first turns
-    // would rank best of all: a lost battle ranks lowest whatever it scored.
-    if (m_battle.GetRecord().end == 2) return "D";
     int64_t powerSum = 0, dealt = 0, destroys = 0, taken = 0, down = 0, medals = 0;
     CPlayData* play = m_battle.GetPlayData();
     for (const auto& [unit, stats] : m_medals.stats) {

@@ -190,7 +190,9 @@ TEST_F(BattleMedalsTest, RankAndMvpFollowTheirRules) {
         const int64_t score = (dealt >= powerSum ? 20 : 0) + 2 * destroys - (taken > 0 ? 5 : 0) - 5 * down +
                               (40 - Battle().turn) + 2 * (progress.won["ファーストアタック"] + progress.won["パーフェクト"]);
         const int64_t r = score / 7;
-        const char* rank = end == 2 || r <= 0 ? "D" : r <= 2 ? "C" : r <= 4 ? "B" : r <= 6 ? "A" : "S";
+        // The letter is the score's whatever the result: a battle script that
+        // shows a lost battle's rank says what it shows.
+        const char* rank = r <= 0 ? "D" : r <= 2 ? "C" : r <= 4 ? "B" : r <= 6 ? "A" : "S";
         ASSERT_EQ(scene.GetRank(), rank) << "round " << round << " score " << score << " end " << end;
         ASSERT_EQ(scene.GetMvp(), mvp) << "round " << round;
     }
