@@ -296,11 +296,11 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
     const int32_t offenceAccumulated = Trunc(read.Number(kResultOffenceAccumulated));
     const int32_t defenseVolatile = Trunc(read.Number(kResultDefenseVolatile));
 
-    // The shown-only states name the piece they happen to: a report with no
-    // piece left the effects nothing to put the words over.
-    auto visual = [this, &target](const char* id) {
+    // The shown-only states name no piece: the knockback's own report
+    // beside them names the piece pushed.
+    auto visual = [this](const char* id) {
         CCommand report("OnBattleEffect_StateSet");
-        report.AddStringParam("piece", target.id);
+        report.AddStringParam("piece", "");
         report.AddStringParam("id", id);
         report.AddBoolParam("visualonly", true);
         SendEffectorCommand(report);

@@ -88,12 +88,12 @@ TEST_F(BattleEffectsTest, AttacksResolveThroughFormulaTraitsAndModifiers) {
         {"delay dealt", status("P剣士", "与ディレイ", 7, 100.0F), Attack(300), 300, 7,
          {"OnBattleEffect_Delay(piece=\"P雑兵\", add=7)"}},
         {"knockback into a free cell", {}, Attack(1000, {}, "上"), 1000, 0,
-         {"OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"強制移動\", visualonly=true)",
+         {"OnBattleEffect_StateSet(piece=\"\", id=\"強制移動\", visualonly=true)",
           "OnBattleEffect_KnockBack(piece=\"P雑兵\", x=3, y=0, ox=3, oy=1, direc=1, put=true)"}},
         {"knockback into 盗賊 collides: × 1.1", {}, Attack(1000, {}, "右"), 1100, 0,
-         {"OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"強制移動\", visualonly=true)",
+         {"OnBattleEffect_StateSet(piece=\"\", id=\"強制移動\", visualonly=true)",
           "OnBattleEffect_KnockBack(piece=\"P雑兵\", x=4, y=1, ox=3, oy=1, direc=2, put=false)",
-          "OnBattleEffect_StateSet(piece=\"P雑兵\", id=\"衝突ダメージ\", visualonly=true)"}},
+          "OnBattleEffect_StateSet(piece=\"\", id=\"衝突ダメージ\", visualonly=true)"}},
         {"a critical with 会心与毒 poisons first", [](BattleEffectsTest& test) {
              test.DefineState("毒", StatusEffect("防", -1));
              test.GiveTrait("P剣士", "会心与毒");
