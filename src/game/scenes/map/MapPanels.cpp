@@ -396,11 +396,13 @@ struct CMapPanels {
         scene.ChangeModeByName(CMapScene::kPlayerTurnEnd, function);
     }
 
-    // The question before a turn ends with action points left.
+    // The question before a turn ends with action points left. はい ends
+    // the turn as "End" does, through Action_PlayerStrategyEnd: what the
+    // script does at every turn's end is done after the question too.
     static bool TurnEndDialog(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
         if (name == "Yes") {
-            EndStrategy(scene, "Action_Dialog_TurnEndOK");
+            EndStrategy(scene, "Action_PlayerStrategyEnd");
             return true;
         }
         if (name == "No") {

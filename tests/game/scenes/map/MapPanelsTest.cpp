@@ -268,7 +268,7 @@ TEST_F(MapPanelsTest, DialogInputByTheKeyMap) {
 
 // 行動終了 asks when its button asks and action points are left; いいえ,
 // Escape, the right button or a click beside the question keeps the turn,
-// はい ends it. An "End" without "ask", or with no point left, ends the
+// はい ends it through Action_PlayerStrategyEnd, as a plain "End" does. An "End" without "ask", or with no point left, ends the
 // turn at once.
 TEST_F(MapPanelsTest, TurnEndAsksWhileActionPointsAreLeft) {
     CCommand ask("End");
@@ -312,7 +312,7 @@ TEST_F(MapPanelsTest, TurnEndAsksWhileActionPointsAreLeft) {
     ClearTrace();
     Send("Yes");
     ASSERT_FALSE(Modes().empty());
-    EXPECT_EQ(Modes().front(), "154 -> 109 @Action_Dialog_TurnEndOK()");
+    EXPECT_EQ(Modes().front(), "154 -> 109 @Action_PlayerStrategyEnd()");
     EXPECT_EQ(m_map->GetModeStackSize(), 0u);
 }
 
