@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 TSAN_DIR := build/tsan
+BENCH_DIR := build/bench
 
 FUZZ_DIR := build/fuzz
 # Seconds each fuzz target runs for, and the largest allocation (MB) that is
@@ -19,7 +20,7 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
                 key_map read_text share_data play_file config_ini adv_data backlog \
                 wipe create_command adv_script story_definitions flow
 
-.PHONY: run test test-tsan build build-test deps clean fuzz
+.PHONY: run test test-tsan build build-test deps clean fuzz bench-check bench-table
 
 deps:
 	@tools/install-deps
@@ -50,6 +51,22 @@ test: build-test
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 \
 	    ctest --output-on-failure -j $(JOBS)
+
+# The benchmarks in a Release folder of their own. `make bench-check` builds
+# every benchmark program and runs each once with a tiny minimum time: it
+# fails on any program that fails, any benchmark that reports an error and
+# any error box. `make bench-table` runs them in full and prints each
+# ours/peer pair with its ratio. Both: tools/bench/bench-table.py.
+$(BENCH_DIR)/build.ninja: | deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=ON -DQM_BUILD_TESTS=OFF
+
+bench-check: deps $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
+	tools/bench/bench-table.py --build $(BENCH_DIR) --check
+
+bench-table: deps $(BENCH_DIR)/build.ninja
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
+	tools/bench/bench-table.py --build $(BENCH_DIR)
 
 # Not part of `make test`: builds the libFuzzer targets with clang, makes
 # well-formed seeds and runs each target for FUZZ_SECONDS. Findings land in

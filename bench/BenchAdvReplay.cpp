@@ -62,6 +62,7 @@ constexpr const char* kSupport =
     "method PageBegin() { }\r\n"
     "method PageEnd() { }\r\n"
     "method MessageJump() { }\r\n"
+    "method MessageOut(command $log, bool $voice_wait, int $lines, int $first_line_height, bool $skip) { }\r\n"
     "method FlipBegin() { }\r\n"
     "method FlipStart() { }\r\n"
     "method FlipEnd() { }\r\n"

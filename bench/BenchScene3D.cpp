@@ -17,6 +17,8 @@
 #include "scene3d/CModelInstance.h"
 #include "scene3d/ModelFileReader.h"
 
+#include "SampleTextures.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -50,7 +52,7 @@ struct CScene {
 
         auto model = std::make_unique<CModel3D>();
         const std::vector<uint8_t> bytes = GetSampleModels().back().write();
-        (void)ReadModelData(bytes.data(), bytes.size(), "", *model);
+        (void)ReadModelData(bytes.data(), bytes.size(), SampleTextureFolder(), *model);
         model->SetTexture(1, &checker);
         model->ComputeTextureCoordinates();
         model->shown = true;

@@ -17,6 +17,8 @@
 #include "scene3d/decor/CDecor3DKinds.h"
 #include "scene3d/decor/CDecor3DStage.h"
 
+#include "SampleTextures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,7 +38,7 @@ public:
 protected:
     std::unique_ptr<CSceneObject3D> CreateSceneObject() override {
         auto model = std::make_unique<CModel3D>();
-        (void)ReadModelData(m_bytes.data(), m_bytes.size(), "", *model);
+        (void)ReadModelData(m_bytes.data(), m_bytes.size(), SampleTextureFolder(), *model);
         model->owner = this;
         return model;
     }
@@ -110,7 +112,7 @@ struct CInstanceScene {
         for (size_t i = 0; i < samples.size(); ++i) {
             auto model = std::make_unique<CModel3D>();
             const std::vector<uint8_t> bytes = samples[i].write();
-            (void)ReadModelData(bytes.data(), bytes.size(), "", *model);
+            (void)ReadModelData(bytes.data(), bytes.size(), SampleTextureFolder(), *model);
             model->position = ModelPlace(static_cast<int>(i));
             model->shown = true;
             objects.push_back(model.get());

@@ -1,4 +1,4 @@
-// quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--stage [--frames N]
+// quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--step-limit N] [--stage [--frames N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
 //                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]] [--user FOLDER]]
@@ -22,6 +22,9 @@
 //   --user FOLDER (with --stage --game) keeps the user's files in FOLDER:
 //   the first game scene reads them, the last one to end writes them, so a
 //   second run goes on from what the first one read and set.
+//   --step-limit N: the statements one update (or one call of a function)
+//   may run before the endless-loop box, 100,000,000 unless given; a test
+//   lowers it to show that a script's work stays within a bound.
 //   --check --adv [--dump FILE] treats SCRIPT as a story script: FOLDER's
 //   story definitions are loaded, SCRIPT is compiled after
 //   "ZELSysGame/Script/Instruction.txt" (its expressions seeing the game's
@@ -71,6 +74,7 @@
 #include "script/compiler/ScriptCompiler.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/CScriptThread.h"
 #include "script/runtime/PersistentDeclarations.h"
 #include "script/runtime/ShareVariables.h"
 #include "script/value/CCommand.h"
@@ -372,7 +376,8 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--stage [--frames N] [--frame-ms MS]\n"
+                 "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--step-limit N]\n"
+                 "                        [--stage [--frames N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--battle-speed N]] [--seed N] [--flow FILE]\n"
                  "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
                  "                        [--continue-clock MS]] [--user FOLDER]]\n"
@@ -389,6 +394,8 @@ void PrintUsage(FILE* out) {
                  "  --trace        with --stage: print the scenes' mode changes, requests, commands to\n"
                  "                 decors and files written\n"
                  "  --time-limit   minutes of script time before a run counts as stuck (1 to %lld, default %lld)\n"
+                 "  --step-limit N statements one update (or one function call) may run before the\n"
+                 "                 endless-loop box (1 to 100000000, the default)\n"
                  "  --stage        run Main as the first stage, drawing frames headless\n"
                  "  --frames N     frames to run (default 60)\n"
                  "  --frame-ms MS  milliseconds per frame (default 16)\n"
@@ -502,7 +509,7 @@ int main(int argc, char** argv) {
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
             arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed" &&
-            arg != "--user")
+            arg != "--user" && arg != "--step-limit")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -511,6 +518,11 @@ int main(int argc, char** argv) {
             if (!ParseWhole(value, 1, kMaxLimitMinutes, limitMinutes))
                 return UsageError("--time-limit takes whole minutes from 1 to " + std::to_string(kMaxLimitMinutes) +
                                   ", not " + value);
+        } else if (arg == "--step-limit") {
+            if (!ParseWhole(value, 1, kInfiniteLoopSteps, number))
+                return UsageError("--step-limit takes a whole number from 1 to " + std::to_string(kInfiniteLoopSteps) +
+                                  ", not " + value);
+            SetInfiniteLoopStepLimit(static_cast<int32_t>(number));
         } else if (arg == "--frames" || arg == "--frame-ms") {
             if (!ParseWhole(value, 0, 1000000, number))
                 return UsageError(arg + " takes a whole number from 0 to 1000000, not " + value);

@@ -20,6 +20,7 @@
 #include "game/campaign/UserData.h"
 #include "game/defs/TechDefinitions.h"
 #include "game/scenes/EventLayer.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/UserDataBoot.h"
@@ -45,10 +46,6 @@ CScriptStruct* g_tempVariables = nullptr;
 std::set<std::string> g_availableVoiceUnits;
 
 constexpr int32_t kKeyControl = 17;
-
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kGameSceneFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
 
 std::string StringParam(const CCommand& command, const char* name) {
     const CCommandParam* param = command.FindParam(name);
@@ -291,7 +288,7 @@ void CGameScene::ApplyKeyScope() {
 void CGameScene::ExecuteSystemOrder(const CCommand& order) {
     const std::string& name = order.GetName();
     TraceRequest(*this, order);
-    if (name == "ExecuteBattle") Fault(393);
+    if (name == "ExecuteBattle") SceneFault(kGameSceneFile, 393);
     if (name == "ExecuteMovie") return AnswerExecuteMovie(order);
     if (name == "PlaySystemVoice") return PlaySystemVoice(*this, order);
     if (name == "PlaySystemBGM") return PlaySystemBgm(*this, order);
@@ -351,7 +348,7 @@ void CGameScene::AnswerStartEvent(const CCommand& order) {
     GetParams(order, {ParamString("script", script), ParamString("page", page), ParamEnd()});
     if (script.empty()) {
         SetErrorCause("StartEvent names no story script");
-        Fault(3300);
+        SceneFault(kGameSceneFile, 3300);
     }
     if (DeferDuringUpdate(order)) return;
     CEventStart start;
@@ -390,7 +387,7 @@ void CGameScene::ReportRange(const CVariant& target, const CRangeDiagram& range,
     CDecor* decor = nullptr;
     if (target.GetCode() == kTypeString) decor = GetRoot().FindByPath(target.GetString());
     else if (target.GetCode() == kTypeDecor) decor = target.GetDecor() ? target.GetDecor()->GetDecor() : nullptr;
-    else Fault(619);
+    else SceneFault(kGameSceneFile, 619);
     // A path that names no decor leaves the panels without a receiver.
     if (!decor) return;
     const int64_t cells = static_cast<int64_t>(range.width) * range.height;
@@ -513,14 +510,14 @@ void RebuildAvailableVoiceUnits(CGameScene& scene) {
             if (unit.compiledCondition.IsEmpty()) {
                 SetErrorCause("the availability condition \"" + unit.condition + "\" of the voice unit " + id +
                               " does not compile");
-                Fault(726);
+                SceneFault(kGameSceneFile, 726);
             }
         }
         const CVariant value = EvaluateExpression(environment, unit.compiledCondition);
         if (value.GetCode() != kTypeBool) {
             SetErrorCause("the availability condition \"" + unit.condition + "\" of the voice unit " + id +
                           " gives no bool");
-            Fault(729);
+            SceneFault(kGameSceneFile, 729);
         }
         if (value.GetBool()) g_availableVoiceUnits.insert(id);
     }

@@ -11,6 +11,7 @@
 #include "game/defs/DefinitionHandlers.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/VoicePlayback.h"
 #include "graphics/draw/CDrawState.h"
@@ -23,10 +24,6 @@
 #include <new>
 
 namespace {
-
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kGameSceneFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
 
 constexpr int32_t kFullWidth = 1280;
 constexpr int32_t kFullHeight = 720;
@@ -147,7 +144,7 @@ void PlaySystemVoice(CGameScene& scene, const CCommand& request) {
     const int32_t situation = VoiceSituationCode(kind);
     if (situation == 0) {
         SetErrorCause("PlaySystemVoice: no voice situation is named \"" + kind + "\"");
-        Fault(2741);
+        SceneFault(kGameSceneFile, 2741);
     }
     const CVoiceLineDefinition* line = ChooseSystemVoice(unit, situation, scene);
     if (!line) return;
@@ -175,7 +172,7 @@ void PlaySystemBgm(CGameScene& scene, const CCommand& request) {
     const int32_t situation = BgmSceneCode(kind);
     if (situation == 0) {
         SetErrorCause("PlaySystemBGM: no music situation is named \"" + kind + "\"");
-        Fault(2864);
+        SceneFault(kGameSceneFile, 2864);
     }
     const CBgmDefinition* music = ChooseSystemBgm(situation, scene);
     if (!music) return;

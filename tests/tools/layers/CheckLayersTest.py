@@ -67,6 +67,34 @@ class CheckLayersTest(unittest.TestCase):
         wanted = f'src/graphics/image/CImage.cpp:{line}: upward include "stage/CStage.h"'
         self.assertTrue(any(l.startswith(wanted) for l in self.failing_lines(output)), output)
 
+    def test_game_layers_keep_their_inner_order(self):
+        # Inside the game: the scenes' base below the adventure layer, the
+        # adventure layer below the map and the battle scene.
+        for path, header, own, other in [
+                ("src/game/scenes/CTitleScene.cpp", "game/adventure/player/CAdvGamePlayer.h",
+                 "game-scenes", "game-adventure"),
+                ("src/game/adventure/player/CAdvGamePlayer.cpp", "game/scenes/map/CMapScene.h",
+                 "game-adventure", "game-screens"),
+                ("src/game/adventure/control/CAdvLayer.cpp", "game/battle/scene/CBattleScene.h",
+                 "game-adventure", "game-screens"),
+                ("src/game/api/GameModule.cpp", "game/battle/BattleErrors.h", "game-api", "game-battle"),
+                ("src/game/adventure/definitions/AdvLookups.cpp", "game/api/GameDataContext.h",
+                 "game-story-defs", "game-api")]:
+            with self.subTest(path=path):
+                full = os.path.join(self.root, path)
+                with open(full, encoding="utf-8") as f:
+                    original = f.read()
+                try:
+                    line = self.append_line(path, f'#include "{header}"')
+                    status, output = self.run_check()
+                    self.assertEqual(status, 1, output)
+                    wanted = f'{path}:{line}: upward include "{header}": {own} '
+                    self.assertTrue(any(l.startswith(wanted) and f"must not use {other} " in l
+                                        for l in self.failing_lines(output)), output)
+                finally:
+                    with open(full, "w", encoding="utf-8") as f:
+                        f.write(original)
+
     def test_undeclared_library_names_file_and_line(self):
         # Same layer, so not upward, but qm_wipe does not list qm_text.
         line = self.append_line("src/graphics/wipe/ShapeWipes.cpp", '#include "graphics/text/CFont.h"')

@@ -10,6 +10,7 @@
 #include "game/defs/DefinitionHandlers.h"
 #include "game/scenes/EventLayer.h"
 #include "game/scenes/MapSceneEntry.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/MapLists.h"
@@ -24,16 +25,6 @@ namespace {
 
 // Made for each scene: a path keeps the full name it was first resolved to,
 // and the data folder may change between scenes (tests, tools).
-
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kMapSceneFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
-
-CUserData& User() {
-    CUserData* user = GetGameData().FindUserData();
-    if (!user) Fault(90);
-    return *user;
-}
 
 // The timings a map event may have been saved in.
 bool IsMapEventTiming(int32_t timing) {
@@ -106,7 +97,7 @@ void CMapScene::Enter(CStageManager& manager) {
     m_missionListSelect = false;
     m_inStep = false;
     m_queuedStep = 0;
-    CUserData& user = User();
+    CUserData& user = SceneUser();
     if (user.current.play.resumePoint == 0) {
         CPlayData& play = user.current.play;
         // The hero was named just before the map (the new game's name
@@ -134,8 +125,8 @@ void CMapScene::Enter(CStageManager& manager) {
 
 void CMapScene::StartReplay() {
     (void)CallSceneFunctionNowByName("Action_TestEvent");
-    if (m_replayScripts.empty()) Fault(118);
-    CUserData& user = User();
+    if (m_replayScripts.empty()) SceneFault(kMapSceneFile, 118);
+    CUserData& user = SceneUser();
     const CStorySource source{&GetGameData().GetDefinitions(), &GetPersistentDeclarations()};
     user.current.Reset(&user.share, &source);
     m_replayIndex = 0;
@@ -153,7 +144,7 @@ void CMapScene::StartReplay() {
 }
 
 void CMapScene::ResumeAfterLoad() {
-    CPlayData& play = User().current.play;
+    CPlayData& play = SceneUser().current.play;
     switch (play.resumePoint) {
     case 1:
         play.ClearRunnableCache();
@@ -164,11 +155,11 @@ void CMapScene::ResumeAfterLoad() {
         if (!IsMapEventTiming(timing)) {
             SetErrorCause("the play was saved in a map event of timing " + std::to_string(timing) +
                           ", which the map does not run");
-            Fault(2539);
+            SceneFault(kMapSceneFile, 2539);
         }
         if (play.runningEvent.empty()) {
             SetErrorCause("the play was saved in a map event without its id");
-            Fault(2516);
+            SceneFault(kMapSceneFile, 2516);
         }
         m_eventResumed = true;
         m_currentEvent = &GetGameData().GetDefinitions().GetEvent(play.runningEvent);
@@ -179,7 +170,7 @@ void CMapScene::ResumeAfterLoad() {
     }
     default:
         SetErrorCause("the play's resume point " + std::to_string(play.resumePoint) + " is none of 0, 1 and 2");
-        Fault(2546);
+        SceneFault(kMapSceneFile, 2546);
     }
 }
 
@@ -229,7 +220,7 @@ void CMapScene::RunStep(int32_t mode) {
     case kInvasionBattle: StartInvasionBattle(); return;
     case kMissionList: {
         m_missionListSelect = false;
-        CPlayData& play = User().current.play;
+        CPlayData& play = SceneUser().current.play;
         play.selectSpot.clear();
         play.selectMission.clear();
         play.selectMissionUnits.clear();
@@ -280,8 +271,8 @@ void CMapScene::OnCalleeReturned(CStageBase* returned, const std::string& result
     // A battle leaves the story position as it was when it began.
     if (returned && returned->GetStageKind() == 23) {
         if (const auto* scene = dynamic_cast<const CGameSceneLink*>(returned); scene && scene->GetSceneKind() == 2) {
-            User().current.adv.Clear();
-            User().current.adv.Assign(m_savedAdvData);
+            SceneUser().current.adv.Clear();
+            SceneUser().current.adv.Assign(m_savedAdvData);
         }
     }
     if (CEventLayer* layer = GetEventLayer()) layer->OnChildResult(returned, result);

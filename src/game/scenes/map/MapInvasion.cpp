@@ -10,6 +10,7 @@
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/BattleEntry.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
-
-CPlayData& Play() { return GetGameData().GetPlay(); }
 
 // The city no invasion may take.
 const char* const kProtectedCity = "仙台";
@@ -61,7 +57,7 @@ CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country,
     if (operation.GetName() != "攻撃") {
         SetErrorCause("the team " + team + " has the operation \"" + operation.GetName() +
                       "\"; a team attacks (攻撃) or defends (防衛)");
-        Fault(3019);
+        SceneFault(kMapTurnFile, 3019);
     }
     int32_t cycle = 1;
     float rate = static_cast<float>(DefaultRate(play.player.playMode));
@@ -71,11 +67,11 @@ CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country,
                           ParamPercent("power_rate", powerRate), ParamEnd()});
     if (cycle <= 0) {
         SetErrorCause("the team " + team + " attacks every " + std::to_string(cycle) + " turns; the cycle is 1 or more");
-        Fault(2935);
+        SceneFault(kMapTurnFile, 2935);
     }
     if (!city.empty() && !definitions.cities.count(city)) {
         SetErrorCause("the team " + team + " attacks the city " + city + ", which the definitions lack");
-        Fault(2939);
+        SceneFault(kMapTurnFile, 2939);
     }
     const CCountryState& state = play.GetCountryState(country);
     if (!play.GetTeamState(country, team).active || state.relation != kHostile) return choice;
@@ -128,14 +124,14 @@ CInvasionRules SceneInvasionRules(CGameScene& scene) {
     rules.canFight = [&scene](const std::string& team, const std::string& country) {
         CScriptEnvironment environment(&scene, &scene);
         int32_t now = 0, max = 0;
-        Play().GetTeamFormPower(team, country, environment, now, max);
+        ScenePlay().GetTeamFormPower(team, country, environment, now, max);
         return now > 0;
     };
     return rules;
 }
 
 void CMapScene::StepEnemyInvasion() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const std::string country = play.GetNowCountryId();
     const CCountryState& state = play.GetCountryState(country);
     const CInvasionRules rules = SceneInvasionRules(*this);
@@ -159,7 +155,7 @@ void CMapScene::StepEnemyInvasion() {
 }
 
 void CMapScene::StartInvasionBattle() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const CDefinitionDatabase& definitions = GetGameData().GetDefinitions();
     (void)definitions.GetCity(m_invadeTarget);
     const std::string country = play.GetNowCountryId();
@@ -197,7 +193,7 @@ void CMapScene::StartInvasionBattle() {
 
 void CMapScene::FillCityBattle(BattleSetup& setup, const std::string& city, const std::string& kind,
                                const std::string& enemy, bool attack) const {
-    const CPlayData& play = Play();
+    const CPlayData& play = ScenePlay();
     setup.battleSet.clear();
     setup.battleKind = kind;
     setup.city = city;
@@ -217,7 +213,7 @@ void CMapScene::FillCityBattle(BattleSetup& setup, const std::string& city, cons
 }
 
 void CMapScene::EndEnemyInvasion() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const bool success = play.battleResult.end == 2 || play.battleResult.end == 3;
     const std::string country = play.GetNowCountryId();
     if (success) (void)play.CaptureCity(m_invadeTarget, country);

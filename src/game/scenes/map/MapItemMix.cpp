@@ -30,7 +30,7 @@ int32_t g_mixPageCount = 0;
 
 // Pages from 1 to 9 are remembered with the play.
 void RememberPage(int32_t page) {
-    if (page >= 1 && page <= 9) Play().player.itemMixPage = page;
+    if (page >= 1 && page <= 9) ScenePlay().player.itemMixPage = page;
 }
 
 std::string Formatted(const char* prefix, int32_t number) { return prefix + std::to_string(number); }
@@ -116,7 +116,7 @@ void MarkMixPanelsNew(CMapScene& scene, int32_t page) {
 }
 
 void StepMixCatalogue(CMapScene& scene) {
-    g_mixPage = Play().player.itemMixPage;
+    g_mixPage = ScenePlay().player.itemMixPage;
     BuildMixCatalogue(scene);
     g_mixPageCount = MixPageCount(CMapListAccess::MixTotal(scene), CMapListAccess::MixPerPage(scene));
     if (g_mixPage < 1 || g_mixPage > g_mixPageCount) g_mixPage = 1;

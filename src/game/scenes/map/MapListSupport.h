@@ -4,6 +4,7 @@
 #include "decor/CDecor.h"
 #include "game/api/GameDataContext.h"
 #include "game/campaign/CPlayData.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
 #include "game/scenes/map/MapLists.h"
@@ -26,8 +27,7 @@ struct CMapListAccess {
 
 namespace maplists {
 
-inline CPlayData& Play() { return GetGameData().GetPlay(); }
-inline CListSortState& SortState(int slot) { return Play().listSort[static_cast<size_t>(slot)]; }
+inline CListSortState& SortState(int slot) { return ScenePlay().listSort[static_cast<size_t>(slot)]; }
 
 inline std::string StringOf(const CCommand& order, const char* name) {
     std::string value;

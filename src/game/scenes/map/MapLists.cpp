@@ -35,16 +35,16 @@ bool MissionCheck() {
 }
 
 // The unit list's state: the quest plan's while a mission is chosen.
-int UnitSlot() { return Play().GetSelectMission().empty() ? kUnitListSort : kMissionUnitListSort; }
+int UnitSlot() { return ScenePlay().GetSelectMission().empty() ? kUnitListSort : kMissionUnitListSort; }
 
 void SortUnitPanel(CMapScene& scene, const std::string& target, int slot) {
-    SortUnitRows(Play(), Rows(scene, EList::kUnit), SortState(slot),
+    SortUnitRows(ScenePlay(), Rows(scene, EList::kUnit), SortState(slot),
                  [&](const CCommand& command) { SendTo(scene, target, command); });
 }
 
 void SortCityPanel(CMapScene& scene, const std::string& target) {
     CScriptEnvironment environment(&scene, &scene);
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     SortCityRows(
         play, Rows(scene, EList::kCity), SortState(kCityListSort),
         [&](const std::string& spot) { return play.GetSpotValidMissionNum(spot, environment); },
@@ -52,7 +52,7 @@ void SortCityPanel(CMapScene& scene, const std::string& target) {
 }
 
 void SortMissionPanel(CMapScene& scene, const std::string& target, int slot) {
-    SortMissionRows(Play(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
+    SortMissionRows(ScenePlay(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
                     [&](const CCommand& command) { SendTo(scene, target, command); });
 }
 
@@ -65,7 +65,7 @@ void CreateUnitList(CMapScene& scene, const std::string& target) {
 
 void CreateItemList(CMapScene& scene, const std::string& target) {
     CListSortState& state = Prepared(kItemListSort);
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     for (const std::string& id : Rows(scene, EList::kItem)) {
         CCommand item("AddItem");
         item.AddStringParam("id", id);
@@ -87,7 +87,7 @@ std::vector<std::string> CityRows(CPlayData& play) {
 }
 
 void InitSpotMenu(CMapScene& scene) {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     CScriptEnvironment environment(&scene, &scene);
     std::vector<std::string> missions;
     for (const std::string& id : play.definitions->GetSpot(play.GetSelectSpot()).missions) {
@@ -98,7 +98,7 @@ void InitSpotMenu(CMapScene& scene) {
 }
 
 void InitMissionList(CMapScene& scene) {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     CScriptEnvironment environment(&scene, &scene);
     std::vector<std::string>& rows = Rows(scene, EList::kMission);
     rows.clear();
@@ -108,7 +108,7 @@ void InitMissionList(CMapScene& scene) {
 }
 
 void CreateMap(CMapScene& scene, const std::string& target) {
-    const CDefinitionDatabase& defs = *Play().definitions;
+    const CDefinitionDatabase& defs = *ScenePlay().definitions;
     for (const auto& [id, route] : defs.routes) {
         CCommand add("AddRoute");
         add.AddStringParam("id", id);
@@ -188,7 +188,7 @@ bool HandlePanelSort(CMapScene& scene, const CCommand& order) {
 namespace maplists {
 
 void SortItemPanel(CMapScene& scene, const std::string& target, int slot, EItemList list) {
-    SortItemRows(Play(), scene.GetListRows(slot == kItemListSort ? EList::kItem
+    SortItemRows(ScenePlay(), scene.GetListRows(slot == kItemListSort ? EList::kItem
                                            : slot == kShopListSort ? EList::kShop
                                                                    : EList::kMix),
                  SortState(slot), list, [&](const CCommand& command) { SendTo(scene, target, command); });
@@ -219,7 +219,7 @@ std::vector<std::string> ItemListRows(CPlayData& play) {
 }
 
 const CMissionDefinition* FindNewValidMission(CMapScene& scene) {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     CScriptEnvironment environment(&scene, &scene);
     for (const auto& [id, mission] : play.definitions->missions) {
         if (!play.IsMissionEntry(id) && play.IsMissionValid(id, environment)) return mission.get();
@@ -239,7 +239,7 @@ bool HandleMapListRequest(CMapScene& scene, const CCommand& order) {
         return false;
     }
     TraceRequest(scene, order);
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const auto target = [&] { return StringOf(order, "target"); };
     if (name == "InitUnitList") {
         Rows(scene, EList::kUnit) = UnitListRows(play);

@@ -13,6 +13,7 @@
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/CampaignDefinitions.h"
 #include "game/scenes/BattleEntry.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
@@ -30,8 +31,6 @@ namespace {
     ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
 
-CUserData& MissionUser() { return *GetGameData().FindUserData(); }
-CPlayData& MissionPlay() { return GetGameData().GetPlay(); }
 CDefinitionDatabase& MissionDefinitions() { return GetGameData().GetDefinitions(); }
 
 // The modes a shop and an item mixing start in; their steps belong to the
@@ -42,7 +41,7 @@ constexpr int32_t kMixStartMode = 137;
 constexpr size_t kMissionUnitSort = 5;
 
 const CMissionDefinition& SelectedMission() {
-    const CPlayData& play = MissionPlay();
+    const CPlayData& play = ScenePlay();
     if (play.selectMission.empty()) MissionFault(2000, "a mission step ran without a selected mission");
     return MissionDefinitions().GetMission(play.selectMission);
 }
@@ -53,7 +52,7 @@ std::string FormCause(const CMissionDefinition& mission, const char* what) {
 
 // The city of the selected spot, for an Invade mission.
 std::string SelectedCity(int line) {
-    const CPlayData& play = MissionPlay();
+    const CPlayData& play = ScenePlay();
     const std::string& city = MissionDefinitions().GetSpot(play.selectSpot).city;
     if (city.empty()) MissionFault(line, "the Invade mission " + play.selectMission + " is at the spot " +
                                              play.selectSpot + ", which has no city");
@@ -127,7 +126,7 @@ bool HeldByEnemy(CPlayData& play, const CMissionDefinition& mission) {
 int32_t CMapScene::MissionBackMode() const { return m_missionListSelect ? kMissionList : kSpotMenu; }
 
 void CMapScene::StartMission(const std::string& id) {
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     play.SetSelectMission(id);
     TraceScene(TraceSceneName(*this) + " mission " + id + " chosen");
     const CMissionDefinition& mission = MissionDefinitions().GetMission(id);
@@ -169,7 +168,7 @@ void CMapScene::StartMission(const std::string& id) {
 void CMapScene::StepQuestPlan() { (void)CheckEvents(202); }
 
 void CMapScene::StepMissionConfirm() {
-    const CPlayData& play = MissionPlay();
+    const CPlayData& play = ScenePlay();
     // The confirmation waits for its answer while an action point is left.
     if (play.player.actionPointNow > 0) return;
     const CMissionDefinition& mission = SelectedMission();
@@ -179,7 +178,7 @@ void CMapScene::StepMissionConfirm() {
 }
 
 void CMapScene::CommitMissionStart(const char* okFunction) {
-    CUserData& user = MissionUser();
+    CUserData& user = SceneUser();
     // The snapshot is the play as it was before the start, with no mission
     // selected: a battle's undo falls back to it.
     user.snapshot.Assign(user.current);
@@ -231,7 +230,7 @@ bool CMapScene::OnMissionConfirmEvent(const CCommand& order) {
 
 bool CMapScene::OnQuestPlanEvent(const CCommand& order) {
     const std::string& name = order.GetName();
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     if (name == "Exit") {
         ChangeModeByName(MissionBackMode(), "Action_Mission_QuestPlanCancel");
         return true;
@@ -291,7 +290,7 @@ void CMapScene::RunMissionMain() {
     // skipped. The events may fight the mission's battle: the result of a
     // battle fought before them must not decide this mission, so its run
     // starts from none.
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     if (!m_skipEventCheck) CPlayData::ResetBattleResult(play.battleResult);
     if (CheckEvents(203)) return;
     // A battle lost or left by retreat leaves the mission open, to be tried
@@ -309,7 +308,7 @@ void CMapScene::RunMissionMain() {
 }
 
 void CMapScene::ApplyMissionClear(const std::string& id) {
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     play.SetMissionClear(id);
     const CMissionDefinition& mission = MissionDefinitions().GetMission(id);
     if (mission.operate.empty()) return;
@@ -318,7 +317,7 @@ void CMapScene::ApplyMissionClear(const std::string& id) {
 }
 
 void CMapScene::StartInvadeMission() {
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     const std::string city = SelectedCity(2429);
     const std::string owner = play.GetCityState(city).country;
     const std::string defender = ChooseCityDefender(play, city, SceneInvasionRules(*this));
@@ -367,7 +366,7 @@ void CMapScene::OnMissionChildResult(CStageBase* returned) {
 }
 
 void CMapScene::EndInvadeMission() {
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     const bool invade = SelectedMission().type == kMissionInvade;
     bool success = false;
     int32_t wallOld = 0;
@@ -392,7 +391,7 @@ void CMapScene::StepMissionReportEnd() {
     if (m_missionCleared && CheckEvents(204)) return;
     m_skipEventCheck = false;
     m_missionCleared = false;
-    CPlayData& play = MissionPlay();
+    CPlayData& play = ScenePlay();
     const std::string spot = play.selectSpot;
     play.selectSpot.clear();
     play.selectMission.clear();

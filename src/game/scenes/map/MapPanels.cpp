@@ -11,6 +11,7 @@
 #include "game/api/GameDataStore.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/CDefinitionDatabase.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneDialogs.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
@@ -25,12 +26,6 @@
 
 namespace {
 
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
-
-CUserData& User() { return *GetGameData().FindUserData(); }
-CPlayData& Play() { return GetGameData().GetPlay(); }
 
 std::string StringOf(const CCommand& order, const char* name) {
     std::string value;
@@ -133,7 +128,7 @@ struct CMapPanels {
         const std::string& name = order.GetName();
         if (name == "Spot") {
             const std::string spot = StringOf(order, "id");
-            Play().SetSelectSpot(spot);
+            ScenePlay().SetSelectSpot(spot);
             scene.ChangeMode(WithString("Action_SpotMenuBegin", "spot", spot), CMapScene::kSpotMenu);
             return true;
         }
@@ -148,14 +143,14 @@ struct CMapPanels {
         if (name == "End") {
             // A button that asks ("ask") puts a question first while action
             // points are left: a stray click must not throw a turn away.
-            if (maplists::BoolOf(order, "ask") && Play().player.actionPointNow > 0) {
+            if (maplists::BoolOf(order, "ask") && ScenePlay().player.actionPointNow > 0) {
                 scene.ChangeModeByName(CMapScene::kTurnEndDialog, "Action_Dialog_TurnEndBegin");
                 return true;
             }
             EndStrategy(scene, "Action_PlayerStrategyEnd");
             return true;
         }
-        CPlayData& play = Play();
+        CPlayData& play = ScenePlay();
         bool* const switches[] = {&play.showMapSpotFlag, &play.showMapSpotName, &play.showMapSpotInfo,
                                   &play.showMapMiniMap};
         const char* const names[] = {"ShowMapSpotFlag", "ShowMapSpotName", "ShowMapSpotInfo", "ShowMapMiniMap"};
@@ -200,13 +195,13 @@ struct CMapPanels {
     // "ListMoved": the list's position is kept with the play.
     static bool ListMoved(const CCommand& order, int sort) {
         if (order.GetName() != "ListMoved") return false;
-        Play().listSort[static_cast<size_t>(sort)].position = IntOf(order, "index");
+        ScenePlay().listSort[static_cast<size_t>(sort)].position = IntOf(order, "index");
         return true;
     }
 
     static bool PowerList(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
-        CPlayData& play = Play();
+        CPlayData& play = ScenePlay();
         if (name == "SelectItem") {
             const std::string unit = StringOf(order, "id");
             scene.m_powerUnit = unit;
@@ -243,7 +238,7 @@ struct CMapPanels {
             return true;
         }
         if (name == "EquipRemoveAll") {
-            const int32_t count = Play().CountEquippedItems();
+            const int32_t count = ScenePlay().CountEquippedItems();
             CCommand begin("Action_EquipRemoveAllBegin");
             begin.AddIntParam("equip_num", count);
             if (count > 0) scene.PushMode(CMapScene::kRemoveAllDialog, begin);
@@ -274,7 +269,7 @@ struct CMapPanels {
     static bool CityList(CMapScene& scene, const CCommand& order) {
         if (order.GetName() != "ListSpot") return false;
         const std::string spot = StringOf(order, "id");
-        Play().SetSelectSpot(spot);
+        ScenePlay().SetSelectSpot(spot);
         CCommand end("Action_ListCityEnd");
         end.AddBoolParam("IsCallCityList", true);
         (void)scene.CallSceneFunctionNow(end);
@@ -287,14 +282,14 @@ struct CMapPanels {
         if (order.GetName() != "SelectMissionListItem") return false;
         const std::string mission = StringOf(order, "id");
         scene.m_missionListSelect = true;
-        Play().SetSelectSpot(GetGameData().GetDefinitions().GetMission(mission).spot);
+        ScenePlay().SetSelectSpot(GetGameData().GetDefinitions().GetMission(mission).spot);
         scene.StartMission(mission);
         return true;
     }
 
     static bool SpotMenu(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
-        CPlayData& play = Play();
+        CPlayData& play = ScenePlay();
         if (name == "Exit") {
             const std::string spot = play.selectSpot;
             play.selectSpot.clear();
@@ -337,7 +332,7 @@ struct CMapPanels {
 
     static bool EquipItem(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
-        CPlayData& play = Play();
+        CPlayData& play = ScenePlay();
         if (name == "SelectItemListItem") {
             const std::string item = StringOf(order, "id");
             std::string holder;
@@ -358,12 +353,12 @@ struct CMapPanels {
     static bool RecoverAllDialog(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
         if (name == "Yes") {
-            CPlayData& play = Play();
+            CPlayData& play = ScenePlay();
             const int32_t cost = play.GetRecoverCostAll();
             if (play.player.money < cost) {
                 SetErrorCause("the recovery of every unit costs " + std::to_string(cost) + ", the play has " +
                               std::to_string(play.player.money));
-                Fault(1171);
+                SceneFault(kMapTurnFile, 1171);
             }
             play.AddMoney(-cost);
             play.RecoverAllUsable();
@@ -380,7 +375,7 @@ struct CMapPanels {
     static bool RemoveAllDialog(CMapScene& scene, const CCommand& order) {
         const std::string& name = order.GetName();
         if (name == "Yes") {
-            Play().UnequipAllUsable();
+            ScenePlay().UnequipAllUsable();
             scene.PopModeByName("Action_EquipRemoveAllOK");
             return true;
         }
@@ -392,7 +387,7 @@ struct CMapPanels {
     }
 
     static void EndStrategy(CMapScene& scene, const char* function) {
-        User().snapshot.Assign(User().current);
+        SceneUser().snapshot.Assign(SceneUser().current);
         scene.ChangeModeByName(CMapScene::kPlayerTurnEnd, function);
     }
 
@@ -431,7 +426,7 @@ struct CMapPanels {
             scene.PushModeByName(called.mode, called.function);
             return true;
         }
-        const CGameConfig& config = User().config;
+        const CGameConfig& config = SceneUser().config;
         if (name == "GoTitle") {
             if (config.IsCautionGoTitle) scene.PushModeByName(CMapScene::kGoTitleDialog, "Action_Dialog_GoTitleBegin");
             else scene.PushModeByName(CMapScene::kGoTitle, "Action_System_GoTitleInstant");
@@ -566,7 +561,7 @@ void CMapScene::EnterCalledMode(int32_t mode) {
         CDecor* menu = GetRoot().FindByPath("SystemMenu");
         const double opacity = menu ? menu->GetOpacity() : 1.0;
         if (menu) menu->SetOpacity(0.0);
-        MakeThumbnail(GetRoot(), User().current.thumbnail, kThumbnailWidth, kThumbnailHeight);
+        MakeThumbnail(GetRoot(), SceneUser().current.thumbnail, kThumbnailWidth, kThumbnailHeight);
         if (menu) menu->SetOpacity(opacity);
         kind = ECalledScene::kSave;
         back = "Action_System_SaveEnd";

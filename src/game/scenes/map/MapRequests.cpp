@@ -12,6 +12,7 @@
 #include "game/scenes/BattleSetFill.h"
 #include "game/scenes/CMovieScene.h"
 #include "game/scenes/EventLayer.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
@@ -29,7 +30,6 @@ namespace {
     ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
 }
 
-CUserData& RequestUser() { return *GetGameData().FindUserData(); }
 
 // The requests the list panels answer: their rows, their order and the map's
 // spot decors.
@@ -124,7 +124,7 @@ bool CMapScene::HandleRequest(const CCommand& order) {
 }
 
 void CMapScene::NextReplayScript() {
-    CUserData& user = RequestUser();
+    CUserData& user = SceneUser();
     user.current.ClearAdvData();
     if (m_replayIndex < INT32_MAX) ++m_replayIndex;
     if (m_replayIndex < 0 || static_cast<size_t>(m_replayIndex) >= m_replayScripts.size()) {
@@ -167,7 +167,7 @@ void CMapScene::ExecuteMapBattle(const std::string& id) {
 }
 
 void CMapScene::PushBattle(std::unique_ptr<CBattleEntry> battle) {
-    m_savedAdvData = RequestUser().current.adv;
+    m_savedAdvData = SceneUser().current.adv;
     CStage& stage = battle->GetStage();
     // The manager owns the scene once it is pushed.
     (void)battle.release();

@@ -8,6 +8,7 @@
 #include "game/defs/CampaignDefinitions.h"
 #include "game/defs/DefinitionHandlers.h"
 #include "game/scenes/EventLayer.h"
+#include "game/scenes/SceneAccess.h"
 #include "game/scenes/SceneServices.h"
 #include "game/scenes/SceneTrace.h"
 #include "game/scenes/map/CMapScene.h"
@@ -18,12 +19,6 @@
 
 namespace {
 
-[[noreturn]] void Fault(int line) {
-    ThrowFatalError(kMapTurnFile, line, 0, "Internal Error", "内部で不正な処理を行いました");
-}
-
-CUserData& User() { return *GetGameData().FindUserData(); }
-CPlayData& Play() { return GetGameData().GetPlay(); }
 CDefinitionDatabase& Definitions() { return GetGameData().GetDefinitions(); }
 
 constexpr int32_t kAutoSaveGenerations = 20;
@@ -37,21 +32,21 @@ void CMapScene::ChangeWithEvent(int32_t mode, const char* function, const std::s
     ForceChangeMode(transition, mode);
 }
 
-void CMapScene::TakeCheckpoint() { User().current.TakeCheckpoint(); }
+void CMapScene::TakeCheckpoint() { SceneUser().current.TakeCheckpoint(); }
 
 void CMapScene::StepMapBegin() {
     if (!CheckEvents(100)) ChangeModeByName(kTurnBegin, "Action_MapBegin");
 }
 
 void CMapScene::StepPlayerTurnBegin() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     play.ClearRunnableCache();
     play.BeginPlayerTurn();
     ChangeModeByName(kPlayerSetup, "Action_PlayerTurnBegin");
 }
 
 void CMapScene::StepNextTurn() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     // The last turn number stays the last.
     if (play.turn < std::numeric_limits<int32_t>::max()) ++play.turn;
     play.countryTurn = 0;
@@ -63,7 +58,7 @@ void CMapScene::StepMissionCheck() {
 }
 
 void CMapScene::StepMissionEntry() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     CScriptEnvironment environment(this, this);
     // The mission table is in id order: the first new valid one comes up.
     for (const auto& [id, mission] : Definitions().missions) {
@@ -87,7 +82,7 @@ void CMapScene::StepMissionEntry() {
 
 void CMapScene::StepMissionEntryEnd() {
     if (CheckEvents(200)) return;
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const std::string mission = play.selectMission;
     play.selectMission.clear();
     play.selectMissionUnits.clear();
@@ -97,7 +92,7 @@ void CMapScene::StepMissionEntryEnd() {
 }
 
 void CMapScene::StepStrategyPhase() {
-    Play().resumePoint = 1;
+    ScenePlay().resumePoint = 1;
     TakeCheckpoint();
     AutoSave();
 }
@@ -105,7 +100,7 @@ void CMapScene::StepStrategyPhase() {
 void CMapScene::AutoSave() {
     if (!m_autoSavePending) return;
     m_autoSavePending = false;
-    CUserData& user = User();
+    CUserData& user = SceneUser();
     if (!user.config.IsAutoSave) return;
     MakeThumbnail(GetRoot(), user.current.thumbnail, kThumbnailWidth, kThumbnailHeight);
     const CRotationContext context{&user.current, &user.snapshot, &user.share, nullptr};
@@ -115,12 +110,12 @@ void CMapScene::AutoSave() {
 }
 
 void CMapScene::StepPlayerTurnEnd() {
-    Play().resumePoint = 0;
+    ScenePlay().resumePoint = 0;
     if (!CheckEvents(102)) ChangeModeByName(kEnemyTurnsBegin, "Action_PlayerTurnEnd");
 }
 
 void CMapScene::StepEnemyTurnBegin() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const std::vector<std::string>& order = Definitions().countryOrder;
     for (;;) {
         if (play.countryTurn == 0) {
@@ -190,7 +185,7 @@ bool CMapScene::CheckEvents(int32_t timing) {
         m_skipEventCheck = false;
         return false;
     }
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     bool ended = false;
     bool criticalOnly = false;
     if (!play.runningEvent.empty()) {
@@ -211,7 +206,7 @@ bool CMapScene::CheckEvents(int32_t timing) {
     else if (timing == 300) key = play.GetNowCountryId();
     else if (timing < 100 || timing > 102) {
         SetErrorCause("the map looked for events of timing " + std::to_string(timing));
-        Fault(3287);
+        SceneFault(kMapTurnFile, 3287);
     }
     m_currentEvent = FindDueEvent(key, *this, timing, timing == 200, criticalOnly);
     if (!m_currentEvent) {
@@ -225,7 +220,7 @@ bool CMapScene::CheckEvents(int32_t timing) {
 }
 
 void CMapScene::StepEventRun() {
-    Play().resumePoint = 2;
+    ScenePlay().resumePoint = 2;
     TakeCheckpoint();
     const bool resume = m_eventResumed;
     m_eventResumed = false;
@@ -237,7 +232,7 @@ void CMapScene::StepEventRun() {
 }
 
 void CMapScene::FinishEvent() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const std::string id = play.runningEvent;
     const CEventDefinition& event = Definitions().GetEvent(id);
     play.SetEventClear(id);
@@ -249,7 +244,7 @@ void CMapScene::FinishEvent() {
 }
 
 void CMapScene::StepEventEndAll() {
-    CPlayData& play = Play();
+    CPlayData& play = ScenePlay();
     const int32_t timing = play.runningEventTiming;
     if (CheckEvents(timing)) return;
     play.resumePoint = 0;
@@ -266,7 +261,7 @@ void CMapScene::StepEventEndAll() {
     case 300: next = kEnemyEvents; break;
     default:
         SetErrorCause("a map event of timing " + std::to_string(timing) + " ended");
-        Fault(3368);
+        SceneFault(kMapTurnFile, 3368);
     }
     m_skipEventCheck = true;
     // The next step may be the mode the event ran from: entered again.

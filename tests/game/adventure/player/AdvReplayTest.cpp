@@ -175,17 +175,20 @@ TEST_F(AdvReplayTest, ChangedLabelStopsTheReplayThere) {
 }
 
 // A position that never comes (far past the end, or a record of a million
-// labels the story never passes) ends the replay after its bound.
+// labels the story never passes) ends the replay after its bound. The
+// record is made before the measure starts: what is measured is the
+// replay (the player's copy of the record included), not the test's own
+// million entries.
 TEST_F(AdvReplayTest, HostileRecordsCostBoundedWork) {
-    ExpectBoundedCost("replay of hostile records", [this] {
+    CAdvData many;
+    many.position = 5;
+    for (int i = 0; i < 1000000; ++i) many.AddLabelEntry(1 + i, 0);
+    ExpectBoundedCost("replay of hostile records", [this, &many] {
         CAdvData far;
         far.position = 1000000000;
         MakeNode(kReplayStory, Story(2)).Start(CPath(kReplayStory), CCommand("Main"));
         player.Replay(far, false);
         if (player.IsReplaying()) return 1;
-        CAdvData many;
-        many.position = 5;
-        for (int i = 0; i < 1000000; ++i) many.AddLabelEntry(1 + i, 0);
         LoadAndReplay(many, Story(2));
         if (player.IsReplaying()) return 2;
         // The first label matched, the second did not: the replay stopped.

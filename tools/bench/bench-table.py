@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Runs every benchmark program of a build folder and shows each ours/peer pair.
+
+The programs are the ones the build folder lists in bench/programs.txt (a
+folder configured with -DQM_BUILD_BENCH=ON; `make bench-check` and
+`make bench-table` configure build/bench, a Release folder). Each program
+runs once, headless, writing its results as JSON to a file of their own
+(--benchmark_out: programs with a main of their own keep their console).
+
+A benchmark's name says whose code it measures: one part of it (after the
+first) is "ours" or starts with "ours_" (BM_Thumbnail/ours,
+BM_TextPage/ours_decor/warm), and its peers are the benchmarks whose names
+are the same but for that part (BM_Thumbnail/pixman, BM_TextPage/freetype/warm).
+A few pairs are named otherwise and are listed in PAIRS below. The table
+has a row per pair: the two times per iteration and the ratio ours/peer,
+measured in the same run; "ours" rows with no peer follow without a ratio.
+
+  --check      a tiny minimum time (--min-time, 0.01 s): only that every
+               benchmark runs. Fails on a program that ends with a non-zero
+               status or prints no results, on any benchmark that reports
+               an error (SkipWithError), and on an error box a program
+               shows (a "[message box]" line on its standard error).
+  --min-time S the minimum time of each benchmark (default: each program's
+               own, 0.5 s unless a benchmark sets its own); benchmarks that
+               set their own keep it in every mode.
+  --filter RE  only benchmarks whose names match (--benchmark_filter)
+  PROGRAM...   only these programs (their file names, e.g. bench_scenes)
+
+Exit status: 0 when every program ran without an error, 1 otherwise.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+# Pairs whose peer is not named by the rule: (ours, peer).
+PAIRS = [
+    ("BM_ReaderWait/story_layer", "BM_ReaderWait/idle_scene"),
+]
+
+
+def read_programs(build):
+    listing = os.path.join(build, "bench", "programs.txt")
+    if not os.path.isfile(listing):
+        sys.exit(f"{listing} is missing: configure {build} with -DQM_BUILD_BENCH=ON and build bench_programs")
+    with open(listing, encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+def run_program(path, min_time, name_filter):
+    """(results, problems, seconds) of one run of the program at `path`."""
+    report = tempfile.NamedTemporaryFile(prefix="qm-bench-", suffix=".json", delete=False)
+    report.close()
+    command = [path, f"--benchmark_out={report.name}", "--benchmark_out_format=json"]
+    if min_time is not None:
+        command.append(f"--benchmark_min_time={min_time}")
+    if name_filter:
+        command.append(f"--benchmark_filter={name_filter}")
+    environment = dict(os.environ, QM_HEADLESS="1", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    started = time.monotonic()
+    done = subprocess.run(command, cwd=os.path.dirname(path), env=environment, capture_output=True, text=True,
+                          errors="replace")
+    seconds = time.monotonic() - started
+    problems = []
+    if done.returncode != 0:
+        problems.append(f"exit status {done.returncode}")
+    for line in done.stderr.splitlines():
+        if line.startswith("[message box]"):
+            problems.append(f"error box: {line[len('[message box]'):].strip()}")
+    try:
+        with open(report.name, encoding="utf-8") as f:
+            results = json.load(f).get("benchmarks", [])
+    except ValueError:
+        results = []
+        problems.append("no results (the program wrote no JSON report)")
+    finally:
+        os.unlink(report.name)
+    for result in results:
+        if result.get("error_occurred"):
+            problems.append(f"{result.get('name')}: {result.get('error_message', 'error')}")
+    if problems and done.stderr.strip():
+        problems.append("standard error ends:\n      " + "\n      ".join(done.stderr.strip().splitlines()[-8:]))
+    return [r for r in results if r.get("run_type", "iteration") == "iteration" and not r.get("error_occurred")], \
+        problems, seconds
+
+
+NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def nanoseconds(result):
+    return result["real_time"] * NANOSECONDS.get(result.get("time_unit", "ns"), 1.0)
+
+
+def is_ours(part):
+    return part == "ours" or part.startswith("ours_")
+
+
+def pairs_of(times):
+    """[(ours, peer or None)] over the names of one program's results."""
+    names = list(times)
+    rows, paired = [], set()
+    for ours, peer in PAIRS:
+        if ours in times and peer in times:
+            rows.append((ours, peer))
+            paired.add(ours)
+    for name in names:
+        parts = name.split("/")
+        where = next((i for i in range(1, len(parts)) if is_ours(parts[i])), None)
+        if where is None or name in paired:
+            continue
+        peers = [other for other in names
+                 if other != name and len(other.split("/")) == len(parts)
+                 and not is_ours(other.split("/")[where])
+                 and other.split("/")[:where] + other.split("/")[where + 1:] == parts[:where] + parts[where + 1:]]
+        for peer in peers:
+            rows.append((name, peer))
+        if not peers:
+            rows.append((name, None))
+    return rows
+
+
+def shown(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))), "build", "bench"))
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--min-time", type=float)
+    parser.add_argument("--filter")
+    parser.add_argument("programs", nargs="*")
+    args = parser.parse_args()
+    min_time = args.min_time if args.min_time is not None else (0.01 if args.check else None)
+
+    programs = read_programs(args.build)
+    if args.programs:
+        wanted = set(args.programs)
+        unknown = wanted - {os.path.basename(p) for p in programs}
+        if unknown:
+            sys.exit(f"no such benchmark program: {', '.join(sorted(unknown))}")
+        programs = [p for p in programs if os.path.basename(p) in wanted]
+
+    failed, table, unpaired = [], [], []
+    for path in programs:
+        program = os.path.basename(path)
+        if not os.access(path, os.X_OK):
+            failed.append(program)
+            print(f"FAILED {program}: {path} is not built", flush=True)
+            continue
+        results, problems, seconds = run_program(path, min_time, args.filter)
+        if problems:
+            failed.append(program)
+            print(f"FAILED {program} ({seconds:.1f} s):", flush=True)
+            for problem in problems:
+                print(f"    {problem}", flush=True)
+        else:
+            print(f"ok     {program}: {len(results)} benchmarks, {seconds:.1f} s", flush=True)
+        times = {r["name"]: nanoseconds(r) for r in results}
+        for ours, peer in pairs_of(times):
+            if peer is None:
+                unpaired.append((program, ours, times[ours]))
+            else:
+                table.append((program, ours, peer, times[ours], times[peer]))
+
+    if not args.check:
+        width = max([len(f"{p} {o}") for p, o, *_ in table] + [20])
+        peer_width = max([len(r[2]) for r in table] + [4])
+        print(f"\n{'program benchmark':<{width}}  {'peer':<{peer_width}}  {'ours':>9}  {'peer':>9}  ours/peer")
+        for program, ours, peer, ours_ns, peer_ns in table:
+            ratio = f"{ours_ns / peer_ns:.2f}" if peer_ns > 0 else "-"
+            print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {shown(ours_ns):>9}  {shown(peer_ns):>9}  "
+                  f"{ratio:>9}")
+        if unpaired:
+            print("\nours with no peer:")
+            for program, ours, ours_ns in unpaired:
+                print(f"{program + ' ' + ours:<{width}}  {shown(ours_ns):>9}")
+    if failed:
+        print(f"\n{len(failed)} of {len(programs)} benchmark programs failed: {' '.join(failed)}")
+        return 1
+    print(f"\nall {len(programs)} benchmark programs ran")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
