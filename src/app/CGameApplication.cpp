@@ -128,7 +128,7 @@ int CGameApplication::OnInit() {
     }
 
     const std::string userData = GetUserDataFolder();
-    if (!CreateNativeFolders(NativeFolder(userData))) {
+    if (!CreateNativeFolders(NativeFolder(userData), NativeAccess::kPrivate)) {
         ShowStop(title + " - エラー",
                  "UserDataフォルダを作成できません。\n" + userData +
                      "\n\nお手数ですが次の点をご確認ください。\n・ドライブの空き容量が充分にあるか\n"

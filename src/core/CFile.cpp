@@ -107,7 +107,7 @@ int CFile::OpenStdio(const CPath& path, const char* mode, bool tryDiskFirst) {
     if (modeText.find('w') != std::string::npos || modeText.find('a') != std::string::npos) {
         std::string native;
         if (!GetNativePath(path, PathAccess::kCreate, native)) return 1;
-        m_stream = OpenNativeStdio(native, modeText.c_str());
+        m_stream = OpenNativeStdio(native, modeText.c_str(), NativeAccess::kPrivate);
         if (!m_stream) return 1;
         return 0;
     }
@@ -265,8 +265,8 @@ int WriteWholeFile(const CPath& path, const void* data, size_t size, bool tempor
     const bool created = RetryWithBox(
         [&] {
             if (!GetNativePath(path, PathAccess::kCreate, native)) return false;
-            file = temporary ? CreateNativeTemporary(native)
-                             : CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate);
+            file = temporary ? CreateNativeTemporary(native, NativeAccess::kPrivate)
+                             : CNativeFile::Open(native, CNativeFile::Mode::kWriteTruncate, NativeAccess::kPrivate);
             return file != nullptr;
         },
         "File Save Error",
@@ -336,7 +336,7 @@ int CopyFileWithRetry(const CPath& from, const CPath& to, bool failIfExists) {
             std::string nativeFrom, nativeTo;
             return GetNativePath(from, PathAccess::kRead, nativeFrom) &&
                    GetNativePath(to, PathAccess::kCreate, nativeTo) &&
-                   CopyNativeFile(nativeFrom, nativeTo, failIfExists);
+                   CopyNativeFile(nativeFrom, nativeTo, failIfExists, NativeAccess::kPrivate);
         },
         "File Copy Error",
         TwoFileText("ファイルの複製に失敗しました。", "ファイルの複製をもう一度試しますか？", from,
@@ -397,7 +397,7 @@ int CreateDirectoryIfMissing(const CPath& path) {
     std::string native;
     if (GetNativePath(path, PathAccess::kRead, native)) return 0;
     if (!GetNativePath(path, PathAccess::kCreate, native)) return 1;
-    return CreateNativeFolder(native) || GetLastNativeError() == EEXIST ? 0 : 1;
+    return CreateNativeFolder(native, NativeAccess::kPrivate) || GetLastNativeError() == EEXIST ? 0 : 1;
 }
 
 int RemoveLastComponent(std::string& text) {

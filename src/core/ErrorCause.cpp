@@ -4,6 +4,7 @@
 #include "core/BaseFolder.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
+#include "platform/PlatformFile.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformText.h"
 
@@ -154,7 +155,8 @@ int GetAuthorWarningCount() { return g_warnings; }
 bool OpenAuthorLog(const std::string& nativePath) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_log) return true;
-    g_log = std::fopen(nativePath.c_str(), "a");
+    // The log lies in the user-data folder and is as private as the rest.
+    g_log = OpenNativeStdio(nativePath, "a", NativeAccess::kPrivate);
     return g_log != nullptr;
 }
 

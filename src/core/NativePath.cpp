@@ -74,7 +74,7 @@ bool CreateUserDataFolder(const std::string& folder) {
     AddUserDataFolder(folder);
     const std::string normalized = NormalizedFolder(folder);
     const std::string native = EngineTextToNative(normalized);
-    return !native.empty() && CreateNativeFolders(native);
+    return !native.empty() && CreateNativeFolders(native, NativeAccess::kPrivate);
 }
 
 void ClearUserDataFolders() {

@@ -208,14 +208,19 @@ void ForgetNativeFolderListing(const std::string& folder) {
     g_listings.erase(folder);
 }
 
-std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mode) {
+namespace {
+mode_t FileMode(NativeAccess access) { return access == NativeAccess::kPrivate ? 0600 : 0666; }
+mode_t FolderMode(NativeAccess access) { return access == NativeAccess::kPrivate ? 0700 : 0777; }
+} // namespace
+
+std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mode, NativeAccess access) {
     if (mode == Mode::kRead) {
         const int fd = OpenRegularForReading(path);
         return fd < 0 ? nullptr : std::unique_ptr<CNativeFile>(new CNativeFile(fd));
     }
     const int flags = mode == Mode::kWriteTruncate ? O_WRONLY | O_CREAT | O_TRUNC
                                                    : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, FileMode(access));
     if (fd < 0) {
         Fail();
         return nullptr;
@@ -285,7 +290,7 @@ bool CNativeFile::Close() {
     return fd < 0 || ::close(fd) == 0 || Fail();
 }
 
-std::FILE* OpenNativeStdio(const std::string& path, const char* mode) {
+std::FILE* OpenNativeStdio(const std::string& path, const char* mode, NativeAccess access) {
     const std::string m = mode;
     const bool writes = m.find('w') != std::string::npos || m.find('a') != std::string::npos ||
                         m.find('+') != std::string::npos;
@@ -299,22 +304,34 @@ std::FILE* OpenNativeStdio(const std::string& path, const char* mode) {
         }
         return file;
     }
-    std::FILE* file = std::fopen(path.c_str(), mode);
+    // The flags fopen would choose, so that a new file gets the mode asked for.
+    const bool both = m.find('+') != std::string::npos;
+    int flags = both ? O_RDWR : O_WRONLY;
+    if (m[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    else if (m[0] == 'a') flags |= O_CREAT | O_APPEND;
+    else if (!both) flags = O_RDONLY;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, FileMode(access));
+    if (fd < 0) {
+        Fail();
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode);
     if (!file) {
         Fail();
+        ::close(fd);
         return nullptr;
     }
     ForgetNativeFolderListing(ParentOf(path));
     return file;
 }
 
-std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path) {
+std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path, NativeAccess access) {
     // unlink removes a link itself, never what it points at.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         Fail();
         return nullptr;
     }
-    return CNativeFile::Open(path, CNativeFile::Mode::kCreateNew);
+    return CNativeFile::Open(path, CNativeFile::Mode::kCreateNew, access);
 }
 
 bool RenameNative(const std::string& from, const std::string& to) {
@@ -330,7 +347,7 @@ bool RemoveNativeFile(const std::string& path) {
     return true;
 }
 
-bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists, NativeAccess access) {
     auto source = CNativeFile::Open(from, CNativeFile::Mode::kRead);
     if (!source) return false;
     if (failIfExists && StatNative(to).kind != NativeEntryKind::kMissing) {
@@ -340,7 +357,7 @@ bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfE
     // Written beside the destination and renamed over it, so that a failed
     // copy never leaves a half-written destination behind.
     const std::string temporary = to + ".tmp";
-    auto target = CreateNativeTemporary(temporary);
+    auto target = CreateNativeTemporary(temporary, access);
     if (!target) return false;
     std::vector<char> buffer(1 << 16);
     uint64_t left = 0;
@@ -362,13 +379,13 @@ bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfE
     return false;
 }
 
-bool CreateNativeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) return Fail();
+bool CreateNativeFolder(const std::string& path, NativeAccess access) {
+    if (::mkdir(path.c_str(), FolderMode(access)) != 0) return Fail();
     ForgetNativeFolderListing(ParentOf(path));
     return true;
 }
 
-bool CreateNativeFolders(const std::string& path) {
+bool CreateNativeFolders(const std::string& path, NativeAccess access) {
     const CNativeEntryInfo info = StatNative(path);
     if (info.kind == NativeEntryKind::kFolder) return true;
     if (info.kind != NativeEntryKind::kMissing) {
@@ -376,8 +393,8 @@ bool CreateNativeFolders(const std::string& path) {
         return false;
     }
     const std::string parent = ParentOf(path);
-    if (parent != path && !CreateNativeFolders(parent)) return false;
-    return CreateNativeFolder(path) || t_lastError == EEXIST;
+    if (parent != path && !CreateNativeFolders(parent, access)) return false;
+    return CreateNativeFolder(path, access) || t_lastError == EEXIST;
 }
 
 bool SyncNativeFolder(const std::string& folder) {

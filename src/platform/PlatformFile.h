@@ -41,6 +41,13 @@ bool ResolveNativeCaseless(const std::string& root, const std::vector<std::strin
 // Drops the cached listing of a folder after the engine changed it.
 void ForgetNativeFolderListing(const std::string& folder);
 
+// Who may read what a call creates. The user's own data (saves, settings,
+// logs, pictures) is private: new folders 0700 and new files 0600, as the
+// base-directory rules ask, so other users of the machine read none of it.
+// What the tools build for others (archives, pictures) is shared: 0777 and
+// 0666, less the umask. Existing folders keep the mode they have.
+enum class NativeAccess { kShared, kPrivate };
+
 // An open file descriptor, closed by the destructor.
 class CNativeFile {
 public:
@@ -51,7 +58,8 @@ public:
     };
 
     // Null when the file cannot be opened; GetLastNativeError tells why.
-    static std::unique_ptr<CNativeFile> Open(const std::string& path, Mode mode);
+    static std::unique_ptr<CNativeFile> Open(const std::string& path, Mode mode,
+                                             NativeAccess access = NativeAccess::kShared);
     ~CNativeFile();
     CNativeFile(const CNativeFile&) = delete;
     CNativeFile& operator=(const CNativeFile&) = delete;
@@ -77,19 +85,21 @@ private:
 // name (a file or link left by an earlier run, or planted) is removed first,
 // and the file is then created exclusively without following links, so the
 // data can never land anywhere but in a new file under that name.
-std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path);
+std::unique_ptr<CNativeFile> CreateNativeTemporary(const std::string& path,
+                                                   NativeAccess access = NativeAccess::kShared);
 
 // A standard C stream on a native path ("rb", "wb", "wt" ...), or null.
-std::FILE* OpenNativeStdio(const std::string& path, const char* mode);
+std::FILE* OpenNativeStdio(const std::string& path, const char* mode, NativeAccess access = NativeAccess::kShared);
 
 // Replaces `to` by `from` in one step: `to` is never missing in between.
 bool RenameNative(const std::string& from, const std::string& to);
 bool RemoveNativeFile(const std::string& path);
 // Copies a regular file (through a temporary name, renamed over `to`).
-bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists);
-bool CreateNativeFolder(const std::string& path);
+bool CopyNativeFile(const std::string& from, const std::string& to, bool failIfExists,
+                    NativeAccess access = NativeAccess::kShared);
+bool CreateNativeFolder(const std::string& path, NativeAccess access = NativeAccess::kShared);
 // Creates a folder and every missing folder above it.
-bool CreateNativeFolders(const std::string& path);
+bool CreateNativeFolders(const std::string& path, NativeAccess access = NativeAccess::kShared);
 // Makes a completed rename or creation inside `folder` durable.
 bool SyncNativeFolder(const std::string& folder);
 // Flushes the folder holding `path` (after a rename into it). A file system

@@ -1,10 +1,14 @@
 #include "TempFolder.h"
 
+#include "core/CBinaryStream.h"
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/NativePath.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
 
 namespace {
 class NativePathTest : public CTempFolderTest {};
@@ -80,4 +84,44 @@ TEST_F(NativePathTest, UserDataFoldersAreMadeOnRequest) {
     EXPECT_TRUE(IsDirectory(CPath(folder)));
     EXPECT_EQ(WriteFileWithRetry(CPath(folder + "\\x.txt"), "x", 1), 0);
     EXPECT_EQ(ReadNative("profile\\\x95\x5C\\deep\\x.txt"), "x");
+}
+
+// What the program keeps for one user is that user's alone: a fresh
+// user-data folder and every folder made above it are 0700, and each file
+// written there, in whatever way, is 0600. A folder that was there keeps the
+// mode its owner gave it.
+TEST_F(NativePathTest, AFreshUserFolderIsPrivate) {
+    namespace fs = std::filesystem;
+    const auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; };
+    const fs::perms folderMode = fs::perms::owner_all;
+    const fs::perms fileMode = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms shared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    fs::create_directories(Native("home"));
+    fs::permissions(Native("home"), shared);
+    const std::string folder = Base() + "home\\share\\profile";
+    ASSERT_TRUE(CreateUserDataFolder(folder));
+    EXPECT_EQ(modeOf(Native("home")), shared);
+    EXPECT_EQ(modeOf(Native("home\\share")), folderMode);
+    EXPECT_EQ(modeOf(Native("home\\share\\profile")), folderMode);
+
+    EXPECT_EQ(WriteFileWithRetry(CPath(folder + "\\plain.dat"), "x", 1), 0);
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    CBinaryStream stream(true, &bytes);
+    EXPECT_EQ(SaveFileSafely(CPath(folder + "\\safe.dat"), stream), 0);
+    // A file from before, readable by all, is private once saved again.
+    WriteNative("home\\share\\profile\\old.dat", "old");
+    fs::permissions(Native("home\\share\\profile\\old.dat"), fileMode | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(SaveFileSafely(CPath(folder + "\\old.dat"), stream), 0);
+    EXPECT_EQ(CopyFileWithRetry(CPath(folder + "\\plain.dat"), CPath(folder + "\\copy.dat"), false), 0);
+    EXPECT_EQ(CreateFolder(CPath(folder + "\\slots\\more")), 0);
+    {
+        CFile log;
+        ASSERT_EQ(log.OpenStdio(CPath(folder + "\\log.txt"), "a", false), 0);
+    }
+    for (const char* name : {"plain.dat", "safe.dat", "old.dat", "copy.dat", "log.txt"}) {
+        EXPECT_EQ(modeOf(Native(std::string("home\\share\\profile\\") + name)), fileMode) << name;
+    }
+    EXPECT_EQ(modeOf(Native("home\\share\\profile\\slots")), folderMode);
+    EXPECT_EQ(modeOf(Native("home\\share\\profile\\slots\\more")), folderMode);
 }

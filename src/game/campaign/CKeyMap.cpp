@@ -3,6 +3,7 @@
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CFile.h"
+#include "game/campaign/UserFileCodec.h"
 
 #include <cstring>
 
@@ -12,6 +13,9 @@ constexpr int32_t kVersion = 100;
 constexpr std::array<int32_t, CKeyMap::kEntryCount> kDefaults = {
     2, 1, 10, 9, 2, 2, 2, 7, 4, 9, 1, 8, 13, 21, 10, 3, 8, 8, 12, 11, 20, 19, 1, 1, 1, 14, 15, 1, 1, 1,
     9, 2, 1, 1};
+
+// Magic, version and the 34 entries; the check word follows them.
+constexpr size_t kCheckedLength = 8 + 4 + 4 * CKeyMap::kEntryCount;
 
 // Whether `code` is one of the actions an input may be given; 0 does
 // nothing, as a key outside the table.
@@ -66,6 +70,15 @@ int ReadKeyMapBytes(CKeyMap& map, std::vector<uint8_t> bytes) {
         if (version != kVersion) return KeyMapCode::kWrongVersion;
         CKeyMap read;
         read.Serialize(stream);
+        // A file written with the check word must still hold it: any changed
+        // bit of it is refused, where an entry turned into another action
+        // would pass the range check alone. Files of 132 or 148 bytes come
+        // from before the check word and are known by their ranges only.
+        if (stream.GetRemaining() == 4) {
+            uint32_t check = 0;
+            stream.Transfer(check);
+            if (check != Crc32(bytes.data(), kCheckedLength)) return KeyMapCode::kDamaged;
+        }
         if (stream.GetRemaining() != 0) return KeyMapCode::kDamaged;
         for (int32_t action : read.entries) {
             if (!IsKeyMapAction(action)) return KeyMapCode::kDamaged;
@@ -92,6 +105,8 @@ std::vector<uint8_t> BuildKeyMapFile(const CKeyMap& map) {
     CKeyMap copy;
     copy.entries = map.entries;
     copy.Serialize(stream);
+    uint32_t check = Crc32(bytes.data(), bytes.size());
+    stream.Transfer(check);
     return bytes;
 }
 

@@ -35,8 +35,8 @@ constexpr int kOk = 0;
 constexpr int kUnreadable = 1;
 constexpr int kWrongMagic = 2;
 constexpr int kWrongVersion = 3;
-// The file carries no check word: a damaged one is known by its own rules,
-// an entry that is no action or bytes after the last entry.
+// The check word after the entries does not hold, or (in a file from before
+// the check word) an entry is no action, or bytes follow the last entry.
 constexpr int kDamaged = 4;
 constexpr int kCut = 100; // the file ends inside the entries
 } // namespace KeyMapCode
@@ -44,6 +44,7 @@ constexpr int kCut = 100; // the file ends inside the entries
 // Reads "ZELKeyMap.dat"; the map changes only when the answer is 0.
 [[nodiscard]] int ReadKeyMap(CKeyMap& map, const CPath& path);
 [[nodiscard]] int ReadKeyMapBytes(CKeyMap& map, std::vector<uint8_t> bytes);
-// Writes the whole map through the safe save; 0 or the save's code.
+// Writes the whole map and the CRC-32 of all bytes before it through the safe
+// save; 0 or the save's code.
 [[nodiscard]] int WriteKeyMap(const CKeyMap& map, const CPath& path);
 std::vector<uint8_t> BuildKeyMapFile(const CKeyMap& map);

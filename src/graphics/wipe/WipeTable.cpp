@@ -3,8 +3,10 @@
 #include "graphics/wipe/WipePatterns.h"
 #include "graphics/wipe/WipeDrawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 using namespace wipe_detail;
@@ -14,6 +16,10 @@ namespace {
 // ---- Extents of the distorting patterns ----
 
 void TurnExtent(CIntRect& e, int32_t w, int32_t h, double p, bool columns) {
+    if (w <= 0 || h <= 0) {
+        e = CIntRect{}; // nothing of no size is drawn
+        return;
+    }
     const double c = (columns ? w : h) * 0.5;
     const double d = c * CosAt(int32_t(Trunc(4096 * p)) & 4095);
     const int32_t a = int32_t(Trunc(std::floor(c - d + 0.5))), b = int32_t(Trunc(std::floor(c + d + 0.5)));
@@ -26,14 +32,27 @@ void TurnHExtent(CIntRect& e, int32_t w, int32_t h, double p) { TurnExtent(e, w,
 void TurnVExtent(CIntRect& e, int32_t w, int32_t h, double p) { TurnExtent(e, w, h, p, false); }
 
 int32_t Ceil(double v) { return int32_t(Trunc(std::ceil(v))); }
-void WidenX(CIntRect& e, int32_t w, int32_t h, int32_t by) { e = {-by, 0, w + by, h}; }
-void WidenY(CIntRect& e, int32_t w, int32_t h, int32_t by) { e = {0, -by, w, h + by}; }
+int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// The picture's rectangle widened by `byX` at the left and right and `byY`
+// at the top and bottom. A script may name a source rectangle as wide as the
+// int range, so the sides are worked out in 64 bits and kept in range; one
+// turned inside out or of no size draws nothing (the draw cut leaves
+// nothing of it), so neither does its extent.
+void Widen(CIntRect& e, int32_t w, int32_t h, int32_t byX, int32_t byY) {
+    if (w <= 0 || h <= 0) {
+        e = CIntRect{};
+        return;
+    }
+    e = {Saturated(-int64_t(byX)), Saturated(-int64_t(byY)), Saturated(int64_t(w) + byX), Saturated(int64_t(h) + byY)};
+}
+void WidenX(CIntRect& e, int32_t w, int32_t h, int32_t by) { Widen(e, w, h, by, 0); }
+void WidenY(CIntRect& e, int32_t w, int32_t h, int32_t by) { Widen(e, w, h, 0, by); }
 
 void ShakeHExtent(CIntRect& e, int32_t w, int32_t h, double p) { WidenX(e, w, h, Ceil((64 * p + 1) * 0.5)); }
 void ShakeVExtent(CIntRect& e, int32_t w, int32_t h, double p) { WidenY(e, w, h, Ceil((64 * p + 1) * 0.5)); }
 void ShakeRectExtent(CIntRect& e, int32_t w, int32_t h, double p) {
     const int32_t by = Ceil(15 * p);
-    e = {-by, -by, w + by, h + by};
+    Widen(e, w, h, by, by);
 }
 void ScratchRowsExtent(CIntRect& e, int32_t w, int32_t h, double) { WidenX(e, w, h, Ceil(w * 0.25)); }
 // The width's quarter also for the columns.
@@ -41,11 +60,17 @@ void ScratchColumnsExtent(CIntRect& e, int32_t w, int32_t h, double) { WidenY(e,
 void FatHExtent(CIntRect& e, int32_t w, int32_t h, double p) { WidenX(e, w, h, Ceil(w * p * 0.5)); }
 void FatVExtent(CIntRect& e, int32_t w, int32_t h, double p) { WidenY(e, w, h, Ceil(h * p * 0.5)); }
 void WaveExtent(CIntRect& e, int32_t w, int32_t h, double p) { WidenX(e, w, h, Ceil(255 * p)); }
-void TensileLeftExtent(CIntRect& e, int32_t w, int32_t h, double) { e = {-32768, 0, w, h}; }
-void TensileRightExtent(CIntRect& e, int32_t, int32_t h, double p) { e = p == 1 ? CIntRect{} : CIntRect{0, 0, 32767, h}; }
-void TensileDownExtent(CIntRect& e, int32_t w, int32_t, double p) { e = p == 1 ? CIntRect{} : CIntRect{0, 0, w, 32767}; }
+void TensileLeftExtent(CIntRect& e, int32_t w, int32_t h, double) {
+    e = w <= 0 || h <= 0 ? CIntRect{} : CIntRect{-32768, 0, w, h};
+}
+void TensileRightExtent(CIntRect& e, int32_t w, int32_t h, double p) {
+    e = p == 1 || w <= 0 || h <= 0 ? CIntRect{} : CIntRect{0, 0, 32767, h};
+}
+void TensileDownExtent(CIntRect& e, int32_t w, int32_t h, double p) {
+    e = p == 1 || w <= 0 || h <= 0 ? CIntRect{} : CIntRect{0, 0, w, 32767};
+}
 void TensileUpExtent(CIntRect& e, int32_t w, int32_t h, double p) {
-    e = p == 1 ? CIntRect{} : CIntRect{0, -32768, w, h};
+    e = p == 1 || w <= 0 || h <= 0 ? CIntRect{} : CIntRect{0, -32768, w, h};
 }
 void PictureExtent(CIntRect& e, int32_t w, int32_t h, double) { e = {0, 0, w, h}; }
 

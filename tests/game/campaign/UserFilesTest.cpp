@@ -147,10 +147,14 @@ TEST(CKeyMapFile, RoundTripOldFormAndActions) {
     std::mt19937 random(9);
     for (int32_t& entry : map.entries) entry = std::uniform_int_distribution<int32_t>(0, 22)(random);
     const std::vector<uint8_t> bytes = BuildKeyMapFile(map);
-    ASSERT_EQ(bytes.size(), 8u + 4u + 34u * 4u);
+    ASSERT_EQ(bytes.size(), 8u + 4u + 34u * 4u + 4u);
     CKeyMap read;
     ASSERT_EQ(ReadKeyMapBytes(read, bytes), KeyMapCode::kOk);
     EXPECT_EQ(read.entries, map.entries);
+    // The 148-byte form written before the check word still loads.
+    CKeyMap unchecked;
+    ASSERT_EQ(ReadKeyMapBytes(unchecked, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 148)), KeyMapCode::kOk);
+    EXPECT_EQ(unchecked.entries, map.entries);
     // The 132-byte form before the cursor keys.
     CKeyMap old;
     ASSERT_EQ(ReadKeyMapBytes(old, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 132)), KeyMapCode::kOk);
@@ -170,15 +174,16 @@ TEST(CKeyMapFile, RoundTripOldFormAndActions) {
     std::vector<uint8_t> magic = bytes;
     magic[3] = 'X';
     EXPECT_EQ(ReadKeyMapBytes(read, magic), KeyMapCode::kWrongMagic);
-    // With no check word, a damaged file is known by what it holds: an entry
-    // that is no action, in either form, or bytes after the last entry.
+    // Without the check word (the forms written before it), a damaged file
+    // is known by what it holds: an entry that is no action, in either form;
+    // and bytes after the last entry or the check word are no file at all.
     struct Damage {
         size_t entry;
         int32_t value;
         size_t length;
     };
     const Damage damages[] = {{0, 23, 148}, {17, -1, 148}, {29, INT32_MAX, 132}, {33, INT32_MIN, 148},
-                              {31, 1000, 148}, {0, 2, 149}, {0, 2, 152}, {5, 2, 133}};
+                              {31, 1000, 148}, {0, 2, 149}, {0, 2, 156}, {5, 2, 133}};
     for (const Damage& d : damages) {
         std::vector<uint8_t> damaged = bytes;
         damaged.resize(std::max(d.length, damaged.size()), 0);
@@ -189,6 +194,20 @@ TEST(CKeyMapFile, RoundTripOldFormAndActions) {
         EXPECT_EQ(ReadKeyMapBytes(kept, damaged), want) << d.entry << " " << d.value << " " << d.length;
         EXPECT_EQ(kept.entries, map.entries);
     }
+    // Every single changed bit of a file written now is refused, the map
+    // left as it was: most turn one action into another, which the ranges
+    // alone let through (the first entry's 2 becoming 6, say).
+    for (const CKeyMap& written : {CKeyMap(), map}) {
+        const std::vector<uint8_t> file = BuildKeyMapFile(written);
+        for (size_t bit = 0; bit < file.size() * 8; ++bit) {
+            std::vector<uint8_t> flipped = file;
+            flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            CKeyMap kept = written;
+            EXPECT_NE(ReadKeyMapBytes(kept, flipped), KeyMapCode::kOk) << "byte " << bit / 8 << " bit " << bit % 8;
+            EXPECT_EQ(kept.entries, written.entries) << "byte " << bit / 8 << " bit " << bit % 8;
+        }
+    }
+
     // Actions: numeric pad 0..9 but 7 cancel whatever the table says.
     CKeyMap ones;
     ones.entries.fill(1);

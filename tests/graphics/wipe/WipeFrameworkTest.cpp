@@ -216,6 +216,47 @@ TEST(WipeFramework, ClassesAndExtents) {
     }
 }
 
+// A script may name a source rectangle as wide as the int range, or turned
+// inside out: every pattern's extent stays in range (the sanitizers catch an
+// overflow); a pattern that spreads past its picture at an ordinary size
+// still holds as much of the rectangle as any picture can show at the
+// range's end, and has an empty extent for a rectangle of no size, which
+// draws nothing.
+TEST(WipeFramework, ExtentsOfExtremeRectanglesStayInRange) {
+    InitSineTable();
+    const int32_t sizes[] = {INT32_MIN, INT32_MIN + 1, -1000, -1, 0, 1, 10, 100000, INT32_MAX - 1, INT32_MAX};
+    int withExtent = 0;
+    for (int i = 0; i < WipePatternCount(); ++i) {
+        const char* name = WipePatternName(i);
+        const WipeExtentFunc extent = WipeSpanInit(WipeFromName(name));
+        if (!extent) continue;
+        ++withExtent;
+        const double progresses[] = {0.001, 0.3, 0.5, 0.99};
+        bool spreads = true;
+        for (const double p : progresses) {
+            CIntRect ordinary;
+            extent(ordinary, 100, 80, p);
+            spreads = spreads && ordinary.left <= 0 && ordinary.top <= 0 && ordinary.right >= 100 && ordinary.bottom >= 80;
+        }
+        for (const double p : progresses) {
+            for (const int32_t w : sizes) {
+                for (const int32_t h : sizes) {
+                    CIntRect e{1, 2, 3, 4};
+                    extent(e, w, h, p);
+                    const std::string where = std::string(name) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                                              " at " + std::to_string(p);
+                    if (!spreads) continue;
+                    if (w <= 0 || h <= 0) EXPECT_TRUE(e.IsEmpty()) << where;
+                    else EXPECT_TRUE(e.left <= 0 && e.top <= 0 && e.right >= std::min(w, CImage::kMaxSide) &&
+                                     e.bottom >= std::min(h, CImage::kMaxSide))
+                        << where;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(withExtent, 20);
+}
+
 TEST(WipeFramework, FastSineLookups) {
     InitSineTable();
     EXPECT_EQ(FastCos(0), 1.0);
