@@ -80,6 +80,8 @@ class CSetDepthCommand : public CInstantCommand<CSetDepthCommand, kIdSetDepth> {
 public:
     CSetDepthCommand(int32_t depth, bool relative) : m_depth(depth), m_relative(relative) {}
     bool ExecuteOnDecor(CDecor& decor) const override;
+    int32_t GetDepth() const { return m_depth; }
+    bool IsRelative() const { return m_relative; }
 
 private:
     int32_t m_depth;

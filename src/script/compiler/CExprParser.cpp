@@ -69,7 +69,11 @@ void ExtendChain(CExprNodePtr& left, CBinaryExpr*& chain, int32_t op, CExprNodeP
 class CDepthStep {
 public:
     explicit CDepthStep(int32_t& depth) : m_depth(depth) {
-        if (++m_depth > kMaxExpressionDepth) SyntaxError(kParser, 100);
+        if (++m_depth > kMaxExpressionDepth) {
+            NoteCause("the expression nests deeper than " + std::to_string(kMaxExpressionDepth) +
+                      " levels (parentheses, operators and calls inside one another)");
+            SyntaxError(kParser, 100);
+        }
     }
     ~CDepthStep() { --m_depth; }
     CDepthStep(const CDepthStep&) = delete;
@@ -235,7 +239,11 @@ CExprNodePtr CExprParser::ParsePostfix() {
     // Each member, index or method link nests the tree one level deeper.
     int32_t links = 0;
     for (;;) {
-        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) ParseFault(m_atEnd, m_text, 100);
+        if ((IsSymbol(".") || IsSymbol("[")) && ++links + m_depth > kMaxExpressionDepth) {
+            NoteCause("the expression nests deeper than " + std::to_string(kMaxExpressionDepth) +
+                      " levels (members and indexes one after another count as levels)");
+            SyntaxError(kParser, 100);
+        }
         if (IsSymbol(".")) {
             Advance();
             if (m_code != LexerCode::kIdentifier) ParseFault(m_atEnd, m_text, 476);

@@ -74,7 +74,10 @@ void ReadIdentifierOr(CLexer& lexer, std::string& word, int file, int line) {
 class CBlockScopeGuard {
 public:
     explicit CBlockScopeGuard(CCompileState& state) : m_state(state) {
-        if (state.blockDepth >= kMaxBlockDepth) SyntaxError(kDeclarations, 1200);
+        if (state.blockDepth >= kMaxBlockDepth) {
+            NoteCause("blocks nest deeper than " + std::to_string(kMaxBlockDepth) + " levels of { }");
+            SyntaxError(kDeclarations, 1200);
+        }
         ++state.blockDepth;
         state.context.GetScopes().PushBlock(state.blockDepth);
     }
@@ -631,9 +634,13 @@ void ParseDirective(CCompileState& state, CLexer& lexer) {
         // A file already being read would include itself without end.
         const std::string key = LowerKey(path);
         if (std::find(state.includeChain.begin(), state.includeChain.end(), key) != state.includeChain.end()) {
+            NoteCause("the file " + path.GetText() + " includes itself (through the chain of includes)");
             SyntaxError(kDeclarations, 668);
         }
-        if (static_cast<int32_t>(state.includeChain.size()) >= kMaxIncludeDepth) SyntaxError(kDeclarations, 669);
+        if (static_cast<int32_t>(state.includeChain.size()) >= kMaxIncludeDepth) {
+            NoteCause("includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files at " + path.GetText());
+            SyntaxError(kDeclarations, 669);
+        }
         state.includeChain.push_back(key);
         struct CPop {
             std::vector<std::string>& chain;

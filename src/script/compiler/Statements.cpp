@@ -162,7 +162,10 @@ void CompileDo(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
 
 void CompileFor(CCompileState& state, CLexer& lexer, CCodeBlock& block) {
     ClosePassageUnit(state, block);
-    if (state.blockDepth >= kMaxBlockDepth) SyntaxError(kStatements, 190);
+    if (state.blockDepth >= kMaxBlockDepth) {
+        NoteCause("blocks nest deeper than " + std::to_string(kMaxBlockDepth) + " levels (for loops count as blocks)");
+        SyntaxError(kStatements, 190);
+    }
     const int32_t level = state.blockDepth + 1;
     CIntRestore depth(state.blockDepth, level);
     CLocalScopes& scopes = state.context.GetScopes();

@@ -59,6 +59,7 @@ public:
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CWaitStepNode>(m_milliseconds); }
     int32_t ClassId() const override { return kNodeWaitStep; }
     void Execute(CExecutionStack& stack) const override;
+    int32_t GetMilliseconds() const { return m_milliseconds; }
 
 private:
     int32_t m_milliseconds;

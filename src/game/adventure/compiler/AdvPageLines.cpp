@@ -133,19 +133,23 @@ void Operate(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& pa
     s.Append(page, std::make_unique<CExpressionStep>(CompileLineExpression(s, exp, 306, kPage, true)));
 }
 
-void If(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
+void If(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     std::string exp, whenTrue, whenFalse;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "exp", &exp}, {EAdvArg::kString, "true", &whenTrue},
                                   {EAdvArg::kString, "false", &whenFalse}});
+    // An empty label goes on with the next line.
+    if (!whenTrue.empty()) s.NoteLabelReference(page, whenTrue, "@if", lexer.GetLine());
+    if (!whenFalse.empty()) s.NoteLabelReference(page, whenFalse, "@if", lexer.GetLine());
     CExpression condition = CompileLineExpression(s, exp, 333, kPage, true);
     s.AppendPageEndMarker(page);
     s.Append(page, std::make_unique<CLabelBranchStep>(std::move(condition), whenTrue, whenFalse));
     s.AppendPageStartMarker(page);
 }
 
-void Jump(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
+void Jump(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     std::string to;
     s.ReadAdvArgument(arguments, {{EAdvArg::kString, "to", &to}});
+    s.NoteLabelReference(page, to, "@jump", lexer.GetLine());
     s.AppendPageEndMarker(page);
     s.Append(page, std::make_unique<CLabelJumpStep>(to));
     s.AppendPageStartMarker(page);
@@ -182,6 +186,7 @@ void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBloc
         auto c = std::make_unique<CCase>();
         s.ReadAdvArgument(caseArguments, {{EAdvArg::kString, "to", &c->to}, {EAdvArg::kString, "text", &c->text},
                                           {EAdvArg::kString, "valid", &c->valid}});
+        s.NoteLabelReference(page, c->to, "-case", lexer.GetLine());
         const int32_t item = static_cast<int32_t>(cases.size());
         s.AppendPageStartMarker(c->block);
         s.Append(c->block, Hook(Named("SelectEnd")));

@@ -77,6 +77,7 @@ void CAdvScript::Compile(const CPath& path, CScriptProgram& program) {
     m_openStartPage = nullptr;
     m_openStartIndex = -1;
     m_embedded = false;
+    m_embedDepth = 0;
     // Every compile reads the instruction file again, with its named
     // effects and skips: a node that compiles a second story (the next
     // episode of a flow) starts from empty tables.
@@ -88,7 +89,9 @@ void CAdvScript::Compile(const CPath& path, CScriptProgram& program) {
     CCodeBlock& main = NewPage("Main");
     m_pageName = "Main";
     CompileIncludeFile(CPath(kAdvInstructionFile), main);
+    m_labelReferences.clear();
     CompileScriptFile(path, program);
+    CheckLabelReferences();
     for (auto& table : m_baseArguments) table.clear();
     if (m_declaredVersion != -1) program.SetVersion(m_declaredVersion);
 }
@@ -202,6 +205,27 @@ void CAdvScript::CompilePage(CExtendedLexer& lexer, CCodeBlock* page, bool inclu
     AppendPageEndMarker(*current);
 }
 
+void CAdvScript::NoteLabelReference(const CCodeBlock& page, const std::string& label, const char* instruction,
+                                    int32_t line) {
+    m_labelReferences.push_back({&page, m_pageName, label, instruction, m_currentFile.GetText(), line});
+}
+
+void CAdvScript::CheckLabelReferences() const {
+    for (const CLabelReference& reference : m_labelReferences) {
+        if (reference.page->FindLabel(reference.label) >= 0) continue;
+        // The compile has left the file: the box names the line it kept.
+        KeepFaultPosition({reference.file, reference.line});
+        std::string cause = reference.label.empty()
+                                ? std::string(reference.instruction) + " names no label"
+                                : std::string(reference.instruction) + " goes to the label *" + reference.label +
+                                      ", which page " + reference.pageName + " lacks";
+        NoteCause(cause);
+        ThrowFatalError(AdvUnit::kPage, 151, 0, "Sintax Error",
+                        "スクリプト解析中に不正な処理を行いました\n" + reference.file + " (" +
+                            std::to_string(reference.line) + ")");
+    }
+}
+
 void CAdvScript::AppendHookCall(CCodeBlock& page, const char* function) {
     Append(page, MakeFarCall(AdvSupportPath(), CCommand(function)));
 }
@@ -262,10 +286,12 @@ CCodeBlock* CAdvScript::ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& 
             AppendPageStartMarker(next);
             return &next;
         }
-        // Nested embedded pages could never be closed (the inner end turns
-        // the embedded state off); refusing them at once also keeps a long
-        // run of openers from recursing without bound.
-        if (m_embedded) AdvSyntaxError(AdvUnit::kCore, 917, "embedded pages do not nest: \"" + name + "\" opens inside another");
+        // An embedded page may open inside another, but the inner page's
+        // end closes the embedding, so the outer page's own end is then
+        // refused on its line. A run of openers nests no deeper than this.
+        if (m_embedDepth >= kMaxEmbedDepth)
+            AdvSyntaxError(AdvUnit::kCore, 866,
+                           "embedded pages nest deeper than " + std::to_string(kMaxEmbedDepth) + " at \"" + name + "\"");
         const CPageNumbers savedNumbers = m_numbers;
         const std::string savedName = m_pageName;
         CCodeBlock* const savedOpenPage = m_openStartPage;
@@ -274,7 +300,9 @@ CCodeBlock* CAdvScript::ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& 
         m_numbers = CPageNumbers();
         m_pageName = name;
         m_embedded = true;
+        ++m_embedDepth;
         CompilePage(lexer, &NewPage(name), false);
+        --m_embedDepth;
         if (m_embedded) AdvSyntaxError(AdvUnit::kCore, 898, "the embedded page \"" + name + "\" has no :embed_page_end");
         m_numbers = savedNumbers;
         m_pageName = savedName;
@@ -285,8 +313,14 @@ CCodeBlock* CAdvScript::ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& 
     }
     if (word == "embed_page_end") {
         if (!lexer.IsLineEnd()) AdvSyntaxError(AdvUnit::kCore, 913, "text follows :embed_page_end");
+        // Refused on its own line, before the step to the next.
+        if (!m_embedded) {
+            AdvSyntaxError(AdvUnit::kCore, 917,
+                           m_embedDepth > 0 ? ":embed_page_end stands outside an embedded page: embedded pages do not nest, "
+                                              "and the :embed_page_end of the page opened inside this one closed it"
+                                            : ":embed_page_end stands outside an embedded page");
+        }
         lexer.NextLine();
-        if (!m_embedded) AdvSyntaxError(AdvUnit::kCore, 917, ":embed_page_end stands outside an embedded page");
         m_embedded = false;
         return nullptr;
     }

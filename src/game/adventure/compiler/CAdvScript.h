@@ -93,6 +93,8 @@ public:
     // Deepest nesting of included files; a deeper include (or a file that
     // includes itself through any chain) is refused.
     static constexpr int kMaxIncludeDepth = 32;
+    // Deepest nesting of embedded pages.
+    static constexpr int kMaxEmbedDepth = 32;
 
     CAdvScript(CAdvCompileSite& site, const CAdvStoryLookup& story);
     ~CAdvScript();
@@ -156,6 +158,11 @@ public:
     CAdvEffectTable& Effects(EAdvEffectTable table);
     const CAdvStoryLookup& Story() const { return m_story; }
     bool IsSoundAvailable() const { return m_soundAvailable; }
+    // A label a jump, a branch or a choice of `page` goes to, at `line` of
+    // the file being read: once the script is compiled, a label its page
+    // lacks is refused, named with that line (the step would only find out
+    // when it runs).
+    void NoteLabelReference(const CCodeBlock& page, const std::string& label, const char* instruction, int32_t line);
     // The next choice number of the script.
     int32_t TakeChoiceNumber() { return m_choiceNumber++; }
     CScriptProgram& Program() { return *m_program; }
@@ -189,6 +196,7 @@ private:
     void ParseLabelLine(CExtendedLexer& lexer, CCodeBlock& page);
     CCodeBlock* ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& page);
     void AppendHookCall(CCodeBlock& page, const char* function);
+    void CheckLabelReferences() const;
     CCodeBlock& NewPage(const std::string& name);
 
     // dispatch (AdvDispatch.cpp)
@@ -250,12 +258,23 @@ private:
     CScriptProgram* m_program = nullptr;
     std::string m_pageName;
     bool m_embedded = false;
+    // The embedded pages being compiled, one inside the other.
+    int32_t m_embedDepth = 0;
     std::string m_voiceScene;
     int32_t m_totalVoices = 0;
     std::map<std::string, int32_t> m_voiceCounters;
     std::map<std::string, CCommand> m_baseArguments[3];
     std::map<std::string, CAdvUserInstruction> m_userInstructions[3];
     std::map<std::string, CAdvConstantTable> m_constants[3];
+    struct CLabelReference {
+        const CCodeBlock* page;
+        std::string pageName;
+        std::string label;
+        const char* instruction;
+        std::string file;
+        int32_t line;
+    };
+    std::vector<CLabelReference> m_labelReferences;
     // Files being read, outermost first: the chain an include may not close.
     std::vector<std::string> m_includeChain;
 };

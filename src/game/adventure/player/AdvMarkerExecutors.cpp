@@ -34,6 +34,7 @@ void CAdvPageEnd::Execute(CAdvScriptNode& node) {
 }
 
 void CAdvLabel::Execute(CAdvScriptNode& node) {
+    if (node.PassesLabelAgain(m_number)) return;
     if (CAdvPlayer* player = node.GetOwner().GetPlayer()) player->OnLabel(m_number);
 }
 

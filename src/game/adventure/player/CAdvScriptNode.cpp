@@ -1,6 +1,8 @@
 #include "game/adventure/player/CAdvScriptNode.h"
 
 #include "balloon/decor/CDecorBalloon.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/SjisString.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "game/adventure/player/AdvErrors.h"
@@ -18,6 +20,7 @@
 #include "script/runtime/CScriptThread.h"
 #include "script/runtime/ControlFlowNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +71,7 @@ void CAdvScriptNode::Destroy() {
 }
 
 void CAdvScriptNode::Update(uint32_t milliseconds) {
+    m_repasses = 0;
     if (m_current) m_current->Update(*this, milliseconds);
     // The tree's time scale is the owner's to set (pause, skip, auto and the
     // action speed): never set here, or a pause would last one frame.
@@ -82,6 +86,8 @@ void CAdvScriptNode::EndCurrentExecutor() {
 
 void CAdvScriptNode::Reset() {
     m_deferred.clear();
+    m_labelsInRun.clear();
+    m_repasses = 0;
     m_position = -1;
     m_text = CDecorRef();
     m_typing = 0;
@@ -282,11 +288,32 @@ bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
     if (!m_deferred.empty() && !PassesDeferredSets(node)) ApplyDeferredSets();
     // The game's commands: on the hosting scene with the node as their
     // decor, or (backlog lines, voice waits) on the story's owner.
-    if (RunAdvGameCommand(node, m_owner, *this)) return true;
+    if (RunAdvGameCommand(node, m_owner, *this)) {
+        m_labelsInRun.clear();
+        m_repasses = 0;
+        return true;
+    }
     if (node.Kind() != kAdvExecutorKind) return false;
+    const int32_t id = node.ClassId();
+    if (id != kAdvLabel && id != kAdvPageStart && id != kAdvPageEnd) {
+        m_labelsInRun.clear();
+        m_repasses = 0;
+    }
     EndCurrentExecutor();
     m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();
     m_current->Execute(*this);
+    return true;
+}
+
+bool CAdvScriptNode::PassesLabelAgain(int32_t label) {
+    if (m_labelsInRun.insert(label).second) return false;
+    if (++m_repasses >= std::max(1, GetInfiniteLoopStepLimit() / 100)) {
+        m_repasses = 0;
+        SetErrorCause("the story passed its labels " + std::to_string(std::max(1, GetInfiniteLoopStepLimit() / 100)) +
+                      " times again (label " + std::to_string(label) +
+                      " last) without showing anything or waiting: a loop of jumps needs a text, a wait or a choice in it");
+        ShowInfiniteLoopError(kAdvNodeSource, 300, 0);
+    }
     return true;
 }
 

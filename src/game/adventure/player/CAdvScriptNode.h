@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,14 @@ public:
     // The running frame's next instruction index moves by `offset`.
     void AdvanceRunningFrame(int32_t offset);
     CAdvInstruction* GetCurrentExecutor() const { return m_current.get(); }
+    // Whether the label was passed already since the story last did
+    // anything but pass labels and segment markers; the first pass is
+    // noted. Such a pass adds nothing to the story record, in play and in
+    // the replay after a load alike, so a loop that only jumps among labels
+    // records each label once. Passes of this kind within one update, a
+    // hundredth of the runaway-loop limit of statements, bring the
+    // runaway-loop question: a story loop costs many statements a pass.
+    bool PassesLabelAgain(int32_t label);
 
     // ---- Fast-forwarding a loaded play ---------------------------------------
     // Whether a loaded play is being fast-forwarded to its saved position
@@ -139,6 +148,10 @@ private:
     CAdvEffectTable m_actionEffects;
     CAdvEffectTable m_skipEffects;
     std::unique_ptr<CAdvInstruction> m_current;
+    // The labels passed since the story last did something else, and how
+    // often one of them was passed again within the update.
+    std::set<int32_t> m_labelsInRun;
+    int32_t m_repasses = 0;
     // The sets recorded while fast-forwarding, by figure name.
     std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> m_deferred;
 };

@@ -44,7 +44,7 @@ TEST_F(CAdvCompileTest, HostileSizesCostLittle) {
         const char* code;
     };
     for (const Case& c : {Case{"Long.txt", "ok"}, Case{"Big.txt", "ok"}, Case{"Args.txt", "ok"},
-                          Case{"Unknown.txt", "40180-1238"}, Case{"Embeds.txt", "40180-917"}}) {
+                          Case{"Unknown.txt", "40180-1238"}, Case{"Embeds.txt", "40180-866"}}) {
         ExpectBoundedCost(c.file, [&] {
             const std::string codes = BoxCodes([&] { CompileFile(std::string("ZELGame\\Story\\") + c.file); });
             if (codes.substr(0, std::string(c.code).size()) != c.code) return 1;

@@ -1,6 +1,7 @@
 // What each keyword appends, and the box of each of its faults.
 #include "game/adventure/compiler/AdvCompileTestSupport.h"
 #include "core/CExtendedLexer.h"
+#include "game/adventure/player/DumpAdvPage.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 
@@ -49,8 +50,8 @@ TEST_F(CAdvCompileTest, KeywordsAppendTheirNodes) {
         {{"@reset"}, "CAdvClearHook CAdvFlipBegin CAdvCallHook CAdvBackSet CAdvFlipStart CAdvFlipSkip"},
         {{"@reset time=0"}, "CAdvClearHook CAdvCallHook CAdvBackSet"},
         {{"@operate exp=\"1 + 2\""}, "CExpressionStep"},
-        {{"@if exp=\"true\", false=\"x\""}, "CLabelBranchStep"},
-        {{"@jump to=\"x\""}, "CLabelJumpStep"},
+        {{"@if exp=\"true\", false=\"x\"", "*x"}, "CLabelBranchStep CAdvLabel"},
+        {{"@jump to=\"x\"", "*x"}, "CLabelJumpStep CAdvLabel"},
         {{"@finish"}, "CFinishStep"},
         {{"@log_title id=\"ep1\""}, "CAdvLogTitle"},
         {{"@log_border"}, "CAdvLogBorder"},
@@ -87,6 +88,8 @@ TEST_F(CAdvCompileTest, KeywordsAppendTheirNodes) {
         if (*c.body) want += ' ';
         want += "Call:PageEnd";
         EXPECT_EQ(Body(), want) << Join(c.lines);
+        // The dump shows what every node carries, engine nodes too.
+        EXPECT_EQ(DumpAdvPage(Page("Main")).find("fields=\"?\""), std::string::npos) << Join(c.lines);
     }
 }
 

@@ -1,4 +1,5 @@
 // Pages, segments, labels and message text of story scripts.
+#include "core/ErrorCause.h"
 #include "game/adventure/compiler/AdvCompileTestSupport.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
 
@@ -96,7 +97,13 @@ TEST_F(CAdvCompileTest, StructureFaults) {
         {{":page \"P\" x"}, "40180-835"},
         {{":embed_page_begin \"E\""}, "40180-898"},
         {{":embed_page_end"}, "40180-917"},
-        {{":embed_page_begin \"E\"", ":embed_page_begin \"F\""}, "40180-917"},
+        {{":embed_page_begin \"E\"", ":embed_page_begin \"F\""}, "40180-898"},
+        {{":embed_page_begin \"E\"", ":embed_page_begin \"F\"", ":embed_page_end", ":embed_page_end"}, "40180-917"},
+        {{"@jump to=\"nowhere\""}, "40185-151"},
+        {{"@jump"}, "40185-151"},
+        {{"@if exp=\"true\", true=\"nowhere\""}, "40185-151"},
+        {{"@select", "-case to=\"a\", text=\"A\"", "-case to=\"b\", text=\"B\"", "*a"}, "40185-151"},
+        {{"*a", ":page \"P\"", "@jump to=\"a\""}, "40185-151"},
         {{":chapter \"C\""}, "40180-927"},
         {{"@text", "@wait"}, "40180-732"},
         {{"@text", "-x"}, "40180-733"},
@@ -125,6 +132,43 @@ TEST_F(CAdvCompileTest, FirstBoxNamesFileLineAndCause) {
     EXPECT_NE(text.find("Test.txt"), std::string::npos) << text;
     EXPECT_NE(text.find("(2)"), std::string::npos) << text;
     EXPECT_NE(text.find("40184-1337"), std::string::npos) << text;
+}
+
+// Faults found only once the page is whole name the line they stand on:
+// a jump, branch or case to a label the page lacks (found at the end of
+// the script), and the outer end of an embedded page that one opened
+// inside it already closed.
+TEST_F(CAdvCompileTest, LateFaultsNameTheirOwnLine) {
+    InstallErrorCauseReporting();
+    struct Case {
+        std::vector<std::string> lines;
+        const char* line;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {{"*a", "@jump to=\"a\"", "@wait time=1", "@jump to=\"Nowhere\"", "*b"}, "4",
+         "@jump goes to the label *Nowhere, which page Main lacks"},
+        {{"@select", "-case to=\"a\", text=\"A\"", "-case to=\"Lost\", text=\"B\"", "*a", "@wait time=1"}, "3",
+         "-case goes to the label *Lost, which page Main lacks"},
+        {{":embed_page_begin \"E\"", "*x", ":embed_page_begin \"F\"", ":embed_page_end", "@wait time=1",
+          ":embed_page_end"},
+         "6", "embedded pages do not nest"},
+    };
+    // A box first: it clears what earlier faults kept for the next cause line.
+    Codes({"@wait time=-1"});
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Codes(c.lines);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(Boxes().empty()) << c.cause;
+        const std::string& text = Boxes().front().text;
+        EXPECT_NE(text.find(std::string("Test.txt (") + c.line + ")"), std::string::npos) << text;
+        const size_t at = errors.find("[cause] ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        const std::string cause = errors.substr(at, errors.find('\n', at) - at);
+        EXPECT_NE(cause.find(std::string("Test.txt line ") + c.line + ": "), std::string::npos) << cause;
+        EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
+    }
 }
 
 TEST_F(CAdvCompileTest, MissingScriptIsALoadError) {

@@ -31,7 +31,12 @@ std::vector<std::string> RandomScript(std::mt19937& random) {
             lines.push_back(":page \"P" + std::to_string(pages++) + "\"");
             pageLabels.clear();
             break;
-        case 4: lines.insert(lines.end(), {"@select", "-case to=\"\", text=\"a\"", "-case to=\"\", text=\"b\""}); break;
+        case 4:
+            // Cases go to labels of the page in hand, as jumps do.
+            if (pageLabels.empty()) break;
+            lines.insert(lines.end(), {"@select", "-case to=\"" + pageLabels[random() % pageLabels.size()] + "\", text=\"a\"",
+                                       "-case to=\"" + pageLabels[random() % pageLabels.size()] + "\", text=\"b\""});
+            break;
         case 5: lines.insert(lines.end(), {"@flip", "-back obj=\"Sky\"", "-message id=\"guide\"", "hi", "\\"}); break;
         case 6: lines.insert(lines.end(), {"@action", "-move name=\"a\", x=4", "-wait name=\"a\""}); break;
         case 7: lines.push_back("@finish"); break;

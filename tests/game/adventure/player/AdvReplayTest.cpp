@@ -5,8 +5,10 @@
 // set again and again while fast-forwarding end as a plain play left them.
 #include "AdvNodeTestSupport.h"
 
+#include "core/ErrorBox.h"
 #include "decor/CDecorNode.h"
 #include "decor/kinds/CDecorImage.h"
+#include "decor/steps/LabelSteps.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
@@ -17,6 +19,7 @@
 #include "graphics/image/ImageFiles.h"
 #include "support/BoundedCost.h"
 #include "support/CAdvPageBuilder.h"
+#include "support/MessageBoxScript.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 #include <algorithm>
@@ -195,6 +198,46 @@ TEST_F(AdvReplayTest, HostileRecordsCostBoundedWork) {
         if (Labels(user.current.adv) != std::vector<int32_t>{1, 2}) return 3;
         return 0;
     });
+}
+
+// A loop that only passes labels records each label once, however often
+// it passes them, and a label jumping to itself meets the runaway-loop box
+// at the program's own limit within seconds, its record one entry long and
+// its memory flat (it grew by one entry a pass: a gigabyte and a minute and
+// a half before the box). A loop that does something between its passes
+// records every pass, and its replay after a load still reaches the saved
+// pass.
+TEST_F(AdvReplayTest, LabelLoopsRecordAPassOnlyWhenTheStoryMovedOn) {
+    const auto loop = [](bool showsLine) {
+        CAdvPageBuilder builder(kReplayStory);
+        builder.Page("Main");
+        builder.Label("Head").Add(std::make_unique<CAdvLogText>("", "head")).Add(Pause(50));
+        builder.Label("Again");
+        if (showsLine) {
+            builder.Add(std::make_unique<CAdvLogText>("", "again")).Add(Pause(50));
+        } else {
+            builder.Label("Other");
+        }
+        builder.Add(std::make_unique<CLabelJumpStep>("Again"));
+        return builder.Build();
+    };
+    ExpectBoundedCost("a label jumping to itself", [&] {
+        MakeNode(kReplayStory, loop(false)).Start(CPath(kReplayStory), CCommand("Main"));
+        const std::string codes = BoxCodes([&] {
+            for (int i = 0; i < 40; ++i) Frame();
+        });
+        IsInfiniteLoopErrorQuiet = false;
+        if (codes.substr(0, 9) != "40177-300") return 1;
+        return Labels(user.current.adv) == std::vector<int32_t>{1, 2, 3} ? 0 : 2;
+    });
+    // The loop ran in a child process; this one starts afresh.
+    MakeNode(kReplayStory, loop(true)).Start(CPath(kReplayStory), CCommand("Main"));
+    const CAdvData saved = PlayTo(4);
+    EXPECT_EQ(Labels(saved), (std::vector<int32_t>{1, 2, 2, 2}));
+    LoadAndReplay(saved, loop(true));
+    EXPECT_FALSE(player.IsReplaying());
+    EXPECT_EQ(Labels(user.current.adv), Labels(saved));
+    EXPECT_EQ(node->GetPosition(), saved.position);
 }
 
 namespace {
