@@ -20,7 +20,7 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
                 key_map read_text share_data play_file config_ini adv_data backlog \
                 wipe create_command adv_script story_definitions flow
 
-.PHONY: run test test-tsan build build-test deps clean fuzz bench-check bench-table
+.PHONY: run test test-tsan build build-test build-tsan deps clean fuzz bench-check bench-table
 
 deps:
 	@tools/install-deps
@@ -31,8 +31,13 @@ $(RELEASE_DIR)/configured: Makefile | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF
 	@touch $@
 
+# The checks' builds keep line tables only (-g1): the sanitizers' reports
+# name every frame's function, file and line, and the build costs less
+# than with full debug data.
+CHECK_FLAGS := -O1 -g1
+
 $(TEST_DIR)/build.ninja: | deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(CHECK_FLAGS)" \
 	      -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF
 
 build: deps $(RELEASE_DIR)/configured
@@ -94,11 +99,13 @@ fuzz: deps
 TSAN_TESTS := tests/sound/test_sound tests/sound/movie/test_movie tests/sound/script/test_sound_script \
               tests/decor/test_decor
 $(TSAN_DIR)/build.ninja: | deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(CHECK_FLAGS)" \
 	      -DQM_TSAN=ON -DQM_BUILD_BENCH=OFF
 
-test-tsan: deps $(TSAN_DIR)/build.ninja
+build-tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS)) synth_data
+
+test-tsan: build-tsan
 	@for t in $(TSAN_TESTS); do \
 	    echo "== $$t"; \
 	    (cd $(TSAN_DIR)/$$(dirname $$t) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
