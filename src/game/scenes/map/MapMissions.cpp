@@ -97,7 +97,9 @@ std::string ChooseCityDefender(CPlayData& play, const std::string& city, const C
     if (candidates.empty()) return std::string();
     CRandom random;
     random.Seed(DefenderSeed(play.turn, play.countryTurn, play.player.actionPointNow, play.playSeed));
-    const auto pick = static_cast<uint32_t>(random.Next()) % static_cast<uint32_t>(candidates.size());
+    // The defender is the generator's next output, taken unsigned (all 32
+    // bits), modulo their number.
+    const auto pick = random.NextWord() % static_cast<uint32_t>(candidates.size());
     return candidates[pick];
 }
 

@@ -533,7 +533,8 @@ TEST_F(MapMissionsTest, DefenderChoiceMatchesTheRulesOverRandomDefenderSets) {
                                   static_cast<uint32_t>(Play().player.actionPointNow) +
                                   static_cast<uint32_t>(Play().playSeed);
             std::mt19937 draw = LoadedGenerator(seed);
-            want = candidates[(draw() & 0x7FFFFFFFu) % candidates.size()];
+            // The defender is candidate number (the next output, unsigned) mod count.
+            want = candidates[draw() % candidates.size()];
             ++fights;
         }
         // The condition asked is that of the team the scan is at.
