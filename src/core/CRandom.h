@@ -2,9 +2,9 @@
 #include <cstdint>
 
 // The engine's random generator: a 32-bit Mersenne Twister with the
-// congruential (69069) seeding. Every draw is 31 bits wide so that it stays
+// congruential (69069) seeding. Next draws 31 bits so that a draw stays
 // non-negative in a signed 32-bit variable; callers build ranges and reals
-// from Next themselves.
+// from it themselves.
 class CRandom {
 public:
     static constexpr int kStateSize = 624;
@@ -22,12 +22,14 @@ public:
     static void FillState(uint32_t seed, uint32_t (&state)[kStateSize]);
     // 0 .. 2147483647. A generator never seeded seeds itself with 4357 first.
     int32_t Next();
+    // The whole tempered 32-bit output, for the callers whose rules take the
+    // draw unsigned; it advances the generator as Next does.
+    uint32_t NextWord();
     // Advances by one draw without returning it.
     void Skip();
 
 private:
     static constexpr int kUnseeded = kStateSize + 1;
-    uint32_t NextWord();
     void Regenerate();
 
     uint32_t m_state[kStateSize] = {};

@@ -702,14 +702,12 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
             row.needLevel = level == mission.needSkills.end() ? 0 : level->second;
         }
         if (validFirst) {
-            // Usable as the row's note tells it: a place an enemy holds turns
-            // all but an attack away, the money comes first and an attack
-            // wants a free unit (a strike with nobody free stood first
+            // Usable as the row's note tells it: the money comes first and an
+            // attack wants a free unit (a strike with nobody free stood first
             // under "usable first" while its row said 部隊なし).
             int32_t steps = 0;
             const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
-            const bool held = !attack && !spot.city.empty() && play.IsHostileCity(spot.city);
-            row.runnable = !held && play.player.money >= mission.needMoney &&
+            row.runnable = play.player.money >= mission.needMoney &&
                            (!attack || play.GetUsableUnitNum() != 0) &&
                            play.IsMissionRunnable(id, MissionNeeds(mission), steps);
         }

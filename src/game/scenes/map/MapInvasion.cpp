@@ -110,7 +110,9 @@ CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country,
         }
     }
     if (pairs.empty()) return choice;
-    const auto pick = static_cast<uint32_t>(random.Next()) % static_cast<uint32_t>(pairs.size());
+    // The pair is the generator's next output, taken unsigned (all 32 bits),
+    // modulo their number.
+    const auto pick = random.NextWord() % static_cast<uint32_t>(pairs.size());
     play.CheckCountryTeamForms(country);
     choice.invade = true;
     choice.from = pairs[pick].first;

@@ -96,7 +96,9 @@ std::string ChooseCityDefender(CPlayData& play, const std::string& city, const C
     if (candidates.empty()) return std::string();
     CRandom random;
     random.Seed(DefenderSeed(play.turn, play.countryTurn, play.player.actionPointNow, play.playSeed));
-    const auto pick = static_cast<uint32_t>(random.Next()) % static_cast<uint32_t>(candidates.size());
+    // The defender is the generator's next output, taken unsigned (all 32
+    // bits), modulo their number.
+    const auto pick = random.NextWord() % static_cast<uint32_t>(candidates.size());
     return candidates[pick];
 }
 
@@ -112,15 +114,6 @@ bool NamedNeedsMet(CPlayData& play, const CMissionDefinition& mission) {
     int32_t seen = 0;
     return play.CheckMissionRunnable(MissionNeeds(mission), nullptr, steps, seen);
 }
-// A place an enemy took cannot be visited: its quests, stories, shop and
-// workshop wait until it is won back, and only an attack goes there. The
-// mission stays listed (its condition still holds) but its start is refused
-// with the reason.
-bool HeldByEnemy(CPlayData& play, const CMissionDefinition& mission) {
-    if (mission.type == kMissionInvade || mission.type == kMissionEventInvade) return false;
-    const std::string& city = MissionDefinitions().GetSpot(mission.spot).city;
-    return !city.empty() && play.IsHostileCity(city);
-}
 } // namespace
 
 int32_t CMapScene::MissionBackMode() const { return m_missionListSelect ? kMissionList : kSpotMenu; }
@@ -130,11 +123,6 @@ void CMapScene::StartMission(const std::string& id) {
     play.SetSelectMission(id);
     TraceScene(TraceSceneName(*this) + " mission " + id + " chosen");
     const CMissionDefinition& mission = MissionDefinitions().GetMission(id);
-    if (HeldByEnemy(play, mission)) {
-        TraceScene(TraceSceneName(*this) + " mission " + id + " refused: " + mission.spot + " is held by an enemy");
-        ForceChangeModeByName(GetCurrentMode(), "Action_Mission_EventStartError");
-        return;
-    }
     switch (mission.type) {
     case kMissionQuest: ChangeModeByName(kQuestPlan, "Action_Mission_QuestPlanBegin"); return;
     case kMissionInvade:

@@ -532,13 +532,11 @@ TEST_F(ListSortTest, MissionsFollowTheirChainsAndNeedModesLikeTheReference) {
             row.skills.assign(mission.needSkills.begin(), mission.needSkills.end());
             row.skillMap = mission.needSkills;
             row.firstHero = row.heroes.empty() ? 0 : m_defs.GetUnit(row.heroes.front()).ordinal;
-            // Usable as a row's note says: not at a place an enemy holds
-            // (but for an attack), its money at hand, a free unit for an
-            // attack, then the needs.
+            // Usable as a row's note says: its money at hand, a free unit
+            // for an attack, then the needs.
             int32_t steps = 0;
             const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
-            row.runnable = !(!attack && !spot.city.empty() && m_play.IsHostileCity(spot.city)) &&
-                           m_play.player.money >= mission.needMoney && (!attack || m_play.GetUsableUnitNum() != 0) &&
+            row.runnable = m_play.player.money >= mission.needMoney && (!attack || m_play.GetUsableUnitNum() != 0) &&
                            m_play.IsMissionRunnable(id, MissionNeeds(mission), steps);
             rows[id] = row;
         }

@@ -42,6 +42,8 @@ CInvasionChoice ReferenceDecision(CPlayData& play, const CDefinitionDatabase& de
     if (!definition.condition.IsEmpty() && !world.conditionHolds.at(team)) return none;
     if (!world.canFight.at(team)) return none;
     if (play.turn % cycle != 0) return none;
+    // The roll's draw keeps 31 bits: a signed 32-bit remainder could be
+    // negative and pass under any rate, 0 included.
     const uint32_t roll = (generator() & 0x7FFFFFFFu) % 100u;
     if (static_cast<int32_t>(roll) >= static_cast<int32_t>(rate)) return none;
     std::set<std::string> named;
@@ -82,7 +84,8 @@ CInvasionChoice ReferenceDecision(CPlayData& play, const CDefinitionDatabase& de
         }
     }
     if (pairs.empty()) return none;
-    const auto& pick = pairs[(generator() & 0x7FFFFFFFu) % pairs.size()];
+    // "k := the generator's next output, taken unsigned, mod the number of pairs".
+    const auto& pick = pairs[generator() % pairs.size()];
     return {true, pick.first, pick.second};
 }
 

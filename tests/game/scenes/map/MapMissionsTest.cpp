@@ -165,44 +165,28 @@ TEST_F(MapMissionsTest, StartsWithoutAnActionPointOrAUsableUnitAreRefused) {
     }
 }
 
-TEST_F(MapMissionsTest, MissionsAtAPlaceAnEnemyTookAreRefusedUntilItIsWonBack) {
-    // 本城 and 前線 fall to the enemy: what is done there waits, from both
-    // panels, with the reason in the trace; an attack still goes. Won back,
-    // each starts as before.
+TEST_F(MapMissionsTest, MissionsAtAPlaceAnEnemyTookStartAsAnywhere) {
+    // 本城 and 前線 fall to the enemy: what is done there starts as it does
+    // at home, from both panels (a mission's own condition is where an
+    // author keeps it from a lost place).
     const struct {
         const char* mission;
-        const char* city;
-        int32_t mode; // once the place is ours again
+        int32_t mode;
     } cases[] = {
-        {"探索", "本城", CMapScene::kQuestPlan},
-        {"物語", "本城", CMapScene::kMissionConfirm},
-        {"市", "前線", 134},
-        {"調合", "前線", 138},
+        {"探索", CMapScene::kQuestPlan},
+        {"物語", CMapScene::kMissionConfirm},
+        {"市", 134},
+        {"調合", 138},
+        {"討伐", CMapScene::kMissionConfirm},
     };
     Start();
     for (const char* city : {"本城", "前線"}) Play().SetCityCountry(city, kMapEnemy);
     for (const bool list : {true, false}) {
         for (const auto& c : cases) {
-            ClearTrace();
             Begin(c.mission, list);
-            const int32_t from = list ? CMapScene::kMissionList : CMapScene::kSpotMenu;
-            EXPECT_EQ(Mode(), from) << c.mission;
-            EXPECT_EQ(Modes().back(),
-                      std::to_string(from) + " -> " + std::to_string(from) + " @Action_Mission_EventStartError()")
-                << c.mission;
-            EXPECT_TRUE(Traced(std::string("Map mission ") + c.mission + " refused: " + c.city + "の地 is held by an enemy"))
-                << c.mission;
+            EXPECT_EQ(Mode(), c.mode) << c.mission;
             m_map->ChangeModeNow(CMapScene::kStrategy);
         }
-    }
-    Begin("討伐", true);
-    EXPECT_EQ(Mode(), CMapScene::kMissionConfirm);
-    m_map->ChangeModeNow(CMapScene::kStrategy);
-    for (const char* city : {"本城", "前線"}) Play().SetCityCountry(city, kMapPlayer);
-    for (const auto& c : cases) {
-        Begin(c.mission, true);
-        EXPECT_EQ(Mode(), c.mode) << c.mission;
-        m_map->ChangeModeNow(CMapScene::kStrategy);
     }
 }
 
@@ -533,7 +517,8 @@ TEST_F(MapMissionsTest, DefenderChoiceMatchesTheRulesOverRandomDefenderSets) {
                                   static_cast<uint32_t>(Play().player.actionPointNow) +
                                   static_cast<uint32_t>(Play().playSeed);
             std::mt19937 draw = LoadedGenerator(seed);
-            want = candidates[(draw() & 0x7FFFFFFFu) % candidates.size()];
+            // The defender is candidate number (the next output, unsigned) mod count.
+            want = candidates[draw() % candidates.size()];
             ++fights;
         }
         // The condition asked is that of the team the scan is at.
