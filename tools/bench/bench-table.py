@@ -10,8 +10,11 @@ runs once, headless, writing its results as JSON to a file of their own
 A benchmark's name says whose code it measures: one part of it (after the
 first) is "ours" or starts with "ours_" (BM_Thumbnail/ours,
 BM_TextPage/ours_decor/warm), and its peers are the benchmarks whose names
-are the same but for that part (BM_Thumbnail/pixman, BM_TextPage/freetype/warm).
-A few pairs are named otherwise and are listed in PAIRS below. The table
+are the same but for that part (BM_Thumbnail/pixman, BM_TextPage/freetype/warm),
+or, with none such, the peer that takes no argument (BM_RuleFadeColor/pixman
+beside BM_RuleFadeColor/ours/0). The parts the library adds for a
+benchmark's settings (iterations:3, min_time:2.000, real_time) do not count.
+A few pairs are named otherwise and are listed in PEERS below. The table
 has a row per pair: the two times per iteration and the ratio ours/peer,
 measured in the same run; "ours" rows with no peer follow without a ratio.
 
@@ -38,10 +41,13 @@ import sys
 import tempfile
 import time
 
-# Pairs whose peer is not named by the rule: (ours, peer).
-PAIRS = [
-    ("BM_ReaderWait/story_layer", "BM_ReaderWait/idle_scene"),
-]
+# Peers not named by the rule: a benchmark's name (without its settings),
+# or its first part for the whole family, and the name of its peer.
+PEERS = {
+    "BM_ReaderWait/story_layer": "BM_ReaderWait/idle_scene",  # the story layer waiting beside the idle scene
+    "BM_ColorMap": "BM_Frame/memcpy",  # a colour-mapped frame beside copying the frame
+}
+SETTING = re.compile(r"(iterations|min_time|min_warmup_time|repeats|threads|real_time|manual_time|process_time)(:|$)")
 
 
 def read_programs(build):
@@ -100,27 +106,32 @@ def is_ours(part):
     return part == "ours" or part.startswith("ours_")
 
 
+def without_settings(name):
+    return "/".join(part for part in name.split("/") if not SETTING.match(part))
+
+
 def pairs_of(times):
     """[(ours, peer or None)] over the names of one program's results."""
-    names = list(times)
-    rows, paired = [], set()
-    for ours, peer in PAIRS:
-        if ours in times and peer in times:
-            rows.append((ours, peer))
-            paired.add(ours)
-    for name in names:
-        parts = name.split("/")
+    named = {without_settings(name): name for name in times}
+    rows = []
+    for name in times:
+        parts = without_settings(name).split("/")
+        special = PEERS.get("/".join(parts)) or PEERS.get(parts[0])
         where = next((i for i in range(1, len(parts)) if is_ours(parts[i])), None)
-        if where is None or name in paired:
+        if special is None and where is None:
             continue
-        peers = [other for other in names
-                 if other != name and len(other.split("/")) == len(parts)
-                 and not is_ours(other.split("/")[where])
-                 and other.split("/")[:where] + other.split("/")[where + 1:] == parts[:where] + parts[where + 1:]]
-        for peer in peers:
-            rows.append((name, peer))
-        if not peers:
-            rows.append((name, None))
+        peers = []
+        if special is not None:
+            peers = [named[special]] if special in named else []
+        else:
+            def peer_part(other):
+                return len(other) > where and not is_ours(other[where]) and other[:where] == parts[:where]
+            others = [(base.split("/"), full) for base, full in named.items()]
+            peers = [full for other, full in others if len(other) == len(parts) and peer_part(other)
+                     and other[where + 1:] == parts[where + 1:]]
+            if not peers:
+                peers = [full for other, full in others if len(other) == where + 1 and peer_part(other)]
+        rows += [(name, peer) for peer in peers] or [(name, None)]
     return rows
 
 
