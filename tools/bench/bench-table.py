@@ -15,7 +15,8 @@ or, with none such, the peer that takes no argument (BM_RuleFadeColor/pixman
 beside BM_RuleFadeColor/ours/0). The parts the library adds for a
 benchmark's settings (iterations:3, min_time:2.000, real_time) do not count.
 A few pairs are named otherwise and are listed in PEERS below. The table
-has a row per pair: the two times per iteration and the ratio ours/peer,
+has a row per pair: the two times per iteration (or the counter COUNTERS
+names for the pair's family) and the ratio ours/peer,
 measured in the same run; "ours" rows with no peer follow without a ratio.
 
   --check      a tiny minimum time (--min-time, 0.01 s): only that every
@@ -46,6 +47,12 @@ import time
 PEERS = {
     "BM_ReaderWait/story_layer": "BM_ReaderWait/idle_scene",  # the story layer waiting beside the idle scene
     "BM_ColorMap": "BM_Frame/memcpy",  # a colour-mapped frame beside copying the frame
+}
+# Families whose iterations measure different amounts (a whole dialog
+# session beside one idle frame): they are set side by side on a counter
+# both report instead of their times.
+COUNTERS = {
+    "BM_DialogLoop": "cpu_per_frame_pct",  # processor time of a frame, in % of the frame's length
 }
 SETTING = re.compile(r"(iterations|min_time|min_warmup_time|repeats|threads|real_time|manual_time|process_time)(:|$)")
 
@@ -98,8 +105,13 @@ def run_program(path, min_time, name_filter):
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def nanoseconds(result):
-    return result["real_time"] * NANOSECONDS.get(result.get("time_unit", "ns"), 1.0)
+def measure(result):
+    """(value, shown) of one result: its time per iteration, or its family's counter."""
+    counter = COUNTERS.get(result["name"].split("/")[0])
+    if counter and counter in result:
+        return result[counter], f"{result[counter]:.3g} %"
+    ns = result["real_time"] * NANOSECONDS.get(result.get("time_unit", "ns"), 1.0)
+    return ns, shown(ns)
 
 
 def is_ours(part):
@@ -176,7 +188,7 @@ def main():
                 print(f"    {problem}", flush=True)
         else:
             print(f"ok     {program}: {len(results)} benchmarks, {seconds:.1f} s", flush=True)
-        times = {r["name"]: nanoseconds(r) for r in results}
+        times = {r["name"]: measure(r) for r in results}
         for ours, peer in pairs_of(times):
             if peer is None:
                 unpaired.append((program, ours, times[ours]))
@@ -187,14 +199,13 @@ def main():
         width = max([len(f"{p} {o}") for p, o, *_ in table] + [20])
         peer_width = max([len(r[2]) for r in table] + [4])
         print(f"\n{'program benchmark':<{width}}  {'peer':<{peer_width}}  {'ours':>9}  {'peer':>9}  ours/peer")
-        for program, ours, peer, ours_ns, peer_ns in table:
-            ratio = f"{ours_ns / peer_ns:.2f}" if peer_ns > 0 else "-"
-            print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {shown(ours_ns):>9}  {shown(peer_ns):>9}  "
-                  f"{ratio:>9}")
+        for program, ours, peer, (ours_value, ours_text), (peer_value, peer_text) in table:
+            ratio = f"{ours_value / peer_value:.2f}" if peer_value > 0 else "-"
+            print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {ours_text:>9}  {peer_text:>9}  {ratio:>9}")
         if unpaired:
             print("\nours with no peer:")
-            for program, ours, ours_ns in unpaired:
-                print(f"{program + ' ' + ours:<{width}}  {shown(ours_ns):>9}")
+            for program, ours, (_, ours_text) in unpaired:
+                print(f"{program + ' ' + ours:<{width}}  {ours_text:>9}")
     if failed:
         print(f"\n{len(failed)} of {len(programs)} benchmark programs failed: {' '.join(failed)}")
         return 1

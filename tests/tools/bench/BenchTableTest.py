@@ -82,6 +82,17 @@ class BenchTableTest(unittest.TestCase):
         self.assertEqual(row.split()[-1], "2.00", output)
         self.assertIn("BM_Solo/ours", output.split("ours with no peer:")[1], output)
 
+    def test_dialog_loops_compare_their_frame_counter(self):
+        # A whole session of 180 frames beside one idle frame: the times differ
+        # 180-fold, the processor time per frame is what compares.
+        self.program("bench_dialogs", [
+            result("BM_DialogLoop/ours_widget_list_open/iterations:1/real_time", 3000, "ms", cpu_per_frame_pct=6.0),
+            result("BM_DialogLoop/engine_idle/iterations:180/real_time", 16.7, "ms", cpu_per_frame_pct=2.0)])
+        status, output = self.run_table()
+        self.assertEqual(status, 0, output)
+        row = next(line for line in output.splitlines() if line.startswith("bench_dialogs BM_DialogLoop/ours"))
+        self.assertEqual(row.split()[-5:], ["6", "%", "2", "%", "3.00"], output)
+
     def test_check_fails_on_each_kind_of_fault(self):
         self.program("bench_good", [result("BM_A/ours", 1), result("BM_A/lua", 1)])
         self.program("bench_error", [result("BM_A/ours", 1, error_occurred=True, error_message="the replay showed an error box")])
