@@ -10,9 +10,13 @@ runs once, headless, writing its results as JSON to a file of their own
 A benchmark's name says whose code it measures: one part of it (after the
 first) is "ours" or starts with "ours_" (BM_Thumbnail/ours,
 BM_TextPage/ours_decor/warm), and its peers are the benchmarks whose names
-are the same but for that part (BM_Thumbnail/pixman, BM_TextPage/freetype/warm).
-A few pairs are named otherwise and are listed in PAIRS below. The table
-has a row per pair: the two times per iteration and the ratio ours/peer,
+are the same but for that part (BM_Thumbnail/pixman, BM_TextPage/freetype/warm),
+or, with none such, the peer that takes no argument (BM_RuleFadeColor/pixman
+beside BM_RuleFadeColor/ours/0). The parts the library adds for a
+benchmark's settings (iterations:3, min_time:2.000, real_time) do not count.
+A few pairs are named otherwise and are listed in PEERS below. The table
+has a row per pair: the two times per iteration (or the counter COUNTERS
+names for the pair's family) and the ratio ours/peer,
 measured in the same run; "ours" rows with no peer follow without a ratio.
 
   --check      a tiny minimum time (--min-time, 0.01 s): only that every
@@ -38,10 +42,19 @@ import sys
 import tempfile
 import time
 
-# Pairs whose peer is not named by the rule: (ours, peer).
-PAIRS = [
-    ("BM_ReaderWait/story_layer", "BM_ReaderWait/idle_scene"),
-]
+# Peers not named by the rule: a benchmark's name (without its settings),
+# or its first part for the whole family, and the name of its peer.
+PEERS = {
+    "BM_ReaderWait/story_layer": "BM_ReaderWait/idle_scene",  # the story layer waiting beside the idle scene
+    "BM_ColorMap": "BM_Frame/memcpy",  # a colour-mapped frame beside copying the frame
+}
+# Families whose iterations measure different amounts (a whole dialog
+# session beside one idle frame): they are set side by side on a counter
+# both report instead of their times.
+COUNTERS = {
+    "BM_DialogLoop": "cpu_per_frame_pct",  # processor time of a frame, in % of the frame's length
+}
+SETTING = re.compile(r"(iterations|min_time|min_warmup_time|repeats|threads|real_time|manual_time|process_time)(:|$)")
 
 
 def read_programs(build):
@@ -92,35 +105,45 @@ def run_program(path, min_time, name_filter):
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def nanoseconds(result):
-    return result["real_time"] * NANOSECONDS.get(result.get("time_unit", "ns"), 1.0)
+def measure(result):
+    """(value, shown) of one result: its time per iteration, or its family's counter."""
+    counter = COUNTERS.get(result["name"].split("/")[0])
+    if counter and counter in result:
+        return result[counter], f"{result[counter]:.3g} %"
+    ns = result["real_time"] * NANOSECONDS.get(result.get("time_unit", "ns"), 1.0)
+    return ns, shown(ns)
 
 
 def is_ours(part):
     return part == "ours" or part.startswith("ours_")
 
 
+def without_settings(name):
+    return "/".join(part for part in name.split("/") if not SETTING.match(part))
+
+
 def pairs_of(times):
     """[(ours, peer or None)] over the names of one program's results."""
-    names = list(times)
-    rows, paired = [], set()
-    for ours, peer in PAIRS:
-        if ours in times and peer in times:
-            rows.append((ours, peer))
-            paired.add(ours)
-    for name in names:
-        parts = name.split("/")
+    named = {without_settings(name): name for name in times}
+    rows = []
+    for name in times:
+        parts = without_settings(name).split("/")
+        special = PEERS.get("/".join(parts)) or PEERS.get(parts[0])
         where = next((i for i in range(1, len(parts)) if is_ours(parts[i])), None)
-        if where is None or name in paired:
+        if special is None and where is None:
             continue
-        peers = [other for other in names
-                 if other != name and len(other.split("/")) == len(parts)
-                 and not is_ours(other.split("/")[where])
-                 and other.split("/")[:where] + other.split("/")[where + 1:] == parts[:where] + parts[where + 1:]]
-        for peer in peers:
-            rows.append((name, peer))
-        if not peers:
-            rows.append((name, None))
+        peers = []
+        if special is not None:
+            peers = [named[special]] if special in named else []
+        else:
+            def peer_part(other):
+                return len(other) > where and not is_ours(other[where]) and other[:where] == parts[:where]
+            others = [(base.split("/"), full) for base, full in named.items()]
+            peers = [full for other, full in others if len(other) == len(parts) and peer_part(other)
+                     and other[where + 1:] == parts[where + 1:]]
+            if not peers:
+                peers = [full for other, full in others if len(other) == where + 1 and peer_part(other)]
+        rows += [(name, peer) for peer in peers] or [(name, None)]
     return rows
 
 
@@ -165,7 +188,7 @@ def main():
                 print(f"    {problem}", flush=True)
         else:
             print(f"ok     {program}: {len(results)} benchmarks, {seconds:.1f} s", flush=True)
-        times = {r["name"]: nanoseconds(r) for r in results}
+        times = {r["name"]: measure(r) for r in results}
         for ours, peer in pairs_of(times):
             if peer is None:
                 unpaired.append((program, ours, times[ours]))
@@ -176,14 +199,13 @@ def main():
         width = max([len(f"{p} {o}") for p, o, *_ in table] + [20])
         peer_width = max([len(r[2]) for r in table] + [4])
         print(f"\n{'program benchmark':<{width}}  {'peer':<{peer_width}}  {'ours':>9}  {'peer':>9}  ours/peer")
-        for program, ours, peer, ours_ns, peer_ns in table:
-            ratio = f"{ours_ns / peer_ns:.2f}" if peer_ns > 0 else "-"
-            print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {shown(ours_ns):>9}  {shown(peer_ns):>9}  "
-                  f"{ratio:>9}")
+        for program, ours, peer, (ours_value, ours_text), (peer_value, peer_text) in table:
+            ratio = f"{ours_value / peer_value:.2f}" if peer_value > 0 else "-"
+            print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {ours_text:>9}  {peer_text:>9}  {ratio:>9}")
         if unpaired:
             print("\nours with no peer:")
-            for program, ours, ours_ns in unpaired:
-                print(f"{program + ' ' + ours:<{width}}  {shown(ours_ns):>9}")
+            for program, ours, (_, ours_text) in unpaired:
+                print(f"{program + ' ' + ours:<{width}}  {ours_text:>9}")
     if failed:
         print(f"\n{len(failed)} of {len(programs)} benchmark programs failed: {' '.join(failed)}")
         return 1

@@ -60,12 +60,18 @@ class BenchTableTest(unittest.TestCase):
     def test_pairs_by_the_part_that_says_ours(self):
         times = {"BM_A/ours": 1, "BM_A/lua": 2, "BM_A/toml": 4, "BM_B/ours/64": 1, "BM_B/pixman/64": 1,
                  "BM_B/pixman/128": 1, "BM_C/ours_decor/warm": 1, "BM_C/freetype/warm": 1, "BM_C/freetype/cold": 1,
-                 "BM_D/ours/10000": 1, "BM_E/plain": 1, "BM_ReaderWait/story_layer": 3,
-                 "BM_ReaderWait/idle_scene": 1}
+                 "BM_D/ours/10000": 1, "BM_E/plain": 1, "BM_ReaderWait/story_layer/iterations:3/manual_time": 3,
+                 "BM_ReaderWait/idle_scene/iterations:3/manual_time": 1, "BM_F/ours/min_time:2.000": 1,
+                 "BM_F/lua/min_time:2.000": 1, "BM_G/ours_open/iterations:1/real_time": 1,
+                 "BM_G/idle/iterations:180/real_time": 1, "BM_H/ours/0": 1, "BM_H/pixman": 1,
+                 "BM_ColorMap/ours_avx2/60": 1, "BM_Frame/memcpy": 1}
         self.assertEqual(sorted(bench_table.pairs_of(times)), sorted([
             ("BM_A/ours", "BM_A/lua"), ("BM_A/ours", "BM_A/toml"), ("BM_B/ours/64", "BM_B/pixman/64"),
             ("BM_C/ours_decor/warm", "BM_C/freetype/warm"), ("BM_D/ours/10000", None),
-            ("BM_ReaderWait/story_layer", "BM_ReaderWait/idle_scene")]))
+            ("BM_ReaderWait/story_layer/iterations:3/manual_time", "BM_ReaderWait/idle_scene/iterations:3/manual_time"),
+            ("BM_F/ours/min_time:2.000", "BM_F/lua/min_time:2.000"),
+            ("BM_G/ours_open/iterations:1/real_time", "BM_G/idle/iterations:180/real_time"),
+            ("BM_H/ours/0", "BM_H/pixman"), ("BM_ColorMap/ours_avx2/60", "BM_Frame/memcpy")]))
 
     def test_table_shows_each_ratio_in_one_unit(self):
         self.program("bench_one", [result("BM_A/ours", 3, "ms"), result("BM_A/lua", 1500, "us"),
@@ -75,6 +81,17 @@ class BenchTableTest(unittest.TestCase):
         row = next(line for line in output.splitlines() if line.startswith("bench_one BM_A/ours"))
         self.assertEqual(row.split()[-1], "2.00", output)
         self.assertIn("BM_Solo/ours", output.split("ours with no peer:")[1], output)
+
+    def test_dialog_loops_compare_their_frame_counter(self):
+        # A whole session of 180 frames beside one idle frame: the times differ
+        # 180-fold, the processor time per frame is what compares.
+        self.program("bench_dialogs", [
+            result("BM_DialogLoop/ours_widget_list_open/iterations:1/real_time", 3000, "ms", cpu_per_frame_pct=6.0),
+            result("BM_DialogLoop/engine_idle/iterations:180/real_time", 16.7, "ms", cpu_per_frame_pct=2.0)])
+        status, output = self.run_table()
+        self.assertEqual(status, 0, output)
+        row = next(line for line in output.splitlines() if line.startswith("bench_dialogs BM_DialogLoop/ours"))
+        self.assertEqual(row.split()[-5:], ["6", "%", "2", "%", "3.00"], output)
 
     def test_check_fails_on_each_kind_of_fault(self):
         self.program("bench_good", [result("BM_A/ours", 1), result("BM_A/lua", 1)])
