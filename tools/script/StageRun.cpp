@@ -89,17 +89,25 @@ struct CInputEvent {
 // ReadMe 40151, 画面を保存 40687), whose dialog then takes the inputs of the frames that
 // follow until it closes; a key may be followed by "shift", "ctrl" or "alt"
 // (held with it, for the dialogs).
-bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& events) {
+// Empty when the file was read, else what was wrong and on which line.
+std::string ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& events) {
     std::ifstream in(path);
-    if (!in) return false;
+    if (!in) return "it cannot be opened";
     std::string line;
+    int number = 0;
+    const auto refused = [&] {
+        return "line " + std::to_string(number) + " (\"" + line +
+               "\") is no input: a frame number, then key, keyup, repeat, wheel, step, command, hold, release, click, "
+               "move, down, up, rdown, rup, text, checkpoint, battle, warp, activate or deactivate with its values";
+    };
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         int frame = 0;
         CInputEvent event;
-        if (!(fields >> frame >> event.kind)) return false;
+        if (!(fields >> frame >> event.kind)) return refused();
         const std::string& k = event.kind;
         bool ok = true;
         if (k == "key" || k == "keyup" || k == "repeat" || k == "wheel" || k == "step" || k == "command" ||
@@ -125,10 +133,10 @@ bool ReadInputFile(const std::string& path, std::multimap<int, CInputEvent>& eve
         } else {
             ok = k == "deactivate" || k == "activate";
         }
-        if (!ok) return false;
+        if (!ok) return refused();
         events.emplace(frame, event);
     }
-    return true;
+    return std::string();
 }
 
 std::set<int> ParseShots(const std::string& text) {
@@ -416,13 +424,13 @@ void PrintTraceLine(const std::string& line) {
 
 int RunStage(const std::string& script, const CStageRunOptions& options) {
     CRun run(options);
-    if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, run.events)) {
-        // The file's own fault, as a bad argument is.
-        std::fprintf(stderr, "cannot read the input file %s\n", options.inputFile.c_str());
-        return 2;
-    }
-    if (!options.continueInput.empty() && !ReadInputFile(options.continueInput, run.continuation)) {
-        std::fprintf(stderr, "cannot read the input file %s\n", options.continueInput.c_str());
+    // The files' own faults, as a bad argument is.
+    for (const auto& [file, events] : {std::pair{&options.inputFile, &run.events},
+                                       std::pair{&options.continueInput, &run.continuation}}) {
+        if (file->empty()) continue;
+        const std::string failure = ReadInputFile(*file, *events);
+        if (failure.empty()) continue;
+        std::fprintf(stderr, "cannot read the input file %s: %s\n", file->c_str(), failure.c_str());
         return 2;
     }
     if (!run.events.empty()) run.lastInputFrame = run.events.rbegin()->first;

@@ -1,5 +1,7 @@
 #include "game/api/GameModule.h"
 
+#include "core/ErrorCause.h"
+
 #include "core/ErrorBox.h"
 #include "core/SjisString.h"
 #include "game/api/GameDataContext.h"
@@ -187,7 +189,13 @@ std::string RelativeDecorName(const std::string& caller, const std::string& name
 
 CGameSceneLink& CallingScene(CScriptHost& host) {
     auto* scene = dynamic_cast<CGameSceneLink*>(&host);
-    if (!scene) GameApiFault(90);
+    if (!scene) {
+        SetErrorCause("a game built-in is called outside a game scene (from " +
+                      (host.GetScriptPath().IsEmpty() ? std::string("a host without a script")
+                                                      : host.GetScriptPath().GetText()) +
+                      "): only the scripts of game scenes reach the game's built-ins, not those of their sub-stages or of other stages");
+        GameApiFault(90);
+    }
     return *scene;
 }
 

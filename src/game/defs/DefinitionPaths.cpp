@@ -3,6 +3,7 @@
 #include "core/ArchiveReader.h"
 #include "core/CTextLexer.h"
 #include "core/DataPath.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "core/PathText.h"
 #include "core/TokenSet.h"
@@ -93,7 +94,8 @@ CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& na
     if (const unsigned code = LocateDefinitionFile(baseFolder, name, path)) {
         SetErrorCause(name.empty() ? std::string("a file is needed here and none is named")
                                    : "the file " + name + " is not there (looked for as " +
-                                         ShownPath(path.IsEmpty() ? baseFolder + name : path.GetText()) + ")");
+                                         DescribePosition({path.IsEmpty() ? baseFolder + name : path.GetText(), 0}) +
+                                         ")");
         DefinitionLoadFault(kPathSource, 105, code, path.IsEmpty() ? name : path.GetText());
     }
     return path;

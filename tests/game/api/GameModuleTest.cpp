@@ -4,10 +4,12 @@
 #include "game/api/GameSceneLink.h"
 
 #include "core/CException.h"
+#include "core/ErrorCause.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CFunctionRef.h"
 #include "script/value/CTypeInfo.h"
 #include "stage/EngineBuiltins.h"
+#include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,22 @@ TEST_F(GameModuleTest, FixedAnswersAndTheSceneKind) {
         EXPECT_EQ(CallGameBuiltin(scene, "IsStageMap").GetBool(), kind == 1) << kind;
         EXPECT_EQ(CallGameBuiltin(scene, "IsStageBattle").GetBool(), kind == 2) << kind;
     }
+}
+
+// A host that is no game scene (a sub-stage's script, a plain stage) never
+// reaches a built-in's work: the box says where the call came from.
+TEST_F(GameModuleTest, ABuiltinOutsideAGameSceneSaysSo) {
+    class CPlainHost : public CScriptHostBase {
+    public:
+        const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
+    };
+    InstallErrorCauseReporting();
+    CPlainHost host;
+    testing::internal::CaptureStderr();
+    const std::string codes = BoxCodes([&] { (void)CallGameBuiltin(host, "IsStageMap"); });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(codes, "40218-90");
+    EXPECT_NE(errors.find("a game built-in is called outside a game scene"), std::string::npos) << errors;
 }
 
 } // namespace

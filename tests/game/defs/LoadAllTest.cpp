@@ -121,7 +121,7 @@ TEST_F(CLoadAllTest, OneLineFaultsSayWhy) {
         {"Item.txt", "item id = \"袋\", 名前 = \"袋\", アイコン = \"\", 価格 = 1", "40047-105",
          "a file is needed here and none is named"},
         {"Item.txt", "item id = \"袋\", 名前 = \"袋\", アイコン = \"q.png\", 価格 = 1", "40047-105",
-         "the file q.png is not there"},
+         "the file q.png is not there (looked for as q.png)"},
     };
     const std::vector<std::string> originals = {"Unit.txt", "Item.txt", "Event.txt"};
     std::map<std::string, std::string> kept;

@@ -25,7 +25,11 @@ constexpr int kSpriteCreateFile = 40011;
 
 CGameScene& SceneOf(CScriptHost& host) {
     auto* scene = dynamic_cast<CGameScene*>(&host);
-    if (!scene) ThrowFatalError(kGameCommandsFile, 40, 0, "Internal Error", "内部で不正な処理を行いました");
+    if (!scene) {
+        SetErrorCause("a game command (CreateChar, CreateFace, CreateSprite, CreateBack, a sound load or PlayVoice) runs "
+                      "outside a game scene: only the scripts of game scenes and their stories may use them");
+        ThrowFatalError(kGameCommandsFile, 40, 0, "Internal Error", "内部で不正な処理を行いました");
+    }
     return *scene;
 }
 

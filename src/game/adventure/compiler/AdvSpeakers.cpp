@@ -1,11 +1,16 @@
 // The parsers the line routines share: speakers and their voices, voice
 // templates, name plates, faces and backlog names, and transition effects.
 #include "core/DataPath.h"
+#include "core/ErrorCause.h"
+#include "core/FileLoadError.h"
+#include "core/PathText.h"
 #include "core/SjisString.h"
 #include "game/adventure/compiler/AdvCompileErrors.h"
 #include "game/adventure/compiler/AdvShared.h"
 #include "game/adventure/compiler/CAdvScript.h"
 #include "graphics/wipe/WipeTable.h"
+
+#include <cerrno>
 
 namespace {
 constexpr int kShared = AdvUnit::kShared;
@@ -63,7 +68,19 @@ std::vector<std::string> CAdvScript::ParseSpeakerIds(const std::string& ids) {
 }
 
 std::string CAdvScript::ResolveVoiceFile(const std::string& text) {
-    return RelativeDataText(ResolveTyped(kVoice, text, kShared, 212));
+    return RelativeDataText(ResolveVoicePath(text, "the voice \"" + text + "\""));
+}
+
+std::string CAdvScript::ResolveVoicePath(const std::string& text, const std::string& written) {
+    // A voice that leaves the data folder says which voice did, below the
+    // voice folder the line resolved it against.
+    if (!text.empty() && ResolveDataPath(m_typedFolders[kVoice], text).empty()) {
+        std::string folder = m_typedFolders[kVoice];
+        BackslashToSlash(folder);
+        SetErrorCause(written + " leads outside the data folder (voices are looked for below \"" + folder + "\")");
+        ThrowLoadError(kShared, 214, static_cast<uint32_t>(EACCES), text);
+    }
+    return ResolveTyped(kVoice, text, kShared, 212);
 }
 
 std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice, const std::string& voiceTemplate,
@@ -168,7 +185,7 @@ std::string CAdvScript::ExpandVoiceText(const std::string& voiceTemplate, const 
         work.replace(static_cast<size_t>(open), reader.position - static_cast<size_t>(open), inserted);
         search = open + static_cast<int>(inserted.size());
     }
-    return ResolveTyped(kVoice, work, kShared, 212);
+    return ResolveVoicePath(work, "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which");
 }
 
 CCommand CAdvScript::ParseFlipEffect(const CVariant& effect) {

@@ -6,6 +6,7 @@
 #include "core/DataPath.h"
 #include "core/ErrorBox.h"
 #include "core/ErrorCause.h"
+#include "core/FileLoadError.h"
 #include "core/PathText.h"
 #include "core/SjisString.h"
 #include "game/adventure/compiler/AdvCompileErrors.h"
@@ -119,7 +120,7 @@ void CAdvScript::CompileScriptFile(const CPath& path, CScriptProgram& program) {
     const int code = LoadScriptText(path, text);
     if (code != 0) {
         SetErrorCause(DescribeUnreadableFile("adventure script", path));
-        ThrowLoadError(AdvUnit::kCore, 153, static_cast<uint32_t>(code));
+        ThrowLoadError(AdvUnit::kCore, 153, static_cast<uint32_t>(code), path.GetFullString());
     }
     CExtendedLexer lexer;
     lexer.SetText(reinterpret_cast<const char*>(text.data()), static_cast<int64_t>(text.size()), true);
@@ -148,7 +149,7 @@ void CAdvScript::CompileIncludeFile(const CPath& path, CCodeBlock& page) {
     const int code = LoadScriptText(path, text);
     if (code != 0) {
         SetErrorCause(DescribeUnreadableFile("included script", path));
-        ThrowLoadError(AdvUnit::kCore, 181, static_cast<uint32_t>(code));
+        ThrowLoadError(AdvUnit::kCore, 181, static_cast<uint32_t>(code), path.GetFullString());
     }
     CExtendedLexer lexer;
     lexer.SetText(reinterpret_cast<const char*>(text.data()), static_cast<int64_t>(text.size()), true);

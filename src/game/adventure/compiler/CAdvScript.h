@@ -229,6 +229,9 @@ private:
 
     // shared helpers (AdvSpeakers.cpp)
     std::string ResolveVoiceFile(const std::string& text);
+    // A voice file below the voice folder; `written` names it in the cause
+    // of a voice that leads outside the data folder.
+    std::string ResolveVoicePath(const std::string& text, const std::string& written);
     bool IsPictureFile(const std::string& text) const;
 
 

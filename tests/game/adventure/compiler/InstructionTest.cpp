@@ -266,7 +266,7 @@ TEST_F(CAdvCompileTest, DirectiveFaults) {
         // Every name a line reads must stay inside the data folder.
         {{"#include \"../../../../../../../../../../../etc/x.txt\""}, "40180-1410"},
         {{"@qzr script=\"../../../../../../../../../../../x.txt\""}, "40180-1310"},
-        {{"@text id=\"hero\", voice=\"../../../../../../../../../../../x.ogg\"", "x", "\\"}, "40183-212"},
+        {{"@text id=\"hero\", voice=\"../../../../../../../../../../../x.ogg\"", "x", "\\"}, "40183-214"},
         {{"@flip effect=@Universal(mask=\"../../../../../../../../../../../m.png\")", "-clear"}, "40183-421"},
     };
     for (const Case& c : cases) EXPECT_EQ(FirstCode(c.lines), c.code) << Join(c.lines);

@@ -171,10 +171,18 @@ TEST_F(CAdvCompileTest, LateFaultsNameTheirOwnLine) {
     }
 }
 
-TEST_F(CAdvCompileTest, MissingScriptIsALoadError) {
+// The box itself names the file the game could not open (a story added
+// after its folder was packed), and so does an include's.
+TEST_F(CAdvCompileTest, MissingScriptIsALoadErrorNamingIt) {
     CMessageBoxScript boxes;
     EXPECT_THROW(CompileFile("ZELGame\\Story\\None.txt"), CException_Abort);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().front().text.find("None.txt"), std::string::npos) << boxes.Shown().front().text;
     EXPECT_EQ(boxes.TakeCodes().substr(0, 9), "40180-153");
+    Codes({"#include \"Gone.txt\""});
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().front().text.find("Gone.txt"), std::string::npos) << Boxes().front().text;
+    EXPECT_EQ(BoxCode(Boxes().front().text), "40180-181");
 }
 
 // Trail bytes 5B, 5C, 5D, 7B, 7D are never "[", "\\", "]", "{", "}".
