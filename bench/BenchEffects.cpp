@@ -104,11 +104,13 @@ void NegativeOurs(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.image.GetByteSize()));
 }
 
-// ColorMap at the opacity (percent) of range(0): on the rows the processor
-// gets at run time, or with the wide rows kept out, so that the AVX2 rows'
-// own figure is measured beside them. The label names the rows that ran.
+// ColorMap at the opacity (percent) of range(0): on the rows of the level in
+// use (QM_SIMD caps it), or with the level held at AVX2 at most, so that the
+// AVX2 rows' own figure is measured beside the wide ones. The label names
+// the rows that ran.
 void ColorMapRun(benchmark::State& state, bool wide) {
-    SetWideEffectRows(wide);
+    const VectorLevel before = GetVectorLevel();
+    if (!wide && before > VectorLevel::Avx2) ForceVectorLevel(VectorLevel::Avx2);
     state.SetLabel(&ChooseEffectRows() == GetWideEffectRows() ? "avx512vbmi"
                    : GetVectorLevel() == VectorLevel::Avx2  ? "avx2"
                                                             : "sse2/plain");
@@ -120,7 +122,7 @@ void ColorMapRun(benchmark::State& state, bool wide) {
         benchmark::ClobberMemory();
     }
     effect.Release();
-    SetWideEffectRows(true);
+    ForceVectorLevel(before);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.image.GetByteSize()));
 }
 void ColorMapOurs(benchmark::State& state) { ColorMapRun(state, true); }

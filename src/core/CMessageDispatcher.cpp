@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
-int32_t CMessageDispatcher::Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam,
-                                     LPARAM lParam) {
+int32_t CMessageDispatcher::Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     CHoverFilter* hover) {
     if (m_depth == 0) m_removalPending = false;
     ++m_depth;
     int32_t result = 0;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (!it->alive) continue;
+        if (hover) {
+            const void* decor = it->listener->GetIdleHoverDecor();
+            if (decor && !hover->Reaches(decor)) continue;
+        }
         result = it->listener->OnMessage(window, message, wParam, lParam);
+        if (hover) hover->Delivered();
         if (result != 0) break;
     }
     --m_depth;

@@ -17,6 +17,11 @@ public:
     CWindowListener& operator=(const CWindowListener&) { return *this; }
     virtual ~CWindowListener() = default;
     virtual int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // A listener whose whole answer to a mouse move is a hover test, which
+    // changes nothing unless the listener is lit or the point under the
+    // cursor belongs to the decor it stands for: that decor while it is not
+    // lit, null otherwise (and for every other listener).
+    virtual const void* GetIdleHoverDecor() const { return nullptr; }
 
 private:
     friend class CMessageDispatcher;
@@ -45,8 +50,22 @@ public:
         return Dispatch(window, message, wParam, lParam);
     }
 
+    // Which idle hover listeners (GetIdleHoverDecor) a mouse move must still
+    // reach: those whose decor the point under the cursor belongs to. Asked
+    // as the dispatch comes to each of them, so the answer sees what the
+    // listeners before it did.
+    class CHoverFilter {
+    public:
+        virtual ~CHoverFilter() = default;
+        virtual bool Reaches(const void* decor) = 0;
+        // A listener was asked.
+        virtual void Delivered() {}
+    };
+
     // Asks the listeners in order until one answers nonzero; 0 when none did.
-    int32_t Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
+    // With a filter, idle hover listeners it does not reach are passed by.
+    int32_t Dispatch(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                     CHoverFilter* hover = nullptr);
 
     // The same listener may be added more than once; while it is in the
     // list, the new entry comes after its equals.

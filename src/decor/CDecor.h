@@ -108,6 +108,13 @@ public:
     // hit mode is "None" as if it were "Detail".
     virtual bool HitTestSelf(double x, double y, const CDrawState& state, bool force) = 0;
     virtual bool HitTestTree(double x, double y, const CDrawState& state, bool force);
+    // A box (under `state`, as HitTestSelf takes it) outside which the
+    // decor's own hit test never answers, when the kind knows one (false
+    // otherwise). Asked only of resting decors, whose kind is exact.
+    virtual bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
+        (void)state, (void)box;
+        return false;
+    }
     virtual bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name);
     virtual void OnChanged();
     virtual void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
@@ -239,6 +246,8 @@ public:
     bool IsVisible() const { return m_visible; }
     bool IsDirty() const { return m_dirty; }
     bool IsChanged() const { return m_changed; }
+    // Whether the subtree rests (see IsAtRest).
+    bool IsRestingTree() const { return m_restingTree; }
     void SetDirty() { m_dirty = true; }
     void SetPropagation(bool a, bool b, bool c, bool d);
     bool IsPropagating() const { return m_propagation[0] && m_propagation[1] && m_propagation[2] && m_propagation[3]; }
@@ -252,7 +261,12 @@ public:
     // Negative and not-a-number rates stop the decor's time (0).
     void SetTempo(double tempo);
     int32_t GetHitMode() const { return m_hitMode; }
-    void SetHitMode(int32_t mode) { m_hitMode = mode; }
+    // A resting subtree keeps where its hit tests can answer: a new mode
+    // wakes it.
+    void SetHitMode(int32_t mode) {
+        if (mode != m_hitMode) WakeTree();
+        m_hitMode = mode;
+    }
     double GetDirection() const { return m_direction; }
     void SetDirection(double degrees) { m_direction = degrees; }
     bool IsSilent() const { return m_silent; }
@@ -425,6 +439,19 @@ protected:
         std::vector<CIntRect> covers;
     };
     std::unique_ptr<CRestCovers> m_restCovers;
+    // Where a resting subtree's hit walk (without force) can answer: the
+    // union of its decors' own hit boxes under the recorded state, or
+    // unbounded when a kind knows none. Valid while the subtree rests.
+    struct CRestHits {
+        CDrawState state;
+        CIntRect box;
+        bool bounded = false;
+        bool valid = false;
+    };
+    std::unique_ptr<CRestHits> m_restHits;
+    // False only when the subtree rests and (x, y) lies outside its
+    // recorded box, so that its walk cannot answer.
+    bool MayHitRestingTree(double x, double y, const CDrawState& state);
     // Marks a resting subtree from its recorded covers; false when none fit
     // the call (the subtree is then walked and its covers recorded).
     bool ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);

@@ -92,6 +92,12 @@ bool CDecorNode::IsNodeAtRest() const {
 
 bool CDecorNode::IsAtRest() const { return typeid(*this) == typeid(CDecorNode) && IsNodeAtRest(); }
 
+bool CDecorNode::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
+    (void)state;
+    box = CIntRect();
+    return typeid(*this) == typeid(CDecorNode);
+}
+
 void CDecorNode::StepActions(uint32_t milliseconds) {
     for (ESlot slot : {ESlot::kPosition, ESlot::kZoom, ESlot::kOpacity, ESlot::kRotation, ESlot::kEnterExit}) {
         std::unique_ptr<CDecorAction>& action = m_slots[static_cast<int>(slot)];

@@ -46,6 +46,8 @@ public:
     void StepActions(uint32_t milliseconds) override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
     bool IsAtRest() const override;
+    // A plain Node's own hit test never answers.
+    bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
 
     // Ends and deletes the action in the slot.
     void StopAction(ESlot slot);

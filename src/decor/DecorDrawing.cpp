@@ -60,9 +60,10 @@ void CDecor::CommitDirty() {
         resting = resting && entry.second->m_restingTree;
     }
     resting = resting && IsAtRest();
-    // A subtree that starts to rest records its covers afresh: what it
-    // recorded before it woke may be stale.
+    // A subtree that starts to rest records its covers and hit box afresh:
+    // what it recorded before it woke may be stale.
     if (resting && m_restCovers) m_restCovers->valid = false;
+    if (resting && m_restHits) m_restHits->valid = false;
     m_restingTree = resting;
 }
 
@@ -231,6 +232,8 @@ bool CDecor::HitTestWalk(double x, double y, const CDrawState& state, bool force
         for (size_t i = m_drawList.size(); i-- > 0;) {
             if (i >= m_drawList.size()) continue;
             CDecor* child = m_drawList[i];
+            // A resting subtree the point lies outside of answers nothing.
+            if (!force && child->m_restingTree && !child->MayHitRestingTree(x, y, childState)) continue;
             if (name ? child->HitTestNamed(x, y, childState, force, *name)
                      : child->HitTestTree(x, y, childState, force))
                 return true;
@@ -239,6 +242,40 @@ bool CDecor::HitTestWalk(double x, double y, const CDrawState& state, bool force
     if (!HitTestSelf(x, y, state, force)) return false;
     if (name) *name = GetFullName();
     return true;
+}
+
+namespace {
+// The union of the own hit boxes of the decors a walk without force can
+// reach; false when one of them knows no box.
+bool UnionRestingHitBoxes(const CDecor& decor, const CDrawState& state, CIntRect& box) {
+    if (decor.GetHitMode() == kHitNone || !decor.IsVisible()) return true;
+    CIntRect own;
+    if (!decor.GetSelfHitBox(state, own)) return false;
+    if (!own.IsEmpty()) box = box.IsEmpty() ? own : UnionRect(box, own);
+    if (decor.GetDrawList().empty()) return true;
+    CDrawState local;
+    decor.GetLocalTransform(local);
+    const CDrawState childState = Composed(state, local);
+    for (const CDecor* child : decor.GetDrawList()) {
+        if (!UnionRestingHitBoxes(*child, childState, box)) return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CDecor::MayHitRestingTree(double x, double y, const CDrawState& state) {
+    if (!m_restHits) m_restHits = std::make_unique<CRestHits>();
+    CRestHits& record = *m_restHits;
+    if (!record.valid || !SameState(record.state, state)) {
+        record.state = state;
+        record.box = CIntRect();
+        record.bounded = UnionRestingHitBoxes(*this, state, record.box);
+        // Kept while the subtree rests; the commit that lets it rest again
+        // clears it.
+        record.valid = true;
+    }
+    if (!record.bounded) return true;
+    return x >= record.box.left && x < record.box.right && y >= record.box.top && y < record.box.bottom;
 }
 
 // ---- Queries over the subtree ------------------------------------------------

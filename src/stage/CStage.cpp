@@ -3,13 +3,17 @@
 #include "engine/EngineServices.h"
 #include "engine/CStageManager.h"
 #include "core/ErrorBox.h"
+#include "decor/CDecor.h"
 #include "decor/kinds/CDecorColor.h"
 #include "decor/DecorHooks.h"
 #include "decor/StageQueries.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/script/CSoundManager.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 // The root of every scene: a white Color decor, given the off-screen size
@@ -160,11 +164,59 @@ void CStage::EndPassBlock(const CPassBlockRecord& record) {
     m_passFlag = false;
 }
 
+namespace {
+// A mouse move reaches an idle hover listener only when the decor under the
+// cursor is its decor or lies below it: the decors named along the way
+// from the tree's top to the decor under the cursor, found once from the
+// stage's name at the mouse (the name the hover tests compare with) and
+// found again after every listener that was asked, which may have changed
+// the tree or the name. A decor whose top is not the stage's root is
+// always reached.
+class CStageHoverFilter : public CMessageDispatcher::CHoverFilter {
+public:
+    explicit CStageHoverFilter(CStage& stage) : m_stage(stage) {}
+    bool Reaches(const void* decor) override {
+        const CDecor* top = static_cast<const CDecor*>(decor);
+        while (top->GetParent()) top = top->GetParent();
+        if (top != &m_stage.GetRoot() || top == decor) return true;
+        if (!m_found) Find();
+        return std::find(m_chain.begin(), m_chain.end(), decor) != m_chain.end();
+    }
+    void Delivered() override { m_found = false; }
+
+private:
+    void Find() {
+        m_found = true;
+        m_chain.clear();
+        const std::string name = m_stage.GetDecorNameAtMouse(false);
+        const CDecor* at = &m_stage.GetRoot();
+        for (size_t from = 0; !name.empty();) {
+            size_t end = name.find('/', from);
+            if (end == std::string::npos) end = name.size();
+            m_part.assign(name, from, end - from);
+            const auto found = at->GetChildren().find(m_part);
+            if (found == at->GetChildren().end()) return;
+            at = found->second;
+            m_chain.push_back(at);
+            if (end == name.size()) return;
+            from = end + 1;
+        }
+    }
+
+    CStage& m_stage;
+    bool m_found = false;
+    std::vector<const CDecor*> m_chain;
+    std::string m_part;
+};
+} // namespace
+
 int32_t CStage::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEMOVE) {
         // The window procedure already converted the point to off-screen
         // pixels; the words are signed.
         RefreshMouseAt(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+        CStageHoverFilter hover(*this);
+        return m_listeners.Dispatch(window, message, wParam, lParam, m_hoverFilter ? &hover : nullptr);
     }
     return m_listeners.Dispatch(window, message, wParam, lParam);
 }

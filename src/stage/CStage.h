@@ -75,6 +75,10 @@ public:
     void RefreshMouse();
     // A mouse move at an off-screen point.
     void RefreshMouseAt(int32_t x, int32_t y);
+    // Whether a mouse move passes by the unlit buttons the cursor is not
+    // over (on by default); tests compare it with the move every listener
+    // hears.
+    void SetHoverFilter(bool on) { m_hoverFilter = on; }
     CIntPoint GetMousePosition() const { return m_mouse; }
     CIntPoint GetMouseScreenPosition() const { return m_mouseScreen; }
     // The whole tree painted into a new picture of the off-screen size
@@ -184,6 +188,7 @@ private:
     std::string m_nameAtMouse;
     std::string m_nameAtMouseOverWindow;
     bool m_nameCached = false;
+    bool m_hoverFilter = true;
 
     std::vector<CCarriedDecor> m_carried;
 };

@@ -352,6 +352,13 @@ void CDecorButton::StepActions(uint32_t milliseconds) {
     StepAutomaticPress();
 }
 
+bool CDecorButton::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
+    (void)state;
+    box = CIntRect();
+    const std::type_info& type = typeid(*this);
+    return type == typeid(CDecorButton) || type == typeid(CDecorButtonEx);
+}
+
 bool CDecorButton::IsAtRest() const {
     const std::type_info& type = typeid(*this);
     return (type == typeid(CDecorButton) || type == typeid(CDecorButtonEx)) && !m_highlighted && !m_pressed &&

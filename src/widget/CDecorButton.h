@@ -32,6 +32,8 @@ public:
     // Neither hovered nor pressed, no refresh asked, no script or action
     // running: a button and its plain subclass have no per-frame work.
     bool IsAtRest() const override;
+    // Its own hit test is the Node's, which never answers.
+    bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
 
     // ---- CFocusTarget ---------------------------------------------------
     bool CanTakeFocus() const override;
@@ -46,6 +48,11 @@ public:
 
     // ---- Window messages ------------------------------------------------
     int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // An unlit button's mouse move only lights it when the cursor is over
+    // it or below it.
+    const void* GetIdleHoverDecor() const override {
+        return m_highlighted ? nullptr : static_cast<const CDecor*>(this);
+    }
 
     // ---- State operations (each with its own conditions) ----------------
     void Enable();

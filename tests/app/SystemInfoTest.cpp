@@ -58,7 +58,9 @@ TEST(CpuFeatures, ThisProcessor) {
     // The pixel engine's choices come from the same detection.
     EXPECT_EQ(CpuHasMmx(), info.mmx);
     EXPECT_EQ(CpuHasSse(), info.sse);
-    EXPECT_EQ(GetBestVectorLevel(), info.avx2 ? VectorLevel::Avx2 : VectorLevel::Sse2);
+    EXPECT_EQ(GetBestVectorLevel(), info.avx2 && info.avx512Permutes ? VectorLevel::Avx512
+                                    : info.avx2                        ? VectorLevel::Avx2
+                                                                       : VectorLevel::Sse2);
 #endif
 }
 

@@ -15,6 +15,10 @@
 #include "graphics/image/ImageFiles.h"
 #include "graphics/pixel/CBlendOp.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace {
 constexpr int32_t kTab = 9;
 constexpr int32_t kReturn = 13;
@@ -438,4 +442,80 @@ TEST_F(ButtonTest, AButtonLitByItsOwnPictureShowsTheKeysLight) {
         Pass(200);
         EXPECT_NEAR(light->GetOpacity(), c.lit, 1e-9);
     }
+}
+
+// A random scene of buttons (overlapping, some never entered, faces of
+// random sizes) under a random sweep of cursor moves, with buttons moved,
+// disabled, enabled, shown and hidden between the moves: the mouse move
+// that passes by the unlit buttons the cursor is not over lights and
+// darkens the same buttons, with as many events in the same order, as the
+// move every listener hears.
+TEST_F(ButtonTest, HoverFilterLightsWhatEveryListenerWould) {
+    std::mt19937 random(96);
+    constexpr int kButtons = 24;
+    std::string body;
+    std::vector<std::string> names;
+    for (int i = 0; i < kButtons; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        names.push_back(name);
+        const int x = static_cast<int>(random() % 300), y = static_cast<int>(random() % 200);
+        const int w = 10 + static_cast<int>(random() % 150), h = 10 + static_cast<int>(random() % 100);
+        body += "    CreateButton(name = \"" + name + "\", x = " + std::to_string(x) + ", y = " + std::to_string(y) +
+                ", class = @Probe());\n";
+        body += "    CreateColor(name = \"" + name + "/face\", w = " + std::to_string(w) + ", h = " +
+                std::to_string(h) + ", color = #336699FF);\n";
+        if (random() % 6 != 0) body += "    Enter(to = \"" + name + "\");\n";
+        body += "    Enter(to = \"" + name + "/face\");\n";
+    }
+    const std::string script =
+        ProbeClass("Probe", "OnButton_", "button", {"Focus", "UnFocus"}) + "method Main() {\n" + body + "}\n";
+    // Sweeps over the scene and past its edges, each in a random order.
+    std::vector<std::pair<int, int>> points;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        std::vector<std::pair<int, int>> grid;
+        for (int y = -10; y < 350; y += 29)
+            for (int x = -10; x < 510; x += 37) grid.emplace_back(x + sweep * 5, y + sweep * 3);
+        std::shuffle(grid.begin(), grid.end(), random);
+        points.insert(points.end(), grid.begin(), grid.end());
+    }
+    struct CChange {
+        size_t button;
+        uint32_t kind;
+        int x, y;
+    };
+    std::vector<CChange> changes;
+    for (size_t k = 0; k < points.size(); ++k)
+        changes.push_back({random() % names.size(), static_cast<uint32_t>(random() % 8),
+                           static_cast<int>(random() % 300), static_cast<int>(random() % 200)});
+    auto run = [&](bool filter) {
+        Start(script);
+        stage->SetHoverFilter(filter);
+        Pass(16);
+        trace.Take();
+        std::vector<std::string> seen;
+        for (size_t k = 0; k < points.size(); ++k) {
+            Move(points[k].first, points[k].second);
+            Pass(16);
+            std::string lit;
+            for (const std::string& name : names) lit += Button(name)->IsHighlighted() ? '1' : '0';
+            seen.push_back(lit);
+            for (const std::string& line : trace.Take()) seen.push_back(line);
+            // Now and then a button changes between two moves.
+            const CChange& change = changes[k];
+            CDecorButton& button = *Button(names[change.button]);
+            switch (change.kind) {
+            case 0: button.SetPosition(change.x, change.y); break;
+            case 1: button.Command(CCommand("Disable")); break;
+            case 2: button.Command(CCommand("Enable")); break;
+            case 3: button.SetEntered(!button.IsEntered(), false); break;
+            default: break;
+            }
+        }
+        manager.Stop();
+        return seen;
+    };
+    const std::vector<std::string> filtered = run(true);
+    EXPECT_EQ(filtered, run(false));
+    // The moves did light buttons.
+    EXPECT_GT(std::count(filtered.begin(), filtered.end(), "button Focus"), 20);
 }

@@ -57,7 +57,6 @@ void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u
 const CEffectRows kPlainRows = {NegativeRow, MonochromeRow, MaskRow,        ColorMapRow,
                                 ColorMapMixRow, TextureRow,  TextureDepthRow, false};
 
-bool g_wideRows = true;
 } // namespace
 
 const CEffectRows& GetPlainEffectRows() { return kPlainRows; }
@@ -79,7 +78,7 @@ const CEffectRows* GetWideEffectRows() {
 #if defined(__x86_64__) || defined(__i386__)
         const CEffectRows* avx2 = GetAvx2EffectRows();
         const CWideColorMapRows* map = GetWideColorMapRows();
-        if (!avx2 || !map || !CpuHasAvx512Permutes()) return nullptr;
+        if (!avx2 || !map || GetBestVectorLevel() < VectorLevel::Avx512) return nullptr;
         static CEffectRows wide = *avx2;
         wide.colorMap = map->colorMap;
         wide.colorMapMix = map->colorMapMix;
@@ -92,12 +91,12 @@ const CEffectRows* GetWideEffectRows() {
     return rows;
 }
 
-void SetWideEffectRows(bool on) { g_wideRows = on; }
-
 const CEffectRows& ChooseEffectRows() {
     const VectorLevel level = GetVectorLevel();
-    if (level == VectorLevel::Avx2) {
-        if (const CEffectRows* rows = GetWideEffectRows(); rows && g_wideRows) return *rows;
+    if (level >= VectorLevel::Avx512) {
+        if (const CEffectRows* rows = GetWideEffectRows()) return *rows;
+    }
+    if (level >= VectorLevel::Avx2) {
         if (const CEffectRows* rows = GetAvx2EffectRows()) return *rows;
     }
     if (level >= VectorLevel::Sse2) {

@@ -51,8 +51,8 @@ const CEffectRows& GetPlainEffectRows();
 const CEffectRows* GetSse2EffectRows(); // null where the build has no such unit
 const CEffectRows* GetAvx2EffectRows();
 // The AVX2 rows with the colour map done by 64-lane byte permutes (AVX-512 F,
-// BW and VBMI); null where the build has no such unit or the processor
-// lacks one of them.
+// BW and VBMI): the rows of the Avx512 level; null where the build has no
+// such unit or the processor lacks one of them.
 const CEffectRows* GetWideEffectRows();
 // The wide rows' own colour map rows, null where the build has no such unit;
 // to be called only where the processor has AVX-512 F, BW and VBMI.
@@ -61,8 +61,5 @@ struct CWideColorMapRows {
     decltype(CEffectRows::colorMapMix) colorMapMix;
 };
 const CWideColorMapRows* GetWideColorMapRows();
-// Whether the wide rows take the AVX2 level's place where they exist (on at
-// start; tests and benchmarks turn it off to reach the AVX2 rows).
-void SetWideEffectRows(bool on);
 // The rows of the current vector level.
 const CEffectRows& ChooseEffectRows();

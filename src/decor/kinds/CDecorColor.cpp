@@ -175,6 +175,18 @@ void CDecorColor::DrawSelf(CImage& target, const CDrawState& state, const CIntRe
     FillColor(target, paint, m_width, m_height, m_colour, m_blendMode, composition, &clip);
 }
 
+bool CDecorColor::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
+    const std::type_info& type = typeid(*this);
+    if (type != typeid(CDecorColor) && type != typeid(CDecorColorEx)) return false;
+    const CDrawState paint = PlacementState(state);
+    // An empty area may still hold its edge point: no box is known.
+    if (m_width <= 0 || m_height <= 0) return false;
+    box = CIntRect{0, 0, m_width, m_height};
+    MapRectBounds(box, paint, paint.translateOnly);
+    box = CIntRect{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+    return true;
+}
+
 bool CDecorColor::IsAtRest() const {
     const std::type_info& type = typeid(*this);
     return (type == typeid(CDecorColor) || type == typeid(CDecorColorEx)) && IsNodeAtRest() && !m_transition &&

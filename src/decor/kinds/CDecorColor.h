@@ -40,6 +40,8 @@ public:
     bool DrawsInParallel() const override { return !m_transition; }
     void StepActions(uint32_t milliseconds) override;
     bool IsAtRest() const override;
+    // Its rectangle under the placement, a pixel wider on every side.
+    bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
 
     uint32_t GetColor() const { return m_colour; }

@@ -32,6 +32,7 @@ MaskRowFn GetMaskRowPlain(EMaskRow kind) { return kPlainRows[static_cast<int32_t
 
 MaskRowFn GetMaskRow(EMaskRow kind) {
     switch (GetVectorLevel()) {
+    case VectorLevel::Avx512:
     case VectorLevel::Avx2: return GetMaskRowAvx2(kind);
     case VectorLevel::Sse2: return GetMaskRowSse2(kind);
     default: return GetMaskRowPlain(kind);

@@ -1,5 +1,8 @@
 #include "game/campaign/UserFileCodec.h"
 
+#include "graphics/pixel/PixelPaths.h"
+#include "graphics/pixel/TransposeAvx2.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -216,15 +219,81 @@ __attribute__((target("avx512f"))) void OpenLanes(uint8_t* const* lanes, size_t 
     _mm512_storeu_si512(innerStates, inner);
 }
 
+// The same in 256-bit registers: two registers of eight lanes each stand
+// for the sixteen, stepped side by side so that each hides the other's
+// latency, 32 bytes of every block at a time.
+constexpr size_t kChunk256 = 32;
+
+template <EScrambler Kind>
+__attribute__((target("avx2"))) __m256i MixLanes8(__m256i state) {
+    constexpr CScramblerRule rule = kRules[static_cast<int>(Kind)];
+    const __m256i mixed = rule.rotation ? _mm256_or_si256(_mm256_slli_epi32(state, rule.rotation),
+                                                          _mm256_srli_epi32(state, 32 - rule.rotation))
+                                        : _mm256_add_epi32(state, _mm256_slli_epi32(state, 5));
+    return _mm256_add_epi32(mixed, _mm256_set1_epi32(static_cast<int>(rule.constant)));
+}
+
+// OpenLanes for `count` a multiple of kChunk256.
+template <EScrambler Kind>
+__attribute__((target("avx2"))) void OpenLanesAvx2(uint8_t* const* lanes, size_t count, uint32_t* outerStates,
+                                                  uint32_t* innerStates) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    __m256i outer[2], inner[2];
+    for (int g = 0; g < 2; ++g) {
+        outer[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outerStates + 8 * g));
+        inner[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(innerStates + 8 * g));
+    }
+    for (size_t at = 0; at < count; at += kChunk256) {
+        __m256i rows[2][8];
+        for (size_t g = 0; g < 2; ++g) {
+            for (size_t k = 0; k < 8; ++k)
+                rows[g][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[8 * g + k] + at));
+            TransposeWords8(rows[g]);
+        }
+        for (int w = 0; w < 8; ++w) {
+            __m256i plainWord[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+            for (int b = 0; b < 4; ++b) {
+                for (int g = 0; g < 2; ++g) {
+                    const __m256i coded = _mm256_srli_epi32(rows[g][w], 8 * b);
+                    const __m256i middle = _mm256_and_si256(_mm256_xor_si256(coded, outer[g]), low);
+                    outer[g] = _mm256_add_epi32(MixLanes8<Kind>(outer[g]), middle);
+                    const __m256i plain = _mm256_and_si256(_mm256_xor_si256(middle, inner[g]), low);
+                    inner[g] = _mm256_add_epi32(MixLanes8<Kind>(inner[g]), plain);
+                    plainWord[g] = _mm256_or_si256(plainWord[g], _mm256_slli_epi32(plain, 8 * b));
+                }
+            }
+            rows[0][w] = plainWord[0];
+            rows[1][w] = plainWord[1];
+        }
+        for (size_t g = 0; g < 2; ++g) {
+            TransposeWords8(rows[g]);
+            for (size_t k = 0; k < 8; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[8 * g + k] + at), rows[g][k]);
+        }
+    }
+    for (int g = 0; g < 2; ++g) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outerStates + 8 * g), outer[g]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(innerStates + 8 * g), inner[g]);
+    }
+}
+
 #pragma GCC diagnostic pop
 
-bool CanOpenInLanes() {
-    static const bool can = __builtin_cpu_supports("avx512f");
-    return can;
+// The lanes' chunk on the level in use: 64 bytes in 512-bit registers, 32
+// in 256-bit ones, 0 without lanes.
+size_t LaneChunk() {
+    if (VectorLevelAtLeast(VectorLevel::Avx512)) return kChunk;
+    if (VectorLevelAtLeast(VectorLevel::Avx2)) return kChunk256;
+    return 0;
+}
+
+template <EScrambler Kind>
+void OpenLanesOnLevel(uint8_t* const* lanes, size_t count, uint32_t* outerStates, uint32_t* innerStates) {
+    if (VectorLevelAtLeast(VectorLevel::Avx512)) OpenLanes<Kind>(lanes, count, outerStates, innerStates);
+    else OpenLanesAvx2<Kind>(lanes, count, outerStates, innerStates);
 }
 #endif
 
-bool g_lanesAllowed = true;
 uint32_t LittleEndian32(const uint8_t* bytes) {
     uint32_t value = 0;
     std::memcpy(&value, bytes, 4);
@@ -315,28 +384,55 @@ __attribute__((target("vpclmulqdq,avx512f"))) uint32_t CrcByWideFolding(const ui
 }
 #pragma GCC diagnostic pop
 
-bool CanFoldWide() {
-    static const bool can = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f");
-    return can;
+// The same in 256-bit registers: two 128-bit blocks a register, four
+// registers side by side over runs of 128 bytes, folded into one register
+// of 32 bytes at the end.
+__attribute__((target("vpclmulqdq,avx2"))) __m256i FoldHalfWide(__m256i x, __m256i constants) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, constants, 0x00), _mm256_clmulepi64_epi128(x, constants, 0x11));
+}
+
+__attribute__((target("avx2"))) inline __m256i Load256(const uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("vpclmulqdq,avx2"))) uint32_t CrcByHalfWideFolding(const uint8_t* bytes, size_t count,
+                                                                        uint32_t crc) {
+    const __m256i by128 = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x14A7FE880, 0x1E88EF372)); // x^992, x^1056
+    const __m256i by32 = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x15A546366, 0x0F1DA05AA));  // x^224, x^288
+    __m256i lanes[4];
+    for (size_t k = 0; k < 4; ++k) lanes[k] = Load256(bytes + 32 * k);
+    lanes[0] = _mm256_xor_si256(lanes[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    size_t i = 128;
+    for (; i + 128 <= count; i += 128) {
+        for (size_t k = 0; k < 4; ++k) lanes[k] = _mm256_xor_si256(FoldHalfWide(lanes[k], by128), Load256(bytes + i + 32 * k));
+    }
+    __m256i x = lanes[0];
+    for (int k = 1; k < 4; ++k) x = _mm256_xor_si256(FoldHalfWide(x, by32), lanes[k]);
+    alignas(32) uint8_t rest[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rest), x);
+    return CrcByTables(bytes + i, count - i, CrcByTables(rest, sizeof rest, 0));
+}
+
+bool HasWideCarrylessMultiply() {
+    static const bool has = __builtin_cpu_supports("vpclmulqdq");
+    return has;
 }
 #endif
-
-bool g_foldingAllowed = true;
-bool g_wideFoldingAllowed = true;
 } // namespace
 
 uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc) {
 #if defined(__x86_64__)
-    if (count >= 256 && g_foldingAllowed && g_wideFoldingAllowed && CanFoldWide())
+    // Each level folds in its own registers; the carry-less multiply of
+    // the wide registers is a feature of its own.
+    const VectorLevel level = GetVectorLevel();
+    if (count >= 256 && level >= VectorLevel::Avx512 && HasWideCarrylessMultiply())
         return ~CrcByWideFolding(bytes, count, ~crc);
-    if (count >= 64 && g_foldingAllowed && CanFold()) return ~CrcByFolding(bytes, count, ~crc);
+    if (count >= 128 && level >= VectorLevel::Avx2 && HasWideCarrylessMultiply())
+        return ~CrcByHalfWideFolding(bytes, count, ~crc);
+    if (count >= 64 && level >= VectorLevel::Sse2 && CanFold()) return ~CrcByFolding(bytes, count, ~crc);
 #endif
     return ~CrcByTables(bytes, count, ~crc);
 }
-
-void SetCrcFolding(bool allowed) { g_foldingAllowed = allowed; }
-
-void SetCrcWideFolding(bool allowed) { g_wideFoldingAllowed = allowed; }
 
 uint32_t ScrambleSeed(EScrambler kind) { return kRules[static_cast<int>(kind)].seed; }
 
@@ -361,15 +457,13 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count) {
     return key;
 }
 
-void SetBlockLanes(bool allowed) { g_lanesAllowed = allowed; }
-
 void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
                 bool* opened) {
     std::vector<uint32_t> outer(keys, keys + n);
     std::vector<uint32_t> inner(n, ScrambleSeed(kind));
     std::vector<size_t> done(n, 0);
 #if defined(__x86_64__)
-    if (g_lanesAllowed && CanOpenInLanes()) {
+    if (const size_t chunk = LaneChunk(); chunk != 0) {
         // Blocks in groups of three to sixteen, run side by side as far as
         // the shortest of the group reaches. Lanes without a block of their own
         // repeat the group's first, so they store the very bytes it does.
@@ -377,7 +471,7 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
             const size_t members = std::min(kLanes, n - first);
             size_t common = SIZE_MAX;
             for (size_t k = 0; k < members; ++k) common = std::min(common, counts[first + k]);
-            common = common / kChunk * kChunk;
+            common = common / chunk * chunk;
             if (members < 3 || common == 0) continue;
             uint8_t* lanes[kLanes];
             alignas(64) uint32_t outerLanes[kLanes];
@@ -389,9 +483,9 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
                 innerLanes[k] = inner[from];
             }
             switch (kind) {
-            case EScrambler::kPlay: OpenLanes<EScrambler::kPlay>(lanes, common, outerLanes, innerLanes); break;
-            case EScrambler::kShare: OpenLanes<EScrambler::kShare>(lanes, common, outerLanes, innerLanes); break;
-            case EScrambler::kPass: OpenLanes<EScrambler::kPass>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kPlay: OpenLanesOnLevel<EScrambler::kPlay>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kShare: OpenLanesOnLevel<EScrambler::kShare>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kPass: OpenLanesOnLevel<EScrambler::kPass>(lanes, common, outerLanes, innerLanes); break;
             }
             for (size_t k = 0; k < members; ++k) {
                 outer[first + k] = outerLanes[k];

@@ -8,14 +8,10 @@
 // reader treats the bytes as hostile.
 
 // CRC-32 of the bytes (the reflected polynomial 0xEDB88320 with the usual
-// inversions), continued from `crc` (0 to start).
+// inversions), continued from `crc` (0 to start). Long runs are folded with
+// the processor's carry-less multiply in the registers of the vector level
+// in use, where it has one.
 uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0);
-// Whether Crc32 may fold long runs with the processor's carry-less multiply
-// where it has one (on by default); tests compare both ways.
-void SetCrcFolding(bool allowed);
-// Whether the folding may use the wide registers on long runs (on by
-// default); tests compare both ways.
-void SetCrcWideFolding(bool allowed);
 
 // The three running-key scramblers: each byte is XORed with the low byte of a
 // 32-bit state, which then takes in the plain byte. One for the play-file
@@ -42,10 +38,7 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 // OpenBlock on each of `n` blocks (block k at blocks[k], counts[k] bytes,
 // sealed with keys[k]); opened[k] says whether its check value holds. The
 // blocks' bytes come out as OpenBlock leaves them. Blocks are opened side by
-// side: groups of three or more in the wide vectors where the processor has
-// them, the rest in pairs.
+// side: groups of three or more in the vectors of the level in use (AVX2 or
+// wider), the rest in pairs.
 void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
                 bool* opened);
-// Whether OpenBlocks may use the wide vectors (on by default); tests compare
-// both ways.
-void SetBlockLanes(bool allowed);

@@ -103,7 +103,7 @@ void CrossFadeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, int
 CrossFadeRowFn ChooseCrossFadeRow() {
     const VectorLevel level = GetVectorLevel();
     CrossFadeRowFn row = nullptr;
-    if (level == VectorLevel::Avx2) row = GetCrossFadeRowAvx2();
+    if (level >= VectorLevel::Avx2) row = GetCrossFadeRowAvx2();
     if (!row && level >= VectorLevel::Sse2) row = GetCrossFadeRowSse2();
     return row ? row : &CrossFadeRowPlain;
 }
@@ -129,7 +129,7 @@ void CrossFadeOpacityRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t*
 
 CrossFadeOpacityRowFn ChooseCrossFadeOpacityRow() {
     const VectorLevel level = GetVectorLevel();
-    CrossFadeOpacityRowFn row = level == VectorLevel::Avx2 ? GetCrossFadeOpacityRowAvx2() : nullptr;
+    CrossFadeOpacityRowFn row = level >= VectorLevel::Avx2 ? GetCrossFadeOpacityRowAvx2() : nullptr;
     if (!row && level >= VectorLevel::Sse2) row = GetCrossFadeOpacityRowSse2();
     return row ? row : &CrossFadeOpacityRowPlain;
 }
@@ -159,7 +159,7 @@ void MixThreeRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, cons
 
 MixThreeRowFn ChooseMixThreeRow() {
     const VectorLevel level = GetVectorLevel();
-    MixThreeRowFn row = level == VectorLevel::Avx2 ? GetMixThreeRowAvx2() : nullptr;
+    MixThreeRowFn row = level >= VectorLevel::Avx2 ? GetMixThreeRowAvx2() : nullptr;
     if (!row && level >= VectorLevel::Sse2) row = GetMixThreeRowSse2();
     return row ? row : &MixThreeRowPlain;
 }
@@ -239,14 +239,14 @@ void WeightBlendRowPlain(uint32_t* dest, const uint32_t* source, const uint16_t*
 
 WeightBlendRowFn ChooseWeightBlendRow() {
     const VectorLevel level = GetVectorLevel();
-    WeightBlendRowFn row = level == VectorLevel::Avx2 ? GetWeightBlendRowAvx2() : nullptr;
+    WeightBlendRowFn row = level >= VectorLevel::Avx2 ? GetWeightBlendRowAvx2() : nullptr;
     if (!row && level >= VectorLevel::Sse2) row = GetWeightBlendRowSse2();
     return row ? row : &WeightBlendRowPlain;
 }
 
 RuleBlendRowFn ChooseRuleBlendRow() {
     const VectorLevel level = GetVectorLevel();
-    RuleBlendRowFn row = level == VectorLevel::Avx2 ? GetRuleBlendRowAvx2() : nullptr;
+    RuleBlendRowFn row = level >= VectorLevel::Avx2 ? GetRuleBlendRowAvx2() : nullptr;
     if (!row && level >= VectorLevel::Sse2) row = GetRuleBlendRowSse2();
     return row ? row : &RuleBlendRowPlain;
 }
@@ -349,7 +349,7 @@ void RuleMixRowPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, const
 
 RuleMixRowFn ChooseRuleMixRow() {
     const VectorLevel level = GetVectorLevel();
-    RuleMixRowFn row = level == VectorLevel::Avx2 ? GetRuleMixRowAvx2() : nullptr;
+    RuleMixRowFn row = level >= VectorLevel::Avx2 ? GetRuleMixRowAvx2() : nullptr;
     if (!row && level >= VectorLevel::Sse2) row = GetRuleMixRowSse2();
     return row ? row : &RuleMixRowPlain;
 }

@@ -252,7 +252,7 @@ void Under2x2RowPlain(uint32_t* dest, const uint32_t* upper, const uint32_t* low
 Under2x2RowFn ChooseUnder2x2Row() {
     const VectorLevel level = GetVectorLevel();
     Under2x2RowFn row = nullptr;
-    if (level == VectorLevel::Avx2) row = GetUnder2x2RowAvx2();
+    if (level >= VectorLevel::Avx2) row = GetUnder2x2RowAvx2();
     if (!row && level >= VectorLevel::Sse2) row = GetUnder2x2RowSse2();
     return row ? row : &Under2x2RowPlain;
 }
@@ -292,7 +292,7 @@ void Reduce4x4RowPlain(uint32_t* dest, const uint32_t* const* mask, int32_t n, u
 Reduce4x4RowFn ChooseReduce4x4Row() {
     const VectorLevel level = GetVectorLevel();
     Reduce4x4RowFn row = nullptr;
-    if (level == VectorLevel::Avx2) row = GetReduce4x4RowAvx2();
+    if (level >= VectorLevel::Avx2) row = GetReduce4x4RowAvx2();
     if (!row && level >= VectorLevel::Sse2) row = GetReduce4x4RowSse2();
     return row ? row : &Reduce4x4RowPlain;
 }

@@ -94,12 +94,12 @@ void ColumnTablePlain(int32_t* columns, int32_t n, int64_t left, int64_t start, 
 }
 
 ColumnTableFn GetColumnTable(VectorLevel level) {
-    const ColumnTableFn table = level == VectorLevel::Avx2 ? GetColumnTableAvx2() : nullptr;
+    const ColumnTableFn table = level >= VectorLevel::Avx2 ? GetColumnTableAvx2() : nullptr;
     return table ? table : &ColumnTablePlain;
 }
 
 ColumnCopyFn GetColumnCopy(VectorLevel level) {
-    const ColumnCopyFn copy = level == VectorLevel::Avx2 ? GetColumnCopyAvx2() : nullptr;
+    const ColumnCopyFn copy = level >= VectorLevel::Avx2 ? GetColumnCopyAvx2() : nullptr;
     return copy ? copy : &ColumnCopyPlain;
 }
 
@@ -278,7 +278,7 @@ void PolySmoothRunPlain(const PixelSurface& source, int64_t u, int64_t v, int32_
 
 PolySmoothRunFn GetPolySmoothRun(VectorLevel level) {
     PolySmoothRunFn run = nullptr;
-    if (level == VectorLevel::Avx2) run = GetPolySmoothRunAvx2();
+    if (level >= VectorLevel::Avx2) run = GetPolySmoothRunAvx2();
     if (!run && level >= VectorLevel::Sse2) run = GetPolySmoothRunSse2();
     return run ? run : &PolySmoothRunPlain;
 }
@@ -344,7 +344,7 @@ const SmoothPasses* GetSmoothPassesPlain() { return &kSmoothPassesPlain; }
 
 const SmoothPasses* GetSmoothPasses(VectorLevel level) {
     const SmoothPasses* passes = nullptr;
-    if (level == VectorLevel::Avx2) passes = GetSmoothPassesAvx2();
+    if (level >= VectorLevel::Avx2) passes = GetSmoothPassesAvx2();
     if (!passes && level >= VectorLevel::Sse2) passes = GetSmoothPassesSse2();
     return passes ? passes : GetSmoothPassesPlain();
 }
@@ -416,6 +416,8 @@ bool CSmoothSampler::Begin(const PixelSurface& dest, const DoubleRect* destRect,
         index[size_t(c)] = j;
         for (size_t lane = 0; lane < 4; ++lane) weight[size_t(c) * 4 + lane] = f;
     }
+    m_halving = true;
+    for (int32_t c = 1; c < count && m_halving; ++c) m_halving = index[size_t(c)] == index[0] + 2 * c;
     for (std::vector<uint16_t>& mixed : m_tables->mixed) mixed.resize(padded * 4);
     return true;
 }
@@ -424,7 +426,7 @@ int CSmoothSampler::FetchRow(int32_t k, int32_t keep) {
     for (int slot = 0; slot < 2; ++slot)
         if (m_mixedRow[slot] == k) return slot;
     const int slot = m_mixedRow[0] == keep ? 1 : 0;
-    const SmoothColumns columns{m_tables->index.data(), m_tables->weight.data(), m_blit.dest.Width()};
+    const SmoothColumns columns{m_tables->index.data(), m_tables->weight.data(), m_blit.dest.Width(), m_halving};
     m_passes->horizontal(m_source.Row(k), columns, m_tables->mixed[slot].data());
     m_mixedRow[slot] = k;
     return slot;

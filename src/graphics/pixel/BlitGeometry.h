@@ -101,6 +101,10 @@ struct SmoothColumns {
     const int32_t* index;   // j per column; j + 1 is inside the row as well
     const uint16_t* weight; // f per column (0..256), four times over
     int32_t count;          // columns; both arrays run on to a multiple of 8
+    // Whether index[c] = index[0] + 2c for every c < count (a halving): the
+    // pairs of neighbouring columns then lie side by side in the row, and
+    // the vector passes load them whole instead of pair by pair.
+    bool halving = false;
 };
 struct SmoothPasses {
     // Writes 4 lanes per column, for every column up to the multiple of 8.
@@ -203,6 +207,7 @@ private:
     std::unique_ptr<Tables> m_own;
     Tables* m_tables = nullptr;
     int32_t m_mixedRow[2] = {-1, -1};
+    bool m_halving = false; // the columns step by two source pixels
     int32_t m_y = 0;
     uint32_t m_fy = 0;
     const uint16_t* m_upper = nullptr;

@@ -136,13 +136,13 @@ RowFn GetRowFn(RowKernel kernel, VectorLevel level) {
     if (kernel == RowKernel::OverAlphaP || kernel == RowKernel::OverAlphaFadeP) {
         // Plain arithmetic, with vector rows for the common destinations.
         const bool fade = kernel == RowKernel::OverAlphaFadeP;
-        RowFn row = level == VectorLevel::Avx2 ? GetOverAlphaRowAvx2(fade) : nullptr;
+        RowFn row = level >= VectorLevel::Avx2 ? GetOverAlphaRowAvx2(fade) : nullptr;
         if (!row && level >= VectorLevel::Sse2) row = GetOverAlphaRowSse2(fade);
         if (row) return row;
     }
     if (k >= kVectorKernelCount) return kPixelRows[k - kVectorKernelCount];
     const RowFn* table = nullptr;
-    if (level == VectorLevel::Avx2) table = GetRowsAvx2();
+    if (level >= VectorLevel::Avx2) table = GetRowsAvx2();
     if (!table && level >= VectorLevel::Sse2) table = GetRowsSse2();
     return table ? table[k] : kScalarRows[k];
 }

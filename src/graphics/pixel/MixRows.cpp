@@ -15,7 +15,7 @@ void WeightedMixPlain(uint32_t* dest, const uint32_t* a, const uint32_t* b, cons
 WeightedMixFn ChooseWeightedMix() {
     const VectorLevel level = GetVectorLevel();
     WeightedMixFn mix = nullptr;
-    if (level == VectorLevel::Avx2) mix = GetWeightedMixAvx2();
+    if (level >= VectorLevel::Avx2) mix = GetWeightedMixAvx2();
     if (!mix && level >= VectorLevel::Sse2) mix = GetWeightedMixSse2();
     return mix ? mix : &WeightedMixPlain;
 }
@@ -33,7 +33,7 @@ void TableMixPlain(uint32_t* dest, const uint32_t* source, int32_t n, const uint
 TableMixFn ChooseTableMix() {
     const VectorLevel level = GetVectorLevel();
     TableMixFn mix = nullptr;
-    if (level == VectorLevel::Avx2) mix = GetTableMixAvx2();
+    if (level >= VectorLevel::Avx2) mix = GetTableMixAvx2();
     if (!mix && level >= VectorLevel::Sse2) mix = GetTableMixSse2();
     return mix ? mix : &TableMixPlain;
 }
@@ -49,7 +49,7 @@ void FadeTowardPlain(uint32_t* out, const uint32_t* source, int32_t n, uint32_t 
 FadeTowardFn ChooseFadeToward() {
     const VectorLevel level = GetVectorLevel();
     FadeTowardFn fade = nullptr;
-    if (level == VectorLevel::Avx2) fade = GetFadeTowardAvx2();
+    if (level >= VectorLevel::Avx2) fade = GetFadeTowardAvx2();
     if (!fade && level >= VectorLevel::Sse2) fade = GetFadeTowardSse2();
     return fade ? fade : &FadeTowardPlain;
 }

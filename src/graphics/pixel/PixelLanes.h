@@ -140,6 +140,12 @@ struct CPixelLanes {
             hi = Load(p + 8);
         }
     }
+    // Pairs loaded side by side (first and second pixel of each pair in
+    // turn) put in LoadPairs' order.
+    static V PairsInLoadOrder(V pairs) {
+        if constexpr (kWide) return _mm256_shuffle_epi32(pairs, 0xD8);
+        else return _mm_shuffle_epi32(pairs, 0xD8);
+    }
     // The two pixels p, p + 1 at base + at(k) for k < kPixels / 2, laid out
     // as the low unpack's pixels followed by the high unpack's (pixels p of
     // pairs 0 1, then pixels p + 1, in each 128-bit half).

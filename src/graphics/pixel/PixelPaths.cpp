@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -14,16 +16,21 @@ VectorLevel DetectBest() {
     // The vector files are built only for x86 processors.
 #if defined(__x86_64__) || defined(__i386__)
     const CCpuInfo& cpu = DetectCpuFeatures();
+    if (cpu.avx2 && cpu.sse2 && cpu.avx512Permutes) return VectorLevel::Avx512;
     if (cpu.avx2 && cpu.sse2) return VectorLevel::Avx2;
     if (cpu.sse2) return VectorLevel::Sse2;
 #endif
     return VectorLevel::Scalar;
 }
 
+VectorLevel Lower(VectorLevel a, VectorLevel b) { return static_cast<int>(a) < static_cast<int>(b) ? a : b; }
+
 VectorLevel InitialLevel() {
     const char* env = std::getenv("QM_PIXEL_SCALAR");
     if (env && env[0] && !(env[0] == '0' && env[1] == 0)) return VectorLevel::Scalar;
-    return GetBestVectorLevel();
+    VectorLevel cap = VectorLevel::Avx512;
+    if (!ParseVectorLevel(std::getenv("QM_SIMD"), cap)) cap = VectorLevel::Avx512;
+    return Lower(cap, GetBestVectorLevel());
 }
 
 VectorLevel g_level = InitialLevel();
@@ -52,6 +59,21 @@ VectorLevel GetBestVectorLevel() {
     return best;
 }
 VectorLevel GetVectorLevel() { return g_level; }
+
+bool ParseVectorLevel(const char* text, VectorLevel& level) {
+    if (!text) return false;
+    static constexpr std::pair<const char*, VectorLevel> kNames[] = {{"scalar", VectorLevel::Scalar},
+                                                                     {"sse2", VectorLevel::Sse2},
+                                                                     {"avx2", VectorLevel::Avx2},
+                                                                     {"avx512", VectorLevel::Avx512}};
+    for (const auto& [name, named] : kNames) {
+        if (std::strcmp(text, name) == 0) {
+            level = named;
+            return true;
+        }
+    }
+    return false;
+}
 void ForceVectorLevel(VectorLevel level) {
     g_level = static_cast<int>(level) <= static_cast<int>(GetBestVectorLevel()) ? level : GetBestVectorLevel();
 }

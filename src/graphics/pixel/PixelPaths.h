@@ -7,8 +7,10 @@ enum class PixelPath { Plain, Mmx, Sse };
 
 // Which instruction set computes the chosen arithmetic. Every level gives
 // the same pixels for the same arithmetic; only speed differs.
-enum class VectorLevel { Scalar = 0, Sse2 = 1, Avx2 = 2 };
-constexpr int kVectorLevelCount = 3;
+// Avx512 adds the rows some loops have for 512-bit registers (AVX-512 F, BW
+// and VBMI); every loop without such rows runs its AVX2 rows there.
+enum class VectorLevel { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+constexpr int kVectorLevelCount = 4;
 
 // The pixel switches (both set at start-up); the configuration copies its
 // MMX and SSE settings here.
@@ -25,9 +27,18 @@ bool CpuHasAvx512Permutes();
 // The arithmetic for a loop that has the given processor paths.
 PixelPath ChoosePixelPath(bool hasSse, bool hasMmx);
 
-// The instruction set in use: the best the processor offers, or Scalar when
-// the environment variable QM_PIXEL_SCALAR is set to a non-empty value other
-// than "0". Tests may force a level; a level above the processor's is lowered.
+// The instruction set in use, chosen once at start-up: the best the
+// processor offers, capped by the environment variable QM_SIMD ("avx512",
+// "avx2", "sse2" or "scalar"; any other value caps nothing), or Scalar when
+// QM_PIXEL_SCALAR is set to a non-empty value other than "0". Tests may force
+// a level; a level above the processor's is lowered.
 VectorLevel GetVectorLevel();
+// The level a QM_SIMD value names; false for a value that names none.
+bool ParseVectorLevel(const char* text, VectorLevel& level);
+// Whether the level in use reaches `level` (a row of that instruction set
+// may run).
+inline bool VectorLevelAtLeast(VectorLevel level) {
+    return static_cast<int>(GetVectorLevel()) >= static_cast<int>(level);
+}
 VectorLevel GetBestVectorLevel();
 void ForceVectorLevel(VectorLevel level);

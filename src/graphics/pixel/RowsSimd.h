@@ -94,8 +94,19 @@ struct CVectorRows {
         return L::Add16(L::Shl16(p0, 8), L::Mul16(L::Sub16(p1, p0), f));
     }
 
+    // A halving's pairs of a block are its kPixels neighbouring pixels,
+    // turned into LoadPairs' order (first pixels, then second, per half);
+    // the blocks past the last whole one go pair by pair.
     static void SmoothHorizontal(const uint32_t* row, const SmoothColumns& columns, uint16_t* out) {
-        for (int32_t c = 0; c < columns.count; c += kPixels / 2) {
+        int32_t c = 0;
+        if (columns.halving) {
+            const uint32_t* pairs = row + columns.index[0];
+            for (; c + kPixels / 2 <= columns.count; c += kPixels / 2) {
+                const V loaded = L::PairsInLoadOrder(L::Load(pairs + size_t(c) * 2));
+                L::Store(out + size_t(c) * 4, Horizontal(loaded, L::Load(columns.weight + size_t(c) * 4)));
+            }
+        }
+        for (; c < columns.count; c += kPixels / 2) {
             const V pairs = L::LoadPairs(row, [&](int k) { return columns.index[c + k]; });
             L::Store(out + size_t(c) * 4, Horizontal(pairs, L::Load(columns.weight + size_t(c) * 4)));
         }

@@ -232,6 +232,6 @@ TableMixFn GetSoftLightMixAvx512() {
 
 TableMixFn ChooseSoftLightMix() {
     TableMixFn mix = nullptr;
-    if (GetVectorLevel() == VectorLevel::Avx2) mix = GetSoftLightMixAvx512();
+    if (VectorLevelAtLeast(VectorLevel::Avx512)) mix = GetSoftLightMixAvx512();
     return mix ? mix : ChooseTableMix();
 }

@@ -44,7 +44,7 @@ const QuadRows& ChooseQuadRows() {
     static const QuadRows plain{&QuadWidenPlain, &QuadStepPlain, &QuadNormalisePlain};
     const VectorLevel level = GetVectorLevel();
     const QuadRows* rows = nullptr;
-    if (level == VectorLevel::Avx2) rows = GetQuadRowsAvx2();
+    if (level >= VectorLevel::Avx2) rows = GetQuadRowsAvx2();
     if (!rows && level >= VectorLevel::Sse2) rows = GetQuadRowsSse2();
     return rows ? *rows : plain;
 }

@@ -15,7 +15,7 @@ void NoiseTurnPlain(uint32_t* state, int32_t* words) {
 NoiseTurnFn ChooseNoiseTurn() {
     const VectorLevel level = GetVectorLevel();
     NoiseTurnFn turn = nullptr;
-    if (level == VectorLevel::Avx2) turn = GetNoiseTurnAvx2();
+    if (level >= VectorLevel::Avx2) turn = GetNoiseTurnAvx2();
     if (!turn && level >= VectorLevel::Sse2) turn = GetNoiseTurnSse2();
     return turn ? turn : &NoiseTurnPlain;
 }
@@ -28,7 +28,7 @@ void KeepUnpickedPlain(uint32_t* dest, const uint32_t* saved, const uint8_t* pic
 KeepUnpickedFn ChooseKeepUnpicked() {
     const VectorLevel level = GetVectorLevel();
     KeepUnpickedFn keep = nullptr;
-    if (level == VectorLevel::Avx2) keep = GetKeepUnpickedAvx2();
+    if (level >= VectorLevel::Avx2) keep = GetKeepUnpickedAvx2();
     if (!keep && level >= VectorLevel::Sse2) keep = GetKeepUnpickedSse2();
     return keep ? keep : &KeepUnpickedPlain;
 }
@@ -41,7 +41,7 @@ void CopyPickedPlain(uint32_t* dest, const uint32_t* source, const uint8_t* pick
 CopyPickedFn ChooseCopyPicked() {
     const VectorLevel level = GetVectorLevel();
     CopyPickedFn copy = nullptr;
-    if (level == VectorLevel::Avx2) copy = GetCopyPickedAvx2();
+    if (level >= VectorLevel::Avx2) copy = GetCopyPickedAvx2();
     if (!copy && level >= VectorLevel::Sse2) copy = GetCopyPickedSse2();
     return copy ? copy : &CopyPickedPlain;
 }
@@ -61,7 +61,7 @@ void StretchedRowsPlain(const StretchedLanes& lanes, int32_t from, int32_t to, i
 }
 
 StretchedRowsFn ChooseStretchedRows() {
-    return GetVectorLevel() == VectorLevel::Avx2 ? GetStretchedRowsAvx2() : nullptr;
+    return VectorLevelAtLeast(VectorLevel::Avx2) ? GetStretchedRowsAvx2() : nullptr;
 }
 
 void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
@@ -73,7 +73,7 @@ void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, 
 }
 
 MovedRowsFn ChooseMovedRows() {
-    MovedRowsFn rows = GetVectorLevel() == VectorLevel::Avx2 ? GetMovedRowsAvx2() : nullptr;
+    MovedRowsFn rows = VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedRowsAvx2() : nullptr;
     return rows ? rows : &MovedRowsPlain;
 }
 
@@ -83,6 +83,6 @@ void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
 }
 
 DrawModuloRowFn ChooseDrawModuloRow() {
-    DrawModuloRowFn row = GetVectorLevel() == VectorLevel::Avx2 ? GetDrawModuloRowAvx2() : nullptr;
+    DrawModuloRowFn row = VectorLevelAtLeast(VectorLevel::Avx2) ? GetDrawModuloRowAvx2() : nullptr;
     return row ? row : &DrawModuloRowPlain;
 }

@@ -2,6 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include "graphics/pixel/PixelLanes.h"
+#include "graphics/pixel/TransposeAvx2.h"
 #include "graphics/wipe/WipeRowsSimd.h"
 
 #include <immintrin.h>
@@ -124,24 +125,7 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
 }
 
 // Eight rows of eight words turned about their diagonal, in place.
-[[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) {
-    __m256i t[8];
-    for (int32_t k = 0; k < 8; k += 2) {
-        t[k] = _mm256_unpacklo_epi32(v[k], v[k + 1]);
-        t[k + 1] = _mm256_unpackhi_epi32(v[k], v[k + 1]);
-    }
-    __m256i u[8];
-    for (int32_t k = 0; k < 8; k += 4) {
-        u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
-        u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
-        u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
-        u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
-    }
-    for (int32_t k = 0; k < 4; ++k) {
-        v[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
-        v[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
-    }
-}
+[[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) { TransposeWords8(v); }
 
 // The most source rows a turned group holds (see TurnedStretchGroup).
 constexpr int32_t kTurnedRows = 96;

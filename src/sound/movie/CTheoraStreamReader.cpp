@@ -2,6 +2,7 @@
 
 #include "core/ErrorBox.h"
 #include "graphics/image/CImage.h"
+#include "graphics/pixel/PixelPaths.h"
 
 #include <algorithm>
 #if defined(__x86_64__) || defined(__i386__)
@@ -103,10 +104,7 @@ __attribute__((target("avx2"))) void ConvertEightAvx2(const uint8_t* yRow, const
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, order));
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool HasAvx2() { return VectorLevelAtLeast(VectorLevel::Avx2); }
 #endif
 
 // One pixel from its luma, its chroma and the chroma's green term.

@@ -14,7 +14,7 @@ namespace {
 std::vector<const CEffectRows*> VectorRows() {
     std::vector<const CEffectRows*> rows;
     if (const CEffectRows* sse2 = GetSse2EffectRows()) rows.push_back(sse2);
-    if (const CEffectRows* avx2 = GetAvx2EffectRows(); avx2 && GetBestVectorLevel() == VectorLevel::Avx2) rows.push_back(avx2);
+    if (const CEffectRows* avx2 = GetAvx2EffectRows(); avx2 && GetBestVectorLevel() >= VectorLevel::Avx2) rows.push_back(avx2);
     // Null where the processor lacks the wide level: skipped there.
     if (const CEffectRows* wide = GetWideEffectRows()) rows.push_back(wide);
     return rows;
@@ -73,24 +73,21 @@ TEST_F(CEffectTest, ColorMapFollowsTheLevel) {
     for (double alpha : {1.0, 0.6}) {
         CColorMapEffect effect(150, 5, CPath(Base() + "Effect\\Sepia.png"), 85, 86, 85, alpha);
         effect.Setup();
-        auto draw = [&](VectorLevel level, bool wide) {
+        auto draw = [&](VectorLevel level) {
             ForceVectorLevel(level);
-            SetWideEffectRows(wide);
             CImage target = MakePattern(150, 5, true, 11);
             effect.Draw(CDrawState(), target, area, 1);
             return std::vector<uint32_t>(target.GetPixels(), target.GetPixels() + target.GetPixelCount());
         };
-        const std::vector<uint32_t> plain = draw(VectorLevel::Scalar, false);
+        const std::vector<uint32_t> plain = draw(VectorLevel::Scalar);
         const CImage source = MakePattern(150, 5, true, 11);
         EXPECT_NE(plain, std::vector<uint32_t>(source.GetPixels(), source.GetPixels() + source.GetPixelCount()));
-        const std::pair<VectorLevel, bool> order[] = {{VectorLevel::Avx2, true}, {VectorLevel::Avx2, false},
-                                                      {VectorLevel::Sse2, false}, {VectorLevel::Avx2, true},
-                                                      {VectorLevel::Scalar, false}};
-        for (const auto& [level, wide] : order) EXPECT_EQ(draw(level, wide), plain) << int(level) << wide;
+        const VectorLevel order[] = {VectorLevel::Avx512, VectorLevel::Avx2, VectorLevel::Sse2, VectorLevel::Avx512,
+                                     VectorLevel::Scalar};
+        for (VectorLevel level : order) EXPECT_EQ(draw(level), plain) << int(level);
         effect.Release();
     }
     ForceVectorLevel(GetBestVectorLevel());
-    SetWideEffectRows(true);
 }
 
 } // namespace

@@ -98,17 +98,10 @@ TEST_F(EffectGolden, FramesMatchOnEveryPixelPath) {
     for (const CGoldenCase& c : GoldenCases()) {
         ForceVectorLevel(VectorLevel::Scalar);
         const std::vector<uint32_t> plain = Run(c);
-        // The AVX2 level twice: with its own rows and with the wide rows
-        // where the processor has them.
-        const std::pair<VectorLevel, bool> paths[] = {
-            {VectorLevel::Sse2, false}, {VectorLevel::Avx2, false}, {VectorLevel::Avx2, true}};
-        for (const auto& [level, wide] : paths) {
-            if (static_cast<int>(level) > static_cast<int>(best) || (wide && !GetWideEffectRows())) continue;
-            ForceVectorLevel(level);
-            SetWideEffectRows(wide);
-            EXPECT_EQ(Run(c), plain) << c.name << " level " << static_cast<int>(level) << (wide ? " wide" : "");
+        for (int level = int(VectorLevel::Sse2); level <= int(best); ++level) {
+            ForceVectorLevel(VectorLevel(level));
+            EXPECT_EQ(Run(c), plain) << c.name << " level " << level;
         }
-        SetWideEffectRows(true);
         const auto found = golden.find(c.name);
         if (found == golden.end() || found->second != plain)
             std::printf("{\"%s\", {0x%08Xu, 0x%08Xu, 0x%08Xu}},\n", c.name, plain[0], plain[1], plain[2]);

@@ -169,7 +169,7 @@ TEST(MaskRows, WorkedNumbersAndEveryPathAlike) {
                 GetMaskRowPlain(kind)(plain.data() + offset, masks.data() + offset, length);
                 GetMaskRowSse2(kind)(sse2.data() + offset, masks.data() + offset, length);
                 EXPECT_EQ(sse2, plain);
-                if (GetBestVectorLevel() == VectorLevel::Avx2) {
+                if (GetBestVectorLevel() >= VectorLevel::Avx2) {
                     GetMaskRowAvx2(kind)(avx2.data() + offset, masks.data() + offset, length);
                     EXPECT_EQ(avx2, plain);
                 }

@@ -1,4 +1,5 @@
 #include "decor/DecorTestSupport.h"
+#include "decor/CDecorNode.h"
 #include "decor/kinds/CDecorColor.h"
 #include "support/CSceneTestHost.h"
 #include "support/DirtySceneCheck.h"
@@ -6,6 +7,10 @@
 #include "support/RecordedChecksums.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
 
 
 namespace {
@@ -192,5 +197,83 @@ TEST(ColorDecor, GoldenFramesOnEveryPixelPath) {
 #include "ColorGolden.inc"
     };
     ExpectRecordedChecksums(RunOnEveryLevel(RunColorScene), golden);
+}
+
+// The hit walk as it was, visiting every decor: children from the top of the
+// draw list down, then the decor itself.
+bool WalkEveryDecor(CDecor& decor, double x, double y, const CDrawState& state, std::string& name) {
+    if (decor.GetHitMode() == kHitNone || !decor.IsVisible()) return false;
+    CDrawState local;
+    decor.GetLocalTransform(local);
+    CDrawState childState = state;
+    childState.Compose(local);
+    const std::vector<CDecor*> children = decor.GetDrawList();
+    for (size_t i = children.size(); i-- > 0;) {
+        if (WalkEveryDecor(*children[i], x, y, childState, name)) return true;
+    }
+    if (!decor.HitTestSelf(x, y, state, false)) return false;
+    name = decor.GetFullName();
+    return true;
+}
+
+// Random trees of groups and Colors (turned, scaled, ellipses, hidden, not
+// hit), resting between changes: the hit walk, which passes resting
+// subtrees by where the point lies outside what they can hit, names the
+// decor the walk over every decor names, at every point of a grid, after
+// every change.
+TEST(ColorDecor, RestingSubtreesHitAsTheWholeWalk) {
+    std::mt19937 random(96);
+    for (int scene = 0; scene < 6; ++scene) {
+        CSceneTestHost host(320, 240);
+        std::vector<CDecor*> decors;
+        std::vector<CDecor*> parents{&host.Root()};
+        for (int i = 0; i < 40; ++i) {
+            CDecor& parent = *parents[random() % parents.size()];
+            const std::string name = "d" + std::to_string(i);
+            const auto x = static_cast<int32_t>(random() % 260) - 20, y = static_cast<int32_t>(random() % 200) - 20;
+            CDecor* decor = nullptr;
+            if (random() % 3 == 0) {
+                decor = AddShown(parent, name, new CDecorNode(x / 3, y / 3, 0));
+                parents.push_back(decor);
+            } else {
+                decor = AddShown(parent, name,
+                                 new CDecorColor(x, y, static_cast<int32_t>(random() % 3),
+                                                 static_cast<int32_t>(random() % 70), static_cast<int32_t>(random() % 50),
+                                                 0xFF000000u | static_cast<uint32_t>(random()), 1));
+            }
+            if (random() % 4 == 0) decor->SetAngle(static_cast<double>(random() % 360));
+            if (random() % 5 == 0) decor->SetScale(0.5 + static_cast<double>(random() % 4) * 0.5, 1.5);
+            if (random() % 7 == 0) decor->SetHitMode(random() % 2 ? kHitNone : kHitEllipse);
+            decors.push_back(decor);
+        }
+        for (int step = 0; step < 12; ++step) {
+            host.RunFrameSlices({16});
+            host.RunFrameSlices({16});
+            if (step == 0) {
+                EXPECT_TRUE(host.Root().IsRestingTree()) << "scene " << scene;
+            }
+            for (int y = -4; y < 244; y += 3) {
+                for (int x = -4; x < 324; x += 3) {
+                    std::string walked, whole;
+                    const bool hit = WalkEveryDecor(host.Root(), x, y, CDrawState(), whole);
+                    ASSERT_EQ(host.Root().HitTestNamed(x, y, CDrawState(), false, walked), hit)
+                        << "scene " << scene << " step " << step << " at " << x << ", " << y;
+                    if (hit) {
+                        ASSERT_EQ(walked, whole) << "scene " << scene << " step " << step << " at " << x << ", " << y;
+                    }
+                }
+            }
+            // One change, which wakes the subtree above it.
+            CDecor& decor = *decors[random() % decors.size()];
+            switch (random() % 6) {
+            case 0: decor.SetPosition(decor.GetX() + 17, decor.GetY() - 9); break;
+            case 1: decor.SetAngle(decor.GetAngle() + 40); break;
+            case 2: decor.SetEntered(!decor.IsEntered(), false); break;
+            case 3: decor.SetHitMode(decor.GetHitMode() == kHitNone ? kHitDetail : kHitNone); break;
+            case 4: decor.SetDepth(static_cast<int32_t>(random() % 3)); break;
+            default: decor.SetScale(decor.GetScaleX() * 1.5, 1.0); break;
+            }
+        }
+    }
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
 #include "support/BoundedCost.h"
+#include "support/EveryVectorLevel.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -293,8 +294,7 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
         }
         if (fs::exists(file)) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
-    for (const bool lanes : {true, false}) {
-        SetBlockLanes(lanes);
+    OnEveryLevel([&] {
         std::vector<CPlayRecord> together(paths.size());
         std::vector<CPlayRecord*> records;
         for (CPlayRecord& record : together) records.push_back(&record);
@@ -318,8 +318,7 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
         // Sound files on the page read, damaged ones do not.
         EXPECT_GE(read, 20);
         EXPECT_LT(read, 40);
-    }
-    SetBlockLanes(true);
+    });
 }
 
 TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {

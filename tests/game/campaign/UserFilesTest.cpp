@@ -17,6 +17,7 @@
 #include "core/CPath.h"
 #include "script/runtime/ShareVariables.h"
 #include "support/BoundedCost.h"
+#include "support/EveryVectorLevel.h"
 #include "support/HostileBytes.h"
 
 #include <gtest/gtest.h>
@@ -42,28 +43,24 @@ std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t count) {
 
 } // namespace
 
-// Every way of the check value (the tables, and folding in narrow or wide
-// registers where the processor multiplies without carries) against
-// zlib's, over every length up to a few hundred, long runs, odd offsets and
-// continued values.
-TEST(CUserFileCodec, CrcEitherWayIsZlibs) {
+// The check value on every vector level (the tables, and folding in the
+// registers of each level where the processor multiplies without carries)
+// against zlib's, over every length up to a few hundred, long runs, odd
+// offsets and continued values.
+TEST(CUserFileCodec, CrcOnEveryLevelIsZlibs) {
     std::mt19937 random(45);
     const std::vector<uint8_t> bytes = RandomBytes(random, 70000);
     std::vector<size_t> sizes;
-    for (size_t size = 0; size <= 400; ++size) sizes.push_back(size);
+    for (size_t size = 0; size <= 600; ++size) sizes.push_back(size);
     for (size_t size : {1023u, 4096u, 65537u}) sizes.push_back(size);
-    for (const int way : {0, 1, 2}) {
-        SetCrcFolding(way != 0);
-        SetCrcWideFolding(way == 2);
+    OnEveryLevel([&] {
         for (const size_t size : sizes) {
             const size_t offset = random() % 16;
             const auto start = static_cast<uint32_t>(random());
             const uint8_t* data = bytes.data() + offset;
-            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size << " " << way;
+            EXPECT_EQ(Crc32(data, size, start), crc32(start, data, static_cast<uInt>(size))) << size;
         }
-    }
-    SetCrcFolding(true);
-    SetCrcWideFolding(true);
+    });
 }
 
 TEST(CUserFileCodec, CrcAndScramblers) {
@@ -104,11 +101,10 @@ TEST(CUserFileCodec, CrcAndScramblers) {
 // Blocks opened side by side against each opened alone, over random groups:
 // lengths from empty to several chunks and uneven within a group, groups of
 // one to more than a lane register holds, right and wrong keys, every kind;
-// with the wide lanes and without.
+// on every vector level (lanes of 512 and 256 bits, and none).
 TEST(CUserFileCodec, BlocksOpenedTogetherAsEachAlone) {
     std::mt19937 random(76);
-    for (const bool lanes : {true, false}) {
-        SetBlockLanes(lanes);
+    OnEveryLevel([&] {
         for (int round = 0; round < 60; ++round) {
             const auto kind = static_cast<EScrambler>(round % 3);
             const size_t n = round < 6 ? static_cast<size_t>(round) : 1 + random() % 40;
@@ -132,12 +128,11 @@ TEST(CUserFileCodec, BlocksOpenedTogetherAsEachAlone) {
             OpenBlocks(kind, keys.data(), blocks.data(), counts.data(), n, opened.get());
             for (size_t k = 0; k < n; ++k) {
                 const bool expected = OpenBlock(kind, keys[k], alone[k].data(), alone[k].size());
-                EXPECT_EQ(opened[k], expected) << round << " " << k << " " << lanes;
-                EXPECT_EQ(sealed[k], alone[k]) << round << " " << k << " " << lanes;
+                EXPECT_EQ(opened[k], expected) << round << " " << k;
+                EXPECT_EQ(sealed[k], alone[k]) << round << " " << k;
             }
         }
-    }
-    SetBlockLanes(true);
+    });
 }
 
 TEST(CKeyMapFile, RoundTripOldFormAndActions) {
@@ -774,15 +769,13 @@ TEST_F(CCampaignTest, PlayFilesAnswerTheirFirstFaultAsTheBlockByBlockCheck) {
         }
         const bool wantSecond = random() % 4 != 0;
         const int frame = CheckPlayFileFrame(b, wantSecond);
-        for (const bool lanes : {true, false}) {
-            SetBlockLanes(lanes);
+        OnEveryLevel([&] {
             CPlayRecord first, second;
             const int code = ReadPlayFileBytes(&share, &source, first, b, wantSecond ? &second : nullptr);
             if (frame != PlayFileCode::kOk) {
-                ASSERT_EQ(code, frame) << "round " << round << " lanes " << lanes;
+                ASSERT_EQ(code, frame) << "round " << round;
             }
-        }
-        SetBlockLanes(true);
+        });
         faults += frame != PlayFileCode::kOk;
         damaged += frame == PlayFileCode::kSummaryDamaged || frame == PlayFileCode::kStateDamaged;
     }

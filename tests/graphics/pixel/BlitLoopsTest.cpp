@@ -292,6 +292,43 @@ TEST_F(BlitLoops, SmoothSamplerMatchesPlainOnEveryGeometry) {
             }
 }
 
+// Halvings (every column two source pixels on from the last, which the
+// vector levels load side by side) give the plain lanes' pixels: random
+// pictures and source rectangles, whole and odd widths, destinations at
+// whole and fractional places, clipped and not, both roundings.
+TEST_F(BlitLoops, SmoothHalvingsMatchPlain) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 200; ++round) {
+        const int srcW = 2 + int(rng() % 300), srcH = 1 + int(rng() % 20);
+        std::vector<uint32_t> source(size_t(srcW) * srcH);
+        for (uint32_t& p : source) p = rng();
+        const int left = int(rng() % uint32_t(srcW - 1)), top = int(rng() % uint32_t(srcH));
+        const int width = 2 + 2 * int(rng() % uint32_t((srcW - left) / 2 > 0 ? (srcW - left) / 2 : 1));
+        const IntRect srcRect{left, top, std::min(srcW, left + width), srcH};
+        const int halfW = std::max(1, srcRect.Width() / 2), halfH = std::max(1, srcRect.Height() / 2);
+        const double x = round % 3 == 0 ? double(rng() % 9) + 0.5 : double(rng() % 9);
+        const DoubleRect destRect{x, 1.0, x + halfW, 1.0 + halfH};
+        const IntRect clip{int(rng() % 4), 0, 400, 40};
+        const bool clipped = round % 4 == 1;
+        auto run = [&] {
+            std::vector<uint32_t> dest(size_t(400) * 40, 0x12345678u);
+            BlitScaledSmooth(PixelSurface(dest.data(), 400, 40), &destRect, PixelSurface(source.data(), srcW, srcH),
+                             &srcRect, clipped ? &clip : nullptr);
+            return dest;
+        };
+        for (bool mmx : {false, true}) {
+            SetPixelSwitches(mmx, false);
+            ForceVectorLevel(VectorLevel::Scalar);
+            const std::vector<uint32_t> plain = run();
+            for (int level = 1; level <= int(GetBestVectorLevel()); ++level) {
+                ForceVectorLevel(VectorLevel(level));
+                ASSERT_EQ(run(), plain) << "round " << round << " level " << level << " mmx " << mmx;
+            }
+        }
+    }
+    ForceVectorLevel(GetBestVectorLevel());
+}
+
 // The two bilinear passes of every level (the plain ones included) give
 // the four-sample mix of each column's pixels: every column weight 0..256,
 // every row weight, both roundings, runs that end off a multiple of 8.
