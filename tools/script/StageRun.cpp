@@ -14,6 +14,7 @@
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
 #include "platform/PlatformText.h"
+#include "platform/PlatformForkChild.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DialogLayout.h"
 
@@ -583,6 +584,10 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         const bool closed = options.play.seeded && g_runWindow.closePosted;
         for (const CInputEvent& input : inputs) {
             if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
+        }
+        if (options.killAfter != 0 && frame >= options.killAfter) {
+            std::fflush(stdout);
+            KillCurrentProcess();
         }
         if (closed) break;
     }
