@@ -15,21 +15,47 @@
 # written at the end) in another; a fresh process on each folder then plays
 # CHECK (the gallery, the trophies, a scene replay with its read marks), and
 # the two traces must be the same: a kill keeps all the last save kept.
+# REACHED: a text the play's trace must hold (the point of the kill).
+# With -DFIXTURE=folder -DLOAD=file -DSAVED_AT=N -DSAVED_CLOCK=ms
+# -DANCHOR=text: the play starts from a copy of the user files the reference
+# play left after saving at frame N (FIXTURE), loads that save (LOAD) and
+# plays on from INPUT's frame N once a trace line holds ANCHOR, as
+# SaveAnywhere.cmake does; KILL_AT is a frame of INPUT.
 if(DEFINED KILL_AT)
+    set(start --input ${INPUT})
+    set(frames ${KILL_AT})
+    if(DEFINED FIXTURE)
+        set(start --input ${LOAD} --continue ${INPUT} --continue-from ${SAVED_AT} --continue-at ${ANCHOR}
+                  --continue-clock ${SAVED_CLOCK})
+        # The load's own frames come first; the run ends at the kill.
+        math(EXPR frames "${KILL_AT} - ${SAVED_AT} + 2000")
+    endif()
     foreach(how killed ended)
         set(home ${WORK}/${how})
         file(REMOVE_RECURSE ${home})
         file(MAKE_DIRECTORY ${home})
         set(ENV{XDG_DATA_HOME} ${home})
-        set(kill "")
-        if(how STREQUAL "killed")
-            set(kill --kill-after ${KILL_AT})
+        if(DEFINED FIXTURE)
+            # The folder the program keeps its user files in below XDG_DATA_HOME.
+            file(COPY ${FIXTURE}/ DESTINATION ${home}/Varlo/Quenmarch/UserData)
         endif()
-        execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames ${KILL_AT} ${kill} --frame-ms 16
-                                --input ${INPUT} ${FOLDER} ZELSysMain/Script/Title.txt
-                        OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE status)
-        if(NOT status MATCHES "^(0|137|Subprocess killed)$" OR (how STREQUAL "ended" AND NOT status EQUAL 0))
+        # Both stop at the kill's frame: the one killed there, the other
+        # ending as the program ends (its user files written).
+        set(stop --end-after)
+        if(how STREQUAL "killed")
+            set(stop --kill-after)
+        endif()
+        execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames ${frames} ${stop} ${KILL_AT}
+                                --frame-ms 16 ${start} ${FOLDER} ZELSysMain/Script/Title.txt
+                        OUTPUT_VARIABLE play ERROR_VARIABLE errors RESULT_VARIABLE status)
+        if((how STREQUAL "killed" AND NOT status MATCHES "^(137|Subprocess killed)$") OR
+           (how STREQUAL "ended" AND NOT status EQUAL 0))
             message(FATAL_ERROR "the play ${how} at frame ${KILL_AT}: exit status ${status}:\n${errors}")
+        endif()
+        string(FIND "${play}" "${REACHED}" reached)
+        if(DEFINED REACHED AND reached EQUAL -1)
+            file(WRITE ${WORK}/play.trace "${play}")
+            message(FATAL_ERROR "the play never reached \"${REACHED}\" before frame ${KILL_AT}: see ${WORK}/play.trace")
         endif()
         execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames 2600 --frame-ms 16 --input ${CHECK}
                                 ${FOLDER} ZELSysMain/Script/Title.txt
