@@ -58,6 +58,11 @@ std::string TwoFileText(const char* what, const char* retry, const CPath& from, 
 
 void SetSaveStepHook(void (*hook)(SaveStep step)) { g_saveStepHook = hook; }
 
+void NoteFileTooLarge(const CPath& path, uint64_t size, uint64_t maxBytes) {
+    SetErrorCause(path.GetFullString() + " holds " + std::to_string(size) + " bytes, more than a file of its kind may (" +
+                  std::to_string(maxBytes) + ")");
+}
+
 // --- CFile -------------------------------------------------------------------
 
 CFile::~CFile() { Close(); }
@@ -160,10 +165,6 @@ int CFile::WriteText(const std::string& text) {
 // --- disk readers -------------------------------------------------------------
 
 namespace {
-void NoteFileTooLarge(const CPath& path, uint64_t size, uint64_t maxBytes) {
-    SetErrorCause(path.GetFullString() + " holds " + std::to_string(size) + " bytes, more than a file of its kind may (" +
-                  std::to_string(maxBytes) + ")");
-}
 
 // Opens the disk file, asks `place(size)` for room for its bytes (null for
 // bytes to read: the allocation failed) and reads them there;
@@ -175,11 +176,13 @@ int ReadDiskFile(const CPath& path, Place place, uint64_t maxBytes = std::numeri
     auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
     if (!file) return 1;
     uint64_t fileSize = 0;
-    if (!file->GetSize(fileSize) || fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
+    if (!file->GetSize(fileSize)) return 2;
+    // The size is checked before anything is allocated for the bytes.
     if (fileSize > maxBytes) {
         NoteFileTooLarge(path, fileSize, maxBytes);
         return 2;
     }
+    if (fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
     uint8_t* room = place(static_cast<size_t>(fileSize));
     if (!room && fileSize != 0) return 3;
     if (!file->ReadExact(room, static_cast<size_t>(fileSize))) return 4;
@@ -344,12 +347,25 @@ int CopyFileWithRetry(const CPath& from, const CPath& to, bool failIfExists) {
     return done ? 0 : 1;
 }
 
-int SaveFileSafely(const CPath& path, CBinaryStream& stream) {
+int SaveFileSafely(const CPath& path, CBinaryStream& stream, uint64_t maxBytes, const std::function<int()>& between) {
     stream.SetPath(path);
     const CPath temporary(path.GetFullString() + ".tmp");
     const std::vector<uint8_t>& bytes = stream.Buffer();
+    if (bytes.size() > maxBytes) {
+        SetErrorCause(path.GetFullString() + " would hold " + std::to_string(bytes.size()) +
+                      " bytes, more than a file of its kind may (" + std::to_string(maxBytes) +
+                      "): the file stays as it was");
+        return 6;
+    }
     if (const int code = WriteWholeFile(temporary, bytes.data(), bytes.size(), true); code != 0) {
         return code;
+    }
+    if (between) {
+        if (const int code = between(); code != 0) {
+            std::string native;
+            if (GetNativePath(temporary, PathAccess::kCreate, native)) (void)RemoveNativeFile(native);
+            return code;
+        }
     }
     // Renaming over the old file replaces it in one step: at no moment is
     // there neither the old nor the new file under the name.

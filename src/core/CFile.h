@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +72,15 @@ private:
 [[nodiscard]] int OpenDiskFileStdio(const CPath& path, std::FILE*& stream, uint32_t& offset,
                                     uint32_t& size);
 // Largest whole-file reads of files whose kind holds little: a settings
-// file the program writes holds a few kilobytes, a share file at most the
-// share variables the declarations allow.
+// file the program writes holds a few kilobytes, a share file ("Share.dat"
+// and the game's "ZELShare.dat") the share variables and the marks of every
+// play, a few hundred kilobytes in a large game. The writers refuse to
+// write more, so every file the program wrote reads back.
 constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
-constexpr uint64_t kMaxShareFileBytes = uint64_t{256} << 20;
+constexpr uint64_t kMaxShareFileBytes = uint64_t{32} << 20;
+// Keeps "PATH holds SIZE bytes, more than a file of its kind may (MAX)" as
+// the cause of the box that follows a refused read.
+void NoteFileTooLarge(const CPath& path, uint64_t size, uint64_t maxBytes);
 // The whole file into `buffer`; OpenRead's codes, and 2 for a file larger
 // than `maxBytes` (refused before anything is read, the file and its size
 // kept as the cause of the box that follows).
@@ -87,8 +93,15 @@ constexpr uint64_t kMaxShareFileBytes = uint64_t{256} << 20;
 // new one whole. Codes: 0 saved; 1 the temporary file cannot be created; 2
 // writing failed; 3 flushing or closing failed; 4 the rename failed (the new
 // data stay in "name.tmp"); 5 the folder could not be flushed (the new file
-// is in place but may not survive a power cut).
-[[nodiscard]] int SaveFileSafely(const CPath& path, CBinaryStream& stream);
+// is in place but may not survive a power cut); 6 the bytes are more than
+// `maxBytes` (nothing is written: the reader of the kind would refuse the
+// file; the name and both sizes are kept as the cause of the box that
+// follows). `between`, when given, runs once the new file is whole in
+// "name.tmp" and before it replaces the old one (a rotation of older files
+// makes room there, so the name never stands empty); its non-zero answer
+// stops the save, removes the temporary file and is returned.
+[[nodiscard]] int SaveFileSafely(const CPath& path, CBinaryStream& stream, uint64_t maxBytes = UINT32_MAX - 1,
+                                 const std::function<int()>& between = {});
 
 // Writes a whole file (created or truncated), flushed to the device. 0; 1
 // cannot be created and the user gave up (or the save box is quiet); 2 write

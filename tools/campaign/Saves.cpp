@@ -17,6 +17,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The resume point of a play saved in the map's strategy phase.
+constexpr int32_t kStrategyResumePoint = 1;
+
 void FixedLocalTime(CDateTime& time) {
     time = CDateTime();
     time.year = 126;
@@ -48,6 +51,10 @@ bool UseFolder(const std::string& folder) {
 std::unique_ptr<CPlayRecord> CatchSlot(const CPlayData& play, const std::string& title) {
     auto record = std::make_unique<CPlayRecord>(false);
     record->play.Assign(play);
+    // Caught between turns, at the next strategy phase: where the map's own
+    // saves stand, so a load takes the play up there (0 would start a new
+    // play at turn 1).
+    record->play.resumePoint = kStrategyResumePoint;
     record->title = title;
     DrawThumbnail(record->thumbnail, play.turn, play.player.money);
     return record;
@@ -74,6 +81,7 @@ int WriteSaves(const std::string& folder, CDefinitionDatabase& database, CShareC
         failed += WritePlayFile(MakeUserFilePath("ZELPlay%04d.dat", static_cast<int>(i + 1)), *slots[i], &snapshot) != 0;
     }
     data.current.play.Assign(current);
+    data.current.play.resumePoint = kStrategyResumePoint;
     data.current.title = "Quick";
     DrawThumbnail(data.current.thumbnail, current.turn, current.player.money);
     data.snapshot.CopyFrom(data.current);

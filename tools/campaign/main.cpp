@@ -13,7 +13,9 @@
 // quenmarch-campaign --turns FILE --save DIR FOLDER
 //   Plays the turn file as above and writes, into the folder DIR, the plays
 //   after turns 1, 3 and 5 as save slots 1 to 3, a quick and an auto save of
-//   the end and the four user files, with fixed clocks.
+//   the end and the four user files, with fixed clocks. Each play stands at
+//   the next turn's strategy phase, as the map's own saves do, and loads
+//   there.
 // quenmarch-campaign --slots DIR --page OUT FOLDER
 //   Reads the summaries of slots 1 to 3 in DIR back and writes their titles,
 //   turns and money as a script include, their thumbnails beside it.

@@ -14,6 +14,7 @@
 #include "engine/CProductInfo.h"
 #include "engine/UserFolders.h"
 #include "platform/PlatformText.h"
+#include "platform/PlatformForkChild.h"
 #include "stage/dialog/CDialogView.h"
 #include "stage/dialog/DialogLayout.h"
 
@@ -296,6 +297,9 @@ struct CRun {
     // yet placed, and the last frame of the run's own inputs.
     std::multimap<int, CInputEvent> continuation;
     int lastInputFrame = 0;
+    // The frame after which the run stops (0: none): with a continued
+    // input, placed when that input is.
+    int stopFrame = 0;
 
     void Shoot() {
         if (!shots.count(frame)) return;
@@ -417,6 +421,9 @@ void PrintTraceLine(const std::string& line) {
     for (const auto& [at, event] : run.continuation) {
         if (at > run.options.continueFrom) run.events.emplace(at - run.options.continueFrom + run.frame, event);
     }
+    if (run.options.stopAfter > run.options.continueFrom) {
+        run.stopFrame = run.options.stopAfter - run.options.continueFrom + run.frame;
+    }
     run.continuation.clear();
 }
 
@@ -434,6 +441,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         return 2;
     }
     if (!run.events.empty()) run.lastInputFrame = run.events.rbegin()->first;
+    if (options.continueInput.empty()) run.stopFrame = options.stopAfter;
     run.shots = ParseShots(options.shots);
     // A headless display gives the stage its off-screen picture, into which
     // the frames are drawn.
@@ -591,6 +599,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         const bool closed = options.play.seeded && g_runWindow.closePosted;
         for (const CInputEvent& input : inputs) {
             if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
+        }
+        if (run.stopFrame != 0 && frame >= run.stopFrame) {
+            if (!options.stopByKill) break;
+            std::fflush(stdout);
+            KillCurrentProcess();
         }
         if (closed) break;
     }

@@ -13,6 +13,13 @@
 struct CStageRunOptions {
     int frames = 60;
     int frameMs = 16;
+    // After this frame (0: never) the run stops: with `stopByKill` the
+    // process kills itself as a crash or a power cut ends the program
+    // (nothing more is written, the files of the user folder stay as the
+    // run left them), else the run ends as at its last frame. With
+    // continueInput, a frame of that input (shifted as its inputs are).
+    int stopAfter = 0;
+    bool stopByKill = false;
     std::string shots;    // "K,K,..." (1-based frame numbers)
     std::string pngDir;   // where "frame-K.png" files go, empty for none
     std::string inputFile;

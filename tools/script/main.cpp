@@ -1,4 +1,4 @@
-// quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--step-limit N] [--stage [--frames N]
+// quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--step-limit N] [--stage [--frames N] [--kill-after N | --end-after N]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
 //                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]] [--user FOLDER]]
@@ -377,7 +377,7 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--step-limit N]\n"
-                 "                        [--stage [--frames N] [--frame-ms MS]\n"
+                 "                        [--stage [--frames N] [--kill-after N | --end-after N] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--battle-speed N]] [--seed N] [--flow FILE]\n"
                  "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
                  "                        [--continue-clock MS]] [--user FOLDER]]\n"
@@ -398,6 +398,10 @@ void PrintUsage(FILE* out) {
                  "                 endless-loop box (1 to 100000000, the default)\n"
                  "  --stage        run Main as the first stage, drawing frames headless\n"
                  "  --frames N     frames to run (default 60)\n"
+                 "  --kill-after N with --stage: the process kills itself (SIGKILL) after frame N, as a\n"
+                 "                 crash would end it: nothing is written at the end (with --continue,\n"
+                 "                 a frame of FILE's, shifted as its inputs are)\n"
+                 "  --end-after N  the same frame, the run ending there as at its last frame\n"
                  "  --frame-ms MS  milliseconds per frame (default 16)\n"
                  "  --shot K,...   print the MD5 of these frames (1-based)\n"
                  "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
@@ -509,7 +513,7 @@ int main(int argc, char** argv) {
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
             arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed" &&
-            arg != "--user" && arg != "--step-limit")
+            arg != "--user" && arg != "--step-limit" && arg != "--kill-after" && arg != "--end-after")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -527,6 +531,11 @@ int main(int argc, char** argv) {
             if (!ParseWhole(value, 0, 1000000, number))
                 return UsageError(arg + " takes a whole number from 0 to 1000000, not " + value);
             (arg == "--frames" ? options.frames : options.frameMs) = static_cast<int>(number);
+        } else if (arg == "--kill-after" || arg == "--end-after") {
+            if (!ParseWhole(value, 1, 1000000, number))
+                return UsageError(arg + " takes a frame number from 1 to 1000000, not " + value);
+            options.stopAfter = static_cast<int>(number);
+            options.stopByKill = arg == "--kill-after";
         } else if (arg == "--shot") {
             if (!CheckShots(value)) return UsageError("--shot takes frame numbers from 1 on, as 1,60,120, not " + value);
             options.shots = value;

@@ -6,6 +6,7 @@
 #include "core/CPath.h"
 #include "core/EngineMessages.h"
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "core/MainWindowLink.h"
 #include "core/Timing.h"
 #include "engine/UserFolders.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 constexpr char kMagic[8] = {'Q', 'K', '0', '2', 'P', 'L', 'A', 'Y'};
@@ -403,10 +405,42 @@ std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second) {
     return bytes;
 }
 
+namespace {
+// The first summary block of `bytes` (records as BuildPlayFile lays them
+// out) larger than a reader takes, or none (0).
+uint64_t OversizedSummary(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3;
+    size_t at = 0;
+    while (bytes.size() - at >= kHead) {
+        int32_t summary = 0;
+        std::memcpy(&summary, bytes.data() + at + kHead - 8, sizeof summary);
+        if (static_cast<uint64_t>(summary) > kMaxPlaySummaryBytes) return static_cast<uint64_t>(summary);
+        at += kHead + static_cast<size_t>(summary);
+        int32_t state = 0;
+        if (bytes.size() - at < 8) break;
+        std::memcpy(&state, bytes.data() + at, sizeof state);
+        at += 8 + static_cast<size_t>(state);
+        if (at > bytes.size()) break;
+    }
+    return 0;
+}
+
+// A play file's bytes saved safely; `between` as SaveFileSafely's.
+int SavePlayBytes(const CPath& path, std::vector<uint8_t>& bytes, const std::function<int()>& between) {
+    if (const uint64_t summary = OversizedSummary(bytes); summary != 0) {
+        SetErrorCause(path.GetFullString() + " would have a summary of " + std::to_string(summary) +
+                      " bytes, more than a save may (" + std::to_string(kMaxPlaySummaryBytes) +
+                      "): the file stays as it was");
+        return 6;
+    }
+    CBinaryStream stream(true, &bytes);
+    return SaveFileSafely(path, stream, kMaxPlayFileBytes, between);
+}
+} // namespace
+
 int WritePlayFile(const CPath& path, CPlayRecord& first, CPlayRecord* second) {
     std::vector<uint8_t> bytes = BuildPlayFile(first, second);
-    CBinaryStream stream(true, &bytes);
-    return SaveFileSafely(path, stream);
+    return SavePlayBytes(path, bytes, {});
 }
 
 int CheckPlayFileFrame(const std::vector<uint8_t>& bytes, bool wantSecond) {
@@ -443,7 +477,7 @@ int ReadPlayFileBytes(CShareData* share, const CStorySource* source, CPlayRecord
 int LoadPlayFile(CShareData* share, const CStorySource* source, CPlayRecord& record, const CPath& path,
                  CPlayRecord* second) {
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) return PlayFileCode::kUnreadable;
+    if (LoadFileToBuffer(bytes, path, true, kMaxPlayFileBytes) != 0) return PlayFileCode::kUnreadable;
     return ReadPlayFileBytes(share, source, record, std::move(bytes), second);
 }
 
@@ -468,6 +502,11 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     if (file.OpenStdio(path, "rb", true) != 0) return PlayFileCode::kUnreadable;
     constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3; // magic, version, block length and key
     const size_t size = file.GetSize();
+    if (size > kMaxPlayFileBytes) {
+        NoteFileTooLarge(path, size, kMaxPlayFileBytes);
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
     // The head first, then the buffer sized once: one that held a file as
     // large before is not filled again.
     uint8_t head[kHead];
@@ -478,6 +517,12 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     }
     int32_t length = 0;
     if (headSize == kHead) std::memcpy(&length, head + sizeof kMagic + sizeof(int32_t), sizeof length);
+    if (length > 0 && static_cast<uint64_t>(length) > kMaxPlaySummaryBytes) {
+        SetErrorCause(path.GetFullString() + " has a summary of " + std::to_string(length) +
+                      " bytes, more than a save may (" + std::to_string(kMaxPlaySummaryBytes) + ")");
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
     const size_t rest = length <= 0 ? 0 : std::min(static_cast<size_t>(length), size - kHead);
     bytes.resize(headSize + rest);
     if (headSize != 0) std::memcpy(bytes.data(), head, headSize);
@@ -573,8 +618,12 @@ void ReportRotationStep() {
 
 void SetRotationStepHook(void (*hook)()) { g_rotationStepHook = hook; }
 
-int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
-                      const CRotationContext& context) {
+namespace {
+// Makes room at the first number for the new save, whose bytes already lie
+// whole beside it: every numbered file moves up by one, the last deleted,
+// and the first is copied to the second (not moved), so a save killed at
+// any step leaves the first number holding the old save or the new one.
+int RotateNumbers(const char* pattern, int lastNumber, int firstNumber) {
     const CPath last = MakeUserFilePath(pattern, lastNumber);
     if (IsPlainFile(last)) {
         if (const int code = DeleteFileWithRetry(last); code != 0) {
@@ -583,7 +632,7 @@ int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool
         }
         ReportRotationStep();
     }
-    for (int n = lastNumber - 1; n >= firstNumber; --n) {
+    for (int n = lastNumber - 1; n > firstNumber; --n) {
         const CPath from = MakeUserFilePath(pattern, n);
         if (!IsPlainFile(from)) continue;
         const CPath to = MakeUserFilePath(pattern, n + 1);
@@ -593,9 +642,43 @@ int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool
         }
         ReportRotationStep();
     }
+    const CPath first = MakeUserFilePath(pattern, firstNumber);
+    if (firstNumber < lastNumber && IsPlainFile(first)) {
+        const CPath second = MakeUserFilePath(pattern, firstNumber + 1);
+        // The copy goes the safe way too: the second number holds the old
+        // first save whole, or nothing yet. A first file that cannot be
+        // read (too large for a save, say) is moved as the others are.
+        std::vector<uint8_t> bytes;
+        int code = 0;
+        if (LoadFileToBuffer(bytes, first, true, kMaxPlayFileBytes) == 0) {
+            CBinaryStream stream(true, &bytes);
+            code = SaveFileSafely(second, stream, kMaxPlayFileBytes);
+        } else {
+            code = RenameFileWithRetry(first, second);
+        }
+        if (code != 0) {
+            ShowSaveError(kShareSource, 2607, static_cast<uint32_t>(code), second.GetFullString());
+            return 3;
+        }
+        ReportRotationStep();
+    }
+    return 0;
+}
+} // namespace
+
+int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
+                      const CRotationContext& context) {
     context.current->slotId = autoSave ? -1 : context.share->SaveNum;
     const CPath first = MakeUserFilePath(pattern, firstNumber);
-    if (const int code = WritePlayFile(first, *context.current, context.snapshot); code != 0) {
+    std::vector<uint8_t> bytes = BuildPlayFile(*context.current, context.snapshot);
+    int rotation = 0;
+    const int code = SavePlayBytes(first, bytes, [&] {
+        rotation = RotateNumbers(pattern, lastNumber, firstNumber);
+        return rotation;
+    });
+    // A failed move has shown its box already.
+    if (rotation != 0) return rotation;
+    if (code != 0) {
         ShowSaveError(kShareSource, 2631, static_cast<uint32_t>(code), first.GetFullString());
         return 4;
     }

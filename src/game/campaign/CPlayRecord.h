@@ -88,6 +88,15 @@ private:
 void SetLocalTimeHook(void (*hook)(CDateTime& time));
 void StampLocalTime(CDateTime& time);
 
+// The largest a play file may be, and the largest summary block a record
+// may have (the thumbnail and what a slot's panel shows: a few tens of
+// kilobytes). A save holds the play and its snapshot, about a hundred
+// kilobytes in the sample game; the readers refuse a larger file, or a
+// larger summary block, before they allocate anything for it, and the
+// writers refuse to write one.
+constexpr uint64_t kMaxPlayFileBytes = uint64_t{64} << 20;
+constexpr uint64_t kMaxPlaySummaryBytes = uint64_t{4} << 20;
+
 // Codes of the play-file readers.
 namespace PlayFileCode {
 constexpr int kOk = 0;
@@ -134,10 +143,13 @@ struct CRotationContext {
     CShareData* share = nullptr;
     void (*saveUserData)() = nullptr;
 };
-// Called after the delete and after each move of a rotation, so a test can
-// stop a child process between them.
+// Called after the delete, after each move and after the copy of a
+// rotation, so a test can stop a child process between them.
 void SetRotationStepHook(void (*hook)());
-// Moves the numbered files up by one (the last one deleted) and writes the
-// new save as the first number: 0, or 2 delete, 3 move, 4 write failed.
+// Writes the new save beside the first number ("name.tmp", whole and
+// flushed), moves the numbered files up by one (the last one deleted; the
+// first one copied to the second, so the first number never stands empty)
+// and then renames the new save over the first number: 0, or 2 delete, 3
+// move, 4 write failed. Ends by writing the user files (`saveUserData`).
 [[nodiscard]] int RotateAndSavePlay(const char* pattern, int lastNumber, int firstNumber, bool autoSave,
                                     const CRotationContext& context);

@@ -74,7 +74,7 @@ int ReadReadTextFile(CReadTextRecord& record, std::vector<uint8_t> bytes) {
 
 int LoadReadTextRecord(CReadTextRecord& record, const CPath& path) {
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) return ReadTextCode::kUnreadable;
+    if (LoadFileToBuffer(bytes, path, true, kMaxReadTextFileBytes) != 0) return ReadTextCode::kUnreadable;
     return ReadReadTextFile(record, std::move(bytes));
 }
 
@@ -99,5 +99,5 @@ std::vector<uint8_t> BuildReadTextFile(CReadTextRecord& record) {
 int SaveReadTextRecord(CReadTextRecord& record, const CPath& path) {
     std::vector<uint8_t> bytes = BuildReadTextFile(record);
     CBinaryStream stream(true, &bytes);
-    return SaveFileSafely(path, stream);
+    return SaveFileSafely(path, stream, kMaxReadTextFileBytes);
 }

@@ -34,6 +34,11 @@ public:
 };
 
 // Codes of the read-text file.
+// The largest "ZELPass.dat": a mark for every text line of a large story
+// takes a few megabytes. A larger file is refused before it is read, and
+// the writer refuses to write one.
+constexpr uint64_t kMaxReadTextFileBytes = uint64_t{32} << 20;
+
 namespace ReadTextCode {
 constexpr int kOk = 0;
 constexpr int kUnreadable = 1;

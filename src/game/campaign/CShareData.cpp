@@ -162,7 +162,12 @@ int ReadShareData(CShareData& data, std::vector<uint8_t> bytes) {
 int LoadShareData(const CPath& path, CShareData& data) {
     data.Reset(data.declarations, data.collection.definitions);
     std::vector<uint8_t> bytes;
-    if (LoadFileToBuffer(bytes, path, true) != 0) return ShareDataCode::kOk;
+    // A file too large for share data is refused before it is read (the
+    // reset question follows, the file named in its cause); a file that
+    // cannot be read at all leaves the data reset.
+    if (const int code = LoadFileToBuffer(bytes, path, true, kMaxShareFileBytes); code != 0) {
+        return code == 2 ? ShareDataCode::kTooLarge : ShareDataCode::kOk;
+    }
     return ReadShareData(data, std::move(bytes));
 }
 
@@ -188,5 +193,5 @@ std::vector<uint8_t> BuildShareData(CShareData& data) {
 int SaveShareData(CShareData& data, const CPath& path) {
     std::vector<uint8_t> bytes = BuildShareData(data);
     CBinaryStream stream(true, &bytes);
-    return SaveFileSafely(path, stream);
+    return SaveFileSafely(path, stream, kMaxShareFileBytes);
 }

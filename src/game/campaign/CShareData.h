@@ -89,13 +89,15 @@ constexpr int kNewerVersion = 2;
 constexpr int kTooShort = 3;
 constexpr int kDamaged = 4;     // the check value differs
 constexpr int kOtherLayout = 5; // the share variables differ from the declarations
+constexpr int kTooLarge = 6;    // larger than share data can be (refused unread)
 constexpr int kCut = 100;       // the body ends early
 } // namespace ShareDataCode
 
 // Reads the file's bytes into `data`, which changes only on 0 (and keeps
 // its declarations and definitions).
 [[nodiscard]] int ReadShareData(CShareData& data, std::vector<uint8_t> bytes);
-// 0 also when the file cannot be read at all (the data stay reset).
+// 0 also when the file cannot be read at all (the data stay reset); a file
+// larger than kMaxShareFileBytes is refused before it is read.
 [[nodiscard]] int LoadShareData(const CPath& path, CShareData& data);
 // Counts the play time, then the file's bytes.
 std::vector<uint8_t> BuildShareData(CShareData& data);

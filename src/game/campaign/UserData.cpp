@@ -4,8 +4,10 @@
 #include "core/CFile.h"
 #include "core/CPath.h"
 #include "core/ErrorBox.h"
+#include "core/NativePath.h"
 #include "engine/UserFolders.h"
 #include "game/campaign/CampaignErrors.h"
+#include "platform/PlatformFile.h"
 #include "platform/PlatformMessageBox.h"
 
 #include <functional>
@@ -42,9 +44,27 @@ void OfferReset(const char* name, const char* text, const std::function<int()>& 
     if (FreeBackupName(path, backup)) (void)CopyFileWithRetry(path, backup, true);
     reset();
 }
+// The temporary files a save leaves beside its name when the run is killed
+// before it renames them into place (the old file under the name is whole:
+// see SaveFileSafely and RotateAndSavePlay): removed at the next start, so
+// none stays behind for good. Only the names the program itself writes.
+void RemoveStrayTemporaries() {
+    auto remove = [](const CPath& path) {
+        const CPath temporary(path.GetFullString() + ".tmp");
+        std::string native;
+        if (IsPlainFile(temporary) && GetNativePath(temporary, PathAccess::kCreate, native)) {
+            (void)RemoveNativeFile(native);
+        }
+    };
+    for (const char* name : {kShareFile, kReadTextFile, kConfigFile, kKeyMapFile}) remove(UserFile(name));
+    for (const char* pattern : {"ZELQuick%04d.dat", "ZELAuto%04d.dat"}) {
+        for (int n = 1; n <= kRotationGenerations; ++n) remove(MakeUserFilePath(pattern, n));
+    }
+}
 } // namespace
 
 void LoadUserFiles(CUserData& data, const CStorySource& source, const std::vector<std::string>* voiceUnits) {
+    RemoveStrayTemporaries();
     (void)ReadConfigIni(data.config, UserFile(kConfigFile), voiceUnits);
     OfferReset(kKeyMapFile,
                "キーマップデータファイルを開けません\nファイルが壊れているか、バージョンが異なります\n"

@@ -24,8 +24,11 @@ constexpr const char* kKeyMapFile = "ZELKeyMap.dat";
 constexpr const char* kReadTextFile = "ZELPass.dat";
 constexpr const char* kShareFile = "ZELShare.dat";
 constexpr const char* kConfigFile = "ZELConfig.ini";
+// Numbers 1 (the newest) to 20 of the quick and auto saves' rotations.
+constexpr int kRotationGenerations = 20;
 
-// The second half of the one-time load: the configuration, then the key
+// The second half of the one-time load: the temporary files a killed save
+// left are removed; the configuration, then the key
 // map, the read text and the share data, each read when its file exists.
 // A damaged one shows its Yes/No box: No throws CException_Abort (the run
 // ends), Yes keeps the damaged file as "name.bak" and resets the object.

@@ -8,6 +8,7 @@
 #include "decor/DecorTypes.h"
 #include "engine/CStageManager.h"
 #include "game/api/GameDataStore.h"
+#include "game/campaign/UserData.h"
 #include "game/defs/DefinitionHandlers.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/CTitleScene.h"
@@ -221,5 +222,12 @@ void GoTitle(CGameScene& scene) {
     auto* title = new (std::nothrow) CTitleScene(true);
     if (!title) return;
     TraceScene("replace " + TraceSceneName(scene) + " -> Title");
+    // The play ends here (its ending, or the way back from a menu): what it
+    // opened since its last save (the ending's pictures and trophy) is
+    // written now, not only when the program ends, so a run killed at the
+    // title keeps it.
+    if (HasGameData()) {
+        if (CUserData* user = GetGameData().FindUserData()) (void)SaveUserData(*user);
+    }
     (void)scene.ReplaceKeepingCarriedDecors(title);
 }

@@ -102,7 +102,7 @@ std::vector<uint8_t> BuildShareFile(CShareVariables& variables) {
 int SaveShareFile(CShareVariables& variables, const CPath& path) {
     std::vector<uint8_t> bytes = BuildShareFile(variables);
     CBinaryStream stream(true, &bytes);
-    const int code = SaveFileSafely(path, stream);
+    const int code = SaveFileSafely(path, stream, kMaxShareFileBytes);
     if (code == 0) variables.MarkSaved();
     return code;
 }

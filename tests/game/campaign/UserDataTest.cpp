@@ -6,11 +6,13 @@
 
 #include "core/CException.h"
 #include "core/CFile.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "engine/UserFolders.h"
 #include "game/campaign/UserFileCodec.h"
 #include "platform/PlatformForkChild.h"
 #include "platform/PlatformProcess.h"
+#include "script/runtime/ShareVariables.h"
 #include "support/BoundedCost.h"
 #include "support/EveryVectorLevel.h"
 #include "support/MessageBoxScript.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -225,9 +228,9 @@ std::string QuickName(int n) {
 // files) killed at each of its steps in a child process: every file left
 // under a name is an old or the new file whole, every old save but the
 // 20th is still there, and the next save after the kill completes.
-// A slot's panel reads the head and the summary block only: a slot file of
-// a gigabyte (its tail a hole) costs what its summary costs, and a file cut
-// inside the summary still reads as cut.
+// A slot's panel reads the head and the summary block only: a slot file as
+// large as a save may be (its tail a hole) costs what its summary costs,
+// and a file cut inside the summary still reads as cut.
 TEST_F(CUserDataTest, SummaryReadsOnlyTheSummaryBlock) {
     CUserData data;
     data.current.title = "summary only";
@@ -244,8 +247,8 @@ TEST_F(CUserDataTest, SummaryReadsOnlyTheSummaryBlock) {
     std::memcpy(&length, bytes.data() + 12, sizeof length);
     const auto summaryEnd = static_cast<size_t>(20 + length);
     ASSERT_LT(summaryEnd, bytes.size());
-    fs::resize_file(file, uintmax_t{1} << 30);
-    ExpectBoundedCost("the summary of a 1 GB slot file", [&] {
+    fs::resize_file(file, kMaxPlayFileBytes);
+    ExpectBoundedCost("the summary of a 64 MB slot file", [&] {
         CPlayRecord read;
         const int code = ReadPlayFileSummary(read, nullptr, nullptr, path);
         return code == PlayFileCode::kOk && read.title == "summary only" ? 0 : 1;
@@ -257,6 +260,120 @@ TEST_F(CUserDataTest, SummaryReadsOnlyTheSummaryBlock) {
         if (cut == summaryEnd) EXPECT_EQ(code, PlayFileCode::kOk) << cut;
         else EXPECT_NE(code, PlayFileCode::kOk) << cut;
     }
+}
+
+// Every read of a user file checks the file's size against the largest its
+// kind can be before it allocates anything: sparse files far beyond it (a
+// 1 GB slot, a 300 MB autosave, 200 MB share and read-text files) are
+// refused unread, naming the file, at the cost of a few kilobytes; a share
+// or read-text file refused so comes to the reset question. The writers
+// refuse to write what their readers would refuse.
+TEST_F(CUserDataTest, ReadsAreBoundedByTheFilesKind) {
+    CUserData data;
+    data.current.title = "bounded";
+    const CPath slot(GetShareDataFolder() + "ZELPlay0001.dat");
+    ASSERT_EQ(WritePlayFile(slot, data.current, &data.snapshot), 0);
+    const CPath autosave(GetShareDataFolder() + "ZELAuto0001.dat");
+    ASSERT_EQ(WritePlayFile(autosave, data.current, &data.snapshot), 0);
+    ASSERT_EQ(SaveUserData(data), 0);
+    constexpr uintmax_t kMB = uintmax_t{1} << 20;
+    fs::resize_file(m_folder / "ZELPlay0001.dat", 1024 * kMB);
+    fs::resize_file(m_folder / "ZELAuto0001.dat", 300 * kMB);
+    // A file of an allowed size whose summary block says it is larger than
+    // a summary may be.
+    const CPath wide(GetShareDataFolder() + "ZELAuto0002.dat");
+    ASSERT_EQ(WritePlayFile(wide, data.current, &data.snapshot), 0);
+    {
+        std::fstream file(m_folder / "ZELAuto0002.dat", std::ios::in | std::ios::out | std::ios::binary);
+        const int32_t length = 48 << 20;
+        file.seekp(12);
+        file.write(reinterpret_cast<const char*>(&length), sizeof length);
+    }
+    fs::resize_file(m_folder / "ZELAuto0002.dat", 50 * kMB);
+    fs::resize_file(m_folder / kShareFile, 200 * kMB);
+    fs::resize_file(m_folder / kReadTextFile, 200 * kMB);
+    const CPath engineShare(GetShareDataFolder() + "Share.dat");
+    {
+        CShareVariables variables;
+        ASSERT_EQ(SaveShareFile(variables, engineShare), 0);
+    }
+    fs::resize_file(m_folder / "Share.dat", 200 * kMB);
+
+    struct CCase {
+        const char* what;
+        const char* file; // named in the cause
+        std::function<int()> read;
+        int refused;
+    };
+    const CCase cases[] = {
+        {"loading a 1 GB slot", "ZELPlay0001.dat",
+         [&] {
+             CPlayRecord record, second;
+             return LoadPlayFile(nullptr, nullptr, record, slot, &second);
+         },
+         PlayFileCode::kUnreadable},
+        {"the panel of a 300 MB autosave", "ZELAuto0001.dat",
+         [&] {
+             CPlayRecord record;
+             return ReadPlayFileSummary(record, nullptr, nullptr, autosave);
+         },
+         PlayFileCode::kUnreadable},
+        {"a page of the 300 MB autosave", "ZELAuto0001.dat",
+         [&] {
+             std::vector<CPlayRecord> records(3);
+             std::vector<CPlayRecord*> pointers{&records[0], &records[1], &records[2]};
+             std::vector<int> codes;
+             ReadPlayFileSummaries({autosave, autosave, autosave}, pointers, codes);
+             return codes.size() == 3 && codes[0] == codes[1] && codes[1] == codes[2] ? codes[0] : -1;
+         },
+         PlayFileCode::kUnreadable},
+        {"the panel of a summary block of 48 MB", "ZELAuto0002.dat",
+         [&] {
+             CPlayRecord record;
+             return ReadPlayFileSummary(record, nullptr, nullptr, wide);
+         },
+         PlayFileCode::kUnreadable},
+        {"a 200 MB ZELShare.dat", "ZELShare.dat",
+         [&] {
+             CShareData share;
+             return LoadShareData(CPath(GetShareDataFolder() + kShareFile), share);
+         },
+         ShareDataCode::kTooLarge},
+        {"a 200 MB ZELPass.dat", "ZELPass.dat",
+         [&] {
+             CReadTextRecord record;
+             return LoadReadTextRecord(record, CPath(GetShareDataFolder() + kReadTextFile));
+         },
+         ReadTextCode::kUnreadable},
+        {"a 200 MB Share.dat", "Share.dat",
+         [&] {
+             CShareVariables variables;
+             return LoadShareFile(variables, engineShare, CScriptStruct());
+         },
+         ShareFileCode::kUnreadable},
+    };
+    for (const CCase& test : cases) {
+        ExpectBoundedCost(test.what, [&] {
+            SetErrorCause("");
+            if (test.read() != test.refused) return 1;
+            const std::string& cause = GetErrorCause();
+            return cause.find(test.file) != std::string::npos && cause.find("more than") != std::string::npos ? 0 : 2;
+        }, size_t{4} << 20);
+    }
+    // The bootstrap: both files come to the reset question, answered Yes.
+    ExpectBoundedCost("the bootstrap over 200 MB share and read-text files", [&] {
+        CMessageBoxScript boxes({kAnswerYes, kAnswerYes});
+        CUserData next;
+        LoadUserFiles(next, m_source, nullptr);
+        return boxes.Shown().size() == 2 ? 0 : 1;
+    }, size_t{4} << 20);
+
+    // Writers: a summary beyond its bound is not written; the old file stays.
+    data.current.title.assign(static_cast<size_t>(kMaxPlaySummaryBytes), 'a');
+    EXPECT_EQ(WritePlayFile(slot, data.current, &data.snapshot), 6);
+    EXPECT_NE(GetErrorCause().find("ZELPlay0001.dat"), std::string::npos) << GetErrorCause();
+    EXPECT_EQ(fs::file_size(m_folder / "ZELPlay0001.dat"), 1024 * kMB);
+    EXPECT_FALSE(fs::exists(m_folder / "ZELPlay0001.dat.tmp"));
 }
 
 // A page of slots read together against each read alone: sound files, files
@@ -390,6 +507,11 @@ TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {
         if (outcome == ChildOutcome::kExited) break;
         ++killed;
         const CFolderFiles left = ReadFolder(m_folder);
+        // The first number always holds a save whole: the old first one
+        // until the new one replaces it.
+        ASSERT_TRUE(left.count(QuickName(1))) << "no first save after step " << step;
+        EXPECT_TRUE(left.at(QuickName(1)) == before.at(QuickName(1)) || left.at(QuickName(1)) == newest)
+            << "after step " << step;
         std::multiset<std::string> saves;
         for (const auto& [name, bytes] : left) {
             if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
@@ -402,7 +524,18 @@ TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {
             }
         }
         for (int n : {1, 2, 3, 19}) {
-            EXPECT_EQ(saves.count(before.at(QuickName(n))), 1u) << "save " << n << " lost after step " << step;
+            EXPECT_GE(saves.count(before.at(QuickName(n))), 1u) << "save " << n << " lost after step " << step;
+        }
+        // The next start removes the temporary files the kill left, and
+        // reads every user file without a box.
+        {
+            CMessageBoxScript boxes;
+            CUserData next;
+            LoadUserFiles(next, m_source, nullptr);
+            EXPECT_EQ(boxes.TakeCodes(), "ok") << step;
+        }
+        for (const auto& [name, bytes] : ReadFolder(m_folder)) {
+            EXPECT_FALSE(name.size() > 4 && name.substr(name.size() - 4) == ".tmp") << name << " after step " << step;
         }
         // The next save goes through whatever the kill left (here, in this
         // process, with the counts it changes put back).
@@ -416,8 +549,11 @@ TEST_F(CUserDataTest, SaveKilledAtEveryStepLosesNothing) {
         EXPECT_EQ(next.at(QuickName(1)), newest) << step;
         EXPECT_EQ(next.at(kShareFile), after.at(kShareFile)) << step;
     }
-    // 1 delete, 4 moves, then five steps of each of the five files.
-    EXPECT_EQ(killed, 5 + 5 * 5);
+    // The new save's temporary file (three steps), 1 delete, 3 moves, the
+    // first save copied to the second (five file steps and its own), the
+    // new save renamed into place and the folder flushed, then five steps
+    // of each of the four user files.
+    EXPECT_EQ(killed, 3 + 1 + 3 + 6 + 2 + 4 * 5);
     SetLocalTimeHook(nullptr);
 }
 

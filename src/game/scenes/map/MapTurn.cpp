@@ -103,7 +103,14 @@ void CMapScene::AutoSave() {
     CUserData& user = SceneUser();
     if (!user.config.IsAutoSave) return;
     MakeThumbnail(GetRoot(), user.current.thumbnail, kThumbnailWidth, kThumbnailHeight);
-    const CRotationContext context{&user.current, &user.snapshot, &user.share, nullptr};
+    // The user files go with the save, as after a quick save: a run killed
+    // later still finds the share data, the read marks and the settings the
+    // play had reached here.
+    const CRotationContext context{&user.current, &user.snapshot, &user.share, [] {
+                                       if (HasGameData()) {
+                                           if (CUserData* data = GetGameData().FindUserData()) (void)SaveUserData(*data);
+                                       }
+                                   }};
     TraceScene(TraceSceneName(*this) + " autosave");
     // A failure has shown its "Save Error" box; the turn goes on.
     (void)RotateAndSavePlay("ZELAuto%04d.dat", kAutoSaveGenerations, 1, true, context);
