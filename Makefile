@@ -20,7 +20,7 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
                 key_map read_text share_data play_file config_ini adv_data backlog \
                 wipe create_command adv_script story_definitions flow
 
-.PHONY: run test test-tsan build build-test build-tsan deps clean fuzz bench-check bench-table
+.PHONY: run test test-tsan test-dirty build build-test build-tsan deps clean fuzz bench-check bench-table
 
 deps:
 	@tools/install-deps
@@ -72,6 +72,26 @@ bench-check: deps $(BENCH_DIR)/build.ninja
 bench-table: deps $(BENCH_DIR)/build.ninja
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
 	tools/bench/bench-table.py --build $(BENCH_DIR)
+
+# Not part of `make test`: the random check of dirty frames against full
+# redraws over DIRTY_SEEDS scenes of every decor kind (from seed DIRTY_FROM;
+# DIRTY_KIND=K keeps it to one kind), shared among JOBS processes. A finding
+# names its seed and kind; QM_DIRTY_SEED=SEED:KIND runs that one alone.
+DIRTY_SEEDS ?= 100000
+DIRTY_FROM ?= 1
+DIRTY_KIND ?= 0
+test-dirty: build-test
+	@share=$$(( ($(DIRTY_SEEDS) + $(JOBS) - 1) / $(JOBS) )); pids=""; \
+	for i in $$(seq 0 $$(( $(JOBS) - 1 ))); do \
+	    from=$$(( $(DIRTY_FROM) + i * share )); \
+	    (cd $(TEST_DIR)/tests/text/decor && ASAN_OPTIONS=detect_leaks=0 \
+	        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+	        QM_HEADLESS=1 QM_DIRTY_SEEDS=$$share QM_DIRTY_FROM=$$from QM_DIRTY_KIND=$(DIRTY_KIND) \
+	        ./test_text_decor --gtest_filter=EveryKindDirty.DirtyFramesEqualFullRedraws \
+	        > $(CURDIR)/$(TEST_DIR)/dirty-$$from.log 2>&1) & pids="$$pids $$!"; \
+	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; \
+	if [ $$failed -ne 0 ]; then grep -l FAILED $(TEST_DIR)/dirty-*.log; exit 1; fi; \
+	echo "$(DIRTY_SEEDS) seeds from $(DIRTY_FROM): no finding"
 
 # Not part of `make test`: builds the libFuzzer targets with clang, makes
 # well-formed seeds and runs each target for FUZZ_SECONDS. Findings land in

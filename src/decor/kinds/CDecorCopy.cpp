@@ -115,6 +115,7 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
         const CDecor& target = *link.m_target;
         return target.IsDirty() || !target.GetDrawnRect().IsEmpty() || target.HasDirtyTree();
     };
+    NoteChainShape();
     const CDecorCopy* next = BareCopy(m_target);
     if (!next || next->m_preparedPass == pass.GetSerial()) {
         m_target->PrepareDraw(state);
@@ -132,6 +133,7 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
         auto* link = const_cast<CDecorCopy*>(next);
         link->m_preparedPass = pass.GetSerial();
         link->CDecorNode::PrepareDraw(state);
+        link->NoteChainShape();
         links.push_back(link);
     }
     links.back()->m_target->PrepareDraw(state);
@@ -139,6 +141,17 @@ void CDecorCopy::PrepareDraw(const CDrawState& state) {
         if (showsChange(*links[i])) links[i]->m_dirty = true;
     }
     t_kept = std::move(links);
+}
+
+// A target that turns into a bare Copy, or stops being one (its last child
+// went, or a first one came), is then walked in another way: through the
+// chain's composed state instead of through its own placement. The picture
+// is the same up to rounding, which moves pixels by a step, and nothing else
+// marks the change when the child drew nothing: the Copy redraws itself.
+void CDecorCopy::NoteChainShape() {
+    const bool bare = BareCopy(m_target) != nullptr;
+    if (bare != m_targetBare) m_dirty = true;
+    m_targetBare = bare;
 }
 
 void CDecorCopy::FollowChain() const {

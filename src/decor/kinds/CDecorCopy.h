@@ -46,6 +46,9 @@ private:
     // that one shows: the chain is followed once per walk, so each link of a
     // chain of Copies walks only the decor at its end.
     bool Shown(const CDrawState& state, CDecor*& decor, CDrawState& shown) const;
+    // Marks the Copy dirty when its target became a bare Copy or stopped
+    // being one since the last preparation.
+    void NoteChainShape();
     // Fills m_chain* for this walk.
     void FollowChain() const;
     static const CDecorCopy* BareCopy(const CDecor* decor);
@@ -73,4 +76,6 @@ private:
     // The preparation pass that last prepared this Copy: a chain prepares
     // each link once a frame, not once for every link above it.
     uint32_t m_preparedPass = 0;
+    // Whether the target was a bare Copy at the last preparation.
+    bool m_targetBare = false;
 };

@@ -164,7 +164,7 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     // which the decor may mask, blend, fade or smooth on its way there (it
     // marks its own cover where it is opaque itself).
     if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, false);
-    if (m_pictureChanged && m_smooth) MarkSmoothReach(grid, state, clip);
+    if (m_pictureChanged) MarkRenderedReach(grid, state, clip);
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
         GetDrawRect(rect);
@@ -174,18 +174,24 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     }
 }
 
-// A smooth draw blends each screen pixel from the picture pixels around the
-// point it samples, so a changed picture pixel shows up to one picture pixel
-// further on every side, scaled and turned with the picture: the children's
-// own marks stop at their edges.
-void CDecorSubtreeSurface::MarkSmoothReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
+// The children's own marks follow their edges on screen, but they change
+// whole pixels of the picture, and the picture's pixels land on screen by
+// the decor's placement: a child whose edge ends half way into a picture
+// pixel changes that whole pixel, which a draw at a fractional place shows
+// in the screen column beyond the child's edge. So the rectangles the
+// render repainted are marked where the picture puts them. A smooth draw
+// blends each screen pixel from the picture pixels around the point it
+// samples, so there a changed picture pixel shows up to one picture pixel
+// further on every side, scaled and turned with the picture.
+void CDecorSubtreeSurface::MarkRenderedReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip) {
     const CDrawState paint = OwnState(state);
     const CIntRect* source = GetSourceRect();
+    const double reach = m_smooth ? 1.0 : 0.0;
     for (const CIntRect& r : m_rects) {
         if (r.IsEmpty()) continue;
         // Picture pixels to the draw's own space: from the source rect's
         // corner, mirrored where the picture is.
-        double left = r.left - 1.0, top = r.top - 1.0, right = r.right + 1.0, bottom = r.bottom + 1.0;
+        double left = r.left - reach, top = r.top - reach, right = r.right + reach, bottom = r.bottom + reach;
         if (source) {
             const double x0 = left, y0 = top;
             left = m_flipX ? source->right - right : left - source->left;

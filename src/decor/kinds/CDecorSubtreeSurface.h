@@ -51,9 +51,9 @@ protected:
     // Every child's OnChanged (after a render that changed the picture
     // while the decor was marked changed).
     void TellChildrenChanged();
-    // Marks how far a smooth draw of the picture carries the last render's
-    // rectangles on screen.
-    void MarkSmoothReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip);
+    // Marks where the last render's rectangles of the picture land on
+    // screen, and how far a smooth draw carries them.
+    void MarkRenderedReach(CTileGrid& grid, const CDrawState& state, const CIntRect* clip);
     // The decor's own state composed with its local transform with origin.
     CDrawState OwnState(const CDrawState& state) const;
 

@@ -101,8 +101,9 @@ void ChangeKind(std::mt19937& random, CSceneTestHost& host, CDecor& decor) {
 }
 
 // How many random scenes each decor kind gets: a fixed few in every test run;
-// QM_DIRTY_SEEDS=N runs N (the long run, outside CI), from seed
-// QM_DIRTY_FROM (1 unless given), so several processes can share a run.
+// QM_DIRTY_SEEDS=N runs N (the long run, outside CI: `make test-dirty`), from
+// seed QM_DIRTY_FROM (1 unless given), so several processes can share a run;
+// QM_DIRTY_KIND=K keeps it to kind K.
 uint32_t SeedCount() {
     const char* value = std::getenv("QM_DIRTY_SEEDS");
     const long count = value ? std::strtol(value, nullptr, 10) : 0;
@@ -118,6 +119,12 @@ DirtySceneMaker SceneOfKind(int k) {
                                : (random() % 2 ? static_cast<EKind>(k) : EKind::kPicture);
         return MakeKind(kind, random, host, parent);
     };
+}
+
+// The one kind QM_DIRTY_KIND names, or 0 for all.
+int OnlyKind() {
+    const char* value = std::getenv("QM_DIRTY_KIND");
+    return value ? static_cast<int>(std::strtol(value, nullptr, 10)) : 0;
 }
 
 uint32_t FirstSeed() {
@@ -157,23 +164,30 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // picture inside a mask that shows only part of it; for Copies and
         // colours, an opaque picture just short of half a pixel off, which
         // hid a line below it it does not paint (and for all kinds at once,
-        // an opaque buffer the same).
+        // an opaque buffer the same); for Copies, a Copy of a Copy whose
+        // last child left, which made the inner one bare and the outer one
+        // walk it through the chain, a step off by rounding; for masks, a
+        // child come into a mask drawn at half a pixel, whose edge half way
+        // into a picture pixel showed one screen column beyond its own mark.
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
         if (OnlySeed(only, onlyKind)) {
             if (onlyKind == 0 || onlyKind == k) seeds.push_back(only);
-        } else {
+        } else if (OnlyKind() == 0 || OnlyKind() == k) {
             for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) seeds.push_back(seed);
         }
         std::vector<uint32_t> found;
         if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
-        if (k == static_cast<int>(EKind::kMask)) found = {632u};
-        if (k == static_cast<int>(EKind::kCopy)) found = {429u};
+        if (k == static_cast<int>(EKind::kMask)) found = {632u, 20415u};
+        if (k == static_cast<int>(EKind::kCopy))
+            found = {429u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
         if (all) found = {88u, 314u};
         for (const uint32_t seed : found) {
-            if (only == 0 && (seed < FirstSeed() || seed >= FirstSeed() + SeedCount())) seeds.push_back(seed);
+            if (only == 0 && (OnlyKind() == 0 || OnlyKind() == k) &&
+                (seed < FirstSeed() || seed >= FirstSeed() + SeedCount()))
+                seeds.push_back(seed);
         }
         for (const uint32_t seed : seeds) {
             SCOPED_TRACE("kind " + std::to_string(k));
