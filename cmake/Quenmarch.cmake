@@ -64,6 +64,14 @@ function(qm_write_unity_batches out dir)
     set(${out} "${batches}" PARENT_SCOPE)
 endfunction()
 
+# In the sanitizer builds the tests' own code is not optimised: the
+# optimiser spends most of the build on their long bodies of expanded
+# assertions, while the run spends its time in the libraries, which keep
+# the build's level. The sanitizers check both alike.
+if(QM_SANITIZE OR QM_TSAN)
+    set(QM_TEST_CODE_OPTIONS -O0)
+endif()
+
 # The test sources that more than one test program links (a folder's own
 # file that another program names in SOURCES, or a support file named by
 # several): each is compiled once, as an object library of its own.
@@ -127,6 +135,7 @@ function(qm_test name)
                 add_library(${object} OBJECT ${source})
                 target_include_directories(${object} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
                 target_link_libraries(${object} PRIVATE ${ARG_DEPS} qm_testsupport GTest::gtest GTest::gmock)
+                target_compile_options(${object} PRIVATE ${QM_TEST_CODE_OPTIONS})
             endif()
             list(APPEND objects $<TARGET_OBJECTS:${object}>)
         elseif(source IN_LIST sources)
@@ -150,6 +159,7 @@ function(qm_test name)
     endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_testsupport GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${QM_TEST_CODE_OPTIONS})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
