@@ -47,7 +47,8 @@ CInstruction::CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> n
 CCodeBlock::CCodeBlock() : m_resultType(kTypeVoid) {}
 
 CCodeBlock::CCodeBlock(const CCodeBlock& other)
-    : m_labels(other.m_labels), m_slotTable(other.m_slotTable), m_resultType(other.m_resultType) {
+    : m_labels(other.m_labels), m_slotTable(other.m_slotTable), m_parameterEntries(other.m_parameterEntries),
+      m_resultType(other.m_resultType) {
     for (const auto& parameter : other.m_parameters) {
         m_parameters.push_back(std::make_unique<CVariableDecl>(*parameter));
     }
@@ -64,6 +65,7 @@ void CCodeBlock::Clear() {
     m_parameters.clear();
     m_labels.clear();
     m_slotTable.clear();
+    m_parameterEntries.clear();
 }
 
 void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
@@ -126,6 +128,27 @@ void CCodeBlock::FinishSlotTable() {
         const auto found = entry.hidesId != 0 ? positions.find(entry.hidesId) : positions.end();
         entry.hides = found != positions.end() ? found->second : -1;
     }
+    FindParameterEntries();
+}
+
+void CCodeBlock::FindParameterEntries() {
+    m_parameterEntries.clear();
+    const size_t count = m_parameters.size();
+    if (count > m_slotTable.size()) return;
+    std::vector<uint64_t> entries(count, 0);
+    for (size_t p = 0; p < count; ++p) {
+        for (size_t q = 0; q < p; ++q) {
+            if (m_parameters[q]->name == m_parameters[p]->name) return;
+        }
+        // The table is ordered parameters first, each at its own index.
+        const CSlotEntry& entry = m_slotTable[p];
+        if (!entry.parameter || entry.id == 0 || entry.index != static_cast<int32_t>(p) ||
+            entry.name != m_parameters[p]->name) {
+            return;
+        }
+        entries[p] = entry.id;
+    }
+    m_parameterEntries = std::move(entries);
 }
 
 void CCodeBlock::RemoveLast() {
@@ -166,6 +189,7 @@ void CCodeBlock::FailNegativeIndex() { ThrowRuntimeInternal(kSourceBlock, 159); 
 
 void CCodeBlock::AddParameter(const std::string& name, const CTypeInfo& type) {
     m_parameters.push_back(std::make_unique<CVariableDecl>(name, type));
+    m_parameterEntries.clear();
 }
 
 int32_t CCodeBlock::FindLabel(const std::string& name) const {

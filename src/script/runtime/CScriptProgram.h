@@ -120,6 +120,11 @@ public:
     // orders the table and links each entry to the one it hides.
     void FinishSlotTable();
     const std::vector<CSlotEntry>& GetSlotTable() const { return m_slotTable; }
+    // Per parameter, in order, its compiled declaration, when the table is
+    // finished, the parameters have distinct names and each has its entry:
+    // a call then binds its arguments straight into their slots, with no
+    // name looked up. Empty otherwise (arguments are bound by name).
+    const std::vector<uint64_t>& GetParameterEntries() const { return m_parameterEntries; }
 
     void SetResultType(const CTypeInfo& type) { m_resultType = type; }
     const CTypeInfo& GetResultType() const { return m_resultType; }
@@ -143,10 +148,13 @@ private:
     [[noreturn]] static void FailNegativeIndex();
     const CFlatTable& BuildFlatTable() const;
     void DropFlatTable();
+    // Fills m_parameterEntries from the finished slot table.
+    void FindParameterEntries();
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
     std::vector<std::unique_ptr<CInstruction>> m_instructions;
     std::map<std::string, int32_t> m_labels;
     std::vector<CSlotEntry> m_slotTable;
+    std::vector<uint64_t> m_parameterEntries;
     CTypeInfo m_resultType;
     mutable std::atomic<const CFlatTable*> m_flat{nullptr};
 };

@@ -432,4 +432,8 @@ CBuiltinMap& GetCoreBuiltins() {
     return CoreMap();
 }
 
-bool ReadsCallerVariables(const std::string& name) { return name == kOperateName; }
+bool ReadsCallerVariables(const std::string& name) {
+    // Asked at every built-in call: the length rules out nearly every name.
+    static const std::string operate(kOperateName);
+    return name == operate;
+}

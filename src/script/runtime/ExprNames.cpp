@@ -489,7 +489,8 @@ const CTypeInfo& CMemberExpr::DeclaredType(CScriptEnvironment& env, const CTypeI
     const CProgramTable& table = host->GetProgramTable();
     const CPath& program = host->GetScopeChain().Top().program;
     if (m_declared && m_declaredHost == host && m_declaredGeneration == table.GetGeneration() &&
-        object.ClassName() == m_declaredClass && program.Equals(m_declaredProgram)) {
+        (&object.ClassName() == &m_declaredObject.ClassName() || object.ClassName() == m_declaredClass) &&
+        program.Equals(m_declaredProgram)) {
         return m_declared->GetType();
     }
     const CTypedVariable& declared = DeclaredMember(env, object, m_member);
@@ -498,6 +499,7 @@ const CTypeInfo& CMemberExpr::DeclaredType(CScriptEnvironment& env, const CTypeI
     m_declaredGeneration = table.GetGeneration();
     m_declaredProgram = program;
     m_declaredClass = object.ClassName();
+    m_declaredObject = object;
     return declared.GetType();
 }
 
@@ -665,6 +667,7 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
     if (!m_object) Fail();
     CNamedValue object = m_object->Evaluate(env);
     if (IsContainerCode(object.type.GetCode())) return EvaluateOnContainer(env, object);
+    if (object.type.GetCode() == kTypeCommand) return EvaluateOnCommand(env, object);
     CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
     CFunctionRef call(m_method);
     if (!EvaluateArguments(m_arguments, env, call.arguments)) return CNamedValue();
@@ -717,6 +720,36 @@ CNamedValue CMethodCallExpr::Evaluate(CScriptEnvironment& env) const {
         break;
     }
     }
+    return CNamedValue::Temporary(std::move(result));
+}
+
+CNamedValue CMethodCallExpr::EvaluateOnCommand(CScriptEnvironment& env, CNamedValue& object) const {
+    // As the general way below, with the arguments in a lent list and the
+    // command's method found once: the command methods are registered once
+    // and never change.
+    CArgumentLoan loan;
+    std::vector<CVariant>& arguments = loan.Values();
+    if (!EvaluateArguments(m_arguments, env, arguments)) return CNamedValue();
+    if (!object.reference) Fail();
+    if (!AllPure(m_arguments)) RefreshPlace(env, object);
+    CVariant& self = *object.reference;
+    CMethodTarget* target = self.GetMethodTarget();
+    if (!target) Fail();
+    CVariant result;
+    if (self.GetCode() != kTypeCommand) {
+        // The place now holds another kind of value: called by name.
+        CFunctionRef call(m_method);
+        call.arguments = std::move(arguments);
+        target->CallMethod(result, call);
+        return CNamedValue::Temporary(std::move(result));
+    }
+    if (!m_commandMethodFound) {
+        const CBuiltinMap& methods = GetCommandMethods();
+        const auto found = methods.find(m_method);
+        m_commandMethod = found == methods.end() ? nullptr : found->second.get();
+        m_commandMethodFound = true;
+    }
+    if (m_commandMethod) m_commandMethod->Call(result, static_cast<CCommand*>(target), arguments);
     return CNamedValue::Temporary(std::move(result));
 }
 

@@ -437,6 +437,10 @@ private:
     mutable uint32_t m_declaredGeneration = 0;
     mutable CPath m_declaredProgram;
     mutable std::string m_declaredClass;
+    // The object type the answer was found for, held so that its class name
+    // stays where it is: an object whose class name is that very text (a
+    // copy of the same type) names the same class without a compare.
+    mutable CTypeInfo m_declaredObject;
     mutable CMemberHint m_instanceMember;
 };
 
@@ -469,6 +473,11 @@ private:
     // A call on a container place: arguments on the shared argument stack,
     // the method called straight.
     CNamedValue EvaluateOnContainer(CScriptEnvironment& env, CNamedValue& object) const;
+    // A call on a command place: the command method found once, the
+    // arguments in a lent list.
+    CNamedValue EvaluateOnCommand(CScriptEnvironment& env, CNamedValue& object) const;
+    mutable const CBuiltinFunction* m_commandMethod = nullptr;
+    mutable bool m_commandMethodFound = false;
     // The script function a struct receiver's class gave this call.
     mutable CBoundMethod m_boundMethod;
 };

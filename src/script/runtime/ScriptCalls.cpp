@@ -96,11 +96,23 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
     if (wasPending) scopes.PushFunction(); // takes the mark; the caller's scope stays
     scopes.PushFunction();
     scopes.MarkFunctionScopeOpened();
+    // Parameters with distinct names and their compiled declarations take
+    // their slots in order, as binding by name would place them, so the
+    // body reads them by slot from the first use.
+    const std::vector<uint64_t>& entries = block.GetParameterEntries();
+    const bool bySlot = entries.size() == count;
     for (size_t i = 0; i < count; ++i) {
-        if constexpr (std::is_const_v<Argument>) {
-            scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), arguments[i]);
+        const CTypeInfo& declared = parameters[i]->variable.GetType();
+        if (bySlot) {
+            CTypedVariable* slot = scopes.DeclareParameter(parameters[i]->name, entries[i]);
+            if (!slot) continue;
+            slot->Type() = declared.GetCode() == kTypeVariant ? declared : arguments[i].GetType();
+            if constexpr (std::is_const_v<Argument>) slot->Value().Assign(arguments[i]);
+            else slot->Value() = std::move(arguments[i]);
+        } else if constexpr (std::is_const_v<Argument>) {
+            scopes.DeclareArgument(parameters[i]->name, declared, arguments[i]);
         } else {
-            scopes.DeclareArgument(parameters[i]->name, parameters[i]->variable.GetType(), std::move(arguments[i]));
+            scopes.DeclareArgument(parameters[i]->name, declared, std::move(arguments[i]));
         }
     }
 

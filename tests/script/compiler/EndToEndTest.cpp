@@ -147,6 +147,32 @@ method Main() {
 )");
     EXPECT_EQ(out, (std::vector<std::string>{"hi you", "hi you", "hi nobody", "end"}));
 }
+
+// Methods of command values, called on a local, a struct member and a
+// parameter, in a loop: each call reaches the method of its own name, and
+// Add changes the place it is called on, never a copy taken before.
+TEST_F(CCompilerTest, CommandMethodsActOnTheirOwnPlace) {
+    const std::vector<std::string> out = Run(R"(
+struct Holder { command $c; }
+function bool Has(command $c, string $name) { return $c.IsExistParam($name); }
+method Main() {
+    command $c = @Go(x = 1, y = "a");
+    command $copy = $c;
+    operate $c.Add("z", 3);
+    Holder $h;
+    operate $h.c = $c;
+    operate $h.c.Add("w", true);
+    for (int $i = 0; $i < 3; $i++) {
+        Trace(text = $c.Name() + " " + $c.ParamName($i) + " " + String($c.IsExistParam("z")) + " " +
+              String($copy.IsExistParam("z")));
+    }
+    Trace(text = String(Has($h.c, "w")) + " " + String(Has($c, "w")) + " " + String($h.c.IsExistParam("x")) + " " +
+          $h.c.ParamName(3));
+}
+)");
+    EXPECT_EQ(out, (std::vector<std::string>{"Go x true false", "Go y true false", "Go z true false",
+                                             "true false true w"}));
+}
 } // namespace
 
 namespace {

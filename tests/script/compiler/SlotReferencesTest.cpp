@@ -82,8 +82,8 @@ protected:
 };
 
 // What the compiled run must show: on a plain path every compiled name and
-// declaration is answered by its slot; parameters, declared by name by the
-// call, are found by name once per call.
+// declaration is answered by its slot, parameters too; on the other, some
+// names are found by name (fewer than by slot).
 enum class EPath { kPlain, kFindsByName };
 
 struct CScriptCase {
@@ -196,9 +196,9 @@ method Main() {
 )",
      {"15"},
      EPath::kPlain},
-    // Function parameters are declared by name by the call; a body's first read of
-    // one finds it by name and its slot answers from then on, also in the
-    // later calls that declare it in the same slot.
+    // A call binds its arguments straight into the parameters' compiled
+    // slots, so even the first read of a parameter answers by slot, at
+    // every depth of the recursion.
     {"RecursionToTheLimit", R"(
 function int Down(int $n) {
     int $k = $n - 1;
@@ -212,7 +212,7 @@ method Main() {
 }
 )",
      {"400", "box:20576-300"},
-     EPath::kFindsByName},
+     EPath::kPlain},
 };
 
 void PrintTo(const CScriptCase& test, std::ostream* out) { *out << test.name; }
