@@ -1,5 +1,7 @@
 #include "game/defs/DefinitionErrors.h"
 
+#include <cstdio>
+
 #include "core/CLexer.h"
 #include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
@@ -74,6 +76,24 @@ void DefinitionSyntaxFault(int sourceFile, int line) {
 void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause) {
     SetErrorCause(cause);
     DefinitionSyntaxFault(sourceFile, line);
+}
+
+void MissingKeyFault(int sourceFile, int line, const std::string& key) {
+    DefinitionSyntaxFault(sourceFile, line, "the key " + key + " is missing");
+}
+
+void KeyRangeFault(int sourceFile, int line, const std::string& key, const std::string& value,
+                   const std::string& range) {
+    DefinitionSyntaxFault(sourceFile, line, key + " = " + value + " is out of its range (" + range + ")");
+}
+
+std::string IntText(int32_t value) { return std::to_string(value); }
+
+std::string PercentText(float percent) {
+    // Percent values are written whole or with a few decimals; no trailing zeros.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g%%", static_cast<double>(percent));
+    return text;
 }
 
 void DefinitionInternalFault(int sourceFile, int line) {
