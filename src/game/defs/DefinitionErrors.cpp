@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/BaseFolder.h"
 #include "core/CLexer.h"
 #include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
@@ -51,8 +52,11 @@ int CDefinitionPosition::GetLine() const { return m_lexer->GetLine(); }
 
 std::string DefinitionPositionText() {
     if (!g_innermost) return std::string();
-    // Paths are shown with "/", as the desktop writes them.
+    // Paths are shown with "/", as the desktop writes them, and below the
+    // data folder: a tool reads a temporary copy of it.
     std::string file = g_innermost->GetFile();
+    const std::string& base = GetBaseFolder();
+    if (!base.empty() && file.size() > base.size() && file.compare(0, base.size(), base) == 0) file.erase(0, base.size());
     BackslashToSlash(file);
     return "\n" + file + " (" + std::to_string(g_innermost->GetLine()) + ")";
 }

@@ -505,6 +505,16 @@ TEST_F(CCampaignReadersTest, KeyAndRangeRefusalsNameTheKeyAndTheValue) {
     }
 }
 
+// A file read by its full path (as a tool reads its temporary copy of the
+// data folder) is named in the box below the data folder, with "/".
+TEST_F(CCampaignReadersTest, BoxNamesTheFileBelowTheDataFolder) {
+    WriteDefine("Bonus.txt", {"", "bonus id = \"x\", 戦力率 = 1001%"});
+    const std::string codes = Codes(
+        [&] { ReadDefinitionFile(m_database, CPath(GetBaseFolder() + "ZELGame\\Define\\Bonus.txt"), m_context, OnBonusEntry); });
+    EXPECT_EQ(codes, "40061-1218");
+    EXPECT_NE(LastBoxText().find("\nZELGame/Define/Bonus.txt (2)"), std::string::npos) << LastBoxText();
+}
+
 // The episode file's own keys are named the same way.
 TEST_F(CCampaignReadersTest, EpisodeKeysOutOfRangeAreNamed) {
     InstallErrorCauseReporting();
