@@ -8,6 +8,7 @@
 #include "core/SjisString.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace {
 // Whether a resolved path is a plain relative name: no root, no drive, and
@@ -33,6 +34,26 @@ bool IsNormalizedBase(const std::string& base) {
     return s_normalized;
 }
 
+// Where `full` lies seen from the data folder `base`, with "/": "../x.txt".
+// The folder itself is not shown: a tool plays from a temporary copy of it,
+// and the author knows the folder by its own name.
+std::string TextFromBase(const std::string& base, const std::string& full) {
+    // Split as CP932: the separator byte may end a double-byte character.
+    const auto parts = [](const std::string& path) {
+        std::vector<std::string> out;
+        for (std::string& part : SjisSplit(path, '\\'))
+            if (!part.empty()) out.push_back(std::move(part));
+        return out;
+    };
+    const std::vector<std::string> from = parts(base), to = parts(full);
+    size_t shared = 0;
+    while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) ++shared;
+    std::string text;
+    for (size_t i = shared; i < from.size(); ++i) text += "../";
+    for (size_t i = shared; i < to.size(); ++i) text += (i == shared ? "" : "/") + to[i];
+    return text;
+}
+
 // The resolved path, or empty with `refused` set when it leads outside.
 std::string ResolveInside(const std::string& folder, const std::string& text, bool& refused) {
     refused = false;
@@ -55,7 +76,7 @@ std::string ResolveInside(const std::string& folder, const std::string& text, bo
     if (FullPathContains(base, full)) return path;
     // The caller's box follows: say why.
     refused = true;
-    SetErrorCause("the file name \"" + text + "\" leads outside the data folder " + base + " (to " + full + ")");
+    SetErrorCause("the file name \"" + text + "\" leads outside the data folder (to " + TextFromBase(base, full) + ")");
     return {};
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/ErrorBox.h"
 #include "core/FileLoadError.h"
 
+#include "core/BaseFolder.h"
 #include "core/CException.h"
 #include "core/CPath.h"
 #include "core/PathText.h"
@@ -98,6 +99,18 @@ void ShowDataError(int sourceFile, int line, uint32_t errorNumber, const std::st
 }
 
 namespace {
+// A file of the data folder is named by its path below the folder, with
+// "/": a tool that plays from a temporary copy of the folder then names the
+// author's own file. Other paths are shown whole.
+std::string ShownLoadPath(const std::string& text) {
+    const std::string& base = GetBaseFolder();
+    if (base.empty() || text.size() <= base.size() || text.compare(0, base.size(), base) != 0) return ShownPath(text);
+    const size_t end = text.find('\n');
+    std::string path = text.substr(base.size(), end == std::string::npos ? std::string::npos : end - base.size());
+    BackslashToSlash(path);
+    return end == std::string::npos ? path : path + text.substr(end);
+}
+
 // What the load-error boxes say before their own ending: the first line,
 // then the causes.
 const std::string kLoadErrorFirstLine = "ファイルを開けません。";
@@ -130,7 +143,7 @@ void ReportLoadError(int sourceFile, int line, uint32_t errorNumber, const std::
               "続行した場合、予期しないエラーが発生する可能性があります。";
     const std::string text = FormatBoxText(
         format.c_str(),
-        {file.empty() ? std::string() : "\n" + ShownPath(file), FormatErrorCode(sourceFile, line, errorNumber)});
+        {file.empty() ? std::string() : "\n" + ShownLoadPath(file), FormatErrorCode(sourceFile, line, errorNumber)});
     if (ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kYesNoError) == kAnswerYes) {
         IsLoadErrorQuiet = true;
         return;
@@ -156,7 +169,7 @@ void ThrowLoadError(int sourceFile, int line, uint32_t errorNumber, const std::s
         "構成ファイルに欠損が見つかった場合は、お手数ですがゲームの再インストールをお願い致します。\n"
         "問題が解決しない場合は以下のエラーコードをサポートまでご報告ください。\n\nCode: %s\n\n"
         "処理の続行が不可能なためプログラムを強制終了します。",
-        {path.empty() ? std::string() : "\n" + ShownPath(path), FormatErrorCode(sourceFile, line, errorNumber)});
+        {path.empty() ? std::string() : "\n" + ShownLoadPath(path), FormatErrorCode(sourceFile, line, errorNumber)});
     ShowPlatformMessageBox("Load Error", text, MessageBoxStyle::kOkError);
     throw CException_Abort();
 }

@@ -5,6 +5,9 @@
 #include "core/BaseFolder.h"
 #include "core/CPath.h"
 #include "core/CException.h"
+#include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
+#include "core/FileLoadError.h"
 #include "support/MessageBoxScript.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +55,34 @@ TEST_F(DataPathTest, FilesNamedByScriptsStayInsideTheBaseFolder) {
             EXPECT_EQ(RequireDataPath(20575, 237, c.folder, c.text), c.expected);
             EXPECT_TRUE(boxes.Shown().empty());
         }
+    }
+}
+
+// The cause and the Load Error box name files as the author knows them:
+// below the data folder, with "/", never by the folder's own full path (a
+// tool plays from a temporary copy of it).
+TEST_F(DataPathTest, RefusalsNameFilesBelowTheDataFolder) {
+    EXPECT_EQ(ResolveDataPath("ZELSysMain\\Script", "..\\..\\..\\Outside.txt"), "");
+    const std::string cause = GetErrorCause();
+    EXPECT_NE(cause.find("leads outside the data folder (to ../Outside.txt)"), std::string::npos) << cause;
+    EXPECT_EQ(cause.find(Base()), std::string::npos) << cause;
+    EXPECT_EQ(ResolveDataPath("A", "..\\..\\..\\x\\y.txt"), "");
+    EXPECT_NE(GetErrorCause().find("(to ../../x/y.txt)"), std::string::npos) << GetErrorCause();
+
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {Base() + "ZELGame\\Image\\Missing.png", "\nZELGame/Image/Missing.png\n"},
+        {Base() + "ZELGame\\Story\\New.txt\n(line 3)", "\nZELGame/Story/New.txt\n(line 3)\n"},
+    };
+    for (const auto& c : cases) {
+        CMessageBoxScript boxes;
+        EXPECT_THROW(ThrowLoadError(20575, 237, 2, c.path), CException_Abort);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        const std::string& text = boxes.Shown()[0].text;
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.find(ShownPath(Base())), std::string::npos) << text;
     }
 }
 } // namespace

@@ -258,8 +258,8 @@ int OnBattleFieldEntry(CDefinitionDatabase& database, CCommand& entry, const std
             }
         }
     }
-    if (field.back.empty()) DefinitionSyntaxFault(kSource, 375);
-    if (field.basePanel.empty()) DefinitionSyntaxFault(kSource, 377);
+    if (field.back.empty()) MissingKeyFault(kSource, 375, "背景");
+    if (field.basePanel.empty()) MissingKeyFault(kSource, 377, "基本パネル");
     if (field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 379);
     return 1;
 }
@@ -277,7 +277,7 @@ int OnBattleStateEntry(CDefinitionDatabase& database, CCommand& entry, const std
     RequireNewRecord(database.battleStates, "battle state", id, kSource, 714);
     CBattleStateDefinition& state = InsertRecord(database.battleStates, id);
     state.kind = WithId(kind, id);
-    if (state.kind.empty()) DefinitionSyntaxFault(kSource, 723);
+    if (state.kind.empty()) MissingKeyFault(kSource, 723, "種別");
     state.className = className;
     state.level = level;
     state.group = group;

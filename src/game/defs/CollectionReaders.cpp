@@ -21,7 +21,7 @@ std::string Joined(const std::string& basePath, const std::string& name) {
 // "base_instruction").
 void RequireKeys(const CCommand& entry, std::initializer_list<const char*> keys, int line) {
     for (const char* key : keys) {
-        if (!entry.FindParam(key)) DefinitionSyntaxFault(kSource, line);
+        if (!entry.FindParam(key)) MissingKeyFault(kSource, line, key);
     }
 }
 } // namespace
@@ -60,7 +60,7 @@ int OnSuccessionEntry(CDefinitionDatabase& database, CCommand& entry, const std:
     RequireKeys(entry, {"順番", "得点", "可視"}, 674);
     CSuccessionDefinition& succession = InsertRecord(database.successions, id);
     succession.name = WithId(name, id);
-    if (succession.name.empty()) DefinitionSyntaxFault(kSource, 684);
+    if (succession.name.empty()) MissingKeyFault(kSource, 684, "名前");
     succession.sequence = sequence;
     succession.explain = explain;
     succession.point = point;
@@ -83,7 +83,7 @@ int OnMedalEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     RequireNewRecord(database.medals, "medal", id, kSource, 761);
     CMedalDefinition& medal = InsertRecord(database.medals, id);
     medal.name = WithId(name, id);
-    if (medal.name.empty()) DefinitionSyntaxFault(kSource, 775);
+    if (medal.name.empty()) MissingKeyFault(kSource, 775, "名前");
     medal.japaneseName = WithId(japanese, id);
     medal.point = point;
     medal.explain = explain;
@@ -111,7 +111,7 @@ int OnBonusEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     if (!item.empty()) RequireRecord(database.items, "item", item, kSource, 1214);
     // The step is added to the all-countries power rate, which must stay
     // above zero: a step down of a whole rate or more could never apply.
-    if (!(step >= -99.0F && step <= 1000.0F)) DefinitionSyntaxFault(kSource, 1218);
+    if (!(step >= -99.0F && step <= 1000.0F)) KeyRangeFault(kSource, 1218, "戦力率", PercentText(step), "-99% to 1000%");
     auto record = std::make_unique<CBonusDefinition>();
     record->id = id;
     record->explanation = WithId(explanation, id);

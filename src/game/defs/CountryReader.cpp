@@ -56,10 +56,10 @@ int OnCountryEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     CCountryDefinition& country = InsertRecord(database.countries, id);
     country.ordinal = ordinal;
     country.name = WithId(name, id);
-    if (country.name.empty()) DefinitionSyntaxFault(kSource, 1427);
+    if (country.name.empty()) MissingKeyFault(kSource, 1427, "名前");
     country.reading = ruby.empty() ? country.name : MakeReading(country.name, WithId(ruby, id));
     for (size_t i = 0; i < flags.size(); ++i) country.flags[i] = ResolveDefinitionPath(basePath, WithId(flags[i], id));
-    if (turn.GetName().empty()) DefinitionSyntaxFault(kSource, 1478);
+    if (turn.GetName().empty()) MissingKeyFault(kSource, 1478, "国ターン演出");
     country.turnPresentation = turn;
     RequireRecord(database.battleKinds, "battle kind", battle, kSource, 1483);
     country.battleKind = battle;

@@ -1,5 +1,8 @@
 #include "game/defs/DefinitionErrors.h"
 
+#include <cstdio>
+
+#include "core/BaseFolder.h"
 #include "core/CLexer.h"
 #include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
@@ -49,8 +52,11 @@ int CDefinitionPosition::GetLine() const { return m_lexer->GetLine(); }
 
 std::string DefinitionPositionText() {
     if (!g_innermost) return std::string();
-    // Paths are shown with "/", as the desktop writes them.
+    // Paths are shown with "/", as the desktop writes them, and below the
+    // data folder: a tool reads a temporary copy of it.
     std::string file = g_innermost->GetFile();
+    const std::string& base = GetBaseFolder();
+    if (!base.empty() && file.size() > base.size() && file.compare(0, base.size(), base) == 0) file.erase(0, base.size());
     BackslashToSlash(file);
     return "\n" + file + " (" + std::to_string(g_innermost->GetLine()) + ")";
 }
@@ -74,6 +80,24 @@ void DefinitionSyntaxFault(int sourceFile, int line) {
 void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause) {
     SetErrorCause(cause);
     DefinitionSyntaxFault(sourceFile, line);
+}
+
+void MissingKeyFault(int sourceFile, int line, const std::string& key) {
+    DefinitionSyntaxFault(sourceFile, line, "the key " + key + " is missing");
+}
+
+void KeyRangeFault(int sourceFile, int line, const std::string& key, const std::string& value,
+                   const std::string& range) {
+    DefinitionSyntaxFault(sourceFile, line, key + " = " + value + " is out of its range (" + range + ")");
+}
+
+std::string IntText(int32_t value) { return std::to_string(value); }
+
+std::string PercentText(float percent) {
+    // Percent values are written whole or with a few decimals; no trailing zeros.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g%%", static_cast<double>(percent));
+    return text;
 }
 
 void DefinitionInternalFault(int sourceFile, int line) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/NearestNames.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ constexpr int kCampaignSource = 40061; // mission kinds to music
 [[noreturn]] void DefinitionSyntaxFault(int sourceFile, int line);
 // The same with its cause in words for the author (see SetErrorCause).
 [[noreturn]] void DefinitionSyntaxFault(int sourceFile, int line, const std::string& cause);
+// A key the entry must give is missing (or empty): "the key KEY is missing"
+// as the cause, then the box.
+[[noreturn]] void MissingKeyFault(int sourceFile, int line, const std::string& key);
+// A value outside what its key takes: "KEY = VALUE is out of its range
+// (RANGE)" as the cause, then the box. `value` as the author wrote it.
+[[noreturn]] void KeyRangeFault(int sourceFile, int line, const std::string& key, const std::string& value,
+                                const std::string& range);
+// The number texts of those causes: "5", "101%".
+std::string IntText(int32_t value);
+std::string PercentText(float percent);
 // The "Internal Error" box ("内部で不正な処理を行いました"), with the same position.
 [[noreturn]] void DefinitionInternalFault(int sourceFile, int line);
 // The "Load Error" box of a definition file that cannot be opened; names it.

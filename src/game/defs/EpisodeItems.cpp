@@ -81,7 +81,7 @@ CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisod
     mission.spot = spot;
     name = WithId(name, id);
     SjisReplaceAll(name, "[Spot]", place.name);
-    if (name.empty()) DefinitionSyntaxFault(kSource, 606);
+    if (name.empty()) MissingKeyFault(kSource, 606, "name");
     mission.name = name;
     mission.explain = explain;
     auto foundKind = database.missionKinds.find(kind);
@@ -100,10 +100,10 @@ CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisod
     mission.condition = valid.expression;
     reading.files.missionDepths[id] = valid.depth;
     mission.repeat = repeat;
-    if (money < 0) DefinitionSyntaxFault(kSource, 663);
+    if (money < 0) KeyRangeFault(kSource, 663, "money", IntText(money), "0 or more");
     mission.needMoney = money;
     ReadMissionNeeds(database, mission, skill, unit, kSource, 674);
-    if (member < 0) DefinitionSyntaxFault(kSource, 679);
+    if (member < 0) KeyRangeFault(kSource, 679, "member", IntText(member), "0 or more");
     mission.unitLimit = member;
     CPath bodyScript = block.script;
     if (!script.empty()) bodyScript = ResolveDefinitionPath(reading.basePath, script);
@@ -180,7 +180,7 @@ CCondition ParseEpisodeEvent(CEpisodeReading& reading, CCommand& item, CEpisodeB
     CScriptEnvironment& env = EventTiming::IsBattle(event.timing) ? battleEnvironment : reading.environment;
     event.condition = BuildValidCondition(env, CCondition(), begin, end, block).expression;
     event.priority = priority;
-    if (!(rate >= 0.0f && rate <= 100.0f)) DefinitionSyntaxFault(kSource, 1066);
+    if (!(rate >= 0.0f && rate <= 100.0f)) KeyRangeFault(kSource, 1066, "rate", PercentText(rate), "0% to 100%");
     event.rate = static_cast<double>(rate) * 0.01;
     event.repeat = repeat;
     if (critical.IsEmpty() || (critical.GetCode() == kTypeString && critical.GetString() == "Auto")) {

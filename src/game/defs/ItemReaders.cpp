@@ -52,7 +52,7 @@ int OnItemEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
         item.name = base->name;
     } else {
         item.name = WithId(name, id);
-        if (item.name.empty()) DefinitionSyntaxFault(kSource, 939);
+        if (item.name.empty()) MissingKeyFault(kSource, 939, "名前");
     }
     if (ruby.empty() && base) {
         item.ruby = base->ruby;

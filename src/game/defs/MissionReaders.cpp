@@ -137,14 +137,14 @@ int OnMissionEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     mission.kind = kind;
     mission.type = foundKind->second->type;
     SjisReplaceAll(name, "[Spot]", spot);
-    if (name.empty()) DefinitionSyntaxFault(kSource, 210);
+    if (name.empty()) MissingKeyFault(kSource, 210, "名前");
     mission.name = name;
     mission.condition = CompileLoadCondition(context, condition, false);
     mission.repeat = repeat;
-    if (money < 0) DefinitionSyntaxFault(kSource, 225);
+    if (money < 0) KeyRangeFault(kSource, 225, "資金", IntText(money), "0 or more");
     mission.needMoney = money;
     ReadMissionNeeds(database, mission, skills, units, kSource, 236);
-    if (limit < 0) DefinitionSyntaxFault(kSource, 241);
+    if (limit < 0) KeyRangeFault(kSource, 241, "人数", IntText(limit), "0 or more");
     mission.unitLimit = limit;
     mission.explain = explain;
     return 1;
@@ -177,7 +177,7 @@ int OnEventEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     event.key = key;
     event.condition = CompileLoadCondition(context, condition, EventTiming::IsBattle(event.timing));
     event.priority = priority;
-    if (!(rate >= 0.0f && rate <= 100.0f)) DefinitionSyntaxFault(kSource, 383);
+    if (!(rate >= 0.0f && rate <= 100.0f)) KeyRangeFault(kSource, 383, "確率", PercentText(rate), "0% to 100%");
     event.rate = static_cast<double>(rate) * 0.01;
     event.repeat = repeat;
     return 1;

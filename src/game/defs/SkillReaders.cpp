@@ -17,7 +17,7 @@ int OnSkillEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
     CSkillDefinition& skill = InsertRecord(database.skills, id);
     skill.ordinal = ordinal;
     skill.name = WithId(name, id);
-    if (skill.name.empty()) DefinitionSyntaxFault(kSkillTechItemSource, 68);
+    if (skill.name.empty()) MissingKeyFault(kSkillTechItemSource, 68, "名前");
     skill.image = ResolveDefinitionPath(basePath, WithId(image, id));
     skill.icon = ResolveDefinitionPath(basePath, WithId(icon, id));
     return 1;
@@ -38,7 +38,7 @@ int OnAttributeEntry(CDefinitionDatabase& database, CCommand& entry, const std::
     if (attacks) attribute.attackRow = database.attackAttributeCount++;
     if (defends) attribute.defenceColumn = database.defenceAttributeCount++;
     attribute.name = WithId(name, id);
-    if (attribute.name.empty()) DefinitionSyntaxFault(kSkillTechItemSource, 157);
+    if (attribute.name.empty()) MissingKeyFault(kSkillTechItemSource, 157, "名前");
     attribute.listPicture = ResolveDefinitionPath(basePath, WithId(list, id));
     attribute.piecePicture = ResolveDefinitionPath(basePath, WithId(piece, id));
     attribute.pieceNamePicture = ResolveDefinitionPath(basePath, WithId(pieceName, id));

@@ -71,7 +71,7 @@ void ReadTech(CDefinitionDatabase& database, CCommand& entry, const std::string&
     CTechDefinition& tech = InsertRecord(database.techs, id);
     tech.ordinal = ordinal;
     tech.name = WithId(name, id);
-    if (tech.name.empty()) DefinitionSyntaxFault(kSource, 407);
+    if (tech.name.empty()) MissingKeyFault(kSource, 407, "名前");
     const CTechKindDefinition& techKind = database.GetTechKind(kind);
     tech.techKind = kind;
     tech.level = level;
@@ -123,7 +123,7 @@ int OnAbilityEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     RequireNewRecord(database.abilities, "ability", id, kSource, 632);
     CAbilityDefinition& ability = InsertRecord(database.abilities, id);
     ability.name = WithId(name, id);
-    if (ability.name.empty()) DefinitionSyntaxFault(kSource, 646);
+    if (ability.name.empty()) MissingKeyFault(kSource, 646, "名前");
     ability.icon = ResolveDefinitionPath(basePath, WithId(icon, id));
     for (const CCommand* effect : {&first, &second}) {
         if (effect->GetName().empty()) continue;

@@ -138,7 +138,7 @@ int OnReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std::str
     change.purge = keys.purge;
     change.equips = CheckedIds(database.items, "item", keys.equips, 1063);
     if (keys.slots != kNotGiven) {
-        if (keys.slots < 0) DefinitionSyntaxFault(kSource, 1066, "装備数 must not be negative");
+        if (keys.slots < 0) KeyRangeFault(kSource, 1066, "装備数", IntText(keys.slots), "0 or more");
         planned.SetSlotCount(keys.id, state, std::min(keys.slots, kMaxUnitSlots));
     }
     const int32_t slots = keys.slots != kNotGiven ? std::min(keys.slots, kMaxUnitSlots) : state.slotNum;

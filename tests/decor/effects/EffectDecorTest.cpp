@@ -171,7 +171,8 @@ TEST_F(EffectDecor, PicturePathsResolveInsideTheDataFoldersOnly) {
     host.Root().AddChild("missing", missing);
     missing->Activate();
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\n" + ShownPath(Base() + "Script\\Effect\\None.png") + "\n"),
+    // Named below the data folder, as the author knows it.
+    EXPECT_NE(boxes.Shown()[0].text.find("ファイルを開けません。\nScript/Effect/None.png\n"),
               std::string::npos)
         << boxes.Shown()[0].text;
     EXPECT_EQ(boxes.TakeCodes(), "20512-52");

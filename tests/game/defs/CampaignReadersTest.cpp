@@ -1,6 +1,8 @@
 #include "EpisodeTestSupport.h"
 
+#include "core/ErrorCause.h"
 #include "game/defs/BonusDefinition.h"
+#include "platform/PlatformText.h"
 
 namespace {
 class CCampaignReadersTest : public CCampaignTest {
@@ -452,6 +454,87 @@ TEST_F(CCampaignReadersTest, BonusListFromItsFile) {
     for (const Case& c : cases) {
         EXPECT_EQ(ReadFile("Bonus.txt", {"", c.entry}, OnBonusEntry), c.codes) << c.entry;
         EXPECT_NE(LastBoxText().find("Bonus.txt (2)"), std::string::npos) << LastBoxText();
+    }
+}
+// A refused key names itself, and a value out of its range shows the value
+// as written and the range it must keep, with the file and line in the box.
+TEST_F(CCampaignReadersTest, KeyAndRangeRefusalsNameTheKeyAndTheValue) {
+    InstallErrorCauseReporting();
+    const std::string spot = "スポット = \"野\", 種類 = \"探\", 名前 = \"n\", 条件 = \"true\"";
+    const struct {
+        const char* file;
+        std::string entry;
+        DefinitionEntryHandler handler;
+        const char* codes;
+        const char* cause;
+    } cases[] = {
+        {"Mission.txt", "mission id = \"m\", 資金 = -1, " + spot, OnMissionEntry, "40061-225",
+         "資金 = -1 is out of its range (0 or more)"},
+        {"Mission.txt", "mission id = \"m\", 人数 = -7, " + spot, OnMissionEntry, "40061-241",
+         "人数 = -7 is out of its range (0 or more)"},
+        {"Mission.txt", "mission id = \"m\", スポット = \"野\", 種類 = \"探\", 条件 = \"true\"", OnMissionEntry,
+         "40061-210", "the key 名前 is missing"},
+        {"Event.txt", "event id = \"a\", タイミング = \"GameBegin\", 条件 = \"true\", 確率 = 101%", OnEventEntry,
+         "40061-383", "確率 = 101% is out of its range (0% to 100%)"},
+        {"Bonus.txt", "bonus id = \"x\", 戦力率 = -100%", OnBonusEntry, "40061-1218",
+         "戦力率 = -100% is out of its range (-99% to 1000%)"},
+        {"Bonus.txt", "bonus id = \"x\", 戦力率 = 1000.5%", OnBonusEntry, "40061-1218",
+         "戦力率 = 1000.5% is out of its range"},
+        {"Succession.txt", "succession id = \"s\", 名前 = \"a\", 得点 = 1, 可視 = true", OnSuccessionEntry,
+         "40061-674", "the key 順番 is missing"},
+        {"Succession.txt", "succession id = \"s\", 順番 = 1, 得点 = 1, 可視 = true", OnSuccessionEntry, "40061-684",
+         "the key 名前 is missing"},
+        {"Medal.txt", "medal id = \"m\", 得点 = 1", OnMedalEntry, "40061-775", "the key 名前 is missing"},
+    };
+    for (const auto& c : cases) {
+        m_database.missions.clear();
+        m_database.events.clear();
+        m_database.successions.clear();
+        m_database.medals.clear();
+        m_database.bonuses.clear();
+        testing::internal::CaptureStderr();
+        const std::string codes = ReadFile(c.file, {"", c.entry}, c.handler);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(codes, c.codes) << c.entry;
+        const size_t line = errors.find("[cause] ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        // Standard error is written in UTF-8.
+        EXPECT_NE(errors.find(Cp932ToUtf8(c.cause), line), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("a key it needs is missing"), std::string::npos) << errors;
+        EXPECT_NE(LastBoxText().find(std::string(c.file) + " (2)"), std::string::npos) << LastBoxText();
+    }
+}
+
+// A file read by its full path (as a tool reads its temporary copy of the
+// data folder) is named in the box below the data folder, with "/".
+TEST_F(CCampaignReadersTest, BoxNamesTheFileBelowTheDataFolder) {
+    WriteDefine("Bonus.txt", {"", "bonus id = \"x\", 戦力率 = 1001%"});
+    const std::string codes = Codes(
+        [&] { ReadDefinitionFile(m_database, CPath(GetBaseFolder() + "ZELGame\\Define\\Bonus.txt"), m_context, OnBonusEntry); });
+    EXPECT_EQ(codes, "40061-1218");
+    EXPECT_NE(LastBoxText().find("\nZELGame/Define/Bonus.txt (2)"), std::string::npos) << LastBoxText();
+}
+
+// The episode file's own keys are named the same way.
+TEST_F(CCampaignReadersTest, EpisodeKeysOutOfRangeAreNamed) {
+    InstallErrorCauseReporting();
+    const struct {
+        const char* item;
+        const char* cause;
+    } cases[] = {
+        {"event id = \"x\", rate = 101%", "rate = 101% is out of its range (0% to 100%)"},
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"探\", money = -2 { }",
+         "money = -2 is out of its range (0 or more)"},
+        {"mission id = \"a\", name = \"n\", spot = \"野\", kind = \"探\", member = -1 { }",
+         "member = -1 is out of its range (0 or more)"},
+        {"mission id = \"a\", spot = \"野\", kind = \"探\" { }", "the key name is missing"},
+    };
+    for (const auto& c : cases) {
+        m_database.missions.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_NE(ReadItem(c.item), "ok") << c.item;
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(c.cause), std::string::npos) << errors;
     }
 }
 } // namespace

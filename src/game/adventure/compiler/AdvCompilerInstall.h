@@ -4,6 +4,8 @@
 #include "game/adventure/compiler/AdvCompileLinks.h"
 #include "game/adventure/player/AdvCompilerLink.h"
 
+#include <vector>
+
 class CScriptProgram;
 
 // A site of plain tables, for a compile without a script node (the
@@ -17,6 +19,9 @@ public:
     CAdvEffectTable& GetActionEffects() override { return actions; }
     CAdvEffectTable& GetSkipEffects() override { return skips; }
     CScriptHost* GetExpressionHost() override { return host; }
+    // What the pages named, for a check to resolve.
+    std::vector<CAdvReference> references;
+    void NoteReference(const CAdvReference& reference) override { references.push_back(reference); }
 };
 
 // The story definitions the run loaded (the registry and its resource

@@ -141,6 +141,8 @@ void CAdvScript::DispatchInstruction(EAdvTable table, CExtendedLexer& lexer, CCo
     if (user != users.end()) {
         CCommand call = user->second.call;
         CCommand::MergeParams(call, arguments);
+        NoteReference(CAdvReference::EKind::kScript, user->second.file, call.GetName(), "a user instruction",
+                      lexer.GetLine());
         if (user->second.thread) {
             char name[32];
             std::snprintf(name, sizeof name, "@Instruction%04d", m_userThreads);

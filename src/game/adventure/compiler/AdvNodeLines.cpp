@@ -113,7 +113,7 @@ void NodeLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& p
     ParseNodeDefinition(s, page, std::make_unique<CDecorNode>(0, 0, n.z), n);
 }
 
-void ImageLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
+void ImageLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     CNodeArguments n;
     CPath image;
     int32_t blend = 1, dynamicBlend = 1, staticBlend = 1;
@@ -130,6 +130,7 @@ void ImageLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& 
                        {EAdvArg::kValue, "source_y", &sourceY}, {EAdvArg::kValue, "source_w", &sourceW},
                        {EAdvArg::kValue, "source_h", &sourceH}});
     if (image.IsEmpty()) AdvSyntaxError(kTop, 516, "image needs a picture (image=\"...\")");
+    s.NoteReference(CAdvReference::EKind::kPicture, image, std::string(), "@image", lexer.GetLine());
     auto decor = std::make_unique<CDecorImage>(0, 0, n.z, image, blend, sampling != 0);
     decor->GetFlipSetting()->SetFlipX(flipH);
     decor->GetFlipSetting()->SetFlipY(flipV);
@@ -150,7 +151,7 @@ void ColorLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& 
     ParseNodeDefinition(s, page, std::make_unique<CDecorColor>(0, 0, n.z, w, h, color, blend), n);
 }
 
-void FrameLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
+void FrameLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     CNodeArguments n;
     CPath image;
     int32_t blend = 1;
@@ -168,6 +169,7 @@ void FrameLine(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& 
     if (outline.style == 0) AdvSyntaxError(kTop, 582, "\"" + shape + "\" is no outline style");
     outline.partMask = ParseParts(part, 597);
     outline.smooth = outlineSampling != 0;
+    s.NoteReference(CAdvReference::EKind::kPicture, image, std::string(), "@frame", lexer.GetLine());
     ParseNodeDefinition(s, page, std::make_unique<CDecorFrame>(0, 0, n.z, image, blend, sampling != 0, outline), n);
 }
 

@@ -439,10 +439,11 @@ void ActionWait(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock&
     }
 }
 
-void Qzr(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& page) {
+void Qzr(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
     CPath script;
     CCommand order("Main");
     s.ReadAdvArgument(arguments, {{EAdvArg::kPath, "script", &script}, {EAdvArg::kCommand, "order", &order}});
+    s.NoteReference(CAdvReference::EKind::kScript, script, order.GetName(), "@qzr", lexer.GetLine());
     s.Append(page, MakeFarCall(script, order));
 }
 } // namespace

@@ -211,6 +211,12 @@ void CAdvScript::NoteLabelReference(const CCodeBlock& page, const std::string& l
     m_labelReferences.push_back({&page, m_pageName, label, instruction, m_currentFile.GetText(), line});
 }
 
+void CAdvScript::NoteReference(CAdvReference::EKind kind, const CPath& target, const std::string& method,
+                               const char* instruction, int32_t line) {
+    if (target.IsEmpty()) return;
+    m_site.NoteReference({kind, target, method, instruction, m_currentFile.GetText(), line});
+}
+
 void CAdvScript::CheckLabelReferences() const {
     for (const CLabelReference& reference : m_labelReferences) {
         if (reference.page->FindLabel(reference.label) >= 0) continue;

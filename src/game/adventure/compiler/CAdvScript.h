@@ -163,6 +163,10 @@ public:
     // lacks is refused, named with that line (the step would only find out
     // when it runs).
     void NoteLabelReference(const CCodeBlock& page, const std::string& label, const char* instruction, int32_t line);
+    // A scene script (and its method) or picture a page names, at `line` of
+    // the file being read, handed to the site.
+    void NoteReference(CAdvReference::EKind kind, const CPath& target, const std::string& method,
+                       const char* instruction, int32_t line);
     // The next choice number of the script.
     int32_t TakeChoiceNumber() { return m_choiceNumber++; }
     CScriptProgram& Program() { return *m_program; }

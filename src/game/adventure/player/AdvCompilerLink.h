@@ -10,9 +10,25 @@ class CScriptProgram;
 // directives fill, and the host whose names (variables, built-ins)
 // conditions and `@operate`/`@if` see: the hosting game scene, or null
 // (then only the core built-ins are known).
+// What a page names that only a run would find missing: a scene script it
+// calls (and the method it starts there) or a picture; `file` and `line`
+// are where the page names it.
+struct CAdvReference {
+    enum class EKind { kScript, kPicture };
+    EKind kind = EKind::kPicture;
+    CPath target;
+    std::string method;
+    const char* instruction = "";
+    std::string file;
+    int32_t line = 0;
+};
+
 class CAdvCompileSite {
 public:
     virtual ~CAdvCompileSite() = default;
+    // Each such name, as the compile meets it: the author's check resolves
+    // them afterwards; a game's compile leaves them to the run.
+    virtual void NoteReference(const CAdvReference& /*reference*/) {}
     virtual CAdvEffectTable& GetFlipEffects() = 0;
     virtual CAdvEffectTable& GetActionEffects() = 0;
     virtual CAdvEffectTable& GetSkipEffects() = 0;
