@@ -20,9 +20,9 @@ SOURCE = os.environ.get("QM_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.p
     os.path.dirname(os.path.abspath(__file__)))))
 TABLE = os.path.join(SOURCE, "tools", "bench", "bench-table.py")
 
-spec = importlib.util.spec_from_file_location("bench_table", TABLE)
-bench_table = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench_table)
+table_module = importlib.util.spec_from_file_location("bench_table", TABLE)
+bench_table = importlib.util.module_from_spec(table_module)
+table_module.loader.exec_module(bench_table)
 
 
 def result(name, time, unit="ns", **extra):
