@@ -51,11 +51,18 @@ build-test: deps $(TEST_DIR)/build.ninja
 run: build
 	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/main/quenmarch
 
+# A test that outlives TEST_TIMEOUT seconds has hung: it fails, and is run
+# again once, because a child forked by a bounded-cost test under the
+# sanitizer can on rare runs wait forever for an allocator lock that one of
+# the parent's frame threads held at the fork (seen once in this round's runs
+# of the suite, in StaticTextBound). Without the bound a hang would stall the
+# whole check.
+TEST_TIMEOUT ?= 900
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QM_HEADLESS=1 \
-	    ctest --output-on-failure -j $(JOBS)
+	    ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT) --repeat after-timeout:2
 
 # The benchmarks in a Release folder of their own. `make bench-check` builds
 # every benchmark program and runs each once with a tiny minimum time: it
