@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* kQuickPattern = "ZELQuick%04d.dat";
 constexpr const char* kAutoPattern = "ZELAuto%04d.dat";
-constexpr int kGenerations = 20;
 constexpr int32_t kPanelIdleLimit = 3000;
 constexpr int32_t kPanelHideMs = 500;
 constexpr int32_t kPanelShowMs = 300;
@@ -259,7 +258,7 @@ int SaveRotation(const char* pattern, bool autoSave) {
     context.saveUserData = [] {
         if (CUserData* data = FindAdvUser()) (void)SaveUserData(*data);
     };
-    return RotateAndSavePlay(pattern, kGenerations, 1, autoSave, context);
+    return RotateAndSavePlay(pattern, kRotationGenerations, 1, autoSave, context);
 }
 } // namespace
 
@@ -280,7 +279,7 @@ int CAdvOwner::QuickSave() {
 
 bool CAdvOwner::QuickSaveExists() const {
     if (isMemory) return false;
-    for (int n = 1; n <= kGenerations; ++n) {
+    for (int n = 1; n <= kRotationGenerations; ++n) {
         if (IsPlainFile(MakeUserFilePath(kQuickPattern, n))) return true;
     }
     return false;
@@ -291,7 +290,7 @@ int CAdvOwner::QuickLoad(int32_t n) {
     if (!user) return 1;
     int32_t seen = 0;
     CPath found;
-    for (int number = 1; number <= kGenerations; ++number) {
+    for (int number = 1; number <= kRotationGenerations; ++number) {
         const CPath path = MakeUserFilePath(kQuickPattern, number);
         if (!IsPlainFile(path)) continue;
         if (seen++ == n) {

@@ -21,8 +21,6 @@ namespace {
 
 CDefinitionDatabase& Definitions() { return GetGameData().GetDefinitions(); }
 
-constexpr int32_t kAutoSaveGenerations = 20;
-
 } // namespace
 
 void CMapScene::ChangeWithEvent(int32_t mode, const char* function, const std::string& event, int32_t timing) {
@@ -113,7 +111,7 @@ void CMapScene::AutoSave() {
                                    }};
     TraceScene(TraceSceneName(*this) + " autosave");
     // A failure has shown its "Save Error" box; the turn goes on.
-    (void)RotateAndSavePlay("ZELAuto%04d.dat", kAutoSaveGenerations, 1, true, context);
+    (void)RotateAndSavePlay("ZELAuto%04d.dat", kRotationGenerations, 1, true, context);
 }
 
 void CMapScene::StepPlayerTurnEnd() {
