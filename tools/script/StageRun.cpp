@@ -579,6 +579,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     StepFlowRun(manager);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
+    bool killArmed = false;
     for (; run.frame <= options.frames; ++run.frame) {
         manager.DestroyPending();
         CStageBase* current = manager.GetCurrentStage();
@@ -636,6 +637,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         }
         if (frame == run.killTimerFrame) {
             KillCurrentProcessLater(static_cast<uint32_t>(options.killTimerMs));
+            killArmed = true;
         }
         if (run.stopFrame != 0 && frame >= run.stopFrame) {
             if (!options.stopByKill) break;
@@ -643,6 +645,14 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
             KillCurrentProcess();
         }
         if (closed) break;
+    }
+    // An armed kill always comes: a run that reaches its end first (a fast
+    // machine plays the frames before the moment) waits for it there
+    // instead of ending as the program ends, so the kill test sees a kill
+    // at every moment it asks for whatever the machine's speed.
+    if (killArmed) {
+        std::fflush(stdout);
+        for (;;) SleepMs(1000);
     }
     EndEventRun();
     EndFlowRun();

@@ -406,6 +406,7 @@ void PrintUsage(FILE* out) {
                  "  --end-after N  the same frame, the run ending there as at its last frame\n"
                  "  --kill-timer N:MS  with --stage: after frame N (counted as --kill-after's) the process\n"
                  "                 kills itself (SIGKILL) MS ms of wall time later, wherever the run then is\n"
+                 "                 (a run that reaches its end first waits there for the kill)\n"
                  "  --keep-user N:FOLDER  with --stage --game: after frame N (counted as --kill-after's) the\n"
                  "                 user folder is copied whole to FOLDER, made afresh (the files a kill there\n"
                  "                 would leave); may be given again for other frames\n"
