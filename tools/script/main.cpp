@@ -58,6 +58,7 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/flow/CEpisodePlayScene.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "script/compiler/CommandTables.h"
 #include "game/scenes/gallery/GalleryInstall.h"
@@ -157,6 +158,18 @@ public:
     const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
     int32_t GetSceneKind() const override { return 0; }
     const CVariant& GetSystemResult() const override { return m_systemResult; }
+    // A game scene finds the story's play, share and temp variables (its
+    // Data file's) before the engine's: so does a checked scene script,
+    // once the story definitions are loaded.
+    CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override {
+        if (name.qualifier.empty() || name.qualifier == kGlobalQualifier) {
+            CFilePathRegistry& story = GetFilePathRegistry();
+            for (CScriptStruct* scope : {&story.scopes.play, &story.scopes.share, &story.temp}) {
+                if (CTypedVariable* variable = scope->Find(name.name)) return variable;
+            }
+        }
+        return CBareHost::FindGlobalVariable(name);
+    }
 
 private:
     CVariant m_systemResult;
