@@ -424,15 +424,10 @@ CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
 }
 
 namespace {
-// Stores the value's result into the place. A place value is copied first,
-// since it may lie inside the target ($v[0] = $v).
-bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CNamedValue& valueResult) {
-    if (valueResult.IsPlace()) {
-        const CVariant value = *valueResult.reference;
-        OpStore(op, place, type, value);
-    } else {
-        OpStore(op, place, type, valueResult.value);
-    }
+// Stores the value into the place. The value is a copy, never the place
+// it was read from, since that may lie inside the target ($v[0] = $v).
+bool StoreValue(int32_t op, CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    OpStore(op, place, type, value);
     return !place.IsEmpty();
 }
 } // namespace
@@ -451,9 +446,10 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
             OpStore(m_op, variable.Value(), variable.GetType(), *constant);
             return !variable.Value().IsEmpty();
         }
-        const CNamedValue valueResult = m_value->Evaluate(env);
+        CVariant value;
+        m_value->EvaluateInto(env, value);
         if (variable.GetType().IsConst()) Fail();
-        return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
+        return StoreValue(m_op, variable.Value(), variable.GetType(), value);
     }
     if (m_targetMember) {
         // A member of a variable is checked where it lies (failing as its
@@ -473,11 +469,12 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         }
         // The value's script may load programs again: the type is kept.
         const CTypeInfo declared = *found;
-        const CNamedValue valueResult = m_value->Evaluate(env);
+        CVariant value;
+        m_value->EvaluateInto(env, value);
         if (declared.IsConst()) Fail();
         CTypedVariable* member = target.EditMember(env);
         if (!member) Fail();
-        return StoreResult(m_op, member->Value(), declared, valueResult);
+        return StoreValue(m_op, member->Value(), declared, value);
     }
     CNamedValue target = m_target->Evaluate(env);
     if (constant) {
@@ -485,10 +482,11 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         OpStore(m_op, *target.reference, target.type, *constant);
         return !target.reference->IsEmpty();
     }
-    const CNamedValue valueResult = m_value->Evaluate(env);
+    CVariant value;
+    m_value->EvaluateInto(env, value);
     if (!target.reference || target.type.IsConst()) Fail();
     if (!m_valuePure) RefreshPlace(env, target);
-    return StoreResult(m_op, *target.reference, target.type, valueResult);
+    return StoreValue(m_op, *target.reference, target.type, value);
 }
 
 CExprNodePtr CAssignExpr::Clone() const {
