@@ -524,8 +524,8 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void CMapScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
-    switch (GetCurrentMode()) {
+void CMapScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
+    switch (mode) {
     case kStrategy: return;
     // A question holds the keys on its はい and いいえ, over whatever panel
     // it was asked from.
