@@ -606,9 +606,8 @@ void CSaveLoadScene::StepPage(int32_t step, bool fromWheel) {
 
 // A caution holds the keys on its はい and いいえ: the slot behind it that
 // asked the question is no place for Enter.
-void CSaveLoadScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+void CSaveLoadScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
     (void)fence;
-    const int32_t mode = GetCurrentMode();
     if (mode >= kDeleteCaution && mode <= kSaveCaution) scope = "Caution";
 }
 

@@ -264,7 +264,7 @@ void CBattleScene::StepResult() {
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
@@ -288,21 +288,13 @@ bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
     return true;
 }
 
-void CBattleScene::EnterEndMode() {
-    ChangeModeByName(kModeEnd, "Action_End");
-    // The result's wait keeps the keys from now on, not from the key after
-    // the next: a cell lit by an arrow pressed as the battle ended would take
-    // the Enter meant for the result.
-    ApplyKeyScope();
-}
-
 void CBattleScene::StepEscape() {
     m_battle.RecordResult(3);
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
     if (play.withdrawalCount < INT32_MAX) ++play.withdrawalCount;
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 void CBattleScene::StepStop() {
@@ -310,7 +302,7 @@ void CBattleScene::StepStop() {
     CPlayData& play = GetGameData().GetPlay();
     CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
     m_battle.WriteBackPower();
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 void CBattleScene::ReturnToMap() {

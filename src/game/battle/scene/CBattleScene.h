@@ -277,7 +277,7 @@ public:
 
 protected:
     const CModuleMap* GetSceneModule() const override;
-    void GetModeKeyScope(std::string& scope, std::string& fence) const override;
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const override;
     void EnterMode(int32_t mode) override;
 
 private:
@@ -372,8 +372,6 @@ private:
     void StepEventEnd();
     void StepReport();
     void StepResult();
-    // The result shown, waiting for the player (after a win, an escape or a stop).
-    void EnterEndMode();
     void StepEscape();
     void StepStop();
     void ReturnToMap();
