@@ -519,3 +519,32 @@ TEST_F(ButtonTest, HoverFilterLightsWhatEveryListenerWould) {
     // The moves did light buttons.
     EXPECT_GT(std::count(filtered.begin(), filtered.end(), "button Focus"), 20);
 }
+
+// Focus events that change the button's own face through a command leave
+// nothing of the button's script to run: once the cursor has gone, the
+// button rests like one that never lit, however often it lit before.
+TEST_F(ButtonTest, AButtonWhoseEventsDimItsFaceRestsAfterTheCursorLeaves) {
+    Start("class Face {\n"
+          "    method OnButton_Focus() { Trace(text = \"focus\"); Opaque(to = \"face\", alpha = 60%); }\n"
+          "    method OnButton_UnFocus() { Trace(text = \"unfocus\"); Opaque(to = \"face\", alpha = 100%); }\n"
+          "}\n"
+          "method Main() {\n"
+          "    CreateButton(name = \"b\", x = 100, y = 100, class = @Face());\n"
+          "    CreateColor(name = \"b/face\", w = 80, h = 40, color = #000000FF);\n"
+          "    Enter(to = \"b\");\n    Enter(to = \"b/face\");\n"
+          "}\n");
+    trace.Take();
+    Pass(16);
+    ASSERT_NE(Button("b"), nullptr);
+    EXPECT_TRUE(Button("b")->IsAtRest());
+    for (int32_t round = 0; round < 3; ++round) {
+        Move(120, 110);
+        Pass(16);
+        EXPECT_EQ(trace.Take(), (Lines{"focus"}));
+        Move(600, 400);
+        EXPECT_EQ(trace.Take(), (Lines{"unfocus"}));
+        Pass(16);
+        Pass(16);
+        EXPECT_TRUE(Button("b")->IsAtRest()) << "round " << round;
+    }
+}
