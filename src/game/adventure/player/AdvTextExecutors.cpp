@@ -234,6 +234,19 @@ CCommand CAdvTextInstruction::Announce(CAdvScriptNode& node, CDecor* decor, CDec
     return hook;
 }
 
+namespace {
+// Appends markup to a text. While a loaded play is replayed, the next line
+// replaces this one before any frame is drawn, so its glyph pictures are
+// left to the first draw or hit test that needs them (the same pictures,
+// rendered then) instead of being rendered for each of thousands of lines.
+void AppendLaidOut(CDecorDynamicText& text, const std::string& markup, bool replaying) {
+    const bool deferred = text.deferImages;
+    if (replaying) text.deferImages = true;
+    text.AppendMarkup(markup, std::string());
+    text.deferImages = deferred;
+}
+} // namespace
+
 void CAdvMessage::Execute(CAdvScriptNode& node) {
     const CPath& support = AdvSupportPath();
     // While a loaded play is replayed to its position the line is still set,
@@ -288,7 +301,7 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
         name->charSpace = style.charSpace;
         name->lineSpace = style.lineSpace;
         Attach(node, image, name);
-        name->AppendMarkup(plate.value, std::string());
+        AppendLaidOut(*name, plate.value, jumping);
         shown = plateText = name;
     }
     // The plate is shown with its words, not left for the window's script to
@@ -323,7 +336,7 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     }
     text->intervalScale = TypingFactor();
     text->Clear();
-    text->AppendMarkup(m_text, std::string());
+    AppendLaidOut(*text, m_text, jumping);
     if (jumping) {
         text->TypeOut();
         node.CallScriptFunction(support, CCommand("MessageJump"));
