@@ -262,8 +262,7 @@ void CBattleScene::StepResult() {
     }
     if (StartTimingEvent(1006)) return;
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     EnterEndMode();
 }
 
@@ -288,6 +287,14 @@ bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
     return true;
 }
 
+void CBattleScene::StoreBattleResult(CPlayData& play) {
+    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
+    m_battle.WriteBackPower();
+    // A battle with a result counts in the play; a retry before it does
+    // not, so the battle tried again draws as it did.
+    if (play.battleNumber < INT32_MAX) ++play.battleNumber;
+}
+
 void CBattleScene::EnterEndMode() {
     ChangeModeByName(kModeEnd, "Action_End");
     // The result's wait keeps the keys from now on, not from the key after
@@ -299,8 +306,7 @@ void CBattleScene::EnterEndMode() {
 void CBattleScene::StepEscape() {
     m_battle.RecordResult(3);
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     if (play.withdrawalCount < INT32_MAX) ++play.withdrawalCount;
     EnterEndMode();
 }
@@ -308,8 +314,7 @@ void CBattleScene::StepEscape() {
 void CBattleScene::StepStop() {
     m_battle.RecordResult(4);
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     EnterEndMode();
 }
 

@@ -372,6 +372,9 @@ private:
     void StepEventEnd();
     void StepReport();
     void StepResult();
+    // The result into the play, the pieces' power back to their units, and
+    // one more battle finished.
+    void StoreBattleResult(CPlayData& play);
     // The result shown, waiting for the player (after a win, an escape or a stop).
     void EnterEndMode();
     void StepEscape();
