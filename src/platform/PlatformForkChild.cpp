@@ -3,12 +3,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 ChildOutcome RunInChildProcess(const std::function<void()>& body) {
     const pid_t pid = fork();
@@ -116,4 +118,14 @@ ChildCost MeasureInChildProcess(const std::function<int()>& body) {
 void KillCurrentProcess() {
     kill(getpid(), SIGKILL);
     _exit(137); // not reached
+}
+
+void KillCurrentProcessLater(uint32_t ms) {
+    std::thread([ms] {
+        // nanosleep goes on after a signal's handler has run.
+        timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        KillCurrentProcess();
+    }).detach();
 }

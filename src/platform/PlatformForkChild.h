@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 // Runs work in a child process, for tests that must see what an abrupt end
@@ -30,3 +31,6 @@ ChildCost MeasureInChildProcess(const std::function<int()>& body);
 // Ends the calling process at once, as a power cut or a kill would: no
 // destructors, no flushing of C streams.
 [[noreturn]] void KillCurrentProcess();
+// Kills the calling process so `ms` milliseconds of wall time from now,
+// from a thread of its own, wherever the process then is.
+void KillCurrentProcessLater(uint32_t ms);

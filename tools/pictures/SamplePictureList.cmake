@@ -53,6 +53,8 @@ set(sample_pictures
     Image/Gallery/ThumbLake.png
     Image/Gallery/ThumbDusk.png
     Image/Gallery/Wide.png
+    Image/Gallery/Travellers.png
+    Image/Gallery/ThumbTravellers.png
     Image/Title/Dawn.png
     Image/Gallery/ThumbDawn.png
 )

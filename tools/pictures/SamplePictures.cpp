@@ -623,6 +623,56 @@ void DrawGuideFigure(CImage& picture) {
     DrawFigure(picture, robe, skin);
 }
 
+namespace {
+
+// Lays `figure` over `picture` with its feet at (cx, base), scaled to
+// `height` pixels tall (nearest sample), blending by the figure's alpha.
+void LayFigure(CImage& picture, const CImage& figure, double cx, double base, double height) {
+    const double scale = height / figure.GetHeight();
+    const int w = static_cast<int>(std::lround(figure.GetWidth() * scale));
+    const int h = static_cast<int>(std::lround(height));
+    const int left = static_cast<int>(std::lround(cx - w / 2.0)), top = static_cast<int>(std::lround(base - h));
+    for (int y = std::max(0, top); y < std::min(picture.GetHeight(), top + h); ++y) {
+        const int sy = std::min(figure.GetHeight() - 1, static_cast<int>((y - top + 0.5) / scale));
+        const uint32_t* from = figure.GetRow(sy);
+        uint32_t* row = picture.GetRow(y);
+        for (int x = std::max(0, left); x < std::min(picture.GetWidth(), left + w); ++x) {
+            const uint32_t c = from[std::min(figure.GetWidth() - 1, static_cast<int>((x - left + 0.5) / scale))];
+            const double a = (c >> 24) / 255.0;
+            if (a <= 0.0) continue;
+            const uint32_t d = row[x];
+            auto mix = [&](int shift) {
+                return Lerp(static_cast<int>(d >> shift & 0xFF), static_cast<int>(c >> shift & 0xFF), a);
+            };
+            row[x] = Argb(255, mix(16), mix(8), mix(0));
+        }
+    }
+}
+
+} // namespace
+
+void DrawTravellers(CImage& picture) {
+    // The prologue's two travellers on its dusk road, as the story stands
+    // them: the hero at the left, his companion at the right, both above
+    // the road that crosses the night. Drawn in proportion to the size, so
+    // that the gallery's thumbnail is the picture it opens.
+    DrawTitleDusk(picture);
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const double road = h * 0.80;
+    for (int y = static_cast<int>(road); y < h; ++y) {
+        const double t = (y - road) / std::max(1.0, h - road);
+        uint32_t* row = picture.GetRow(y);
+        for (int x = 0; x < w; ++x) row[x] = Argb(255, Lerp(40, 70, t), Lerp(34, 56, t), Lerp(44, 60, t));
+    }
+    CImage hero, guide;
+    if (hero.Create(240, 600) != CImage::kCreateOk || guide.Create(240, 560) != CImage::kCreateOk) return;
+    DrawHeroFigure(hero);
+    DrawGuideFigure(guide);
+    LayFigure(picture, hero, w * 0.33, h * 0.92, h * 0.78);
+    LayFigure(picture, guide, w * 0.67, h * 0.92, h * 0.73);
+    picture.SetAlphaSignificant(false);
+}
+
 const std::vector<CSamplePicture>& GetSamplePictures() {
     static const std::vector<CSamplePicture> pictures = {
         {"Image\\Title\\Back.png", DrawTitleBackground, 1280, 720},
@@ -691,6 +741,9 @@ const std::vector<CSamplePicture>& GetSamplePictures() {
         {"Image\\Gallery\\ThumbLake.png", DrawTitleScenery, 240, 135},
         {"Image\\Gallery\\ThumbDusk.png", DrawTitleDusk, 240, 135},
         {"Image\\Gallery\\Wide.png", DrawTitleScenery, 2000, 720},
+        // The two travellers on the dusk road, and its thumbnail.
+        {"Image\\Gallery\\Travellers.png", DrawTravellers, 1280, 720},
+        {"Image\\Gallery\\ThumbTravellers.png", DrawTravellers, 240, 135},
         // The campaign's ending and its gallery thumbnail.
         {"Image\\Title\\Dawn.png", DrawCampaignDawn, 1280, 720},
         {"Image\\Gallery\\ThumbDawn.png", DrawCampaignDawn, 240, 135},

@@ -24,6 +24,7 @@ void DrawTitleDusk(CImage& picture);       // dark blue night with a fixed field
 void DrawCardPicture(CImage& picture);     // rounded striped card with a frame, alpha edge
 void DrawHeroFigure(CImage& picture);      // the story's standing traveller in blue, alpha edge
 void DrawGuideFigure(CImage& picture);     // the same figure in red
+void DrawTravellers(CImage& picture);      // the two figures on the dusk road, in proportion
 // Faces, 128 × 128 on clear ground: head, hair, eyes, mouth and shoulders.
 void DrawHeroFace(CImage& picture);  // the hero in blue
 void DrawHeroSmile(CImage& picture); // the same, smiling

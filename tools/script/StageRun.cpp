@@ -300,6 +300,12 @@ struct CRun {
     // The frame after which the run stops (0: none): with a continued
     // input, placed when that input is.
     int stopFrame = 0;
+    // The frames after which the user folder is kept, and where; with a
+    // continued input, placed when that input is.
+    std::multimap<int, std::string> keepUser;
+    // The frame after which the kill timer starts (0: none); with a
+    // continued input, placed when that input is.
+    int killTimerFrame = 0;
 
     void Shoot() {
         if (!shots.count(frame)) return;
@@ -396,6 +402,20 @@ bool UseRunUserFolder(const std::string& native) {
            GetCurrentFolderKind() == FolderKind::kCustom;
 }
 
+// The game's user folder copied whole to `native` (emptied first), as it
+// stands between two frames: no file of it is being written then.
+bool KeepUserFolder(const std::string& native) {
+    const std::filesystem::path from = EngineTextToNative(GetShareDataFolder());
+    std::error_code ec;
+    std::filesystem::remove_all(native, ec);
+    if (!ec) std::filesystem::create_directories(native, ec);
+    if (!ec) std::filesystem::copy(from, native, std::filesystem::copy_options::recursive, ec);
+    if (!ec) return true;
+    std::fprintf(stderr, "cannot keep the user folder %s in %s: %s\n", from.string().c_str(), native.c_str(),
+                 ec.message().c_str());
+    return false;
+}
+
 CRun* g_run = nullptr;
 
 // Files of the run's folder print relative to it: the folder is a fresh
@@ -424,6 +444,12 @@ void PrintTraceLine(const std::string& line) {
     if (run.options.stopAfter > run.options.continueFrom) {
         run.stopFrame = run.options.stopAfter - run.options.continueFrom + run.frame;
     }
+    for (const auto& [at, folder] : run.options.keepUser) {
+        if (at > run.options.continueFrom) run.keepUser.emplace(at - run.options.continueFrom + run.frame, folder);
+    }
+    if (run.options.killTimerFrame > run.options.continueFrom) {
+        run.killTimerFrame = run.options.killTimerFrame - run.options.continueFrom + run.frame;
+    }
     run.continuation.clear();
 }
 
@@ -441,7 +467,11 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         return 2;
     }
     if (!run.events.empty()) run.lastInputFrame = run.events.rbegin()->first;
-    if (options.continueInput.empty()) run.stopFrame = options.stopAfter;
+    if (options.continueInput.empty()) {
+        run.stopFrame = options.stopAfter;
+        run.keepUser.insert(options.keepUser.begin(), options.keepUser.end());
+        run.killTimerFrame = options.killTimerFrame;
+    }
     run.shots = ParseShots(options.shots);
     // A headless display gives the stage its off-screen picture, into which
     // the frames are drawn.
@@ -549,6 +579,7 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
     StepFlowRun(manager);
     const CDrawState identity;
     const CIntRect clip{0, 0, picture.GetWidth(), picture.GetHeight()};
+    bool killArmed = false;
     for (; run.frame <= options.frames; ++run.frame) {
         manager.DestroyPending();
         CStageBase* current = manager.GetCurrentStage();
@@ -600,12 +631,28 @@ int RunStage(const std::string& script, const CStageRunOptions& options) {
         for (const CInputEvent& input : inputs) {
             if (input.kind == "checkpoint") PrintCheckpoint(input.text, picture);
         }
+        const auto kept = run.keepUser.equal_range(frame);
+        for (auto it = kept.first; it != kept.second; ++it) {
+            if (!KeepUserFolder(it->second)) run.status = 2;
+        }
+        if (frame == run.killTimerFrame) {
+            KillCurrentProcessLater(static_cast<uint32_t>(options.killTimerMs));
+            killArmed = true;
+        }
         if (run.stopFrame != 0 && frame >= run.stopFrame) {
             if (!options.stopByKill) break;
             std::fflush(stdout);
             KillCurrentProcess();
         }
         if (closed) break;
+    }
+    // An armed kill always comes: a run that reaches its end first (a fast
+    // machine plays the frames before the moment) waits for it there
+    // instead of ending as the program ends, so the kill test sees a kill
+    // at every moment it asks for whatever the machine's speed.
+    if (killArmed) {
+        std::fflush(stdout);
+        for (;;) SleepMs(1000);
     }
     EndEventRun();
     EndFlowRun();

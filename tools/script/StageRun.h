@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // quenmarch-script --stage: runs SCRIPT's "Main" as the first stage of a
 // stage manager (the program's title stage, which answers "ExecuteScript"),
@@ -20,6 +22,17 @@ struct CStageRunOptions {
     // continueInput, a frame of that input (shifted as its inputs are).
     int stopAfter = 0;
     bool stopByKill = false;
+    // After this frame (0: never; counted as `stopAfter` is) the process
+    // kills itself `killTimerMs` milliseconds of wall time later, wherever
+    // the run then is (inside a save's writing, say), as a crash or a power
+    // cut at that moment would end it.
+    int killTimerFrame = 0;
+    int killTimerMs = 0;
+    // After each of these frames (counted as `stopAfter` is) the user
+    // folder of the game's files is copied whole to the paired native folder,
+    // made afresh: the files as a kill after that frame would leave them,
+    // for a later run to start from instead of playing the same frames again.
+    std::vector<std::pair<int, std::string>> keepUser;
     std::string shots;    // "K,K,..." (1-based frame numbers)
     std::string pngDir;   // where "frame-K.png" files go, empty for none
     std::string inputFile;

@@ -1,4 +1,5 @@
 // quenmarch-script [--check] [--game] [--trace] [--time-limit MINUTES] [--step-limit N] [--stage [--frames N] [--kill-after N | --end-after N]
+//                  [--kill-timer N:MS] [--keep-user N:FOLDER ...]
 //                  [--frame-ms MS] [--shot K,...] [--png DIR] [--input FILE]
 //                  [--call METHOD] [--event SCRIPT[:PAGE]] [--seed N] [--marks FILE] [--profile FILE]
 //                  [--continue FILE --continue-from N --continue-at TEXT [--continue-clock MS]] [--user FOLDER]]
@@ -57,6 +58,7 @@
 #include "game/adventure/commands/GameCommands.h"
 #include "game/adventure/compiler/AdvCompilerInstall.h"
 #include "game/adventure/flow/CEpisodePlayScene.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/definitions/StoryCommandNodes.h"
 #include "script/compiler/CommandTables.h"
 #include "game/scenes/gallery/GalleryInstall.h"
@@ -156,6 +158,18 @@ public:
     const CModuleMap* GetModuleMap() const override { return &GetGameBuiltins(); }
     int32_t GetSceneKind() const override { return 0; }
     const CVariant& GetSystemResult() const override { return m_systemResult; }
+    // A game scene finds the story's play, share and temp variables (its
+    // Data file's) before the engine's: so does a checked scene script,
+    // once the story definitions are loaded.
+    CTypedVariable* FindGlobalVariable(const CQualifiedName& name) override {
+        if (name.qualifier.empty() || name.qualifier == kGlobalQualifier) {
+            CFilePathRegistry& story = GetFilePathRegistry();
+            for (CScriptStruct* scope : {&story.scopes.play, &story.scopes.share, &story.temp}) {
+                if (CTypedVariable* variable = scope->Find(name.name)) return variable;
+            }
+        }
+        return CBareHost::FindGlobalVariable(name);
+    }
 
 private:
     CVariant m_systemResult;
@@ -377,7 +391,8 @@ int RunReporting(CBareHost& host, const std::string& script, int64_t limitMinute
 void PrintUsage(FILE* out) {
     std::fprintf(out,
                  "usage: quenmarch-script [--check [--adv [--dump FILE]]] [--game | --adv-support] [--trace] [--time-limit MINUTES] [--step-limit N]\n"
-                 "                        [--stage [--frames N] [--kill-after N | --end-after N] [--frame-ms MS]\n"
+                 "                        [--stage [--frames N] [--kill-after N | --end-after N] [--kill-timer N:MS]\n"
+                 "                        [--keep-user N:FOLDER ...] [--frame-ms MS]\n"
                  "                        [--shot K,...] [--png DIR] [--input FILE] [--call METHOD] [--event SCRIPT[:PAGE]] [--battle SET [--battle-speed N]] [--seed N] [--flow FILE]\n"
                  "                        [--marks FILE] [--profile FILE] [--continue FILE --continue-from N --continue-at TEXT\n"
                  "                        [--continue-clock MS]] [--user FOLDER]]\n"
@@ -402,6 +417,12 @@ void PrintUsage(FILE* out) {
                  "                 crash would end it: nothing is written at the end (with --continue,\n"
                  "                 a frame of FILE's, shifted as its inputs are)\n"
                  "  --end-after N  the same frame, the run ending there as at its last frame\n"
+                 "  --kill-timer N:MS  with --stage: after frame N (counted as --kill-after's) the process\n"
+                 "                 kills itself (SIGKILL) MS ms of wall time later, wherever the run then is\n"
+                 "                 (a run that reaches its end first waits there for the kill)\n"
+                 "  --keep-user N:FOLDER  with --stage --game: after frame N (counted as --kill-after's) the\n"
+                 "                 user folder is copied whole to FOLDER, made afresh (the files a kill there\n"
+                 "                 would leave); may be given again for other frames\n"
                  "  --frame-ms MS  milliseconds per frame (default 16)\n"
                  "  --shot K,...   print the MD5 of these frames (1-based)\n"
                  "  --png DIR      also write them as DIR/frame-K.png (DIR must exist)\n"
@@ -513,7 +534,8 @@ int main(int argc, char** argv) {
             arg != "--png" && arg != "--input" && arg != "--call" && arg != "--dump" && arg != "--event" &&
             arg != "--battle" && arg != "--seed" && arg != "--flow" && arg != "--marks" && arg != "--profile" && arg != "--continue" &&
             arg != "--continue-from" && arg != "--continue-at" && arg != "--continue-clock" && arg != "--battle-speed" &&
-            arg != "--user" && arg != "--step-limit" && arg != "--kill-after" && arg != "--end-after")
+            arg != "--user" && arg != "--step-limit" && arg != "--kill-after" && arg != "--end-after" &&
+            arg != "--keep-user" && arg != "--kill-timer")
             return UsageError("unknown option " + arg);
         if (i + 1 >= argc) return UsageError(arg + " needs a value");
         const std::string value = argv[++i];
@@ -536,6 +558,24 @@ int main(int argc, char** argv) {
                 return UsageError(arg + " takes a frame number from 1 to 1000000, not " + value);
             options.stopAfter = static_cast<int>(number);
             options.stopByKill = arg == "--kill-after";
+        } else if (arg == "--kill-timer") {
+            const size_t colon = value.find(':');
+            int64_t ms = 0;
+            if (colon == std::string::npos || !ParseWhole(value.substr(0, colon), 1, 1000000, number) ||
+                !ParseWhole(value.substr(colon + 1), 0, 3600000, ms))
+                return UsageError("--kill-timer takes a frame number from 1 to 1000000 and milliseconds up to 3600000, "
+                                  "as 1976:120, not " + value);
+            options.killTimerFrame = static_cast<int>(number);
+            options.killTimerMs = static_cast<int>(ms);
+        } else if (arg == "--keep-user") {
+            const size_t colon = value.find(':');
+            std::error_code ec;
+            const fs::path kept = colon == std::string::npos ? fs::path() : fs::absolute(value.substr(colon + 1), ec);
+            if (colon == std::string::npos || !ParseWhole(value.substr(0, colon), 1, 1000000, number) || ec ||
+                colon + 1 == value.size())
+                return UsageError("--keep-user takes a frame number from 1 to 1000000 and a folder, as 2040:kept, not " +
+                                  value);
+            options.keepUser.emplace_back(static_cast<int>(number), kept.string());
         } else if (arg == "--shot") {
             if (!CheckShots(value)) return UsageError("--shot takes frame numbers from 1 on, as 1,60,120, not " + value);
             options.shots = value;
@@ -604,6 +644,7 @@ int main(int argc, char** argv) {
     if (!options.continueInput.empty() && (!options.trace || options.continueAt.empty()))
         return UsageError("--continue goes with --trace and --continue-at TEXT");
     if (!options.userFolder.empty() && (!stage || !options.game)) return UsageError("--user goes with --stage --game");
+    if (!options.keepUser.empty() && (!stage || !options.game)) return UsageError("--keep-user goes with --stage --game");
     SetHeadless(true);
     InstallErrorCauseReporting();
     std::error_code ec;

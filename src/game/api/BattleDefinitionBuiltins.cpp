@@ -38,7 +38,9 @@ void IsTechType(CGameCall& call) {
         if (call.Str(1) == kWords[i]) code = i + 1;
     }
     const CTechKindDefinition& kind = TechKindOf(call);
-    if (code == 0) DefinitionSyntaxFault(kSkillTechItemSource, 696);
+    if (code == 0)
+        DefinitionSyntaxFault(kSkillTechItemSource, 696,
+                              "the family " + call.Str(1) + " is none of 攻撃, 回復, 支援, 妨害, 変身, その他");
     call.result.SetBool(kind.effectKind == code);
 }
 

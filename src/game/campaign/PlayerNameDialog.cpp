@@ -7,7 +7,7 @@ void CPlayerNameDialog::Build(CDialogModel& dialog) {
     dialog.Add(0, -1, EDialogControl::kLabel, {10, 8, kWidth - 10, 40}, "主人公の名前を入力してください\n（8文字以内）");
     CDialogItem& field = dialog.Add(0, kNameField, EDialogControl::kEdit, {40, 48, kWidth - 40, 70});
     field.limit = static_cast<int32_t>(kPlayerNameFieldBytes);
-    dialog.Add(0, IDCANCEL, EDialogControl::kButton, {40, 82, 144, 108}, "元の名前に戻す");
+    dialog.Add(0, kRestoreButton, EDialogControl::kButton, {40, 82, 144, 108}, "元の名前に戻す");
     dialog.Add(0, IDOK, EDialogControl::kDefaultButton, {156, 82, kWidth - 40, 108}, "決定");
     dialog.SetInitialFocus(0, kNameField);
 }
@@ -32,8 +32,16 @@ bool CPlayerNameDialog::OnDialogMessage(CDialogModel& dialog, int32_t panel, UIN
         else (void)ShowPlatformMessageBox("エラー", PlayerNameMessage(check), MessageBoxStyle::kOkError);
         return true;
     }
-    if (id == IDCANCEL) {
-        // The dialog stays: only a valid name leaves it.
+    if (id == IDCANCEL || id == kRestoreButton) {
+        // Escape with the default name already standing is the player's
+        // "never mind": the box closes with that name when it is a valid
+        // one. Otherwise (and on the button) the default comes back and the
+        // box stays, so a second Escape closes it.
+        if (id == IDCANCEL && dialog.GetText(0, kNameField) == m_defaultName &&
+            ValidatePlayerName(m_defaultName, m_name) == EPlayerNameCheck::kValid) {
+            dialog.EndDialog(IDOK);
+            return true;
+        }
         m_name = m_defaultName;
         dialog.SetText(0, kNameField, m_name);
         return true;

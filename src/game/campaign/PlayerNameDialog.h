@@ -4,12 +4,15 @@
 #include <string>
 
 // The dialog in which the player types the hero's name: a line of text, the
-// name field, a button that puts the default name back (Escape presses it
-// too) and OK. It closes only with a valid name; a refused one is kept in
-// the field with a box that says why.
+// name field, a button that puts the default name back and OK. Escape puts
+// the default back too, and with the default already in the field closes
+// the dialog with it. It closes only with a valid name; a refused one is
+// kept in the field with a box that says why.
 class CPlayerNameDialog : public CDialogSink {
 public:
     static constexpr int32_t kNameField = 1556;
+    // The button that puts the default name back (Escape is the cancel id).
+    static constexpr int32_t kRestoreButton = 1557;
     // The dialog's body in pixels.
     static constexpr int32_t kWidth = 300, kHeight = 118;
 

@@ -24,10 +24,20 @@ constexpr CGridLines kObjectLines{584, 593, 610, 614, 619, 621, 635, 637, 643, 6
 
 void CheckWidth(const CFieldGrid& grid, const std::vector<std::string>& row, int narrow, int odd, int differs) {
     if (grid.empty()) {
-        if (row.size() < kMinGridWidth) DefinitionSyntaxFault(kSource, narrow);
-        if (row.size() % 2 != 0) DefinitionSyntaxFault(kSource, odd);
+        if (row.size() < kMinGridWidth) {
+            DefinitionSyntaxFault(kSource, narrow,
+                                  "a grid row has " + std::to_string(row.size()) + " cells (" +
+                                      std::to_string(kMinGridWidth) + " or more)");
+        }
+        if (row.size() % 2 != 0) {
+            DefinitionSyntaxFault(kSource, odd,
+                                  "a grid row has " + std::to_string(row.size()) +
+                                      " cells, an odd number: the two halves must be as wide");
+        }
     } else if (row.size() != grid.front().size()) {
-        DefinitionSyntaxFault(kSource, differs);
+        DefinitionSyntaxFault(kSource, differs,
+                              "a grid row has " + std::to_string(row.size()) + " cells, the first " +
+                                  std::to_string(grid.front().size()));
     }
 }
 
@@ -120,8 +130,8 @@ int OnBattlePanelEntry(CDefinitionDatabase& database, CCommand& entry, const std
 
 void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLexer& tokens,
                          CBattleFieldDefinition& field) {
-    if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 388);
-    if (!field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 397);
+    if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 388, "\"{\" is missing before the panel grid");
+    if (!field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 397, "the panel grid is given twice");
     CFieldGrid grid;
     for (size_t r = 0; r < kGridRows; ++r) {
         std::vector<std::string> row;
@@ -132,8 +142,10 @@ void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLe
             CLexerPosition position;
             tokens.GetPosition(position);
             if (position.index != line) break;
-            if (tokens.IsEnd()) DefinitionSyntaxFault(kSource, 418);
-            if (row.size() == kMaxGridWidth) DefinitionSyntaxFault(kSource, 414);
+            if (tokens.IsEnd()) DefinitionSyntaxFault(kSource, 418, "the panel grid ends before its \"}\"");
+            if (row.size() == kMaxGridWidth)
+                DefinitionSyntaxFault(
+                    kSource, 414, "a row of the panel grid is wider than " + std::to_string(kMaxGridWidth) + " cells");
             // One character per cell, split as the rest of the engine splits
             // Shift-JIS (half-width kana are characters of their own). File
             // texts end with a 0 byte, so a lead byte at the very end is read
@@ -146,7 +158,7 @@ void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLe
             if (cell == "□") {
                 cell = field.basePanel;
             } else if (!database.battlePanels.count(cell)) {
-                DefinitionSyntaxFault(kSource, 422);
+                DefinitionSyntaxFault(kSource, 422, "the panel " + cell + " of the grid is not defined");
             }
             row.push_back(std::move(cell));
         }
@@ -154,7 +166,7 @@ void ParseFieldPanelGrid(CDefinitionDatabase& database, const CCommand&, CTextLe
         grid.push_back(std::move(row));
     }
     field.panelGrid = std::move(grid);
-    if (tokens.ExpectSymbol("}") != 0) DefinitionSyntaxFault(kSource, 457);
+    if (tokens.ExpectSymbol("}") != 0) DefinitionSyntaxFault(kSource, 457, "\"}\" is missing after the panel grid");
 }
 
 void ParseFieldEffectGrid(CDefinitionDatabase& database, const CCommand& entry, CTextLexer& tokens,
@@ -248,19 +260,19 @@ int OnBattleFieldEntry(CDefinitionDatabase& database, CCommand& entry, const std
                 } else if (name == "object") {
                     ParseFieldObjectGrid(database, sub, tokens, field);
                 } else {
-                    DefinitionSyntaxFault(kSource, 359);
+                    DefinitionSyntaxFault(kSource, 359, "\"" + name + "\" is none of panel, effect, object");
                 }
             } else if (NextIsSymbol(tokens, "}")) {
                 tokens.SkipToken();
                 break;
             } else {
-                DefinitionSyntaxFault(kSource, 368);
+                DefinitionSyntaxFault(kSource, 368, "a grid or \"}\" is expected");
             }
         }
     }
     if (field.back.empty()) MissingKeyFault(kSource, 375, "背景");
     if (field.basePanel.empty()) MissingKeyFault(kSource, 377, "基本パネル");
-    if (field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 379);
+    if (field.panelGrid.empty()) DefinitionSyntaxFault(kSource, 379, "the field has no panel grid");
     return 1;
 }
 

@@ -46,7 +46,10 @@ void CallValue(CVariant& result, CBuiltinContext* context, const std::vector<CVa
     const std::string name = command ? command->GetName() : std::string();
     auto found = templates ? templates->find(name) : CDefineValueTable::const_iterator();
     if (!templates || found == templates->end()) DefinitionInternalFault(kFunctionSource, 178);
-    if (g_valueDepth >= kMaxValueDepth) DefinitionSyntaxFault(kFunctionSource, 180);
+    if (g_valueDepth >= kMaxValueDepth)
+        DefinitionSyntaxFault(kFunctionSource, 180,
+                              "the value template @" + name + " uses value templates more than " +
+                                  std::to_string(kMaxValueDepth) + " deep");
     CScriptStruct members(found->second->params);
     CDefinitionFunctionHost copy(host);
     for (int32_t i = 0; i < command->GetParamCount(); ++i) {

@@ -28,12 +28,15 @@ int OnCityReloadEntry(CDefinitionDatabase& database, CCommand& entry, const std:
     CCityReload& reload = *static_cast<CCityReload*>(context.scratch);
     // The owner must be a country of the definitions and of the campaign.
     if (!database.countries.count(keys.country) || !reload.play->HasCountryState(keys.country))
-        DefinitionSyntaxFault(kSource, 465);
+        DefinitionSyntaxFault(kSource, 465,
+                              "the owner " + keys.country + " of the city " + keys.id +
+                                  " is no country of the definitions and the play");
     keys.field = WithId(keys.field, keys.id);
     RequireRecord(database.battleFields, "battle field", keys.field, kSource, 469);
     // An unknown city is the lookup's own box, before anything changes.
     (void)database.GetCity(keys.id);
-    if (!reload.play->HasCityState(keys.id)) DefinitionSyntaxFault(kSource, 473);
+    if (!reload.play->HasCityState(keys.id))
+        DefinitionSyntaxFault(kSource, 473, "the city " + keys.id + " has no state in the play");
     reload.changes.push_back(std::move(keys));
     return 1;
 }

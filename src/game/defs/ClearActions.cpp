@@ -126,7 +126,9 @@ void ApplyClearAction(CUnitState& state, const CCommand& action) {
             state.powerNow = AddSaturated(state.powerNow, value);
             state.powerMax = AddSaturated(state.powerMax, value);
         } else if (kind != "Recover") {
-            DefinitionSyntaxFault(kSource, 1280);
+            DefinitionSyntaxFault(kSource, 1280,
+                                  "the clear action Param has kind = " + kind +
+                                      " (Attack, Defense, Speed, Critical, PowerMax or Recover)");
         }
     } else if (name == "Tech" || name == "Ability") {
         std::string id;

@@ -25,14 +25,14 @@ int32_t ParseCountryRelation(const std::string& word) {
     for (const auto& [name, code] : kRelations) {
         if (word == name) return code;
     }
-    DefinitionSyntaxFault(kSource, 1538);
+    DefinitionSyntaxFault(kSource, 1538, "the relation " + word + " is none of 自国, 敵対, 緊張, 平常, 友好, 同盟");
 }
 
 std::string CountryRelationName(int32_t code) {
     for (const auto& [name, value] : kRelations) {
         if (value == code) return name;
     }
-    DefinitionSyntaxFault(kSource, 1552);
+    DefinitionSyntaxFault(kSource, 1552, "the relation code " + std::to_string(code) + " has no word");
 }
 
 int OnCountryEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath,

@@ -101,6 +101,7 @@ CPath ResolveDefinitionPath(const std::string& baseFolder, const std::string& na
     return path;
 }
 
+// RequireBoolCondition has said why before these boxes.
 void RequireBoolValue(const CExpression& expression) {
     if (expression.IsEmpty()) DefinitionSyntaxFault(kPathSource, 114);
     if (expression.GetType().GetCode() != kTypeBool) DefinitionSyntaxFault(kPathSource, 120);
@@ -216,8 +217,10 @@ void ParseParamText(const std::string& text, CCommand& command) {
     CTextLexer lexer(text, true);
     while (!lexer.IsEnd()) {
         std::string key;
-        if (lexer.ReadIdentifier(key) != LexerCode::kOk) DefinitionSyntaxFault(kPathSource, 194);
-        if (lexer.ExpectSymbol("=") != LexerCode::kOk) DefinitionSyntaxFault(kPathSource, 206);
+        if (lexer.ReadIdentifier(key) != LexerCode::kOk)
+            DefinitionSyntaxFault(kPathSource, 194, "a parameter name is expected in \"" + text + "\"");
+        if (lexer.ExpectSymbol("=") != LexerCode::kOk)
+            DefinitionSyntaxFault(kPathSource, 206, "\"=\" is missing after " + key + " in \"" + text + "\"");
         CVariant value;
         ReadLiteralValue(lexer, value, true, false);
         command.AddParam(key, value);

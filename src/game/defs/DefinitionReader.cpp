@@ -131,18 +131,23 @@ struct CFileReading {
 
 void ReadDefineValue(CFileReading& reading) {
     CLexer& lexer = reading.lexer;
-    if (lexer.ExpectSymbol("@") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1077);
+    if (lexer.ExpectSymbol("@") != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1077, "\"@\" is missing before a value template's name");
     std::string name;
-    if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1083);
+    if (lexer.ReadIdentifier(name) != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1083, "a value template's name is missing after \"@\"");
     if (reading.templates.count(name))
         DefinitionSyntaxFault(kReaderSource, 1088, "the value template @" + name + " is defined twice");
-    if (lexer.ExpectSymbol("(") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1095);
+    if (lexer.ExpectSymbol("(") != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1095, "\"(\" is missing after the value template @" + name);
     CCommand params(name);
     reading.host.SetEntry(nullptr);
     reading.host.SetBasePath(reading.basePath);
     ReadEntryParams(lexer, params, &reading.environment);
-    if (lexer.ExpectSymbol(")") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1113);
-    if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1116);
+    if (lexer.ExpectSymbol(")") != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1113, "\")\" is missing after the parameters of @" + name);
+    if (lexer.ExpectSymbol(",") != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1116, "\",\" is missing before the expression of @" + name);
     auto value = std::make_unique<CDefineValue>();
     for (int32_t i = 0; i < params.GetParamCount(); ++i) {
         const CCommandParam* param = params.GetParamAt(i);
@@ -151,21 +156,26 @@ void ReadDefineValue(CFileReading& reading) {
     CDefinitionVariableSource variables(nullptr, &value->params);
     CScriptEnvironment environment(&reading.host, &variables);
     value->expression = CompileExpression(lexer, environment, false);
-    if (value->expression.IsEmpty()) DefinitionSyntaxFault(kReaderSource, 1125);
+    if (value->expression.IsEmpty())
+        DefinitionSyntaxFault(kReaderSource, 1125,
+                              "the expression of @" + name + " does not compile: " + environment.GetErrorText());
     reading.templates.emplace(name, std::move(value));
 }
 
 void ReadDirective(CFileReading& reading) {
     CLexer& lexer = reading.lexer;
     std::string name;
-    if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1135);
+    if (lexer.ReadIdentifier(name) != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 1135, "a directive name is missing after \"#\"");
     if (name == "base_path") {
         std::string text;
-        if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1042);
+        if (lexer.ReadString(text) != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 1042, "#base_path needs a folder in quotes");
         reading.basePath = ResolvePath(reading.folder, text);
     } else if (name == "base_instruction") {
         std::string entry;
-        if (lexer.ReadIdentifier(entry) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1051);
+        if (lexer.ReadIdentifier(entry) != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 1051, "#base_instruction needs an entry name");
         CCommand params(entry);
         ReadEntryParams(lexer, params, nullptr);
         auto found = reading.defaults.find(entry);
@@ -176,7 +186,8 @@ void ReadDirective(CFileReading& reading) {
         }
     } else if (name == "include") {
         std::string text;
-        if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 1069);
+        if (lexer.ReadString(text) != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 1069, "#include needs a file in quotes");
         // Against the file's own folder, never its base path; a name outside
         // the data folders names no file.
         const std::string resolved = ResolveDataPath(reading.folder, text);
@@ -185,7 +196,8 @@ void ReadDirective(CFileReading& reading) {
     } else if (name == "define_value") {
         ReadDefineValue(reading);
     } else {
-        DefinitionSyntaxFault(kReaderSource, 1130);
+        DefinitionSyntaxFault(kReaderSource, 1130,
+                              "#" + name + " is none of base_path, base_instruction, include, define_value");
     }
 }
 
@@ -305,7 +317,8 @@ void ReadEntryParams(CLexer& tokens, CCommand& command, CScriptEnvironment* envi
             ReadLiteralValue(tokens, value, false, false);
         } else if (!ReadPlainLiteral(tokens, value)) {
             const CExpression expression = CompileExpression(tokens, *environment, false);
-            if (expression.IsEmpty()) DefinitionSyntaxFault(kReaderSource, 1222);
+            if (expression.IsEmpty())
+                DefinitionSyntaxFault(kReaderSource, 1222, "a value does not compile: " + environment->GetErrorText());
             value = EvaluateExpression(*environment, expression);
         }
         command.AddParam(key, value);
@@ -352,7 +365,8 @@ void ParseSkillLevelList(const CDefinitionDatabase& database, const std::string&
     InitDefaultTokenSet();
     CTextLexer lexer(text, true);
     std::string id;
-    if (lexer.ReadIdentifier(id) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 909);
+    if (lexer.ReadIdentifier(id) != LexerCode::kOk)
+        DefinitionSyntaxFault(kReaderSource, 909, "a skill id is expected in \"" + text + "\"");
     for (;;) {
         if (!database.skills.count(id)) {
             std::vector<std::string> known;
@@ -371,7 +385,9 @@ void ParseSkillLevelList(const CDefinitionDatabase& database, const std::string&
             DefinitionSyntaxFault(kReaderSource, 928, "the skill " + id + " is listed twice in \"" + text + "\"");
         levels[id] = level;
         if (lexer.IsEnd()) return;
-        if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 936);
-        if (lexer.ReadIdentifier(id) != LexerCode::kOk) DefinitionSyntaxFault(kReaderSource, 909);
+        if (lexer.ExpectSymbol(",") != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 936, "\",\" is missing between the skills of \"" + text + "\"");
+        if (lexer.ReadIdentifier(id) != LexerCode::kOk)
+            DefinitionSyntaxFault(kReaderSource, 909, "a skill id is expected in \"" + text + "\"");
     }
 }

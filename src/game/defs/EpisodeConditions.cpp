@@ -15,7 +15,9 @@ namespace {
 constexpr int32_t kNot = 3;
 
 CCondition MakeShared(std::shared_ptr<const CExprNode> root, int32_t depth) {
-    if (depth > kMaxConditionDepth) DefinitionSyntaxFault(kEpisodeSource, 389);
+    if (depth > kMaxConditionDepth)
+        DefinitionSyntaxFault(kEpisodeSource, 389,
+                              "the condition nests more than " + std::to_string(kMaxConditionDepth) + " deep");
     CCondition condition;
     condition.expression = CExpression::Shared(CTypeInfo(kTypeBool), std::move(root));
     condition.depth = depth;

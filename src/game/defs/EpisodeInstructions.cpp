@@ -161,7 +161,11 @@ void ParseEpisodeInstruction(const CDefinitionDatabase& database, const CCommand
             break;
         }
     }
-    if (!instruction || g_instructionDepth >= kMaxInstructionDepth) DefinitionSyntaxFault(kSource, 1938);
+    if (!instruction || g_instructionDepth >= kMaxInstructionDepth)
+        DefinitionSyntaxFault(kSource, 1938,
+                              !instruction
+                                  ? "no instruction " + command.GetName()
+                                  : "instructions nest more than " + std::to_string(kMaxInstructionDepth) + " deep");
     CKeyValues values;
     ReadKeys(command, *instruction, values);
     for (int i = 0; i < 7 && instruction->keys[i].name; ++i) {
@@ -187,10 +191,12 @@ void ParseActionList(const CDefinitionDatabase& database, const CVariant& value,
         list.push_back(*value.ReadCommand());
         return;
     }
-    if (value.GetCode() != kTypeVector) DefinitionSyntaxFault(kSource, 1192);
+    if (value.GetCode() != kTypeVector)
+        DefinitionSyntaxFault(kSource, 1192, "the actions are neither a command nor a list of commands");
     const CScriptVector& actions = *value.ReadVector();
     for (const auto& element : actions.GetElements()) {
-        if (element->GetCode() != kTypeCommand) DefinitionSyntaxFault(kSource, 1174);
+        if (element->GetCode() != kTypeCommand)
+            DefinitionSyntaxFault(kSource, 1174, "an action of the list is no command");
     }
     for (const auto& element : actions.GetElements()) {
         ParseEpisodeInstruction(database, *element->ReadCommand());
@@ -204,9 +210,12 @@ void ParseOperateList(const std::string& text, CScriptEnvironment& env, std::vec
     CTextLexer lexer(text, true);
     for (;;) {
         CExpression expression = CompileExpression(lexer, env, false);
-        if (expression.IsEmpty()) DefinitionSyntaxFault(kSource, 2130);
+        if (expression.IsEmpty())
+            DefinitionSyntaxFault(kSource, 2130,
+                                  "an expression of \"" + text + "\" does not compile: " + env.GetErrorText());
         list.push_back(std::move(expression));
         if (lexer.IsEnd()) return;
-        if (lexer.ExpectSymbol(",") != LexerCode::kOk) DefinitionSyntaxFault(kSource, 2140);
+        if (lexer.ExpectSymbol(",") != LexerCode::kOk)
+            DefinitionSyntaxFault(kSource, 2140, "\",\" is missing between the expressions of \"" + text + "\"");
     }
 }

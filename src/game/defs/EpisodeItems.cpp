@@ -52,7 +52,8 @@ int32_t ParseSpotCondition(const std::string& word) {
         if (word == candidate) return code;
         ++code;
     }
-    DefinitionSyntaxFault(kSource, 777);
+    DefinitionSyntaxFault(kSource, 777,
+                          "the spot condition " + word + " is none of なし, 自国, 他国, 敵国, 隣接, 進軍可");
 }
 
 CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisodeBlockStack& stack) {
@@ -90,10 +91,13 @@ CCondition ParseEpisodeMission(CEpisodeReading& reading, CCommand& item, CEpisod
     mission.type = type.empty() ? foundKind->second->type : ParseMissionType(type);
     mission.battleNum = 0;
     if (!state.empty()) {
-        if (place.city.empty()) DefinitionSyntaxFault(kSource, 631);
+        if (place.city.empty())
+            DefinitionSyntaxFault(kSource, 631,
+                                  "state = " + state + " is given, but the spot " + spot + " has no city");
         mission.state = ParseSpotCondition(state);
     } else {
-        if (!place.city.empty()) DefinitionSyntaxFault(kSource, 637);
+        if (!place.city.empty())
+            DefinitionSyntaxFault(kSource, 637, "the spot " + spot + " has a city: the key state is missing");
         mission.state = 1;
     }
     const CCondition valid = BuildValidCondition(reading.environment, CCondition(), begin, end, block);
@@ -165,11 +169,12 @@ CCondition ParseEpisodeEvent(CEpisodeReading& reading, CCommand& item, CEpisodeB
     event.timing = ParseEventTimingWord(timing);
     const bool episodeBlock = block.kind == EpisodeBlockKind::kEpisode;
     if (event.timing >= EventTiming::kGameBegin && event.timing <= EventTiming::kPlayerTurnEnd && !episodeBlock)
-        DefinitionSyntaxFault(kSource, 922);
-    if (event.timing == EventTiming::kEnemyTurn && !episodeBlock) DefinitionSyntaxFault(kSource, 937);
+        DefinitionSyntaxFault(kSource, 922, "the timing " + timing + " is allowed only in an episode's own body");
+    if (event.timing == EventTiming::kEnemyTurn && !episodeBlock)
+        DefinitionSyntaxFault(kSource, 937, "the timing EnemyTurn is allowed only in an episode's own body");
     std::string owner = block.owner;
     if (!key.empty()) {
-        if (!episodeBlock) DefinitionSyntaxFault(kSource, 961);
+        if (!episodeBlock) DefinitionSyntaxFault(kSource, 961, "key is allowed only in an episode's own body");
         owner = key;
     }
     if (!owner.empty()) CheckEventOwner(database, event, owner);
@@ -188,7 +193,7 @@ CCondition ParseEpisodeEvent(CEpisodeReading& reading, CCommand& item, CEpisodeB
     } else if (critical.GetCode() == kTypeBool) {
         event.critical = critical.GetBool();
     } else {
-        DefinitionSyntaxFault(kSource, 1079);
+        DefinitionSyntaxFault(kSource, 1079, "critical is neither a bool nor \"Auto\"");
     }
     ParseOperateList(operate, env, event.operate);
     ParseActionList(database, action, event.action);

@@ -27,7 +27,8 @@ public:
         const std::string key = path.GetLowerString();
         if (std::find(files.open.begin(), files.open.end(), key) != files.open.end() ||
             files.open.size() >= static_cast<size_t>(kMaxIncludeDepth)) {
-            DefinitionSyntaxFault(kSource, 97);
+            DefinitionSyntaxFault(kSource, 97,
+                                  "an included episode file includes itself, or the includes nest too deep");
         }
         files.open.push_back(key);
     }
@@ -117,7 +118,9 @@ void ParseEpisodeBegin(CEpisodeReading& reading, CCommand& item, CEpisodeBlockSt
     auto& table = reading.database.episodes;
     auto found = table.find(id);
     if (found == table.end()) found = table.emplace(id, std::make_unique<CEpisodeDefinition>()).first;
-    if (!found->second->id.empty()) DefinitionSyntaxFault(kSource, 1993);
+    if (!found->second->id.empty())
+        DefinitionSyntaxFault(kSource, 1993,
+                              "episode_begin id = " + id + " comes after the episode " + id + " is defined");
     // Joined when the episode's entry is read, so many beginnings make one
     // flat chain.
     if (stack.Top().start.Has()) reading.files.beginnings[id].push_back(stack.Top().start);
@@ -127,7 +130,8 @@ void ParseEpisodeBorder(CEpisodeReading& reading, CCommand& item, CEpisodeBlockS
     std::string begin, end;
     GetParams(item, {ParamString("begin", begin), ParamString("end", end)});
     CEpisodeBlock& block = stack.Top();
-    if (block.mode != EpisodeBlockMode::kSerial) DefinitionSyntaxFault(kSource, 2007);
+    if (block.mode != EpisodeBlockMode::kSerial)
+        DefinitionSyntaxFault(kSource, 2007, "border is placed outside a serial block");
     SetBlockConditions(reading.environment, block, begin, end, &block);
 }
 
@@ -135,8 +139,10 @@ void ParseEpisodeWait(CEpisodeReading& reading, CCommand& item, CEpisodeBlockSta
     int32_t turns = 0;
     GetParams(item, {ParamInt("turn", turns)});
     CEpisodeBlock& block = stack.Top();
-    if (block.mode != EpisodeBlockMode::kSerial) DefinitionSyntaxFault(kSource, 2030);
-    if (block.lastKind == EpisodeLastItem::kNone) DefinitionSyntaxFault(kSource, 2032);
+    if (block.mode != EpisodeBlockMode::kSerial)
+        DefinitionSyntaxFault(kSource, 2030, "wait is placed outside a serial block");
+    if (block.lastKind == EpisodeLastItem::kNone)
+        DefinitionSyntaxFault(kSource, 2032, "wait stands before any event or mission of its block");
     const char* name = block.lastKind == EpisodeLastItem::kMission ? "IsMissionClearElapse" : "IsEventClearElapse";
     const CCondition elapsed = CallCondition(reading.environment, name, block.lastId, turns);
     block.start = InFrontOf(elapsed, block.start);
@@ -149,7 +155,8 @@ void ParseEpisodeEntry(CEpisodeReading& reading, CCommand& entry) {
                       ParamString("script", script)});
     auto& table = reading.database.episodes;
     auto found = table.find(id);
-    if (found != table.end() && !found->second->id.empty()) DefinitionSyntaxFault(kSource, 195);
+    if (found != table.end() && !found->second->id.empty())
+        DefinitionSyntaxFault(kSource, 195, "the episode " + id + " is defined twice");
     if (found == table.end()) found = table.emplace(id, std::make_unique<CEpisodeDefinition>()).first;
     CEpisodeDefinition& episode = *found->second;
     episode.id = id;
@@ -180,13 +187,15 @@ void ReadEpisodeDirective(CEpisodeReading& reading) {
     if (lexer.PeekToken(word) == LexerCode::kIdentifier && word == "include") {
         lexer.SkipToken();
         std::string text;
-        if (lexer.ReadString(text) != LexerCode::kOk) DefinitionSyntaxFault(kSource, 93);
+        if (lexer.ReadString(text) != LexerCode::kOk)
+            DefinitionSyntaxFault(kSource, 93, "include needs a file in quotes");
         ParseEpisodeTop(reading.database, ResolveDefinitionPath(reading.basePath, text), reading.context,
                         reading.files);
     } else if (word == "base_instruction") {
         lexer.SkipToken();
         std::string name;
-        if (lexer.ReadIdentifier(name) != LexerCode::kOk) DefinitionSyntaxFault(kSource, 104);
+        if (lexer.ReadIdentifier(name) != LexerCode::kOk)
+            DefinitionSyntaxFault(kSource, 104, "base_instruction needs an entry name");
         CCommand params(name);
         ReadEntryParams(lexer, params, nullptr);
         auto found = reading.defaults.find(name);
@@ -212,7 +221,7 @@ void ReadEpisodeEntry(CEpisodeReading& reading) {
         CEpisodeBlockStack stack;
         ParseEpisodeBattle(reading, entry, stack);
     } else {
-        DefinitionSyntaxFault(kSource, 144);
+        DefinitionSyntaxFault(kSource, 144, "\"" + word + "\" is neither episode nor battle");
     }
 }
 
@@ -242,7 +251,7 @@ void ParseEpisodeTop(CDefinitionDatabase& database, const CPath& path, Definitio
             } else if (kind == LexerCode::kIdentifier) {
                 ReadEpisodeEntry(reading);
             } else {
-                DefinitionSyntaxFault(kSource, 148);
+                DefinitionSyntaxFault(kSource, 148, "an entry name is expected");
             }
         }
     } catch (const CException_Abort&) {
@@ -254,7 +263,9 @@ void ParseEpisodeTop(CDefinitionDatabase& database, const CPath& path, Definitio
 } // namespace
 
 CEpisodeBlock& CEpisodeBlockStack::Push(std::unique_ptr<CEpisodeBlock> block) {
-    if (blocks.size() >= kMaxEpisodeBlockDepth) DefinitionSyntaxFault(kSource, 386);
+    if (blocks.size() >= kMaxEpisodeBlockDepth)
+        DefinitionSyntaxFault(kSource, 386,
+                              "the episode's blocks nest more than " + std::to_string(kMaxEpisodeBlockDepth) + " deep");
     blocks.push_back(std::move(block));
     return *blocks.back();
 }
@@ -285,7 +296,8 @@ CCondition BuildValidCondition(CScriptEnvironment& env, const CCondition& target
 
 CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack) {
     CLexer& lexer = reading.lexer;
-    if (lexer.ExpectSymbol("{") != LexerCode::kOk) DefinitionSyntaxFault(kSource, 381);
+    if (lexer.ExpectSymbol("{") != LexerCode::kOk)
+        DefinitionSyntaxFault(kSource, 381, "\"{\" is missing before the body");
     CEpisodeBlock& block = stack.Top();
     CCondition completion;
     std::vector<CExpression> all; // the items' completions of an "AND" block, in order
@@ -300,14 +312,16 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
         if (word == "event") {
             done = ParseEpisodeEvent(reading, item, stack);
         } else if (word == "mission") {
-            if (block.kind != EpisodeBlockKind::kEpisode) DefinitionSyntaxFault(kSource, 412);
+            if (block.kind != EpisodeBlockKind::kEpisode)
+                DefinitionSyntaxFault(kSource, 412, "mission is placed outside an episode's own body");
             done = ParseEpisodeMission(reading, item, stack);
         } else if (word == "multi") {
             done = ParseEpisodeMulti(reading, item, stack);
         } else if (word == "serial") {
             done = ParseEpisodeSerial(reading, item, stack);
         } else if (word == "battle") {
-            if (block.kind == EpisodeBlockKind::kBattle) DefinitionSyntaxFault(kSource, 426);
+            if (block.kind == EpisodeBlockKind::kBattle)
+                DefinitionSyntaxFault(kSource, 426, "battle is placed inside a battle");
             ParseEpisodeBattle(reading, item, stack);
         } else if (word == "episode_begin") {
             ParseEpisodeBegin(reading, item, stack);
@@ -316,7 +330,9 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
         } else if (word == "wait") {
             ParseEpisodeWait(reading, item, stack);
         } else {
-            DefinitionSyntaxFault(kSource, 443);
+            DefinitionSyntaxFault(
+                kSource, 443,
+                "\"" + word + "\" is none of event, mission, multi, serial, battle, episode_begin, border, wait");
         }
         if (!done.Has()) continue;
         if (block.mode == EpisodeBlockMode::kSerial) {
@@ -329,8 +345,8 @@ CCondition ParseEpisodeBody(CEpisodeReading& reading, CEpisodeBlockStack& stack)
     }
     std::string token;
     const int32_t kind = lexer.PeekToken(token);
-    if (kind != LexerCode::kSymbol) DefinitionSyntaxFault(kSource, 482);
-    if (token != "}") DefinitionSyntaxFault(kSource, 478);
+    if (kind != LexerCode::kSymbol) DefinitionSyntaxFault(kSource, 482, "an item or \"}\" is expected");
+    if (token != "}") DefinitionSyntaxFault(kSource, 478, "\"" + token + "\" where an item or \"}\" is expected");
     lexer.SkipToken();
     if (!all.empty()) {
         // The latest item first, as each one joins in front of the rest.
@@ -345,7 +361,8 @@ void ReadEpisodeFile(CDefinitionDatabase& database, const CPath& path, Definitio
     CEpisodeFiles files;
     ParseEpisodeTop(database, path, context, files);
     for (const auto& [id, episode] : database.episodes) {
-        if (episode->id.empty()) DefinitionSyntaxFault(kSource, 46);
+        if (episode->id.empty())
+            DefinitionSyntaxFault(kSource, 46, "episode_begin names the episode " + id + ", which is never defined");
     }
     // "after" and "exclusive" put their terms in front of the named
     // mission's condition, the latest first.

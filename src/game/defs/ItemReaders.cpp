@@ -41,7 +41,7 @@ int OnItemEntry(CDefinitionDatabase& database, CCommand& entry, const std::strin
         auto found = database.items.find(baseId);
         if (found == database.items.end()) {
             InsertRecord(database.items, id).ordinal = ordinal;
-            DefinitionSyntaxFault(kSource, 927);
+            DefinitionSyntaxFault(kSource, 927, "元 = " + baseId + " names no item defined before " + id);
         }
         base = found->second.get();
     }
@@ -91,7 +91,7 @@ int OnItemMixEntry(CDefinitionDatabase& database, CCommand& entry, const std::st
     recipe->ordinal = static_cast<int32_t>(database.itemMixes.size());
     recipe->materials[0] = first;
     recipe->materials[1] = second;
-    if (mixed.empty()) DefinitionSyntaxFault(kSource, 1169);
+    if (mixed.empty()) MissingKeyFault(kSource, 1169, "mixed");
     RequireRecord(database.items, "item", mixed, kSource, 1173);
     recipe->mixed = mixed;
     recipe->money = money;

@@ -67,13 +67,14 @@ int32_t ParseMissionType(const std::string& word) {
     for (const CWordCode& type : kMissionTypes) {
         if (word == type.word) return type.code;
     }
-    DefinitionSyntaxFault(kSource, 77);
+    DefinitionSyntaxFault(kSource, 77,
+                          "the mission type " + word + " is none of Quest, Invade, EventInvade, Event, Shop, Mix");
 }
 
 int32_t ParseEventTimingWord(const std::string& word) {
     if (auto found = JapaneseTimings().find(word); found != JapaneseTimings().end()) return found->second;
     if (auto found = EnglishTimings().find(word); found != EnglishTimings().end()) return found->second;
-    DefinitionSyntaxFault(kSource, 403);
+    DefinitionSyntaxFault(kSource, 403, "the timing " + word + " is no event timing");
 }
 
 std::string GetEventTimingName(int32_t code) {
@@ -171,7 +172,9 @@ int OnEventEntry(CDefinitionDatabase& database, CCommand& entry, const std::stri
         } else if (event.timing == EventTiming::kEnemyTurn) {
             RequireRecord(database.countries, "country", key, kSource, 332);
         } else {
-            DefinitionSyntaxFault(kSource, 343);
+            DefinitionSyntaxFault(kSource, 343,
+                                  "基本条件 = " + key + " is given, but the timing " + timing +
+                                      " takes none (only mission timings and EnemyTurn do)");
         }
     }
     event.key = key;

@@ -34,7 +34,8 @@ int OnAttributeEntry(CDefinitionDatabase& database, CCommand& entry, const std::
     CAttributeDefinition& attribute = InsertRecord(database.attributes, id);
     const bool attacks = kind == "Both" || kind == "Attack";
     const bool defends = kind == "Both" || kind == "Defense";
-    if (!attacks && !defends) DefinitionSyntaxFault(kSkillTechItemSource, 151);
+    if (!attacks && !defends)
+        DefinitionSyntaxFault(kSkillTechItemSource, 151, "種類 = " + kind + " is none of Attack, Defense, Both");
     if (attacks) attribute.attackRow = database.attackAttributeCount++;
     if (defends) attribute.defenceColumn = database.defenceAttributeCount++;
     attribute.name = WithId(name, id);
@@ -50,12 +51,17 @@ namespace {
 void ReadAttributeRow(CDefinitionDatabase& database, CDefTokenSource& tokens, const std::string&,
                       DefinitionLoadContext& context) {
     int32_t& row = *static_cast<int32_t*>(context.scratch);
-    if (row >= database.attackAttributeCount) DefinitionSyntaxFault(kSkillTechItemSource, 215);
+    if (row >= database.attackAttributeCount)
+        DefinitionSyntaxFault(kSkillTechItemSource, 215,
+                              "the table has more rows than the " + std::to_string(database.attackAttributeCount) +
+                                  " attacking attributes");
     const auto columns = static_cast<size_t>(database.defenceAttributeCount);
     for (size_t column = 0; column < columns; ++column) {
-        if (column > 0 && tokens.Lexer().ExpectSymbol(",") != 0) DefinitionSyntaxFault(kSkillTechItemSource, 231);
+        if (column > 0 && tokens.Lexer().ExpectSymbol(",") != 0)
+            DefinitionSyntaxFault(kSkillTechItemSource, 231, "\",\" is missing between the rates of a row");
         double percent = 0;
-        if (!ReadPercentValue(tokens, percent)) DefinitionSyntaxFault(kSkillTechItemSource, 223);
+        if (!ReadPercentValue(tokens, percent))
+            DefinitionSyntaxFault(kSkillTechItemSource, 223, "a rate of the table is no percent");
         database.attributeRates[static_cast<size_t>(row) * columns + column] = percent * 0.01;
     }
     ++row;
@@ -63,8 +69,10 @@ void ReadAttributeRow(CDefinitionDatabase& database, CDefTokenSource& tokens, co
 } // namespace
 
 void ReadAttributeTable(CDefinitionDatabase& database, const CPath& path, DefinitionLoadContext& context) {
-    if (database.attackAttributeCount == 0) DefinitionSyntaxFault(kSkillTechItemSource, 185);
-    if (database.defenceAttributeCount == 0) DefinitionSyntaxFault(kSkillTechItemSource, 187);
+    if (database.attackAttributeCount == 0)
+        DefinitionSyntaxFault(kSkillTechItemSource, 185, "no attacking attribute is defined before the table");
+    if (database.defenceAttributeCount == 0)
+        DefinitionSyntaxFault(kSkillTechItemSource, 187, "no defending attribute is defined before the table");
     // Both counts come from entries of one file, so their product is small.
     database.attributeRates.assign(static_cast<size_t>(database.attackAttributeCount) *
                                        static_cast<size_t>(database.defenceAttributeCount),
@@ -76,5 +84,8 @@ void ReadAttributeTable(CDefinitionDatabase& database, const CPath& path, Defini
         ~CResetScratch() { context.scratch = nullptr; }
     } reset{context};
     ReadTableFile(path, database, ReadAttributeRow, context, nullptr);
-    if (rows != database.attackAttributeCount) DefinitionSyntaxFault(kSkillTechItemSource, 204);
+    if (rows != database.attackAttributeCount)
+        DefinitionSyntaxFault(kSkillTechItemSource, 204,
+                              "the table has " + std::to_string(rows) + " rows, not one for each of the " +
+                                  std::to_string(database.attackAttributeCount) + " attacking attributes");
 }

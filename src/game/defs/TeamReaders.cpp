@@ -58,10 +58,12 @@ void ParseTeamEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
                          ? ConstantTrue()
                          : CompileDefinitionCondition(context.sceneVariables, context.sceneFunctions, condition);
     team.priority = priority;
-    if (ai.GetName() != "攻撃" && ai.GetName() != "防衛") DefinitionSyntaxFault(kSource, 1701);
+    if (ai.GetName() != "攻撃" && ai.GetName() != "防衛")
+        DefinitionSyntaxFault(kSource, 1701, "活動 = @" + ai.GetName() + " is neither 攻撃 nor 防衛");
     team.ai = ai;
     state.active = active;
-    if (tokens.ExpectSymbol("{") != 0) DefinitionSyntaxFault(kSource, 1710);
+    if (tokens.ExpectSymbol("{") != 0)
+        DefinitionSyntaxFault(kSource, 1710, "\"{\" is missing before the team's units and forms");
     while (NextIsName(tokens)) {
         std::string name;
         (void)tokens.ReadIdentifier(name);
@@ -73,17 +75,20 @@ void ParseTeamEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
         } else if (name == "form") {
             std::string formId = "Default";
             GetParams(sub, {ParamString("id", formId)});
-            if (team.formations.count(formId)) DefinitionSyntaxFault(kSource, 1745);
+            if (team.formations.count(formId))
+                DefinitionSyntaxFault(kSource, 1745, "the form " + formId + " is given twice");
             auto formation = std::make_unique<CFormation>();
             CFormation& kept = *formation;
             team.formations.emplace(formId, std::move(formation));
             ParseFormationGrid(database, kept, context, tokens, id, false);
         } else {
-            DefinitionSyntaxFault(kSource, 1753);
+            DefinitionSyntaxFault(kSource, 1753, "\"" + name + "\" is neither unit nor form");
         }
     }
-    if (tokens.ExpectSymbol("}") != 0) DefinitionSyntaxFault(kSource, 1763);
-    if (!team.formations.count(form)) DefinitionSyntaxFault(kSource, 1769);
+    if (tokens.ExpectSymbol("}") != 0)
+        DefinitionSyntaxFault(kSource, 1763, "\"}\" is missing after the team's units and forms");
+    if (!team.formations.count(form))
+        DefinitionSyntaxFault(kSource, 1769, "形態 = " + form + " names no form of the team");
 }
 } // namespace
 
@@ -112,7 +117,8 @@ void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, De
                 slot.unit.clear();
             } else if (!text.empty()) {
                 slot.mark = TakeMark(text);
-                if (!used.insert(text).second) DefinitionSyntaxFault(kSource, 1843);
+                if (!used.insert(text).second)
+                    DefinitionSyntaxFault(kSource, 1843, "the cell " + text + " is placed twice in the form");
                 const std::string local = owner + "＠" + text;
                 if (database.units.count(local)) {
                     slot.unit = local;
@@ -127,18 +133,23 @@ void ParseFormationGrid(CDefinitionDatabase& database, CFormation& formation, De
                 slot.condition = CompileExpression(tokens, environment, false);
                 RequireBoolCondition(environment, slot.condition, std::string());
                 slot.condition = PlacedCondition(slot.condition);
-                if (tokens.ExpectSymbol("]") != 0) DefinitionSyntaxFault(kSource, 1872);
+                if (tokens.ExpectSymbol("]") != 0)
+                    DefinitionSyntaxFault(kSource, 1872, "\"]\" is missing after a cell's condition");
             }
             ++column;
         }
         if (row == 0) {
-            if (column < 3) DefinitionSyntaxFault(kSource, 1884);
+            if (column < 3)
+                DefinitionSyntaxFault(kSource, 1884,
+                                      "the form's first row has " + std::to_string(column) + " cells (3 or more)");
             formation.width = column;
         } else if (column != formation.width) {
-            DefinitionSyntaxFault(kSource, 1892);
+            DefinitionSyntaxFault(kSource, 1892,
+                                  "a row of the form has " + std::to_string(column) + " cells, the first " +
+                                      std::to_string(formation.width));
         }
     }
-    if (tokens.ExpectSymbol("}") != 0) DefinitionSyntaxFault(kSource, 1898);
+    if (tokens.ExpectSymbol("}") != 0) DefinitionSyntaxFault(kSource, 1898, "\"}\" is missing after the form");
 }
 
 void ParseBattleSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath,

@@ -81,14 +81,16 @@ void ReadTech(CDefinitionDatabase& database, CCommand& entry, const std::string&
     tech.effect = effect;
     const std::string& effectName = effect.GetName();
     if (effectName == "Move" || effectName == "Shift" || effectName == "Wait") {
-        if (techKind.effectKind != kEffectOther) DefinitionSyntaxFault(kSource, 447);
+        if (techKind.effectKind != kEffectOther)
+            DefinitionSyntaxFault(kSource, 447, "効果 = @" + effectName + " needs a tech kind of 系統 その他");
     } else if (effectName != "Attack" && effectName != "Self" && effectName != "英雄召喚") {
-        DefinitionSyntaxFault(kSource, 450);
+        DefinitionSyntaxFault(kSource, 450,
+                              "効果 = @" + effectName + " is none of Attack, Self, 英雄召喚, Move, Shift, Wait");
     }
     if (presentation.GetCode() == kTypeCommand) {
         tech.presentation = *presentation.ReadCommand();
     } else if (presentation.GetCode() != kTypeString || !presentation.GetString().empty()) {
-        DefinitionSyntaxFault(kSource, 459);
+        DefinitionSyntaxFault(kSource, 459, "演出 is neither a command nor empty");
     }
     tech.continuousPresentation = continuous;
     CheckRating(database, rating);
@@ -100,7 +102,8 @@ void ReadTech(CDefinitionDatabase& database, CCommand& entry, const std::string&
     ParseRangeDiagram(tokens, tech.selectionRange);
     ParseRangeDiagram(tokens, tech.effectRange);
     tech.heroTech = hero;
-    if (tech.selectionSide == kSideNone && !tech.selectionRange.points.empty()) DefinitionSyntaxFault(kSource, 520);
+    if (tech.selectionSide == kSideNone && !tech.selectionRange.points.empty())
+        DefinitionSyntaxFault(kSource, 520, "選択範囲 selects no side, but a selection range is drawn");
 }
 
 int OnTechEntry(CDefinitionDatabase& database, CCommand& entry, const std::string& basePath, DefinitionLoadContext&,
@@ -148,10 +151,12 @@ int OnTechKindEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     kind.name = name;
     kind.effectKind = WordCode(family, {"攻撃", "回復", "支援", "妨害", "変身", "その他"}, 696);
     if (!attribute.empty()) {
-        if (kind.effectKind != kEffectAttack) DefinitionSyntaxFault(kSource, 295);
+        if (kind.effectKind != kEffectAttack)
+            DefinitionSyntaxFault(kSource, 295, "属性 = " + attribute + " is given to a kind whose 系統 is not 攻撃");
         auto found = database.attributes.find(attribute);
         if (found == database.attributes.end()) UnknownRecordFault(database.attributes, "attribute", attribute, kSource, 299);
-        if (found->second->attackRow == -1) DefinitionSyntaxFault(kSource, 301);
+        if (found->second->attackRow == -1)
+            DefinitionSyntaxFault(kSource, 301, "属性 = " + attribute + " is no attacking attribute");
         kind.attribute = attribute;
     }
     kind.icon = ResolveDefinitionPath(basePath, WithId(icon, id));
@@ -174,14 +179,20 @@ void ParseRangeDiagram(CTextLexer& tokens, CRangeDiagram& diagram) {
     for (;;) {
         std::string token;
         tokens.SkipBlanks();
-        if (IsLexerError(tokens.PeekToken(token))) DefinitionSyntaxFault(kSource, 755);
+        if (IsLexerError(tokens.PeekToken(token)))
+            DefinitionSyntaxFault(kSource, 755, "a range diagram holds a character that starts nothing");
         if (tokens.ExpectSymbol("\\") == 0) break;
-        if (rows.size() == kMaxDiagramSide) DefinitionSyntaxFault(kSource, 763);
+        if (rows.size() == kMaxDiagramSide)
+            DefinitionSyntaxFault(kSource, 763,
+                                  "a range diagram has more than " + std::to_string(kMaxDiagramSide) + " rows");
         std::vector<int32_t> row;
         const int32_t line = tokens.GetLine();
         // Cells run while they stand on the row's first line.
         while (!tokens.IsEnd() && tokens.GetLine() == line) {
-            if (row.size() == kMaxDiagramSide) DefinitionSyntaxFault(kSource, 776);
+            if (row.size() == kMaxDiagramSide)
+                DefinitionSyntaxFault(kSource, 776,
+                                      "a row of a range diagram is wider than " + std::to_string(kMaxDiagramSide) +
+                                          " cells");
             int32_t cell = -1;
             for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCellSymbols)); ++i) {
                 if (tokens.ExpectSymbol(kCellSymbols[i]) == 0) {
@@ -192,20 +203,22 @@ void ParseRangeDiagram(CTextLexer& tokens, CRangeDiagram& diagram) {
             if (cell < 0) {
                 // The cell symbols are double-byte, which the tokenizer would
                 // otherwise take as the start of a name.
-                DefinitionSyntaxFault(kSource, tokens.PeekToken(token) == LexerCode::kSymbol ? 787 : 780);
+                const int line = tokens.PeekToken(token) == LexerCode::kSymbol ? 787 : 780;
+                DefinitionSyntaxFault(kSource, line, "\"" + token + "\" in a range diagram is none of □, ■, ○, ●");
             }
             if (cell >= 2) {
-                if (hasOrigin) DefinitionSyntaxFault(kSource, 793);
+                if (hasOrigin) DefinitionSyntaxFault(kSource, 793, "a range diagram has two origins");
                 hasOrigin = true;
                 diagram.originX = static_cast<int32_t>(row.size());
                 diagram.originY = static_cast<int32_t>(rows.size());
             }
             row.push_back(cell);
         }
-        if (!rows.empty() && row.size() != rows.front().size()) DefinitionSyntaxFault(kSource, 804);
+        if (!rows.empty() && row.size() != rows.front().size())
+            DefinitionSyntaxFault(kSource, 804, "the rows of a range diagram differ in width");
         rows.push_back(std::move(row));
     }
-    if (rows.empty() || rows.front().empty()) DefinitionSyntaxFault(kSource, 811);
+    if (rows.empty() || rows.front().empty()) DefinitionSyntaxFault(kSource, 811, "a range diagram is empty");
     diagram.width = static_cast<int32_t>(rows.front().size());
     diagram.height = static_cast<int32_t>(rows.size());
     if (!hasOrigin) diagram.originX = diagram.originY = 0;

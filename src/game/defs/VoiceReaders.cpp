@@ -25,7 +25,7 @@ void ReadVoiceLine(CDefinitionDatabase& database, CVoiceSetDefinition& set, cons
     GetParams(entry, {ParamString("声", voice), ParamString("種類", situation), ParamInt("優先度", priority),
                       ParamPercent("確率", rate), ParamString("条件", condition)});
     const int32_t code = VoiceSituationCode(situation);
-    if (code == 0) DefinitionSyntaxFault(kSource, 929);
+    if (code == 0) DefinitionSyntaxFault(kSource, 929, "種類 = " + situation + " is no voice situation");
     auto line = std::make_unique<CVoiceLineDefinition>();
     CVoiceLineDefinition& kept = *line;
     database.voiceLines.push_back(std::move(line));
@@ -77,9 +77,10 @@ int OnVoiceSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
     // The game and the checker know the story's voice units; a tool that
     // reads the definitions without the story has no table to check with.
     const CVoiceUnitTable* units = GetVoiceUnitTable();
-    if (units && !units->HasVoiceUnit(config)) DefinitionSyntaxFault(kSource, 858);
+    if (units && !units->HasVoiceUnit(config))
+        DefinitionSyntaxFault(kSource, 858, "the voice unit " + config + " is not in the story's voice definitions");
     set.config = config;
-    if (!NextIsSymbol(tokens, "{")) DefinitionSyntaxFault(kSource, 863);
+    if (!NextIsSymbol(tokens, "{")) DefinitionSyntaxFault(kSource, 863, "\"{\" is missing before the voice lines");
     tokens.SkipToken();
     for (;;) {
         if (NextIsName(tokens)) {
@@ -88,13 +89,13 @@ int OnVoiceSetEntry(CDefinitionDatabase& database, CCommand& entry, const std::s
             CCommand line(word);
             ReadEntryParams(tokens, line, nullptr);
             ApplyDefaults(line, defaults);
-            if (word != "voice") DefinitionSyntaxFault(kSource, 894);
+            if (word != "voice") DefinitionSyntaxFault(kSource, 894, "\"" + word + "\" where a voice line is expected");
             ReadVoiceLine(database, set, line, basePath, context);
         } else if (NextIsSymbol(tokens, "}")) {
             tokens.SkipToken();
             return 1;
         } else {
-            DefinitionSyntaxFault(kSource, 903);
+            DefinitionSyntaxFault(kSource, 903, "a voice line or \"}\" is expected");
         }
     }
 }
@@ -108,7 +109,7 @@ int OnBgmEntry(CDefinitionDatabase& database, CCommand& entry, const std::string
     GetParams(entry, {ParamString("曲", music), ParamString("種類", scene), ParamInt("優先度", priority),
                       ParamPercent("確率", rate), ParamString("条件", condition)});
     const int32_t code = BgmSceneCode(scene);
-    if (code == 0) DefinitionSyntaxFault(kSource, 1092);
+    if (code == 0) DefinitionSyntaxFault(kSource, 1092, "種類 = " + scene + " is no music scene");
     auto bgm = std::make_unique<CBgmDefinition>();
     CBgmDefinition& kept = *bgm;
     database.sceneMusic[code].push_back(std::move(bgm));

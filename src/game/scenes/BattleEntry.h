@@ -16,7 +16,6 @@ struct CFormation;
 struct BattleSetup : CBattleSetupBlock {
     std::string battleKind;  // 種類: the kind's victory terms and music
     std::string countryName; // 国名: the enemy's name as the battle shows it
-    std::string city;        // the city fought over, when the map starts a city's battle
     int32_t pieceLimit = 6;  // 人数
     int32_t strength = 0;    // 兵力
     bool attackBattle = false;

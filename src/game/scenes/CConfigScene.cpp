@@ -104,9 +104,8 @@ bool CConfigScene::IsPointIn(LPARAM point, const std::string& path) {
 
 // The caution and the voice menu hold the keys: Tab on the main page's
 // controls behind them would light what Enter cannot reach.
-void CConfigScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+void CConfigScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
     (void)fence;
-    const int32_t mode = GetCurrentMode();
     if (mode == kInitializeCaution) scope = "Caution";
     else if (mode == kVoiceMenu) scope = kMenu;
 }

@@ -29,7 +29,7 @@ public:
 
 protected:
     void EnterMode(int32_t mode) override;
-    void GetModeKeyScope(std::string& scope, std::string& fence) const override;
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const override;
 
 private:
     int32_t HandleVoiceMenuInput(UINT message, WPARAM wParam, LPARAM lParam);

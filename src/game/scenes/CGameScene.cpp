@@ -234,8 +234,13 @@ void CGameScene::PushScene(CStage* scene) {
 }
 
 int32_t CGameScene::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEY_PRESSED || message == WM_KEY_REPEATED || message == WM_KEY_RELEASED) ApplyKeyScope();
+    const bool key = message == WM_KEY_PRESSED || message == WM_KEY_REPEATED || message == WM_KEY_RELEASED;
+    if (key) ApplyKeyScope();
     if (const int32_t taken = HandleInput(message, wParam, lParam)) return taken;
+    // The scene's own handling may have changed the mode (Escape opening a
+    // menu) and passed the key on: the controls see it within the reach of
+    // the mode it opened, not of the one it left.
+    if (key) ApplyKeyScope();
     if (const int32_t taken = CModeStage::OnMessage(window, message, wParam, lParam)) return taken;
     return HandleInputLate(message, wParam, lParam);
 }
@@ -261,7 +266,11 @@ void CGameScene::ApplyKeyScope() {
         scope = m_eventLayer->GetKeyScope();
         if (scope.empty()) scope = "Event";
     } else {
-        GetModeKeyScope(scope, fence);
+        // While a change runs its transition (a panel coming in, a result
+        // waiting for its key), the keys already belong to the mode being
+        // entered: the controls of the one left are on their way out.
+        const int32_t current = GetCurrentMode();
+        GetModeKeyScope(current == kChanging ? GetNextMode() : current, scope, fence);
     }
     if (focus->GetKeyScope() != scope) focus->SetKeyScope(scope);
     if (focus->GetKeyFence() != fence) focus->SetKeyFence(fence);

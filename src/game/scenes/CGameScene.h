@@ -79,8 +79,8 @@ public:
     // scene's own controls under the story page neither hold nor take it.
     void SetEventLayer(CEventLayer* layer);
     // The keys' reach as the scene stands: the story layer while it runs,
-    // else what the current mode keeps in or out of it. Taken before each
-    // key goes to the controls.
+    // else what the current mode (the one being entered, during a change)
+    // keeps in or out of it. Taken before each key goes to the controls.
     void ApplyKeyScope();
 
     // A saved play looked at for a while: the play file `file` (a name in
@@ -150,9 +150,12 @@ protected:
     // chain must go on to the game module. Null: none.
     virtual const CModuleMap* GetSceneModule() const { return nullptr; }
     // The decors (comma-separated full names) the keys stay inside and
-    // those they stay out of in the current mode: a panel over the
-    // scene's own buttons keeps the keys. Both empty by default.
-    virtual void GetModeKeyScope(std::string& scope, std::string& fence) const { (void)scope, (void)fence; }
+    // those they stay out of in `mode`: a panel over the scene's own
+    // buttons keeps the keys. Asked for the mode being entered while a
+    // change is under way. Both empty by default.
+    virtual void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
+        (void)mode, (void)scope, (void)fence;
+    }
     const CModuleMap* GetModuleMap() const override;
     // Game scenes share compiled scripts through the cache; the movie scene
     // clears this.

@@ -514,32 +514,16 @@ void CSaveLoadScene::HandlePanel(int32_t slot) {
     }
 }
 
-void CSaveLoadScene::TellRefusal(int32_t slot) {
-    const bool play = m_layout.IsPlaySlot(slot);
-    const char* reason = nullptr;
-    switch (m_selectability) {
-    case 3: reason = "Empty"; break;
-    case 5: reason = "NoSave"; break;
-    case 6: reason = play ? "Empty" : "PlayOnly"; break;
-    case 7: reason = play ? "Taken" : "PlayOnly"; break;
-    default: return;
-    }
-    TraceScene(TraceSceneName(*this) + " refused " + PanelName(slot) + " (" + reason + ")");
-    CCommand refused("Action_PanelRefused");
-    refused.AddStringParam("target", PanelName(slot));
-    refused.AddStringParam("reason", reason);
-    (void)CallSceneFunctionNow(refused);
-}
-
 void CSaveLoadScene::AnswerOrder(const std::string& name, int32_t number) {
     const int32_t mode = GetCurrentMode();
     const bool choosing = mode >= kMain && mode <= kCopyTo;
     if (name == "Panel") {
-        // Only a panel of the page shown can be chosen; a greyed one says
-        // why it cannot.
+        // Only a panel of the page shown can be chosen, and only one the
+        // screen has not greyed: a script or a key that presses a greyed
+        // one anyway must not load, save over or move an unfit slot.
         if (!choosing || !IsOnPage(number)) return;
         if (IsSelectable(number)) HandlePanel(number);
-        else TellRefusal(number);
+        else TraceScene(TraceSceneName(*this) + " ignored greyed " + PanelName(number));
         return;
     }
     if (name == "Page") {
@@ -622,9 +606,8 @@ void CSaveLoadScene::StepPage(int32_t step, bool fromWheel) {
 
 // A caution holds the keys on its はい and いいえ: the slot behind it that
 // asked the question is no place for Enter.
-void CSaveLoadScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+void CSaveLoadScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
     (void)fence;
-    const int32_t mode = GetCurrentMode();
     if (mode >= kDeleteCaution && mode <= kSaveCaution) scope = "Caution";
 }
 

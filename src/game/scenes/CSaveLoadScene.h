@@ -70,7 +70,7 @@ public:
 
 protected:
     void EnterMode(int32_t mode) override;
-    void GetModeKeyScope(std::string& scope, std::string& fence) const override;
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const override;
 
 private:
     struct SlotInfo;
@@ -96,11 +96,6 @@ private:
     bool IsOnPage(int32_t slot) const;
     std::string PanelName(int32_t slot) const { return "Data/Panel" + std::to_string(slot); }
     void HandlePanel(int32_t slot);
-    // A panel that may not be chosen now was: the script's
-    // "Action_PanelRefused" hears why ("Empty": no save in it, "Taken": a
-    // free slot is wanted, "NoSave": quick and auto slots take no save,
-    // "PlayOnly": they are only loaded and copied from).
-    void TellRefusal(int32_t slot);
     void AnswerOrder(const std::string& name, int32_t number);
 
     std::unique_ptr<CImage> m_background;

@@ -114,9 +114,9 @@ void CSelectBonusScene::ExecuteSystemOrder(const CCommand& order) {
 
 // The caution page holds the keys on its two buttons: the rows and the
 // strip behind it take no Enter while it asks.
-void CSelectBonusScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+void CSelectBonusScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
     (void)fence;
-    if (GetCurrentMode() == kCaution) scope = "caution";
+    if (mode == kCaution) scope = "caution";
 }
 
 int32_t CSelectBonusScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {

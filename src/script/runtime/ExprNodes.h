@@ -2,11 +2,13 @@
 #include "script/runtime/CExprNode.h"
 #include "core/CPath.h"
 #include "script/runtime/BuiltinRegistry.h"
+#include "script/runtime/CompiledExpr.h"
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/ScriptCalls.h"
 #include "script/value/CBuiltinFunction.h"
 #include "script/value/CLocalScopes.h"
 
+#include <atomic>
 #include <map>
 #include <span>
 
@@ -95,6 +97,9 @@ public:
           m_rightName(m_right && m_right->Kind() == ExprKind::kName),
           m_leftConstant(m_left && m_left->Kind() == ExprKind::kConstant),
           m_rightConstant(m_right && m_right->Kind() == ExprKind::kConstant) {}
+    ~CBinaryExpr() override;
+    CBinaryExpr(const CBinaryExpr&) = delete;
+    CBinaryExpr& operator=(const CBinaryExpr&) = delete;
     // Applies one more operator to the whole node so far.
     void Append(int32_t op, CExprNodePtr operand);
     std::string ToText() const override;
@@ -131,6 +136,10 @@ private:
     CNamedValue EvaluateFirst(CScriptEnvironment& env) const;
     // The later steps over the first operator's result.
     void EvaluateSteps(CScriptEnvironment& env, CVariant& result) const;
+    // The node's closures, made at the first evaluation (by whichever
+    // thread gets there first); null when this node itself must stay the
+    // tree's.
+    const CCompiledExpr* Compiled() const;
 
     int32_t m_op;
     CExprNodePtr m_left;
@@ -143,6 +152,8 @@ private:
     bool m_rightName;
     bool m_leftConstant; // the left operand is a constant
     bool m_rightConstant;
+    mutable std::atomic<const CCompiledExpr*> m_compiled{nullptr};
+    mutable std::atomic<bool> m_compileRefused{false};
 };
 
 // op: 1 "=", 2 "+=", 3 "-=", 4 "*=", 5 "/=".

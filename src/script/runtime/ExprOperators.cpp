@@ -166,13 +166,15 @@ CTypeInfo StepType(CScriptEnvironment& env, int32_t op, const CTypeInfo& left, c
     }
 }
 
-// The left operand of "||" or "&&" alone decides: a bool true or false.
-bool DecidesLogic(int32_t op, const CVariant& left) {
+bool IsBinaryOp(int32_t op) { return op >= 1 && op <= 12; }
+} // namespace
+
+bool LeftDecidesLogic(int32_t op, const CVariant& left) {
     if ((op != 11 && op != 12) || left.GetCode() != kTypeBool) return false;
     return op == 11 ? left.GetBool() : !left.GetBool();
 }
 
-CVariant ApplyBinary(int32_t op, const CVariant& a, const CVariant& b) {
+CVariant ApplyBinaryOperator(int32_t op, const CVariant& a, const CVariant& b) {
     switch (op) {
     case 1: return OpAdd(a, b);
     case 2: return OpSubtract(a, b);
@@ -192,12 +194,28 @@ CVariant ApplyBinary(int32_t op, const CVariant& a, const CVariant& b) {
     }
 }
 
-bool IsBinaryOp(int32_t op) { return op >= 1 && op <= 12; }
-} // namespace
+CBinaryExpr::~CBinaryExpr() { delete m_compiled.load(std::memory_order_relaxed); }
 
 void CBinaryExpr::Append(int32_t op, CExprNodePtr operand) {
     m_pure = m_pure && operand && operand->IsPure();
     m_steps.push_back(CStep{op, std::move(operand)});
+    // A chain grows only while it is parsed; closures made before (a
+    // constant folded on the way) no longer cover it.
+    delete m_compiled.exchange(nullptr, std::memory_order_acq_rel);
+    m_compileRefused.store(false, std::memory_order_relaxed);
+}
+
+const CCompiledExpr* CBinaryExpr::Compiled() const {
+    if (const CCompiledExpr* kept = m_compiled.load(std::memory_order_acquire)) return kept;
+    if (m_compileRefused.load(std::memory_order_relaxed)) return nullptr;
+    auto made = std::make_unique<CCompiledExpr>(*this);
+    if (!made->IsUsable()) {
+        m_compileRefused.store(true, std::memory_order_relaxed);
+        return nullptr;
+    }
+    const CCompiledExpr* expected = nullptr;
+    if (m_compiled.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
+    return expected; // another thread's closures, the same as these
 }
 
 std::string CBinaryExpr::ToText() const {
@@ -238,21 +256,17 @@ bool CBinaryExpr::HasSideEffect(CScriptEnvironment& env) const {
 }
 
 bool CBinaryExpr::EvaluateInts(int32_t op, int32_t a, int32_t b, CVariant& result) {
-    switch (op) {
-    case 1: result.SetInt(WrapAdd(a, b)); return true;
-    case 2: result.SetInt(WrapSubtract(a, b)); return true;
-    case 3: result.SetInt(WrapMultiply(a, b)); return true;
-    case 5: result.SetBool(a == b); return true;
-    case 6: result.SetBool(a != b); return true;
-    case 7: result.SetBool(a > b); return true;
-    case 8: result.SetBool(a < b); return true;
-    case 9: result.SetBool(a >= b); return true;
-    case 10: result.SetBool(a <= b); return true;
-    default: return false;
-    }
+    return ApplyIntOperator(op, a, b, result);
 }
 
 void CBinaryExpr::EvaluateInto(CScriptEnvironment& env, CVariant& result) const {
+    if (g_compiledExpressions) {
+        if (const CCompiledExpr* compiled = Compiled()) {
+            const CVariant& value = compiled->Evaluate(env, result);
+            if (&value != &result) result = value;
+            return;
+        }
+    }
     if (m_peekOperands && m_left && m_right) {
         const CVariant& a = *m_left->Peek(env);
         const CVariant& b = *m_right->Peek(env);
@@ -298,6 +312,14 @@ bool CBinaryExpr::CompareInts(CScriptEnvironment& env, bool& answer) const {
 }
 
 CNamedValue CBinaryExpr::Evaluate(CScriptEnvironment& env) const {
+    if (g_compiledExpressions) {
+        if (const CCompiledExpr* compiled = Compiled()) {
+            CNamedValue result;
+            const CVariant& value = compiled->Evaluate(env, result.value);
+            if (&value != &result.value) result.value = value;
+            return result;
+        }
+    }
     if (m_steps.empty()) return EvaluateFirst(env);
     CNamedValue result = EvaluateFirst(env);
     EvaluateSteps(env, result.value);
@@ -320,7 +342,7 @@ CNamedValue CBinaryExpr::EvaluateFirst(CScriptEnvironment& env) const {
     // them, so a struct other values share is not copied to be read.
     const CVariant* peekedLeft = m_rightPure ? m_left->Peek(env) : nullptr;
     CNamedValue left = peekedLeft ? CNamedValue() : m_left->Evaluate(env);
-    if (DecidesLogic(m_op, peekedLeft ? *peekedLeft : left.GetResolvedValue())) {
+    if (LeftDecidesLogic(m_op, peekedLeft ? *peekedLeft : left.GetResolvedValue())) {
         return CNamedValue::Temporary(MakeBoolVariant(m_op == 11));
     }
     const CVariant* peekedRight = m_right->Peek(env);
@@ -328,13 +350,13 @@ CNamedValue CBinaryExpr::EvaluateFirst(CScriptEnvironment& env) const {
     // The right side may have run script that moved the left place.
     if (!m_rightPure) RefreshPlace(env, left);
     const CVariant& a = peekedLeft ? *peekedLeft : left.GetResolvedValue();
-    return CNamedValue::Temporary(ApplyBinary(m_op, a, peekedRight ? *peekedRight : right.GetResolvedValue()));
+    return CNamedValue::Temporary(ApplyBinaryOperator(m_op, a, peekedRight ? *peekedRight : right.GetResolvedValue()));
 }
 
 void CBinaryExpr::EvaluateSteps(CScriptEnvironment& env, CVariant& result) const {
     for (const CStep& step : m_steps) {
         if (!step.operand || !IsBinaryOp(step.op)) Fail();
-        if (DecidesLogic(step.op, result)) {
+        if (LeftDecidesLogic(step.op, result)) {
             result = MakeBoolVariant(step.op == 11);
             continue;
         }
@@ -343,11 +365,11 @@ void CBinaryExpr::EvaluateSteps(CScriptEnvironment& env, CVariant& result) const
             if (b.IsInt() && EvaluateInts(step.op, result.GetInt(), b.GetInt(), result)) continue;
         }
         if (const CVariant* peeked = step.operand->Peek(env)) {
-            result = ApplyBinary(step.op, result, *peeked);
+            result = ApplyBinaryOperator(step.op, result, *peeked);
             continue;
         }
         const CNamedValue right = step.operand->Evaluate(env);
-        result = ApplyBinary(step.op, result, right.GetResolvedValue());
+        result = ApplyBinaryOperator(step.op, result, right.GetResolvedValue());
     }
 }
 
@@ -402,15 +424,10 @@ CNamedValue CAssignExpr::Evaluate(CScriptEnvironment& env) const {
 }
 
 namespace {
-// Stores the value's result into the place. A place value is copied first,
-// since it may lie inside the target ($v[0] = $v).
-bool StoreResult(int32_t op, CVariant& place, const CTypeInfo& type, const CNamedValue& valueResult) {
-    if (valueResult.IsPlace()) {
-        const CVariant value = *valueResult.reference;
-        OpStore(op, place, type, value);
-    } else {
-        OpStore(op, place, type, valueResult.value);
-    }
+// Stores the value into the place. The value is a copy, never the place
+// it was read from, since that may lie inside the target ($v[0] = $v).
+bool StoreValue(int32_t op, CVariant& place, const CTypeInfo& type, const CVariant& value) {
+    OpStore(op, place, type, value);
     return !place.IsEmpty();
 }
 } // namespace
@@ -429,9 +446,10 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
             OpStore(m_op, variable.Value(), variable.GetType(), *constant);
             return !variable.Value().IsEmpty();
         }
-        const CNamedValue valueResult = m_value->Evaluate(env);
+        CVariant value;
+        m_value->EvaluateInto(env, value);
         if (variable.GetType().IsConst()) Fail();
-        return StoreResult(m_op, variable.Value(), variable.GetType(), valueResult);
+        return StoreValue(m_op, variable.Value(), variable.GetType(), value);
     }
     if (m_targetMember) {
         // A member of a variable is checked where it lies (failing as its
@@ -451,11 +469,12 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         }
         // The value's script may load programs again: the type is kept.
         const CTypeInfo declared = *found;
-        const CNamedValue valueResult = m_value->Evaluate(env);
+        CVariant value;
+        m_value->EvaluateInto(env, value);
         if (declared.IsConst()) Fail();
         CTypedVariable* member = target.EditMember(env);
         if (!member) Fail();
-        return StoreResult(m_op, member->Value(), declared, valueResult);
+        return StoreValue(m_op, member->Value(), declared, value);
     }
     CNamedValue target = m_target->Evaluate(env);
     if (constant) {
@@ -463,10 +482,11 @@ bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
         OpStore(m_op, *target.reference, target.type, *constant);
         return !target.reference->IsEmpty();
     }
-    const CNamedValue valueResult = m_value->Evaluate(env);
+    CVariant value;
+    m_value->EvaluateInto(env, value);
     if (!target.reference || target.type.IsConst()) Fail();
     if (!m_valuePure) RefreshPlace(env, target);
-    return StoreResult(m_op, *target.reference, target.type, valueResult);
+    return StoreValue(m_op, *target.reference, target.type, value);
 }
 
 CExprNodePtr CAssignExpr::Clone() const {

@@ -81,7 +81,20 @@ void CFlowLabelNode::Execute(CFlowRunner& runner) const {
 void CStatementBlock::AddClones(CStatementBlock& other) {
     if (&other == this) return;
     for (auto& node : other.m_statements) m_statements.push_back(std::move(node));
+    for (auto& source : other.m_sources) m_sources.push_back(std::move(source));
     other.m_statements.clear();
+    other.m_sources.clear();
+}
+
+void CStatementBlock::SetSourceFrom(int32_t first, const CScriptPosition& position) {
+    for (size_t i = first < 0 ? 0 : static_cast<size_t>(first); i < m_sources.size(); ++i) {
+        if (m_sources[i].file.empty()) m_sources[i] = position;
+    }
+}
+
+CScriptPosition CStatementBlock::GetSource(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(m_sources.size())) return CScriptPosition();
+    return m_sources[static_cast<size_t>(index)];
 }
 
 const CFlowNode* CStatementBlock::GetAt(int32_t index) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ErrorCause.h"
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/VectorDimensions.h"
@@ -201,12 +202,23 @@ public:
     CStatementBlock(const CStatementBlock&) = delete;
     CStatementBlock& operator=(const CStatementBlock&) = delete;
 
-    void Add(std::unique_ptr<CFlowNode> node) { m_statements.push_back(std::move(node)); }
-    // Moves every statement of `other` to the end; `other` is left empty.
+    void Add(std::unique_ptr<CFlowNode> node) {
+        m_statements.push_back(std::move(node));
+        m_sources.emplace_back();
+    }
+    // Moves every statement of `other` to the end, with where each was
+    // written; `other` is left empty.
     void AddClones(CStatementBlock& other);
     int32_t GetCount() const { return static_cast<int32_t>(m_statements.size()); }
     const CFlowNode* GetAt(int32_t index) const;
+    // Keeps where the replaced statement was written.
     void ReplaceStatement(int32_t index, std::unique_ptr<CFlowNode> node);
+    // Where the statements from `first` on that have no place yet were
+    // written: the statement the compiler has just read, whose nodes they
+    // are (those of the statements inside it have their own).
+    void SetSourceFrom(int32_t first, const CScriptPosition& position);
+    // Where the statement at `index` was written; no file when unknown.
+    CScriptPosition GetSource(int32_t index) const;
     void AddFlowParameter(const std::string& name, const CTypeInfo& type);
     // A parameter with its default value (the variable's own).
     void AddFlowParameter(const std::string& name, const CTypedVariable& withDefault);
@@ -214,6 +226,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CFlowNode>> m_statements;
+    std::vector<CScriptPosition> m_sources; // one for each statement
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
 };
 

@@ -35,7 +35,7 @@ using namespace DialogKey;
 namespace {
 
 constexpr int32_t kField = CPlayerNameDialog::kNameField;
-constexpr int32_t kRestore = IDCANCEL;
+constexpr int32_t kRestore = CPlayerNameDialog::kRestoreButton;
 constexpr int32_t kFrameWidth = 1280, kFrameHeight = 720;
 
 // One act of the user, or a look at the dialog between two.

@@ -67,4 +67,33 @@ TEST(PlayerNameDialogTest, ABrokenOffRunEndsWithoutOK) {
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// Escape is "never mind": with the default name in the field it closes the
+// dialog with that name; with another name typed, the first Escape puts the
+// default back and the second closes. The button only puts the default back;
+// a default that is no valid name keeps the dialog open.
+TEST(PlayerNameDialogTest, EscapeOverTheDefaultNameClosesWithIt) {
+    struct Case {
+        const char* defaultName;
+        std::vector<CUserStep> steps;
+        int32_t result;
+        const char* name;
+    } const cases[] = {
+        {"主人公", {{nullptr, IDCANCEL}}, IDOK, "主人公"},
+        {"主人公", {{"新しい名", IDCANCEL}, {nullptr, IDCANCEL}}, IDOK, "主人公"},
+        {"主人公", {{"新しい名", IDCANCEL}}, IDCANCEL, "主人公"},
+        {"主人公", {{"新しい名", CPlayerNameDialog::kRestoreButton}, {nullptr, CPlayerNameDialog::kRestoreButton}},
+         IDCANCEL, "主人公"},
+        {"　", {{nullptr, IDCANCEL}, {nullptr, IDCANCEL}}, IDCANCEL, "　"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps.size());
+        CMessageBoxScript boxes;
+        CPlayerNameDialog dialog(c.defaultName, c.defaultName);
+        std::vector<std::string> field;
+        EXPECT_EQ(RunSteps(dialog, c.steps, field), c.result);
+        EXPECT_EQ(dialog.GetName(), c.name);
+        EXPECT_TRUE(boxes.Shown().empty());
+    }
+}
+
 } // namespace

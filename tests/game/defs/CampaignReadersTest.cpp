@@ -4,6 +4,8 @@
 #include "game/defs/BonusDefinition.h"
 #include "platform/PlatformText.h"
 
+#include <functional>
+
 namespace {
 class CCampaignReadersTest : public CCampaignTest {
 protected:
@@ -13,6 +15,19 @@ protected:
         m_database.episodes.clear();
         return ReadEpisode({"#base_instruction event script = \"None\", timing = \"ゲーム開始\"",
                             "episode id = \"E\" {", item, "}"});
+    }
+    // The codes of `read`, with what it wrote to standard error (UTF-8) in
+    // `errors`.
+    static std::string Capturing(const std::function<std::string()>& read, std::string& errors) {
+        testing::internal::CaptureStderr();
+        const std::string codes = read();
+        errors = testing::internal::GetCapturedStderr();
+        return codes;
+    }
+    // The cause line says `cause` (CP932), never the entry's generic refusal.
+    static void ExpectCause(const std::string& errors, const std::string& cause) {
+        EXPECT_NE(errors.find(Cp932ToUtf8(cause)), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("a key it needs is missing"), std::string::npos) << errors;
     }
 };
 
@@ -492,16 +507,58 @@ TEST_F(CCampaignReadersTest, KeyAndRangeRefusalsNameTheKeyAndTheValue) {
         m_database.successions.clear();
         m_database.medals.clear();
         m_database.bonuses.clear();
-        testing::internal::CaptureStderr();
-        const std::string codes = ReadFile(c.file, {"", c.entry}, c.handler);
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(codes, c.codes) << c.entry;
-        const size_t line = errors.find("[cause] ");
-        ASSERT_NE(line, std::string::npos) << errors;
-        // Standard error is written in UTF-8.
-        EXPECT_NE(errors.find(Cp932ToUtf8(c.cause), line), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("a key it needs is missing"), std::string::npos) << errors;
+        std::string errors;
+        EXPECT_EQ(Capturing([&] { return ReadFile(c.file, {"", c.entry}, c.handler); }, errors), c.codes) << c.entry;
+        ASSERT_NE(errors.find("[cause] "), std::string::npos) << errors;
+        ExpectCause(errors, c.cause);
         EXPECT_NE(LastBoxText().find(std::string(c.file) + " (2)"), std::string::npos) << LastBoxText();
+    }
+}
+
+// The readers' other refusals name what they refuse too, never only the
+// entry: a word none of those a key takes, a key the entry lacks, a key
+// given where it has no meaning, an item placed where it cannot stand.
+TEST_F(CCampaignReadersTest, OtherRefusalsSayWhatTheyRefuse) {
+    InstallErrorCauseReporting();
+    const struct {
+        const char* file;
+        std::string entry;
+        DefinitionEntryHandler handler;
+        const char* cause;
+    } cases[] = {
+        {"Event.txt", "event id = \"b\", タイミング = \"GameBegin\", 基本条件 = \"x\", 条件 = \"true\"", OnEventEntry,
+         "基本条件 = x is given, but the timing GameBegin takes none"},
+        {"BGM.txt", "bgm 曲 = \"a.ogg\", 種類 = \"Nowhere\"", OnBgmEntry, "種類 = Nowhere is no music scene"},
+        {"ItemMix.txt", "itemmix id1 = \"a\", id2 = \"b\"", OnItemMixEntry, "the key mixed is missing"},
+        {"Attribute.txt", "attribute id = \"火\", 種類 = \"Neither\", 名前 = \"火\"", OnAttributeEntry,
+         "種類 = Neither is none of Attack, Defense, Both"},
+        {"TechKind.txt", "tech_kind id = \"k\", 名前 = \"n\", 系統 = \"回復\", 属性 = \"火\"", OnTechKindEntry,
+         "属性 = 火 is given to a kind whose 系統 is not 攻撃"},
+    };
+    for (const auto& c : cases) {
+        m_database.events.clear();
+        m_database.attributes.clear();
+        m_database.techKinds.clear();
+        std::string errors;
+        EXPECT_NE(Capturing([&] { return ReadFile(c.file, {"", c.entry}, c.handler); }, errors), "ok") << c.entry;
+        ExpectCause(errors, c.cause);
+        EXPECT_NE(LastBoxText().find(std::string(c.file) + " (2)"), std::string::npos) << LastBoxText();
+    }
+    // Items of an episode placed where they cannot stand, and a word no
+    // item has.
+    const struct {
+        const char* item;
+        const char* cause;
+    } items[] = {
+        {"wait turn = 1", "wait stands before any event or mission of its block"},
+        {"multi clear = \"FREE\" { wait turn = 1 }", "wait is placed outside a serial block"},
+        {"multi clear = \"FREE\" { border begin = \"true\" }", "border is placed outside a serial block"},
+        {"frob", "\"frob\" is none of event, mission, multi, serial, battle, episode_begin, border, wait"},
+    };
+    for (const auto& c : items) {
+        std::string errors;
+        EXPECT_NE(Capturing([&] { return ReadItem(c.item); }, errors), "ok") << c.item;
+        ExpectCause(errors, c.cause);
     }
 }
 

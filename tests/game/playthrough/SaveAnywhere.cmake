@@ -1,48 +1,36 @@
-# One point of a recorded play saved and loaded in a fresh process: the play
-# runs in a fresh user folder (XDG_DATA_HOME) until frame STOP, after the
-# save its trace line SAVED reports; a new process on the files it left
+# One point of a recorded play saved and loaded in a fresh process: the
+# user files the reference play left after frame STOP (KEPT, a copy that
+# PlayThrough.cmake's first play kept there), after the save its trace line
+# SAVED reports (found in its MARKS); a new process on those files
 # plays LOAD (the title to the loaded game), and once a trace line holds
 # ANCHOR the rest of the play's input follows from the save's frame on, the
 # clock going on from its reading there. From
 # the first checkpoint after that, the trace must be GOLDEN's from the same
 # checkpoint to the end (or to the first line holding END), frame checksums
 # included.
-# cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DGOLDEN=... -DSEED=N -DSTOP=N
-#       -DSAVED=text -DLOAD=file -DANCHOR=text [-DEND=text] [-DSKIP=text>checkpoint] -P SaveAnywhere.cmake
+# cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DGOLDEN=... -DSEED=N -DSTOP=N -DKEPT=folder
+#       -DMARKS=file -DSAVED=text -DLOAD=file -DANCHOR=text [-DEND=text] [-DSKIP=text>checkpoint] -P SaveAnywhere.cmake
 # SKIP: in both traces, the lines from the one holding the text to the named
 # checkpoint are left out (what depends on how the load was made).
-# With -DFIXTURE=folder -DSAVED_AT=frame -DSAVED_CLOCK=ms instead of STOP and
-# SAVED: the user files are a stored copy of those the play left after
-# saving at that frame, and no play runs before the load.
+# With -DFIXTURE=folder -DSAVED_AT=frame -DSAVED_CLOCK=ms instead of STOP,
+# KEPT, MARKS and SAVED: the user files are a stored copy of those a play
+# left after saving at that frame.
 include(${CMAKE_CURRENT_LIST_DIR}/PlayInput.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/user)
 set(ENV{XDG_DATA_HOME} ${WORK}/user)
+# The folder the program keeps its user files in below XDG_DATA_HOME.
 if(DEFINED FIXTURE)
-    # The folder the program keeps its user files in below XDG_DATA_HOME.
     file(COPY ${FIXTURE}/ DESTINATION ${WORK}/user/Varlo/Quenmarch/UserData)
     set(saved_at ${SAVED_AT})
     set(saved_clock ${SAVED_CLOCK})
 else()
-    execute_process(COMMAND ${TOOL} --stage --game --trace --seed ${SEED} --frames ${STOP} --frame-ms 16 --input ${INPUT}
-                            --marks ${WORK}/first.marks ${FOLDER} ZELSysMain/Script/Title.txt
-                    OUTPUT_VARIABLE first ERROR_VARIABLE errors RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "the play up to frame ${STOP}: exit status ${status}:\n${errors}")
+    if(NOT IS_DIRECTORY ${KEPT} OR NOT EXISTS ${MARKS})
+        message(FATAL_ERROR "the reference play kept no user files at frame ${STOP} (${KEPT}) or no marks (${MARKS})")
     endif()
-    # The frame of the last save the play reported.
-    file(STRINGS ${WORK}/first.marks marks)
-    set(saved_at -1)
-    foreach(mark IN LISTS marks)
-        if(mark MATCHES "^([0-9]+) ([0-9]+) (.*)$")
-            set(frame ${CMAKE_MATCH_1})
-            set(clock ${CMAKE_MATCH_2})
-            if(CMAKE_MATCH_3 MATCHES "${SAVED}")
-                set(saved_at ${frame})
-                set(saved_clock ${clock})
-            endif()
-        endif()
-    endforeach()
+    file(COPY ${KEPT}/ DESTINATION ${WORK}/user/Varlo/Quenmarch/UserData)
+    # The frame of the last save the play reported up to STOP.
+    play_saved_at(${MARKS} ${STOP} "${SAVED}" saved_at saved_clock)
     if(saved_at EQUAL -1)
         message(FATAL_ERROR "the play reported no save (\"${SAVED}\") up to frame ${STOP}")
     endif()

@@ -4,6 +4,8 @@
 #include "core/EngineMessages.h"
 #include "core/TempFolder.h"
 #include "decor/CDecorNode.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
 #include "engine/CStageManager.h"
 #include "core/BaseFolder.h"
 #include "core/NativePath.h"
@@ -452,6 +454,84 @@ TEST_F(MovieSceneTest, TheTitlesExecuteScriptPlaysAMovieScene) {
         manager.Stop();
     }
     SetScriptSceneFactory(nullptr);
+}
+
+// ---- The keys' reach
+
+// A scene with an open mode (10) and a panel mode (11) whose keys stay on
+// "Panel": T opens the panel through a transition that waits for a key,
+// M opens it at once and passes the key on to the controls.
+class CPanelKeysScene : public CGameScene {
+public:
+    explicit CPanelKeysScene(const CPath& path) : CGameScene(path, CCommand("Main")) {}
+    int32_t HandleInput(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
+        if (message != WM_KEY_PRESSED) return 0;
+        if (wParam == 'T') {
+            ChangeModeByName(11, "Slow");
+            return 1;
+        }
+        if (wParam == 'M') ChangeModeNow(11);
+        return 0;
+    }
+
+protected:
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string&) const override {
+        if (mode == 11) scope = "Panel";
+    }
+};
+
+// A control outside the panel that records the keys it is handed.
+class CKeyLog : public CFocusTarget {
+public:
+    void SetTabStop(bool, int32_t) override {}
+    void SetKeyTargets(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    int32_t GetTabOrder() const override { return 0; }
+    std::string GetFullName() const override { return "Field/Cell"; }
+    bool CanTakeFocus() const override { return true; }
+    CRealPoint GetFocusPoint() const override { return {}; }
+    CRealRect GetFocusRect() const override { return {0, 0, 20, 10}; }
+    void GiveFocus() override {}
+    void TakeFocus() override {}
+    bool OnKeyDown(CFocusManager&, int32_t key) override {
+        keys.push_back(key);
+        return true;
+    }
+    bool OnKeyUp(CFocusManager&, int32_t) override { return true; }
+    std::vector<int32_t> keys;
+};
+
+// Once a key has opened the panel, the next key the controls see is within
+// the panel's reach: while the change to it still runs its transition (the
+// reach of the mode being entered) and when the scene's own handling opened
+// it and passed the same key on. The cell the keys had lit gets nothing.
+TEST_F(GameSceneTest, AKeyReachesTheControlsWithinTheModeItOpened) {
+    struct Case {
+        WPARAM open, next; // the key that opens the panel, the key after it
+        int32_t mode;      // the scene's mode as the next key arrives
+    } const cases[] = {{'T', 'A', CGameScene::kChanging}, {'M', 0, 11}};
+    const CPath path = Script("Panel.txt", "method Main() { }\nmethod Slow() { WaitKey(); }\n");
+    CActiveWindow window;
+    SetMainWindowLink(&window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.open));
+        auto* scene = new CPanelKeysScene(path);
+        manager.StartFirstStage(scene);
+        scene->SetStartMode(10);
+        CFocusManager& focus = *scene->GetFocusKeyDispatcher();
+        CKeyLog cell;
+        focus.InsertByTabOrder(&cell);
+        ASSERT_TRUE(focus.FocusControl(&cell));
+        scene->OnMessage(nullptr, WM_KEY_PRESSED, c.open, 0);
+        if (c.next) scene->OnMessage(nullptr, WM_KEY_PRESSED, c.next, 0);
+        EXPECT_EQ(scene->GetCurrentMode(), c.mode);
+        EXPECT_EQ(focus.GetKeyScope(), "Panel");
+        EXPECT_EQ(focus.GetFocused(), nullptr);
+        EXPECT_TRUE(cell.keys.empty()) << cell.keys.front();
+        focus.RemoveTarget(&cell);
+        manager.Stop();
+    }
+    SetMainWindowLink(nullptr);
 }
 
 // ---- Where a loaded play goes

@@ -90,8 +90,6 @@ std::string SlotScript(int m, int p, int q, int a) {
     for (const char* name : kFromTransitions) {
         text += std::string("method ") + name + "(string $from) { Trace(text = \"" + name + " \" + $from); }\n";
     }
-    text += "method Action_PanelRefused(string $target, string $reason) {"
-            " Trace(text = \"refused \" + $target + \" \" + $reason); }\n";
     return text;
 }
 
@@ -159,10 +157,13 @@ protected:
     CalledSceneFactory through = nullptr;
     // The screen over a caller, its script of M, P, Q and A.
     CSaveLoadScene* Open(bool save, int m, int p, int q, int a) {
+        return OpenWith(save, WithCrLf(SlotScript(m, p, q, a)));
+    }
+    CSaveLoadScene* OpenWith(bool save, const std::string& script) {
         // Each script is read and compiled anew, not taken from the caches.
         SharedCachePurge();
         ForgetArchives();
-        WriteNative("ZELSysMain\\Script\\SaveLoad.txt", WithCrLf(SlotScript(m, p, q, a)));
+        WriteNative("ZELSysMain\\Script\\SaveLoad.txt", script);
         std::string error;
         EXPECT_TRUE(PackFolder(Native("ZELSysMain/Script").string(), error)) << error;
         caller = new CSlotCaller();
@@ -290,35 +291,31 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
     EXPECT_EQ(states(4), "0000");
 }
 
-// A greyed panel pressed changes nothing and tells the script why, for
-// each way a panel is greyed; a panel that may be chosen still acts. The
-// save screen opens on a play page although the load screen left the
-// shared page on the auto saves; the load screen keeps that page.
-TEST_F(SaveLoadSceneTest, GreyedPanelsSayWhy) {
+// A greyed panel pressed changes nothing, and the screen tells the script
+// nothing of it (the sample's script says why itself, below); a panel that
+// may be chosen still acts. The save screen opens on a play page although
+// the load screen left the shared page on the auto saves; the load screen
+// keeps that page.
+TEST_F(SaveLoadSceneTest, GreyedPanelsChangeNothing) {
     WriteSlot("ZELPlay0001.dat", 1);
     WriteSlot("ZELPlay0002.dat", 2);
     WriteSlot("ZELQuick0001.dat", 3);
     struct Step {
         const char* order;
         int32_t number;
-        const char* refused; // the reason told, or null: none
-        int32_t mode;        // the mode after it
+        bool greyed;   // the panel pressed is greyed
+        int32_t mode;  // the mode after it
     };
     CSaveLoadScene* scene = nullptr;
     const auto play = [&](std::initializer_list<Step> steps) {
         for (const Step& step : steps) {
-            sink.lines.clear();
+            g_slotTrace.clear();
             Order(*scene, step.order, step.number);
             const std::string what = std::string(step.order) + " " + std::to_string(step.number);
-            Lines refusals;
-            std::copy_if(sink.lines.begin(), sink.lines.end(), std::back_inserter(refusals),
-                         [](const std::string& line) { return line.rfind("refused ", 0) == 0; });
-            if (step.refused) {
-                EXPECT_EQ(refusals, (Lines{"refused Data/Panel" + std::to_string(step.number) + " " + step.refused}))
-                    << what;
-            } else {
-                EXPECT_EQ(refusals, Lines{}) << what;
-            }
+            const bool ignored =
+                std::find(g_slotTrace.begin(), g_slotTrace.end(),
+                          "SaveLoad ignored greyed Data/Panel" + std::to_string(step.number)) != g_slotTrace.end();
+            EXPECT_EQ(ignored, step.greyed) << what << "\n" << testing::PrintToString(g_slotTrace);
             EXPECT_EQ(scene->GetCurrentMode(), step.mode) << what;
         }
     };
@@ -326,31 +323,97 @@ TEST_F(SaveLoadSceneTest, GreyedPanelsSayWhy) {
     Share().screens.saveSlotIndex = 2;
     scene = Open(true, 4, 1, 1, 1);
     EXPECT_EQ(scene->GetCurrentPage(), 0);
-    play({{"Page", 3, nullptr, S::kMain}, {"Panel", 8, "NoSave", S::kMain}, {"Page", 2, nullptr, S::kMain},
-          {"Panel", 4, "NoSave", S::kMain}});
+    play({{"Page", 3, false, S::kMain}, {"Panel", 8, true, S::kMain}, {"Page", 2, false, S::kMain},
+          {"Panel", 4, true, S::kMain}});
     manager.Stop();
 
     Share().screens.saveSlotIndex = 2;
     scene = Open(false, 4, 1, 1, 1);
     EXPECT_EQ(scene->GetCurrentPage(), 2);
-    play({{"Panel", 8, "Empty", S::kMain},
-          {"Page", 1, nullptr, S::kMain},
-          {"Panel", 3, "Empty", S::kMain},
-          {"FileDelete", -1, nullptr, S::kDeleteFrom},
-          {"Panel", 2, "Empty", S::kDeleteFrom},
-          {"Page", 2, nullptr, S::kDeleteFrom},
-          {"Panel", 4, "PlayOnly", S::kDeleteFrom},
-          {"Cancel", -1, nullptr, S::kMain},
-          {"Page", 1, nullptr, S::kMain},
-          {"FileMove", -1, nullptr, S::kMoveFrom},
-          {"Panel", 0, nullptr, S::kMoveTo},
-          {"Panel", 1, "Taken", S::kMoveTo},
-          {"Page", 2, nullptr, S::kMoveTo},
-          {"Panel", 4, "PlayOnly", S::kMoveTo},
-          {"Page", 1, nullptr, S::kMoveTo},
-          {"Panel", 2, nullptr, S::kMoveFrom}});
+    play({{"Panel", 8, true, S::kMain},
+          {"Page", 1, false, S::kMain},
+          {"Panel", 3, true, S::kMain},
+          {"FileDelete", -1, false, S::kDeleteFrom},
+          {"Panel", 2, true, S::kDeleteFrom},
+          {"Page", 2, false, S::kDeleteFrom},
+          {"Panel", 4, true, S::kDeleteFrom},
+          {"Cancel", -1, false, S::kMain},
+          {"Page", 1, false, S::kMain},
+          {"FileMove", -1, false, S::kMoveFrom},
+          {"Panel", 0, false, S::kMoveTo},
+          {"Panel", 1, true, S::kMoveTo},
+          {"Page", 2, false, S::kMoveTo},
+          {"Panel", 4, true, S::kMoveTo},
+          {"Page", 1, false, S::kMoveTo},
+          {"Panel", 2, false, S::kMoveFrom}});
     EXPECT_TRUE(fs::exists(Native("User/ZELPlay0003.dat")));
     EXPECT_FALSE(fs::exists(Native("User/ZELPlay0001.dat")));
+}
+
+// The sample's screen says why a greyed slot cannot be chosen from what it
+// was told (the greying, the transitions, the slot's kind): a press on one
+// tells the screen nothing and puts the reason on the line under the
+// heading, at the screen's root.
+TEST_F(SaveLoadSceneTest, SampleScriptSaysWhyAGreyedSlotCannotBeChosen) {
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string script = Bytes(fs::path(source) / "data/ZELSysMain/Script/SaveLoad.txt");
+    ASSERT_FALSE(script.empty());
+    WriteSlot("ZELPlay0001.dat", 1);
+    WriteSlot("ZELQuick0001.dat", 3);
+    const std::string empty = "この枠にはセーブデータがありません";
+    const std::string taken = "この枠は使われています　空き枠を選んでください";
+    const std::string noSave = "クイックとオートの枠にはセーブできません";
+    const std::string playOnly = "クイックとオートの枠はロードと複写元にだけ使えます";
+    struct Step {
+        const char* order; // an order of the screen first, or ""
+        int32_t number;
+        int32_t pressed;   // the panel then pressed, -1 none
+        std::string hint;  // the reason shown, "" when the press acts
+    };
+    CSaveLoadScene* scene = nullptr;
+    const auto play = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            if (*step.order) Order(*scene, step.order, step.number);
+            if (step.pressed < 0) continue;
+            const std::string what = std::string(step.order) + " " + std::to_string(step.number) + ", press " +
+                                     std::to_string(step.pressed);
+            const int32_t mode = scene->GetCurrentMode();
+            sink.lines.clear();
+            g_slotTrace.clear();
+            scene->GetRoot().SendCommandByPath("Data/Panel" + std::to_string(step.pressed), CCommand("ButtonPush"));
+            StepFrames(1);
+            const std::string greyed = "slot " + std::to_string(step.pressed) + " greyed: " + step.hint;
+            EXPECT_EQ(Traced(greyed), !step.hint.empty()) << what << "\n" << testing::PrintToString(sink.lines);
+            if (step.hint.empty()) continue;
+            EXPECT_EQ(scene->GetCurrentMode(), mode) << what;
+            EXPECT_EQ(std::count_if(g_slotTrace.begin(), g_slotTrace.end(),
+                                    [](const std::string& line) { return line.find("Panel") != std::string::npos; }),
+                      0)
+                << what << "\n" << testing::PrintToString(g_slotTrace);
+            EXPECT_NE(scene->GetRoot().FindByPath("Hint"), nullptr) << what;
+            EXPECT_EQ(scene->GetRoot().FindByPath("Data/Panel" + std::to_string(step.pressed) + "/Hint"), nullptr)
+                << what;
+        }
+    };
+    Share().screens.saveSlotIndex = 0;
+    scene = OpenWith(false, script);
+    ASSERT_NE(scene, nullptr);
+    play({{"", -1, 1, empty},
+          {"Page", 3, 9, empty},
+          {"FileCopy", -1, 10, empty},
+          {"Panel", 8, 9, playOnly},
+          {"Page", 1, 0, taken},
+          {"Cancel", -1, -1, ""},
+          {"Cancel", -1, -1, ""},
+          {"FileDelete", -1, 3, empty},
+          {"Page", 3, 8, playOnly},
+          {"Cancel", -1, -1, ""}});
+    EXPECT_EQ(scene->GetCurrentMode(), CSaveLoadScene::kMain);
+    manager.Stop();
+    scene = OpenWith(true, script);
+    ASSERT_NE(scene, nullptr);
+    play({{"Page", 3, 8, noSave}, {"Page", 4, 12, noSave}});
 }
 
 // The system menus reach the save screen and the load screen through the

@@ -1,6 +1,8 @@
 #include "CompilerTestSupport.h"
 
 #include "platform/PlatformMessageBox.h"
+#include "script/runtime/CExecutionStack.h"
+#include "script/value/CLocalScopes.h"
 #include "support/LineEnds.h"
 
 void CTextHost::CompileProgram(const CPath& path, CScriptProgram& program) {
@@ -86,4 +88,20 @@ std::string CCompilerTest::Shape(const CCodeBlock& block) {
         shape += std::to_string(block.GetInstruction(i)->GetNode()->ClassId());
     }
     return shape;
+}
+
+std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& watched) {
+    std::string text;
+    for (const std::string& name : watched) {
+        CTypedVariable* variable = host.GetLocalScopes().Find(name);
+        text += "$" + name + "=" + (variable ? variable->GetValue().ToText() : "?") + " ";
+    }
+    const CExecFrame* current = host.GetExecutionStack().GetCurrent();
+    return text + "@" + (current ? std::to_string(current->GetIndex()) : "-");
+}
+
+std::ostream& operator<<(std::ostream& out, const CShownRun& run) {
+    for (const std::string& line : run.traces) out << line << " | ";
+    for (const std::string& box : run.boxes) out << "box " << box << " | ";
+    return out << run.stopped << " (counted " << run.counted << ")";
 }

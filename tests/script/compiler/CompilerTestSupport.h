@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,26 @@ private:
     std::map<std::string, std::string> m_files;
     const CModuleMap* m_modules;
 };
+
+// What a run of a script showed, for tests that run one script two ways
+// and compare: its traces, its boxes, how a box or a failure ended it
+// (empty when it ran to its end) and a count the way under test keeps
+// (instructions run flat, compiled expressions run), which may differ.
+struct CShownRun {
+    std::vector<std::string> traces;
+    std::vector<std::string> boxes;
+    std::string stopped;
+    uint64_t counted = 0;
+    bool operator==(const CShownRun& other) const {
+        return traces == other.traces && boxes == other.boxes && stopped == other.stopped;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const CShownRun& run);
+
+// Where a box or a failure stopped a host: each watched local of the
+// innermost call ("$x=1 ", "?" when it has none) and the current frame's
+// instruction index ("@12", "@-" without a frame).
+std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& watched);
 
 class CCompilerTest : public ::testing::Test {
 protected:

@@ -22,23 +22,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Everything a run shows: traces, box captions and codes, the watched
-// locals and the stack index where a box or a failure stopped the run, and
-// how many instructions ran flat.
-struct CRun {
-    Lines traces;
-    Lines boxes;
-    std::string stopped; // "abort $a=1 $b=2 @index" when a box or a failure ended the run
-    uint64_t flatSteps = 0;
-    bool operator==(const CRun& other) const {
-        return traces == other.traces && boxes == other.boxes && stopped == other.stopped;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const CRun& run) {
-    for (const std::string& line : run.traces) out << line << " | ";
-    for (const std::string& box : run.boxes) out << "box " << box << " | ";
-    return out << run.stopped << " (flat " << run.flatSteps << ")";
-}
+// locals and the stack index where a box or a failure stopped the run
+// ("abort $a=1 $b=2 @index"), and how many instructions ran flat (counted).
+using CRun = CShownRun;
 
 std::map<std::string, std::string> Main(const std::string& text) { return {{"Script\\Main.txt", text}}; }
 
@@ -89,16 +75,11 @@ protected:
             // reports it).
             collect(frame);
             run.stopped = dynamic_cast<const CException_Abort*>(&exception) ? "abort " : "failed ";
-            for (const std::string& name : watched) {
-                CTypedVariable* variable = host.GetLocalScopes().Find(name);
-                run.stopped += "$" + name + "=" + (variable ? variable->GetValue().ToText() : "?") + " ";
-            }
-            const CExecFrame* current = host.GetExecutionStack().GetCurrent();
-            run.stopped += "@" + (current ? std::to_string(current->GetIndex()) : "-");
+            run.stopped += DescribeStop(host, watched);
         }
         for (const CMessageBoxRequest& box : boxes.Shown()) run.boxes.push_back(box.caption);
         run.boxes.push_back(boxes.TakeCodes());
-        run.flatSteps = GetFlatRegionSteps() - before;
+        run.counted = GetFlatRegionSteps() - before;
         return run;
     }
 
@@ -108,8 +89,8 @@ protected:
                  const Lines& threads = {}) {
         const CRun off = Run(false, files, watched, threads);
         const CRun on = Run(true, files, watched, threads);
-        EXPECT_EQ(off.flatSteps, 0u);
-        EXPECT_GE(on.flatSteps, flatAtLeast) << on;
+        EXPECT_EQ(off.counted, 0u);
+        EXPECT_GE(on.counted, flatAtLeast) << on;
         EXPECT_EQ(on, off);
         return on;
     }
@@ -654,7 +635,7 @@ TEST_F(FlatRegionsTest, ModuleBuiltinsRunFlatAndAnswerAsTheTreeDoes) {
             // Both ways called it once per turn; the region gave up at its
             // first call.
             EXPECT_EQ(s_counted, 60);
-            EXPECT_LE(on.flatSteps, 3u);
+            EXPECT_LE(on.counted, 3u);
         }
     }
     m_modules = nullptr;
@@ -969,7 +950,7 @@ TEST_F(FlatRegionsTest, RandomProgramsAnswerAsTheTreeDoes) {
         const int32_t limits[] = {0, 0, 0, 0, 150, 2000};
         SetInfiniteLoopStepLimit(limits[start % 6]);
         const CRun on = Compare(Main(text), 0, {"x0", "x1", "x2", "b0", "s"});
-        flat += on.flatSteps;
+        flat += on.counted;
         if (on.stopped.empty()) ++finished;
         else ++stopped;
     }

@@ -48,6 +48,8 @@ void CAdvScript::ParseInstructionLine(CExtendedLexer& lexer, CCodeBlock& page) {
     MergeBaseArguments(EAdvTable::kInstruction, arguments);
     ApplyArgumentConstants(EAdvTable::kInstruction, arguments);
     if (!lexer.IsLineEnd()) AdvSyntaxError(kCore, 511, "text follows the arguments of @" + name);
+    // A choice or an action keeps the face of the line before it.
+    if (name != "select" && name != "action") ReleaseHeldFace(page);
     DispatchInstruction(EAdvTable::kInstruction, lexer, page, arguments);
 }
 

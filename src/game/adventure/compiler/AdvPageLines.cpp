@@ -172,6 +172,8 @@ void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBloc
     lexer.NextLine();
     s.Append(page, Hook(Named("SelectBefore")));
     s.AppendPageEndMarker(page);
+    // The face of the question stays while it is answered and goes with it.
+    const bool heldFace = s.TakeHeldFace();
     const int32_t number = s.TakeChoiceNumber();
     const CPath& script = s.GetScriptPath();
     std::vector<std::unique_ptr<CCase>> cases;
@@ -190,6 +192,7 @@ void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBloc
         const int32_t item = static_cast<int32_t>(cases.size());
         s.AppendPageStartMarker(c->block);
         s.Append(c->block, Hook(Named("SelectEnd")));
+        if (heldFace) s.Append(c->block, std::make_unique<CAdvFace>(std::string(), "None"));
         s.Append(c->block, std::make_unique<CAdvSelectItem>(script, number, item));
         s.AppendPageEndMarker(c->block);
         s.Append(c->block, std::make_unique<CLabelJumpStep>(c->to));

@@ -144,8 +144,37 @@ void CAdvScript::ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CC
     Append(page, std::make_unique<CAdvFace>(ids.size() == 1 ? id : std::string(), face));
     Append(page, std::make_unique<CAdvMessage>(ids, text, voices, m_basePath, logName, messageName, logName, style,
                                                inFlip ? 1 : 0));
-    Append(page, std::make_unique<CAdvFace>(std::string(), "None"));
+    // The speaker's face stays while a choice or an action follows the line
+    // (the choice takes it away once made, the action before the line after
+    // it); any other line is read with the face gone, as it always was.
+    if (IsChoiceOrActionNext(lexer))
+        m_faceHeld = true;
+    else
+        Append(page, std::make_unique<CAdvFace>(std::string(), "None"));
     CloseTextSegment(*this, page);
+}
+
+bool CAdvScript::IsChoiceOrActionNext(CExtendedLexer& lexer) {
+    CLexerPosition saved;
+    lexer.GetPosition(saved);
+    bool found = false;
+    while (!lexer.IsEnd()) {
+        if (lexer.IsLineEnd()) {
+            lexer.NextLine();
+            continue;
+        }
+        lexer.SkipBlanks();
+        std::string symbol, name;
+        if (lexer.StartsWith("@") && lexer.ReadSymbol(symbol) == 0 && lexer.ReadIdentifier(name) == 0)
+            found = (name == "select" || name == "action") && m_userInstructions[static_cast<int>(EAdvTable::kInstruction)].count(name) == 0;
+        break;
+    }
+    lexer.SetPosition(saved);
+    return found;
+}
+
+void CAdvScript::ReleaseHeldFace(CCodeBlock& page) {
+    if (TakeHeldFace()) Append(page, std::make_unique<CAdvFace>(std::string(), "None"));
 }
 
 void RegisterAdvTextLines(AdvLineTable tables[3]) {

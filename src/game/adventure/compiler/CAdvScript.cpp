@@ -75,6 +75,7 @@ void CAdvScript::Compile(const CPath& path, CScriptProgram& program) {
     m_userThreads = 0;
     m_totalVoices = 0;
     m_lineConsumed = false;
+    m_faceHeld = false;
     m_openStartPage = nullptr;
     m_openStartIndex = -1;
     m_embedded = false;
@@ -182,6 +183,7 @@ void CAdvScript::CompilePage(CExtendedLexer& lexer, CCodeBlock* page, bool inclu
             continue;
         }
         lexer.SkipBlanks();
+        if (!lexer.StartsWith("@")) ReleaseHeldFace(*current);
         if (lexer.StartsWith("@")) {
             ParseInstructionLine(lexer, *current);
         } else if (lexer.StartsWith("-")) {
@@ -202,6 +204,7 @@ void CAdvScript::CompilePage(CExtendedLexer& lexer, CCodeBlock* page, bool inclu
             AdvSyntaxError(AdvUnit::kCore, 267, "text stands where no instruction takes it: \"" + line + "\"");
         }
     }
+    ReleaseHeldFace(*current);
     if (!included) AppendHookCall(*current, "PageEnd");
     AppendPageEndMarker(*current);
 }

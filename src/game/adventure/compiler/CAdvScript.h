@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCodeBlock;
@@ -147,6 +148,14 @@ public:
     CCommand ParseFlipEffect(const CVariant& effect);
     CCommand ParseActionEffect(const CVariant& effect);
     void ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page, bool inFlip);
+    // A message's face stays while a choice or an action follows the line:
+    // it is taken away on each branch of the choice once one is made, or
+    // before the first line after the action.
+    void ReleaseHeldFace(CCodeBlock& page);
+    // Whether the next instruction line is @select or @action (the lexer
+    // stays where it is).
+    bool IsChoiceOrActionNext(CExtendedLexer& lexer);
+    bool TakeHeldFace() { return std::exchange(m_faceHeld, false); }
 
     // ---- blocks (the flip and action instructions) ----
     int32_t ParseActionBlockLine(CExtendedLexer& lexer, CCodeBlock& page);
@@ -259,6 +268,8 @@ private:
     int32_t m_userThreads = 0;
     CPath m_currentFile;
     bool m_lineConsumed = false;
+    // A message's face still stands (see ReleaseHeldFace).
+    bool m_faceHeld = false;
     // The open segment's start marker: its page and index (-1 when none).
     CCodeBlock* m_openStartPage = nullptr;
     int32_t m_openStartIndex = -1;

@@ -1,6 +1,7 @@
 #include "game/adventure/flow/CEpisodePlayScene.h"
 
 #include "core/CException.h"
+#include "core/ErrorCause.h"
 #include "core/ErrorBox.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
@@ -106,8 +107,13 @@ void CEpisodePlayScene::StartCall(const CCommand& call) {
     TraceFlow("call " + frame.method);
 }
 
-bool CEpisodePlayScene::CountStep() {
-    CountLoopStep(m_steps, kEpisodePlaySceneFile, 310);
+void CEpisodePlayScene::CountLoopStepAt(const CStatementBlock& method, int line) {
+    if (m_steps + 1 >= GetInfiniteLoopStepLimit()) KeepFaultPosition(method.GetSource(m_state.frame.position));
+    CountLoopStep(m_steps, kEpisodePlaySceneFile, line);
+}
+
+bool CEpisodePlayScene::CountStep(const CStatementBlock& method) {
+    CountLoopStepAt(method, 310);
     if (m_steps != 0) return false;
     TraceFlow("yields to the next frame");
     m_resumeNextFrame = true;
@@ -128,7 +134,7 @@ void CEpisodePlayScene::RunFlow() {
             EndOfMethod();
             return;
         }
-        if (CountStep()) return;
+        if (CountStep(*method)) return;
         const CFlowNode& node = *method->GetAt(frame.position);
         TraceFlow("step " + frame.method + " " + std::to_string(frame.position) + " kind " +
                   std::to_string(node.GetKind()));
@@ -189,7 +195,7 @@ bool CEpisodePlayScene::ContinueInChild(CStageBase& closing) {
     const CStatementBlock* method = script->FindMethod(frame.method);
     if (!method) PlaySceneFault(337, "the flow has no method " + frame.method);
     while (frame.position >= 0 && frame.position < method->GetCount()) {
-        CountLoopStep(m_steps, kEpisodePlaySceneFile, 340);
+        CountLoopStepAt(*method, 340);
         if (m_steps == 0) {
             // Told to go on: the adventure scene closes and the flow steps
             // on in the next frame.

@@ -86,7 +86,11 @@ private:
     void EndOfMethod();
     // Counts one step; true when the endless-loop question was answered
     // with going on, and the flow waits for the next frame.
-    bool CountStep();
+    bool CountStep(const CStatementBlock& method);
+    // One more statement of `method` at the frame's position stepped in
+    // this update; the endless-loop box, when it comes, names where that
+    // statement was written.
+    void CountLoopStepAt(const CStatementBlock& method, int line);
 
     CEpisodeFlowState m_state;
     std::shared_ptr<CFlowScript> m_ownScript;

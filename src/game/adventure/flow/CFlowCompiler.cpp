@@ -136,8 +136,14 @@ void CFlowCompiler::CompileFile(const CPath& path) {
     m_includeChain.push_back(path.GetKeyString());
     struct CPop {
         std::vector<std::string>& chain;
-        ~CPop() { chain.pop_back(); }
-    } pop{m_includeChain};
+        std::string& file;
+        std::string outer;
+        ~CPop() {
+            chain.pop_back();
+            file = outer;
+        }
+    } pop{m_includeChain, m_file, m_file};
+    m_file = path.GetText();
     CSourcePositionScope position(path.GetText(), lexer);
     try {
         ParseFile(lexer);
@@ -256,6 +262,7 @@ void CFlowCompiler::ParseLocal(CLexer& lexer, CStatementBlock& block, const std:
 
 void CFlowCompiler::ParseMethod(CLexer& lexer) {
     std::string name;
+    const int32_t line = lexer.GetLine();
     if (lexer.ReadIdentifier(name) != 0) FlowFault(169, "the method's name is missing after \"method\"");
     auto owned = std::make_unique<CStatementBlock>();
     CStatementBlock& block = *owned;
@@ -271,6 +278,8 @@ void CFlowCompiler::ParseMethod(CLexer& lexer) {
     if (lexer.ExpectSymbol("{") != 0) FlowFault(188, "\"{\" missing before the body of method " + name);
     ParseBlock(lexer, block);
     block.Add(Scope(2, 0));
+    // The method's own scope nodes are placed at its head.
+    block.SetSourceFrom(0, CScriptPosition{m_file, line});
     m_scopes.PopFunction();
 }
 
@@ -350,9 +359,20 @@ void CFlowCompiler::ParseNested(CLexer& lexer, CStatementBlock& block) {
 }
 
 int32_t CFlowCompiler::ParseStatement(CLexer& lexer, CStatementBlock& block) {
+    const int32_t first = block.GetCount();
+    int32_t line = 0;
+    const int32_t result = ParseStatementAt(lexer, block, line);
+    // The nodes of this statement (its branch, jumps and scopes) are placed
+    // at its first word; those of the statements inside it keep theirs.
+    block.SetSourceFrom(first, CScriptPosition{m_file, line});
+    return result;
+}
+
+int32_t CFlowCompiler::ParseStatementAt(CLexer& lexer, CStatementBlock& block, int32_t& line) {
     CNestingGuard nesting(m_nesting);
     std::string word;
     const int32_t kind = lexer.NextToken(word);
+    line = lexer.GetLine();
     if (kind == LexerCode::kEnd) return 2;
     if (kind == LexerCode::kIdentifier) {
         if (word == "operate") {

@@ -54,6 +54,9 @@ private:
     void ParseMethod(CLexer& lexer);
     void ParseParameters(CLexer& lexer, CStatementBlock& block);
     int32_t ParseStatement(CLexer& lexer, CStatementBlock& block);
+    // ParseStatement without placing the nodes; `line` gets the line of the
+    // statement's first word.
+    int32_t ParseStatementAt(CLexer& lexer, CStatementBlock& block, int32_t& line);
     void ParseNested(CLexer& lexer, CStatementBlock& block);
     void ParseBlock(CLexer& lexer, CStatementBlock& block);
     void ParseIf(CLexer& lexer, CStatementBlock& block);
@@ -83,6 +86,8 @@ private:
     CFunctionProvider* m_functions;
     const CFilePathRegistry* m_registry;
     CPath* m_path = nullptr;
+    // The file being read (an included one while it is), as its path reads.
+    std::string m_file;
     std::string m_mainFolder;
     std::string m_basePath;
     CFlowScript* m_script = nullptr;

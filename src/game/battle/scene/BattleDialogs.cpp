@@ -19,18 +19,11 @@
 // cells and its own way out; the menu row, the command menu and the
 // stand-by list it covers are out of reach. The formation fences off the
 // enemy's cells.
-void CBattleScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
+void CBattleScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
     static const char* const kEnemyCells = "Field/Stage/Field/P03,Field/Stage/Field/P04,Field/Stage/Field/P05,"
                                            "Field/Stage/Field/P13,Field/Stage/Field/P14,Field/Stage/Field/P15,"
                                            "Field/Stage/Field/P23,Field/Stage/Field/P24,Field/Stage/Field/P25";
-    // The result waits for Enter, Space or a click while the change to the
-    // end runs its script: an arrow or Tab must not light a cell, which
-    // would take the Enter and leave the result waiting for good.
-    if (GetCurrentMode() == kChanging && GetNextMode() == kModeEnd) {
-        scope = "ResultNext";
-        return;
-    }
-    switch (GetCurrentMode()) {
+    switch (mode) {
     case kModeFormation:
         // Forming, the keys stay on the player's cells, the stand-by list
         // and the buttons: the enemy's cells take no piece.
@@ -44,6 +37,10 @@ void CBattleScene::GetModeKeyScope(std::string& scope, std::string& fence) const
     case kModeGoTitleDialog:
     case kModeEndGameDialog: scope = "Caution"; return;
     case kModeSystemMenu: scope = "SystemMenu"; return;
+    // The result waits for Enter, Space or a click while the change to the
+    // end runs its script: an arrow or Tab must not light a cell, which
+    // would take the Enter and leave the result waiting for good.
+    case kModeEnd: scope = "ResultNext"; return;
     default: return;
     }
 }

@@ -157,12 +157,6 @@ void RegisterBattleInfoBuiltins() {
     AddBattleBuiltin("Battle_AddMoneyBonus", CheckCodes<I>,
                      [](CBattleCall& c) { c.result.SetInt(c.scene.GetMoneyBonus()); }, false);
     AddBattleBuiltin("Battle_GetCityNum", CheckCodes<I>, CityNum, false);
-    // The city the player holds against an invasion: an opening that does
-    // not say what is defended leaves the player guessing what the battle is.
-    AddBattleBuiltin("Battle_GetDefendedCity", CheckCodes<S>, [](CBattleCall& c) {
-        const BattleSetup& setup = c.scene.GetSetup();
-        c.result.SetString(setup.attackBattle ? std::string() : setup.city);
-    }, false);
     AddBattleBuiltin("Battle_GetDropItem", CheckCodes<S>,
                      [](CBattleCall& c) { c.result.SetString(c.scene.GetDropItem()); }, false);
 }

@@ -263,7 +263,7 @@ void CBattleScene::StepResult() {
     if (StartTimingEvent(1006)) return;
     CPlayData& play = GetGameData().GetPlay();
     StoreBattleResult(play);
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
@@ -295,27 +295,19 @@ void CBattleScene::StoreBattleResult(CPlayData& play) {
     if (play.battleNumber < INT32_MAX) ++play.battleNumber;
 }
 
-void CBattleScene::EnterEndMode() {
-    ChangeModeByName(kModeEnd, "Action_End");
-    // The result's wait keeps the keys from now on, not from the key after
-    // the next: a cell lit by an arrow pressed as the battle ended would take
-    // the Enter meant for the result.
-    ApplyKeyScope();
-}
-
 void CBattleScene::StepEscape() {
     m_battle.RecordResult(3);
     CPlayData& play = GetGameData().GetPlay();
     StoreBattleResult(play);
     if (play.withdrawalCount < INT32_MAX) ++play.withdrawalCount;
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 void CBattleScene::StepStop() {
     m_battle.RecordResult(4);
     CPlayData& play = GetGameData().GetPlay();
     StoreBattleResult(play);
-    EnterEndMode();
+    ChangeModeByName(kModeEnd, "Action_End");
 }
 
 void CBattleScene::ReturnToMap() {

@@ -277,7 +277,7 @@ public:
 
 protected:
     const CModuleMap* GetSceneModule() const override;
-    void GetModeKeyScope(std::string& scope, std::string& fence) const override;
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const override;
     void EnterMode(int32_t mode) override;
 
 private:
@@ -375,8 +375,6 @@ private:
     // The result into the play, the pieces' power back to their units, and
     // one more battle finished.
     void StoreBattleResult(CPlayData& play);
-    // The result shown, waiting for the player (after a win, an escape or a stop).
-    void EnterEndMode();
     void StepEscape();
     void StepStop();
     void ReturnToMap();

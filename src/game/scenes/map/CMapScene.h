@@ -106,7 +106,7 @@ public:
 
 protected:
     const CModuleMap* GetSceneModule() const override;
-    void GetModeKeyScope(std::string& scope, std::string& fence) const override;
+    void GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const override;
     void EnterMode(int32_t mode) override;
 
 private:

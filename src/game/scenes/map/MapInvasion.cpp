@@ -198,7 +198,6 @@ void CMapScene::FillCityBattle(BattleSetup& setup, const std::string& city, cons
     const CPlayData& play = ScenePlay();
     setup.battleSet.clear();
     setup.battleKind = kind;
-    setup.city = city;
     setup.playerCountry = play.GetPlayerCountryId();
     setup.enemyCountry = enemy;
     // A city file reload may have given the city another field.

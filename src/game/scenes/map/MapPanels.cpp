@@ -508,6 +508,13 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     constexpr WPARAM kEscapeKey = 27;
     const int32_t mode = GetCurrentMode();
     const bool caution = mode == kGoTitleDialog || mode == kEndGameDialog || mode == kTurnEndDialog;
+    // On the map itself, with nothing open to close, Escape is "back" as
+    // everywhere else: it opens the system menu (タイトルへ, ゲーム終了), as
+    // the story's Escape opens its menu.
+    if (message == WM_KEY_PRESSED && wParam == kEscapeKey && mode == kStrategy) {
+        CMapPanels::PressExit(*this, "Commands/System");
+        return 1;
+    }
     if (message == WM_KEY_PRESSED && wParam == kEscapeKey && !caution) {
         message = WM_RBUTTONDOWN;
         lParam = 0;
@@ -524,8 +531,8 @@ int32_t CMapScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void CMapScene::GetModeKeyScope(std::string& scope, std::string& fence) const {
-    switch (GetCurrentMode()) {
+void CMapScene::GetModeKeyScope(int32_t mode, std::string& scope, std::string& fence) const {
+    switch (mode) {
     case kStrategy: return;
     // A question holds the keys on its はい and いいえ, over whatever panel
     // it was asked from.

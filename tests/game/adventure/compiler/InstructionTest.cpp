@@ -93,6 +93,49 @@ TEST_F(CAdvCompileTest, KeywordsAppendTheirNodes) {
     }
 }
 
+// A speaker's face stays while a choice or an action follows the line, and
+// goes with the choice once made or before the line after the action; a
+// line followed by anything else loses it at once, as before.
+TEST_F(CAdvCompileTest, MessageFaceStaysForAChoiceOrAnAction) {
+    const Snippet cases[] = {
+        {{"@message id=\"hero\"", "Which?", "\\", "@select", "-case to=\"a\"", "-case to=\"b\"", "*a", "*b"},
+         "CAdvFace CAdvMessage CAdvCallHook CAdvCallHook CAdvSelect CSelectWait "
+         "CAdvCallHook CAdvFace CAdvSelectItem CLabelJumpStep CBlockNode "
+         "CAdvCallHook CAdvFace CAdvSelectItem CLabelJumpStep CAdvLabel CAdvLabel"},
+        {{"@message id=\"hero\"", "Look.", "\\", "@action", "-char id=\"hero\"", "@se sound=\"Bell\""},
+         "CAdvFace CAdvMessage CAdvActionBegin CAdvCharAction CAdvActionSkip CAdvFace CAdvSoundPlay"},
+        {{"@message id=\"hero\"", "Hi", "\\", "@se sound=\"Bell\""}, "CAdvFace CAdvMessage CAdvFace CAdvSoundPlay"},
+        {{"@message id=\"hero\"", "Hi", "\\", "*x", "@se sound=\"Bell\""},
+         "CAdvFace CAdvMessage CAdvFace CAdvLabel CAdvSoundPlay"},
+        {{"@message id=\"hero\"", "Hi", "\\", "@message id=\"hero\"", "Again", "\\"},
+         "CAdvFace CAdvMessage CAdvFace CAdvFace CAdvMessage CAdvFace"},
+        {{"@select", "-case to=\"a\"", "*a"}, "CAdvCallHook CAdvCallHook CAdvSelect CSelectWait CAdvCallHook CAdvSelectItem CLabelJumpStep CAdvLabel"},
+        // Blank and comment lines between the question and its choice.
+        {{"@message id=\"hero\"", "Which?", "\\", "", "// the choice", "@select", "-case to=\"a\"", "*a"},
+         "CAdvFace CAdvMessage CAdvCallHook CAdvCallHook CAdvSelect CSelectWait CAdvCallHook CAdvFace CAdvSelectItem "
+         "CLabelJumpStep CAdvLabel"},
+        // The question asked by a flip's message line.
+        {{"@flip", "-back obj=\"Sky\"", "-message id=\"hero\"", "Which?", "\\", "@select", "-case to=\"a\"", "*a"},
+         "CAdvFlipBegin CAdvBackSet CAdvFlipStart CAdvFace CAdvMessage CAdvFlipSkip CAdvCallHook CAdvCallHook CAdvSelect "
+         "CSelectWait CAdvCallHook CAdvFace CAdvSelectItem CLabelJumpStep CAdvLabel"},
+    };
+    for (const Snippet& c : cases) {
+        const std::string codes = BoxCodes([&] { Compile(c.lines); });
+        ASSERT_EQ(codes, "ok") << Join(c.lines);
+        EXPECT_EQ(Body(), std::string("Call:PageBegin ") + c.body + " Call:PageEnd") << Join(c.lines);
+    }
+    // The face taken away on a branch is the empty one, after the choice's end hook.
+    Compile({"@message id=\"hero\", face=\"Default\"", "Which?", "\\", "@select", "-case to=\"a\"", "*a"});
+    const std::string dump = DumpAdvPage(Page("Main"));
+    const size_t select = dump.find("CSelectWait");
+    ASSERT_NE(select, std::string::npos);
+    EXPECT_EQ(dump.find("CAdvFace id=\"\" face=\"None\""), dump.find("CAdvFace", select)) << dump;
+    // A page's last line keeps its face no further than the page.
+    Compile({"@message id=\"hero\"", "Hi", "\\", ":page \"Next\"", "@se sound=\"Bell\""});
+    EXPECT_EQ(Body("Main"), "Call:PageBegin CAdvFace CAdvMessage CAdvFace");
+    EXPECT_EQ(Body("Next"), "CAdvSoundPlay Call:PageEnd");
+}
+
 // Plain literals are read without building an expression; whatever the
 // route, an argument holds the value and type its expression gives, and
 // the arguments after it are read on.

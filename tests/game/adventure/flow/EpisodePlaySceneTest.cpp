@@ -1,6 +1,7 @@
 #include "FlowTestSupport.h"
 
 #include "core/ErrorBox.h"
+#include "core/ErrorCause.h"
 #include "engine/CStageManager.h"
 #include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/flow/CEpisodePlayScene.h"
@@ -12,6 +13,7 @@
 #include "script/runtime/CScriptThread.h"
 #include "stage/StageSubsystem.h"
 
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -290,6 +292,41 @@ TEST_F(EpisodePlayScene, EndlessFlowsReachTheLoopQuestion) {
     EXPECT_EQ(g_episodes.log.back(), "close flow\\a.txt \"AdvEnd\"");
     IsInfiniteLoopErrorQuiet = false;
     EXPECT_EQ(Codes([&] { Step(1); }).substr(0, 9), "40228-310");
+}
+
+// The loop question names where the flow loops: the file, an included one
+// too, and the line of the statement it stood at, when stepped on entry and
+// while an adventure scene closes.
+TEST_F(EpisodePlayScene, EndlessFlowsNameTheirFileAndLine) {
+    InstallErrorCauseReporting();
+    SetInfiniteLoopStepLimit(500);
+    Write("Flow\\Spin.txt", "// spins\nmethod Main() {\n    int $n = 0;\n\n    while (true) { operate $n = $n + 1; }\n}\n");
+    const struct {
+        const char* flow;
+        const char* code;
+        const char* where;
+    } cases[] = {
+        {"method Main() {\n    Trace(text=\"a\");\n    for (int $i = 0; ; $i++) { }\n}\n", "40228-310",
+         "Flow/Main.txt line 3:"},
+        {"// first\n#include \"Spin.txt\"\n", "40228-310", "Flow/Spin.txt line 5:"},
+        {"method Main() {\n    AdvQZR(script=\"a.txt\");\n    do {\n    } while (true)\n}\n", "40228-340",
+         "Flow/Main.txt line 3:"},
+    };
+    for (const auto& c : cases) {
+        ClearFlowScriptCache();
+        g_episodes = CEpisodeScript();
+        IsInfiniteLoopErrorQuiet = false;
+        testing::internal::CaptureStderr();
+        const std::string codes = Codes([&] { Play(c.flow, 3); });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(codes.substr(0, 9), c.code) << c.flow;
+        const size_t cause = errors.find("[cause] ");
+        ASSERT_NE(cause, std::string::npos) << errors;
+        EXPECT_EQ(errors.compare(cause + 8, std::strlen(c.where), c.where), 0) << errors;
+        (void)m_manager.StopAll();
+        m_manager.DestroyPending();
+        m_manager.StartFirstStage(new CCallerStage);
+    }
 }
 
 TEST_F(EpisodePlayScene, CopiesShareTheOwnFlowAndCopyTheState) {

@@ -600,14 +600,6 @@ TEST_F(BattleBuiltinFamiliesTest, InformationTermsResultAndMedals) {
     EXPECT_EQ(Eval("Battle_CheckMedalPeaceFull()"), m_scene->CheckMedalPeaceful() ? "true" : "false");
     EXPECT_EQ(Eval("Battle_GetCityNum()"),
               std::to_string(data.user.current.play.GetPlayerCountryState().cities.size()));
-    // The defended city: the map's city of a defence, none in an attack or
-    // a battle of no city.
-    EXPECT_EQ(Eval("Battle_GetDefendedCity()"), "\"\"");
-    m_scene->GetSetup().city = "山村";
-    m_scene->GetSetup().attackBattle = false;
-    EXPECT_EQ(Eval("Battle_GetDefendedCity()"), "\"山村\"");
-    m_scene->GetSetup().attackBattle = true;
-    EXPECT_EQ(Eval("Battle_GetDefendedCity()"), "\"\"");
     Battle().RecordResult(3);
     Run({{"Battle_IsEnd()", "true"}, {"Battle_IsWin()", "false"}, {"Battle_IsStop()", "false"}});
 }

@@ -85,7 +85,7 @@ TEST_F(MapPanelsTest, TheRightButtonPressesThePanelsExit) {
 
 // Escape goes back as the right button does, so the map is played with
 // the keys alone: each panel's exit is pressed, the system menu closes,
-// and in the strategy phase it does nothing.
+// and in the strategy phase, with nothing to close, it presses システム.
 TEST_F(MapPanelsTest, EscapeGoesBackAsTheRightButton) {
     Start();
     constexpr WPARAM kEscape = 27;
@@ -103,8 +103,8 @@ TEST_F(MapPanelsTest, EscapeGoesBackAsTheRightButton) {
         ASSERT_EQ(Mode(), CMapScene::kStrategy);
     }
     ClearTrace();
-    EXPECT_EQ(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0);
-    EXPECT_EQ(Mode(), CMapScene::kStrategy);
+    EXPECT_NE(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0);
+    EXPECT_TRUE(Traced("Map send Commands/System @ButtonPush()"));
     Send("System");
     ASSERT_EQ(Mode(), CMapScene::kSystemMenu);
     EXPECT_NE(m_map->HandleInput(WM_KEY_PRESSED, kEscape, 0), 0);
