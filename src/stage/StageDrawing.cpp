@@ -11,6 +11,7 @@
 #include "graphics/image/CDisplay.h"
 #include "graphics/draw/SoftwareCursor.h"
 #include "graphics/image/CImage.h"
+#include "widget/CDecorButton.h"
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ void CStage::Refresh() {
 void CStage::PreUpdate() {
     m_root->BeginFrame();
     RefreshMouse();
+    RetestRestingLitButtons(*this);
 }
 
 void CStage::PrepareDraw(const CDrawState& state) { m_root->PrepareDraw(state); }

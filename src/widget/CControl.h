@@ -56,9 +56,13 @@ public:
     bool IsRunning() const { return m_active; }
     bool IsStoppedConst() const { return m_stack.IsStopped(); }
     // Nothing of the control's script is left to run or to wait for: the
-    // main line stopped (the host stays active between events), no threads
-    // (nor ones waiting to be freed).
-    bool IsIdle() const { return m_stack.IsStopped() && m_stack.GetWait() == 0 && m_threads.IsIdle(); }
+    // main line stopped (the host stays active between events), or never
+    // started (a class without a constructor leaves the host inactive with
+    // no frame), no threads (nor ones waiting to be freed).
+    bool IsIdle() const {
+        const bool mainLineDone = m_stack.IsStopped() || (!m_active && !m_stack.GetCurrent());
+        return mainLineDone && m_stack.GetWait() == 0 && m_threads.IsIdle();
+    }
     // Ends the pending wait and stops the threads (they are deleted with
     // the host).
     void StopEverything();

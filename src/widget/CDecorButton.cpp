@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 CDecorButton::CDecorButton(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, bool tabStop,
                            int32_t tabOrder, int32_t pressBegin, int32_t pressCycle)
@@ -20,6 +21,42 @@ CDecorButton::CDecorButton(int32_t depth, const CPath& scriptPath, const CComman
 
 CDecorButton::CDecorButton(const CDecorButton& other)
     : CFocusableControl(other), m_pressBegin(other.m_pressBegin), m_pressCycle(other.m_pressCycle) {}
+
+namespace {
+// The lit buttons of every stage: a lit button rests like any other, and
+// its stage has the resting ones test their hover at each frame.
+std::vector<CDecorButton*>& LitButtons() {
+    // Never destroyed: a button freed at exit still leaves it.
+    static auto* lit = new std::vector<CDecorButton*>;
+    return *lit;
+}
+} // namespace
+
+CDecorButton::~CDecorButton() { SetHighlighted(false); }
+
+void CDecorButton::SetHighlighted(bool highlighted) {
+    if (highlighted == m_highlighted) return;
+    m_highlighted = highlighted;
+    std::vector<CDecorButton*>& lit = LitButtons();
+    if (highlighted) lit.push_back(this);
+    else lit.erase(std::find(lit.begin(), lit.end(), this));
+}
+
+void RetestRestingLitButtons(const CStage& stage) {
+    const std::vector<CDecorButton*>& lit = LitButtons();
+    if (lit.empty()) return;
+    // A test may run scripts that light, darken or delete buttons (or run a
+    // dialog's frames inside): each one taken from a copy of its own is
+    // tested only while it is still lit.
+    const std::vector<CDecorButton*> taken = lit;
+    for (CDecorButton* button : taken) {
+        if (std::find(lit.begin(), lit.end(), button) == lit.end()) continue;
+        // An awake button tests itself in the frame's update, as it always
+        // did; a resting one would not be stepped at all.
+        if (button->GetStage() != &stage || !button->IsRestingTree()) continue;
+        button->HoverTest(true);
+    }
+}
 
 int32_t CDecorButton::DuePressCount(int64_t heldMs, int32_t begin, int32_t cycle, int32_t raised) {
     if (begin <= 0) return raised;
@@ -62,7 +99,7 @@ void CDecorButton::Enable() {
 void CDecorButton::Disable() {
     WakeTree();
     if (IsLocked() || !m_enabled) return;
-    m_highlighted = false;
+    SetHighlighted(false);
     if (m_pressed) {
         m_pressed = false;
         ReleaseControlCapture();
@@ -99,7 +136,7 @@ void CDecorButton::Focus() {
     if (!IsUsable() || m_highlighted) return;
     WakeTree();
     if (CFocusManager* focus = GetFocusManager()) focus->SetFocusedControl(this);
-    m_highlighted = true;
+    SetHighlighted(true);
     RaiseFocus();
 }
 
@@ -107,7 +144,7 @@ void CDecorButton::UnFocus() {
     if (!IsUsable() || !m_highlighted) return;
     WakeTree();
     ClearFocusHolder(GetFocusManager(), this, m_clearingHolder);
-    m_highlighted = false;
+    SetHighlighted(false);
     RaiseUnFocus();
 }
 
@@ -115,7 +152,7 @@ void CDecorButton::PressLock() {
     WakeTree();
     if (!m_enabled || IsLocked() || m_pressLocked) return;
     m_pressLocked = true;
-    m_highlighted = false;
+    SetHighlighted(false);
     if (m_pressed) {
         m_pressed = false;
         ReleaseControlCapture();
@@ -216,7 +253,7 @@ bool CDecorButton::CanTakeFocus() const {
 void CDecorButton::GiveFocus() {
     WakeTree();
     if (m_highlighted) return;
-    m_highlighted = true;
+    SetHighlighted(true);
     RaiseFocus();
 }
 
@@ -226,7 +263,7 @@ void CDecorButton::TakeFocus() {
     // silently and lets the capture go.
     if (!m_clearingHolder) DropPress();
     if (!m_highlighted || m_clearingHolder) return;
-    m_highlighted = false;
+    SetHighlighted(false);
     RaiseUnFocus();
 }
 
@@ -307,7 +344,8 @@ int32_t CDecorButton::OnMessage(CPlatformWindow* window, UINT message, WPARAM wP
 
 void CDecorButton::Activate() {
     m_enabled = true;
-    m_pressed = m_highlighted = m_pressLocked = m_refreshNeeded = m_hoverGuard = false;
+    m_pressed = m_pressLocked = m_refreshNeeded = m_hoverGuard = false;
+    SetHighlighted(false);
     CFocusableControl::Activate();
     // The light lost with the button this one replaces: step at least
     // once so it can be taken back (a new button may rest at once).
@@ -361,7 +399,7 @@ bool CDecorButton::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
 
 bool CDecorButton::IsAtRest() const {
     const std::type_info& type = typeid(*this);
-    return (type == typeid(CDecorButton) || type == typeid(CDecorButtonEx)) && !m_highlighted && !m_pressed &&
+    return (type == typeid(CDecorButton) || type == typeid(CDecorButtonEx)) && !m_pressed &&
            !m_refreshNeeded && !m_hoverGuard && IsControlAtRest();
 }
 

@@ -16,6 +16,7 @@ public:
     CDecorButton(int32_t depth, const CPath& scriptPath, const CCommand& classCommand, bool tabStop,
                  int32_t tabOrder, int32_t pressBegin, int32_t pressCycle);
     CDecorButton(const CDecorButton& other);
+    ~CDecorButton() override;
 
     // ---- CDecor ---------------------------------------------------------
     void Activate() override;
@@ -29,8 +30,11 @@ public:
     void Resume() override;
     int32_t GetClassId() const override { return kClassButton; }
     void StepActions(uint32_t milliseconds) override;
-    // Neither hovered nor pressed, no refresh asked, no script or action
-    // running: a button and its plain subclass have no per-frame work.
+    // Not pressed, no refresh asked, no script or action running: a button
+    // and its plain subclass have no per-frame work. A lit one rests too:
+    // its stage has it test its hover at each frame while it rests
+    // (RetestRestingLitButtons), where it used to keep every ancestor awake
+    // to test it in the frame's update.
     bool IsAtRest() const override;
     // Its own hit test is the Node's, which never answers.
     bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
@@ -106,6 +110,8 @@ protected:
     bool RaiseNamed(const char* name);
 
 private:
+    // Keeps the stages' list of lit buttons.
+    void SetHighlighted(bool highlighted);
     // The usual condition of the state operations.
     bool IsUsable() const { return m_enabled && !IsLocked() && !m_pressLocked; }
     // Ends a press without an event (capture released).
@@ -116,7 +122,7 @@ private:
 
     bool m_enabled = false;
     bool m_pressed = false;
-    bool m_highlighted = false;
+    bool m_highlighted = false; // set through SetHighlighted
     bool m_pressLocked = false;
     bool m_refreshNeeded = false;
     bool m_hoverGuard = false;
@@ -128,3 +134,10 @@ private:
     uint32_t m_pressTime = 0;
     int32_t m_repeatCount = 0;
 };
+
+class CStage;
+// Has the stage's lit buttons whose subtrees rest test their hover (over
+// the window only), as every lit button does at each frame: the cursor may
+// have left the window, or the scene moved under it, without a message.
+// The stage calls it at the start of each frame.
+void RetestRestingLitButtons(const CStage& stage);

@@ -11,6 +11,7 @@
 #include "widget/CDecorButtonEx.h"
 #include "decor/DecorSettings.h"
 #include "decor/focus/CFocusManager.h"
+#include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/ImageFiles.h"
 #include "graphics/pixel/CBlendOp.h"
@@ -292,13 +293,13 @@ TEST_F(ButtonTest, AQuietButtonRestsAndInputWakesIt) {
     EXPECT_TRUE(Button("b")->IsAtRest());
     EXPECT_TRUE(Button("c")->IsAtRest());
 
-    // The cursor over "c": lit, so stepped every frame until it leaves.
+    // The cursor over "c": lit, and at rest once its focus event has run
+    // (its stage tests its hover while it rests).
     Move(320, 110);
     EXPECT_EQ(trace.Take(), (Lines{"c Focus"}));
-    EXPECT_FALSE(Button("c")->IsAtRest());
     EXPECT_TRUE(Button("b")->IsAtRest());
     Pass(16);
-    EXPECT_FALSE(Button("c")->IsAtRest());
+    EXPECT_TRUE(Button("c")->IsAtRest());
     Move(600, 400);
     EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
     Pass(16);
@@ -518,4 +519,73 @@ TEST_F(ButtonTest, HoverFilterLightsWhatEveryListenerWould) {
     EXPECT_EQ(filtered, run(false));
     // The moves did light buttons.
     EXPECT_GT(std::count(filtered.begin(), filtered.end(), "button Focus"), 20);
+}
+
+// Focus events that change the button's own face through a command leave
+// nothing of the button's script to run: once the cursor has gone, the
+// button rests like one that never lit, however often it lit before.
+TEST_F(ButtonTest, AButtonWhoseEventsDimItsFaceRestsAfterTheCursorLeaves) {
+    Start("class Face {\n"
+          "    method OnButton_Focus() { Trace(text = \"focus\"); Opaque(to = \"face\", alpha = 60%); }\n"
+          "    method OnButton_UnFocus() { Trace(text = \"unfocus\"); Opaque(to = \"face\", alpha = 100%); }\n"
+          "}\n"
+          "method Main() {\n"
+          "    CreateButton(name = \"b\", x = 100, y = 100, class = @Face());\n"
+          "    CreateColor(name = \"b/face\", w = 80, h = 40, color = #000000FF);\n"
+          "    Enter(to = \"b\");\n    Enter(to = \"b/face\");\n"
+          "}\n");
+    trace.Take();
+    Pass(16);
+    ASSERT_NE(Button("b"), nullptr);
+    EXPECT_TRUE(Button("b")->IsAtRest());
+    for (int32_t round = 0; round < 3; ++round) {
+        Move(120, 110);
+        Pass(16);
+        EXPECT_EQ(trace.Take(), (Lines{"focus"}));
+        Move(600, 400);
+        EXPECT_EQ(trace.Take(), (Lines{"unfocus"}));
+        Pass(16);
+        Pass(16);
+        EXPECT_TRUE(Button("b")->IsAtRest()) << "round " << round;
+    }
+}
+
+// A lit button rests with the whole tree over it, and still lets the light
+// go at the next frame when the cursor leaves the window without a message
+// or a scene change takes the button from under a still cursor.
+TEST_F(ButtonTest, ALitButtonRestsAndStillLetsTheLightGo) {
+    Start(TwoButtons());
+    trace.Take();
+    CImage picture;
+    ASSERT_EQ(picture.CreateFilled(1280, 720, 0), 0);
+    const CDrawState identity;
+    auto frame = [&] {
+        Pass(16);
+        stage->PrepareDraw(identity);
+        stage->Draw(picture, identity, CIntRect{0, 0, 1280, 720});
+    };
+    frame();
+    Move(320, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"c Focus"}));
+    frame();
+    frame();
+    EXPECT_TRUE(Button("c")->IsHighlighted());
+    EXPECT_TRUE(Button("c")->IsRestingTree());
+    EXPECT_TRUE(stage->GetRoot().IsRestingTree());
+    // The cursor leaves the window between frames, no move reaching it.
+    window.cursor = {-500, -500};
+    frame();
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+
+    // Lit again, then moved away under the resting cursor.
+    Move(320, 110);
+    EXPECT_EQ(trace.Take(), (Lines{"c Focus"}));
+    frame();
+    frame();
+    EXPECT_TRUE(stage->GetRoot().IsRestingTree());
+    Find("c")->SetPosition(700, 500);
+    frame();
+    frame();
+    EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
+    EXPECT_FALSE(Button("c")->IsHighlighted());
 }

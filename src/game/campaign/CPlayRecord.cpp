@@ -34,16 +34,6 @@ int32_t SaturatedPlayTime(int32_t stored, uint32_t startTick) {
     return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
 }
 
-void MakeBlackThumbnail(CImage& image) {
-    // A picture of the size already held is painted where it lies.
-    if (image.IsCreated() && image.GetWidth() == kThumbnailWidth && image.GetHeight() == kThumbnailHeight) {
-        image.FillRect(kOpaqueBlack);
-        return;
-    }
-    image.Free();
-    (void)image.CreateFilled(kThumbnailWidth, kThumbnailHeight, kOpaqueBlack);
-}
-
 // The summary block after its check value.
 void WriteSummary(CBinaryStream& stream, CPlayRecord& record) {
     stream.Transfer(record.slotId);
@@ -168,17 +158,29 @@ void CPlayVariables::Serialize(CBinaryStream& stream) {
     stream.Transfer(backlogLength);
 }
 
+void MakeBlackThumbnail(CImage& image) {
+    // A picture of the size already held is painted where it lies.
+    if (image.IsCreated() && image.GetWidth() == kThumbnailWidth && image.GetHeight() == kThumbnailHeight) {
+        image.FillRect(kOpaqueBlack);
+        return;
+    }
+    image.Free();
+    (void)image.CreateFilled(kThumbnailWidth, kThumbnailHeight, kOpaqueBlack);
+}
+
 CPlayRecord::CPlayRecord(bool notifyFlag) : notify(notifyFlag) { Reset(nullptr, nullptr); }
 
 void CPlayRecord::Reset(CShareData* share, const CStorySource* source) { ResetAs(share, source, true); }
 
 void CPlayRecord::ResetForReading(CShareData* share, const CStorySource* source) { ResetAs(share, source, false); }
 
-void CPlayRecord::ResetAs(CShareData* share, const CStorySource* source, bool withRecords) {
+void CPlayRecord::ResetForSummary() { ResetAs(nullptr, nullptr, true, false); }
+
+void CPlayRecord::ResetAs(CShareData* share, const CStorySource* source, bool withRecords, bool blackThumbnail) {
     version = 100;
     slotId = -1;
     saveTime = CDateTime();
-    MakeBlackThumbnail(thumbnail);
+    if (blackThumbnail) MakeBlackThumbnail(thumbnail);
     playTime = 0;
     title.clear();
     if (source && source->definitions && share) play.NewGame(*source->definitions, share->collection, withRecords);
@@ -588,17 +590,20 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
         for (size_t j = 0; j < members; ++j) {
             const size_t k = which[j];
             CPlayRecord& record = *records[k];
-            record.Reset(nullptr, nullptr);
+            // A summary that reads replaces the thumbnail's every pixel (or
+            // drops it): only a slot that does not read is painted black.
+            record.ResetForSummary();
             if (!opened[j]) {
                 codes[k] = PlayFileCode::kSummaryDamaged;
-                continue;
+            } else {
+                try {
+                    CBinaryStream stream(false, &files[k - first]);
+                    codes[k] = ReadHeadAndSummary(stream, record, true);
+                } catch (const CException_IO&) {
+                    codes[k] = PlayFileCode::kCut;
+                }
             }
-            try {
-                CBinaryStream stream(false, &files[k - first]);
-                codes[k] = ReadHeadAndSummary(stream, record, true);
-            } catch (const CException_IO&) {
-                codes[k] = PlayFileCode::kCut;
-            }
+            if (codes[k] != PlayFileCode::kOk) MakeBlackThumbnail(record.thumbnail);
         }
     }
 }

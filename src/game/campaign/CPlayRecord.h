@@ -49,6 +49,10 @@ public:
     // Reset for a record about to be read whole: the play's record tables,
     // which the reading replaces, are not built.
     void ResetForReading(CShareData* share, const CStorySource* source);
+    // Reset for a summary about to be read over the record: the thumbnail
+    // keeps its size and pixels, which a summary read whole replaces; the
+    // caller paints it black (MakeBlackThumbnail) if the read fails.
+    void ResetForSummary();
     void Assign(const CPlayRecord& source);
     void CopyFrom(const CPlayRecord& source);
     // Assign that takes the source's play, thumbnail, story entries and
@@ -81,8 +85,11 @@ public:
     uint32_t startTick = 0;
 
 private:
-    void ResetAs(CShareData* share, const CStorySource* source, bool withRecords);
+    void ResetAs(CShareData* share, const CStorySource* source, bool withRecords, bool blackThumbnail = true);
 };
+
+// The thumbnail of a fresh record: opaque black at the thumbnail size.
+void MakeBlackThumbnail(CImage& image);
 
 // The local time a save is stamped with; tests fix it.
 void SetLocalTimeHook(void (*hook)(CDateTime& time));

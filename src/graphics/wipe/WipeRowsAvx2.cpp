@@ -313,105 +313,6 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     StretchedRowsPlain(rest, from, to, n - i, pixels, stride, lastRow, out + i, outStride);
 }
 
-// Rows of a moved group a chunk at a time, and how far apart (in source
-// rows) its columns may read.
-constexpr int32_t kMovedChunk = 64, kMovedReach = 64, kAhead = 16;
-
-// Eight neighbouring source columns, each moved down its own number of rows:
-// lane k reads row y + shift[k] of `column` + k for out row y.
-struct MovedGroup {
-    const uint32_t* column = nullptr; // null where the lanes are not such
-    int32_t shift[8] = {};
-    int32_t reach = 0;
-};
-
-// Rows [y0, y0 + rows) of a moved group, read along the rows they lie in,
-// not a pixel at a time: the source rows the group reads are turned into
-// columns (each lane's pixels one after another), each lane's rows then
-// read from its own place there with a plain load, and turned back into
-// rows.
-void MovedChunkAvx2(const MovedGroup& group, ptrdiff_t stride, int32_t y0, int32_t rows, int32_t readable,
-                    uint32_t* at, size_t outStride) {
-    alignas(32) uint32_t lanes[8][kMovedChunk + kMovedReach + 8];
-    const int32_t read = rows + group.reach;
-    const uint32_t* top = group.column + ptrdiff_t(y0) * stride;
-    int32_t r = 0;
-    for (; r + 8 <= read; r += 8) {
-        // Each row lies on a page of its own, past the reach of the
-        // processor's own prefetch: the rows a few blocks on are asked for.
-        for (int32_t k = r + kAhead; k < std::min(r + kAhead + 8, readable); ++k)
-            __builtin_prefetch(top + ptrdiff_t(k) * stride);
-        __m256i v[8];
-        for (int32_t k = 0; k < 8; ++k)
-            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + ptrdiff_t(r + k) * stride));
-        TransposeWords(v);
-        for (int32_t k = 0; k < 8; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(&lanes[k][r]), v[k]);
-    }
-    for (; r < read; ++r)
-        for (int32_t k = 0; k < 8; ++k) lanes[k][r] = top[ptrdiff_t(r) * stride + k];
-    int32_t y = 0;
-    for (; y + 8 <= rows; y += 8) {
-        __m256i v[8];
-        for (int32_t k = 0; k < 8; ++k)
-            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&lanes[k][y + group.shift[k]]));
-        TransposeWords(v);
-        for (int32_t k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + size_t(y + k) * outStride), v[k]);
-    }
-    for (; y < rows; ++y)
-        for (int32_t k = 0; k < 8; ++k) at[size_t(y) * outStride + size_t(k)] = lanes[k][y + group.shift[k]];
-}
-
-MovedGroup PlanMovedGroup(const int32_t* offset, const uint32_t* pixels, int32_t stride) {
-    // Lane k reads column offset[0] + k, moved by whole rows from lane 0,
-    // the eight columns inside one row of the picture: every row between the
-    // first and the last any lane reads is then read whole.
-    if (stride < 8 || (int64_t(offset[0]) % stride + stride) % stride > stride - 8) return {};
-    int32_t rowOf[8], least = 0, most = 0;
-    for (int32_t k = 0; k < 8; ++k) {
-        const int64_t apart = int64_t(offset[k]) - offset[0] - k;
-        if (apart % stride != 0) return {};
-        rowOf[k] = int32_t(apart / stride);
-        least = std::min(least, rowOf[k]);
-        most = std::max(most, rowOf[k]);
-    }
-    if (most - least > kMovedReach) return {};
-    MovedGroup group;
-    group.column = pixels + offset[0] + ptrdiff_t(least) * stride;
-    for (int32_t k = 0; k < 8; ++k) group.shift[k] = rowOf[k] - least;
-    group.reach = most - least;
-    return group;
-}
-
-void MovedRowsAvx2(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
-                   int32_t stride, uint32_t* out, size_t outStride) {
-    // Two groups side by side down a chunk of rows, so that each source
-    // row's line is read whole while it is at hand.
-    constexpr int32_t kStrip = 2;
-    const int32_t groups = n / 8;
-    for (int32_t g0 = 0; g0 < groups; g0 += kStrip) {
-        const int32_t g1 = std::min(groups, g0 + kStrip);
-        MovedGroup plans[kStrip];
-        for (int32_t g = g0; g < g1; ++g) plans[g - g0] = PlanMovedGroup(offset + 8 * g, pixels, stride);
-        for (int32_t y0 = from; y0 < to; y0 += kMovedChunk) {
-            const int32_t rows = std::min(to - y0, kMovedChunk);
-            for (int32_t g = g0; g < g1; ++g) {
-                uint32_t* at = out + size_t(y0 - from) * outStride + size_t(8 * g);
-                if (plans[g - g0].column) {
-                    MovedChunkAvx2(plans[g - g0], stride, y0, rows, to - y0 + plans[g - g0].reach, at, outStride);
-                    continue;
-                }
-                const __m256i lanes = LoadWords(offset + 8 * g);
-                for (int32_t y = y0; y < y0 + rows; ++y, at += outStride) {
-                    const int32_t* row = reinterpret_cast<const int32_t*>(pixels + ptrdiff_t(y) * stride);
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_i32gather_epi32(row, lanes, 4));
-                }
-            }
-        }
-    }
-    const int32_t i = 8 * groups;
-    if (i < n) MovedRowsPlain(offset + i, from, to, n - i, pixels, stride, out + i, outStride);
-}
-
 // Eight draws at a time through their quotient in doubles: draw / divisor
 // times the rounded reciprocal is off by less than 2^-52 of itself, which
 // is less than 1 / divisor for every draw below 2^52, so the truncated
@@ -439,14 +340,12 @@ void DrawModuloRowAvx2(int32_t* words, int32_t n, int32_t divisor) {
 } // namespace
 
 DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
-MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
 StretchedRowsFn GetStretchedRowsAvx2() { return &StretchedRowsAvx2; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return &CWipeRows<PixelsAvx2>::KeepUnpicked; }
 CopyPickedFn GetCopyPickedAvx2() { return &CWipeRows<PixelsAvx2>::CopyPicked; }
 #else
 DrawModuloRowFn GetDrawModuloRowAvx2() { return nullptr; }
-MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }

@@ -435,6 +435,22 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
         // Sound files on the page read, damaged ones do not.
         EXPECT_GE(read, 20);
         EXPECT_LT(read, 40);
+        // Read again into records that held another page first, as a
+        // screen's do when it turns the page: the same thumbnails, a slot
+        // that does not read black.
+        std::vector<int> again;
+        ReadPlayFileSummaries(std::vector<CPath>(paths.rbegin(), paths.rend()), records, again);
+        ReadPlayFileSummaries(paths, records, again);
+        EXPECT_EQ(again, codes);
+        for (size_t k = 0; k < paths.size(); ++k) {
+            CPlayRecord alone;
+            (void)ReadPlayFileSummary(alone, nullptr, nullptr, paths[k]);
+            const CImage& thumbnail = together[k].thumbnail;
+            ASSERT_EQ(thumbnail.GetPixelCount(), alone.thumbnail.GetPixelCount()) << k;
+            EXPECT_TRUE(std::equal(alone.thumbnail.GetPixels(), alone.thumbnail.GetPixels() + alone.thumbnail.GetPixelCount(),
+                                   thumbnail.GetPixels()))
+                << k;
+        }
     });
 }
 

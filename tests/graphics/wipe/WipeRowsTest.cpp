@@ -185,43 +185,6 @@ TEST(WipeRows, QuadBlurRowsMatchThePlainRows) {
     }
 }
 
-// Moved columns read on every level as the plain loop reads them: groups of
-// neighbouring columns each moved its own way (near and far apart, so both
-// the turned blocks and the lane-by-lane reads run), columns of no order,
-// any number of rows and lanes, into a destination wider than the lanes.
-TEST(WipeRows, MovedRowsMatchThePlainRows) {
-    std::mt19937 rng(2024);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    OnEveryLevel([&] {
-        const MovedRowsFn rows = ChooseMovedRows();
-        for (int round = 0; round < 300; ++round) {
-            const int32_t width = pick(1, 300), height = pick(1, 260);
-            std::vector<uint32_t> source(size_t(width) * size_t(height));
-            for (uint32_t& p : source) p = uint32_t(rng());
-            const int32_t n = pick(1, width), reach = pick(0, 3) == 0 ? pick(65, 120) : pick(0, 64);
-            const int32_t lineCount = std::min(height, pick(1, 200));
-            // Row moves within reach of each other, so that every lane's
-            // rows stay inside the picture.
-            const int32_t span = std::min(reach, height - lineCount);
-            const int32_t from = pick(0, 3), to = from + lineCount;
-            const bool scattered = pick(0, 4) == 0;
-            const int32_t first = pick(0, width - n);
-            std::vector<int32_t> offset(static_cast<size_t>(n));
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t column = scattered ? pick(0, width - 1) : first + i;
-                const int32_t down = pick(0, span) - from;
-                offset[size_t(i)] = down * width + column;
-            }
-            const size_t outStride = size_t(n) + size_t(pick(0, 9));
-            std::vector<uint32_t> fast(outStride * size_t(lineCount), 7u), slow = fast;
-            rows(offset.data(), from, to, n, source.data(), width, fast.data(), outStride);
-            MovedRowsPlain(offset.data(), from, to, n, source.data(), width, slow.data(), outStride);
-            ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n
-                                  << " rows " << from << ".." << to << " reach " << reach;
-        }
-    });
-}
-
 // Stretched columns read on the wider vector unit as the plain rows read
 // them: runs of neighbouring source columns (as a vertical stretch draws
 // them, so that groups are read down their columns) and scattered ones,

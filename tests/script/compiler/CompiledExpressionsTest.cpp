@@ -139,6 +139,42 @@ TEST_F(CompiledExpressionsTest, FailuresStopAtTheSameLineWithTheSameBox) {
     }
 }
 
+// Recursion through a function the tree runs (floats, a struct local and a
+// loop in every call): a shallow one answers as worked out by hand, one past
+// the nesting limit stops on the same box with the same locals either way,
+// and a division by zero deep down stops on its own line.
+TEST_F(CompiledExpressionsTest, RecursionAnswersAndStopsAsTheTreeDoes) {
+    const std::string functions =
+        "struct Q { int $n; float $f = 0.5; }\n"
+        "function float Down(float $x, int $n, int $z) {\n"
+        "  Q $q; $q.n = $n;\n"
+        "  float $h = $x + $q.f;\n"
+        "  int $k = 0;\n"
+        "  while ($k < 3) { $h = $h + 0.25; $k += 1; }\n"
+        "  if ($q.n <= 0) { return $h + Float(7 / $z); }\n"
+        "  return Down($h - 1.25, $q.n - 1, $z) + 1.0;\n"
+        "}\n";
+    const struct {
+        const char* call;
+        const char* expected; // the trace, or what the stop names
+    } cases[] = {
+        {"Down(1.0, 100, 1)", "109.25"},
+        {"Down(1.0, 600, 1)", "Script Error"},
+        {"Down(1.0, 40, 0)", "division by zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string text = functions + "method Main() { int $x = 3; float $f = 0.0;\n  operate $f = " + c.call +
+                                 ";\n  Trace(text = String($f));\n}\n";
+        const CShown on = Compare(text, {"x", "f"});
+        if (on.stopped.empty()) {
+            EXPECT_EQ(Joined(on.traces), c.expected) << on;
+        } else {
+            EXPECT_NE((on.stopped + Joined(on.boxes)).find(c.expected), std::string::npos) << on;
+        }
+    }
+}
+
 // Random programs over ints, floats, bools, strings and a struct's members,
 // in methods and in functions the tree runs (they take floats and structs
 // and call one another, one of them changing a global the caller reads).
