@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 int32_t Clamp64(int64_t value, int64_t low, int64_t high) {
@@ -34,12 +35,32 @@ uint32_t CBattle::GeneratorSeed(uint32_t salt, uint32_t number) const {
     return static_cast<uint32_t>(z);
 }
 
+uint32_t BattleSeedOf(const CPlayData& play, const CBattleSetupBlock& setup) {
+    // What the battle is, not when it is fought nor what else the play
+    // holds: tuning one battle, or any stored value elsewhere, leaves the
+    // draws of every other battle as they were.
+    uint64_t z = 0xCBF29CE484222325ull;
+    auto mix = [&z](std::string_view bytes) {
+        for (const char c : bytes) z = (z ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+        z = (z ^ 0xFFu) * 0x100000001B3ull;
+    };
+    mix(setup.battleSet);
+    mix(setup.field);
+    mix(setup.enemyCountry);
+    for (const int32_t value : {play.turn, play.battleNumber, play.playSeed}) {
+        z = (z ^ static_cast<uint32_t>(value)) * 0x100000001B3ull;
+        z ^= z >> 29;
+    }
+    return static_cast<uint32_t>(z ^ (z >> 32));
+}
+
 void CBattle::Setup(CPlayData* playData, const CDefinitionDatabase* definitions, CBattleSceneLink* scene) {
     Clear();
     m_play = playData;
     m_definitions = definitions;
     m_scene = scene;
-    m_seed = m_seedSource ? m_seedSource() : GetTimeMs();
+    if (m_seedSource) m_seed = m_seedSource();
+    else m_seed = playData ? BattleSeedOf(*playData, scene->GetBattleSetup()) : GetTimeMs();
     m_creationCounter = 0;
     const CBattleSetupBlock& setup = scene->GetBattleSetup();
     m_fieldLength = std::clamp(setup.fieldLength, 3, kFieldColumns - 3);

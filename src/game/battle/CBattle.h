@@ -72,6 +72,10 @@ using BattleSeedSource = uint32_t (*)();
 // is the piece, and every occupant names a piece standing there; brave is
 // 0..10 and the ball 0..9; the order list and the stand-by lists name only
 // existing pieces; the acting piece is null or a piece of the map.
+// The seed of a battle fought in `play` on `setup`: its set, field and
+// foe, the play's turn, the battles the play has finished and its seed.
+uint32_t BattleSeedOf(const CPlayData& play, const CBattleSetupBlock& setup);
+
 class CBattle {
 public:
     CBattle();

@@ -132,6 +132,7 @@ void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share, 
     CRandom random;
     random.Seed(GetTimeMs());
     playSeed = random.Next();
+    battleNumber = 0;
     allPowerRate = incomeRate = modeRate = 1.0;
     mapPosX = mapPosY = 10000;
     SetDefaultPlayerBlock(player);
@@ -193,6 +194,7 @@ void CPlayData::Assign(const CPlayData& source) {
     selectMissionUnits = source.selectMissionUnits;
     lazyCount = source.lazyCount;
     playSeed = source.playSeed;
+    battleNumber = source.battleNumber;
     mapPosX = source.mapPosX;
     mapPosY = source.mapPosY;
     allPowerRate = source.allPowerRate;

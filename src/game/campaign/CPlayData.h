@@ -363,6 +363,10 @@ public:
     std::list<std::string> selectMissionUnits;
     int32_t lazyCount = 0;
     int32_t playSeed = 0;
+    // The battles this play has brought to a result, which with the battle
+    // set, the turn and the play's seed is what a battle's generators start
+    // from: a battle replays alike however the rest of the play went.
+    int32_t battleNumber = 0;
     int32_t mapPosX = 0;
     int32_t mapPosY = 0;
     double allPowerRate = 1.0;

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kSummaryVersion = 102;
+constexpr int32_t kSummaryVersion = 103;
 // Fewest bytes of each stored record body, for the count checks.
 constexpr int kUnitBodyBytes = 81;
 constexpr int kCountryBodyBytes = 26;
@@ -215,6 +215,8 @@ void SerializeSummary(CBinaryStream& stream, CPlayData& play) {
     if (version >= 102) stream.Transfer(play.modeRate);
     stream.Transfer(play.allPowerRate);
     stream.Transfer(play.incomeRate);
+    if (version >= 103) stream.Transfer(play.battleNumber);
+    else if (stream.IsReading()) play.battleNumber = 0;
     if (stream.IsReading()) {
         // The map resumes a play by where it stood: the strategy phase, or a
         // map event of a timing the map runs. Any other point is refused

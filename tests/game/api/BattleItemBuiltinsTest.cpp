@@ -84,7 +84,7 @@ TEST_F(BattleItemTest, ItemsAndTheShop) {
         {"GetItemIcon(\"銅剣\")", "path Image\\Item\\BronzeSword.png"},
         {"GetItemLargeImage(\"銅剣\")", "path Image\\Title\\Back.png"},
         {"GetItemSilhouetteImage(\"銅剣\")", "path Image\\Title\\Star.png"},
-        {"GetItemSummary(\"銅剣\")", "\"古い剣\""},
+        {"GetItemSummary(\"銅剣\")", "\"攻撃+3 重さ1\""},
         {"GetItemNumber(\"薬草\")", "0"},
         {"GetItemNumber(\"銅剣\")", "2"},
         {"GetItemPrice(\"名刀\")", "300"},

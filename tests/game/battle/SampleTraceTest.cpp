@@ -39,9 +39,13 @@ void ApplyStandIn(CBattle& battle, const CTechDefinition& tech, int32_t column, 
     }
 }
 
-std::string Trace(CDefinitionDatabase& database, CPlayData& play) {
+// The battle on the fort field, or on the set `battleSet` when one is named;
+// with `ownSeed` the battle draws from its own seed, not from the fixed one.
+std::string Trace(CDefinitionDatabase& database, CPlayData& play, const std::string& battleSet = "",
+                  bool ownSeed = false) {
     CRecordingScene scene;
     CBattleSetupBlock& setup = scene.setup;
+    setup.battleSet = battleSet;
     setup.field = "砦";
     setup.playerCountry = play.player.country;
     setup.enemyCountry = "青国";
@@ -57,7 +61,7 @@ std::string Trace(CDefinitionDatabase& database, CPlayData& play) {
     slot("旅人", 5, 2, true);
     slot("影", 7, 1, true);
     CBattle battle;
-    battle.SetSeedSource(&SampleSeed);
+    if (!ownSeed) battle.SetSeedSource(&SampleSeed);
     battle.Setup(&play, &database, &scene);
     // The sample's plain techs cost more brave than a side can hold; every
     // piece also knows a free attack and the techs of the other effect kinds.
@@ -185,6 +189,68 @@ TEST(CSampleBattle, ThreeHundredTurnsMatchTheGoldenTrace) {
     SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
     EXPECT_EQ(Trace(database, again), trace);
     SetClockHooks(nullptr, nullptr);
+}
+
+// A battle draws from what it is: its set, the play's turn, the battles
+// the play has finished and the play's seed. The clock, the money, the
+// village's wall and another battle's data tuned leave its trace as it
+// was; its own number or turn in the play gives it other draws.
+TEST(CSampleBattle, ABattleDrawsFromWhatItIsNotFromTheRestOfThePlay) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    // Two plays begun alike, at the fourth turn after three battles.
+    auto begin = [&](CPlayData& play) {
+        SetClockHooks([] { return uint32_t{1000}; }, nullptr);
+        play.NewGame(database, sample.share);
+        play.turn = 4;
+        play.battleNumber = 3;
+    };
+    CPlayData play;
+    begin(play);
+    const std::string trace = Trace(database, play, "将討ち", true);
+    ASSERT_NE(trace.find("turn 3 "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("broken"), std::string::npos);
+    // The other fought later, with more money, a village's wall raised, time
+    // idled away and the first battle's foe tuned.
+    CPlayData tuned;
+    begin(tuned);
+    SetClockHooks([] { return uint32_t{987654}; }, nullptr);
+    tuned.player.money += 500;
+    tuned.lazyCount += 3;
+    ASSERT_TRUE(tuned.cities.count("山村"));
+    tuned.cities.at("山村").wallNow += 40;
+    tuned.cities.at("山村").wallMax += 40;
+    int tunedFoes = 0;
+    for (const CFormationSlot& slot : database.battleSets.at("初陣")->ownFormation.slots) {
+        if (slot.unit.empty()) continue;
+        CUnitStartState& foe = database.units.at(slot.unit)->initialState;
+        foe.powerNow = foe.powerMax = foe.powerMax + 20;
+        foe.attack += 3;
+        ++tunedFoes;
+    }
+    ASSERT_GT(tunedFoes, 0);
+    database.battleSets.at("初陣")->turnLimit = 9;
+    EXPECT_EQ(Trace(database, tuned, "将討ち", true), trace);
+    SetClockHooks(nullptr, nullptr);
+    CRecordingScene scene;
+    scene.setup.battleSet = "将討ち";
+    scene.setup.field = "砦";
+    scene.setup.enemyCountry = "赤国";
+    const uint32_t seed = BattleSeedOf(tuned, scene.setup);
+    std::set<uint32_t> seeds{seed};
+    tuned.battleNumber = 4;
+    seeds.insert(BattleSeedOf(tuned, scene.setup));
+    tuned.battleNumber = 3;
+    tuned.turn = 5;
+    seeds.insert(BattleSeedOf(tuned, scene.setup));
+    tuned.turn = 4;
+    scene.setup.battleSet = "速攻";
+    seeds.insert(BattleSeedOf(tuned, scene.setup));
+    scene.setup.battleSet = "将討ち";
+    tuned.playSeed ^= 1;
+    seeds.insert(BattleSeedOf(tuned, scene.setup));
+    EXPECT_EQ(seeds.size(), 5u);
 }
 
 // Every sample tech that picks its target on the enemy's side reaches that

@@ -33,6 +33,7 @@ void Played(CPlayData& play) {
     play.listSort[3].sortToggle = true;
     play.addIns.insert("Extra01");
     play.turn = 4;
+    play.battleNumber = 3;
 }
 
 TEST_F(CCampaignTest, BothBlocksSurviveWritingAndReading) {
@@ -46,26 +47,30 @@ TEST_F(CCampaignTest, BothBlocksSurviveWritingAndReading) {
     EXPECT_EQ(loaded.GetCityState("本城").battleField, "草原");
     EXPECT_EQ(loaded.battleCountry, kAllyCountry);
     EXPECT_TRUE(loaded.listSort[3].sortToggle);
+    EXPECT_EQ(loaded.battleNumber, 3);
 }
 
 TEST_F(CCampaignTest, SummaryOfVersion100KeepsSeedAndModeRate) {
     std::vector<uint8_t> bytes;
     CBinaryStream writer(true, &bytes);
     SerializeSummary(writer, m_play);
-    // The tail: seed, two positions, mode rate, all-power rate, income rate.
-    const size_t tail = bytes.size() - 36;
+    // The tail: seed, two positions, mode rate, all-power rate, income rate,
+    // the battles finished.
+    const size_t tail = bytes.size() - 40;
     std::vector<uint8_t> old(bytes.begin(), bytes.begin() + static_cast<long>(tail));
     old.insert(old.end(), bytes.begin() + static_cast<long>(tail + 4), bytes.begin() + static_cast<long>(tail + 12));
-    old.insert(old.end(), bytes.begin() + static_cast<long>(tail + 20), bytes.end());
+    old.insert(old.end(), bytes.begin() + static_cast<long>(tail + 20), bytes.end() - 4);
     const int32_t version = 100;
     std::memcpy(old.data(), &version, 4);
     CPlayData loaded;
     loaded.playSeed = 77;
     loaded.modeRate = 3.0;
+    loaded.battleNumber = 5;
     CBinaryStream reader(false, &old);
     SerializeSummary(reader, loaded);
     EXPECT_EQ(loaded.playSeed, 77);
     EXPECT_EQ(loaded.modeRate, 3.0);
+    EXPECT_EQ(loaded.battleNumber, 0);
     EXPECT_EQ(loaded.mapPosX, 10000);
     EXPECT_EQ(reader.GetRemaining(), 0u);
 }

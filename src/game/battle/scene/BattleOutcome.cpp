@@ -262,8 +262,7 @@ void CBattleScene::StepResult() {
     }
     if (StartTimingEvent(1006)) return;
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     ChangeModeByName(kModeEnd, "Action_End");
 }
 
@@ -288,11 +287,18 @@ bool CBattleScene::OnLoseMenuEvent(const CCommand& event) {
     return true;
 }
 
+void CBattleScene::StoreBattleResult(CPlayData& play) {
+    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
+    m_battle.WriteBackPower();
+    // A battle with a result counts in the play; a retry before it does
+    // not, so the battle tried again draws as it did.
+    if (play.battleNumber < INT32_MAX) ++play.battleNumber;
+}
+
 void CBattleScene::StepEscape() {
     m_battle.RecordResult(3);
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     if (play.withdrawalCount < INT32_MAX) ++play.withdrawalCount;
     ChangeModeByName(kModeEnd, "Action_End");
 }
@@ -300,8 +306,7 @@ void CBattleScene::StepEscape() {
 void CBattleScene::StepStop() {
     m_battle.RecordResult(4);
     CPlayData& play = GetGameData().GetPlay();
-    CPlayData::CopyBattlePair(m_battle.GetRecord(), play.battleResult);
-    m_battle.WriteBackPower();
+    StoreBattleResult(play);
     ChangeModeByName(kModeEnd, "Action_End");
 }
 

@@ -372,6 +372,9 @@ private:
     void StepEventEnd();
     void StepReport();
     void StepResult();
+    // The result into the play, the pieces' power back to their units, and
+    // one more battle finished.
+    void StoreBattleResult(CPlayData& play);
     void StepEscape();
     void StepStop();
     void ReturnToMap();
