@@ -2,32 +2,33 @@
 
 namespace {
 
-// The sample missions: 古戦場_探索 (a quest at the ruins: 50 money, 剣術 2 and
-// 弓術 1, the units 主人公 and 影, at most 3), 緑都_行商 (a shop in the
+// The sample missions: 古戦場_探索 (a story mission at the ruins: no money
+// or skill, the units 主人公 and 影), 緑都_行商 (a shop in the
 // allied capital), 山村_見回り (a patrol: 30 money, 剣術 2, 主人公, at most 2), 山村_救援 (a
 // story mission with one clear action).
 using MissionTest = CGameApiTest;
 
-// Needed skills come in skill-file order (剣術 before 弓術), needed units in
+// Needed units come in
 // id order (影 before 主人公 in bytes); a position outside the list is the
 // handler's fault, never a read outside.
 TEST_F(MissionTest, DefinitionQueries) {
     Run({
         {"GetMissionName(\"古戦場_探索\")", "\"古戦場の探索\""},
-        {"GetMissionIcon(\"古戦場_探索\")", "path Image\\Title\\Star.png"},
-        {"GetMissionKind(\"古戦場_探索\")", "\"探索\""},
+        {"GetMissionIcon(\"古戦場_探索\")", "path Image\\Title\\Ball.png"},
+        {"GetMissionKind(\"古戦場_探索\")", "\"物語\""},
         {"GetMissionExplain(\"古戦場_探索\")", "\"古い戦場を調べる\""},
         {"GetMissionSpot(\"古戦場_探索\")", "\"古戦場\""},
-        {"GetMissionNeedMoney(\"古戦場_探索\")", "50"},
-        {"GetMissionNeedSkillNum(\"古戦場_探索\")", "2"},
-        {"GetMissionNeedSkillKind(\"古戦場_探索\", 0)", "\"剣術\""},
-        {"GetMissionNeedSkillKind(\"古戦場_探索\", 1)", "\"弓術\""},
-        {"GetMissionNeedSkillKind(\"古戦場_探索\", 2)", "box 40218-3010"},
-        {"GetMissionNeedSkillLevel(\"古戦場_探索\", 0)", "2"},
-        {"GetMissionNeedSkillLevel(\"古戦場_探索\", 1)", "1"},
-        {"GetMissionNeedSkillLevel(\"古戦場_探索\", -1)", "box 40218-3034"},
-        {"GetMissionNeedSkillLevelByKind(\"古戦場_探索\", \"弓術\")", "1"},
-        {"GetMissionNeedSkillLevelByKind(\"古戦場_探索\", \"魔導\")", "0"},
+        {"GetMissionNeedMoney(\"古戦場_探索\")", "0"},
+        {"GetMissionNeedSkillNum(\"古戦場_探索\")", "0"},
+        {"GetMissionNeedSkillKind(\"古戦場_探索\", 0)", "box 40218-3010"},
+        {"GetMissionNeedMoney(\"山村_見回り\")", "30"},
+        {"GetMissionNeedSkillNum(\"山村_見回り\")", "1"},
+        {"GetMissionNeedSkillKind(\"山村_見回り\", 0)", "\"剣術\""},
+        {"GetMissionNeedSkillKind(\"山村_見回り\", 1)", "box 40218-3010"},
+        {"GetMissionNeedSkillLevel(\"山村_見回り\", 0)", "2"},
+        {"GetMissionNeedSkillLevel(\"山村_見回り\", -1)", "box 40218-3034"},
+        {"GetMissionNeedSkillLevelByKind(\"山村_見回り\", \"剣術\")", "2"},
+        {"GetMissionNeedSkillLevelByKind(\"山村_見回り\", \"魔導\")", "0"},
         {"GetMissionNeedUnitNum(\"古戦場_探索\")", "2"},
         {"GetMissionNeedUnitKind(\"古戦場_探索\", 0)", "\"影\""},
         {"GetMissionNeedUnitKind(\"古戦場_探索\", 1)", "\"主人公\""},
@@ -35,7 +36,7 @@ TEST_F(MissionTest, DefinitionQueries) {
         {"GetMissionNeedUnitKind(\"緑都_行商\", 0)", "box 40218-3082"},
         {"IsMissionNeedUnit(\"古戦場_探索\", \"主人公\")", "true"},
         {"IsMissionNeedUnit(\"古戦場_探索\", \"家老\")", "false"},
-        {"GetMissionUnitLimit(\"古戦場_探索\")", "3"},
+        {"GetMissionUnitLimit(\"山村_見回り\")", "2"},
         {"GetMissionNeedSkillNum(\"緑都_行商\")", "0"},
         {"GetMissionClearAction(\"山村_救援\")", "[@英雄獲得静穏]"},
         {"GetMissionClearAction(\"古戦場_探索\")", "[]"},
