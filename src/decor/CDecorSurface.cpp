@@ -181,21 +181,31 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
 // a fractional place, not mirrored, no transition) lands at its rounded
 // origin and keeps its size; claiming its edges rounded apart, an opaque
 // picture half a pixel off would hide a line below it that it never paints.
-// Smooth draws at fractional places paint the edges rounded apart.
+// Other unturned, unmirrored draws go through the scaled copies, which round
+// the edges they work out themselves: the right and bottom ones come from
+// the left and top and can lie a rounding step off the mapped rect's, so on
+// a half pixel the mapped rect would claim a column the copy leaves (and an
+// opaque decor cover what it never paints).
 void CDecorSurface::MapPaintRect(const CDrawState& paint, CIntRect& rect) const {
-    if (!m_transition && !m_smooth && !m_flipX && !m_flipY && paint.IsUnscaled()) {
+    if (m_transition || m_flipX || m_flipY || paint.IsRotated()) {
+        paint.TransformRect(rect);
+        return;
+    }
+    if (!m_smooth && paint.IsUnscaled()) {
         double ox = 0, oy = 0;
         paint.TransformPoint(ox, oy);
         const double x = std::floor(ox + 0.5), y = std::floor(oy + 0.5);
         const auto edge = [](double origin, int32_t offset) {
             return static_cast<int32_t>(std::clamp(origin + offset, double(INT32_MIN), double(INT32_MAX)));
         };
-        if (x == x && y == y) {
-            rect = {edge(x, rect.left), edge(y, rect.top), edge(x, rect.right), edge(y, rect.bottom)};
-            return;
-        }
+        if (x == x && y == y) rect = {edge(x, rect.left), edge(y, rect.top), edge(x, rect.right), edge(y, rect.bottom)};
+        else paint.TransformRect(rect);
+        return;
     }
-    paint.TransformRect(rect);
+    int32_t width = 0, height = 0;
+    GetSize(width, height);
+    if (width <= 0 || height <= 0) paint.TransformRect(rect);
+    else rect = ScaledDrawPixels(paint, width, height, rect);
 }
 
 // The drawn rect lives in the parent's space, like the shown rect: the

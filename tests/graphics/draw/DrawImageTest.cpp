@@ -372,3 +372,68 @@ TEST(DrawImage, ClippedThinDrawsEqualTheWholeDrawInsideTheClip) {
         }
     }
 }
+
+// A scaled draw paints exactly the pixels ScaledDrawPixels names, smoothed
+// or not, whole or with a source rectangle reaching past the picture: the
+// dirty passes mark, cover and cut a scaled decor by it. The places and
+// scales put many edges on half a pixel (a picture at 18.8 scaled by 1.7
+// ends at 207.5), where the state's mapped rect, rounded, can claim a column
+// or row the copy leaves: of many random draws, every one where the two
+// differ is drawn, and a sample of the others.
+TEST(DrawImage, ScaledDrawsPaintExactlyTheirPixelRect) {
+    std::mt19937 random(1734);
+    const double scales[] = {1.7, 0.45, 1.5, 0.3, 2.5, 1.25, 0.7, 3.1};
+    constexpr uint32_t kPaint = 0xFF2060A0u, kGround = 0x00000000u;
+    int roundedApart = 0;
+    CImage dest;
+    ASSERT_EQ(dest.Create(320, 240), 0);
+    for (int run = 0; run < 100000; ++run) {
+        const int32_t width = 1 + static_cast<int32_t>(random() % 150), height = 1 + static_cast<int32_t>(random() % 70);
+        // Sometimes placed inside a scaled parent, as a decor's child is.
+        const double sx = scales[random() % 8], sy = scales[random() % 8];
+        const double x = static_cast<double>(random() % 2000) / 10.0 - 40;
+        const double y = static_cast<double>(random() % 1500) / 10.0 - 30;
+        CDrawState state = Placed(x, y, 1.0, sx, sy);
+        if (random() % 2) {
+            state = Placed(static_cast<double>(random() % 100) / 4.0, static_cast<double>(random() % 80) / 4.0, 1.0,
+                           scales[random() % 8], scales[random() % 8]);
+            state.Compose(Placed(static_cast<double>(random() % 400) / 10.0 - 20,
+                                 static_cast<double>(random() % 400) / 10.0 - 20));
+        }
+        // A source rectangle up to 20 pixels wider and taller than the
+        // picture: only the picture's part is drawn.
+        const bool past = random() % 4 == 0;
+        const CIntRect source{0, 0, width + (past ? static_cast<int32_t>(random() % 20) : 0),
+                              height + (past ? static_cast<int32_t>(random() % 20) : 0)};
+        const bool smooth = random() % 2 == 0;
+        if (state.IsUnscaled()) continue;
+        const CIntRect named = ScaledDrawPixels(state, source.right, source.bottom, {0, 0, width, height});
+        CIntRect mapped{0, 0, width, height};
+        state.TransformRect(mapped);
+        const bool apart = !past && !(mapped == named);
+        roundedApart += apart;
+        if (!apart && run % 50 != 0) continue;
+        CImage picture;
+        ASSERT_EQ(picture.Create(width, height), 0);
+        picture.FillRect(kPaint);
+        dest.FillRect(kGround);
+        DrawImage(dest, picture, state, &source, 1, smooth);
+        int32_t wrongX = -1, wrongY = -1;
+        for (int32_t py = 0; py < 240 && wrongX < 0; ++py) {
+            const uint32_t* row = dest.GetRow(py);
+            for (int32_t px = 0; px < 320; ++px) {
+                const bool inside = px >= named.left && px < named.right && py >= named.top && py < named.bottom;
+                if (row[px] != (inside ? kPaint : kGround)) {
+                    wrongX = px, wrongY = py;
+                    break;
+                }
+            }
+        }
+        ASSERT_LT(wrongX, 0) << "run " << run << " " << width << "x" << height << " at " << state.m[2][0] << ","
+                             << state.m[2][1] << " scale " << state.m[0][0] << "x" << state.m[1][1] << " smooth "
+                             << smooth << " source " << source.right << "x" << source.bottom << " pixel " << wrongX
+                             << "," << wrongY << " named " << named.left << "," << named.top << "-" << named.right
+                             << "," << named.bottom;
+    }
+    EXPECT_GT(roundedApart, 10);
+}
