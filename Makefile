@@ -52,11 +52,9 @@ run: build
 	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/main/quenmarch
 
 # A test that outlives TEST_TIMEOUT seconds has hung: it fails, and is run
-# again once, because a child forked by a bounded-cost test under the
-# sanitizer can on rare runs wait forever for an allocator lock that one of
-# the parent's frame threads held at the fork (seen once in this round's runs
-# of the suite, in StaticTextBound). Without the bound a hang would stall the
-# whole check.
+# again once. A guard only: without it any hang would stall the whole check
+# (a bounded-cost test's forked child once waited forever for an allocator
+# lock a frame thread held at the fork; forks now end those threads first).
 TEST_TIMEOUT ?= 900
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
