@@ -1,6 +1,7 @@
 #include "decor/CDecorSurface.h"
 
 #include "script/runtime/CDecorAction.h"
+#include "decor/CRectList.h"
 #include "decor/DecorErrors.h"
 #include "decor/PreparePass.h"
 #include "core/Saturate.h"
@@ -202,10 +203,24 @@ void CDecorSurface::MapPaintRect(const CDrawState& paint, CIntRect& rect) const 
         else paint.TransformRect(rect);
         return;
     }
+    // Worked out as the copy does for the whole draw rect of a source inside
+    // the picture (elsewhere the draw shifts a cut of the source).
     int32_t width = 0, height = 0;
     GetSize(width, height);
-    if (width <= 0 || height <= 0) paint.TransformRect(rect);
-    else rect = ScaledDrawPixels(paint, width, height, rect);
+    CIntRect drawRect;
+    GetDrawRect(drawRect);
+    if (width <= 0 || height <= 0 || !SourceInsidePicture() || !(rect == drawRect)) {
+        paint.TransformRect(rect);
+        return;
+    }
+    CIntRect painted = ScaledDrawPixels(paint, width, height, CIntRect{0, 0, width, height});
+    // A clip (a layer's content) cuts the copy where the draw maps it.
+    if (const CIntRect* clip = GetClipRect()) {
+        CIntRect mapped = *clip;
+        paint.TransformRect(mapped);
+        painted = IntersectRect(painted, mapped);
+    }
+    rect = painted;
 }
 
 // The drawn rect lives in the parent's space, like the shown rect: the

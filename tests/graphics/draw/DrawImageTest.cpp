@@ -374,7 +374,8 @@ TEST(DrawImage, ClippedThinDrawsEqualTheWholeDrawInsideTheClip) {
 }
 
 // A scaled draw paints exactly the pixels ScaledDrawPixels names, smoothed
-// or not, whole or with a source rectangle reaching past the picture: the
+// or not, whole or with a source rectangle reaching past the picture, cut by
+// a local clip where the state maps the clip: the
 // dirty passes mark, cover and cut a scaled decor by it. The places and
 // scales put many edges on half a pixel (a picture at 18.8 scaled by 1.7
 // ends at 207.5), where the state's mapped rect, rounded, can claim a column
@@ -406,18 +407,29 @@ TEST(DrawImage, ScaledDrawsPaintExactlyTheirPixelRect) {
         const CIntRect source{0, 0, width + (past ? static_cast<int32_t>(random() % 20) : 0),
                               height + (past ? static_cast<int32_t>(random() % 20) : 0)};
         const bool smooth = random() % 2 == 0;
+        // Sometimes a local clip (a layer's content), which cuts the draw
+        // where the state maps it.
+        const auto near = [&random](int32_t edge) { return edge - 5 + static_cast<int32_t>(random() % 11); };
+        const bool clipped = random() % 3 == 0;
+        const CIntRect local{near(0), near(0), near(width), near(height)};
         if (state.IsUnscaled()) continue;
-        const CIntRect named = ScaledDrawPixels(state, source.right, source.bottom, {0, 0, width, height});
+        CIntRect named = ScaledDrawPixels(state, source.right, source.bottom, {0, 0, width, height});
+        if (clipped) {
+            CIntRect cut = local;
+            state.TransformRect(cut);
+            named = {std::max(named.left, cut.left), std::max(named.top, cut.top), std::min(named.right, cut.right),
+                     std::min(named.bottom, cut.bottom)};
+        }
         CIntRect mapped{0, 0, width, height};
         state.TransformRect(mapped);
-        const bool apart = !past && !(mapped == named);
+        const bool apart = !past && !clipped && !(mapped == named);
         roundedApart += apart;
         if (!apart && run % 50 != 0) continue;
         CImage picture;
         ASSERT_EQ(picture.Create(width, height), 0);
         picture.FillRect(kPaint);
         dest.FillRect(kGround);
-        DrawImage(dest, picture, state, &source, 1, smooth);
+        DrawImage(dest, picture, state, &source, 1, smooth, false, false, 0, 1, 1, nullptr, clipped ? &local : nullptr);
         int32_t wrongX = -1, wrongY = -1;
         for (int32_t py = 0; py < 240 && wrongX < 0; ++py) {
             const uint32_t* row = dest.GetRow(py);
@@ -431,7 +443,7 @@ TEST(DrawImage, ScaledDrawsPaintExactlyTheirPixelRect) {
         }
         ASSERT_LT(wrongX, 0) << "run " << run << " " << width << "x" << height << " at " << state.m[2][0] << ","
                              << state.m[2][1] << " scale " << state.m[0][0] << "x" << state.m[1][1] << " smooth "
-                             << smooth << " source " << source.right << "x" << source.bottom << " pixel " << wrongX
+                             << smooth << " clipped " << clipped << " source " << source.right << "x" << source.bottom << " pixel " << wrongX
                              << "," << wrongY << " named " << named.left << "," << named.top << "-" << named.right
                              << "," << named.bottom;
     }

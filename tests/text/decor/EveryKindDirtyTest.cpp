@@ -171,7 +171,9 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // into a picture pixel showed one screen column beyond its own mark;
         // for buffers, an opaque buffer in a scaled picture whose right edge
         // fell on half a pixel, where its mapped rect rounded up a column the
-        // scaled copy rounds down, so it covered a column it never paints;
+        // scaled copy rounds down, so it covered a column it never paints
+        // (and a scaled layer cut to its content at 207.5, which the copy's
+        // local clip rounds up);
         // smooth layers whose content grew, so that the screen showed their
         // old edge blended with picture pixels beside it no child marked.
         std::vector<uint32_t> seeds;
@@ -183,7 +185,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
             for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) seeds.push_back(seed);
         }
         std::vector<uint32_t> found;
-        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u, 8744u, 42768u, 70521u, 105834u};
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u, 5101u, 8744u, 42768u, 70521u, 105834u};
         if (k == static_cast<int>(EKind::kMask)) found = {632u, 20415u};
         if (k == static_cast<int>(EKind::kCopy))
             found = {429u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
