@@ -1,7 +1,6 @@
 #include "decor/CDecorSurface.h"
 
 #include "script/runtime/CDecorAction.h"
-#include "decor/CRectList.h"
 #include "decor/DecorErrors.h"
 #include "decor/PreparePass.h"
 #include "core/Saturate.h"
@@ -15,6 +14,13 @@
 
 namespace {
 constexpr double kEpsilon = 0x1p-52;
+
+// Whether the state puts the local origin on a whole pixel.
+bool WholeOrigin(const CDrawState& paint) {
+    double x = 0, y = 0;
+    paint.TransformPoint(x, y);
+    return x == std::floor(x) && y == std::floor(y);
+}
 
 int32_t SaturateInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -169,6 +175,13 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
     if (rect.IsEmpty() || (w < 32 && h < 32) || w * h <= 1023) return false;
     const CDrawState paint = PaintState(state);
     if (paint.IsRotated() || std::fabs(paint.opacity - 1.0) >= kEpsilon) return false;
+    // Only a picture drawn pixel for pixel claims exactly what it paints. A
+    // scaled copy (or a smooth one at a fractional place) works its far
+    // edges out from the near ones, so an edge on half a pixel can round to
+    // either side of the painted rect's by a rounding step of the state:
+    // claimed as a cover, a buffer scaled to end at 207.5 hid a column it
+    // never paints.
+    if (!paint.IsUnscaled() || (m_smooth && !WholeOrigin(paint))) return false;
     CImage* picture = const_cast<CDecorSurface*>(this)->GetPicture();
     if (!picture || picture->IsAlphaSignificant()) return false;
     // Where the source rect reaches outside the picture nothing is painted,
@@ -182,45 +195,21 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
 // a fractional place, not mirrored, no transition) lands at its rounded
 // origin and keeps its size; claiming its edges rounded apart, an opaque
 // picture half a pixel off would hide a line below it that it never paints.
-// Other unturned, unmirrored draws go through the scaled copies, which round
-// the edges they work out themselves: the right and bottom ones come from
-// the left and top and can lie a rounding step off the mapped rect's, so on
-// a half pixel the mapped rect would claim a column the copy leaves (and an
-// opaque decor cover what it never paints).
+// Smooth draws at fractional places paint the edges rounded apart.
 void CDecorSurface::MapPaintRect(const CDrawState& paint, CIntRect& rect) const {
-    if (m_transition || m_flipX || m_flipY || paint.IsRotated()) {
-        paint.TransformRect(rect);
-        return;
-    }
-    if (!m_smooth && paint.IsUnscaled()) {
+    if (!m_transition && !m_smooth && !m_flipX && !m_flipY && paint.IsUnscaled()) {
         double ox = 0, oy = 0;
         paint.TransformPoint(ox, oy);
         const double x = std::floor(ox + 0.5), y = std::floor(oy + 0.5);
         const auto edge = [](double origin, int32_t offset) {
             return static_cast<int32_t>(std::clamp(origin + offset, double(INT32_MIN), double(INT32_MAX)));
         };
-        if (x == x && y == y) rect = {edge(x, rect.left), edge(y, rect.top), edge(x, rect.right), edge(y, rect.bottom)};
-        else paint.TransformRect(rect);
-        return;
+        if (x == x && y == y) {
+            rect = {edge(x, rect.left), edge(y, rect.top), edge(x, rect.right), edge(y, rect.bottom)};
+            return;
+        }
     }
-    // Worked out as the copy does for the whole draw rect of a source inside
-    // the picture (elsewhere the draw shifts a cut of the source).
-    int32_t width = 0, height = 0;
-    GetSize(width, height);
-    CIntRect drawRect;
-    GetDrawRect(drawRect);
-    if (width <= 0 || height <= 0 || !SourceInsidePicture() || !(rect == drawRect)) {
-        paint.TransformRect(rect);
-        return;
-    }
-    CIntRect painted = ScaledDrawPixels(paint, width, height, CIntRect{0, 0, width, height});
-    // A clip (a layer's content) cuts the copy where the draw maps it.
-    if (const CIntRect* clip = GetClipRect()) {
-        CIntRect mapped = *clip;
-        paint.TransformRect(mapped);
-        painted = IntersectRect(painted, mapped);
-    }
-    rect = painted;
+    paint.TransformRect(rect);
 }
 
 // The drawn rect lives in the parent's space, like the shown rect: the

@@ -1,12 +1,10 @@
 #include "graphics/draw/DrawImage.h"
 
-#include "core/Saturate.h"
 #include "graphics/draw/BlendModes.h"
 #include "graphics/draw/CDrawState.h"
 #include "graphics/draw/DrawGeometry.h"
 #include "graphics/draw/DrawLoops.h"
 #include "graphics/image/CImage.h"
-#include "graphics/pixel/BlitClip.h"
 #include "graphics/pixel/BlitGeometry.h"
 #include "graphics/pixel/OperatorLoops.h"
 
@@ -196,20 +194,6 @@ void DrawImage(CImage& dest, const CImage& source, const CDrawState& state, cons
         DrawImageGenericSmooth(dest, source, state, sourceRect, flipX, flipY, destClip, localClip, op);
     else
         DrawImageGeneric(dest, source, state, sourceRect, flipX, flipY, destClip, localClip, op);
-}
-
-CIntRect ScaledDrawPixels(const CDrawState& state, int32_t width, int32_t height, const CIntRect& part) {
-    CRealRect mapped{0, 0, double(width), double(height)};
-    state.TransformRectF(mapped);
-    const DoubleRect whole{0, 0, double(width), double(height)};
-    const DoubleRect t = ScaledPartRect(DoubleRect{mapped.left, mapped.top, mapped.right, mapped.bottom},
-                                        DoubleRect{double(part.left), double(part.top), double(part.right),
-                                                   double(part.bottom)},
-                                        whole, double(width), double(height));
-    // floor(v + 0.5) as the set-ups round, saturating where a draw far off
-    // leaves the range they would refuse.
-    const auto round = [](double v) { return SaturateToInt32(std::floor(v + 0.5)); };
-    return CIntRect{round(t.left), round(t.top), round(t.right), round(t.bottom)};
 }
 
 bool DrawImageColumns(CImage& dest, const CImage& source, const CDrawState& state, const CIntRect* sourceRect,

@@ -23,17 +23,6 @@ void DrawImage(CImage& dest, const CImage& source, const CDrawState& state, cons
                int tintMode = 1, int kind = 1, const CIntRect* destClip = nullptr,
                const CIntRect* localClip = nullptr);
 
-// The destination pixels DrawImage, unflipped, paints of a width x height
-// source rectangle (the picture, or its part `part` where the rectangle
-// reaches past the picture) under a state that scales it without turning
-// it, before any clip: the rectangle the scaled copies work out, rounded as
-// they round it. A local clip cuts this by the clip's mapped rectangle (as
-// CDrawState::TransformRect maps it). Passes that mark, cover or cut such a
-// draw by this rectangle claim the pixels the copy paints, also where an
-// edge falls on a half pixel (where the state's own mapped rectangle may
-// round the other way).
-CIntRect ScaledDrawPixels(const CDrawState& state, int32_t width, int32_t height, const CIntRect& part);
-
 // DrawImage, unsmoothed and unflipped, of the local columns [edges[2i],
 // edges[2i + 1]) only (ascending, not overlapping), walked row after row:
 // each pixel drawn is the one DrawImage of that column gives. False, drawing

@@ -18,12 +18,15 @@ DoubleRect ToDouble(const IntRect& r) {
 
 // Steps 1 to 6 shared by both set-ups: the destination area A (bounds ∩ clip ∩
 // R1) and the rectangle T of the usable source part C at the copy's scale.
-bool ClipScaledDest(const PixelSurface& dest, const IntRect* clip, const DoubleRect& r1, const DoubleRect& c,
-                    const DoubleRect& r2, double w2, double h2, DoubleRect& t, IntRect& destOut) {
+bool ClipScaledDest(const PixelSurface& dest, const IntRect* clip, const DoubleRect& r1, double w1, double h1,
+                    const DoubleRect& c, const DoubleRect& r2, double w2, double h2, DoubleRect& t, IntRect& destOut) {
     DoubleRect a = ToDouble(dest.Bounds());
     if (clip && !IntersectRectsD(a, ToDouble(*clip))) return false;
     if (!IntersectRectsD(a, r1)) return false;
-    t = ScaledPartRect(r1, c, r2, w2, h2);
+    t.left = r1.left + (c.left - r2.left) * w1 / w2;
+    t.top = r1.top + (c.top - r2.top) * h1 / h2;
+    t.right = t.left + (c.right - c.left) * w1 / w2;
+    t.bottom = t.top + (c.bottom - c.top) * h1 / h2;
     if (!IntersectRectsD(t, a)) return false;
     if (!FitsFixed(t.left) || !FitsFixed(t.right) || !FitsFixed(t.top) || !FitsFixed(t.bottom)) return false;
     destOut = IntRect{RoundToInt(t.left), RoundToInt(t.top), RoundToInt(t.right), RoundToInt(t.bottom)};
@@ -54,16 +57,6 @@ bool LinePosition(int32_t first, double reference, int32_t step, At at, int32_t&
 }
 
 } // namespace
-
-DoubleRect ScaledPartRect(const DoubleRect& r1, const DoubleRect& c, const DoubleRect& r2, double w2, double h2) {
-    const double w1 = r1.right - r1.left, h1 = r1.bottom - r1.top;
-    DoubleRect t;
-    t.left = r1.left + (c.left - r2.left) * w1 / w2;
-    t.top = r1.top + (c.top - r2.top) * h1 / h2;
-    t.right = t.left + (c.right - c.left) * w1 / w2;
-    t.bottom = t.top + (c.bottom - c.top) * h1 / h2;
-    return t;
-}
 
 bool IntersectRects(const IntRect& a, const IntRect& b, IntRect& out) {
     if (!a.IsEmpty() && !b.IsEmpty() && a.left < b.right && a.top < b.bottom && a.right > b.left &&
@@ -136,7 +129,7 @@ bool SetupScaledBlit(const DoubleRect* destRect, const IntRect* sourceRect, cons
     IntRect c;
     if (!IntersectRects(source.Bounds(), r2, c)) return false;
     DoubleRect t;
-    if (!ClipScaledDest(dest, clip, r1, ToDouble(c), ToDouble(r2), w2, h2, t, out.dest)) return false;
+    if (!ClipScaledDest(dest, clip, r1, w1, h1, ToDouble(c), ToDouble(r2), w2, h2, t, out.dest)) return false;
 
     const double ix = 1 / w1, iy = 1 / h1;
     // A draw less than a pixel across takes its one line or column of the
@@ -183,7 +176,7 @@ bool SetupScaledSmoothBlit(const PixelSurface& dest, const DoubleRect* destRect,
     DoubleRect b = ToDouble(source.Bounds());
     if (!IntersectRectsD(b, r2)) return false;
     DoubleRect t;
-    if (!ClipScaledDest(dest, clip, r1, b, r2, w2, h2, t, out.dest)) return false;
+    if (!ClipScaledDest(dest, clip, r1, w1, h1, b, r2, w2, h2, t, out.dest)) return false;
 
     const double ix = 1 / w1, iy = 1 / h1;
     const double firstX = w1 >= 1 ? t.left : r1.left, firstY = h1 >= 1 ? t.top : r1.top;

@@ -40,13 +40,6 @@ struct ScaledBlit {
     int32_t startY = 0;
 };
 
-// Step 4 of both scaled set-ups: where the part C of the source rectangle
-// R2 (W2 x H2 pixels) lands when R2 is copied to R1, before any clip. Its
-// right and bottom edges are worked out from the left and top ones, so they
-// can lie a rounding step off R1's own: what must know the pixels a scaled
-// copy paints rounds this rectangle, not R1.
-DoubleRect ScaledPartRect(const DoubleRect& r1, const DoubleRect& c, const DoubleRect& r2, double w2, double h2);
-
 bool SetupScaledBlit(const DoubleRect* destRect, const IntRect* sourceRect, const PixelSurface& dest,
                      const PixelSurface& source, const IntRect* clip, ScaledBlit& out);
 
