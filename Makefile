@@ -20,7 +20,7 @@ FUZZ_TARGETS := png jpeg bmp tga psx token_set config share_file archive variant
                 key_map read_text share_data play_file config_ini adv_data backlog \
                 wipe create_command adv_script story_definitions flow
 
-.PHONY: run test test-tsan test-dirty build build-test build-tsan deps clean fuzz bench-check bench-table
+.PHONY: run test test-tsan test-dirty dirty-build build build-test build-tsan deps clean fuzz bench-check bench-table
 
 deps:
 	@tools/install-deps
@@ -52,11 +52,9 @@ run: build
 	cd data && QM_DATA_DIR=$(CURDIR)/data ../$(RELEASE_DIR)/src/app/main/quenmarch
 
 # A test that outlives TEST_TIMEOUT seconds has hung: it fails, and is run
-# again once, because a child forked by a bounded-cost test under the
-# sanitizer can on rare runs wait forever for an allocator lock that one of
-# the parent's frame threads held at the fork (seen once in this round's runs
-# of the suite, in StaticTextBound). Without the bound a hang would stall the
-# whole check.
+# again once. A guard only: without it any hang would stall the whole check
+# (a bounded-cost test's forked child once waited forever for an allocator
+# lock a frame thread held at the fork; forks now end those threads first).
 TEST_TIMEOUT ?= 900
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -84,20 +82,40 @@ bench-table: deps $(BENCH_DIR)/build.ninja
 # redraws over DIRTY_SEEDS scenes of every decor kind (from seed DIRTY_FROM;
 # DIRTY_KIND=K keeps it to one kind), shared among JOBS processes. A finding
 # names its seed and kind; QM_DIRTY_SEED=SEED:KIND runs that one alone.
+# DIRTY_BUILD=release runs it from an optimised build with the tests and no
+# sanitizers (DIRTY_RELEASE_DIR, only the decor tests built), some ten times
+# faster than the sanitizer build: the way to make a run of 100,000 seeds.
 DIRTY_SEEDS ?= 100000
 DIRTY_FROM ?= 1
 DIRTY_KIND ?= 0
-test-dirty: build-test
+DIRTY_BUILD ?= asan
+DIRTY_RELEASE_DIR := build/dirty-release
+ifeq ($(DIRTY_BUILD),release)
+DIRTY_DIR := $(DIRTY_RELEASE_DIR)
+else
+DIRTY_DIR := $(TEST_DIR)
+endif
+
+$(DIRTY_RELEASE_DIR)/build.ninja: | deps
+	cmake -S . -B $(DIRTY_RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_BENCH=OFF
+
+dirty-build: deps $(DIRTY_DIR)/build.ninja
+	cmake --build $(DIRTY_DIR) -j $(JOBS) --target test_text_decor
+
+test-dirty: dirty-build
 	@share=$$(( ($(DIRTY_SEEDS) + $(JOBS) - 1) / $(JOBS) )); pids=""; \
 	for i in $$(seq 0 $$(( $(JOBS) - 1 ))); do \
 	    from=$$(( $(DIRTY_FROM) + i * share )); \
-	    (cd $(TEST_DIR)/tests/text/decor && ASAN_OPTIONS=detect_leaks=0 \
+	    count=$$(( $(DIRTY_FROM) + $(DIRTY_SEEDS) - from )); \
+	    [ $$count -gt $$share ] && count=$$share; \
+	    [ $$count -gt 0 ] || continue; \
+	    (cd $(DIRTY_DIR)/tests/text/decor && ASAN_OPTIONS=detect_leaks=0 \
 	        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-	        QM_HEADLESS=1 QM_DIRTY_SEEDS=$$share QM_DIRTY_FROM=$$from QM_DIRTY_KIND=$(DIRTY_KIND) \
+	        QM_HEADLESS=1 QM_DIRTY_SEEDS=$$count QM_DIRTY_FROM=$$from QM_DIRTY_KIND=$(DIRTY_KIND) \
 	        ./test_text_decor --gtest_filter=EveryKindDirty.DirtyFramesEqualFullRedraws \
-	        > $(CURDIR)/$(TEST_DIR)/dirty-$$from.log 2>&1) & pids="$$pids $$!"; \
+	        > $(CURDIR)/$(DIRTY_DIR)/dirty-$$from.log 2>&1) & pids="$$pids $$!"; \
 	done; failed=0; for p in $$pids; do wait $$p || failed=1; done; \
-	if [ $$failed -ne 0 ]; then grep -l FAILED $(TEST_DIR)/dirty-*.log; exit 1; fi; \
+	if [ $$failed -ne 0 ]; then grep -l FAILED $(DIRTY_DIR)/dirty-*.log; exit 1; fi; \
 	echo "$(DIRTY_SEEDS) seeds from $(DIRTY_FROM): no finding"
 
 # Not part of `make test`: builds the libFuzzer targets with clang, makes

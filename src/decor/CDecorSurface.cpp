@@ -15,6 +15,13 @@
 namespace {
 constexpr double kEpsilon = 0x1p-52;
 
+// Whether the state puts the local origin on a whole pixel.
+bool WholeOrigin(const CDrawState& paint) {
+    double x = 0, y = 0;
+    paint.TransformPoint(x, y);
+    return x == std::floor(x) && y == std::floor(y);
+}
+
 int32_t SaturateInt(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // `end` moved to within INT32_MAX of `start`, so that end - start fits.
@@ -168,6 +175,13 @@ bool CDecorSurface::IsOpaque(const CDrawState& state) const {
     if (rect.IsEmpty() || (w < 32 && h < 32) || w * h <= 1023) return false;
     const CDrawState paint = PaintState(state);
     if (paint.IsRotated() || std::fabs(paint.opacity - 1.0) >= kEpsilon) return false;
+    // Only a picture drawn pixel for pixel claims exactly what it paints. A
+    // scaled copy (or a smooth one at a fractional place) works its far
+    // edges out from the near ones, so an edge on half a pixel can round to
+    // either side of the painted rect's by a rounding step of the state:
+    // claimed as a cover, a buffer scaled to end at 207.5 hid a column it
+    // never paints.
+    if (!paint.IsUnscaled() || (m_smooth && !WholeOrigin(paint))) return false;
     CImage* picture = const_cast<CDecorSurface*>(this)->GetPicture();
     if (!picture || picture->IsAlphaSignificant()) return false;
     // Where the source rect reaches outside the picture nothing is painted,

@@ -1,5 +1,7 @@
 #include "decor/CFrameWorkers.h"
 
+#include "platform/PlatformForkChild.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -23,22 +25,55 @@ CFrameWorkers& CFrameWorkers::Get() {
 }
 
 CFrameWorkers::CFrameWorkers(int32_t threads) : m_limit(std::max(threads, 1)) {
-    m_threads.reserve(static_cast<size_t>(m_limit - 1));
-    for (int32_t i = 1; i < m_limit; ++i) m_threads.emplace_back([this, i] { Work(i); });
+    m_started = m_limit;
+    if (m_started <= 1) return;
+    StartThreads();
+    ForkHandlers handlers;
+    handlers.stop = [](void* self) { static_cast<CFrameWorkers*>(self)->StopThreads(); };
+    handlers.parent = [](void* self) {
+        auto* workers = static_cast<CFrameWorkers*>(self);
+        if (!workers->m_forkedChild) workers->StartThreads();
+    };
+    handlers.child = [](void* self) { static_cast<CFrameWorkers*>(self)->m_forkedChild = true; };
+    handlers.context = this;
+    AddForkHandlers(handlers);
 }
 
 CFrameWorkers::~CFrameWorkers() {
+    if (m_started > 1) RemoveForkHandlers(this);
+    StopThreads();
+}
+
+void CFrameWorkers::StartThreads() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_running) return;
+    m_stop = false;
+    m_threads.reserve(static_cast<size_t>(m_started - 1));
+    // A thread started again after a fork takes the jobs from the next one
+    // on, however late it comes up.
+    const uint64_t seen = m_job;
+    for (int32_t i = 1; i < m_started; ++i) m_threads.emplace_back([this, i, seen] { Work(i, seen); });
+    m_running = true;
+}
+
+void CFrameWorkers::StopThreads() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_running) return;
+        // From now on jobs run on their caller's thread; one that runs on
+        // the threads ends first.
+        m_running = false;
+        m_done.wait(lock, [&] { return m_busy == 0; });
         m_stop = true;
     }
     m_wake.notify_all();
     for (std::thread& thread : m_threads) thread.join();
+    m_threads.clear();
 }
 
 void CFrameWorkers::SetLimit(int32_t threads) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_limit = std::clamp(threads, 1, static_cast<int32_t>(m_threads.size()) + 1);
+    m_limit = std::clamp(threads, 1, m_started);
 }
 
 void CFrameWorkers::TakeParts() {
@@ -55,9 +90,8 @@ void CFrameWorkers::TakeParts() {
     }
 }
 
-void CFrameWorkers::Work(int32_t index) {
+void CFrameWorkers::Work(int32_t index, uint64_t seen) {
     t_inJob = true;
-    uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stop || (m_job != seen && index < m_limit); });
@@ -73,7 +107,7 @@ void CFrameWorkers::Work(int32_t index) {
 
 void CFrameWorkers::Run(int32_t parts, FunctionView<void(int32_t)> part) {
     if (parts <= 0) return;
-    if (t_inJob || m_limit <= 1 || parts == 1) {
+    if (t_inJob || m_limit <= 1 || parts == 1 || !m_running) {
         // A job started from inside these parts runs where it is too, as it
         // does inside a threaded job.
         const bool outer = t_inJob;

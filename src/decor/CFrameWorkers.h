@@ -3,7 +3,10 @@
 // has cores (the environment setting "QM_FRAME_THREADS" forces a number; 1
 // draws everything on the calling thread), asleep while there is no work.
 // Run hands out the numbers of a job's parts, each to one thread, and
-// returns when every part is done; it takes nothing from the heap.
+// returns when every part is done; it takes nothing from the heap. A fork
+// ends the threads first (a child must not inherit a lock one of them holds)
+// and starts them again in the parent; a forked child draws on its one
+// thread.
 
 #include "core/FunctionView.h"
 
@@ -38,9 +41,17 @@ public:
     void Run(int32_t parts, FunctionView<void(int32_t)> part);
 
 private:
-    void Work(int32_t index);
+    // The thread's loop; `seen` is the last job handed out before it began.
+    void Work(int32_t index, uint64_t seen);
     void TakeParts();
+    // Starts the threads beyond the calling one; ends and joins them once
+    // no job is running.
+    void StartThreads();
+    void StopThreads();
 
+    int32_t m_started = 1; // threads asked for, the calling one included
+    std::atomic<bool> m_running{false}; // the threads are up
+    bool m_forkedChild = false;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;

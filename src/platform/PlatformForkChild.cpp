@@ -1,5 +1,6 @@
 #include "platform/PlatformForkChild.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,9 +12,97 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+std::mutex g_handlersLock;
+std::vector<ForkHandlers> g_handlers;
+
+// The ids of the process's threads, from /proc/self/task; empty when it
+// cannot be read.
+std::vector<std::string> ThreadIds() {
+    std::vector<std::string> ids;
+    DIR* folder = opendir("/proc/self/task");
+    if (folder == nullptr) return ids;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.') ids.emplace_back(entry->d_name);
+    }
+    closedir(folder);
+    return ids;
+}
+
+// Whether the calling thread is the process's only one. A thread just
+// joined can still be listed for a moment while the kernel ends it, so the
+// list is read again for a while before other threads count as alive.
+bool AloneInProcess(std::vector<std::string>& others) {
+    const std::string self = std::to_string(static_cast<long>(gettid()));
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        others = ThreadIds();
+        if (others.empty()) return true; // no /proc: nothing to check by
+        std::erase(others, self);
+        if (others.empty()) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+std::string ThreadName(const std::string& id) {
+    char name[64] = "?";
+    if (std::FILE* file = std::fopen(("/proc/self/task/" + id + "/comm").c_str(), "r")) {
+        if (std::fgets(name, sizeof name, file) != nullptr) name[std::strcspn(name, "\n")] = 0;
+        std::fclose(file);
+    }
+    return name;
+}
+
+// fork() with the registered threads ended around it; -1 without a child
+// (fork failed, or threads nobody ends were left running).
+pid_t ForkAlone() {
+    std::vector<ForkHandlers> handlers;
+    {
+        std::lock_guard<std::mutex> lock(g_handlersLock);
+        handlers = g_handlers;
+    }
+    for (const ForkHandlers& h : handlers) {
+        if (h.stop) h.stop(h.context);
+    }
+    std::vector<std::string> others;
+    pid_t pid = -1;
+    if (AloneInProcess(others)) {
+        pid = fork();
+    } else {
+        std::string names;
+        for (const std::string& id : others) names += " " + id + " (" + ThreadName(id) + ")";
+        std::fprintf(stderr, "no child process started: threads nothing ends before a fork are running:%s\n",
+                     names.c_str());
+    }
+    if (pid == 0) {
+        for (const ForkHandlers& h : handlers) {
+            if (h.child) h.child(h.context);
+        }
+        return 0;
+    }
+    for (const ForkHandlers& h : handlers) {
+        if (h.parent) h.parent(h.context);
+    }
+    return pid;
+}
+} // namespace
+
+void AddForkHandlers(const ForkHandlers& handlers) {
+    std::lock_guard<std::mutex> lock(g_handlersLock);
+    g_handlers.push_back(handlers);
+}
+
+void RemoveForkHandlers(void* context) {
+    std::lock_guard<std::mutex> lock(g_handlersLock);
+    std::erase_if(g_handlers, [context](const ForkHandlers& h) { return h.context == context; });
+}
 
 ChildOutcome RunInChildProcess(const std::function<void()>& body) {
-    const pid_t pid = fork();
+    const pid_t pid = ForkAlone();
     if (pid < 0) return ChildOutcome::kNotStarted;
     if (pid == 0) {
         body();
@@ -71,7 +160,7 @@ ChildCost MeasureInChildProcess(const std::function<int()>& body) {
     ChildCost cost;
     int fds[2];
     if (pipe(fds) != 0) return cost;
-    const pid_t pid = fork();
+    const pid_t pid = ForkAlone();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);

@@ -8,8 +8,26 @@
 
 enum class ChildOutcome { kExited, kKilled, kNotStarted };
 
-// Forks; the child runs `body` and exits with status 0 (or is killed inside
-// it). Waits for the child and returns how it ended.
+// A forked child holds only the thread that forked, but every lock another
+// thread held at that moment stays held in the child for good (the
+// sanitizers' allocator does not guard its own locks across a fork), so a
+// child that allocates could wait forever. Whoever starts threads registers
+// how to end them before a fork and what to do after it; the forks below
+// run those, then fork only when the calling thread is the process's last,
+// and otherwise refuse (kNotStarted, naming the threads on stderr). The
+// child is left with no threads of its own: `child` must not start any.
+struct ForkHandlers {
+    void (*stop)(void* context) = nullptr;   // before: end the threads
+    void (*parent)(void* context) = nullptr; // after, in the parent: start them again
+    void (*child)(void* context) = nullptr;  // after, in the child
+    void* context = nullptr;
+};
+void AddForkHandlers(const ForkHandlers& handlers);
+// Removes the handlers registered with `context`.
+void RemoveForkHandlers(void* context);
+
+// Forks (as above); the child runs `body` and exits with status 0 (or is
+// killed inside it). Waits for the child and returns how it ended.
 ChildOutcome RunInChildProcess(const std::function<void()>& body);
 
 // What a body run by MeasureInChildProcess cost: its result (the child's
@@ -23,9 +41,9 @@ struct ChildCost {
     double cpuSeconds = 0;
 };
 
-// Forks; the child runs `body` and exits with its result. Used by tests to
-// show that hostile input is refused cheaply, without a timed assertion in
-// the test's own process.
+// Forks (as above); the child runs `body` and exits with its result. Used
+// by tests to show that hostile input is refused cheaply, without a timed
+// assertion in the test's own process.
 ChildCost MeasureInChildProcess(const std::function<int()>& body);
 
 // Ends the calling process at once, as a power cut or a kill would: no

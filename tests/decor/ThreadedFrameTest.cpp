@@ -3,13 +3,18 @@
 #include "decor/CFrameWorkers.h"
 #include "decor/DecorTestSupport.h"
 #include "support/CSceneTestHost.h"
+#include "platform/PlatformForkChild.h"
 #include "support/DirtySceneCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +43,36 @@ TEST(FrameWorkers, EveryPartRunsOnceAndAnErrorComesBack) {
         std::atomic<int32_t> total{0};
         workers.Run(100, [&](int32_t i) { total += i; });
         EXPECT_EQ(total.load(), 4950);
+    }
+}
+
+// A fork ends the frame's threads and starts them again: the child (which a
+// lock held by one of them could have stalled for good) draws its jobs on its
+// one thread, the parent goes on with all of them.
+TEST(FrameWorkers, AForkEndsTheThreadsAndStartsThemAgain) {
+    CFrameWorkers workers(4);
+    // The most threads that took the parts of one of up to `jobs` jobs whose
+    // parts take a while (a loaded machine may wake a thread late).
+    const auto threadsTaking = [&workers](int jobs) {
+        int most = 0;
+        for (int job = 0; job < jobs && most < 2; ++job) {
+            std::mutex lock;
+            std::set<std::thread::id> seen;
+            workers.Run(64, [&](int32_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::lock_guard<std::mutex> hold(lock);
+                seen.insert(std::this_thread::get_id());
+            });
+            most = std::max(most, static_cast<int>(seen.size()));
+        }
+        return most;
+    };
+    EXPECT_GT(threadsTaking(20), 1);
+    for (int fork = 0; fork < 3; ++fork) {
+        const ChildCost child = MeasureInChildProcess([&] { return threadsTaking(3); });
+        ASSERT_EQ(child.outcome, ChildOutcome::kExited);
+        EXPECT_EQ(child.result, 1);
+        EXPECT_GT(threadsTaking(20), 1);
     }
 }
 

@@ -125,10 +125,14 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     if (!m_dirty && m_pictureChanged) {
         // The part of the picture shown is cut to the draw rect (a layer's
         // content): where that shrank, the screen still holds what the old
-        // one showed until the old area is painted again.
+        // one showed until the old area is painted again; where it grew,
+        // the screen shows picture pixels no child's mark need reach (a
+        // smooth draw blends the old content's edge with the pixels now
+        // shown beside it), so the new area is painted too.
         CIntRect drawRect;
         GetDrawRect(drawRect);
-        if (!(drawRect == m_drawRectBefore)) {
+        const bool moved = !(drawRect == m_drawRectBefore);
+        if (moved) {
             CIntRect shown = m_shownRect;
             MapRectBounds(shown, state, state.translateOnly);
             if (clip) shown = IntersectRect(shown, *clip);
@@ -137,6 +141,12 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
         const CIntRect kept = m_drawnRect;
         m_drawnRect = CIntRect();
         AccumulateDrawnRect(state, clip);
+        if (moved && !m_drawnRect.IsEmpty()) {
+            CIntRect now = m_drawnRect;
+            MapRectBounds(now, state, state.translateOnly);
+            if (clip) now = IntersectRect(now, *clip);
+            if (!now.IsEmpty()) grid.MarkRect(now);
+        }
         m_shownRect = UnionRect(m_shownRect, m_drawnRect);
         m_drawnRect = kept;
     }

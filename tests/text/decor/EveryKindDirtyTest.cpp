@@ -168,7 +168,14 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // last child left, which made the inner one bare and the outer one
         // walk it through the chain, a step off by rounding; for masks, a
         // child come into a mask drawn at half a pixel, whose edge half way
-        // into a picture pixel showed one screen column beyond its own mark.
+        // into a picture pixel showed one screen column beyond its own mark;
+        // for buffers, an opaque buffer in a scaled picture whose right edge
+        // fell on half a pixel, where its mapped rect rounded up a column the
+        // scaled copy rounds down, so it covered a column it never paints
+        // (and, for buffers and Copies, two more scaled edges on half a
+        // pixel, which rounded the other way);
+        // smooth layers whose content grew, so that the screen showed their
+        // old edge blended with picture pixels beside it no child marked.
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
@@ -178,10 +185,10 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
             for (uint32_t seed = FirstSeed(); seed < FirstSeed() + SeedCount(); ++seed) seeds.push_back(seed);
         }
         std::vector<uint32_t> found;
-        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u};
+        if (k == static_cast<int>(EKind::kBuffer)) found = {6u, 35u, 37u, 92u, 249u, 311u, 5101u, 8744u, 42768u, 70521u, 105834u};
         if (k == static_cast<int>(EKind::kMask)) found = {632u, 20415u};
         if (k == static_cast<int>(EKind::kCopy))
-            found = {429u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
+            found = {429u, 12652u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
         if (all) found = {88u, 314u};
         for (const uint32_t seed : found) {
