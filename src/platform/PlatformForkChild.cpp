@@ -43,7 +43,7 @@ bool AloneInProcess(std::vector<std::string>& others) {
     // that matter here were ended by the handlers.
     others.clear();
     return true;
-#endif
+#else
     const std::string self = std::to_string(static_cast<long>(gettid()));
     for (int attempt = 0; attempt < 200; ++attempt) {
         others = ThreadIds();
@@ -53,6 +53,7 @@ bool AloneInProcess(std::vector<std::string>& others) {
         usleep(1000);
     }
     return false;
+#endif
 }
 
 std::string ThreadName(const std::string& id) {

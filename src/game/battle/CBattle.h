@@ -61,6 +61,11 @@ bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool pl
 // Where a battle's generators start: one seed per battle, taken at Setup.
 using BattleSeedSource = uint32_t (*)();
 
+// A battle draws from what it is (its definition, field and foe), the turn
+// it is fought in, how many battles the play has finished and the play's
+// own seed, so that tuning one battle leaves every other one as it was.
+uint32_t BattleSeedOf(const CPlayData& play, const CBattleSetupBlock& setup);
+
 // One battle: the pieces of both sides by id and in creation order, the
 // field, brave per side, waits choosing who acts, the turn counters and the
 // record of the units' power. The scene owns it and drives it; the model
@@ -72,10 +77,6 @@ using BattleSeedSource = uint32_t (*)();
 // is the piece, and every occupant names a piece standing there; brave is
 // 0..10 and the ball 0..9; the order list and the stand-by lists name only
 // existing pieces; the acting piece is null or a piece of the map.
-// The seed of a battle fought in `play` on `setup`: its set, field and
-// foe, the play's turn, the battles the play has finished and its seed.
-uint32_t BattleSeedOf(const CPlayData& play, const CBattleSetupBlock& setup);
-
 class CBattle {
 public:
     CBattle();
