@@ -398,6 +398,7 @@ void CDecor::RemoveAllChildren() {
     for (const auto& entry : m_children) entry.second->m_parent = nullptr;
     m_children.clear();
     m_drawList.clear();
+    ++m_drawListVersion;
     ++m_childrenVersion;
 }
 

@@ -116,6 +116,15 @@ public:
         return false;
     }
     virtual bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name);
+    // The hit walk's part over the draw list, topmost first, from the child
+    // below index `end` down; `childState` is the state the children are
+    // tested under.
+    bool HitTestChildrenBelow(size_t end, double x, double y, const CDrawState& childState, bool force,
+                              std::string* name);
+    // Where the hit walk without force can answer in a resting subtree
+    // tested under `state`: false when a kind in it knows no box
+    // (anywhere), else `box` (empty: nowhere). Only for a resting subtree.
+    bool GetRestingHitBox(const CDrawState& state, CIntRect& box);
     virtual void OnChanged();
     virtual void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
     // Appends the decor's shown area and pending regions (and its
@@ -132,7 +141,10 @@ public:
     virtual bool IsAtRest() const { return false; }
     // Ends the rest of the decor's subtree and of every resting ancestor's.
     void WakeTree() {
-        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) decor->m_restingTree = false;
+        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
+            decor->m_restingTree = false;
+            if (decor->m_parent) ++decor->m_parent->m_childRestChanges;
+        }
     }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
     virtual void SetParentVisible(bool parentVisible);
@@ -306,6 +318,11 @@ public:
     CDecor* GetParent() const { return m_parent; }
     const ChildMap& GetChildren() const { return m_children; }
     const std::vector<CDecor*>& GetDrawList() const { return m_drawList; }
+    // Counts the changes of the draw list (members or order), and the
+    // times a child's subtree began or ended its rest: what an index over
+    // the children (a hit grid) checks before it answers.
+    uint32_t GetDrawListVersion() const { return m_drawListVersion; }
+    uint32_t GetChildRestChanges() const { return m_childRestChanges; }
     bool IsRemovedChild(const CDecor* decor) const { return m_removedChildren.count(const_cast<CDecor*>(decor)) != 0; }
     size_t GetRemovedChildCount() const { return m_removedChildren.size(); }
 
@@ -424,6 +441,8 @@ protected:
     // Counts changes of m_children, so child loops re-find their place only
     // after a callback changed the map.
     uint32_t m_childrenVersion = 0;
+    uint32_t m_drawListVersion = 0;
+    uint32_t m_childRestChanges = 0;
     // Set by the commit when the subtree rests, cleared by WakeTree.
     bool m_restingTree = false;
     // What marking a resting subtree gave the grid: covers only, as a

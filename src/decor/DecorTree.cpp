@@ -406,11 +406,13 @@ void CDecor::InsertIntoDrawList(CDecor* child, size_t from) {
     auto it = std::find_if(m_drawList.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_drawList.size())),
                            m_drawList.end(), [child](const CDecor* d) { return d->m_depth > child->m_depth; });
     m_drawList.insert(it, child);
+    ++m_drawListVersion;
 }
 
 void CDecor::EraseFromDrawList(CDecor* child) {
     WakeTree();
     std::erase(m_drawList, child);
+    ++m_drawListVersion;
 }
 
 void CDecor::AddChild(const std::string& path, CDecor* decor) {
@@ -609,6 +611,7 @@ void CDecor::RaiseWithinDepth(CDecor* parent, CDecor* child) {
         if (next == list.end() || (*next)->m_depth > child->m_depth) return;
         from = static_cast<size_t>(it - list.begin());
         list.erase(it);
+        ++parent->m_drawListVersion;
     }
     parent->RemoveChildRegions(child);
     parent->InsertIntoDrawList(child, from);
@@ -638,6 +641,7 @@ void CDecor::PlaceChildBefore(CDecor* parent, CDecor* child, CDecor* sibling) {
     parent->EraseFromDrawList(child);
     parent->RemoveChildRegions(child);
     list.insert(std::find(list.begin(), list.end(), sibling), child);
+    ++parent->m_drawListVersion;
     child->OnChanged();
 }
 
