@@ -29,7 +29,10 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
     const size_t tiles = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
     m_kinds.assign(count, kNever);
     m_boxes.assign(count, CIntRect());
+    m_resting.assign(count, 0);
+    m_everywhere.assign(count, 0);
     m_always.clear();
+    m_amended = 0;
     m_starts.assign(tiles + 1, 0);
     // A box over more than half of the tiles is asked everywhere: listing it
     // in every tile would cost more than its box test.
@@ -37,14 +40,11 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
     // First pass: each child's kind and box, and the tiles' counts.
     for (size_t i = 0; i < count; ++i) {
         CDecor* child = list[i];
-        if (!child->IsRestingTree()) {
-            m_kinds[i] = kAlways;
-            m_always.push_back(static_cast<uint32_t>(i));
-            continue;
-        }
+        m_resting[i] = child->IsRestingTree();
         CIntRect box;
-        if (!child->GetRestingHitBox(childState, box)) {
+        if (!m_resting[i] || !child->GetRestingHitBox(childState, box)) {
             m_kinds[i] = kAlways;
+            m_everywhere[i] = 1;
             m_always.push_back(static_cast<uint32_t>(i));
             continue;
         }
@@ -56,6 +56,7 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
         const int32_t c0 = on.left / m_tileWidth, c1 = (on.right - 1) / m_tileWidth;
         const int32_t r0 = on.top / m_tileHeight, r1 = (on.bottom - 1) / m_tileHeight;
         if (static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > wide) {
+            m_everywhere[i] = 1;
             m_always.push_back(static_cast<uint32_t>(i));
             continue;
         }
@@ -68,13 +69,8 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
     // everywhere are left out here.
     std::vector<uint32_t>& fill = m_asked;
     fill.assign(m_starts.begin(), m_starts.end() - 1);
-    size_t always = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (always < m_always.size() && m_always[always] == i) {
-            ++always;
-            continue;
-        }
-        if (m_kinds[i] != kInBox) continue;
+        if (m_everywhere[i] || m_kinds[i] != kInBox) continue;
         const CIntRect on = IntersectRect(m_boxes[i], CIntRect{0, 0, m_width, m_height});
         const int32_t c0 = on.left / m_tileWidth, c1 = (on.right - 1) / m_tileWidth;
         const int32_t r0 = on.top / m_tileHeight, r1 = (on.bottom - 1) / m_tileHeight;
@@ -89,6 +85,31 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
     m_built = true;
 }
 
+bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
+    if (!m_built || m_root != &root || m_drawListVersion != root.GetDrawListVersion() ||
+        m_drawListSize != root.GetDrawList().size() || !m_childState.IsSameBits(childState))
+        return false;
+    const std::vector<CDecor*>& list = root.GetDrawList();
+    for (size_t i = 0; i < list.size(); ++i) {
+        CDecor* child = list[i];
+        const bool resting = child->IsRestingTree();
+        if (resting == static_cast<bool>(m_resting[i])) continue;
+        m_resting[i] = resting;
+        CIntRect box;
+        m_kinds[i] = resting && child->GetRestingHitBox(childState, box) ? kInBox : kAlways;
+        m_boxes[i] = box;
+        if (!m_everywhere[i]) {
+            m_everywhere[i] = 1;
+            ++m_amended;
+            m_always.insert(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)),
+                            static_cast<uint32_t>(i));
+        }
+    }
+    m_restChanges = root.GetChildRestChanges();
+    // Past a few, asking them everywhere costs more than the tiles save.
+    return m_amended <= 16 + list.size() / 8;
+}
+
 void CHitGrid::GatherAsked(size_t tile) {
     // Both lists are in draw order; the merge asks the topmost first.
     m_asked.clear();
@@ -98,7 +119,10 @@ void CHitGrid::GatherAsked(size_t tile) {
     const uint32_t* bEnd = b + m_always.size();
     while (a != aEnd || b != bEnd) {
         if (b == bEnd || (a != aEnd && aEnd[-1] > bEnd[-1])) {
-            m_asked.push_back(*--aEnd);
+            // A child asked everywhere since the tiles were made is taken
+            // from the other list.
+            const uint32_t index = *--aEnd;
+            if (!m_everywhere[index]) m_asked.push_back(index);
         } else {
             m_asked.push_back(*--bEnd);
         }
@@ -116,7 +140,7 @@ bool CHitGrid::HitTestNamed(CDecor& root, double x, double y, const CDrawState& 
         root.GetLocalTransform(local);
         CDrawState childState = state;
         childState.Compose(local);
-        if (!IsCurrent(root, childState)) Build(root, childState);
+        if (!IsCurrent(root, childState) && !Amend(root, childState)) Build(root, childState);
         const size_t tile = static_cast<size_t>(static_cast<int32_t>(y) / m_tileHeight) * m_columns +
                             static_cast<size_t>(static_cast<int32_t>(x) / m_tileWidth);
         GatherAsked(tile);

@@ -32,6 +32,10 @@ private:
 
     bool IsCurrent(const CDecor& root, const CDrawState& childState) const;
     void Build(CDecor& root, const CDrawState& childState);
+    // Only the rest of some children changed: those are asked everywhere
+    // from now on (with their box while they rest), which keeps the tiles;
+    // false when too many are, and the index is to be made again.
+    bool Amend(CDecor& root, const CDrawState& childState);
     // The children to ask at tile `tile`, topmost first, into m_asked.
     void GatherAsked(size_t tile);
 
@@ -53,6 +57,11 @@ private:
     // By draw-list index: how the child is asked, and its box.
     std::vector<uint8_t> m_kinds;
     std::vector<CIntRect> m_boxes;
+    // By draw-list index: whether the child rested when last looked at,
+    // and whether it is asked everywhere (its tile entries left aside).
+    std::vector<uint8_t> m_resting;
+    std::vector<uint8_t> m_everywhere;
+    size_t m_amended = 0; // children Amend took out of the tiles
     // Children asked everywhere, in draw order.
     std::vector<uint32_t> m_always;
     // The children of tile t, in draw order: m_items[m_starts[t] ...
