@@ -399,7 +399,7 @@ void CDecor::RemoveAllChildren() {
     m_children.clear();
     m_drawList.clear();
     ++m_drawListVersion;
-    ++m_childrenVersion;
+    ChangedChildren();
 }
 
 void CDecor::DeleteRemovedChildren() {

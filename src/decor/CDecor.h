@@ -147,6 +147,8 @@ public:
         }
     }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
+    // CollectDraws' walk of the decor and its subtree.
+    void CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip);
     virtual void SetParentVisible(bool parentVisible);
     virtual bool GetChildClip(CIntRect& rect) const {
         (void)rect;
@@ -438,9 +440,20 @@ protected:
     bool m_reportDestroy = false;
     bool m_destroyForbidden = false;
     std::vector<CDecorObserver*> m_observers;
-    // Counts changes of m_children, so child loops re-find their place only
-    // after a callback changed the map.
+    // Changes with m_children, so child loops re-find their place only
+    // after a callback changed the map. Drawn from one count for all
+    // decors, so that no two maps ever share a value.
     uint32_t m_childrenVersion = 0;
+    void ChangedChildren() {
+        static uint32_t s_changes = 0;
+        m_childrenVersion = ++s_changes;
+    }
+    // The key this decor's entry has in its parent's children, found by
+    // GetChildName and kept while the parent's map is unchanged (a changed
+    // map may have freed the key).
+    mutable const std::string* m_nameKey = nullptr;
+    mutable const CDecor* m_nameKeyParent = nullptr;
+    mutable uint32_t m_nameKeyVersion = 0;
     uint32_t m_drawListVersion = 0;
     uint32_t m_childRestChanges = 0;
     // Set by the commit when the subtree rests, cleared by WakeTree.
@@ -468,6 +481,18 @@ protected:
         bool valid = false;
     };
     std::unique_ptr<CRestHits> m_restHits;
+    // Where a resting subtree's collection reaches: the union of the rects
+    // it gave the render list under the recorded state and clip. While the
+    // open rects miss it, the subtree would collect nothing and is passed
+    // by. Valid while the subtree rests.
+    struct CRestReach {
+        CDrawState state;
+        CIntRect clip;
+        bool hasClip = false;
+        CIntRect reach;
+        bool valid = false;
+    };
+    std::unique_ptr<CRestReach> m_restReach;
     // False only when the subtree rests and (x, y) lies outside its
     // recorded box, so that its walk cannot answer.
     bool MayHitRestingTree(double x, double y, const CDrawState& state);

@@ -63,6 +63,7 @@ void CDecor::CommitDirty() {
     // what it recorded before it woke may be stale.
     if (resting && m_restCovers) m_restCovers->valid = false;
     if (resting && m_restHits) m_restHits->valid = false;
+    if (resting && m_restReach) m_restReach->valid = false;
     if (resting && m_parent) ++m_parent->m_childRestChanges;
     m_restingTree = resting;
 }
@@ -162,6 +163,36 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
 
 void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     if (!m_visible || !list.HasOpenRects()) return;
+    if (!m_restingTree) {
+        CollectTree(state, list, clip);
+        return;
+    }
+    // A resting subtree gives the same rects while its state and clip stay:
+    // recorded once, it is passed by while the open rects miss them all.
+    if (!m_restReach) m_restReach = std::make_unique<CRestReach>();
+    CRestReach& record = *m_restReach;
+    if (record.valid && record.hasClip == (clip != nullptr) && (!clip || record.clip == *clip) &&
+        record.state.IsSameBits(state)) {
+        // An enclosing record still takes the reach.
+        list.AddReach(record.reach);
+        if (list.MeetsOpenRects(record.reach)) CollectTree(state, list, clip);
+        return;
+    }
+    record.valid = false;
+    record.state = state;
+    record.hasClip = clip != nullptr;
+    record.clip = clip ? *clip : CIntRect();
+    record.reach = CIntRect();
+    CIntRect* outer = list.SetReachRecord(&record.reach);
+    CollectTree(state, list, clip);
+    list.SetReachRecord(outer);
+    list.AddReach(record.reach);
+    // Open rects that ran out on the way skipped decors, whose rects the
+    // record then lacks; so would a subtree woken on the way.
+    record.valid = m_restingTree && list.HasOpenRects();
+}
+
+void CDecor::CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     const CDecorWalk walk;
     if (!m_drawList.empty()) {
         CDrawState local;

@@ -147,8 +147,15 @@ bool ContainsComma(const std::string& text) {
 std::string CDecor::GetName() const { return m_parent ? m_parent->GetChildName(this) : std::string(); }
 
 std::string CDecor::GetChildName(const CDecor* child) const {
+    if (child->m_nameKey && child->m_nameKeyParent == this && child->m_nameKeyVersion == m_childrenVersion)
+        return *child->m_nameKey;
     for (const auto& [name, decor] : m_children) {
-        if (decor == child) return name;
+        if (decor == child) {
+            child->m_nameKey = &name;
+            child->m_nameKeyParent = this;
+            child->m_nameKeyVersion = m_childrenVersion;
+            return name;
+        }
     }
     ThrowDecorInternal(kSourceDecorTree, 1253);
 }
@@ -452,7 +459,7 @@ void CDecor::AddChild(const std::string& path, CDecor* decor) {
     decor->SetHost(GetChildHost());
     decor->SetStage(m_stage);
     m_children.emplace(head, decor);
-    ++m_childrenVersion;
+    ChangedChildren();
     WakeTree();
     InsertIntoDrawList(decor, 0);
 }
@@ -500,7 +507,7 @@ CDecor* CDecor::DetachChild(const std::string& path) {
     for (auto at = m_children.begin(); at != m_children.end(); ++at) {
         if (at->second == child) {
             m_children.erase(at);
-            ++m_childrenVersion;
+            ChangedChildren();
             WakeTree();
             break;
         }
@@ -532,7 +539,7 @@ CDecor::ChildMap::iterator CDecor::DestroyChildAt(ChildMap::iterator position) {
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->second == child) {
             m_children.erase(it);
-            ++m_childrenVersion;
+            ChangedChildren();
             WakeTree();
             break;
         }
@@ -549,7 +556,7 @@ void CDecor::RenameChild(CDecor* child, const std::string& newName) {
     const std::string oldName = GetChildName(child);
     m_children.erase(oldName);
     m_children.emplace(newName, child);
-    ++m_childrenVersion;
+    ChangedChildren();
     WakeTree();
     if (m_host) m_host->OnDecorNameChanged(child, JoinPath(GetPathRelativeTo(m_host), oldName));
 }
