@@ -2,6 +2,7 @@
 
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CScriptProgram.h"
+#include "script/runtime/ExprNodes.h"
 
 bool g_compiledBodies = true;
 
@@ -16,6 +17,12 @@ CCompiledBody::CStep Classify(const CInstruction& instruction, int32_t index) {
     case kNodeReturnValue:
         step.kind = CCompiledBody::EStep::kReturnValue;
         step.condition = static_cast<const CReturnValueNode&>(node).GetValue().GetRoot();
+        if (step.condition && step.condition->Kind() == ExprKind::kName) {
+            const auto& name = static_cast<const CNameExpr&>(*step.condition);
+            if (name.GetSlotEntry() != 0 && name.GetName().qualifier.empty()) {
+                step.kind = CCompiledBody::EStep::kReturnLocal;
+            }
+        }
         break;
     case kNodeReturn: step.kind = CCompiledBody::EStep::kReturn; break;
     case kNodeJump:

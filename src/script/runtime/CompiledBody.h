@@ -33,6 +33,7 @@ public:
         kBlockEnd,    // a block's end marker: counted, nothing done
         kScope,       // opens or closes a block of the locals
         kReturnValue, // returns `condition`'s value
+        kReturnLocal, // returns `condition`, a name the compiler bound to a local
         kReturn,      // returns nothing
     };
     struct CStep {

@@ -195,6 +195,24 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             case CCompiledBody::EStep::kReturnValue:
                 returnValue(static_cast<const CReturnValueNode&>(*step.node).GetValue());
                 break;
+            case CCompiledBody::EStep::kReturnLocal: {
+                // A local of this call, found where the name would find it,
+                // is moved out rather than copied: the call's locals end now.
+                const auto& name = static_cast<const CNameExpr&>(*step.condition);
+                const CScopeChain* chain = env.GetSearchedChain();
+                CTypedVariable* local =
+                    (chain ? chain->Top().locals : env.GetLocalsSearchedFirst()) == &scopes
+                        ? scopes.FindSlot(name.GetSlotEntry(), name.GetSlotIndex())
+                        : nullptr;
+                if (local && !local->Value().IsEmpty()) {
+                    value = std::move(local->Value());
+                    returned = true;
+                    scopes.PopFunction();
+                } else {
+                    returnValue(static_cast<const CReturnValueNode&>(*step.node).GetValue());
+                }
+                break;
+            }
             case CCompiledBody::EStep::kReturn: scopes.PopFunction(); break;
             case CCompiledBody::EStep::kTree:
                 runStatement(*block.GetInstruction(index - 1), *step.node);

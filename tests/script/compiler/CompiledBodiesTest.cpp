@@ -60,19 +60,26 @@ TEST_F(CompiledBodiesTest, StatementsAnswerAsWorkedOutByHand) {
         "  if ($h > 2.0) { float $q = $h / 2.0; $h = $q; } else { float $q = $h * 3.0; $h = $q + 1.0; }\n"
         "  return Down($h, $n - 1);\n"
         "}\n"
+        "function P Make(int $n) { P $q; $q.n = $n; return $q; }\n"
+        "function P Same(P $p) { $p.n += 1; return $p; }\n"
+        "function string Name(int $k) { string $s = \"k\" + String($k); return $s; }\n"
         "method Main() { P $p;\n"
         "  Trace(text = String(Loops(100)) + \" \" + String(Loops(2)));\n"
         "  Trace(text = String(Members($p)) + \" \" + String($p.n));\n"
         "  Trace(text = String(Ticks()) + \" \" + String($calls));\n"
         "  Trace(text = String(Pick(2)) + \" \" + String(Pick(5)));\n"
         "  Trace(text = String(Down(5.0, 4)));\n"
+        "  P $a = Make(7); P $b = Same($a); operate $b.n += 10;\n"
+        "  Trace(text = String($a.n) + \" \" + String($b.n) + \" \" + Name(4));\n"
         "}\n";
     const CShownRun on = Compare(text);
     // Loops(100): 1+4+16+25+36+49 = 131, then the for loop returns 1131;
     // Loops(2): 1+4 = 5, the same loop 1005. Members: 3+2+1+100, the caller's
     // struct unchanged. Ticks: every second call. Down: 5 → 2.5 → 1.25 →
     // 4.75 → 2.375.
-    EXPECT_EQ(Joined(on.traces), "1131 1005|106 3|3 6|20 -1|2.375") << on;
+    // Returned locals: the caller's struct keeps its member, the copy
+    // returned has its own.
+    EXPECT_EQ(Joined(on.traces), "1131 1005|106 3|3 6|20 -1|2.375|7 18 k4") << on;
     EXPECT_TRUE(on.boxes.empty()) << on;
 }
 
@@ -133,7 +140,7 @@ public:
         m_canWalk = true;
         text += "function int Body(int $a, float $b, P $p) {\n";
         text += Statements(2, 4);
-        text += "  return " + Int(2) + ";\n}\n";
+        text += "  return " + Returned() + ";\n}\n";
         text += "method Main() {\n  P $p; int $i = 0; float $f = 0.0;\n";
         for (int call = 0; call < 3; ++call) {
             text += "  operate $i = Body(" + IntConstant() + ", " + FloatConstant() + ", $p);\n";
@@ -212,6 +219,11 @@ private:
         default: return "Odd()";
         }
     }
+    // What a function returns: now and then a local or a parameter as it is.
+    std::string Returned() {
+        if (m_canWalk) return Chance(2) ? IntName() : Int(2);
+        return Chance(2) ? Pick(All(&CScope::floats)) : Float(1);
+    }
     std::string Local() { return "$v" + std::to_string(m_locals++); }
     std::string Statement(int depth, int indent) {
         const std::string pad(static_cast<size_t>(indent), ' ');
@@ -240,7 +252,7 @@ private:
         case 4: return pad + Pick(m_floatPlaces) + " " + Pick({"=", "+=", "*="}) + " " + Float(2) + ";\n";
         case 5: return pad + "$gf = $gf + " + Float(1) + ";\n";
         case 6:
-            if (Chance(4)) return pad + "if (" + Bool(1) + ") { return " + (m_canWalk ? Int(1) : Float(1)) + "; }\n";
+            if (Chance(4)) return pad + "if (" + Bool(1) + ") { return " + Returned() + "; }\n";
             return pad + "$p.b = " + Bool(1) + ";\n";
         case 7:
         case 8: return pad + "if (" + Bool(2) + ") {\n" + Block(depth - 1, indent + 2) + pad + "} else {\n" +
