@@ -33,11 +33,13 @@ void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t t
     }
     m_clean = true;
     m_touched = false;
+    m_closedCells = 0;
 }
 
 void CTileGrid::Reset() {
     if (m_clean && !m_touched) return;
     m_touched = false;
+    m_closedCells = 0;
     for (CCell& cell : m_cells) {
         cell.dirty = CIntRect();
         cell.remaining = cell.rect;
@@ -49,6 +51,7 @@ void CTileGrid::Reset() {
 
 void CTileGrid::MarkAll() {
     m_clean = false;
+    m_closedCells = m_cells.size();
     for (CCell& cell : m_cells) {
         cell.dirty = cell.rect;
         cell.fullyDirty = true;
@@ -58,6 +61,9 @@ void CTileGrid::MarkAll() {
 
 template <class Visit>
 void CTileGrid::ForOpenCells(const CIntRect& r, Visit visit) {
+    // A frame's opaque backdrop closes every tile at once; the covers and
+    // marks after it, often whole-screen too, then have nothing to visit.
+    if (m_closedCells == m_cells.size()) return;
     const int32_t c0 = std::max(FloorDiv(r.left, m_tileWidth), 0);
     const int32_t c1 = std::min(CeilDiv(r.right, m_tileWidth), m_columns);
     const int32_t r0 = std::max(FloorDiv(r.top, m_tileHeight), 0);
@@ -75,6 +81,7 @@ void CTileGrid::ForOpenCells(const CIntRect& r, Visit visit) {
             const bool inside = column >= ic0 && (column < ic1 || cell.rect.right <= r.right) && row >= ir0 &&
                                 (row < ir1 || cell.rect.bottom <= r.bottom);
             visit(cell, inside);
+            if (cell.fullyDirty || cell.covered) ++m_closedCells;
         }
     }
 }

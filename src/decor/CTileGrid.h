@@ -69,6 +69,7 @@ private:
     int32_t m_tileHeight = 1;
     bool m_clean = true;   // nothing marked dirty
     bool m_touched = false; // covers changed cells since the last reset
+    size_t m_closedCells = 0; // cells fully dirty or covered: they take no marks
     std::vector<CCell> m_cells;
     std::vector<CIntRect>* m_markLog = nullptr;
     std::vector<CIntRect>* m_coverLog = nullptr;

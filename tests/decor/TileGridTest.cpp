@@ -73,6 +73,37 @@ TEST(CTileGrid, CoveredPartsTakeNoMarks) {
     EXPECT_EQ(grid.GetCell(0, 0).remaining, grid.GetCell(0, 0).rect);
 }
 
+// Once every tile is covered or fully dirty, covers and marks change no
+// cell but covers are still recorded (resting subtrees replay them); a
+// reset opens the tiles again, a grid marked whole takes no covers.
+TEST(CTileGrid, AClosedGridTakesNothingMoreButRecordsItsCovers) {
+    CTileGrid grid;
+    grid.Init(1280, 720, 100, 75);
+    std::vector<CIntRect> record;
+    grid.SetCoverRecord(&record);
+    grid.MarkRect(CIntRect{10, 10, 20, 20});
+    grid.MarkCovered(CIntRect{0, 0, 1280, 720});
+    const std::vector<CTileGrid::CCell> closed = grid.GetCells();
+    grid.MarkCovered(CIntRect{0, 0, 1280, 720});
+    grid.MarkCovered(CIntRect{5, 5, 50, 50});
+    grid.MarkRect(CIntRect{0, 0, 1280, 720});
+    ASSERT_EQ(grid.GetCells().size(), closed.size());
+    for (size_t i = 0; i < closed.size(); ++i) {
+        EXPECT_EQ(grid.GetCells()[i].dirty, closed[i].dirty) << i;
+        EXPECT_EQ(grid.GetCells()[i].remaining, closed[i].remaining) << i;
+    }
+    EXPECT_EQ(grid.GetCell(0, 0).dirty, (CIntRect{10, 10, 20, 20}));
+    EXPECT_EQ(record.size(), 3u);
+    grid.Reset();
+    grid.MarkRect(CIntRect{0, 0, 100, 75});
+    EXPECT_EQ(grid.GetCell(0, 0).dirty, grid.GetCell(0, 0).rect);
+    grid.Reset();
+    grid.MarkAll();
+    grid.MarkCovered(CIntRect{0, 0, 50, 75});
+    EXPECT_EQ(grid.GetCell(0, 0).remaining, grid.GetCell(0, 0).rect);
+    grid.SetCoverRecord(nullptr);
+}
+
 // The merged rectangles cover every marked pixel and never overlap (each
 // tile's part is the bounding box of its marks). pixman's regions do the
 // sums.

@@ -48,6 +48,7 @@ CDecorDynamicText::CDecorDynamicText(const CDecorDynamicText& other)
 CDecorDynamicText::~CDecorDynamicText() = default;
 
 void CDecorDynamicText::SetBaseStyle(const CTextStyle& style) {
+    LayOutPending();
     baseStyle.Font() = style.Font();
     baseStyle.Effect() = style.Effect();
     m_timeWalk = CTimeWalk();
@@ -61,6 +62,7 @@ void CDecorDynamicText::LoadResources() {
 }
 
 void CDecorDynamicText::Activate() {
+    LayOutPending();
     m_typingState = 1;
     m_rubyCount = 0;
     if (!m_loaded) LoadResources();
@@ -69,11 +71,13 @@ void CDecorDynamicText::Activate() {
 }
 
 void CDecorDynamicText::Destroy() {
+    LayOutPending();
     LeaveTextHook(notifyHost);
     DestroyDecor();
 }
 
 void CDecorDynamicText::Release() {
+    LayOutPending();
     m_timeWalk = CTimeWalk();
     m_tokens.clear();
     m_tokens.shrink_to_fit();
@@ -92,14 +96,12 @@ int64_t CDecorDynamicText::CharacterBytes(const CTextStyle& style) {
 }
 
 void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::string& recordId) {
+    LayOutPending();
     if (markup.empty() || m_spentBytes >= kMaxTextBytes) return;
     const size_t tokensBefore = m_tokens.size();
     CScriptHost* host = GetHost();
     const std::string text = ReplaceText(markup);
-    if (m_entered && m_typingState != 2 && m_typingState != 3) {
-        m_timeFactor = static_cast<float>((host ? host->GetTextSpeedFactor() : 1.0) * intervalScale);
-        m_typingState = 2;
-    }
+    StartTypingIfEntered();
     m_imagesReady = false;
     m_tokens.push_back(std::make_unique<AppendBeginToken>());
     // Text appended after the typing caught up starts now, not at once.
@@ -164,6 +166,9 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
 }
 
 void CDecorDynamicText::Clear() {
+    // Words left to lay out go unlaid: nothing looked at them.
+    m_pending.reset();
+    m_pendingSteps = 0;
     m_dirty = true;
     m_markupText.clear();
     m_spentBytes = 0;
@@ -192,9 +197,50 @@ void CDecorDynamicText::Clear() {
     AppendMarkup(baseText, std::string());
 }
 
+void CDecorDynamicText::StartTypingIfEntered() {
+    if (!m_entered || m_typingState == 2 || m_typingState == 3) return;
+    CScriptHost* host = GetHost();
+    m_timeFactor = static_cast<float>((host ? host->GetTextSpeedFactor() : 1.0) * intervalScale);
+    m_typingState = 2;
+}
+
+void CDecorDynamicText::AppendTypedOutLater(const std::string& markup) {
+    LayOutPending();
+    // Only words that lay out the same whenever they are laid out wait: on
+    // a text just cleared, markup that opens no tag, ruby or escape, so it
+    // makes no children, plays no sound and cannot fail.
+    constexpr const char* kMarks = "<(&";
+    bool plain = !markup.empty() && m_spentBytes < kMaxTextBytes && m_typingState == 1 &&
+                 markup.find_first_of(kMarks) == std::string::npos;
+    for (const auto& [from, to] : replacements) plain = plain && to.find_first_of(kMarks) == std::string::npos;
+    m_pending = markup;
+    m_pendingSteps = 0;
+    if (!plain) {
+        LayOutPendingNow();
+        return;
+    }
+    // The typing speed is the host's now, as the append would have taken it.
+    StartTypingIfEntered();
+}
+
+void CDecorDynamicText::LayOutPendingNow() {
+    const std::string markup = std::move(*m_pending);
+    const int64_t steps = m_pendingSteps;
+    m_pending.reset();
+    m_pendingSteps = 0;
+    const bool deferred = deferImages;
+    deferImages = true;
+    AppendMarkup(markup, std::string());
+    deferImages = deferred;
+    TypeOut();
+    // The typed-out text's clock ran on through the steps it waited.
+    m_typingClock = static_cast<int32_t>(std::min<int64_t>(m_typingClock + steps, INT32_MAX));
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 void CDecorDynamicText::Command(const CCommand& command) {
+    LayOutPending();
     const std::string& name = command.GetName();
     if (name == "Erase") {
         SetTypingState(1);
@@ -213,6 +259,7 @@ void CDecorDynamicText::Command(const CCommand& command) {
 }
 
 bool CDecorDynamicText::ApplyCommand(const CCodeNode& command) {
+    LayOutPending();
     if (command.Kind() == ENodeKind::kDecorText) return command.ExecuteOnDecor(*this);
     return CDecorDrawable::ApplyCommand(command);
 }
@@ -220,16 +267,19 @@ bool CDecorDynamicText::ApplyCommand(const CCodeNode& command) {
 // ---- Drawing state --------------------------------------------------------------------------
 
 void CDecorDynamicText::GetSize(int32_t& w, int32_t& h) const {
+    LayOutPending();
     w = m_localRect.right - m_localRect.left;
     h = m_localRect.bottom - m_localRect.top;
 }
 
 bool CDecorDynamicText::IsDrawable(const CDrawState& state) const {
+    LayOutPending();
     if (!m_visible || m_typingState < 2) return false;
     return ComposeLocal(state).IsVisible();
 }
 
 void CDecorDynamicText::GetLocalTransform(CDrawState& state) const {
+    LayOutPending();
     CDecorDrawable::GetLocalTransform(state);
     if (CScriptHost* host = GetHost()) {
         if (const CTextHook* hook = host->GetTextHook()) state.opacity *= hook->opacity;
@@ -237,6 +287,7 @@ void CDecorDynamicText::GetLocalTransform(CDrawState& state) const {
 }
 
 void CDecorDynamicText::GetLocalTransformWithOrigin(CDrawState& state) const {
+    LayOutPending();
     CDecorDrawable::GetLocalTransformWithOrigin(state);
     if (CScriptHost* host = GetHost()) {
         if (const CTextHook* hook = host->GetTextHook()) state.opacity *= hook->opacity;
@@ -246,6 +297,7 @@ void CDecorDynamicText::GetLocalTransformWithOrigin(CDrawState& state) const {
 // ---- Queries ----------------------------------------------------------------------------------
 
 int32_t CDecorDynamicText::GetItemBox(int32_t index, CIntRect& box) const {
+    LayOutPending();
     if (index < 0 || index >= static_cast<int32_t>(m_tokens.size()) || !IsDynamicItem(m_tokens[index]->Kind()))
         return -1;
     box = static_cast<const CDynamicTextItem&>(*m_tokens[index]).flow.finalBox;
@@ -253,6 +305,7 @@ int32_t CDecorDynamicText::GetItemBox(int32_t index, CIntRect& box) const {
 }
 
 int32_t CDecorDynamicText::LastItemBefore(int32_t index) const {
+    LayOutPending();
     for (int32_t i = std::min<int32_t>(index, static_cast<int32_t>(m_tokens.size())) - 1; i >= 0; --i) {
         if (IsDynamicItem(m_tokens[i]->Kind())) return i;
     }
@@ -267,6 +320,7 @@ int32_t CDecorDynamicText::LineOfToken(int32_t index) const {
 }
 
 void CDecorDynamicText::CaretBack(CTextCaret& caret) const {
+    LayOutPending();
     const int32_t line = std::max(0, LineOfToken(caret.index));
     if (m_lines.empty()) return;
     const CFlowLine& here = m_lines[line];
@@ -288,6 +342,7 @@ void CDecorDynamicText::CaretBack(CTextCaret& caret) const {
 }
 
 void CDecorDynamicText::CaretForward(CTextCaret& caret) const {
+    LayOutPending();
     if (m_lines.empty()) return;
     const int32_t line = std::max(0, LineOfToken(caret.index));
     if (!caret.after) {
@@ -312,6 +367,7 @@ void CDecorDynamicText::CaretForward(CTextCaret& caret) const {
 }
 
 int32_t CDecorDynamicText::LineAt(const CDrawState& state, double x, double y) const {
+    LayOutPending();
     if (!m_visible || m_hitMode == kHitNone) return -1;
     const CDrawState paint = ComposeLocal(state);
     double px = x, py = y;
@@ -335,6 +391,7 @@ int32_t CDecorDynamicText::LineAt(const CDrawState& state, double x, double y) c
 }
 
 void CDecorDynamicText::GetEndPosition(double& x, double& y, bool beforeAlign) const {
+    LayOutPending();
     x = y = 0;
     for (size_t n = m_lines.size(); n-- > 0;) {
         const CFlowLine& line = m_lines[n];
@@ -356,6 +413,7 @@ void CDecorDynamicText::GetEndPosition(double& x, double& y, bool beforeAlign) c
 }
 
 int32_t CDecorDynamicText::GetFirstLineHeight() const {
+    LayOutPending();
     if (m_lines.empty()) return lineMin;
     return std::max(lineMin, horizontal ? m_lines[0].height : m_lines[0].width);
 }

@@ -82,7 +82,7 @@ public:
     bool ApplyCommand(const CCodeNode& command) override;
     int32_t GetClassId() const override { return kClassDynamicText; }
     void GetSize(int32_t& width, int32_t& height) const override;
-    void GetLocalRect(CIntRect& rect) const override { rect = m_localRect; }
+    void GetLocalRect(CIntRect& rect) const override { rect = LaidOut().m_localRect; }
     bool IsDrawable(const CDrawState& state) const override;
     bool IsActing(int32_t channel) const override;
     bool IsActionStarted(int32_t channel) const override;
@@ -98,12 +98,35 @@ public:
     // Appends markup (nothing for an empty one); a non-empty record id makes
     // a text record for the host's backlog.
     void AppendMarkup(const std::string& markup, const std::string& recordId) override;
+    // As AppendMarkup (glyph pictures left to the first draw) then TypeOut,
+    // but plain words (no tag, ruby or escape: nothing that makes children,
+    // plays a sound or can fail) on a text that was just cleared are laid
+    // out only when something first looks at the text: every public call
+    // does, and Clear drops them unlaid. A story replayed after a load sets
+    // thousands of lines that the next one replaces unseen.
+    void AppendTypedOutLater(const std::string& markup);
+    bool HasPendingText() const { return m_pending.has_value(); }
+    // Lays out words left by AppendTypedOutLater, if any.
+    void LayOutPending() const {
+        if (m_pending) const_cast<CDecorDynamicText*>(this)->LayOutPendingNow();
+    }
+    // The text with its words laid out, for the views.
+    const CDecorDynamicText& LaidOut() const {
+        LayOutPending();
+        return *this;
+    }
     void ClearText() override { Clear(); }
     void Clear();
     void AppendLineBreak() { AppendMarkup("<BR>", std::string()); }
-    void SetBaseText(const std::string& markup) { baseText = markup; }
+    void SetBaseText(const std::string& markup) {
+        LayOutPending();
+        baseText = markup;
+    }
     void SetBaseStyle(const CTextStyle& style);
-    void SetReplacement(const std::string& from, const std::string& to) { replacements[from] = to; }
+    void SetReplacement(const std::string& from, const std::string& to) {
+        LayOutPending();
+        replacements[from] = to;
+    }
     // Markup of tokens first..end-1 (all of them): characters, pictures,
     // rubies and objects; with the line-break flag "<BR>" for breaks, with
     // the space flag blanks kept.
@@ -112,7 +135,7 @@ public:
 
     // ---- Typing ---------------------------------------------------------------
     void SetTypingState(int32_t state);
-    int32_t GetTypingState() const { return m_typingState; }
+    int32_t GetTypingState() const { return LaidOut().m_typingState; }
     void CompleteTyping();
     // The typing clock at the first pending click wait.
     int32_t GetTypingPosition() const;
@@ -120,8 +143,11 @@ public:
     int32_t GetEndTime() const;
     void Next();
     void TypeOut();
-    int32_t GetTypingClock() const { return m_typingClock; }
-    void SetTypingClock(int32_t clock) { m_typingClock = clock; }
+    int32_t GetTypingClock() const { return LaidOut().m_typingClock; }
+    void SetTypingClock(int32_t clock) {
+        LayOutPending();
+        m_typingClock = clock;
+    }
 
     // ---- Queries of the Edit control and the message window ------------------
     // The final box of an item token: 0, or -1 for another kind or index.
@@ -130,7 +156,7 @@ public:
     int32_t LastItemBefore(int32_t index) const;
     void CaretBack(CTextCaret& caret) const;
     void CaretForward(CTextCaret& caret) const;
-    int32_t GetLineCount() const { return static_cast<int32_t>(m_lines.size()); }
+    int32_t GetLineCount() const { return static_cast<int32_t>(LaidOut().m_lines.size()); }
     // The line whose rectangle holds the point (mapped back through `state`
     // composed with the decor's own), or -1.
     int32_t LineAt(const CDrawState& state, double x, double y) const;
@@ -180,28 +206,34 @@ public:
     const CPath& GetScriptPath() const { return m_scriptPath; }
 
     // ---- Read-only views for tests and neighbours -------------------------------
-    const CDynamicTokenList& GetTokens() const { return m_tokens; }
-    const std::vector<CFlowLine>& GetLines() const { return m_lines; }
-    const std::string& GetMarkupText() const { return m_markupText; }
-    const CTextStyle& GetCurrentStyle() const { return m_currentStyle; }
-    const std::deque<int32_t>& GetOpenTags() const { return m_openTags; }
-    int32_t GetItemCount() const { return m_itemCount; }
-    const CIntRect& GetInkBounds() const { return m_inkBounds; }
-    float GetTimeFactor() const { return m_timeFactor; }
-    int32_t GetStoredEndTime() const { return m_endTime; }
-    int32_t GetNextCount() const { return m_nextCount; }
-    int32_t GetWaitingAt() const { return m_waitingAt; }
+    const CDynamicTokenList& GetTokens() const { return LaidOut().m_tokens; }
+    const std::vector<CFlowLine>& GetLines() const { return LaidOut().m_lines; }
+    const std::string& GetMarkupText() const { return LaidOut().m_markupText; }
+    const CTextStyle& GetCurrentStyle() const { return LaidOut().m_currentStyle; }
+    const std::deque<int32_t>& GetOpenTags() const { return LaidOut().m_openTags; }
+    int32_t GetItemCount() const { return LaidOut().m_itemCount; }
+    const CIntRect& GetInkBounds() const { return LaidOut().m_inkBounds; }
+    float GetTimeFactor() const { return LaidOut().m_timeFactor; }
+    int32_t GetStoredEndTime() const { return LaidOut().m_endTime; }
+    int32_t GetNextCount() const { return LaidOut().m_nextCount; }
+    int32_t GetWaitingAt() const { return LaidOut().m_waitingAt; }
     void GetContentRect(CIntRect& rect) const override;
     // Renders every glyph picture not yet rendered.
     void PrepareAllPictures();
 
 protected:
-    bool IsTypingOnScreen() const override { return m_typingState == 2 || m_typingState == 3; }
+    bool IsTypingOnScreen() const override {
+        const int32_t state = LaidOut().m_typingState;
+        return state == 2 || state == 3;
+    }
 
 private:
     friend class CDynamicMarkupReader;
     friend class CDynamicFlowSource;
 
+    void LayOutPendingNow();
+    // An entered text starts typing what is appended, at the host's speed.
+    void StartTypingIfEntered();
     // Markup.
     void Tokenize(const std::string& markup);
     std::string ReplaceText(const std::string& markup) const;
@@ -285,5 +317,9 @@ private:
     mutable CTimeWalk m_timeWalk;
     CIntRect m_fixedCells, m_fixedInk; // of the lines before m_fixedLines
     int32_t m_fixedLines = 0;
+    // Words left by AppendTypedOutLater, and the milliseconds stepped since
+    // (a typed-out text's clock runs on).
+    std::optional<std::string> m_pending;
+    int64_t m_pendingSteps = 0;
     std::optional<CSoundManagerTextOutput> m_seOutput; // SE handle 0 when the host has no text sound output
 };

@@ -167,6 +167,7 @@ bool CDynamicMarkupReader::ExecuteOwnTag(const std::string& name, const Attribut
 
 void CDecorDynamicText::WriteMarkup(int32_t first, int32_t end, std::string& out,
                                     const CTextRecordOptions& options) const {
+    LayOutPending();
     end = std::min<int32_t>(end, static_cast<int32_t>(m_tokens.size()));
     for (int32_t i = std::max(0, first); i < end; ++i) {
         const CDynamicTextToken& token = *m_tokens[i];
@@ -198,5 +199,6 @@ void CDecorDynamicText::WriteMarkup(int32_t first, int32_t end, std::string& out
 }
 
 void CDecorDynamicText::WriteAllMarkup(std::string& out, const CTextRecordOptions& options) const {
+    LayOutPending();
     WriteMarkup(0, static_cast<int32_t>(m_tokens.size()), out, options);
 }

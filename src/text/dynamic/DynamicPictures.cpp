@@ -179,6 +179,7 @@ void CDecorDynamicText::RenderItemPicture(CDynamicTextItem& item, const CTextSty
 }
 
 void CDecorDynamicText::PrepareAllPictures() {
+    LayOutPending();
     // Items up to the last prepared one were rendered in typing order.
     const auto from = static_cast<size_t>(std::clamp<int32_t>(m_lastPrepared + 1, 0, static_cast<int32_t>(m_tokens.size())));
     const CTextStyle* style = &baseStyle;
@@ -227,6 +228,7 @@ int32_t CDecorDynamicText::ItemDrawState(const CIntRect& box, const CTextStyle& 
 }
 
 void CDecorDynamicText::DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) {
+    LayOutPending();
     if (m_tokens.empty() || m_typingState < 2) return;
     const CDrawState paint = ComposeLocal(state);
     const bool typing = m_typingState != 4;
@@ -275,6 +277,7 @@ void CDecorDynamicText::DrawSelf(CImage& target, const CDrawState& state, const 
 }
 
 void CDecorDynamicText::PrepareDraw(const CDrawState& state) {
+    LayOutPending();
     // Only the children's pass: the glyph pictures are made when drawn.
     CDecorDrawable::PrepareDraw(state);
 }
@@ -282,6 +285,7 @@ void CDecorDynamicText::PrepareDraw(const CDrawState& state) {
 // ---- Bounds --------------------------------------------------------------------------------
 
 void CDecorDynamicText::GetContentRect(CIntRect& rect) const {
+    LayOutPending();
     rect = CIntRect();
     if (m_typingState == 4) {
         rect = m_inkBounds;
@@ -307,6 +311,7 @@ void CDecorDynamicText::GetContentRect(CIntRect& rect) const {
 
 int32_t CDecorDynamicText::HitTestItem(double x, double y, const CDrawState& state, bool precise, double& fx,
                                        double& fy) {
+    LayOutPending();
     fx = fy = 0;
     if ((!precise && m_hitMode == kHitNone) || !m_visible) return -1;
     if (m_typingState < 2 || m_tokens.empty()) return -1;
@@ -367,6 +372,7 @@ int32_t CDecorDynamicText::HitTestItem(double x, double y, const CDrawState& sta
 }
 
 bool CDecorDynamicText::HitTestSelf(double x, double y, const CDrawState& state, bool force) {
+    LayOutPending();
     double fx = 0, fy = 0;
     return HitTestItem(x, y, state, force, fx, fy) >= 0;
 }

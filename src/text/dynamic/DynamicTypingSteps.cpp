@@ -33,6 +33,7 @@ void CDecorDynamicText::StartRubyChild(const RubyBeginToken& token, int64_t budg
 // ---- States --------------------------------------------------------------------------
 
 void CDecorDynamicText::SetTypingState(int32_t state) {
+    LayOutPending();
     switch (state) {
     case 1: SendCommandTextByPath("RUBY*", "Erase"); break;
     case 2: {
@@ -54,6 +55,7 @@ void CDecorDynamicText::SetTypingState(int32_t state) {
 }
 
 void CDecorDynamicText::TypeOut() {
+    LayOutPending();
     if (m_typingState == 4) return;
     m_typingClock = GetEndTime();
     CompleteTyping();
@@ -62,6 +64,7 @@ void CDecorDynamicText::TypeOut() {
 }
 
 void CDecorDynamicText::Next() {
+    LayOutPending();
     ++m_nextCount;
     if (m_typingState != 3) return;
     const int32_t position = GetTypingPosition();
@@ -77,12 +80,14 @@ void CDecorDynamicText::Next() {
 }
 
 void CDecorDynamicText::OnEnterBegin(uint32_t milliseconds) {
+    LayOutPending();
     SetTypingState(2);
     m_typingClock = static_cast<int32_t>(std::min<uint32_t>(milliseconds, INT32_MAX));
     Update(0);
 }
 
 void CDecorDynamicText::CompleteTyping() {
+    LayOutPending();
     for (int32_t i = std::max(0, m_lastFired + 1); i < static_cast<int32_t>(m_tokens.size()); ++i) {
         const CDynamicTextToken& token = *m_tokens[i];
         if (token.Kind() == EDynamicToken::Sound) {
@@ -134,11 +139,13 @@ void CDecorDynamicText::AdvanceTimeWalk() const {
 }
 
 int32_t CDecorDynamicText::GetTypingPosition() const {
+    LayOutPending();
     AdvanceTimeWalk();
     return ClampElapsed(m_timeWalk.position);
 }
 
 int32_t CDecorDynamicText::GetEndTime() const {
+    LayOutPending();
     AdvanceTimeWalk();
     return ClampElapsed(std::max(m_timeWalk.position, m_timeWalk.reach));
 }
@@ -259,18 +266,21 @@ void CDecorDynamicText::FireTypingEvents() {
 // ---- What waits see --------------------------------------------------------------------------
 
 bool CDecorDynamicText::IsActing(int32_t channel) const {
+    LayOutPending();
     if (CDecorDrawable::IsActing(channel)) return true;
     if (channel != kChannelAny && channel != kChannelEnterExit) return false;
     return m_typingState == 2;
 }
 
 bool CDecorDynamicText::IsActionStarted(int32_t channel) const {
+    LayOutPending();
     if (CDecorDrawable::IsActionStarted(channel)) return true;
     if (channel != kChannelAny && channel != kChannelEnterExit) return false;
     return m_typingState == 2 && m_typingClock != 0;
 }
 
 uint32_t CDecorDynamicText::GetRestActionTime(int32_t channel) const {
+    LayOutPending();
     uint32_t rest = CDecorDrawable::GetRestActionTime(channel);
     if (channel != kChannelAny && channel != kChannelEnterExit) return rest;
     if (m_typingState == 2 || m_typingState == 3)
@@ -279,6 +289,10 @@ uint32_t CDecorDynamicText::GetRestActionTime(int32_t channel) const {
 }
 
 void CDecorDynamicText::StepActions(uint32_t milliseconds) {
-    StepTyping(milliseconds);
+    // Words not laid out yet are typed out: only the clock moves.
+    if (m_pending)
+        m_pendingSteps = std::min<int64_t>(m_pendingSteps + milliseconds, INT32_MAX);
+    else
+        StepTyping(milliseconds);
     CDecorDrawable::StepActions(milliseconds);
 }

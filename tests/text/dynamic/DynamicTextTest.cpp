@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ class CDynHost : public CSceneTestHost {
 public:
     CDynHost() : CSceneTestHost(320, 160, 0xFF203040u) { sound.clock = &m_now; }
     CTextSoundOutput* GetTextSoundOutput() override { return &sound; }
-    double GetTextSpeedFactor() override { return 1.0; }
+    double GetTextSpeedFactor() override { return speed; }
     void OnTextRecord(const std::vector<std::string>& ids, const std::string& markup, const std::vector<std::string>&,
                       bool, int32_t same) override {
         textNotices.push_back("record " + ids[0] + " " + markup + (same ? " same" : ""));
@@ -55,6 +57,7 @@ public:
 
     CFakeSoundOutput sound;
     std::vector<std::string> textNotices;
+    double speed = 1.0;
 
 private:
     uint64_t m_now = 0;
@@ -270,6 +273,96 @@ TEST(DynamicLayout, AppendingPiecesLaysOutAsOneAppend) {
         EXPECT_EQ(a, b) << n;
         EXPECT_LE(a.right, 150) << n;
     }
+}
+
+// What the window's script or a reader can see of a text: its tokens, item
+// boxes, lines, typing and extents, and its markup written back.
+std::string Snapshot(const CDecorDynamicText& text) {
+    std::ostringstream out;
+    out << Describe(text) << " state " << text.GetTypingState() << " clock " << text.GetTypingClock() << " lines "
+        << text.GetLineCount() << " first " << text.GetFirstLineHeight() << " items " << text.GetItemCount();
+    for (int32_t i = 0; i < static_cast<int32_t>(text.GetTokens().size()); ++i) {
+        CIntRect box;
+        if (text.GetItemBox(i, box) == 0) out << " " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+    CIntRect rect;
+    text.GetContentRect(rect);
+    out << " content " << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    double x = 0, y = 0;
+    text.GetEndPosition(x, y);
+    std::string markup;
+    text.WriteAllMarkup(markup, CTextRecordOptions());
+    out << " end " << x << "," << y << " markup " << markup;
+    return out.str();
+}
+
+// Lines set to be laid out when first looked at against lines laid out and
+// typed out at once, over random lines, steps, text speeds, looks and
+// frames: the same tokens, boxes, typing clock and pixels, entered or not,
+// wrapped or not.
+TEST(DynamicLayout, LinesLaidOutLaterMatchLinesLaidOutAtOnce) {
+    const std::vector<std::string> lines = {
+        "吾輩は猫である。", "The wind carries a song.", "名前はまだ無い, 何でも.", "[主人公]は言った。", "",
+        "長い長い長い長い長い長い長い長い長い長い行が折り返す。", "<BR>次の行", "漢字(かんじ)を読む", "&(括弧&)"};
+    std::mt19937 random(96);
+    int later = 0, atOnce = 0;
+    for (const bool entered : {true, false}) {
+        for (const int32_t width : {0, 150}) {
+            CDynHost hostA, hostB;
+            CDecorDynamicText* a = MakeDyn(hostA, width, entered);
+            CDecorDynamicText* b = MakeDyn(hostB, width, entered);
+            for (CDecorDynamicText* text : {a, b}) text->SetReplacement("[主人公]", "ユウ");
+            for (int round = 0; round < 200; ++round) {
+                switch (random() % 9) {
+                case 0:
+                case 1:
+                case 2: {
+                    const std::string& line = lines[random() % lines.size()];
+                    a->Clear();
+                    a->deferImages = true;
+                    a->AppendMarkup(line, "");
+                    a->deferImages = false;
+                    a->TypeOut();
+                    b->Clear();
+                    b->AppendTypedOutLater(line);
+                    (b->HasPendingText() ? later : atOnce)++;
+                    break;
+                }
+                case 3:
+                case 4: {
+                    const uint32_t ms = random() % 400;
+                    a->Update(ms);
+                    b->Update(ms);
+                    break;
+                }
+                case 5: ASSERT_EQ(Snapshot(*a), Snapshot(*b)) << round; break;
+                case 6: {
+                    const uint32_t ms = random() % 100;
+                    hostA.Run(ms);
+                    hostB.Run(ms);
+                    ASSERT_EQ(hostA.Checksum(), hostB.Checksum()) << round;
+                    break;
+                }
+                case 7:
+                    // The reader's text speed changes.
+                    hostA.speed = hostB.speed = 0.5 * (1 + random() % 4);
+                    break;
+                default: {
+                    // A line left unlaid and cleared is dropped unlaid.
+                    b->Clear();
+                    a->Clear();
+                    EXPECT_FALSE(b->HasPendingText());
+                    break;
+                }
+                }
+            }
+            EXPECT_EQ(Snapshot(*a), Snapshot(*b));
+        }
+    }
+    // Both ways were taken: plain words waited, markup with tags, rubies
+    // or escapes was laid out at once.
+    EXPECT_GT(later, 100);
+    EXPECT_GT(atOnce, 50);
 }
 
 TEST(DynamicLayout, RubyReadingsBecomeChildrenAboveTheirBase) {

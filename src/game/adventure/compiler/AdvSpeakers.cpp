@@ -67,20 +67,24 @@ std::vector<std::string> CAdvScript::ParseSpeakerIds(const std::string& ids) {
     return speakers;
 }
 
-std::string CAdvScript::ResolveVoiceFile(const std::string& text) {
-    return RelativeDataText(ResolveVoicePath(text, "the voice \"" + text + "\""));
-}
-
-std::string CAdvScript::ResolveVoicePath(const std::string& text, const std::string& written) {
+template <class Written>
+std::string CAdvScript::ResolveVoicePath(const std::string& text, const Written& written) {
+    if (text.empty()) return ResolveTyped(kVoice, text, kShared, 212);
     // A voice that leaves the data folder says which voice did, below the
-    // voice folder the line resolved it against.
-    if (!text.empty() && ResolveDataPath(m_typedFolders[kVoice], text).empty()) {
+    // voice folder the line resolved it against. A name that resolves is
+    // its answer: one resolution serves the check and the result.
+    std::string path = ResolveDataPath(m_typedFolders[kVoice], text);
+    if (path.empty()) {
         std::string folder = m_typedFolders[kVoice];
         BackslashToSlash(folder);
-        SetErrorCause(written + " leads outside the data folder (voices are looked for below \"" + folder + "\")");
+        SetErrorCause(written() + " leads outside the data folder (voices are looked for below \"" + folder + "\")");
         ThrowLoadError(kShared, 214, static_cast<uint32_t>(EACCES), text);
     }
-    return ResolveTyped(kVoice, text, kShared, 212);
+    return path;
+}
+
+std::string CAdvScript::ResolveVoiceFile(const std::string& text) {
+    return RelativeDataText(ResolveVoicePath(text, [&] { return "the voice \"" + text + "\""; }));
 }
 
 std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice, const std::string& voiceTemplate,
@@ -185,7 +189,9 @@ std::string CAdvScript::ExpandVoiceText(const std::string& voiceTemplate, const 
         work.replace(static_cast<size_t>(open), reader.position - static_cast<size_t>(open), inserted);
         search = open + static_cast<int>(inserted.size());
     }
-    return ResolveVoicePath(work, "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which");
+    return ResolveVoicePath(work, [&] {
+        return "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which";
+    });
 }
 
 CCommand CAdvScript::ParseFlipEffect(const CVariant& effect) {

@@ -242,9 +242,11 @@ private:
 
     // shared helpers (AdvSpeakers.cpp)
     std::string ResolveVoiceFile(const std::string& text);
-    // A voice file below the voice folder; `written` names it in the cause
-    // of a voice that leads outside the data folder.
-    std::string ResolveVoicePath(const std::string& text, const std::string& written);
+    // A voice file below the voice folder; `written()` names it in the
+    // cause of a voice that leads outside the data folder (only then is it
+    // written: a story names a voice on almost every line).
+    template <class Written>
+    std::string ResolveVoicePath(const std::string& text, const Written& written);
     bool IsPictureFile(const std::string& text) const;
 
 

@@ -86,6 +86,8 @@ bool HoldsTheStory(int32_t number, EAdvMode mode) {
 void CAdvOwner::PostRequest(const CCommand& request) { m_posted.push_back(request); }
 
 void CAdvOwner::RunPostedRequests() {
+    // Most frames have none: no queue is made for them.
+    if (m_posted.empty()) return;
     // Requests posted while these run wait for the next step.
     std::deque<CCommand> posted;
     posted.swap(m_posted);

@@ -318,6 +318,8 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     if (!decor || decor->GetClassId() != kClassDynamicText)
         AdvFault(kMessageSource, 345, "the story stage has no message text \"System/Message/Text\"");
     auto* text = static_cast<CDecorDynamicText*>(decor);
+    // A line a replay left unlaid is replaced before anything looked at it.
+    if (text->HasPendingText()) text->Clear();
     text->baseFolder = m_basePath;
     text->SetReplacement("[" + std::string(kProtagonist) + "]", protagonist);
     const std::string styleId =
@@ -336,12 +338,14 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     }
     text->intervalScale = TypingFactor();
     text->Clear();
-    AppendLaidOut(*text, m_text, jumping);
     if (jumping) {
-        text->TypeOut();
+        // Mostly the next replayed line replaces this one unseen: its
+        // layout waits for whatever looks at it first.
+        text->AppendTypedOutLater(m_text);
         node.CallScriptFunction(support, CCommand("MessageJump"));
         return;
     }
+    text->AppendMarkup(m_text, std::string());
 
     CCommand hook = Announce(node, text, nullptr, m_ownLogName);
     hook.SetName("MessageOut");
@@ -349,6 +353,11 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     hook.AddIntParam("first_line_height", text->GetFirstLineHeight());
     hook.AddBoolParam("skip", node.GetOwner().IsSkip());
     node.CallScriptFunction(support, hook);
+}
+
+void LayOutReplayedMessage(CAdvScriptNode& node) {
+    CDecor* decor = node.FindByPath(kMessageText);
+    if (decor && decor->GetClassId() == kClassDynamicText) static_cast<CDecorDynamicText*>(decor)->LayOutPending();
 }
 
 void CAdvText::Execute(CAdvScriptNode& node) {

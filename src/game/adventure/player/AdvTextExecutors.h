@@ -6,6 +6,9 @@
 // sends the entry on.
 #include "game/adventure/player/CAdvInstruction.h"
 
+// Lays out the message window's line a replay left unlaid, if any.
+void LayOutReplayedMessage(CAdvScriptNode& node);
+
 class CAdvTextInstruction : public CAdvInstruction {
 public:
     // Speakers (character ids) and their voices pair up; "None" is a silent

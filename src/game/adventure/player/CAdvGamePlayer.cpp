@@ -4,6 +4,7 @@
 #include "decor/commands/PropertyMotions.h"
 #include "decor/commands/SubStageActions.h"
 #include "game/adventure/player/AdvGameData.h"
+#include "game/adventure/player/AdvTextExecutors.h"
 #include "game/adventure/player/AdvTyping.h"
 #include "game/adventure/player/CAdvScriptNode.h"
 #include "game/campaign/CBackLog.h"
@@ -131,7 +132,12 @@ void CAdvPlayerBase::Replay(const CAdvData& data, bool wholeTree) {
 }
 
 void CAdvPlayerBase::ApplyDeferredSets() {
-    if (auto* node = dynamic_cast<CAdvScriptNode*>(m_owner.GetGameStage())) node->ApplyDeferredSets();
+    auto* node = dynamic_cast<CAdvScriptNode*>(m_owner.GetGameStage());
+    if (!node) return;
+    // The line the replay reached is laid out while the replay still runs,
+    // as it would have been when it was set.
+    LayOutReplayedMessage(*node);
+    node->ApplyDeferredSets();
 }
 
 void CAdvPlayerBase::StopReplay() {
