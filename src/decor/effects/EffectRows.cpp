@@ -29,16 +29,15 @@ void ColorMapRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_
 
 void ColorMapMixRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                     uint32_t a) {
+    // Red and blue side by side in one word (each sum below 65536, so
+    // neither carries into the other), green in place.
     const uint32_t keep = 256 - a;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = row[i];
         const uint32_t m = palette.entries[PaletteIndex(p, r, g, b)];
-        uint32_t out = p & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t c = (p >> shift) & 255, t = (m >> shift) & 255;
-            out |= ((c * keep + t * a) >> 8) << shift;
-        }
-        row[i] = out;
+        const uint32_t rb = (((p & 0x00FF00FFu) * keep + (m & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
+        const uint32_t gg = (((p & 0xFF00u) * keep + (m & 0xFF00u) * a) >> 8) & 0xFF00u;
+        row[i] = (p & 0xFF000000u) | rb | gg;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 // A palette of 256 entries in the forms the rows read. pairs[i | j << 8]
-// holds entry i in its low and entry j in its high 32 bits, so the SSE2 and
-// AVX2 rows fetch two neighbouring pixels with one read; planes[c × 256 + i]
+// holds entry i in its low and entry j in its high 32 bits, so the SSE2 rows
+// fetch two neighbouring pixels with one read; planes[c × 256 + i]
 // is byte c of entry i, for the wide rows that look up a whole vector of
 // indices in registers.
 struct CPaletteTable {

@@ -10,6 +10,9 @@ namespace {
 // high and packing them again keeps every pixel in its place.
 struct V256 {
     using T = __m256i;
+    // The colour map gathers its entries from the 1 KB palette, which stays
+    // in the first-level cache; the pairs table (512 KB) would not.
+    static constexpr bool kGathersEntries = true;
     static constexpr int kPixels = 8;
     static T Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void Store(uint32_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -21,6 +24,7 @@ struct V256 {
     static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
     static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T Madd16(T a, T b) { return _mm256_madd_epi16(a, b); }
     static T Srl32(T a, int s) { return _mm256_srli_epi32(a, s); }
     static T Sll32(T a, int s) { return _mm256_slli_epi32(a, s); }
     static T Srl64(T a, int s) { return _mm256_srli_epi64(a, s); }

@@ -25,14 +25,13 @@ inline void ForEachBlock(uint32_t* row, int32_t n, Kernel kernel) {
     }
 }
 
-// (R × r + G × g + B × b) in each 32-bit lane (below 65536).
+// (R × r + G × g + B × b) in each 32-bit lane (below 65536), by two
+// multiply-adds of 16-bit words: (B, R) by `br` = (b, r) and (G, A) by
+// `g0` = (g, 0). Every weight is at most 256, so no word or sum overflows.
 template <class V>
-inline typename V::T WeightedSum(typename V::T p, typename V::T wr, typename V::T wg, typename V::T wb) {
-    const typename V::T byte = V::Set1(255);
-    const typename V::T r = V::And(V::Srl32(p, 16), byte);
-    const typename V::T g = V::And(V::Srl32(p, 8), byte);
-    const typename V::T b = V::And(p, byte);
-    return V::Add32(V::Add32(V::Mul16(r, wr), V::Mul16(g, wg)), V::Mul16(b, wb));
+inline typename V::T WeightedSum(typename V::T p, typename V::T br, typename V::T g0) {
+    const typename V::T low = V::Set1(0x00FF00FFu);
+    return V::Add32(V::Madd16(V::And(p, low), br), V::Madd16(V::And(V::Srl32(p, 8), low), g0));
 }
 
 template <class V>
@@ -49,9 +48,9 @@ void MaskRow(uint32_t* row, int32_t n, uint32_t mask) {
 
 template <class V>
 void MonochromeRow(uint32_t* row, int32_t n) {
-    const typename V::T wr = V::Set1(77), wg = V::Set1(28), wb = V::Set1(151);
+    const typename V::T br = V::Set1(151 | 77 << 16), g0 = V::Set1(28);
     ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
-        const typename V::T v = V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8);
+        const typename V::T v = V::Srl32(WeightedSum<V>(p, br, g0), 8);
         return V::Or(V::Or(v, V::Sll32(v, 8)), V::Sll32(v, 16));
     });
 }
@@ -78,12 +77,19 @@ inline typename V::T Palette(const uint64_t* pairs, typename V::T index) {
 
 template <class V>
 void ColorMapRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b) {
-    const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
+    const typename V::T br = V::Set1(b | r << 16), g0 = V::Set1(g);
+    if constexpr (V::kGathersEntries) {
+        const uint32_t* const entries = palette.entries; // not read again after each store
+        ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
+            return V::Gather(entries, V::Srl32(WeightedSum<V>(p, br, g0), 8));
+        });
+        return;
+    }
     int32_t i = 0;
     for (; i + V::kPixels <= n; i += V::kPixels)
-        StorePalette<V>(row + i, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(row + i), wr, wg, wb), 8));
+        StorePalette<V>(row + i, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(row + i), br, g0), 8));
     ForEachBlock<V>(row + i, n - i, [&](typename V::T p, int32_t) {
-        return Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8));
+        return Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, br, g0), 8));
     });
 }
 
@@ -94,20 +100,27 @@ template <class V>
 void ColorMapMixRow(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
                     uint32_t a) {
     constexpr int32_t kChunk = 256;
-    const typename V::T wr = V::Set1(r), wg = V::Set1(g), wb = V::Set1(b);
+    const typename V::T br = V::Set1(b | r << 16), g0 = V::Set1(g);
     const typename V::Mixer mix(a);
+    if constexpr (V::kGathersEntries) {
+        const uint32_t* const entries = palette.entries; // not read again after each store
+        ForEachBlock<V>(row, n, [&](typename V::T p, int32_t) {
+            return mix(p, V::Gather(entries, V::Srl32(WeightedSum<V>(p, br, g0), 8)));
+        });
+        return;
+    }
     alignas(32) uint32_t entries[kChunk];
     int32_t i = 0;
     while (n - i >= V::kPixels) {
         const int32_t count = std::min(kChunk, (n - i) / V::kPixels * V::kPixels);
         uint32_t* p = row + i;
         for (int32_t k = 0; k < count; k += V::kPixels)
-            StorePalette<V>(entries + k, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(p + k), wr, wg, wb), 8));
+            StorePalette<V>(entries + k, palette.pairs, V::Srl32(WeightedSum<V>(V::Load(p + k), br, g0), 8));
         for (int32_t k = 0; k < count; k += V::kPixels) V::Store(p + k, mix(V::Load(p + k), V::Load(entries + k)));
         i += count;
     }
     ForEachBlock<V>(row + i, n - i, [&](typename V::T p, int32_t) {
-        return mix(p, Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, wr, wg, wb), 8)));
+        return mix(p, Palette<V>(palette.pairs, V::Srl32(WeightedSum<V>(p, br, g0), 8)));
     });
 }
 
@@ -166,7 +179,7 @@ void TextureDepthRow(uint32_t* row, int32_t n, const uint32_t* table, uint32_t u
 template <class V>
 CEffectRows MakeRows() {
     return CEffectRows{NegativeRow<V>,     MonochromeRow<V>, MaskRow<V>,         ColorMapRow<V>,
-                       ColorMapMixRow<V>, TextureRow<V>,    TextureDepthRow<V>, true};
+                       ColorMapMixRow<V>, TextureRow<V>,    TextureDepthRow<V>, !V::kGathersEntries};
 }
 
 } // namespace effect_rows

@@ -8,6 +8,8 @@
 namespace {
 struct V128 {
     using T = __m128i;
+    // No gather: the colour map reads two entries at a time from the pairs.
+    static constexpr bool kGathersEntries = false;
     static constexpr int kPixels = 4;
     static T Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store(uint32_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -19,6 +21,7 @@ struct V128 {
     static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
     static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
     static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T Madd16(T a, T b) { return _mm_madd_epi16(a, b); }
     static T Srl32(T a, int s) { return _mm_srli_epi32(a, s); }
     static T Sll32(T a, int s) { return _mm_slli_epi32(a, s); }
     static T Srl64(T a, int s) { return _mm_srli_epi64(a, s); }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCommand;
@@ -132,6 +133,48 @@ public:
     template <class Before>
     void StablePass(Before before) {
         std::stable_sort(m_order.begin(), m_order.end(), [&](const Row* a, const Row* b) { return before(*a, *b); });
+    }
+    // The first pass again, by a key of each row (any type with < and !=)
+    // and `tail` where the keys are equal: where key order and `tail`
+    // together give the answers of `less`, the rows end in the order
+    // Sort(less) gives them, with no reads through the rows for the keys.
+    template <class KeyOf, class Tail>
+    void SortKeyed(KeyOf keyOf, Tail tail) {
+        using Key = decltype(keyOf(*m_order.front()));
+        if (m_order.empty()) return;
+        std::vector<std::pair<Key, const Row*>> keyed;
+        keyed.reserve(m_order.size());
+        for (const Row* row : m_order) keyed.emplace_back(keyOf(*row), row);
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return tail(*a.second, *b.second);
+        });
+        for (size_t i = 0; i < keyed.size(); ++i) m_order[i] = keyed[i].second;
+    }
+    // A stable pass by an unsigned key, low first: the order StablePass
+    // gives with "key(a) < key(b)", by counting one byte at a time (only
+    // the bytes in which the keys differ).
+    template <class KeyOf>
+    void StableByKey(KeyOf keyOf) {
+        const size_t n = m_order.size();
+        std::vector<std::pair<uint64_t, const Row*>> from(n), to(n);
+        uint64_t all = ~uint64_t{0}, any = 0;
+        for (size_t i = 0; i < n; ++i) {
+            from[i] = {static_cast<uint64_t>(keyOf(*m_order[i])), m_order[i]};
+            all &= from[i].first;
+            any |= from[i].first;
+        }
+        const uint64_t differ = all ^ any;
+        if (differ == 0) return;
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((differ >> shift) & 0xFF) == 0) continue;
+            size_t start[257] = {};
+            for (const auto& item : from) ++start[((item.first >> shift) & 0xFF) + 1];
+            for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+            for (const auto& item : from) to[start[(item.first >> shift) & 0xFF]++] = item;
+            from.swap(to);
+        }
+        for (size_t i = 0; i < n; ++i) m_order[i] = from[i].second;
     }
     const std::vector<const Row*>& Rows() const { return m_order; }
     void Send(SortCommandSink send, const std::string& label, bool sortValid) const {

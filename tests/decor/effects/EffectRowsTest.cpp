@@ -66,6 +66,30 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
     }
 }
 
+// The plain mix row against the mix written byte by byte, over random
+// pixels, palettes and strengths.
+TEST(EffectRows, PlainColorMapMixEqualsTheByteMix) {
+    std::mt19937 random(11);
+    std::vector<uint32_t> palette(256);
+    for (uint32_t& p : palette) p = random();
+    const CPaletteTable map{palette.data(), nullptr, nullptr};
+    for (int round = 0; round < 200; ++round) {
+        const uint32_t r = random() % 257, g = random() % (257 - r), b = 256 - r - g, a = 1 + random() % 255;
+        std::vector<uint32_t> row(97);
+        for (uint32_t& p : row) p = random();
+        std::vector<uint32_t> want = row;
+        for (uint32_t& p : want) {
+            const uint32_t m = palette[(((p >> 16) & 255) * r + ((p >> 8) & 255) * g + (p & 255) * b) >> 8];
+            uint32_t out = p & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+                out |= ((((p >> shift) & 255) * (256 - a) + ((m >> shift) & 255) * a) >> 8) << shift;
+            p = out;
+        }
+        GetPlainEffectRows().colorMapMix(row.data(), int32_t(row.size()), map, r, g, b, a);
+        ASSERT_EQ(row, want) << "r=" << r << " g=" << g << " a=" << a;
+    }
+}
+
 // One ColorMap drawn while the level changes under it: each level reads
 // its own form of the palette (pairs or planes), made when first needed.
 TEST_F(CEffectTest, ColorMapFollowsTheLevel) {

@@ -237,12 +237,20 @@ bool AttributeOrder(const UnitRow& a, const UnitRow& b) {
     return NameLess(a, b);
 }
 
-// A value high to low, then the attribute order.
+// Keys that order as the values do (Low) or the other way (High).
+uint32_t LowKey(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+uint32_t HighKey(int32_t v) { return ~LowKey(v); }
+
+// The attribute order, and a value high to low before it, as keys: the
+// pair orders rows as far as the numbers and the names' first bytes go,
+// NameLess the rest.
+using UnitKey = std::pair<uint64_t, uint64_t>;
+UnitKey AttributeKey(const UnitRow& row) { return {LowKey(row.attackIndex), row.nameKey}; }
 template <int32_t UnitRow::*Field>
-bool HighThenAttribute(const UnitRow& a, const UnitRow& b) {
-    if (a.*Field != b.*Field) return a.*Field > b.*Field;
-    return AttributeOrder(a, b);
+UnitKey HighThenAttributeKey(const UnitRow& row) {
+    return {uint64_t{HighKey(row.*Field)} << 32 | LowKey(row.attackIndex), row.nameKey};
 }
+bool NoTail(const UnitRow&, const UnitRow&) { return false; }
 
 // ---- items
 
@@ -440,55 +448,55 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     std::vector<UnitRow> rows;
     MakeUnitRows(play, ids, skill ? &skill->id : nullptr, UnitRowNeeds(kind, odd, skill != nullptr), rows);
     CRowOrder<UnitRow> order(rows);
-    const auto byOrdinal = [](const UnitRow& a, const UnitRow& b) { return a.ordinal < b.ordinal; };
+    const auto ordinalKey = [](const UnitRow& row) { return LowKey(row.ordinal); };
     bool reversible = true;
     std::string label;
     switch (kind) {
     case 1:
-        order.Sort(byOrdinal);
+        order.SortKeyed(ordinalKey, NoTail);
         label = SortLabelText(odd ? ESortLabel::kClassReversed : ESortLabel::kClass);
         break;
     case 2:
         reversible = false;
-        if (odd) order.Sort(byOrdinal);
-        else order.Sort(NameLess);
+        if (odd) order.SortKeyed(ordinalKey, NoTail);
+        else order.SortKeyed([](const UnitRow& row) { return row.nameKey; }, NameLess);
         label = SortLabelText(odd ? ESortLabel::kClass : ESortLabel::kName);
         break;
     case 3:
-        order.Sort(AttributeOrder);
+        order.SortKeyed(AttributeKey, NameLess);
         label = SortLabelText(odd ? ESortLabel::kAttributeFar : ESortLabel::kAttributeNear);
         break;
     case 4:
-        order.Sort(HighThenAttribute<&UnitRow::powerNow>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::powerNow>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kPowerNowLowHigh : ESortLabel::kPowerNowHighLow);
         break;
     case 5:
-        order.Sort(HighThenAttribute<&UnitRow::powerMax>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::powerMax>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kPowerMaxLowHigh : ESortLabel::kPowerMaxHighLow);
         break;
     case 6:
-        order.Sort(HighThenAttribute<&UnitRow::attack>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::attack>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kAttackLowHigh : ESortLabel::kAttackHighLow);
         break;
     case 7:
-        order.Sort(HighThenAttribute<&UnitRow::defense>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::defense>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kDefenseLowHigh : ESortLabel::kDefenseHighLow);
         break;
     case 8:
-        order.Sort(HighThenAttribute<&UnitRow::speed>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::speed>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kSpeedLowHigh : ESortLabel::kSpeedHighLow);
         break;
     case 9:
-        order.Sort(HighThenAttribute<&UnitRow::luck>);
+        order.SortKeyed(HighThenAttributeKey<&UnitRow::luck>, NameLess);
         label = SortLabelText(odd ? ESortLabel::kLuckLowHigh : ESortLabel::kLuckHighLow);
         break;
     case 10:
         reversible = false;
         if (skill) {
-            order.Sort(HighThenAttribute<&UnitRow::skillLevel>);
+            order.SortKeyed(HighThenAttributeKey<&UnitRow::skillLevel>, NameLess);
             label = SortLabelWith(ESortLabel::kSkillOf, skill->name);
         } else {
-            order.Sort(byOrdinal);
+            order.SortKeyed(ordinalKey, NoTail);
             label = SortLabelText(ESortLabel::kSkill);
         }
         break;
@@ -512,21 +520,17 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         label = SortLabelText(odd ? ESortLabel::kName : ESortLabel::kAbility);
         break;
     default:
-        order.Sort([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
+        order.SortKeyed([](const UnitRow& row) { return HighKey(row.favorite); }, NoTail);
         label = SortLabelText(odd ? ESortLabel::kFavoriteReversed : ESortLabel::kFavorite);
         break;
     }
     if (reversible && odd) order.Reverse();
     // The favorite pass, then the valid-first pass, as one stable pass:
     // usable units first (when on), a higher favorite first within.
-    if (IsValidFirst(state)) {
-        order.StablePass([](const UnitRow& a, const UnitRow& b) {
-            if (a.usable != b.usable) return a.usable;
-            return a.favorite > b.favorite;
-        });
-    } else {
-        order.StablePass([](const UnitRow& a, const UnitRow& b) { return a.favorite > b.favorite; });
-    }
+    const bool validFirst = IsValidFirst(state);
+    order.StableByKey([validFirst](const UnitRow& row) {
+        return uint64_t{validFirst && !row.usable} << 32 | HighKey(row.favorite);
+    });
     order.Send(send, label, IsValidFirst(state));
 }
 

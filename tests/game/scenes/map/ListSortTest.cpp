@@ -822,6 +822,40 @@ TEST(ListSortStateTest, SelectKindCountsRepeatsAndTheStatesKeepTwelveBytesEach) 
     }
 }
 
+// The keyed passes against the comparator passes over random rows full of
+// ties: the first pass ends in the very order Sort gives (ties included),
+// the stable pass in the order StablePass gives.
+TEST(RowOrderTest, KeyedPassesEqualTheComparatorPasses) {
+    struct Row {
+        std::string id;
+        int32_t a = 0, b = 0;
+    };
+    const auto low = [](int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; };
+    std::mt19937 random(96);
+    for (int round = 0; round < 300; ++round) {
+        const int spread = 1 << (random() % 31);
+        std::vector<Row> rows(random() % 400);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].id = std::to_string(i);
+            rows[i].a = static_cast<int32_t>(random() % 4) - 2;
+            rows[i].b = static_cast<int32_t>(random() % static_cast<uint32_t>(spread)) - spread / 2;
+        }
+        // a low to high, then b high to low; rows equal in both stay ties.
+        const auto less = [](const Row& x, const Row& y) { return x.a != y.a ? x.a < y.a : x.b > y.b; };
+        CRowOrder<Row> old(rows), whole(rows), split(rows);
+        old.Sort(less);
+        whole.SortKeyed([&](const Row& r) { return uint64_t{low(r.a)} << 32 | ~low(r.b); },
+                        [](const Row&, const Row&) { return false; });
+        split.SortKeyed([&](const Row& r) { return low(r.a); }, [](const Row& x, const Row& y) { return x.b > y.b; });
+        ASSERT_EQ(whole.Rows(), old.Rows()) << round;
+        ASSERT_EQ(split.Rows(), old.Rows()) << round;
+        // A stable pass by b high to low over that order.
+        old.StablePass([](const Row& x, const Row& y) { return x.b > y.b; });
+        whole.StableByKey([&](const Row& r) { return ~low(r.b); });
+        ASSERT_EQ(whole.Rows(), old.Rows()) << round;
+    }
+}
+
 TEST(ItemMixPagesTest, PagesCountAndWrapAtBothEnds) {
     struct Case {
         int32_t entries, perPage, pages;
