@@ -221,10 +221,11 @@ void CDecorSubtreeSurface::CollectDraws(const CDrawState& state, CRenderList& li
     CIntRect rect;
     GetDrawRect(rect);
     if (rect.IsEmpty()) return;
-    MapPaintRect(OwnState(state), rect);
+    const bool opaque = IsOpaque(state);
+    MapCollectRect(OwnState(state), rect, opaque);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
-    list.Collect(this, state, rect, IsOpaque(state));
+    list.Collect(this, state, rect, opaque);
 }
 
 void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawState& root, bool full,
