@@ -78,10 +78,10 @@ void CDecorWindow::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, cons
     GetDrawRect(window);
     CDrawState s = ComposeLocal(state);
     s.TransformRect(window);
-    if (clip) {
-        window = IntersectRect(window, *clip);
-        if (window.IsEmpty()) return;
-    }
+    // Walked even when none of the window is left: a child that changed
+    // records on the way where it now stands, which a Copy showing it
+    // elsewhere needs to repaint that place when the child leaves.
+    if (clip) window = IntersectRect(window, *clip);
     MarkChildrenDirtyTiles(grid, state, &window, markCover);
 }
 

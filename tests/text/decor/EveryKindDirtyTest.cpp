@@ -181,7 +181,11 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // short of half a pixel where the whole text's fell just past it,
         // and for outlines, a side turned by 90 degrees whose edge mapped a
         // rounding step short of half a pixel: the rect the draw was cut
-        // to, rounded to the nearest pixel, left out a column it paints.
+        // to, rounded to the nearest pixel, left out a column it paints;
+        // for all kinds at once, an outline's corner in a mask lying outside
+        // the mask it is in, shown by a Copy made after the corner came and
+        // then destroyed: where it stood was never recorded, so its place in
+        // the Copy was not repainted.
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
@@ -198,7 +202,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (k == static_cast<int>(EKind::kText)) found = {34382u};
         if (k == static_cast<int>(EKind::kOutline)) found = {85972u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
-        if (all) found = {88u, 314u};
+        if (all) found = {88u, 314u, 89682u};
         for (const uint32_t seed : found) {
             if (only == 0 && (OnlyKind() == 0 || OnlyKind() == k) &&
                 (seed < FirstSeed() || seed >= FirstSeed() + SeedCount()))
