@@ -185,7 +185,10 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // for all kinds at once, an outline's corner in a mask lying outside
         // the mask it is in, shown by a Copy made after the corner came and
         // then destroyed: where it stood was never recorded, so its place in
-        // the Copy was not repainted.
+        // the Copy was not repainted; for windows, a child destroyed in a
+        // window whose edge fell on half a unit of a scaled parent, whose
+        // region was cut a screen column inside the column the window
+        // showed it in.
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
@@ -199,6 +202,7 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (k == static_cast<int>(EKind::kMask)) found = {632u, 20415u};
         if (k == static_cast<int>(EKind::kCopy))
             found = {429u, 12652u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
+        if (k == static_cast<int>(EKind::kWindow)) found = {148359u};
         if (k == static_cast<int>(EKind::kText)) found = {34382u};
         if (k == static_cast<int>(EKind::kOutline)) found = {85972u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
