@@ -203,6 +203,11 @@ public:
     // opaque decor, what it hides. Edges rounded each on its own unless the
     // kind places its pixels otherwise.
     virtual void MapPaintRect(const CDrawState& paint, CIntRect& rect) const { paint.TransformRect(rect); }
+    // The rect a draw is collected in, for `rect` of its draw rect under its
+    // painting state: an opaque decor's paint rect (it hides what lies
+    // there); any other decor's every touched pixel, so a redraw cut to it
+    // leaves out nothing a full draw paints.
+    void MapCollectRect(const CDrawState& paint, CIntRect& rect, bool opaque) const;
     // The decor drawn besides this one's own subtree (a Copy's target).
     virtual const CDecor* GetDrawnTarget() const { return nullptr; }
     // A slot of the table that no kind uses; kept so kinds line up with it.

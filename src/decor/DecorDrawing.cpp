@@ -208,10 +208,24 @@ void CDecor::CollectTree(const CDrawState& state, CRenderList& list, const CIntR
     if (rect.IsEmpty()) return;
     CDrawState paint;
     GetLocalTransformWithOrigin(paint);
-    MapPaintRect(Composed(state, paint), rect);
+    const bool opaque = IsOpaque(state);
+    MapCollectRect(Composed(state, paint), rect, opaque);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
-    list.Collect(this, state, rect, IsOpaque(state));
+    list.Collect(this, state, rect, opaque);
+}
+
+// A paint rect rounds each mapped edge to the nearest pixel, but the loops
+// place an edge on half a pixel by their own arithmetic (corners cut to
+// 16.16, a glyph's state composed apart from its text's): a turned line
+// whose edge maps to 0.49999999999999994 paints column 0, which rounding
+// to nearest leaves out. Only a cover must claim no more than is painted.
+void CDecor::MapCollectRect(const CDrawState& paint, CIntRect& rect, bool opaque) const {
+    if (opaque) {
+        MapPaintRect(paint, rect);
+        return;
+    }
+    rect = MapBounds(rect, paint, nullptr);
 }
 
 void CDecor::DrawTreeToList(CImage& target, const CDrawState& state, const CIntRect& rect, int32_t composition) {

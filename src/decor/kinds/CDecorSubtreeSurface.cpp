@@ -172,8 +172,11 @@ void CDecorSubtreeSurface::MarkDirtyTiles(CTileGrid& grid, const CDrawState& sta
     if (clip) area = IntersectRect(area, *clip);
     // Their covers do not count on the screen: they cover in the picture,
     // which the decor may mask, blend, fade or smooth on its way there (it
-    // marks its own cover where it is opaque itself).
-    if (!area.IsEmpty()) MarkChildrenDirtyTiles(grid, state, &area, false);
+    // marks its own cover where it is opaque itself). They are walked even
+    // when none of the area is left: a child that changed records on the
+    // way where it now stands in its parent, and a Copy that shows it
+    // elsewhere repaints that place by the record when the child leaves.
+    MarkChildrenDirtyTiles(grid, state, &area, false);
     if (m_pictureChanged) MarkRenderedReach(grid, state, clip);
     if (markCover && IsOpaque(state)) {
         CIntRect rect;
@@ -221,10 +224,11 @@ void CDecorSubtreeSurface::CollectDraws(const CDrawState& state, CRenderList& li
     CIntRect rect;
     GetDrawRect(rect);
     if (rect.IsEmpty()) return;
-    MapPaintRect(OwnState(state), rect);
+    const bool opaque = IsOpaque(state);
+    MapCollectRect(OwnState(state), rect, opaque);
     if (clip) rect = IntersectRect(rect, *clip);
     if (rect.IsEmpty()) return;
-    list.Collect(this, state, rect, IsOpaque(state));
+    list.Collect(this, state, rect, opaque);
 }
 
 void CDecorSubtreeSurface::CollectClipRects(const CImage& picture, const CDrawState& root, bool full,

@@ -20,11 +20,18 @@ void CDecorWindow::GetDrawRect(CIntRect& rect) const {
     if (rect.IsEmpty()) rect = CIntRect();
 }
 
+// The window in its parent's space cuts what a leaving child hands over;
+// that is mapped to the screen afterwards, where the window cuts the draws
+// at its own rounded edges. Rounded in the parent's space first, an edge on
+// half a unit under a scaled parent moved by more than the screen's
+// rounding: a window edge at 52.5 under a scale of 1.7 cut the leaving
+// child's region at screen column 161 while the child was drawn from 160.
+// Taking every touched unit keeps the screen's edges inside.
 bool CDecorWindow::GetChildClip(CIntRect& rect) const {
     GetDrawRect(rect);
     CDrawState local;
     GetLocalTransformWithOrigin(local);
-    local.TransformRect(rect);
+    MapRectBounds(rect, local, local.translateOnly);
     return true;
 }
 
@@ -78,10 +85,10 @@ void CDecorWindow::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, cons
     GetDrawRect(window);
     CDrawState s = ComposeLocal(state);
     s.TransformRect(window);
-    if (clip) {
-        window = IntersectRect(window, *clip);
-        if (window.IsEmpty()) return;
-    }
+    // Walked even when none of the window is left: a child that changed
+    // records on the way where it now stands, which a Copy showing it
+    // elsewhere needs to repaint that place when the child leaves.
+    if (clip) window = IntersectRect(window, *clip);
     MarkChildrenDirtyTiles(grid, state, &window, markCover);
 }
 

@@ -1,6 +1,9 @@
+#include "decor/kinds/CDecorBuffer.h"
 #include "decor/kinds/CDecorColor.h"
 #include "decor/kinds/CDecorCopy.h"
 #include "decor/kinds/CDecorLine.h"
+#include "decor/kinds/CDecorMask.h"
+#include "decor/kinds/CDecorWindow.h"
 #include "decor/kinds/KindsTestSupport.h"
 #include "graphics/draw/Lines.h"
 #include "support/BoundedCost.h"
@@ -61,6 +64,38 @@ TEST(CopyDecor, HiddenCopyDrawsNothing) {
     shown->SetEntered(true, false);
     host.RunFrame(16);
     EXPECT_EQ(PixelAt(host, 165, 115), 0xFFFF0000u);
+}
+
+// A Copy shows its target wherever the target's own place is cut away (a
+// mask or window lying outside the one it is in). A child that came there
+// before the Copy did, then leaves (destroyed or moved), repaints its place
+// in the Copy.
+TEST(CopyDecor, AChildLeavingATargetCutAwayRepaintsItsPlaceInTheCopy) {
+    for (const bool window : {false, true}) {
+        for (const bool destroy : {false, true}) {
+            CSceneTestHost host(300, 200, 0xFF000000u);
+            // The masks' shape: a layer shown only through them.
+            auto* shape = AddShown(host.Root(), "s", new CDecorBuffer(0, 0, 0, 80, 60, CDecorBuffer::kModeLayer, 0,
+                                                                      1, false));
+            shape->SetOpacity(0);
+            AddShown(*shape, "f", new CDecorColor(0, 0, 0, 80, 60, 0xFFFFFFFFu, 1));
+            auto container = [&](CDecor& parent, const std::string& name, int32_t x) -> CDecor* {
+                if (window) return AddShown(parent, name, new CDecorWindow(x, 0, 0, 80, 60));
+                return AddShown(parent, name,
+                                new CDecorMask(x, 0, 0, CPath(), CDecorRef(shape), CDecorMask::kMaskAuto, 1, false));
+            };
+            CDecor* inner = container(*container(host.Root(), "o", 0), "i", 150);
+            AddShown(*AddNode(*inner, "t"), "dot", new CDecorColor(5, 5, 0, 10, 10, 0xFF00FF00u, 1));
+            host.RunFrame(16);
+            AddShown(host.Root(), "c", new CDecorCopy(0, "o/i/t"))->SetPosition(40, 120);
+            host.RunFrame(16);
+            ASSERT_EQ(PixelAt(host, 50, 130), 0xFF00FF00u) << window;
+            if (destroy) host.Root().DestroyByPath("o/i/t/dot");
+            else host.Root().MoveToParent("o/i/t/dot", "moved");
+            host.RunFrame(16);
+            EXPECT_TRUE(MatchesFullRedraw(host)) << "window " << window << " destroyed " << destroy;
+        }
+    }
 }
 
 TEST(CopyDecor, OpacitiesMultiply) {

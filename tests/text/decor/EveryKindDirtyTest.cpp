@@ -175,7 +175,20 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         // (and, for buffers and Copies, two more scaled edges on half a
         // pixel, which rounded the other way);
         // smooth layers whose content grew, so that the screen showed their
-        // old edge blended with picture pixels beside it no child marked.
+        // old edge blended with picture pixels beside it no child marked;
+        // for texts, a text turned by 270 degrees in a parent turned by 90,
+        // whose glyphs' edges, composed one by one, fell a rounding step
+        // short of half a pixel where the whole text's fell just past it,
+        // and for outlines, a side turned by 90 degrees whose edge mapped a
+        // rounding step short of half a pixel: the rect the draw was cut
+        // to, rounded to the nearest pixel, left out a column it paints;
+        // for all kinds at once, an outline's corner in a mask lying outside
+        // the mask it is in, shown by a Copy made after the corner came and
+        // then destroyed: where it stood was never recorded, so its place in
+        // the Copy was not repainted; for windows, a child destroyed in a
+        // window whose edge fell on half a unit of a scaled parent, whose
+        // region was cut a screen column inside the column the window
+        // showed it in.
         std::vector<uint32_t> seeds;
         uint32_t only = 0;
         int onlyKind = 0;
@@ -189,8 +202,11 @@ TEST(EveryKindDirty, DirtyFramesEqualFullRedraws) {
         if (k == static_cast<int>(EKind::kMask)) found = {632u, 20415u};
         if (k == static_cast<int>(EKind::kCopy))
             found = {429u, 12652u, 60064u, 60526u, 61165u, 62063u, 62453u, 62585u, 62794u, 62925u, 63134u, 63232u};
+        if (k == static_cast<int>(EKind::kWindow)) found = {148359u};
+        if (k == static_cast<int>(EKind::kText)) found = {34382u};
+        if (k == static_cast<int>(EKind::kOutline)) found = {85972u};
         if (k == static_cast<int>(EKind::kColor)) found = {326u};
-        if (all) found = {88u, 314u};
+        if (all) found = {88u, 314u, 89682u};
         for (const uint32_t seed : found) {
             if (only == 0 && (OnlyKind() == 0 || OnlyKind() == k) &&
                 (seed < FirstSeed() || seed >= FirstSeed() + SeedCount()))
