@@ -398,7 +398,8 @@ void CDecor::RemoveAllChildren() {
     for (const auto& entry : m_children) entry.second->m_parent = nullptr;
     m_children.clear();
     m_drawList.clear();
-    ++m_childrenVersion;
+    ++m_drawListVersion;
+    ChangedChildren();
 }
 
 void CDecor::DeleteRemovedChildren() {

@@ -116,6 +116,15 @@ public:
         return false;
     }
     virtual bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name);
+    // The hit walk's part over the draw list, topmost first, from the child
+    // below index `end` down; `childState` is the state the children are
+    // tested under.
+    bool HitTestChildrenBelow(size_t end, double x, double y, const CDrawState& childState, bool force,
+                              std::string* name);
+    // Where the hit walk without force can answer in a resting subtree
+    // tested under `state`: false when a kind in it knows no box
+    // (anywhere), else `box` (empty: nowhere). Only for a resting subtree.
+    bool GetRestingHitBox(const CDrawState& state, CIntRect& box);
     virtual void OnChanged();
     virtual void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
     // Appends the decor's shown area and pending regions (and its
@@ -132,9 +141,14 @@ public:
     virtual bool IsAtRest() const { return false; }
     // Ends the rest of the decor's subtree and of every resting ancestor's.
     void WakeTree() {
-        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) decor->m_restingTree = false;
+        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
+            decor->m_restingTree = false;
+            if (decor->m_parent) ++decor->m_parent->m_childRestChanges;
+        }
     }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
+    // CollectDraws' walk of the decor and its subtree.
+    void CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip);
     virtual void SetParentVisible(bool parentVisible);
     virtual bool GetChildClip(CIntRect& rect) const {
         (void)rect;
@@ -306,6 +320,11 @@ public:
     CDecor* GetParent() const { return m_parent; }
     const ChildMap& GetChildren() const { return m_children; }
     const std::vector<CDecor*>& GetDrawList() const { return m_drawList; }
+    // Counts the changes of the draw list (members or order), and the
+    // times a child's subtree began or ended its rest: what an index over
+    // the children (a hit grid) checks before it answers.
+    uint32_t GetDrawListVersion() const { return m_drawListVersion; }
+    uint32_t GetChildRestChanges() const { return m_childRestChanges; }
     bool IsRemovedChild(const CDecor* decor) const { return m_removedChildren.count(const_cast<CDecor*>(decor)) != 0; }
     size_t GetRemovedChildCount() const { return m_removedChildren.size(); }
 
@@ -421,9 +440,22 @@ protected:
     bool m_reportDestroy = false;
     bool m_destroyForbidden = false;
     std::vector<CDecorObserver*> m_observers;
-    // Counts changes of m_children, so child loops re-find their place only
-    // after a callback changed the map.
+    // Changes with m_children, so child loops re-find their place only
+    // after a callback changed the map. Drawn from one count for all
+    // decors, so that no two maps ever share a value.
     uint32_t m_childrenVersion = 0;
+    void ChangedChildren() {
+        static uint32_t s_changes = 0;
+        m_childrenVersion = ++s_changes;
+    }
+    // The key this decor's entry has in its parent's children, found by
+    // GetChildName and kept while the parent's map is unchanged (a changed
+    // map may have freed the key).
+    mutable const std::string* m_nameKey = nullptr;
+    mutable const CDecor* m_nameKeyParent = nullptr;
+    mutable uint32_t m_nameKeyVersion = 0;
+    uint32_t m_drawListVersion = 0;
+    uint32_t m_childRestChanges = 0;
     // Set by the commit when the subtree rests, cleared by WakeTree.
     bool m_restingTree = false;
     // What marking a resting subtree gave the grid: covers only, as a
@@ -449,6 +481,18 @@ protected:
         bool valid = false;
     };
     std::unique_ptr<CRestHits> m_restHits;
+    // Where a resting subtree's collection reaches: the union of the rects
+    // it gave the render list under the recorded state and clip. While the
+    // open rects miss it, the subtree would collect nothing and is passed
+    // by. Valid while the subtree rests.
+    struct CRestReach {
+        CDrawState state;
+        CIntRect clip;
+        bool hasClip = false;
+        CIntRect reach;
+        bool valid = false;
+    };
+    std::unique_ptr<CRestReach> m_restReach;
     // False only when the subtree rests and (x, y) lies outside its
     // recorded box, so that its walk cannot answer.
     bool MayHitRestingTree(double x, double y, const CDrawState& state);

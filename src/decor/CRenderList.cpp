@@ -43,7 +43,15 @@ void MergePieces(std::vector<CIntRect>& pieces) {
 }
 } // namespace
 
+bool CRenderList::MeetsOpenRects(const CIntRect& rect) const {
+    for (const CRectListNode* node = m_openRects.First(); node; node = node->next) {
+        if (!IntersectRect(rect, node->rect).IsEmpty()) return true;
+    }
+    return false;
+}
+
 void CRenderList::Collect(CDecor* decor, const CDrawState& state, const CIntRect& rect, bool opaque) {
+    AddReach(rect);
     m_pieces.clear();
     for (CRectListNode* node = m_openRects.First(); node;) {
         const CIntRect open = node->rect;

@@ -38,6 +38,19 @@ public:
     // The decor's rect on screen, cut against the open rects: its pieces
     // become draws, and an opaque decor removes its rect from them.
     void Collect(CDecor* decor, const CDrawState& state, const CIntRect& rect, bool opaque);
+    // Whether `rect` meets an open rect.
+    bool MeetsOpenRects(const CIntRect& rect) const;
+    // From now on every rect given to Collect (and to AddReach) is joined
+    // into `reach` (null stops); answers the reach joined before.
+    CIntRect* SetReachRecord(CIntRect* reach) {
+        CIntRect* before = m_reach;
+        m_reach = reach;
+        return before;
+    }
+    // Joins `rect` into the reach being recorded, if any.
+    void AddReach(const CIntRect& rect) {
+        if (m_reach && !rect.IsEmpty()) *m_reach = m_reach->IsEmpty() ? rect : UnionRect(*m_reach, rect);
+    }
     // Paints the draws from the last added to the first. Runs of draws whose
     // decors draw in parallel are painted by the frame's threads, each
     // taking bands of `bandRows` rows and painting in them every draw of the
@@ -55,4 +68,5 @@ private:
     std::vector<CItem> m_items;
     std::vector<CDraw> m_draws;
     std::vector<CIntRect> m_pieces; // scratch of Collect
+    CIntRect* m_reach = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "decor/CTileGrid.h"
 #include "decor/DecorWalk.h"
 
-#include <cstring>
 
 namespace {
 // `state` followed by `local`: the local transform applies first.
@@ -64,6 +63,8 @@ void CDecor::CommitDirty() {
     // what it recorded before it woke may be stale.
     if (resting && m_restCovers) m_restCovers->valid = false;
     if (resting && m_restHits) m_restHits->valid = false;
+    if (resting && m_restReach) m_restReach->valid = false;
+    if (resting && m_parent) ++m_parent->m_childRestChanges;
     m_restingTree = resting;
 }
 
@@ -108,17 +109,10 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
     if (recording) EndRestCovers(grid, outer);
 }
 
-namespace {
-bool SameState(const CDrawState& a, const CDrawState& b) {
-    return std::memcmp(a.m, b.m, sizeof a.m) == 0 && std::memcmp(&a.opacity, &b.opacity, sizeof a.opacity) == 0 &&
-           a.translateOnly == b.translateOnly;
-}
-} // namespace
-
 bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     const CRestCovers* record = m_restCovers.get();
     if (!record || !record->valid || record->grid != &grid || record->markCover != markCover ||
-        record->hasClip != (clip != nullptr) || (clip && !(record->clip == *clip)) || !SameState(record->state, state))
+        record->hasClip != (clip != nullptr) || (clip && !(record->clip == *clip)) || !record->state.IsSameBits(state))
         return false;
     for (const CIntRect& rect : record->covers) grid.MarkCovered(rect);
     return true;
@@ -169,6 +163,36 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
 
 void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     if (!m_visible || !list.HasOpenRects()) return;
+    if (!m_restingTree) {
+        CollectTree(state, list, clip);
+        return;
+    }
+    // A resting subtree gives the same rects while its state and clip stay:
+    // recorded once, it is passed by while the open rects miss them all.
+    if (!m_restReach) m_restReach = std::make_unique<CRestReach>();
+    CRestReach& record = *m_restReach;
+    if (record.valid && record.hasClip == (clip != nullptr) && (!clip || record.clip == *clip) &&
+        record.state.IsSameBits(state)) {
+        // An enclosing record still takes the reach.
+        list.AddReach(record.reach);
+        if (list.MeetsOpenRects(record.reach)) CollectTree(state, list, clip);
+        return;
+    }
+    record.valid = false;
+    record.state = state;
+    record.hasClip = clip != nullptr;
+    record.clip = clip ? *clip : CIntRect();
+    record.reach = CIntRect();
+    CIntRect* outer = list.SetReachRecord(&record.reach);
+    CollectTree(state, list, clip);
+    list.SetReachRecord(outer);
+    list.AddReach(record.reach);
+    // Open rects that ran out on the way skipped decors, whose rects the
+    // record then lacks; so would a subtree woken on the way.
+    record.valid = m_restingTree && list.HasOpenRects();
+}
+
+void CDecor::CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     const CDecorWalk walk;
     if (!m_drawList.empty()) {
         CDrawState local;
@@ -226,22 +250,26 @@ bool CDecor::HitTestWalk(double x, double y, const CDrawState& state, bool force
     if (!m_drawList.empty()) {
         CDrawState local;
         GetLocalTransform(local);
-        const CDrawState childState = Composed(state, local);
-        // By index: a hit callback may destroy or detach children, and
-        // destroyed ones stay alive until the next BeginFrame.
-        for (size_t i = m_drawList.size(); i-- > 0;) {
-            if (i >= m_drawList.size()) continue;
-            CDecor* child = m_drawList[i];
-            // A resting subtree the point lies outside of answers nothing.
-            if (!force && child->m_restingTree && !child->MayHitRestingTree(x, y, childState)) continue;
-            if (name ? child->HitTestNamed(x, y, childState, force, *name)
-                     : child->HitTestTree(x, y, childState, force))
-                return true;
-        }
+        if (HitTestChildrenBelow(m_drawList.size(), x, y, Composed(state, local), force, name)) return true;
     }
     if (!HitTestSelf(x, y, state, force)) return false;
     if (name) *name = GetFullName();
     return true;
+}
+
+bool CDecor::HitTestChildrenBelow(size_t end, double x, double y, const CDrawState& childState, bool force,
+                                  std::string* name) {
+    // By index: a hit callback may destroy or detach children, and
+    // destroyed ones stay alive until the next BeginFrame.
+    for (size_t i = end; i-- > 0;) {
+        if (i >= m_drawList.size()) continue;
+        CDecor* child = m_drawList[i];
+        // A resting subtree the point lies outside of answers nothing.
+        if (!force && child->m_restingTree && !child->MayHitRestingTree(x, y, childState)) continue;
+        if (name ? child->HitTestNamed(x, y, childState, force, *name) : child->HitTestTree(x, y, childState, force))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -264,9 +292,15 @@ bool UnionRestingHitBoxes(const CDecor& decor, const CDrawState& state, CIntRect
 } // namespace
 
 bool CDecor::MayHitRestingTree(double x, double y, const CDrawState& state) {
+    CIntRect box;
+    if (!GetRestingHitBox(state, box)) return true;
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
+bool CDecor::GetRestingHitBox(const CDrawState& state, CIntRect& box) {
     if (!m_restHits) m_restHits = std::make_unique<CRestHits>();
     CRestHits& record = *m_restHits;
-    if (!record.valid || !SameState(record.state, state)) {
+    if (!record.valid || !record.state.IsSameBits(state)) {
         record.state = state;
         record.box = CIntRect();
         record.bounded = UnionRestingHitBoxes(*this, state, record.box);
@@ -274,8 +308,8 @@ bool CDecor::MayHitRestingTree(double x, double y, const CDrawState& state) {
         // clears it.
         record.valid = true;
     }
-    if (!record.bounded) return true;
-    return x >= record.box.left && x < record.box.right && y >= record.box.top && y < record.box.bottom;
+    box = record.box;
+    return record.bounded;
 }
 
 // ---- Queries over the subtree ------------------------------------------------

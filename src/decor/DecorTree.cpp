@@ -147,8 +147,15 @@ bool ContainsComma(const std::string& text) {
 std::string CDecor::GetName() const { return m_parent ? m_parent->GetChildName(this) : std::string(); }
 
 std::string CDecor::GetChildName(const CDecor* child) const {
+    if (child->m_nameKey && child->m_nameKeyParent == this && child->m_nameKeyVersion == m_childrenVersion)
+        return *child->m_nameKey;
     for (const auto& [name, decor] : m_children) {
-        if (decor == child) return name;
+        if (decor == child) {
+            child->m_nameKey = &name;
+            child->m_nameKeyParent = this;
+            child->m_nameKeyVersion = m_childrenVersion;
+            return name;
+        }
     }
     ThrowDecorInternal(kSourceDecorTree, 1253);
 }
@@ -406,11 +413,13 @@ void CDecor::InsertIntoDrawList(CDecor* child, size_t from) {
     auto it = std::find_if(m_drawList.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_drawList.size())),
                            m_drawList.end(), [child](const CDecor* d) { return d->m_depth > child->m_depth; });
     m_drawList.insert(it, child);
+    ++m_drawListVersion;
 }
 
 void CDecor::EraseFromDrawList(CDecor* child) {
     WakeTree();
     std::erase(m_drawList, child);
+    ++m_drawListVersion;
 }
 
 void CDecor::AddChild(const std::string& path, CDecor* decor) {
@@ -450,7 +459,7 @@ void CDecor::AddChild(const std::string& path, CDecor* decor) {
     decor->SetHost(GetChildHost());
     decor->SetStage(m_stage);
     m_children.emplace(head, decor);
-    ++m_childrenVersion;
+    ChangedChildren();
     WakeTree();
     InsertIntoDrawList(decor, 0);
 }
@@ -498,7 +507,7 @@ CDecor* CDecor::DetachChild(const std::string& path) {
     for (auto at = m_children.begin(); at != m_children.end(); ++at) {
         if (at->second == child) {
             m_children.erase(at);
-            ++m_childrenVersion;
+            ChangedChildren();
             WakeTree();
             break;
         }
@@ -530,7 +539,7 @@ CDecor::ChildMap::iterator CDecor::DestroyChildAt(ChildMap::iterator position) {
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->second == child) {
             m_children.erase(it);
-            ++m_childrenVersion;
+            ChangedChildren();
             WakeTree();
             break;
         }
@@ -547,7 +556,7 @@ void CDecor::RenameChild(CDecor* child, const std::string& newName) {
     const std::string oldName = GetChildName(child);
     m_children.erase(oldName);
     m_children.emplace(newName, child);
-    ++m_childrenVersion;
+    ChangedChildren();
     WakeTree();
     if (m_host) m_host->OnDecorNameChanged(child, JoinPath(GetPathRelativeTo(m_host), oldName));
 }
@@ -609,6 +618,7 @@ void CDecor::RaiseWithinDepth(CDecor* parent, CDecor* child) {
         if (next == list.end() || (*next)->m_depth > child->m_depth) return;
         from = static_cast<size_t>(it - list.begin());
         list.erase(it);
+        ++parent->m_drawListVersion;
     }
     parent->RemoveChildRegions(child);
     parent->InsertIntoDrawList(child, from);
@@ -638,6 +648,7 @@ void CDecor::PlaceChildBefore(CDecor* parent, CDecor* child, CDecor* sibling) {
     parent->EraseFromDrawList(child);
     parent->RemoveChildRegions(child);
     list.insert(std::find(list.begin(), list.end(), sibling), child);
+    ++parent->m_drawListVersion;
     child->OnChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "core/CPath.h"
 #include "core/Rect.h"
 #include "decor/CRenderList.h"
+#include "decor/CHitGrid.h"
 #include "decor/CTileGrid.h"
 #include "script/runtime/CScriptHostBase.h"
 #include "script/value/CCommand.h"
@@ -69,6 +70,7 @@ public:
     // Whether the topmost decor at an off-screen point answers the hit test
     // (`mode` as the tree's hit tests take it), with its full name.
     bool HitTestAt(int32_t mode, std::string& name, double x, double y);
+    const CHitGrid& GetHitGrid() const { return m_hitGrid; }
     // The full name of the decor under the cursor, computed once a frame;
     // `overWindowOnly`: empty while the cursor is over another window.
     std::string GetDecorNameAtMouse(bool overWindowOnly);
@@ -172,6 +174,9 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     CTileGrid m_grid;
+    // The root's hit tests by the same tiles (the root is a Color decor,
+    // whose hit test is the walk's).
+    CHitGrid m_hitGrid;
     CRenderList m_renderList; // kept, so its nodes are reused
     std::vector<CIntRect> m_dirtyRects;
     CIntRect m_previousBounds;

@@ -44,6 +44,7 @@ void CStage::StartRoot() {
     root.Activate();
     root.Show();
     m_grid.Init(m_width, m_height, kStageTileWidth, kStageTileHeight);
+    m_hitGrid.Init(m_width, m_height, kStageTileWidth, kStageTileHeight);
     m_previousBounds = m_currentBounds = CIntRect();
     m_dirtyRects.clear();
     // The first frame paints and presents the whole picture.
@@ -165,7 +166,8 @@ bool CStage::HitTestAt(int32_t mode, std::string& name, double x, double y) {
     const auto iy = static_cast<int32_t>(y);
     if (ix < 0 || iy < 0 || ix >= m_width || iy >= m_height) return false;
     const CDrawState identity;
-    return m_root->HitTestNamed(ix, iy, identity, mode != 0, name);
+    if (mode != 0) return m_root->HitTestNamed(ix, iy, identity, true, name);
+    return m_hitGrid.HitTestNamed(*m_root, ix, iy, identity, name);
 }
 
 std::unique_ptr<CImage> CStage::CaptureScreen() {

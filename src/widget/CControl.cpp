@@ -135,6 +135,10 @@ void CControl::ResolveClass() {
 // ---- Time ----------------------------------------------------------------------
 
 void CControl::Update(uint32_t milliseconds) {
+    // A resting control has no script to run and nothing on time, as a
+    // resting Node: its frame is skipped while a sibling keeps the parent
+    // awake.
+    if (IsRestingTree()) return;
     StepTempo(milliseconds);
     RunFrame(LocalElapsed(milliseconds));
 }

@@ -367,11 +367,15 @@ void CDecorButton::Release() {
 }
 
 void CDecorButton::BeginFrame() {
-    if (m_highlighted) m_refreshNeeded = true;
+    // A resting lit button is tested by its stage at the frame's start
+    // (RetestRestingLitButtons) instead.
+    if (m_highlighted && !IsRestingTree()) m_refreshNeeded = true;
     CFocusableControl::BeginFrame();
 }
 
 void CDecorButton::PrepareDraw(const CDrawState& state) {
+    // Nothing in a resting subtree is dirty.
+    if (IsRestingTree()) return;
     CFocusableControl::PrepareDraw(state);
     if (HasDirtyTree()) m_refreshNeeded = true;
 }

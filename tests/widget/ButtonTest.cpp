@@ -556,14 +556,7 @@ TEST_F(ButtonTest, AButtonWhoseEventsDimItsFaceRestsAfterTheCursorLeaves) {
 TEST_F(ButtonTest, ALitButtonRestsAndStillLetsTheLightGo) {
     Start(TwoButtons());
     trace.Take();
-    CImage picture;
-    ASSERT_EQ(picture.CreateFilled(1280, 720, 0), 0);
-    const CDrawState identity;
-    auto frame = [&] {
-        Pass(16);
-        stage->PrepareDraw(identity);
-        stage->Draw(picture, identity, CIntRect{0, 0, 1280, 720});
-    };
+    auto frame = [&] { DrawnFrame(); };
     frame();
     Move(320, 110);
     EXPECT_EQ(trace.Take(), (Lines{"c Focus"}));

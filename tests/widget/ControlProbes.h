@@ -7,7 +7,9 @@
 #include "../stage/StageTestSupport.h"
 #include "core/EngineMessages.h"
 #include "core/Timing.h"
+#include "graphics/draw/CDrawState.h"
 #include "graphics/image/CDisplay.h"
+#include "graphics/image/CImage.h"
 #include "platform/PlatformVideo.h"
 #include "platform/WindowMessages.h"
 
@@ -61,12 +63,22 @@ protected:
         s_now += milliseconds;
         Frame(milliseconds);
     }
+    // A frame of 16 ms, then prepared, drawn and committed, so that the
+    // quiet subtrees rest.
+    void DrawnFrame() {
+        Pass(16);
+        const CDrawState identity;
+        if (m_picture.GetWidth() == 0) EXPECT_EQ(m_picture.CreateFilled(1280, 720, 0), 0);
+        stage->PrepareDraw(identity);
+        stage->Draw(m_picture, identity, CIntRect{0, 0, 1280, 720});
+    }
 
     CFakeMainWindow window;
 
 private:
     CHeadlessVideo m_video;
     CDisplay m_display{&m_video};
+    CImage m_picture;
     static uint32_t Now() { return s_now; }
     static void Sleep(uint32_t ms) { s_now += ms; }
     static inline uint32_t s_now = 0;

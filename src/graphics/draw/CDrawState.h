@@ -2,6 +2,7 @@
 #include "core/CMatrix3.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct CIntRect;
 struct CRealRect;
@@ -47,6 +48,12 @@ public:
     bool IsUnscaled() const;
     // An axis changes direction: rotation, shear or a negative scale.
     bool IsRotated() const;
+    // The same bits of matrix, opacity and flag: what a record kept under
+    // one state checks before it serves another.
+    bool IsSameBits(const CDrawState& other) const {
+        return std::memcmp(m, other.m, sizeof m) == 0 &&
+               std::memcmp(&opacity, &other.opacity, sizeof opacity) == 0 && translateOnly == other.translateOnly;
+    }
 
     double opacity = 1.0;
     bool translateOnly = true;

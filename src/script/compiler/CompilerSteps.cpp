@@ -94,7 +94,17 @@ void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
         }
     }
     if (!MatchesVectorDimensions(m_dimensions, value)) SyntaxError(20353, 120);
-    host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, std::move(value)));
+    const int32_t code = value.GetCode();
+    if ((code >= kTypeBool && code <= kTypeString) || code == kTypeStruct) {
+        // A plain value or a struct is taken over, not copied: the slot gets
+        // the very value the initializer or the class made.
+        CTypedVariable variable;
+        variable.Type() = m_type;
+        variable.Value() = std::move(value);
+        host.GetLocalScopes().DeclareAt(m_place, m_name, std::move(variable));
+        return;
+    }
+    host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, value));
 }
 
 void CWaitStatementStep::Execute(CScriptHost& host) const {

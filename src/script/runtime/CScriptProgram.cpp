@@ -3,6 +3,7 @@
 #include "core/CException.h"
 #include "core/ErrorBox.h"
 #include "script/runtime/CScriptHost.h"
+#include "script/runtime/CompiledBody.h"
 #include "script/runtime/DecorPaths.h"
 #include "script/runtime/FlatRegion.h"
 
@@ -181,8 +182,17 @@ const CFlatTable& CCodeBlock::BuildFlatTable() const {
     return *table;
 }
 
+const CCompiledBody& CCodeBlock::BuildCompiledBody() const {
+    const std::lock_guard<std::mutex> lock(g_flatBuild);
+    if (const CCompiledBody* body = m_body.load(std::memory_order_acquire)) return *body;
+    const CCompiledBody* body = new CCompiledBody(*this);
+    m_body.store(body, std::memory_order_release);
+    return *body;
+}
+
 void CCodeBlock::DropFlatTable() {
     if (m_flat.load(std::memory_order_relaxed)) delete m_flat.exchange(nullptr, std::memory_order_acq_rel);
+    if (m_body.load(std::memory_order_relaxed)) delete m_body.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void CCodeBlock::FailNegativeIndex() { ThrowRuntimeInternal(kSourceBlock, 159); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CCompiledBody;
 class CFlatTable;
 class CScriptHost;
 
@@ -143,10 +144,17 @@ public:
         const CFlatTable* table = m_flat.load(std::memory_order_acquire);
         return table ? *table : BuildFlatTable();
     }
+    // The body's compiled steps, built on first use and dropped as the flat
+    // regions are.
+    const CCompiledBody& GetCompiledBody() const {
+        const CCompiledBody* body = m_body.load(std::memory_order_acquire);
+        return body ? *body : BuildCompiledBody();
+    }
 
 private:
     [[noreturn]] static void FailNegativeIndex();
     const CFlatTable& BuildFlatTable() const;
+    const CCompiledBody& BuildCompiledBody() const;
     void DropFlatTable();
     // Fills m_parameterEntries from the finished slot table.
     void FindParameterEntries();
@@ -157,6 +165,7 @@ private:
     std::vector<uint64_t> m_parameterEntries;
     CTypeInfo m_resultType;
     mutable std::atomic<const CFlatTable*> m_flat{nullptr};
+    mutable std::atomic<const CCompiledBody*> m_body{nullptr};
 };
 
 using CBlockMap = std::map<std::string, std::unique_ptr<CCodeBlock>>;

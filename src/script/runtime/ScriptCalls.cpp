@@ -10,6 +10,7 @@
 #include "script/runtime/CScriptHost.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/CScriptThread.h"
+#include "script/runtime/CompiledBody.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/FlatRegion.h"
 #include "script/value/CCommand.h"
@@ -130,47 +131,12 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
     // method runs) is shown once, not after every statement, as the host
     // answers a marker by the stack's state alone.
     uint64_t shownStopped = UINT64_MAX;
-    int32_t index = 0;
-    while (index < instructions) {
-        const CInstruction& instruction = *block.GetInstruction(index);
-        const CCodeNode& node = *instruction.GetNode();
-        ++index;
-        const int32_t id = node.ClassId();
-        if (id == kNodeReturnValue) {
-            static_cast<const CReturnValueNode&>(node).GetValue().Evaluate(value, env);
-            // An expression without a value is the host's own fault, which
-            // evaluating nothing raises.
-            if (value.IsEmpty()) host.Evaluate(value, CExpression());
-            returned = true;
-            scopes.PopFunction();
-            break;
-        }
-        if (id == kNodeReturn) {
-            scopes.PopFunction();
-            break;
-        }
-        if (id == kNodeBranchStep || id == kNodeSwitchStep || id == kNodeJump) {
-            node.ExecuteInline(host, index);
-            if (index < 0) ThrowRuntimeInternal(20564, 159);
-            CountLoopStepInline(g_functionSteps, 20564, 160);
-            continue;
-        }
-        // A block's end marker does nothing; the stack is as the host last
-        // saw it, so the host has nothing to be shown.
-        if (id == kNodeBreak && instruction.IsPlain()) {
-            CountLoopStepInline(g_functionSteps, 20564, 160);
-            continue;
-        }
-        // Opening and closing the body's blocks touches the locals alone.
-        if (id == kNodeScopeStep) {
-            static_cast<const CScopeStep&>(node).Execute(host);
-            continue;
-        }
-        // An expression statement runs in the body's environment; the
-        // nodes whose inline form moves the stack's index (jumps and
-        // branches) were taken above. A built-in it called may have started
-        // or ended a method: a host that watches its stack after each node
-        // is shown a marker then, as the runner's loop does.
+    // An expression statement runs in the body's environment; the nodes
+    // whose inline form moves the stack's index (jumps and branches) are
+    // taken apart. A built-in it called may have started or ended a
+    // method: a host that watches its stack after each node is shown a
+    // marker then, as the runner's loop does.
+    const auto runStatement = [&](const CInstruction& instruction, const CCodeNode& node) {
         const uint64_t changes = stack.GetChangeCount();
         if (!instruction.IsPlain() || !node.RunInline(host, stack, env)) {
             host.ExecuteNode(NoOperand(), node);
@@ -180,6 +146,113 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
             if (stack.IsStopped()) shownStopped = stack.GetChangeCount();
         }
         CountLoopStepInline(g_functionSteps, 20564, 160);
+    };
+    // The returned value: void when the expression gives none, which is the
+    // host's own fault that evaluating nothing raises.
+    const auto returnValue = [&](const CExpression& expression) {
+        expression.Evaluate(value, env);
+        if (value.IsEmpty()) host.Evaluate(value, CExpression());
+        returned = true;
+        scopes.PopFunction();
+    };
+    int32_t index = 0;
+    if (g_compiledBodies) {
+        const CCompiledBody& body = block.GetCompiledBody();
+        CVariant spare;
+        while (index < instructions) {
+            const CCompiledBody::CStep& step = body.At(index);
+            ++index;
+            switch (step.kind) {
+            case CCompiledBody::EStep::kBranch: {
+                // Read where the value lies when it can be.
+                const CVariant* answer = step.condition->Peek(env);
+                if (!answer) {
+                    step.condition->EvaluateInto(env, spare);
+                    answer = &spare;
+                }
+                if (answer->GetCode() == kTypeBool) [[likely]] {
+                    CountCompiledBranch();
+                    if (!answer->GetBool()) index = step.target;
+                } else {
+                    step.node->ExecuteInline(host, index);
+                }
+                if (index < 0) ThrowRuntimeInternal(20564, 159);
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            }
+            case CCompiledBody::EStep::kJump:
+                index = step.target;
+                if (index < 0) ThrowRuntimeInternal(20564, 159);
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            case CCompiledBody::EStep::kInlineJump:
+                step.node->ExecuteInline(host, index);
+                if (index < 0) ThrowRuntimeInternal(20564, 159);
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            case CCompiledBody::EStep::kBlockEnd: CountLoopStepInline(g_functionSteps, 20564, 160); continue;
+            case CCompiledBody::EStep::kScope: static_cast<const CScopeStep&>(*step.node).Execute(host); continue;
+            case CCompiledBody::EStep::kReturnValue:
+                returnValue(static_cast<const CReturnValueNode&>(*step.node).GetValue());
+                break;
+            case CCompiledBody::EStep::kReturnLocal: {
+                // A local of this call, found where the name would find it,
+                // is moved out rather than copied: the call's locals end now.
+                const auto& name = static_cast<const CNameExpr&>(*step.condition);
+                const CScopeChain* chain = env.GetSearchedChain();
+                CTypedVariable* local =
+                    (chain ? chain->Top().locals : env.GetLocalsSearchedFirst()) == &scopes
+                        ? scopes.FindSlot(name.GetSlotEntry(), name.GetSlotIndex())
+                        : nullptr;
+                if (local && !local->Value().IsEmpty()) {
+                    value = std::move(local->Value());
+                    returned = true;
+                    scopes.PopFunction();
+                } else {
+                    returnValue(static_cast<const CReturnValueNode&>(*step.node).GetValue());
+                }
+                break;
+            }
+            case CCompiledBody::EStep::kReturn: scopes.PopFunction(); break;
+            case CCompiledBody::EStep::kTree:
+                runStatement(*block.GetInstruction(index - 1), *step.node);
+                continue;
+            }
+            break;
+        }
+    } else {
+        while (index < instructions) {
+            const CInstruction& instruction = *block.GetInstruction(index);
+            const CCodeNode& node = *instruction.GetNode();
+            ++index;
+            const int32_t id = node.ClassId();
+            if (id == kNodeReturnValue) {
+                returnValue(static_cast<const CReturnValueNode&>(node).GetValue());
+                break;
+            }
+            if (id == kNodeReturn) {
+                scopes.PopFunction();
+                break;
+            }
+            if (id == kNodeBranchStep || id == kNodeSwitchStep || id == kNodeJump) {
+                node.ExecuteInline(host, index);
+                if (index < 0) ThrowRuntimeInternal(20564, 159);
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            }
+            // A block's end marker does nothing; the stack is as the host
+            // last saw it, so the host has nothing to be shown.
+            if (id == kNodeBreak && instruction.IsPlain()) {
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            }
+            // Opening and closing the body's blocks touches the locals alone.
+            if (id == kNodeScopeStep) {
+                static_cast<const CScopeStep&>(node).Execute(host);
+                continue;
+            }
+            runStatement(instruction, node);
+        }
     }
 
     if (!returned) value = MakeVoidVariant();

@@ -22,58 +22,10 @@ using Texts = std::vector<std::string>;
 // compiled expressions it ran (counted).
 using CShown = CShownRun;
 
-class CompiledExpressionsTest : public ::testing::Test {
+class CompiledExpressionsTest : public CTwoWayTest {
 protected:
-    void SetUp() override {
-        InstallScriptCompiler();
-        SetDiagnosticSink(&m_sink);
-    }
-    void TearDown() override {
-        SetDiagnosticSink(nullptr);
-        SetCompiledExpressions(true);
-        SetFlatRegions(true);
-    }
-
-    CShown Run(bool compiled, const std::string& text, const Texts& watched) {
-        SetCompiledExpressions(compiled);
-        m_sink.traces.clear();
-        CMessageBoxScript boxes;
-        const uint64_t before = GetCompiledExpressionRuns();
-        CShown shown;
-        CTextHost host({{"Script\\Main.txt", text}});
-        try {
-            host.StartMethod(CCommand("Main"));
-            for (int frame = 0; frame < 100 && !host.IsStopped(); ++frame) host.Update(frame == 0 ? 0 : 16);
-        } catch (const CException& exception) {
-            std::string name;
-            exception.GetName(name);
-            shown.stopped = name + " \"" + exception.GetMessage() + "\" " + DescribeStop(host, watched);
-        }
-        shown.traces = m_sink.traces;
-        for (const CMessageBoxRequest& box : boxes.Shown()) shown.boxes.push_back(box.caption + ": " + box.text);
-        shown.counted = GetCompiledExpressionRuns() - before;
-        return shown;
-    }
-
-    // The run with the compiled form off, checked equal to the run with it
-    // on; the compiled form must not have run here and (unless `anyRuns`
-    // is false) must have run there.
-    CShown Compare(const std::string& text, const Texts& watched = {}, bool anyRuns = true) {
-        const CShown off = Run(false, text, watched);
-        const CShown on = Run(true, text, watched);
-        EXPECT_EQ(off.counted, 0u);
-        if (anyRuns) EXPECT_GT(on.counted, 0u) << on;
-        EXPECT_EQ(on, off);
-        return on;
-    }
-
-    static std::string Joined(const Texts& lines) {
-        std::string joined;
-        for (const std::string& line : lines) joined += (joined.empty() ? "" : "|") + line;
-        return joined;
-    }
-
-    CRecordingSink m_sink;
+    void SetWay(bool on) override { SetCompiledExpressions(on); }
+    uint64_t CountWay() const override { return GetCompiledExpressionRuns(); }
 };
 
 // Answers worked out by hand: a variable on the left of a call that

@@ -2,6 +2,11 @@
 
 #include "platform/PlatformMessageBox.h"
 #include "script/runtime/CExecutionStack.h"
+#include "script/runtime/CScriptThread.h"
+#include "script/runtime/CompiledBody.h"
+#include "script/runtime/CompiledExpr.h"
+#include "script/runtime/FlatRegion.h"
+#include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 #include "support/LineEnds.h"
 
@@ -98,6 +103,60 @@ std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& 
     }
     const CExecFrame* current = host.GetExecutionStack().GetCurrent();
     return text + "@" + (current ? std::to_string(current->GetIndex()) : "-");
+}
+
+CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched) {
+    sink.traces.clear();
+    CMessageBoxScript boxes;
+    CShownRun shown;
+    CTextHost host({{"Script\\Main.txt", text}});
+    try {
+        host.StartMethod(CCommand("Main"));
+        for (int frame = 0; frame < 100 && !host.IsStopped(); ++frame) host.Update(frame == 0 ? 0 : 16);
+    } catch (const CException& exception) {
+        std::string name;
+        exception.GetName(name);
+        shown.stopped = name + " \"" + exception.GetMessage() + "\" " + DescribeStop(host, watched);
+    }
+    shown.traces = sink.traces;
+    for (const CMessageBoxRequest& box : boxes.Shown()) shown.boxes.push_back(box.caption + ": " + box.text);
+    return shown;
+}
+
+void CTwoWayTest::SetUp() {
+    InstallScriptCompiler();
+    SetDiagnosticSink(&m_sink);
+}
+
+void CTwoWayTest::TearDown() {
+    SetDiagnosticSink(nullptr);
+    SetCompiledBodies(true);
+    SetCompiledExpressions(true);
+    SetFlatRegions(true);
+    SetInfiniteLoopStepLimit(0);
+}
+
+CShownRun CTwoWayTest::Run(bool on, const std::string& text, const std::vector<std::string>& watched) {
+    SetWay(on);
+    const uint64_t before = CountWay();
+    CShownRun shown = RunShown(m_sink, text, watched);
+    shown.counted = CountWay() - before;
+    return shown;
+}
+
+CShownRun CTwoWayTest::Compare(const std::string& text, const std::vector<std::string>& watched, bool anyRuns) {
+    const CShownRun off = Run(false, text, watched);
+    const CShownRun on = Run(true, text, watched);
+    EXPECT_EQ(off.counted, 0u);
+    if (anyRuns) EXPECT_GT(on.counted, 0u) << on;
+    EXPECT_EQ(on, off);
+    return on;
+}
+
+std::string CTwoWayTest::Joined(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "|") + line;
+    return joined;
 }
 
 std::ostream& operator<<(std::ostream& out, const CShownRun& run) {

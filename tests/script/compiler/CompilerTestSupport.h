@@ -76,6 +76,33 @@ std::ostream& operator<<(std::ostream& out, const CShownRun& run);
 // instruction index ("@12", "@-" without a frame).
 std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& watched);
 
+// Runs "Main" of `text` (the file "Script\Main.txt" of a fresh host) for up
+// to 100 frames: the traces `sink` recorded, the boxes shown (caption and
+// whole text, so the same line) and, where a box or a failure ended it, the
+// exception's name and cause with the watched locals. `counted` is left 0.
+CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched);
+
+// A test that runs each script two ways, a compiled form off and then on,
+// and checks that both show the same. The way under test is switched by
+// SetWay and counts its runs in CountWay.
+class CTwoWayTest : public ::testing::Test {
+protected:
+    virtual void SetWay(bool on) = 0;
+    virtual uint64_t CountWay() const = 0;
+
+    void SetUp() override;
+    // Turns every compiled form back on.
+    void TearDown() override;
+    // One run with the way on or off; `counted` is the way's runs in it.
+    CShownRun Run(bool on, const std::string& text, const std::vector<std::string>& watched);
+    // The run with the way off, checked equal to the run with it on; the way
+    // must not have run there and (unless `anyRuns` is false) must have run here.
+    CShownRun Compare(const std::string& text, const std::vector<std::string>& watched = {}, bool anyRuns = true);
+    static std::string Joined(const std::vector<std::string>& lines);
+
+    CRecordingSink m_sink;
+};
+
 class CCompilerTest : public ::testing::Test {
 protected:
     void SetUp() override;
