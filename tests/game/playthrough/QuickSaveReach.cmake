@@ -5,6 +5,7 @@
 # moment, as a quick hand does. The press must save (the quick save's trace
 # lines follow the choice's request), not fall on the still faded-out button.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DSEED=N -P QuickSaveReach.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/PlayInput.cmake)
 file(STRINGS ${INPUT} lines REGEX "^[0-9]+ ")
 set(kept "")
 set(press "")
@@ -20,20 +21,11 @@ if(press STREQUAL "")
     message(FATAL_ERROR "${INPUT} answers no siege question (no click at 640 190)")
 endif()
 string(APPEND kept "${press} click 626 474\n")
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/home)
-file(WRITE ${WORK}/reach.input "${kept}")
 math(EXPR frames "${press} + 40")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home ${TOOL} --stage --game --trace --seed ${SEED}
-                        --frames ${frames} --frame-ms 16 --input ${WORK}/reach.input ${FOLDER} ZELSysMain/Script/Title.txt
-                OUTPUT_VARIABLE trace ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the play stopped with status ${status}:\n${errors}")
-endif()
-file(WRITE ${WORK}/reach.trace "${trace}")
+play_lines("${kept}" ${frames} trace)
 if(NOT trace MATCHES "\nadv mode Choice\n")
-    message(FATAL_ERROR "the play never reached the siege's question: see ${WORK}/reach.trace")
+    message(FATAL_ERROR "the play never reached the siege's question: see ${WORK}/play.trace")
 endif()
 if(NOT trace MATCHES "\nadv request QuickSave in Choice\nadv quick save ZELQuick0001.dat\n")
-    message(FATAL_ERROR "the press on Qセーブ at the question saved nothing: see ${WORK}/reach.trace")
+    message(FATAL_ERROR "the press on Qセーブ at the question saved nothing: see ${WORK}/play.trace")
 endif()

@@ -4,6 +4,7 @@
 # event runs a second time and the report says it failed), not report the
 # mission done without a fight.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DINPUT=... -DSEED=N -P RetryAfterRetreat.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/PlayInput.cmake)
 file(STRINGS ${INPUT} lines REGEX "^[0-9]+ ")
 set(kept "")
 set(page FALSE)
@@ -31,22 +32,13 @@ foreach(step IN ITEMS "0 battle Escape" "0 click 640 400" "100 click 640 400" "2
     math(EXPR at "${battle} + ${offset}")
     string(APPEND kept "${at} ${rest}\n")
 endforeach()
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/home)
-file(WRITE ${WORK}/retry.input "${kept}")
 math(EXPR frames "${battle} + 1300")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home ${TOOL} --stage --game --trace --seed ${SEED}
-                        --frames ${frames} --frame-ms 16 --input ${WORK}/retry.input ${FOLDER} ZELSysMain/Script/Title.txt
-                OUTPUT_VARIABLE trace ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the play stopped with status ${status}:\n${errors}")
-endif()
-file(WRITE ${WORK}/retry.trace "${trace}")
+play_lines("${kept}" ${frames} trace)
 string(REGEX MATCHALL "\nmap: event 奇襲本戦 \\(MissionMain\\)\n" runs "${trace}")
 string(REGEX MATCHALL "\nmap: 報告: 黒の森の奇襲 失敗（撤退した）[^\n]*\n" failures "${trace}")
 list(LENGTH runs run_count)
 list(LENGTH failures failure_count)
 if(trace MATCHES "\nmap: 報告: 黒の森の奇襲 完了\n" OR NOT run_count EQUAL 2 OR NOT failure_count EQUAL 2)
     message(FATAL_ERROR "the strike tried again after a retreat did not fight again (${run_count} runs of its "
-                        "battle event, ${failure_count} retreats reported): see ${WORK}/retry.trace")
+                        "battle event, ${failure_count} retreats reported): see ${WORK}/play.trace")
 endif()
