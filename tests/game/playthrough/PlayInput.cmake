@@ -36,3 +36,20 @@ function(play_saved_at marks stop saved frame_var clock_var)
     set(${frame_var} ${saved_at} PARENT_SCOPE)
     set(${clock_var} ${saved_clock} PARENT_SCOPE)
 endfunction()
+
+# play_lines(TEXT FRAMES VAR): plays the input lines TEXT from the title with
+# TOOL on FOLDER and SEED, in a fresh user folder under WORK, for FRAMES
+# frames; VAR = the trace, kept in WORK/play.trace.
+function(play_lines text frames var)
+    file(REMOVE_RECURSE ${WORK})
+    file(MAKE_DIRECTORY ${WORK}/home)
+    file(WRITE ${WORK}/play.input "${text}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home ${TOOL} --stage --game --trace --seed ${SEED}
+                            --frames ${frames} --frame-ms 16 --input ${WORK}/play.input ${FOLDER} ZELSysMain/Script/Title.txt
+                    OUTPUT_VARIABLE trace ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the play stopped with status ${status}:\n${errors}")
+    endif()
+    file(WRITE ${WORK}/play.trace "${trace}")
+    set(${var} "${trace}" PARENT_SCOPE)
+endfunction()

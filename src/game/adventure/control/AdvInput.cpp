@@ -72,10 +72,9 @@ int32_t CAdvOwner::ActionOfInput(uint32_t message, uintptr_t wParam) {
 }
 
 int32_t CAdvOwner::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    (void)lParam;
     if (message == kWmMouseMove || message == kWmNcMouseMove || message == kWmActivate ||
         message == kWmActivateApp || message == kWmNcActivate) {
-        ShowPanel();
+        ShowPanel(message == kWmMouseMove && IsOverPanel(lParam));
         return 0;
     }
     if (message == WM_CONFIG_CHANGED) {
@@ -222,12 +221,41 @@ void CAdvOwner::StepPanel(uint32_t milliseconds) {
     FadePanel(0.0, kPanelHideMs);
 }
 
-void CAdvOwner::ShowPanel() {
+void CAdvOwner::ShowPanel(bool atOnce) {
     m_panelIdleMs = 0;
     m_panelAutoHidden = false;
-    if (!m_panelHidden || m_panelHiddenByScript) return;
+    if (m_panelHiddenByScript) return;
+    CSubStage* system = GetSystemStage();
+    CDecor* panel = system ? system->FindByPath("Control") : nullptr;
+    // A pointer that lands on a hidden panel and presses in the same
+    // moment (a quick reach for Qセーブ) would otherwise press buttons that
+    // are still fully faded out: they refuse it and the click is lost while
+    // the panel then shows them lit.
+    if (atOnce && panel && panel->GetOpacity() < 1.0) {
+        m_panelHidden = false;
+        FadePanel(1.0, 0);
+        panel->SetOpacity(1.0);
+        return;
+    }
+    if (!m_panelHidden) return;
     m_panelHidden = false;
     FadePanel(1.0, kPanelShowMs);
+}
+
+bool CAdvOwner::IsOverPanel(intptr_t lParam) {
+    CSubStage* system = GetSystemStage();
+    CDecor* panel = system ? system->FindByPath("Control") : nullptr;
+    if (!panel || panel->GetOpacity() >= 1.0) return false;
+    CDrawState state;
+    if (CDecor* parent = panel->GetParent()) parent->GetGlobalTransform(state);
+    const double x = static_cast<int16_t>(lParam & 0xFFFF);
+    const double y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+    // A faded panel answers no hit test: its place is asked as if it showed.
+    const double opacity = panel->GetOpacity();
+    panel->SetOpacity(1.0);
+    const bool over = panel->HitTestTree(x, y, state, false);
+    panel->SetOpacity(opacity);
+    return over;
 }
 
 // ---- Saves ----------------------------------------------------------------------------------------

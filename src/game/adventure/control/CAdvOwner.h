@@ -126,7 +126,9 @@ public:
     void HandleAction(int32_t action, bool leftClickInCaution);
     // The panel idle rule over `milliseconds`.
     void StepPanel(uint32_t milliseconds);
-    void ShowPanel();
+    // at once: the pointer came onto the panel itself, so a press that
+    // follows the move finds its buttons showing instead of still faded out.
+    void ShowPanel(bool atOnce = false);
     // 0 saved, 1 nothing to do, 2 the rotation failed.
     int QuickSave();
     bool QuickSaveExists() const;
@@ -249,6 +251,8 @@ private:
     void LockButtons(bool on);
     void SetStageFades(bool a, bool b, bool c);
     void FadePanel(double to, int32_t milliseconds);
+    // Whether a pointer at lParam's point stands on the panel's buttons.
+    bool IsOverPanel(intptr_t lParam);
     void EndWaits();
     void StopSystemVoiceAndWaits();
     void PushConfirm(EAdvMode confirm, EAdvMode direct, const std::string& what, bool caution);
