@@ -8,6 +8,7 @@
 #include "core/EngineMessages.h"
 #include "core/ErrorCause.h"
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleControls.h"
 #include "game/battle/BattleErrors.h"
@@ -591,6 +592,19 @@ int32_t CBattleScene::OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lPa
     (void)lParam;
     if (message == WM_RBUTTONDOWN) {
         PressDecorButton(*this, "Menu/Info");
+        return 1;
+    }
+    // Esc lights the menu row's first button, as the map's Esc opens its
+    // menu: 撤退, 戦闘前へ and the system menu are then an arrow away, where
+    // the keys alone reached them only past the field's cells.
+    if (message == WM_KEY_PRESSED && wParam == kVkEscape) {
+        CDecor* menu = GetRoot().FindByPath("Menu/Info");
+        CFocusManager* focus = GetFocusKeyDispatcher();
+        if (!menu || !focus) return 0;
+        TraceScene(TraceSceneName(*this) + " Esc lights the menu row");
+        const CFocusTarget* before = focus->NoteReturnPlace();
+        focus->MoveFocusByKey(menu->GetFullName(), nullptr, 0);
+        focus->EndScriptFocus(before);
         return 1;
     }
     if (message != WM_MOUSEWHEEL) return 0;
