@@ -225,8 +225,7 @@ void CAdvOwner::ShowPanel(bool atOnce) {
     m_panelIdleMs = 0;
     m_panelAutoHidden = false;
     if (m_panelHiddenByScript) return;
-    CSubStage* system = GetSystemStage();
-    CDecor* panel = system ? system->FindByPath("Control") : nullptr;
+    CDecor* panel = FindPanel();
     // A pointer that lands on a hidden panel and presses in the same
     // moment (a quick reach for Qセーブ) would otherwise press buttons that
     // are still fully faded out: they refuse it and the click is lost while
@@ -243,8 +242,7 @@ void CAdvOwner::ShowPanel(bool atOnce) {
 }
 
 bool CAdvOwner::IsOverPanel(intptr_t lParam) {
-    CSubStage* system = GetSystemStage();
-    CDecor* panel = system ? system->FindByPath("Control") : nullptr;
+    CDecor* panel = FindPanel();
     if (!panel || panel->GetOpacity() >= 1.0) return false;
     CDrawState state;
     if (CDecor* parent = panel->GetParent()) parent->GetGlobalTransform(state);

@@ -243,9 +243,13 @@ void CAdvOwner::SetStageFades(bool a, bool b, bool c) {
     if (CSubStage* system = GetSystemStage()) system->ApplyCommand(CSubStageValueFade(c ? 1.0 : 0.0, kFadeMs));
 }
 
-void CAdvOwner::FadePanel(double to, int32_t milliseconds) {
+CDecor* CAdvOwner::FindPanel() {
     CSubStage* system = GetSystemStage();
-    CDecor* panel = system ? system->FindByPath("Control") : nullptr;
+    return system ? system->FindByPath("Control") : nullptr;
+}
+
+void CAdvOwner::FadePanel(double to, int32_t milliseconds) {
+    CDecor* panel = FindPanel();
     if (!panel) return;
     panel->ApplyCommand(COpaqueCommand(milliseconds < 0 ? 0 : milliseconds, nullptr, to, false));
 }

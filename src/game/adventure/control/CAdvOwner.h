@@ -250,6 +250,8 @@ private:
     void UpdateSkipButton();
     void LockButtons(bool on);
     void SetStageFades(bool a, bool b, bool c);
+    // The story's button panel ("Control" on the System stage), or null.
+    CDecor* FindPanel();
     void FadePanel(double to, int32_t milliseconds);
     // Whether a pointer at lParam's point stands on the panel's buttons.
     bool IsOverPanel(intptr_t lParam);
