@@ -3,6 +3,8 @@
 #include "core/EngineMessages.h"
 #include "core/KeyNames.h"
 
+#include <typeinfo>
+
 CDecorObject::CDecorObject(int32_t x, int32_t y, int32_t depth, const CPath& scriptPath,
                            const CCommand& classCommand)
     : CControl(x, y, depth, scriptPath, classCommand) {}
@@ -27,6 +29,8 @@ void CDecorObject::RemoveSelfAsListener() {
 }
 
 void CDecorObject::Activate() { ActivateObject(); }
+
+bool CDecorObject::IsAtRest() const { return typeid(*this) == typeid(CDecorObject) && IsControlAtRest(); }
 
 void CDecorObject::ActivateObject() {
     m_keyHandler = false;

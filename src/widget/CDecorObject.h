@@ -22,6 +22,9 @@ public:
     void Resume() override;
 
     int32_t OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Between events the control has nothing to do: its events start from
+    // messages, commands and orders, each of which wakes it.
+    bool IsAtRest() const override;
 
     bool HasKeyHandler() const { return m_keyHandler; }
     int32_t GetListenerPriority() const { return m_priority; }

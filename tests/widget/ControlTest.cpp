@@ -2,6 +2,7 @@
 // constructors, events on the control's own main line, locking, threads,
 // and the two mended faults (an event that raises itself, a control that
 // deletes itself).
+#include "ControlProbes.h"
 #include "WidgetTestSupport.h"
 
 #include "core/CException.h"
@@ -10,8 +11,11 @@
 #include "support/MessageBoxScript.h"
 #include "widget/CDecorObject.h"
 
+#include <functional>
+
 namespace {
 class ControlTest : public CWidgetSceneTest {};
+class ControlRestTest : public CControlSceneTest {};
 
 CControl* AsControl(CDecor* decor) { return dynamic_cast<CControl*>(decor); }
 } // namespace
@@ -247,4 +251,49 @@ method Main() {
     EXPECT_EQ(trace.Take(), (Lines{"control 11 11"}));
     for (int i = 0; i < 4; ++i) Frame(16);
     EXPECT_EQ(trace.Take(), (Lines{"main 100"}));
+}
+
+// An Object control between events rests with the tree over it, and each
+// way an event reaches it (a key, a mouse button, a setting change, an
+// order sent to it) wakes it: the event runs, its wait runs out on time,
+// and the control rests again once the event is over.
+TEST_F(ControlRestTest, AnIdleObjectRestsAndEveryEventWakesIt) {
+    Start(R"(class Orders {
+    method OnControl_KeyDown(string $key) { Trace(text = "key " + $key); wait 50; Trace(text = "key done"); }
+    method OnConfig_Changed() { Trace(text = "config"); wait 50; Trace(text = "config done"); }
+    method Order() { Trace(text = "order"); wait 50; Trace(text = "order done"); }
+}
+method Main() { CreateObject(name = "Orders", class = @Orders()); }
+)");
+    CControl* control = AsControl(Find("Orders"));
+    ASSERT_NE(control, nullptr);
+    const auto rests = [&] {
+        DrawnFrame();
+        DrawnFrame();
+        return control->IsAtRest() && control->IsRestingTree() && stage->GetRoot().IsRestingTree();
+    };
+    ASSERT_TRUE(rests());
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        Lines started, ended;
+    } kEvents[] = {
+        {"key", [&] { Send(WM_KEY_PRESSED, 65); }, {"key A"}, {"key done"}},
+        {"button", [&] { Send(WM_LBUTTONDOWN, 1, 0); }, {"key LButton"}, {"key done"}},
+        {"config", [&] { Send(WM_CONFIG_CHANGED); }, {"config"}, {"config done"}},
+        {"order", [&] { control->Command(CCommand("Order")); }, {"order"}, {"order done"}},
+    };
+    for (const auto& event : kEvents) {
+        event.raise();
+        EXPECT_EQ(trace.Take(), event.started) << event.name;
+        EXPECT_FALSE(control->IsRestingTree()) << event.name;
+        EXPECT_FALSE(stage->GetRoot().IsRestingTree()) << event.name;
+        DrawnFrame();
+        DrawnFrame();
+        EXPECT_TRUE(trace.Take().empty()) << event.name; // 32 of the 50 ms
+        DrawnFrame();
+        DrawnFrame();
+        EXPECT_EQ(trace.Take(), event.ended) << event.name;
+        EXPECT_TRUE(rests()) << event.name;
+    }
 }

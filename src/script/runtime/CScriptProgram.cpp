@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -53,16 +54,42 @@ CCodeBlock::CCodeBlock(const CCodeBlock& other)
     for (const auto& parameter : other.m_parameters) {
         m_parameters.push_back(std::make_unique<CVariableDecl>(*parameter));
     }
-    for (const auto& instruction : other.m_instructions) {
-        m_instructions.push_back(
-            std::make_unique<CInstruction>(instruction->GetOperand(), instruction->GetNode()->Clone()));
-        m_instructions.back()->SetSource(instruction->GetSourceFile(), instruction->GetSourceLine());
+    m_instructions.reserve(other.m_instructions.size());
+    for (const CInstruction* instruction : other.m_instructions) {
+        CInstruction& copy = Emplace(CInstruction(instruction->GetOperand(), instruction->GetNode()->Clone()));
+        copy.SetSource(instruction->GetSourceFile(), instruction->GetSourceLine());
     }
+}
+
+CInstruction& CCodeBlock::Emplace(CInstruction&& instruction) {
+    if (m_instructions.size() == m_instructions.capacity()) {
+        m_instructions.reserve(std::max<size_t>(8, m_instructions.size() * 2));
+    }
+    if (m_chunkRoom == 0) {
+        constexpr size_t kFirstChunk = 4, kLargestChunk = 256;
+        const size_t count = std::clamp(m_instructions.size(), kFirstChunk, kLargestChunk);
+        m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(count * sizeof(CInstruction)));
+        m_chunkNext = reinterpret_cast<CInstruction*>(m_chunks.back().get());
+        m_chunkRoom = count;
+    }
+    CInstruction* placed = new (m_chunkNext) CInstruction(std::move(instruction));
+    ++m_chunkNext;
+    --m_chunkRoom;
+    m_instructions.push_back(placed);
+    return *placed;
+}
+
+void CCodeBlock::DestroyInstructions() {
+    for (CInstruction* instruction : m_instructions) instruction->~CInstruction();
+    m_instructions.clear();
+    m_chunks.clear();
+    m_chunkNext = nullptr;
+    m_chunkRoom = 0;
 }
 
 void CCodeBlock::Clear() {
     DropFlatTable();
-    m_instructions.clear();
+    DestroyInstructions();
     m_parameters.clear();
     m_labels.clear();
     m_slotTable.clear();
@@ -71,22 +98,22 @@ void CCodeBlock::Clear() {
 
 void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
     DropFlatTable();
-    m_instructions.push_back(std::make_unique<CInstruction>(std::string(), std::move(node)));
+    Emplace(CInstruction(std::string(), std::move(node)));
 }
 
 void CCodeBlock::AppendLabeledNode(const std::string& label, std::unique_ptr<CCodeNode> node) {
     DropFlatTable();
-    m_instructions.push_back(std::make_unique<CInstruction>(label, std::move(node)));
+    Emplace(CInstruction(label, std::move(node)));
 }
 
 void CCodeBlock::AppendValue(const CVariant& value, std::unique_ptr<CCodeNode> node) {
     DropFlatTable();
-    m_instructions.push_back(std::make_unique<CInstruction>(value, std::move(node)));
+    Emplace(CInstruction(value, std::move(node)));
 }
 
 void CCodeBlock::AppendInstruction(std::unique_ptr<CInstruction> instruction) {
     DropFlatTable();
-    m_instructions.push_back(std::move(instruction));
+    Emplace(std::move(*instruction));
 }
 
 void CCodeBlock::AppendBlock(CCodeBlock& other) {
@@ -94,8 +121,8 @@ void CCodeBlock::AppendBlock(CCodeBlock& other) {
     DropFlatTable();
     other.DropFlatTable();
     const int32_t offset = GetInstructionCount();
-    for (auto& instruction : other.m_instructions) m_instructions.push_back(std::move(instruction));
-    other.m_instructions.clear();
+    for (CInstruction* instruction : other.m_instructions) Emplace(std::move(*instruction));
+    other.DestroyInstructions();
     for (CSlotEntry& entry : other.m_slotTable) {
         entry.begin += offset;
         if (entry.end >= 0) entry.end += offset;
@@ -154,20 +181,25 @@ void CCodeBlock::FindParameterEntries() {
 
 void CCodeBlock::RemoveLast() {
     DropFlatTable();
-    if (!m_instructions.empty()) m_instructions.pop_back();
+    if (m_instructions.empty()) return;
+    m_instructions.back()->~CInstruction();
+    m_instructions.pop_back();
 }
 
 void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node) {
     if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
     if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
     DropFlatTable();
-    auto replacement = std::make_unique<CInstruction>(std::string(), std::move(node));
-    const CInstruction& old = *m_instructions[static_cast<size_t>(index)];
-    replacement->SetSource(old.GetSourceFile(), old.GetSourceLine());
-    m_instructions[static_cast<size_t>(index)] = std::move(replacement);
+    CInstruction& old = *m_instructions[static_cast<size_t>(index)];
+    CInstruction replacement(std::string(), std::move(node));
+    replacement.SetSource(old.GetSourceFile(), old.GetSourceLine());
+    old = std::move(replacement);
 }
 
-CCodeBlock::~CCodeBlock() { DropFlatTable(); }
+CCodeBlock::~CCodeBlock() {
+    DropFlatTable();
+    DestroyInstructions();
+}
 
 namespace {
 // Guards the building of every block's flat regions (rare: once per block).

@@ -6,6 +6,7 @@
 #include "script/value/CVariant.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,7 +104,7 @@ public:
     const CInstruction* GetInstruction(int32_t index) const {
         if (index < 0) FailNegativeIndex();
         if (index >= GetInstructionCount()) return nullptr;
-        return m_instructions[static_cast<size_t>(index)].get();
+        return m_instructions[static_cast<size_t>(index)];
     }
 
     void AddParameter(const std::string& name, const CTypeInfo& type);
@@ -159,7 +160,17 @@ private:
     // Fills m_parameterEntries from the finished slot table.
     void FindParameterEntries();
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
-    std::vector<std::unique_ptr<CInstruction>> m_instructions;
+    // Instructions live in chunks that never move, each twice as large as
+    // the last up to a bound (a story page holds thousands: one allocation
+    // each made compiling and dropping a story slow); the index keeps the
+    // lookup by position one load. A removed instruction's slot stays
+    // unused until the block is cleared.
+    CInstruction& Emplace(CInstruction&& instruction);
+    void DestroyInstructions();
+    std::vector<CInstruction*> m_instructions;
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    CInstruction* m_chunkNext = nullptr;
+    size_t m_chunkRoom = 0;
     std::map<std::string, int32_t> m_labels;
     std::vector<CSlotEntry> m_slotTable;
     std::vector<uint64_t> m_parameterEntries;

@@ -2,6 +2,10 @@
 
 #include "script/runtime/CProgramTable.h"
 
+#include <random>
+#include <string>
+#include <vector>
+
 TEST(CCodeBlock, InstructionsLabelsMovesAndCopies) {
     CCodeBlock block;
     block.AppendNode(std::make_unique<CWaitStepNode>(10));
@@ -42,6 +46,66 @@ TEST(CCodeBlock, InstructionsLabelsMovesAndCopies) {
     EXPECT_EQ(result.GetCode(), kTypeString);
     EXPECT_THROW(block.CheckCallArgs(result, {CTypeInfo(kTypeFloat), CTypeInfo(kTypeInt)}), CException_Operate);
     EXPECT_THROW(block.CheckCallArgs(result, {CTypeInfo(kTypeInt)}), CException_Operate);
+}
+
+// Random appends, removals, replacements, block moves and copies against a
+// plain list of what each position holds: instructions keep their place in
+// memory while the block grows across its storage chunks, so an instruction
+// handed out stays valid until it is removed or replaced.
+TEST(CCodeBlock, StorageFollowsAReferenceListThroughRandomChanges) {
+    std::mt19937 random(96);
+    for (int round = 0; round < 20; ++round) {
+        CCodeBlock block;
+        std::vector<int32_t> reference; // jump offset of each instruction
+        std::vector<const CInstruction*> handed;
+        int32_t next = 0;
+        const auto offsetAt = [](const CCodeBlock& b, int32_t i) {
+            return static_cast<const CBlockNode*>(b.GetInstruction(i)->GetNode())->Target(0);
+        };
+        for (int step = 0; step < 400; ++step) {
+            const uint32_t what = random() % 10;
+            if (what < 6) {
+                block.AppendLabeledNode(std::to_string(next), std::make_unique<CBlockNode>(next, false));
+                reference.push_back(next++);
+                handed.push_back(block.GetInstruction(block.GetInstructionCount() - 1));
+            } else if (what == 6 && !reference.empty()) {
+                block.RemoveLast();
+                reference.pop_back();
+                handed.pop_back();
+            } else if (what == 7 && !reference.empty()) {
+                const int32_t at = static_cast<int32_t>(random() % reference.size());
+                block.ReplaceInstruction(at, std::make_unique<CBlockNode>(next, false));
+                reference[static_cast<size_t>(at)] = next++;
+                handed[static_cast<size_t>(at)] = block.GetInstruction(at);
+            } else if (what == 8) {
+                CCodeBlock other;
+                const int count = static_cast<int>(random() % 40);
+                for (int i = 0; i < count; ++i) {
+                    other.AppendLabeledNode(std::to_string(next), std::make_unique<CBlockNode>(next, false));
+                    reference.push_back(next++);
+                }
+                block.AppendBlock(other);
+                ASSERT_EQ(other.GetInstructionCount(), 0);
+                for (int i = count; i > 0; --i) handed.push_back(block.GetInstruction(block.GetInstructionCount() - i));
+            } else if (what == 9) {
+                const CCodeBlock copy(block);
+                ASSERT_EQ(copy.GetInstructionCount(), block.GetInstructionCount());
+                for (int32_t i = 0; i < copy.GetInstructionCount(); ++i) ASSERT_EQ(offsetAt(copy, i), reference[i]);
+            }
+            ASSERT_EQ(block.GetInstructionCount(), static_cast<int32_t>(reference.size()));
+        }
+        for (int32_t i = 0; i < block.GetInstructionCount(); ++i) {
+            EXPECT_EQ(block.GetInstruction(i), handed[static_cast<size_t>(i)]);
+            EXPECT_EQ(offsetAt(block, i), reference[static_cast<size_t>(i)]);
+            // A replaced instruction takes an empty operand; the others keep their label.
+            const std::string& operand = block.GetInstruction(i)->GetOperand().GetString();
+            EXPECT_TRUE(operand.empty() || operand == std::to_string(reference[static_cast<size_t>(i)]));
+        }
+        block.Clear();
+        EXPECT_EQ(block.GetInstructionCount(), 0);
+        block.AppendNode(std::make_unique<CReturnNode>());
+        EXPECT_EQ(block.GetInstruction(0)->GetNode()->ClassId(), kNodeReturn);
+    }
 }
 
 TEST(CCodeBlock, CopiedMethodRunsLikeTheOriginal) {
