@@ -9,6 +9,7 @@
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
+#include "script/runtime/ExprNodes.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -43,6 +44,20 @@ bool CExpressionStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScri
     if (m_expression.IsEmpty()) throw CException_Operate();
     if (!m_expression.GetRoot()->EvaluateForEffect(env)) CompileInternalError(20309, 55);
     return true;
+}
+
+const CAssignExpr* CExpressionStep::GetAssignment() const {
+    const CExprNode* root = m_expression.GetRoot();
+    return root && root->Kind() == ExprKind::kAssign ? static_cast<const CAssignExpr*>(root) : nullptr;
+}
+
+void CExpressionStep::FailEmptyStore() const { CompileInternalError(20309, 55); }
+
+void CDeclareLocalStep::FailEmptyStore() const { CompileInternalError(20353, 96); }
+
+void CDeclareLocalStep::DeclareValue(CScriptHost& host, CVariant&& value) const {
+    if (!m_initializer.IsEmpty() && value.IsEmpty()) CompileInternalError(20353, 96);
+    Declare(host, std::move(value));
 }
 
 void CDeclareLocalStep::Execute(CScriptHost& host) const {

@@ -519,23 +519,30 @@ CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
 
 const CTypedVariable* CMemberExpr::ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const {
     if (!m_object) Fail();
-    const CVariant* object = nullptr;
-    const CTypeInfo* objectType = nullptr;
     if (m_object->Kind() == ExprKind::kName) {
         const CTypedVariable& variable = static_cast<const CNameExpr&>(*m_object).Variable(env);
-        object = &variable.GetValue();
-        objectType = &variable.GetType();
-    } else if (m_object->Kind() == ExprKind::kMember) {
+        return ReadMemberIn(env, variable.GetValue(), variable.GetType(), declared);
+    }
+    if (m_object->Kind() == ExprKind::kMember) {
+        const CTypeInfo* objectType = nullptr;
         const CTypedVariable* inner = static_cast<const CMemberExpr&>(*m_object).ReadMember(env, objectType);
         if (!inner) return nullptr;
-        object = &inner->GetValue();
-    } else {
-        return nullptr;
+        return ReadMemberIn(env, inner->GetValue(), *objectType, declared);
     }
+    return nullptr;
+}
+
+const CTypedVariable* CMemberExpr::ReadMemberOf(CScriptEnvironment& env, const CTypedVariable& variable,
+                                                const CTypeInfo*& declared) const {
+    return ReadMemberIn(env, variable.GetValue(), variable.GetType(), declared);
+}
+
+const CTypedVariable* CMemberExpr::ReadMemberIn(CScriptEnvironment& env, const CVariant& object,
+                                                const CTypeInfo& objectType, const CTypeInfo*& declared) const {
     // The same checks as Evaluate, in the same order.
-    if (objectType->GetCode() != kTypeStruct) Fail();
-    declared = &DeclaredType(env, *objectType);
-    const CScriptStruct* instance = object->ReadStruct();
+    if (objectType.GetCode() != kTypeStruct) Fail();
+    declared = &DeclaredType(env, objectType);
+    const CScriptStruct* instance = object.ReadStruct();
     const CTypedVariable* member = instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
     if (!member) Fail();
     return member;
@@ -580,6 +587,11 @@ CTypedVariable* CMemberExpr::EditMember(CScriptEnvironment& env) const {
         object = &inner->Value();
     }
     CScriptStruct* instance = object->EditStruct();
+    return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
+}
+
+CTypedVariable* CMemberExpr::EditMemberOf(CTypedVariable& variable) const {
+    CScriptStruct* instance = variable.Value().EditStruct();
     return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 
