@@ -113,10 +113,10 @@ void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
     if ((code >= kTypeBool && code <= kTypeString) || code == kTypeStruct) {
         // A plain value or a struct is taken over, not copied: the slot gets
         // the very value the initializer or the class made.
-        CTypedVariable variable;
-        variable.Type() = m_type;
-        variable.Value() = std::move(value);
-        host.GetLocalScopes().DeclareAt(m_place, m_name, std::move(variable));
+        CTypedVariable* slot = host.GetLocalScopes().DeclareSlotAt(m_place, m_name);
+        if (!slot) return;
+        slot->Type() = m_type;
+        slot->Value() = std::move(value);
         return;
     }
     host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, value));

@@ -482,12 +482,11 @@ const CTypeInfo& CMemberExpr::DeclaredType(CScriptEnvironment& env, const CTypeI
     // The struct type is found in the current program of the host whose
     // names the environment reads; the answer changes only with the program
     // table (a new generation), the current program or the class name.
-    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
-    if (!host || env.GetVariables() != &host->GetVariableProvider()) {
-        return DeclaredMember(env, object, m_member).GetType();
-    }
-    const CProgramTable& table = host->GetProgramTable();
-    const CPath& program = host->GetScopeChain().Top().program;
+    const CScriptEnvironment::CMemberHost* context = env.GetMemberHost();
+    if (!context) return DeclaredMember(env, object, m_member).GetType();
+    CScriptHost* host = context->host;
+    const CProgramTable& table = *context->table;
+    const CPath& program = context->chain->Top().program;
     if (m_declared && m_declaredHost == host && m_declaredGeneration == table.GetGeneration() &&
         (&object.ClassName() == &m_declaredObject.ClassName() || object.ClassName() == m_declaredClass) &&
         program.Equals(m_declaredProgram)) {
@@ -745,6 +744,22 @@ CNamedValue CMethodCallExpr::EvaluateOnCommand(CScriptEnvironment& env, CNamedVa
     if (!object.reference) Fail();
     if (!AllPure(m_arguments)) RefreshPlace(env, object);
     CVariant& self = *object.reference;
+    if (!m_commandMethodFound) {
+        const CBuiltinMap& methods = GetCommandMethods();
+        const auto found = methods.find(m_method);
+        m_commandMethod = found == methods.end() ? nullptr : found->second.get();
+        m_commandMethodFound = true;
+    }
+    // A method that only reads the command (and keeps nothing of it) reads
+    // it where it lies: a command other values share, an option passed in
+    // by the caller, is not copied to be asked about.
+    if (m_commandMethod && !m_commandMethod->IsSideEffecting()) {
+        if (const CCommand* shared = self.ReadCommand()) {
+            CVariant result;
+            m_commandMethod->Call(result, const_cast<CCommand*>(shared), arguments);
+            return CNamedValue::Temporary(std::move(result));
+        }
+    }
     CMethodTarget* target = self.GetMethodTarget();
     if (!target) Fail();
     CVariant result;
@@ -754,12 +769,6 @@ CNamedValue CMethodCallExpr::EvaluateOnCommand(CScriptEnvironment& env, CNamedVa
         call.arguments = std::move(arguments);
         target->CallMethod(result, call);
         return CNamedValue::Temporary(std::move(result));
-    }
-    if (!m_commandMethodFound) {
-        const CBuiltinMap& methods = GetCommandMethods();
-        const auto found = methods.find(m_method);
-        m_commandMethod = found == methods.end() ? nullptr : found->second.get();
-        m_commandMethodFound = true;
     }
     if (m_commandMethod) m_commandMethod->Call(result, static_cast<CCommand*>(target), arguments);
     return CNamedValue::Temporary(std::move(result));
