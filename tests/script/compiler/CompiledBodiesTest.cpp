@@ -19,7 +19,7 @@ using Texts = std::vector<std::string>;
 class CompiledBodiesTest : public CTwoWayTest {
 protected:
     void SetWay(bool on) override { SetCompiledBodies(on); }
-    uint64_t CountWay() const override { return GetCompiledBranchRuns(); }
+    uint64_t CountWay() const override { return GetCompiledBranchRuns() + GetCompiledSlotStatementRuns(); }
 };
 
 // Worked out by hand: loops with break and continue, a return from inside
@@ -99,6 +99,15 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
          "  return Deep($n - 1, $g) + 1;\n}\n"
          "method Main() { int $x = Deep(600, 0.5); }\n",
          "Script Error"},
+        // A division by zero in a member write of a struct local and in a
+        // declaration's initializer, both made over the slots.
+        {"struct Q { int $n = 1; }\nfunction int G(int $a, int $b) {\n  Q $q; $q.n = $a;\n  $q.n += $a / $b;\n"
+         "  return $q.n;\n}\n"
+         "method Main() { int $x = G(3, 1); int $y = G(4, 0); }\n",
+         "division by zero"},
+        {"function int H(int $a, int $b) {\n  int $t = $a + 1;\n  int $u = $t / $b;\n  return $u;\n}\n"
+         "method Main() { int $x = H(3, 1); int $y = H(4, 0); }\n",
+         "division by zero"},
         {"function int Spin(float $f) {\n  float $g = $f;\n  while ($g >= 0.0) { $g = $g + 1.0; }\n  return 1;\n}\n"
          "method Main() { int $x = Spin(1.0); }\n",
          ""},
@@ -107,7 +116,7 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
     SetInfiniteLoopStepLimit(20000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const CShownRun on = Compare(c.text, {"a", "b", "t", "n", "g", "x"});
+        const CShownRun on = Compare(c.text, {"a", "b", "t", "n", "g", "x", "u", "q"});
         EXPECT_FALSE(on.stopped.empty() && on.boxes.empty()) << on;
         EXPECT_NE((on.stopped + Joined(on.boxes)).find(c.expected), std::string::npos) << on;
     }
