@@ -9,6 +9,7 @@
 #include "script/runtime/CScopeChain.h"
 #include "script/runtime/CScriptEnvironment.h"
 #include "script/runtime/CScriptHost.h"
+#include "script/runtime/ExprNodes.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -43,6 +44,20 @@ bool CExpressionStep::RunInline(CScriptHost& host, CExecutionStack& stack, CScri
     if (m_expression.IsEmpty()) throw CException_Operate();
     if (!m_expression.GetRoot()->EvaluateForEffect(env)) CompileInternalError(20309, 55);
     return true;
+}
+
+const CAssignExpr* CExpressionStep::GetAssignment() const {
+    const CExprNode* root = m_expression.GetRoot();
+    return root && root->Kind() == ExprKind::kAssign ? static_cast<const CAssignExpr*>(root) : nullptr;
+}
+
+void CExpressionStep::FailEmptyStore() const { CompileInternalError(20309, 55); }
+
+void CDeclareLocalStep::FailEmptyStore() const { CompileInternalError(20353, 96); }
+
+void CDeclareLocalStep::DeclareValue(CScriptHost& host, CVariant&& value) const {
+    if (!m_initializer.IsEmpty() && value.IsEmpty()) CompileInternalError(20353, 96);
+    Declare(host, std::move(value));
 }
 
 void CDeclareLocalStep::Execute(CScriptHost& host) const {
@@ -98,10 +113,10 @@ void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
     if ((code >= kTypeBool && code <= kTypeString) || code == kTypeStruct) {
         // A plain value or a struct is taken over, not copied: the slot gets
         // the very value the initializer or the class made.
-        CTypedVariable variable;
-        variable.Type() = m_type;
-        variable.Value() = std::move(value);
-        host.GetLocalScopes().DeclareAt(m_place, m_name, std::move(variable));
+        CTypedVariable* slot = host.GetLocalScopes().DeclareSlotAt(m_place, m_name);
+        if (!slot) return;
+        slot->Type() = m_type;
+        slot->Value() = std::move(value);
         return;
     }
     host.GetLocalScopes().DeclareAt(m_place, m_name, CTypedVariable(m_type, value));

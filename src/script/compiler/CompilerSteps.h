@@ -3,6 +3,7 @@
 #include "script/compiler/CompilerInternal.h"
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/FlowNodes.h"
+#include "script/runtime/SlotStatement.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ enum : int32_t {
 };
 
 // Evaluates an expression for its effect.
-class CExpressionStep final : public CHostStep {
+class CExpressionStep final : public CHostStep, public CSlotStatement {
 public:
     explicit CExpressionStep(CExpression expression) : m_expression(std::move(expression)) {}
     std::unique_ptr<CCodeNode> Clone() const override { return std::make_unique<CExpressionStep>(m_expression); }
@@ -31,6 +32,8 @@ public:
     bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     const CExpression& GetExpression() const { return m_expression; }
     const CExpression* GetStatementExpression() const override { return &m_expression; }
+    const CAssignExpr* GetAssignment() const override;
+    [[noreturn]] void FailEmptyStore() const override;
 
 private:
     CExpression m_expression;
@@ -39,7 +42,7 @@ private:
 // Declares a local variable in the host's innermost scope: the
 // initializer's value, a new instance of a struct, or the type's default
 // with the declared sizes.
-class CDeclareLocalStep final : public CHostStep {
+class CDeclareLocalStep final : public CHostStep, public CSlotStatement {
 public:
     // `place`: where the compiler put the variable in the call's frame.
     CDeclareLocalStep(std::string name, const CTypeInfo& type, std::vector<int32_t> dimensions, CExpression initializer,
@@ -57,6 +60,10 @@ public:
     bool RunInline(CScriptHost& host, CExecutionStack& stack, CScriptEnvironment& env) const override;
     const std::string& GetName() const { return m_name; }
     const CSlotPlace& GetPlace() const { return m_place; }
+    [[noreturn]] void FailEmptyStore() const override;
+    bool IsDeclaration() const override { return true; }
+    const CExprNode* GetInitializer() const override { return m_initializer.GetRoot(); }
+    void DeclareValue(CScriptHost& host, CVariant&& value) const override;
 
 private:
     // Declares the value the initializer gave (`value`, empty without one).

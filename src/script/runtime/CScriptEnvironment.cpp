@@ -130,6 +130,17 @@ CScriptClass* CScriptEnvironment::FindStructType(const std::string& className) {
     return m_variables ? m_variables->FindStructType(className) : nullptr;
 }
 
+void CScriptEnvironment::FindMemberHost() {
+    CScriptHost* host = m_functions ? m_functions->GetFunctionHost() : nullptr;
+    if (host && m_variables == &host->GetVariableProvider()) {
+        // Kept only once every part is found: a host without a table fails
+        // here again on the next member read, as the search would.
+        CMemberHost found{host, &host->GetProgramTable(), &host->GetScopeChain()};
+        m_memberHost = found;
+    }
+    m_memberHostKnown = true;
+}
+
 CScopeChain* SearchedChainOf(CScriptHost& host) {
     CScopeChain& chain = host.GetScopeChain();
     CLocalScopes* locals = host.GetVariableProvider().GetLocalsSearchedFirst();

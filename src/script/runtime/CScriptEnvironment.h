@@ -36,6 +36,19 @@ public:
     virtual CScriptClass* FindStructType(const std::string& className);
 
     CScopeChain* GetSearchedChain() const { return m_searchedChain; }
+    // The host whose current program a member's struct type is found in,
+    // when the variables read are that host's own, with its program table
+    // and scope chain: looked up once for the environment's life, as the
+    // providers it was made over never change. Null otherwise.
+    struct CMemberHost {
+        CScriptHost* host = nullptr;
+        const CProgramTable* table = nullptr;
+        const CScopeChain* chain = nullptr;
+    };
+    const CMemberHost* GetMemberHost() {
+        if (!m_memberHostKnown) FindMemberHost();
+        return m_memberHost.host ? &m_memberHost : nullptr;
+    }
     CFunctionProvider* GetFunctions() const { return m_functions; }
     CVariableProvider* GetVariables() const { return m_variables; }
     const std::string& GetErrorText() const { return m_errorText; }
@@ -46,6 +59,9 @@ private:
     CVariableProvider* m_variables;
     CScopeChain* m_searchedChain = nullptr;
     std::string m_errorText;
+    void FindMemberHost();
+    CMemberHost m_memberHost;
+    bool m_memberHostKnown = false;
 };
 
 // The host's scope chain when the host's own variable provider searches

@@ -3,11 +3,36 @@
 #include "script/runtime/ControlFlowNodes.h"
 #include "script/runtime/CScriptProgram.h"
 #include "script/runtime/ExprNodes.h"
+#include "script/runtime/SlotStatement.h"
 
 bool g_compiledBodies = true;
 
 namespace {
 thread_local uint64_t t_compiledBranches = 0;
+thread_local uint64_t t_compiledSlotStatements = 0;
+
+// Expression statements that assign to a local bound to a slot (or to a
+// member of one), and declarations: the body runs them itself. Any other statement stays the tree's, as does one
+// the host must see (an instruction that is not plain).
+void ClassifyStatement(const CInstruction& instruction, CCompiledBody::CStep& step) {
+    if (!instruction.IsPlain()) return;
+    const auto* statement = dynamic_cast<const CSlotStatement*>(step.node);
+    if (!statement) return;
+    if (const CAssignExpr* assign = statement->GetAssignment()) {
+        if (const CNameExpr* local = assign->GetSlotLocal()) {
+            step.kind = CCompiledBody::EStep::kAssign;
+            step.statement = statement;
+            step.assign = assign;
+            step.local = local;
+        }
+        return;
+    }
+    if (statement->IsDeclaration()) {
+        step.kind = CCompiledBody::EStep::kDeclare;
+        step.statement = statement;
+        step.condition = statement->GetInitializer();
+    }
+}
 
 CCompiledBody::CStep Classify(const CInstruction& instruction, int32_t index) {
     CCompiledBody::CStep step;
@@ -50,7 +75,10 @@ CCompiledBody::CStep Classify(const CInstruction& instruction, int32_t index) {
         step.kind = instruction.IsPlain() ? CCompiledBody::EStep::kBlockEnd : CCompiledBody::EStep::kTree;
         break;
     case kNodeScopeStep: step.kind = CCompiledBody::EStep::kScope; break;
-    default: step.kind = CCompiledBody::EStep::kTree; break;
+    default:
+        step.kind = CCompiledBody::EStep::kTree;
+        ClassifyStatement(instruction, step);
+        break;
     }
     return step;
 }
@@ -60,6 +88,8 @@ void SetCompiledBodies(bool enabled) { g_compiledBodies = enabled; }
 bool GetCompiledBodies() { return g_compiledBodies; }
 uint64_t GetCompiledBranchRuns() { return t_compiledBranches; }
 void CountCompiledBranch() { ++t_compiledBranches; }
+uint64_t GetCompiledSlotStatementRuns() { return t_compiledSlotStatements; }
+void CountCompiledSlotStatement() { ++t_compiledSlotStatements; }
 
 CCompiledBody::CCompiledBody(const CCodeBlock& block) {
     const int32_t count = block.GetInstructionCount();

@@ -3,15 +3,20 @@
 // table of steps, one per instruction, each saying how the body's loop runs
 // it: a jump with its target worked out, a branch whose condition cannot
 // change anything decided in the body's own environment (the value read
-// where it lies), a block's end, a scope step, a return, or the node run as
+// where it lies), a block's end, a scope step, a return, an assignment to a
+// local or to a member of one and a declaration made over the call's slots
+// (the local found by the slot the compiler gave it), or the node run as
 // the tree runs it. The table holds no state of a run: one table serves
 // every host and every depth of recursion.
 #include <cstdint>
 #include <vector>
 
+class CAssignExpr;
 class CCodeBlock;
 class CCodeNode;
 class CExprNode;
+class CNameExpr;
+class CSlotStatement;
 
 // Compiled bodies are on by default; tests turn them off to compare both
 // ways over the same programs.
@@ -22,6 +27,10 @@ extern bool g_compiledBodies;
 // calling thread (tests see from it that the compiled form did run).
 uint64_t GetCompiledBranchRuns();
 void CountCompiledBranch();
+// How many assignments and declarations compiled bodies have made over
+// their slots on the calling thread.
+uint64_t GetCompiledSlotStatementRuns();
+void CountCompiledSlotStatement();
 
 class CCompiledBody {
 public:
@@ -35,12 +44,17 @@ public:
         kReturnValue, // returns `condition`'s value
         kReturnLocal, // returns `condition`, a name the compiler bound to a local
         kReturn,      // returns nothing
+        kAssign,      // `assign`, its local `local` found by its slot
+        kDeclare,     // `statement` declares what `condition` (null: none) gives
     };
     struct CStep {
         EStep kind = EStep::kTree;
         int32_t target = 0;
         const CCodeNode* node = nullptr;
         const CExprNode* condition = nullptr;
+        const CSlotStatement* statement = nullptr;
+        const CAssignExpr* assign = nullptr;
+        const CNameExpr* local = nullptr;
     };
 
     explicit CCompiledBody(const CCodeBlock& block);

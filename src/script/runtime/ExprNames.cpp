@@ -482,12 +482,11 @@ const CTypeInfo& CMemberExpr::DeclaredType(CScriptEnvironment& env, const CTypeI
     // The struct type is found in the current program of the host whose
     // names the environment reads; the answer changes only with the program
     // table (a new generation), the current program or the class name.
-    CScriptHost* host = env.GetFunctions() ? env.GetFunctions()->GetFunctionHost() : nullptr;
-    if (!host || env.GetVariables() != &host->GetVariableProvider()) {
-        return DeclaredMember(env, object, m_member).GetType();
-    }
-    const CProgramTable& table = host->GetProgramTable();
-    const CPath& program = host->GetScopeChain().Top().program;
+    const CScriptEnvironment::CMemberHost* context = env.GetMemberHost();
+    if (!context) return DeclaredMember(env, object, m_member).GetType();
+    CScriptHost* host = context->host;
+    const CProgramTable& table = *context->table;
+    const CPath& program = context->chain->Top().program;
     if (m_declared && m_declaredHost == host && m_declaredGeneration == table.GetGeneration() &&
         (&object.ClassName() == &m_declaredObject.ClassName() || object.ClassName() == m_declaredClass) &&
         program.Equals(m_declaredProgram)) {
@@ -519,23 +518,30 @@ CNamedValue CMemberExpr::Evaluate(CScriptEnvironment& env) const {
 
 const CTypedVariable* CMemberExpr::ReadMember(CScriptEnvironment& env, const CTypeInfo*& declared) const {
     if (!m_object) Fail();
-    const CVariant* object = nullptr;
-    const CTypeInfo* objectType = nullptr;
     if (m_object->Kind() == ExprKind::kName) {
         const CTypedVariable& variable = static_cast<const CNameExpr&>(*m_object).Variable(env);
-        object = &variable.GetValue();
-        objectType = &variable.GetType();
-    } else if (m_object->Kind() == ExprKind::kMember) {
+        return ReadMemberIn(env, variable.GetValue(), variable.GetType(), declared);
+    }
+    if (m_object->Kind() == ExprKind::kMember) {
+        const CTypeInfo* objectType = nullptr;
         const CTypedVariable* inner = static_cast<const CMemberExpr&>(*m_object).ReadMember(env, objectType);
         if (!inner) return nullptr;
-        object = &inner->GetValue();
-    } else {
-        return nullptr;
+        return ReadMemberIn(env, inner->GetValue(), *objectType, declared);
     }
+    return nullptr;
+}
+
+const CTypedVariable* CMemberExpr::ReadMemberOf(CScriptEnvironment& env, const CTypedVariable& variable,
+                                                const CTypeInfo*& declared) const {
+    return ReadMemberIn(env, variable.GetValue(), variable.GetType(), declared);
+}
+
+const CTypedVariable* CMemberExpr::ReadMemberIn(CScriptEnvironment& env, const CVariant& object,
+                                                const CTypeInfo& objectType, const CTypeInfo*& declared) const {
     // The same checks as Evaluate, in the same order.
-    if (objectType->GetCode() != kTypeStruct) Fail();
-    declared = &DeclaredType(env, *objectType);
-    const CScriptStruct* instance = object->ReadStruct();
+    if (objectType.GetCode() != kTypeStruct) Fail();
+    declared = &DeclaredType(env, objectType);
+    const CScriptStruct* instance = object.ReadStruct();
     const CTypedVariable* member = instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
     if (!member) Fail();
     return member;
@@ -580,6 +586,11 @@ CTypedVariable* CMemberExpr::EditMember(CScriptEnvironment& env) const {
         object = &inner->Value();
     }
     CScriptStruct* instance = object->EditStruct();
+    return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
+}
+
+CTypedVariable* CMemberExpr::EditMemberOf(CTypedVariable& variable) const {
+    CScriptStruct* instance = variable.Value().EditStruct();
     return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 
@@ -733,6 +744,22 @@ CNamedValue CMethodCallExpr::EvaluateOnCommand(CScriptEnvironment& env, CNamedVa
     if (!object.reference) Fail();
     if (!AllPure(m_arguments)) RefreshPlace(env, object);
     CVariant& self = *object.reference;
+    if (!m_commandMethodFound) {
+        const CBuiltinMap& methods = GetCommandMethods();
+        const auto found = methods.find(m_method);
+        m_commandMethod = found == methods.end() ? nullptr : found->second.get();
+        m_commandMethodFound = true;
+    }
+    // A method that only reads the command (and keeps nothing of it) reads
+    // it where it lies: a command other values share, an option passed in
+    // by the caller, is not copied to be asked about.
+    if (m_commandMethod && !m_commandMethod->IsSideEffecting()) {
+        if (const CCommand* shared = self.ReadCommand()) {
+            CVariant result;
+            m_commandMethod->Call(result, const_cast<CCommand*>(shared), arguments);
+            return CNamedValue::Temporary(std::move(result));
+        }
+    }
     CMethodTarget* target = self.GetMethodTarget();
     if (!target) Fail();
     CVariant result;
@@ -742,12 +769,6 @@ CNamedValue CMethodCallExpr::EvaluateOnCommand(CScriptEnvironment& env, CNamedVa
         call.arguments = std::move(arguments);
         target->CallMethod(result, call);
         return CNamedValue::Temporary(std::move(result));
-    }
-    if (!m_commandMethodFound) {
-        const CBuiltinMap& methods = GetCommandMethods();
-        const auto found = methods.find(m_method);
-        m_commandMethod = found == methods.end() ? nullptr : found->second.get();
-        m_commandMethodFound = true;
     }
     if (m_commandMethod) m_commandMethod->Call(result, static_cast<CCommand*>(target), arguments);
     return CNamedValue::Temporary(std::move(result));

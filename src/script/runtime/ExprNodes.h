@@ -13,6 +13,7 @@
 #include <span>
 
 class CBuiltinFunction;
+class CNameExpr;
 class CCodeBlock;
 class CProgramTable;
 class CScriptHost;
@@ -179,6 +180,16 @@ public:
     int32_t GetOp() const { return m_op; }
     const CExprNode* GetTarget() const { return m_target.get(); }
     const CExprNode* GetValue() const { return m_value.get(); }
+    // The local a statement of this assignment changes, when its target is
+    // a variable (or a member of one) named without a qualifier and bound
+    // to a compiled slot, and the assignment can be made with the variable
+    // in hand: a variable target whose value is pure, or one member of a
+    // variable. Null otherwise.
+    const CNameExpr* GetSlotLocal() const;
+    // EvaluateForEffect with the target's variable already found (what the
+    // name answers now): the same checks, evaluations and store, in the
+    // same order.
+    bool StoreWithLocal(CScriptEnvironment& env, CTypedVariable& local) const;
 
 private:
     int32_t m_op;
@@ -432,8 +443,17 @@ public:
     // instances alone as a place's route finds it again: null where it is
     // gone. Only for members of variables (IsMemberOfVariable).
     CTypedVariable* EditMember(CScriptEnvironment& env) const;
+    // ReadMember and EditMember for a member of `variable`, the variable the
+    // object's name answers (the object must be a name).
+    const CTypedVariable* ReadMemberOf(CScriptEnvironment& env, const CTypedVariable& variable,
+                                       const CTypeInfo*& declared) const;
+    CTypedVariable* EditMemberOf(CTypedVariable& variable) const;
 
 private:
+    // ReadMember's checks and search over the object's value and type.
+    const CTypedVariable* ReadMemberIn(CScriptEnvironment& env, const CVariant& object, const CTypeInfo& objectType,
+                                       const CTypeInfo*& declared) const;
+
     // The declared type of the member in the struct type `object` names.
     const CTypeInfo& DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const;
 

@@ -430,52 +430,91 @@ bool StoreValue(int32_t op, CVariant& place, const CTypeInfo& type, const CVaria
     OpStore(op, place, type, value);
     return !place.IsEmpty();
 }
+
+// Stores into a member already checked where it lies (declared `found`),
+// found again by `edit` once the value is made, as a place would be found
+// again along its route: only the structs on the way are made the
+// variable's own, at the moment of the change. A constant is stored from
+// where it lies.
+template <class Edit>
+bool StoreInMember(int32_t op, const CExprNode& valueNode, const CVariant* constant, CScriptEnvironment& env,
+                   const CTypeInfo& found, const Edit& edit) {
+    if (constant) {
+        if (found.IsConst()) Fail();
+        CTypedVariable* member = edit();
+        if (!member) Fail();
+        OpStore(op, member->Value(), found, *constant);
+        return !member->Value().IsEmpty();
+    }
+    // The value's script may load programs again: the type is kept.
+    const CTypeInfo declared = found;
+    CVariant value;
+    valueNode.EvaluateInto(env, value);
+    if (declared.IsConst()) Fail();
+    CTypedVariable* member = edit();
+    if (!member) Fail();
+    return StoreValue(op, member->Value(), declared, value);
+}
 } // namespace
 
-bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
-    if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+const CNameExpr* CAssignExpr::GetSlotLocal() const {
+    if (!m_target || !m_value || m_op < 1 || m_op > 5) return nullptr;
+    const CExprNode* name = nullptr;
+    if (m_targetName && m_valuePure) name = m_target.get();
+    else if (m_targetMember) name = static_cast<const CMemberExpr&>(*m_target).GetObject();
+    if (!name || name->Kind() != ExprKind::kName) return nullptr;
+    const auto& local = static_cast<const CNameExpr&>(*name);
+    return local.GetSlotEntry() != 0 && local.GetName().qualifier.empty() ? &local : nullptr;
+}
+
+bool CAssignExpr::StoreWithLocal(CScriptEnvironment& env, CTypedVariable& local) const {
     // A constant is stored from where it lies: it cannot fail, run script
     // or lie inside the target, and a string's text is then neither copied
     // nor released per statement.
     const CVariant* constant = m_valueConstant ? &static_cast<const CConstantExpr&>(*m_value).GetValue() : nullptr;
-    if (m_valuePure && m_targetName) {
+    if (m_targetName) {
         // A pure value leaves the variable where it was found.
-        CTypedVariable& variable = static_cast<const CNameExpr&>(*m_target).Variable(env);
         if (constant) {
-            if (variable.GetType().IsConst()) Fail();
-            OpStore(m_op, variable.Value(), variable.GetType(), *constant);
-            return !variable.Value().IsEmpty();
+            if (local.GetType().IsConst()) Fail();
+            OpStore(m_op, local.Value(), local.GetType(), *constant);
+            return !local.Value().IsEmpty();
         }
         CVariant value;
         m_value->EvaluateInto(env, value);
-        if (variable.GetType().IsConst()) Fail();
-        return StoreValue(m_op, variable.Value(), variable.GetType(), value);
+        if (local.GetType().IsConst()) Fail();
+        return StoreValue(m_op, local.Value(), local.GetType(), value);
+    }
+    // A member of the variable is checked where it lies (failing as its
+    // place would), then found again once the value is made: in the
+    // variable still in hand when the value is pure (or a constant), else
+    // by the name.
+    const CMemberExpr& target = static_cast<const CMemberExpr&>(*m_target);
+    const CTypeInfo* found = nullptr;
+    (void)target.ReadMemberOf(env, local, found);
+    return StoreInMember(m_op, *m_value, constant, env, *found, [&] {
+        return m_valuePure ? target.EditMemberOf(local) : target.EditMember(env);
+    });
+}
+
+bool CAssignExpr::EvaluateForEffect(CScriptEnvironment& env) const {
+    if (!m_target || !m_value || m_op < 1 || m_op > 5) Fail();
+    if (m_valuePure && m_targetName) {
+        return StoreWithLocal(env, static_cast<const CNameExpr&>(*m_target).Variable(env));
     }
     if (m_targetMember) {
-        // A member of a variable is checked where it lies (failing as its
-        // place would), then found again by its nodes once the value is
-        // made, as a place would be found again along its route: no route
-        // of names is built or followed, and only the structs on the way
-        // are made the variable's own, at the moment of the change.
         const CMemberExpr& target = static_cast<const CMemberExpr&>(*m_target);
+        if (target.GetObject()->Kind() == ExprKind::kName) {
+            return StoreWithLocal(env, static_cast<const CNameExpr&>(*target.GetObject()).Variable(env));
+        }
+        // A member of a member: checked where it lies, then found again by
+        // its nodes once the value is made.
         const CTypeInfo* found = nullptr;
         (void)target.ReadMember(env, found);
-        if (constant) {
-            if (found->IsConst()) Fail();
-            CTypedVariable* member = target.EditMember(env);
-            if (!member) Fail();
-            OpStore(m_op, member->Value(), *found, *constant);
-            return !member->Value().IsEmpty();
-        }
-        // The value's script may load programs again: the type is kept.
-        const CTypeInfo declared = *found;
-        CVariant value;
-        m_value->EvaluateInto(env, value);
-        if (declared.IsConst()) Fail();
-        CTypedVariable* member = target.EditMember(env);
-        if (!member) Fail();
-        return StoreValue(m_op, member->Value(), declared, value);
+        const CVariant* constant =
+            m_valueConstant ? &static_cast<const CConstantExpr&>(*m_value).GetValue() : nullptr;
+        return StoreInMember(m_op, *m_value, constant, env, *found, [&] { return target.EditMember(env); });
     }
+    const CVariant* constant = m_valueConstant ? &static_cast<const CConstantExpr&>(*m_value).GetValue() : nullptr;
     CNamedValue target = m_target->Evaluate(env);
     if (constant) {
         if (!target.reference || target.type.IsConst()) Fail();

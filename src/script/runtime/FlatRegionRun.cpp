@@ -748,7 +748,7 @@ public:
     // in `top` (no call changes it); false when one is not a flat function
     // or would run in another frame. The entry's is the first.
     bool Resolve(const CFlatFunction& entry, const CScopeFrame& top);
-    const CResolved& Entry() const { return m_resolved.front(); }
+    const CResolved& Entry() const { return m_resolved.empty() ? m_leaf : m_resolved.front(); }
     // Runs `called` with the registers `from[registers[i]]` (or `from[i]`
     // when `registers` is null) as its parameters.
     bool Run(const CResolved& called, const CFlatValue* from, const int32_t* registers, CFlatValue& result);
@@ -760,6 +760,9 @@ private:
     friend struct CCaller;
 
     std::vector<CResolved> m_resolved;
+    // An entry that calls nothing, resolved without a list: a call of it
+    // allocates nothing.
+    CResolved m_leaf{nullptr, {}};
     const CResolved* m_running = nullptr;
     int32_t m_level = 0; // native calls running
     int32_t m_depth;     // functions running before the entry
@@ -782,6 +785,10 @@ bool IsGlobalFrame(const CScopeFrame& frame) {
 bool CFunctionRun::Resolve(const CFlatFunction& entry, const CScopeFrame& top) {
     // Callees are first kept by position, then pointed at once the list
     // stops growing.
+    if (entry.calls.empty()) {
+        m_leaf.function = &entry;
+        return true;
+    }
     std::vector<std::vector<size_t>> positions;
     m_resolved.push_back({&entry, {}});
     for (size_t next = 0; next < m_resolved.size(); ++next) {

@@ -13,6 +13,7 @@
 #include "script/runtime/CompiledBody.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/FlatRegion.h"
+#include "script/runtime/SlotStatement.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
 
@@ -136,16 +137,29 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
     // taken apart. A built-in it called may have started or ended a
     // method: a host that watches its stack after each node is shown a
     // marker then, as the runner's loop does.
+    const auto showStack = [&](uint64_t changes) {
+        if (stack.GetChangeCount() != changes ||
+            (stack.IsStopped() && stack.GetChangeCount() != shownStopped)) [[unlikely]] {
+            host.ExecuteNode(NoOperand(), StackMarker());
+            if (stack.IsStopped()) shownStopped = stack.GetChangeCount();
+        }
+    };
     const auto runStatement = [&](const CInstruction& instruction, const CCodeNode& node) {
         const uint64_t changes = stack.GetChangeCount();
         if (!instruction.IsPlain() || !node.RunInline(host, stack, env)) {
             host.ExecuteNode(NoOperand(), node);
-        } else if (stack.GetChangeCount() != changes ||
-                   (stack.IsStopped() && stack.GetChangeCount() != shownStopped)) [[unlikely]] {
-            host.ExecuteNode(NoOperand(), StackMarker());
-            if (stack.IsStopped()) shownStopped = stack.GetChangeCount();
+        } else {
+            showStack(changes);
         }
         CountLoopStepInline(g_functionSteps, 20564, 160);
+    };
+    // The variable a local of this call bound to `slot` names now: found by
+    // its slot where the names read this call's locals first, else null
+    // (the statement then runs as the tree runs it).
+    const auto slotLocal = [&](const CNameExpr& slot) -> CTypedVariable* {
+        const CScopeChain* chain = env.GetSearchedChain();
+        if ((chain ? chain->Top().locals : env.GetLocalsSearchedFirst()) != &scopes) return nullptr;
+        return scopes.FindSlot(slot.GetSlotEntry(), slot.GetSlotIndex());
     };
     // The returned value: void when the expression gives none, which is the
     // host's own fault that evaluating nothing raises.
@@ -214,6 +228,33 @@ void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, A
                 break;
             }
             case CCompiledBody::EStep::kReturn: scopes.PopFunction(); break;
+            case CCompiledBody::EStep::kAssign: {
+                CTypedVariable* local = slotLocal(*step.local);
+                if (!local) {
+                    runStatement(*block.GetInstruction(index - 1), *step.node);
+                    continue;
+                }
+                const uint64_t changes = stack.GetChangeCount();
+                if (!step.assign->StoreWithLocal(env, *local)) step.statement->FailEmptyStore();
+                showStack(changes);
+                CountCompiledSlotStatement();
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            }
+            case CCompiledBody::EStep::kDeclare: {
+                const uint64_t changes = stack.GetChangeCount();
+                CVariant declared;
+                if (step.condition) {
+                    step.condition->EvaluateInto(env, declared);
+                    // No value is the host's own evaluation fault.
+                    if (declared.IsEmpty()) host.Evaluate(declared, CExpression());
+                }
+                step.statement->DeclareValue(host, std::move(declared));
+                showStack(changes);
+                CountCompiledSlotStatement();
+                CountLoopStepInline(g_functionSteps, 20564, 160);
+                continue;
+            }
             case CCompiledBody::EStep::kTree:
                 runStatement(*block.GetInstruction(index - 1), *step.node);
                 continue;

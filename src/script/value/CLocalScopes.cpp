@@ -155,6 +155,13 @@ int32_t CLocalScopes::SlotIndexInTop(const std::string& name) {
 }
 
 void CLocalScopes::DeclareAt(const CSlotPlace& place, const std::string& name, CTypedVariable&& variable) {
+    CTypedVariable* slot = DeclareSlotAt(place, name);
+    if (!slot) return;
+    slot->Type() = std::move(variable.Type());
+    slot->Value() = std::move(variable.Value());
+}
+
+CTypedVariable* CLocalScopes::DeclareSlotAt(const CSlotPlace& place, const std::string& name) {
     if (m_functions.empty()) ThrowInternal(62);
     const CFunctionMark& function = m_functions.back();
     int32_t at = -1;
@@ -183,14 +190,13 @@ void CLocalScopes::DeclareAt(const CSlotPlace& place, const std::string& name, C
     }
     if (at < 0) {
         at = SlotIndexInTop(name);
-        if (at < 0) return;
+        if (at < 0) return nullptr;
         ++m_stats.nameDeclares;
     }
     CLocalSlot& slot = *m_slots[static_cast<size_t>(at)];
     slot.entry = place.entry;
     RefreshRef(at);
-    slot.variable.Type() = std::move(variable.Type());
-    slot.variable.Value() = std::move(variable.Value());
+    return &slot.variable;
 }
 
 void CLocalScopes::DeclareCompiled(const std::string& name, const CTypedVariable& variable, uint64_t entry,

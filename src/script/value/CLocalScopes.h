@@ -181,6 +181,10 @@ public:
     // is the place's), the slot is taken without looking at names;
     // otherwise as Declare does. The slot carries the place's identity.
     void DeclareAt(const CSlotPlace& place, const std::string& name, CTypedVariable&& variable);
+    // The same, answering the slot's variable for the caller to give its
+    // type and value (it holds the slot's earlier ones until then); null
+    // where DeclareAt declares nothing.
+    CTypedVariable* DeclareSlotAt(const CSlotPlace& place, const std::string& name);
     // A compile-time declaration of that identity (by name, as the compiler
     // declares); `place` gets its index and what it hides.
     void DeclareCompiled(const std::string& name, const CTypedVariable& variable, uint64_t entry, CSlotPlace& place);

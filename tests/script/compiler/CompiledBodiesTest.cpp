@@ -19,7 +19,7 @@ using Texts = std::vector<std::string>;
 class CompiledBodiesTest : public CTwoWayTest {
 protected:
     void SetWay(bool on) override { SetCompiledBodies(on); }
-    uint64_t CountWay() const override { return GetCompiledBranchRuns(); }
+    uint64_t CountWay() const override { return GetCompiledBranchRuns() + GetCompiledSlotStatementRuns(); }
 };
 
 // Worked out by hand: loops with break and continue, a return from inside
@@ -99,6 +99,15 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
          "  return Deep($n - 1, $g) + 1;\n}\n"
          "method Main() { int $x = Deep(600, 0.5); }\n",
          "Script Error"},
+        // A division by zero in a member write of a struct local and in a
+        // declaration's initializer, both made over the slots.
+        {"struct Q { int $n = 1; }\nfunction int G(int $a, int $b) {\n  Q $q; $q.n = $a;\n  $q.n += $a / $b;\n"
+         "  return $q.n;\n}\n"
+         "method Main() { int $x = G(3, 1); int $y = G(4, 0); }\n",
+         "division by zero"},
+        {"function int H(int $a, int $b) {\n  int $t = $a + 1;\n  int $u = $t / $b;\n  return $u;\n}\n"
+         "method Main() { int $x = H(3, 1); int $y = H(4, 0); }\n",
+         "division by zero"},
         {"function int Spin(float $f) {\n  float $g = $f;\n  while ($g >= 0.0) { $g = $g + 1.0; }\n  return 1;\n}\n"
          "method Main() { int $x = Spin(1.0); }\n",
          ""},
@@ -107,7 +116,7 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
     SetInfiniteLoopStepLimit(20000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const CShownRun on = Compare(c.text, {"a", "b", "t", "n", "g", "x"});
+        const CShownRun on = Compare(c.text, {"a", "b", "t", "n", "g", "x", "u", "q"});
         EXPECT_FALSE(on.stopped.empty() && on.boxes.empty()) << on;
         EXPECT_NE((on.stopped + Joined(on.boxes)).find(c.expected), std::string::npos) << on;
     }
@@ -154,10 +163,10 @@ public:
 private:
     // Loop counters are read but never assigned, so every loop ends.
     struct CScope {
-        Texts floats, ints, bools, counters;
+        Texts floats, ints, bools, counters, structs;
     };
     void Begin(Texts floats, Texts ints, Texts bools, Texts floatPlaces, Texts intPlaces) {
-        m_scopes.assign(1, CScope{std::move(floats), std::move(ints), std::move(bools)});
+        m_scopes.assign(1, CScope{std::move(floats), std::move(ints), std::move(bools), {}, {}});
         m_floatPlaces = std::move(floatPlaces);
         m_intPlaces = std::move(intPlaces);
         m_canWalk = false;
@@ -227,7 +236,7 @@ private:
     std::string Local() { return "$v" + std::to_string(m_locals++); }
     std::string Statement(int depth, int indent) {
         const std::string pad(static_cast<size_t>(indent), ' ');
-        switch (Below(depth > 0 ? 12 : 7)) {
+        switch (Below(depth > 0 ? 14 : 7)) {
         case 0: {
             const std::string name = Local();
             const std::string line = pad + "int " + name + " = " + Int(2) + ";\n";
@@ -257,6 +266,28 @@ private:
         case 7:
         case 8: return pad + "if (" + Bool(2) + ") {\n" + Block(depth - 1, indent + 2) + pad + "} else {\n" +
                        Block(depth - 1, indent + 2) + pad + "}\n";
+        case 12: {
+            // A struct local, new or a copy of the parameter: its members
+            // are read and written from here on, the copy's without
+            // touching the parameter.
+            const std::string name = Local();
+            const std::string line = pad + "P " + name + (Chance(2) ? " = $p" : "") + ";\n";
+            m_scopes.back().structs.push_back(name);
+            m_scopes.back().ints.push_back(name + ".n");
+            m_scopes.back().floats.push_back(name + ".f");
+            m_scopes.back().bools.push_back(name + ".b");
+            return line;
+        }
+        case 13: {
+            const Texts structs = All(&CScope::structs);
+            if (structs.empty()) return pad + "$p.n " + Pick({"=", "+=", "-=", "*="}) + " " + Int(2) + ";\n";
+            const std::string name = Pick(structs);
+            switch (Below(3)) {
+            case 0: return pad + name + ".n " + Pick({"=", "+=", "-=", "*="}) + " " + Int(2) + ";\n";
+            case 1: return pad + name + ".f " + Pick({"=", "+=", "*="}) + " " + Float(2) + ";\n";
+            default: return pad + name + ".b = " + Bool(1) + ";\n";
+            }
+        }
         case 9:
         case 10: {
             // Counted up before anything can skip to the next turn.
@@ -305,6 +336,7 @@ TEST_F(CompiledBodiesTest, RandomProgramsAnswerAsTheTreeDoes) {
     int finished = 0;
     int stopped = 0;
     uint64_t runs = 0;
+    const uint64_t slotStatements = GetCompiledSlotStatementRuns();
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         CBodyProgramMaker maker(seed);
         const std::string text = maker.Make();
@@ -324,5 +356,7 @@ TEST_F(CompiledBodiesTest, RandomProgramsAnswerAsTheTreeDoes) {
     EXPECT_GT(finished, 60);
     EXPECT_GT(stopped, 10);
     EXPECT_GT(runs, 2000u);
+    // Declarations and assignments ran over the slots, not only the tree.
+    EXPECT_GT(GetCompiledSlotStatementRuns() - slotStatements, 20000u);
 }
 } // namespace compiled_bodies_test

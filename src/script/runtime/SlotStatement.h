@@ -1,0 +1,31 @@
+#pragma once
+// What a statement node of the compiler tells a compiled function body
+// about itself, so that the body runs it over the call's slots without the
+// host's dispatch: the assignment an expression statement makes, or the
+// local a declaration makes.
+#include "script/value/CVariant.h"
+
+class CAssignExpr;
+class CExprNode;
+class CScriptHost;
+
+class CSlotStatement {
+public:
+    virtual ~CSlotStatement() = default;
+    // The assignment the statement evaluates for its effect; null when the
+    // statement is no assignment.
+    virtual const CAssignExpr* GetAssignment() const { return nullptr; }
+    // Ends the run as the statement's own run ends it when its store left
+    // the place without a value.
+    [[noreturn]] virtual void FailEmptyStore() const = 0;
+
+    // True for a declaration of a local.
+    virtual bool IsDeclaration() const { return false; }
+    // The declaration's initializer; null when it has none.
+    virtual const CExprNode* GetInitializer() const { return nullptr; }
+    // Declares the local with `value`, what the initializer gave (empty
+    // without one), failing as the statement's own run fails.
+    virtual void DeclareValue(CScriptHost& host, CVariant&& value) const {
+        (void)host, (void)value;
+    }
+};
