@@ -3,6 +3,7 @@
 #include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace wipe_rows;
 
@@ -34,7 +35,21 @@ KeepUnpickedFn ChooseKeepUnpicked() {
 }
 
 void CopyPickedPlain(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
+    // Eight marks at a time: all picked copied, none passed over, and a mix
+    // chosen pixel by pixel without a branch (mixed marks in no order
+    // mislead a branch on every other pixel).
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t marks;
+        std::memcpy(&marks, picked + i, 8);
+        if (marks == 0) continue;
+        if (marks == 0x0101010101010101ull) {
+            std::memcpy(dest + i, source + i, 32);
+            continue;
+        }
+        for (int32_t j = i; j < i + 8; ++j) dest[j] = picked[j] ? source[j] : dest[j];
+    }
+    for (; i < n; ++i)
         if (picked[i]) dest[i] = source[i];
 }
 

@@ -103,7 +103,10 @@ TEST(WipeRows, DrawModuloIsTheRemainder) {
     }
 }
 
-TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
+// Putting back the unpicked pixels and copying the picked ones give, on
+// every level, each pixel as its own mark says: random marks, runs of 24
+// alike and one gap, from several offsets and lengths.
+TEST(WipeRows, PickedRowsMatchEachPixelsMark) {
     std::mt19937 random(5);
     std::vector<uint32_t> dest(300), saved(300);
     std::vector<uint8_t> marks(300);
@@ -113,12 +116,18 @@ TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
         marks[i] = i < 100 ? (random() & 1) : i < 200 ? (i / 24) & 1 : i != 250;
     for (int offset : {0, 1, 3, 8}) {
         for (int n : {0, 1, 7, 8, 9, 31, 64, 129, 280}) {
-            std::vector<uint32_t> want = dest;
-            KeepUnpickedPlain(want.data() + offset, saved.data() + offset, marks.data() + offset, n);
+            std::vector<uint32_t> kept = dest, copied = dest;
+            for (int i = offset; i < offset + n; ++i) {
+                if (!marks[size_t(i)]) kept[size_t(i)] = saved[size_t(i)];
+                else copied[size_t(i)] = saved[size_t(i)];
+            }
             OnEveryLevel([&] {
                 std::vector<uint32_t> got = dest;
                 ChooseKeepUnpicked()(got.data() + offset, saved.data() + offset, marks.data() + offset, n);
-                EXPECT_EQ(got, want) << offset << " " << n;
+                EXPECT_EQ(got, kept) << offset << " " << n;
+                got = dest;
+                ChooseCopyPicked()(got.data() + offset, saved.data() + offset, marks.data() + offset, n);
+                EXPECT_EQ(got, copied) << offset << " " << n;
             });
         }
     }
