@@ -89,9 +89,13 @@ void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, 
 
 // Reads along the rows take each source line whole. Columns turned in
 // blocks of eight had to read each lane's reach in rows beyond the rows
-// drawn, and gathers a line per pixel: both came out slower at every width
-// and reach the wipes use, so every level reads the plain way.
-MovedRowsFn ChooseMovedRows() { return &MovedRowsPlain; }
+// drawn, and came out slower at every width and reach the wipes use; eight
+// lanes gathered a row at a time read what the plain loop reads with half
+// the loads (no offset read per pixel), and come out ahead.
+MovedRowsFn ChooseMovedRows() {
+    MovedRowsFn rows = VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedRowsAvx2() : nullptr;
+    return rows ? rows : &MovedRowsPlain;
+}
 
 void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
     const wipe_detail::CDrawModulo modulo(divisor);

@@ -66,6 +66,7 @@ using MovedRowsFn = void (*)(const int32_t* offset, int32_t from, int32_t to, in
                              int32_t stride, uint32_t* out, size_t outStride);
 void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                     int32_t stride, uint32_t* out, size_t outStride);
+MovedRowsFn GetMovedRowsAvx2();
 MovedRowsFn ChooseMovedRows();
 
 // words[i] % divisor in place, for n draws 0..2^31 - 1 and a divisor of 1

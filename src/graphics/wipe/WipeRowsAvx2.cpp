@@ -337,8 +337,22 @@ void DrawModuloRowAvx2(int32_t* words, int32_t n, int32_t divisor) {
     if (i < n) DrawModuloRowPlain(words + i, n - i, divisor);
 }
 
+// Each row's lanes eight at a time, gathered from the row by their offsets.
+void MovedRowsAvx2(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                   int32_t stride, uint32_t* out, size_t outStride) {
+    for (int32_t y = from; y < to; ++y, out += outStride) {
+        const int* row = reinterpret_cast<const int*>(pixels + ptrdiff_t(y) * stride);
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_i32gather_epi32(row, LoadWords(offset + i), 4));
+        for (; i < n; ++i) out[i] = uint32_t(row[offset[i]]);
+    }
+}
+
 } // namespace
 
+MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
 StretchedRowsFn GetStretchedRowsAvx2() { return &StretchedRowsAvx2; }
@@ -348,6 +362,7 @@ CopyPickedFn GetCopyPickedAvx2() { return &CWipeRows<PixelsAvx2>::CopyPicked; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return nullptr; }
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
+MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }
 CopyPickedFn GetCopyPickedAvx2() { return nullptr; }
 #endif

@@ -243,3 +243,32 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
         }
     });
 }
+
+// Columns moved whole read on every level as the plain rows read them:
+// scattered and neighbouring offsets, rows reaching the picture's first and
+// last, lane counts with and without a tail.
+TEST(WipeRows, MovedRowsMatchThePlainRows) {
+    std::mt19937 rng(9606);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    OnEveryLevel([&] {
+        const MovedRowsFn rows = ChooseMovedRows();
+        for (int round = 0; round < 300; ++round) {
+            const int32_t width = pick(1, 200), height = pick(1, 120);
+            std::vector<uint32_t> source(size_t(width) * size_t(height));
+            for (uint32_t& p : source) p = uint32_t(rng());
+            const int32_t n = pick(1, 90);
+            // Each lane's reach in rows, the rows read staying inside.
+            const int32_t reach = pick(0, height - 1);
+            const int32_t from = pick(0, height - 1 - reach), to = from + pick(1, height - reach - from);
+            const bool neighbours = pick(0, 2) == 0;
+            std::vector<int32_t> offset(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+                offset[size_t(i)] = pick(0, reach) * width + (neighbours ? (i % width) : pick(0, width - 1));
+            const size_t outStride = size_t(n) + size_t(pick(0, 9));
+            std::vector<uint32_t> fast(outStride * size_t(to - from), 7u), slow = fast;
+            rows(offset.data(), from, to, n, source.data(), width, fast.data(), outStride);
+            MovedRowsPlain(offset.data(), from, to, n, source.data(), width, slow.data(), outStride);
+            ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n;
+        }
+    });
+}
