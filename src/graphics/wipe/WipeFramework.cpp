@@ -736,8 +736,15 @@ void DrawColumnReads(WipeContext& context) {
                                  else if (every)
                                      for (int32_t i = 0; i < n; ++i) to[i] = pixels[offset[i] + rowAt];
                                  else
-                                     for (int32_t i = 0; i < n; ++i)
-                                         if (y >= tops[i] && y < bottoms[i]) to[i] = pixels[offset[i] + rowAt];
+                                     // Without a branch per pixel (the
+                                     // columns' ends come in no order); a
+                                     // column that does not draw the row
+                                     // reads the picture's first pixel.
+                                     for (int32_t i = 0; i < n; ++i) {
+                                         const bool inside = y >= tops[i] && y < bottoms[i];
+                                         const uint32_t read = pixels[inside ? offset[i] + rowAt : 0];
+                                         to[i] = inside ? read : to[i];
+                                     }
                              }
                              return;
                          }
