@@ -241,9 +241,16 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
 
 constexpr int32_t kChunkGroups = 64;
 
+// The most rows a planned group loads for every row before its columns are
+// better turned: up to four loads and blends a row cost less than turning
+// the rows there and back (a shrinking stretch's groups mostly need three
+// or four; a widening one's two or three).
+constexpr int32_t kRowsBeforeTurning = 4;
+
 // Groups of eight lanes planned over the band, then read row after row in
 // chunks of groups: a planned group loads its source rows whole and each
-// lane takes its own; the rest go lane by lane.
+// lane takes its own; a group that would need more rows is read down its
+// columns where it can be (TurnedStretchGroup); the rest go lane by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
@@ -251,11 +258,11 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
         const int32_t g1 = std::min(groups, g0 + kChunkGroups);
         for (int32_t g = g0; g < g1; ++g) {
-            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride)) {
-                plans[g - g0].kind = GroupPlan::Nothing;
-                continue;
-            }
-            plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+            GroupPlan& plan = plans[g - g0];
+            plan = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+            if (plan.kind == GroupPlan::Rows && plan.rows <= kRowsBeforeTurning) continue;
+            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride))
+                plan.kind = GroupPlan::Nothing;
         }
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
