@@ -97,6 +97,23 @@ MovedRowsFn ChooseMovedRows() {
     return rows ? rows : &MovedRowsPlain;
 }
 
+void MovedRowPartPlain(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y, int32_t n,
+                       const uint32_t* pixels, int32_t stride, uint32_t* out) {
+    const int64_t rowAt = int64_t(y) * stride;
+    // Without a branch per pixel (the columns' ends come in no order): a
+    // lane that does not draw the row reads the picture's first pixel.
+    for (int32_t i = 0; i < n; ++i) {
+        const bool inside = y >= top[i] && y < bottom[i];
+        const uint32_t read = pixels[inside ? offset[i] + rowAt : 0];
+        out[i] = inside ? read : out[i];
+    }
+}
+
+MovedRowPartFn ChooseMovedRowPart() {
+    MovedRowPartFn part = VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedRowPartAvx2() : nullptr;
+    return part ? part : &MovedRowPartPlain;
+}
+
 void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
     const wipe_detail::CDrawModulo modulo(divisor);
     for (int32_t i = 0; i < n; ++i) words[i] = modulo(words[i]);

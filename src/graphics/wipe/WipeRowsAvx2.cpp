@@ -357,8 +357,25 @@ void MovedRowsAvx2(const int32_t* offset, int32_t from, int32_t to, int32_t n, c
     }
 }
 
+// Eight lanes at a time, each gathered only where it draws the row.
+void MovedRowPartAvx2(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y, int32_t n,
+                      const uint32_t* pixels, int32_t stride, uint32_t* out) {
+    const __m256i at = _mm256_set1_epi32(y), rowAt = _mm256_set1_epi32(int32_t(int64_t(y) * stride));
+    const int* base = reinterpret_cast<const int*>(pixels);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i draws = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(top + i), at),
+                                                  _mm256_cmpgt_epi32(LoadWords(bottom + i), at));
+        const __m256i index = _mm256_add_epi32(LoadWords(offset + i), rowAt);
+        __m256i* into = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(into, _mm256_mask_i32gather_epi32(_mm256_loadu_si256(into), base, index, draws, 4));
+    }
+    MovedRowPartPlain(offset + i, top + i, bottom + i, y, n - i, pixels, stride, out + i);
+}
+
 } // namespace
 
+MovedRowPartFn GetMovedRowPartAvx2() { return &MovedRowPartAvx2; }
 MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
@@ -370,6 +387,7 @@ DrawModuloRowFn GetDrawModuloRowAvx2() { return nullptr; }
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
 MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
+MovedRowPartFn GetMovedRowPartAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }
 CopyPickedFn GetCopyPickedAvx2() { return nullptr; }
 #endif

@@ -246,7 +246,9 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
 
 // Columns moved whole read on every level as the plain rows read them:
 // scattered and neighbouring offsets, rows reaching the picture's first and
-// last, lane counts with and without a tail.
+// last, lane counts with and without a tail; and a row where only some
+// lanes draw (the others, whose reads would fall outside the picture, left
+// as they were).
 TEST(WipeRows, MovedRowsMatchThePlainRows) {
     std::mt19937 rng(9606);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -269,6 +271,21 @@ TEST(WipeRows, MovedRowsMatchThePlainRows) {
             rows(offset.data(), from, to, n, source.data(), width, fast.data(), outStride);
             MovedRowsPlain(offset.data(), from, to, n, source.data(), width, slow.data(), outStride);
             ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n;
+            // One row y where each lane draws [top, bottom) around it or not;
+            // a lane that does not draw reads from the row past the last.
+            const int32_t y = pick(0, height - 1);
+            std::vector<int32_t> top(offset.size()), bottom(offset.size()), moved(offset.size());
+            std::vector<uint32_t> part(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+            for (size_t i = 0; i < offset.size(); ++i) {
+                const bool draws = pick(0, 2) != 0;
+                top[i] = draws ? pick(y - 5, y) : pick(y + 1, y + 6);
+                bottom[i] = draws ? pick(y + 1, y + 6) : pick(top[i] - 3, top[i] + 2);
+                moved[i] = draws ? int32_t(i % size_t(width)) : height * width;
+                part[i] = want[i] = uint32_t(rng());
+                if (draws) want[i] = source[size_t(y) * size_t(width) + size_t(moved[i])];
+            }
+            ChooseMovedRowPart()(moved.data(), top.data(), bottom.data(), y, n, source.data(), width, part.data());
+            ASSERT_EQ(part, want) << "round " << round << " row " << y;
         }
     });
 }
