@@ -352,6 +352,19 @@ void BlindDown(WipeContext& c, const WipeParams& p) {
 void BlindSlant(WipeContext& c, const WipeParams& p) {
     const int64_t k = Trunc((1 - p.progress) * 16);
     if (k <= 0) return;
+    if (CanPickPixels(c)) {
+        // A row's slats start 16 apart from -(y & 15): sixteen lines of
+        // marks serve every row.
+        const size_t w = size_t(c.width);
+        std::vector<uint8_t>& lines = c.lines;
+        lines.assign(16 * w, 0);
+        for (size_t phase = 0; phase < 16; ++phase)
+            for (int64_t x = -int64_t(phase); x < int64_t(w); x += 16)
+                for (int64_t i = std::max<int64_t>(x, 0); i < std::min<int64_t>(x + k, int64_t(w)); ++i)
+                    lines[phase * w + size_t(i)] = 1;
+        DrawMarkedLines(c, [&](int32_t y) { return lines.data() + size_t(y & 15) * w; });
+        return;
+    }
     const CUnmovedPieces draw(c, true);
     for (int64_t y = c.areaTop; y < c.areaBottom; ++y) {
         int64_t x = -(y & 15);

@@ -666,6 +666,7 @@ void DrawColumnReads(WipeContext& context) {
     // lane.
     std::vector<int32_t>& near = reads.near;
     MovedRowsFn movedRows = nullptr;
+    MovedRowPartFn movedPart = nullptr;
     if (moves) {
         offsets.resize(count);
         near.resize(count);
@@ -675,7 +676,10 @@ void DrawColumnReads(WipeContext& context) {
             near[k] = int32_t(offsets[k]);
             fit = fit && near[k] == offsets[k];
         }
-        if (fit) movedRows = ChooseMovedRows();
+        if (fit) {
+            movedRows = ChooseMovedRows();
+            movedPart = ChooseMovedRowPart();
+        }
     }
     const CIntRect grid{reads.left, top, reads.left + int32_t(count), bottom};
     DrawGatheredRows(context, grid, 1,
@@ -735,6 +739,8 @@ void DrawColumnReads(WipeContext& context) {
                                      }
                                  else if (every)
                                      for (int32_t i = 0; i < n; ++i) to[i] = pixels[offset[i] + rowAt];
+                                 else if (movedPart)
+                                     movedPart(near.data() + first, tops, bottoms, y, n, pixels, int32_t(stride), to);
                                  else
                                      for (int32_t i = 0; i < n; ++i)
                                          if (y >= tops[i] && y < bottoms[i]) to[i] = pixels[offset[i] + rowAt];

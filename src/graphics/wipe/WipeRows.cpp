@@ -3,6 +3,7 @@
 #include "graphics/wipe/WipeDrawing.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace wipe_rows;
 
@@ -34,7 +35,21 @@ KeepUnpickedFn ChooseKeepUnpicked() {
 }
 
 void CopyPickedPlain(uint32_t* dest, const uint32_t* source, const uint8_t* picked, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
+    // Eight marks at a time: all picked copied, none passed over, and a mix
+    // chosen pixel by pixel without a branch (mixed marks in no order
+    // mislead a branch on every other pixel).
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t marks;
+        std::memcpy(&marks, picked + i, 8);
+        if (marks == 0) continue;
+        if (marks == 0x0101010101010101ull) {
+            std::memcpy(dest + i, source + i, 32);
+            continue;
+        }
+        for (int32_t j = i; j < i + 8; ++j) dest[j] = picked[j] ? source[j] : dest[j];
+    }
+    for (; i < n; ++i)
         if (picked[i]) dest[i] = source[i];
 }
 
@@ -74,9 +89,30 @@ void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, 
 
 // Reads along the rows take each source line whole. Columns turned in
 // blocks of eight had to read each lane's reach in rows beyond the rows
-// drawn, and gathers a line per pixel: both came out slower at every width
-// and reach the wipes use, so every level reads the plain way.
-MovedRowsFn ChooseMovedRows() { return &MovedRowsPlain; }
+// drawn, and came out slower at every width and reach the wipes use; eight
+// lanes gathered a row at a time read what the plain loop reads with half
+// the loads (no offset read per pixel), and come out ahead.
+MovedRowsFn ChooseMovedRows() {
+    MovedRowsFn rows = VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedRowsAvx2() : nullptr;
+    return rows ? rows : &MovedRowsPlain;
+}
+
+void MovedRowPartPlain(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y, int32_t n,
+                       const uint32_t* pixels, int32_t stride, uint32_t* out) {
+    const int64_t rowAt = int64_t(y) * stride;
+    // Without a branch per pixel (the columns' ends come in no order): a
+    // lane that does not draw the row reads the picture's first pixel.
+    for (int32_t i = 0; i < n; ++i) {
+        const bool inside = y >= top[i] && y < bottom[i];
+        const uint32_t read = pixels[inside ? offset[i] + rowAt : 0];
+        out[i] = inside ? read : out[i];
+    }
+}
+
+MovedRowPartFn ChooseMovedRowPart() {
+    MovedRowPartFn part = VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedRowPartAvx2() : nullptr;
+    return part ? part : &MovedRowPartPlain;
+}
 
 void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
     const wipe_detail::CDrawModulo modulo(divisor);

@@ -66,7 +66,19 @@ using MovedRowsFn = void (*)(const int32_t* offset, int32_t from, int32_t to, in
                              int32_t stride, uint32_t* out, size_t outStride);
 void MovedRowsPlain(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                     int32_t stride, uint32_t* out, size_t outStride);
+MovedRowsFn GetMovedRowsAvx2();
 MovedRowsFn ChooseMovedRows();
+
+// Row y of columns moved whole where only some lanes draw it: lane i, where
+// y lies in [top[i], bottom[i]), gets out[i] = pixels[offset[i] + y *
+// stride] (inside the picture, fitting 31 bits); the other lanes are left as
+// they are and read nothing.
+using MovedRowPartFn = void (*)(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y,
+                                int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out);
+void MovedRowPartPlain(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y, int32_t n,
+                       const uint32_t* pixels, int32_t stride, uint32_t* out);
+MovedRowPartFn GetMovedRowPartAvx2();
+MovedRowPartFn ChooseMovedRowPart();
 
 // words[i] % divisor in place, for n draws 0..2^31 - 1 and a divisor of 1
 // up (the shakes reduce a whole turn of draws at a time).

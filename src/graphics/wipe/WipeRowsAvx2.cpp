@@ -241,9 +241,16 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
 
 constexpr int32_t kChunkGroups = 64;
 
+// The most rows a planned group loads for every row before its columns are
+// better turned: up to four loads and blends a row cost less than turning
+// the rows there and back (a shrinking stretch's groups mostly need three
+// or four; a widening one's two or three).
+constexpr int32_t kRowsBeforeTurning = 4;
+
 // Groups of eight lanes planned over the band, then read row after row in
 // chunks of groups: a planned group loads its source rows whole and each
-// lane takes its own; the rest go lane by lane.
+// lane takes its own; a group that would need more rows is read down its
+// columns where it can be (TurnedStretchGroup); the rest go lane by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
@@ -251,11 +258,11 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
     for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
         const int32_t g1 = std::min(groups, g0 + kChunkGroups);
         for (int32_t g = g0; g < g1; ++g) {
-            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride)) {
-                plans[g - g0].kind = GroupPlan::Nothing;
-                continue;
-            }
-            plans[g - g0] = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+            GroupPlan& plan = plans[g - g0];
+            plan = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
+            if (plan.kind == GroupPlan::Rows && plan.rows <= kRowsBeforeTurning) continue;
+            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride))
+                plan.kind = GroupPlan::Nothing;
         }
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
@@ -337,8 +344,39 @@ void DrawModuloRowAvx2(int32_t* words, int32_t n, int32_t divisor) {
     if (i < n) DrawModuloRowPlain(words + i, n - i, divisor);
 }
 
+// Each row's lanes eight at a time, gathered from the row by their offsets.
+void MovedRowsAvx2(const int32_t* offset, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
+                   int32_t stride, uint32_t* out, size_t outStride) {
+    for (int32_t y = from; y < to; ++y, out += outStride) {
+        const int* row = reinterpret_cast<const int*>(pixels + ptrdiff_t(y) * stride);
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_i32gather_epi32(row, LoadWords(offset + i), 4));
+        for (; i < n; ++i) out[i] = uint32_t(row[offset[i]]);
+    }
+}
+
+// Eight lanes at a time, each gathered only where it draws the row.
+void MovedRowPartAvx2(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t y, int32_t n,
+                      const uint32_t* pixels, int32_t stride, uint32_t* out) {
+    const __m256i at = _mm256_set1_epi32(y), rowAt = _mm256_set1_epi32(int32_t(int64_t(y) * stride));
+    const int* base = reinterpret_cast<const int*>(pixels);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i draws = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(top + i), at),
+                                                  _mm256_cmpgt_epi32(LoadWords(bottom + i), at));
+        const __m256i index = _mm256_add_epi32(LoadWords(offset + i), rowAt);
+        __m256i* into = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(into, _mm256_mask_i32gather_epi32(_mm256_loadu_si256(into), base, index, draws, 4));
+    }
+    MovedRowPartPlain(offset + i, top + i, bottom + i, y, n - i, pixels, stride, out + i);
+}
+
 } // namespace
 
+MovedRowPartFn GetMovedRowPartAvx2() { return &MovedRowPartAvx2; }
+MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
 StretchedRowsFn GetStretchedRowsAvx2() { return &StretchedRowsAvx2; }
@@ -348,6 +386,8 @@ CopyPickedFn GetCopyPickedAvx2() { return &CWipeRows<PixelsAvx2>::CopyPicked; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return nullptr; }
 NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
+MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
+MovedRowPartFn GetMovedRowPartAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }
 CopyPickedFn GetCopyPickedAvx2() { return nullptr; }
 #endif

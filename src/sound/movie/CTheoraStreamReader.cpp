@@ -104,6 +104,71 @@ __attribute__((target("avx2"))) void ConvertEightAvx2(const uint8_t* yRow, const
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, order));
 }
 
+// The first eight bytes as floats.
+__attribute__((target("avx2"))) inline __m256 Floats(__m128i bytes) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+}
+
+// Sixteen pixels from source column `c` (even) on, in floats: every term
+// is an exact whole number of thousandths (each below 2^24) that the tables
+// truncate. Red and blue clamp below at 0, so their sums n are taken as
+// (n + 1/2) / 1000, which lies at least 1/2000 from a whole number, and for
+// a negative n at or below zero, where the pack clamps it; the float sums
+// stray by less than 1/10000, so truncating them gives the tables' values.
+// Green keeps the tables' two separately truncated terms: the luma's (its
+// numerator never a negative multiple of 1000) the same way, the chroma's
+// moved half a thousandth away from zero. The chroma terms are worked out
+// once for the two pixels that share them.
+__attribute__((target("avx2"), always_inline)) inline void ConvertSixteenAvx2(const uint8_t* yRow,
+                                                                              const uint8_t* uRow,
+                                                                              const uint8_t* vRow, uint32_t* out) {
+    const __m256 thousandth = _mm256_set1_ps(0.001f);
+    const __m256 u = Floats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(uRow)));
+    const __m256 v = Floats(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vRow)));
+    // Per chroma sample, in thousandths: red's and blue's chroma terms with
+    // the luma's offset and the half, and green's chroma term.
+    const __m256 redChroma = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(kRedWeight)),
+                      _mm256_set1_ps(-kLumaWeight * 16.0f - kRedWeight * 128.0f + 0.5f)),
+        thousandth);
+    const __m256 blueChroma = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_mul_ps(u, _mm256_set1_ps(kBlueWeight)),
+                      _mm256_set1_ps(-kLumaWeight * 16.0f - kBlueWeight * 128.0f + 0.5f)),
+        thousandth);
+    const __m256 greenSum =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(u, _mm256_set1_ps(kGreenUWeight)),
+                                    _mm256_mul_ps(v, _mm256_set1_ps(kGreenVWeight))),
+                      _mm256_set1_ps(-(kGreenUWeight + kGreenVWeight) * 128.0f));
+    const __m256 half = _mm256_or_ps(_mm256_and_ps(greenSum, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f));
+    const __m256i greenChroma = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(greenSum, half), thousandth));
+    const __m128i lumas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yRow));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    for (int half8 = 0; half8 < 2; ++half8) {
+        // Each chroma sample twice, for the eight pixels of this half.
+        const __m256i pairs =
+            half8 == 0 ? _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3) : _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+        const __m256 luma = _mm256_mul_ps(Floats(half8 == 0 ? lumas : _mm_srli_si128(lumas, 8)),
+                                          _mm256_set1_ps(kLumaWeight / 1000.0f));
+        const __m256i red = _mm256_cvttps_epi32(_mm256_add_ps(luma, _mm256_permutevar8x32_ps(redChroma, pairs)));
+        const __m256i blue = _mm256_cvttps_epi32(_mm256_add_ps(luma, _mm256_permutevar8x32_ps(blueChroma, pairs)));
+        const __m256 greenLuma = _mm256_add_ps(luma, _mm256_set1_ps((-kLumaWeight * 16.0f + 0.5f) / 1000.0f));
+        const __m256i green =
+            _mm256_add_epi32(_mm256_cvttps_epi32(greenLuma), _mm256_permutevar8x32_epi32(greenChroma, pairs));
+        // Saturating packs clamp to 0..255: lanes of 4 blues, 4 greens, 4
+        // reds and 4 zeros per half, then each pixel's bytes gathered.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(blue, green),
+                                                  _mm256_packus_epi32(red, _mm256_setzero_si256()));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * half8), _mm256_shuffle_epi8(bytes, order));
+    }
+}
+
+// Blocks of sixteen pixels from source column `c` (even) on, n of them.
+__attribute__((target("avx2"))) void ConvertSixteensAvx2(const uint8_t* yRow, const uint8_t* uRow,
+                                                          const uint8_t* vRow, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i) ConvertSixteenAvx2(yRow + 16 * i, uRow + 8 * i, vRow + 8 * i, out + 16 * i);
+}
+
 bool HasAvx2() { return VectorLevelAtLeast(VectorLevel::Avx2); }
 #endif
 
@@ -155,6 +220,9 @@ void ConvertYuvToImage(const CYuvPlanes& p, CImage& image, int x, int y, bool al
         if (column & 1) single(column++);
 #if defined(__x86_64__) || defined(__i386__)
         if (g_vectorPath && HasAvx2()) {
+            const int blocks = (end - column) / 16;
+            ConvertSixteensAvx2(yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x, blocks);
+            column += 16 * blocks;
             for (; column + 8 <= end; column += 8)
                 ConvertEightAvx2(yRow + column, uRow + column / 2, vRow + column / 2, dst + column + x);
         }

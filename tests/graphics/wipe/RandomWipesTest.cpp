@@ -425,7 +425,7 @@ int CheckGatheredRoutes(const GatherRun& run, std::mt19937& rng) {
 TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOverRandomDraws) {
     // The dither stands for the patterns that pick single pixels.
     const GatherRun run{{"FatV", "SlimV", "TurnH", "ShakeVLine", "ShakeRect", "Mosaic", "SlashV", "ScratchLeft",
-                         "ScratchRight", "TerecoV", "DitherRandom", "FatH", "SlimH"},
+                         "ScratchRight", "TerecoV", "DitherRandom", "FatH", "SlimH", "BlindSlant"},
                         390,
                         {1, 90},
                         {1, 50},
@@ -438,7 +438,7 @@ TEST(RandomWipes, GatheredRoutesEqualPieceByPieceOnLargePictures) {
     // Pictures wide and tall enough for the routes' strips, groups of
     // columns and bands of rows to come in numbers, with the columns' ends
     // and the tiles' cuts anywhere in them.
-    const GatherRun run{{"FatV", "SlimV", "ShakeVLine", "ShakeRect", "TurnH", "FatH", "SlimH"}, 42, {200, 700}, {40, 160},
+    const GatherRun run{{"FatV", "SlimV", "ShakeVLine", "ShakeRect", "TurnH", "FatH", "SlimH", "BlindSlant"}, 48, {200, 700}, {40, 160},
                         true};
     std::mt19937 rng(1703);
     EXPECT_GT(CheckGatheredRoutes(run, rng), 10);

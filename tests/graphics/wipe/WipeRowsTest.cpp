@@ -103,7 +103,10 @@ TEST(WipeRows, DrawModuloIsTheRemainder) {
     }
 }
 
-TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
+// Putting back the unpicked pixels and copying the picked ones give, on
+// every level, each pixel as its own mark says: random marks, runs of 24
+// alike and one gap, from several offsets and lengths.
+TEST(WipeRows, PickedRowsMatchEachPixelsMark) {
     std::mt19937 random(5);
     std::vector<uint32_t> dest(300), saved(300);
     std::vector<uint8_t> marks(300);
@@ -113,12 +116,18 @@ TEST(WipeRows, KeepUnpickedRowsMatchThePlainRow) {
         marks[i] = i < 100 ? (random() & 1) : i < 200 ? (i / 24) & 1 : i != 250;
     for (int offset : {0, 1, 3, 8}) {
         for (int n : {0, 1, 7, 8, 9, 31, 64, 129, 280}) {
-            std::vector<uint32_t> want = dest;
-            KeepUnpickedPlain(want.data() + offset, saved.data() + offset, marks.data() + offset, n);
+            std::vector<uint32_t> kept = dest, copied = dest;
+            for (int i = offset; i < offset + n; ++i) {
+                if (!marks[size_t(i)]) kept[size_t(i)] = saved[size_t(i)];
+                else copied[size_t(i)] = saved[size_t(i)];
+            }
             OnEveryLevel([&] {
                 std::vector<uint32_t> got = dest;
                 ChooseKeepUnpicked()(got.data() + offset, saved.data() + offset, marks.data() + offset, n);
-                EXPECT_EQ(got, want) << offset << " " << n;
+                EXPECT_EQ(got, kept) << offset << " " << n;
+                got = dest;
+                ChooseCopyPicked()(got.data() + offset, saved.data() + offset, marks.data() + offset, n);
+                EXPECT_EQ(got, copied) << offset << " " << n;
             });
         }
     }
@@ -231,6 +240,52 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
             ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n << " rows "
                                   << from << ".." << to << (neighbours ? " neighbours" : "")
                                   << (covered ? " covered" : "");
+        }
+    });
+}
+
+// Columns moved whole read on every level as the plain rows read them:
+// scattered and neighbouring offsets, rows reaching the picture's first and
+// last, lane counts with and without a tail; and a row where only some
+// lanes draw (the others, whose reads would fall outside the picture, left
+// as they were).
+TEST(WipeRows, MovedRowsMatchThePlainRows) {
+    std::mt19937 rng(9606);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    OnEveryLevel([&] {
+        const MovedRowsFn rows = ChooseMovedRows();
+        for (int round = 0; round < 300; ++round) {
+            const int32_t width = pick(1, 200), height = pick(1, 120);
+            std::vector<uint32_t> source(size_t(width) * size_t(height));
+            for (uint32_t& p : source) p = uint32_t(rng());
+            const int32_t n = pick(1, 90);
+            // Each lane's reach in rows, the rows read staying inside.
+            const int32_t reach = pick(0, height - 1);
+            const int32_t from = pick(0, height - 1 - reach), to = from + pick(1, height - reach - from);
+            const bool neighbours = pick(0, 2) == 0;
+            std::vector<int32_t> offset(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+                offset[size_t(i)] = pick(0, reach) * width + (neighbours ? (i % width) : pick(0, width - 1));
+            const size_t outStride = size_t(n) + size_t(pick(0, 9));
+            std::vector<uint32_t> fast(outStride * size_t(to - from), 7u), slow = fast;
+            rows(offset.data(), from, to, n, source.data(), width, fast.data(), outStride);
+            MovedRowsPlain(offset.data(), from, to, n, source.data(), width, slow.data(), outStride);
+            ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n;
+            // One row y where each lane draws [top, bottom) around it or not;
+            // a lane that does not draw reads from the row past the last.
+            const int32_t y = pick(0, height - 1);
+            std::vector<int32_t> top(offset.size()), bottom(offset.size()), moved(offset.size());
+            std::vector<uint32_t> part(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+            for (size_t i = 0; i < offset.size(); ++i) {
+                const bool draws = pick(0, 2) != 0;
+                top[i] = draws ? pick(y - 5, y) : pick(y + 1, y + 6);
+                bottom[i] = draws ? pick(y + 1, y + 6) : pick(top[i] - 3, top[i] + 2);
+                moved[i] = draws ? int32_t(i % size_t(width)) : height * width;
+                part[i] = want[i] = uint32_t(rng());
+                if (draws) want[i] = source[size_t(y) * size_t(width) + size_t(moved[i])];
+            }
+            ChooseMovedRowPart()(moved.data(), top.data(), bottom.data(), y, n, source.data(), width, part.data());
+            ASSERT_EQ(part, want) << "round " << round << " row " << y;
         }
     });
 }
