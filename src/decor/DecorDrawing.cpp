@@ -54,9 +54,16 @@ void CDecor::CommitDirty() {
     if (m_restingTree) return;
     CommitOwnDirty();
     bool resting = m_removedChildren.empty();
-    for (const auto& entry : m_children) {
-        entry.second->CommitDirty();
-        resting = resting && entry.second->m_restingTree;
+    // The children a frame pass passes by rest and commit nothing.
+    const auto commit = [&resting](CDecor* child) {
+        child->CommitDirty();
+        resting = resting && child->m_restingTree;
+    };
+    if (s_framePassSkipping) {
+        MakePassChildren();
+        for (const auto& entry : m_passChildren) commit(entry.second);
+    } else {
+        for (const auto& entry : m_children) commit(entry.second);
     }
     resting = resting && IsAtRest();
     // A subtree that starts to rest records its covers and hit box afresh:
@@ -65,7 +72,22 @@ void CDecor::CommitDirty() {
     if (resting && m_restHits) m_restHits->valid = false;
     if (resting && m_restReach) m_restReach->valid = false;
     if (resting && m_parent) ++m_parent->m_childRestChanges;
+    if (resting) ++m_restStarts;
     m_restingTree = resting;
+}
+
+void CDecor::MakePassChildren() {
+    if (HasPassChildren() && m_passChildrenRest == m_childRestChanges) return;
+    m_passChildren.clear();
+    for (const auto& [name, child] : m_children) {
+        // The answer is the kind's, asked once.
+        if (child->m_passIdleKnown == 0) child->m_passIdleKnown = child->IsFramePassIdleWhileResting() ? 1 : 2;
+        if (!child->m_restingTree || child->m_passIdleKnown != 1) m_passChildren.emplace_back(&name, child);
+    }
+    m_passChildrenMade = true;
+    m_passChildrenVersion = m_childrenVersion;
+    m_passChildrenRest = m_childRestChanges;
+    m_passChildrenWakes = m_childWakes;
 }
 
 void CDecor::CommitOwnDirty() {
