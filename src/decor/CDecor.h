@@ -148,10 +148,7 @@ public:
     void WakeTree() {
         for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
             decor->m_restingTree = false;
-            if (decor->m_parent) {
-                ++decor->m_parent->m_childRestChanges;
-                ++decor->m_parent->m_childWakes;
-            }
+            if (decor->m_parent) decor->m_parent->NoteWokenChild(decor);
         }
     }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
@@ -416,8 +413,9 @@ protected:
     void ForEachChild(Visit visit);
     // ForEachChild for a frame pass: the children whose pass does nothing
     // while they rest (IsFramePassIdleWhileResting) are passed by while
-    // they rest. The others are kept in a list made again when the children
-    // or their rest change; a call that changes either goes on as
+    // they rest. The others are kept in a list that takes in the children
+    // that woke and is made again when the children change (or many came
+    // to rest); a call that wakes or changes children goes on as
     // ForEachChild does, after the child just visited.
     template <class Visit>
     void ForEachPassChild(Visit visit);
@@ -488,18 +486,32 @@ protected:
     uint32_t m_drawListVersion = 0;
     uint32_t m_childRestChanges = 0;
     // ForEachPassChild's list: the children, in name order, that a frame
-    // pass cannot pass by, with their keys; made at the children's version
-    // and rest changes below.
-    // Only a child's waking or a change of the map makes it miss one; a
-    // child that starts to rest is passed by once the list is made again.
+    // pass cannot pass by (and some resting ones), with their keys, at the
+    // children's version and the counts below. Only a child's waking or a
+    // change of the map makes it miss one; a child that starts to rest is
+    // passed by once the list is made again.
     std::vector<std::pair<const std::string*, CDecor*>> m_passChildren;
     uint32_t m_passChildrenVersion = 0;
-    uint32_t m_passChildrenRest = 0;
+    uint32_t m_passChildrenRests = 0;
     uint32_t m_passChildrenWakes = 0;
     bool m_passChildrenMade = false;
-    // Children that woke (WakeTree), counted apart from those that started
-    // to rest.
+    // Children that woke (WakeTree) and that started to rest, counted apart.
     uint32_t m_childWakes = 0;
+    uint32_t m_childRests = 0;
+    // The children that woke since the list was made, so that it takes
+    // them in without a walk over every child; past kWokenKept of them the
+    // list is made again.
+    static constexpr size_t kWokenKept = 16;
+    std::vector<CDecor*> m_wokenChildren;
+    bool m_wokenOverflow = false;
+    void NoteWokenChild(CDecor* child) {
+        ++m_childRestChanges;
+        ++m_childWakes;
+        if (m_wokenChildren.size() < kWokenKept) m_wokenChildren.push_back(child);
+        else m_wokenOverflow = true;
+    }
+    // Puts the woken children into the list at their names' places.
+    void AddWokenPassChildren();
     static inline bool s_framePassSkipping = true;
     // IsFramePassIdleWhileResting's answer once asked: 1 yes, 2 no.
     uint8_t m_passIdleKnown = 0;
