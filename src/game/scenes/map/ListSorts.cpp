@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <tuple>
 #include <utility>
@@ -116,7 +117,14 @@ bool SameText(const std::string& a, const std::string& b) {
     if (size != b.size()) return false;
     const char* x = a.data();
     const char* y = b.data();
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t u = 0, v = 0;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v) return false;
+    }
+    for (; i < size; ++i) {
         if (x[i] != y[i]) return false;
     }
     return true;
