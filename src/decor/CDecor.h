@@ -139,11 +139,16 @@ public:
     // whose decors are all at rest after a frame's commit rests: the frame
     // passes skip it until something wakes it (WakeTree).
     virtual bool IsAtRest() const { return false; }
+    // Whether the frame passes (BeginFrame, Update, PrepareDraw) do nothing
+    // at all for the decor while its subtree rests, so a parent's pass may
+    // pass it by unasked. Only a kind that knows all three answers, for its
+    // exact class.
+    virtual bool IsFramePassIdleWhileResting() const { return false; }
     // Ends the rest of the decor's subtree and of every resting ancestor's.
     void WakeTree() {
         for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
             decor->m_restingTree = false;
-            if (decor->m_parent) ++decor->m_parent->m_childRestChanges;
+            if (decor->m_parent) decor->m_parent->NoteWokenChild(decor);
         }
     }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
@@ -267,6 +272,9 @@ public:
     bool IsChanged() const { return m_changed; }
     // Whether the subtree rests (see IsAtRest).
     bool IsRestingTree() const { return m_restingTree; }
+    // How many times the subtree started to rest: while it rests with the
+    // same count, nothing in it changed since.
+    uint32_t GetRestStarts() const { return m_restStarts; }
     void SetDirty() { m_dirty = true; }
     void SetPropagation(bool a, bool b, bool c, bool d);
     bool IsPropagating() const { return m_propagation[0] && m_propagation[1] && m_propagation[2] && m_propagation[3]; }
@@ -403,6 +411,22 @@ protected:
     // detached by an earlier call is skipped and the walk goes on.
     template <class Visit>
     void ForEachChild(Visit visit);
+    // ForEachChild for a frame pass: the children whose pass does nothing
+    // while they rest (IsFramePassIdleWhileResting) are passed by while
+    // they rest. The others are kept in a list that takes in the children
+    // that woke and is made again when the children change (or many came
+    // to rest); a call that wakes or changes children goes on as
+    // ForEachChild does, after the child just visited.
+    template <class Visit>
+    void ForEachPassChild(Visit visit);
+public:
+    // Whether the frame passes pass resting children by (on by default);
+    // tests compare it with the passes that visit every child.
+    static void SetFramePassSkipping(bool on) { s_framePassSkipping = on; }
+
+protected:
+    template <class Visit>
+    void ForEachChildFrom(ChildMap::iterator it, Visit visit);
     // The integer bounds of `rect` mapped through the state, cut to the
     // clip, appended to the list when not empty.
     static void AppendMapped(CRectList& list, const CIntRect& rect, const CDrawState& state, const CIntRect* clip);
@@ -461,8 +485,45 @@ protected:
     mutable uint32_t m_nameKeyVersion = 0;
     uint32_t m_drawListVersion = 0;
     uint32_t m_childRestChanges = 0;
+    // ForEachPassChild's list: the children, in name order, that a frame
+    // pass cannot pass by (and some resting ones), with their keys, at the
+    // children's version and the counts below. Only a child's waking or a
+    // change of the map makes it miss one; a child that starts to rest is
+    // passed by once the list is made again.
+    std::vector<std::pair<const std::string*, CDecor*>> m_passChildren;
+    uint32_t m_passChildrenVersion = 0;
+    uint32_t m_passChildrenRests = 0;
+    uint32_t m_passChildrenWakes = 0;
+    bool m_passChildrenMade = false;
+    // Children that woke (WakeTree) and that started to rest, counted apart.
+    uint32_t m_childWakes = 0;
+    uint32_t m_childRests = 0;
+    // The children that woke since the list was made, so that it takes
+    // them in without a walk over every child; past kWokenKept of them the
+    // list is made again.
+    static constexpr size_t kWokenKept = 16;
+    std::vector<CDecor*> m_wokenChildren;
+    bool m_wokenOverflow = false;
+    void NoteWokenChild(CDecor* child) {
+        ++m_childRestChanges;
+        ++m_childWakes;
+        if (m_wokenChildren.size() < kWokenKept) m_wokenChildren.push_back(child);
+        else m_wokenOverflow = true;
+    }
+    // Puts the woken children into the list at their names' places.
+    void AddWokenPassChildren();
+    static inline bool s_framePassSkipping = true;
+    // IsFramePassIdleWhileResting's answer once asked: 1 yes, 2 no.
+    uint8_t m_passIdleKnown = 0;
+    // Makes the list again when the children or their rest changed.
+    void MakePassChildren();
+    // Whether the list still holds every child a pass cannot pass by.
+    bool HasPassChildren() const {
+        return m_passChildrenMade && m_passChildrenVersion == m_childrenVersion && m_passChildrenWakes == m_childWakes;
+    }
     // Set by the commit when the subtree rests, cleared by WakeTree.
     bool m_restingTree = false;
+    uint32_t m_restStarts = 0;
     // What marking a resting subtree gave the grid: covers only, as a
     // resting subtree marks nothing dirty. Replayed in place of the walk
     // while the subtree is marked under the same grid, state and clip.
@@ -531,8 +592,12 @@ inline CDirtyFlag& CDirtyFlag::operator=(bool value) {
 
 template <class Visit>
 void CDecor::ForEachChild(Visit visit) {
+    ForEachChildFrom(m_children.begin(), visit);
+}
+
+template <class Visit>
+void CDecor::ForEachChildFrom(ChildMap::iterator it, Visit visit) {
     std::string key;
-    auto it = m_children.begin();
     while (it != m_children.end()) {
         CDecor* child = it->second;
         const uint32_t version = m_childrenVersion;
@@ -547,6 +612,27 @@ void CDecor::ForEachChild(Visit visit) {
             // (a destroyed one waits in m_removedChildren), so they are
             // skipped and no later sibling loses its turn.
             it = m_children.upper_bound(key);
+        }
+    }
+}
+
+template <class Visit>
+void CDecor::ForEachPassChild(Visit visit) {
+    if (!s_framePassSkipping) {
+        ForEachChild(visit);
+        return;
+    }
+    MakePassChildren();
+    std::string key;
+    for (size_t i = 0; i < m_passChildren.size(); ++i) {
+        const auto [name, child] = m_passChildren[i];
+        key.assign(*name);
+        if (m_removedChildren.empty() || !m_removedChildren.count(child)) visit(child);
+        // A child woken, added or taken out on the way: the list no longer
+        // says which children to visit, the map does.
+        if (!HasPassChildren()) {
+            ForEachChildFrom(m_children.upper_bound(key), visit);
+            return;
         }
     }
 }

@@ -39,7 +39,7 @@ CDecor* CDecorNode::Clone() const { return new CDecorNode(*this); }
 void CDecorNode::BeginFrame() {
     if (m_restingTree) return;
     DeleteRemovedChildren();
-    ForEachChild([](CDecor* child) { child->BeginFrame(); });
+    ForEachPassChild([](CDecor* child) { child->BeginFrame(); });
 }
 
 void CDecorNode::Update(uint32_t milliseconds) {
@@ -57,7 +57,7 @@ void CDecorNode::StepTempo(uint32_t milliseconds) {
 }
 
 void CDecorNode::UpdateChildren(uint32_t milliseconds) {
-    ForEachChild([milliseconds](CDecor* child) { child->Update(milliseconds); });
+    ForEachPassChild([milliseconds](CDecor* child) { child->Update(milliseconds); });
 }
 
 void CDecorNode::StepSlot(std::unique_ptr<CDecorAction>& slot, uint32_t milliseconds) {
@@ -91,6 +91,8 @@ bool CDecorNode::IsNodeAtRest() const {
 }
 
 bool CDecorNode::IsAtRest() const { return typeid(*this) == typeid(CDecorNode) && IsNodeAtRest(); }
+
+bool CDecorNode::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CDecorNode); }
 
 bool CDecorNode::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
     (void)state;
@@ -277,5 +279,5 @@ void CDecorNode::PrepareDraw(const CDrawState& state) {
     CDrawState local;
     GetLocalTransform(local);
     childState.Compose(local);
-    ForEachChild([&childState](CDecor* child) { child->PrepareDraw(childState); });
+    ForEachPassChild([&childState](CDecor* child) { child->PrepareDraw(childState); });
 }

@@ -46,6 +46,7 @@ public:
     void StepActions(uint32_t milliseconds) override;
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
     bool IsAtRest() const override;
+    bool IsFramePassIdleWhileResting() const override;
     // A plain Node's own hit test never answers.
     bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
 

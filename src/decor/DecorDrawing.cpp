@@ -5,6 +5,8 @@
 #include "decor/CTileGrid.h"
 #include "decor/DecorWalk.h"
 
+#include <algorithm>
+
 
 namespace {
 // `state` followed by `local`: the local transform applies first.
@@ -54,9 +56,16 @@ void CDecor::CommitDirty() {
     if (m_restingTree) return;
     CommitOwnDirty();
     bool resting = m_removedChildren.empty();
-    for (const auto& entry : m_children) {
-        entry.second->CommitDirty();
-        resting = resting && entry.second->m_restingTree;
+    // The children a frame pass passes by rest and commit nothing.
+    const auto commit = [&resting](CDecor* child) {
+        child->CommitDirty();
+        resting = resting && child->m_restingTree;
+    };
+    if (s_framePassSkipping) {
+        MakePassChildren();
+        for (const auto& entry : m_passChildren) commit(entry.second);
+    } else {
+        for (const auto& entry : m_children) commit(entry.second);
     }
     resting = resting && IsAtRest();
     // A subtree that starts to rest records its covers and hit box afresh:
@@ -64,8 +73,49 @@ void CDecor::CommitDirty() {
     if (resting && m_restCovers) m_restCovers->valid = false;
     if (resting && m_restHits) m_restHits->valid = false;
     if (resting && m_restReach) m_restReach->valid = false;
-    if (resting && m_parent) ++m_parent->m_childRestChanges;
+    if (resting && m_parent) {
+        ++m_parent->m_childRestChanges;
+        ++m_parent->m_childRests;
+    }
+    if (resting) ++m_restStarts;
     m_restingTree = resting;
+}
+
+void CDecor::MakePassChildren() {
+    const bool sameMap = m_passChildrenMade && m_passChildrenVersion == m_childrenVersion;
+    if (sameMap && m_passChildrenWakes != m_childWakes && !m_wokenOverflow) {
+        AddWokenPassChildren();
+        m_passChildrenWakes = m_childWakes;
+    }
+    m_wokenChildren.clear();
+    m_wokenOverflow = false;
+    // Children that started to rest stay in the list, where the passes
+    // find nothing to do in them, until a few have.
+    constexpr uint32_t kRestsKept = 16;
+    if (sameMap && m_passChildrenWakes == m_childWakes && m_childRests - m_passChildrenRests < kRestsKept) return;
+    m_passChildren.clear();
+    for (const auto& [name, child] : m_children) {
+        // The answer is the kind's, asked once.
+        if (child->m_passIdleKnown == 0) child->m_passIdleKnown = child->IsFramePassIdleWhileResting() ? 1 : 2;
+        if (!child->m_restingTree || child->m_passIdleKnown != 1) m_passChildren.emplace_back(&name, child);
+    }
+    m_passChildrenMade = true;
+    m_passChildrenVersion = m_childrenVersion;
+    m_passChildrenRests = m_childRests;
+    m_passChildrenWakes = m_childWakes;
+}
+
+void CDecor::AddWokenPassChildren() {
+    // The map is the one the list was made from, so every woken child is
+    // still in it, and GetChildName leaves its key's place in m_nameKey.
+    for (CDecor* child : m_wokenChildren) {
+        (void)GetChildName(child);
+        const std::string* key = child->m_nameKey;
+        const auto at = std::lower_bound(m_passChildren.begin(), m_passChildren.end(), *key,
+                                         [](const auto& entry, const std::string& name) { return *entry.first < name; });
+        if (at != m_passChildren.end() && at->second == child) continue;
+        m_passChildren.emplace(at, key, child);
+    }
 }
 
 void CDecor::CommitOwnDirty() {

@@ -157,6 +157,8 @@ private:
     // Binds the root to this stage and gives it the off-screen size.
     void StartRoot();
     void ClearCarriedDecors();
+    // Clears the cached name at the mouse unless it still holds there.
+    void ForgetNameAtMouseUnlessSame();
 
     CPath m_path;
     CCommand m_call;
@@ -193,6 +195,12 @@ private:
     std::string m_nameAtMouse;
     std::string m_nameAtMouseOverWindow;
     bool m_nameCached = false;
+    // The tree's rest when the name was found, and the point it was found
+    // at: a refresh at the same point over a tree that rested since keeps
+    // the name.
+    bool m_nameAtRest = false;
+    uint32_t m_nameRestStarts = 0;
+    CIntPoint m_namePoint;
     bool m_hoverFilter = true;
 
     std::vector<CCarriedDecor> m_carried;

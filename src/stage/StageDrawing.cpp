@@ -114,28 +114,40 @@ void CStage::EndFrame(CEngineDisplay& display) {
 }
 
 void CStage::RefreshMouse() {
-    m_nameCached = false;
-    m_nameAtMouse.clear();
-    m_nameAtMouseOverWindow.clear();
     // Where the desktop would not move its cursor, the logical pointer the
     // program put there stands for it until the next real mouse move.
     CIntPoint logical;
     if (GetLogicalPointer(logical)) {
         m_mouse = logical;
         m_mouseScreen = WindowToScreenPoint(logical);
-        return;
+    } else {
+        const CMainWindowLink* link = GetMainWindowLink();
+        m_mouseScreen = link ? link->GetCursorPos() : CIntPoint{};
+        m_mouse = ScreenToWindowPoint(m_mouseScreen);
     }
-    const CMainWindowLink* link = GetMainWindowLink();
-    m_mouseScreen = link ? link->GetCursorPos() : CIntPoint{};
-    m_mouse = ScreenToWindowPoint(m_mouseScreen);
+    ForgetNameAtMouseUnlessSame();
 }
 
 void CStage::RefreshMouseAt(int32_t x, int32_t y) {
+    m_mouse = {x, y};
+    m_mouseScreen = WindowToScreenPoint(m_mouse);
+    ForgetNameAtMouseUnlessSame();
+}
+
+void CStage::ForgetNameAtMouseUnlessSame() {
+    // A mouse move found the name at this point, and the frame's start asks
+    // again at the same point: while the tree has rested all along, the
+    // walk would give the same decor, and only whether the cursor is over
+    // the window may have changed.
+    if (m_nameCached && m_nameAtRest && m_mouse.x == m_namePoint.x && m_mouse.y == m_namePoint.y && m_root->IsRestingTree() &&
+        m_root->GetRestStarts() == m_nameRestStarts) {
+        const CMainWindowLink* link = GetMainWindowLink();
+        m_nameAtMouseOverWindow = link && link->IsUnderCursor() ? m_nameAtMouse : std::string();
+        return;
+    }
     m_nameCached = false;
     m_nameAtMouse.clear();
     m_nameAtMouseOverWindow.clear();
-    m_mouse = {x, y};
-    m_mouseScreen = WindowToScreenPoint(m_mouse);
 }
 
 std::string CStage::GetDecorNameAtMouse(bool overWindowOnly) {
@@ -144,6 +156,9 @@ std::string CStage::GetDecorNameAtMouse(bool overWindowOnly) {
         HitTestAt(0, m_nameAtMouse, m_mouse.x, m_mouse.y);
         const CMainWindowLink* link = GetMainWindowLink();
         m_nameAtMouseOverWindow = link && link->IsUnderCursor() ? m_nameAtMouse : std::string();
+        m_nameAtRest = m_root->IsRestingTree();
+        m_nameRestStarts = m_root->GetRestStarts();
+        m_namePoint = m_mouse;
     }
     return overWindowOnly ? m_nameAtMouseOverWindow : m_nameAtMouse;
 }

@@ -401,6 +401,11 @@ bool CDecorButton::GetSelfHitBox(const CDrawState& state, CIntRect& box) const {
     return type == typeid(CDecorButton) || type == typeid(CDecorButtonEx);
 }
 
+bool CDecorButton::IsFramePassIdleWhileResting() const {
+    const std::type_info& type = typeid(*this);
+    return type == typeid(CDecorButton) || type == typeid(CDecorButtonEx);
+}
+
 bool CDecorButton::IsAtRest() const {
     const std::type_info& type = typeid(*this);
     return (type == typeid(CDecorButton) || type == typeid(CDecorButtonEx)) && !m_pressed &&

@@ -36,6 +36,9 @@ public:
     // (RetestRestingLitButtons), where it used to keep every ancestor awake
     // to test it in the frame's update.
     bool IsAtRest() const override;
+    // Its begin-frame, update and prepare passes return at once while it
+    // rests.
+    bool IsFramePassIdleWhileResting() const override;
     // Its own hit test is the Node's, which never answers.
     bool GetSelfHitBox(const CDrawState& state, CIntRect& box) const override;
 

@@ -582,3 +582,103 @@ TEST_F(ButtonTest, ALitButtonRestsAndStillLetsTheLightGo) {
     EXPECT_EQ(trace.Take(), (Lines{"c UnFocus"}));
     EXPECT_FALSE(Button("c")->IsHighlighted());
 }
+
+// A random scene of buttons and plain Nodes under random moves, where a
+// lit button's script, a few frames later, dims a sibling (waking it in the
+// middle of the update pass), makes a new Node and deletes one: the frame
+// passes that pass resting children by give the same events, lights and
+// pictures as the passes that visit every child; and the name at the mouse
+// that the frame's start keeps from the move is the one a fresh hit test
+// finds.
+TEST_F(ButtonTest, PassingRestingChildrenByChangesNothing) {
+    std::mt19937 random(9602);
+    constexpr int kButtons = 30;
+    std::string body;
+    std::vector<std::string> names;
+    for (int i = 0; i < kButtons; ++i) {
+        const std::string name = "b" + std::to_string(i);
+        names.push_back(name);
+        const int x = static_cast<int>(random() % 500), y = static_cast<int>(random() % 300);
+        const int w = 20 + static_cast<int>(random() % 120), h = 20 + static_cast<int>(random() % 80);
+        body += "    CreateButton(name = \"" + name + "\", x = " + std::to_string(x) + ", y = " + std::to_string(y) +
+                ", class = @Probe(me = " + std::to_string(i) + ", o = " + std::to_string(random() % kButtons) + "));\n";
+        body += "    CreateColor(name = \"" + name + "/face\", w = " + std::to_string(w) + ", h = " +
+                std::to_string(h) + ", color = #336699FF);\n";
+        body += "    Enter(to = \"" + name + "\");\n    Enter(to = \"" + name + "/face\");\n";
+        // Plain Nodes between the buttons, in name order and on screen.
+        body += "    CreateNode(name = \"n" + std::to_string(i) + "\", x = " + std::to_string(random() % 500) +
+                ", y = " + std::to_string(random() % 300) + ");\n";
+        body += "    CreateColor(name = \"n" + std::to_string(i) + "/c\", w = 30, h = 30, color = #993366FF);\n";
+        body += "    Enter(to = \"n" + std::to_string(i) + "\");\n    Enter(to = \"n" + std::to_string(i) +
+                "/c\");\n";
+    }
+    const std::string script =
+        "class Probe {\n"
+        "    int $self = 0;\n"
+        "    int $other = 0;\n"
+        "    int $made = 0;\n"
+        "    method Probe(int $me, int $o) {\n"
+        "        operate $self = $me;\n"
+        "        operate $other = $o;\n"
+        "    }\n"
+        "    method OnButton_Focus() {\n"
+        "        Trace(text = \"focus \" + String($other));\n"
+        "        Opaque(to = \"face\", alpha = 60%);\n"
+        "        wait 40;\n"
+        "        Opaque(to = \"../b\" + String($other) + \"/face\", alpha = 80%);\n"
+        "        Opaque(to = \"../n\" + String($other), alpha = 50%);\n"
+        "        operate $made++;\n"
+        "        CreateNode(name = \"../m\" + String($self) + \"_\" + String($made), x = 10, y = 10);\n"
+        "        if ($made > 1) {\n"
+        "            Delete(to = \"../m\" + String($self) + \"_\" + String($made - 1));\n"
+        "        }\n"
+        "        Trace(text = \"later \" + String($other));\n"
+        "    }\n"
+        "    method OnButton_UnFocus() { Trace(text = \"unfocus\"); Opaque(to = \"face\", alpha = 100%); }\n"
+        "}\n"
+        "method Main() {\n" + body + "}\n";
+    std::vector<std::pair<int, int>> points;
+    for (int k = 0; k < 160; ++k)
+        points.emplace_back(static_cast<int>(random() % 660) - 10, static_cast<int>(random() % 400) - 10);
+    auto run = [&](bool skipping) {
+        CDecor::SetFramePassSkipping(skipping);
+        Start(script);
+        std::vector<std::string> seen;
+        CImage picture;
+        EXPECT_EQ(picture.CreateFilled(1280, 720, 0), 0);
+        const CDrawState identity;
+        for (size_t k = 0; k < points.size(); ++k) {
+            Move(points[k].first, points[k].second);
+            // Now and then a button comes under the cursor between the move
+            // and the frame's start, where the name the move found no
+            // longer holds.
+            if (k % 3 == 1) {
+                CDecorButton* button = Button(names[(k * 7) % names.size()]);
+                if (button) button->SetPosition(points[k].first - 5, points[k].second - 5);
+            }
+            // A few frames after each move, so the lit buttons' scripts go
+            // on in the update passes and the quiet subtrees rest.
+            for (int f = 0; f < 1 + static_cast<int>(k % 4); ++f) {
+                Pass(16);
+                std::string fresh;
+                stage->HitTestAt(0, fresh, points[k].first, points[k].second);
+                EXPECT_EQ(stage->GetDecorNameAtMouse(false), fresh) << "move " << k << " frame " << f;
+                stage->PrepareDraw(identity);
+                stage->Draw(picture, identity, CIntRect{0, 0, 1280, 720});
+            }
+            std::string lit;
+            for (const std::string& name : names) lit += Button(name) && Button(name)->IsHighlighted() ? '1' : '0';
+            seen.push_back(lit);
+            uint64_t sum = 1469598103934665603ull;
+            for (size_t p = 0; p < picture.GetPixelCount(); ++p) sum = (sum ^ picture.GetPixels()[p]) * 1099511628211ull;
+            seen.push_back(std::to_string(sum));
+            for (const std::string& line : trace.Take()) seen.push_back(line);
+        }
+        manager.Stop();
+        CDecor::SetFramePassSkipping(true);
+        return seen;
+    };
+    const std::vector<std::string> skipped = run(true);
+    EXPECT_EQ(skipped, run(false));
+    EXPECT_GT(std::count_if(skipped.begin(), skipped.end(), [](const std::string& line) { return line.rfind("later", 0) == 0; }), 10);
+}

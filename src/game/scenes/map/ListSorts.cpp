@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <tuple>
 #include <utility>
@@ -109,37 +110,68 @@ int32_t Effective(const CParamModifier& entry, int32_t base) {
     return SaturateToInt32(b * entry.baseRate + b * entry.rate + entry.add);
 }
 
+// Whether two texts hold the same bytes, for the short ids and names the
+// rows compare: without the library call, which costs more than the bytes.
+bool SameText(const std::string& a, const std::string& b) {
+    const size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t u = 0, v = 0;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v) return false;
+    }
+    for (; i < size; ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
+}
+
 const std::string& EmptyText() {
     static const std::string empty;
     return empty;
 }
 
-// The first ability's name, looked up once per ability.
-struct CAbilityNames {
-    const CDefinitionDatabase& defs;
-    const std::string* lastId = nullptr;
-    const std::string* lastName = nullptr;
-    const std::string* Of(const std::string& id) {
-        if (!lastId || *lastId != id) {
-            lastId = &id;
-            lastName = &defs.GetAbility(id).name;
+// What one sort found for the few distinct ids of a kind (abilities,
+// attributes), by their bytes: a roster names a handful, each looked up
+// once. Past kSeen distinct ids the rest are looked up every time.
+template <class Value>
+struct CSeenIds {
+    static constexpr size_t kSeen = 16;
+    std::pair<const std::string*, Value> seen[kSeen];
+    size_t count = 0;
+    template <class Find>
+    Value Of(const std::string& id, Find find) {
+        for (size_t i = 0; i < count; ++i) {
+            if (SameText(*seen[i].first, id)) return seen[i].second;
         }
-        return lastName;
+        const Value value = find(id);
+        if (count < kSeen) seen[count++] = {&id, value};
+        return value;
     }
 };
 
-// The attribute's attack row, looked up once per attribute.
+// The first ability's name.
+struct CAbilityNames {
+    const CDefinitionDatabase& defs;
+    CSeenIds<const std::string*> names;
+    const std::string* Of(const std::string& id) {
+        return names.Of(id, [this](const std::string& ability) { return &defs.GetAbility(ability).name; });
+    }
+};
+
+// The attribute's attack row.
 struct CAttackRows {
     const CDefinitionDatabase& defs;
-    const std::string* lastId = nullptr;
-    int32_t lastRow = -1;
+    CSeenIds<int32_t> rows;
     int32_t Of(const std::string& id) {
-        if (!lastId || *lastId != id) {
-            lastId = &id;
-            const auto attribute = defs.attributes.find(id);
-            lastRow = attribute != defs.attributes.end() && attribute->second ? attribute->second->attackRow : -1;
-        }
-        return lastRow;
+        return rows.Of(id, [this](const std::string& name) {
+            const auto attribute = defs.attributes.find(name);
+            return attribute != defs.attributes.end() && attribute->second ? attribute->second->attackRow : -1;
+        });
     }
 };
 
@@ -150,10 +182,10 @@ struct CUnitRowMaker {
     CAbilityNames abilities;
     CAttackRows attackRows;
 
-    UnitRow Make(const std::string& id, const CUnitDefinition& definition, const CUnitState& state) {
+    UnitRow Make(const std::string& id, bool hero, const CUnitDefinition& definition, const CUnitState& state) {
         UnitRow row(id);
         if (needs & kNeedName) {
-            row.name = id == "主人公" ? &play.player.name : &definition.name;
+            row.name = hero ? &play.player.name : &definition.name;
             row.nameKey = NameKey(*row.name);
             row.nameSize = row.name->size();
         }
@@ -188,21 +220,48 @@ struct CUnitRowMaker {
     }
 };
 
-// The rows of `ids`, which the Init operation makes in ascending order.
-void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill, uint32_t needs,
-                  std::vector<UnitRow>& rows) {
+// Where the definition and the state of each unit of the list last sorted
+// lie, in the list's order: a list sorted again (each of its kinds, each
+// repeat) finds them here instead of walking both maps by id. Kept while
+// the play's unit map keeps its version (no unit added or removed, no map
+// copied in), the definitions are the same ones with as many units, and the
+// list is the same; the definitions do not change during a play, as the
+// play's own resolved item effects also take.
+struct UnitPlace {
+    const CUnitDefinition* definition;
+    const CUnitState* state;
+    bool hero; // the hero's name is the player's
+};
+struct CUnitPlaces {
+    bool made = false;
+    uint64_t mapVersion = 0;
+    const CDefinitionDatabase* defs = nullptr;
+    size_t unitDefinitions = 0;
+    std::vector<std::string> ids;
+    std::vector<UnitPlace> found;
+};
+CUnitPlaces g_unitPlaces;
+bool g_keepUnitPlaces = true;
+
+bool UnitPlacesHold(const CPlayData& play, const std::vector<std::string>& ids) {
+    const CUnitPlaces& places = g_unitPlaces;
+    return g_keepUnitPlaces && places.made && places.mapVersion == play.units.Version() &&
+           places.defs == play.definitions && places.unitDefinitions == play.definitions->units.size() &&
+           places.ids.size() == ids.size() &&
+           std::equal(ids.begin(), ids.end(), places.ids.begin(), SameText);
+}
+
+// The definitions and the states are walked alongside the ids, each key
+// compared once per step (below the id, past it, or it); an id the walk has
+// passed (a list out of order) is looked up, a missing one being the
+// lookup's own box. The walks only go forward, so a list in any order costs
+// at most one pass over each table besides its lookups.
+void FindUnitPlaces(CPlayData& play, const std::vector<std::string>& ids) {
     const CDefinitionDatabase& defs = Defs(play);
-    CUnitRowMaker maker{play, skill, needs, CAbilityNames{defs}, CAttackRows{defs}};
-    // The definitions and states found first, then read a few rows behind
-    // fetches of the fields the kind reads: they lie scattered over the
-    // heap, and waiting on each in turn is most of a row's cost.
-    std::vector<std::pair<const CUnitDefinition*, const CUnitState*>> found;
-    found.reserve(ids.size());
-    // The definitions and the states are walked alongside the ids, each
-    // key compared once per step (below the id, past it, or it); an id the
-    // walk has passed (a list out of order) is looked up, a missing one
-    // being the lookup's own box. The walks only go forward, so a list in
-    // any order costs at most one pass over each table besides its lookups.
+    CUnitPlaces& places = g_unitPlaces;
+    places.made = false;
+    places.found.clear();
+    places.found.reserve(ids.size());
     auto definition = defs.units.begin();
     auto state = play.units.begin();
     const auto seek = [](auto& at, auto end, const std::string& wanted) {
@@ -215,20 +274,39 @@ void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const st
         const bool hasState = seek(state, play.units.end(), id);
         const CUnitDefinition& unit = hasDefinition && definition->second ? *definition->second : defs.GetUnit(id);
         const CUnitState& now = hasState ? state->second : play.GetUnitState(id);
-        found.emplace_back(&unit, &now);
+        places.found.push_back(UnitPlace{&unit, &now, id == "主人公"});
     }
+    if (!g_keepUnitPlaces) return;
+    places.mapVersion = play.units.Version();
+    places.defs = play.definitions;
+    places.unitDefinitions = defs.units.size();
+    places.ids = ids;
+    places.made = true;
+}
+
+// The rows of `ids`, which the Init operation makes in ascending order.
+void MakeUnitRows(CPlayData& play, const std::vector<std::string>& ids, const std::string* skill, uint32_t needs,
+                  std::vector<UnitRow>& rows) {
+    const CDefinitionDatabase& defs = Defs(play);
+    CUnitRowMaker maker{play, skill, needs, CAbilityNames{defs}, CAttackRows{defs}};
+    if (!UnitPlacesHold(play, ids)) FindUnitPlaces(play, ids);
+    const std::vector<UnitPlace>& found = g_unitPlaces.found;
+    // The rows are read a few behind fetches of the fields the kind reads:
+    // they lie scattered over the heap, and waiting on each in turn is most
+    // of a row's cost.
     constexpr size_t kAhead = 8;
     rows.reserve(ids.size());
     for (size_t i = 0; i < found.size(); ++i) {
         if (i + kAhead < found.size()) {
-            const auto& [unit, now] = found[i + kAhead];
+            const auto& [unit, now, hero] = found[i + kAhead];
             if (needs & kNeedName) __builtin_prefetch(&unit->name);
             if (needs & kNeedOrdinal) __builtin_prefetch(&unit->ordinal);
             if (needs & kNeedAbility) __builtin_prefetch(&unit->initialState.abilities);
             __builtin_prefetch(&now->favorite);
             __builtin_prefetch(&now->powerNow);
         }
-        rows.push_back(maker.Make(ids[i], *found[i].first, *found[i].second));
+        const UnitPlace& place = found[i];
+        rows.push_back(maker.Make(ids[i], place.hero, *place.definition, *place.state));
     }
 }
 
@@ -392,6 +470,11 @@ bool NeedNoneOrder(const MissionRow& a, const MissionRow& b) {
 }
 
 } // namespace
+
+void SetUnitPlacesKept(bool on) {
+    g_keepUnitPlaces = on;
+    if (!on) g_unitPlaces = CUnitPlaces();
+}
 
 const std::string& GetUnitSortSkill() { return g_unitSortSkill; }
 int32_t GetMissionNeedMode() { return g_missionNeedMode; }

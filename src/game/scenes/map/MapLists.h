@@ -48,6 +48,10 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 enum class EItemList { kItems, kShop, kMix };
 void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state, EItemList list,
                   SortCommandSink send);
+// Whether a list sorted again keeps where its units' records lie while no
+// unit was added or removed (on by default; off forgets them); tests
+// compare it with the sort that finds them every time.
+void SetUnitPlacesKept(bool on);
 // `validMissions` counts a spot's valid missions (shops and mixes not
 // counted).
 void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,

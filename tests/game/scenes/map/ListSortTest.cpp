@@ -799,6 +799,81 @@ TEST_F(ListSortTest, KindsOutsideTheTablesAreRefusedWithTheirLines) {
     EXPECT_EQ(MissionSortKindFromName("Elapse"), 7);
 }
 
+// Random worlds whose units change between sorts (values, the hero's name,
+// a state taken out and put back, ids dropped from the list, new units):
+// every kind sorted while the list keeps where its units lie gives the
+// orders of the sort that finds them afresh each time.
+TEST_F(ListSortTest, KeptUnitPlacesSortAsFreshLookups) {
+    const char* const attributes[] = {"剣", "弓", "盾"};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed, 10 + static_cast<int>(seed * 7), 6, 5, 4);
+        std::mt19937 random(seed * 31);
+        const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+        std::vector<std::string> ids = Units();
+        const auto sortAll = [&](bool kept) {
+            SetUnitPlacesKept(kept);
+            std::vector<CPanelOrder> orders;
+            for (int32_t kind = 1; kind <= 14; ++kind) {
+                for (int32_t repeat = 0; repeat < 2; ++repeat) {
+                    for (const bool validFirst : {true, false})
+                        orders.push_back(SortedUnits(m_play, ids, State(kind, repeat, validFirst)));
+                }
+            }
+            return orders;
+        };
+        int added = 0;
+        for (int step = 0; step < 14 && !ids.empty(); ++step) {
+            const std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            const std::vector<CPanelOrder> kept = sortAll(true);
+            const std::vector<CPanelOrder> fresh = sortAll(false);
+            (void)sortAll(true);
+            ASSERT_EQ(kept.size(), fresh.size()) << what;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_EQ(kept[i].ids, fresh[i].ids) << what << " sort " << i;
+                EXPECT_EQ(kept[i].label, fresh[i].label) << what << " sort " << i;
+            }
+            // The places kept again, then something changes: the next
+            // step's first sorts start from them.
+            const std::string& id = ids[pick(ids.size())];
+            switch (step % 5) {
+            case 0: {
+                CUnitState& state = m_play.units.at(id);
+                state.powerNow = static_cast<int32_t>(pick(40));
+                state.favorite = static_cast<int32_t>(pick(3));
+                state.attack = static_cast<int32_t>(pick(5));
+                state.active = !state.active;
+                state.attribute = attributes[pick(3)];
+                break;
+            }
+            case 1: m_play.player.name = "勇者" + std::to_string(pick(10)); break;
+            case 2: {
+                // The same state again in a new place of the map.
+                const CUnitState copy = m_play.units.at(id);
+                m_play.units.erase(id);
+                m_play.units.emplace(id, copy);
+                break;
+            }
+            case 3: ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(pick(ids.size()))); break;
+            default: {
+                const std::string unit = "unit9" + std::to_string(added++);
+                CUnitDefinition& definition = Put(m_defs.units, unit);
+                definition.name = "名" + std::to_string(pick(4));
+                definition.ordinal = 500 + added;
+                CUnitState state = m_play.units.at(id);
+                state.favorite = static_cast<int32_t>(pick(3));
+                m_play.units.emplace(unit, state);
+                ids.insert(std::upper_bound(ids.begin(), ids.end(), unit), unit);
+                break;
+            }
+            }
+        }
+    }
+    SetUnitPlacesKept(true);
+}
+
 TEST(ListSortStateTest, SelectKindCountsRepeatsAndTheStatesKeepTwelveBytesEach) {
     CListSortState state;
     state.position = 9;
