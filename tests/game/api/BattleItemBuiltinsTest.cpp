@@ -84,7 +84,7 @@ TEST_F(BattleItemTest, ItemsAndTheShop) {
         {"GetItemIcon(\"銅剣\")", "path Image\\Item\\BronzeSword.png"},
         {"GetItemLargeImage(\"銅剣\")", "path Image\\Title\\Back.png"},
         {"GetItemSilhouetteImage(\"銅剣\")", "path Image\\Title\\Star.png"},
-        {"GetItemSummary(\"銅剣\")", "\"攻撃+3 重さ1\""},
+        {"GetItemSummary(\"銅剣\")", "\"攻撃+3\""},
         {"GetItemNumber(\"薬草\")", "0"},
         {"GetItemNumber(\"銅剣\")", "2"},
         {"GetItemPrice(\"名刀\")", "300"},
@@ -131,6 +131,26 @@ TEST_F(BattleItemTest, MixingMatchesIngredientsByName) {
         {"GetItemMixed(\"薬草\", \"無い\")", "box 40055-549"},
     });
     s_database->items.erase("野草");
+}
+
+// Every sample item whose summary promises more attack gives it to the
+// unit that wears it, in the figure the map shows and the battle uses (the
+// bronze sword's effect was one the equipment never reads: 攻撃+3 on its
+// row, 12 before and after).
+TEST_F(BattleItemTest, EveryWeaponAddsTheAttackItsSummaryPromises) {
+    const std::string promise = "攻撃+";
+    const int32_t base = std::stoi(Eval("GetUnitEffectAttack(\"主人公\")"));
+    int weapons = 0;
+    for (const auto& [id, item] : s_database->items) {
+        const size_t at = item->summary.find(promise);
+        if (at != 0) continue;
+        ++weapons;
+        m_play.GetUnitState("主人公").equips = {id, ""};
+        EXPECT_EQ(Eval("GetUnitEffectAttack(\"主人公\")"),
+                  std::to_string(base + std::stoi(item->summary.substr(promise.size()))))
+            << "the attack with " << id;
+    }
+    EXPECT_GE(weapons, 2);
 }
 
 } // namespace

@@ -416,6 +416,7 @@ struct MissionRow {
     int32_t entryTurn = -1;
     bool battles = false;
     bool runnable = false;
+    bool story = false;
     int32_t money = 0;
     int32_t needLevel = 0; // in the Need kind's skill
     int32_t heroes = 0;
@@ -742,6 +743,19 @@ void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CL
     order.Send(send, SortLabelText(label), IsValidFirst(state));
 }
 
+bool MissionStartsNow(CPlayData& play, const CMissionDefinition& mission) {
+    if (mission.type == kMissionShop || mission.type == kMissionMix) return true;
+    if (play.player.actionPointNow <= 0 || play.player.money < mission.needMoney) return false;
+    const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
+    if (attack && play.GetUsableUnitNum() == 0) return false;
+    // A quest forms its team from the free units; any other needs only the
+    // heroes and skills it names (its battle would be lost before a piece
+    // could be placed).
+    if (mission.type != kMissionQuest && mission.needUnits.empty() && mission.needSkills.empty()) return true;
+    int32_t steps = 0;
+    return play.IsMissionRunnable(mission.id, MissionNeeds(mission), steps);
+}
+
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
                      bool missionCheck, SortCommandSink send) {
     const CDefinitionDatabase& defs = Defs(play);
@@ -788,16 +802,8 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
             const auto level = mission.needSkills.find(g_missionNeedSkill);
             row.needLevel = level == mission.needSkills.end() ? 0 : level->second;
         }
-        if (validFirst) {
-            // Usable as the row's note tells it: the money comes first and an
-            // attack wants a free unit (a strike with nobody free stood first
-            // under "usable first" while its row said 部隊なし).
-            int32_t steps = 0;
-            const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
-            row.runnable = play.player.money >= mission.needMoney &&
-                           (!attack || play.GetUsableUnitNum() != 0) &&
-                           play.IsMissionRunnable(id, MissionNeeds(mission), steps);
-        }
+        row.story = mission.type == kMissionEvent || mission.type == kMissionEventInvade;
+        if (validFirst) row.runnable = MissionStartsNow(play, mission);
         rows.push_back(std::move(row));
     }
     CRowOrder<MissionRow> order(rows);
@@ -850,6 +856,12 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
         break;
     }
     if (reversible && odd) order.Reverse();
-    if (validFirst) order.StablePass([](const MissionRow& a, const MissionRow& b) { return a.runnable && !b.runnable; });
+    // Usable first, as the label's check says, and the story's own
+    // missions ahead of the rest on each side: they carry the play on.
+    if (validFirst) {
+        order.StablePass([](const MissionRow& a, const MissionRow& b) {
+            return a.runnable != b.runnable ? a.runnable : a.story && !b.story;
+        });
+    }
     order.Send(send, label, IsValidFirst(state));
 }

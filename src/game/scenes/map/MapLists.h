@@ -60,6 +60,11 @@ void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 // come first.
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
                      bool missionCheck, SortCommandSink send);
+// Whether the map would start `mission` now, as a click on its row does: a
+// shop or a workshop always opens; any other wants an action point and the
+// money it costs, an attack a free unit, a quest a team that fits its
+// needs, and a mission that names heroes or skills those free.
+bool MissionStartsNow(CPlayData& play, const CMissionDefinition& mission);
 
 // What the Skill and Need kinds chose last; kept for the run.
 const std::string& GetUnitSortSkill();

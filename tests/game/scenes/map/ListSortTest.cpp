@@ -151,9 +151,10 @@ protected:
             mission.name = "任" + std::to_string(small());
             mission.spot = "spot" + std::to_string(pick(spots));
             mission.kind = "kind" + std::to_string(pick(3));
-            // Every form a usable row is judged by (quests, attacks and
-            // story missions), kept out of the draws so the worlds stay.
-            mission.type = kMissionQuest + static_cast<int32_t>((seed + static_cast<uint32_t>(i)) % 4u);
+            // Every form a usable row is judged by (quests, attacks, story
+            // missions, shops and workshops), kept out of the draws so the
+            // worlds stay.
+            mission.type = kMissionQuest + static_cast<int32_t>((seed + static_cast<uint32_t>(i)) % 6u);
             mission.battleNum = pick(2);
             mission.needMoney = 100 * pick(3);
             mission.order = i;
@@ -174,6 +175,9 @@ protected:
         // Countries start at war, and their cities turn all but attacks
         // away; in half the worlds 他 is at peace.
         if (seed % 2u == 0) m_play.GetCountryState("他").relation = 1;
+        // No action point left in a third of the worlds: only the shops
+        // and workshops can start then.
+        m_play.player.actionPointNow = seed % 3u == 0 ? 0 : 1;
         // Equipment and ownership after the start.
         for (const auto& [id, item] : m_defs.items) {
             if (pick(3) != 0) m_play.player.items.insert(id);
@@ -499,7 +503,7 @@ TEST_F(ListSortTest, CitiesFollowTheirChainsLikeTheReference) {
 struct RefMission {
     std::string name, spot;
     int32_t kindOrder, spotOrder, areaOrder, ownerKey, entryTurn, money;
-    bool battles, runnable;
+    bool battles, runnable, story;
     std::vector<std::string> heroes;
     std::vector<std::pair<std::string, int32_t>> skills;
     std::map<std::string, int32_t> skillMap;
@@ -532,12 +536,19 @@ TEST_F(ListSortTest, MissionsFollowTheirChainsAndNeedModesLikeTheReference) {
             row.skills.assign(mission.needSkills.begin(), mission.needSkills.end());
             row.skillMap = mission.needSkills;
             row.firstHero = row.heroes.empty() ? 0 : m_defs.GetUnit(row.heroes.front()).ordinal;
-            // Usable as a row's note says: its money at hand, a free unit
-            // for an attack, then the needs.
+            // Usable as a click on the row finds it: a shop or a workshop
+            // always; else an action point and the money at hand, a free
+            // unit for an attack, and a team for a search or the named
+            // heroes and skills for the rest.
             int32_t steps = 0;
             const bool attack = mission.type == kMissionInvade || mission.type == kMissionEventInvade;
-            row.runnable = m_play.player.money >= mission.needMoney && (!attack || m_play.GetUsableUnitNum() != 0) &&
-                           m_play.IsMissionRunnable(id, MissionNeeds(mission), steps);
+            const bool named = !mission.needUnits.empty() || !mission.needSkills.empty();
+            row.runnable = mission.type == kMissionShop || mission.type == kMissionMix ||
+                           (m_play.player.actionPointNow > 0 && m_play.player.money >= mission.needMoney &&
+                            (!attack || m_play.GetUsableUnitNum() != 0) &&
+                            ((mission.type != kMissionQuest && !named) ||
+                             m_play.IsMissionRunnable(id, MissionNeeds(mission), steps)));
+            row.story = mission.type == kMissionEvent || mission.type == kMissionEventInvade;
             rows[id] = row;
         }
         using Less = std::function<bool(const RefMission&, const RefMission&)>;
@@ -632,6 +643,7 @@ TEST_F(ListSortTest, MissionsFollowTheirChainsAndNeedModesLikeTheReference) {
                         const RefMission& a = rows.at(x);
                         const RefMission& b = rows.at(y);
                         if (validFirst && a.runnable != b.runnable) return a.runnable;
+                        if (validFirst && a.story != b.story) return a.story;
                         return reversed ? first(b, a) : first(a, b);
                     };
                     CPanelRecorder recorder;
