@@ -18,7 +18,7 @@ uint32_t g_seed = 0;
 int g_speed = 1;
 bool g_reported = true;
 
-uint32_t RunSeed() { return g_seed; }
+uint32_t RunSeed(uint32_t) { return g_seed; }
 
 void PrintLine(const std::string& line) {
     std::printf("%s\n", Cp932ToUtf8(line).c_str());

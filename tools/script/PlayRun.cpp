@@ -1,15 +1,10 @@
 #include "PlayRun.h"
 
-#include "core/CBinaryStream.h"
 #include "core/CDateTime.h"
-#include "core/CException.h"
 #include "core/Md5.h"
 #include "core/ProcessRand.h"
-#include "game/api/GameDataContext.h"
 #include "game/battle/scene/CBattleScene.h"
-#include "game/campaign/CPlayData.h"
 #include "game/campaign/CPlayRecord.h"
-#include "game/campaign/PlayArchive.h"
 #include "game/scenes/BattleEntry.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
@@ -28,7 +23,6 @@ namespace {
 
 uint32_t g_seed = 0;
 bool g_seeded = false;
-uint32_t g_battleSeed = 0;
 FILE* g_marks = nullptr;
 int g_frame = 0;
 uint32_t g_clock = 0;
@@ -77,28 +71,20 @@ uint32_t Mix(uint64_t z) {
     return static_cast<uint32_t>(z ^ (z >> 31));
 }
 
-// The run's seed mixed with the play's stored state (not its summary, whose
-// clock readings differ between a play and its load). Before a play exists
-// (the title, the bonus pages) the state is empty and the run's number alone counts.
-uint32_t StateSeed() {
-    uint64_t state = 0;
-    if (HasGameData()) {
-        try {
-            std::vector<uint8_t> bytes;
-            CBinaryStream stream(true, &bytes);
-            SerializeState(stream, GetGameData().GetPlay());
-            CMd5 md5;
-            md5.Update(bytes.data(), bytes.size());
-            const CMd5::Digest digest = md5.Final();
-            for (int i = 0; i < 8; ++i) state = state << 8 | digest[static_cast<size_t>(i)];
-        } catch (const CException&) {
-            state = 0; // no play yet
-        }
-    }
-    return Mix((static_cast<uint64_t>(g_seed) << 32) ^ state);
-}
+// A battle draws from what it is (its set, field and foe, the turn, its
+// number in the play and the play's own seed, all of which a save keeps)
+// mixed with the run's number: never from the rest of the play's state, so
+// that tuning one battle or any stored value elsewhere leaves every other
+// battle's draws as they were, and a loaded play meets the same battles.
+uint32_t BattleSeed(uint32_t ownSeed) { return Mix((static_cast<uint64_t>(g_seed) << 32) ^ ownSeed); }
 
-uint32_t BattleSeed() { return g_battleSeed; }
+// The process generator at a checkpoint starts again from the run's number
+// and the checkpoint's name alone, as a play loaded before it does.
+uint32_t CheckpointSeed(const std::string& name) {
+    uint64_t z = 0xCBF29CE484222325ull;
+    for (const char c : name) z = (z ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    return Mix((static_cast<uint64_t>(g_seed) << 32) ^ (z ^ (z >> 32)));
+}
 
 // The saves' date and time: 1 January 2026, 00:00, plus the time played on
 // the run's clock (within a day), so that the slots' summaries repeat.
@@ -120,7 +106,6 @@ public:
     std::unique_ptr<CBattleEntry> CreateBattleScene() override {
         std::unique_ptr<CBattleEntry> entry = m_builder.CreateBattleScene();
         if (auto* scene = dynamic_cast<CBattleScene*>(entry.get())) {
-            g_battleSeed = StateSeed();
             scene->GetBattle().SetSeedSource(&BattleSeed);
         }
         return entry;
@@ -195,5 +180,5 @@ void PrintCheckpoint(const std::string& name, const CImage& picture) {
     std::fflush(stdout);
     MarkPlayTrace(Utf8ToCp932(line));
     Profile(name);
-    if (g_seeded) SeedProcessRand(StateSeed());
+    if (g_seeded) SeedProcessRand(CheckpointSeed(name));
 }

@@ -6,10 +6,12 @@ class CImage;
 
 // What a whole game played from the title needs of the runner, beside the
 // stage run itself:
-// - one seed for every generator: the process generator and every battle
-//   the map builds are seeded from it and from the play's stored state, so
-//   that a play loaded from a save meets the same battles as the play that
-//   saved it; the saves' date and time follow the run's clock;
+// - one seed for every generator: every battle the map builds is seeded
+//   from it and from what the battle is (its set, its turn, its number in
+//   the play), the process generator from it and each checkpoint's name,
+//   so that a play loaded from a save meets the same battles as the play
+//   that saved it and a stored value changed elsewhere moves no battle's
+//   draws; the saves' date and time follow the run's clock;
 // - named checkpoints ("checkpoint NAME" in the input file) that print the
 //   checksum of the frame shown;
 // - marks: every trace line with the frame it came in, written to a side
@@ -39,6 +41,6 @@ void SetPlayRunFrame(int frame, uint32_t clockMs);
 void MarkPlayTrace(const std::string& line);
 
 // "checkpoint NAME <MD5 of the frame>"; the process generator starts again
-// from the run's number and the play's state, so that what follows repeats after a
-// load.
+// from the run's number and the checkpoint's name, so that what follows repeats
+// after a load.
 void PrintCheckpoint(const std::string& name, const CImage& picture);

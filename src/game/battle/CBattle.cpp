@@ -59,8 +59,8 @@ void CBattle::Setup(CPlayData* playData, const CDefinitionDatabase* definitions,
     m_play = playData;
     m_definitions = definitions;
     m_scene = scene;
-    if (m_seedSource) m_seed = m_seedSource();
-    else m_seed = playData ? BattleSeedOf(*playData, scene->GetBattleSetup()) : GetTimeMs();
+    m_seed = playData ? BattleSeedOf(*playData, scene->GetBattleSetup()) : GetTimeMs();
+    if (m_seedSource) m_seed = m_seedSource(m_seed);
     m_creationCounter = 0;
     const CBattleSetupBlock& setup = scene->GetBattleSetup();
     m_fieldLength = std::clamp(setup.fieldLength, 3, kFieldColumns - 3);

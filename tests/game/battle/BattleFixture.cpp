@@ -194,7 +194,7 @@ void BuildBattleWorld(CDefinitionDatabase& database) {
     AddState(database, "的", TraitEffect("的"), "地形");
 }
 
-uint32_t CBattleTest::FixedSeed() { return 20240601u; }
+uint32_t CBattleTest::FixedSeed(uint32_t) { return 20240601u; }
 
 void CBattleTest::SetUp() {
     BuildBattleWorld(m_database);

@@ -229,7 +229,7 @@ TEST_F(CBattleTest, OneSeedReplaysTheBattleAndPiecesDiffer) {
     // The two 雑兵 have the same speed; their first waits come from
     // different sequences (a shared sequence gives equal draws often).
     static uint32_t counter = 0;
-    m_battle.SetSeedSource([] { return ++counter; });
+    m_battle.SetSeedSource([](uint32_t) { return ++counter; });
     std::vector<int32_t> draws;
     for (int i = 0; i < 20; ++i) {
         m_battle.Setup(&m_play, &m_database, &m_scene);

@@ -24,7 +24,7 @@
 #endif
 
 namespace {
-uint32_t SampleSeed() { return 7u; }
+uint32_t SampleSeed(uint32_t) { return 7u; }
 
 // Stand-ins for the effects the scene resolves through its script: an
 // attack takes 3 power from each piece it reaches, anything else on pieces

@@ -7,7 +7,7 @@
 namespace {
 Lines g_sceneTrace;
 void RecordSceneLine(const std::string& line) { g_sceneTrace.push_back(line); }
-uint32_t SceneSeed() { return 7u; }
+uint32_t SceneSeed(uint32_t) { return 7u; }
 
 // The script's Trace lines join the scene's, in the order they come.
 class CMergedSink : public CTraceSink {
