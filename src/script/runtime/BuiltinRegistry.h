@@ -77,7 +77,7 @@ public:
 
 // A module built-in made of two plain functions and its flags: the form the
 // engine's and the game's tables register.
-class CTableFunction : public CModuleFunction {
+class CTableFunction final : public CModuleFunction {
 public:
     using CheckFn = void (*)(CTypeInfo& result, const std::vector<CTypeInfo>& argumentTypes,
                              const CTypeInfo* receiver);
@@ -99,6 +99,10 @@ public:
               const std::vector<CVariant>& arguments) const override {
         m_call(result, host, rootDecor, arguments);
     }
+    // The plain function every call of this built-in comes to (its answer
+    // and its memo-taking forms are the defaults, which call it): a caller
+    // making many calls of one site may call it itself.
+    CallFn GetCall() const { return m_call; }
 
 private:
     CheckFn m_check;

@@ -303,6 +303,7 @@ struct CBoundBuiltin {
     CDecor* rootDecor = nullptr;
     std::unique_ptr<CCallMemo>* memo = nullptr; // the call site's, lent to each module call
     CModuleFunction::DirectAnswerFn direct = nullptr; // the function's answer without the host
+    CTableFunction::CallFn plain = nullptr;           // a table built-in's function, called as its call would
     bool declines = false; // it changes something: its instruction is the tree's
     bool readsScript = true; // it may look at the variables or the frame's index
     bool toInt = false;      // the core Int, which answers an int or bool as an int at once
@@ -514,6 +515,8 @@ struct CRegionCalls {
         const CVariant* got = &answer;
         if (builtin.direct) {
             got = &builtin.direct(*values, *builtin.memo);
+        } else if (builtin.plain) {
+            builtin.plain(answer, *builtin.callee, builtin.rootDecor, *values);
         } else if (builtin.function) {
             got = &builtin.function->AnswerAt(answer, *builtin.callee, builtin.rootDecor, *values, *builtin.memo);
         } else {
@@ -660,6 +663,11 @@ int32_t RunFlatRegion(const CFlatRegion& region, CScriptHost& host, CExecFrame& 
         builtin.toInt = !builtin.function && builtin.core == CoreToInt();
         builtin.memo = &region.builtins[i].node->ModuleMemo();
         builtin.direct = builtin.function ? builtin.function->DirectAnswer() : nullptr;
+        // A table built-in answers through its one function whatever form is
+        // asked: the region calls that function and skips the forms between.
+        if (const auto* table = dynamic_cast<const CTableFunction*>(builtin.function); table && !builtin.direct) {
+            builtin.plain = table->GetCall();
+        }
     }
     CBoundMethodCall methods[kFlatMaxMethodCalls];
     for (size_t i = 0; i < region.methodCalls.size(); ++i) {

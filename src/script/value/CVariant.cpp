@@ -153,35 +153,37 @@ bool IsPlainOf(const CTypeInfo& type, int32_t code) {
     return type.GetCode() == code && !type.IsReference() && !type.IsConst() && type.GetElementCount() == 0 &&
            type.ClassName().empty();
 }
+
+// Gives `value` the plain type of `code`. A plain value of that code keeps
+// its type, and a fresh empty one (a built-in's answer) takes it without
+// the type's work.
+template <int32_t Code>
+inline void TakePlainType(CVariant& value) {
+    CTypeInfo& type = value.Type();
+    if (type.IsFixedPlain(Code)) [[likely]]
+        return;
+    if (type.IsFixedPlain(kTypeEmpty)) {
+        type = CTypeInfo(Code);
+        return;
+    }
+    if (IsPlainOf(type, Code)) return;
+    value.Clear();
+    value.Type().SetCode(Code);
+}
 } // namespace
 
 void CVariant::SetBool(bool value) {
-    if (IsPlainOf(m_type, kTypeBool)) {
-        m_bool = value;
-        return;
-    }
-    Clear();
-    m_type.SetCode(kTypeBool);
+    TakePlainType<kTypeBool>(*this);
     m_bool = value;
 }
 
 void CVariant::SetInt(int32_t value) {
-    if (IsPlainOf(m_type, kTypeInt)) {
-        m_int = value;
-        return;
-    }
-    Clear();
-    m_type.SetCode(kTypeInt);
+    TakePlainType<kTypeInt>(*this);
     m_int = value;
 }
 
 void CVariant::SetFloat(double value) {
-    if (IsPlainOf(m_type, kTypeFloat)) {
-        m_double = value;
-        return;
-    }
-    Clear();
-    m_type.SetCode(kTypeFloat);
+    TakePlainType<kTypeFloat>(*this);
     m_double = value;
 }
 

@@ -1,6 +1,7 @@
 #include "ValueTestSupport.h"
 
 #include <cmath>
+#include <random>
 
 TEST(CVariant, DefaultValuesByType) {
     EXPECT_EQ(CVariant().GetCode(), kTypeEmpty);
@@ -77,6 +78,56 @@ TEST(CVariant, SettersReplaceThePayload) {
     EXPECT_EQ(v.GetType().ToText(), "vector<string>");
     v.SetVector(strings, CTypeInfo(kTypeVariant));
     EXPECT_EQ(v.GetType().ToText(), "vector<variant>");
+}
+
+// The number setters against what they did before their fast paths: drop
+// whatever the value held and take the plain type of the number, over random
+// runs of setters from every kind of start (flagged types among them).
+TEST(CVariant, NumberSettersAlwaysLeaveThePlainType) {
+    const auto starts = [] {
+        std::vector<CVariant> values(12);
+        values[1].SetInt(7);
+        values[2].SetBool(true);
+        values[3].SetFloat(1.5);
+        values[4].SetString("text");
+        values[5] = IntList({1, 2});
+        values[6] = CVariant(CTypeInfo::MakeStructType("Point"));
+        values[7] = MakeVoidVariant();
+        values[8] = CVariant(CTypeInfo(kTypeVariant));
+        values[9].SetInt(3);
+        values[9].Type().SetConst(true);
+        values[10].SetFloat(2.0);
+        values[10].Type().SetReference(true);
+        values[11] = MakeCommandVariant(CCommand("Move"));
+        return values;
+    };
+    std::mt19937 random(96);
+    for (int round = 0; round < 400; ++round) {
+        CVariant value = starts()[random() % 12];
+        for (int step = 0; step < 4; ++step) {
+            const int32_t n = static_cast<int32_t>(random() % 2001) - 1000;
+            int32_t code = kTypeInt;
+            switch (random() % 4) {
+            case 0: value.SetInt(n); break;
+            case 1:
+                value.SetBool(n > 0);
+                code = kTypeBool;
+                break;
+            case 2:
+                value.SetFloat(n / 4.0);
+                code = kTypeFloat;
+                break;
+            default: value.SetString("s"); code = kTypeString;
+            }
+            ASSERT_TRUE(CTypeInfo::IsSame(value.GetType(), CTypeInfo(code))) << round << " " << step;
+            ASSERT_FALSE(value.GetType().IsConst() || value.GetType().IsReference());
+            if (code == kTypeInt) ASSERT_EQ(value.GetInt(), n);
+            if (code == kTypeBool) ASSERT_EQ(value.GetBool(), n > 0);
+            if (code == kTypeFloat) ASSERT_EQ(value.GetFloat(), n / 4.0);
+            ASSERT_EQ(value.ReadStruct(), nullptr);
+            ASSERT_EQ(value.ReadList(), nullptr);
+        }
+    }
 }
 
 TEST(CVariant, AssignFromNothingIsFatal) {

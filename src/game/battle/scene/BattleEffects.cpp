@@ -325,11 +325,16 @@ AttackOutcome CBattleScene::ResolveAttack(const std::string& techId, CBattlePiec
             ApplyStateSetEffect(set);
         }
     }
-    const std::string attackKind = HasGameData() && GetGameData().GetDefinitions().techs.count(techId)
-                                       ? GetGameData().GetDefinitions().GetTech(techId).techKind
-                                       : std::string();
-    const auto& dealt = m_battle.GetAttributeModifiers(attacker, attackKind);
-    const auto& taken = m_battle.GetAttributeModifiers(target, attackKind);
+    static const std::string kNoKind;
+    const std::string* attackKind = &kNoKind;
+    if (HasGameData()) {
+        const CDefinitionDatabase& definitions = GetGameData().GetDefinitions();
+        const auto tech = definitions.techs.find(techId);
+        // A tech listed without its record faults as GetTech says.
+        if (tech != definitions.techs.end()) attackKind = &(tech->second ? *tech->second : definitions.GetTech(techId)).techKind;
+    }
+    const auto& dealt = m_battle.GetAttributeModifiers(attacker, *attackKind);
+    const auto& taken = m_battle.GetAttributeModifiers(target, *attackKind);
     d = M(dealt, kDealt, d);
     d = M(dealt, kAttributeDealt, d);
     if (outcome.critical) d = M(dealt, kCriticalDealt, d);
@@ -411,15 +416,18 @@ void CBattleScene::ApplyAttackEffect(const CCommand& effect) {
     std::string attribute;
     CCommand option;
     GetParams(effect, {ParamString("attribute", attribute), ParamCommand("option", option), ParamEnd()});
-    CBattlePiece& attacker = m_battle.GetPiece(m_battle.GetActingPieceId());
+    // The acting piece is held by the battle; its id is looked up only when
+    // none is held, and then faults as before.
+    CBattlePiece* acting = m_battle.GetActingPiece();
+    CBattlePiece& attacker = acting ? *acting : m_battle.GetPiece(m_battle.GetActingPieceId());
     CBattlePiece& target = m_battle.GetPiece(m_effectTarget);
     if (m_battle.HasTrait(attacker, "会心確定", false)) option.AddBoolParam("force_critical", true);
     const AttackOutcome outcome = ResolveAttack(m_currentTech, attacker, target, attribute, option);
     const int32_t damage = outcome.damage;
 
     (void)CheckMedalFirstAttack(damage, attacker);
-    (void)CheckMedalOverKill(target.id, damage, attacker);
-    (void)CheckMedalFinish(target.id, damage, m_currentTech, attacker);
+    (void)CheckMedalOverKill(target, damage, attacker);
+    (void)CheckMedalFinish(target, damage, m_currentTech, attacker);
     AddDamageTaken(damage, target);
     AddDamageDealt(damage, attacker);
     target.powerNow = static_cast<int32_t>(std::clamp<int64_t>(int64_t{target.powerNow} - damage, 0, target.powerMax));

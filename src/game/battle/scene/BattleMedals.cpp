@@ -128,9 +128,8 @@ bool CBattleScene::CheckMedalFirstAttack(int32_t damage, const CBattlePiece& att
     return true;
 }
 
-bool CBattleScene::CheckMedalOverKill(const std::string& targetId, int32_t damage, const CBattlePiece& attacker) {
+bool CBattleScene::CheckMedalOverKill(const CBattlePiece& target, int32_t damage, const CBattlePiece& attacker) {
     if (!attacker.side || attacker.temporary) return false;
-    const CBattlePiece& target = m_battle.GetPiece(targetId);
     const int64_t excess = int64_t{damage} - target.powerNow;
     if (excess < 0) return false;
     for (const auto& [id, medal] : m_battle.Definitions().medals) {
@@ -143,10 +142,10 @@ bool CBattleScene::CheckMedalOverKill(const std::string& targetId, int32_t damag
     return false;
 }
 
-bool CBattleScene::CheckMedalFinish(const std::string& targetId, int32_t damage, const std::string& techId,
+bool CBattleScene::CheckMedalFinish(const CBattlePiece& target, int32_t damage, const std::string& techId,
                                     const CBattlePiece& attacker) {
     if (!attacker.side || attacker.temporary) return false;
-    if (int64_t{m_battle.GetPiece(targetId).powerNow} - damage > 0) return false;
+    if (int64_t{target.powerNow} - damage > 0) return false;
     const auto tech = m_battle.Definitions().techs.find(techId);
     const int32_t hero = tech != m_battle.Definitions().techs.end() && tech->second ? tech->second->heroTech : 0;
     std::string* unit = hero == 1 ? &m_medals.braveFinishUnit : hero == 2 ? &m_medals.heroFinishUnit : nullptr;

@@ -217,8 +217,8 @@ public:
     int32_t GetMedalBonusNum(const std::string& id) const;
     std::string GetMedalExistId() const { return {}; }
     bool CheckMedalFirstAttack(int32_t damage, const CBattlePiece& attacker);
-    bool CheckMedalOverKill(const std::string& targetId, int32_t damage, const CBattlePiece& attacker);
-    bool CheckMedalFinish(const std::string& targetId, int32_t damage, const std::string& techId,
+    bool CheckMedalOverKill(const CBattlePiece& target, int32_t damage, const CBattlePiece& attacker);
+    bool CheckMedalFinish(const CBattlePiece& target, int32_t damage, const std::string& techId,
                           const CBattlePiece& attacker);
     bool CheckMedalConfusion(int32_t count);
     bool CheckMedalAreaAttack(int32_t count, const std::string& unitId);

@@ -78,15 +78,15 @@ TEST_F(BattleMedalsTest, OverKillAwardsTheSeriesInIdOrder) {
     AddMedal("オーバーキルＣ", "オーバーキル", 1000);
     CBattleScene& scene = Fight();
     const int32_t power = Piece("P雑兵").powerNow;
-    EXPECT_FALSE(scene.CheckMedalOverKill("P雑兵", power - 1, Piece("P剣士"))); // not down
-    EXPECT_FALSE(scene.CheckMedalOverKill("P雑兵", power + 600, Piece("T000_盗賊")));
-    EXPECT_TRUE(scene.CheckMedalOverKill("P雑兵", power + 600, Piece("P剣士")));
+    EXPECT_FALSE(scene.CheckMedalOverKill(Piece("P雑兵"), power - 1, Piece("P剣士"))); // not down
+    EXPECT_FALSE(scene.CheckMedalOverKill(Piece("P雑兵"), power + 600, Piece("T000_盗賊")));
+    EXPECT_TRUE(scene.CheckMedalOverKill(Piece("P雑兵"), power + 600, Piece("P剣士")));
     EXPECT_TRUE(scene.IsMedalWon("オーバーキルＡ"));
-    EXPECT_TRUE(scene.CheckMedalOverKill("P雑兵", power + 600, Piece("P弓兵")));
+    EXPECT_TRUE(scene.CheckMedalOverKill(Piece("P雑兵"), power + 600, Piece("P弓兵")));
     EXPECT_TRUE(scene.IsMedalWon("オーバーキルＢ"));
     EXPECT_EQ(scene.GetMedalProgress().overkillThreshold, 100);
     EXPECT_EQ(scene.GetMedalProgress().overkillUnit, "弓兵");
-    EXPECT_FALSE(scene.CheckMedalOverKill("P雑兵", power + 600, Piece("P剣士")));
+    EXPECT_FALSE(scene.CheckMedalOverKill(Piece("P雑兵"), power + 600, Piece("P剣士")));
 }
 
 // エース: two units over the threshold, only the first gets it; without the
@@ -109,10 +109,10 @@ TEST_F(BattleMedalsTest, AceGoesToTheFirstAndNeedsTheMedal) {
     AddMedal("ブレイブフィニッシュ", "", 0);
     data.definitions.techs["斬撃"]->heroTech = 1;
     const int32_t power = Piece("P雑兵").powerNow;
-    EXPECT_FALSE(again.CheckMedalFinish("P雑兵", power - 1, "斬撃", Piece("P剣士")));
-    EXPECT_TRUE(again.CheckMedalFinish("P雑兵", power, "斬撃", Piece("P剣士")));
-    EXPECT_FALSE(again.CheckMedalFinish("P雑兵", power, "斬撃", Piece("P弓兵")));
-    EXPECT_FALSE(again.CheckMedalFinish("P雑兵", power, "突き", Piece("P弓兵")));
+    EXPECT_FALSE(again.CheckMedalFinish(Piece("P雑兵"), power - 1, "斬撃", Piece("P剣士")));
+    EXPECT_TRUE(again.CheckMedalFinish(Piece("P雑兵"), power, "斬撃", Piece("P剣士")));
+    EXPECT_FALSE(again.CheckMedalFinish(Piece("P雑兵"), power, "斬撃", Piece("P弓兵")));
+    EXPECT_FALSE(again.CheckMedalFinish(Piece("P雑兵"), power, "突き", Piece("P弓兵")));
     // Area attack: the running sum must beat its best and reach the condition.
     AddMedal("エリアアタック", "", 3);
     EXPECT_FALSE(again.CheckMedalAreaAttack(2, "剣士"));
