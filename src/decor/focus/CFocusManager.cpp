@@ -425,6 +425,14 @@ void CFocusManager::MoveFocusByKey(const std::string& targets, CDecor* base, dou
     if (m_focused && m_focused != before) HoldKeyFocus();
 }
 
+void CFocusManager::TakeFocusAway() {
+    if (m_focused && IsKeyFocusHeld()) {
+        m_return = m_focused->GetFullName();
+        m_lost.clear();
+    }
+    MoveFocusTo(nullptr);
+}
+
 void CFocusManager::MoveFocusByList(const std::string& targets, CDecor* base, double angle) {
     if (targets.empty()) {
         MoveFocusTo(nullptr);

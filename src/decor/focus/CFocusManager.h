@@ -34,6 +34,12 @@ public:
     // The comma-separated key targets "", ".", "*", ">>", "<<" or decor
     // paths (from `base` when given, else full names), tried in order.
     void MoveFocusByKey(const std::string& targets, CDecor* base, double angle);
+    // The script's `Focus` with the empty target: the holder goes dark, and
+    // a light the keys were following (whoever put it there) is where the
+    // first Tab or arrow lights again, while Enter and Space find nothing
+    // lit to press. A screen the player was reading through with Space
+    // shows its buttons without one taking that Space.
+    void TakeFocusAway();
     bool FocusNext();
     bool FocusPrevious();
     // Angle in degrees: 0 right, 90 up, 180 left, 270 down.

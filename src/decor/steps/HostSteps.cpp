@@ -68,7 +68,8 @@ void CFocusStep::Execute(CScriptHost& host) const {
         const std::string rootName = root ? root->GetFullName() : std::string();
         // Paths below the host's root decor become full names; the empty
         // text takes the focus away.
-        focus->MoveFocusByKey(!text.empty() && !rootName.empty() ? rootName + "/" + text : text, nullptr, 0);
+        if (text.empty()) focus->TakeFocusAway();
+        else focus->MoveFocusByKey(!rootName.empty() ? rootName + "/" + text : text, nullptr, 0);
         focus->EndScriptFocus(before);
         return;
     }

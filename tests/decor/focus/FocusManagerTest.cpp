@@ -589,3 +589,47 @@ TEST_F(FocusManagerTest, TheHolderAPageCoveredIsLitAgainWhenThePageGoes) {
         EXPECT_FALSE(fresh.UncoverHolder());
     }
 }
+
+// The script takes the light away from a control it or the keys lit (a
+// screen read through with Space comes back): Enter and Space find nothing
+// to press, and the first Tab or arrow lights that control again, not the
+// first in tab order. A light the mouse put there leaves no such place.
+TEST_F(FocusManagerTest, TheLightTheScriptTookAwayComesBackWithTheFirstArrowOnly) {
+    const struct {
+        const char* what;
+        bool byMouse;
+        std::vector<int32_t> keys;
+        const char* holder;
+    } cases[] = {
+        {"Space, Enter, then Right", false, {32, 13, 39}, "mission"},
+        {"Tab", false, {9}, "mission"},
+        {"Down", false, {40}, "mission"},
+        {"Space alone", false, {32}, "-"},
+        {"mouse-lit, Right", true, {39}, "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        CFakeTarget* first = stage.Add("first", 0);
+        CFakeTarget* mission = stage.Add("mission", 100);
+        stage.Add("end", 200);
+        first->handlesKeys = mission->handlesKeys = true;
+        if (c.byMouse) {
+            fresh.SetFocusedControl(mission);
+        } else {
+            const CFocusTarget* before = fresh.NoteReturnPlace();
+            fresh.MoveFocusByKey("mission", nullptr, 0);
+            fresh.EndScriptFocus(before);
+        }
+        ASSERT_EQ(fresh.GetFocused(), mission);
+        fresh.TakeFocusAway();
+        EXPECT_EQ(fresh.GetFocused(), nullptr);
+        log.clear();
+        for (int32_t key : c.keys) fresh.DispatchFocusKey(key);
+        EXPECT_EQ(fresh.GetFocused() ? fresh.GetFocused()->GetFullName() : "-", c.holder);
+        // No key reached a control: Space and Enter pressed nothing, and
+        // the arrow only lit.
+        for (const std::string& line : log) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+    }
+}
