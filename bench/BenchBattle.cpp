@@ -120,7 +120,7 @@ struct CWorld {
             }
         }
         play.definitions = &database;
-        battle.SetSeedSource([] { return uint32_t{99}; });
+        battle.SetSeedSource([](uint32_t) { return uint32_t{99}; });
         battle.Setup(&play, &database, &scene);
         battle.StartBattle();
         battle.SelectActor();

@@ -76,7 +76,7 @@ uint32_t Mix(uint64_t z) {
 // mixed with the run's number: never from the rest of the play's state, so
 // that tuning one battle or any stored value elsewhere leaves every other
 // battle's draws as they were, and a loaded play meets the same battles.
-uint32_t BattleSeed(uint32_t ownSeed) { return Mix((static_cast<uint64_t>(g_seed) << 32) ^ ownSeed); }
+uint32_t BattleSeed(uint32_t drawnSeed) { return Mix((static_cast<uint64_t>(g_seed) << 32) ^ drawnSeed); }
 
 // The process generator at a checkpoint starts again from the run's number
 // and the checkpoint's name alone, as a play loaded before it does.

@@ -58,10 +58,11 @@ struct COrderEntry {
 // point right); false when it falls off the screen.
 bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool player, CFieldPoint& cell);
 
-// Where a battle's generators start: one seed per battle, taken at Setup
-// and given the seed the battle would take by itself (a runner may mix it
-// with its own number, a test may replace it).
-using BattleSeedSource = uint32_t (*)(uint32_t ownSeed);
+// Where a battle's generators start: asked once per battle at Setup with
+// the seed drawn from what the battle is (BattleSeedOf), it answers the
+// seed to use: a recorded play mixes in its run number, a test answers a
+// fixed one.
+using BattleSeedSource = uint32_t (*)(uint32_t drawnSeed);
 
 // A battle draws from what it is (its definition, field and foe), the turn
 // it is fought in, how many battles the play has finished and the play's

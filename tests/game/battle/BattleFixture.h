@@ -61,7 +61,7 @@ protected:
     void NewPlay();
     // Setup with the recorder; slot (column, row) per unit.
     void SetupBattle(const std::vector<std::tuple<std::string, int32_t, int32_t, bool>>& formation = {});
-    static uint32_t FixedSeed(uint32_t ownSeed);
+    static uint32_t FixedSeed(uint32_t drawnSeed);
 
     CDefinitionDatabase m_database;
     CPlayData m_play;
