@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -247,70 +248,110 @@ constexpr int32_t kChunkGroups = 64;
 // or four; a widening one's two or three).
 constexpr int32_t kRowsBeforeTurning = 4;
 
+// One row of the groups `list` names, all planned to read `Rows` source
+// rows (see GroupPlan): each loads its rows whole and every lane takes its
+// own, kept where it draws nothing (Some), the rows held to the picture
+// (Held). One loop per kind of plan, so that no group waits on a branch its
+// neighbours took the other way.
+template <int32_t Rows, bool Held, bool Some>
+void PlannedGroupsRow(const StretchedLanes& lanes, const GroupPlan* plans, const uint8_t* list, int32_t count,
+                      int32_t g0, int32_t y, int32_t stride, int32_t lastRow, uint32_t* row) {
+    const __m256i at = _mm256_set1_epi32(y);
+    for (int32_t j = 0; j < count; ++j) {
+        const int32_t g = g0 + list[j];
+        const int32_t i = 8 * g;
+        const GroupPlan& plan = plans[list[j]];
+        const int32_t base = (lanes.position[i + plan.lane] >> 16) + plan.low;
+        __m256i* positions = reinterpret_cast<__m256i*>(lanes.position + i);
+        const __m256i position = _mm256_loadu_si256(positions);
+        _mm256_storeu_si256(positions, _mm256_add_epi32(position, LoadWords(lanes.step + i)));
+        // Each lane's row counted from the first row loaded.
+        const __m256i apart = _mm256_sub_epi32(_mm256_srai_epi32(position, 16), _mm256_set1_epi32(base));
+        const ptrdiff_t step = stride;
+        const uint32_t* first = plan.column + ptrdiff_t(base) * step;
+        // Rows no lane reads may lie outside the picture: held to it.
+        auto rowAt = [&](int32_t k) {
+            const uint32_t* from = Held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * step
+                                        : first + k * step;
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        };
+        // The row two past the last loaded, which the group reads a few rows
+        // on: the rows' first reads otherwise wait for memory one by one (no
+        // stream along a row lasts long enough for the processor to fetch
+        // ahead by itself).
+        if constexpr (!Held) {
+            const uint32_t* ahead = plan.column + ptrdiff_t(std::min(base + Rows + 1, lastRow)) * step;
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        }
+        __m256i v = rowAt(0);
+        for (int32_t k = 1; k < Rows; ++k)
+            v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
+        __m256i* into = reinterpret_cast<__m256i*>(row + i);
+        if constexpr (Some) {
+            const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(lanes.top + i), at),
+                                                       _mm256_cmpgt_epi32(LoadWords(lanes.bottom + i), at));
+            v = _mm256_blendv_epi8(_mm256_loadu_si256(into), v, inside);
+        }
+        _mm256_storeu_si256(into, v);
+    }
+}
+
+// The kinds of planned groups a row is read in: rows 1 to kMostRows, each
+// held or not, with some lanes drawing nothing or not.
+constexpr int32_t kPlanKinds = kMostRows * 2 * 2;
+int32_t PlanKindOf(const GroupPlan& plan) { return (plan.rows - 1) * 4 + plan.held * 2 + plan.some; }
+
+using PlannedRowFn = void (*)(const StretchedLanes&, const GroupPlan*, const uint8_t*, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, uint32_t*);
+template <int32_t... Kinds>
+constexpr std::array<PlannedRowFn, sizeof...(Kinds)> PlannedRowsOf(std::integer_sequence<int32_t, Kinds...>) {
+    return {&PlannedGroupsRow<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
+}
+constexpr std::array<PlannedRowFn, kPlanKinds> kPlannedRows =
+    PlannedRowsOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
+
 // Groups of eight lanes planned over the band, then read row after row in
 // chunks of groups: a planned group loads its source rows whole and each
 // lane takes its own; a group that would need more rows is read down its
 // columns where it can be (TurnedStretchGroup); the rest go lane by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
+    static_assert(kChunkGroups <= 256, "a chunk's groups are listed by bytes");
     const int32_t groups = n / 8;
     GroupPlan plans[kChunkGroups];
+    // The chunk's planned groups by kind, and those read lane by lane.
+    uint8_t lists[kPlanKinds + 1][kChunkGroups];
+    int32_t counts[kPlanKinds + 1];
     for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
         const int32_t g1 = std::min(groups, g0 + kChunkGroups);
+        std::fill(counts, counts + kPlanKinds + 1, 0);
         for (int32_t g = g0; g < g1; ++g) {
             GroupPlan& plan = plans[g - g0];
             plan = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
-            if (plan.kind == GroupPlan::Rows && plan.rows <= kRowsBeforeTurning) continue;
-            if (TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride))
-                plan.kind = GroupPlan::Nothing;
+            const bool planned = plan.kind == GroupPlan::Rows;
+            if (planned && plan.rows <= kRowsBeforeTurning) {
+                lists[PlanKindOf(plan)][counts[PlanKindOf(plan)]++] = uint8_t(g - g0);
+                continue;
+            }
+            if (plan.kind == GroupPlan::Nothing ||
+                TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride))
+                continue;
+            // Rows the turn could not take loaded all the same; any other
+            // group lane by lane.
+            const int32_t kind = planned ? PlanKindOf(plan) : kPlanKinds;
+            lists[kind][counts[kind]++] = uint8_t(g - g0);
         }
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
-            const __m256i at = _mm256_set1_epi32(y);
-            const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), three = _mm256_set1_epi32(3);
-            for (int32_t g = g0; g < g1; ++g) {
-                const int32_t i = 8 * g;
-                const GroupPlan& plan = plans[g - g0];
-                if (plan.kind == GroupPlan::Nothing) continue;
-                if (plan.kind == GroupPlan::ByLane) {
-                    const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
-                                               lanes.position + i};
-                    StretchedRowPlain(group, y, 8, pixels, stride, lastRow, row + i);
-                    continue;
-                }
-                __m256i* positions = reinterpret_cast<__m256i*>(lanes.position + i);
-                const __m256i position = _mm256_loadu_si256(positions);
-                const __m256i sourceRow = _mm256_srai_epi32(position, 16);
-                const __m256i ref = _mm256_permutevar8x32_epi32(sourceRow, _mm256_set1_epi32(plan.lane));
-                // Each lane's row counted from the first row loaded.
-                const __m256i apart = _mm256_sub_epi32(_mm256_sub_epi32(sourceRow, ref), _mm256_set1_epi32(plan.low));
-                const int32_t base = _mm256_cvtsi256_si32(ref) + plan.low;
-                const ptrdiff_t step = stride;
-                const uint32_t* first = plan.held ? nullptr : plan.column + ptrdiff_t(base) * step;
-                // Rows no lane reads may lie outside the picture: held to it.
-                auto rowAt = [&](int32_t k) {
-                    const uint32_t* at = plan.held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * step
-                                                   : first + k * step;
-                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-                };
-                // Two, four or eight rows.
-                __m256i v = _mm256_blendv_epi8(rowAt(0), rowAt(1), _mm256_cmpeq_epi32(apart, one));
-                if (plan.rows > 2) {
-                    v = _mm256_blendv_epi8(v, rowAt(2), _mm256_cmpeq_epi32(apart, two));
-                    v = _mm256_blendv_epi8(v, rowAt(3), _mm256_cmpeq_epi32(apart, three));
-                    if (plan.rows > 4)
-                        for (int32_t k = 4; k < 8; ++k)
-                            v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
-                }
-                __m256i* into = reinterpret_cast<__m256i*>(row + i);
-                if (plan.some) {
-                    const __m256i inside =
-                        _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(lanes.top + i), at),
-                                            _mm256_cmpgt_epi32(LoadWords(lanes.bottom + i), at));
-                    v = _mm256_blendv_epi8(_mm256_loadu_si256(into), v, inside);
-                }
-                _mm256_storeu_si256(into, v);
-                _mm256_storeu_si256(positions, _mm256_add_epi32(position, LoadWords(lanes.step + i)));
+            for (int32_t kind = 0; kind < kPlanKinds; ++kind)
+                if (counts[kind] != 0)
+                    kPlannedRows[size_t(kind)](lanes, plans, lists[kind], counts[kind], g0, y, stride, lastRow,
+                                               row);
+            for (int32_t j = 0; j < counts[kPlanKinds]; ++j) {
+                const int32_t i = 8 * (g0 + lists[kPlanKinds][j]);
+                const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
+                                           lanes.position + i};
+                StretchedRowPlain(group, y, 8, pixels, stride, lastRow, row + i);
             }
         }
     }
