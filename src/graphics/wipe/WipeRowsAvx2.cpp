@@ -341,12 +341,17 @@ void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, in
             const int32_t kind = planned ? PlanKindOf(plan) : kPlanKinds;
             lists[kind][counts[kind]++] = uint8_t(g - g0);
         }
+        // The kinds the chunk has.
+        int32_t kinds[kPlanKinds];
+        int32_t kindCount = 0;
+        for (int32_t kind = 0; kind < kPlanKinds; ++kind)
+            if (counts[kind] != 0) kinds[kindCount++] = kind;
         uint32_t* row = out;
         for (int32_t y = from; y < to; ++y, row += outStride) {
-            for (int32_t kind = 0; kind < kPlanKinds; ++kind)
-                if (counts[kind] != 0)
-                    kPlannedRows[size_t(kind)](lanes, plans, lists[kind], counts[kind], g0, y, stride, lastRow,
-                                               row);
+            for (int32_t k = 0; k < kindCount; ++k) {
+                const int32_t kind = kinds[k];
+                kPlannedRows[size_t(kind)](lanes, plans, lists[kind], counts[kind], g0, y, stride, lastRow, row);
+            }
             for (int32_t j = 0; j < counts[kPlanKinds]; ++j) {
                 const int32_t i = 8 * (g0 + lists[kPlanKinds][j]);
                 const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
