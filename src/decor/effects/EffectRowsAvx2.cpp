@@ -60,7 +60,69 @@ struct V256 {
     }
 };
 
-const CEffectRows kRows = effect_rows::MakeRows<V256>();
+// The colour map from the pixels' bytes biased by −128 (each byte xored
+// with 0x80), where every weight fits a byte (below 256; the only other
+// weights are 256 for one colour and 0 for the others): one unsigned-by-signed
+// multiply-add of bytes and one of words give Σ w (c − 128) = Σ w c − 32768,
+// since the weights sum to 256, and its arithmetic shift by 8 is the
+// palette index less 128, read from the palette's middle. No pair of
+// products leaves the signed 16-bit range: |Σ w (c − 128)| is at most 128 ×
+// 256. The mix takes the biased bytes as they are (see V256::Mixer); its
+// alpha pair weighs nothing, so the alpha byte comes out 0 and the pixel's
+// own is put back, without a blend.
+bool WeightsFitBytes(uint32_t r, uint32_t g, uint32_t b) { return r < 256 && g < 256 && b < 256; }
+
+struct CByteIndex {
+    __m256i weights;
+    CByteIndex(uint32_t r, uint32_t g, uint32_t b) : weights(V256::Set1(b | g << 8 | r << 16)) {}
+    __m256i operator()(__m256i biased) const {
+        return _mm256_srai_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(weights, biased), _mm256_set1_epi16(1)), 8);
+    }
+};
+
+struct CBiasedMixer {
+    __m256i weights;
+    explicit CBiasedMixer(uint32_t a) {
+        const uint64_t w = uint16_t(a << 8 | (256 - a));
+        weights = _mm256_set1_epi64x(static_cast<long long>(w | w << 16 | w << 32));
+    }
+    __m256i operator()(__m256i c, __m256i cb, __m256i tb) const {
+        const __m256i lo = V256::Srl16(_mm256_maddubs_epi16(weights, V256::UnpackLo8(cb, tb)), 8);
+        const __m256i hi = V256::Srl16(_mm256_maddubs_epi16(weights, V256::UnpackHi8(cb, tb)), 8);
+        const __m256i colours = V256::Xor(V256::PackUs16(lo, hi), V256::Set1(0x00808080u));
+        return V256::Or(colours, V256::And(c, V256::Set1(0xFF000000u)));
+    }
+};
+
+void ColorMapRowAvx2(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b) {
+    if (!WeightsFitBytes(r, g, b)) return effect_rows::ColorMapRow<V256>(row, n, palette, r, g, b);
+    const CByteIndex index(r, g, b);
+    const uint32_t* const middle = palette.entries + 128;
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    effect_rows::ForEachBlock<V256>(row, n, [&](__m256i p, int32_t) {
+        return V256::Gather(middle, index(V256::Xor(p, bias)));
+    });
+}
+
+void ColorMapMixRowAvx2(uint32_t* row, int32_t n, const CPaletteTable& palette, uint32_t r, uint32_t g, uint32_t b,
+                        uint32_t a) {
+    if (!WeightsFitBytes(r, g, b)) return effect_rows::ColorMapMixRow<V256>(row, n, palette, r, g, b, a);
+    const CByteIndex index(r, g, b);
+    const CBiasedMixer mix(a);
+    const uint32_t* const middle = palette.entries + 128;
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    effect_rows::ForEachBlock<V256>(row, n, [&](__m256i p, int32_t) {
+        const __m256i biased = V256::Xor(p, bias);
+        return mix(p, biased, V256::Xor(V256::Gather(middle, index(biased)), bias));
+    });
+}
+
+const CEffectRows kRows = [] {
+    CEffectRows rows = effect_rows::MakeRows<V256>();
+    rows.colorMap = ColorMapRowAvx2;
+    rows.colorMapMix = ColorMapMixRowAvx2;
+    return rows;
+}();
 } // namespace
 
 const CEffectRows* GetAvx2EffectRows() { return &kRows; }

@@ -6,6 +6,7 @@
 #include "graphics/draw/CDrawState.h"
 #include "graphics/pixel/PixelPaths.h"
 
+#include <array>
 #include <random>
 #include <utility>
 
@@ -30,7 +31,14 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
     uint8_t planes[1024];
     MakePalettePlanes(palette.data(), planes);
     const CPaletteTable map{palette.data(), pairs.data(), planes};
-    const uint32_t weights[][3] = {{77, 28, 151}, {0, 0, 256}, {256, 0, 0}, {85, 86, 85}};
+    // Weights at the edges (one of 255 or 256, the bytes' own limits) and at
+    // random, all summing to 256.
+    std::vector<std::array<uint32_t, 3>> weights = {{77, 28, 151}, {0, 0, 256},   {256, 0, 0}, {85, 86, 85},
+                                                    {255, 1, 0},   {0, 255, 1},   {1, 0, 255}, {128, 0, 128}};
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t r = random() % 257, g = random() % (257 - r);
+        weights.push_back({r, g, 256 - r - g});
+    }
     for (const CEffectRows* rows : VectorRows()) {
         for (int32_t n : {1, 3, 7, 8, 9, 15, 17, 33, 63, 64, 65, 101, 130}) {
             for (int offset = 0; offset < 3; ++offset) {
