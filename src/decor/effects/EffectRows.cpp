@@ -66,10 +66,11 @@ std::vector<uint64_t> MakePalettePairs(const uint32_t* entries) {
     return pairs;
 }
 
-void MakePalettePlanes(const uint32_t* entries, uint8_t* planes) {
+void MakePalettePlanes(const uint32_t* entries, uint8_t* planes, uint32_t* biased) {
     for (int c = 0; c < 4; ++c) {
         for (int i = 0; i < 256; ++i) planes[c * 256 + i] = uint8_t(entries[i] >> (8 * c));
     }
+    for (int i = 0; i < 256; ++i) biased[i] = entries[i] ^ 0x80808080u;
 }
 
 const CEffectRows* GetWideEffectRows() {

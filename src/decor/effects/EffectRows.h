@@ -10,15 +10,18 @@
 // holds entry i in its low and entry j in its high 32 bits, so the SSE2 rows
 // fetch two neighbouring pixels with one read; planes[c × 256 + i]
 // is byte c of entry i, for the wide rows that look up a whole vector of
-// indices in registers.
+// indices in registers; biased[i] is entry i with every byte xored with
+// 0x80, for the AVX2 mix, which works on bytes biased so (null: the rows
+// bias the entries they read).
 struct CPaletteTable {
     const uint32_t* entries = nullptr;
     const uint64_t* pairs = nullptr;
     const uint8_t* planes = nullptr;
+    const uint32_t* biased = nullptr;
 };
 std::vector<uint64_t> MakePalettePairs(const uint32_t* entries);
-// Fills the 1,024 bytes of `planes`.
-void MakePalettePlanes(const uint32_t* entries, uint8_t* planes);
+// Fills the 1,024 bytes of `planes` and the 256 words of `biased`.
+void MakePalettePlanes(const uint32_t* entries, uint8_t* planes, uint32_t* biased);
 
 struct CEffectRows {
     // Every bit inverted, alpha included.

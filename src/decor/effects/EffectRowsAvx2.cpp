@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 namespace {
 // 16-bit unpacks and packs work within each 128-bit half; unpacking low and
 // high and packing them again keeps every pixel in its place.
@@ -109,12 +111,18 @@ void ColorMapMixRowAvx2(uint32_t* row, int32_t n, const CPaletteTable& palette, 
     if (!WeightsFitBytes(r, g, b)) return effect_rows::ColorMapMixRow<V256>(row, n, palette, r, g, b, a);
     const CByteIndex index(r, g, b);
     const CBiasedMixer mix(a);
-    const uint32_t* const middle = palette.entries + 128;
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    effect_rows::ForEachBlock<V256>(row, n, [&](__m256i p, int32_t) {
-        const __m256i biased = V256::Xor(p, bias);
-        return mix(p, biased, V256::Xor(V256::Gather(middle, index(biased)), bias));
-    });
+    // The entries read biased already where the palette has them so.
+    auto run = [&](auto readsBiased) {
+        const uint32_t* const middle = (readsBiased ? palette.biased : palette.entries) + 128;
+        effect_rows::ForEachBlock<V256>(row, n, [&](__m256i p, int32_t) {
+            const __m256i biased = V256::Xor(p, bias);
+            const __m256i entries = V256::Gather(middle, index(biased));
+            return mix(p, biased, readsBiased ? entries : V256::Xor(entries, bias));
+        });
+    };
+    if (palette.biased) run(std::true_type{});
+    else run(std::false_type{});
 }
 
 const CEffectRows kRows = [] {

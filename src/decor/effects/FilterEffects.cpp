@@ -92,11 +92,11 @@ void CColorMapEffect::Draw(const CDrawState& state, CImage& target, const CIntRe
     const CEffectRows& rows = ChooseEffectRows();
     if (m_tablesOf != entries) {
         m_pairs = {};
-        MakePalettePlanes(entries, m_planes.data());
+        MakePalettePlanes(entries, m_planes.data(), m_biased.data());
         m_tablesOf = entries;
     }
     if (rows.readsPairs && m_pairs.empty()) m_pairs = MakePalettePairs(entries);
-    const CPaletteTable palette{entries, m_pairs.data(), m_planes.data()};
+    const CPaletteTable palette{entries, m_pairs.data(), m_planes.data(), m_biased.data()};
     const uint32_t r = uint32_t(m_r), g = uint32_t(m_g), b = uint32_t(m_b);
     if (strength >= 255) {
         ForEachRow(target, area, [&](uint32_t* p, int32_t n, int32_t) { rows.colorMap(p, n, palette, r, g, b); });

@@ -75,9 +75,10 @@ private:
     int32_t m_r, m_g, m_b;
     double m_alpha;
     // The map's entries two at a time (512 KB, only for the rows that read
-    // them) and by byte planes, made from `m_tablesOf` when first drawn with
-    // it.
+    // them), by byte planes and biased, made from `m_tablesOf` when first
+    // drawn with it.
     std::vector<uint64_t> m_pairs;
     std::array<uint8_t, 1024> m_planes{};
+    std::array<uint32_t, 256> m_biased{};
     const uint32_t* m_tablesOf = nullptr;
 };

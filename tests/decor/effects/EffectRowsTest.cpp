@@ -29,8 +29,11 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
     for (uint32_t& t : table) t = random();
     const std::vector<uint64_t> pairs = MakePalettePairs(palette.data());
     uint8_t planes[1024];
-    MakePalettePlanes(palette.data(), planes);
-    const CPaletteTable map{palette.data(), pairs.data(), planes};
+    uint32_t biased[256];
+    MakePalettePlanes(palette.data(), planes, biased);
+    const CPaletteTable map{palette.data(), pairs.data(), planes, biased};
+    // Without the biased entries, which the rows then bias themselves.
+    const CPaletteTable unbiased{palette.data(), pairs.data(), planes, nullptr};
     // Weights at the edges (one of 255 or 256, the bytes' own limits) and at
     // random, all summing to 256.
     std::vector<std::array<uint32_t, 3>> weights = {{77, 28, 151}, {0, 0, 256},   {256, 0, 0}, {85, 86, 85},
@@ -57,9 +60,11 @@ TEST(EffectRows, VectorRowsEqualThePlainRows) {
                     check("colorMap",
                           [&](const CEffectRows& r, uint32_t* p) { r.colorMap(p, n, map, w[0], w[1], w[2]); });
                     for (uint32_t a : {1u, 77u, 128u, 254u, 255u}) {
-                        check("colorMapMix", [&](const CEffectRows& r, uint32_t* p) {
-                            r.colorMapMix(p, n, map, w[0], w[1], w[2], a);
-                        });
+                        for (const CPaletteTable* table : {&map, &unbiased}) {
+                            check("colorMapMix", [&](const CEffectRows& r, uint32_t* p) {
+                                r.colorMapMix(p, n, *table, w[0], w[1], w[2], a);
+                            });
+                        }
                     }
                 }
                 const uint32_t u = random(), v = random(), du = random() >> 3, dv = random();
