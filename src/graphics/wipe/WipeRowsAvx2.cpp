@@ -243,10 +243,11 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
 constexpr int32_t kChunkGroups = 64;
 
 // The most rows a planned group loads for every row before its columns are
-// better turned: up to four loads and blends a row cost less than turning
-// the rows there and back (a shrinking stretch's groups mostly need three
-// or four; a widening one's two or three).
-constexpr int32_t kRowsBeforeTurning = 4;
+// better turned: up to six loads and blends a row, each row fetched ahead,
+// cost less than turning the rows there and back, whose reads down the
+// columns the processor cannot fetch ahead (a shrinking stretch's groups
+// mostly need three to five; a widening one's two or three).
+constexpr int32_t kRowsBeforeTurning = 6;
 
 // One row of the groups `list` names, all planned to read `Rows` source
 // rows (see GroupPlan): each loads its rows whole and every lane takes its
