@@ -548,9 +548,19 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
     codes.assign(n, PlayFileCode::kOk);
     constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3;
     // Sixteen files at a time (as many as are opened side by side), their
-    // buffers kept from one group to the next.
+    // buffers kept from one group to the next and from one page to the
+    // next: a page read again neither allocates nor clears them. One that
+    // held an unusually large summary is let go at the end.
     constexpr size_t kGroup = 16;
-    std::vector<uint8_t> files[kGroup];
+    constexpr size_t kKeptBufferBytes = size_t{1} << 20;
+    static thread_local std::vector<uint8_t> files[kGroup];
+    struct CReleaseLarge {
+        ~CReleaseLarge() {
+            for (std::vector<uint8_t>& buffer : files) {
+                if (buffer.capacity() > kKeptBufferBytes) std::vector<uint8_t>().swap(buffer);
+            }
+        }
+    } releaseLarge;
     size_t which[kGroup];
     uint32_t keys[kGroup];
     uint8_t* blocks[kGroup];

@@ -238,6 +238,8 @@ template <EScrambler Kind>
 __attribute__((target("avx2"))) void OpenLanesAvx2(uint8_t* const* lanes, size_t count, uint32_t* outerStates,
                                                   uint32_t* innerStates) {
     const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i byLane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                            9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m256i outer[2], inner[2];
     for (int g = 0; g < 2; ++g) {
         outer[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outerStates + 8 * g));
@@ -251,19 +253,25 @@ __attribute__((target("avx2"))) void OpenLanesAvx2(uint8_t* const* lanes, size_t
             TransposeWords8(rows[g]);
         }
         for (int w = 0; w < 8; ++w) {
-            __m256i plainWord[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+            __m256i plain[2][4];
             for (int b = 0; b < 4; ++b) {
                 for (int g = 0; g < 2; ++g) {
                     const __m256i coded = _mm256_srli_epi32(rows[g][w], 8 * b);
                     const __m256i middle = _mm256_and_si256(_mm256_xor_si256(coded, outer[g]), low);
                     outer[g] = _mm256_add_epi32(MixLanes8<Kind>(outer[g]), middle);
-                    const __m256i plain = _mm256_and_si256(_mm256_xor_si256(middle, inner[g]), low);
-                    inner[g] = _mm256_add_epi32(MixLanes8<Kind>(inner[g]), plain);
-                    plainWord[g] = _mm256_or_si256(plainWord[g], _mm256_slli_epi32(plain, 8 * b));
+                    plain[g][b] = _mm256_and_si256(_mm256_xor_si256(middle, inner[g]), low);
+                    inner[g] = _mm256_add_epi32(MixLanes8<Kind>(inner[g]), plain[g][b]);
                 }
             }
-            rows[0][w] = plainWord[0];
-            rows[1][w] = plainWord[1];
+            // The four plain bytes of each lane gathered into its word by
+            // packing (no shift and merge a byte): the packs leave, in each
+            // half, byte b of its four lanes side by side, and one byte
+            // shuffle turns that 4 x 4 block about its diagonal.
+            for (int g = 0; g < 2; ++g) {
+                const __m256i low16 = _mm256_packus_epi32(plain[g][0], plain[g][1]);
+                const __m256i high16 = _mm256_packus_epi32(plain[g][2], plain[g][3]);
+                rows[g][w] = _mm256_shuffle_epi8(_mm256_packus_epi16(low16, high16), byLane);
+            }
         }
         for (size_t g = 0; g < 2; ++g) {
             TransposeWords8(rows[g]);

@@ -76,7 +76,8 @@ int CImage::CopyFrom(const CImage& source) {
         Free();
         return 1;
     }
-    const int result = Create(source.m_width, source.m_height);
+    // Every byte is copied over: no need to clear them first.
+    const int result = CreateForOverwrite(source.m_width, source.m_height);
     if (result != kCreateOk) return result;
     std::memcpy(m_pixels, source.m_pixels, GetByteSize());
     m_alphaSignificant = source.m_alphaSignificant;
