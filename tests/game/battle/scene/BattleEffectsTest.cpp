@@ -351,7 +351,7 @@ const char* const kEchoScript =
     "  return $r;\n"
     "}\n"
     "function int SystemCallBack_GetBrave(int $damage) { return $damage / 100; }\n"
-    "function string Seen() { return $g_seen; }\n"
+    "function string Seen() { string $s = $g_seen; $g_seen = \"\"; return $s; }\n"
     "method Main() { }\n";
 
 // Random pieces, states and attacks, each sequence played twice from the
@@ -379,6 +379,7 @@ TEST_F(BattleEffectsTest, RandomAttacksReadTheSameWithAndWithoutReadCaches) {
         std::mt19937 random(seed);
         const auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
         Lines seen;
+        CCommand last = Attack(100);
         for (int step = 0; step < 40; ++step) {
             const std::string id = pieces[pick(3)];
             CBattlePiece& piece = Battle().GetPiece(id);
@@ -413,8 +414,31 @@ TEST_F(BattleEffectsTest, RandomAttacksReadTheSameWithAndWithoutReadCaches) {
                 CBattlePiece& p = Battle().GetPiece(other);
                 if (p.powerNow <= 0) p.powerNow = std::max(1, p.powerMax);
             }
+            // The same effect again (its option shares one command), a new
+            // one, or one of another shape, some of them faults.
             const int32_t damage = pick(3000);
-            Send(pick(3) == 0 ? Attack(damage, {"critical"}) : Attack(damage));
+            if (pick(2) == 0) last = pick(3) == 0 ? Attack(damage, {"critical"}) : Attack(damage);
+            CCommand sent = last;
+            if (pick(6) == 0) {
+                const CCommand option = *last.FindParam("option")->GetValue()->ReadCommand();
+                sent = CCommand("Attack");
+                switch (pick(6)) {
+                case 0: sent.AddIntParam("attribute", 3); sent.AddCommandParam("option", option); break;
+                case 1: sent.AddStringParam("option", "x"); break;
+                case 2:
+                    sent.AddCommandParam("option", option);
+                    sent.AddStringParam("attribute", "水");
+                    sent.AddIntParam("extra", 1);
+                    break;
+                case 3:
+                    sent.AddCommandParam("option", option);
+                    sent.AddCommandParam("option", CCommand("Option"));
+                    break;
+                case 4: break;
+                default: sent.AddStringParam("attribute", "水"); break;
+                }
+            }
+            seen.push_back(BoxCodes([&] { Send(sent); }));
             for (const std::string& line : TakeTrace()) seen.push_back(line);
             std::vector<CVariant> none;
             CVariant shown;
