@@ -247,11 +247,16 @@ void Accumulate(CBattleParamModifier& m, double add, double addRate, double rate
 }
 } // namespace
 
+bool g_battleReadCaches = true;
+
+void SetBattleReadCaches(bool enabled) { g_battleReadCaches = enabled; }
+
 void CBattle::FoldStates(CBattlePiece& piece) {
     (void)HasTrait(piece, "装備弱体回避", false);
     piece.statesChanged = false;
     piece.forceRecompute = false;
     piece.modifiers.fill(CBattleParamModifier{});
+    if (g_battleReadCaches && HoldsNoStates(piece)) return;
     auto fold = [&](int index, const CBattleParamModifier& v, double addFactor) {
         double a = static_cast<double>(SaturateToInt32(v.add));
         if (InBattle()) {

@@ -225,7 +225,7 @@ bool CBattle::HasTrait(const std::string& pieceId, const std::string& kind, bool
     return HasTrait(GetPiece(pieceId), kind, keep);
 }
 
-bool CBattle::HasTrait(CBattlePiece& piece, std::string_view kind, bool keep) {
+bool CBattle::FindTrait(CBattlePiece& piece, std::string_view kind, bool keep) {
     for (CStateBlock& states : piece.states) {
         for (auto at = states.begin(); at != states.end(); ++at) {
             if (at->second->GetEntryType() != EStateEntryType::kCommand) continue;

@@ -53,6 +53,13 @@ struct COrderEntry {
     int32_t position = 0;
 };
 
+// The battle's read caches (the members of a formula's piece values set
+// again only where their source changed, no state walk for a piece that
+// holds no states) are on by default; tests turn them off to compare both
+// ways over the same attacks.
+extern bool g_battleReadCaches;
+void SetBattleReadCaches(bool enabled);
+
 // The on-screen cell (columns 0..5, rows 0..2) a range entry names from the
 // origin (x, y) for a side (true: the left side, whose relative entries
 // point right); false when it falls off the screen.
@@ -146,7 +153,15 @@ public:
     bool IsStateFromItem(const CBattleStateEntry& entry, const std::string& effectName) const;
     bool HasTrait(const std::string& pieceId, const std::string& kind, bool keep);
     // (A view: the effects ask for literal kinds many times an attack.)
-    bool HasTrait(CBattlePiece& piece, std::string_view kind, bool keep);
+    bool HasTrait(CBattlePiece& piece, std::string_view kind, bool keep) {
+        // Most pieces hold no states at all, and an effect asks for a dozen
+        // kinds an attack.
+        if (g_battleReadCaches && HoldsNoStates(piece)) return false;
+        return FindTrait(piece, kind, keep);
+    }
+    static bool HoldsNoStates(const CBattlePiece& piece) {
+        return piece.states[0].empty() && piece.states[1].empty() && piece.states[2].empty() && piece.states[3].empty();
+    }
     std::string GetTraitSource(const std::string& pieceId, const std::string& kind);
     void CountDownStates(const std::string& pieceId, bool suppress);
     void ApplyPanelState(const std::string& pieceId);
@@ -243,6 +258,7 @@ private:
     void ForgetPieceReferences(const std::string& id);
     const CBattleFieldDefinition* FieldDefinition() const;
     void FoldStates(CBattlePiece& piece);
+    bool FindTrait(CBattlePiece& piece, std::string_view kind, bool keep);
     void ReplaceControl(CBattlePiece& piece, const std::string& aiUnitId, int line);
     void AddEquipmentStates(CBattlePiece& piece, const CUnitState& source);
     uint32_t GeneratorSeed(uint32_t salt, uint32_t number) const;

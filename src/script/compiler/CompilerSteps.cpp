@@ -101,8 +101,8 @@ void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
         if (m_type.GetCode() == kTypeStruct) {
             CScriptClass* definition = StructClass(host);
             if (!definition) CompileInternalError(20353, 105);
-            value = CVariant(m_valueType);
-            *value.EditStruct() = definition->Members();
+            // The class's members copied once, straight into the value.
+            value.SetStructOfType(m_valueType, definition->Members());
         } else {
             value = CVariant(m_type);
             ApplyVectorDimensions(m_dimensions, m_type, value);

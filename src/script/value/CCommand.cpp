@@ -192,7 +192,10 @@ void ApplyParam(const CVariant& value, const CParamEntry& entry) {
     }
     const CEntryRule rule = RuleOf(entry.code);
     if (rule.line == 0) return; // an unknown code does nothing
-    if (!CTypeInfo::IsSame(value.GetType(), CTypeInfo(rule.typeCode))) {
+    // The plain codes (bool to string) hold no element types or class name:
+    // their codes alone say whether the value fits.
+    const bool plain = rule.typeCode > kTypeEmpty && rule.typeCode < kTypeCommand;
+    if (plain ? value.GetCode() != rule.typeCode : !CTypeInfo::IsSame(value.GetType(), CTypeInfo(rule.typeCode))) {
         SetErrorCause(std::string("the key ") + (entry.name ? entry.name : "?") + " takes " + TakesWords(entry.code) +
                       ", not " + (value.IsEmpty() ? std::string("an empty value") : value.ToText()));
         ThrowFatalError(kSourceCommand, rule.line, 0, kSintaxCaption, ParamFaultMessage());

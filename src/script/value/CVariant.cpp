@@ -304,6 +304,13 @@ void CVariant::SetStruct(const std::string& className, const CScriptStruct& valu
     m_shared = copy;
 }
 
+void CVariant::SetStructOfType(const CTypeInfo& type, const CScriptStruct& value) {
+    auto* copy = new CSharedBox<CScriptStruct>(value);
+    Clear();
+    m_type = type;
+    m_shared = copy;
+}
+
 CMethodTarget* CVariant::GetMethodTarget() const {
     switch (GetCode()) {
     case kTypeCommand: return GetCommand();

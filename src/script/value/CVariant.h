@@ -98,6 +98,9 @@ public:
     void SetDecor(const CDecorRef& decor);
     void SetPath(const CPath& path);
     void SetStruct(const std::string& className, const CScriptStruct& value);
+    // The same with the struct type already made (`type` names the class):
+    // the copy is made straight into the value's own holder.
+    void SetStructOfType(const CTypeInfo& type, const CScriptStruct& value);
 
     const CTypeInfo& GetType() const { return m_type; }
     CTypeInfo& Type() { return m_type; }

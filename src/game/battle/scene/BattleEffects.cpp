@@ -12,7 +12,9 @@
 #include "script/value/CScriptStruct.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr double kHateLimit = 99999999.0;
@@ -194,6 +196,7 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
     if (value.GetCode() != kTypeStruct || m_pieceClasses[slot] != declared) {
         value.SetStruct("SSystem_Piece", declared ? declared->Members() : CScriptStruct());
         m_pieceClasses[slot] = declared;
+        m_pieceInputs[slot].made = false;
     }
     CScriptStruct& members = *value.EditStruct();
     const auto set = [&](EPieceField field, const CVariant& given) {
@@ -216,18 +219,46 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
         set(field, TextValue(text));
     };
     const auto& blocks = m_battle.GetModifiers(piece);
-    setText(kPieceId, piece.id);
-    if (!healerOnly) setText(kPieceAttribute, piece.attribute);
-    setInt(kPiecePowerNow, piece.powerNow);
-    setInt(kPiecePowerMax, piece.powerMax);
-    setFloat(kPieceAttack, std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0));
+    PieceInputs inputs;
+    inputs.healerOnly = healerOnly;
+    inputs.powerNow = piece.powerNow;
+    inputs.powerMax = piece.powerMax;
+    inputs.attack = std::clamp(M(blocks, kModAtk, piece.attack), 0.0, 99.0);
     if (!healerOnly) {
-        setFloat(kPieceDefense, std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0));
-        setFloat(kPieceSpeed, std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0));
-        setFloat(kPieceCritical, std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0));
-        setFloat(kPieceVolatileHate, std::clamp<double>(piece.volatileHate, 0.0, kHateLimit));
-        setFloat(kPieceAccumulatedHate, std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit));
+        inputs.defense = std::clamp(M(blocks, kModDef, piece.defense), 0.0, 99.0);
+        inputs.speed = std::clamp(M(blocks, kModSpd, piece.speed), 0.0, 99.0);
+        inputs.critical = std::clamp(M(blocks, kModLuck, luck), 0.0, 10000.0);
+        inputs.volatileHate = std::clamp<double>(piece.volatileHate, 0.0, kHateLimit);
+        inputs.accumulatedHate = std::clamp<double>(piece.accumulatedHate, 0.0, kHateLimit);
     }
+    // The value the formulas were lent last time still holds what it was
+    // set from: a formula works on its own copy of it (a change to a shared
+    // struct copies first). Only the members whose source changed since are
+    // set again; setting the same value again would change nothing.
+    PieceInputs& kept = m_pieceInputs[slot];
+    const bool known = g_battleReadCaches && kept.made && kept.healerOnly == healerOnly;
+    kept.made = false; // until every member below is set
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    if (!known || kept.id != piece.id) setText(kPieceId, piece.id);
+    if (!healerOnly && (!known || kept.attribute != piece.attribute)) setText(kPieceAttribute, piece.attribute);
+    if (!known || kept.powerNow != inputs.powerNow) setInt(kPiecePowerNow, inputs.powerNow);
+    if (!known || kept.powerMax != inputs.powerMax) setInt(kPiecePowerMax, inputs.powerMax);
+    if (!known || !same(kept.attack, inputs.attack)) setFloat(kPieceAttack, inputs.attack);
+    if (!healerOnly) {
+        if (!known || !same(kept.defense, inputs.defense)) setFloat(kPieceDefense, inputs.defense);
+        if (!known || !same(kept.speed, inputs.speed)) setFloat(kPieceSpeed, inputs.speed);
+        if (!known || !same(kept.critical, inputs.critical)) setFloat(kPieceCritical, inputs.critical);
+        if (!known || !same(kept.volatileHate, inputs.volatileHate)) setFloat(kPieceVolatileHate, inputs.volatileHate);
+        if (!known || !same(kept.accumulatedHate, inputs.accumulatedHate)) {
+            setFloat(kPieceAccumulatedHate, inputs.accumulatedHate);
+        }
+    }
+    if (!known || kept.id != piece.id) kept.id = piece.id;
+    if (!healerOnly && (!known || kept.attribute != piece.attribute)) kept.attribute = piece.attribute;
+    inputs.id = std::move(kept.id);
+    inputs.attribute = std::move(kept.attribute);
+    inputs.made = true;
+    kept = std::move(inputs);
     return value;
 }
 

@@ -427,6 +427,18 @@ private:
     // The formulas' piece values and the class each was made from.
     CVariant m_pieceValues[3];
     const void* m_pieceClasses[3] = {nullptr, nullptr, nullptr};
+    // What each piece value was last set from (`made` once every member
+    // was set); numbers compared by their bits, so -0.0 is not taken for 0.0.
+    struct PieceInputs {
+        bool made = false;
+        bool healerOnly = false;
+        int32_t powerNow = 0;
+        int32_t powerMax = 0;
+        double attack = 0, defense = 0, speed = 0, critical = 0, volatileHate = 0, accumulatedHate = 0;
+        std::string id;
+        std::string attribute;
+    };
+    PieceInputs m_pieceInputs[3];
     // The piece class and the program and table generation it was found in.
     CScriptClass* m_pieceClass = nullptr;
     const void* m_pieceClassProgram = nullptr;

@@ -1,6 +1,9 @@
 #include "BattleSceneFixture.h"
 
 #include "core/KeyState.h"
+#include "support/LineEnds.h"
+
+#include <random>
 
 namespace {
 
@@ -319,6 +322,152 @@ TEST_F(BattleEffectsTest, StateSetResistances) {
             EXPECT_EQ(set->source3, "斬撃");
         }
         manager.Stop();
+    }
+}
+
+// A formula that shows every member of both piece values it is given, then
+// writes over its copies; the rest as the fixture's formulas answer.
+const char* const kEchoScript =
+    "string $g_seen = \"\";\n"
+    "struct SSystem_Piece { string $id; string $attribute; int $power_now; int $power_max; float $attack;\n"
+    "  float $defense; float $speed; float $critical; float $volatile_hate; float $accumlate_hate; }\n"
+    "struct SSystem_AttackResult { int $damage; bool $critical; float $attribute_rate = 1.0; string $knockback;\n"
+    "  float $brave_rate = 1.0; int $offence_volatile_hate; int $offence_accumlate_hate;\n"
+    "  int $defense_volatile_hate; }\n"
+    "function string Shown(SSystem_Piece $p) {\n"
+    "  return $p.id + \"/\" + $p.attribute + \"/\" + String($p.power_now) + \"/\" + String($p.power_max) + \"/\" +\n"
+    "    String($p.attack) + \"/\" + String($p.defense) + \"/\" + String($p.speed) + \"/\" + String($p.critical) +\n"
+    "    \"/\" + String($p.volatile_hate) + \"/\" + String($p.accumlate_hate);\n"
+    "}\n"
+    "function SSystem_AttackResult SystemCallBack_GetAttackResult(string $tech, SSystem_Piece $a, SSystem_Piece $d,\n"
+    "    string $attribute, command $option) {\n"
+    "  $g_seen = $tech + \" \" + $attribute + \" \" + Shown($a) + \" \" + Shown($d);\n"
+    "  SSystem_AttackResult $r;\n"
+    "  $r.damage = Int($option.Param(\"damage\"));\n"
+    "  $r.critical = $option.IsExistParam(\"critical\") || $option.IsExistParam(\"force_critical\");\n"
+    "  $r.offence_volatile_hate = Int($a.attack * 3.0 + $a.speed); $r.offence_accumlate_hate = Int($a.critical);\n"
+    "  $r.defense_volatile_hate = $d.power_now / 7 + Int($d.defense);\n"
+    "  $a.attack = 0.0; $a.id = \"\"; $d.power_now = 1; $d.attribute = \"x\";\n"
+    "  return $r;\n"
+    "}\n"
+    "function int SystemCallBack_GetBrave(int $damage) { return $damage / 100; }\n"
+    "function string Seen() { string $s = $g_seen; $g_seen = \"\"; return $s; }\n"
+    "method Main() { }\n";
+
+// Random pieces, states and attacks, each sequence played twice from the
+// same seed: with the battle's read caches (piece values kept while the
+// piece is unchanged, no state walk for a piece without states) and
+// without. The formula sees every member, the traces, powers, hates, waits
+// and brave are the same both ways.
+TEST_F(BattleEffectsTest, RandomAttacksReadTheSameWithAndWithoutReadCaches) {
+    WriteNative("ZELSysGame\\Script\\Battle.txt", WithCrLf(kEchoScript));
+    std::string error;
+    ASSERT_TRUE(PackFolder(Native("ZELSysGame/Script").string(), error)) << error;
+    const char* const pieces[] = {"P剣士", "P雑兵", "P盗賊"};
+    const char* const kinds[] = {"攻", "防", "速", "運", "全", "与ダメージ", "被ダメージ", "与会心ダメージ", "ブレイブ発生"};
+    const char* const traits[] = {"バーサーク", "被ダメージ半", "会心確定", "被ダメージ－１０００", "与ダメージ２倍",
+                                  "敵１００％時運＋４", "準備解除"};
+    const char* const volatiles[] = {"揮発半", "揮発回避", "全前列", "敵満攻"};
+    const char* const attributes[] = {"火", "水", "闘", "剣"};
+    const auto play = [&](uint32_t seed, bool caches) {
+        SetBattleReadCaches(caches);
+        Fight();
+        DefineState("揮発半", TraitEffect("被ダメージ半", true));
+        DefineState("揮発回避", TraitEffect("装備弱体回避", true));
+        DefineState("全前列", StatusEffect("全", -4, 150.0F, "前列"));
+        DefineState("敵満攻", StatusEffect("攻", 6, 100.0F, "敵兵１００％"));
+        std::mt19937 random(seed);
+        const auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+        Lines seen;
+        CCommand last = Attack(100);
+        for (int step = 0; step < 40; ++step) {
+            const std::string id = pieces[pick(3)];
+            CBattlePiece& piece = Battle().GetPiece(id);
+            switch (pick(9)) {
+            case 0:
+                piece.attack = pick(60) - 5;
+                piece.defense = pick(60) - 5;
+                piece.speed = pick(40);
+                piece.critical = pick(200);
+                break;
+            case 1:
+                piece.powerMax = 1 + pick(900);
+                piece.powerNow = pick(static_cast<uint32_t>(piece.powerMax) + 1);
+                break;
+            case 2:
+                piece.volatileHate = pick(500);
+                piece.accumulatedHate = pick(500);
+                break;
+            case 3: GiveStatus(id, kinds[pick(std::size(kinds))], pick(41) - 20, 50.0F + pick(150)); break;
+            case 4: GiveTrait(id, traits[pick(std::size(traits))]); break;
+            case 5: Battle().AddState(pick(2), id, volatiles[pick(std::size(volatiles))], "", "", ""); break;
+            case 6: Battle().RemoveStatesByClass(id, pick(2), "", -1); break;
+            case 7: piece.attribute = attributes[pick(std::size(attributes))]; break;
+            default: break; // the same pieces again
+            }
+            if (pick(4) == 0) {
+                const int32_t acting = pick(3);
+                CBattleTestAccess::SetActing(Battle(), pieces[acting]);
+                m_scene->SetEffectTarget(pieces[(acting + 1 + pick(2)) % 3]);
+            }
+            for (const char* other : pieces) {
+                CBattlePiece& p = Battle().GetPiece(other);
+                if (p.powerNow <= 0) p.powerNow = std::max(1, p.powerMax);
+            }
+            // The same effect again (its option shares one command), a new
+            // one, or one of another shape, some of them faults.
+            const int32_t damage = pick(3000);
+            if (pick(2) == 0) last = pick(3) == 0 ? Attack(damage, {"critical"}) : Attack(damage);
+            CCommand sent = last;
+            if (pick(6) == 0) {
+                const CCommand option = *last.FindParam("option")->GetValue()->ReadCommand();
+                sent = CCommand("Attack");
+                switch (pick(6)) {
+                case 0: sent.AddIntParam("attribute", 3); sent.AddCommandParam("option", option); break;
+                case 1: sent.AddStringParam("option", "x"); break;
+                case 2:
+                    sent.AddCommandParam("option", option);
+                    sent.AddStringParam("attribute", "水");
+                    sent.AddIntParam("extra", 1);
+                    break;
+                case 3:
+                    sent.AddCommandParam("option", option);
+                    sent.AddCommandParam("option", CCommand("Option"));
+                    break;
+                case 4: break;
+                default: sent.AddStringParam("attribute", "水"); break;
+                }
+            }
+            seen.push_back(BoxCodes([&] { Send(sent); }));
+            for (const std::string& line : TakeTrace()) seen.push_back(line);
+            std::vector<CVariant> none;
+            CVariant shown;
+            EXPECT_TRUE(m_scene->CallSceneFunctionWithArguments("Seen", none, shown));
+            seen.push_back(shown.GetString());
+            for (const char* other : pieces) {
+                const CBattlePiece& p = Battle().GetPiece(other);
+                seen.push_back(std::string(other) + " " + std::to_string(p.powerNow) + " " + std::to_string(p.volatileHate) +
+                               " " + std::to_string(p.accumulatedHate) + " " + std::to_string(p.wait) + " " +
+                               std::to_string(p.preparing));
+            }
+            for (const bool side : {true, false}) {
+                seen.push_back(std::to_string(Battle().GetSide(side).brave) + " " +
+                               std::to_string(Battle().GetSide(side).braveBall));
+            }
+        }
+        manager.Stop();
+        return seen;
+    };
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        const Lines cached = play(seed, true);
+        const Lines plain = play(seed, false);
+        SetBattleReadCaches(true);
+        ASSERT_GT(cached.size(), 40u * 6u);
+        EXPECT_TRUE(std::any_of(cached.begin(), cached.end(),
+                                [](const std::string& line) { return line.rfind("斬撃 火 P", 0) == 0; }));
+        ASSERT_EQ(cached.size(), plain.size());
+        for (size_t i = 0; i < cached.size(); ++i) ASSERT_EQ(cached[i], plain[i]) << "line " << i;
     }
 }
 
