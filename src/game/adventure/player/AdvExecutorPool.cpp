@@ -1,10 +1,10 @@
 #include "game/adventure/player/CAdvInstruction.h"
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
-#include <mutex>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -16,41 +16,43 @@
 #endif
 
 namespace {
-// Executors are carved from large chunks in sizes of 16 bytes. A story of
-// 200,000 lines makes and drops hundreds of thousands of them, and a replay
-// clones one per instruction: from the heap each was a search on the way in
-// and a merge with its neighbours on the way out.
-constexpr size_t kGrain = 16;
-constexpr size_t kLargestPooled = 512;
-constexpr size_t kSizeClasses = kLargestPooled / kGrain;
+// Executors are carved one after the other from chunks aligned to their
+// size, and a chunk goes back to the heap when the last executor carved
+// from it is dropped. A story of 200,000 lines makes and drops hundreds of
+// thousands of them together, and a replay clones one for every instruction
+// it passes and drops it soon after: from the heap each was a search on the
+// way in and a merge with its neighbours on the way out, and a list of
+// freed blocks would be read back in scattered order. Here the way in is a
+// step along the chunk and the way out a count.
 constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kGrain = 16;
+constexpr size_t kLargestPooled = 1024;
 
-struct CFreeBlock {
-    CFreeBlock* next;
+struct alignas(kGrain) CChunk {
+    // The executors carved from it and not yet dropped, plus one while it is
+    // its thread's chunk to carve from. Executors may be dropped on another
+    // thread than the one that carved them.
+    std::atomic<int64_t> live{1};
 };
+constexpr size_t kFirstBlock = sizeof(CChunk);
 
-// Each thread takes and returns blocks without a lock; a block freed on
-// another thread than the one that carved it joins that thread's lists.
-// Chunks are therefore never returned: they are listed here for the life
-// of the process (and stay reachable, so they are no leak).
-struct CThreadCache {
-    CFreeBlock* free[kSizeClasses] = {};
+void Release(CChunk* chunk) {
+    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    chunk->~CChunk();
+    QM_ADV_UNPOISON(chunk, kChunkBytes);
+    std::free(chunk);
+}
+
+// The chunk a thread carves from; its own count goes when the thread ends.
+struct CThreadChunk {
+    CChunk* chunk = nullptr;
     std::byte* next = nullptr;
     size_t room = 0;
+    ~CThreadChunk() {
+        if (chunk) Release(chunk);
+    }
 };
-thread_local CThreadCache t_cache;
-
-std::mutex g_chunkLock;
-std::vector<std::unique_ptr<std::byte[]>>* g_chunks = new std::vector<std::unique_ptr<std::byte[]>>();
-
-std::byte* NewChunk() {
-    auto chunk = std::make_unique<std::byte[]>(kChunkBytes);
-    std::byte* start = chunk.get();
-    QM_ADV_POISON(start, kChunkBytes);
-    std::lock_guard<std::mutex> lock(g_chunkLock);
-    g_chunks->push_back(std::move(chunk));
-    return start;
-}
+thread_local CThreadChunk t_carving;
 
 size_t RoundUp(size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
 } // namespace
@@ -58,22 +60,20 @@ size_t RoundUp(size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
 void* CAdvInstruction::operator new(std::size_t size) {
     if (size > kLargestPooled) return ::operator new(size);
     const size_t rounded = RoundUp(size);
-    CThreadCache& cache = t_cache;
-    CFreeBlock*& head = cache.free[rounded / kGrain - 1];
-    if (head) {
-        CFreeBlock* block = head;
-        QM_ADV_UNPOISON(block, rounded);
-        head = block->next;
-        return block;
+    CThreadChunk& carving = t_carving;
+    if (carving.room < rounded) {
+        void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (!memory) throw std::bad_alloc();
+        QM_ADV_POISON(static_cast<std::byte*>(memory) + kFirstBlock, kChunkBytes - kFirstBlock);
+        if (carving.chunk) Release(carving.chunk);
+        carving.chunk = new (memory) CChunk();
+        carving.next = static_cast<std::byte*>(memory) + kFirstBlock;
+        carving.room = kChunkBytes - kFirstBlock;
     }
-    if (cache.room < rounded) {
-        // The rest of the old chunk (less than one executor) stays unused.
-        cache.next = NewChunk();
-        cache.room = kChunkBytes;
-    }
-    std::byte* block = cache.next;
-    cache.next += rounded;
-    cache.room -= rounded;
+    std::byte* block = carving.next;
+    carving.next += rounded;
+    carving.room -= rounded;
+    carving.chunk->live.fetch_add(1, std::memory_order_relaxed);
     QM_ADV_UNPOISON(block, rounded);
     return block;
 }
@@ -84,10 +84,7 @@ void CAdvInstruction::operator delete(void* block, std::size_t size) noexcept {
         ::operator delete(block);
         return;
     }
-    const size_t rounded = RoundUp(size);
-    auto* free = static_cast<CFreeBlock*>(block);
-    CFreeBlock*& head = t_cache.free[rounded / kGrain - 1];
-    free->next = head;
-    head = free;
-    QM_ADV_POISON(reinterpret_cast<std::byte*>(block) + sizeof(CFreeBlock), rounded - sizeof(CFreeBlock));
+    QM_ADV_POISON(block, RoundUp(size));
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    Release(reinterpret_cast<CChunk*>(address & ~static_cast<uintptr_t>(kChunkBytes - 1)));
 }

@@ -185,11 +185,11 @@ TEST(AdvExecutorFamily, BuiltPagesDumpWithMarkersAndLabels) {
     EXPECT_EQ(main->FindLabel("here"), 4);
 }
 
-// Executors live in a pool of their own: through random makes, clones and
+// Executors live in chunks of their own: through random makes, clones and
 // drops of every class on two threads at once, with some executors made on
-// one thread and dropped on the other, every executor still alive dumps the
-// fields it was made with, and a dropped block serves the next executor of
-// its size.
+// one thread and dropped on another, every executor still alive dumps the
+// fields it was made with (a chunk returned while one of its executors
+// lives, or never returned, is a fault the address checker reports).
 TEST(AdvExecutorFamily, PooledExecutorsKeepTheirFieldsThroughRandomChurn) {
     const std::vector<std::unique_ptr<CAdvInstruction>> models = EveryExecutor();
     std::vector<std::string> dumps;
@@ -247,11 +247,4 @@ TEST(AdvExecutorFamily, PooledExecutorsKeepTheirFieldsThroughRandomChurn) {
     for (const CLive& entry : handedOver[1]) EXPECT_EQ(DumpOne(*entry.executor), dumps[entry.model]);
     handedOver[1].clear();
     EXPECT_EQ(faults[1], 0);
-
-    // The block of a dropped executor is the next one of its size.
-    auto first = std::make_unique<CAdvLabel>(1);
-    const void* block = first.get();
-    first.reset();
-    auto second = std::make_unique<CAdvLabel>(2);
-    EXPECT_EQ(static_cast<const void*>(second.get()), block);
 }
