@@ -36,6 +36,8 @@ bool CExtendedLexer::IsStatementEnd() { return IsLineEnd(); }
 
 bool CExtendedLexer::StartsWith(const std::string& text) const {
     const size_t count = std::min(text.size(), static_cast<size_t>(m_end - m_position));
+    // Line starts ask for one character at a time ("@", "-", "*"): no call.
+    if (count == 1) return text[0] == *m_position;
     return std::equal(text.begin(), text.begin() + count, m_position);
 }
 

@@ -135,7 +135,7 @@ int SjisFindString(const std::string& text, const std::string& pattern, int star
         return kSjisNotFound;
     }
     for (size_t i = static_cast<size_t>(start); i < text.size(); i += CharLength(text, i)) {
-        if (text.compare(i, pattern.size(), pattern) == 0) return static_cast<int>(i);
+        if (text[i] == pattern[0] && text.compare(i, pattern.size(), pattern) == 0) return static_cast<int>(i);
     }
     return kSjisNotFound;
 }

@@ -10,7 +10,12 @@
 #include "core/CPath.h"
 #include "script/value/StoredForm.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+// A growing list moves its parameters rather than copying them.
+static_assert(std::is_nothrow_move_constructible_v<CCommandParam>);
 
 void CCommandParam::Serialize(CBinaryStream& stream) {
     stream.TransferString(m_name);
@@ -26,13 +31,23 @@ CCommand& CCommand::operator=(const CCommand& other) {
 
 void CCommand::CopyFrom(const CCommand& source) {
     m_name = source.m_name;
-    m_params.reserve(m_params.size() + source.m_params.size());
-    for (const auto& param : source.m_params) m_params.push_back(std::make_unique<CCommandParam>(*param));
+    if (m_params.empty()) {
+        m_params = source.m_params;
+    } else if (&source == this) {
+        const std::vector<CCommandParam> own = m_params;
+        m_params.insert(m_params.end(), own.begin(), own.end());
+    } else {
+        m_params.insert(m_params.end(), source.m_params.begin(), source.m_params.end());
+    }
+}
+
+void CCommand::Reserve(size_t count) {
+    if (count > m_params.capacity()) m_params.reserve(std::max({count, m_params.capacity() * 2, size_t{4}}));
 }
 
 CCommandParam* CCommand::FindParam(const std::string& name) const {
-    for (const auto& param : m_params) {
-        if (param->GetName() == name) return param.get();
+    for (const CCommandParam& param : m_params) {
+        if (param.GetName() == name) return const_cast<CCommandParam*>(&param);
     }
     return nullptr;
 }
@@ -53,19 +68,20 @@ void CCommand::AddCommandParam(const std::string& name, const CCommand& value) {
     AddParam(name, MakeCommandVariant(value));
 }
 void CCommand::AddParam(const std::string& name, const CVariant& value) {
-    m_params.push_back(std::make_unique<CCommandParam>(name, value));
+    Reserve(m_params.size() + 1);
+    m_params.emplace_back(name, value);
 }
 
 void CCommand::MergeParams(CCommand& dest, const CCommand& source) {
     if (&dest == &source) return;
     // Entries of a long definition file each take the same few defaults:
     // the list grows once, not once per default.
-    dest.m_params.reserve(dest.m_params.size() + source.m_params.size());
-    for (const auto& param : source.m_params) {
-        if (CCommandParam* existing = dest.FindParam(param->GetName())) {
-            existing->Value() = *param->GetValue();
+    dest.Reserve(dest.m_params.size() + source.m_params.size());
+    for (const CCommandParam& param : source.m_params) {
+        if (CCommandParam* existing = dest.FindParam(param.GetName())) {
+            existing->Value() = *param.GetValue();
         } else {
-            dest.m_params.push_back(std::make_unique<CCommandParam>(*param));
+            dest.m_params.push_back(param);
         }
     }
 }
@@ -74,9 +90,9 @@ void CCommand::AddMissingParams(CCommand& dest, const CCommand& source) {
     if (&dest == &source) return;
     // Entries of a long definition file each take the same few defaults:
     // the list grows once, not once per default.
-    dest.m_params.reserve(dest.m_params.size() + source.m_params.size());
-    for (const auto& param : source.m_params) {
-        if (!dest.HasParam(param->GetName())) dest.m_params.push_back(std::make_unique<CCommandParam>(*param));
+    dest.Reserve(dest.m_params.size() + source.m_params.size());
+    for (const CCommandParam& param : source.m_params) {
+        if (!dest.HasParam(param.GetName())) dest.m_params.push_back(param);
     }
 }
 
@@ -84,8 +100,8 @@ bool CCommand::Equals(const CCommand& a, const CCommand& b) {
     if (&a == &b) return true;
     if (a.m_name != b.m_name || a.m_params.size() != b.m_params.size()) return false;
     for (size_t i = 0; i < a.m_params.size(); ++i) {
-        if (a.m_params[i]->GetName() != b.m_params[i]->GetName()) return false;
-        if (!a.m_params[i]->GetValue()->Equals(*b.m_params[i]->GetValue())) return false;
+        if (a.m_params[i].GetName() != b.m_params[i].GetName()) return false;
+        if (!a.m_params[i].GetValue()->Equals(*b.m_params[i].GetValue())) return false;
     }
     return true;
 }
@@ -95,11 +111,11 @@ bool CCommand::Less(const CCommand& a, const CCommand& b) {
     if (a.m_name != b.m_name) return a.m_name < b.m_name;
     const size_t n = std::min(a.m_params.size(), b.m_params.size());
     for (size_t i = 0; i < n; ++i) {
-        const std::string& x = a.m_params[i]->GetName();
-        const std::string& y = b.m_params[i]->GetName();
+        const std::string& x = a.m_params[i].GetName();
+        const std::string& y = b.m_params[i].GetName();
         if (x != y) return x < y;
-        const CVariant& u = *a.m_params[i]->GetValue();
-        const CVariant& v = *b.m_params[i]->GetValue();
+        const CVariant& u = *a.m_params[i].GetValue();
+        const CVariant& v = *b.m_params[i].GetValue();
         if (CVariant::Less(u, v)) return true;
         if (CVariant::Less(v, u)) return false;
     }
@@ -117,13 +133,13 @@ void CCommand::Serialize(CBinaryStream& stream) {
     // A parameter takes at least a 0 byte of name and a 4-byte type code.
     const int32_t count = TransferCount(stream, GetParamCount(), 5);
     if (stream.IsWriting()) {
-        for (auto& param : m_params) param->Serialize(stream);
+        for (CCommandParam& param : m_params) param.Serialize(stream);
         return;
     }
     m_params.clear();
     for (int32_t i = 0; i < count; ++i) {
-        auto param = std::make_unique<CCommandParam>();
-        param->Serialize(stream);
+        CCommandParam param;
+        param.Serialize(stream);
         m_params.push_back(std::move(param));
     }
 }
@@ -132,9 +148,9 @@ std::string CCommand::ToText() const {
     std::string text = "@" + m_name + "(";
     for (size_t i = 0; i < m_params.size(); ++i) {
         if (i) text += ", ";
-        text += m_params[i]->GetName();
+        text += m_params[i].GetName();
         text += '=';
-        text += m_params[i]->GetValue()->ToText();
+        text += m_params[i].GetValue()->ToText();
     }
     return text + ")";
 }

@@ -75,14 +75,15 @@ public:
     int32_t GetParamCount() const override { return static_cast<int32_t>(m_params.size()); }
     const CCommandParam* GetParamAt(int32_t index) const override {
         assert(index >= 0 && index < GetParamCount());
-        return m_params[static_cast<size_t>(index)].get();
+        return &m_params[static_cast<size_t>(index)];
     }
     CCommandParam* GetParamAt(int32_t index) {
         assert(index >= 0 && index < GetParamCount());
-        return m_params[static_cast<size_t>(index)].get();
+        return &m_params[static_cast<size_t>(index)];
     }
 
-    // The first parameter of that name, or null.
+    // The first parameter of that name, or null. A parameter's address holds
+    // only until the next one is added: the list keeps them by value.
     CCommandParam* FindParam(const std::string& name) const;
     bool HasParam(const std::string& name) const { return FindParam(name) != nullptr; }
 
@@ -112,8 +113,13 @@ public:
     std::string ToText() const override;
 
 private:
+    // Room for the first parameters at once: most commands have a few.
+    void Reserve(size_t count);
+
     std::string m_name;
-    std::vector<std::unique_ptr<CCommandParam>> m_params;
+    // By value: a story compiles hundreds of thousands of arguments, and a
+    // block of their own each made compiling and copying commands slow.
+    std::vector<CCommandParam> m_params;
 };
 
 // Entry codes of the parameter reader.

@@ -189,8 +189,13 @@ void CDecorDynamicText::Clear() {
     m_lines.clear();
     m_savedStyles.clear();
     m_openTags.clear();
-    DestroyByPath("OBJECT*");
-    DestroyByPath("RUBY*");
+    // A text without children has no objects or ruby to drop: replaying a
+    // story clears the message text once a line, and a wildcard walk each
+    // time cost more than the rest of the clear.
+    if (!GetChildren().empty()) {
+        DestroyByPath("OBJECT*");
+        DestroyByPath("RUBY*");
+    }
     if (initialWait != 0) m_tokens.push_back(std::make_unique<WaitToken>(std::max(0, initialWait)));
     m_timeWalk = CTimeWalk();
     ComputeLocalRect(true);

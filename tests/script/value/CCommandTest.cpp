@@ -237,3 +237,137 @@ TEST(CheckArgs, MethodAndBuiltinChecks) {
     EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeFloat)}, {kTypePercent}), CException_Operate);
     EXPECT_THROW(CheckBuiltinArgs({CTypeInfo(kTypeInt)}, {kTypeInt, kTypeInt}), CException_Operate);
 }
+
+// Commands keep their parameters by value: random edits, merges, copies
+// and stored forms against a plain list of (name, value) pairs, including
+// a parameter added from the command's own name and value while the list
+// grows.
+TEST(CCommand, ParametersFollowAPlainListThroughRandomEdits) {
+    using Model = std::vector<std::pair<std::string, CVariant>>;
+    const auto findIn = [](const Model& model, const std::string& name) -> const CVariant* {
+        for (const auto& [n, v] : model) {
+            if (n == name) return &v;
+        }
+        return nullptr;
+    };
+    const auto expectSame = [&](const CCommand& c, const Model& model, int round) {
+        ASSERT_EQ(c.GetParamCount(), static_cast<int32_t>(model.size())) << round;
+        for (int32_t i = 0; i < c.GetParamCount(); ++i) {
+            EXPECT_EQ(c.GetParamAt(i)->GetName(), model[static_cast<size_t>(i)].first) << round;
+            EXPECT_TRUE(c.GetParamAt(i)->GetValue()->Equals(model[static_cast<size_t>(i)].second)) << round;
+        }
+        for (const char* name : {"a", "b", "a long parameter name past any inline text", "none"}) {
+            const CVariant* want = findIn(model, name);
+            const CCommandParam* got = c.FindParam(name);
+            ASSERT_EQ(got != nullptr, want != nullptr) << round << " " << name;
+            if (got) EXPECT_TRUE(got->GetValue()->Equals(*want)) << round;
+        }
+    };
+    std::mt19937 random(1961);
+    const char* const names[] = {"a", "b", "a long parameter name past any inline text"};
+    const auto value = [&]() -> CVariant {
+        switch (random() % 4) {
+        case 0: return Int(static_cast<int32_t>(random() % 100));
+        case 1: return Str(std::string(random() % 40, static_cast<char>('a' + random() % 26)));
+        case 2: {
+            CCommand inner("In");
+            inner.AddIntParam("k", static_cast<int32_t>(random() % 5));
+            return MakeCommandVariant(inner);
+        }
+        default: return Percent(static_cast<double>(random() % 200));
+        }
+    };
+    CCommand c("C");
+    Model model;
+    CCommand other("O");
+    Model otherModel;
+    for (int round = 0; round < 4000; ++round) {
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 4: {
+            // Mostly to the command, now and then to the one merged into it.
+            const bool toOther = random() % 4 == 0;
+            const std::string name = names[random() % 3];
+            const CVariant v = value();
+            (toOther ? other : c).AddParam(name, v);
+            (toOther ? otherModel : model).emplace_back(name, v);
+            break;
+        }
+        case 3: {
+            // Its own name and value, read from the list it grows.
+            if (model.empty()) break;
+            const int32_t i = static_cast<int32_t>(random() % model.size());
+            c.AddParam(c.GetParamAt(i)->GetName(), *c.GetParamAt(i)->GetValue());
+            model.push_back(model[static_cast<size_t>(i)]);
+            break;
+        }
+        case 5: {
+            CCommand::MergeParams(c, other);
+            for (const auto& [n, v] : otherModel) {
+                bool replaced = false;
+                for (auto& entry : model) {
+                    if (entry.first == n) {
+                        entry.second = v;
+                        replaced = true;
+                        break;
+                    }
+                }
+                if (!replaced) model.emplace_back(n, v);
+            }
+            break;
+        }
+        case 6: {
+            CCommand::AddMissingParams(c, other);
+            for (const auto& entry : otherModel) {
+                if (!findIn(model, entry.first)) model.push_back(entry);
+            }
+            break;
+        }
+        case 7: {
+            if (random() % 2) {
+                c.CopyFrom(c);
+                const Model own = model;
+                model.insert(model.end(), own.begin(), own.end());
+            } else {
+                c.CopyFrom(other);
+                model.insert(model.end(), otherModel.begin(), otherModel.end());
+            }
+            c.SetName("C");
+            break;
+        }
+        case 8: {
+            // A copy, a stored form read back, then the copy made the command.
+            CCommand copy(c);
+            CBinaryStream out(true);
+            copy.Serialize(out);
+            CCommand back;
+            CBinaryStream in(false, &out.Buffer());
+            back.Serialize(in);
+            EXPECT_TRUE(CCommand::Equals(back, c)) << round;
+            c = back;
+            if (random() % 3 == 0) {
+                other = CCommand("O");
+                otherModel.clear();
+            }
+            break;
+        }
+        default: {
+            if (model.empty()) break;
+            const size_t i = random() % model.size();
+            const CVariant v = value();
+            c.GetParamAt(static_cast<int32_t>(i))->Value() = v;
+            model[i].second = v;
+            break;
+        }
+        }
+        // Long lists are cut back by starting over.
+        if (model.size() > 60) {
+            c = CCommand("C");
+            model.clear();
+        }
+        expectSame(c, model, round);
+        if (HasFailure()) return;
+    }
+}

@@ -15,6 +15,7 @@
 #include "script/runtime/CScriptProgram.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 const char* const kAdvInstructionFile = "ZELSysGame\\Script\\Instruction.txt";
@@ -31,9 +32,15 @@ std::string FolderOf(const std::string& text) {
 // Lines may end in LF alone as well as CR LF; the lexer knows only the
 // latter, so a lone LF gets its CR here (a copy, once per file).
 void NormalizeLineEnds(std::vector<uint8_t>& text) {
+    // Counted from line end to line end: a story is mostly text between them.
     size_t lone = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++lone;
+    const uint8_t* const begin = text.data();
+    const uint8_t* const end = begin + text.size();
+    for (const uint8_t* at = begin; at < end; ++at) {
+        at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (!at) break;
+        if (at == begin || at[-1] != '\r') ++lone;
+    }
     if (lone == 0) return;
     std::vector<uint8_t> out;
     out.reserve(text.size() + lone);

@@ -5,6 +5,7 @@
 #include "script/value/CCommand.h"
 #include "script/value/CVariant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -103,6 +104,12 @@ private:
 // executor, Finish before the node drops it.
 class CAdvInstruction : public CCodeNode {
 public:
+    // Executors come from a pool of their own (AdvExecutorPool.cpp): pages
+    // hold them by the hundred thousand and a replay clones one for every
+    // instruction it passes.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     std::unique_ptr<CCodeNode> Clone() const final { return CloneExecutor(); }
     ENodeKind Kind() const final { return kAdvExecutorKind; }
 
@@ -128,6 +135,7 @@ public:
     static constexpr int32_t kClassId = Id;
     int32_t ClassId() const override { return Id; }
     std::unique_ptr<CAdvInstruction> CloneExecutor() const override {
+        static_assert(alignof(T) <= 16, "the executor pool aligns blocks to 16 bytes");
         return std::make_unique<T>(static_cast<const T&>(*this));
     }
 };

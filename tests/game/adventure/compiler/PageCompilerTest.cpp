@@ -59,9 +59,13 @@ TEST_F(CAdvCompileTest, MessageTextJoinsLinesAndCutsComments) {
 }
 
 TEST_F(CAdvCompileTest, LineEndsMayBeLfAlone) {
-    WriteNative("ZELGame\\Story\\Lf.txt", "*a\n@wait time=5\n*b\n");
-    CompileFile("ZELGame\\Story\\Lf.txt");
-    EXPECT_EQ(Body(), "Call:PageBegin CAdvLabel CWaitStepNode CAdvLabel Call:PageEnd");
+    // LF alone, CR LF, both mixed, a first line that is empty, no end.
+    for (const char* text : {"*a\n@wait time=5\n*b\n", "*a\r\n@wait time=5\r\n*b\r\n", "\n*a\r\n@wait time=5\n*b",
+                             "\r\n\n*a\n\r\n@wait time=5\r\n\n*b\n"}) {
+        WriteNative("ZELGame\\Story\\Lf.txt", text);
+        CompileFile("ZELGame\\Story\\Lf.txt");
+        EXPECT_EQ(Body(), "Call:PageBegin CAdvLabel CWaitStepNode CAdvLabel Call:PageEnd") << text;
+    }
 }
 
 TEST_F(CAdvCompileTest, ScriptVersionReachesProgramAndOpenMarker) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -181,4 +183,68 @@ TEST(AdvExecutorFamily, BuiltPagesDumpWithMarkersAndLabels) {
     const CCodeBlock* main = program->GlobalClass().FindMethod("Main");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->FindLabel("here"), 4);
+}
+
+// Executors live in chunks of their own: through random makes, clones and
+// drops of every class on two threads at once, with some executors made on
+// one thread and dropped on another, every executor still alive dumps the
+// fields it was made with (a chunk returned while one of its executors
+// lives, or never returned, is a fault the address checker reports).
+TEST(AdvExecutorFamily, PooledExecutorsKeepTheirFieldsThroughRandomChurn) {
+    const std::vector<std::unique_ptr<CAdvInstruction>> models = EveryExecutor();
+    std::vector<std::string> dumps;
+    for (const auto& model : models) dumps.push_back(DumpOne(*model));
+
+    struct CLive {
+        std::unique_ptr<CAdvInstruction> executor;
+        size_t model;
+    };
+    // Handed from one thread to the other, to be dropped there.
+    std::vector<CLive> handedOver[2];
+    const auto churn = [&](uint32_t seed, std::vector<CLive>& give, int& faults) {
+        std::mt19937 random(seed);
+        std::vector<CLive> live;
+        for (int step = 0; step < 6000; ++step) {
+            const uint32_t choice = random() % 50;
+            if ((choice % 10 < 5 && live.size() < 200) || live.empty()) {
+                const size_t model = random() % models.size();
+                std::unique_ptr<CCodeNode> clone = models[model]->Clone();
+                live.push_back({std::unique_ptr<CAdvInstruction>(static_cast<CAdvInstruction*>(clone.release())), model});
+                if (reinterpret_cast<uintptr_t>(live.back().executor.get()) % 16 != 0) ++faults;
+            } else if (choice % 10 < 7 && live.size() < 200) {
+                // A clone of a live executor: the copy source is pooled too.
+                const CLive& source = live[random() % live.size()];
+                live.push_back({source.executor->CloneExecutor(), source.model});
+            } else if (choice != 49) {
+                const size_t at = random() % live.size();
+                std::swap(live[at], live.back());
+                if (random() % 8 == 0) give.push_back(std::move(live.back()));
+                live.pop_back();
+            } else {
+                for (const CLive& entry : live) {
+                    if (DumpOne(*entry.executor) != dumps[entry.model]) ++faults;
+                }
+            }
+        }
+        for (const CLive& entry : live) {
+            if (DumpOne(*entry.executor) != dumps[entry.model]) ++faults;
+        }
+    };
+    int faults[2] = {0, 0};
+    std::thread other([&] { churn(11, handedOver[0], faults[1]); });
+    churn(29, handedOver[1], faults[0]);
+    other.join();
+    EXPECT_EQ(faults[0], 0);
+    EXPECT_EQ(faults[1], 0);
+    // Dropped on the thread that did not make them.
+    std::thread dropper([&] {
+        for (const CLive& entry : handedOver[0]) {
+            if (DumpOne(*entry.executor) != dumps[entry.model]) ++faults[1];
+        }
+        handedOver[0].clear();
+    });
+    dropper.join();
+    for (const CLive& entry : handedOver[1]) EXPECT_EQ(DumpOne(*entry.executor), dumps[entry.model]);
+    handedOver[1].clear();
+    EXPECT_EQ(faults[1], 0);
 }
