@@ -423,6 +423,9 @@ public:
     // Whether the frame passes pass resting children by (on by default);
     // tests compare it with the passes that visit every child.
     static void SetFramePassSkipping(bool on) { s_framePassSkipping = on; }
+    // Counts the changes of every decor's children: while it stands still,
+    // no decor changed its parent.
+    static uint32_t GetChildrenChanges() { return s_childrenChanges; }
 
 protected:
     template <class Visit>
@@ -473,10 +476,8 @@ protected:
     // after a callback changed the map. Drawn from one count for all
     // decors, so that no two maps ever share a value.
     uint32_t m_childrenVersion = 0;
-    void ChangedChildren() {
-        static uint32_t s_changes = 0;
-        m_childrenVersion = ++s_changes;
-    }
+    void ChangedChildren() { m_childrenVersion = ++s_childrenChanges; }
+    static inline uint32_t s_childrenChanges = 0;
     // The key this decor's entry has in its parent's children, found by
     // GetChildName and kept while the parent's map is unchanged (a changed
     // map may have freed the key).
