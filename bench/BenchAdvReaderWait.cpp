@@ -15,15 +15,42 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace {
 constexpr int kSettled = 600;
 constexpr int kMeasured = 30000;
 
+// A folder of the run's own under the temporary folder (the runner's data
+// home, where it keeps its configuration), removed with everything in it when
+// the run ends, so that runs side by side never share a configuration.
+class CRunFolder {
+public:
+    CRunFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-reader-wait-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~CRunFolder() {
+        if (m_path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    CRunFolder(const CRunFolder&) = delete;
+    CRunFolder& operator=(const CRunFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // CPU milliseconds at the two checkpoints of one run, or a reason it failed.
 bool RunFrames(bool story, double& cpuMs, std::string& error) {
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / "qm_bench_reader_wait";
-    std::filesystem::create_directories(work);
+    const CRunFolder folder;
+    if (folder.Path().empty()) {
+        error = "no temporary folder could be made";
+        return false;
+    }
+    const std::filesystem::path& work = folder.Path();
     const std::string input = (work / "input.txt").string();
     const std::string profile = (work / "profile.txt").string();
     {

@@ -11,9 +11,8 @@ if(LUA54_ADVENTURE_FOUND)
     target_include_directories(bench_adventure PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools/pack)
     target_compile_definitions(bench_adventure PRIVATE QM_SAMPLE_PICTURES="${PROJECT_SOURCE_DIR}/data/Image/Title"
                                QM_SAMPLE_DATA="${PROJECT_SOURCE_DIR}/data" QM_SCRIPT_TOOL="$<TARGET_FILE:quenmarch-script>")
-    # The reader-wait rows run the script runner over the sample data.
-    add_dependencies(bench_adventure quenmarch-script)
-    if(TARGET pack_data)
-        add_dependencies(bench_adventure pack_data)
-    endif()
+    # The reader-wait rows run the script runner over the sample data, whose
+    # heading font and pictures pack_data generates. The tools are added
+    # after the benchmarks, so the dependency names it outright.
+    add_dependencies(bench_adventure quenmarch-script pack_data)
 endif()

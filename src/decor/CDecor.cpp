@@ -396,6 +396,7 @@ void CDecor::RemoveAllChildren() {
         }
     }
     for (const auto& entry : m_children) entry.second->m_parent = nullptr;
+    KeepWalkedNames(nullptr);
     m_children.clear();
     m_drawList.clear();
     ++m_drawListVersion;

@@ -423,10 +423,41 @@ public:
     // Whether the frame passes pass resting children by (on by default);
     // tests compare it with the passes that visit every child.
     static void SetFramePassSkipping(bool on) { s_framePassSkipping = on; }
+    // Counts the changes of every decor's children: while it stands still,
+    // no decor changed its parent.
+    static uint32_t GetChildrenChanges() { return s_childrenChanges; }
 
 protected:
     template <class Visit>
     void ForEachChildFrom(ChildMap::iterator it, Visit visit);
+    // A walk over the children under way: it holds the name of the child it
+    // visits where the map keeps it, not a copy. Whatever erases that entry
+    // (or clears the map) first copies the name into the walk, so the walk
+    // still goes on after it. Walks on one decor nest, innermost first.
+    class CChildWalk {
+    public:
+        explicit CChildWalk(CDecor& decor) : m_decor(decor), m_outer(decor.m_childWalks) { decor.m_childWalks = this; }
+        ~CChildWalk() { m_decor.m_childWalks = m_outer; }
+        CChildWalk(const CChildWalk&) = delete;
+        CChildWalk& operator=(const CChildWalk&) = delete;
+        mutable const std::string* name = nullptr;
+
+    private:
+        friend class CDecor;
+        CDecor& m_decor;
+        CChildWalk* m_outer;
+        mutable std::string m_kept;
+    };
+    // Before the map's entry named `key` (the map's own string) is erased,
+    // or with null before the map is cleared: the walks visiting it keep a
+    // copy of its name.
+    void KeepWalkedNames(const std::string* key) {
+        for (CChildWalk* walk = m_childWalks; walk; walk = walk->m_outer) {
+            if (!walk->name || walk->name == &walk->m_kept || (key && walk->name != key)) continue;
+            walk->m_kept = *walk->name;
+            walk->name = &walk->m_kept;
+        }
+    }
     // The integer bounds of `rect` mapped through the state, cut to the
     // clip, appended to the list when not empty.
     static void AppendMapped(CRectList& list, const CIntRect& rect, const CDrawState& state, const CIntRect* clip);
@@ -473,10 +504,10 @@ protected:
     // after a callback changed the map. Drawn from one count for all
     // decors, so that no two maps ever share a value.
     uint32_t m_childrenVersion = 0;
-    void ChangedChildren() {
-        static uint32_t s_changes = 0;
-        m_childrenVersion = ++s_changes;
-    }
+    // The walks over the children under way, innermost first.
+    CChildWalk* m_childWalks = nullptr;
+    void ChangedChildren() { m_childrenVersion = ++s_childrenChanges; }
+    static inline uint32_t s_childrenChanges = 0;
     // The key this decor's entry has in its parent's children, found by
     // GetChildName and kept while the parent's map is unchanged (a changed
     // map may have freed the key).
@@ -597,11 +628,11 @@ void CDecor::ForEachChild(Visit visit) {
 
 template <class Visit>
 void CDecor::ForEachChildFrom(ChildMap::iterator it, Visit visit) {
-    std::string key;
+    const CChildWalk walk(*this);
     while (it != m_children.end()) {
         CDecor* child = it->second;
         const uint32_t version = m_childrenVersion;
-        key.assign(it->first);
+        walk.name = &it->first;
         // A child being destroyed stays in the map while it is told.
         if (m_removedChildren.empty() || !m_removedChildren.count(child)) visit(child);
         if (version == m_childrenVersion) {
@@ -611,7 +642,7 @@ void CDecor::ForEachChildFrom(ChildMap::iterator it, Visit visit) {
             // visited. Destroyed and detached children are gone from the map
             // (a destroyed one waits in m_removedChildren), so they are
             // skipped and no later sibling loses its turn.
-            it = m_children.upper_bound(key);
+            it = m_children.upper_bound(*walk.name);
         }
     }
 }
@@ -623,15 +654,16 @@ void CDecor::ForEachPassChild(Visit visit) {
         return;
     }
     MakePassChildren();
-    std::string key;
+    const CChildWalk walk(*this);
     for (size_t i = 0; i < m_passChildren.size(); ++i) {
         const auto [name, child] = m_passChildren[i];
-        key.assign(*name);
+        walk.name = name;
         if (m_removedChildren.empty() || !m_removedChildren.count(child)) visit(child);
         // A child woken, added or taken out on the way: the list no longer
         // says which children to visit, the map does.
         if (!HasPassChildren()) {
-            ForEachChildFrom(m_children.upper_bound(key), visit);
+            const std::string* const last = walk.name;
+            ForEachChildFrom(m_children.upper_bound(*last), visit);
             return;
         }
     }

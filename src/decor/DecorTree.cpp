@@ -506,6 +506,7 @@ CDecor* CDecor::DetachChild(const std::string& path) {
     // Found again: the callbacks above may have changed the map.
     for (auto at = m_children.begin(); at != m_children.end(); ++at) {
         if (at->second == child) {
+            KeepWalkedNames(&at->first);
             m_children.erase(at);
             ChangedChildren();
             WakeTree();
@@ -538,6 +539,7 @@ CDecor::ChildMap::iterator CDecor::DestroyChildAt(ChildMap::iterator position) {
     // Found again by pointer: the callbacks above may have changed the map.
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->second == child) {
+            KeepWalkedNames(&it->first);
             m_children.erase(it);
             ChangedChildren();
             WakeTree();
@@ -554,7 +556,9 @@ void CDecor::RenameChild(CDecor* child, const std::string& newName) {
         return;
     }
     const std::string oldName = GetChildName(child);
-    m_children.erase(oldName);
+    const auto old = m_children.find(oldName);
+    KeepWalkedNames(&old->first);
+    m_children.erase(old);
     m_children.emplace(newName, child);
     ChangedChildren();
     WakeTree();

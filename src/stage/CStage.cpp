@@ -9,6 +9,7 @@
 #include "decor/StageQueries.h"
 #include "script/runtime/CProgramTable.h"
 #include "sound/script/CSoundManager.h"
+#include "widget/CDecorButton.h"
 
 #include <algorithm>
 #include <new>
@@ -176,13 +177,26 @@ class CStageHoverFilter : public CMessageDispatcher::CHoverFilter {
 public:
     explicit CStageHoverFilter(CStage& stage) : m_stage(stage) {}
     bool Reaches(const void* decor) override {
-        const CDecor* top = static_cast<const CDecor*>(decor);
-        while (top->GetParent()) top = top->GetParent();
-        if (top != &m_stage.GetRoot() || top == decor) return true;
+        if (AlwaysReaches(decor)) return true;
         if (!m_found) Find();
         return std::find(m_chain.begin(), m_chain.end(), decor) != m_chain.end();
     }
     void Delivered() override { m_found = false; }
+    bool Splits() const override { return true; }
+    // A decor's top changes only with some decor's children.
+    uint64_t GetReachVersion() override { return CDecor::GetChildrenChanges(); }
+    bool AlwaysReaches(const void* decor) override {
+        const CDecor* top = static_cast<const CDecor*>(decor);
+        while (top->GetParent()) top = top->GetParent();
+        return top != &m_stage.GetRoot() || top == decor;
+    }
+    const std::vector<const void*>& GetReachedDecors() override {
+        if (!m_found) Find();
+        // The lit buttons are not idle: a move reaches each of them.
+        m_reached = m_chain;
+        for (const CDecorButton* button : GetLitButtons()) m_reached.push_back(static_cast<const CDecor*>(button));
+        return m_reached;
+    }
 
 private:
     void Find() {
@@ -205,7 +219,8 @@ private:
 
     CStage& m_stage;
     bool m_found = false;
-    std::vector<const CDecor*> m_chain;
+    std::vector<const void*> m_chain;
+    std::vector<const void*> m_reached;
     std::string m_part;
 };
 } // namespace

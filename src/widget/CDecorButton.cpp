@@ -42,6 +42,8 @@ void CDecorButton::SetHighlighted(bool highlighted) {
     else lit.erase(std::find(lit.begin(), lit.end(), this));
 }
 
+const std::vector<CDecorButton*>& GetLitButtons() { return LitButtons(); }
+
 void RetestRestingLitButtons(const CStage& stage) {
     const std::vector<CDecorButton*>& lit = LitButtons();
     if (lit.empty()) return;

@@ -3,6 +3,7 @@
 #include "widget/CFocusableControl.h"
 
 #include <cstdint>
+#include <vector>
 
 // The push button of the scripts (CreateButton). It draws nothing itself:
 // the script puts its look under it and changes it in its event handlers.
@@ -60,6 +61,7 @@ public:
     const void* GetIdleHoverDecor() const override {
         return m_highlighted ? nullptr : static_cast<const CDecor*>(this);
     }
+    const void* GetHoverDecor() const override { return static_cast<const CDecor*>(this); }
 
     // ---- State operations (each with its own conditions) ----------------
     void Enable();
@@ -144,3 +146,5 @@ class CStage;
 // have left the window, or the scene moved under it, without a message.
 // The stage calls it at the start of each frame.
 void RetestRestingLitButtons(const CStage& stage);
+// The lit buttons of every stage, in the order they lit.
+const std::vector<CDecorButton*>& GetLitButtons();

@@ -16,6 +16,7 @@
 #include "decor/steps/Waits.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 constexpr int kSourceSubStage = 20704;
@@ -144,6 +145,13 @@ void CSubStage::StepActions15(uint32_t milliseconds) {
     }
 }
 
+bool CSubStage::IsAtRest() const {
+    return typeid(*this) == typeid(CSubStage) && IsNodeAtRest() && !m_layerFade && !m_textFade && !m_pauseTimer &&
+           m_script.IsIdle();
+}
+
+bool CSubStage::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CSubStage); }
+
 void CSubStage::Update(uint32_t milliseconds) {
     // Paused, the layer's time stands still: its stage was suspended (a
     // scene pushed over it) or it left the tree. The stage's host may still
@@ -151,6 +159,8 @@ void CSubStage::Update(uint32_t milliseconds) {
     // not go on past the request that pushed the scene until the stage
     // resumes.
     if (IsPaused()) return;
+    // Nothing in a resting subtree runs on time.
+    if (m_restingTree) return;
     StepTempo(milliseconds);
     StepActions15(milliseconds);
     if (m_pauseTimer) {
@@ -170,6 +180,7 @@ void CSubStage::Command(const CCommand& command) {
 }
 
 bool CSubStage::ApplyCommand(const CCodeNode& command) {
+    WakeTree();
     m_script.ExecuteNode(MakeStringVariant(""), command);
     return false;
 }
@@ -279,12 +290,15 @@ bool CSubStage::LayersAtRest() const {
 
 void CSubStage::SetLayer(bool back, double x, double y, double opacity, double scaleX, double scaleY,
                          double rotation) {
+    // What a resting subtree recorded of its place no longer holds.
+    WakeTree();
     Invalidate(nullptr, true);
     (back ? m_layerB : m_layerA).Set(x, y, opacity, scaleX, scaleY, rotation);
     OnChanged();
 }
 
 void CSubStage::SetFadeValue(double value) {
+    WakeTree();
     Invalidate(nullptr, true);
     m_layerA.opacity = value;
     m_layerA.dirty = true;
@@ -405,6 +419,7 @@ void CSubStageHost::CallScript(const CPath& path, const CCommand& command) {
 }
 
 void CSubStageHost::PushScript(const CPath& path, const CCommand& command) {
+    m_subStage.WakeTree();
     m_chain.Reset();
     LoadProgram(path);
     CScriptProgram* program = GetProgramTable().Find(path);
@@ -418,6 +433,18 @@ void CSubStageHost::StopEverything() {
     EndWait(CVariant());
     for (const auto& entry : GetThreadList().GetNamedThreads()) entry.second->Abort();
     GetThreadList().StopWalk();
+}
+
+bool CSubStageHost::IsIdle() const {
+    auto& self = const_cast<CSubStageHost&>(*this);
+    const bool mainLineDone = m_stack.IsStopped() || (!m_active && !m_stack.GetCurrent());
+    return mainLineDone && m_stack.GetWait() == 0 && !GetCurrentWait() && self.CScriptHostBase::GetThreadList().IsIdle() &&
+           !self.GetBatch().IsOpen() && self.GetBatch().GetPendingCount() == 0;
+}
+
+CThreadList& CSubStageHost::GetThreadList() {
+    m_subStage.WakeTree();
+    return CScriptHostBase::GetThreadList();
 }
 
 bool CSubStageHost::SharesPrograms() const { return m_subStage.m_sceneMode; }
@@ -434,6 +461,8 @@ void CSubStageHost::YieldFrame() {
 }
 
 void CSubStageHost::ExecuteNode(const CVariant& operand, const CCodeNode& node) {
+    // A node may start an action, a fade or a timer.
+    m_subStage.WakeTree();
     if (operand.GetCode() == kTypeString && !operand.GetString().empty()) {
         SendToDecorPath(operand.GetString(), node);
         return;

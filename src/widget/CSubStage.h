@@ -30,11 +30,18 @@ public:
     void SetRunning(bool running) { SetActive(running); }
     void ClearConsuming() { m_consuming = false; }
     bool IsStoppedConst() const { return m_stack.IsStopped(); }
+    // Nothing of the SubStage's script is left to run or to wait for: the
+    // main line stopped or never started, no wait, no threads, no batch.
+    bool IsIdle() const;
     // Ends the pending wait and stops the named threads; every thread goes
     // with the host.
     void StopEverything();
     // The class id of the node that made the current wait.
     int32_t GetWaitNodeId() const { return m_waitNodeId; }
+
+    // Whoever asks for the list may start a thread in it: the SubStage
+    // wakes from rest so the thread runs.
+    CThreadList& GetThreadList() override;
 
     // CScriptHost
     void YieldFrame() override;
@@ -127,6 +134,14 @@ public:
     CScriptHost* GetChildHost() override { return &m_script; }
     CScriptHost* GetRootHost() override { return &m_script; }
     bool IsControl() const override { return true; }
+    // With its script idle, no fade or pause timer and no action, a plain
+    // SubStage has nothing to do from frame to frame: a script call, a
+    // command, an action or a thread started in it wakes it (the controls
+    // inside wake themselves on input).
+    bool IsAtRest() const override;
+    // Its begin-frame, update and prepare passes return at once while it
+    // rests.
+    bool IsFramePassIdleWhileResting() const override;
     // Drawing, hit tests and dirty regions give each child the SubStage's
     // transform followed by its layer's.
     void Invalidate(const CIntRect* clip, bool clear) override;

@@ -208,6 +208,43 @@ TEST(DecorTime, ChildLoopsSurviveDestructionAndDetachment) {
     }
 }
 
+// A child that renames itself, or empties its parent, from its update: the
+// walk goes on after the name it visited, which the map no longer holds.
+TEST(DecorTime, ChildLoopsGoOnAfterTheVisitedNameLeavesTheMap) {
+    struct Case {
+        const char* what;
+        bool clear;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{"rename", false, {"a", "b", "c", "d"}}, Case{"clear", true, {"a"}}}) {
+        for (const bool skipping : {true, false}) {
+            CDecor::SetFramePassSkipping(skipping);
+            CDecorNode root;
+            std::vector<std::string> order;
+            // Names longer than a string keeps inline, so a name read after
+            // its entry was freed is caught.
+            const std::string tail = std::string(40, '-');
+            for (const char* name : {"a", "b", "c", "d"}) {
+                auto* node = new CClockNode;
+                node->onUpdate = [&order, name] { order.push_back(name); };
+                root.AddChild(name + tail, node);
+            }
+            auto* first = static_cast<CClockNode*>(root.FindChild("a" + tail));
+            bool fired = false;
+            first->onUpdate = [&] {
+                order.push_back("a");
+                if (fired) return;
+                fired = true;
+                if (c.clear) root.Destroy();
+                else root.RenameChild(first, "0" + tail);
+            };
+            root.Update(10);
+            EXPECT_EQ(order, c.expected) << c.what << (skipping ? " skipping" : "");
+            CDecor::SetFramePassSkipping(true);
+        }
+    }
+}
+
 TEST(DecorTime, ActionThatDestroysItsDecorDuringAStep) {
     std::vector<std::string> log;
     CDecorNode root;

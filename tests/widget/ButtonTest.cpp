@@ -5,6 +5,7 @@
 #include "ControlProbes.h"
 
 #include "core/CException.h"
+#include "core/CMessageDispatcher.h"
 #include "decor/DecorTypes.h"
 #include "support/MessageBoxScript.h"
 #include "widget/ButtonInput.h"
@@ -519,6 +520,134 @@ TEST_F(ButtonTest, HoverFilterLightsWhatEveryListenerWould) {
     EXPECT_EQ(filtered, run(false));
     // The moves did light buttons.
     EXPECT_GT(std::count(filtered.begin(), filtered.end(), "button Focus"), 20);
+}
+
+// Random scenes where buttons nest in buttons and Nodes and whose focus
+// events add and delete decors and buttons, move other buttons, disable
+// them and give them the keys' light, under random pointer paths: the move that visits only the
+// listeners of the decors on the way to the one under the pointer (and the
+// lit ones) lights the same buttons, with the same events in the same
+// order, as the walk that asks every listener whether the filter reaches
+// it, and as the move every listener hears.
+TEST_F(ButtonTest, AMoveVisitsOnlyWhatTheWalkOverEveryListenerReaches) {
+    std::mt19937 random(9620);
+    constexpr int kButtons = 28;
+    std::string body;
+    std::vector<std::string> names;
+    for (int i = 0; i < kButtons; ++i) {
+        // Some inside an earlier button or under a Node of their own.
+        std::string parent;
+        const uint32_t place = random() % 4;
+        if (place == 0 && !names.empty()) parent = names[random() % names.size()] + "/";
+        if (place == 1) {
+            parent = "n" + std::to_string(i) + "/";
+            body += "    CreateNode(name = \"n" + std::to_string(i) + "\", x = " + std::to_string(random() % 200) +
+                    ", y = " + std::to_string(random() % 150) + ");\n    Enter(to = \"n" + std::to_string(i) +
+                    "\");\n";
+        }
+        const std::string name = parent + "b" + std::to_string(i);
+        names.push_back(name);
+        // Its way up to the root, and another button its events touch.
+        std::string up;
+        for (size_t depth = std::count(name.begin(), name.end(), '/') + 1; depth > 0; --depth) up += "../";
+        const std::string other = names[random() % names.size()];
+        body += "    CreateButton(name = \"" + name + "\", x = " + std::to_string(random() % 300) + ", y = " +
+                std::to_string(random() % 200) + ", class = @Probe(me = " + std::to_string(i) + ", u = \"" + up +
+                "\", o = \"" + other + "\"));\n";
+        body += "    CreateColor(name = \"" + name + "/face\", w = " + std::to_string(20 + random() % 120) +
+                ", h = " + std::to_string(20 + random() % 90) + ", color = #336699FF);\n";
+        if (random() % 8 != 0) body += "    Enter(to = \"" + name + "\");\n";
+        body += "    Enter(to = \"" + name + "/face\");\n";
+    }
+    // Each button's focus event does one of four things by its number:
+    // only traces, makes and deletes a Node, moves another button, or
+    // makes a new button beside the scene (a listener added during the
+    // move) and deletes the one it made before; the buttons made so make
+    // nothing.
+    const std::string script =
+        "class Probe {\n"
+        "    int $self = 0;\n"
+        "    string $up = \"\";\n"
+        "    string $other = \"\";\n"
+        "    int $made = 0;\n"
+        "    method Probe(int $me, string $u, string $o) {\n"
+        "        operate $self = $me;\n"
+        "        operate $up = $u;\n"
+        "        operate $other = $o;\n"
+        "    }\n"
+        "    method OnButton_Focus() {\n"
+        "        Trace(text = \"focus \" + String($self));\n"
+        "        Opaque(to = \"face\", alpha = 60%);\n"
+        "        operate $made++;\n"
+        "        string $mine = $up + \"x\" + String($self) + \"_\";\n"
+        "        if (mod($self, 4) == 1 && $self < " + std::to_string(kButtons) + ") {\n"
+        "            CreateNode(name = $up + \"m\" + String($self) + \"_\" + String($made), x = 10, y = 10);\n"
+        "            if ($made > 1) { Delete(to = $up + \"m\" + String($self) + \"_\" + String($made - 1)); }\n"
+        "        }\n"
+        "        if (mod($self, 4) == 2) { Move(to = $up + $other, x = mod($made * 37, 300), y = 40); }\n"
+        "        if (mod($self, 4) == 3 && $self < " + std::to_string(kButtons) + ") {\n"
+        "            CreateButton(name = $mine + String($made), x = mod($made * 53, 300), y = 60, "
+        "class = @Probe(me = " + std::to_string(kButtons) + " + $self, u = \"../\", o = $other));\n"
+        "            CreateColor(name = $mine + String($made) + \"/face\", w = 40, h = 40, color = #993366FF);\n"
+        "            Enter(to = $mine + String($made));\n"
+        "            Enter(to = $mine + String($made) + \"/face\");\n"
+        "            if ($made > 1) { Delete(to = $mine + String($made - 1)); }\n"
+        "        }\n"
+        "    }\n"
+        "    method OnButton_UnFocus() {\n"
+        "        Trace(text = \"unfocus \" + String($self));\n"
+        "        Opaque(to = \"face\", alpha = 100%);\n"
+        "        if (mod($self, 5) == 4) { Request(to = $up + $other, order = @Disable()); }\n"
+        "        if (mod($self, 5) == 0) { Request(to = $up + $other, order = @Enable()); }\n"
+        "        if (mod($self, 5) == 1) { Focus(to = $up + $other); }\n"
+        "    }\n"
+        "}\n"
+        "method Main() {\n" + body + "}\n";
+    std::vector<std::pair<int, int>> points;
+    for (int k = 0; k < 400; ++k) {
+        // Walks of small steps, now and then a jump or a point off the
+        // scene.
+        if (k % 10 == 0 || points.empty())
+            points.emplace_back(static_cast<int>(random() % 480) - 10, static_cast<int>(random() % 340) - 10);
+        else
+            points.emplace_back(points.back().first + static_cast<int>(random() % 31) - 15,
+                                points.back().second + static_cast<int>(random() % 31) - 15);
+    }
+    enum class EWay { kVisit, kAskEach, kEveryListener };
+    auto run = [&](EWay way) {
+        CMessageDispatcher::SetHoverIndex(way == EWay::kVisit);
+        Start(script);
+        stage->SetHoverFilter(way != EWay::kEveryListener);
+        Pass(16);
+        trace.Take();
+        std::vector<std::string> seen;
+        for (size_t k = 0; k < points.size(); ++k) {
+            Move(points[k].first, points[k].second);
+            std::string lit;
+            for (const std::string& name : names) lit += Button(name) && Button(name)->IsHighlighted() ? '1' : '0';
+            seen.push_back(lit);
+            for (const std::string& line : trace.Take()) seen.push_back(line);
+            if (k % 2 == 0) Pass(16);
+        }
+        manager.Stop();
+        CMessageDispatcher::SetHoverIndex(true);
+        return seen;
+    };
+    const std::vector<std::string> visited = run(EWay::kVisit);
+    EXPECT_EQ(visited, run(EWay::kAskEach));
+    EXPECT_EQ(visited, run(EWay::kEveryListener));
+    // The moves lit many buttons, nested ones and ones made during a move.
+    int lit = 0, nested = 0, made = 0;
+    for (const std::string& line : visited) {
+        if (line.rfind("focus ", 0) != 0) continue;
+        const int number = std::stoi(line.substr(6));
+        ++lit;
+        if (number >= kButtons) ++made;
+        else if (names[static_cast<size_t>(number)].find('/') != std::string::npos) ++nested;
+    }
+    EXPECT_GT(lit, 40);
+    EXPECT_GT(nested, 0);
+    EXPECT_GT(made, 0);
 }
 
 // Focus events that change the button's own face through a command leave

@@ -16,8 +16,11 @@
 #include "platform/PlatformTextInput.h"
 #include "widget/CFocusableControl.h"
 #include "widget/CSubStage.h"
+#include "graphics/draw/CDrawState.h"
+#include "graphics/image/CImage.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 class SubStageTest : public CWidgetSceneTest {
@@ -318,4 +321,70 @@ TEST_F(SubStageTest, ALayerWaitsForTheStageItsRequestPushed) {
     ASSERT_EQ(manager.PopStage(""), 0);
     frame(16);
     EXPECT_EQ(trace.Take(), (Lines{"after push"}));
+}
+
+// A SubStage whose script has ended rests with the tree over it, and each
+// way work reaches it wakes it: a script call from game code, a key to a
+// control inside, a function that starts a thread, a fade of its layer and
+// a pause timer. Each runs on time and the SubStage rests again after.
+TEST_F(SubStageTest, AnIdleSubStageRestsAndEveryWakeRunsOnTime) {
+    Start(R"(class Probe {
+    method OnControl_KeyDown(string $key) { Trace(text = "key " + $key); wait 40; Trace(text = "key done"); }
+}
+method Idle() { CreateObject(name = "p", class = @Probe()); }
+method Call() { Trace(text = "call"); wait 40; Trace(text = "call done"); }
+method Spawn() { Trace(text = "spawn"); ThreadCreate(name = "t", call = @Later()); }
+method Later() { Trace(text = "thread"); wait 40; Trace(text = "thread done"); }
+method Main() { CreateSubStage(name = "sub", script = "Main.txt", call = @Idle()); }
+)");
+    CSubStage* sub = Sub();
+    ASSERT_NE(sub, nullptr);
+    const CDrawState identity;
+    CImage picture;
+    ASSERT_EQ(picture.CreateFilled(1280, 720, 0), 0);
+    const auto frame = [&] {
+        Frame(16);
+        stage->PrepareDraw(identity);
+        stage->Draw(picture, identity, CIntRect{0, 0, 1280, 720});
+    };
+    const auto rests = [&] {
+        frame();
+        frame();
+        return sub->IsAtRest() && sub->IsRestingTree() && stage->GetRoot().IsRestingTree();
+    };
+    ASSERT_TRUE(rests());
+    const struct {
+        const char* name;
+        std::function<void()> wake;
+        Lines started, ended;
+        std::function<bool()> done;
+    } kWakes[] = {
+        {"call", [&] { sub->CallScript(sub->GetScriptHost().GetScriptPath(), CCommand("Call")); }, {"call"}, {"call done"}, nullptr},
+        {"key", [&] { Send(WM_KEY_PRESSED, 65); }, {"key A"}, {"key done"}, nullptr},
+        {"thread", [&] { sub->CallScript(sub->GetScriptHost().GetScriptPath(), CCommand("Spawn")); },
+         {"spawn", "thread"}, {"thread done"}, nullptr},
+        {"fade", [&] { sub->ApplyCommand(CSubStageValueFade(0.5, 40)); }, {}, {},
+         [&] { return sub->GetFadeValue() == 0.5; }},
+        {"pause", [&] { sub->ApplyCommand(CSubStageScriptPause(40)); }, {}, {},
+         [&] {
+             const bool over = !sub->IsPauseTimerRunning();
+             sub->EndPauseTimer();
+             return over;
+         }},
+    };
+    for (const auto& wake : kWakes) {
+        wake.wake();
+        EXPECT_EQ(trace.Take(), wake.started) << wake.name;
+        EXPECT_FALSE(stage->GetRoot().IsRestingTree()) << wake.name;
+        frame();
+        EXPECT_FALSE(sub->IsRestingTree()) << wake.name;
+        frame();
+        frame();
+        if (wake.done) {
+            EXPECT_TRUE(wake.done()) << wake.name;
+        } else {
+            EXPECT_EQ(trace.Take(), wake.ended) << wake.name;
+        }
+        EXPECT_TRUE(rests()) << wake.name;
+    }
 }
