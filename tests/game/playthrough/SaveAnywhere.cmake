@@ -89,9 +89,14 @@ if(DEFINED SKIP AND NOT SKIP STREQUAL "")
 endif()
 # The slots' clock readings (the time played and the save's date) are left
 # out: the loading process's clock stood elsewhere when the play was taken up.
+# So is the map's word of what the play opened for good: the share data
+# outlives the play, and the loading process may start from marks the
+# reference play had not yet made at that point (the word comes only where
+# something opens anew).
 foreach(tail golden_tail second_tail)
     string(REGEX REPLACE "play=[0-9]+, year=[0-9]+, month=[0-9]+, day=[0-9]+, hour=[0-9]+, min=[0-9]+"
                          "play=*, year=*, month=*, day=*, hour=*, min=*" ${tail} "${${tail}}")
+    string(REGEX REPLACE "map: opened [^\n]*\n" "" ${tail} "${${tail}}")
 endforeach()
 if(NOT second_tail STREQUAL golden_tail)
     file(WRITE ${WORK}/golden.tail "${golden_tail}")

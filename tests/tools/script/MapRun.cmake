@@ -57,6 +57,9 @@ if(DEFINED SECOND_INPUT)
         endif()
         string(SUBSTRING "${rest}" 0 ${end} ${run}_turn)
         string(REGEX REPLACE "frame [0-9]+ [0-9a-f]+\n" "" ${run}_turn "${${run}_turn}")
+        # What the play opened for good (the share data's trophies and
+        # gallery entries) is told once, in the first run only.
+        string(REGEX REPLACE "map: opened [^\n]*\n" "" ${run}_turn "${${run}_turn}")
     endforeach()
     if(NOT first_turn STREQUAL second_turn)
         message(FATAL_ERROR "the loaded play's turn differs from the first run's:\n${first_turn}\n---\n${second_turn}")

@@ -79,12 +79,12 @@ TEST_F(AdvSampleStoryTest, ProloguePlaysToItsEndWithTheSameFrames) {
     // The select's second choice waits for an event not cleared: only the
     // first is offered, and taken at once.
     EXPECT_EQ(texts, (std::vector<std::string>{"町から遠く離れた、夕暮れの道。", "こんばんは。この道を一人で行くのですか？",
-                                               "もう一人じゃないみたい！", "湖のほとりの古い遺跡へ向かっているの。",
+                                               "ミラ「もう一人じゃないみたい！」", "湖のほとりの古い遺跡へ向かっているの。",
                                                "話すうちに、夜が来た。", "", "では、一緒に行きましょう。"}));
     const std::vector<uint64_t> pinned = {
-        5501769261781138055ull,  3305289670266788019ull,  12208727666676097840ull, 4162547727854689184ull,
-        16235765190959037435ull, 477943347240492005ull,   9078293146703384092ull,  13939501737004417228ull,
-        4141360210146606741ull,  14599194250585340197ull,
+        5501769261781138055ull, 3305289670266788019ull,  12208727666676097840ull, 4162547727854689184ull,
+        1584411389608585004ull, 11350848113603256740ull, 13552974894105366075ull, 9078293146703384092ull,
+        13939501737004417228ull, 4141360210146606741ull, 14599194250585340197ull,
     };
     EXPECT_EQ(sums, pinned);
 }

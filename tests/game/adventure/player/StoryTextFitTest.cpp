@@ -378,8 +378,9 @@ TEST_F(StoryTextFitTest, PlantedTextsThatDoNotFitAreNamedByFileAndLine) {
 // The map's panels show the definitions' names: a mission list row "N.
 // NAME（SPOT）" with, for a mission that cannot start now, why ("×" and a
 // few words: the longest the script writes, a named hero's absence among
-// them; for one that can, its cost in money when it has one) on one line of the list's 320 pixels at the mission rows' 16
-// pixels; a shop row "N. NAME  PRICE両" (18 pixels); and the quest plan's
+// them, gone out this turn, out of troops or away; for one that can, its
+// cost in money when it has one) on one line of the list's 320 pixels at
+// the mission rows' 16 pixels; a shop row "N. NAME  PRICE両" (18 pixels); and the quest plan's
 // title "NAME の編成" on the plate's 720-pixel title line (44 pixels with a
 // rim of 3). Every mission (the episodes' too) and item of the sample fits;
 // the sample's panels show no descriptions.
@@ -429,7 +430,8 @@ TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
             unit.erase(0, unit.find_first_not_of(' '));
             unit.erase(unit.find_last_not_of(' ') + 1);
             if (unit.empty()) continue;
-            notes.push_back((unit == "主人公" || !heroNames.count(unit) ? unit : heroNames[unit]) + "不在");
+            const std::string title = unit == "主人公" || !heroNames.count(unit) ? unit : heroNames[unit];
+            for (const char* why : {"出陣済", "の兵0", "不在"}) notes.push_back(title + why);
         }
         for (const std::string& note : notes) check(where + " " + note, "99&. " + name + "（" + spot + "）×" + note, 320, 16, 0);
         // A mission that can start and costs money says how much instead.
