@@ -369,7 +369,11 @@ void CBattle::ComputeSelectRange(const CTechDefinition& tech, int32_t x, int32_t
     for (const CRangeDiagram::CPoint& point : tech.selectionRange.points) {
         CFieldPoint cell;
         if (!RangeCell(point, x, y, player, cell)) continue;
-        if (moving && HasCells() && !CellSlot(cell.column, cell.row).wall.empty()) continue;
+        // A step can only end on a free cell: a fence or any piece, a
+        // friend's too, is never lit as a place to go.
+        if (moving && HasCells() &&
+            (!CellSlot(cell.column, cell.row).wall.empty() || !CellSlot(cell.column, cell.row).occupant.empty()))
+            continue;
         const bool own = player ? cell.column <= 2 : cell.column >= 3;
         switch (tech.selectionSide) {
         case kSideNone: continue;

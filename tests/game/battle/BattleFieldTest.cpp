@@ -133,9 +133,23 @@ TEST_F(CBattleTest, RangeRule) {
     EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 1}, {4, 0}}));
     m_battle.ComputeSelectRange(tech, 2, 1, false, cells);
     EXPECT_EQ(cells, (std::vector<CFieldPoint>{{1, 1}, {1, 0}}));
-    tech.id = "移動"; // moving never selects a wall cell
+    tech.id = "移動"; // moving never selects a wall cell, nor one a piece holds
     m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
-    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 1}}));
+    EXPECT_TRUE(cells.empty()); // (3, 1) holds the enemy's piece, (4, 0) a fence
+    tech.selectionRange.points = {{true, 0, -1}, {true, 0, 1}, {true, -1, 0}, {true, 1, 0}};
+    for (const char* id : {"移動", "自由移動"}) {
+        tech.id = id;
+        // Around (2, 1): (2, 0) free, (2, 2) free, (1, 1) free, (3, 1) the enemy's piece.
+        m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
+        EXPECT_EQ(cells, (std::vector<CFieldPoint>{{2, 0}, {2, 2}, {1, 1}})) << id;
+        // Around the enemy's (3, 1): the player's piece at (2, 1) is no place to step to either.
+        m_battle.ComputeSelectRange(tech, 3, 1, false, cells);
+        EXPECT_EQ(cells, (std::vector<CFieldPoint>{{3, 0}, {3, 2}, {4, 1}})) << id;
+    }
+    tech.id = "試し"; // any other tech still selects the pieces' cells
+    m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
+    EXPECT_EQ(cells, (std::vector<CFieldPoint>{{2, 0}, {2, 2}, {1, 1}, {3, 1}}));
+    tech.selectionRange.points = {{true, 1, 0}, {false, 4, 0}, {true, 9, 0}};
     tech.selectionSide = kSideFriend;
     m_battle.ComputeSelectRange(tech, 2, 1, true, cells);
     EXPECT_TRUE(cells.empty());

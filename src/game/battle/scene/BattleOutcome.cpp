@@ -171,12 +171,13 @@ bool CBattleScene::CheckVictoryTerms(const CCommand& terms, bool& lose, std::str
     };
     if (kind == "撃破戦") return targetPiece(3185).powerNow <= 0;
     if (kind == "電撃戦") {
-        const int32_t limit = TermInt(terms, "turn", 0);
-        if (turn > limit) {
-            lose = true;
-            return false;
-        }
-        return targetPiece(3203).powerNow <= 0;
+        // The target felled on the limit's own turn wins; once that turn
+        // has ended with it standing the battle is lost there, before a
+        // turn past the limit is played (a charged blow released on it
+        // felled the target and still lost).
+        if (targetPiece(3203).powerNow <= 0) return true;
+        lose = turn >= TermInt(terms, "turn", 0);
+        return false;
     }
     if (kind == "防衛戦") {
         // Without a turn the terms never decide: the field does.

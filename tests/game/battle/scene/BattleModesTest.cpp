@@ -362,9 +362,10 @@ TEST_F(BattleModeTest, VictoryTermsPerKind) {
     const Case cases[] = {
         {terms("撃破戦", -1, "雑兵"), 1, 0, true, false},
         {terms("撃破戦", -1, "雑兵"), 1, 10, false, false},
-        {terms("電撃戦", 5, "雑兵"), 5, 10, false, false},
-        {terms("電撃戦", 5, "雑兵"), 6, 0, false, true},
+        {terms("電撃戦", 5, "雑兵"), 4, 10, false, false},
+        {terms("電撃戦", 5, "雑兵"), 5, 10, false, true}, // the limit's last turn ended: lost there
         {terms("電撃戦", 5, "雑兵"), 5, 0, true, false},
+        {terms("電撃戦", 5, "雑兵"), 6, 10, false, true},
         {terms("防衛戦", 4, nullptr), 4, 10, true, false},
         {terms("防衛戦", 4, nullptr), 3, 10, false, false},
         {terms("防衛戦", -1, nullptr), 99, 10, false, false},
