@@ -7,11 +7,12 @@ class CImage;
 // What a whole game played from the title needs of the runner, beside the
 // stage run itself:
 // - one seed for every generator: every battle the map builds is seeded
-//   from it and from what the battle is (its set, its turn, its number in
-//   the play), the process generator from it and each checkpoint's name,
-//   so that a play loaded from a save meets the same battles as the play
-//   that saved it and a stored value changed elsewhere moves no battle's
-//   draws; the saves' date and time follow the run's clock;
+//   from it and from the battle's identity (its definition, field and
+//   foe, the map turn and how many battles came before), the process
+//   generator from it and each checkpoint's name, so that a play loaded
+//   from a save meets the same battles as the play that saved it and a
+//   stored value changed elsewhere moves no battle's draws; the saves'
+//   date and time follow the run's clock;
 // - named checkpoints ("checkpoint NAME" in the input file) that print the
 //   checksum of the frame shown;
 // - marks: every trace line with the frame it came in, written to a side

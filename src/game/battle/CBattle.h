@@ -66,7 +66,7 @@ void SetBattleReadCaches(bool enabled);
 bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool player, CFieldPoint& cell);
 
 // Where a battle's generators start: asked once per battle at Setup with
-// the seed drawn from what the battle is (BattleSeedOf), it answers the
+// the seed BattleSeedOf made from the battle's own identity, it returns the
 // seed to use: a recorded play mixes in its run number, a test answers a
 // fixed one.
 using BattleSeedSource = uint32_t (*)(uint32_t drawnSeed);
