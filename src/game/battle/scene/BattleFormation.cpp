@@ -372,6 +372,14 @@ int32_t CBattleScene::OnFormationInput(UINT message, WPARAM wParam, LPARAM lPara
         PressDecorButton(*this, "Menu/Info");
         return 1;
     }
+    // Esc is the way back, as the keys' help says: 戦闘前へ takes the light
+    // (Enter asks before anything is undone), where Esc did nothing and
+    // the keys reached the menu row only from the top cells.
+    if (message == WM_KEY_PRESSED && wParam == kVkEscape) {
+        if (f.pressed) CancelPieceSelecting();
+        if (f.dragging) CancelDrag();
+        return LightMenuRowButton("Menu/Undo", "Esc lights 戦闘前へ") ? 1 : 0;
+    }
     const double mouseX = PointX(lParam), mouseY = PointY(lParam);
     if (message == WM_MOUSEMOVE) {
         if (f.pressed && !f.dragging) {

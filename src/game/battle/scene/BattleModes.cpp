@@ -588,6 +588,17 @@ bool CBattleScene::OnCommandMenuEvent(const CCommand& event) {
     return true;
 }
 
+bool CBattleScene::LightMenuRowButton(const char* path, const char* why) {
+    CDecor* menu = GetRoot().FindByPath(path);
+    CFocusManager* focus = GetFocusKeyDispatcher();
+    if (!menu || !focus) return false;
+    TraceScene(TraceSceneName(*this) + " " + why);
+    const CFocusTarget* before = focus->NoteReturnPlace();
+    focus->MoveFocusByKey(menu->GetFullName(), nullptr, 0);
+    focus->EndScriptFocus(before);
+    return true;
+}
+
 int32_t CBattleScene::OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
     if (message == WM_RBUTTONDOWN) {
@@ -598,14 +609,7 @@ int32_t CBattleScene::OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lPa
     // menu: 撤退, 戦闘前へ and the system menu are then an arrow away, where
     // the keys alone reached them only past the field's cells.
     if (message == WM_KEY_PRESSED && wParam == kVkEscape) {
-        CDecor* menu = GetRoot().FindByPath("Menu/Info");
-        CFocusManager* focus = GetFocusKeyDispatcher();
-        if (!menu || !focus) return 0;
-        TraceScene(TraceSceneName(*this) + " Esc lights the menu row");
-        const CFocusTarget* before = focus->NoteReturnPlace();
-        focus->MoveFocusByKey(menu->GetFullName(), nullptr, 0);
-        focus->EndScriptFocus(before);
-        return 1;
+        return LightMenuRowButton("Menu/Info", "Esc lights the menu row") ? 1 : 0;
     }
     if (message != WM_MOUSEWHEEL) return 0;
     CBattlePiece* piece = m_battle.GetActingPiece();

@@ -343,6 +343,10 @@ private:
     bool OnSummonListEvent(const CCommand& event);
     bool OnListSortEvent(const CCommand& event, int line);
     int32_t OnCommandMenuInput(UINT message, WPARAM wParam, LPARAM lParam);
+    // Esc's answer where the battle has no back of its own: the menu row's
+    // button at `path` takes the light (traced with `why`); false when
+    // the row or the focus manager is missing.
+    bool LightMenuRowButton(const char* path, const char* why);
     int32_t OnTargetInput(UINT message, WPARAM wParam, LPARAM lParam);
     int32_t OnSummonListInput(UINT message, WPARAM wParam, LPARAM lParam);
     // Formation and information panels (BattleFormation.cpp).
