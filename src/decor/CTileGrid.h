@@ -61,6 +61,14 @@ private:
     template <class Visit>
     void ForOpenCells(const CIntRect& rect, Visit visit);
 
+    // Tile indices of every coordinate on the surface, 0 ..= width (or
+    // height): the first tile a span starting there touches, and the first
+    // tile lying wholly at or after it. Hundreds of covers and marks a
+    // frame would otherwise spend most of their time dividing.
+    std::vector<int32_t> m_columnFloor;
+    std::vector<int32_t> m_columnCeil;
+    std::vector<int32_t> m_rowFloor;
+    std::vector<int32_t> m_rowCeil;
     int32_t m_columns = 0;
     int32_t m_rows = 0;
     int32_t m_width = 0;
