@@ -41,6 +41,9 @@ void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t t
     m_clean = true;
     m_touched = false;
     m_closedCells = 0;
+    m_keptValid = false;
+    m_keptCovers.clear();
+    m_keptCells.clear();
 }
 
 void CTileGrid::Reset() {
@@ -151,6 +154,27 @@ void CTileGrid::MarkCovered(const CIntRect& r) {
             cell.covered = true;
         }
     });
+}
+
+void CTileGrid::MarkCoveredList(const std::vector<CIntRect>& rects) {
+    const bool reset = m_clean && !m_touched;
+    if (reset && m_keptValid && m_keptCovers == rects) {
+        m_cells = m_keptCells;
+        m_closedCells = m_keptClosed;
+        for (const CIntRect& r : rects) {
+            if (r.IsEmpty()) continue;
+            m_touched = true;
+            if (m_coverLog) m_coverLog->push_back(r);
+            if (m_coverRecord) m_coverRecord->push_back(r);
+        }
+        return;
+    }
+    for (const CIntRect& r : rects) MarkCovered(r);
+    if (!reset) return;
+    m_keptCovers = rects;
+    m_keptCells = m_cells;
+    m_keptClosed = m_closedCells;
+    m_keptValid = true;
 }
 
 void CTileGrid::BuildDirtyRects() {

@@ -241,6 +241,66 @@ TEST(CTileGrid, MarksAndCoversMatchACellByCellModel) {
     }
 }
 
+// A cover list replayed frame after frame, sometimes changed, sometimes
+// after a mark, gives the cells and logs covering rect by rect gives.
+TEST(CTileGrid, ACoverListGivesWhatItsCoversGiveOneByOne) {
+    std::mt19937 random(961u);
+    const auto sameCells = [](const CTileGrid& a, const CTileGrid& b) {
+        for (size_t i = 0; i < a.GetCells().size(); ++i) {
+            const CTileGrid::CCell& x = a.GetCells()[i];
+            const CTileGrid::CCell& y = b.GetCells()[i];
+            if (!(x.dirty == y.dirty && x.remaining == y.remaining && x.fullyDirty == y.fullyDirty &&
+                  x.covered == y.covered))
+                return false;
+        }
+        return a.IsClean() == b.IsClean();
+    };
+    for (int round = 0; round < 40; ++round) {
+        CTileGrid listed, single;
+        listed.Init(1280, 720, 100, 75);
+        single.Init(1280, 720, 100, 75);
+        std::vector<CIntRect> covers;
+        for (int frame = 0; frame < 30; ++frame) {
+            if (frame == 0 || random() % 5 == 0) {
+                covers.clear();
+                for (int i = static_cast<int>(random() % 40); i > 0; --i) {
+                    const int32_t x = static_cast<int32_t>(random() % 1400) - 60;
+                    const int32_t y = static_cast<int32_t>(random() % 800) - 40;
+                    covers.push_back({x, y, x + static_cast<int32_t>(random() % 160),
+                                      y + static_cast<int32_t>(random() % 120)});
+                }
+            }
+            listed.Reset();
+            single.Reset();
+            std::vector<CIntRect> listedLog, singleLog, listedRecord, singleRecord;
+            listed.SetMarkLog(nullptr, &listedLog);
+            single.SetMarkLog(nullptr, &singleLog);
+            listed.SetCoverRecord(&listedRecord);
+            single.SetCoverRecord(&singleRecord);
+            const uint32_t before = random() % 4;
+            const CIntRect mark{static_cast<int32_t>(random() % 1280), static_cast<int32_t>(random() % 720), 1300, 740};
+            if (before == 0) {
+                listed.MarkRect(mark);
+                single.MarkRect(mark);
+            } else if (before == 1) {
+                listed.MarkCovered(mark);
+                single.MarkCovered(mark);
+            }
+            listed.MarkCoveredList(covers);
+            for (const CIntRect& r : covers) single.MarkCovered(r);
+            listed.MarkRect({0, 0, 1280, 720});
+            single.MarkRect({0, 0, 1280, 720});
+            ASSERT_TRUE(sameCells(listed, single)) << "round " << round << " frame " << frame;
+            EXPECT_EQ(listedLog, singleLog);
+            EXPECT_EQ(listedRecord, singleRecord);
+            listed.SetMarkLog(nullptr, nullptr);
+            single.SetMarkLog(nullptr, nullptr);
+            listed.SetCoverRecord(nullptr);
+            single.SetCoverRecord(nullptr);
+        }
+    }
+}
+
 TEST(CRectList, ReusesNodesAndHonoursTheKeepLimit) {
     CRectList list(2);
     for (int i = 0; i < 5; ++i) list.Append(CIntRect{i, 0, i + 1, 1});
