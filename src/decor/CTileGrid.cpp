@@ -5,11 +5,16 @@
 #include <algorithm>
 
 namespace {
-// Division rounding towards minus infinity and plus infinity (marks may
-// reach left of or above the surface).
-int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-static_cast<int64_t>(a) + b - 1) / b); }
-int32_t CeilDiv(int32_t a, int32_t b) {
-    return a >= 0 ? static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b) : -((-a) / b);
+int32_t CeilDiv(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b); }
+
+// floor(x / tile) and ceil(x / tile) for x in 0 ..= size.
+void FillTileIndices(std::vector<int32_t>& floors, std::vector<int32_t>& ceils, int32_t size, int32_t tile) {
+    floors.resize(static_cast<size_t>(size) + 1);
+    ceils.resize(static_cast<size_t>(size) + 1);
+    for (int32_t x = 0; x <= size; ++x) {
+        floors[static_cast<size_t>(x)] = x / tile;
+        ceils[static_cast<size_t>(x)] = CeilDiv(x, tile);
+    }
 }
 } // namespace
 
@@ -20,6 +25,8 @@ void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t t
     m_tileHeight = std::max(tileHeight, 1);
     m_columns = CeilDiv(m_width, m_tileWidth);
     m_rows = CeilDiv(m_height, m_tileHeight);
+    FillTileIndices(m_columnFloor, m_columnCeil, m_width, m_tileWidth);
+    FillTileIndices(m_rowFloor, m_rowCeil, m_height, m_tileHeight);
     m_cells.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows), CCell());
     const CIntRect surface{0, 0, m_width, m_height};
     for (int32_t row = 0; row < m_rows; ++row) {
@@ -34,6 +41,9 @@ void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t t
     m_clean = true;
     m_touched = false;
     m_closedCells = 0;
+    m_keptValid = false;
+    m_keptCovers.clear();
+    m_keptCells.clear();
 }
 
 void CTileGrid::Reset() {
@@ -64,22 +74,28 @@ void CTileGrid::ForOpenCells(const CIntRect& r, Visit visit) {
     // A frame's opaque backdrop closes every tile at once; the covers and
     // marks after it, often whole-screen too, then have nothing to visit.
     if (m_closedCells == m_cells.size()) return;
-    const int32_t c0 = std::max(FloorDiv(r.left, m_tileWidth), 0);
-    const int32_t c1 = std::min(CeilDiv(r.right, m_tileWidth), m_columns);
-    const int32_t r0 = std::max(FloorDiv(r.top, m_tileHeight), 0);
-    const int32_t r1 = std::min(CeilDiv(r.bottom, m_tileHeight), m_rows);
-    const int32_t ic0 = CeilDiv(r.left, m_tileWidth);
-    const int32_t ic1 = FloorDiv(r.right, m_tileWidth);
-    const int32_t ir0 = CeilDiv(r.top, m_tileHeight);
-    const int32_t ir1 = FloorDiv(r.bottom, m_tileHeight);
+    // Only the part on the surface touches tiles. A rect reaching past the
+    // right or bottom edge holds the cut last tiles it reaches whole, as
+    // its part on the surface does.
+    const int32_t left = std::max(r.left, 0), right = std::min(r.right, m_width);
+    const int32_t top = std::max(r.top, 0), bottom = std::min(r.bottom, m_height);
+    if (left >= right || top >= bottom) return;
+    const int32_t c0 = m_columnFloor[static_cast<size_t>(left)];
+    const int32_t c1 = m_columnCeil[static_cast<size_t>(right)];
+    const int32_t r0 = m_rowFloor[static_cast<size_t>(top)];
+    const int32_t r1 = m_rowCeil[static_cast<size_t>(bottom)];
+    const int32_t ic0 = m_columnCeil[static_cast<size_t>(left)];
+    const int32_t ic1 = m_columnFloor[static_cast<size_t>(right)];
+    const int32_t ir0 = m_rowCeil[static_cast<size_t>(top)];
+    const int32_t ir1 = m_rowFloor[static_cast<size_t>(bottom)];
     for (int32_t row = r0; row < r1; ++row) {
         for (int32_t column = c0; column < c1; ++column) {
             CCell& cell = m_cells[static_cast<size_t>(row * m_columns + column)];
             if (cell.fullyDirty || cell.covered) continue;
             // The last column and row are cut to the surface, so a tile can
             // be inside a rect that reaches beyond the surface edge.
-            const bool inside = column >= ic0 && (column < ic1 || cell.rect.right <= r.right) && row >= ir0 &&
-                                (row < ir1 || cell.rect.bottom <= r.bottom);
+            const bool inside = column >= ic0 && (column < ic1 || cell.rect.right <= right) && row >= ir0 &&
+                                (row < ir1 || cell.rect.bottom <= bottom);
             visit(cell, inside);
             if (cell.fullyDirty || cell.covered) ++m_closedCells;
         }
@@ -138,6 +154,27 @@ void CTileGrid::MarkCovered(const CIntRect& r) {
             cell.covered = true;
         }
     });
+}
+
+void CTileGrid::MarkCoveredList(const std::vector<CIntRect>& rects) {
+    const bool reset = m_clean && !m_touched;
+    if (reset && m_keptValid && m_keptCovers == rects) {
+        m_cells = m_keptCells;
+        m_closedCells = m_keptClosed;
+        for (const CIntRect& r : rects) {
+            if (r.IsEmpty()) continue;
+            m_touched = true;
+            if (m_coverLog) m_coverLog->push_back(r);
+            if (m_coverRecord) m_coverRecord->push_back(r);
+        }
+        return;
+    }
+    for (const CIntRect& r : rects) MarkCovered(r);
+    if (!reset) return;
+    m_keptCovers = rects;
+    m_keptCells = m_cells;
+    m_keptClosed = m_closedCells;
+    m_keptValid = true;
 }
 
 void CTileGrid::BuildDirtyRects() {

@@ -26,6 +26,10 @@ public:
     // An opaque decor covers `rect`: covered tiles, and the covered band of
     // a tile's remaining area, take no more marks this frame.
     void MarkCovered(const CIntRect& rect);
+    // Covers `rects` in order. From a reset grid a list gives the same
+    // cells every time: the last such outcome is kept and put back when the
+    // same list comes again (a resting scene replays its covers each frame).
+    void MarkCoveredList(const std::vector<CIntRect>& rects);
     // Merges runs of dirty tiles: horizontally into the rightmost cell,
     // then vertically into the lower cell. The non-empty dirty rects of
     // the cells are then the frame's rectangles.
@@ -61,6 +65,14 @@ private:
     template <class Visit>
     void ForOpenCells(const CIntRect& rect, Visit visit);
 
+    // Tile indices of every coordinate on the surface, 0 ..= width (or
+    // height): the first tile a span starting there touches, and the first
+    // tile lying wholly at or after it. Hundreds of covers and marks a
+    // frame would otherwise spend most of their time dividing.
+    std::vector<int32_t> m_columnFloor;
+    std::vector<int32_t> m_columnCeil;
+    std::vector<int32_t> m_rowFloor;
+    std::vector<int32_t> m_rowCeil;
     int32_t m_columns = 0;
     int32_t m_rows = 0;
     int32_t m_width = 0;
@@ -71,6 +83,11 @@ private:
     bool m_touched = false; // covers changed cells since the last reset
     size_t m_closedCells = 0; // cells fully dirty or covered: they take no marks
     std::vector<CCell> m_cells;
+    // The outcome of m_keptCovers on a reset grid, while m_keptValid.
+    std::vector<CIntRect> m_keptCovers;
+    std::vector<CCell> m_keptCells;
+    size_t m_keptClosed = 0;
+    bool m_keptValid = false;
     std::vector<CIntRect>* m_markLog = nullptr;
     std::vector<CIntRect>* m_coverLog = nullptr;
     std::vector<CIntRect>* m_coverRecord = nullptr;

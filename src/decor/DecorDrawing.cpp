@@ -164,7 +164,7 @@ bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CI
     if (!record || !record->valid || record->grid != &grid || record->markCover != markCover ||
         record->hasClip != (clip != nullptr) || (clip && !(record->clip == *clip)) || !record->state.IsSameBits(state))
         return false;
-    for (const CIntRect& rect : record->covers) grid.MarkCovered(rect);
+    grid.MarkCoveredList(record->covers);
     return true;
 }
 

@@ -150,6 +150,157 @@ TEST(CTileGrid, MergedRectsCoverTheMarkedArea) {
     }
 }
 
+// Marks and covers against a model that looks at every cell: a cell takes
+// part when the rect meets its tile and it is neither covered nor fully
+// dirty, and is held whole when the rect contains its tile cut to the
+// surface. Random grids of odd tile sizes, rects reaching past every edge.
+class CCellModel {
+public:
+    explicit CCellModel(const CTileGrid& grid) : cells(grid.GetCells()) {}
+    void Reset() {
+        for (CTileGrid::CCell& cell : cells) cell = CTileGrid::CCell{cell.rect, {}, cell.rect, false, false};
+    }
+    void MarkAll() {
+        for (CTileGrid::CCell& cell : cells) cell = CTileGrid::CCell{cell.rect, cell.rect, cell.remaining, true, true};
+    }
+    void Mark(const CIntRect& r, bool cover) {
+        if (r.IsEmpty()) return;
+        for (CTileGrid::CCell& cell : cells) {
+            if (cell.fullyDirty || cell.covered || IntersectRect(r, cell.rect).IsEmpty()) continue;
+            const bool inside = r.left <= cell.rect.left && r.top <= cell.rect.top && cell.rect.right <= r.right &&
+                                cell.rect.bottom <= r.bottom;
+            if (!cover) {
+                cell.dirty = UnionRect(cell.dirty, inside ? cell.remaining : IntersectRect(r, cell.remaining));
+                if (inside || cell.dirty == cell.rect) cell.fullyDirty = true;
+                continue;
+            }
+            if (inside) {
+                cell.covered = true;
+                continue;
+            }
+            CIntRect& rem = cell.remaining;
+            const CIntRect t = IntersectRect(r, rem);
+            if (t.IsEmpty()) continue;
+            if (t.top == rem.top && t.bottom == rem.bottom && t.left == rem.left) rem.left = t.right;
+            else if (t.top == rem.top && t.bottom == rem.bottom && t.right == rem.right) rem.right = t.left;
+            else if (t.left == rem.left && t.right == rem.right && t.top == rem.top) rem.top = t.bottom;
+            else if (t.left == rem.left && t.right == rem.right && t.bottom == rem.bottom) rem.bottom = t.top;
+            if (rem.IsEmpty()) {
+                rem = CIntRect();
+                cell.covered = true;
+            }
+        }
+    }
+    std::vector<CTileGrid::CCell> cells;
+};
+
+TEST(CTileGrid, MarksAndCoversMatchACellByCellModel) {
+    std::mt19937 random(96u);
+    for (int round = 0; round < 300; ++round) {
+        const int32_t width = static_cast<int32_t>(random() % 700);
+        const int32_t height = static_cast<int32_t>(random() % 500);
+        const int32_t tileWidth = 1 + static_cast<int32_t>(random() % 130);
+        const int32_t tileHeight = 1 + static_cast<int32_t>(random() % 90);
+        CTileGrid grid;
+        grid.Init(width, height, tileWidth, tileHeight);
+        CCellModel model(grid);
+        for (int step = 0; step < 60; ++step) {
+            const uint32_t what = random() % 40;
+            if (what == 0) {
+                grid.Reset();
+                model.Reset();
+                continue;
+            }
+            if (what == 1) {
+                grid.MarkAll();
+                model.MarkAll();
+                continue;
+            }
+            // Mostly tile-sized pieces, some whole-surface, some empty or
+            // off the surface.
+            const int32_t x = static_cast<int32_t>(random() % (width + 201)) - 100;
+            const int32_t y = static_cast<int32_t>(random() % (height + 201)) - 100;
+            const int32_t w = random() % 8 == 0 ? width + 200 : static_cast<int32_t>(random() % (2 * tileWidth + 20));
+            const int32_t h = random() % 8 == 0 ? height + 200 : static_cast<int32_t>(random() % (2 * tileHeight + 20));
+            const CIntRect r{x, y, x + w, y + h};
+            const bool cover = random() % 2 == 0;
+            if (cover) grid.MarkCovered(r);
+            else grid.MarkRect(r);
+            model.Mark(r, cover);
+            const std::vector<CTileGrid::CCell>& cells = grid.GetCells();
+            ASSERT_EQ(cells.size(), model.cells.size());
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const CTileGrid::CCell& got = cells[i];
+                const CTileGrid::CCell& want = model.cells[i];
+                ASSERT_TRUE(got.dirty == want.dirty && got.remaining == want.remaining &&
+                            got.fullyDirty == want.fullyDirty && got.covered == want.covered)
+                    << "round " << round << " step " << step << " cell " << i << " rect " << r.left << "," << r.top
+                    << "," << r.right << "," << r.bottom << (cover ? " cover" : " mark");
+            }
+        }
+    }
+}
+
+// A cover list replayed frame after frame, sometimes changed, sometimes
+// after a mark, gives the cells and logs covering rect by rect gives.
+TEST(CTileGrid, ACoverListGivesWhatItsCoversGiveOneByOne) {
+    std::mt19937 random(961u);
+    const auto sameCells = [](const CTileGrid& a, const CTileGrid& b) {
+        for (size_t i = 0; i < a.GetCells().size(); ++i) {
+            const CTileGrid::CCell& x = a.GetCells()[i];
+            const CTileGrid::CCell& y = b.GetCells()[i];
+            if (!(x.dirty == y.dirty && x.remaining == y.remaining && x.fullyDirty == y.fullyDirty &&
+                  x.covered == y.covered))
+                return false;
+        }
+        return a.IsClean() == b.IsClean();
+    };
+    for (int round = 0; round < 40; ++round) {
+        CTileGrid listed, single;
+        listed.Init(1280, 720, 100, 75);
+        single.Init(1280, 720, 100, 75);
+        std::vector<CIntRect> covers;
+        for (int frame = 0; frame < 30; ++frame) {
+            if (frame == 0 || random() % 5 == 0) {
+                covers.clear();
+                for (int i = static_cast<int>(random() % 40); i > 0; --i) {
+                    const int32_t x = static_cast<int32_t>(random() % 1400) - 60;
+                    const int32_t y = static_cast<int32_t>(random() % 800) - 40;
+                    covers.push_back({x, y, x + static_cast<int32_t>(random() % 160),
+                                      y + static_cast<int32_t>(random() % 120)});
+                }
+            }
+            listed.Reset();
+            single.Reset();
+            std::vector<CIntRect> listedLog, singleLog, listedRecord, singleRecord;
+            listed.SetMarkLog(nullptr, &listedLog);
+            single.SetMarkLog(nullptr, &singleLog);
+            listed.SetCoverRecord(&listedRecord);
+            single.SetCoverRecord(&singleRecord);
+            const uint32_t before = random() % 4;
+            const CIntRect mark{static_cast<int32_t>(random() % 1280), static_cast<int32_t>(random() % 720), 1300, 740};
+            if (before == 0) {
+                listed.MarkRect(mark);
+                single.MarkRect(mark);
+            } else if (before == 1) {
+                listed.MarkCovered(mark);
+                single.MarkCovered(mark);
+            }
+            listed.MarkCoveredList(covers);
+            for (const CIntRect& r : covers) single.MarkCovered(r);
+            listed.MarkRect({0, 0, 1280, 720});
+            single.MarkRect({0, 0, 1280, 720});
+            ASSERT_TRUE(sameCells(listed, single)) << "round " << round << " frame " << frame;
+            EXPECT_EQ(listedLog, singleLog);
+            EXPECT_EQ(listedRecord, singleRecord);
+            listed.SetMarkLog(nullptr, nullptr);
+            single.SetMarkLog(nullptr, nullptr);
+            listed.SetCoverRecord(nullptr);
+            single.SetCoverRecord(nullptr);
+        }
+    }
+}
+
 TEST(CRectList, ReusesNodesAndHonoursTheKeepLimit) {
     CRectList list(2);
     for (int i = 0; i < 5; ++i) list.Append(CIntRect{i, 0, i + 1, 1});
