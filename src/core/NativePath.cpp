@@ -105,7 +105,10 @@ std::string NativeTextToEngine(const std::string& native) {
     return text;
 }
 
-bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
+namespace {
+// GetNativePath; with `lastAsSpelt`, reading only, the last component is
+// joined as spelt instead of looked up.
+bool ResolveNativePath(const CPath& path, PathAccess access, bool lastAsSpelt, std::string& native) {
     std::string full;
     if (NormalizePath(path.GetFullString(), full) != 0) return false;
 
@@ -118,6 +121,7 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
         if (base.size() > 1) {
             const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
             if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
+                if (lastAsSpelt) return false;
                 native = EngineTextToNative(baseArchive);
                 return !native.empty() && native[0] == '/' &&
                        StatNative(native).kind == NativeEntryKind::kFile;
@@ -143,5 +147,26 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
     // this system) would resolve against the current folder: refuse it.
     const std::string nativeRoot = EngineTextToNative(*best);
     if (nativeRoot.empty() || nativeRoot[0] != '/') return false;
+    if (lastAsSpelt) {
+        if (components.empty()) return false;
+        const std::string last = std::move(components.back());
+        components.pop_back();
+        // The root needs no look-up: were it gone, the name under it would
+        // not open either.
+        std::string folder = nativeRoot;
+        if (!components.empty() && !ResolveNativeCaseless(nativeRoot, components, false, folder)) return false;
+        if (folder.back() != '/') folder += '/';
+        native = folder + last;
+        return true;
+    }
     return ResolveNativeCaseless(nativeRoot, components, access == PathAccess::kCreate, native);
+}
+} // namespace
+
+bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
+    return ResolveNativePath(path, access, false, native);
+}
+
+bool GetNativeNameAsSpelt(const CPath& path, std::string& native) {
+    return ResolveNativePath(path, PathAccess::kRead, true, native);
 }

@@ -495,11 +495,19 @@ int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShare
 }
 
 namespace {
+bool g_directSummaryReads = true;
+
+void NoteSummaryTooLarge(const CPath& path, int32_t length) {
+    SetErrorCause(path.GetFullString() + " has a summary of " + std::to_string(length) + " bytes, more than a save may (" +
+                  std::to_string(kMaxPlaySummaryBytes) + ")");
+}
+
 // The head of the first record and its summary block, as far as the file
 // holds them: a slot's panel never reads the play behind them, however
 // large the file. A block length past the file's end reads what is there,
-// and the reader reports the cut.
-int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
+// and the reader reports the cut. Any file, read through a C stream (a
+// file not on the disk comes from its folder's archive).
+int ReadSummaryBytesByStream(const CPath& path, std::vector<uint8_t>& bytes) {
     CFile file;
     if (file.OpenStdio(path, "rb", true) != 0) return PlayFileCode::kUnreadable;
     constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3; // magic, version, block length and key
@@ -520,8 +528,7 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     int32_t length = 0;
     if (headSize == kHead) std::memcpy(&length, head + sizeof kMagic + sizeof(int32_t), sizeof length);
     if (length > 0 && static_cast<uint64_t>(length) > kMaxPlaySummaryBytes) {
-        SetErrorCause(path.GetFullString() + " has a summary of " + std::to_string(length) +
-                      " bytes, more than a save may (" + std::to_string(kMaxPlaySummaryBytes) + ")");
+        NoteSummaryTooLarge(path, length);
         bytes.clear();
         return PlayFileCode::kUnreadable;
     }
@@ -531,7 +538,51 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     if (rest != 0 && file.ReadStdio(bytes.data() + kHead, rest) != rest) return PlayFileCode::kUnreadable;
     return PlayFileCode::kOk;
 }
+
+// The same bytes of a disk file by plain system calls (open, fstat, read,
+// close), straight into `bytes`. The first read takes the head and as many
+// bytes after it as `bytes` held before (a page's summaries are about the
+// same size), so a buffer kept from the last page reads its file in one
+// call; a longer summary reads its rest in a second.
+int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
+    CDiskFile file;
+    if (!g_directSummaryReads || !file.Open(path) || file.GetSize() >= UINT32_MAX) {
+        file.Close();
+        return ReadSummaryBytesByStream(path, bytes);
+    }
+    constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3;
+    const uint64_t size = file.GetSize();
+    if (size > kMaxPlayFileBytes) {
+        NoteFileTooLarge(path, size, kMaxPlayFileBytes);
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t first = static_cast<size_t>(std::min<uint64_t>(size, std::max(kHead, bytes.size())));
+    bytes.resize(first);
+    if (!file.Read(bytes.data(), first)) {
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t headSize = std::min<size_t>(first, kHead);
+    int32_t length = 0;
+    if (headSize == kHead) std::memcpy(&length, bytes.data() + sizeof kMagic + sizeof(int32_t), sizeof length);
+    if (length > 0 && static_cast<uint64_t>(length) > kMaxPlaySummaryBytes) {
+        NoteSummaryTooLarge(path, length);
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t rest = length <= 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), size - kHead));
+    const size_t want = headSize + rest;
+    if (want <= first) {
+        bytes.resize(want);
+        return PlayFileCode::kOk;
+    }
+    bytes.resize(want);
+    return file.Read(bytes.data() + first, want - first) ? PlayFileCode::kOk : PlayFileCode::kUnreadable;
+}
 } // namespace
+
+void SetDirectSummaryReads(bool direct) { g_directSummaryReads = direct; }
 
 int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share, const CPath& path) {
     std::vector<uint8_t> bytes;
