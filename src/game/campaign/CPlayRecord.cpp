@@ -51,7 +51,13 @@ void WriteSummary(CBinaryStream& stream, CPlayRecord& record) {
     SerializeSummary(stream, record.play);
 }
 
-void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
+// Where a summary block's thumbnail pixels begin: after the check value,
+// the slot, the save time, the width and the height.
+constexpr size_t kSummaryPixelsAt = 4 + 4 + 9 * 4 + 4 + 4;
+
+// `pixelsInPlace`: the block's pixels were opened straight into the
+// thumbnail (of the size the block gives), so they are passed over here.
+void ReadSummary(CBinaryStream& stream, CPlayRecord& record, bool pixelsInPlace = false) {
     stream.Transfer(record.slotId);
     record.saveTime.Serialize(stream);
     int32_t width = 0, height = 0;
@@ -68,8 +74,12 @@ void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
         // (the black one a reset leaves) takes the rows where it lies.
         const bool keep = record.thumbnail.IsCreated() && record.thumbnail.GetWidth() == width &&
                           record.thumbnail.GetHeight() == height;
-        if (!keep && record.thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) stream.ThrowReadError();
-        for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+        if (keep && pixelsInPlace) {
+            stream.EndBlock(stream.BeginBlock(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
+        } else {
+            if (!keep && record.thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) stream.ThrowReadError();
+            for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+        }
     } else {
         record.thumbnail.Free();
     }
@@ -139,10 +149,10 @@ int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
     return PlayFileCode::kOk;
 }
 // The head and the summary block of a record, into `record`.
-int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false) {
+int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false, bool pixelsInPlace = false) {
     if (const int code = ReadMagicAndVersion(stream, record); code != 0) return code;
     return ReadBlock(stream, PlayFileCode::kSummaryDamaged, opened,
-                     [&](CBinaryStream& summary) { ReadSummary(summary, record); });
+                     [&](CBinaryStream& summary) { ReadSummary(summary, record, pixelsInPlace); });
 }
 } // namespace
 
@@ -584,6 +594,49 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
 
 void SetDirectSummaryReads(bool direct) { g_directSummaryReads = direct; }
 
+namespace {
+// Sets a window for each of a group's summary blocks over its thumbnail's
+// pixels, opened straight into its record's picture (made of the size the
+// block gives, unless it has that size): true when every block of the
+// group has a picture of one size that its block holds whole, false (no
+// windows) otherwise. A picture so written that then does not read is
+// painted black as any slot that does not read. The opening writes the
+// pixels where they go, instead of into the buffer and then again by copy.
+bool OpenPixelsIntoThumbnails(const size_t* which, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts,
+                              size_t members, const std::vector<CPlayRecord*>& records, COpenedWindow* windows) {
+    if (members < 3) return false;
+    int32_t width = 0, height = 0;
+    for (size_t j = 0; j < members; ++j) {
+        if (counts[j] < kSummaryPixelsAt) return false;
+        // The bytes before the pixels opened in a copy, for the size.
+        uint8_t prefix[kSummaryPixelsAt];
+        std::memcpy(prefix, blocks[j], sizeof prefix);
+        DescrambleBytes(EScrambler::kPlay, keys[j], prefix, sizeof prefix);
+        DescrambleBytes(EScrambler::kPlay, ScrambleSeed(EScrambler::kPlay), prefix, sizeof prefix);
+        int32_t w = 0, h = 0;
+        std::memcpy(&w, prefix + kSummaryPixelsAt - 8, sizeof w);
+        std::memcpy(&h, prefix + kSummaryPixelsAt - 4, sizeof h);
+        if (j == 0) {
+            width = w;
+            height = h;
+            if (width == 0 || height == 0 || !CImage::IsValidSize(width, height)) return false;
+        } else if (w != width || h != height) {
+            return false;
+        }
+        if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > counts[j] - kSummaryPixelsAt) return false;
+    }
+    for (size_t j = 0; j < members; ++j) {
+        CImage& thumbnail = records[which[j]]->thumbnail;
+        const bool keep = thumbnail.IsCreated() && thumbnail.GetWidth() == width && thumbnail.GetHeight() == height;
+        if (!keep && thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) return false;
+        windows[j].at = kSummaryPixelsAt;
+        windows[j].size = thumbnail.GetByteSize();
+        windows[j].to = reinterpret_cast<uint8_t*>(thumbnail.GetPixels());
+    }
+    return true;
+}
+} // namespace
+
 int ReadPlayFileSummary(CPlayRecord& record, const CStorySource* source, CShareData* share, const CPath& path) {
     std::vector<uint8_t> bytes;
     if (ReadSummaryBytes(path, bytes) != PlayFileCode::kOk) {
@@ -617,6 +670,7 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
     uint8_t* blocks[kGroup];
     size_t counts[kGroup];
     bool opened[kGroup];
+    COpenedWindow windows[kGroup];
     for (size_t first = 0; first < n; first += kGroup) {
         size_t members = 0;
         for (size_t k = first; k < std::min(n, first + kGroup); ++k) {
@@ -647,7 +701,8 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
             counts[members] = static_cast<size_t>(length);
             ++members;
         }
-        OpenBlocks(EScrambler::kPlay, keys, blocks, counts, members, opened);
+        const bool pixelsInPlace = OpenPixelsIntoThumbnails(which, keys, blocks, counts, members, records, windows);
+        OpenBlocksInto(EScrambler::kPlay, keys, blocks, counts, members, pixelsInPlace ? windows : nullptr, opened);
         for (size_t j = 0; j < members; ++j) {
             const size_t k = which[j];
             CPlayRecord& record = *records[k];
@@ -659,7 +714,7 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
             } else {
                 try {
                     CBinaryStream stream(false, &files[k - first]);
-                    codes[k] = ReadHeadAndSummary(stream, record, true);
+                    codes[k] = ReadHeadAndSummary(stream, record, true, pixelsInPlace);
                 } catch (const CException_IO&) {
                     codes[k] = PlayFileCode::kCut;
                 }

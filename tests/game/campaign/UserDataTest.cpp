@@ -378,7 +378,8 @@ TEST_F(CUserDataTest, ReadsAreBoundedByTheFilesKind) {
 
 // A page of slots read together against each read alone: sound files, files
 // damaged at random bytes, cut at random lengths, missing, with a wrong
-// head; the same codes and, where they read, the same summaries.
+// head, a page of thumbnails of one size and pages of random sizes; the
+// same codes and, where they read, the same summaries and thumbnails.
 TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
     std::mt19937 random(68);
     CUserData data;
@@ -386,7 +387,12 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
     for (int n = 1; n <= 40; ++n) {
         data.current.title = "slot " + std::to_string(n);
         data.current.play.turn = n;
-        const int width = 1 + static_cast<int>(random() % 140), height = 1 + static_cast<int>(random() % 80);
+        // The first page's thumbnails of one size (as a game's are), so
+        // their pixels are opened straight into the records' pictures; the
+        // rest of random sizes.
+        const bool alike = n <= 16;
+        const int width = alike ? 132 : 1 + static_cast<int>(random() % 140);
+        const int height = alike ? 76 : 1 + static_cast<int>(random() % 80);
         ASSERT_EQ(data.current.thumbnail.Create(width, height), CImage::kCreateOk);
         for (size_t i = 0; i < data.current.thumbnail.GetPixelCount(); ++i) {
             data.current.thumbnail.GetPixels()[i] = static_cast<uint32_t>(random());
