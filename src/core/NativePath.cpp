@@ -114,11 +114,17 @@ bool ResolveNativePath(const CPath& path, PathAccess access, bool lastAsSpelt, s
 
     std::vector<std::string> roots;
     if (access == PathAccess::kRead) {
-        const std::string base = NormalizedFolder(GetBaseFolder());
+        // The base folder's normal form, kept while the base folder stays
+        // (every file name read passes here).
+        thread_local std::string baseText, base;
+        if (const std::string& now = GetBaseFolder(); base.empty() || now != baseText) {
+            baseText = now;
+            base = NormalizedFolder(now);
+        }
         roots.push_back(base);
         // The archive of the files lying directly in the base folder stands
         // beside it: that one file outside is readable too.
-        if (base.size() > 1) {
+        if (base.size() > 1 && full.size() == base.size() + 3) {
             const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
             if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
                 if (lastAsSpelt) return false;
@@ -145,7 +151,12 @@ bool ResolveNativePath(const CPath& path, PathAccess access, bool lastAsSpelt, s
     if (full.size() > best->size() && !NativeComponents(full, best->size(), components)) return false;
     // A root that is not a rooted native path ("C:\game\" says nothing on
     // this system) would resolve against the current folder: refuse it.
-    const std::string nativeRoot = EngineTextToNative(*best);
+    // The root's native form, kept while the same root comes again.
+    thread_local std::string rootText, nativeRoot;
+    if (rootText.empty() || *best != rootText) {
+        rootText = *best;
+        nativeRoot = EngineTextToNative(rootText);
+    }
     if (nativeRoot.empty() || nativeRoot[0] != '/') return false;
     if (lastAsSpelt) {
         if (components.empty()) return false;
