@@ -192,9 +192,11 @@ __attribute__((target("avx512f"))) __m512i MixLanes(__m512i state) {
 // opened, read at `lanes` and written at `to` (the same or apart); the
 // states carry on from and are left in outer/inner.
 template <EScrambler Kind>
-__attribute__((target("avx512f"))) void OpenLanes(const uint8_t* const* lanes, uint8_t* const* to, size_t count,
-                                                 uint32_t* outerStates, uint32_t* innerStates) {
+__attribute__((target("avx512f,avx512bw"))) void OpenLanes(const uint8_t* const* lanes, uint8_t* const* to,
+                                                          size_t count, uint32_t* outerStates,
+                                                          uint32_t* innerStates) {
     const __m512i low = _mm512_set1_epi32(0xFF);
+    const __m512i byLane = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     __m512i outer = _mm512_loadu_si512(outerStates);
     __m512i inner = _mm512_loadu_si512(innerStates);
     for (size_t at = 0; at < count; at += kChunk) {
@@ -202,17 +204,21 @@ __attribute__((target("avx512f"))) void OpenLanes(const uint8_t* const* lanes, u
         for (size_t k = 0; k < kLanes; ++k) rows[k] = _mm512_loadu_si512(lanes[k] + at);
         Transpose16(rows);
         for (__m512i& word : rows) {
-            __m512i plainWord = _mm512_setzero_si512();
+            __m512i plain[4];
             for (int b = 0; b < 4; ++b) {
                 const __m512i coded = _mm512_srli_epi32(word, 8 * b);
                 // (coded ^ outer) & 0xFF, and (middle ^ inner) & 0xFF.
                 const __m512i middle = _mm512_ternarylogic_epi32(coded, outer, low, 0x28);
                 outer = _mm512_add_epi32(MixLanes<Kind>(outer), middle);
-                const __m512i plain = _mm512_ternarylogic_epi32(middle, inner, low, 0x28);
-                inner = _mm512_add_epi32(MixLanes<Kind>(inner), plain);
-                plainWord = _mm512_or_si512(plainWord, _mm512_slli_epi32(plain, 8 * b));
+                plain[b] = _mm512_ternarylogic_epi32(middle, inner, low, 0x28);
+                inner = _mm512_add_epi32(MixLanes<Kind>(inner), plain[b]);
             }
-            word = plainWord;
+            // The four plain bytes of each lane gathered into its word by
+            // packing, as the 256-bit form does (four operations where
+            // shifting and merging took six).
+            const __m512i low16 = _mm512_packus_epi32(plain[0], plain[1]);
+            const __m512i high16 = _mm512_packus_epi32(plain[2], plain[3]);
+            word = _mm512_shuffle_epi8(_mm512_packus_epi16(low16, high16), byLane);
         }
         Transpose16(rows);
         for (size_t k = 0; k < kLanes; ++k) _mm512_storeu_si512(to[k] + at, rows[k]);
