@@ -164,6 +164,35 @@ int CFile::WriteText(const std::string& text) {
 
 // --- disk readers -------------------------------------------------------------
 
+CDiskFile::CDiskFile() = default;
+
+CDiskFile::~CDiskFile() = default;
+
+bool CDiskFile::Open(const CPath& path) {
+    m_file.reset();
+    m_size = 0;
+    // The name as spelt is tried first, which costs no look-up; a file
+    // found only under another case (or not at all) is looked for as every
+    // reader looks.
+    std::string native;
+    if (GetNativeNameAsSpelt(path, native)) m_file = CNativeFile::OpenRegular(native, m_size);
+    if (!m_file && GetNativePath(path, PathAccess::kRead, native)) m_file = CNativeFile::OpenRegular(native, m_size);
+    if (!m_file) m_size = 0;
+    return m_file != nullptr;
+}
+
+bool CDiskFile::Read(void* destination, size_t count) {
+    return m_file && (count == 0 || m_file->ReadExact(destination, count));
+}
+
+bool CDiskFile::Close() {
+    m_size = 0;
+    if (!m_file) return true;
+    const bool closed = m_file->Close();
+    m_file.reset();
+    return closed;
+}
+
 namespace {
 
 // Opens the disk file, asks `place(size)` for room for its bytes (null for
@@ -171,12 +200,9 @@ namespace {
 // LoadDiskFileToMemory's codes.
 template <class Place>
 int ReadDiskFile(const CPath& path, Place place, uint64_t maxBytes = std::numeric_limits<uint32_t>::max() - 1) {
-    std::string native;
-    if (!GetNativePath(path, PathAccess::kRead, native)) return 1;
-    auto file = CNativeFile::Open(native, CNativeFile::Mode::kRead);
-    if (!file) return 1;
-    uint64_t fileSize = 0;
-    if (!file->GetSize(fileSize)) return 2;
+    CDiskFile file;
+    if (!file.Open(path)) return 1;
+    const uint64_t fileSize = file.GetSize();
     // The size is checked before anything is allocated for the bytes.
     if (fileSize > maxBytes) {
         NoteFileTooLarge(path, fileSize, maxBytes);
@@ -185,8 +211,8 @@ int ReadDiskFile(const CPath& path, Place place, uint64_t maxBytes = std::numeri
     if (fileSize >= std::numeric_limits<uint32_t>::max()) return 2;
     uint8_t* room = place(static_cast<size_t>(fileSize));
     if (!room && fileSize != 0) return 3;
-    if (!file->ReadExact(room, static_cast<size_t>(fileSize))) return 4;
-    if (!file->Close()) return 5;
+    if (!file.Read(room, static_cast<size_t>(fileSize))) return 4;
+    if (!file.Close()) return 5;
     return 0;
 }
 } // namespace

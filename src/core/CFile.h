@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBinaryStream;
+class CNativeFile;
 
 // A file opened for reading, either whole into memory or as a C stream, taken
 // from its folder's packed archive or, when the caller asks, from the disk
@@ -63,6 +64,32 @@ private:
     uint32_t m_dataOffset = 0;
     bool m_scrambled = false;
     std::unique_ptr<CDescrambleState> m_descramble;
+};
+
+// A disk file read by plain system calls, for readers that know what they
+// want of it: opening costs one open and one fstat (which tells the size),
+// each read one call, closing one. Disk files only: a file not found on the
+// disk is the caller's to look for in the archives (CFile does), and only
+// a regular file opens (never a FIFO, a device or a folder).
+class CDiskFile {
+public:
+    CDiskFile();
+    ~CDiskFile();
+    CDiskFile(const CDiskFile&) = delete;
+    CDiskFile& operator=(const CDiskFile&) = delete;
+
+    // False when no regular file by that name can be opened on the disk.
+    [[nodiscard]] bool Open(const CPath& path);
+    uint64_t GetSize() const { return m_size; }
+    // Exactly `count` bytes on from the last read; false on an error or an
+    // early end.
+    [[nodiscard]] bool Read(void* destination, size_t count);
+    // False when closing reported an error.
+    bool Close();
+
+private:
+    std::unique_ptr<CNativeFile> m_file;
+    uint64_t m_size = 0;
 };
 
 // Disk readers. Codes: 1 cannot be opened (or refused); 2 size unknown or

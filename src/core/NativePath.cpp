@@ -105,19 +105,29 @@ std::string NativeTextToEngine(const std::string& native) {
     return text;
 }
 
-bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
+namespace {
+// GetNativePath; with `lastAsSpelt`, reading only, the last component is
+// joined as spelt instead of looked up.
+bool ResolveNativePath(const CPath& path, PathAccess access, bool lastAsSpelt, std::string& native) {
     std::string full;
     if (NormalizePath(path.GetFullString(), full) != 0) return false;
 
     std::vector<std::string> roots;
     if (access == PathAccess::kRead) {
-        const std::string base = NormalizedFolder(GetBaseFolder());
+        // The base folder's normal form, kept while the base folder stays
+        // (every file name read passes here).
+        thread_local std::string baseText, base;
+        if (const std::string& now = GetBaseFolder(); base.empty() || now != baseText) {
+            baseText = now;
+            base = NormalizedFolder(now);
+        }
         roots.push_back(base);
         // The archive of the files lying directly in the base folder stands
         // beside it: that one file outside is readable too.
-        if (base.size() > 1) {
+        if (base.size() > 1 && full.size() == base.size() + 3) {
             const std::string baseArchive = base.substr(0, base.size() - 1) + ".dat";
             if (SjisToLowerCopy(full) == SjisToLowerCopy(baseArchive)) {
+                if (lastAsSpelt) return false;
                 native = EngineTextToNative(baseArchive);
                 return !native.empty() && native[0] == '/' &&
                        StatNative(native).kind == NativeEntryKind::kFile;
@@ -141,7 +151,33 @@ bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
     if (full.size() > best->size() && !NativeComponents(full, best->size(), components)) return false;
     // A root that is not a rooted native path ("C:\game\" says nothing on
     // this system) would resolve against the current folder: refuse it.
-    const std::string nativeRoot = EngineTextToNative(*best);
+    // The root's native form, kept while the same root comes again.
+    thread_local std::string rootText, nativeRoot;
+    if (rootText.empty() || *best != rootText) {
+        rootText = *best;
+        nativeRoot = EngineTextToNative(rootText);
+    }
     if (nativeRoot.empty() || nativeRoot[0] != '/') return false;
+    if (lastAsSpelt) {
+        if (components.empty()) return false;
+        const std::string last = std::move(components.back());
+        components.pop_back();
+        // The root needs no look-up: were it gone, the name under it would
+        // not open either.
+        std::string folder = nativeRoot;
+        if (!components.empty() && !ResolveNativeCaseless(nativeRoot, components, false, folder)) return false;
+        if (folder.back() != '/') folder += '/';
+        native = folder + last;
+        return true;
+    }
     return ResolveNativeCaseless(nativeRoot, components, access == PathAccess::kCreate, native);
+}
+} // namespace
+
+bool GetNativePath(const CPath& path, PathAccess access, std::string& native) {
+    return ResolveNativePath(path, access, false, native);
+}
+
+bool GetNativeNameAsSpelt(const CPath& path, std::string& native) {
+    return ResolveNativePath(path, PathAccess::kRead, true, native);
 }

@@ -30,6 +30,13 @@ std::vector<std::string> GetUserDataFolders();
 // refused or (for reading) missing.
 bool GetNativePath(const CPath& path, PathAccess access, std::string& native);
 
+// The native name `path` has for reading when its last component is spelt
+// on the disk as given: the same checks and folders as GetNativePath, but
+// the name itself is not looked up, so whoever opens it spends no call on
+// finding it first. False for the base folder's archive and a folder's own
+// name. A file not found under this name is looked for by GetNativePath.
+bool GetNativeNameAsSpelt(const CPath& path, std::string& native);
+
 // Engine text → native text, with no checks: "\" becomes "/" between
 // components (never a trail byte 0x5C), each component CP932 → UTF-8.
 std::string EngineTextToNative(const std::string& text);

@@ -117,9 +117,8 @@ namespace {
 // Opens a regular file for reading without ever waiting: the open itself
 // does not block (a FIFO without a writer, a device), and anything but a
 // regular file (FIFO, device, socket, folder) is refused before a byte is
-// read. The descriptor is then made blocking again, which for a regular
-// file changes nothing. -1 on failure, with the error kept.
-int OpenRegularForReading(const std::string& path) {
+// read. `size` takes the file's size. -1 on failure, with the error kept.
+int OpenRegularNonBlocking(const std::string& path, uint64_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         Fail();
@@ -136,6 +135,16 @@ int OpenRegularForReading(const std::string& path) {
         ::close(fd);
         return -1;
     }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+// The same, the descriptor then made blocking again, which for a regular
+// file changes nothing (a C stream is given it).
+int OpenRegularForReading(const std::string& path) {
+    uint64_t size = 0;
+    const int fd = OpenRegularNonBlocking(path, size);
+    if (fd < 0) return -1;
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         Fail();
@@ -231,6 +240,11 @@ std::unique_ptr<CNativeFile> CNativeFile::Open(const std::string& path, Mode mod
     return std::unique_ptr<CNativeFile>(new CNativeFile(fd));
 }
 
+std::unique_ptr<CNativeFile> CNativeFile::OpenRegular(const std::string& path, uint64_t& size) {
+    const int fd = OpenRegularNonBlocking(path, size);
+    return fd < 0 ? nullptr : std::unique_ptr<CNativeFile>(new CNativeFile(fd));
+}
+
 CNativeFile::~CNativeFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -241,6 +255,13 @@ bool CNativeFile::ReadExact(void* data, size_t count) {
         const ssize_t n = ::read(m_fd, out, count);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // A descriptor still non-blocking (OpenRegular's) on a file
+            // system that honours the flag: wait for the bytes as a read
+            // should.
+            if (errno == EAGAIN) {
+                const int flags = fcntl(m_fd, F_GETFL);
+                if (flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+            }
             return Fail();
         }
         if (n == 0) {

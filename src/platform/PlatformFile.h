@@ -60,6 +60,11 @@ public:
     // Null when the file cannot be opened; GetLastNativeError tells why.
     static std::unique_ptr<CNativeFile> Open(const std::string& path, Mode mode,
                                              NativeAccess access = NativeAccess::kShared);
+    // Open(kRead) in two system calls (open, fstat), telling the file's
+    // size: the descriptor keeps the flag that let the open pass a FIFO,
+    // which the system ignores for a regular file's reads; should a read
+    // ever answer that it would wait, ReadExact clears the flag and reads on.
+    static std::unique_ptr<CNativeFile> OpenRegular(const std::string& path, uint64_t& size);
     ~CNativeFile();
     CNativeFile(const CNativeFile&) = delete;
     CNativeFile& operator=(const CNativeFile&) = delete;

@@ -15,6 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <random>
+
 namespace {
 
 class CFileTest : public CTempFolderTest {
@@ -102,6 +105,59 @@ TEST_F(CFileTest, ReadsRefuseFifosAndFilesTooLargeForTheirKind) {
     // The same size is no fault where the kind allows it.
     EXPECT_EQ(LoadFileToBuffer(bytes, CPath("save\\Config.ini"), true), 0);
     EXPECT_EQ(bytes.size(), kMaxSettingsFileBytes + 1);
+}
+
+// The disk reader of plain system calls against the C stream route over
+// random files: sizes 0, 1, around the stream's and the save page's buffer
+// sizes, and large; read whole and in random pieces, under the name as
+// spelt and in another case. What is not a regular file on the disk does
+// not open.
+TEST_F(CFileTest, DiskFileReadsAsTheStreamDoes) {
+    std::mt19937 random(96);
+    const size_t sizes[] = {0,     1,     2,     19,    20,    21,    4095,  4096,  4097,   32767,
+                            32768, 32769, 40402, 40403, 40404, 65535, 65537, 1 << 20, (1 << 20) + 13};
+    std::filesystem::create_directories(Native("save"));
+    for (const size_t size : sizes) {
+        std::string content(size, '\0');
+        for (char& c : content) c = static_cast<char>(random());
+        WriteNative("save\Part.dat", content);
+        for (const char* name : {"save\Part.dat", "SAVE\part.DAT"}) {
+            const CPath path(name);
+            std::vector<uint8_t> whole = {1, 2};
+            ASSERT_EQ(LoadFileToBuffer(whole, path, true), 0) << size << name;
+            EXPECT_EQ(std::string(whole.begin(), whole.end()), content) << size << name;
+            CDiskFile disk;
+            CFile stream;
+            ASSERT_TRUE(disk.Open(path)) << size << name;
+            ASSERT_EQ(stream.OpenStdio(path, "rb", true), 0) << size << name;
+            ASSERT_EQ(disk.GetSize(), size);
+            ASSERT_EQ(stream.GetSize(), size);
+            size_t at = 0;
+            while (at < size) {
+                const size_t piece = std::min<size_t>(size - at, 1 + random() % (random() % 2 ? 64 : 50000));
+                std::vector<uint8_t> a(piece), b(piece);
+                ASSERT_TRUE(disk.Read(a.data(), piece)) << size << " at " << at;
+                ASSERT_EQ(stream.ReadStdio(b.data(), piece), piece) << size << " at " << at;
+                ASSERT_EQ(a, b) << size << " at " << at;
+                ASSERT_EQ(std::memcmp(a.data(), content.data() + at, piece), 0) << size << " at " << at;
+                at += piece;
+            }
+            // Past the end: nothing, as the stream gives nothing.
+            uint8_t more = 0;
+            EXPECT_FALSE(disk.Read(&more, 1)) << size;
+            EXPECT_EQ(stream.ReadStdio(&more, 1), 0U) << size;
+            EXPECT_TRUE(disk.Read(&more, 0));
+            EXPECT_TRUE(disk.Close());
+        }
+    }
+    CDiskFile disk;
+    EXPECT_FALSE(disk.Open(CPath("save\none.dat")));
+    EXPECT_FALSE(disk.Open(CPath("save")));
+    ASSERT_EQ(mkfifo(Native("save\Pipe.dat").c_str(), 0600), 0);
+    EXPECT_FALSE(disk.Open(CPath("save\Pipe.dat")));
+    EXPECT_FALSE(disk.Open(CPath("..\outside.dat")));
+    uint8_t byte = 0;
+    EXPECT_FALSE(disk.Read(&byte, 1));
 }
 
 TEST_F(CFileTest, StdioReadsAreCutAtTheEndAndUnscrambled) {

@@ -51,7 +51,13 @@ void WriteSummary(CBinaryStream& stream, CPlayRecord& record) {
     SerializeSummary(stream, record.play);
 }
 
-void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
+// Where a summary block's thumbnail pixels begin: after the check value,
+// the slot, the save time, the width and the height.
+constexpr size_t kSummaryPixelsAt = 4 + 4 + 9 * 4 + 4 + 4;
+
+// `pixelsInPlace`: the block's pixels were opened straight into the
+// thumbnail (of the size the block gives), so they are passed over here.
+void ReadSummary(CBinaryStream& stream, CPlayRecord& record, bool pixelsInPlace = false) {
     stream.Transfer(record.slotId);
     record.saveTime.Serialize(stream);
     int32_t width = 0, height = 0;
@@ -68,8 +74,12 @@ void ReadSummary(CBinaryStream& stream, CPlayRecord& record) {
         // (the black one a reset leaves) takes the rows where it lies.
         const bool keep = record.thumbnail.IsCreated() && record.thumbnail.GetWidth() == width &&
                           record.thumbnail.GetHeight() == height;
-        if (!keep && record.thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) stream.ThrowReadError();
-        for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+        if (keep && pixelsInPlace) {
+            stream.EndBlock(stream.BeginBlock(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
+        } else {
+            if (!keep && record.thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) stream.ThrowReadError();
+            for (int32_t y = 0; y < height; ++y) stream.TransferBytes(record.thumbnail.GetRow(y), int64_t{width} * 4);
+        }
     } else {
         record.thumbnail.Free();
     }
@@ -139,10 +149,10 @@ int ReadMagicAndVersion(CBinaryStream& stream, CPlayRecord& record) {
     return PlayFileCode::kOk;
 }
 // The head and the summary block of a record, into `record`.
-int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false) {
+int ReadHeadAndSummary(CBinaryStream& stream, CPlayRecord& record, bool opened = false, bool pixelsInPlace = false) {
     if (const int code = ReadMagicAndVersion(stream, record); code != 0) return code;
     return ReadBlock(stream, PlayFileCode::kSummaryDamaged, opened,
-                     [&](CBinaryStream& summary) { ReadSummary(summary, record); });
+                     [&](CBinaryStream& summary) { ReadSummary(summary, record, pixelsInPlace); });
 }
 } // namespace
 
@@ -495,11 +505,19 @@ int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShare
 }
 
 namespace {
+bool g_directSummaryReads = true;
+
+void NoteSummaryTooLarge(const CPath& path, int32_t length) {
+    SetErrorCause(path.GetFullString() + " has a summary of " + std::to_string(length) + " bytes, more than a save may (" +
+                  std::to_string(kMaxPlaySummaryBytes) + ")");
+}
+
 // The head of the first record and its summary block, as far as the file
 // holds them: a slot's panel never reads the play behind them, however
 // large the file. A block length past the file's end reads what is there,
-// and the reader reports the cut.
-int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
+// and the reader reports the cut. Any file, read through a C stream (a
+// file not on the disk comes from its folder's archive).
+int ReadSummaryBytesByStream(const CPath& path, std::vector<uint8_t>& bytes) {
     CFile file;
     if (file.OpenStdio(path, "rb", true) != 0) return PlayFileCode::kUnreadable;
     constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3; // magic, version, block length and key
@@ -520,8 +538,7 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     int32_t length = 0;
     if (headSize == kHead) std::memcpy(&length, head + sizeof kMagic + sizeof(int32_t), sizeof length);
     if (length > 0 && static_cast<uint64_t>(length) > kMaxPlaySummaryBytes) {
-        SetErrorCause(path.GetFullString() + " has a summary of " + std::to_string(length) +
-                      " bytes, more than a save may (" + std::to_string(kMaxPlaySummaryBytes) + ")");
+        NoteSummaryTooLarge(path, length);
         bytes.clear();
         return PlayFileCode::kUnreadable;
     }
@@ -530,6 +547,93 @@ int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
     if (headSize != 0) std::memcpy(bytes.data(), head, headSize);
     if (rest != 0 && file.ReadStdio(bytes.data() + kHead, rest) != rest) return PlayFileCode::kUnreadable;
     return PlayFileCode::kOk;
+}
+
+// The same bytes of a disk file by plain system calls (open, fstat, read,
+// close), straight into `bytes`. The first read takes the head and as many
+// bytes after it as `bytes` held before (a page's summaries are about the
+// same size), so a buffer kept from the last page reads its file in one
+// call; a longer summary reads its rest in a second.
+int ReadSummaryBytes(const CPath& path, std::vector<uint8_t>& bytes) {
+    CDiskFile file;
+    if (!g_directSummaryReads || !file.Open(path) || file.GetSize() >= UINT32_MAX) {
+        file.Close();
+        return ReadSummaryBytesByStream(path, bytes);
+    }
+    constexpr size_t kHead = sizeof kMagic + sizeof(int32_t) * 3;
+    const uint64_t size = file.GetSize();
+    if (size > kMaxPlayFileBytes) {
+        NoteFileTooLarge(path, size, kMaxPlayFileBytes);
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t first = static_cast<size_t>(std::min<uint64_t>(size, std::max(kHead, bytes.size())));
+    bytes.resize(first);
+    if (!file.Read(bytes.data(), first)) {
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t headSize = std::min<size_t>(first, kHead);
+    int32_t length = 0;
+    if (headSize == kHead) std::memcpy(&length, bytes.data() + sizeof kMagic + sizeof(int32_t), sizeof length);
+    if (length > 0 && static_cast<uint64_t>(length) > kMaxPlaySummaryBytes) {
+        NoteSummaryTooLarge(path, length);
+        bytes.clear();
+        return PlayFileCode::kUnreadable;
+    }
+    const size_t rest = length <= 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), size - kHead));
+    const size_t want = headSize + rest;
+    if (want <= first) {
+        bytes.resize(want);
+        return PlayFileCode::kOk;
+    }
+    bytes.resize(want);
+    return file.Read(bytes.data() + first, want - first) ? PlayFileCode::kOk : PlayFileCode::kUnreadable;
+}
+} // namespace
+
+void SetDirectSummaryReads(bool direct) { g_directSummaryReads = direct; }
+
+namespace {
+// Sets a window for each of a group's summary blocks over its thumbnail's
+// pixels, opened straight into its record's picture (made of the size the
+// block gives, unless it has that size): true when every block of the
+// group has a picture of one size that its block holds whole, false (no
+// windows) otherwise. A picture so written that then does not read is
+// painted black as any slot that does not read. The opening writes the
+// pixels where they go, instead of into the buffer and then again by copy.
+bool OpenPixelsIntoThumbnails(const size_t* which, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts,
+                              size_t members, const std::vector<CPlayRecord*>& records, COpenedWindow* windows) {
+    if (members < 3) return false;
+    int32_t width = 0, height = 0;
+    for (size_t j = 0; j < members; ++j) {
+        if (counts[j] < kSummaryPixelsAt) return false;
+        // The bytes before the pixels opened in a copy, for the size.
+        uint8_t prefix[kSummaryPixelsAt];
+        std::memcpy(prefix, blocks[j], sizeof prefix);
+        DescrambleBytes(EScrambler::kPlay, keys[j], prefix, sizeof prefix);
+        DescrambleBytes(EScrambler::kPlay, ScrambleSeed(EScrambler::kPlay), prefix, sizeof prefix);
+        int32_t w = 0, h = 0;
+        std::memcpy(&w, prefix + kSummaryPixelsAt - 8, sizeof w);
+        std::memcpy(&h, prefix + kSummaryPixelsAt - 4, sizeof h);
+        if (j == 0) {
+            width = w;
+            height = h;
+            if (width == 0 || height == 0 || !CImage::IsValidSize(width, height)) return false;
+        } else if (w != width || h != height) {
+            return false;
+        }
+        if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > counts[j] - kSummaryPixelsAt) return false;
+    }
+    for (size_t j = 0; j < members; ++j) {
+        CImage& thumbnail = records[which[j]]->thumbnail;
+        const bool keep = thumbnail.IsCreated() && thumbnail.GetWidth() == width && thumbnail.GetHeight() == height;
+        if (!keep && thumbnail.CreateForOverwrite(width, height) != CImage::kCreateOk) return false;
+        windows[j].at = kSummaryPixelsAt;
+        windows[j].size = thumbnail.GetByteSize();
+        windows[j].to = reinterpret_cast<uint8_t*>(thumbnail.GetPixels());
+    }
+    return true;
 }
 } // namespace
 
@@ -566,6 +670,7 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
     uint8_t* blocks[kGroup];
     size_t counts[kGroup];
     bool opened[kGroup];
+    COpenedWindow windows[kGroup];
     for (size_t first = 0; first < n; first += kGroup) {
         size_t members = 0;
         for (size_t k = first; k < std::min(n, first + kGroup); ++k) {
@@ -596,7 +701,8 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
             counts[members] = static_cast<size_t>(length);
             ++members;
         }
-        OpenBlocks(EScrambler::kPlay, keys, blocks, counts, members, opened);
+        const bool pixelsInPlace = OpenPixelsIntoThumbnails(which, keys, blocks, counts, members, records, windows);
+        OpenBlocksInto(EScrambler::kPlay, keys, blocks, counts, members, pixelsInPlace ? windows : nullptr, opened);
         for (size_t j = 0; j < members; ++j) {
             const size_t k = which[j];
             CPlayRecord& record = *records[k];
@@ -608,7 +714,7 @@ void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CP
             } else {
                 try {
                     CBinaryStream stream(false, &files[k - first]);
-                    codes[k] = ReadHeadAndSummary(stream, record, true);
+                    codes[k] = ReadHeadAndSummary(stream, record, true, pixelsInPlace);
                 } catch (const CException_IO&) {
                     codes[k] = PlayFileCode::kCut;
                 }

@@ -139,6 +139,10 @@ std::vector<uint8_t> BuildPlayFile(CPlayRecord& first, CPlayRecord* second);
 // is what a page of slot panels reads.
 void ReadPlayFileSummaries(const std::vector<CPath>& paths, const std::vector<CPlayRecord*>& records,
                            std::vector<int>& codes);
+// True (the default): the summary readers read a disk file by plain system
+// calls into their buffer; false: through a C stream, as a file not on the
+// disk is read (the comparison tests switch it).
+void SetDirectSummaryReads(bool direct);
 [[nodiscard]] int ReadPlaySummaryBytes(CPlayRecord& record, const CStorySource* source, CShareData* share,
                                        std::vector<uint8_t> bytes);
 CPath MakeUserFilePath(const char* pattern, int number);

@@ -76,15 +76,15 @@ uint32_t CodeAs(EScrambler kind, uint32_t state, uint8_t* bytes, size_t count) {
 // the key, then the inner one from the start value, two independent chains
 // the processor runs side by side.
 template <EScrambler Kind>
-void OpenBothFrom(uint32_t& outerState, uint32_t& innerState, uint8_t* bytes, size_t count) {
+void OpenBothFrom(uint32_t& outerState, uint32_t& innerState, const uint8_t* from, uint8_t* to, size_t count) {
     uint32_t outer = outerState;
     uint32_t inner = innerState;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t middle = static_cast<uint8_t>(bytes[i] ^ (outer & 0xFFU));
+        const uint8_t middle = static_cast<uint8_t>(from[i] ^ (outer & 0xFFU));
         outer = Step<Kind>(outer, middle);
         const uint8_t plain = static_cast<uint8_t>(middle ^ (inner & 0xFFU));
         inner = Step<Kind>(inner, plain);
-        bytes[i] = plain;
+        to[i] = plain;
     }
     outerState = outer;
     innerState = inner;
@@ -93,19 +93,19 @@ void OpenBothFrom(uint32_t& outerState, uint32_t& innerState, uint8_t* bytes, si
 template <EScrambler Kind>
 void OpenBoth(uint32_t key, uint8_t* bytes, size_t count) {
     uint32_t inner = kRules[static_cast<int>(Kind)].seed;
-    OpenBothFrom<Kind>(key, inner, bytes, count);
+    OpenBothFrom<Kind>(key, inner, bytes, bytes, count);
 }
 
 // Two blocks opened side by side in plain code: four independent chains a
 // step, which the processor overlaps (the wide lanes cost more than they
 // give for two blocks).
 template <EScrambler Kind>
-void OpenPairFrom(uint32_t* outerStates, uint32_t* innerStates, uint8_t* __restrict a, uint8_t* __restrict b,
-                  size_t count) {
+void OpenPairFrom(uint32_t* outerStates, uint32_t* innerStates, const uint8_t* fromA, const uint8_t* fromB,
+                  uint8_t* a, uint8_t* b, size_t count) {
     uint32_t outerA = outerStates[0], outerB = outerStates[1], innerA = innerStates[0], innerB = innerStates[1];
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t middleA = static_cast<uint8_t>(a[i] ^ (outerA & 0xFFU));
-        const uint8_t middleB = static_cast<uint8_t>(b[i] ^ (outerB & 0xFFU));
+        const uint8_t middleA = static_cast<uint8_t>(fromA[i] ^ (outerA & 0xFFU));
+        const uint8_t middleB = static_cast<uint8_t>(fromB[i] ^ (outerB & 0xFFU));
         outerA = Step<Kind>(outerA, middleA);
         outerB = Step<Kind>(outerB, middleB);
         const uint8_t plainA = static_cast<uint8_t>(middleA ^ (innerA & 0xFFU));
@@ -121,19 +121,20 @@ void OpenPairFrom(uint32_t* outerStates, uint32_t* innerStates, uint8_t* __restr
     innerStates[1] = innerB;
 }
 
-void OpenPairAs(EScrambler kind, uint32_t* outer, uint32_t* inner, uint8_t* a, uint8_t* b, size_t count) {
+void OpenPairAs(EScrambler kind, uint32_t* outer, uint32_t* inner, const uint8_t* fromA, const uint8_t* fromB,
+                uint8_t* a, uint8_t* b, size_t count) {
     switch (kind) {
-    case EScrambler::kPlay: OpenPairFrom<EScrambler::kPlay>(outer, inner, a, b, count); break;
-    case EScrambler::kShare: OpenPairFrom<EScrambler::kShare>(outer, inner, a, b, count); break;
-    case EScrambler::kPass: OpenPairFrom<EScrambler::kPass>(outer, inner, a, b, count); break;
+    case EScrambler::kPlay: OpenPairFrom<EScrambler::kPlay>(outer, inner, fromA, fromB, a, b, count); break;
+    case EScrambler::kShare: OpenPairFrom<EScrambler::kShare>(outer, inner, fromA, fromB, a, b, count); break;
+    case EScrambler::kPass: OpenPairFrom<EScrambler::kPass>(outer, inner, fromA, fromB, a, b, count); break;
     }
 }
 
-void OpenBothAs(EScrambler kind, uint32_t& outer, uint32_t& inner, uint8_t* bytes, size_t count) {
+void OpenBothAs(EScrambler kind, uint32_t& outer, uint32_t& inner, const uint8_t* from, uint8_t* to, size_t count) {
     switch (kind) {
-    case EScrambler::kPlay: OpenBothFrom<EScrambler::kPlay>(outer, inner, bytes, count); break;
-    case EScrambler::kShare: OpenBothFrom<EScrambler::kShare>(outer, inner, bytes, count); break;
-    case EScrambler::kPass: OpenBothFrom<EScrambler::kPass>(outer, inner, bytes, count); break;
+    case EScrambler::kPlay: OpenBothFrom<EScrambler::kPlay>(outer, inner, from, to, count); break;
+    case EScrambler::kShare: OpenBothFrom<EScrambler::kShare>(outer, inner, from, to, count); break;
+    case EScrambler::kPass: OpenBothFrom<EScrambler::kPass>(outer, inner, from, to, count); break;
     }
 }
 
@@ -188,11 +189,14 @@ __attribute__((target("avx512f"))) __m512i MixLanes(__m512i state) {
 }
 
 // The first `count` bytes (a multiple of kChunk) of each lane's block
-// opened; the states carry on from and are left in outer/inner.
+// opened, read at `lanes` and written at `to` (the same or apart); the
+// states carry on from and are left in outer/inner.
 template <EScrambler Kind>
-__attribute__((target("avx512f"))) void OpenLanes(uint8_t* const* lanes, size_t count, uint32_t* outerStates,
-                                                 uint32_t* innerStates) {
+__attribute__((target("avx512f,avx512bw"))) void OpenLanes(const uint8_t* const* lanes, uint8_t* const* to,
+                                                          size_t count, uint32_t* outerStates,
+                                                          uint32_t* innerStates) {
     const __m512i low = _mm512_set1_epi32(0xFF);
+    const __m512i byLane = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     __m512i outer = _mm512_loadu_si512(outerStates);
     __m512i inner = _mm512_loadu_si512(innerStates);
     for (size_t at = 0; at < count; at += kChunk) {
@@ -200,20 +204,24 @@ __attribute__((target("avx512f"))) void OpenLanes(uint8_t* const* lanes, size_t 
         for (size_t k = 0; k < kLanes; ++k) rows[k] = _mm512_loadu_si512(lanes[k] + at);
         Transpose16(rows);
         for (__m512i& word : rows) {
-            __m512i plainWord = _mm512_setzero_si512();
+            __m512i plain[4];
             for (int b = 0; b < 4; ++b) {
                 const __m512i coded = _mm512_srli_epi32(word, 8 * b);
                 // (coded ^ outer) & 0xFF, and (middle ^ inner) & 0xFF.
                 const __m512i middle = _mm512_ternarylogic_epi32(coded, outer, low, 0x28);
                 outer = _mm512_add_epi32(MixLanes<Kind>(outer), middle);
-                const __m512i plain = _mm512_ternarylogic_epi32(middle, inner, low, 0x28);
-                inner = _mm512_add_epi32(MixLanes<Kind>(inner), plain);
-                plainWord = _mm512_or_si512(plainWord, _mm512_slli_epi32(plain, 8 * b));
+                plain[b] = _mm512_ternarylogic_epi32(middle, inner, low, 0x28);
+                inner = _mm512_add_epi32(MixLanes<Kind>(inner), plain[b]);
             }
-            word = plainWord;
+            // The four plain bytes of each lane gathered into its word by
+            // packing, as the 256-bit form does (four operations where
+            // shifting and merging took six).
+            const __m512i low16 = _mm512_packus_epi32(plain[0], plain[1]);
+            const __m512i high16 = _mm512_packus_epi32(plain[2], plain[3]);
+            word = _mm512_shuffle_epi8(_mm512_packus_epi16(low16, high16), byLane);
         }
         Transpose16(rows);
-        for (size_t k = 0; k < kLanes; ++k) _mm512_storeu_si512(lanes[k] + at, rows[k]);
+        for (size_t k = 0; k < kLanes; ++k) _mm512_storeu_si512(to[k] + at, rows[k]);
     }
     _mm512_storeu_si512(outerStates, outer);
     _mm512_storeu_si512(innerStates, inner);
@@ -235,8 +243,8 @@ __attribute__((target("avx2"))) __m256i MixLanes8(__m256i state) {
 
 // OpenLanes for `count` a multiple of kChunk256.
 template <EScrambler Kind>
-__attribute__((target("avx2"))) void OpenLanesAvx2(uint8_t* const* lanes, size_t count, uint32_t* outerStates,
-                                                  uint32_t* innerStates) {
+__attribute__((target("avx2"))) void OpenLanesAvx2(const uint8_t* const* lanes, uint8_t* const* to, size_t count,
+                                                  uint32_t* outerStates, uint32_t* innerStates) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i byLane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                             9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -276,7 +284,7 @@ __attribute__((target("avx2"))) void OpenLanesAvx2(uint8_t* const* lanes, size_t
         for (size_t g = 0; g < 2; ++g) {
             TransposeWords8(rows[g]);
             for (size_t k = 0; k < 8; ++k)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[8 * g + k] + at), rows[g][k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[8 * g + k] + at), rows[g][k]);
         }
     }
     for (int g = 0; g < 2; ++g) {
@@ -296,9 +304,10 @@ size_t LaneChunk() {
 }
 
 template <EScrambler Kind>
-void OpenLanesOnLevel(uint8_t* const* lanes, size_t count, uint32_t* outerStates, uint32_t* innerStates) {
-    if (VectorLevelAtLeast(VectorLevel::Avx512)) OpenLanes<Kind>(lanes, count, outerStates, innerStates);
-    else OpenLanesAvx2<Kind>(lanes, count, outerStates, innerStates);
+void OpenLanesOnLevel(const uint8_t* const* lanes, uint8_t* const* to, size_t count, uint32_t* outerStates,
+                      uint32_t* innerStates) {
+    if (VectorLevelAtLeast(VectorLevel::Avx512)) OpenLanes<Kind>(lanes, to, count, outerStates, innerStates);
+    else OpenLanesAvx2<Kind>(lanes, to, count, outerStates, innerStates);
 }
 #endif
 
@@ -465,15 +474,17 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count) {
     return key;
 }
 
-void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
-                bool* opened) {
-    std::vector<uint32_t> outer(keys, keys + n);
-    std::vector<uint32_t> inner(n, ScrambleSeed(kind));
+namespace {
+// One run of each of `n` blocks opened side by side: run k's `counts[k]`
+// bytes read at from[k] and written at to[k] (the same or apart), its
+// states carried on in outer[k] and inner[k].
+void OpenRuns(EScrambler kind, const uint8_t* const* from, uint8_t* const* to, const size_t* counts, size_t n,
+              uint32_t* outer, uint32_t* inner) {
     std::vector<size_t> done(n, 0);
 #if defined(__x86_64__)
     if (const size_t chunk = LaneChunk(); chunk != 0) {
-        // Blocks in groups of three to sixteen, run side by side as far as
-        // the shortest of the group reaches. Lanes without a block of their own
+        // Runs in groups of three to sixteen, side by side as far as the
+        // shortest of the group reaches. Lanes without a run of their own
         // repeat the group's first, so they store the very bytes it does.
         for (size_t first = 0; first + 1 < n; first += kLanes) {
             const size_t members = std::min(kLanes, n - first);
@@ -481,19 +492,27 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
             for (size_t k = 0; k < members; ++k) common = std::min(common, counts[first + k]);
             common = common / chunk * chunk;
             if (members < 3 || common == 0) continue;
-            uint8_t* lanes[kLanes];
+            const uint8_t* lanes[kLanes];
+            uint8_t* lanesTo[kLanes];
             alignas(64) uint32_t outerLanes[kLanes];
             alignas(64) uint32_t innerLanes[kLanes];
             for (size_t k = 0; k < kLanes; ++k) {
-                const size_t from = first + (k < members ? k : 0);
-                lanes[k] = blocks[from];
-                outerLanes[k] = outer[from];
-                innerLanes[k] = inner[from];
+                const size_t at = first + (k < members ? k : 0);
+                lanes[k] = from[at];
+                lanesTo[k] = to[at];
+                outerLanes[k] = outer[at];
+                innerLanes[k] = inner[at];
             }
             switch (kind) {
-            case EScrambler::kPlay: OpenLanesOnLevel<EScrambler::kPlay>(lanes, common, outerLanes, innerLanes); break;
-            case EScrambler::kShare: OpenLanesOnLevel<EScrambler::kShare>(lanes, common, outerLanes, innerLanes); break;
-            case EScrambler::kPass: OpenLanesOnLevel<EScrambler::kPass>(lanes, common, outerLanes, innerLanes); break;
+            case EScrambler::kPlay:
+                OpenLanesOnLevel<EScrambler::kPlay>(lanes, lanesTo, common, outerLanes, innerLanes);
+                break;
+            case EScrambler::kShare:
+                OpenLanesOnLevel<EScrambler::kShare>(lanes, lanesTo, common, outerLanes, innerLanes);
+                break;
+            case EScrambler::kPass:
+                OpenLanesOnLevel<EScrambler::kPass>(lanes, lanesTo, common, outerLanes, innerLanes);
+                break;
             }
             for (size_t k = 0; k < members; ++k) {
                 outer[first + k] = outerLanes[k];
@@ -503,13 +522,12 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
         }
     }
 #endif
-    // Blocks the lanes left whole go in pairs as far as the shorter reaches
-    // (a block too short for a check value stays untouched).
+    // Runs the lanes left whole go in pairs as far as the shorter reaches.
     for (size_t k = 0; k + 1 < n; ++k) {
-        if (done[k] != 0 || done[k + 1] != 0 || counts[k] < 4 || counts[k + 1] < 4) continue;
+        if (done[k] != 0 || done[k + 1] != 0 || counts[k] == 0 || counts[k + 1] == 0) continue;
         const size_t common = std::min(counts[k], counts[k + 1]);
         uint32_t outerPair[2] = {outer[k], outer[k + 1]}, innerPair[2] = {inner[k], inner[k + 1]};
-        OpenPairAs(kind, outerPair, innerPair, blocks[k], blocks[k + 1], common);
+        OpenPairAs(kind, outerPair, innerPair, from[k], from[k + 1], to[k], to[k + 1], common);
         for (size_t j = 0; j < 2; ++j) {
             outer[k + j] = outerPair[j];
             inner[k + j] = innerPair[j];
@@ -518,13 +536,56 @@ void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, c
         ++k;
     }
     for (size_t k = 0; k < n; ++k) {
-        // Too short to hold a check value: refused untouched, as alone.
+        OpenBothAs(kind, outer[k], inner[k], from[k] + done[k], to[k] + done[k], counts[k] - done[k]);
+    }
+}
+} // namespace
+
+void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                bool* opened) {
+    OpenBlocksInto(kind, keys, blocks, counts, n, nullptr, opened);
+}
+
+void OpenBlocksInto(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                    const COpenedWindow* windows, bool* opened) {
+    std::vector<uint32_t> outer(keys, keys + n);
+    std::vector<uint32_t> inner(n, ScrambleSeed(kind));
+    // Each block in three runs, one after the other: the bytes before its
+    // window and the window's (both empty without one) and the rest. A
+    // block too short for a check value stays untouched.
+    std::vector<const uint8_t*> from(n);
+    std::vector<uint8_t*> to(n);
+    std::vector<size_t> lengths(n);
+    std::vector<size_t> ends[2] = {std::vector<size_t>(n, 0), std::vector<size_t>(n, 0)};
+    for (size_t k = 0; k < n; ++k) {
+        if (counts[k] < 4) continue;
+        ends[0][k] = ends[1][k] = counts[k];
+        if (windows && windows[k].to && windows[k].at >= 4 && windows[k].at <= counts[k] &&
+            windows[k].size <= counts[k] - windows[k].at) {
+            ends[0][k] = windows[k].at;
+            ends[1][k] = windows[k].at + windows[k].size;
+        }
+    }
+    for (size_t run = 0; run < 3; ++run) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t begin = run == 0 ? 0 : ends[run - 1][k];
+            const size_t end = run == 2 ? std::max(begin, counts[k] < 4 ? 0 : counts[k]) : ends[run][k];
+            from[k] = blocks[k] + begin;
+            lengths[k] = end - begin;
+            to[k] = run == 1 && lengths[k] != 0 ? windows[k].to : blocks[k] + begin;
+        }
+        OpenRuns(kind, from.data(), to.data(), lengths.data(), n, outer.data(), inner.data());
+    }
+    for (size_t k = 0; k < n; ++k) {
         opened[k] = false;
         if (counts[k] < 4) continue;
-        OpenBothAs(kind, outer[k], inner[k], blocks[k] + done[k], counts[k] - done[k]);
         uint32_t check = 0;
         std::memcpy(&check, blocks[k], 4);
-        opened[k] = check == Crc32(blocks[k] + 4, counts[k] - 4);
+        const size_t windowAt = ends[0][k], windowEnd = ends[1][k];
+        uint32_t crc = Crc32(blocks[k] + 4, windowAt - 4);
+        if (windowEnd > windowAt) crc = Crc32(windows[k].to, windowEnd - windowAt, crc);
+        crc = Crc32(blocks[k] + windowEnd, counts[k] - windowEnd, crc);
+        opened[k] = check == crc;
     }
 }
 

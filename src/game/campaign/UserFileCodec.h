@@ -42,3 +42,17 @@ uint32_t SealBlockAt(EScrambler kind, uint8_t* bytes, size_t count);
 // wider), the rest in pairs.
 void OpenBlocks(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
                 bool* opened);
+// Where one stretch of a block's plain bytes goes instead of in place: the
+// `size` bytes from `at` (past the check value) are written at `to`, the
+// block's own bytes there left as they were. Null `to`: none.
+struct COpenedWindow {
+    size_t at = 0;
+    size_t size = 0;
+    uint8_t* to = nullptr;
+};
+// OpenBlocks with one window for each block (or none: null `windows`),
+// the check value reckoned over the bytes where they went: a reader takes
+// a stretch it would copy out (a picture's pixels) straight from the
+// opening. A window that does not lie inside its block is ignored.
+void OpenBlocksInto(EScrambler kind, const uint32_t* keys, uint8_t* const* blocks, const size_t* counts, size_t n,
+                    const COpenedWindow* windows, bool* opened);

@@ -378,7 +378,8 @@ TEST_F(CUserDataTest, ReadsAreBoundedByTheFilesKind) {
 
 // A page of slots read together against each read alone: sound files, files
 // damaged at random bytes, cut at random lengths, missing, with a wrong
-// head; the same codes and, where they read, the same summaries.
+// head, a page of thumbnails of one size and pages of random sizes; the
+// same codes and, where they read, the same summaries and thumbnails.
 TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
     std::mt19937 random(68);
     CUserData data;
@@ -386,7 +387,12 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
     for (int n = 1; n <= 40; ++n) {
         data.current.title = "slot " + std::to_string(n);
         data.current.play.turn = n;
-        const int width = 1 + static_cast<int>(random() % 140), height = 1 + static_cast<int>(random() % 80);
+        // The first page's thumbnails of one size (as a game's are), so
+        // their pixels are opened straight into the records' pictures; the
+        // rest of random sizes.
+        const bool alike = n <= 16;
+        const int width = alike ? 132 : 1 + static_cast<int>(random() % 140);
+        const int height = alike ? 76 : 1 + static_cast<int>(random() % 80);
         ASSERT_EQ(data.current.thumbnail.Create(width, height), CImage::kCreateOk);
         for (size_t i = 0; i < data.current.thumbnail.GetPixelCount(); ++i) {
             data.current.thumbnail.GetPixels()[i] = static_cast<uint32_t>(random());
@@ -450,6 +456,114 @@ TEST_F(CUserDataTest, PageOfSummariesReadsAsEachAlone) {
             EXPECT_TRUE(std::equal(alone.thumbnail.GetPixels(), alone.thumbnail.GetPixels() + alone.thumbnail.GetPixelCount(),
                                    thumbnail.GetPixels()))
                 << k;
+        }
+    });
+}
+
+// The summary readers by plain system calls against the C stream route
+// over random files: sound saves with thumbnails of random sizes (their
+// summaries around and across the kept buffers' sizes), cut at 0, 1,
+// around the head and the summary's end and at random, damaged, with a
+// block length past the end, negative or beyond a summary's bound, empty,
+// and larger than a save may be. Each alone and the page together (read
+// twice, so each kept buffer meets a summary longer and shorter than the
+// one it held): the same codes, causes, summaries and thumbnails.
+TEST_F(CUserDataTest, SummariesReadByCallsAsByStream) {
+    std::mt19937 random(96);
+    CUserData data;
+    std::vector<CPath> paths;
+    std::vector<std::string> names;
+    for (int n = 1; n <= 48; ++n) {
+        data.current.title = std::string(static_cast<size_t>(random() % 40), 'a' + static_cast<char>(n % 26));
+        data.current.play.turn = n;
+        const int width = 1 + static_cast<int>(random() % 160), height = 1 + static_cast<int>(random() % 90);
+        ASSERT_EQ(data.current.thumbnail.Create(width, height), CImage::kCreateOk);
+        for (size_t i = 0; i < data.current.thumbnail.GetPixelCount(); ++i) {
+            data.current.thumbnail.GetPixels()[i] = static_cast<uint32_t>(random());
+        }
+        const std::string name = "ZELPlay" + std::to_string(2000 + n) + ".dat";
+        const CPath path(GetShareDataFolder() + name);
+        ASSERT_EQ(WritePlayFile(path, data.current, &data.snapshot), 0);
+        paths.push_back(path);
+        names.push_back(name);
+        const fs::path file = m_folder / name;
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        int32_t length = 0;
+        std::memcpy(&length, bytes.data() + 12, sizeof length);
+        const size_t summaryEnd = 20 + static_cast<size_t>(length);
+        const auto setLength = [&](int32_t value) { std::memcpy(bytes.data() + 12, &value, sizeof value); };
+        switch (n % 12) {
+        case 1: bytes.resize(std::vector<size_t>{0, 1, 19, 20, 21}[random() % 5]); break;
+        case 2: bytes.resize(summaryEnd - 1 + random() % 3); break;
+        case 3: bytes.resize(random() % bytes.size()); break;
+        case 4: bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255); break;
+        case 5: setLength(static_cast<int32_t>(bytes.size() + random() % 5000)); break;
+        case 6: setLength(-1 - static_cast<int32_t>(random() % 100)); break;
+        case 7: setLength(static_cast<int32_t>(kMaxPlaySummaryBytes + 1 + random() % 100)); break;
+        default: break;
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        if (n % 12 == 8) fs::resize_file(file, kMaxPlayFileBytes + 1 + random() % 100);
+    }
+    paths.push_back(CPath(GetShareDataFolder() + "ZELPlay9999.dat")); // missing
+    struct CRead {
+        explicit CRead(size_t n) : records(n) {}
+        std::vector<int> codes;
+        std::vector<std::string> causes;
+        std::vector<CPlayRecord> records;
+    };
+    const auto readEach = [&](bool direct) {
+        SetDirectSummaryReads(direct);
+        CRead read(paths.size());
+        for (size_t k = 0; k < paths.size(); ++k) {
+            SetErrorCause("");
+            read.codes.push_back(ReadPlayFileSummary(read.records[k], nullptr, nullptr, paths[k]));
+            read.causes.push_back(GetErrorCause());
+        }
+        SetDirectSummaryReads(true);
+        return read;
+    };
+    const auto readPage = [&](bool direct, const std::vector<CPath>& page) {
+        SetDirectSummaryReads(direct);
+        CRead read(page.size());
+        std::vector<CPlayRecord*> pointers;
+        for (CPlayRecord& record : read.records) pointers.push_back(&record);
+        ReadPlayFileSummaries(page, pointers, read.codes);
+        SetDirectSummaryReads(true);
+        return read;
+    };
+    const auto expectSame = [](const CRead& a, const CRead& b, const char* what) {
+        ASSERT_EQ(a.codes, b.codes) << what;
+        EXPECT_EQ(a.causes, b.causes) << what;
+        for (size_t k = 0; k < a.records.size(); ++k) {
+            const CPlayRecord &x = a.records[k], &y = b.records[k];
+            EXPECT_EQ(x.title, y.title) << what << k;
+            EXPECT_EQ(x.play.turn, y.play.turn) << what << k;
+            EXPECT_EQ(x.playTime, y.playTime) << what << k;
+            ASSERT_EQ(x.thumbnail.GetPixelCount(), y.thumbnail.GetPixelCount()) << what << k;
+            EXPECT_TRUE(std::equal(x.thumbnail.GetPixels(), x.thumbnail.GetPixels() + x.thumbnail.GetPixelCount(),
+                                   y.thumbnail.GetPixels()))
+                << what << k;
+        }
+    };
+    const CRead byStream = readEach(false);
+    const CRead direct = readEach(true);
+    expectSame(byStream, direct, "alone ");
+    // Every kind of answer came up.
+    const std::set<int> kinds(byStream.codes.begin(), byStream.codes.end());
+    EXPECT_GE(kinds.size(), 4U);
+    EXPECT_GE(std::count(byStream.codes.begin(), byStream.codes.end(), PlayFileCode::kOk), 20);
+    OnEveryLevel([&] {
+        std::vector<CPath> shuffled = paths;
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            const CRead pageByStream = readPage(false, shuffled);
+            const CRead page = readPage(true, shuffled);
+            expectSame(pageByStream, page, "page ");
         }
     });
 }

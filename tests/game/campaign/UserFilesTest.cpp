@@ -101,7 +101,11 @@ TEST(CUserFileCodec, CrcAndScramblers) {
 // Blocks opened side by side against each opened alone, over random groups:
 // lengths from empty to several chunks and uneven within a group, groups of
 // one to more than a lane register holds, right and wrong keys, every kind;
-// on every vector level (lanes of 512 and 256 bits, and none).
+// on every vector level (lanes of 512 and 256 bits, and none). In half the
+// rounds each block has a window of its plain bytes written apart (none,
+// empty, at the check value's end, to the block's end, or not inside it):
+// the window holds the bytes opened alone, and the block holds them
+// everywhere else, its own bytes under the window as they were.
 TEST(CUserFileCodec, BlocksOpenedTogetherAsEachAlone) {
     std::mt19937 random(76);
     OnEveryLevel([&] {
@@ -125,11 +129,53 @@ TEST(CUserFileCodec, BlocksOpenedTogetherAsEachAlone) {
                 counts[k] = size;
             }
             std::unique_ptr<bool[]> opened(new bool[n + 1]);
-            OpenBlocks(kind, keys.data(), blocks.data(), counts.data(), n, opened.get());
+            const bool withWindows = random() % 2 == 0;
+            std::vector<COpenedWindow> windows(n);
+            std::vector<std::vector<uint8_t>> apart(n);
+            const std::vector<std::vector<uint8_t>> before = sealed;
+            for (size_t k = 0; k < n && withWindows; ++k) {
+                const size_t size = counts[k];
+                if (size < 4 || random() % 6 == 0) continue;
+                COpenedWindow& window = windows[k];
+                switch (random() % 5) {
+                case 0: window.at = 4; window.size = size - 4; break;
+                case 1: window.at = 4 + random() % (size - 3); window.size = size - window.at; break;
+                case 2: window.at = size + random() % 3; window.size = random() % 3; break; // not inside
+                default:
+                    // In an even group most windows alike, as a page's
+                    // thumbnails are, so the lanes run over them.
+                    if (even && size > 100) {
+                        window.at = 52;
+                        window.size = size - 52 - random() % 40;
+                    } else {
+                        window.at = 4 + random() % (size - 3);
+                        window.size = random() % (size - window.at + 1);
+                    }
+                    break;
+                }
+                apart[k].assign(window.size + 1, 0xA5);
+                window.to = apart[k].data();
+            }
+            if (withWindows) {
+                OpenBlocksInto(kind, keys.data(), blocks.data(), counts.data(), n, windows.data(), opened.get());
+            } else {
+                OpenBlocks(kind, keys.data(), blocks.data(), counts.data(), n, opened.get());
+            }
             for (size_t k = 0; k < n; ++k) {
                 const bool expected = OpenBlock(kind, keys[k], alone[k].data(), alone[k].size());
                 EXPECT_EQ(opened[k], expected) << round << " " << k;
-                EXPECT_EQ(sealed[k], alone[k]) << round << " " << k;
+                const COpenedWindow& window = windows[k];
+                if (!window.to || window.at > counts[k] || window.size > counts[k] - window.at) {
+                    EXPECT_EQ(sealed[k], alone[k]) << round << " " << k;
+                    continue;
+                }
+                const auto at = static_cast<std::ptrdiff_t>(window.at), end = at + static_cast<std::ptrdiff_t>(window.size);
+                EXPECT_TRUE(std::equal(alone[k].begin() + at, alone[k].begin() + end, apart[k].begin())) << round << " " << k;
+                EXPECT_EQ(apart[k].back(), 0xA5) << round << " " << k;
+                EXPECT_TRUE(std::equal(sealed[k].begin(), sealed[k].begin() + at, alone[k].begin())) << round << " " << k;
+                EXPECT_TRUE(std::equal(sealed[k].begin() + at, sealed[k].begin() + end, before[k].begin() + at))
+                    << round << " " << k;
+                EXPECT_TRUE(std::equal(sealed[k].begin() + end, sealed[k].end(), alone[k].begin() + end)) << round << " " << k;
             }
         }
     });
