@@ -96,6 +96,14 @@ CScriptClass* CDeclareLocalStep::StructClass(CScriptHost& host) const {
     return m_class;
 }
 
+bool CDeclareLocalStep::MakeFreshStruct(CScriptHost& host, CVariant& value) const {
+    if (m_type.GetCode() != kTypeStruct || !m_initializer.IsEmpty()) return false;
+    CScriptClass* definition = StructClass(host);
+    if (!definition) return false;
+    value.SetStructOfType(m_valueType, definition->Members());
+    return true;
+}
+
 void CDeclareLocalStep::Declare(CScriptHost& host, CVariant&& value) const {
     if (m_initializer.IsEmpty()) {
         if (m_type.GetCode() == kTypeStruct) {

@@ -64,6 +64,10 @@ public:
     bool IsDeclaration() const override { return true; }
     const CExprNode* GetInitializer() const override { return m_initializer.GetRoot(); }
     void DeclareValue(CScriptHost& host, CVariant&& value) const override;
+    uint64_t GetSlotEntry() const override { return m_place.entry; }
+    const CTypeInfo* GetDeclaredType() const override { return &m_type; }
+    bool HasDimensions() const override { return !m_dimensions.empty(); }
+    bool MakeFreshStruct(CScriptHost& host, CVariant& value) const override;
 
 private:
     // Declares the value the initializer gave (`value`, empty without one).

@@ -95,4 +95,5 @@ CCompiledBody::CCompiledBody(const CCodeBlock& block) {
     const int32_t count = block.GetInstructionCount();
     m_steps.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) m_steps.push_back(Classify(*block.GetInstruction(i), i));
+    m_registers = CRegisterBody::Build(block);
 }

@@ -8,7 +8,10 @@
 // (the local found by the slot the compiler gave it), or the node run as
 // the tree runs it. The table holds no state of a run: one table serves
 // every host and every depth of recursion.
+#include "script/runtime/RegisterBody.h"
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CAssignExpr;
@@ -60,7 +63,11 @@ public:
     explicit CCompiledBody(const CCodeBlock& block);
     const CStep& At(int32_t index) const { return m_steps[static_cast<size_t>(index)]; }
     int32_t GetStepCount() const { return static_cast<int32_t>(m_steps.size()); }
+    // The body over registers, or null when the function is not one that
+    // only reads its parameters and writes its own locals.
+    const CRegisterBody* GetRegisterBody() const { return m_registers.get(); }
 
 private:
     std::vector<CStep> m_steps;
+    std::unique_ptr<CRegisterBody> m_registers;
 };

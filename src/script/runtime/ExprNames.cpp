@@ -589,8 +589,10 @@ CTypedVariable* CMemberExpr::EditMember(CScriptEnvironment& env) const {
     return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 
-CTypedVariable* CMemberExpr::EditMemberOf(CTypedVariable& variable) const {
-    CScriptStruct* instance = variable.Value().EditStruct();
+CTypedVariable* CMemberExpr::EditMemberOf(CTypedVariable& variable) const { return EditMemberIn(variable.Value()); }
+
+CTypedVariable* CMemberExpr::EditMemberIn(CVariant& object) const {
+    CScriptStruct* instance = object.EditStruct();
     return instance ? m_instanceMember.Find(*instance, m_member) : nullptr;
 }
 

@@ -448,11 +448,13 @@ public:
     const CTypedVariable* ReadMemberOf(CScriptEnvironment& env, const CTypedVariable& variable,
                                        const CTypeInfo*& declared) const;
     CTypedVariable* EditMemberOf(CTypedVariable& variable) const;
-
-private:
+    // The same member of the struct `object` holds, made its own first.
+    CTypedVariable* EditMemberIn(CVariant& object) const;
     // ReadMember's checks and search over the object's value and type.
     const CTypedVariable* ReadMemberIn(CScriptEnvironment& env, const CVariant& object, const CTypeInfo& objectType,
                                        const CTypeInfo*& declared) const;
+
+private:
 
     // The declared type of the member in the struct type `object` names.
     const CTypeInfo& DeclaredType(CScriptEnvironment& env, const CTypeInfo& object) const;

@@ -13,6 +13,7 @@
 #include "script/runtime/CompiledBody.h"
 #include "script/runtime/ExprNodes.h"
 #include "script/runtime/FlatRegion.h"
+#include "script/runtime/RegisterBody.h"
 #include "script/runtime/SlotStatement.h"
 #include "script/value/CCommand.h"
 #include "script/value/CLocalScopes.h"
@@ -86,6 +87,10 @@ namespace {
 template <class Argument>
 void RunFunction(const CCodeBlock& block, CVariant& result, CScriptHost& host, Argument* arguments, size_t count) {
     if (g_flatRegions && RunFlatFunction(block, result, host, arguments, count, g_functionDepth, g_functionSteps)) return;
+    if (g_compiledBodies && g_registerBodies) {
+        const CRegisterBody* registers = block.GetCompiledBody().GetRegisterBody();
+        if (registers && registers->Call(result, host, arguments, count, g_functionDepth, g_functionSteps)) return;
+    }
     const auto& parameters = block.GetParameters();
     if (count != parameters.size()) throw CException_Operate();
     for (size_t i = 0; i < count; ++i) {

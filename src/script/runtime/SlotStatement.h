@@ -28,4 +28,16 @@ public:
     virtual void DeclareValue(CScriptHost& host, CVariant&& value) const {
         (void)host, (void)value;
     }
+    // A declaration's compiled identity in its body's slot table (0: none),
+    // its declared type (null: none) and whether it gives sizes.
+    virtual uint64_t GetSlotEntry() const { return 0; }
+    virtual const CTypeInfo* GetDeclaredType() const { return nullptr; }
+    virtual bool HasDimensions() const { return false; }
+    // The value a declaration of a struct without an initializer starts
+    // with, made as the declaration makes it; false (nothing shown) where
+    // the declaration would fail.
+    virtual bool MakeFreshStruct(CScriptHost& host, CVariant& value) const {
+        (void)host, (void)value;
+        return false;
+    }
 };

@@ -114,12 +114,7 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
     };
     // The runaway count reached sooner, so the endless loop stops quickly.
     SetInfiniteLoopStepLimit(20000);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const CShownRun on = Compare(c.text, {"a", "b", "t", "n", "g", "x", "u", "q"});
-        EXPECT_FALSE(on.stopped.empty() && on.boxes.empty()) << on;
-        EXPECT_NE((on.stopped + Joined(on.boxes)).find(c.expected), std::string::npos) << on;
-    }
+    for (const auto& c : cases) CompareStop(c.text, {"a", "b", "t", "n", "g", "x", "u", "q"}, c.expected);
     SetInfiniteLoopStepLimit(0);
 }
 
@@ -127,9 +122,9 @@ TEST_F(CompiledBodiesTest, FailuresStopAtTheSameLineWithTheSameBox) {
 // while loops with break and continue, for loops, early returns, calls of
 // other functions and a recursive one, struct members, conditions that
 // change nothing and conditions that call a function changing a global.
-class CBodyProgramMaker {
+class CBodyProgramMaker : public CRandomScriptMaker {
 public:
-    explicit CBodyProgramMaker(uint32_t seed) : m_random(seed) {}
+    explicit CBodyProgramMaker(uint32_t seed) : CRandomScriptMaker(seed) {}
 
     std::string Make() {
         std::string text = "struct P { int $n = " + IntConstant() + "; float $f = " + FloatConstant() +
@@ -171,19 +166,11 @@ private:
         m_intPlaces = std::move(intPlaces);
         m_canWalk = false;
     }
-    uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(m_random); }
-    bool Chance(uint32_t n) { return Below(n) == 0; }
-    std::string Pick(const Texts& choices) { return choices[Below(static_cast<uint32_t>(choices.size()))]; }
     Texts All(Texts CScope::*member) const {
         Texts names;
         for (const CScope& scope : m_scopes) names.insert(names.end(), (scope.*member).begin(), (scope.*member).end());
         return names;
     }
-    std::string IntConstant() {
-        const int32_t value = Chance(4) ? 2147483647 : static_cast<int32_t>(Below(20)) - 5;
-        return value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
-    }
-    std::string FloatConstant() { return Pick({"0.0", "1.0", "0.5", "2.25", "(-1.5)", "100.0", "3.0"}); }
     std::string IntName() {
         Texts names = All(&CScope::ints);
         const Texts counters = All(&CScope::counters);
@@ -325,7 +312,6 @@ private:
         return text;
     }
 
-    std::mt19937 m_random;
     std::vector<CScope> m_scopes;
     Texts m_floatPlaces, m_intPlaces;
     bool m_canWalk = false;

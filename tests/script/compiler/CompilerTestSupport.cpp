@@ -105,11 +105,12 @@ std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& 
     return text + "@" + (current ? std::to_string(current->GetIndex()) : "-");
 }
 
-CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched) {
+CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched,
+                   const CModuleMap* modules) {
     sink.traces.clear();
     CMessageBoxScript boxes;
     CShownRun shown;
-    CTextHost host({{"Script\\Main.txt", text}});
+    CTextHost host({{"Script\\Main.txt", text}}, modules);
     try {
         host.StartMethod(CCommand("Main"));
         for (int frame = 0; frame < 100 && !host.IsStopped(); ++frame) host.Update(frame == 0 ? 0 : 16);
@@ -131,6 +132,7 @@ void CTwoWayTest::SetUp() {
 void CTwoWayTest::TearDown() {
     SetDiagnosticSink(nullptr);
     SetCompiledBodies(true);
+    SetRegisterBodies(true);
     SetCompiledExpressions(true);
     SetFlatRegions(true);
     SetInfiniteLoopStepLimit(0);
@@ -139,7 +141,7 @@ void CTwoWayTest::TearDown() {
 CShownRun CTwoWayTest::Run(bool on, const std::string& text, const std::vector<std::string>& watched) {
     SetWay(on);
     const uint64_t before = CountWay();
-    CShownRun shown = RunShown(m_sink, text, watched);
+    CShownRun shown = RunShown(m_sink, text, watched, m_modules);
     shown.counted = CountWay() - before;
     return shown;
 }
@@ -151,6 +153,14 @@ CShownRun CTwoWayTest::Compare(const std::string& text, const std::vector<std::s
     if (anyRuns) EXPECT_GT(on.counted, 0u) << on;
     EXPECT_EQ(on, off);
     return on;
+}
+
+void CTwoWayTest::CompareStop(const std::string& text, const std::vector<std::string>& watched,
+                              const std::string& expected) {
+    SCOPED_TRACE(text);
+    const CShownRun on = Compare(text, watched);
+    EXPECT_FALSE(on.stopped.empty() && on.boxes.empty()) << on;
+    EXPECT_NE((on.stopped + Joined(on.boxes)).find(expected), std::string::npos) << on;
 }
 
 std::string CTwoWayTest::Joined(const std::vector<std::string>& lines) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ std::string DescribeStop(CScriptHostBase& host, const std::vector<std::string>& 
 // to 100 frames: the traces `sink` recorded, the boxes shown (caption and
 // whole text, so the same line) and, where a box or a failure ended it, the
 // exception's name and cause with the watched locals. `counted` is left 0.
-CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched);
+// `modules`: the host's module of built-ins, if any.
+CShownRun RunShown(CRecordingSink& sink, const std::string& text, const std::vector<std::string>& watched,
+                   const CModuleMap* modules = nullptr);
 
 // A test that runs each script two ways, a compiled form off and then on,
 // and checks that both show the same. The way under test is switched by
@@ -99,8 +102,32 @@ protected:
     // must not have run there and (unless `anyRuns` is false) must have run here.
     CShownRun Compare(const std::string& text, const std::vector<std::string>& watched = {}, bool anyRuns = true);
     static std::string Joined(const std::vector<std::string>& lines);
+    // Compare for a script that must stop on a box or a failure whose text
+    // holds `expected`.
+    void CompareStop(const std::string& text, const std::vector<std::string>& watched, const std::string& expected);
 
     CRecordingSink m_sink;
+    // The hosts' module of built-ins, if any.
+    const CModuleMap* m_modules = nullptr;
+};
+
+// The draws every maker of random script texts makes.
+class CRandomScriptMaker {
+protected:
+    explicit CRandomScriptMaker(uint32_t seed) : m_random(seed) {}
+    uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(m_random); }
+    bool Chance(uint32_t n) { return Below(n) == 0; }
+    std::string Pick(const std::vector<std::string>& choices) {
+        return choices[Below(static_cast<uint32_t>(choices.size()))];
+    }
+    // A small int, now and then the largest one (so that sums wrap).
+    std::string IntConstant() {
+        const int32_t value = Chance(4) ? 2147483647 : static_cast<int32_t>(Below(20)) - 5;
+        return value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
+    }
+    std::string FloatConstant() { return Pick({"0.0", "1.0", "0.5", "2.25", "(-1.5)", "100.0", "3.0"}); }
+
+    std::mt19937 m_random;
 };
 
 class CCompilerTest : public ::testing::Test {

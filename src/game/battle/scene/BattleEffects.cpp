@@ -239,8 +239,10 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
     const bool known = g_battleReadCaches && kept.made && kept.healerOnly == healerOnly;
     kept.made = false; // until every member below is set
     const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
-    if (!known || kept.id != piece.id) setText(kPieceId, piece.id);
-    if (!healerOnly && (!known || kept.attribute != piece.attribute)) setText(kPieceAttribute, piece.attribute);
+    const bool newId = !known || kept.id != piece.id;
+    const bool newAttribute = !healerOnly && (!known || kept.attribute != piece.attribute);
+    if (newId) setText(kPieceId, piece.id);
+    if (newAttribute) setText(kPieceAttribute, piece.attribute);
     if (!known || kept.powerNow != inputs.powerNow) setInt(kPiecePowerNow, inputs.powerNow);
     if (!known || kept.powerMax != inputs.powerMax) setInt(kPiecePowerMax, inputs.powerMax);
     if (!known || !same(kept.attack, inputs.attack)) setFloat(kPieceAttack, inputs.attack);
@@ -253,12 +255,19 @@ const CVariant& CBattleScene::PieceValue(CBattlePiece& piece, int32_t luck, bool
             setFloat(kPieceAccumulatedHate, inputs.accumulatedHate);
         }
     }
-    if (!known || kept.id != piece.id) kept.id = piece.id;
-    if (!healerOnly && (!known || kept.attribute != piece.attribute)) kept.attribute = piece.attribute;
-    inputs.id = std::move(kept.id);
-    inputs.attribute = std::move(kept.attribute);
-    inputs.made = true;
-    kept = std::move(inputs);
+    // The texts stay where they are kept unless they changed.
+    if (newId) kept.id = piece.id;
+    if (newAttribute) kept.attribute = piece.attribute;
+    kept.healerOnly = inputs.healerOnly;
+    kept.powerNow = inputs.powerNow;
+    kept.powerMax = inputs.powerMax;
+    kept.attack = inputs.attack;
+    kept.defense = inputs.defense;
+    kept.speed = inputs.speed;
+    kept.critical = inputs.critical;
+    kept.volatileHate = inputs.volatileHate;
+    kept.accumulatedHate = inputs.accumulatedHate;
+    kept.made = true;
     return value;
 }
 

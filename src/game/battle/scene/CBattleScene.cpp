@@ -248,7 +248,10 @@ void CBattleScene::RunFieldCommand(const CCommand& command) { (void)CallSceneFun
 
 void CBattleScene::SendEffectorCommand(const CCommand& command) { SendToPath("Effector", command); }
 
-bool CBattleScene::EffectorListens() { return IsSceneTraceOn() || GetRoot().ExistsByPath("Effector"); }
+bool CBattleScene::EffectorListens() {
+    static const std::string kEffector = "Effector";
+    return IsSceneTraceOn() || GetRoot().ExistsByPath(kEffector);
+}
 
 
 void CBattleScene::DeletePiece(const std::string& pieceId) {
