@@ -19,10 +19,10 @@ void AttachOldVision(CStage& scene, std::unique_ptr<CImage> picture);
 std::unique_ptr<CImage> CopyPicture(const CImage* picture);
 
 // Virtual-key codes the screens' shortcuts use.
-constexpr int32_t kVkBackspace = 0x08, kVkEnter = 0x0D, kVkShift = 0x10, kVkEscape = 0x1B, kVkSpace = 0x20,
-                  kVkPageUp = 0x21, kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26,
-                  kVkRight = 0x27, kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkApps = 0x5D, kVkF1 = 0x70,
-                  kVkF12 = 0x7B;
+constexpr int32_t kVkBackspace = 0x08, kVkTab = 0x09, kVkEnter = 0x0D, kVkShift = 0x10, kVkEscape = 0x1B,
+                  kVkSpace = 0x20, kVkPageUp = 0x21, kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25,
+                  kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkApps = 0x5D,
+                  kVkF1 = 0x70, kVkF12 = 0x7B;
 // The keys that leave or go back: Backspace, Esc, Insert, Delete, Apps and
 // F1–F12 everywhere; the save/load screen adds End and Home; the
 // configuration's main page adds Enter, Space, Page Up, Page Down, End and

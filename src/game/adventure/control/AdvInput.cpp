@@ -12,6 +12,9 @@
 #include "graphics/draw/CDrawState.h"
 #include "core/MainWindowLink.h"
 #include "decor/CDecor.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
+#include "script/runtime/CScriptHost.h"
 #include "game/adventure/player/AdvGameData.h"
 #include "game/api/GameDataContext.h"
 #include "game/campaign/CGameConfig.h"
@@ -76,6 +79,14 @@ int32_t CAdvOwner::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lP
         message == kWmActivateApp || message == kWmNcActivate) {
         ShowPanel(message == kWmMouseMove && IsOverPanel(lParam));
         return 0;
+    }
+    // Tab and the arrows may light the panel's buttons: a hidden panel shows
+    // at once, as for a pointer on it. Faded out, its buttons took the
+    // light unseen, and Enter then pressed one (a player who took a pending
+    // line for the map under it opened the story's menu and saved).
+    if (message == WM_KEY_PRESSED) {
+        const auto key = static_cast<int32_t>(wParam);
+        if (key == kVkTab || (key >= kVkLeft && key <= kVkDown)) ShowPanel(true);
     }
     if (message == WM_CONFIG_CHANGED) {
         // Only a play's configuration changes; the defaults never do.
@@ -213,6 +224,11 @@ void CAdvOwner::StepPanel(uint32_t milliseconds) {
         return;
     }
     if (m_panelHidden) return;
+    // A panel the keys stand on stays: its light would go on unseen.
+    if (PanelHoldsFocus()) {
+        m_panelIdleMs = 0;
+        return;
+    }
     const int64_t idle = static_cast<int64_t>(m_panelIdleMs) + milliseconds;
     m_panelIdleMs = idle > INT32_MAX ? INT32_MAX : static_cast<int32_t>(idle);
     if (m_panelIdleMs <= kPanelIdleLimit) return;
@@ -239,6 +255,17 @@ void CAdvOwner::ShowPanel(bool atOnce) {
     if (!m_panelHidden) return;
     m_panelHidden = false;
     FadePanel(1.0, kPanelShowMs);
+}
+
+bool CAdvOwner::PanelHoldsFocus() {
+    CDecor* panel = FindPanel();
+    CScriptHost* host = panel ? panel->GetHost() : nullptr;
+    CFocusManager* focus = host ? host->GetFocusKeyDispatcher() : nullptr;
+    const CFocusTarget* holder = focus ? focus->GetFocused() : nullptr;
+    if (!holder) return false;
+    const std::string name = holder->GetFullName();
+    const std::string under = panel->GetFullName() + "/";
+    return name.compare(0, under.size(), under) == 0;
 }
 
 bool CAdvOwner::IsOverPanel(intptr_t lParam) {

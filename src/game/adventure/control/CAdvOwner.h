@@ -255,6 +255,8 @@ private:
     void FadePanel(double to, int32_t milliseconds);
     // Whether a pointer at lParam's point stands on the panel's buttons.
     bool IsOverPanel(intptr_t lParam);
+    // Whether the keys' light stands on one of the panel's buttons.
+    bool PanelHoldsFocus();
     void EndWaits();
     void StopSystemVoiceAndWaits();
     void PushConfirm(EAdvMode confirm, EAdvMode direct, const std::string& what, bool caution);

@@ -1,6 +1,9 @@
 #include "AdvControlFixture.h"
 
+#include "core/EngineMessages.h"
 #include "decor/CDecorNode.h"
+#include "decor/focus/CFocusManager.h"
+#include "decor/focus/FocusInterfaces.h"
 #include "game/adventure/control/AdvModes.h"
 #include "game/adventure/control/CAdvScene.h"
 #include "game/campaign/UserData.h"
@@ -255,6 +258,42 @@ TEST_F(AdvRulesTest, PanelIdleRule) {
     EXPECT_TRUE(adv.IsPanelHidden());
     Request("ShowControl");
     EXPECT_FALSE(adv.IsPanelHidden());
+}
+
+// A hidden panel shows at once for Tab and the arrows, which may light its
+// buttons (faded out, they took the light unseen and Enter pressed one),
+// and stays while the light stands on one of them; other keys leave it.
+TEST_F(AdvRulesTest, PanelShowsForTheKeysAndStaysWhileLit) {
+    data.user.config.IsHideControl = true;
+    std::string system = MakeAdvSystemScript();
+    const std::string plainMain = "method Main() { }";
+    system.replace(system.find(plainMain), plainMain.size(),
+                   "method Main() { CreateNode(name = \"Control\"); CreateButton(name = \"Control/Auto\");"
+                   " CreateColor(name = \"Control/Auto/Face\", w = 40, h = 20, color = #FFFFFFFF);"
+                   " Enter(to = \"Control,Control/Auto,Control/Auto/Face\"); }");
+    StartScene({{"Endless.txt", kEndless}}, system);
+    CAdvLayer& adv = StartLayer("Endless.txt", true);
+    Frames(2);
+    CDecor* button = adv.FindByPath("System/Control/Auto");
+    ASSERT_NE(button, nullptr);
+    CFocusManager* focus = button->GetHost()->GetFocusKeyDispatcher();
+    ASSERT_NE(focus, nullptr);
+    auto* target = dynamic_cast<CFocusTarget*>(button);
+    ASSERT_NE(target, nullptr);
+    const std::pair<int32_t, bool> keys[] = {{65, false}, {9, true}, {37, true}, {40, true}};
+    for (const auto& [key, shows] : keys) {
+        adv.StepPanel(4000);
+        ASSERT_TRUE(adv.IsPanelHidden()) << key;
+        adv.HandleMessage(WM_KEY_PRESSED, static_cast<uintptr_t>(key), 0);
+        EXPECT_EQ(adv.IsPanelHidden(), !shows) << key;
+        adv.ShowPanel();
+    }
+    ASSERT_TRUE(focus->FocusControl(target));
+    adv.StepPanel(5000);
+    EXPECT_FALSE(adv.IsPanelHidden());
+    focus->TakeFocusAway();
+    adv.StepPanel(3001);
+    EXPECT_TRUE(adv.IsPanelHidden());
 }
 
 // Memory mode and the locks: "Save" and "Load" open nothing; the system
