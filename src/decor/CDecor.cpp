@@ -36,6 +36,7 @@ CDecor::CDecor(const CDecor& other)
 }
 
 CDecor::~CDecor() {
+    ForgetRestingClock();
     m_active = false;
     m_paused = false;
     RemoveAllChildren();

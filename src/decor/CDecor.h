@@ -146,11 +146,16 @@ public:
     virtual bool IsFramePassIdleWhileResting() const { return false; }
     // Ends the rest of the decor's subtree and of every resting ancestor's.
     void WakeTree() {
-        for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
-            decor->m_restingTree = false;
-            if (decor->m_parent) decor->m_parent->NoteWokenChild(decor);
-        }
+        if (m_restingTree) WakeRestingTree();
     }
+    // Whether the decor keeps a clock of its own that runs on while it
+    // rests (a typed-out text's): it rests only where the time that reaches
+    // it is its parent's unchanged, and when it wakes it catches up with
+    // the milliseconds it would have been given meanwhile
+    // (CatchUpRestTime), so what reads the clock later reads the same.
+    virtual bool KeepsTimeAtRest() const { return false; }
+    // The time the resting decor missed, given once as it wakes.
+    virtual void CatchUpRestTime(uint64_t milliseconds) { (void)milliseconds; }
     virtual void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip);
     // CollectDraws' walk of the decor and its subtree.
     void CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip);
@@ -275,6 +280,30 @@ public:
     // How many times the subtree started to rest: while it rests with the
     // same count, nothing in it changed since.
     uint32_t GetRestStarts() const { return m_restStarts; }
+    // The milliseconds the decor has handed its children so far. A resting
+    // decor hands on what reaches it, so its count runs on with its
+    // parent's while it rests; a resting root counts what it is given.
+    uint64_t GetPassedTime() const {
+        // Each resting decor adds what its parent handed on since it
+        // started to rest (the sums wrap as they cancel).
+        uint64_t passed = 0;
+        const CDecor* decor = this;
+        for (; decor->m_restingTree && decor->m_parent; decor = decor->m_parent) {
+            passed += decor->m_passedTime - decor->m_restParentTime;
+        }
+        return passed + decor->m_passedTime;
+    }
+    // A resting root was given `milliseconds` it did not update by.
+    void AddRestingRootTime(uint32_t milliseconds) {
+        if (m_restingTree && !m_parent) m_passedTime += milliseconds;
+    }
+    // Whether decors rest at all (on by default); tests compare the tree
+    // that rests with the one that never does.
+    static void SetResting(bool on) { s_resting = on; }
+    // Wakes every resting decor that keeps a clock (KeepsTimeAtRest), so it
+    // catches up now: called before anything changes how time reaches the
+    // decors (a time scale, time dictated to them).
+    static void WakeRestingClocks();
     void SetDirty() { m_dirty = true; }
     void SetPropagation(bool a, bool b, bool c, bool d);
     bool IsPropagating() const { return m_propagation[0] && m_propagation[1] && m_propagation[2] && m_propagation[3]; }
@@ -554,6 +583,31 @@ protected:
     }
     // Set by the commit when the subtree rests, cleared by WakeTree.
     bool m_restingTree = false;
+    // WakeTree's work once the decor rests: the resting ancestors wake
+    // first, each catching its time up from the one above.
+    void WakeRestingTree();
+    // Whether the time that reaches the decor is its parent's unchanged:
+    // not paused, tempo 1 following its parent's, no rate or time of its
+    // host's.
+    bool PassesTimeUnchanged() const;
+    // The milliseconds handed to the children (GetPassedTime), and the
+    // parent's count when the subtree started to rest.
+    uint64_t m_passedTime = 0;
+    uint64_t m_restParentTime = 0;
+    // The children's update under way (UpdateChildren): its milliseconds
+    // and the walk over the children, so that a child woken on the way
+    // knows whether its turn is still to come.
+    struct CDelivery {
+        uint32_t milliseconds = 0;
+        const CChildWalk* walk = nullptr;
+        CDelivery* outer = nullptr;
+    };
+    CDelivery* m_delivery = nullptr;
+    // Whether the decor is in the list of resting clocks.
+    bool m_restingClock = false;
+    static std::vector<CDecor*>& RestingClocks();
+    void ForgetRestingClock();
+    static inline bool s_resting = true;
     uint32_t m_restStarts = 0;
     // What marking a resting subtree gave the grid: covers only, as a
     // resting subtree marks nothing dirty. Replayed in place of the walk

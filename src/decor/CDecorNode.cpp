@@ -43,8 +43,12 @@ void CDecorNode::BeginFrame() {
 }
 
 void CDecorNode::Update(uint32_t milliseconds) {
-    // Nothing in a resting subtree runs on time.
-    if (m_restingTree) return;
+    // Nothing in a resting subtree runs on time; a resting root counts the
+    // time it would have handed on.
+    if (m_restingTree) {
+        AddRestingRootTime(milliseconds);
+        return;
+    }
     StepTempo(milliseconds);
     const uint32_t local = LocalElapsed(milliseconds);
     UpdateChildren(local);
@@ -57,7 +61,24 @@ void CDecorNode::StepTempo(uint32_t milliseconds) {
 }
 
 void CDecorNode::UpdateChildren(uint32_t milliseconds) {
-    ForEachPassChild([milliseconds](CDecor* child) { child->Update(milliseconds); });
+    m_passedTime += milliseconds;
+    // Open while the children are visited, also when an update throws.
+    struct COpen {
+        CDecor::CDelivery*& at;
+        CDelivery delivery;
+        COpen(CDecor::CDelivery*& slot, uint32_t milliseconds) : at(slot) {
+            delivery.milliseconds = milliseconds;
+            delivery.outer = at;
+            at = &delivery;
+        }
+        ~COpen() { at = delivery.outer; }
+        COpen(const COpen&) = delete;
+        COpen& operator=(const COpen&) = delete;
+    } open(m_delivery, milliseconds);
+    ForEachPassChild([this, &open, milliseconds](CDecor* child) {
+        open.delivery.walk = m_childWalks;
+        child->Update(milliseconds);
+    });
 }
 
 void CDecorNode::StepSlot(std::unique_ptr<CDecorAction>& slot, uint32_t milliseconds) {

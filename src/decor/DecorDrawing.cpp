@@ -4,8 +4,10 @@
 #include "decor/CRenderList.h"
 #include "decor/CTileGrid.h"
 #include "decor/DecorWalk.h"
+#include "script/runtime/CScriptHost.h"
 
 #include <algorithm>
+#include <iterator>
 
 
 namespace {
@@ -67,7 +69,18 @@ void CDecor::CommitDirty() {
     } else {
         for (const auto& entry : m_children) commit(entry.second);
     }
-    resting = resting && IsAtRest();
+    resting = resting && s_resting && IsAtRest();
+    // While a clock rests in the tree, time must reach the resting decors
+    // unchanged for its catching up to hold.
+    const bool keepsTime = resting && KeepsTimeAtRest();
+    if (resting && (keepsTime || !RestingClocks().empty())) resting = PassesTimeUnchanged();
+    if (resting) {
+        m_restParentTime = m_parent ? m_parent->GetPassedTime() : 0;
+        if (keepsTime) {
+            RestingClocks().push_back(this);
+            m_restingClock = true;
+        }
+    }
     // A subtree that starts to rest records its covers and hit box afresh:
     // what it recorded before it woke may be stale.
     if (resting && m_restCovers) m_restCovers->valid = false;
@@ -79,6 +92,61 @@ void CDecor::CommitDirty() {
     }
     if (resting) ++m_restStarts;
     m_restingTree = resting;
+}
+
+std::vector<CDecor*>& CDecor::RestingClocks() {
+    static std::vector<CDecor*> clocks;
+    return clocks;
+}
+
+void CDecor::WakeRestingClocks() {
+    // Each wake takes its clock out of the list.
+    std::vector<CDecor*>& clocks = RestingClocks();
+    while (!clocks.empty()) clocks.back()->WakeTree();
+}
+
+void CDecor::ForgetRestingClock() {
+    if (!m_restingClock) return;
+    m_restingClock = false;
+    std::vector<CDecor*>& clocks = RestingClocks();
+    clocks.erase(std::find(clocks.begin(), clocks.end(), this));
+}
+
+bool CDecor::PassesTimeUnchanged() const {
+    if (m_paused || m_tempo != 1.0 || !m_follow) return false;
+    return !m_host || m_host->GetElapsedOverride(const_cast<CDecor*>(this), 1000) == -1;
+}
+
+void CDecor::WakeRestingTree() {
+    // The resting decors from here up, woken from the top down: each
+    // catches up from its parent's count once the parent has.
+    CDecor* kept[16];
+    std::vector<CDecor*> more;
+    size_t count = 0;
+    for (CDecor* decor = this; decor && decor->m_restingTree; decor = decor->m_parent) {
+        if (count < std::size(kept)) kept[count] = decor;
+        else more.push_back(decor);
+        ++count;
+    }
+    for (size_t i = count; i-- > 0;) {
+        CDecor* decor = i < std::size(kept) ? kept[i] : more[i - std::size(kept)];
+        CDecor* parent = decor->m_parent;
+        uint64_t missed = parent ? parent->GetPassedTime() - decor->m_restParentTime : 0;
+        // A parent handing its children their time right now gives the
+        // decor its share when its turn comes, unless the walk passed it.
+        if (parent && parent->m_delivery) {
+            const CDelivery& delivery = *parent->m_delivery;
+            const std::string* at = delivery.walk ? delivery.walk->name : nullptr;
+            if (!at || parent->GetChildName(decor) >= *at) missed -= std::min<uint64_t>(missed, delivery.milliseconds);
+        }
+        decor->m_passedTime += missed;
+        decor->m_restingTree = false;
+        if (decor->m_restingClock) {
+            decor->ForgetRestingClock();
+            if (missed) decor->CatchUpRestTime(missed);
+        }
+        if (parent) parent->NoteWokenChild(decor);
+    }
 }
 
 void CDecor::MakePassChildren() {

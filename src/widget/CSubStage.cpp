@@ -145,9 +145,11 @@ void CSubStage::StepActions15(uint32_t milliseconds) {
     }
 }
 
-bool CSubStage::IsAtRest() const {
-    return typeid(*this) == typeid(CSubStage) && IsNodeAtRest() && !m_layerFade && !m_textFade && !m_pauseTimer &&
-           m_script.IsIdle();
+bool CSubStage::IsAtRest() const { return typeid(*this) == typeid(CSubStage) && IsSubStageAtRest(false); }
+
+bool CSubStage::IsSubStageAtRest(bool waits) const {
+    return IsNodeAtRest() && !m_layerFade && !m_textFade && !m_pauseTimer &&
+           (waits ? m_script.IsIdleOrWaitingAtRest() : m_script.IsIdle());
 }
 
 bool CSubStage::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CSubStage); }
@@ -440,6 +442,47 @@ bool CSubStageHost::IsIdle() const {
     const bool mainLineDone = m_stack.IsStopped() || (!m_active && !m_stack.GetCurrent());
     return mainLineDone && m_stack.GetWait() == 0 && !GetCurrentWait() && self.CScriptHostBase::GetThreadList().IsIdle() &&
            !self.GetBatch().IsOpen() && self.GetBatch().GetPendingCount() == 0;
+}
+
+bool CSubStageHost::IsIdleOrWaitingAtRest() const {
+    if (IsIdle()) return true;
+    auto& self = const_cast<CSubStageHost&>(*this);
+    const CWaitObject* wait = GetCurrentWait();
+    return wait && wait->IsAtRest() && !m_active && !m_stack.IsStopped() && m_stack.GetWait() == 0 &&
+           self.CScriptHostBase::GetThreadList().IsIdle() && !self.GetBatch().IsOpen() &&
+           self.GetBatch().GetPendingCount() == 0;
+}
+
+void CSubStageHost::WakeForWait() { m_subStage.WakeTree(); }
+
+void CSubStageHost::EndWait(const CVariant& value) {
+    m_subStage.WakeTree();
+    CNestedHost::EndWait(value);
+}
+
+void CSubStageHost::SetActive(bool active) {
+    m_subStage.WakeTree();
+    CNestedHost::SetActive(active);
+}
+
+void CSubStageHost::StopScript() {
+    m_subStage.WakeTree();
+    CNestedHost::StopScript();
+}
+
+void CSubStageHost::CallMethod(const CCommand& command) {
+    m_subStage.WakeTree();
+    CNestedHost::CallMethod(command);
+}
+
+void CSubStageHost::CallMethodAt(CMethodCallSite& site) {
+    m_subStage.WakeTree();
+    CNestedHost::CallMethodAt(site);
+}
+
+void CSubStageHost::CallMethodInProgram(const CPath& path, const CCommand& command) {
+    m_subStage.WakeTree();
+    CNestedHost::CallMethodInProgram(path, command);
 }
 
 CThreadList& CSubStageHost::GetThreadList() {

@@ -33,6 +33,9 @@ public:
     // Nothing of the SubStage's script is left to run or to wait for: the
     // main line stopped or never started, no wait, no threads, no batch.
     bool IsIdle() const;
+    // IsIdle, or the main line stands in a wait that needs no time steps
+    // (CWaitObject::IsAtRest) with nothing else to run.
+    bool IsIdleOrWaitingAtRest() const;
     // Ends the pending wait and stops the named threads; every thread goes
     // with the host.
     void StopEverything();
@@ -42,6 +45,17 @@ public:
     // Whoever asks for the list may start a thread in it: the SubStage
     // wakes from rest so the thread runs.
     CThreadList& GetThreadList() override;
+
+    // What changes the main line or its wait wakes the SubStage from rest,
+    // so the next update runs it.
+    void WakeForWait() override;
+    void EndWait(const CVariant& value) override;
+    void SetActive(bool active) override;
+    void StopScript() override;
+    void CallMethod(const CCommand& command) override;
+    void CallMethodAt(CMethodCallSite& site) override;
+    void CallMethodInProgram(const CPath& path, const CCommand& command) override;
+    using CNestedHost<CScriptHostBase>::CallMethod;
 
     // CScriptHost
     void YieldFrame() override;
@@ -139,6 +153,9 @@ public:
     // command, an action or a thread started in it wakes it (the controls
     // inside wake themselves on input).
     bool IsAtRest() const override;
+    // The SubStage's part of IsAtRest, for kinds that answer it; `waits`:
+    // its main line may stand in a wait that needs no time steps.
+    bool IsSubStageAtRest(bool waits) const;
     // Its begin-frame, update and prepare passes return at once while it
     // rests.
     bool IsFramePassIdleWhileResting() const override;
@@ -184,7 +201,12 @@ public:
     void SetLayer(bool back, double x, double y, double opacity, double scaleX, double scaleY, double rotation);
     double GetTempoRate() const { return m_tempoGroup.GetRate(); }
     // The members of the tempo group are told of a new rate.
-    void SetTempoRate(double rate) { SetTempoAndNotify(m_tempoGroup, rate >= 0 ? rate : 0); }
+    void SetTempoRate(double rate) {
+        const double set = rate >= 0 ? rate : 0;
+        // The resting clocks inside catch up at the old rate first.
+        if (set != m_tempoGroup.GetRate()) WakeRestingClocks();
+        SetTempoAndNotify(m_tempoGroup, set);
+    }
     CTempoGroup& GetTempoGroup() { return m_tempoGroup; }
     CSubStageHost& GetScriptHost() { return m_script; }
     CMessageDispatcher& GetDispatcher() { return m_dispatcher; }

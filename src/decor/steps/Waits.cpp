@@ -211,6 +211,7 @@ public:
         } else if (message == 32778 || message == 32779) {
             if (!m_host->IsKeyWaitKey(static_cast<int32_t>(wParam))) return 0;
             m_pressed = true;
+            m_host->WakeForWait();
             return 1;
         } else {
             return 0;
@@ -218,8 +219,11 @@ public:
         // Wheel codes (-1, 1) wrap to values no button message has.
         if (!m_host->IsKeyWaitClick(static_cast<uint32_t>(code))) return 0;
         m_pressed = true;
+        m_host->WakeForWait();
         return 1;
     }
+    // Without a time limit only a key ends it, and the key wakes the host.
+    bool IsAtRest() const override { return m_limit == -1 && !m_pressed; }
 
 private:
     int32_t m_limit;

@@ -150,4 +150,7 @@ public:
     virtual void OnActionEnded(class CDecor* decor, int32_t action) { (void)decor, (void)action; }
     // Milliseconds until the wait ends by itself; -1 when unknown or never.
     virtual int32_t GetRestTime() const { return -1; }
+    // Whether the wait can do without its time steps: it never ends by
+    // time and tells its host when its event comes (WakeForWait).
+    virtual bool IsAtRest() const { return false; }
 };

@@ -250,6 +250,9 @@ public:
     }
     virtual void KeyWaitBegin() {}
     virtual void KeyWaitEnd() {}
+    // What the current wait waits for came (a key for a key wait): a host
+    // that rests between frames wakes, so its next update ends the wait.
+    virtual void WakeForWait() {}
     // Whether a message (or wheel code) ends a key wait.
     virtual bool IsKeyWaitClick(uint32_t message) {
         return message == kHostLeftButtonDown || message == kHostRightButtonDown;

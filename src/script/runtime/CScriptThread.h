@@ -77,6 +77,7 @@ public:
     }
     void KeyWaitBegin() override { m_owner->KeyWaitBegin(); }
     void KeyWaitEnd() override { m_owner->KeyWaitEnd(); }
+    void WakeForWait() override { m_owner->WakeForWait(); }
     bool IsKeyWaitClick(uint32_t message) override { return m_owner->IsKeyWaitClick(message); }
     bool IsKeyWaitKey(int32_t key) override { return m_owner->IsKeyWaitKey(key); }
     void SelectBegin(CWaitObject* wait) override { m_owner->SelectBegin(wait); }

@@ -38,6 +38,8 @@ protected:
     virtual bool IsTypingOnScreen() const = 0;
     // An area, in local space, that a moving glyph covers this frame.
     void AddTypingDirty(const CIntRect& rect);
+    // Whether the next frame still marks areas of moving glyphs.
+    bool HasTypingDirty() const { return !m_typingDirty.IsEmpty() || !m_previousTypingDirty.IsEmpty(); }
     // The host's text hook, joined on activation and left on destruction
     // (with the host told, when `notifyHost`).
     void JoinTextHook();

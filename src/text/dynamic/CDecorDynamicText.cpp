@@ -96,6 +96,7 @@ int64_t CDecorDynamicText::CharacterBytes(const CTextStyle& style) {
 }
 
 void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::string& recordId) {
+    WakeTree();
     LayOutPending();
     if (markup.empty() || m_spentBytes >= kMaxTextBytes) return;
     const size_t tokensBefore = m_tokens.size();
@@ -166,6 +167,7 @@ void CDecorDynamicText::AppendMarkup(const std::string& markup, const std::strin
 }
 
 void CDecorDynamicText::Clear() {
+    WakeTree();
     // Words left to lay out go unlaid: nothing looked at them.
     m_pending.reset();
     m_pendingSteps = 0;
@@ -210,6 +212,7 @@ void CDecorDynamicText::StartTypingIfEntered() {
 }
 
 void CDecorDynamicText::AppendTypedOutLater(const std::string& markup) {
+    WakeTree();
     LayOutPending();
     // Only words that lay out the same whenever they are laid out wait: on
     // a text just cleared, markup that opens no tag, ruby or escape, so it
@@ -245,6 +248,7 @@ void CDecorDynamicText::LayOutPendingNow() {
 // ---- Commands -------------------------------------------------------------------------------
 
 void CDecorDynamicText::Command(const CCommand& command) {
+    WakeTree();
     LayOutPending();
     const std::string& name = command.GetName();
     if (name == "Erase") {

@@ -93,6 +93,13 @@ public:
     void OnEnterBegin(uint32_t milliseconds) override;
     void DrawSelf(CImage& target, const CDrawState& state, const CIntRect& clip, int32_t composition) override;
     void StepActions(uint32_t milliseconds) override;
+    // Before typing, with its text all out or erased, and with no action,
+    // the text has nothing to do from frame to frame but run its clock on
+    // (typed out): it rests, and catches the clock up as it wakes.
+    bool IsAtRest() const override;
+    bool IsFramePassIdleWhileResting() const override;
+    bool KeepsTimeAtRest() const override { return m_typingState == 4; }
+    void CatchUpRestTime(uint64_t milliseconds) override;
 
     // ---- Text ---------------------------------------------------------------
     // Appends markup (nothing for an empty one); a non-empty record id makes
@@ -143,8 +150,13 @@ public:
     int32_t GetEndTime() const;
     void Next();
     void TypeOut();
-    int32_t GetTypingClock() const { return LaidOut().m_typingClock; }
+    int32_t GetTypingClock() const {
+        // A resting text's clock catches up first.
+        const_cast<CDecorDynamicText*>(this)->WakeTree();
+        return LaidOut().m_typingClock;
+    }
     void SetTypingClock(int32_t clock) {
+        WakeTree();
         LayOutPending();
         m_typingClock = clock;
     }

@@ -8,6 +8,7 @@
 #include "text/dynamic/DynamicTyping.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 using namespace DynamicTokens;
 
@@ -33,6 +34,7 @@ void CDecorDynamicText::StartRubyChild(const RubyBeginToken& token, int64_t budg
 // ---- States --------------------------------------------------------------------------
 
 void CDecorDynamicText::SetTypingState(int32_t state) {
+    WakeTree();
     LayOutPending();
     switch (state) {
     case 1: SendCommandTextByPath("RUBY*", "Erase"); break;
@@ -55,6 +57,7 @@ void CDecorDynamicText::SetTypingState(int32_t state) {
 }
 
 void CDecorDynamicText::TypeOut() {
+    WakeTree();
     LayOutPending();
     if (m_typingState == 4) return;
     m_typingClock = GetEndTime();
@@ -64,6 +67,7 @@ void CDecorDynamicText::TypeOut() {
 }
 
 void CDecorDynamicText::Next() {
+    WakeTree();
     LayOutPending();
     ++m_nextCount;
     if (m_typingState != 3) return;
@@ -80,6 +84,7 @@ void CDecorDynamicText::Next() {
 }
 
 void CDecorDynamicText::OnEnterBegin(uint32_t milliseconds) {
+    WakeTree();
     LayOutPending();
     SetTypingState(2);
     m_typingClock = static_cast<int32_t>(std::min<uint32_t>(milliseconds, INT32_MAX));
@@ -87,6 +92,7 @@ void CDecorDynamicText::OnEnterBegin(uint32_t milliseconds) {
 }
 
 void CDecorDynamicText::CompleteTyping() {
+    WakeTree();
     LayOutPending();
     for (int32_t i = std::max(0, m_lastFired + 1); i < static_cast<int32_t>(m_tokens.size()); ++i) {
         const CDynamicTextToken& token = *m_tokens[i];
@@ -286,6 +292,20 @@ uint32_t CDecorDynamicText::GetRestActionTime(int32_t channel) const {
     if (m_typingState == 2 || m_typingState == 3)
         rest = std::max(rest, static_cast<uint32_t>(std::max(0, m_endTime - m_typingClock)));
     return rest;
+}
+
+bool CDecorDynamicText::IsAtRest() const {
+    // Typing (2, 3) moves glyphs every frame, and words still to lay out
+    // count their steps.
+    return typeid(*this) == typeid(CDecorDynamicText) && (m_typingState <= 1 || m_typingState == 4) && !m_pending &&
+           !HasTypingDirty() && !GetColorAction() && IsNodeAtRest();
+}
+
+bool CDecorDynamicText::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CDecorDynamicText); }
+
+void CDecorDynamicText::CatchUpRestTime(uint64_t milliseconds) {
+    // The steps it missed, as one: a typed-out text only adds them up.
+    StepTyping(static_cast<uint32_t>(std::min<uint64_t>(milliseconds, UINT32_MAX)));
 }
 
 void CDecorDynamicText::StepActions(uint32_t milliseconds) {

@@ -567,6 +567,94 @@ TEST(DynamicTyping, LateAppendStartsNow) {
     EXPECT_EQ(Describe(*text), "a<w400>b");
 }
 
+namespace {
+// A node that, armed, reads a text's clock in its own update: the read
+// wakes a resting text while its parent hands out the frame's time.
+class CClockReader : public CDecorNode {
+public:
+    CClockReader() : CDecorNode(0, 0, 0) {}
+    void Update(uint32_t milliseconds) override {
+        if (target && armed) {
+            armed = false;
+            reads.push_back(target->GetTypingClock());
+        }
+        CDecorNode::Update(milliseconds);
+    }
+    CDecorDynamicText* target = nullptr;
+    bool armed = false;
+    std::vector<int32_t> reads;
+};
+} // namespace
+
+// A text typed out rests with the tree and catches its clock up as it
+// wakes: over random frames, slices, appends (whose waits read the clock),
+// shaking typing (seeded by the clock), clears, a parent's tempo and pause,
+// and reads of the clock from siblings updated before and after it in the
+// same frame, the tree that rests gives the same frames, waits and clock
+// as the tree that never does.
+TEST(DynamicTyping, ARestingTypedOutTextKeepsItsClock) {
+    int rests = 0;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        std::vector<std::string> logs[2];
+        for (int resting = 0; resting < 2; ++resting) {
+            CDecor::SetResting(resting == 1);
+            std::vector<std::string>& log = logs[resting];
+            CDynHost host;
+            auto* parent = new CDecorNode(0, 0, 0);
+            host.Root().AddChild("p", parent);
+            parent->Activate();
+            parent->Show();
+            auto* text = new CDecorDynamicText(0, 0, 0, 200, 0);
+            text->glyphQuality = 1;
+            text->baseStyle.face = "G";
+            text->baseStyle.size = 16;
+            text->baseStyle.interval = 40;
+            text->baseStyle.speed = 200;
+            text->baseStyle.effect = 2 + static_cast<int32_t>(seed % 12);
+            parent->AddChild("m", text);
+            text->Activate();
+            text->Show();
+            // The readers never rest: with them the parent stays awake;
+            // without them the whole tree rests around the text.
+            CClockReader* readers[2] = {new CClockReader, new CClockReader};
+            for (CClockReader* reader : readers) reader->target = text;
+            if (seed % 2) {
+                parent->AddChild("a", readers[0]);
+                parent->AddChild("z", readers[1]);
+                for (CClockReader* reader : readers) reader->Activate();
+            }
+            std::mt19937 random(seed);
+            const auto pick = [&](std::initializer_list<uint32_t> values) {
+                return *(values.begin() + random() % values.size());
+            };
+            for (int step = 0; step < 400; ++step) {
+                switch (random() % 16) {
+                case 0: text->AppendMarkup(pick({0, 1}) ? "ab" : "xyz", ""); break;
+                case 1: text->TypeOut(); break;
+                case 2: text->Clear(); break;
+                case 3: parent->SetTempo(pick({1, 1, 2})); break;
+                case 4: parent->IsPaused() ? parent->Resume() : parent->Pause(); break;
+                case 5: readers[random() % 2]->armed = seed % 2 != 0; break;
+                case 6: log.push_back("clock " + std::to_string(text->GetTypingClock())); break;
+                case 7: host.RunFrameSlices({pick({0, 3, 16}), pick({5, 40}), pick({0, 7})}); break;
+                default: host.Run(pick({0, 1, 16, 16, 33, 250})); break;
+                }
+                if (resting == 1 && text->IsRestingTree()) ++rests;
+                log.push_back(std::to_string(host.Checksum()) + " " + Describe(*text) + " " +
+                              std::to_string(text->GetTypingState()));
+            }
+            for (CClockReader* reader : readers) {
+                for (int32_t read : reader->reads) log.push_back("read " + std::to_string(read));
+                if (!(seed % 2)) delete reader;
+            }
+        }
+        CDecor::SetResting(true);
+        EXPECT_EQ(logs[0], logs[1]) << "seed " << seed;
+    }
+    // The text did rest, often.
+    EXPECT_GT(rests, 400);
+}
+
 // ---- Queries -------------------------------------------------------------------------------------
 
 TEST(DynamicQueries, ItemsCaretsLinesAndHits) {

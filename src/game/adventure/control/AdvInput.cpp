@@ -237,6 +237,22 @@ void CAdvOwner::StepPanel(uint32_t milliseconds) {
     FadePanel(0.0, kPanelHideMs);
 }
 
+bool CAdvOwner::IsStepIdle() {
+    if (!m_posted.empty() || Modes().IsPending() || GetModeNumber() == CModeMachine::kChanging) return false;
+    const bool counts = AdvSettings().IsHideControl &&
+                        (IsMode(EAdvMode::kReading) || IsMode(EAdvMode::kSkip) || IsMode(EAdvMode::kChoice));
+    if (counts ? !m_panelHidden : m_panelIdleMs != 0) return false;
+    // The end test acts once the Game stage's script has stopped with no
+    // thread pending, until the end has been taken.
+    if (IsMode(EAdvMode::kEnded) || m_ended) return true;
+    CSubStage* game = GetGameStage();
+    if (!game) return true;
+    CSubStageHost& host = game->GetScriptHost();
+    // The base's list: asking the host's own would wake the stage.
+    if (!host.IsStoppedConst() || host.CScriptHostBase::GetThreadList().AnyPending()) return true;
+    return !finishAtOnce && !exitThroughScript && m_advEndSent;
+}
+
 void CAdvOwner::ShowPanel(bool atOnce) {
     m_panelIdleMs = 0;
     m_panelAutoHidden = false;

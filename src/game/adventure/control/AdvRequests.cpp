@@ -83,7 +83,11 @@ bool HoldsTheStory(int32_t number, EAdvMode mode) {
 
 } // namespace
 
-void CAdvOwner::PostRequest(const CCommand& request) { m_posted.push_back(request); }
+void CAdvOwner::PostRequest(const CCommand& request) {
+    m_posted.push_back(request);
+    // A resting owner runs it in its next step.
+    if (CDecor* root = GetRootDecor()) root->WakeTree();
+}
 
 void CAdvOwner::RunPostedRequests() {
     // Most frames have none: no queue is made for them.

@@ -6,6 +6,7 @@
 #include "graphics/image/CImage.h"
 
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -50,6 +51,8 @@ void CAdvLayer::Listen(bool on) {
 
 int32_t CAdvLayer::CInput::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)window;
+    // Input moves the panel's idle time, and may change the mode.
+    m_layer.WakeTree();
     return m_layer.HandleMessage(message, wParam, lParam);
 }
 
@@ -85,6 +88,7 @@ CDecor* CAdvLayer::Clone() const {
 }
 
 void CAdvLayer::Update(uint32_t milliseconds) {
+    if (IsRestingTree()) return;
     RunPostedRequests();
     CSubStage::Update(milliseconds);
     m_modes.Update();
@@ -92,12 +96,21 @@ void CAdvLayer::Update(uint32_t milliseconds) {
     TestEnd();
 }
 
+bool CAdvLayer::IsAtRest() const {
+    return typeid(*this) == typeid(CAdvLayer) && IsSubStageAtRest(false) &&
+           const_cast<CAdvLayer*>(this)->IsStepIdle();
+}
+
+bool CAdvLayer::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CAdvLayer); }
+
 void CAdvLayer::Command(const CCommand& command) {
+    WakeTree();
     if (HandleRequest(command)) return;
     CSubStage::Command(command);
 }
 
 bool CAdvLayer::HandleSystemOrder(const CCommand& order) {
+    WakeTree();
     if (order.GetName() == "ParentStageRequest") {
         CCommand forwarded;
         GetParams(order, {ParamCommand("order", forwarded), ParamEnd()});
@@ -132,10 +145,12 @@ bool CAdvLayer::CanQuickSave() const { return m_host && m_host->CanQuickSave(); 
 
 void CAdvLayer::OnChildResult(CStageBase* child, const std::string& result) {
     (void)child;
+    WakeTree();
     OnSystemSceneClosed(result);
 }
 
 void CAdvLayer::Restart(int32_t kind, const CPath& script, const CCommand& entry) {
+    WakeTree();
     m_endNotice = false;
     RestartStory(kind, script, entry, 817, 836);
 }

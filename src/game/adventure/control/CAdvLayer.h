@@ -40,14 +40,25 @@ public:
     void Release() override;
     CDecor* Clone() const override;
     void Update(uint32_t milliseconds) override;
+    // With its own step idle (IsStepIdle) and the SubStage at rest, the
+    // layer rests: a request, a command, a system order, input, a mode
+    // entered or left or a closed system scene wakes it.
+    bool IsAtRest() const override;
+    bool IsFramePassIdleWhileResting() const override;
     void Command(const CCommand& command) override;
     bool HandleSystemOrder(const CCommand& order) override;
 
     // ---- CModeMachine::CHost ----------------------------------------------------------------
     bool RunTransition(const CCommand& transition) override { return RunSystemTransition(transition); }
     bool IsTransitionDone() override { return IsSystemTransitionDone(); }
-    void EnterMode(int32_t mode) override { EnterAdvMode(mode); }
-    void LeaveMode(int32_t mode) override { LeaveAdvMode(mode); }
+    void EnterMode(int32_t mode) override {
+        WakeTree();
+        EnterAdvMode(mode);
+    }
+    void LeaveMode(int32_t mode) override {
+        WakeTree();
+        LeaveAdvMode(mode);
+    }
 
     // ---- CAdvControl ----------------------------------------------------------------------------
     CDecor* GetRootDecor() override { return this; }

@@ -126,6 +126,12 @@ public:
     void HandleAction(int32_t action, bool leftClickInCaution);
     // The panel idle rule over `milliseconds`.
     void StepPanel(uint32_t milliseconds);
+    // Whether the owner's step (posted requests, the mode machine, the
+    // panel idle rule, the end test) has nothing to do this frame nor in
+    // any frame after while nothing reaches the owner: no request waits,
+    // no mode change is under way, the panel's idle time does not count
+    // (or it is hidden) and the end test finds nothing.
+    bool IsStepIdle();
     // at once: the pointer came onto the panel itself, so a press that
     // follows the move finds its buttons showing instead of still faded out.
     void ShowPanel(bool atOnce = false);

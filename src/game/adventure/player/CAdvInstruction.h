@@ -116,6 +116,9 @@ public:
     using CCodeNode::Execute;
     virtual void Execute(CAdvScriptNode& node) = 0;
     virtual void Update(CAdvScriptNode& node, uint32_t milliseconds) { (void)node, (void)milliseconds; }
+    // Whether Update has nothing to do from frame to frame, so the node may
+    // rest while this executor is its current one.
+    virtual bool IsAtRest() const { return true; }
     virtual void Finish(CAdvScriptNode& node) { (void)node; }
     // Builds what a set recorded while a loaded play was fast-forwarded
     // (see CAdvScriptNode::DeferFigureSet); nothing for other executors.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -71,12 +72,22 @@ void CAdvScriptNode::Destroy() {
 }
 
 void CAdvScriptNode::Update(uint32_t milliseconds) {
+    // Nothing runs while it rests; labels are passed again only by script
+    // that woke it, after the next update's count starts afresh.
+    if (IsRestingTree()) return;
     m_repasses = 0;
     if (m_current) m_current->Update(*this, milliseconds);
     // The tree's time scale is the owner's to set (pause, skip, auto and the
     // action speed): never set here, or a pause would last one frame.
     CSubStage::Update(milliseconds);
 }
+
+bool CAdvScriptNode::IsAtRest() const {
+    return typeid(*this) == typeid(CAdvScriptNode) && !m_skipAll && (!m_current || m_current->IsAtRest()) &&
+           IsSubStageAtRest(true);
+}
+
+bool CAdvScriptNode::IsFramePassIdleWhileResting() const { return typeid(*this) == typeid(CAdvScriptNode); }
 
 void CAdvScriptNode::EndCurrentExecutor() {
     if (!m_current) return;
@@ -362,6 +373,8 @@ void CAdvScriptNode::AddLog(const CCommand& order) {
 }
 
 void CAdvScriptNode::SkipAllThreads() {
+    // The skip dictates the decors' time: resting clocks catch up first.
+    WakeRestingClocks();
     m_skipAll = true;
     CThreadList& threads = GetScriptHost().GetThreadList();
     // Threads that never end (a loop, a wait on a decor that never stops)

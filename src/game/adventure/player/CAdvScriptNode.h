@@ -30,6 +30,12 @@ public:
     void Destroy() override;
     // The current executor's Update, then the SubStage's update.
     void Update(uint32_t milliseconds) override;
+    // While the story waits for the reader (a key wait with no time limit)
+    // or has ended, with no thread, fade or action and an executor with
+    // nothing to step, the stage rests: the key, a call or command from the
+    // owner, a fade or a thread wakes it.
+    bool IsAtRest() const override;
+    bool IsFramePassIdleWhileResting() const override;
 
     // ---- Running a story ----------------------------------------------------
     // Forgets the position, the text state, the flags, the current executor
