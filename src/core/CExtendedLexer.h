@@ -25,6 +25,9 @@ public:
     // Moves to the first token of the next line, finishing a block comment
     // that runs over line ends.
     virtual void NextLine();
+    // Where the text ends: a reader that scans a line's bytes itself stops
+    // there, then hands the lexer its new position with SetPosition.
+    const char* GetTextEnd() const { return m_end; }
     // The raw rest of the line, its CR LF consumed; 2 at the end of the text.
     virtual int32_t ReadLine(std::string& text);
 };

@@ -79,6 +79,19 @@ int MatchLongestSymbol(const char* position, const char* end, std::string& symbo
     return 0;
 }
 
+bool IsOneByteSymbolAt(const char* position, const char* end) {
+    if (position >= end)
+        return false;
+    const CTokenSet& set = TheSet();
+    const size_t available = static_cast<size_t>(end - position);
+    for (int index : set.byFirstByte[static_cast<unsigned char>(*position)]) {
+        const std::string& candidate = set.longer[index];
+        if (candidate.size() <= available && std::memcmp(candidate.data(), position, candidate.size()) == 0)
+            return false;
+    }
+    return set.single[static_cast<unsigned char>(*position)];
+}
+
 int MatchSymbol(const char* position, const char* end, const std::string& expected) {
     std::string found;
     const int length = MatchLongestSymbol(position, end, found);

@@ -18,3 +18,6 @@ int MatchLongestSymbol(const char* position, const char* end, std::string& symbo
 // The length of `expected` when it is what MatchLongestSymbol finds there,
 // else 0: "=" is not found in front of "==".
 int MatchSymbol(const char* position, const char* end, const std::string& expected);
+// Whether the symbol MatchLongestSymbol finds at `position` is the one
+// byte there ("," alone, "=" but not "=="), without building its text.
+bool IsOneByteSymbolAt(const char* position, const char* end);

@@ -36,8 +36,18 @@ InstructionSourceFn g_instructionSource = nullptr;
 
 void SetInstructionSource(InstructionSourceFn source) { g_instructionSource = source; }
 
+namespace {
+// The operand of every instruction without a label: made once and copied,
+// as a compiled story page appends tens of thousands of them.
+const CVariant& EmptyOperand() {
+    static const CVariant empty = MakeStringVariant(std::string());
+    return empty;
+}
+} // namespace
+
 CInstruction::CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node)
-    : m_operand(MakeStringVariant(operand)), m_node(std::move(node)), m_plain(IsPlainOperand(m_operand)) {
+    : m_operand(operand.empty() ? EmptyOperand() : MakeStringVariant(operand)), m_node(std::move(node)),
+      m_plain(IsPlainOperand(m_operand)) {
     if (g_instructionSource) g_instructionSource(m_file, m_line);
 }
 

@@ -565,6 +565,24 @@ std::unique_ptr<CFlatMethod> CompileMethod(const CCodeBlock& block) {
 }
 } // namespace
 
+namespace {
+// False only where a fresh region's Add is false without looking further:
+// no plain node, or a node that is neither a step a region takes nor a
+// statement.
+bool CouldStartRegion(const CInstruction& instruction) {
+    const CCodeNode* node = instruction.GetNode();
+    if (!instruction.IsPlain() || !node) return false;
+    switch (node->ClassId()) {
+    case kNodeBreak:
+    case kNodeCallStep:
+    case kNodeJump:
+    case kNodeBranchStep:
+    case kNodeScopeStep: return true;
+    default: return node->GetStatementExpression() != nullptr;
+    }
+}
+} // namespace
+
 CFlatTable::~CFlatTable() = default;
 
 CFlatTable::CFlatTable(const CCodeBlock& block) : m_function(CompileFunction(block)), m_method(CompileMethod(block)) {
@@ -572,6 +590,12 @@ CFlatTable::CFlatTable(const CCodeBlock& block) : m_function(CompileFunction(blo
     m_regionOf.assign(static_cast<size_t>(count), -1);
     int32_t index = 0;
     while (index < count) {
+        // A node of no kind a region runs (a story page is thousands of
+        // them) is passed without setting up a builder for it.
+        if (!CouldStartRegion(*block.GetInstruction(index))) {
+            ++index;
+            continue;
+        }
         CRegionBuilder builder(index);
         while (index < count && builder.Add(*block.GetInstruction(index), index)) ++index;
         if (builder.IsEmpty()) {

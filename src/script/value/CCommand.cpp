@@ -72,6 +72,11 @@ void CCommand::AddParam(const std::string& name, const CVariant& value) {
     m_params.emplace_back(name, value);
 }
 
+void CCommand::AddParam(std::string name, CVariant&& value) {
+    Reserve(m_params.size() + 1);
+    m_params.emplace_back(std::move(name), std::move(value));
+}
+
 void CCommand::MergeParams(CCommand& dest, const CCommand& source) {
     if (&dest == &source) return;
     // Entries of a long definition file each take the same few defaults:

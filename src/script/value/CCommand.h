@@ -41,6 +41,7 @@ class CCommandParam : public CParam, public CSerializable {
 public:
     CCommandParam() = default;
     CCommandParam(std::string name, const CVariant& value) : m_name(std::move(name)), m_value(value) {}
+    CCommandParam(std::string name, CVariant&& value) : m_name(std::move(name)), m_value(std::move(value)) {}
 
     bool IsExpression() const override { return false; }
     const std::string& GetName() const override { return m_name; }
@@ -96,6 +97,8 @@ public:
     void AddColorParam(const std::string& name, uint32_t argb);
     void AddCommandParam(const std::string& name, const CCommand& value);
     void AddParam(const std::string& name, const CVariant& value);
+    // The same, taking the value over instead of copying it.
+    void AddParam(std::string name, CVariant&& value);
 
     // Each source parameter replaces the value of the first destination
     // parameter of its name, or is appended when there is none.

@@ -12,7 +12,12 @@
 #include "script/runtime/CExpression.h"
 #include "script/runtime/CScriptEnvironment.h"
 
+#include "core/SjisString.h"
+#include "core/TokenSet.h"
+
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace {
 constexpr int kCore = AdvUnit::kCore;
@@ -61,12 +66,126 @@ bool ReadPlainLiteral(CExtendedLexer& lexer, CVariant& value) {
 }
 } // namespace
 
+namespace {
+bool g_scanPlainArguments = true;
+
+bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
+bool IsWordStartByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsSjisLeadByte(c);
+}
+bool IsWordByte(char c) { return IsWordStartByte(c) || IsDigitByte(c); }
+// One character: a lead byte takes its trail along, as the lexer steps.
+const char* StepByte(const char* p, const char* end) { return IsSjisLeadByte(*p) && p + 1 < end ? p + 2 : p + 1; }
+const char* SkipSpaces(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    return p;
+}
+
+// What ScanPlainArgument read: the argument's name and value, where the
+// lexer goes on, and whether that is the line's end.
+struct CPlainArgument {
+    std::string_view name;
+    CVariant value;
+    const char* next = nullptr;
+    bool lineEnd = false;
+};
+
+// One "name = value," read straight from the line's bytes, in one pass,
+// when it is the common case: blanks only between tokens, a value that is
+// a text without a backslash, a whole number of at most nine digits
+// (perhaps a percent), true or false, and after it a "," or the line's end.
+// The value is the one ReadPlainLiteral would give; its text is copied
+// once, into the value. Anything else (comments, escapes, expressions,
+// every fault) answers false with nothing consumed, and the lexer's own
+// readers take the argument from its start.
+bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
+    p = SkipSpaces(p, end);
+    if (p >= end || !IsWordStartByte(*p)) return false;
+    const char* const nameStart = p;
+    p = StepByte(p, end);
+    while (p < end && IsWordByte(*p)) p = StepByte(p, end);
+    out.name = std::string_view(nameStart, static_cast<size_t>(p - nameStart));
+    p = SkipSpaces(p, end);
+    if (p >= end || *p != '=' || !IsOneByteSymbolAt(p, end)) return false;
+    p = SkipSpaces(p + 1, end);
+    if (p >= end) return false;
+    const char first = *p;
+    if (first == '"') {
+        const char* const textStart = ++p;
+        for (;;) {
+            if (p >= end) return false;
+            const char c = *p;
+            if (c == '"') break;
+            // An escape, a tab or a line end inside the text: the lexer's
+            // reader copies or refuses it.
+            if (c == '\\' || c == '\t' || c == '\r') return false;
+            p = StepByte(p, end);
+        }
+        out.value = MakeStringVariant(std::string(textStart, p));
+        ++p;
+    } else if (IsDigitByte(first)) {
+        const char* const digits = p;
+        while (p < end && IsDigitByte(*p)) ++p;
+        const size_t count = static_cast<size_t>(p - digits);
+        // 0x1F and the like, leading zeros (a fault), and what may leave
+        // the int range go the long way.
+        if ((p < end && IsWordStartByte(*p)) || count > 9 || (count > 1 && *digits == '0')) return false;
+        int32_t number = 0;
+        for (const char* d = digits; d < p; ++d) number = number * 10 + (*d - '0');
+        p = SkipSpaces(p, end);
+        if (p < end && *p == '.') return false; // a fraction
+        if (p < end && *p == '%') {
+            if (!IsOneByteSymbolAt(p, end)) return false;
+            out.value = MakePercentVariant(static_cast<double>(number));
+            ++p;
+        } else {
+            out.value = CVariant();
+            out.value.SetInt(number);
+        }
+    } else if (IsWordStartByte(first)) {
+        const char* const word = p;
+        while (p < end && IsWordByte(*p)) p = StepByte(p, end);
+        const std::string_view text(word, static_cast<size_t>(p - word));
+        if (text != "true" && text != "false") return false;
+        out.value = CVariant();
+        out.value.SetBool(text == "true");
+    } else {
+        return false;
+    }
+    p = SkipSpaces(p, end);
+    if (p >= end || (end - p >= 2 && p[0] == '\r' && p[1] == '\n')) {
+        out.next = p;
+        out.lineEnd = true;
+        return true;
+    }
+    if (*p != ',' || !IsOneByteSymbolAt(p, end)) return false;
+    out.next = p + 1;
+    out.lineEnd = false;
+    return true;
+}
+} // namespace
+
+void SetAdvPlainArgumentScan(bool on) { g_scanPlainArguments = on; }
+
 void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
     command = CCommand(name);
     if (lexer.IsLineEnd()) return;
     try {
-        CScriptEnvironment environment(nullptr, nullptr);
+        // Only an argument that is more than a plain literal needs one.
+        std::optional<CScriptEnvironment> environmentSlot;
         for (;;) {
+            if (g_scanPlainArguments) {
+                CLexerPosition at;
+                lexer.GetPosition(at);
+                CPlainArgument plain;
+                if (ScanPlainArgument(at.position, lexer.GetTextEnd(), plain)) {
+                    command.AddParam(std::string(plain.name), std::move(plain.value));
+                    at.position = plain.next;
+                    lexer.SetPosition(at);
+                    if (plain.lineEnd) return;
+                    continue;
+                }
+            }
             std::string argument;
             const int32_t read = lexer.ReadIdentifier(argument);
             if (read == LexerCode::kNoMatch) AdvSyntaxError(kCore, 1091, "an argument of " + name + " must begin with its name");
@@ -74,6 +193,8 @@ void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::str
             if (lexer.ExpectSymbol("=") != 0) AdvSyntaxError(kCore, 1108, "the argument " + argument + " needs \"=\" and a value");
             CVariant value;
             if (!ReadPlainLiteral(lexer, value)) {
+                CScriptEnvironment& environment =
+                    environmentSlot ? *environmentSlot : environmentSlot.emplace(nullptr, nullptr);
                 CExpression expression = CompileExpression(lexer, environment, false);
                 if (expression.IsEmpty())
                     SyntaxErrorWith(kCore, 1119, environment.GetErrorText().empty()

@@ -78,6 +78,11 @@ enum class EAdvTable { kInstruction = 0, kFlip = 1, kAction = 2 };
 // parameter name -> written text -> constant value
 using CAdvConstantTable = std::map<std::string, std::map<std::string, CVariant>>;
 
+// Whether instruction arguments that are plain literals are read straight
+// from the line's bytes (the default) or each through the lexer's readers,
+// as every other argument is; the two read the same values.
+void SetAdvPlainArgumentScan(bool on);
+
 class CAdvScript;
 // A keyword's compile routine: the line's arguments, the page to append to.
 using AdvLineRoutine = void (*)(CAdvScript& script, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page);
