@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <tuple>
 #include <utility>
@@ -330,6 +331,99 @@ UnitKey HighThenAttributeKey(const UnitRow& row) {
 }
 bool NoTail(const UnitRow&, const UnitRow&) { return false; }
 
+// Off, the tech, equip and ability kinds compare their rows' lists and
+// texts at every step (tests compare the keyed passes with it).
+bool g_unitSortKeys = true;
+
+// The tech kind, longer lists of later techs first.
+bool TechsFirst(const UnitRow& a, const UnitRow& b) { return IdListLess(*b.techs, *a.techs); }
+// A tech as a word that orders as the texts do: its first seven bytes,
+// high first, then its size plus one (eight past seven bytes); 0 is no
+// tech, below every tech. Two techs of one word are the same text unless
+// both run past seven bytes.
+uint64_t TechWord(const std::string& tech) {
+    uint64_t word = 0;
+    const size_t count = std::min<size_t>(tech.size(), 7);
+    for (size_t i = 0; i < 7; ++i) word = (word << 8) | (i < count ? static_cast<uint8_t>(tech[i]) : 0U);
+    return word << 8 | (std::min<size_t>(tech.size(), 8) + 1);
+}
+// The tech kind's key: the words of the first two techs, inverted (later
+// lists first). The second counts only where the first tech fits its word
+// whole; where it does not, rows of equal first words key alike and go by
+// TechsFirst, as do lists that agree in both words.
+std::pair<uint64_t, uint64_t> TechKey(const UnitRow& row) {
+    const std::list<std::string>& techs = *row.techs;
+    if (techs.empty()) return {~uint64_t{0}, 0};
+    const std::string& first = techs.front();
+    if (first.size() > 7) return {~TechWord(first), 0};
+    const auto second = std::next(techs.begin());
+    return {~TechWord(first), second == techs.end() ? ~uint64_t{0} : ~TechWord(*second)};
+}
+
+// The equip kind: more slots first, then the slots' kinds high to low,
+// then the attribute order.
+bool EquipFirst(const UnitRow& a, const UnitRow& b) {
+    if (a.slotCount != b.slotCount) return a.slotCount > b.slotCount;
+    if (*a.slots == *b.slots) return AttributeOrder(a, b);
+    return IdListLess(*b.slots, *a.slots);
+}
+// Whether the rows with as many slots hold the same kinds in them (as a
+// roster without equipment has it): then the kinds never decide, and the
+// equip kind orders as the slot count, high first, before the attribute
+// order. Past a few distinct slot counts it answers no.
+bool SlotsFollowTheirCount(const std::vector<UnitRow>& rows) {
+    constexpr size_t kCounts = 16;
+    std::pair<int32_t, const std::vector<std::string>*> seen[kCounts];
+    size_t count = 0;
+    for (const UnitRow& row : rows) {
+        size_t i = 0;
+        while (i < count && seen[i].first != row.slotCount) ++i;
+        if (i == count) {
+            if (count == kCounts) return false;
+            seen[count++] = {row.slotCount, row.slots};
+        } else if (*seen[i].second != *row.slots) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ability kind: by the first ability's id, then its name.
+bool AbilityFirst(const UnitRow& a, const UnitRow& b) {
+    if (*a.abilityId != *b.abilityId) return *a.abilityId < *b.abilityId;
+    return *a.abilityName < *b.abilityName;
+}
+// Each row's place among the few distinct (id, name) pairs of its first
+// ability, which orders the rows as AbilityFirst does; false past a few
+// distinct pairs.
+bool RankAbilities(const std::vector<UnitRow>& rows, std::vector<uint32_t>& ranks) {
+    constexpr size_t kPairs = 16;
+    const UnitRow* seen[kPairs];
+    size_t count = 0;
+    std::vector<uint8_t> slot(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const UnitRow& row = rows[r];
+        size_t i = 0;
+        while (i < count && !(SameText(*seen[i]->abilityId, *row.abilityId) &&
+                              SameText(*seen[i]->abilityName, *row.abilityName))) {
+            ++i;
+        }
+        if (i == count) {
+            if (count == kPairs) return false;
+            seen[count++] = &row;
+        }
+        slot[r] = static_cast<uint8_t>(i);
+    }
+    uint32_t rankOf[kPairs];
+    size_t byOrder[kPairs];
+    for (size_t i = 0; i < count; ++i) byOrder[i] = i;
+    std::sort(byOrder, byOrder + count, [&](size_t a, size_t b) { return AbilityFirst(*seen[a], *seen[b]); });
+    for (size_t i = 0; i < count; ++i) rankOf[byOrder[i]] = static_cast<uint32_t>(i);
+    ranks.resize(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) ranks[r] = rankOf[slot[r]];
+    return true;
+}
+
 // ---- items
 
 struct ItemRow {
@@ -472,6 +566,8 @@ bool NeedNoneOrder(const MissionRow& a, const MissionRow& b) {
 
 } // namespace
 
+void SetUnitSortKeyed(bool on) { g_unitSortKeys = on; }
+
 void SetUnitPlacesKept(bool on) {
     g_keepUnitPlaces = on;
     if (!on) g_unitPlaces = CUnitPlaces();
@@ -585,24 +681,32 @@ void SortUnitRows(CPlayData& play, const std::vector<std::string>& ids, const CL
         }
         break;
     case 11:
-        order.Sort([](const UnitRow& a, const UnitRow& b) { return IdListLess(*b.techs, *a.techs); });
+        if (g_unitSortKeys) {
+            order.SortKeyed(TechKey, [](const UnitRow& a, const UnitRow& b) { return TechsFirst(a, b); });
+        } else {
+            order.Sort(TechsFirst);
+        }
         label = SortLabelText(odd ? ESortLabel::kTechReversed : ESortLabel::kTech);
         break;
     case 12:
-        order.Sort([](const UnitRow& a, const UnitRow& b) {
-            if (a.slotCount != b.slotCount) return a.slotCount > b.slotCount;
-            if (*a.slots == *b.slots) return AttributeOrder(a, b);
-            return IdListLess(*b.slots, *a.slots);
-        });
+        if (g_unitSortKeys && SlotsFollowTheirCount(rows)) {
+            order.SortKeyed(HighThenAttributeKey<&UnitRow::slotCount>, NameLess);
+        } else {
+            order.Sort(EquipFirst);
+        }
         label = SortLabelText(odd ? ESortLabel::kEquipReversed : ESortLabel::kEquip);
         break;
-    case 13:
-        order.Sort([](const UnitRow& a, const UnitRow& b) {
-            if (*a.abilityId != *b.abilityId) return *a.abilityId < *b.abilityId;
-            return *a.abilityName < *b.abilityName;
-        });
+    case 13: {
+        std::vector<uint32_t> ranks;
+        if (g_unitSortKeys && RankAbilities(rows, ranks)) {
+            const UnitRow* first = rows.data();
+            order.SortKeyed([&](const UnitRow& row) { return ranks[static_cast<size_t>(&row - first)]; }, NoTail);
+        } else {
+            order.Sort(AbilityFirst);
+        }
         label = SortLabelText(odd ? ESortLabel::kName : ESortLabel::kAbility);
         break;
+    }
     default:
         order.SortKeyed([](const UnitRow& row) { return HighKey(row.favorite); }, NoTail);
         label = SortLabelText(odd ? ESortLabel::kFavoriteReversed : ESortLabel::kFavorite);

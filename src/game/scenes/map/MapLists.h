@@ -52,6 +52,9 @@ void SortItemRows(CPlayData& play, const std::vector<std::string>& ids, const CL
 // unit was added or removed (on by default; off forgets them); tests
 // compare it with the sort that finds them every time.
 void SetUnitPlacesKept(bool on);
+// Whether the tech, equip and ability kinds sort by keys made once per row
+// (on by default); tests compare them with the comparisons at every step.
+void SetUnitSortKeyed(bool on);
 // `validMissions` counts a spot's valid missions (shops and mixes not
 // counted).
 void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,

@@ -886,6 +886,62 @@ TEST_F(ListSortTest, KeptUnitPlacesSortAsFreshLookups) {
     SetUnitPlacesKept(true);
 }
 
+// The tech, equip and ability kinds sorted by their keys give the order
+// the comparisons at every step give, ties and all: worlds with and without
+// equipment, tech names that share their first bytes or hold zeros, few
+// and many abilities, lists in order and shuffled.
+TEST_F(ListSortTest, KeyedUnitKindsSortExactlyAsTheComparisons) {
+    const std::string techs[] = {"", "t", std::string("t\0", 2), "techniqueA", "techniqueB", "techniqu",
+                                 "\xFF" "x", "tech1", "tech12"};
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed, 30 + static_cast<int>(seed * 11 % 50), 6, 5, 4);
+        std::mt19937 random(seed * 97);
+        const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+        // Many abilities in half the worlds (more than the ranks hold in
+        // some), their ids sharing long beginnings.
+        const size_t abilities = seed % 2 ? 3 : 10 + seed * 2;
+        for (size_t i = 0; i < abilities; ++i) {
+            Put(m_defs.abilities, "ability-long-" + std::to_string(i)).name = "特" + std::to_string(i % 3);
+        }
+        for (auto& [id, unit] : m_defs.units) {
+            if (pick(4) != 0) {
+                unit->initialState.abilities =
+                    std::list<std::string>{"ability-long-" + std::to_string(pick(abilities))};
+            }
+        }
+        for (auto& [id, state] : m_play.units) {
+            std::list<std::string> list;
+            for (size_t t = pick(4); t > 0; --t) list.push_back(techs[pick(std::size(techs))]);
+            state.techs = list;
+            // Empty slots only in half the worlds, as NewGame leaves them.
+            if (seed % 4 < 2) state.equips = std::vector<std::string>(static_cast<size_t>(state.slotNum));
+            if (seed == 8) state.slotNum = static_cast<int32_t>(pick(20)); // more counts than are kept
+        }
+        std::vector<std::string> ids = Units();
+        for (const bool shuffled : {false, true}) {
+            if (shuffled) std::shuffle(ids.begin(), ids.end(), random);
+            for (int32_t kind = 11; kind <= 13; ++kind) {
+                for (int32_t repeat = 0; repeat < 2; ++repeat) {
+                    for (const bool validFirst : {true, false}) {
+                        const std::string what = "seed " + std::to_string(seed) + " kind " + std::to_string(kind) +
+                                                 " repeat " + std::to_string(repeat) + (shuffled ? " shuffled" : "");
+                        SetUnitSortKeyed(false);
+                        const CPanelOrder compared = SortedUnits(m_play, ids, State(kind, repeat, validFirst));
+                        SetUnitSortKeyed(true);
+                        const CPanelOrder keyed = SortedUnits(m_play, ids, State(kind, repeat, validFirst));
+                        EXPECT_EQ(keyed.ids, compared.ids) << what;
+                        EXPECT_EQ(keyed.label, compared.label) << what;
+                    }
+                }
+            }
+        }
+    }
+    SetUnitSortKeyed(true);
+}
+
 TEST(ListSortStateTest, SelectKindCountsRepeatsAndTheStatesKeepTwelveBytesEach) {
     CListSortState state;
     state.position = 9;
