@@ -384,6 +384,11 @@ void CMapScene::StepMissionReportEnd() {
     play.selectSpot.clear();
     play.selectMission.clear();
     play.selectMissionUnits.clear();
+    // The mission is over and the play is back in its strategy phase while
+    // the report waits to be read: a save made under the report must load
+    // there. The after page's end left no resume point, and a play saved
+    // with none began again from the opening.
+    play.resumePoint = 1;
     CCommand end("Action_MissionReportEnd");
     end.AddStringParam("spot", spot);
     ChangeMode(end, kMissionEntry);

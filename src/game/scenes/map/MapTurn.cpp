@@ -252,7 +252,11 @@ void CMapScene::StepEventEndAll() {
     CPlayData& play = ScenePlay();
     const int32_t timing = play.runningEventTiming;
     if (CheckEvents(timing)) return;
-    play.resumePoint = 0;
+    // A mission's events run inside the player's strategy phase, and the
+    // play goes back to it: a save made there (the mission list left open
+    // after a shop's first visit, a report) loads in the strategy phase.
+    // With no resume point the load began the play again from its opening.
+    play.resumePoint = timing >= 200 && timing <= 204 ? 1 : 0;
     int32_t next = 0;
     switch (timing) {
     case 100: next = kMapBegin; break;
