@@ -66,9 +66,9 @@ void SetBattleReadCaches(bool enabled);
 bool RangeCell(const CRangeDiagram::CPoint& point, int32_t x, int32_t y, bool player, CFieldPoint& cell);
 
 // Where a battle's generators start: asked once per battle at Setup with
-// the seed BattleSeedOf made from the battle's own identity, it returns the
-// seed to use: a recorded play mixes in its run number, a test answers a
-// fixed one.
+// the seed BattleSeedOf computed from its definition, field, foe and place
+// in the play, it returns the seed to use: a recorded play mixes in its run
+// number, a test answers a fixed one.
 using BattleSeedSource = uint32_t (*)(uint32_t drawnSeed);
 
 // A battle draws from what it is (its definition, field and foe), the turn
