@@ -667,6 +667,7 @@ void DrawColumnReads(WipeContext& context) {
     std::vector<int32_t>& near = reads.near;
     MovedRowsFn movedRows = nullptr;
     MovedRowPartFn movedPart = nullptr;
+    MovedColumnsFn movedColumns = nullptr;
     if (moves) {
         offsets.resize(count);
         near.resize(count);
@@ -679,6 +680,7 @@ void DrawColumnReads(WipeContext& context) {
         if (fit) {
             movedRows = ChooseMovedRows();
             movedPart = ChooseMovedRowPart();
+            movedColumns = ChooseMovedColumns();
         }
     }
     const CIntRect grid{reads.left, top, reads.left + int32_t(count), bottom};
@@ -715,6 +717,13 @@ void DrawColumnReads(WipeContext& context) {
                                  i = end;
                              }
                              const bool longRuns = size_t(n) >= 4 * (runs.size() / 2);
+                             // Short runs down the band's columns, where the
+                             // level has a form for it: every row at once.
+                             if (!longRuns && movedColumns) {
+                                 movedColumns(near.data() + first, tops, bottoms, bandTop, bandBottom, n, pixels,
+                                              int32_t(stride), out, width);
+                                 return;
+                             }
                              // Short runs on the rows every column reads:
                              // all of them at once, lane by lane.
                              const int32_t everyFrom = std::clamp(allTop, bandTop, bandBottom);

@@ -114,6 +114,15 @@ MovedRowPartFn ChooseMovedRowPart() {
     return part ? part : &MovedRowPartPlain;
 }
 
+void MovedColumnsPlain(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                       int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride) {
+    for (int32_t y = from; y < to; ++y, out += outStride) MovedRowPartPlain(offset, top, bottom, y, n, pixels, stride, out);
+}
+
+MovedColumnsFn ChooseMovedColumns() {
+    return VectorLevelAtLeast(VectorLevel::Avx2) ? GetMovedColumnsAvx2() : nullptr;
+}
+
 void DrawModuloRowPlain(int32_t* words, int32_t n, int32_t divisor) {
     const wipe_detail::CDrawModulo modulo(divisor);
     for (int32_t i = 0; i < n; ++i) words[i] = modulo(words[i]);

@@ -80,6 +80,20 @@ void MovedRowPartPlain(const int32_t* offset, const int32_t* top, const int32_t*
 MovedRowPartFn GetMovedRowPartAvx2();
 MovedRowPartFn ChooseMovedRowPart();
 
+// Rows [from, to) of columns moved whole, each lane drawing only its own
+// rows: lane i, where y lies in [top[i], bottom[i]), gets out[(y - from) *
+// outStride + i] = pixels[offset[i] + y * stride] (inside the picture,
+// fitting 31 bits); the other lanes are left as they are and read nothing.
+using MovedColumnsFn = void (*)(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from,
+                                int32_t to, int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out,
+                                size_t outStride);
+// Row after row, each through MovedRowPartPlain.
+void MovedColumnsPlain(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                       int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride);
+MovedColumnsFn GetMovedColumnsAvx2();
+// The form for the current level; null where row after row is as fast.
+MovedColumnsFn ChooseMovedColumns();
+
 // words[i] % divisor in place, for n draws 0..2^31 - 1 and a divisor of 1
 // up (the shakes reduce a whole turn of draws at a time).
 using DrawModuloRowFn = void (*)(int32_t* words, int32_t n, int32_t divisor);

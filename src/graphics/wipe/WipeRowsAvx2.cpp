@@ -420,9 +420,166 @@ void MovedRowPartAvx2(const int32_t* offset, const int32_t* top, const int32_t* 
     MovedRowPartPlain(offset + i, top + i, bottom + i, y, n - i, pixels, stride, out + i);
 }
 
+// The most rows a group of moved columns turns at once, and the most its
+// lanes' moves may differ by for it to be turned (the shakes' reach is 33
+// rows); the group's turned rows are kept with eight rows to spare on
+// either side.
+constexpr int32_t kMovedBand = 128;
+constexpr int32_t kMovedSpread = 64;
+constexpr int32_t kMovedSpare = 8;
+constexpr int32_t kMovedHeld = kMovedBand + kMovedSpread + 3 * kMovedSpare;
+
+// Rows [from, to) of a group of eight columns moved whole that show eight
+// neighbouring source columns from `column` on, lane k moved by move[k]
+// rows (row y shows source row y + move[k]): the source rows the lanes
+// read are turned into columns once, and every eight rows of the lanes
+// are then eight plain loads from them turned back, rather than a gather
+// per row. A lane keeps its pixels on the rows it does not draw. False
+// (nothing done) where the lanes' moves lie too far apart.
+bool TurnedMovedGroup(const int32_t (&move)[8], const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                      const uint32_t* column, int32_t stride, uint32_t* out, size_t outStride) {
+    // The rows the lanes draw, and the source rows they read.
+    int32_t low = INT32_MAX, high = INT32_MIN, allTop = INT32_MIN, allBottom = INT32_MAX;
+    for (int32_t k = 0; k < 8; ++k) {
+        const int32_t first = std::max(from, top[k]), end = std::min(to, bottom[k]);
+        allTop = std::max(allTop, top[k]);
+        allBottom = std::min(allBottom, bottom[k]);
+        if (first >= end) continue;
+        low = std::min(low, first + move[k]);
+        high = std::max(high, end + move[k]);
+    }
+    if (low >= high) return true;
+    const int32_t count = high - low;
+    if (count > kMovedHeld - 3 * kMovedSpare) return false;
+    alignas(32) uint32_t turned[8][kMovedHeld];
+    const uint32_t* source = column + ptrdiff_t(low) * stride;
+    int32_t r = 0;
+    for (; r + 8 <= count; r += 8) {
+        __m256i v[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            const uint32_t* at = source + ptrdiff_t(r + k) * stride;
+            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            // The next group but one reads on along the same rows: every row
+            // lies on a page of its own, where the processor does not fetch
+            // ahead by itself.
+            _mm_prefetch(reinterpret_cast<const char*>(at + 16), _MM_HINT_T0);
+        }
+        TransposeWords(v);
+        for (int32_t k = 0; k < 8; ++k)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][kMovedSpare + r]), v[k]);
+    }
+    // The spare rows before the first and past the last (the last rows
+    // read apart): read by lanes on rows they do not draw.
+    for (int32_t k = 0; k < 8; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][0]), _mm256_setzero_si256());
+        for (int32_t clear = r; clear < count + 2 * kMovedSpare; clear += 8)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&turned[k][kMovedSpare + clear]), _mm256_setzero_si256());
+        for (int32_t row = r; row < count; ++row) turned[k][kMovedSpare + row] = source[ptrdiff_t(row) * stride + k];
+    }
+    // Where lane k's eight rows from row y start among the turned rows: on
+    // the rows a lane draws always inside them (every lane draws every row
+    // of most blocks), elsewhere held inside.
+    const __m256i tops = LoadWords(top), bottoms = LoadWords(bottom);
+    int32_t start[8];
+    for (int32_t k = 0; k < 8; ++k) start[k] = from + move[k] - low + kMovedSpare;
+    for (int32_t y = from; y < to; y += 8) {
+        const int32_t rows = std::min(8, to - y);
+        const bool every = y >= allTop && y + rows <= allBottom;
+        __m256i v[8];
+        if (every) {
+            for (int32_t k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&turned[k][start[k] + (y - from)]));
+        } else {
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t at = std::clamp(start[k] + (y - from), 0, count + kMovedSpare);
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&turned[k][at]));
+            }
+        }
+        TransposeWords(v);
+        uint32_t* row = out + size_t(y - from) * outStride;
+        for (int32_t k = 0; k < rows; ++k) {
+            __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride);
+            if (!every) {
+                const __m256i here = _mm256_set1_epi32(y + k);
+                const __m256i draws =
+                    _mm256_andnot_si256(_mm256_cmpgt_epi32(tops, here), _mm256_cmpgt_epi32(bottoms, here));
+                v[k] = _mm256_blendv_epi8(_mm256_loadu_si256(into), v[k], draws);
+            }
+            _mm256_storeu_si256(into, v[k]);
+        }
+    }
+    return true;
+}
+
+// A group of moved columns as TurnedMovedGroup takes it: each lane's move,
+// and the source column of its first lane where the lanes show neighbouring
+// columns (else -1).
+struct MovedGroup {
+    int32_t move[8] = {};
+    int32_t left = -1;
+    bool draws = false;
+};
+
+MovedGroup PlanMovedGroup(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                          int32_t stride) {
+    // offset = move * stride + column, the column inside the row; lanes
+    // that draw nothing are not asked.
+    MovedGroup group;
+    bool neighbours = stride >= 8;
+    int32_t left = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        if (std::max(from, top[k]) >= std::min(to, bottom[k])) continue;
+        const int32_t sourceX = ((offset[k] % stride) + stride) % stride;
+        group.move[k] = int32_t((int64_t(offset[k]) - sourceX) / stride);
+        if (!group.draws) left = sourceX - k;
+        group.draws = true;
+        neighbours = neighbours && sourceX == left + k && left >= 0 && left <= stride - 8;
+    }
+    group.left = neighbours ? left : -1;
+    return group;
+}
+
+// The groups a chunk of moved columns plans at once.
+constexpr int32_t kMovedChunk = 32;
+
+// Groups of eight lanes that show neighbouring source columns are turned
+// (TurnedMovedGroup) band after band, every group of a chunk in one band
+// before the next band, so that the source rows a group shares with its
+// neighbour are still in the cache; other groups, and the rows a group's
+// lanes read too far apart, are gathered a row at a time.
+void MovedColumnsAvx2(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                      int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride) {
+    const int32_t groups = n / 8;
+    MovedGroup plans[kMovedChunk];
+    for (int32_t g0 = 0; g0 < groups; g0 += kMovedChunk) {
+        const int32_t g1 = std::min(groups, g0 + kMovedChunk);
+        for (int32_t g = g0; g < g1; ++g)
+            plans[g - g0] = PlanMovedGroup(offset + 8 * g, top + 8 * g, bottom + 8 * g, from, to, stride);
+        for (int32_t y = from; y < to; y += kMovedBand) {
+            const int32_t end = std::min(to, y + kMovedBand);
+            uint32_t* band = out + size_t(y - from) * outStride;
+            for (int32_t g = g0; g < g1; ++g) {
+                const MovedGroup& plan = plans[g - g0];
+                const int32_t i = 8 * g;
+                if (!plan.draws) continue;
+                if (plan.left >= 0 && TurnedMovedGroup(plan.move, top + i, bottom + i, y, end, pixels + plan.left,
+                                                       stride, band + i, outStride))
+                    continue;
+                for (int32_t row = y; row < end; ++row)
+                    MovedRowPartAvx2(offset + i, top + i, bottom + i, row, 8, pixels, stride,
+                                     band + size_t(row - y) * outStride + i);
+            }
+        }
+    }
+    const int32_t i = 8 * groups;
+    if (i < n)
+        MovedColumnsPlain(offset + i, top + i, bottom + i, from, to, n - i, pixels, stride, out + i, outStride);
+}
+
 } // namespace
 
 MovedRowPartFn GetMovedRowPartAvx2() { return &MovedRowPartAvx2; }
+MovedColumnsFn GetMovedColumnsAvx2() { return &MovedColumnsAvx2; }
 MovedRowsFn GetMovedRowsAvx2() { return &MovedRowsAvx2; }
 DrawModuloRowFn GetDrawModuloRowAvx2() { return &DrawModuloRowAvx2; }
 NoiseTurnFn GetNoiseTurnAvx2() { return &CWipeRows<PixelsAvx2>::NoiseTurn; }
@@ -435,6 +592,7 @@ NoiseTurnFn GetNoiseTurnAvx2() { return nullptr; }
 StretchedRowsFn GetStretchedRowsAvx2() { return nullptr; }
 MovedRowsFn GetMovedRowsAvx2() { return nullptr; }
 MovedRowPartFn GetMovedRowPartAvx2() { return nullptr; }
+MovedColumnsFn GetMovedColumnsAvx2() { return nullptr; }
 KeepUnpickedFn GetKeepUnpickedAvx2() { return nullptr; }
 CopyPickedFn GetCopyPickedAvx2() { return nullptr; }
 #endif

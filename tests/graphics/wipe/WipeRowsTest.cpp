@@ -289,3 +289,59 @@ TEST(WipeRows, MovedRowsMatchThePlainRows) {
         }
     });
 }
+
+// Columns moved whole, each lane drawing its own rows, read over many rows
+// at once on every level as row after row reads them: runs of neighbouring
+// source columns (as the shaken lines show them) moved a few rows apart or
+// farther than a group is turned for, scattered columns, lanes that draw
+// none of the rows, some or all, over more rows than one band turns, at the
+// picture's first and last columns and rows, with and without a tail.
+TEST(WipeRows, MovedColumnsMatchRowAfterRow) {
+    std::mt19937 rng(9607);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    OnEveryLevel([&] {
+        const MovedColumnsFn columns = ChooseMovedColumns();
+        if (!columns) return;
+        for (int round = 0; round < 300; ++round) {
+            const int32_t width = pick(1, 120), height = pick(1, round % 4 == 0 ? 700 : 120);
+            std::vector<uint32_t> source(size_t(width) * size_t(height));
+            for (uint32_t& p : source) p = uint32_t(rng());
+            const int32_t n = pick(1, 70);
+            const int32_t reach = pick(0, 3) == 0 ? pick(0, height - 1) : std::min(height - 1, pick(0, 40));
+            const bool neighbours = pick(0, 3) != 0;
+            const int32_t firstColumn = pick(0, std::max(0, width - n));
+            const int32_t from = pick(-5, height / 2), to = from + pick(1, height + 10);
+            std::vector<int32_t> offset(static_cast<size_t>(n)), top(offset.size()), bottom(offset.size());
+            for (size_t i = 0; i < offset.size(); ++i) {
+                const int32_t column = neighbours ? (firstColumn + int32_t(i)) % width : pick(0, width - 1);
+                // Row y shows source row y + move, the rows drawn inside the
+                // picture; some lanes draw none, some a part.
+                const int32_t move = pick(-reach, reach);
+                const int32_t lowest = std::max(0, -move), highest = std::min(height, height - move);
+                const int32_t kind = pick(0, 5);
+                if (kind == 0 || lowest >= highest) {
+                    top[i] = pick(-3, 3);
+                    bottom[i] = top[i] - pick(0, 2);
+                } else if (kind == 1) {
+                    top[i] = pick(lowest, highest - 1);
+                    bottom[i] = pick(top[i] + 1, highest);
+                } else {
+                    top[i] = lowest;
+                    bottom[i] = highest;
+                }
+                offset[i] = move * width + column;
+            }
+            const size_t outStride = size_t(n) + size_t(pick(0, 9));
+            std::vector<uint32_t> fast(outStride * size_t(to - from));
+            for (uint32_t& p : fast) p = uint32_t(rng());
+            std::vector<uint32_t> slow = fast;
+            columns(offset.data(), top.data(), bottom.data(), from, to, n, source.data(), width, fast.data(),
+                    outStride);
+            MovedColumnsPlain(offset.data(), top.data(), bottom.data(), from, to, n, source.data(), width,
+                              slow.data(), outStride);
+            ASSERT_EQ(fast, slow) << "round " << round << " " << width << "x" << height << " lanes " << n
+                                  << " rows " << from << ".." << to << " reach " << reach
+                                  << (neighbours ? " neighbours" : "");
+        }
+    });
+}
