@@ -240,8 +240,6 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
     return true;
 }
 
-constexpr int32_t kChunkGroups = 64;
-
 // The most rows a planned group loads for every row before its columns are
 // better turned: up to six loads and blends a row, each row fetched ahead,
 // cost less than turning the rows there and back, whose reads down the
@@ -249,117 +247,89 @@ constexpr int32_t kChunkGroups = 64;
 // mostly need three to five; a widening one's two or three).
 constexpr int32_t kRowsBeforeTurning = 6;
 
-// One row of the groups `list` names, all planned to read `Rows` source
-// rows (see GroupPlan): each loads its rows whole and every lane takes its
+// A group planned to read `Rows` source rows (see GroupPlan) down the rows
+// [from, to): on each row it loads its rows whole and every lane takes its
 // own, kept where it draws nothing (Some), the rows held to the picture
-// (Held). One loop per kind of plan, so that no group waits on a branch its
-// neighbours took the other way.
+// (Held). The lanes' positions stay in a register from row to row; the
+// group's pixels of the next group but one are fetched ahead, row by row
+// (every row lies on a page of its own, where the processor does not fetch
+// ahead by itself). The positions are left moved on past the last row.
 template <int32_t Rows, bool Held, bool Some>
-void PlannedGroupsRow(const StretchedLanes& lanes, const GroupPlan* plans, const uint8_t* list, int32_t count,
-                      int32_t g0, int32_t y, int32_t stride, int32_t lastRow, uint32_t* row) {
-    const __m256i at = _mm256_set1_epi32(y);
-    for (int32_t j = 0; j < count; ++j) {
-        const int32_t g = g0 + list[j];
-        const int32_t i = 8 * g;
-        const GroupPlan& plan = plans[list[j]];
-        const int32_t base = (lanes.position[i + plan.lane] >> 16) + plan.low;
-        __m256i* positions = reinterpret_cast<__m256i*>(lanes.position + i);
-        const __m256i position = _mm256_loadu_si256(positions);
-        _mm256_storeu_si256(positions, _mm256_add_epi32(position, LoadWords(lanes.step + i)));
+void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_t i, int32_t from, int32_t to,
+                      int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
+    __m256i position = LoadWords(lanes.position + i);
+    const __m256i step = LoadWords(lanes.step + i);
+    uint32_t reference = uint32_t(lanes.position[i + plan.lane]);
+    const uint32_t referenceStep = uint32_t(lanes.step[i + plan.lane]);
+    const __m256i tops = LoadWords(lanes.top + i), bottoms = LoadWords(lanes.bottom + i);
+    const ptrdiff_t rowStep = stride;
+    uint32_t* row = out + i;
+    for (int32_t y = from; y < to; ++y, row += outStride) {
+        const int32_t base = (int32_t(reference) >> 16) + plan.low;
         // Each lane's row counted from the first row loaded.
         const __m256i apart = _mm256_sub_epi32(_mm256_srai_epi32(position, 16), _mm256_set1_epi32(base));
-        const ptrdiff_t step = stride;
-        const uint32_t* first = plan.column + ptrdiff_t(base) * step;
+        const uint32_t* first = plan.column + ptrdiff_t(base) * rowStep;
         // Rows no lane reads may lie outside the picture: held to it.
         auto rowAt = [&](int32_t k) {
-            const uint32_t* from = Held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * step
-                                        : first + k * step;
-            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+            const uint32_t* at = Held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
+                                      : first + k * rowStep;
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         };
-        // The row two past the last loaded, which the group reads a few rows
-        // on: the rows' first reads otherwise wait for memory one by one (no
-        // stream along a row lasts long enough for the processor to fetch
-        // ahead by itself).
-        if constexpr (!Held) {
-            const uint32_t* ahead = plan.column + ptrdiff_t(std::min(base + Rows + 1, lastRow)) * step;
-            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-        }
+        if constexpr (!Held) _mm_prefetch(reinterpret_cast<const char*>(first + (Rows - 1) * rowStep + 16), _MM_HINT_T0);
         __m256i v = rowAt(0);
         for (int32_t k = 1; k < Rows; ++k)
             v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
-        __m256i* into = reinterpret_cast<__m256i*>(row + i);
+        __m256i* into = reinterpret_cast<__m256i*>(row);
         if constexpr (Some) {
-            const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(lanes.top + i), at),
-                                                       _mm256_cmpgt_epi32(LoadWords(lanes.bottom + i), at));
+            const __m256i at = _mm256_set1_epi32(y);
+            const __m256i inside = _mm256_andnot_si256(_mm256_cmpgt_epi32(tops, at), _mm256_cmpgt_epi32(bottoms, at));
             v = _mm256_blendv_epi8(_mm256_loadu_si256(into), v, inside);
         }
         _mm256_storeu_si256(into, v);
+        position = _mm256_add_epi32(position, step);
+        reference += referenceStep;
     }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.position + i), position);
 }
 
-// The kinds of planned groups a row is read in: rows 1 to kMostRows, each
-// held or not, with some lanes drawing nothing or not.
+// The kinds of planned groups: rows 1 to kMostRows, each held or not, with
+// some lanes drawing nothing or not.
 constexpr int32_t kPlanKinds = kMostRows * 2 * 2;
 int32_t PlanKindOf(const GroupPlan& plan) { return (plan.rows - 1) * 4 + plan.held * 2 + plan.some; }
 
-using PlannedRowFn = void (*)(const StretchedLanes&, const GroupPlan*, const uint8_t*, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, uint32_t*);
+using PlannedDownFn = void (*)(const StretchedLanes&, const GroupPlan&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                               uint32_t*, size_t);
 template <int32_t... Kinds>
-constexpr std::array<PlannedRowFn, sizeof...(Kinds)> PlannedRowsOf(std::integer_sequence<int32_t, Kinds...>) {
-    return {&PlannedGroupsRow<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
+constexpr std::array<PlannedDownFn, sizeof...(Kinds)> PlannedDownOf(std::integer_sequence<int32_t, Kinds...>) {
+    return {&PlannedGroupDown<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
 }
-constexpr std::array<PlannedRowFn, kPlanKinds> kPlannedRows =
-    PlannedRowsOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
+constexpr std::array<PlannedDownFn, kPlanKinds> kPlannedDown =
+    PlannedDownOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
 
-// Groups of eight lanes planned over the band, then read row after row in
-// chunks of groups: a planned group loads its source rows whole and each
-// lane takes its own; a group that would need more rows is read down its
+// Groups of eight lanes, each planned over the band and read down its rows
+// before the next: a planned group loads its source rows whole and each
+// lane takes its own (the group's neighbour then finds the rows they share
+// in the cache); a group that would need more rows is read down its
 // columns where it can be (TurnedStretchGroup); the rest go lane by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
-    static_assert(kChunkGroups <= 256, "a chunk's groups are listed by bytes");
     const int32_t groups = n / 8;
-    GroupPlan plans[kChunkGroups];
-    // The chunk's planned groups by kind, and those read lane by lane.
-    uint8_t lists[kPlanKinds + 1][kChunkGroups];
-    int32_t counts[kPlanKinds + 1];
-    for (int32_t g0 = 0; g0 < groups; g0 += kChunkGroups) {
-        const int32_t g1 = std::min(groups, g0 + kChunkGroups);
-        std::fill(counts, counts + kPlanKinds + 1, 0);
-        for (int32_t g = g0; g < g1; ++g) {
-            GroupPlan& plan = plans[g - g0];
-            plan = PlanGroup(lanes, 8 * g, from, to, pixels, stride, lastRow);
-            const bool planned = plan.kind == GroupPlan::Rows;
-            if (planned && plan.rows <= kRowsBeforeTurning) {
-                lists[PlanKindOf(plan)][counts[PlanKindOf(plan)]++] = uint8_t(g - g0);
-                continue;
-            }
-            if (plan.kind == GroupPlan::Nothing ||
-                TurnedStretchGroup(lanes, 8 * g, from, to, pixels, stride, lastRow, out, outStride))
-                continue;
-            // Rows the turn could not take loaded all the same; any other
-            // group lane by lane.
-            const int32_t kind = planned ? PlanKindOf(plan) : kPlanKinds;
-            lists[kind][counts[kind]++] = uint8_t(g - g0);
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t i = 8 * g;
+        const GroupPlan plan = PlanGroup(lanes, i, from, to, pixels, stride, lastRow);
+        if (plan.kind == GroupPlan::Nothing) continue;
+        const bool planned = plan.kind == GroupPlan::Rows;
+        if (planned && plan.rows <= kRowsBeforeTurning) {
+            kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
+            continue;
         }
-        // The kinds the chunk has.
-        int32_t kinds[kPlanKinds];
-        int32_t kindCount = 0;
-        for (int32_t kind = 0; kind < kPlanKinds; ++kind)
-            if (counts[kind] != 0) kinds[kindCount++] = kind;
-        uint32_t* row = out;
-        for (int32_t y = from; y < to; ++y, row += outStride) {
-            for (int32_t k = 0; k < kindCount; ++k) {
-                const int32_t kind = kinds[k];
-                kPlannedRows[size_t(kind)](lanes, plans, lists[kind], counts[kind], g0, y, stride, lastRow, row);
-            }
-            for (int32_t j = 0; j < counts[kPlanKinds]; ++j) {
-                const int32_t i = 8 * (g0 + lists[kPlanKinds][j]);
-                const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
-                                           lanes.position + i};
-                StretchedRowPlain(group, y, 8, pixels, stride, lastRow, row + i);
-            }
-        }
+        if (TurnedStretchGroup(lanes, i, from, to, pixels, stride, lastRow, out, outStride)) continue;
+        // Rows the turn could not take loaded all the same; any other group
+        // lane by lane.
+        const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
+                                   lanes.position + i};
+        if (planned) kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
+        else StretchedRowsPlain(group, from, to, 8, pixels, stride, lastRow, out + i, outStride);
     }
     const int32_t i = 8 * groups;
     if (i == n) return;
