@@ -429,6 +429,9 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
         c, CIntRect{0, 0, 4 * tilesX, 4 * tilesY}, 4,
         [=](int32_t top, int32_t bottom, int32_t left, int32_t right, uint32_t* pixels, uint8_t* marks,
             size_t width) {
+            // Kept in registers: the pixels written cannot change them.
+            const ptrdiff_t rowStep = stride;
+            const size_t outStep = width;
             const int32_t firstTile = left / 4, endTile = (right + 3) / 4;
             for (int32_t ty = top / 4 * 4; ty < bottom; ty += 4) {
                 const int32_t y0 = std::max(ty, top), y1 = std::min(ty + 4, bottom);
@@ -456,9 +459,16 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
                         if ((t & 3) == 0)
                             for (int32_t y = aheadFrom; y < aheadTo; ++y)
                                 __builtin_prefetch(base + ptrdiff_t(y) * stride + 4 * t);
-                        uint32_t* out = pixels + size_t(y0 - top) * width + (4 * t - left);
-                        const uint32_t* from = base + ptrdiff_t(y0) * stride + 4 * t + readOf[t];
-                        for (int32_t y = y0; y < y1; ++y, out += width, from += stride) std::memcpy(out, from, 16);
+                        uint32_t* out = pixels + size_t(y0 - top) * outStep + (4 * t - left);
+                        const uint32_t* from = base + ptrdiff_t(y0) * rowStep + 4 * t + readOf[t];
+                        if (y1 - y0 == 4) {
+                            std::memcpy(out, from, 16);
+                            std::memcpy(out + outStep, from + rowStep, 16);
+                            std::memcpy(out + 2 * outStep, from + 2 * rowStep, 16);
+                            std::memcpy(out + 3 * outStep, from + 3 * rowStep, 16);
+                            continue;
+                        }
+                        for (int32_t y = y0; y < y1; ++y, out += outStep, from += rowStep) std::memcpy(out, from, 16);
                     }
                 }
                 for (int32_t y = y0; y < y1; ++y) {
