@@ -613,17 +613,22 @@ void ShakeRect(WipeContext& c, const WipeParams& p) {
         random.Read(draws.data(), 2 * int64_t(tilesX));
         // The row's draws reduced at once, before the tiles take them.
         modulo(draws.data(), 2 * tilesX, range);
-        int8_t* move = gather ? moves.data() + size_t(ty / 4) * size_t(tilesX) * 2 : nullptr;
+        if (gather) {
+            // The tiles that can reach the area lie side by side: from the
+            // first with r + 4 + 4t >= areaLeft to the last with 4t - r <=
+            // areaRight, their draws made moves in one run.
+            auto floorQuarter = [](int64_t a) { return a >= 0 ? a / 4 : -((-a + 3) / 4); };
+            const int64_t first = std::max<int64_t>(0, -floorQuarter(int64_t(r) + 4 - c.areaLeft));
+            const int64_t end = std::min<int64_t>(tilesX, floorQuarter(int64_t(c.areaRight) + r) + 1);
+            int8_t* move = moves.data() + size_t(ty / 4) * size_t(tilesX) * 2;
+            for (int64_t i = 2 * first; i < 2 * end; ++i) move[i] = int8_t(draws[size_t(i)] - r);
+            continue;
+        }
         for (int32_t t = 0; t < tilesX; ++t) {
             const int32_t tx = 4 * t;
             if (r + 4 + tx < c.areaLeft || c.areaRight < tx - r) continue;
             const int32_t ox = draws[2 * size_t(t)] - r;
             const int32_t oy = draws[2 * size_t(t) + 1] - r;
-            if (move) {
-                move[2 * t] = int8_t(ox);
-                move[2 * t + 1] = int8_t(oy);
-                continue;
-            }
             const CIntRect piece{std::max(0, tx + ox), std::max(0, ty + oy), std::min(c.width, tx + ox + 4),
                                  std::min(c.height, ty + oy + 4)};
             if (!piece.IsEmpty()) DrawWipeRect(c, piece, -ox, -oy);
