@@ -414,13 +414,11 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
     const ptrdiff_t stride = source.GetWidth();
     const uint32_t* base = source.GetRow(c.originY) + c.originX;
     const int8_t* allMoves = moves.data();
-    // Per row of tiles, where each whole tile reads relative to its own
-    // place (its move as a pixel offset), then the tiles that are not whole,
-    // in order; kept in the context.
-    std::vector<int32_t>& reads = c.words;
-    reads.resize(2 * size_t(tilesX) + 1);
-    int32_t* readOf = reads.data();
-    int32_t* cutTiles = readOf + tilesX;
+    // Per row of tiles, the tiles that are not whole, in order; kept in the
+    // context.
+    std::vector<int32_t>& cut = c.words;
+    cut.resize(size_t(tilesX) + 1);
+    int32_t* cutTiles = cut.data();
     // A row of tiles at a time, row after row: a tile lying inside the band's
     // columns and reading inside the picture is copied a row of four pixels
     // at a time; the others (at the picture's and the band's edges, or not
@@ -436,41 +434,44 @@ void DrawShakenTilesGathered(WipeContext& c, const WipeParams& p, int32_t tilesX
             for (int32_t ty = top / 4 * 4; ty < bottom; ty += 4) {
                 const int32_t y0 = std::max(ty, top), y1 = std::min(ty + 4, bottom);
                 const int8_t* row = allMoves + size_t(ty / 4) * size_t(tilesX) * 2;
-                int32_t cuts = 0;
-                for (int32_t t = firstTile; t < endTile; ++t) {
-                    const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
-                    const bool whole = mx != kUndrawn && tx >= left && tx + 4 <= right && tx + mx >= 0 &&
-                                       tx + 4 + mx <= w && ty + my >= 0 && ty + 4 + my <= h;
-                    readOf[t] = whole ? int32_t(my * stride + mx) : 0;
-                    if (!whole) cutTiles[cuts++] = t;
-                }
-                cutTiles[cuts] = endTile;
-                // The whole tiles first, tile after tile, each down its rows:
-                // the reads sweep the source once per row of tiles, along
-                // the few rows the moves reach, rather than once per pixel
-                // row. (Every tile writes its own pixels alone, so the order
-                // changes nothing drawn.)
+                // The whole tiles copied as they are met, tile after tile,
+                // each down its rows: the reads sweep the source once per row
+                // of tiles, along the few rows the moves reach, rather than
+                // once per pixel row. (Every tile writes its own pixels
+                // alone, so the order changes nothing drawn.) The others are
+                // listed for the rows below.
                 // The rows the next row of tiles reads first, ahead of it: the
                 // moves scatter their first reads, which the cache would
                 // otherwise wait for one by one.
                 const int32_t aheadFrom = ty + 4 + reach, aheadTo = std::min(ty + 8 + reach, h);
-                for (int32_t k = 0, t = firstTile; k <= cuts; ++k, ++t) {
-                    for (; t < cutTiles[k]; ++t) {
-                        if ((t & 3) == 0)
-                            for (int32_t y = aheadFrom; y < aheadTo; ++y)
-                                __builtin_prefetch(base + ptrdiff_t(y) * stride + 4 * t);
-                        uint32_t* out = pixels + size_t(y0 - top) * outStep + (4 * t - left);
-                        const uint32_t* from = base + ptrdiff_t(y0) * rowStep + 4 * t + readOf[t];
-                        if (y1 - y0 == 4) {
-                            std::memcpy(out, from, 16);
-                            std::memcpy(out + outStep, from + rowStep, 16);
-                            std::memcpy(out + 2 * outStep, from + 2 * rowStep, 16);
-                            std::memcpy(out + 3 * outStep, from + 3 * rowStep, 16);
-                            continue;
-                        }
-                        for (int32_t y = y0; y < y1; ++y, out += outStep, from += rowStep) std::memcpy(out, from, 16);
+                // Local column x of row y0 is out[x - left], read from from[x].
+                uint32_t* const out = pixels + size_t(y0 - top) * outStep;
+                const uint32_t* const from = base + ptrdiff_t(y0) * rowStep;
+                const bool fourRows = y1 - y0 == 4;
+                int32_t cuts = 0;
+                for (int32_t t = firstTile; t < endTile; ++t) {
+                    if ((t & 3) == 0)
+                        for (int32_t y = aheadFrom; y < aheadTo; ++y)
+                            __builtin_prefetch(base + ptrdiff_t(y) * rowStep + 4 * t);
+                    const int32_t tx = 4 * t, mx = row[2 * t], my = row[2 * t + 1];
+                    const bool whole = mx != kUndrawn && tx >= left && tx + 4 <= right && tx + mx >= 0 &&
+                                       tx + 4 + mx <= w && ty + my >= 0 && ty + 4 + my <= h;
+                    if (!whole) {
+                        cutTiles[cuts++] = t;
+                        continue;
                     }
+                    uint32_t* to = out + (tx - left);
+                    const uint32_t* at = from + ptrdiff_t(my) * rowStep + (tx + mx);
+                    if (fourRows) {
+                        std::memcpy(to, at, 16);
+                        std::memcpy(to + outStep, at + rowStep, 16);
+                        std::memcpy(to + 2 * outStep, at + 2 * rowStep, 16);
+                        std::memcpy(to + 3 * outStep, at + 3 * rowStep, 16);
+                        continue;
+                    }
+                    for (int32_t y = y0; y < y1; ++y, to += outStep, at += rowStep) std::memcpy(to, at, 16);
                 }
+                cutTiles[cuts] = endTile;
                 for (int32_t y = y0; y < y1; ++y) {
                     // Local column x of this row is out[x - left].
                     uint32_t* out = pixels + size_t(y - top) * width;
