@@ -264,14 +264,17 @@ void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_
     const __m256i tops = LoadWords(lanes.top + i), bottoms = LoadWords(lanes.bottom + i);
     const ptrdiff_t rowStep = stride;
     uint32_t* row = out + i;
+    const uint32_t* const column = plan.column;
+    const int32_t low = plan.low;
+#pragma GCC unroll 2
     for (int32_t y = from; y < to; ++y, row += outStride) {
-        const int32_t base = (int32_t(reference) >> 16) + plan.low;
+        const int32_t base = (int32_t(reference) >> 16) + low;
         // Each lane's row counted from the first row loaded.
         const __m256i apart = _mm256_sub_epi32(_mm256_srai_epi32(position, 16), _mm256_set1_epi32(base));
-        const uint32_t* first = plan.column + ptrdiff_t(base) * rowStep;
+        const uint32_t* first = column + ptrdiff_t(base) * rowStep;
         // Rows no lane reads may lie outside the picture: held to it.
         auto rowAt = [&](int32_t k) {
-            const uint32_t* at = Held ? plan.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
+            const uint32_t* at = Held ? column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
                                       : first + k * rowStep;
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         };
