@@ -5,40 +5,19 @@
 // play written out and read back. Random runs of those steps keep, after
 // each one, every start item owned and every item a unit of the player's
 // wears among the owned.
-#include "CampaignFixture.h"
-
-#include "core/BaseFolder.h"
-#include "core/NativePath.h"
-#include "game/battle/scene/DefinitionSources.h"
-#include "game/campaign/PlayProgress.h"
-#include "script/compiler/ScriptCompiler.h"
+#include "SamplePlayFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 
-#ifndef QM_SAMPLE_DATA
-#error "QM_SAMPLE_DATA names the sample data folder"
-#endif
-
 namespace {
 // What the new-game picks hand over (the map's TakeBonuses).
 const char* const kPickedItems[] = {"上薬草", "霊薬", "草鞋", "銅剣"};
 
-class CSampleStartItemsTest : public ::testing::Test {
+class CSampleStartItemsTest : public CSamplePlayTest {
 protected:
-    void SetUp() override {
-        SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
-        InstallScriptCompiler();
-        SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
-        InstallDefinitionSources();
-        ASSERT_EQ(m_database.LoadAll(0, &m_progress, nullptr), 0);
-        m_share.definitions = &m_database;
-        m_play.NewGame(m_database, m_share);
-    }
-    void TearDown() override { SetClockHooks(nullptr, nullptr); }
-
     // The items the definitions have a unit of the player's wear at the start.
     std::set<std::string> WornAtStart() const {
         std::set<std::string> worn;
@@ -72,11 +51,6 @@ protected:
         EXPECT_EQ(StoredBytes(read), bytes);
         m_play.TakeFrom(read);
     }
-
-    CDefinitionDatabase m_database;
-    CShareCollection m_share;
-    CPlayData m_play;
-    CPlayProgressFunctions m_progress{m_play};
 };
 
 TEST_F(CSampleStartItemsTest, TheHerosFirstEquipmentIsOwned) {
