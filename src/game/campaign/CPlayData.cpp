@@ -4,6 +4,7 @@
 #include "core/Timing.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/campaign/CampaignErrors.h"
+#include "game/campaign/ItemOwnership.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ void CPlayData::NewGame(CDefinitionDatabase& database, CShareCollection& share, 
             CUnitState& state = units[id] = unit->initialState;
             // One entry per slot, whatever the definition listed.
             state.equips.resize(static_cast<size_t>(std::clamp(state.slotNum, 0, kMaxUnitSlots)));
+            OwnWornItems(player, state);
         }
         for (const auto& [id, city] : database.cities) cities[id] = city->initialState;
         for (const auto& [id, spot] : database.spots) spots[id] = spot->initialState;

@@ -2,6 +2,7 @@
 #include "game/campaign/CPlayData.h"
 
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/ItemOwnership.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 void CPlayData::AddItem(const std::string& item) {
@@ -90,4 +91,11 @@ void CPlayData::RemoveLineUpItem(const std::string& item) {
 bool CPlayData::HasLineUpItem(const std::string& item) const {
     (void)Defs().GetItem(item);
     return player.lineUpItems.count(item) != 0;
+}
+
+void OwnWornItems(CPlayerBlock& player, const CUnitState& unit) {
+    if (unit.country != player.country) return;
+    for (size_t slot = 0; slot < unit.equips.size() && static_cast<int64_t>(slot) < unit.slotNum; ++slot) {
+        if (!unit.equips[slot].empty()) player.items.insert(unit.equips[slot]);
+    }
 }

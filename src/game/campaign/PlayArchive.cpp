@@ -3,6 +3,7 @@
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/ItemOwnership.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/StateArchive.h"
 
@@ -274,6 +275,7 @@ void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn) {
         // The start state names its owner; keep the owner's set in step.
         auto owner = play.countries.find(unit.country);
         if (owner != play.countries.end()) owner->second.units.insert(id);
+        OwnWornItems(play.player, unit);
     }
 }
 

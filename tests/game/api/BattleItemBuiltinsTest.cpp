@@ -91,9 +91,11 @@ TEST_F(BattleItemTest, ItemsAndTheShop) {
         {"GetItemPrice(\"無い\")", "box 40055-549"},
         {"GetItemEquipUnit(\"薬草\")", "\"主人公\""},
         {"GetItemEquipUnit(\"名刀\")", "\"\""},
-        {"GetCountryItemNum()", "0"},
-        {"ItemAdd(\"名刀\")", "void"},
+        // The hero's first equipment is the player's from the start.
+        {"IsHaveItem(\"薬草\")", "true"},
         {"GetCountryItemNum()", "1"},
+        {"ItemAdd(\"名刀\")", "void"},
+        {"GetCountryItemNum()", "2"},
         {"IsHaveItem(\"名刀\")", "true"},
         {"ItemRemove(\"名刀\")", "void"},
         {"IsHaveItem(\"名刀\")", "false"},

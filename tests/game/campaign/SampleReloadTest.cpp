@@ -2,36 +2,16 @@
 // definitions: applied through the play's own rules, so every owner set
 // stays in step; a refused file changes nothing; the reloaded play is
 // stored and read back whole, the city's battle field with it.
-#include "CampaignFixture.h"
+#include "SamplePlayFixture.h"
 
-#include "core/BaseFolder.h"
-#include "core/NativePath.h"
-#include "game/battle/scene/DefinitionSources.h"
-#include "game/campaign/PlayProgress.h"
 #include "game/defs/CityReload.h"
 #include "game/defs/UnitReload.h"
-#include "script/compiler/ScriptCompiler.h"
 
 #include <gtest/gtest.h>
 
-#ifndef QM_SAMPLE_DATA
-#error "QM_SAMPLE_DATA names the sample data folder"
-#endif
-
 namespace {
-class CSampleReloadTest : public ::testing::Test {
+class CSampleReloadTest : public CSamplePlayTest {
 protected:
-    void SetUp() override {
-        SetClockHooks([] { return uint32_t{20260101}; }, nullptr);
-        InstallScriptCompiler();
-        SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
-        InstallDefinitionSources();
-        ASSERT_EQ(m_database.LoadAll(0, &m_progress, nullptr), 0);
-        m_share.definitions = &m_database;
-        m_play.NewGame(m_database, m_share);
-    }
-    void TearDown() override { SetClockHooks(nullptr, nullptr); }
-
     // Each city and unit sits in its owner's set and in no other.
     void ExpectOwnersInStep() {
         for (const auto& [id, country] : m_play.countries) {
@@ -59,11 +39,6 @@ protected:
         EXPECT_EQ(StoredBytes(read), bytes);
         for (const auto& [id, city] : m_play.cities) EXPECT_EQ(read.cities.at(id).battleField, city.battleField);
     }
-
-    CDefinitionDatabase m_database;
-    CShareCollection m_share;
-    CPlayData m_play;
-    CPlayProgressFunctions m_progress{m_play};
 };
 
 TEST_F(CSampleReloadTest, CityFile) {

@@ -91,17 +91,10 @@ std::vector<std::string> ShopBuyRows(CPlayData& play) {
     std::vector<std::string> rows;
     std::vector<std::string> owned;
     for (const std::string& id : play.player.lineUpItems) {
-        if (play.HasItem(id)) {
-            owned.push_back(id);
-            continue;
-        }
-        // An item a unit came wearing (a hero's first 装備) is the player's
-        // though it is not in the item list: it is not offered again, and
-        // stays on the line-up in case its wearer leaves with it.
-        std::string wearer;
-        int32_t slot = 0;
-        if (play.FindItemEquipper(id, wearer, slot) && play.GetUnitState(wearer).country == play.player.country) continue;
-        rows.push_back(id);
+        // A hero's first equipment is among the owned (a new game makes it
+        // the player's), so it is not offered again either.
+        if (play.HasItem(id)) owned.push_back(id);
+        else rows.push_back(id);
     }
     // Bought since the list was last built: off the line-up for good.
     for (const std::string& id : owned) play.RemoveLineUpItem(id);

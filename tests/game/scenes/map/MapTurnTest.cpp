@@ -266,6 +266,52 @@ TEST_F(MapTurnTest, ResumesAnEventOfEachTiming) {
     }
 }
 
+// A mission's events end inside the strategy phase (the shop's list left
+// open after its first visit's pages, the report after the closing pages):
+// a save made there, written and read back, loads in the strategy phase
+// with the money, units and items it was made with, not as a new play.
+TEST_F(MapTurnTest, ASaveAfterAMissionsEventsLoadsInTheStrategyPhase) {
+    AddMapMission(data.definitions, "甲", "本城の地");
+    AddMapRecord(data.definitions.items, "名刀");
+    const CStorySource source{&data.definitions, nullptr};
+    for (const int32_t timing : {200, 201, 202, 203, 204}) {
+        SCOPED_TRACE(timing);
+        const std::string id = "後" + std::to_string(timing);
+        AddMapEvent(data.definitions, id, timing, "甲");
+        Play().NewGame(data.definitions, data.GetCollection());
+        Play().resumePoint = 2;
+        Play().runningEventTiming = timing;
+        Play().runningEvent = id;
+        Play().selectMission = "甲";
+        m_map = nullptr;
+        StartMap();
+        ASSERT_TRUE(Play().IsEventClear(id));
+        // Where the event left the play, a quick save may be made.
+        EXPECT_EQ(Play().resumePoint, 1);
+        EXPECT_TRUE(m_map->CanQuickSave());
+        Play().player.money = 1234 + timing;
+        Play().AddItem("名刀");
+        const std::set<std::string> units = Play().GetPlayerCountryState().units;
+        const std::set<std::string> items = Play().player.items;
+        const std::vector<uint8_t> bytes = BuildPlayFile(data.user.current, nullptr);
+        manager.Stop();
+        ClearTrace();
+        data.user.current.Reset(&data.user.share, &source);
+        ASSERT_EQ(ReadPlayFileBytes(&data.user.share, &source, data.user.current, bytes, nullptr), PlayFileCode::kOk);
+        m_map = nullptr;
+        StartMap();
+        const Lines modes = Modes();
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.front(), "0 -> 108 @Action_LoadStrategy()");
+        EXPECT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
+        EXPECT_EQ(Play().player.money, 1234 + timing);
+        EXPECT_EQ(Play().GetPlayerCountryState().units, units);
+        EXPECT_EQ(Play().player.items, items);
+        manager.Stop();
+        ClearTrace();
+    }
+}
+
 TEST_F(MapTurnTest, APlayStandingNowhereTheMapResumesFromIsRefused) {
     struct Case {
         int32_t point, timing;
