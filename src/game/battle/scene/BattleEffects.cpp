@@ -468,8 +468,11 @@ void CBattleScene::ApplyAttackEffect(const CCommand& effect) {
     (void)CheckMedalFirstAttack(damage, attacker);
     (void)CheckMedalOverKill(target, damage, attacker);
     (void)CheckMedalFinish(target, damage, m_currentTech, attacker);
-    AddDamageTaken(damage, target);
-    AddDamageDealt(damage, attacker);
+    // The result and the MVP count the life a blow took, not its force: a
+    // blow past a piece's last troops takes only what was left.
+    const int32_t lifeTaken = std::min(damage, std::max(target.powerNow, 0));
+    AddDamageTaken(lifeTaken, target);
+    AddDamageDealt(lifeTaken, attacker);
     target.powerNow = static_cast<int32_t>(std::clamp<int64_t>(int64_t{target.powerNow} - damage, 0, target.powerMax));
 
     if (attacker.side && damage >= 10000) {

@@ -3,6 +3,7 @@
 #include "core/KeyState.h"
 #include "support/LineEnds.h"
 
+#include <map>
 #include <random>
 
 namespace {
@@ -183,6 +184,73 @@ TEST_F(BattleEffectsTest, AttackOutcomeReachesBraveHatePreparationAndCampaign) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("brave_left=false, brave_ball=3"), std::string::npos) << reports[0];
     EXPECT_EQ(data.user.current.play.maxDamage, 600);
+}
+
+// The result's sums and the MVP count the life a blow took: a blow past
+// the target's last troops adds only what was left, to the striker's dealt
+// and the target's taken alike, and a blow on a piece already at nothing
+// adds none. Random blows among two of the player's units and two foes,
+// against sums kept beside them.
+TEST_F(BattleEffectsTest, ResultSumsCountOnlyTheLifeABlowTook) {
+    const char* const pieces[] = {"P剣士", "P弓兵", "P雑兵", "P盗賊"};
+    const auto start = [&] {
+        CBattleScene& scene = StartBattle({{"剣士", 1, 1, false}, {"弓兵", 0, 0, false}, {"雑兵", 3, 1, false},
+                                           {"盗賊", 4, 1, false}});
+        scene.AddUnitStats("剣士");
+        scene.AddUnitStats("弓兵");
+        (void)TakeTrace();
+        return &scene;
+    };
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        CBattleScene& scene = *start();
+        std::mt19937 random(seed);
+        const auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+        std::map<std::string, int64_t> dealt, taken;
+        int overkills = 0;
+        for (int step = 0; step < 80; ++step) {
+            const int32_t actor = pick(4);
+            const int32_t target = (actor + 1 + pick(3)) % 4;
+            CBattlePiece& striker = Battle().GetPiece(pieces[actor]);
+            CBattlePiece& struck = Battle().GetPiece(pieces[target]);
+            if (pick(5) == 0) struck.powerNow = pick(4) == 0 ? 0 : 1 + pick(static_cast<uint32_t>(struck.powerMax));
+            const int32_t before = struck.powerNow;
+            const int32_t damage = pick(3) == 0 ? pick(5) : pick(static_cast<uint32_t>(struck.powerMax) * 3 + 1);
+            CBattleTestAccess::SetActing(Battle(), pieces[actor]);
+            scene.SetEffectTarget(pieces[target]);
+            Send(Attack(damage));
+            overkills += damage > before ? 1 : 0;
+            const int32_t life = std::min(damage, before);
+            if (striker.side) dealt[striker.unitId] += life;
+            if (struck.side) taken[struck.unitId] += life;
+            ASSERT_EQ(struck.powerNow, before - life);
+        }
+        EXPECT_GT(overkills, 5);
+        ASSERT_EQ(dealt.size(), 2u);
+        for (const char* unit : {"剣士", "弓兵"}) {
+            EXPECT_EQ(scene.GetMedalProgress().stats.at(unit).dealt, dealt[unit]) << unit;
+            EXPECT_EQ(scene.GetMedalProgress().stats.at(unit).taken, taken[unit]) << unit;
+        }
+        EXPECT_EQ(scene.GetTotalAttack(), dealt["剣士"] + dealt["弓兵"]);
+        EXPECT_EQ(scene.GetTotalDamage(), taken["剣士"] + taken["弓兵"]);
+        manager.Stop();
+    }
+    // The MVP: 剣士's great blow on 雑兵's last 40 counts 40, less than
+    // 弓兵's 200 on 盗賊, who had 500.
+    CBattleScene& scene = *start();
+    Battle().GetPiece("P雑兵").powerNow = 40;
+    Battle().GetPiece("P盗賊").powerMax = 500;
+    Battle().GetPiece("P盗賊").powerNow = 500;
+    CBattleTestAccess::SetActing(Battle(), "P剣士");
+    scene.SetEffectTarget("P雑兵");
+    Send(Attack(3000));
+    CBattleTestAccess::SetActing(Battle(), "P弓兵");
+    scene.SetEffectTarget("P盗賊");
+    Send(Attack(200));
+    EXPECT_EQ(scene.GetMedalProgress().stats.at("剣士").dealt, 40);
+    EXPECT_EQ(scene.GetMedalProgress().stats.at("弓兵").dealt, 200);
+    EXPECT_EQ(scene.GetMvp(), "弓兵");
+    manager.Stop();
 }
 
 // The other kinds, each with its report (or none), and their faults.
