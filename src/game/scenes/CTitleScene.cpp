@@ -202,6 +202,25 @@ void CTitleScene::OnChildResult(const std::string& result) {
 int32_t CTitleScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
     const int32_t mode = GetCurrentMode();
+    // A player clicking through the opening (skippable or not) clicks once
+    // more as the menu comes up, at the same place: ギャラリー stands in
+    // the middle of the screen and took that click. A menu click counts
+    // once the pointer has moved since the opening's last click.
+    const bool opening = mode >= kLogo && mode <= kTitleLong;
+    const bool sameSpot = PointX(lParam) == m_skipClickX && PointY(lParam) == m_skipClickY;
+    if (message == WM_LBUTTONDOWN && opening) {
+        m_skipClickRests = true;
+        m_skipClickX = PointX(lParam);
+        m_skipClickY = PointY(lParam);
+    } else if (message == WM_MOUSEMOVE && !sameSpot) {
+        m_skipClickRests = false;
+    } else if (message == WM_LBUTTONDOWN && mode == kMenu && m_skipClickRests) {
+        if (sameSpot) {
+            TraceScene("Title: a click where the opening was clicked presses nothing");
+            return 1;
+        }
+        m_skipClickRests = false;
+    }
     if (mode == kExitAsk) {
         // Esc and the right button answer いいえ, as they leave the other
         // screens.

@@ -56,6 +56,12 @@ private:
     // The menu under 終了's question kept running: its answer いいえ goes
     // back to it without starting it again.
     bool m_menuUnderQuestion = false;
+    // Where the last click of the opening went down, while the pointer has
+    // not left it: a click there on the menu is one more click meant to
+    // skip the opening, not a choice of the entry that came up under it.
+    bool m_skipClickRests = false;
+    int32_t m_skipClickX = 0;
+    int32_t m_skipClickY = 0;
 };
 
 // Whether the title has been reached in the life of the share data.

@@ -1,12 +1,13 @@
 # The game's title scene, run twice in one fresh user folder (XDG_DATA_HOME):
 # the first run cannot skip the opening and ends with the user files
-# written; the second, on those files, can; a third run, when given, comes
-# after them with frames and shots of its own. Each run's standard output
+# written; the second, on those files, can; a third and a fourth run, when
+# given, come after them with frames and shots of their own. Each run's standard output
 # (the scenes' trace and the frames' checksums) is compared with its golden
 # file.
 # cmake -DTOOL=... -DFOLDER=... -DWORK=... -DFRAMES=N -DSHOTS=K,...
 #       -DFIRST_INPUT=... -DFIRST_GOLDEN=... -DSECOND_INPUT=... -DSECOND_GOLDEN=...
-#       [-DTHIRD_INPUT=... -DTHIRD_GOLDEN=... -DTHIRD_FRAMES=N -DTHIRD_SHOTS=K,...] -P TitleSceneRun.cmake
+#       [-DTHIRD_INPUT=... -DTHIRD_GOLDEN=... -DTHIRD_FRAMES=N -DTHIRD_SHOTS=K,...]
+#       [-DFOURTH_INPUT=... -DFOURTH_GOLDEN=... -DFOURTH_FRAMES=N -DFOURTH_SHOTS=K,...] -P TitleSceneRun.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../support/GoldenCompare.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -14,7 +15,7 @@ set(FIRST_FRAMES ${FRAMES})
 set(SECOND_FRAMES ${FRAMES})
 set(FIRST_SHOTS ${SHOTS})
 set(SECOND_SHOTS ${SHOTS})
-foreach(run FIRST SECOND THIRD)
+foreach(run FIRST SECOND THIRD FOURTH)
     if(NOT DEFINED ${run}_INPUT)
         continue()
     endif()

@@ -2,6 +2,7 @@
 // the game) and its system menu, whose saving is locked.
 #include "game/battle/scene/CBattleScene.h"
 
+#include "core/EngineMessages.h"
 #include "core/MainWindowLink.h"
 #include "engine/CStageManager.h"
 #include "game/api/GameDataContext.h"
@@ -118,11 +119,12 @@ bool CBattleScene::OnSystemMenuEvent(const CCommand& event) {
     return false;
 }
 
+// A click beside the menu, the right button or Esc closes it, as Esc goes
+// back everywhere else (Esc did nothing here).
 int32_t CBattleScene::OnSystemMenuInput(UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)wParam;
     if (message == WM_LBUTTONDOWN) {
         if (IsClickOnDecor(*this, lParam, "SystemMenu")) return 0;
-    } else if (message != WM_RBUTTONDOWN) {
+    } else if (message != WM_RBUTTONDOWN && !(message == WM_KEY_PRESSED && wParam == kVkEscape)) {
         return 0;
     }
     ExecuteSystemOrder(CCommand("Cancel"));
