@@ -42,11 +42,9 @@ void CTileGrid::Init(int32_t width, int32_t height, int32_t tileWidth, int32_t t
     m_touched = false;
     m_closedCells = 0;
     m_held.clear();
+    m_heldRects.clear();
     m_heldBase = 0;
     m_heldFrom.assign(m_cells.size(), 0u);
-    m_keptValid = false;
-    m_keptCovers.clear();
-    m_keptCells.clear();
 }
 
 void CTileGrid::Reset() {
@@ -54,6 +52,7 @@ void CTileGrid::Reset() {
     m_touched = false;
     m_closedCells = 0;
     m_held.clear();
+    m_heldRects.clear();
     m_heldBase = 0;
     std::fill(m_heldFrom.begin(), m_heldFrom.end(), 0u);
     for (CCell& cell : m_cells) {
@@ -132,46 +131,74 @@ void CTileGrid::CatchUpCell(size_t index, int32_t column, int32_t row) const {
     uint32_t& from = m_heldFrom[index];
     if (from >= end) return;
     CCell& cell = m_cells[index];
-    for (uint32_t k = std::max(from, m_heldBase); k < end; ++k) {
-        if (cell.fullyDirty || cell.covered) break;
-        const CHeldCover& held = m_held[k - m_heldBase];
-        const CSpan& span = held.span;
-        if (column < span.c0 || column >= span.c1 || row < span.r0 || row >= span.r1) continue;
-        CoverCell(cell, held.rect, HoldsCell(span, cell, column, row));
-        if (cell.fullyDirty || cell.covered) ++m_closedCells;
+    for (uint32_t k = std::max(from, m_heldBase); k < end && !(cell.fullyDirty || cell.covered); ++k) {
+        const CHeldRun& run = m_held[k - m_heldBase];
+        if (column < run.span.c0 || column >= run.span.c1 || row < run.span.r0 || row >= run.span.r1) continue;
+        for (uint32_t i = run.begin; i < run.end; ++i) {
+            CSpan span;
+            const CIntRect& r = m_heldRects[i];
+            if (!SpanOf(r, span) || column < span.c0 || column >= span.c1 || row < span.r0 || row >= span.r1)
+                continue;
+            CoverCell(cell, r, HoldsCell(span, cell, column, row));
+            if (cell.fullyDirty || cell.covered) {
+                ++m_closedCells;
+                break;
+            }
+        }
     }
     from = end;
 }
 
 void CTileGrid::ApplyHeldCovers() const {
     if (m_held.empty()) return;
-    for (size_t i = 0; i < m_held.size(); ++i) {
-        const uint32_t number = m_heldBase + static_cast<uint32_t>(i);
-        const CHeldCover& held = m_held[i];
-        const CSpan& span = held.span;
-        for (int32_t row = span.r0; row < span.r1; ++row) {
-            for (int32_t column = span.c0; column < span.c1; ++column) {
-                const size_t index = static_cast<size_t>(row * m_columns + column);
-                CCell& cell = m_cells[index];
-                // A cell a mark caught up has taken this cover already.
-                if (m_heldFrom[index] > number || cell.fullyDirty || cell.covered) continue;
-                CoverCell(cell, held.rect, HoldsCell(span, cell, column, row));
-                if (cell.fullyDirty || cell.covered) ++m_closedCells;
+    for (size_t k = 0; k < m_held.size(); ++k) {
+        const uint32_t number = m_heldBase + static_cast<uint32_t>(k);
+        const CHeldRun& run = m_held[k];
+        for (uint32_t i = run.begin; i < run.end; ++i) {
+            CSpan span;
+            const CIntRect& r = m_heldRects[i];
+            if (!SpanOf(r, span)) continue;
+            for (int32_t row = span.r0; row < span.r1; ++row) {
+                for (int32_t column = span.c0; column < span.c1; ++column) {
+                    const size_t index = static_cast<size_t>(row * m_columns + column);
+                    CCell& cell = m_cells[index];
+                    // A cell a mark caught up has taken this run already.
+                    if (m_heldFrom[index] > number || cell.fullyDirty || cell.covered) continue;
+                    CoverCell(cell, r, HoldsCell(span, cell, column, row));
+                    if (cell.fullyDirty || cell.covered) ++m_closedCells;
+                }
             }
         }
     }
     m_heldBase += static_cast<uint32_t>(m_held.size());
     m_held.clear();
+    m_heldRects.clear();
 }
 
-void CTileGrid::Hold(const CIntRect& r) {
+CIntRect CTileGrid::BoundsOf(const CIntRect* rects, size_t count) {
+    CIntRect bounds;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const CIntRect& r = rects[i];
+        if (r.IsEmpty()) continue;
+        bounds = any ? CIntRect{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
+                     : r;
+        any = true;
+    }
+    return bounds;
+}
+
+void CTileGrid::Hold(const CIntRect* rects, size_t count, const CIntRect& bounds) {
     // A frame's opaque backdrop closes every tile at once; the covers after
     // it, often whole-screen too, then have nothing to reach.
     if (m_closedCells == m_cells.size()) return;
-    CHeldCover held;
-    if (!SpanOf(r, held.span)) return;
-    held.rect = r;
-    m_held.push_back(held);
+    CHeldRun run;
+    if (!SpanOf(bounds, run.span)) return;
+    run.begin = static_cast<uint32_t>(m_heldRects.size());
+    m_heldRects.insert(m_heldRects.end(), rects, rects + count);
+    run.end = static_cast<uint32_t>(m_heldRects.size());
+    m_held.push_back(run);
 }
 
 void CTileGrid::MarkRect(const CIntRect& r) {
@@ -206,41 +233,24 @@ void CTileGrid::MarkRect(const CIntRect& r) {
     }
 }
 
-void CTileGrid::MarkCovered(const CIntRect& r) {
-    if (r.IsEmpty()) return;
+void CTileGrid::MarkCovered(const CIntRect& r) { MarkCoveredRun(&r, 1, r); }
+
+void CTileGrid::MarkCoveredRun(const CIntRect* rects, size_t count, const CIntRect& bounds) {
+    // Nothing but empty rects.
+    if (bounds.IsEmpty()) return;
     // Covers alone give nothing to repaint: the grid stays clean, so a
     // frame without changes paints and presents nothing even with opaque
     // decors on screen; Reset still restores the cells.
     m_touched = true;
-    if (m_coverLog) m_coverLog->push_back(r);
-    if (m_coverRecord) m_coverRecord->push_back(r);
-    Hold(r);
-}
-
-void CTileGrid::MarkCoveredRun(const CIntRect* rects, size_t count) {
-    for (size_t i = 0; i < count; ++i) MarkCovered(rects[i]);
-}
-
-void CTileGrid::MarkCoveredList(const std::vector<CIntRect>& rects) {
-    const bool reset = m_clean && !m_touched;
-    if (reset && m_keptValid && m_keptCovers == rects) {
-        m_cells = m_keptCells;
-        m_closedCells = m_keptClosed;
-        for (const CIntRect& r : rects) {
+    if (m_coverLog || m_coverRecord) {
+        for (size_t i = 0; i < count; ++i) {
+            const CIntRect& r = rects[i];
             if (r.IsEmpty()) continue;
-            m_touched = true;
             if (m_coverLog) m_coverLog->push_back(r);
             if (m_coverRecord) m_coverRecord->push_back(r);
         }
-        return;
     }
-    MarkCoveredRun(rects.data(), rects.size());
-    if (!reset) return;
-    ApplyHeldCovers();
-    m_keptCovers = rects;
-    m_keptCells = m_cells;
-    m_keptClosed = m_closedCells;
-    m_keptValid = true;
+    Hold(rects, count, bounds);
 }
 
 void CTileGrid::BuildDirtyRects() {

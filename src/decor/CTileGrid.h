@@ -26,11 +26,15 @@ public:
     // An opaque decor covers `rect`: covered tiles, and the covered band of
     // a tile's remaining area, take no more marks this frame.
     void MarkCovered(const CIntRect& rect);
-    // Covers `rects` in order (as MarkCovered one by one). From a reset grid a list gives the same
-    // cells every time: the last such outcome is kept and put back when the
-    // same list comes again (a resting scene replays its covers each frame).
-    void MarkCoveredList(const std::vector<CIntRect>& rects);
-    void MarkCoveredRun(const CIntRect* rects, size_t count);
+    // Covers `rects` in order, as MarkCovered one by one (a resting
+    // subtree replays its covers each frame). They are held as one run:
+    // a mark outside the run's bounds passes it by at once.
+    void MarkCoveredList(const std::vector<CIntRect>& rects) { MarkCoveredRun(rects.data(), rects.size()); }
+    void MarkCoveredRun(const CIntRect* rects, size_t count) { MarkCoveredRun(rects, count, BoundsOf(rects, count)); }
+    // The same, with the union of the non-empty rects already known.
+    void MarkCoveredRun(const CIntRect* rects, size_t count, const CIntRect& bounds);
+    // The union of the non-empty rects (empty when none is).
+    static CIntRect BoundsOf(const CIntRect* rects, size_t count);
     // Merges runs of dirty tiles: horizontally into the rightmost cell,
     // then vertically into the lower cell. The non-empty dirty rects of
     // the cells are then the frame's rectangles.
@@ -73,9 +77,11 @@ private:
         int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
         int32_t ic0 = 0, ic1 = 0, ir0 = 0, ir1 = 0;
     };
-    // A cover not yet put into the cells it touches.
-    struct CHeldCover {
-        CIntRect rect;
+    // Covers not yet put into the cells they touch: m_heldRects[begin,
+    // end), whose bounds reach the tiles of `span`.
+    struct CHeldRun {
+        uint32_t begin = 0;
+        uint32_t end = 0;
         CSpan span;
     };
 
@@ -91,7 +97,7 @@ private:
     void CatchUpCell(size_t index, int32_t column, int32_t row) const;
     // Puts every held cover into its cells (before the cells are read).
     void ApplyHeldCovers() const;
-    void Hold(const CIntRect& r);
+    void Hold(const CIntRect* rects, size_t count, const CIntRect& bounds);
 
     std::vector<int32_t> m_columnFloor;
     std::vector<int32_t> m_columnCeil;
@@ -112,16 +118,12 @@ private:
     // Covers are held back until a mark reaches one of their tiles or the
     // cells are read: most covers of a frame (a resting scene's, the ones
     // below the last change) never meet a mark, and a reset drops them.
-    // m_held[i] is cover number m_heldBase + i since the reset; a cell has
-    // taken every cover numbered below m_heldFrom[cell].
-    mutable std::vector<CHeldCover> m_held;
+    // m_held[i] is run number m_heldBase + i since the reset; a cell has
+    // taken every run numbered below m_heldFrom[cell].
+    mutable std::vector<CHeldRun> m_held;
+    mutable std::vector<CIntRect> m_heldRects;
     mutable std::vector<uint32_t> m_heldFrom;
     mutable uint32_t m_heldBase = 0;
-    // The outcome of m_keptCovers on a reset grid, while m_keptValid.
-    std::vector<CIntRect> m_keptCovers;
-    std::vector<CCell> m_keptCells;
-    size_t m_keptClosed = 0;
-    bool m_keptValid = false;
     std::vector<CIntRect>* m_markLog = nullptr;
     std::vector<CIntRect>* m_coverLog = nullptr;
     std::vector<CIntRect>* m_coverRecord = nullptr;
