@@ -127,6 +127,10 @@ public:
     bool GetRestingHitBox(const CDrawState& state, CIntRect& box);
     virtual void OnChanged();
     virtual void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover);
+    // Whether marking the decor while its subtree rests gives the grid its
+    // recorded covers and nothing else; a kind that marks more of its own
+    // (what a Copy shows) answers false.
+    virtual bool MarksOnlyRestCovers() const { return true; }
     // Appends the decor's shown area and pending regions (and its
     // descendants') mapped through the state and cut to the clip.
     virtual void HandOverRegions(CRectList& list, const CDrawState& state, const CIntRect* clip, bool clear);
@@ -452,6 +456,9 @@ public:
     // Whether the frame passes pass resting children by (on by default);
     // tests compare it with the passes that visit every child.
     static void SetFramePassSkipping(bool on) { s_framePassSkipping = on; }
+    // Whether marking puts the recorded covers of runs of resting children
+    // in one go (on by default) or asks each child; tests compare the two.
+    static void SetChildCoverRuns(bool on) { s_childCoverRuns = on; }
     // Counts the changes of every decor's children: while it stands still,
     // no decor changed its parent.
     static uint32_t GetChildrenChanges() { return s_childrenChanges; }
@@ -622,6 +629,42 @@ protected:
         std::vector<CIntRect> covers;
     };
     std::unique_ptr<CRestCovers> m_restCovers;
+    // The children's marking in draw order from the top, made from their
+    // rest records: each run of resting children that would replay their
+    // covers stands as those covers in one list, and the others are
+    // marked one by one. Kept while the draw list, the children's state,
+    // grid and clip stay and no child wakes: a resting child gives the same
+    // covers until it wakes, and a child that came to rest since is still
+    // marked by itself (which replays its covers) until the list is made
+    // again.
+    struct CChildCovers {
+        const CTileGrid* grid = nullptr;
+        CDrawState state;
+        CIntRect clip;
+        bool hasClip = false;
+        bool markCover = false;
+        uint32_t drawListVersion = 0;
+        size_t drawListSize = 0;
+        uint32_t wakes = 0;
+        std::vector<CIntRect> covers;
+        // A child's index in the draw list, or kRun for covers[begin, end).
+        static constexpr uint32_t kRun = UINT32_MAX;
+        struct CStep {
+            uint32_t child;
+            uint32_t begin;
+            uint32_t end;
+            CIntRect bounds; // of a run's non-empty covers
+        };
+        std::vector<CStep> steps;
+    };
+    std::unique_ptr<CChildCovers> m_childCovers;
+    static inline bool s_childCoverRuns = true;
+    // Whether the child would give the grid its recorded covers now.
+    bool WouldReplayRestCovers(const CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                               bool markCover) const;
+    // m_childCovers for this call, made again when it no longer holds.
+    const CChildCovers& GetChildCovers(const CTileGrid& grid, const CDrawState& childState, const CIntRect* clip,
+                                       bool markCover);
     // Where a resting subtree's hit walk (without force) can answer: the
     // union of its decors' own hit boxes under the recorded state, or
     // unbounded when a kind knows none. Valid while the subtree rests.

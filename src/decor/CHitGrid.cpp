@@ -63,6 +63,9 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) ++m_starts[static_cast<size_t>(r) * m_columns + c + 1];
     }
+    m_builtKinds = m_kinds;
+    m_builtBoxes = m_boxes;
+    m_builtEverywhere = m_everywhere;
     for (size_t t = 0; t < tiles; ++t) m_starts[t + 1] += m_starts[t];
     m_items.resize(m_starts[tiles]);
     // Second pass: each tile's children in draw order. The children asked
@@ -96,7 +99,20 @@ bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
         if (resting == static_cast<bool>(m_resting[i])) continue;
         m_resting[i] = resting;
         CIntRect box;
-        m_kinds[i] = resting && child->GetRestingHitBox(childState, box) ? kInBox : kAlways;
+        const bool boxed = resting && child->GetRestingHitBox(childState, box);
+        if (boxed && m_builtKinds[i] != kAlways && box == m_builtBoxes[i]) {
+            // At rest again where the tiles were made: asked by them again
+            // (a lit control that dims and rests, say).
+            m_kinds[i] = m_builtKinds[i];
+            m_boxes[i] = box;
+            if (m_everywhere[i] && !m_builtEverywhere[i]) {
+                m_everywhere[i] = 0;
+                --m_amended;
+                m_always.erase(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)));
+            }
+            continue;
+        }
+        m_kinds[i] = boxed ? kInBox : kAlways;
         m_boxes[i] = box;
         if (!m_everywhere[i]) {
             m_everywhere[i] = 1;

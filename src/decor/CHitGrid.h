@@ -33,8 +33,9 @@ private:
     bool IsCurrent(const CDecor& root, const CDrawState& childState) const;
     void Build(CDecor& root, const CDrawState& childState);
     // Only the rest of some children changed: those are asked everywhere
-    // from now on (with their box while they rest), which keeps the tiles;
-    // false when too many are, and the index is to be made again.
+    // from now on (with their box while they rest), which keeps the tiles,
+    // until they rest again with the box the tiles were made with; false
+    // when too many are, and the index is to be made again.
     bool Amend(CDecor& root, const CDrawState& childState);
     // The children to ask at tile `tile`, topmost first, into m_asked.
     void GatherAsked(size_t tile);
@@ -61,6 +62,10 @@ private:
     // and whether it is asked everywhere (its tile entries left aside).
     std::vector<uint8_t> m_resting;
     std::vector<uint8_t> m_everywhere;
+    // By draw-list index: the kind, box and place the index was made with.
+    std::vector<uint8_t> m_builtKinds;
+    std::vector<CIntRect> m_builtBoxes;
+    std::vector<uint8_t> m_builtEverywhere;
     size_t m_amended = 0; // children Amend took out of the tiles
     // Children asked everywhere, in draw order.
     std::vector<uint32_t> m_always;

@@ -227,12 +227,16 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
     if (recording) EndRestCovers(grid, outer);
 }
 
-bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+bool CDecor::WouldReplayRestCovers(const CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
+                                   bool markCover) const {
     const CRestCovers* record = m_restCovers.get();
-    if (!record || !record->valid || record->grid != &grid || record->markCover != markCover ||
-        record->hasClip != (clip != nullptr) || (clip && !(record->clip == *clip)) || !record->state.IsSameBits(state))
-        return false;
-    grid.MarkCoveredList(record->covers);
+    return m_restingTree && record && record->valid && record->grid == &grid && record->markCover == markCover &&
+           record->hasClip == (clip != nullptr) && (!clip || record->clip == *clip) && record->state.IsSameBits(state);
+}
+
+bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
+    if (!WouldReplayRestCovers(grid, state, clip, markCover)) return false;
+    grid.MarkCoveredList(m_restCovers->covers);
     return true;
 }
 
@@ -267,11 +271,63 @@ void CDecor::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const C
     if (!m_drawnRect.IsEmpty()) grid.MarkRect(MapBounds(m_drawnRect, state, clip));
 }
 
+const CDecor::CChildCovers& CDecor::GetChildCovers(const CTileGrid& grid, const CDrawState& childState,
+                                                   const CIntRect* clip, bool markCover) {
+    if (!m_childCovers) m_childCovers = std::make_unique<CChildCovers>();
+    CChildCovers& runs = *m_childCovers;
+    if (runs.grid == &grid && runs.markCover == markCover && runs.hasClip == (clip != nullptr) &&
+        (!clip || runs.clip == *clip) && runs.drawListVersion == m_drawListVersion &&
+        runs.drawListSize == m_drawList.size() && runs.wakes == m_childWakes && runs.state.IsSameBits(childState))
+        return runs;
+    runs.grid = &grid;
+    runs.state = childState;
+    runs.hasClip = clip != nullptr;
+    runs.clip = clip ? *clip : CIntRect();
+    runs.markCover = markCover;
+    runs.drawListVersion = m_drawListVersion;
+    runs.drawListSize = m_drawList.size();
+    runs.wakes = m_childWakes;
+    runs.covers.clear();
+    runs.steps.clear();
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        const CDecor* child = m_drawList[i];
+        if (!child->MarksOnlyRestCovers() || !child->WouldReplayRestCovers(grid, childState, clip, markCover)) {
+            runs.steps.push_back({static_cast<uint32_t>(i), 0, 0, CIntRect()});
+            continue;
+        }
+        const std::vector<CIntRect>& covers = child->m_restCovers->covers;
+        if (runs.steps.empty() || runs.steps.back().child != CChildCovers::kRun)
+            runs.steps.push_back({CChildCovers::kRun, static_cast<uint32_t>(runs.covers.size()), 0, CIntRect()});
+        runs.covers.insert(runs.covers.end(), covers.begin(), covers.end());
+        runs.steps.back().end = static_cast<uint32_t>(runs.covers.size());
+    }
+    for (CChildCovers::CStep& step : runs.steps) {
+        if (step.child == CChildCovers::kRun)
+            step.bounds = CTileGrid::BoundsOf(runs.covers.data() + step.begin, step.end - step.begin);
+    }
+    return runs;
+}
+
 void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     if (m_drawList.empty()) return;
     CDrawState local;
     GetLocalTransform(local);
     const CDrawState childState = Composed(state, local);
+    // Many children, most of them resting (a panel of controls with one
+    // lit): the resting ones between those that mark are one list of
+    // covers instead of a walk into each.
+    constexpr size_t kRunsFrom = 8;
+    if (s_childCoverRuns && m_drawList.size() >= kRunsFrom) {
+        const CChildCovers& runs = GetChildCovers(grid, childState, clip, markCover);
+        for (const CChildCovers::CStep& step : runs.steps) {
+            if (step.child == CChildCovers::kRun) {
+                grid.MarkCoveredRun(runs.covers.data() + step.begin, step.end - step.begin, step.bounds);
+            } else if (step.child < m_drawList.size()) {
+                m_drawList[step.child]->MarkDirtyTiles(grid, childState, clip, markCover);
+            }
+        }
+        return;
+    }
     for (size_t i = m_drawList.size(); i-- > 0;) {
         if (i < m_drawList.size()) m_drawList[i]->MarkDirtyTiles(grid, childState, clip, markCover);
     }

@@ -241,6 +241,100 @@ TEST(CTileGrid, MarksAndCoversMatchACellByCellModel) {
     }
 }
 
+// Frames of many covers and a few marks, as a scene with a few changes
+// among many resting decors gives, read only now and then: the covers the
+// grid holds back until a mark reaches their tiles leave the cells, the
+// merged rects and the closed count (nothing more taken once every tile is
+// closed) as the model that takes each at once. Lists and single covers
+// mixed; some marks reach many tiles at once.
+TEST(CTileGrid, HeldCoversGiveTheCellsOfCoversTakenAtOnce) {
+    std::mt19937 random(962u);
+    for (int round = 0; round < 150; ++round) {
+        const int32_t width = 1 + static_cast<int32_t>(random() % 1300);
+        const int32_t height = 1 + static_cast<int32_t>(random() % 740);
+        const int32_t tileWidth = 6 + static_cast<int32_t>(random() % 140);
+        const int32_t tileHeight = 4 + static_cast<int32_t>(random() % 100);
+        CTileGrid grid;
+        grid.Init(width, height, tileWidth, tileHeight);
+        CCellModel model(grid);
+        const auto randomRect = [&](int32_t spanX, int32_t spanY) {
+            const int32_t x = static_cast<int32_t>(random() % (width + 201)) - 100;
+            const int32_t y = static_cast<int32_t>(random() % (height + 201)) - 100;
+            const int32_t w = random() % 16 == 0 ? width + 200 : static_cast<int32_t>(random() % spanX);
+            const int32_t h = random() % 16 == 0 ? height + 200 : static_cast<int32_t>(random() % spanY);
+            return CIntRect{x, y, x + w, y + h};
+        };
+        for (int frame = 0; frame < 12; ++frame) {
+            grid.Reset();
+            model.Reset();
+            if (random() % 10 == 0) {
+                grid.MarkAll();
+                model.MarkAll();
+            }
+            const int steps = 1 + static_cast<int>(random() % 120);
+            for (int step = 0; step < steps; ++step) {
+                const uint32_t what = random() % 24;
+                if (what == 0) {
+                    const CIntRect r = randomRect(3 * tileWidth + 40, 3 * tileHeight + 40);
+                    grid.MarkRect(r);
+                    model.Mark(r, false);
+                } else if (what == 1) {
+                    const CIntRect r = randomRect(width + 1, height + 1);
+                    grid.MarkRect(r);
+                    model.Mark(r, false);
+                } else if (what == 2) {
+                    std::vector<CIntRect> list;
+                    for (int i = static_cast<int>(random() % 12); i > 0; --i)
+                        list.push_back(randomRect(2 * tileWidth + 20, 2 * tileHeight + 20));
+                    grid.MarkCoveredList(list);
+                    for (const CIntRect& r : list) model.Mark(r, true);
+                } else if (what == 3 && random() % 8 == 0) {
+                    grid.MarkAll();
+                    model.MarkAll();
+                } else {
+                    const CIntRect r = randomRect(2 * tileWidth + 20, 2 * tileHeight + 20);
+                    grid.MarkCovered(r);
+                    model.Mark(r, true);
+                }
+                if (random() % 40 != 0 && step + 1 < steps) continue;
+                // Merged rects first: they must not need the held covers.
+                CTileGrid copy = grid;
+                copy.BuildDirtyRects();
+                std::vector<CIntRect> merged;
+                copy.GetDirtyRects(merged);
+                std::vector<CTileGrid::CCell> modelCells = model.cells;
+                std::vector<CIntRect> modelMerged;
+                for (size_t i = 0; i < modelCells.size(); ++i)
+                    if (!modelCells[i].dirty.IsEmpty()) modelMerged.push_back(modelCells[i].dirty);
+                const std::vector<CTileGrid::CCell>& cells = grid.GetCells();
+                ASSERT_EQ(cells.size(), model.cells.size());
+                bool allClosed = true;
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    const CTileGrid::CCell& got = cells[i];
+                    const CTileGrid::CCell& want = model.cells[i];
+                    ASSERT_TRUE(got.dirty == want.dirty && got.remaining == want.remaining &&
+                                got.fullyDirty == want.fullyDirty && got.covered == want.covered)
+                        << "round " << round << " frame " << frame << " step " << step << " cell " << i;
+                    allClosed = allClosed && (want.fullyDirty || want.covered);
+                }
+                // Every cell was open to the marks above: the unmerged
+                // dirty rects are the model's cell for cell.
+                std::vector<CIntRect> unmerged;
+                grid.GetDirtyRects(unmerged);
+                EXPECT_EQ(unmerged, modelMerged) << "round " << round << " frame " << frame;
+                EXPECT_FALSE(merged.empty() && !modelMerged.empty());
+                // Once closed, a whole-surface mark changes nothing.
+                if (allClosed) {
+                    grid.MarkRect({-10, -10, width + 10, height + 10});
+                    model.Mark({-10, -10, width + 10, height + 10}, false);
+                    const std::vector<CTileGrid::CCell>& after = grid.GetCells();
+                    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i].dirty, model.cells[i].dirty);
+                }
+            }
+        }
+    }
+}
+
 // A cover list replayed frame after frame, sometimes changed, sometimes
 // after a mark, gives the cells and logs covering rect by rect gives.
 TEST(CTileGrid, ACoverListGivesWhatItsCoversGiveOneByOne) {

@@ -24,6 +24,8 @@ public:
     bool IsDrawable(const CDrawState& state) const override;
     bool HitTestNamed(double x, double y, const CDrawState& state, bool force, std::string& name) override;
     void MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) override;
+    // It marks what it shows as well, resting or not.
+    bool MarksOnlyRestCovers() const override { return false; }
     void CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) override;
     const CDecor* GetDrawnTarget() const override { return m_target; }
     void AccumulateDrawnRect(const CDrawState& state, const CIntRect* clip) override;
