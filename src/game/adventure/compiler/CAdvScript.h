@@ -88,6 +88,11 @@ void SetAdvPlainArgumentScan(bool on);
 // the full path checks, as every other name is; the two give the same text.
 void SetAdvVoiceNameJoin(bool on);
 
+// Whether the lines of a message text are found by searching for their CR
+// LF (the default) or read by the lexer a character at a time; the two read
+// the same lines.
+void SetAdvTextLineScan(bool on);
+
 class CAdvScript;
 // A keyword's compile routine: the line's arguments, the page to append to.
 using AdvLineRoutine = void (*)(CAdvScript& script, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page);

@@ -12,22 +12,8 @@
 #include <random>
 
 namespace {
-// Switches the join for the test's scope.
-class CVoiceJoin {
-public:
-    explicit CVoiceJoin(bool on) { SetAdvVoiceNameJoin(on); }
-    ~CVoiceJoin() { SetAdvVoiceNameJoin(true); }
-    CVoiceJoin(const CVoiceJoin&) = delete;
-    CVoiceJoin& operator=(const CVoiceJoin&) = delete;
-};
-
-template <size_t N>
-const char* Pick(std::mt19937& random, const char* const (&choices)[N]) {
-    return choices[random() % N];
-}
-
 // A name of one to three pieces, plain most of the time.
-std::string RandomName(std::mt19937& random) {
+std::string RandomVoiceName(std::mt19937& random) {
     static const char* const pieces[] = {"a",  "v01", "\x83\x5C", "\x95\x5C\x94\x5C", "x.ogg", "a/b", "a\\\\b",
                                          "..", ".",   "",         "c:x",              "/x",    "\\\\x", "a//b",
                                          "x/", "_9",  "\xB1",     "[id]"};
@@ -36,33 +22,33 @@ std::string RandomName(std::mt19937& random) {
     const int count = 1 + static_cast<int>(random() % 3);
     for (int i = 0; i < count; ++i) {
         if (i > 0) name += random() % 2 ? "/" : "\\\\";
-        name += random() % 3 ? Pick(random, plain) : Pick(random, pieces);
+        name += random() % 3 ? PickOf(random, plain) : PickOf(random, pieces);
     }
     return name;
 }
 
-std::vector<std::string> RandomStory(std::mt19937& random) {
+std::vector<std::string> RandomVoiceStory(std::mt19937& random) {
     static const char* const folders[] = {"Voice", "Voice/", "v/w", "\x83\x5C", "a/../Voice", "./v", "..", "",
                                           "/abs",  "c:/x",   "v//w", "Voice\\\\", "\x83\x5C/\x95\x5C"};
     std::vector<std::string> lines;
     const int count = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < count; ++i) {
         switch (random() % 6) {
-        case 0: lines.push_back(std::string("#base_path_voice \"") + Pick(random, folders) + "\""); break;
+        case 0: lines.push_back(std::string("#base_path_voice \"") + PickOf(random, folders) + "\""); break;
         case 1:
-            lines.insert(lines.end(), {"@message id=\"hero\", voice=\"" + RandomName(random) + "\"", "Hi", "\\"});
+            lines.insert(lines.end(), {"@message id=\"hero\", voice=\"" + RandomVoiceName(random) + "\"", "Hi", "\\"});
             break;
         case 2:
-            lines.insert(lines.end(), {"@message id=\"hero,guide\", voice=\"Auto," + RandomName(random) +
-                                           "\", voice_template=\"" + RandomName(random) + "_[char(3)]\"",
+            lines.insert(lines.end(), {"@message id=\"hero,guide\", voice=\"Auto," + RandomVoiceName(random) +
+                                           "\", voice_template=\"" + RandomVoiceName(random) + "_[char(3)]\"",
                                        "Hi", "\\"});
             break;
         case 3:
             lines.insert(lines.end(),
-                         {"@text id=\"guide\", voice=\"Auto\", voice_template=\"" + RandomName(random) + "\"", "Hi", "\\"});
+                         {"@text id=\"guide\", voice=\"Auto\", voice_template=\"" + RandomVoiceName(random) + "\"", "Hi", "\\"});
             break;
         case 4:
-            lines.insert(lines.end(), {"@balloon id=\"hero\", voice=\"" + RandomName(random) + "\"", "Hi", "\\"});
+            lines.insert(lines.end(), {"@balloon id=\"hero\", voice=\"" + RandomVoiceName(random) + "\"", "Hi", "\\"});
             break;
         default: lines.push_back("@wait time=1"); break;
         }
@@ -81,10 +67,10 @@ TEST_F(CAdvCompileTest, VoiceNamesJoinAsTheFullResolutionGivesThem) {
     int compiled = 0, failed = 0;
     for (int round = 0; round < 400; ++round) {
         SetBaseFolder(round % 4 == 3 ? unnormalized : base);
-        const std::vector<std::string> lines = RandomStory(random);
+        const std::vector<std::string> lines = RandomVoiceStory(random);
         std::string joined, resolved;
         for (bool on : {true, false}) {
-            CVoiceJoin join(on);
+            CAdvSwitchScope join(SetAdvVoiceNameJoin, on);
             std::string& out = on ? joined : resolved;
             out = Codes(lines);
             if (out == "ok") out += DumpAdvProgram(*m_program);
