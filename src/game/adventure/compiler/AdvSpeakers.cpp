@@ -1,5 +1,6 @@
 // The parsers the line routines share: speakers and their voices, voice
 // templates, name plates, faces and backlog names, and transition effects.
+#include "core/BaseFolder.h"
 #include "core/DataPath.h"
 #include "core/ErrorCause.h"
 #include "core/FileLoadError.h"
@@ -20,6 +21,14 @@ bool IsDefaultOrNone(const std::string& text) { return text == "Default" || text
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsWipe(const std::string& name) { return WipeFromName(name) != nullptr; }
+
+bool g_joinVoiceNames = true;
+
+// Whether the text closes with a "\" that is a character of its own (not
+// the trail byte of a double-byte one).
+bool ClosesWithSeparator(const std::string& text) {
+    return !text.empty() && SjisFindLastChar(text, '\\') == static_cast<int>(text.size()) - 1;
+}
 
 // A cursor over a template field after its "[".
 struct CFieldReader {
@@ -83,8 +92,47 @@ std::string CAdvScript::ResolveVoicePath(const std::string& text, const Written&
     return path;
 }
 
+void SetAdvVoiceNameJoin(bool on) { g_joinVoiceNames = on; }
+
+bool CAdvScript::IsPlainVoiceFolder() {
+    const std::string& folder = m_typedFolders[kVoice];
+    const std::string& base = GetBaseFolder();
+    if (m_plainVoiceAsked && folder == m_plainVoiceFolder && base == m_plainVoiceBase) return m_plainVoiceAnswer;
+    // The folder: relative, names alone, closed by its separator, so that
+    // joining a plain name needs no separator and no normalizing. The base:
+    // local, closed by its separator and its own normalized form, so that a
+    // plain relative path needs no check against it and is its own text
+    // relative to it.
+    std::string normalized;
+    m_plainVoiceAnswer = !folder.empty() && folder.front() != '\\' && folder.find_first_of(":/") == std::string::npos &&
+                         ClosesWithSeparator(folder) && IsPlainPathTail(folder, 0) && base.compare(0, 2, "\\\\") != 0 &&
+                         ClosesWithSeparator(base) && NormalizePath(base, normalized) == 0 && normalized == base;
+    m_plainVoiceFolder = folder;
+    m_plainVoiceBase = base;
+    m_plainVoiceAsked = true;
+    return m_plainVoiceAnswer;
+}
+
+template <class Written>
+std::string CAdvScript::ResolveVoiceText(const std::string& text, const Written& written) {
+    // A name of names alone under a plain voice folder: the folder and the
+    // name, "/" written as "\", is what resolving, checking and making it
+    // relative would give. ":" and "/" are never trail bytes.
+    if (g_joinVoiceNames && !text.empty() && text.front() != '\\' && text.front() != '/' &&
+        text.find(':') == std::string::npos && IsPlainVoiceFolder()) {
+        const std::string& folder = m_typedFolders[kVoice];
+        std::string joined;
+        joined.reserve(folder.size() + text.size());
+        joined += folder;
+        joined += text;
+        SlashToBackslash(joined);
+        if (IsPlainPathTail(joined, folder.size())) return joined;
+    }
+    return RelativeDataText(ResolveVoicePath(text, written));
+}
+
 std::string CAdvScript::ResolveVoiceFile(const std::string& text) {
-    return RelativeDataText(ResolveVoicePath(text, [&] { return "the voice \"" + text + "\""; }));
+    return ResolveVoiceText(text, [&] { return "the voice \"" + text + "\""; });
 }
 
 std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice, const std::string& voiceTemplate,
@@ -98,7 +146,7 @@ std::vector<std::string> CAdvScript::ParseSpeakerVoices(const std::string& voice
     for (size_t i = 0; i < voices.size(); ++i) {
         if (voices[i] == "None") continue;
         if (voices[i] == "Auto")
-            voices[i] = RelativeDataText(ExpandVoiceText(voiceTemplate, ids[i]));
+            voices[i] = ExpandVoiceFileText(voiceTemplate, ids[i]);
         else
             voices[i] = ResolveVoiceFile(voices[i]);
     }
@@ -110,7 +158,7 @@ void CAdvScript::RequireKnownSpeaker(const std::string& id) {
 }
 
 std::string CAdvScript::ResolveSpeakerVoice(const std::string& voice, const std::string& voiceTemplate, const std::string& id) {
-    if (voice == "Auto") return RelativeDataText(ExpandVoiceText(voiceTemplate, id));
+    if (voice == "Auto") return ExpandVoiceFileText(voiceTemplate, id);
     if (voice.empty()) return std::string();
     if (id.empty()) AdvSyntaxError(kShared, 325, "the voice \"" + voice + "\" is given but nobody speaks (id is empty)");
     return ResolveVoiceFile(voice);
@@ -152,6 +200,20 @@ CPath CAdvScript::ExpandVoiceTemplate(const std::string& voiceTemplate, const st
 }
 
 std::string CAdvScript::ExpandVoiceText(const std::string& voiceTemplate, const std::string& id) {
+    const std::string work = ExpandVoiceName(voiceTemplate, id);
+    return ResolveVoicePath(work, [&] {
+        return "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which";
+    });
+}
+
+std::string CAdvScript::ExpandVoiceFileText(const std::string& voiceTemplate, const std::string& id) {
+    const std::string work = ExpandVoiceName(voiceTemplate, id);
+    return ResolveVoiceText(work, [&] {
+        return "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which";
+    });
+}
+
+std::string CAdvScript::ExpandVoiceName(const std::string& voiceTemplate, const std::string& id) {
     if (voiceTemplate.empty()) AdvSyntaxError(kShared, 212, "voice \"Auto\" needs a voice_template");
     auto [entry, added] = m_voiceCounters.emplace(id, 1);
     if (!added) entry->second = SaturatingIncrement(entry->second);
@@ -189,9 +251,7 @@ std::string CAdvScript::ExpandVoiceText(const std::string& voiceTemplate, const 
         work.replace(static_cast<size_t>(open), reader.position - static_cast<size_t>(open), inserted);
         search = open + static_cast<int>(inserted.size());
     }
-    return ResolveVoicePath(work, [&] {
-        return "the voice template \"" + voiceTemplate + "\" names \"" + work + "\" for " + id + ", which";
-    });
+    return work;
 }
 
 CCommand CAdvScript::ParseFlipEffect(const CVariant& effect) {

@@ -344,6 +344,59 @@ CCodeBlock* CAdvScript::ParsePageControlLine(CExtendedLexer& lexer, CCodeBlock& 
     AdvSyntaxError(AdvUnit::kCore, 927, "\":" + word + "\" is no page line (page, embed_page_begin, embed_page_end)");
 }
 
+namespace {
+bool g_scanTextLines = true;
+
+// Whether `at` is where a character starts when the text is stepped a
+// character at a time from `start` (a lead byte takes the next byte along,
+// whatever it is). A byte that is no lead byte ends a character, so only the
+// run of lead bytes right before `at` decides: they pair up from its start.
+bool IsCharacterStart(const char* start, const char* at) {
+    const char* run = at;
+    while (run > start && IsSjisLeadByte(run[-1])) --run;
+    return (at - run) % 2 == 0;
+}
+
+// The first "//" from `p` on that starts a character, or `end`.
+const char* FindLineComment(const char* p, const char* end) {
+    for (const char* from = p; end - from >= 2;) {
+        const auto* slash = static_cast<const char*>(std::memchr(from, '/', static_cast<size_t>(end - from - 1)));
+        if (!slash) break;
+        if (slash[1] == '/' && IsCharacterStart(p, slash)) return slash;
+        from = slash + 1;
+    }
+    return end;
+}
+
+// The text line from the lexer's position up to the CR LF that ends it,
+// cut at its comment, found by searching for the CR rather than stepping
+// through the line: what ReadLine and the comment search read. False, with
+// nothing consumed, when no CR LF ends the line (the text's last line).
+bool ReadTextLine(CExtendedLexer& lexer, std::string& line) {
+    CLexerPosition at;
+    lexer.GetPosition(at);
+    const char* const start = at.position;
+    const char* const end = lexer.GetTextEnd();
+    for (const char* from = start; from < end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+        if (!cr || end - cr < 2) return false;
+        // A CR that is a character's second byte, or stands alone, is text.
+        if (cr[1] != '\n' || !IsCharacterStart(start, cr)) {
+            from = cr + 1;
+            continue;
+        }
+        line.assign(start, FindLineComment(start, cr));
+        at.position = cr + 2;
+        ++at.index;
+        lexer.SetPosition(at);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void SetAdvTextLineScan(bool on) { g_scanTextLines = on; }
+
 std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
     std::string result;
     int32_t lines = 0;
@@ -364,9 +417,11 @@ std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
             break;
         }
         std::string line;
-        (void)lexer.ReadLine(line);
-        const int comment = SjisFindString(line, "//");
-        if (comment >= 0) line.resize(static_cast<size_t>(comment));
+        if (!g_scanTextLines || !ReadTextLine(lexer, line)) {
+            (void)lexer.ReadLine(line);
+            const int comment = SjisFindString(line, "//");
+            if (comment >= 0) line.resize(static_cast<size_t>(comment));
+        }
         if (lines > 0) result += "<BR>";
         result += line;
         ++lines;

@@ -83,6 +83,16 @@ using CAdvConstantTable = std::map<std::string, std::map<std::string, CVariant>>
 // as every other argument is; the two read the same values.
 void SetAdvPlainArgumentScan(bool on);
 
+// Whether a voice name of names alone is joined to a voice folder of names
+// alone as it stands (the default) or resolved and made relative through
+// the full path checks, as every other name is; the two give the same text.
+void SetAdvVoiceNameJoin(bool on);
+
+// Whether the lines of a message text are found by searching for their CR
+// LF (the default) or read by the lexer a character at a time; the two read
+// the same lines.
+void SetAdvTextLineScan(bool on);
+
 class CAdvScript;
 // A keyword's compile routine: the line's arguments, the page to append to.
 using AdvLineRoutine = void (*)(CAdvScript& script, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page);
@@ -150,6 +160,8 @@ public:
     CPath ExpandVoiceTemplate(const std::string& voiceTemplate, const std::string& id);
     // The same as the resolved text, before it becomes a path.
     std::string ExpandVoiceText(const std::string& voiceTemplate, const std::string& id);
+    // The same as its text relative to the base folder.
+    std::string ExpandVoiceFileText(const std::string& voiceTemplate, const std::string& id);
     CCommand ParseFlipEffect(const CVariant& effect);
     CCommand ParseActionEffect(const CVariant& effect);
     void ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page, bool inFlip);
@@ -252,6 +264,16 @@ private:
     // written: a story names a voice on almost every line).
     template <class Written>
     std::string ResolveVoicePath(const std::string& text, const Written& written);
+    // The voice file as its text relative to the base folder (what
+    // RelativeDataText makes of ResolveVoicePath's answer).
+    template <class Written>
+    std::string ResolveVoiceText(const std::string& text, const Written& written);
+    // The template's fields filled in, counters stepped.
+    std::string ExpandVoiceName(const std::string& voiceTemplate, const std::string& id);
+    // Whether the voice folder and the base folder are names alone, so that
+    // a name of names alone joined to the folder is already its resolved and
+    // relative form (asked once per pair of folders).
+    bool IsPlainVoiceFolder();
     bool IsPictureFile(const std::string& text) const;
 
 
@@ -288,6 +310,11 @@ private:
     std::string m_voiceScene;
     int32_t m_totalVoices = 0;
     std::map<std::string, int32_t> m_voiceCounters;
+    // The folders IsPlainVoiceFolder last answered for, and its answer.
+    std::string m_plainVoiceFolder;
+    std::string m_plainVoiceBase;
+    bool m_plainVoiceAnswer = false;
+    bool m_plainVoiceAsked = false;
     std::map<std::string, CCommand> m_baseArguments[3];
     std::map<std::string, CAdvUserInstruction> m_userInstructions[3];
     std::map<std::string, CAdvConstantTable> m_constants[3];

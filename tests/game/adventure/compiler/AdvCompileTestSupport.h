@@ -25,6 +25,25 @@
 #include <utility>
 #include <vector>
 
+// Sets one of the compiler's switches between a fast way and its reference
+// way for a scope, and back to the fast way after it.
+class CAdvSwitchScope {
+public:
+    CAdvSwitchScope(void (*set)(bool), bool on) : m_set(set) { m_set(on); }
+    ~CAdvSwitchScope() { m_set(true); }
+    CAdvSwitchScope(const CAdvSwitchScope&) = delete;
+    CAdvSwitchScope& operator=(const CAdvSwitchScope&) = delete;
+
+private:
+    void (*m_set)(bool);
+};
+
+// One of the choices, at random.
+template <class Random, size_t N>
+const char* PickOf(Random& random, const char* const (&choices)[N]) {
+    return choices[random() % N];
+}
+
 // Story definitions as the test lists them.
 class CStoryTable : public CAdvStoryLookup {
 public:
