@@ -169,7 +169,7 @@ TEST_F(StoryTest, SuccessionsByTheirOrderNumber) {
         {"GetSuccessionName(1)", "\"資金の引継ぎ\""},
         {"GetSuccessionName(2)", "\"英雄引継ぎ\""},
         {"GetSuccessionPoint(2)", "40"},
-        {"GetSuccessionExplain(2)", "\"影を最初から仲間にする\""},
+        {"GetSuccessionExplain(2)", "\"シャドウを最初から仲間にする\""},
         // The sample's last order; none has 13.
         {"GetSuccessionName(12)", "\"旅人の同行\""},
         {"GetSuccessionName(13)", "\"\""},
@@ -180,7 +180,7 @@ TEST_F(StoryTest, SuccessionsByTheirOrderNumber) {
         {"GetSuccessionCommand(8)", "box 40055-597"},
     });
     auto command = [&](int32_t order) { return Call("GetSuccessionCommand", {IntValue(order)}).GetCommand()->ToText(); };
-    EXPECT_EQ(command(2), "@英雄引継ぎ(name=\"英雄引継ぎ\", explain=\"影を最初から仲間にする\", point=40, unit=\"影\", "
+    EXPECT_EQ(command(2), "@英雄引継ぎ(name=\"英雄引継ぎ\", explain=\"シャドウを最初から仲間にする\", point=40, unit=\"影\", "
                           "decide=true)");
     // Two share number 7 (あ隠し and 鍛錬引継ぎ): the first by id answers.
     EXPECT_EQ(command(7), "@あ隠し(name=\"隠し\", explain=\"\", point=5, unit=\"影\", decide=false)");

@@ -1,0 +1,174 @@
+# cmake -DDEFS=quenmarch-defs -DSCRIPT=quenmarch-script -DCAMPAIGN=quenmarch-campaign -DPACK=quenmarch-pack
+#       -DROOT=project -DWORK=folder -P Walkthrough.cmake
+# The guide's walk that adds a city, a battle, a mission and its story page
+# works as pasted: each indented line of the section goes at the end of the
+# file its first word belongs in, in a copy of the sample data (CP932, CR LF);
+# the definitions and the story then pass their checks, the mission comes up
+# only once the forest strike is cleared, and the game plays the page on the
+# map: the battle is formed, fought with its own foe and won, and the page's
+# hand-over runs to its end before the map is drawn.
+cmake_policy(SET CMP0057 NEW)
+file(READ ${ROOT}/docs/authoring.md guide)
+string(FIND "${guide}" "### Adding a city, a unit, a battle and an event" begin)
+string(FIND "${guide}" "### Recording and checking a play-through" end)
+if(begin EQUAL -1 OR end EQUAL -1)
+    message(FATAL_ERROR "docs/authoring.md has no walk that adds a city")
+endif()
+math(EXPR length "${end} - ${begin}")
+string(SUBSTRING "${guide}" ${begin} ${length} section)
+# A list splits at ";" and a "\" before one escapes it: both are kept as
+# placeholders while the lines are walked.
+string(REPLACE ";" "<semicolon>" section "${section}")
+string(REPLACE "\\" "<backslash>" section "${section}")
+string(REPLACE "\n" ";" lines "${section}")
+
+# The indented blocks, each as one text, in the order the walk gives them.
+set(blocks)
+set(block "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^    (.*)$")
+        string(APPEND block "${CMAKE_MATCH_1}\n")
+    elseif(line STREQUAL "" AND NOT block STREQUAL "")
+        string(APPEND block "\n")
+    elseif(NOT block STREQUAL "")
+        string(STRIP "${block}" block)
+        list(APPEND blocks "${block}")
+        set(block "")
+    endif()
+endforeach()
+
+set(WORKDATA ${WORK}/data)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${ROOT}/data DESTINATION ${WORK})
+set(kinds "spot|ZELGame/Define/Spot.txt" "city|ZELGame/Define/City.txt" "route|ZELGame/Define/Route.txt"
+          "battle|ZELGame/Define/BattleSet.txt" "mission|ZELGame/Define/Mission.txt" "event|ZELGame/Define/Event.txt"
+          ":page|ZELGame/Story/Campaign.txt")
+set(pasted)
+foreach(block IN LISTS blocks)
+    string(REGEX MATCH "^[^ ]+" word "${block}")
+    set(target "")
+    foreach(kind IN LISTS kinds)
+        string(REPLACE "|" ";" pair "${kind}")
+        list(GET pair 0 name)
+        if(name STREQUAL word)
+            list(GET pair 1 target)
+        endif()
+    endforeach()
+    if(target STREQUAL "")
+        message(FATAL_ERROR "the walk has a block whose file is not known (first word \"${word}\"):\n${block}")
+    endif()
+    list(APPEND pasted ${word})
+    string(REPLACE "<semicolon>" ";" block "${block}")
+    string(REPLACE "<backslash>" "\\" block "${block}")
+    # Through UTF-8 and back: the data are CP932 with CR LF.
+    # (An output variable or a read as text would lose the CRs: the text
+    # stays in its file, and the block is appended to it.)
+    execute_process(COMMAND iconv -f CP932 -t UTF-8 ${WORKDATA}/${target} OUTPUT_FILE ${WORK}/paste.utf8 RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${target} is not CP932 text")
+    endif()
+    file(SIZE ${WORK}/paste.utf8 size)
+    math(EXPR size "${size} - 2")
+    file(READ ${WORK}/paste.utf8 ending OFFSET ${size} HEX)
+    if(NOT ending STREQUAL "0d0a")
+        file(APPEND ${WORK}/paste.utf8 "\r\n")
+    endif()
+    string(REPLACE "\n" "\r\n" block "${block}")
+    file(APPEND ${WORK}/paste.utf8 "${block}\r\n")
+    execute_process(COMMAND iconv -f UTF-8 -t CP932 ${WORK}/paste.utf8 OUTPUT_FILE ${WORKDATA}/${target} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the walk's lines for ${target} are not CP932 text")
+    endif()
+endforeach()
+foreach(word spot city route battle mission event :page)
+    if(NOT word IN_LIST pasted)
+        message(FATAL_ERROR "the walk has no ${word} block")
+    endif()
+endforeach()
+
+# The names the rest asks after, as the walk gives them.
+string(REGEX MATCH "\n    city id = \"([^\"]+)\"" found "${section}")
+set(city ${CMAKE_MATCH_1})
+string(REGEX MATCH "\n    spot id = \"[^\"]+\", 名前 = \"([^\"]+)\"" found "${section}")
+set(place ${CMAKE_MATCH_1})
+string(REGEX MATCH "\n    mission id = \"([^\"]+)\"[^\n]*条件 = \"IsMissionClear\\(<backslash>\"([^<]+)<backslash>\"\\)\"" found "${section}")
+set(mission ${CMAKE_MATCH_1})
+set(before ${CMAKE_MATCH_2})
+string(REGEX MATCH "\n    :page \"([^\"]+)\"" found "${section}")
+set(page ${CMAKE_MATCH_1})
+string(REGEX MATCH "\n        unit id = \"[^\"]+\", 所属 = \"[^\"]+\", 名前 = \"([^\"]+)\"" found "${section}")
+set(foe ${CMAKE_MATCH_1})
+foreach(name city place mission before page foe)
+    if("${${name}}" STREQUAL "")
+        message(FATAL_ERROR "the walk's ${name} was not found")
+    endif()
+endforeach()
+
+execute_process(COMMAND ${DEFS} --check ${WORKDATA} RESULT_VARIABLE rc ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the walk's definitions do not load (${rc}):\n${errors}")
+endif()
+execute_process(COMMAND ${SCRIPT} --check --adv ${WORKDATA} ZELGame/Story/Campaign.txt RESULT_VARIABLE rc
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the walk's story page does not compile (${rc}):\n${output}\n${errors}")
+endif()
+
+# Offered at the turn after the strike is cleared, not before.
+file(WRITE ${WORK}/turns.utf8 "event_clear id = \"出会い\"\r\nturn count = 1\r\nmission_clear mission = \"${before}\"\r\nturn count = 1\r\n")
+execute_process(COMMAND iconv -f UTF-8 -t CP932 ${WORK}/turns.utf8 OUTPUT_FILE ${WORKDATA}/ZELGame/Demo/Walk.txt)
+execute_process(COMMAND ${CAMPAIGN} --trace --turns ${WORKDATA}/ZELGame/Demo/Walk.txt ${WORKDATA}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the turns over the walk's data fail (${rc}):\n${errors}")
+endif()
+foreach(turn 1 2)
+    string(REGEX MATCH "== [0-9]+ turn\nplay turn=${turn} [^\n]*\n([^=]|=[^=])*" listing "${output}")
+    string(FIND "${listing}" "\noffer ${mission} " at)
+    if(turn EQUAL 1 AND NOT at EQUAL -1)
+        message(FATAL_ERROR "${mission} is offered before ${before} is cleared:\n${listing}")
+    elseif(turn EQUAL 2 AND at EQUAL -1)
+        message(FATAL_ERROR "${mission} is not offered once ${before} is cleared:\n${output}")
+    endif()
+endforeach()
+
+# The game reads scripts and stories from the folders' archives.
+foreach(folder ZELGame/Define ZELGame/Story)
+    execute_process(COMMAND ${PACK} ${WORKDATA}/${folder} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE errors)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${folder} of the walk's data does not pack:\n${errors}")
+    endif()
+endforeach()
+# The page plays over the map: its line read (Enter), the hero placed on the
+# front column's free bottom cell and 家老 beside him, 出撃, then 打撃 on the
+# foe's cell, again each turn until the battle ends; its result is read, and
+# the map is drawn with the new place among its flags.
+set(input "100 key 13\n101 keyup 13\n340 click 440 545\n350 click 1150 215\n370 click 270 545\n380 click 1150 155\n420 click 1150 665\n")
+foreach(frame 460 700 940 1180 1420 1660 1900)
+    math(EXPR target "${frame} + 30")
+    string(APPEND input "${frame} click 1150 517\n${target} click 610 545\n")
+endforeach()
+file(WRITE ${WORK}/input.txt "${input}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home
+                        ${SCRIPT} --stage --game --trace --event "ZELGame/Story/Campaign.txt:${page}" --frames 2400
+                        --frame-ms 16 --input ${WORK}/input.txt ${WORKDATA} ZELSysGame/Script/Map.txt
+                RESULT_VARIABLE rc OUTPUT_VARIABLE trace ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the walk's page does not play (${rc}):\n${trace}\n${errors}")
+endif()
+foreach(want "Map event ZELGame\\\\Story\\\\Campaign.txt ${page}" "battle: order [^\n]*敵 ${foe}" "battle log: 敵 ${foe}が倒れた"
+             "battle: result 勝利" "adv AdvEnd\n" "map: turn 1, money")
+    if(NOT trace MATCHES "${want}")
+        message(FATAL_ERROR "the walk's page does not play as the guide says: no \"${want}\" in\n${trace}")
+    endif()
+endforeach()
+string(FIND "${trace}" "battle: result 勝利" won)
+string(FIND "${trace}" "map: flag arrows" flags)
+if(flags LESS won)
+    message(FATAL_ERROR "the map's flags came before the battle was won:\n${trace}")
+endif()
+string(SUBSTRING "${trace}" ${flags} -1 after)
+if(NOT after MATCHES "map: flag arrows [^\n]* ${place}:")
+    message(FATAL_ERROR "the map drawn after the page has no flag of ${place}:\n${after}")
+endif()
