@@ -26,14 +26,14 @@ endif()
 # clicked on, then the mission list's first row (the strike, tried again).
 foreach(step IN ITEMS "0 battle Escape" "0 click 640 400" "100 click 640 400" "200 click 640 400" "300 click 640 400"
                       "400 click 640 400" "600 click 880 668" "700 click 390 216" "800 click 490 408" "900 click 640 400"
-                      "1000 battle Escape" "1000 click 640 400" "1100 click 640 400" "1200 click 640 400"
-                      "1300 click 640 400")
+                      "950 click 640 400" "1000 battle Escape" "1000 click 640 400" "1100 click 640 400" "1200 click 640 400"
+                      "1300 click 640 400" "1400 click 640 400")
     string(REGEX MATCH "^[0-9]+" offset "${step}")
     string(REGEX REPLACE "^[0-9]+ " "" rest "${step}")
     math(EXPR at "${battle} + ${offset}")
     string(APPEND kept "${at} ${rest}\n")
 endforeach()
-math(EXPR frames "${battle} + 1400")
+math(EXPR frames "${battle} + 1500")
 play_lines("${kept}" ${frames} trace)
 string(REGEX MATCHALL "\nmap: event 奇襲本戦 \\(MissionMain\\)\n" runs "${trace}")
 string(REGEX MATCHALL "\nmap: 報告: 黒の森の奇襲 失敗（撤退した）[^\n]*\n" failures "${trace}")
