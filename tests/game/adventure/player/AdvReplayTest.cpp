@@ -17,6 +17,7 @@
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "graphics/image/ImageFiles.h"
+#include "script/runtime/CScriptThread.h"
 #include "support/BoundedCost.h"
 #include "support/CAdvPageBuilder.h"
 #include "support/MessageBoxScript.h"
@@ -201,12 +202,14 @@ TEST_F(AdvReplayTest, HostileRecordsCostBoundedWork) {
 }
 
 // A loop that only passes labels records each label once, however often
-// it passes them, and a label jumping to itself meets the runaway-loop box
-// at the program's own limit within seconds, its record one entry long and
-// its memory flat (it grew by one entry a pass: a gigabyte and a minute and
-// a half before the box). A loop that does something between its passes
-// records every pass, and its replay after a load still reaches the saved
-// pass.
+// it passes them, and a label jumping to itself meets the runaway-loop box,
+// its record one entry long and its memory flat (it grew by one entry a
+// pass: a gigabyte and a minute and a half before the box). The box comes
+// at a hundredth of the step limit; the test lowers the limit tenfold so
+// its child does 100,000 passes, not a million: the record and the memory
+// show the fault as well, and a loaded machine cannot push the work past
+// its bound. A loop that does something between its passes records every
+// pass, and its replay after a load still reaches the saved pass.
 TEST_F(AdvReplayTest, LabelLoopsRecordAPassOnlyWhenTheStoryMovedOn) {
     const auto loop = [](bool showsLine) {
         CAdvPageBuilder builder(kReplayStory);
@@ -222,6 +225,7 @@ TEST_F(AdvReplayTest, LabelLoopsRecordAPassOnlyWhenTheStoryMovedOn) {
         return builder.Build();
     };
     ExpectBoundedCost("a label jumping to itself", [&] {
+        SetInfiniteLoopStepLimit(kInfiniteLoopSteps / 10);
         MakeNode(kReplayStory, loop(false)).Start(CPath(kReplayStory), CCommand("Main"));
         const std::string codes = BoxCodes([&] {
             for (int i = 0; i < 40; ++i) Frame();
