@@ -45,7 +45,7 @@ void CGameEngine::SaveShareData() {
     if (!store) return;
     const std::string path = GetShareDataFolder() + "Share.dat";
     const int code = store->Save(path);
-    if (code != 0) ShowSaveError(3, 304, static_cast<uint32_t>(code), path);
+    if (IsSafeSaveFailureUntold(code)) ShowSaveError(3, 304, static_cast<uint32_t>(code), path);
 }
 
 int32_t CGameEngine::OnMessage(CPlatformWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {

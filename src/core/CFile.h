@@ -129,6 +129,12 @@ void NoteFileTooLarge(const CPath& path, uint64_t size, uint64_t maxBytes);
 // stops the save, removes the temporary file and is returned.
 [[nodiscard]] int SaveFileSafely(const CPath& path, CBinaryStream& stream, uint64_t maxBytes = UINT32_MAX - 1,
                                  const std::function<int()>& between = {});
+// Whether a SaveFileSafely code still needs the caller's "Save Error" box:
+// a failed write, flush, rename or folder flush has shown its own box with
+// the system's error number (a second would show the code as if it were
+// that number); a file that could not be created and one refused for its
+// size have not.
+[[nodiscard]] constexpr bool IsSafeSaveFailureUntold(int code) { return code == 1 || code == 6; }
 
 // Writes a whole file (created or truncated), flushed to the device. 0; 1
 // cannot be created and the user gave up (or the save box is quiet); 2 write

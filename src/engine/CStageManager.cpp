@@ -1,5 +1,6 @@
 #include "engine/CStageManager.h"
 
+#include "core/CFile.h"
 #include "core/MainWindowLink.h"
 #include "engine/CShareStore.h"
 #include "engine/CStageBase.h"
@@ -63,7 +64,7 @@ void CStageManager::SaveShareIfChanged(int line) {
     if (!store || !store->HasChanged()) return;
     const std::string path = GetShareDataFolder() + "Share.dat";
     const int code = store->Save(path);
-    if (code != 0) ShowSaveError(kSourceFile, line, static_cast<uint32_t>(code), path);
+    if (IsSafeSaveFailureUntold(code)) ShowSaveError(kSourceFile, line, static_cast<uint32_t>(code), path);
 }
 
 void CStageManager::StartFirstStage(CStageBase* stage) {

@@ -106,14 +106,23 @@ TEST_F(StageManagerTest, ShareFileWrittenOncePerSwitchOnlyWhenChanged) {
     ASSERT_EQ(store.saved.size(), 2u);
     EXPECT_NE(store.saved[0].find("Share.dat"), std::string::npos);
 
-    // A failed write shows the save box and the switch still happens.
+    // A share file that could not be created gets the save box and the
+    // switch still happens; a failure the safe save told itself (a write,
+    // a rename: its own box, with the system's error number) gets no
+    // second box.
+    manager.PushStage(Make("E"));
     CMessageBoxScript boxes;
     store.changed = true;
-    store.saveResult = 4;
+    store.saveResult = 1;
     EXPECT_EQ(manager.PopStage(""), 0);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Save Error");
-    EXPECT_NE(boxes.Shown()[0].text.find("-20678-196 [00000004]"), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_NE(boxes.Shown()[0].text.find("-20678-196 [00000001]"), std::string::npos) << boxes.Shown()[0].text;
+    store.changed = true;
+    store.saveResult = 4;
+    manager.PushStage(Make("F"));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(store.saved.size(), 4u);
 }
 
 TEST_F(StageManagerTest, StopDeletesEveryStageAndLeavesEveryList) {

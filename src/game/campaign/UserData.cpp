@@ -90,19 +90,23 @@ int SaveUserData(CUserData& data) {
         const char* name;
         int line;
         std::function<int(const CPath&)> save;
+        // The step shows its own box for every failure (the settings file).
+        bool reportsItself;
     };
     const CStep steps[] = {
-        {kShareFile, 1857, [&](const CPath& path) { return SaveShareData(data.share, path); }},
-        {kReadTextFile, 1860, [&](const CPath& path) { return SaveReadTextRecord(data.readText, path); }},
-        {kConfigFile, 1863, [&](const CPath& path) { return WriteConfigIni(data.config, path); }},
-        {kKeyMapFile, 1866, [&](const CPath& path) { return WriteKeyMap(data.keyMap, path); }},
+        {kShareFile, 1857, [&](const CPath& path) { return SaveShareData(data.share, path); }, false},
+        {kReadTextFile, 1860, [&](const CPath& path) { return SaveReadTextRecord(data.readText, path); }, false},
+        {kConfigFile, 1863, [&](const CPath& path) { return WriteConfigIni(data.config, path); }, true},
+        {kKeyMapFile, 1866, [&](const CPath& path) { return WriteKeyMap(data.keyMap, path); }, false},
     };
     int failed = 0;
     for (const CStep& step : steps) {
         const CPath path = UserFile(step.name);
-        if (const int code = step.save(path); code != 0) {
+        const int code = step.save(path);
+        if (code == 0) continue;
+        ++failed;
+        if (!step.reportsItself && IsSafeSaveFailureUntold(code)) {
             ShowSaveError(kShareSource, step.line, static_cast<uint32_t>(code), path.GetFullString());
-            ++failed;
         }
     }
     return failed;

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +136,38 @@ TEST_F(CUserDataTest, FirstStartDamagedFilesAndTheirAnswers) {
         EXPECT_EQ(data.readText.marks, before);
         EXPECT_FALSE(fs::exists(m_folder / "ZELKeyMap.dat.bak"));
     }
+}
+
+// A device that refuses the writes (a full disk, here a file-size limit):
+// each of the four files gets one "Save Error" box, naming the system's
+// error number. The save used to add a second box for each with the
+// writer's own return code shown as if it were the system's number.
+TEST_F(CUserDataTest, AFailedWriteShowsOneBoxWithTheSystemsNumber) {
+    CUserData data;
+    data.share.Reset(nullptr, &m_database);
+    data.current.Reset(&data.share, &m_source);
+    ASSERT_EQ(SaveUserData(data), 0);
+    const ChildCost cost = MeasureInChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{8, 8};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 99;
+        CMessageBoxScript boxes;
+        if (SaveUserData(data) != 4) return 1;
+        if (boxes.Shown().size() != 4) return 10 + static_cast<int>(std::min<size_t>(boxes.Shown().size(), 50));
+        for (const CMessageBoxRequest& box : boxes.Shown()) {
+            if (box.caption != "Save Error") return 2;
+            // EFBIG, as the box writes error numbers.
+            if (box.text.find("[0000001B]") == std::string::npos) return 3;
+        }
+        return 0;
+    });
+    ASSERT_EQ(cost.outcome, ChildOutcome::kExited);
+    EXPECT_EQ(cost.result, 0);
+    // The files of the first save are whole.
+    CMessageBoxScript boxes;
+    CUserData again;
+    LoadUserFiles(again, m_source, nullptr);
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
 }
 
 // Quick saves rotate: every existing number moves up by one (gaps stay),
