@@ -168,7 +168,11 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
 void SetAdvPlainArgumentScan(bool on) { g_scanPlainArguments = on; }
 
 void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
-    command = CCommand(name);
+    // A fresh command (as every line's is) only takes the name.
+    if (command.GetParamCount() == 0)
+        command.SetName(name);
+    else
+        command = CCommand(name);
     if (lexer.IsLineEnd()) return;
     try {
         // Only an argument that is more than a plain literal needs one.
@@ -244,6 +248,18 @@ void CAdvScript::ApplyArgumentConstants(EAdvTable table, CCommand& command) cons
     }
 }
 
+namespace {
+// Whether a parameter's name is an entry's: most entries differ in their
+// first byte, and a line's few parameters meet every entry of its keyword.
+bool IsEntryName(const std::string& name, const char* entry) {
+    const size_t size = name.size();
+    for (size_t i = 0; i < size; ++i) {
+        if (entry[i] != name[i] || entry[i] == '\0') return false;
+    }
+    return entry[size] == '\0';
+}
+} // namespace
+
 void CAdvScript::ReadAdvArgument(const CCommand& command, const CAdvArg* entries, size_t count) {
     try {
         for (int32_t i = 0; i < command.GetParamCount(); ++i) {
@@ -251,7 +267,7 @@ void CAdvScript::ReadAdvArgument(const CCommand& command, const CAdvArg* entries
             const CAdvArg* match = nullptr;
             for (const CAdvArg& entry : std::span<const CAdvArg>(entries, count)) {
                 if (entry.code == EAdvArg::kEnd) continue; // an entry a form leaves out
-                if (param->GetName() == entry.name) {
+                if (IsEntryName(param->GetName(), entry.name)) {
                     match = &entry;
                     break;
                 }
