@@ -81,6 +81,18 @@ const char* SkipSpaces(const char* p, const char* end) {
     return p;
 }
 
+// The bytes a text's quick run stops at: its closing quote, what only the
+// lexer's reader takes (an escape, a tab, a line end) and lead bytes, which
+// take their trail byte along.
+struct CTextStops {
+    bool stop[256] = {};
+    constexpr CTextStops() {
+        for (int c = 0; c < 256; ++c)
+            stop[c] = c == '"' || c == '\\' || c == '\t' || c == '\r' || IsSjisLeadByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr CTextStops kTextStops;
+
 // What ScanPlainArgument read: the argument's name and value, where the
 // lexer goes on, and whether that is the line's end.
 struct CPlainArgument {
@@ -113,6 +125,7 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
     if (first == '"') {
         const char* const textStart = ++p;
         for (;;) {
+            while (p < end && !kTextStops.stop[static_cast<unsigned char>(*p)]) ++p;
             if (p >= end) return false;
             const char c = *p;
             if (c == '"') break;

@@ -214,7 +214,8 @@ void AppendChoices(CAdvScript& s, CCodeBlock& page, const CChoiceHead& head, con
     choices.reserve(cases.size());
     int64_t offset = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
-        CAdvSelectChoice choice;
+        // Built where it stays: a choice's command is copied, not moved.
+        CAdvSelectChoice& choice = choices.emplace_back();
         if (!cases[i].valid.empty()) {
             CScriptHost* host = s.Site().GetExpressionHost();
             CScriptEnvironment environment(host ? &host->GetFunctionProvider() : nullptr,
@@ -227,13 +228,12 @@ void AppendChoices(CAdvScript& s, CCodeBlock& page, const CChoiceHead& head, con
         std::string name = "System/Select/Item" + std::to_string(i + 1);
         choice.number = static_cast<int32_t>(i);
         choice.branchOffset = static_cast<int32_t>(offset + 1);
-        choice.item = CCommand("CSelectItem_Text");
+        choice.item.SetName("CSelectItem_Text");
         choice.item.AddStringParam("text", cases[i].text);
         wait->AddChoice(name, static_cast<int32_t>(offset));
         choice.path = std::move(name);
         offset += branchSize(i);
         if (i + 1 < cases.size()) ++offset;
-        choices.push_back(std::move(choice));
     }
     s.Append(page, Hook(Named("SelectBegin")));
     s.Append(page, std::make_unique<CAdvSelect>(s.GetScriptPath(), head.number, std::move(choices)));
