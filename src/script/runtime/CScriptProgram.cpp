@@ -36,6 +36,12 @@ InstructionSourceFn g_instructionSource = nullptr;
 
 void SetInstructionSource(InstructionSourceFn source) { g_instructionSource = source; }
 
+void CurrentInstructionSource(const std::string*& file, int32_t& line) {
+    file = nullptr;
+    line = 0;
+    if (g_instructionSource) g_instructionSource(file, line);
+}
+
 namespace {
 // The operand of every instruction without a label: made once and copied,
 // as a compiled story page appends tens of thousands of them.
@@ -48,6 +54,12 @@ const CVariant& EmptyOperand() {
 CInstruction::CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node)
     : m_operand(operand.empty() ? EmptyOperand() : MakeStringVariant(operand)), m_node(std::move(node)),
       m_plain(IsPlainOperand(m_operand)) {
+    if (g_instructionSource) g_instructionSource(m_file, m_line);
+}
+
+CInstruction::CInstruction(std::unique_ptr<CCodeNode> node) : m_operand(EmptyOperand()), m_node(std::move(node)) {
+    static const bool plain = IsPlainOperand(EmptyOperand());
+    m_plain = plain;
     if (g_instructionSource) g_instructionSource(m_file, m_line);
 }
 
@@ -71,7 +83,7 @@ CCodeBlock::CCodeBlock(const CCodeBlock& other)
     }
 }
 
-CInstruction& CCodeBlock::Emplace(CInstruction&& instruction) {
+CInstruction* CCodeBlock::TakeSlot() {
     if (m_instructions.size() == m_instructions.capacity()) {
         m_instructions.reserve(std::max<size_t>(8, m_instructions.size() * 2));
     }
@@ -82,9 +94,15 @@ CInstruction& CCodeBlock::Emplace(CInstruction&& instruction) {
         m_chunkNext = reinterpret_cast<CInstruction*>(m_chunks.back().get());
         m_chunkRoom = count;
     }
-    CInstruction* placed = new (m_chunkNext) CInstruction(std::move(instruction));
+    // A slot whose construction throws stays unused, as a removed one does.
+    CInstruction* slot = m_chunkNext;
     ++m_chunkNext;
     --m_chunkRoom;
+    return slot;
+}
+
+CInstruction& CCodeBlock::Emplace(CInstruction&& instruction) {
+    CInstruction* placed = new (TakeSlot()) CInstruction(std::move(instruction));
     m_instructions.push_back(placed);
     return *placed;
 }
@@ -108,7 +126,8 @@ void CCodeBlock::Clear() {
 
 void CCodeBlock::AppendNode(std::unique_ptr<CCodeNode> node) {
     DropFlatTable();
-    Emplace(CInstruction(std::string(), std::move(node)));
+    CInstruction* placed = new (TakeSlot()) CInstruction(std::move(node));
+    m_instructions.push_back(placed);
 }
 
 void CCodeBlock::AppendLabeledNode(const std::string& label, std::unique_ptr<CCodeNode> node) {
@@ -196,6 +215,12 @@ void CCodeBlock::RemoveLast() {
     m_instructions.pop_back();
 }
 
+void CCodeBlock::SetSourceAt(int32_t index, const std::string* file, int32_t line) {
+    if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
+    if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
+    m_instructions[static_cast<size_t>(index)]->SetSource(file, line);
+}
+
 void CCodeBlock::ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node) {
     if (index < 0) ThrowRuntimeInternal(kSourceBlock, 105);
     if (index >= GetInstructionCount()) ThrowRuntimeInternal(kSourceBlock, 108);
@@ -232,7 +257,7 @@ const CCompiledBody& CCodeBlock::BuildCompiledBody() const {
     return *body;
 }
 
-void CCodeBlock::DropFlatTable() {
+void CCodeBlock::DropBuiltTables() {
     if (m_flat.load(std::memory_order_relaxed)) delete m_flat.exchange(nullptr, std::memory_order_acq_rel);
     if (m_body.load(std::memory_order_relaxed)) delete m_body.exchange(nullptr, std::memory_order_acq_rel);
 }

@@ -30,6 +30,8 @@ class CInstruction {
 public:
     CInstruction(const std::string& operand, std::unique_ptr<CCodeNode> node);
     CInstruction(const CVariant& operand, std::unique_ptr<CCodeNode> node);
+    // With the empty operand (what nearly every instruction of a body has).
+    explicit CInstruction(std::unique_ptr<CCodeNode> node);
 
     const CVariant& GetOperand() const { return m_operand; }
     const CCodeNode* GetNode() const { return m_node.get(); }
@@ -59,6 +61,8 @@ private:
 // kept for the whole run). Null for none.
 using InstructionSourceFn = void (*)(const std::string*& file, int32_t& line);
 void SetInstructionSource(InstructionSourceFn source);
+// The source an instruction made now would take (null and 0 when none is set).
+void CurrentInstructionSource(const std::string*& file, int32_t& line);
 
 // One declaration of a body's slot table: a parameter or a local variable,
 // where its slot is in the call's frame and where it lives. `id` is the
@@ -98,6 +102,9 @@ public:
     // Puts a new instruction with an empty operand in place of the one at
     // `index` (a placeholder becomes a jump once its target is known).
     void ReplaceInstruction(int32_t index, std::unique_ptr<CCodeNode> node);
+    // Gives the instruction at `index` another source (a compiler that
+    // appends a node after reading on past the line it came from).
+    void SetSourceAt(int32_t index, const std::string* file, int32_t line);
 
     int32_t GetInstructionCount() const { return static_cast<int32_t>(m_instructions.size()); }
     // Null at or past the end; a negative index is an internal fault.
@@ -156,7 +163,12 @@ private:
     [[noreturn]] static void FailNegativeIndex();
     const CFlatTable& BuildFlatTable() const;
     const CCompiledBody& BuildCompiledBody() const;
-    void DropFlatTable();
+    // Built tables are rare while a block is being filled: the test stays
+    // inline and the drop out of line.
+    void DropFlatTable() {
+        if (m_flat.load(std::memory_order_relaxed) || m_body.load(std::memory_order_relaxed)) DropBuiltTables();
+    }
+    void DropBuiltTables();
     // Fills m_parameterEntries from the finished slot table.
     void FindParameterEntries();
     std::vector<std::unique_ptr<CVariableDecl>> m_parameters;
@@ -166,6 +178,10 @@ private:
     // lookup by position one load. A removed instruction's slot stays
     // unused until the block is cleared.
     CInstruction& Emplace(CInstruction&& instruction);
+    // Room for one more instruction (not yet constructed) and its place in
+    // the index reserved, so that constructing it and recording it cannot fail
+    // half-way.
+    CInstruction* TakeSlot();
     void DestroyInstructions();
     std::vector<CInstruction*> m_instructions;
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;

@@ -81,6 +81,18 @@ const char* SkipSpaces(const char* p, const char* end) {
     return p;
 }
 
+// The bytes a text's quick run stops at: its closing quote, what only the
+// lexer's reader takes (an escape, a tab, a line end) and lead bytes, which
+// take their trail byte along.
+struct CTextStops {
+    bool stop[256] = {};
+    constexpr CTextStops() {
+        for (int c = 0; c < 256; ++c)
+            stop[c] = c == '"' || c == '\\' || c == '\t' || c == '\r' || IsSjisLeadByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr CTextStops kTextStops;
+
 // What ScanPlainArgument read: the argument's name and value, where the
 // lexer goes on, and whether that is the line's end.
 struct CPlainArgument {
@@ -113,6 +125,7 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
     if (first == '"') {
         const char* const textStart = ++p;
         for (;;) {
+            while (p < end && !kTextStops.stop[static_cast<unsigned char>(*p)]) ++p;
             if (p >= end) return false;
             const char c = *p;
             if (c == '"') break;
@@ -168,7 +181,11 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
 void SetAdvPlainArgumentScan(bool on) { g_scanPlainArguments = on; }
 
 void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
-    command = CCommand(name);
+    // A fresh command (as every line's is) only takes the name.
+    if (command.GetParamCount() == 0)
+        command.SetName(name);
+    else
+        command = CCommand(name);
     if (lexer.IsLineEnd()) return;
     try {
         // Only an argument that is more than a plain literal needs one.
@@ -244,6 +261,18 @@ void CAdvScript::ApplyArgumentConstants(EAdvTable table, CCommand& command) cons
     }
 }
 
+namespace {
+// Whether a parameter's name is an entry's: most entries differ in their
+// first byte, and a line's few parameters meet every entry of its keyword.
+bool IsEntryName(const std::string& name, const char* entry) {
+    const size_t size = name.size();
+    for (size_t i = 0; i < size; ++i) {
+        if (entry[i] != name[i] || entry[i] == '\0') return false;
+    }
+    return entry[size] == '\0';
+}
+} // namespace
+
 void CAdvScript::ReadAdvArgument(const CCommand& command, const CAdvArg* entries, size_t count) {
     try {
         for (int32_t i = 0; i < command.GetParamCount(); ++i) {
@@ -251,7 +280,7 @@ void CAdvScript::ReadAdvArgument(const CCommand& command, const CAdvArg* entries
             const CAdvArg* match = nullptr;
             for (const CAdvArg& entry : std::span<const CAdvArg>(entries, count)) {
                 if (entry.code == EAdvArg::kEnd) continue; // an entry a form leaves out
-                if (param->GetName() == entry.name) {
+                if (IsEntryName(param->GetName(), entry.name)) {
                     match = &entry;
                     break;
                 }

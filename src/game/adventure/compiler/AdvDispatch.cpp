@@ -7,14 +7,55 @@
 #include "script/runtime/CScriptProgram.h"
 #include "decor/steps/HostSteps.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 #include <mutex>
 
 namespace {
 constexpr int kCore = AdvUnit::kCore;
 
+// One table's keywords by the hash of their names, open addressing: a
+// keyword is found once per line, and the ordered table's string compares
+// down its tree cost more than reading the line's arguments.
+class CKeywordIndex {
+public:
+    explicit CKeywordIndex(const AdvLineTable& table) {
+        size_t size = 16;
+        while (size < table.size() * 4) size *= 2;
+        m_slots.resize(size);
+        for (const auto& [name, routine] : table) {
+            size_t at = Hash(name) & (size - 1);
+            while (m_slots[at].routine) at = (at + 1) & (size - 1);
+            m_slots[at] = {name, routine};
+        }
+    }
+    // Null for no keyword of that name.
+    AdvLineRoutine Find(std::string_view name) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
+            const CSlot& slot = m_slots[at];
+            if (!slot.routine || slot.name == name) return slot.routine;
+        }
+    }
+
+private:
+    struct CSlot {
+        std::string_view name; // the name in the ordered table, which outlives this index
+        AdvLineRoutine routine = nullptr;
+    };
+    static size_t Hash(std::string_view name) {
+        uint32_t hash = 2166136261u;
+        for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        return hash;
+    }
+    std::vector<CSlot> m_slots;
+};
+
 struct CKeywordTables {
     AdvLineTable lines[3];
+    std::vector<CKeywordIndex> index;
 };
 
 const CKeywordTables& KeywordTables() {
@@ -24,6 +65,7 @@ const CKeywordTables& KeywordTables() {
         RegisterAdvTextLines(t.lines);
         RegisterAdvPageLines(t.lines);
         RegisterAdvNodeLines(t.lines);
+        for (const AdvLineTable& table : t.lines) t.index.emplace_back(table);
         return t;
     }();
     return tables;
@@ -156,11 +198,10 @@ void CAdvScript::DispatchInstruction(EAdvTable table, CExtendedLexer& lexer, CCo
         lexer.NextLine();
         return;
     }
-    const AdvLineTable& keywords = KeywordTables().lines[static_cast<int>(table)];
-    auto found = keywords.find(arguments.GetName());
-    if (found == keywords.end())
+    const AdvLineRoutine routine = KeywordTables().index[static_cast<size_t>(table)].Find(arguments.GetName());
+    if (!routine)
         AdvSyntaxError(kCore, 685, arguments.GetName() + " is no " + TableWord(table) + " (nor a user instruction)");
     m_lineConsumed = false;
-    found->second(*this, lexer, arguments, page);
+    routine(*this, lexer, arguments, page);
     if (!m_lineConsumed) lexer.NextLine();
 }

@@ -23,7 +23,7 @@
 #include "sound/commands/SoundSteps.h"
 #include "sound/script/SoundCommands.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 constexpr int kPage = AdvUnit::kPage;
@@ -162,89 +162,168 @@ void Finish(CAdvScript& s, CExtendedLexer&, CCommand& arguments, CCodeBlock& pag
     s.AppendPageStartMarker(page);
 }
 
-struct CCase {
+bool g_directSelect = true;
+
+// One "-case" line as read: where it goes, what it says, when it shows, and
+// the source its branch's nodes carry.
+struct CCaseLine {
     std::string to, text, valid;
-    CCodeBlock block;
+    const std::string* file = nullptr;
+    int32_t line = 0;
 };
 
-void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
-    NoArguments(s, arguments);
-    lexer.NextLine();
+CCaseLine ReadCaseLine(CAdvScript& s, CExtendedLexer& lexer, CCodeBlock& page) {
+    std::string symbol, word;
+    if (lexer.ReadSymbol(symbol) != 0 || symbol != "-") AdvSyntaxError(kPage, 382, "a case line must begin with \"-\"");
+    if (lexer.ReadIdentifier(word) != 0) AdvSyntaxError(kPage, 387, "\"-\" must be followed by case");
+    CCommand caseArguments;
+    s.ParseInstructionArguments(lexer, word, caseArguments);
+    if (!lexer.IsLineEnd()) AdvSyntaxError(kPage, 393, "text follows the arguments of -" + word);
+    if (word != "case") AdvSyntaxError(kPage, 456, "-" + word + " stands where a -case line belongs");
+    CCaseLine c;
+    s.ReadAdvArgument(caseArguments, {{EAdvArg::kString, "to", &c.to}, {EAdvArg::kString, "text", &c.text},
+                                      {EAdvArg::kString, "valid", &c.valid}});
+    s.NoteLabelReference(page, c.to, "-case", lexer.GetLine());
+    CurrentInstructionSource(c.file, c.line);
+    return c;
+}
+
+// What a choice's head fixes before its cases are read.
+struct CChoiceHead {
+    // The face of the question stays while it is answered and goes with it.
+    bool heldFace;
+    int32_t number;
+};
+
+CChoiceHead BeginChoice(CAdvScript& s, CCodeBlock& page) {
     s.Append(page, Hook(Named("SelectBefore")));
     s.AppendPageEndMarker(page);
-    // The face of the question stays while it is answered and goes with it.
     const bool heldFace = s.TakeHeldFace();
-    const int32_t number = s.TakeChoiceNumber();
-    const CPath& script = s.GetScriptPath();
-    std::vector<std::unique_ptr<CCase>> cases;
-    while (AtBlockLine(lexer)) {
-        std::string symbol, word;
-        if (lexer.ReadSymbol(symbol) != 0 || symbol != "-") AdvSyntaxError(kPage, 382, "a case line must begin with \"-\"");
-        if (lexer.ReadIdentifier(word) != 0) AdvSyntaxError(kPage, 387, "\"-\" must be followed by case");
-        CCommand caseArguments;
-        s.ParseInstructionArguments(lexer, word, caseArguments);
-        if (!lexer.IsLineEnd()) AdvSyntaxError(kPage, 393, "text follows the arguments of -" + word);
-        if (word != "case") AdvSyntaxError(kPage, 456, "-" + word + " stands where a -case line belongs");
-        auto c = std::make_unique<CCase>();
-        s.ReadAdvArgument(caseArguments, {{EAdvArg::kString, "to", &c->to}, {EAdvArg::kString, "text", &c->text},
-                                          {EAdvArg::kString, "valid", &c->valid}});
-        s.NoteLabelReference(page, c->to, "-case", lexer.GetLine());
-        const int32_t item = static_cast<int32_t>(cases.size());
-        s.AppendPageStartMarker(c->block);
-        s.Append(c->block, Hook(Named("SelectEnd")));
-        if (heldFace) s.Append(c->block, std::make_unique<CAdvFace>(std::string(), "None"));
-        s.Append(c->block, std::make_unique<CAdvSelectItem>(script, number, item));
-        s.AppendPageEndMarker(c->block);
-        s.Append(c->block, std::make_unique<CLabelJumpStep>(c->to));
-        cases.push_back(std::move(c));
-        lexer.NextLine();
-    }
-    // T: the nodes from the first case block to the end of the last.
-    int64_t total = cases.empty() ? 0 : static_cast<int64_t>(cases.size()) - 1;
-    for (const auto& c : cases) total += c->block.GetInstructionCount();
-    s.AppendPageStartMarker(page);
-    s.AppendPageEndMarker(page);
+    return {heldFace, s.TakeChoiceNumber()};
+}
 
+// The choices of the cases, the select that offers them and the wait for the
+// answer; `branchSize(i)` is the node count of case i's branch.
+template <class BranchSize>
+void AppendChoices(CAdvScript& s, CCodeBlock& page, const CChoiceHead& head, const std::vector<CCaseLine>& cases,
+                   const BranchSize& branchSize) {
+    std::vector<CAdvSelectChoice> choices;
     auto wait = std::make_unique<CSelectWait>();
     // The cases stand in a column: up and down move, and wrap at the ends.
     wait->SetNavigation({.up = true, .down = true, .left = false, .right = false, .wrap = true});
-    std::vector<CAdvSelectChoice> choices;
+    choices.reserve(cases.size());
     int64_t offset = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
-        CAdvSelectChoice choice;
-        if (!cases[i]->valid.empty()) {
+        // Built where it stays: a choice's command is copied, not moved.
+        CAdvSelectChoice& choice = choices.emplace_back();
+        if (!cases[i].valid.empty()) {
             CScriptHost* host = s.Site().GetExpressionHost();
             CScriptEnvironment environment(host ? &host->GetFunctionProvider() : nullptr,
                                            host ? &host->GetVariableProvider() : nullptr);
-            choice.condition = CompileExpressionText(environment, cases[i]->valid, false);
+            choice.condition = CompileExpressionText(environment, cases[i].valid, false);
             if (choice.condition.IsEmpty()) AdvSyntaxError(kPage, 496, environment.GetErrorText());
             if (choice.condition.GetType().GetCode() != kTypeBool)
-                AdvSyntaxError(kPage, 498, "the condition \"" + cases[i]->valid + "\" must give a bool");
+                AdvSyntaxError(kPage, 498, "the condition \"" + cases[i].valid + "\" must give a bool");
         }
-        char name[48];
-        std::snprintf(name, sizeof name, "System/Select/Item%d", static_cast<int>(i + 1));
+        std::string name = "System/Select/Item" + std::to_string(i + 1);
         choice.number = static_cast<int32_t>(i);
-        choice.path = name;
         choice.branchOffset = static_cast<int32_t>(offset + 1);
-        choice.item = CCommand("CSelectItem_Text");
-        choice.item.AddStringParam("text", cases[i]->text);
+        choice.item.SetName("CSelectItem_Text");
+        choice.item.AddStringParam("text", cases[i].text);
         wait->AddChoice(name, static_cast<int32_t>(offset));
-        offset += cases[i]->block.GetInstructionCount();
+        choice.path = std::move(name);
+        offset += branchSize(i);
         if (i + 1 < cases.size()) ++offset;
-        choices.push_back(std::move(choice));
     }
     s.Append(page, Hook(Named("SelectBegin")));
-    s.Append(page, std::make_unique<CAdvSelect>(script, number, std::move(choices)));
+    s.Append(page, std::make_unique<CAdvSelect>(s.GetScriptPath(), head.number, std::move(choices)));
     s.Append(page, std::move(wait));
+}
+
+// The reference form: each case's branch built in a block of its own as its
+// line is read, the blocks moved into the page after the choice's head.
+void SelectInBlocks(CAdvScript& s, CExtendedLexer& lexer, CCodeBlock& page) {
+    const CChoiceHead head = BeginChoice(s, page);
+    const CPath& script = s.GetScriptPath();
+    std::vector<CCaseLine> cases;
+    std::vector<std::unique_ptr<CCodeBlock>> blocks;
+    while (AtBlockLine(lexer)) {
+        cases.push_back(ReadCaseLine(s, lexer, page));
+        const int32_t item = static_cast<int32_t>(blocks.size());
+        auto block = std::make_unique<CCodeBlock>();
+        s.AppendPageStartMarker(*block);
+        s.Append(*block, Hook(Named("SelectEnd")));
+        if (head.heldFace) s.Append(*block, std::make_unique<CAdvFace>(std::string(), "None"));
+        s.Append(*block, std::make_unique<CAdvSelectItem>(script, head.number, item));
+        s.AppendPageEndMarker(*block);
+        s.Append(*block, std::make_unique<CLabelJumpStep>(cases.back().to));
+        blocks.push_back(std::move(block));
+        lexer.NextLine();
+    }
+    // T: the nodes from the first case block to the end of the last.
+    int64_t total = blocks.empty() ? 0 : static_cast<int64_t>(blocks.size()) - 1;
+    for (const auto& block : blocks) total += block->GetInstructionCount();
+    s.AppendPageStartMarker(page);
+    s.AppendPageEndMarker(page);
+    AppendChoices(s, page, head, cases, [&](size_t i) { return blocks[i]->GetInstructionCount(); });
+    int64_t o = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        o += blocks[i]->GetInstructionCount();
+        page.AppendBlock(*blocks[i]);
+        if (i + 1 == blocks.size()) break;
+        ++o;
+        s.Append(page, std::make_unique<CBlockNode>(static_cast<int32_t>(total - o), true));
+    }
+    s.AppendPageStartMarker(page);
+}
+
+// The cases are read first and every node then appended where it stays: a
+// branch's size is known before it is built, its segment number is
+// reserved ahead of the head's, and its nodes carry its line's source.
+void SelectDirect(CAdvScript& s, CExtendedLexer& lexer, CCodeBlock& page) {
+    const CChoiceHead head = BeginChoice(s, page);
+    const CPath& script = s.GetScriptPath();
+    std::vector<CCaseLine> cases;
+    while (AtBlockLine(lexer)) {
+        cases.push_back(ReadCaseLine(s, lexer, page));
+        lexer.NextLine();
+    }
+    // A branch: its segment's start, the end hook, the face taken away when
+    // held, the item, the segment's end, the jump to the case's label.
+    const int64_t branch = head.heldFace ? 6 : 5;
+    const int64_t count = static_cast<int64_t>(cases.size());
+    const int64_t total = count == 0 ? 0 : count - 1 + count * branch;
+    // The cases' segments first, then the head's.
+    const int32_t first = s.ReserveSegments(static_cast<int32_t>(std::min<int64_t>(count + 1, INT32_MAX)));
+    const auto segment = [&](int64_t i) { return static_cast<int32_t>(std::min<int64_t>(first + i, INT32_MAX)); };
+    s.AppendReservedStartMarker(page, segment(count));
+    s.AppendReservedEndMarker(page, segment(count));
+    AppendChoices(s, page, head, cases, [&](size_t) { return branch; });
     int64_t o = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
-        o += cases[i]->block.GetInstructionCount();
-        page.AppendBlock(cases[i]->block);
+        const int32_t at = page.GetInstructionCount();
+        s.AppendReservedStartMarker(page, segment(static_cast<int64_t>(i)));
+        s.Append(page, Hook(Named("SelectEnd")));
+        if (head.heldFace) s.Append(page, std::make_unique<CAdvFace>(std::string(), "None"));
+        s.Append(page, std::make_unique<CAdvSelectItem>(script, head.number, static_cast<int32_t>(i)));
+        s.AppendReservedEndMarker(page, segment(static_cast<int64_t>(i)));
+        s.Append(page, std::make_unique<CLabelJumpStep>(std::move(cases[i].to)));
+        for (int32_t k = at; k < page.GetInstructionCount(); ++k) page.SetSourceAt(k, cases[i].file, cases[i].line);
+        o += branch;
         if (i + 1 == cases.size()) break;
         ++o;
         s.Append(page, std::make_unique<CBlockNode>(static_cast<int32_t>(total - o), true));
     }
     s.AppendPageStartMarker(page);
+}
+
+void Select(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page) {
+    NoArguments(s, arguments);
+    lexer.NextLine();
+    if (g_directSelect)
+        SelectDirect(s, lexer, page);
+    else
+        SelectInBlocks(s, lexer, page);
     s.SetLineConsumed();
 }
 
@@ -450,6 +529,8 @@ void Qzr(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& 
     s.Append(page, MakeFarCall(script, order));
 }
 } // namespace
+
+void SetAdvDirectSelect(bool on) { g_directSelect = on; }
 
 void RegisterAdvPageLines(AdvLineTable tables[3]) {
     AdvLineTable& top = tables[static_cast<int>(EAdvTable::kInstruction)];

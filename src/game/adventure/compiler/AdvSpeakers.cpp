@@ -234,16 +234,17 @@ std::string CAdvScript::ExpandVoiceName(const std::string& voiceTemplate, const 
             inserted = id ? entry->first : m_voiceScene;
         } else if (field == "char" || field == "total") {
             const bool character = field == "char";
-            const std::string where = "the template field [" + field + "(width)]";
-            if (!reader.Take('(')) AdvSyntaxError(kShared, character ? 265 : 288, where + " needs \"(\"");
+            // Written only for a fault: nearly every message line has a field.
+            const auto where = [&] { return "the template field [" + field + "(width)]"; };
+            if (!reader.Take('(')) AdvSyntaxError(kShared, character ? 265 : 288, where() + " needs \"(\"");
             const std::string digits = reader.Digits();
             // The width is bounded so that a written field can never grow a
             // name without limit; no voice file needs more than 16 digits.
             if (digits.empty() || ParseCount(digits) > kMaxTemplateWidth)
                 AdvSyntaxError(kShared, character ? 268 : 291,
-                               where + " needs a width of 0 to " + std::to_string(kMaxTemplateWidth) + " digits");
-            if (!reader.Take(')')) AdvSyntaxError(kShared, character ? 270 : 293, where + " needs \")\"");
-            if (!reader.Take(']')) AdvSyntaxError(kShared, character ? 272 : 295, where + " is not closed by \"]\"");
+                               where() + " needs a width of 0 to " + std::to_string(kMaxTemplateWidth) + " digits");
+            if (!reader.Take(')')) AdvSyntaxError(kShared, character ? 270 : 293, where() + " needs \")\"");
+            if (!reader.Take(']')) AdvSyntaxError(kShared, character ? 272 : 295, where() + " is not closed by \"]\"");
             inserted = FormatPadded(character ? characterCounter : m_totalVoices, ParseCount(digits));
         } else {
             AdvSyntaxError(kShared, 309, "[" + field + "] is no template field (id, scene, char(n), total(n))");

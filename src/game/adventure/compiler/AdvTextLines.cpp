@@ -55,10 +55,12 @@ void TextLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCodeBl
     s.CheckSpeakerLogName(id, logName);
     ReadHorizontalPosition(x);
     ReadVerticalPosition(y);
-    const std::string text = ReadTextSegment(s, lexer, page);
+    std::string text = ReadTextSegment(s, lexer, page);
     std::vector<std::string> ids, voices;
     PairSpeaker(id, file, ids, voices);
-    s.Append(page, std::make_unique<CAdvText>(ids, text, voices, s.GetBasePath(), logName, name, x, y, z, style));
+    s.Append(page, std::make_unique<CAdvText>(std::move(ids), std::move(text), std::move(voices), s.GetBasePath(),
+                                              std::move(logName), std::move(name), std::move(x), std::move(y), z,
+                                              std::move(style)));
     CloseTextSegment(s, page);
 }
 
@@ -115,11 +117,13 @@ void BalloonLine(CAdvScript& s, CExtendedLexer& lexer, CCommand& arguments, CCod
     if (ReadEnterExitStyle(effect) == 0) AdvSyntaxError(kShared, 1051, "\"" + effect + "\" is no enter style");
     const int32_t rim = ParseBalloonEffect(rimShape);
     if (rim == 0) AdvSyntaxError(kShared, 1055, "rim_shape \"" + rimShape + "\" is none of None, Vivide, Fade, Shadow");
-    const std::string text = ReadTextSegment(s, lexer, page);
+    std::string text = ReadTextSegment(s, lexer, page);
     std::vector<std::string> ids, voices;
     PairSpeaker(id, file, ids, voices);
-    s.Append(page, std::make_unique<CAdvBalloon>(ids, text, voices, s.GetBasePath(), logName, name, x, y, z, w, h, shape,
-                                                 tail, effect, rim, rimColor, bodyColor, style));
+    s.Append(page, std::make_unique<CAdvBalloon>(std::move(ids), std::move(text), std::move(voices), s.GetBasePath(),
+                                                 std::move(logName), std::move(name), std::move(x), std::move(y),
+                                                 std::move(z), std::move(w), std::move(h), std::move(shape), std::move(tail),
+                                                 std::move(effect), rim, rimColor, bodyColor, std::move(style)));
     CloseTextSegment(s, page);
 }
 
@@ -135,15 +139,16 @@ void CAdvScript::ParseMessageLine(CExtendedLexer& lexer, CCommand& arguments, CC
                                 {EAdvArg::kString, "voice_template", &voiceTemplate},
                                 {EAdvArg::kString, "log_name", &logName}, {EAdvArg::kString, "face", &face},
                                 {EAdvArg::kString, "message_name", &messageName}, {EAdvArg::kString, "style", &style}});
-    const std::vector<std::string> ids = ParseSpeakerIds(id);
-    const std::vector<std::string> voices = ParseSpeakerVoices(voice, voiceTemplate, ids);
+    std::vector<std::string> ids = ParseSpeakerIds(id);
+    std::vector<std::string> voices = ParseSpeakerVoices(voice, voiceTemplate, ids);
     CheckSpeakersLogName(ids, logName, 101);
     CheckSpeakersFace(ids, face);
     CheckSpeakersMessageName(ids, messageName);
-    const std::string text = ReadTextSegment(*this, lexer, page);
-    Append(page, std::make_unique<CAdvFace>(ids.size() == 1 ? id : std::string(), face));
-    Append(page, std::make_unique<CAdvMessage>(ids, text, voices, m_basePath, logName, messageName, logName, style,
-                                               inFlip ? 1 : 0));
+    std::string text = ReadTextSegment(*this, lexer, page);
+    Append(page, std::make_unique<CAdvFace>(ids.size() == 1 ? std::move(id) : std::string(), std::move(face)));
+    // Each line's texts go into its node as they are, not copied.
+    Append(page, std::make_unique<CAdvMessage>(std::move(ids), std::move(text), std::move(voices), m_basePath, logName,
+                                               std::move(messageName), logName, std::move(style), inFlip ? 1 : 0));
     // The speaker's face stays while a choice or an action follows the line
     // (the choice takes it away once made, the action before the line after
     // it); any other line is read with the face gone, as it always was.

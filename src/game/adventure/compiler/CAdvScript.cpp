@@ -253,18 +253,31 @@ void CAdvScript::AppendLabeled(CCodeBlock& page, const std::string& path, std::u
     page.AppendLabeledNode(path, std::move(node));
 }
 
-void CAdvScript::AppendPageStartMarker(CCodeBlock& page) {
+void CAdvScript::AppendPageStartMarker(CCodeBlock& page) { AppendReservedStartMarker(page, m_numbers.segment); }
+
+void CAdvScript::AppendPageEndMarker(CCodeBlock& page) {
+    AppendReservedEndMarker(page, m_numbers.segment);
+    m_numbers.segment = SaturatingIncrement(m_numbers.segment);
+}
+
+int32_t CAdvScript::ReserveSegments(int32_t count) {
+    const int32_t first = m_numbers.segment;
+    const int64_t next = static_cast<int64_t>(first) + std::max<int32_t>(count, 0);
+    m_numbers.segment = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
+    return first;
+}
+
+void CAdvScript::AppendReservedStartMarker(CCodeBlock& page, int32_t segment) {
     m_markerVersion = m_pageVersion;
     m_openStartPage = &page;
     m_openStartIndex = page.GetInstructionCount();
-    Append(page, MakePageStart(m_scriptPath, m_markerVersion, m_pageName, m_numbers.segment));
+    Append(page, MakePageStart(m_scriptPath, m_markerVersion, m_pageName, segment));
 }
 
-void CAdvScript::AppendPageEndMarker(CCodeBlock& page) {
+void CAdvScript::AppendReservedEndMarker(CCodeBlock& page, int32_t segment) {
     m_openStartPage = nullptr;
     m_openStartIndex = -1;
-    Append(page, MakePageEnd(m_scriptPath, m_markerVersion, m_pageName, m_numbers.segment));
-    m_numbers.segment = SaturatingIncrement(m_numbers.segment);
+    Append(page, MakePageEnd(m_scriptPath, m_markerVersion, m_pageName, segment));
 }
 
 void CAdvScript::ParseLabelLine(CExtendedLexer& lexer, CCodeBlock& page) {

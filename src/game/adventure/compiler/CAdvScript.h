@@ -93,6 +93,12 @@ void SetAdvVoiceNameJoin(bool on);
 // the same lines.
 void SetAdvTextLineScan(bool on);
 
+// Whether a choice's cases are read first and their nodes then appended to
+// the page in their final order (the default), or each case is built as a
+// block of its own and the blocks moved into the page after the choice's
+// head; the two give the same nodes.
+void SetAdvDirectSelect(bool on);
+
 class CAdvScript;
 // A keyword's compile routine: the line's arguments, the page to append to.
 using AdvLineRoutine = void (*)(CAdvScript& script, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page);
@@ -131,6 +137,14 @@ public:
     void AppendPageEndMarker(CCodeBlock& page);
     void Append(CCodeBlock& page, std::unique_ptr<CCodeNode> node);
     void AppendLabeled(CCodeBlock& page, const std::string& path, std::unique_ptr<CCodeNode> node);
+    // The next `count` segment numbers, handed out before their markers are
+    // appended (a choice's cases stand after the segment that leads to them
+    // but are numbered before it): answers the first; the running number
+    // goes past them, as `count` end markers would have moved it.
+    int32_t ReserveSegments(int32_t count);
+    // The start or the end marker of a reserved segment (see ReserveSegments).
+    void AppendReservedStartMarker(CCodeBlock& page, int32_t segment);
+    void AppendReservedEndMarker(CCodeBlock& page, int32_t segment);
     // The message text of the following lines, joined with "<BR>".
     std::string ParseMessageText(CExtendedLexer& lexer);
     void SetLineConsumed() { m_lineConsumed = true; }

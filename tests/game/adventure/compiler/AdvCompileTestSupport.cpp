@@ -25,3 +25,25 @@ std::string CAdvCompileTest::Body(const std::string& name) const {
     }
     return out;
 }
+
+std::string CAdvCompileTest::Outcome(const std::string& text) {
+    WriteNative("ZELGame\\Story\\Test.txt", text);
+    std::string out;
+    CMessageBoxScript boxes;
+    try {
+        CompileFile("ZELGame\\Story\\Test.txt");
+        out = "ok" + DumpAdvProgram(*m_program);
+        for (const auto& [name, page] : m_program->GlobalClass().Methods()) {
+            out += "\nsources of " + name + ":";
+            for (int32_t i = 0; i < page->GetInstructionCount(); ++i) {
+                const CInstruction& instruction = *page->GetInstruction(i);
+                const std::string* file = instruction.GetSourceFile();
+                out += " " + (file ? *file : std::string("-")) + "(" + std::to_string(instruction.GetSourceLine()) + ")";
+            }
+        }
+    } catch (const CException_Abort&) {
+        out = "aborted";
+    }
+    for (const CMessageBoxRequest& box : boxes.Shown()) out += " | " + box.caption + ": " + box.text;
+    return out + " | " + boxes.TakeCodes();
+}

@@ -38,6 +38,20 @@ private:
     void (*m_set)(bool);
 };
 
+// How many of a run of random stories compiled and how many ended in a box:
+// a comparison of two ways means much only when both were met often.
+struct CCompileTally {
+    int compiled = 0, failed = 0;
+    void Count(const std::string& outcome) { ++(outcome.rfind("ok", 0) == 0 ? compiled : failed); }
+};
+
+// A story's lines as its file holds them, each ended by CR LF.
+inline std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
 // One of the choices, at random.
 template <class Random, size_t N>
 const char* PickOf(Random& random, const char* const (&choices)[N]) {
@@ -105,9 +119,7 @@ protected:
     }
 
     void WriteScript(const std::string& relative, const std::vector<std::string>& lines) const {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        WriteNative(relative, text);
+        WriteNative(relative, JoinLines(lines));
     }
 
     // Compiles the lines as "ZELGame\Story\Test.txt" into a fresh program.
@@ -139,6 +151,30 @@ protected:
         return codes.substr(0, codes.find(' '));
     }
     const std::vector<CMessageBoxRequest>& Boxes() const { return m_boxes; }
+
+    // All that compiling `text` as "ZELGame\Story\Test.txt" gives: "ok",
+    // the program's dump and every instruction's source (file and line), or
+    // "aborted"; then the codes, captions and texts of the boxes shown.
+    std::string Outcome(const std::string& text);
+    // The same with one of the compiler's switches set for the compile.
+    std::string OutcomeWith(void (*set)(bool), bool on, const std::string& text) {
+        CAdvSwitchScope scope(set, on);
+        return Outcome(text);
+    }
+    // Compiles `rounds` random stories (`make()` writes each) with the switch
+    // on and off, expects both ways to end alike and stops at the first that
+    // does not; answers how many compiled and how many ended in a box.
+    template <class Make>
+    CCompileTally CompareWays(void (*set)(bool), int rounds, const Make& make) {
+        CCompileTally tally;
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            const std::string text = make();
+            const std::string on = OutcomeWith(set, true, text);
+            EXPECT_EQ(on, OutcomeWith(set, false, text)) << "round " << round << ":\n" << text;
+            tally.Count(on);
+        }
+        return tally;
+    }
 
     const CCodeBlock& Page(const std::string& name) const {
         const CCodeBlock* page = m_program->GlobalClass().FindMethod(name);

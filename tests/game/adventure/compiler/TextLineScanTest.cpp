@@ -40,29 +40,7 @@ std::string RandomTextStory(std::mt19937& random) {
 
 TEST_F(CAdvCompileTest, TextLinesFoundByTheirLineEndReadAsTheLexerReadsThem) {
     std::mt19937 random(31);
-    int compiled = 0, failed = 0;
-    for (int round = 0; round < 600; ++round) {
-        const std::string text = RandomTextStory(random);
-        WriteNative("ZELGame\\Story\\Test.txt", text);
-        std::string scanned, stepped;
-        for (bool on : {true, false}) {
-            CAdvSwitchScope scan(SetAdvTextLineScan, on);
-            std::string& out = on ? scanned : stepped;
-            CMessageBoxScript boxes;
-            try {
-                CompileFile("ZELGame\\Story\\Test.txt");
-                out = "ok" + DumpAdvProgram(*m_program);
-            } catch (const CException_Abort&) {
-                out = "aborted";
-            }
-            for (const CMessageBoxRequest& box : boxes.Shown()) out += " | " + box.caption + ": " + box.text;
-        }
-        ASSERT_EQ(scanned, stepped) << round;
-        if (scanned.rfind("ok", 0) == 0)
-            ++compiled;
-        else
-            ++failed;
-    }
-    EXPECT_GT(compiled, 100);
-    EXPECT_GT(failed, 30);
+    const CCompileTally tally = CompareWays(SetAdvTextLineScan, 600, [&] { return RandomTextStory(random); });
+    EXPECT_GT(tally.compiled, 100);
+    EXPECT_GT(tally.failed, 30);
 }

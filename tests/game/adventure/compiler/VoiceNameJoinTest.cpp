@@ -64,26 +64,17 @@ TEST_F(CAdvCompileTest, VoiceNamesJoinAsTheFullResolutionGivesThem) {
     // The same folder written with a "." component: not normalized, so
     // every name takes the long way there.
     const std::string unnormalized = base + ".\\";
-    int compiled = 0, failed = 0;
+    CCompileTally tally;
     for (int round = 0; round < 400; ++round) {
         SetBaseFolder(round % 4 == 3 ? unnormalized : base);
-        const std::vector<std::string> lines = RandomVoiceStory(random);
-        std::string joined, resolved;
-        for (bool on : {true, false}) {
-            CAdvSwitchScope join(SetAdvVoiceNameJoin, on);
-            std::string& out = on ? joined : resolved;
-            out = Codes(lines);
-            if (out == "ok") out += DumpAdvProgram(*m_program);
-            for (const CMessageBoxRequest& box : Boxes()) out += " | " + box.caption + ": " + box.text;
-        }
+        const std::string text = JoinLines(RandomVoiceStory(random));
+        const std::string joined = OutcomeWith(SetAdvVoiceNameJoin, true, text);
+        const std::string resolved = OutcomeWith(SetAdvVoiceNameJoin, false, text);
         SetBaseFolder(base);
         ASSERT_EQ(joined, resolved) << round;
-        if (joined.rfind("ok", 0) == 0)
-            ++compiled;
-        else
-            ++failed;
+        tally.Count(joined);
     }
     // Both the pages and the boxes were compared often enough to mean much.
-    EXPECT_GT(compiled, 100);
-    EXPECT_GT(failed, 20);
+    EXPECT_GT(tally.compiled, 100);
+    EXPECT_GT(tally.failed, 20);
 }
