@@ -95,10 +95,13 @@ bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
         m_drawListSize != root.GetDrawList().size() || !m_childState.IsSameBits(childState))
         return false;
     const std::vector<CDecor*>& list = root.GetDrawList();
+    // Most children's rest is as it was: found in a tight pass first.
+    CDecor* const* const children = list.data();
+    const uint8_t* const wasResting = m_resting.data();
     for (size_t i = 0; i < list.size(); ++i) {
-        CDecor* child = list[i];
+        CDecor* child = children[i];
         const bool resting = child->IsRestingTree();
-        if (resting == static_cast<bool>(m_resting[i])) continue;
+        if (resting == static_cast<bool>(wasResting[i])) continue;
         m_resting[i] = resting;
         CIntRect box;
         const bool boxed = resting && child->GetRestingHitBox(childState, box);
