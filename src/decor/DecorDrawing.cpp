@@ -7,6 +7,7 @@
 #include "script/runtime/CScriptHost.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 
@@ -458,6 +459,28 @@ void CDecor::CollectChildren(const CDrawState& childState, CRenderList& list, co
     if (s_childCoverRuns && below >= kRunsFrom) {
         const CChildRuns& runs = GetChildReach(childState, clip);
         const uint32_t version = m_drawListVersion;
+        // The open rects as the pass starts, copied out when they are few:
+        // a child whose reach misses them all misses the open rects of any
+        // later moment too (they only shrink), so the copy sorts out most
+        // children of a run before the list itself is asked.
+        constexpr size_t kOpenCopied = 8;
+        CIntRect opened[kOpenCopied];
+        size_t openCount = 0;
+        for (const CRectListNode* node = list.GetOpenRects().First(); node; node = node->next) {
+            if (openCount == kOpenCopied) {
+                openCount = SIZE_MAX;
+                break;
+            }
+            opened[openCount++] = node->rect;
+        }
+        const auto mayMeet = [&](const CIntRect& r) {
+            if (openCount == SIZE_MAX) return true;
+            for (size_t k = 0; k < openCount; ++k) {
+                const CIntRect& o = opened[k];
+                if (r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom) return true;
+            }
+            return false;
+        };
         for (const CChildRuns::CStep& step : runs.steps) {
             // Every child after the open rects ran out returns at once.
             if (!list.HasOpenRects()) return;
@@ -474,7 +497,7 @@ void CDecor::CollectChildren(const CDrawState& childState, CRenderList& list, co
             for (uint32_t i = step.first + 1; i-- > step.last;) {
                 // A child of a run whose reach the open rects miss would
                 // collect nothing.
-                if (run && !list.MeetsOpenRects(runs.covers[i])) {
+                if (run && (!mayMeet(runs.covers[i]) || !list.MeetsOpenRects(runs.covers[i]))) {
                     below = i;
                     continue;
                 }
