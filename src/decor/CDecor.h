@@ -456,8 +456,9 @@ public:
     // Whether the frame passes pass resting children by (on by default);
     // tests compare it with the passes that visit every child.
     static void SetFramePassSkipping(bool on) { s_framePassSkipping = on; }
-    // Whether marking puts the recorded covers of runs of resting children
-    // in one go (on by default) or asks each child; tests compare the two.
+    // Whether marking and collecting take runs of resting children in one
+    // go from their records (on by default) or visit each child; tests
+    // compare the two.
     static void SetChildCoverRuns(bool on) { s_childCoverRuns = on; }
     // Counts the changes of every decor's children: while it stands still,
     // no decor changed its parent.
@@ -576,6 +577,11 @@ protected:
         ++m_childWakes;
         if (m_wokenChildren.size() < kWokenKept) m_wokenChildren.push_back(child);
         else m_wokenOverflow = true;
+        for (CChildRuns* runs : {m_childCovers.get(), m_childReach.get()}) {
+            if (!runs) continue;
+            if (runs->woken.size() < kWokenKept) runs->woken.push_back(child);
+            else runs->wokenOverflow = true;
+        }
     }
     // Puts the woken children into the list at their names' places.
     void AddWokenPassChildren();
@@ -616,54 +622,100 @@ protected:
     void ForgetRestingClock();
     static inline bool s_resting = true;
     uint32_t m_restStarts = 0;
+    // The call a record of covers was made under: the grid, the state, the
+    // clip and whether covers were asked for.
+    struct CCoverCall {
+        const CTileGrid* grid = nullptr;
+        CDrawState state;
+        CIntRect clip;
+        bool hasClip = false;
+        bool markCover = false;
+        bool Matches(const CTileGrid* onGrid, const CDrawState& withState, const CIntRect* withClip,
+                     bool withCover) const {
+            return grid == onGrid && markCover == withCover && hasClip == (withClip != nullptr) &&
+                   (!withClip || clip == *withClip) && state.IsSameBits(withState);
+        }
+        void Take(const CTileGrid* onGrid, const CDrawState& withState, const CIntRect* withClip, bool withCover) {
+            grid = onGrid;
+            state = withState;
+            hasClip = withClip != nullptr;
+            clip = withClip ? *withClip : CIntRect();
+            markCover = withCover;
+        }
+    };
     // What marking a resting subtree gave the grid: covers only, as a
     // resting subtree marks nothing dirty. Replayed in place of the walk
-    // while the subtree is marked under the same grid, state and clip.
+    // while the subtree is marked under the same call.
     struct CRestCovers {
-        const CTileGrid* grid = nullptr;
-        CDrawState state;
-        CIntRect clip;
-        bool hasClip = false;
-        bool markCover = false;
+        CCoverCall call;
         bool valid = false;
         std::vector<CIntRect> covers;
+        CIntRect bounds; // of the covers
     };
     std::unique_ptr<CRestCovers> m_restCovers;
-    // The children's marking in draw order from the top, made from their
-    // rest records: each run of resting children that would replay their
-    // covers stands as those covers in one list, and the others are
-    // marked one by one. Kept while the draw list, the children's state,
-    // grid and clip stay and no child wakes: a resting child gives the same
-    // covers until it wakes, and a child that came to rest since is still
-    // marked by itself (which replays its covers) until the list is made
-    // again.
-    struct CChildCovers {
-        const CTileGrid* grid = nullptr;
-        CDrawState state;
-        CIntRect clip;
-        bool hasClip = false;
-        bool markCover = false;
+    // Runs of resting children that stand as one in a pass over the
+    // children, made from their rest records, in draw order from the top:
+    // for marking, each run of children that would replay their covers
+    // stands as those covers in one list; for collecting, each run of
+    // children whose reach is recorded stands as the union of their
+    // reaches, passed by at once while the open rects miss it. The others
+    // are visited one by one. Kept while the draw list and the call stay:
+    // a resting child gives the same records until it wakes, and a child
+    // that came to rest since is still visited by itself (which replays
+    // its record) until a few have and the runs are made again. A child
+    // that wakes leaves its run, which splits around it.
+    struct CChildRuns {
+        CCoverCall call; // a collection's has no grid
         uint32_t drawListVersion = 0;
         size_t drawListSize = 0;
         uint32_t wakes = 0;
-        std::vector<CIntRect> covers;
-        // A child's index in the draw list, or kRun for covers[begin, end).
+        uint32_t rests = 0;
+        std::vector<CIntRect> covers; // a collection's: reaches by index
+        // A child's index in the draw list, or kRun for the children first
+        // down to last (draw-list indices) and their covers[begin, end).
         static constexpr uint32_t kRun = UINT32_MAX;
         struct CStep {
             uint32_t child;
             uint32_t begin;
             uint32_t end;
-            CIntRect bounds; // of a run's non-empty covers
+            uint32_t first;
+            uint32_t last;
+            // Holds the run's non-empty covers (marking) or is the union
+            // of its reaches (collecting).
+            CIntRect bounds;
         };
         std::vector<CStep> steps;
+        // By draw-list index: where a child's covers begin in a run.
+        std::vector<uint32_t> coverBegin;
+        // The children that woke since the steps were made (past
+        // kWokenKept of them the steps are made again).
+        std::vector<const CDecor*> woken;
+        bool wokenOverflow = false;
     };
-    std::unique_ptr<CChildCovers> m_childCovers;
+    std::unique_ptr<CChildRuns> m_childCovers;
+    std::unique_ptr<CChildRuns> m_childReach;
+    // Whether the runs, made under the same call and draw list when
+    // `sameCall`, still hold once the children that woke left theirs;
+    // false when they are to be made again (their bookkeeping then starts
+    // afresh).
+    bool KeepChildRuns(CChildRuns& runs, bool sameCall);
+    // Takes a child that woke out of its run; a collection's parts get the
+    // union of their reaches, a marking's keep the run's bounds.
+    void SplitChildRun(CChildRuns& runs, const CDecor* child);
     static inline bool s_childCoverRuns = true;
+    // m_childReach for this collection, made again when it no longer holds.
+    const CChildRuns& GetChildReach(const CDrawState& childState, const CIntRect* clip);
+    // Whether the child is passed by as its recorded reach would have it.
+    bool HasRestReach(const CDrawState& state, const CIntRect* clip) const;
+    // The union of the reaches of the children first down to last.
+    CIntRect ReachOfChildren(uint32_t first, uint32_t last) const;
+    // CollectTree's part over the children, under their state.
+    void CollectChildren(const CDrawState& childState, CRenderList& list, const CIntRect* clip);
     // Whether the child would give the grid its recorded covers now.
     bool WouldReplayRestCovers(const CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
                                bool markCover) const;
     // m_childCovers for this call, made again when it no longer holds.
-    const CChildCovers& GetChildCovers(const CTileGrid& grid, const CDrawState& childState, const CIntRect* clip,
+    const CChildRuns& GetChildCovers(const CTileGrid& grid, const CDrawState& childState, const CIntRect* clip,
                                        bool markCover);
     // Where a resting subtree's hit walk (without force) can answer: the
     // union of its decors' own hit boxes under the recorded state, or

@@ -31,8 +31,10 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
     m_boxes.assign(count, CIntRect());
     m_resting.assign(count, 0);
     m_everywhere.assign(count, 0);
+    m_idleEverywhere.assign(count, 0);
     m_always.clear();
     m_amended = 0;
+    m_idle = 0;
     m_starts.assign(tiles + 1, 0);
     // A box over more than half of the tiles is asked everywhere: listing it
     // in every tile would cost more than its box test.
@@ -93,10 +95,13 @@ bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
         m_drawListSize != root.GetDrawList().size() || !m_childState.IsSameBits(childState))
         return false;
     const std::vector<CDecor*>& list = root.GetDrawList();
+    // Most children's rest is as it was: found in a tight pass first.
+    CDecor* const* const children = list.data();
+    const uint8_t* const wasResting = m_resting.data();
     for (size_t i = 0; i < list.size(); ++i) {
-        CDecor* child = list[i];
+        CDecor* child = children[i];
         const bool resting = child->IsRestingTree();
-        if (resting == static_cast<bool>(m_resting[i])) continue;
+        if (resting == static_cast<bool>(wasResting[i])) continue;
         m_resting[i] = resting;
         CIntRect box;
         const bool boxed = resting && child->GetRestingHitBox(childState, box);
@@ -120,10 +125,20 @@ bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
             m_always.insert(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)),
                             static_cast<uint32_t>(i));
         }
+        // A child that was awake when the tiles were made and now rests
+        // with a box is asked everywhere though tiles could hold it: the
+        // tiles of a scene made before its controls first rested ask every
+        // control at every point until they are made again.
+        const bool idle = boxed && m_builtKinds[i] == kAlways;
+        if (idle != static_cast<bool>(m_idleEverywhere[i])) {
+            m_idleEverywhere[i] = idle;
+            if (idle) ++m_idle;
+            else --m_idle;
+        }
     }
     m_restChanges = root.GetChildRestChanges();
     // Past a few, asking them everywhere costs more than the tiles save.
-    return m_amended <= 16 + list.size() / 8;
+    return m_amended + m_idle <= 16 + list.size() / 8;
 }
 
 void CHitGrid::GatherAsked(size_t tile) {

@@ -67,6 +67,10 @@ private:
     std::vector<CIntRect> m_builtBoxes;
     std::vector<uint8_t> m_builtEverywhere;
     size_t m_amended = 0; // children Amend took out of the tiles
+    // By draw-list index: made asked everywhere while awake, resting with a
+    // box now; and how many are.
+    std::vector<uint8_t> m_idleEverywhere;
+    size_t m_idle = 0;
     // Children asked everywhere, in draw order.
     std::vector<uint32_t> m_always;
     // The children of tile t, in draw order: m_items[m_starts[t] ...

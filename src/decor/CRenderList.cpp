@@ -44,8 +44,14 @@ void MergePieces(std::vector<CIntRect>& pieces) {
 } // namespace
 
 bool CRenderList::MeetsOpenRects(const CIntRect& rect) const {
+    // Two rects meet where each starts before the other ends; compared in
+    // place, as a pass over many resting children asks this of each.
+    if (rect.IsEmpty()) return false;
     for (const CRectListNode* node = m_openRects.First(); node; node = node->next) {
-        if (!IntersectRect(rect, node->rect).IsEmpty()) return true;
+        const CIntRect& open = node->rect;
+        if (rect.left < open.right && open.left < rect.right && rect.top < open.bottom && open.top < rect.bottom &&
+            !open.IsEmpty())
+            return true;
     }
     return false;
 }

@@ -135,10 +135,15 @@ void CTileGrid::CatchUpCell(size_t index, int32_t column, int32_t row) const {
         const CHeldRun& run = m_held[k - m_heldBase];
         if (column < run.span.c0 || column >= run.span.c1 || row < run.span.r0 || row >= run.span.r1) continue;
         for (uint32_t i = run.begin; i < run.end; ++i) {
-            CSpan span;
+            // A cover touches the cell's tile exactly where it meets the
+            // cell's rect (the tile cut to the surface): tested in place
+            // first, as most covers of a long run miss the cell.
             const CIntRect& r = m_heldRects[i];
-            if (!SpanOf(r, span) || column < span.c0 || column >= span.c1 || row < span.r0 || row >= span.r1)
+            if (r.IsEmpty() || r.left >= cell.rect.right || cell.rect.left >= r.right || r.top >= cell.rect.bottom ||
+                cell.rect.top >= r.bottom)
                 continue;
+            CSpan span;
+            if (!SpanOf(r, span)) continue;
             CoverCell(cell, r, HoldsCell(span, cell, column, row));
             if (cell.fullyDirty || cell.covered) {
                 ++m_closedCells;

@@ -7,6 +7,7 @@
 #include "script/runtime/CScriptHost.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 
@@ -230,13 +231,12 @@ void CDecor::MarkDirtyTiles(CTileGrid& grid, const CDrawState& state, const CInt
 bool CDecor::WouldReplayRestCovers(const CTileGrid& grid, const CDrawState& state, const CIntRect* clip,
                                    bool markCover) const {
     const CRestCovers* record = m_restCovers.get();
-    return m_restingTree && record && record->valid && record->grid == &grid && record->markCover == markCover &&
-           record->hasClip == (clip != nullptr) && (!clip || record->clip == *clip) && record->state.IsSameBits(state);
+    return m_restingTree && record && record->valid && record->call.Matches(&grid, state, clip, markCover);
 }
 
 bool CDecor::ReplayRestCovers(CTileGrid& grid, const CDrawState& state, const CIntRect* clip, bool markCover) {
     if (!WouldReplayRestCovers(grid, state, clip, markCover)) return false;
-    grid.MarkCoveredList(m_restCovers->covers);
+    grid.MarkCoveredRun(m_restCovers->covers.data(), m_restCovers->covers.size(), m_restCovers->bounds);
     return true;
 }
 
@@ -245,11 +245,7 @@ std::vector<CIntRect>* CDecor::BeginRestCovers(CTileGrid& grid, const CDrawState
     if (!m_restCovers) m_restCovers = std::make_unique<CRestCovers>();
     CRestCovers& record = *m_restCovers;
     record.valid = false;
-    record.grid = &grid;
-    record.state = state;
-    record.hasClip = clip != nullptr;
-    record.clip = clip ? *clip : CIntRect();
-    record.markCover = markCover;
+    record.call.Take(&grid, state, clip, markCover);
     record.covers.clear();
     return grid.SetCoverRecord(&record.covers);
 }
@@ -259,6 +255,7 @@ void CDecor::EndRestCovers(CTileGrid& grid, std::vector<CIntRect>* outer) {
     grid.SetCoverRecord(outer);
     // An enclosing record takes the same covers, in the same order.
     if (outer) outer->insert(outer->end(), record.covers.begin(), record.covers.end());
+    record.bounds = CTileGrid::BoundsOf(record.covers.data(), record.covers.size());
     // Something woke the subtree while it was walked: the record may not be
     // what the next walk gives.
     record.valid = m_restingTree;
@@ -271,39 +268,86 @@ void CDecor::MarkOwnDirtyTiles(CTileGrid& grid, const CDrawState& state, const C
     if (!m_drawnRect.IsEmpty()) grid.MarkRect(MapBounds(m_drawnRect, state, clip));
 }
 
-const CDecor::CChildCovers& CDecor::GetChildCovers(const CTileGrid& grid, const CDrawState& childState,
-                                                   const CIntRect* clip, bool markCover) {
-    if (!m_childCovers) m_childCovers = std::make_unique<CChildCovers>();
-    CChildCovers& runs = *m_childCovers;
-    if (runs.grid == &grid && runs.markCover == markCover && runs.hasClip == (clip != nullptr) &&
-        (!clip || runs.clip == *clip) && runs.drawListVersion == m_drawListVersion &&
-        runs.drawListSize == m_drawList.size() && runs.wakes == m_childWakes && runs.state.IsSameBits(childState))
-        return runs;
-    runs.grid = &grid;
-    runs.state = childState;
-    runs.hasClip = clip != nullptr;
-    runs.clip = clip ? *clip : CIntRect();
-    runs.markCover = markCover;
+bool CDecor::KeepChildRuns(CChildRuns& runs, bool sameCall) {
+    const bool same = sameCall && runs.drawListVersion == m_drawListVersion && runs.drawListSize == m_drawList.size();
+    // Children that came to rest since are visited one by one until a few
+    // have, and the runs are made again to take them in.
+    constexpr uint32_t kRestsKept = 16;
+    if (same && !runs.wokenOverflow && m_childRests - runs.rests < kRestsKept) {
+        // Only children woke: each leaves its run, the rest of which still
+        // stands for the same records.
+        for (const CDecor* child : runs.woken) SplitChildRun(runs, child);
+        runs.woken.clear();
+        runs.wakes = m_childWakes;
+        return true;
+    }
+    runs.woken.clear();
+    runs.wokenOverflow = false;
     runs.drawListVersion = m_drawListVersion;
     runs.drawListSize = m_drawList.size();
     runs.wakes = m_childWakes;
+    runs.rests = m_childRests;
     runs.covers.clear();
     runs.steps.clear();
+    return false;
+}
+
+void CDecor::SplitChildRun(CChildRuns& runs, const CDecor* child) {
+    const auto at = std::find(m_drawList.begin(), m_drawList.end(), child);
+    if (at == m_drawList.end()) return;
+    const auto index = static_cast<uint32_t>(at - m_drawList.begin());
+    const auto step = std::find_if(runs.steps.begin(), runs.steps.end(), [index](const CChildRuns::CStep& s) {
+        return s.child == CChildRuns::kRun && s.first >= index && s.last <= index;
+    });
+    if (step == runs.steps.end()) return;
+    const CChildRuns::CStep run = *step;
+    const bool marking = runs.call.grid != nullptr;
+    // Covers held in bounds wider than they are mark the same cells, so a
+    // marking's parts keep the run's bounds; a collection's reach is exact,
+    // as an enclosing record takes it.
+    CChildRuns::CStep parts[3];
+    size_t count = 0;
+    if (index < run.first) {
+        const uint32_t end = marking ? runs.coverBegin[index] : 0;
+        parts[count++] = {CChildRuns::kRun, run.begin, end, run.first, index + 1,
+                          marking ? run.bounds : ReachOfChildren(run.first, index + 1)};
+    }
+    parts[count++] = {index, 0, 0, index, index, CIntRect()};
+    if (index > run.last) {
+        // The covers of the children below it begin where the next one's do.
+        const uint32_t begin = marking ? runs.coverBegin[index - 1] : 0;
+        parts[count++] = {CChildRuns::kRun, begin, run.end, index - 1, run.last,
+                          marking ? run.bounds : ReachOfChildren(index - 1, run.last)};
+    }
+    const auto place = runs.steps.erase(step);
+    runs.steps.insert(place, parts, parts + count);
+}
+
+const CDecor::CChildRuns& CDecor::GetChildCovers(const CTileGrid& grid, const CDrawState& childState,
+                                                 const CIntRect* clip, bool markCover) {
+    if (!m_childCovers) m_childCovers = std::make_unique<CChildRuns>();
+    CChildRuns& runs = *m_childCovers;
+    if (KeepChildRuns(runs, runs.call.Matches(&grid, childState, clip, markCover))) return runs;
+    runs.call.Take(&grid, childState, clip, markCover);
+    runs.coverBegin.assign(m_drawList.size(), 0);
     for (size_t i = m_drawList.size(); i-- > 0;) {
         const CDecor* child = m_drawList[i];
+        const auto index = static_cast<uint32_t>(i);
         if (!child->MarksOnlyRestCovers() || !child->WouldReplayRestCovers(grid, childState, clip, markCover)) {
-            runs.steps.push_back({static_cast<uint32_t>(i), 0, 0, CIntRect()});
+            runs.steps.push_back({index, 0, 0, index, index, CIntRect()});
             continue;
         }
-        const std::vector<CIntRect>& covers = child->m_restCovers->covers;
-        if (runs.steps.empty() || runs.steps.back().child != CChildCovers::kRun)
-            runs.steps.push_back({CChildCovers::kRun, static_cast<uint32_t>(runs.covers.size()), 0, CIntRect()});
-        runs.covers.insert(runs.covers.end(), covers.begin(), covers.end());
-        runs.steps.back().end = static_cast<uint32_t>(runs.covers.size());
-    }
-    for (CChildCovers::CStep& step : runs.steps) {
-        if (step.child == CChildCovers::kRun)
-            step.bounds = CTileGrid::BoundsOf(runs.covers.data() + step.begin, step.end - step.begin);
+        const CRestCovers& record = *child->m_restCovers;
+        if (runs.steps.empty() || runs.steps.back().child != CChildRuns::kRun)
+            runs.steps.push_back(
+                {CChildRuns::kRun, static_cast<uint32_t>(runs.covers.size()), 0, index, index, CIntRect()});
+        CChildRuns::CStep& run = runs.steps.back();
+        runs.coverBegin[i] = static_cast<uint32_t>(runs.covers.size());
+        runs.covers.insert(runs.covers.end(), record.covers.begin(), record.covers.end());
+        run.end = static_cast<uint32_t>(runs.covers.size());
+        run.last = index;
+        if (!record.bounds.IsEmpty())
+            run.bounds = run.bounds.IsEmpty() ? record.bounds : UnionRect(run.bounds, record.bounds);
     }
     return runs;
 }
@@ -318,9 +362,9 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
     // covers instead of a walk into each.
     constexpr size_t kRunsFrom = 8;
     if (s_childCoverRuns && m_drawList.size() >= kRunsFrom) {
-        const CChildCovers& runs = GetChildCovers(grid, childState, clip, markCover);
-        for (const CChildCovers::CStep& step : runs.steps) {
-            if (step.child == CChildCovers::kRun) {
+        const CChildRuns& runs = GetChildCovers(grid, childState, clip, markCover);
+        for (const CChildRuns::CStep& step : runs.steps) {
+            if (step.child == CChildRuns::kRun) {
                 grid.MarkCoveredRun(runs.covers.data() + step.begin, step.end - step.begin, step.bounds);
             } else if (step.child < m_drawList.size()) {
                 m_drawList[step.child]->MarkDirtyTiles(grid, childState, clip, markCover);
@@ -335,6 +379,12 @@ void CDecor::MarkChildrenDirtyTiles(CTileGrid& grid, const CDrawState& state, co
 
 // ---- Collecting and painting -------------------------------------------------
 
+bool CDecor::HasRestReach(const CDrawState& state, const CIntRect* clip) const {
+    const CRestReach* record = m_restReach.get();
+    return m_visible && m_restingTree && record && record->valid && record->hasClip == (clip != nullptr) &&
+           (!clip || record->clip == *clip) && record->state.IsSameBits(state);
+}
+
 void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     if (!m_visible || !list.HasOpenRects()) return;
     if (!m_restingTree) {
@@ -343,15 +393,14 @@ void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CInt
     }
     // A resting subtree gives the same rects while its state and clip stay:
     // recorded once, it is passed by while the open rects miss them all.
-    if (!m_restReach) m_restReach = std::make_unique<CRestReach>();
-    CRestReach& record = *m_restReach;
-    if (record.valid && record.hasClip == (clip != nullptr) && (!clip || record.clip == *clip) &&
-        record.state.IsSameBits(state)) {
+    if (HasRestReach(state, clip)) {
         // An enclosing record still takes the reach.
-        list.AddReach(record.reach);
-        if (list.MeetsOpenRects(record.reach)) CollectTree(state, list, clip);
+        list.AddReach(m_restReach->reach);
+        if (list.MeetsOpenRects(m_restReach->reach)) CollectTree(state, list, clip);
         return;
     }
+    if (!m_restReach) m_restReach = std::make_unique<CRestReach>();
+    CRestReach& record = *m_restReach;
     record.valid = false;
     record.state = state;
     record.hasClip = clip != nullptr;
@@ -366,15 +415,112 @@ void CDecor::CollectDraws(const CDrawState& state, CRenderList& list, const CInt
     record.valid = m_restingTree && list.HasOpenRects();
 }
 
+CIntRect CDecor::ReachOfChildren(uint32_t first, uint32_t last) const {
+    CIntRect reach;
+    for (uint32_t i = last; i <= first; ++i) {
+        const CIntRect& one = m_drawList[i]->m_restReach->reach;
+        if (!one.IsEmpty()) reach = reach.IsEmpty() ? one : UnionRect(reach, one);
+    }
+    return reach;
+}
+
+const CDecor::CChildRuns& CDecor::GetChildReach(const CDrawState& childState, const CIntRect* clip) {
+    if (!m_childReach) m_childReach = std::make_unique<CChildRuns>();
+    CChildRuns& runs = *m_childReach;
+    // No grid: the call is the state and the clip.
+    if (KeepChildRuns(runs, runs.call.Matches(nullptr, childState, clip, false))) return runs;
+    runs.call.Take(nullptr, childState, clip, false);
+    // The covers' place holds each child's reach, by draw-list index.
+    runs.covers.assign(m_drawList.size(), CIntRect());
+    for (size_t i = m_drawList.size(); i-- > 0;) {
+        const CDecor* child = m_drawList[i];
+        const auto index = static_cast<uint32_t>(i);
+        if (!child->HasRestReach(childState, clip)) {
+            runs.steps.push_back({index, 0, 0, index, index, CIntRect()});
+            continue;
+        }
+        if (runs.steps.empty() || runs.steps.back().child != CChildRuns::kRun)
+            runs.steps.push_back({CChildRuns::kRun, 0, 0, index, index, CIntRect()});
+        CChildRuns::CStep& run = runs.steps.back();
+        run.last = index;
+        const CIntRect& reach = child->m_restReach->reach;
+        runs.covers[i] = reach;
+        if (!reach.IsEmpty()) run.bounds = run.bounds.IsEmpty() ? reach : UnionRect(run.bounds, reach);
+    }
+    return runs;
+}
+
+void CDecor::CollectChildren(const CDrawState& childState, CRenderList& list, const CIntRect* clip) {
+    // Many children, most of them resting: the runs whose reach the open
+    // rects miss are passed by at once. Open rects only shrink during a
+    // collection, so every child of such a run would miss them too.
+    constexpr size_t kRunsFrom = 8;
+    size_t below = m_drawList.size();
+    if (s_childCoverRuns && below >= kRunsFrom) {
+        const CChildRuns& runs = GetChildReach(childState, clip);
+        const uint32_t version = m_drawListVersion;
+        // The open rects as the pass starts, copied out when they are few:
+        // a child whose reach misses them all misses the open rects of any
+        // later moment too (they only shrink), so the copy sorts out most
+        // children of a run before the list itself is asked.
+        constexpr size_t kOpenCopied = 8;
+        CIntRect opened[kOpenCopied];
+        size_t openCount = 0;
+        for (const CRectListNode* node = list.GetOpenRects().First(); node; node = node->next) {
+            if (openCount == kOpenCopied) {
+                openCount = SIZE_MAX;
+                break;
+            }
+            opened[openCount++] = node->rect;
+        }
+        const auto mayMeet = [&](const CIntRect& r) {
+            if (openCount == SIZE_MAX) return true;
+            for (size_t k = 0; k < openCount; ++k) {
+                const CIntRect& o = opened[k];
+                if (r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom) return true;
+            }
+            return false;
+        };
+        for (const CChildRuns::CStep& step : runs.steps) {
+            // Every child after the open rects ran out returns at once.
+            if (!list.HasOpenRects()) return;
+            const bool run = step.child == CChildRuns::kRun;
+            if (run) {
+                // The reaches of the run's children that the walk would
+                // join one by one (their union's order does not matter).
+                list.AddReach(step.bounds);
+                if (!list.MeetsOpenRects(step.bounds)) {
+                    below = step.last;
+                    continue;
+                }
+            }
+            for (uint32_t i = step.first + 1; i-- > step.last;) {
+                // A child of a run whose reach the open rects miss would
+                // collect nothing.
+                if (run && (!mayMeet(runs.covers[i]) || !list.MeetsOpenRects(runs.covers[i]))) {
+                    below = i;
+                    continue;
+                }
+                m_drawList[i]->CollectDraws(childState, list, clip);
+                below = i;
+                // A collection that changed the draw list goes on by index.
+                if (version != m_drawListVersion) break;
+            }
+            if (version != m_drawListVersion) break;
+        }
+        if (version == m_drawListVersion) return;
+    }
+    for (size_t i = below; i-- > 0;) {
+        if (i < m_drawList.size()) m_drawList[i]->CollectDraws(childState, list, clip);
+    }
+}
+
 void CDecor::CollectTree(const CDrawState& state, CRenderList& list, const CIntRect* clip) {
     const CDecorWalk walk;
     if (!m_drawList.empty()) {
         CDrawState local;
         GetLocalTransform(local);
-        const CDrawState childState = Composed(state, local);
-        for (size_t i = m_drawList.size(); i-- > 0;) {
-            if (i < m_drawList.size()) m_drawList[i]->CollectDraws(childState, list, clip);
-        }
+        CollectChildren(Composed(state, local), list, clip);
     }
     if (!IsDrawable(state)) return;
     CIntRect rect;

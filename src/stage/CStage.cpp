@@ -201,24 +201,36 @@ public:
 private:
     void Find() {
         m_found = true;
+        std::string name = m_stage.GetDecorNameAtMouse(false);
+        // The same name over the same maps leads through the same decors:
+        // found again after each listener, the chain mostly stays.
+        const uint32_t changes = CDecor::GetChildrenChanges();
+        if (m_chainKnown && changes == m_chainChanges && name == m_chainName) return;
+        m_chainKnown = true;
+        m_chainChanges = changes;
+        m_chainName = std::move(name);
         m_chain.clear();
-        const std::string name = m_stage.GetDecorNameAtMouse(false);
+        const std::string& named = m_chainName;
         const CDecor* at = &m_stage.GetRoot();
-        for (size_t from = 0; !name.empty();) {
-            size_t end = name.find('/', from);
-            if (end == std::string::npos) end = name.size();
-            m_part.assign(name, from, end - from);
+        for (size_t from = 0; !named.empty();) {
+            size_t end = named.find('/', from);
+            if (end == std::string::npos) end = named.size();
+            m_part.assign(named, from, end - from);
             const auto found = at->GetChildren().find(m_part);
             if (found == at->GetChildren().end()) return;
             at = found->second;
             m_chain.push_back(at);
-            if (end == name.size()) return;
+            if (end == named.size()) return;
             from = end + 1;
         }
     }
 
     CStage& m_stage;
     bool m_found = false;
+    // The name and the count of children changes the chain was found for.
+    bool m_chainKnown = false;
+    uint32_t m_chainChanges = 0;
+    std::string m_chainName;
     std::vector<const void*> m_chain;
     std::vector<const void*> m_reached;
     std::string m_part;

@@ -1,6 +1,7 @@
-// Marking a root of many controls, most of them resting: the runs of
-// resting children whose recorded covers stand for them give each frame the
-// dirty rectangles and pixels the walk into every child gives.
+// Marking and collecting a root of many controls, most of them resting: the
+// runs of resting children whose recorded covers and reaches stand for them
+// give each frame the dirty rectangles and pixels the walk into every child
+// gives.
 #include "ControlProbes.h"
 
 #include "decor/CDecor.h"
@@ -16,13 +17,15 @@ namespace {
 class ChildCoverRunsTest : public CControlSceneTest {
 protected:
     // What each frame of a random scene under random changes gave: its
-    // dirty rects and a hash of the picture.
-    std::vector<std::string> RunScene(uint32_t seed, bool runs);
+    // dirty rects and a hash of the picture. `wakes` keeps the draw list
+    // as it is: the changes only wake decors or fade them, so the runs
+    // split around the woken children instead of being made again.
+    std::vector<std::string> RunScene(uint32_t seed, bool runs, bool wakes);
     // The scene run both ways (one scene a test: its archive is read once).
-    void CompareWithTheWalk(uint32_t seed);
+    void CompareWithTheWalk(uint32_t seed, bool wakes = false);
 };
 
-std::vector<std::string> ChildCoverRunsTest::RunScene(uint32_t seed, bool runs) {
+std::vector<std::string> ChildCoverRunsTest::RunScene(uint32_t seed, bool runs, bool wakes) {
     CDecor::SetChildCoverRuns(runs);
     std::mt19937 random(seed);
     auto number = [&](int from, int span) { return std::to_string(from + static_cast<int>(random() % span)); };
@@ -77,7 +80,8 @@ std::vector<std::string> ChildCoverRunsTest::RunScene(uint32_t seed, bool runs) 
         if (random() % 3 == 0) {
             CDecor* decor = Find(names[random() % names.size()]);
             if (!decor) continue;
-            switch (random() % 6) {
+            const uint32_t change = random() % 6;
+            switch (wakes ? (change % 2 == 0 ? 2u : 5u) : change) {
             case 0: decor->SetPosition(decor->GetX() + random() % 41 - 20.0, decor->GetY() + random() % 31 - 15.0); break;
             case 1: decor->SetEntered(!decor->IsEntered(), false); break;
             case 2: decor->SetOpacity((random() % 5) / 4.0); break;
@@ -105,9 +109,9 @@ std::vector<std::string> ChildCoverRunsTest::RunScene(uint32_t seed, bool runs) 
     return frames;
 }
 
-void ChildCoverRunsTest::CompareWithTheWalk(uint32_t seed) {
-    const std::vector<std::string> byRuns = RunScene(seed, true);
-    const std::vector<std::string> byWalk = RunScene(seed, false);
+void ChildCoverRunsTest::CompareWithTheWalk(uint32_t seed, bool wakes) {
+    const std::vector<std::string> byRuns = RunScene(seed, true, wakes);
+    const std::vector<std::string> byWalk = RunScene(seed, false, wakes);
     ASSERT_EQ(byRuns.size(), byWalk.size());
     int changed = 0;
     for (size_t i = 0; i < byRuns.size(); ++i) {
@@ -122,4 +126,6 @@ void ChildCoverRunsTest::CompareWithTheWalk(uint32_t seed) {
 TEST_F(ChildCoverRunsTest, RunsOfRestingChildrenMarkAsTheWalkIntoEachDoes) { CompareWithTheWalk(961); }
 TEST_F(ChildCoverRunsTest, RunsMarkAsTheWalkInAnotherScene) { CompareWithTheWalk(962); }
 TEST_F(ChildCoverRunsTest, RunsMarkAsTheWalkInAThirdScene) { CompareWithTheWalk(963); }
+TEST_F(ChildCoverRunsTest, RunsSplitAroundWokenChildrenAsTheWalkGoes) { CompareWithTheWalk(964, true); }
+TEST_F(ChildCoverRunsTest, RunsSplitAsTheWalkGoesInAnotherScene) { CompareWithTheWalk(965, true); }
 } // namespace

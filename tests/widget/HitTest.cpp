@@ -187,3 +187,40 @@ void HitTest::CompareTilesWithTheWalk(uint32_t seed) {
 
 TEST_F(HitTest, TheTilesFindWhatTheWalkFinds) { CompareTilesWithTheWalk(96); }
 TEST_F(HitTest, TheTilesFindWhatTheWalkFindsInAnotherScene) { CompareTilesWithTheWalk(97); }
+
+// Tiles made while a scene's controls are all awake ask every control at
+// every point; once the controls rest with their boxes, the tiles are made
+// again to hold them, and kept while nothing changes. The answers stay the
+// walk's throughout.
+TEST_F(HitTest, TilesMadeBeforeTheControlsRestAreMadeAgainOnceTheyRest) {
+    Start(ProbeClass("Probe", "OnButton_", "b", {"Focus", "UnFocus"}) +
+          "method Main() {\n"
+          "    int $i = 0;\n"
+          "    while ($i < 60) {\n"
+          "        string $name = \"b\" + String($i);\n"
+          "        CreateButton(name = $name, x = mod($i, 10) * 64, y = ($i / 10) * 64, class = @Probe());\n"
+          "        CreateColor(name = $name + \"/face\", w = 60, h = 60, color = #336699FF);\n"
+          "        Enter(to = $name);\n"
+          "        Enter(to = $name + \"/face\");\n"
+          "        operate $i++;\n"
+          "    }\n"
+          "}\n");
+    const CDrawState identity;
+    auto compare = [&](int x, int y) {
+        std::string byTiles, byWalk;
+        const bool tiles = stage->HitTestAt(0, byTiles, x, y);
+        const bool walk = stage->GetRoot().HitTestNamed(x, y, identity, false, byWalk);
+        EXPECT_EQ(tiles, walk) << x << "," << y;
+        EXPECT_EQ(byTiles, byWalk) << x << "," << y;
+    };
+    ASSERT_FALSE(stage->GetRoot().GetDrawList().front()->IsRestingTree());
+    compare(100, 100);
+    const uint64_t awake = stage->GetHitGrid().GetBuildCount();
+    DrawnFrame();
+    DrawnFrame();
+    ASSERT_TRUE(stage->GetRoot().GetDrawList().front()->IsRestingTree());
+    compare(130, 70);
+    EXPECT_EQ(stage->GetHitGrid().GetBuildCount(), awake + 1);
+    for (int k = 0; k < 40; ++k) compare(k * 16, (k * 37) % 400);
+    EXPECT_EQ(stage->GetHitGrid().GetBuildCount(), awake + 1);
+}
