@@ -5,8 +5,9 @@
 # file its first word belongs in, in a copy of the sample data (CP932, CR LF);
 # the definitions and the story then pass their checks, the mission comes up
 # only once the forest strike is cleared, and the game plays the page on the
-# map: the battle is formed, fought with its own foe and won, and the page's
-# hand-over runs to its end before the map is drawn.
+# map: the battle is formed, fought with its own foe and won, the page's
+# hand-over runs to its end before the map is drawn, and the play the map
+# saves after it holds the new city as the player's.
 cmake_policy(SET CMP0057 NEW)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/ScriptTexts.cmake)
 guide_section(section ${ROOT} "### Adding a city, a unit, a battle and an event"
@@ -125,11 +126,10 @@ foreach(frame 460 700 940 1180 1420 1660 1900)
     string(APPEND input "${frame} click 1150 517\n${target} click 610 545\n")
 endforeach()
 file(WRITE ${WORK}/input.txt "${input}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home
-                        ${SCRIPT} --stage --game --trace --event "ZELGame/Story/Campaign.txt:${page}" --frames 2400
-                        --frame-ms 16 --input ${WORK}/input.txt ${WORKDATA} ZELSysGame/Script/Map.txt
+execute_process(COMMAND ${SCRIPT} --stage --game --trace --event "ZELGame/Story/Campaign.txt:${page}" --frames 2400
+                        --frame-ms 16 --input ${WORK}/input.txt --user ${WORK}/user ${WORKDATA} ZELSysGame/Script/Map.txt
                 RESULT_VARIABLE rc OUTPUT_VARIABLE trace ERROR_VARIABLE errors)
-if(NOT rc EQUAL 0)
+if(NOT rc EQUAL 0 OR errors MATCHES "message box")
     message(FATAL_ERROR "the walk's page does not play (${rc}):\n${trace}\n${errors}")
 endif()
 foreach(want "Map event ZELGame\\\\Story\\\\Campaign.txt ${page}" "battle: order [^\n]*敵 ${foe}" "battle log: 敵 ${foe}が倒れた"
@@ -144,4 +144,33 @@ if(after MATCHES "battle: result 勝利")
 endif()
 if(NOT after MATCHES "map: flag arrows [^\n]* ${place}:")
     message(FATAL_ERROR "the map drawn after the page has no flag of ${place}:\n${after}")
+endif()
+
+# The page's hand-over made the city the player's: the play the map saved
+# on coming back to its strategy phase after the page has it among the
+# player's cities, where the walk's line gave it to another country.
+string(REGEX MATCH "\n    city id = \"${city}\"[^\n]*, 所属 = \"([^\"]+)\"" found "${section}")
+set(first_owner ${CMAKE_MATCH_1})
+set(autosave ${WORK}/user/ZELAuto0001.dat)
+if(NOT EXISTS ${autosave})
+    message(FATAL_ERROR "the map saved no play after the walk's page (no ${autosave})")
+endif()
+execute_process(COMMAND ${CAMPAIGN} --dump ${autosave} ${WORKDATA} RESULT_VARIABLE rc OUTPUT_VARIABLE dump
+                ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the play saved after the walk's page does not read (${rc}):\n${errors}")
+endif()
+if(NOT dump MATCHES "^play [^\n]* country=([^ \n]+)")
+    message(FATAL_ERROR "the saved play names no player's country:\n${dump}")
+endif()
+set(player ${CMAKE_MATCH_1})
+if(NOT dump MATCHES "\ncity ${city} country=([^ \n]+)")
+    message(FATAL_ERROR "the saved play has no city ${city}:\n${dump}")
+endif()
+set(owner ${CMAKE_MATCH_1})
+if(first_owner STREQUAL "" OR first_owner STREQUAL player)
+    message(FATAL_ERROR "the walk's ${city} does not start as another country's (所属 \"${first_owner}\")")
+endif()
+if(NOT owner STREQUAL player)
+    message(FATAL_ERROR "${city} is ${owner}'s after the walk's page, not the player's (${player}):\n${dump}")
 endif()
