@@ -5,17 +5,13 @@
 # file its first word belongs in, in a copy of the sample data (CP932, CR LF);
 # the definitions and the story then pass their checks, the mission comes up
 # only once the forest strike is cleared, and the game plays the page on the
-# map: the battle is formed, fought with its own foe and won, and the page's
-# hand-over runs to its end before the map is drawn.
+# map: the battle is formed, fought with its own foe and won, the page's
+# hand-over runs to its end before the map is drawn, and the play the map
+# saves after it holds the new city as the player's.
 cmake_policy(SET CMP0057 NEW)
-file(READ ${ROOT}/docs/authoring.md guide)
-string(FIND "${guide}" "### Adding a city, a unit, a battle and an event" begin)
-string(FIND "${guide}" "### Recording and checking a play-through" end)
-if(begin EQUAL -1 OR end EQUAL -1)
-    message(FATAL_ERROR "docs/authoring.md has no walk that adds a city")
-endif()
-math(EXPR length "${end} - ${begin}")
-string(SUBSTRING "${guide}" ${begin} ${length} section)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/ScriptTexts.cmake)
+guide_section(section ${ROOT} "### Adding a city, a unit, a battle and an event"
+              "### Recording and checking a play-through" "walk that adds a city")
 # A list splits at ";" and a "\" before one escapes it: both are kept as
 # placeholders while the lines are walked.
 string(REPLACE ";" "<semicolon>" section "${section}")
@@ -38,9 +34,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(WORKDATA ${WORK}/data)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-file(COPY ${ROOT}/data DESTINATION ${WORK})
+copy_sample_data(${ROOT} ${WORK})
 set(kinds "spot|ZELGame/Define/Spot.txt" "city|ZELGame/Define/City.txt" "route|ZELGame/Define/Route.txt"
           "battle|ZELGame/Define/BattleSet.txt" "mission|ZELGame/Define/Mission.txt" "event|ZELGame/Define/Event.txt"
           ":page|ZELGame/Story/Campaign.txt")
@@ -61,25 +55,7 @@ foreach(block IN LISTS blocks)
     list(APPEND pasted ${word})
     string(REPLACE "<semicolon>" ";" block "${block}")
     string(REPLACE "<backslash>" "\\" block "${block}")
-    # Through UTF-8 and back: the data are CP932 with CR LF.
-    # (An output variable or a read as text would lose the CRs: the text
-    # stays in its file, and the block is appended to it.)
-    execute_process(COMMAND iconv -f CP932 -t UTF-8 ${WORKDATA}/${target} OUTPUT_FILE ${WORK}/paste.utf8 RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${target} is not CP932 text")
-    endif()
-    file(SIZE ${WORK}/paste.utf8 size)
-    math(EXPR size "${size} - 2")
-    file(READ ${WORK}/paste.utf8 ending OFFSET ${size} HEX)
-    if(NOT ending STREQUAL "0d0a")
-        file(APPEND ${WORK}/paste.utf8 "\r\n")
-    endif()
-    string(REPLACE "\n" "\r\n" block "${block}")
-    file(APPEND ${WORK}/paste.utf8 "${block}\r\n")
-    execute_process(COMMAND iconv -f UTF-8 -t CP932 ${WORK}/paste.utf8 OUTPUT_FILE ${WORKDATA}/${target} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "the walk's lines for ${target} are not CP932 text")
-    endif()
+    append_cp932_lines(${WORKDATA}/${target} "${block}" ${WORK}/paste.utf8)
 endforeach()
 foreach(word spot city route battle mission event :page)
     if(NOT word IN_LIST pasted)
@@ -150,11 +126,10 @@ foreach(frame 460 700 940 1180 1420 1660 1900)
     string(APPEND input "${frame} click 1150 517\n${target} click 610 545\n")
 endforeach()
 file(WRITE ${WORK}/input.txt "${input}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/home
-                        ${SCRIPT} --stage --game --trace --event "ZELGame/Story/Campaign.txt:${page}" --frames 2400
-                        --frame-ms 16 --input ${WORK}/input.txt ${WORKDATA} ZELSysGame/Script/Map.txt
+execute_process(COMMAND ${SCRIPT} --stage --game --trace --event "ZELGame/Story/Campaign.txt:${page}" --frames 2400
+                        --frame-ms 16 --input ${WORK}/input.txt --user ${WORK}/user ${WORKDATA} ZELSysGame/Script/Map.txt
                 RESULT_VARIABLE rc OUTPUT_VARIABLE trace ERROR_VARIABLE errors)
-if(NOT rc EQUAL 0)
+if(NOT rc EQUAL 0 OR errors MATCHES "message box")
     message(FATAL_ERROR "the walk's page does not play (${rc}):\n${trace}\n${errors}")
 endif()
 foreach(want "Map event ZELGame\\\\Story\\\\Campaign.txt ${page}" "battle: order [^\n]*敵 ${foe}" "battle log: 敵 ${foe}が倒れた"
@@ -163,12 +138,39 @@ foreach(want "Map event ZELGame\\\\Story\\\\Campaign.txt ${page}" "battle: order
         message(FATAL_ERROR "the walk's page does not play as the guide says: no \"${want}\" in\n${trace}")
     endif()
 endforeach()
-string(FIND "${trace}" "battle: result 勝利" won)
-string(FIND "${trace}" "map: flag arrows" flags)
-if(flags LESS won)
+text_from(after "${trace}" "map: flag arrows" "the map's flags were never drawn:\n${trace}")
+if(after MATCHES "battle: result 勝利")
     message(FATAL_ERROR "the map's flags came before the battle was won:\n${trace}")
 endif()
-string(SUBSTRING "${trace}" ${flags} -1 after)
 if(NOT after MATCHES "map: flag arrows [^\n]* ${place}:")
     message(FATAL_ERROR "the map drawn after the page has no flag of ${place}:\n${after}")
+endif()
+
+# The page's hand-over made the city the player's: the play the map saved
+# on coming back to its strategy phase after the page has it among the
+# player's cities, where the walk's line gave it to another country.
+string(REGEX MATCH "\n    city id = \"${city}\"[^\n]*, 所属 = \"([^\"]+)\"" found "${section}")
+set(first_owner ${CMAKE_MATCH_1})
+set(autosave ${WORK}/user/ZELAuto0001.dat)
+if(NOT EXISTS ${autosave})
+    message(FATAL_ERROR "the map saved no play after the walk's page (no ${autosave})")
+endif()
+execute_process(COMMAND ${CAMPAIGN} --dump ${autosave} ${WORKDATA} RESULT_VARIABLE rc OUTPUT_VARIABLE dump
+                ERROR_VARIABLE errors)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the play saved after the walk's page does not read (${rc}):\n${errors}")
+endif()
+if(NOT dump MATCHES "^play [^\n]* country=([^ \n]+)")
+    message(FATAL_ERROR "the saved play names no player's country:\n${dump}")
+endif()
+set(player ${CMAKE_MATCH_1})
+if(NOT dump MATCHES "\ncity ${city} country=([^ \n]+)")
+    message(FATAL_ERROR "the saved play has no city ${city}:\n${dump}")
+endif()
+set(owner ${CMAKE_MATCH_1})
+if(first_owner STREQUAL "" OR first_owner STREQUAL player)
+    message(FATAL_ERROR "the walk's ${city} does not start as another country's (所属 \"${first_owner}\")")
+endif()
+if(NOT owner STREQUAL player)
+    message(FATAL_ERROR "${city} is ${owner}'s after the walk's page, not the player's (${player}):\n${dump}")
 endif()

@@ -5,6 +5,7 @@
 # show no segment past the one it replayed to before the reader's wait.
 # cmake -DTOOL=... -DFOLDER=... -DSCRIPT=... -DEVENT=... -DFRAMES=N -DSHOTS=K,...
 #       -DINPUT=file -DUSER=folder -DGOLDEN=golden -P AdvQuickLoadRun.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../support/ScriptTexts.cmake)
 file(REMOVE_RECURSE ${USER})
 execute_process(COMMAND ${TOOL} --stage --game --trace --event ${EVENT} --frames ${FRAMES} --frame-ms 16
                         --shot ${SHOTS} --input ${INPUT} --user ${USER} ${FOLDER} ${SCRIPT}
@@ -13,11 +14,7 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}:\n${output}\n${errors}")
 endif()
 
-string(FIND "${output}" "adv map rebuilt for the loaded play\n" rebuilt)
-if(rebuilt LESS 0)
-    message(FATAL_ERROR "the quick load rebuilt no scene:\n${output}")
-endif()
-string(SUBSTRING "${output}" ${rebuilt} -1 loaded)
+text_from(loaded "${output}" "adv map rebuilt for the loaded play\n" "the quick load rebuilt no scene:\n${output}")
 if(NOT loaded MATCHES "adv replay to ([0-9]+)\n")
     message(FATAL_ERROR "the loaded play was not replayed:\n${loaded}")
 endif()
