@@ -120,8 +120,9 @@ public:
     // rest while this executor is its current one.
     virtual bool IsAtRest() const { return true; }
     virtual void Finish(CAdvScriptNode& node) { (void)node; }
-    // Builds what a set recorded while a loaded play was fast-forwarded
-    // (see CAdvScriptNode::DeferFigureSet); nothing for other executors.
+    // Builds what a set or a message recorded while a loaded play was
+    // fast-forwarded (see CAdvScriptNode::DeferFigureSet and DeferLine);
+    // nothing for other executors.
     virtual void ApplyDeferred(CAdvScriptNode& node) { (void)node; }
 
     // A deep copy (paths share their body).

@@ -107,7 +107,29 @@ public:
     // that might look at the field.
     void ApplyDeferredSets();
     bool HasDeferredSets() const { return !m_deferred.empty(); }
-    void ForgetDeferredSets() { m_deferred.clear(); }
+    void ForgetDeferredSets() {
+        m_deferred.clear();
+        m_deferredLine.reset();
+    }
+    // A message met while fast-forwarding records itself (the current
+    // executor) with the message text `text` and the time that text has
+    // been handed so far, instead of building its name plate and setting
+    // its words: the next message replaces the record unbuilt, as the next
+    // line would have replaced the plate and the words unseen. Built with
+    // the recorded sets.
+    // The name node (the plate's parent) is timed the same way.
+    void DeferLine(CDecor* text, CDecor* nameNode);
+    bool HasDeferredLine() const { return m_deferredLine != nullptr; }
+    // The message text the recorded message sets and the name node, null
+    // when gone, with the milliseconds each was handed since the message
+    // was met.
+    CDecor* GetDeferredLineText(uint64_t& handed) const { return m_deferredText.Get(handed); }
+    CDecor* GetDeferredLineNameNode(uint64_t& handed) const { return m_deferredName.Get(handed); }
+    // The message text "System/Message/Text" and the name node, found once
+    // while they stay (a decor taken out is destroyed, which clears the
+    // handle).
+    CDecor* FindMessageText();
+    CDecor* FindNameNode();
 
     // ---- CAdvCompileSite ----------------------------------------------------
     CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }
@@ -160,4 +182,18 @@ private:
     int32_t m_repasses = 0;
     // The sets recorded while fast-forwarding, by figure name.
     std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> m_deferred;
+    // A decor and the time it had been handed when a line was recorded.
+    struct CHandedMark {
+        CDecorRef decor;
+        uint64_t time = 0;
+        void Start(CDecor* at);
+        CDecor* Get(uint64_t& handed) const;
+    };
+    // The message recorded while fast-forwarding, with its text and name
+    // node marked.
+    std::unique_ptr<CAdvInstruction> m_deferredLine;
+    CHandedMark m_deferredText;
+    CHandedMark m_deferredName;
+    CDecorRef m_messageText;
+    CDecorRef m_nameNodeDecor;
 };
