@@ -207,7 +207,7 @@ bool DeferFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character)
     if (!node.IsFastForwarding() || figure.picture.find('.') == std::string::npos || !node.GetGameScene()) {
         return false;
     }
-    CDecor* field = node.FindByPath(kField);
+    CDecor* field = node.FindField();
     CDecor* existing = field ? field->FindChild(figure.name) : nullptr;
     if (!existing) return false;
     const bool keptDepth = IsWord(figure.depth, "Intact");

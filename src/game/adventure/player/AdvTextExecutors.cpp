@@ -262,17 +262,6 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     // with the line that asks it. It is neither logged (the backlog came with
     // the save) nor voiced, and nobody waits for it.
     const bool jumping = node.GetOwner().IsLoadSkip();
-    if (jumping && !g_replayBuildsEveryLine && node.IsFastForwarding()) {
-        // Mostly the next line replaces this one, plate and words, before
-        // anything looks at them: the line is recorded and built where the
-        // fast-forward stops or something looks.
-        CDecor* text = node.FindMessageText();
-        if (text && text->GetClassId() == kClassDynamicText) {
-            node.DeferLine(text, node.FindNameNode());
-            node.CallScriptFunction(support, CCommand("MessageJump"));
-            return;
-        }
-    }
     ShowPlate(node, jumping);
     CDecorDynamicText& text = SetWords(node);
     if (jumping) {
@@ -288,6 +277,18 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     hook.AddIntParam("first_line_height", text.GetFirstLineHeight());
     hook.AddBoolParam("skip", node.GetOwner().IsSkip());
     node.CallScriptFunction(support, hook);
+}
+
+bool CAdvMessage::RecordWhileFastForwarding(CAdvScriptNode& node) const {
+    // Mostly the next line replaces this one, plate and words, before
+    // anything looks at them: the line is recorded and built where the
+    // fast-forward stops or something looks.
+    if (g_replayBuildsEveryLine || !node.IsFastForwarding() || !node.GetOwner().IsLoadSkip()) return false;
+    CDecor* text = node.FindMessageText();
+    if (!text || text->GetClassId() != kClassDynamicText) return false;
+    node.DeferLine(*this, text, node.FindNameNode());
+    node.CallScriptFunction(AdvSupportPath(), CCommand("MessageJump"));
+    return true;
 }
 
 void CAdvMessage::ApplyDeferred(CAdvScriptNode& node) {

@@ -68,7 +68,9 @@ public:
           m_messageName(std::move(messageName)), m_ownLogName(std::move(ownLogName)), m_style(std::move(style)),
           m_inFlip(inFlip) {}
     void Execute(CAdvScriptNode& node) override;
-    // Builds a message recorded while fast-forwarding (CAdvScriptNode::DeferLine).
+    // Records the message while fast-forwarding (CAdvScriptNode::DeferLine)
+    // and builds the record.
+    bool RecordWhileFastForwarding(CAdvScriptNode& node) const override;
     void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvMessage"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;

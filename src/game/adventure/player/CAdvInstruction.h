@@ -124,6 +124,13 @@ public:
     // fast-forwarded (see CAdvScriptNode::DeferFigureSet and DeferLine);
     // nothing for other executors.
     virtual void ApplyDeferred(CAdvScriptNode& node) { (void)node; }
+    // While a loaded play is fast-forwarded, an executor that only records
+    // itself does so from the page's own copy, without a clone of its own:
+    // true when it did (the node then runs no clone).
+    virtual bool RecordWhileFastForwarding(CAdvScriptNode& node) const {
+        (void)node;
+        return false;
+    }
 
     // A deep copy (paths share their body).
     virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -264,8 +265,8 @@ void CAdvScriptNode::ApplyDeferredSets() {
     // Taken out first: a set or a line that fails leaves no record to build
     // twice.
     if (m_deferredLine) {
-        const std::unique_ptr<CAdvInstruction> line = std::move(m_deferredLine);
-        line->ApplyDeferred(*this);
+        const CAdvInstruction* line = std::exchange(m_deferredLine, nullptr);
+        line->CloneExecutor()->ApplyDeferred(*this);
     }
     std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> pending;
     pending.swap(m_deferred);
@@ -283,9 +284,8 @@ CDecor* CAdvScriptNode::CHandedMark::Get(uint64_t& handed) const {
     return at;
 }
 
-void CAdvScriptNode::DeferLine(CDecor* text, CDecor* nameNode) {
-    if (!m_current) return;
-    m_deferredLine = std::move(m_current);
+void CAdvScriptNode::DeferLine(const CAdvInstruction& line, CDecor* text, CDecor* nameNode) {
+    m_deferredLine = &line;
     m_deferredText.Start(text);
     m_deferredName.Start(nameNode);
 }
@@ -308,6 +308,11 @@ CDecor* CAdvScriptNode::FindMessageText() {
 }
 
 CDecor* CAdvScriptNode::FindNameNode() { return FindKept(*this, m_nameNodeDecor, GetNameNodeName()); }
+
+CDecor* CAdvScriptNode::FindField() {
+    static const std::string path = "Space/Field";
+    return FindKept(*this, m_field, path);
+}
 
 namespace {
 
@@ -358,7 +363,9 @@ bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
         m_repasses = 0;
     }
     EndCurrentExecutor();
-    m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();
+    const auto& instruction = static_cast<const CAdvInstruction&>(node);
+    if (instruction.RecordWhileFastForwarding(*this)) return true;
+    m_current = instruction.CloneExecutor();
     m_current->Execute(*this);
     return true;
 }

@@ -109,16 +109,16 @@ public:
     bool HasDeferredSets() const { return !m_deferred.empty(); }
     void ForgetDeferredSets() {
         m_deferred.clear();
-        m_deferredLine.reset();
+        m_deferredLine = nullptr;
     }
-    // A message met while fast-forwarding records itself (the current
-    // executor) with the message text `text` and the time that text has
-    // been handed so far, instead of building its name plate and setting
-    // its words: the next message replaces the record unbuilt, as the next
-    // line would have replaced the plate and the words unseen. Built with
-    // the recorded sets.
+    // A message met while fast-forwarding records itself (the page's own
+    // executor, which lives as long as its program) with the message text
+    // `text` and the time that text has been handed so far, instead of
+    // building its name plate and setting its words: the next message
+    // replaces the record unbuilt, as the next line would have replaced the
+    // plate and the words unseen. Built with the recorded sets, by a clone.
     // The name node (the plate's parent) is timed the same way.
-    void DeferLine(CDecor* text, CDecor* nameNode);
+    void DeferLine(const CAdvInstruction& line, CDecor* text, CDecor* nameNode);
     bool HasDeferredLine() const { return m_deferredLine != nullptr; }
     // The message text the recorded message sets and the name node, null
     // when gone, with the milliseconds each was handed since the message
@@ -130,6 +130,8 @@ public:
     // handle).
     CDecor* FindMessageText();
     CDecor* FindNameNode();
+    // The field "Space/Field", found the same way.
+    CDecor* FindField();
 
     // ---- CAdvCompileSite ----------------------------------------------------
     CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }
@@ -191,9 +193,10 @@ private:
     };
     // The message recorded while fast-forwarding, with its text and name
     // node marked.
-    std::unique_ptr<CAdvInstruction> m_deferredLine;
+    const CAdvInstruction* m_deferredLine = nullptr;
     CHandedMark m_deferredText;
     CHandedMark m_deferredName;
     CDecorRef m_messageText;
     CDecorRef m_nameNodeDecor;
+    CDecorRef m_field;
 };
