@@ -287,7 +287,8 @@ bool CAdvMessage::RecordWhileFastForwarding(CAdvScriptNode& node) const {
     CDecor* text = node.FindMessageText();
     if (!text || text->GetClassId() != kClassDynamicText) return false;
     node.DeferLine(*this, text, node.FindNameNode());
-    node.CallScriptFunction(AdvSupportPath(), CCommand("MessageJump"));
+    static const CCommand jump("MessageJump");
+    node.CallScriptFunction(AdvSupportPath(), jump);
     return true;
 }
 

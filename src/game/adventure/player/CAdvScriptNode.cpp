@@ -250,15 +250,14 @@ bool CAdvScriptNode::IsFastForwarding() const {
     return DeferResourceLoading && player && player->IsFastForwarding();
 }
 
-void CAdvScriptNode::DeferFigureSet(const std::string& name) {
-    if (!m_current) return;
-    for (auto& [recorded, set] : m_deferred) {
+void CAdvScriptNode::DeferFigureSet(const std::string& name, const CAdvInstruction& set) {
+    for (auto& [recorded, kept] : m_deferred) {
         if (recorded == name) {
-            set = std::move(m_current);
+            kept = &set;
             return;
         }
     }
-    m_deferred.emplace_back(name, std::move(m_current));
+    m_deferred.emplace_back(name, &set);
 }
 
 void CAdvScriptNode::ApplyDeferredSets() {
@@ -268,9 +267,9 @@ void CAdvScriptNode::ApplyDeferredSets() {
         const CAdvInstruction* line = std::exchange(m_deferredLine, nullptr);
         line->CloneExecutor()->ApplyDeferred(*this);
     }
-    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> pending;
+    std::vector<std::pair<std::string, const CAdvInstruction*>> pending;
     pending.swap(m_deferred);
-    for (auto& entry : pending) entry.second->ApplyDeferred(*this);
+    for (auto& entry : pending) entry.second->CloneExecutor()->ApplyDeferred(*this);
 }
 
 void CAdvScriptNode::CHandedMark::Start(CDecor* at) {

@@ -99,9 +99,10 @@ public:
     // A figure set met while fast-forwarding only records itself, once the
     // figure already on the field has taken the place, depth and drawing
     // slot the set gives it: the picture of a set that a later one replaces
-    // is never built. The current executor (the set) is kept, replacing an
-    // earlier record of the same name.
-    void DeferFigureSet(const std::string& name);
+    // is never built. The page's own executor (the set, which lives as long
+    // as its program) is kept, replacing an earlier record of the same
+    // name; a clone of it builds the record.
+    void DeferFigureSet(const std::string& name, const CAdvInstruction& set);
     // Builds the recorded sets, in the order they were first met. Done when
     // the replay reaches its position or stops, and before any executor
     // that might look at the field.
@@ -183,7 +184,7 @@ private:
     std::set<int32_t> m_labelsInRun;
     int32_t m_repasses = 0;
     // The sets recorded while fast-forwarding, by figure name.
-    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> m_deferred;
+    std::vector<std::pair<std::string, const CAdvInstruction*>> m_deferred;
     // A decor and the time it had been handed when a line was recorded.
     struct CHandedMark {
         CDecorRef decor;

@@ -456,18 +456,8 @@ protected:
     void SetUp() override {
         AdvReplayFieldTest::SetUp();
         SetFilePathRegistry(&m_registry);
-        for (const char* id : {"Message", "CinemaMessage", "Name", "CinemaName", "Plain"}) {
-            auto style = std::make_unique<CStyleDefinition>(DefaultStoryStyle());
-            style->id = id;
-            if (std::string(id) == "Plain") style->charSpace = 3;
-            m_registry.adventure.styles.emplace(id, std::move(style));
-        }
-        for (const char* id : {"主人公", "旅人"}) {
-            auto character = std::make_unique<CCharacterDefinition>();
-            character->id = id;
-            character->messageName.value = std::string(id) + "さん";
-            m_registry.adventure.characters.emplace(id, std::move(character));
-        }
+        AddStylesAndSpeakers(m_registry.adventure, {"Message", "CinemaMessage", "Name", "CinemaName", "Plain"});
+        m_registry.adventure.styles["Plain"]->charSpace = 3;
         auto unit = std::make_unique<CUnitDefinition>();
         unit->id = "影";
         unit->name = "シャドウ";
