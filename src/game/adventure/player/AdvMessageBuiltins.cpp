@@ -25,6 +25,9 @@ CModuleMap& Map() {
 CAdvScriptNode& NodeOf(CDecor* rootDecor) {
     auto* node = dynamic_cast<CAdvScriptNode*>(rootDecor);
     if (!node) AdvFault(kAdvBuiltinSource, 0, "a story built-in outside a story");
+    // The built-ins read the message window: a line a fast-forward recorded
+    // is built first.
+    if (node->HasDeferredLine()) node->ApplyDeferredSets();
     return *node;
 }
 

@@ -187,10 +187,11 @@ bool SetCoordinate(const CVariant& value, bool horizontal, double current, doubl
         result = current;
         return true;
     }
-    if (!horizontal) return false;
-    if (word == "L") result = 320;
-    else if (word == "C") result = 640;
-    else if (word == "R") result = 960;
+    // The stands are single letters.
+    if (!horizontal || word.size() != 1) return false;
+    if (word[0] == 'L') result = 320;
+    else if (word[0] == 'C') result = 640;
+    else if (word[0] == 'R') result = 960;
     else return false;
     return true;
 }
@@ -203,11 +204,11 @@ bool SetCoordinate(const CVariant& value, bool horizontal, double current, doubl
 // itself is built once, by ApplyDeferredFigure. Anything else (a class
 // picture, which may animate, a new figure, words the move must read) is
 // set at once.
-bool DeferFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character) {
+bool DeferFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character, const CAdvInstruction& set) {
     if (!node.IsFastForwarding() || figure.picture.find('.') == std::string::npos || !node.GetGameScene()) {
         return false;
     }
-    CDecor* field = node.FindByPath(kField);
+    CDecor* field = node.FindField();
     CDecor* existing = field ? field->FindChild(figure.name) : nullptr;
     if (!existing) return false;
     const bool keptDepth = IsWord(figure.depth, "Intact");
@@ -219,7 +220,7 @@ bool DeferFigure(CAdvScriptNode& node, const CAdvFigure& figure, bool character)
     if (!character) MarkGraphicsFileSeen(CPath(figure.picture));
     existing->SetPosition(x, y);
     if (!keptDepth) CDecor::ChangeChildDepth(existing, DepthOf(figure.depth), field);
-    node.DeferFigureSet(figure.name);
+    node.DeferFigureSet(figure.name, set);
     return true;
 }
 
@@ -318,17 +319,19 @@ void CAdvBackAction::Execute(CAdvScriptNode& node) {
 constexpr CFigureSet kCharSetForm{"AddChar", kCharSetSource, 95, 131};
 constexpr CFigureSet kSpriteSetForm{"AddSprite", kSpriteSetSource, 94, 116};
 
-void CAdvCharSet::Execute(CAdvScriptNode& node) {
-    if (DeferFigure(node, m_figure, true)) return;
-    SetFigure(node, m_figure, true, kCharSetForm);
+bool CAdvCharSet::RecordWhileFastForwarding(CAdvScriptNode& node) const {
+    return DeferFigure(node, m_figure, true, *this);
 }
+
+void CAdvCharSet::Execute(CAdvScriptNode& node) { SetFigure(node, m_figure, true, kCharSetForm); }
 
 void CAdvCharSet::ApplyDeferred(CAdvScriptNode& node) { ApplyDeferredFigure(node, m_figure, true, kCharSetForm); }
 
-void CAdvSpriteSet::Execute(CAdvScriptNode& node) {
-    if (DeferFigure(node, m_figure, false)) return;
-    SetFigure(node, m_figure, false, kSpriteSetForm);
+bool CAdvSpriteSet::RecordWhileFastForwarding(CAdvScriptNode& node) const {
+    return DeferFigure(node, m_figure, false, *this);
 }
+
+void CAdvSpriteSet::Execute(CAdvScriptNode& node) { SetFigure(node, m_figure, false, kSpriteSetForm); }
 
 void CAdvSpriteSet::ApplyDeferred(CAdvScriptNode& node) { ApplyDeferredFigure(node, m_figure, false, kSpriteSetForm); }
 

@@ -62,6 +62,9 @@ public:
                 CVariant originX, CVariant originY)
         : m_figure{std::move(name), std::move(id), std::move(picture), std::move(x), std::move(y),
                    std::move(depth), std::move(originX), std::move(originY)} {}
+    // While fast-forwarding, a set on a figure already there records
+    // itself (CAdvScriptNode::DeferFigureSet); the record is built later.
+    bool RecordWhileFastForwarding(CAdvScriptNode& node) const override;
     void Execute(CAdvScriptNode& node) override;
     void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvCharSet"; }
@@ -94,6 +97,9 @@ public:
                   CVariant originY)
         : m_figure{std::move(name), std::string(), std::move(picture), std::move(x), std::move(y),
                    std::move(depth), std::move(originX), std::move(originY)} {}
+    // While fast-forwarding, a set on a figure already there records
+    // itself (CAdvScriptNode::DeferFigureSet); the record is built later.
+    bool RecordWhileFastForwarding(CAdvScriptNode& node) const override;
     void Execute(CAdvScriptNode& node) override;
     void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvSpriteSet"; }

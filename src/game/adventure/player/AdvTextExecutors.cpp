@@ -247,6 +247,14 @@ void AppendLaidOut(CDecorDynamicText& text, const std::string& markup, bool repl
 }
 } // namespace
 
+namespace {
+// Whether a fast-forward builds every line it passes instead of recording
+// them (the comparison's reference).
+bool g_replayBuildsEveryLine = false;
+} // namespace
+
+void SetReplayBuildsEveryLine(bool every) { g_replayBuildsEveryLine = every; }
+
 void CAdvMessage::Execute(CAdvScriptNode& node) {
     const CPath& support = AdvSupportPath();
     // While a loaded play is replayed to its position the line is still set,
@@ -254,6 +262,53 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     // with the line that asks it. It is neither logged (the backlog came with
     // the save) nor voiced, and nobody waits for it.
     const bool jumping = node.GetOwner().IsLoadSkip();
+    ShowPlate(node, jumping);
+    CDecorDynamicText& text = SetWords(node);
+    if (jumping) {
+        text.AppendTypedOutLater(m_text);
+        node.CallScriptFunction(support, CCommand("MessageJump"));
+        return;
+    }
+    text.AppendMarkup(m_text, std::string());
+
+    CCommand hook = Announce(node, &text, nullptr, m_ownLogName);
+    hook.SetName("MessageOut");
+    hook.AddIntParam("lines", text.GetLineCount());
+    hook.AddIntParam("first_line_height", text.GetFirstLineHeight());
+    hook.AddBoolParam("skip", node.GetOwner().IsSkip());
+    node.CallScriptFunction(support, hook);
+}
+
+bool CAdvMessage::RecordWhileFastForwarding(CAdvScriptNode& node) const {
+    // Mostly the next line replaces this one, plate and words, before
+    // anything looks at them: the line is recorded and built where the
+    // fast-forward stops or something looks.
+    if (g_replayBuildsEveryLine || !node.IsFastForwarding() || !node.GetOwner().IsLoadSkip()) return false;
+    CDecor* text = node.FindMessageText();
+    if (!text || text->GetClassId() != kClassDynamicText) return false;
+    node.DeferLine(*this, text, node.FindNameNode());
+    static const CCommand jump("MessageJump");
+    node.CallScriptFunction(AdvSupportPath(), jump);
+    return true;
+}
+
+void CAdvMessage::ApplyDeferred(CAdvScriptNode& node) {
+    // As the line would stand had it been set when the fast-forward met it:
+    // the plate and the words typed out, their clocks on by the time their
+    // parents were handed since.
+    uint64_t handed = 0;
+    CDecor* nameNode = node.GetDeferredLineNameNode(handed);
+    CDecor* plate = ShowPlate(node, true);
+    if (plate && nameNode && plate->GetParent() == nameNode) plate->CatchUpRestTime(handed);
+    CDecor* text = node.GetDeferredLineText(handed);
+    if (!text || text != node.FindByPath(kMessageText)) return;
+    CDecorDynamicText& words = SetWords(node);
+    words.AppendTypedOutLater(m_text);
+    words.LayOutPending();
+    static_cast<CDecor&>(words).CatchUpRestTime(handed);
+}
+
+CDecor* CAdvMessage::ShowPlate(CAdvScriptNode& node, bool jumping) const {
     const CCharacterDefinition* speaker = FindSpeaker(m_speakerIds);
     const bool cinema = node.IsCinema();
     const std::string protagonist = ProtagonistName();
@@ -312,8 +367,10 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     }
     // The name is there at once; only the words are typed.
     if (plateText) plateText->TypeOut();
+    return shown;
+}
 
-    // The words.
+CDecorDynamicText& CAdvMessage::SetWords(CAdvScriptNode& node) const {
     CDecor* decor = node.FindByPath(kMessageText);
     if (!decor || decor->GetClassId() != kClassDynamicText)
         AdvFault(kMessageSource, 345, "the story stage has no message text \"System/Message/Text\"");
@@ -321,7 +378,9 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     // A line a replay left unlaid is replaced before anything looked at it.
     if (text->HasPendingText()) text->Clear();
     text->baseFolder = m_basePath;
-    text->SetReplacement("[" + std::string(kProtagonist) + "]", protagonist);
+    text->SetReplacement("[" + std::string(kProtagonist) + "]", ProtagonistName());
+    const CCharacterDefinition* speaker = FindSpeaker(m_speakerIds);
+    const bool cinema = node.IsCinema();
     const std::string styleId =
         !m_style.empty() ? m_style
         : cinema         ? std::string("CinemaMessage")
@@ -338,21 +397,7 @@ void CAdvMessage::Execute(CAdvScriptNode& node) {
     }
     text->intervalScale = TypingFactor();
     text->Clear();
-    if (jumping) {
-        // Mostly the next replayed line replaces this one unseen: its
-        // layout waits for whatever looks at it first.
-        text->AppendTypedOutLater(m_text);
-        node.CallScriptFunction(support, CCommand("MessageJump"));
-        return;
-    }
-    text->AppendMarkup(m_text, std::string());
-
-    CCommand hook = Announce(node, text, nullptr, m_ownLogName);
-    hook.SetName("MessageOut");
-    hook.AddIntParam("lines", text->GetLineCount());
-    hook.AddIntParam("first_line_height", text->GetFirstLineHeight());
-    hook.AddBoolParam("skip", node.GetOwner().IsSkip());
-    node.CallScriptFunction(support, hook);
+    return *text;
 }
 
 void LayOutReplayedMessage(CAdvScriptNode& node) {

@@ -6,8 +6,15 @@
 // sends the entry on.
 #include "game/adventure/player/CAdvInstruction.h"
 
+class CDecorDynamicText;
+
 // Lays out the message window's line a replay left unlaid, if any.
 void LayOutReplayedMessage(CAdvScriptNode& node);
+// Whether the fast-forward of a loaded play builds the plate and the words
+// of every message it passes (true) or records each message and builds only
+// the last where it stops or something looks at the message window (false,
+// as it runs); the tests compare the two.
+void SetReplayBuildsEveryLine(bool every);
 
 class CAdvTextInstruction : public CAdvInstruction {
 public:
@@ -61,10 +68,19 @@ public:
           m_messageName(std::move(messageName)), m_ownLogName(std::move(ownLogName)), m_style(std::move(style)),
           m_inFlip(inFlip) {}
     void Execute(CAdvScriptNode& node) override;
+    // Records the message while fast-forwarding (CAdvScriptNode::DeferLine)
+    // and builds the record.
+    bool RecordWhileFastForwarding(CAdvScriptNode& node) const override;
+    void ApplyDeferred(CAdvScriptNode& node) override;
     const char* GetClassName() const override { return "CAdvMessage"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;
 
 private:
+    // The name plate under the name node, built anew (null when none).
+    CDecor* ShowPlate(CAdvScriptNode& node, bool jumping) const;
+    // The message text, cleared, in the line's style: faults without one.
+    CDecorDynamicText& SetWords(CAdvScriptNode& node) const;
+
     std::string m_messageName;
     std::string m_ownLogName; // the name the message sends to the backlog
     std::string m_style;

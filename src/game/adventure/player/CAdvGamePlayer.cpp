@@ -134,9 +134,9 @@ void CAdvPlayerBase::Replay(const CAdvData& data, bool wholeTree) {
 void CAdvPlayerBase::ApplyDeferredSets() {
     auto* node = dynamic_cast<CAdvScriptNode*>(m_owner.GetGameStage());
     if (!node) return;
-    // The line the replay reached is laid out while the replay still runs,
-    // as it would have been when it was set.
-    LayOutReplayedMessage(*node);
+    // The line the replay reached is built, or laid out when it was set,
+    // while the replay still runs, as it would have been when it was set.
+    if (!node->HasDeferredLine()) LayOutReplayedMessage(*node);
     node->ApplyDeferredSets();
 }
 

@@ -32,8 +32,8 @@ public:
 protected:
     // Replaying stops where the story left the record; the Game stage goes on.
     void StopReplay();
-    // Builds the figure sets the Game stage only recorded while
-    // fast-forwarding.
+    // Builds the figure sets and the line the Game stage only recorded
+    // while fast-forwarding.
     void ApplyDeferredSets();
     // The auto wait's own share of the voice (the game player's).
     virtual bool WaitsOutVoice(double& textMilliseconds) {

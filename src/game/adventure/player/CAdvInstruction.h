@@ -120,9 +120,17 @@ public:
     // rest while this executor is its current one.
     virtual bool IsAtRest() const { return true; }
     virtual void Finish(CAdvScriptNode& node) { (void)node; }
-    // Builds what a set recorded while a loaded play was fast-forwarded
-    // (see CAdvScriptNode::DeferFigureSet); nothing for other executors.
+    // Builds what a set or a message recorded while a loaded play was
+    // fast-forwarded (see CAdvScriptNode::DeferFigureSet and DeferLine);
+    // nothing for other executors.
     virtual void ApplyDeferred(CAdvScriptNode& node) { (void)node; }
+    // While a loaded play is fast-forwarded, an executor that only records
+    // itself does so from the page's own copy, without a clone of its own:
+    // true when it did (the node then runs no clone).
+    virtual bool RecordWhileFastForwarding(CAdvScriptNode& node) const {
+        (void)node;
+        return false;
+    }
 
     // A deep copy (paths share their body).
     virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;

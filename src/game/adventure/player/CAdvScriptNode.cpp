@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,7 @@ CAdvScriptNode::~CAdvScriptNode() { EndCurrentExecutor(); }
 void CAdvScriptNode::Activate() { CSubStage::Activate(); }
 
 void CAdvScriptNode::Destroy() {
-    m_deferred.clear();
+    ForgetDeferredSets();
     EndCurrentExecutor();
     m_flipEffects.clear();
     m_actionEffects.clear();
@@ -96,7 +97,7 @@ void CAdvScriptNode::EndCurrentExecutor() {
 }
 
 void CAdvScriptNode::Reset() {
-    m_deferred.clear();
+    ForgetDeferredSets();
     m_labelsInRun.clear();
     m_repasses = 0;
     m_position = -1;
@@ -249,32 +250,82 @@ bool CAdvScriptNode::IsFastForwarding() const {
     return DeferResourceLoading && player && player->IsFastForwarding();
 }
 
-void CAdvScriptNode::DeferFigureSet(const std::string& name) {
-    if (!m_current) return;
-    for (auto& [recorded, set] : m_deferred) {
+void CAdvScriptNode::DeferFigureSet(const std::string& name, const CAdvInstruction& set) {
+    for (auto& [recorded, kept] : m_deferred) {
         if (recorded == name) {
-            set = std::move(m_current);
+            kept = &set;
             return;
         }
     }
-    m_deferred.emplace_back(name, std::move(m_current));
+    m_deferred.emplace_back(name, &set);
 }
 
 void CAdvScriptNode::ApplyDeferredSets() {
-    // Taken out first: a set that fails leaves no record to build twice.
-    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> pending;
+    // Taken out first: a set or a line that fails leaves no record to build
+    // twice.
+    if (m_deferredLine) {
+        const CAdvInstruction* line = std::exchange(m_deferredLine, nullptr);
+        line->CloneExecutor()->ApplyDeferred(*this);
+    }
+    std::vector<std::pair<std::string, const CAdvInstruction*>> pending;
     pending.swap(m_deferred);
-    for (auto& entry : pending) entry.second->ApplyDeferred(*this);
+    for (auto& entry : pending) entry.second->CloneExecutor()->ApplyDeferred(*this);
+}
+
+void CAdvScriptNode::CHandedMark::Start(CDecor* at) {
+    if (decor.GetDecor() != at) decor = CDecorRef(at);
+    time = at ? at->GetPassedTime() : 0;
+}
+
+CDecor* CAdvScriptNode::CHandedMark::Get(uint64_t& handed) const {
+    CDecor* at = decor.GetDecor();
+    handed = at ? at->GetPassedTime() - time : 0;
+    return at;
+}
+
+void CAdvScriptNode::DeferLine(const CAdvInstruction& line, CDecor* text, CDecor* nameNode) {
+    m_deferredLine = &line;
+    m_deferredText.Start(text);
+    m_deferredName.Start(nameNode);
+}
+
+namespace {
+// The decor a handle keeps while it is still in a tree, else the one at
+// `path`, kept in the handle.
+CDecor* FindKept(CDecor& from, CDecorRef& kept, const std::string& path) {
+    CDecor* decor = kept.GetDecor();
+    if (decor && decor->GetParent()) return decor;
+    decor = from.FindByPath(path);
+    kept = CDecorRef(decor);
+    return decor;
+}
+} // namespace
+
+CDecor* CAdvScriptNode::FindMessageText() {
+    static const std::string path = "System/Message/Text";
+    return FindKept(*this, m_messageText, path);
+}
+
+CDecor* CAdvScriptNode::FindNameNode() { return FindKept(*this, m_nameNodeDecor, GetNameNodeName()); }
+
+CDecor* CAdvScriptNode::FindField() {
+    static const std::string path = "Space/Field";
+    return FindKept(*this, m_field, path);
 }
 
 namespace {
 
-// What may run between recorded sets: while fast-forwarding these
-// executors only mark segments and pass labels, clear the message, skip
-// flips or write the backlog. Every other executor, and the game's commands, may look at the
-// field and find the recorded sets built first.
+// What may run between recorded sets and lines: while fast-forwarding these
+// executors only mark segments and pass labels, replace the message, skip
+// flips or write the backlog. Every other executor, the game's commands
+// and text commands may look at the field or the message window and find
+// the recorded sets and line built first.
 bool PassesDeferredSets(const CCodeNode& node) {
-    if (node.Kind() == ENodeKind::kGameSceneCommand || node.Kind() == ENodeKind::kAdvHostCommand) return false;
+    // Text commands may read or change the recorded line's words.
+    if (node.Kind() == ENodeKind::kGameSceneCommand || node.Kind() == ENodeKind::kAdvHostCommand ||
+        node.Kind() == ENodeKind::kDecorText) {
+        return false;
+    }
     if (node.Kind() != kAdvExecutorKind) return true;
     switch (node.ClassId()) {
     case kAdvPageStart:
@@ -296,7 +347,7 @@ bool PassesDeferredSets(const CCodeNode& node) {
 } // namespace
 
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
-    if (!m_deferred.empty() && !PassesDeferredSets(node)) ApplyDeferredSets();
+    if ((!m_deferred.empty() || m_deferredLine) && !PassesDeferredSets(node)) ApplyDeferredSets();
     // The game's commands: on the hosting scene with the node as their
     // decor, or (backlog lines, voice waits) on the story's owner.
     if (RunAdvGameCommand(node, m_owner, *this)) {
@@ -311,7 +362,9 @@ bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
         m_repasses = 0;
     }
     EndCurrentExecutor();
-    m_current = static_cast<const CAdvInstruction&>(node).CloneExecutor();
+    const auto& instruction = static_cast<const CAdvInstruction&>(node);
+    if (instruction.RecordWhileFastForwarding(*this)) return true;
+    m_current = instruction.CloneExecutor();
     m_current->Execute(*this);
     return true;
 }
@@ -330,6 +383,9 @@ bool CAdvScriptNode::PassesLabelAgain(int32_t label) {
 
 bool CAdvScriptNode::HandleSystemOrder(const CCommand& order) {
     const std::string& name = order.GetName();
+    // Orders that look at the message window or change how its lines show
+    // find the line a fast-forward recorded built first.
+    if (m_deferredLine && name != "AddLog" && name != "Replay") ApplyDeferredSets();
     if (name == "AddLog") {
         AddLog(order);
     } else if (name == "Replay") {

@@ -99,15 +99,40 @@ public:
     // A figure set met while fast-forwarding only records itself, once the
     // figure already on the field has taken the place, depth and drawing
     // slot the set gives it: the picture of a set that a later one replaces
-    // is never built. The current executor (the set) is kept, replacing an
-    // earlier record of the same name.
-    void DeferFigureSet(const std::string& name);
+    // is never built. The page's own executor (the set, which lives as long
+    // as its program) is kept, replacing an earlier record of the same
+    // name; a clone of it builds the record.
+    void DeferFigureSet(const std::string& name, const CAdvInstruction& set);
     // Builds the recorded sets, in the order they were first met. Done when
     // the replay reaches its position or stops, and before any executor
     // that might look at the field.
     void ApplyDeferredSets();
     bool HasDeferredSets() const { return !m_deferred.empty(); }
-    void ForgetDeferredSets() { m_deferred.clear(); }
+    void ForgetDeferredSets() {
+        m_deferred.clear();
+        m_deferredLine = nullptr;
+    }
+    // A message met while fast-forwarding records itself (the page's own
+    // executor, which lives as long as its program) with the message text
+    // `text` and the time that text has been handed so far, instead of
+    // building its name plate and setting its words: the next message
+    // replaces the record unbuilt, as the next line would have replaced the
+    // plate and the words unseen. Built with the recorded sets, by a clone.
+    // The name node (the plate's parent) is timed the same way.
+    void DeferLine(const CAdvInstruction& line, CDecor* text, CDecor* nameNode);
+    bool HasDeferredLine() const { return m_deferredLine != nullptr; }
+    // The message text the recorded message sets and the name node, null
+    // when gone, with the milliseconds each was handed since the message
+    // was met.
+    CDecor* GetDeferredLineText(uint64_t& handed) const { return m_deferredText.Get(handed); }
+    CDecor* GetDeferredLineNameNode(uint64_t& handed) const { return m_deferredName.Get(handed); }
+    // The message text "System/Message/Text" and the name node, found once
+    // while they stay (a decor taken out is destroyed, which clears the
+    // handle).
+    CDecor* FindMessageText();
+    CDecor* FindNameNode();
+    // The field "Space/Field", found the same way.
+    CDecor* FindField();
 
     // ---- CAdvCompileSite ----------------------------------------------------
     CAdvEffectTable& GetFlipEffects() override { return m_flipEffects; }
@@ -159,5 +184,20 @@ private:
     std::set<int32_t> m_labelsInRun;
     int32_t m_repasses = 0;
     // The sets recorded while fast-forwarding, by figure name.
-    std::vector<std::pair<std::string, std::unique_ptr<CAdvInstruction>>> m_deferred;
+    std::vector<std::pair<std::string, const CAdvInstruction*>> m_deferred;
+    // A decor and the time it had been handed when a line was recorded.
+    struct CHandedMark {
+        CDecorRef decor;
+        uint64_t time = 0;
+        void Start(CDecor* at);
+        CDecor* Get(uint64_t& handed) const;
+    };
+    // The message recorded while fast-forwarding, with its text and name
+    // node marked.
+    const CAdvInstruction* m_deferredLine = nullptr;
+    CHandedMark m_deferredText;
+    CHandedMark m_deferredName;
+    CDecorRef m_messageText;
+    CDecorRef m_nameNodeDecor;
+    CDecorRef m_field;
 };

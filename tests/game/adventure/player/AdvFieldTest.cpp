@@ -71,17 +71,7 @@ protected:
         SetFilePathRegistry(&m_registry);
         WritePicture("Pic\\A.png", 0xFF336699u);
         WritePicture("Pic\\B.png", 0xFF993366u);
-        for (const char* id : {"Message", "CinemaMessage", "Text", "Balloon", "Name", "CinemaName"}) {
-            auto style = std::make_unique<CStyleDefinition>(DefaultStoryStyle());
-            style->id = id;
-            m_registry.adventure.styles.emplace(id, std::move(style));
-        }
-        for (const char* id : {"主人公", "旅人"}) {
-            auto character = std::make_unique<CCharacterDefinition>();
-            character->id = id;
-            character->messageName.value = std::string(id) + "さん";
-            m_registry.adventure.characters.emplace(id, std::move(character));
-        }
+        AddStylesAndSpeakers(m_registry.adventure, {"Message", "CinemaMessage", "Text", "Balloon", "Name", "CinemaName"});
         auto window = std::make_unique<CNamedPath>();
         window->id = "Default";
         window->file = CPath("Pic\\A.png");

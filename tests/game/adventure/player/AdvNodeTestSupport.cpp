@@ -167,3 +167,17 @@ bool CAdvNodeTest::RunUntil(const std::string& line, int limit) {
     }
     return false;
 }
+
+void AddStylesAndSpeakers(CAdvDefinitions& adventure, std::initializer_list<const char*> styles) {
+    for (const char* id : styles) {
+        auto style = std::make_unique<CStyleDefinition>(DefaultStoryStyle());
+        style->id = id;
+        adventure.styles.emplace(id, std::move(style));
+    }
+    for (const char* id : {"主人公", "旅人"}) {
+        auto character = std::make_unique<CCharacterDefinition>();
+        character->id = id;
+        character->messageName.value = std::string(id) + "さん";
+        adventure.characters.emplace(id, std::move(character));
+    }
+}

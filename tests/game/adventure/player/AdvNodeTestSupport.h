@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ private:
     CDefinitionDatabase m_database;
     CFilePathRegistry m_story;
 };
+
+// Story styles of the given ids (the default story style each), and the
+// characters "主人公" and "旅人" whose plates read "主人公さん" and "旅人さん".
+void AddStylesAndSpeakers(CAdvDefinitions& adventure, std::initializer_list<const char*> styles);
 
 // The support script of the tests: every hook traces its name and
 // arguments; "Main" traces "sub main".

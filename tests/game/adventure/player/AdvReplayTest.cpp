@@ -5,15 +5,24 @@
 // set again and again while fast-forwarding end as a plain play left them.
 #include "AdvNodeTestSupport.h"
 
+#include "core/CBinaryStream.h"
 #include "core/ErrorBox.h"
+#include "core/Timing.h"
 #include "decor/CDecorNode.h"
 #include "decor/kinds/CDecorImage.h"
 #include "decor/steps/LabelSteps.h"
+#include "game/adventure/definitions/CFilePathRegistry.h"
 #include "game/adventure/player/AdvChoiceExecutors.h"
 #include "game/adventure/player/AdvFlipExecutors.h"
 #include "game/adventure/player/AdvMarkerExecutors.h"
 #include "game/adventure/player/AdvObjectExecutors.h"
+#include "game/adventure/player/AdvTextExecutors.h"
+#include "game/campaign/CBackLog.h"
+#include "game/campaign/CPlayRecord.h"
+#include "game/campaign/UserFileCodec.h"
+#include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/CGameScene.h"
+#include "graphics/draw/CDrawState.h"
 #include "graphics/image/CImage.h"
 #include "graphics/image/CImageCache.h"
 #include "graphics/image/ImageFiles.h"
@@ -21,6 +30,7 @@
 #include "support/BoundedCost.h"
 #include "support/CAdvPageBuilder.h"
 #include "support/MessageBoxScript.h"
+#include "support/PicturePixels.h"
 #include "text/dynamic/CDecorDynamicText.h"
 
 #include <algorithm>
@@ -255,10 +265,16 @@ constexpr struct {
 
 CVariant ReplayWord(const char* word) { return MakeStringVariant(word); }
 
+// The message window's lines of LineStory: speakers, plates and words.
+const std::vector<std::string> kLineSpeakers[] = {{}, {"旅人"}, {"主人公"}, {"旅人", "主人公"}};
+constexpr const char* kLinePlates[] = {"Default", "Default", "None", "Pic/P1.png", "影", "主人公", "ソラ"};
+constexpr const char* kLineWords[] = {"行こう。", "どちらへ<BR>行きますか？", "[主人公]、待って。", "風が吹く。"};
+
 // A seeded story of figure sets: two characters and a sprite set again and
 // again with every kind of place and depth, now and then removed, between
-// flips, backlog lines and pauses (only a pause gives a frame).
-std::unique_ptr<CScriptProgram> FieldStory(uint32_t seed, int labels) {
+// flips, backlog lines and pauses (only a pause gives a frame); with
+// `lines`, messages of random speakers, plates, words and styles too.
+std::unique_ptr<CScriptProgram> FieldStory(uint32_t seed, int labels, bool lines = false) {
     std::mt19937 random(seed);
     CAdvPageBuilder builder(kFieldReplayStory);
     builder.Page("Main");
@@ -288,6 +304,16 @@ std::unique_ptr<CScriptProgram> FieldStory(uint32_t seed, int labels) {
                 .Add(std::make_unique<CAdvFlipSkip>(1, CCommand("Fade")));
         }
         if (random() % 3 == 0) builder.Add(std::make_unique<CAdvLogText>("", "line " + std::to_string(i)));
+        // Half the labels speak: a load at a silent one shows the line and
+        // plate the replay reached.
+        for (int m = lines && random() % 2 ? 1 + static_cast<int>(random() % 3) : 0; m > 0; --m) {
+            builder.Add(std::make_unique<CAdvMessage>(kLineSpeakers[random() % std::size(kLineSpeakers)],
+                                                      kLineWords[random() % std::size(kLineWords)],
+                                                      std::vector<std::string>{}, "", "Default",
+                                                      kLinePlates[random() % std::size(kLinePlates)], "Default",
+                                                      random() % 3 == 0 ? "Plain" : "", 0));
+            if (random() % 4 == 0) builder.Add(Pause(50));
+        }
         if (random() % 3 == 0) builder.Add(Pause(50));
     }
     builder.Add(Pause(1000000));
@@ -397,4 +423,134 @@ TEST_F(AdvReplayFieldTest, FiguresSetWhileFastForwardingEndAsAPlayLeftThem) {
     DropStory();
     // Replaced pictures were never loaded: the fast path was taken.
     EXPECT_LT(replayed, played);
+}
+
+namespace {
+
+// The Game stage's tree in child order, with what a line and its plate
+// decide: place, depth, opacity, shown and entered states, a picture's
+// path, a text's words, lines, typing and pending layout.
+void DumpTree(const CDecor& decor, const std::string& indent, std::ostringstream& out) {
+    for (const auto& [name, child] : decor.GetChildren()) {
+        out << indent << name << " class=" << child->GetClassId() << " at=" << child->GetX() << "," << child->GetY()
+            << " depth=" << child->GetDepth() << " opacity=" << child->GetOpacity()
+            << " visible=" << child->IsVisible() << " entered=" << child->IsEntered();
+        if (child->GetClassId() == kClassImage) {
+            out << " picture=" << static_cast<const CDecorImage&>(*child).GetPath().GetText();
+        } else if (child->GetClassId() == kClassDynamicText) {
+            const auto& text = static_cast<const CDecorDynamicText&>(*child);
+            out << " words=" << text.GetMarkupText() << " lines=" << text.GetLineCount()
+                << " end=" << text.GetEndTime() << " clock=" << text.GetTypingClock()
+                << " wrap=" << text.wrap << " space=" << text.charSpace << "," << text.lineSpace;
+        }
+        out << "\n";
+        DumpTree(*child, indent + "  ", out);
+    }
+}
+
+// The replay of stories with message lines between the figure sets, over
+// the definitions a line reads: styles, two characters with plates, a unit
+// whose id a plate names, the player's name and a message window.
+class AdvReplayLineTest : public AdvReplayFieldTest {
+protected:
+    void SetUp() override {
+        AdvReplayFieldTest::SetUp();
+        SetFilePathRegistry(&m_registry);
+        AddStylesAndSpeakers(m_registry.adventure, {"Message", "CinemaMessage", "Name", "CinemaName", "Plain"});
+        m_registry.adventure.styles["Plain"]->charSpace = 3;
+        auto unit = std::make_unique<CUnitDefinition>();
+        unit->id = "影";
+        unit->name = "シャドウ";
+        GetDefinitions().units["影"] = std::move(unit);
+        GetPlay().player.name = "アレン";
+    }
+    void TearDown() override {
+        AdvReplayFieldTest::TearDown();
+        SetFilePathRegistry(nullptr);
+    }
+    // What the reader and the save see: the drawn screen's checksum, the
+    // Game stage's tree, the node's text state, the backlog, the play's
+    // saved bytes and the trace since `Take`.
+    std::string Seen() {
+        std::ostringstream out;
+        CImage screen;
+        EXPECT_EQ(screen.CreateFilled(1280, 720, 0xFF000000u), 0);
+        const CIntRect clip{0, 0, 1280, 720};
+        stage->PrepareDraw(CDrawState());
+        stage->GetRoot().DrawTree(screen, CDrawState(), &clip, kComposeNormal);
+        out << "screen " << PictureChecksum(screen) << "\n";
+        DumpTree(*node, "", out);
+        out << "typing " << node->GetTypingValue() << " current " << (node->GetCurrentText() != nullptr) << "\n";
+        for (const CBackLogEntry& entry : user.current.backlog.entries) out << "log " << entry.text << "\n";
+        // The save on a fixed clock and date: both runs' records started at
+        // the same tick.
+        uint32_t (*now)() = nullptr;
+        void (*sleep)(uint32_t) = nullptr;
+        GetClockHooks(now, sleep);
+        SetClockHooks([] { return uint32_t{7777777}; }, sleep);
+        SetLocalTimeHook([](CDateTime& time) { time = CDateTime(); });
+        std::vector<uint8_t> bytes;
+        CBinaryStream stream(true, &bytes);
+        WritePlayRecord(user.current, stream);
+        SetLocalTimeHook(nullptr);
+        SetClockHooks(now, sleep);
+        out << "saved " << Crc32(bytes.data(), bytes.size()) << " " << bytes.size() << "\n";
+        for (const std::string& line : trace.Take()) out << line << "\n";
+        return out.str();
+    }
+
+private:
+    CFilePathRegistry m_registry;
+};
+
+} // namespace
+
+// Seeded stories of lines, plates and figures played to a random label and
+// saved, then loaded and replayed twice: building every line and plate the
+// replay passes, and building only the one where it stops. The screen, the
+// tree, the backlog, the saved bytes and the trace are the same at the
+// stop and after frames of play from there.
+TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) {
+    CMessageBoxScript boxes;
+    int plates = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed * 104729u);
+        const int labels = 3 + static_cast<int>(random() % 12);
+        const size_t savedAt = 1 + random() % static_cast<size_t>(labels);
+        user.current.adv.Clear();
+        user.current.backlog.Clear();
+        DropStory();
+        StartStory(FieldStory(seed, labels, true));
+        for (int i = 0; i < 2000 && user.current.adv.entries.size() < savedAt; ++i) Frame();
+        ASSERT_GE(user.current.adv.entries.size(), savedAt) << seed;
+        CPlayRecord played;
+        played.Assign(user.current);
+        std::string seen[2];
+        for (int every = 1; every >= 0; --every) {
+            SetReplayBuildsEveryLine(every == 1);
+            DropStory();
+            user.current.Assign(played);
+            user.current.adv.Clear();
+            user.current.backlog.Trim(played.playVariables.backlogLength);
+            trace.Take();
+            StartStory(FieldStory(seed, labels, true));
+            // The game replays the owner's whole tree; the Game stage alone
+            // too.
+            player.Replay(played.adv, seed % 3 != 0);
+            EXPECT_FALSE(player.IsReplaying()) << seed;
+            if (every == 0 && node->FindByPath("System/Name/Image")) ++plates;
+            std::string& out = seen[every];
+            out = Seen();
+            for (int frame = 0; frame < 40; ++frame) {
+                Frame(frame % 3 == 0 ? 33 : 16);
+                if (frame % 10 == 9) out += Seen();
+            }
+        }
+        SetReplayBuildsEveryLine(false);
+        EXPECT_EQ(seen[0], seen[1]) << "seed " << seed << " saved at " << savedAt;
+    }
+    DropStory();
+    EXPECT_EQ(boxes.TakeCodes(), "ok");
+    // Stops with a plate shown were among them.
+    EXPECT_GT(plates, 5);
 }
