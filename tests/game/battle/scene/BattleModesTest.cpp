@@ -647,6 +647,65 @@ TEST_F(BattleModeTest, UndoAndRetryRestoreTheirPlays) {
     EXPECT_GE(retried, 10);
 }
 
+// What a piece wears works at each of its own turns: a cure (ターン兵力回復,
+// a percent of full power) gives power back as the turn begins, two cures
+// worn add up, power never passes full, and a loss (ターン兵力減少 by rate)
+// takes its share of the power left. The foe stands out of reach, so the
+// row without an effect keeps its power, and each turn's power is the one
+// before it, changed by that rule alone.
+TEST_F(BattleModeTest, WornEffectsActAtTheWearersOwnTurns) {
+    struct Case {
+        std::vector<std::pair<const char*, float>> worn; // the kind of each item's state, its percent
+        int32_t start;
+        std::vector<int32_t> powers; // at the first three of its turns
+    };
+    const Case cases[] = {
+        {{}, 50, {50, 50, 50}},
+        {{{"ターン兵力回復", 5.0F}}, 50, {55, 60, 65}},
+        {{{"ターン兵力回復", 3.0F}, {"ターン兵力回復", 8.0F}}, 50, {61, 72, 83}},
+        {{{"ターン兵力回復", 12.0F}}, 80, {92, 100, 100}},
+        {{{"ターン兵力減少", 90.0F}}, 50, {45, 40, 36}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> equips;
+        for (size_t i = 0; i < c.worn.size(); ++i) {
+            const std::string id = "効" + std::to_string(i);
+            CCommand effect("戦闘計算");
+            effect.AddStringParam("kind", c.worn[i].first);
+            // A cure adds its share; a loss keeps the rest by rate.
+            if (std::string(c.worn[i].first) == "ターン兵力回復") effect.AddPercentParam("add", c.worn[i].second);
+            else effect.AddPercentParam("rate", c.worn[i].second);
+            AddState(data.definitions, id, effect, id);
+            auto& item = data.definitions.items["薬" + std::to_string(i)];
+            item = std::make_unique<CItemDefinition>();
+            item->id = "薬" + std::to_string(i);
+            CCommand state("戦闘状態");
+            state.AddStringParam("id", id);
+            item->effects = {state};
+            equips.push_back(item->id);
+        }
+        data.user.current.play.units["剣士"].equips = equips;
+        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
+            setup.turnLimit = 40;
+            setup.attackBattle = false;
+            setup.freeTeam = false;
+        });
+        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
+        Battle().SetPiecePower("P剣士", c.start);
+        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+        std::vector<int32_t> seen;
+        int guard = 0;
+        while (seen.size() < c.powers.size() && ++guard < 200) {
+            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
+            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
+            seen.push_back(Battle().GetPiece("P剣士").powerNow);
+            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+        }
+        EXPECT_EQ(seen, c.powers) << c.worn.size() << " worn from " << c.start;
+        manager.Stop();
+    }
+}
+
 // An escort battle refuses to begin while the escorted unit waits in the
 // stand-by list (its end test would find no piece); placed, it begins.
 TEST_F(BattleModeTest, AnEscortBattleBeginsWithItsChargeOnTheField) {
