@@ -1,5 +1,7 @@
 #include "game/campaign/CShareData.h"
 
+#include "game/campaign/PlayerName.h"
+
 #include "core/CBinaryStream.h"
 #include "core/CException.h"
 #include "core/CFile.h"
@@ -49,6 +51,7 @@ void CShareData::Reset(const CPersistentDeclarations* source, CDefinitionDatabas
     graphicsIds.clear();
     musicIds.clear();
     extraIds.clear();
+    heroName.clear();
     choices.clear();
     collection.Clear();
     collection.definitions = database;
@@ -69,6 +72,16 @@ void CShareData::SerializeBody(CBinaryStream& stream, int32_t version) {
     stream.Transfer(usedTrophyPoints);
     if (version >= 101) TransferStringSet(stream, extraIds);
     else if (stream.IsReading()) extraIds.clear();
+    if (version >= 104) {
+        stream.TransferString(heroName);
+        // A stored name is used only when the name box would take it.
+        std::string checked;
+        if (stream.IsReading() && (ValidatePlayerName(heroName, checked) != EPlayerNameCheck::kValid || checked != heroName)) {
+            heroName.clear();
+        }
+    } else if (stream.IsReading()) {
+        heroName.clear();
+    }
     TransferKeyedMap(stream, choices, 1 + 4, [](CBinaryStream& s, std::map<int32_t, CSelectRecord>& records) {
         TransferKeyedMap(s, records, 4 + 8, TransferSelectRecord);
     });
@@ -95,6 +108,8 @@ void CShareData::SerializeBody(CBinaryStream& stream, int32_t version) {
     for (int32_t& value : screens.gallerySections) stream.Transfer(value);
     for (int32_t& value : screens.galleryTail) stream.Transfer(value);
 }
+
+std::string CShareData::ReplayHeroName() const { return heroName.empty() ? std::string("主人公") : heroName; }
 
 bool CShareData::IsGalleryItemMarked(int32_t page, int32_t item) const {
     const auto found = galleryPages.find(page);

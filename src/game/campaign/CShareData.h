@@ -55,7 +55,11 @@ public:
     // (saturating) and restarts the count.
     void CountPlayTime();
 
-    static constexpr int32_t kVersion = 103;
+    static constexpr int32_t kVersion = 104;
+
+    // The hero's name in a play that has none of the player's own: the
+    // name given last, else the hero's own id.
+    std::string ReplayHeroName() const;
 
     CScriptStruct variables;
     bool titleSeen = false;
@@ -74,6 +78,9 @@ public:
     std::set<std::string> graphicsIds;
     std::set<std::string> musicIds;
     std::set<std::string> extraIds; // stored from version 101
+    // The name the player last gave the hero (empty: none yet), so a scene
+    // replayed from the gallery calls him by it; stored from version 104.
+    std::string heroName;
     std::map<std::string, std::map<int32_t, CSelectRecord>> choices; // by script key string
     CShareCollection collection;
     CShareScreenValues screens;

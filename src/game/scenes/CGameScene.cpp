@@ -425,7 +425,10 @@ void CGameScene::AnswerPlayerName(const CCommand& order, bool dialog) {
         return;
     }
     CPlayerNameDialog nameDialog(given, given);
-    if (nameDialog.Run() == IDOK) name = nameDialog.GetName();
+    if (nameDialog.Run() == IDOK) {
+        name = nameDialog.GetName();
+        if (CUserData* user = FindUser()) user->share.heroName = name;
+    }
     TraceScene("player name: " + name);
 }
 

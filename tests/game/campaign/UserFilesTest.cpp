@@ -568,6 +568,7 @@ void FillShare(CShareData& data, std::mt19937& random) {
     data.itemMixIds = {"x", "y"};
     data.usedTrophyPoints = 40;
     data.extraIds = {"extra"};
+    data.heroName = "ハヤテ";
     data.MarkSelectChoice(CPath("Script\\A.txt"), 4, 1);
     data.MarkSelectItem(CPath("script\\a.TXT"), 4, 2);
     data.collection.MarkUnit("主人公");
@@ -596,7 +597,9 @@ TEST_F(CCampaignTest, ShareDataRoundTripVersionsAndDamage) {
     ASSERT_NE(read.FindSelectRecord(CPath("SCRIPT\\a.txt"), 4), nullptr);
     EXPECT_EQ(read.FindSelectRecord(CPath("SCRIPT\\a.txt"), 4)->picked, std::set<int32_t>{2});
     EXPECT_EQ(read.FindSelectRecord(CPath("SCRIPT\\a.txt"), 5), nullptr);
-    // Version 100 has no extra set; written again it is 103 with an empty one.
+    EXPECT_EQ(read.heroName, "ハヤテ");
+    // Version 100 has no extra set nor the hero's name; written again it is
+    // the current version with both empty.
     std::vector<uint8_t> body(4);
     {
         CBinaryStream writer(true, &body);
@@ -610,6 +613,7 @@ TEST_F(CCampaignTest, ShareDataRoundTripVersionsAndDamage) {
     old.insert(old.end(), body.begin(), body.end());
     ASSERT_EQ(ReadShareData(read, old), ShareDataCode::kOk);
     EXPECT_TRUE(read.extraIds.empty());
+    EXPECT_TRUE(read.heroName.empty());
     EXPECT_EQ(read.usedTrophyPoints, 40);
     // Other share declarations: 5, and nothing taken.
     CPersistentDeclarations other;
@@ -628,7 +632,7 @@ TEST_F(CCampaignTest, ShareDataRoundTripVersionsAndDamage) {
                        [&] { return BuildShareData(kept) == before; }, 0, bytes.size(),
                        [](size_t at) { return at >= 8 && at < 12; });
     std::vector<uint8_t> newer = bytes;
-    newer[8] = 104;
+    newer[8] = static_cast<uint8_t>(CShareData::kVersion + 1);
     EXPECT_EQ(ReadShareData(kept, newer), ShareDataCode::kNewerVersion);
     std::vector<uint8_t> huge = bytes;
     const int32_t length = INT32_MAX;

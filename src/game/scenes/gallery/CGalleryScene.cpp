@@ -79,6 +79,8 @@ void ResetCurrentPlay() {
     if (!user) return;
     const CStorySource source{&GetGameData().GetDefinitions(), &GetPersistentDeclarations()};
     user->current.Reset(&user->share, &source);
+    // A replayed scene calls the hero by the name the player gave him.
+    user->current.play.player.name = user->share.ReplayHeroName();
 }
 
 int32_t KindOfMode(int32_t index) {

@@ -129,6 +129,7 @@ void CMapScene::StartReplay() {
     CUserData& user = SceneUser();
     const CStorySource source{&GetGameData().GetDefinitions(), &GetPersistentDeclarations()};
     user.current.Reset(&user.share, &source);
+    user.current.play.player.name = user.share.ReplayHeroName();
     m_replayIndex = 0;
     CEventStart start;
     start.script = m_replayScripts.front();

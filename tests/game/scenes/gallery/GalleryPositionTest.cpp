@@ -13,18 +13,17 @@ namespace {
 // A share file whose body is the data's, changed by `patch` before it is
 // sealed.
 template <class Patch>
-std::vector<uint8_t> ShareFileWith(CShareData& data, Patch patch) {
+std::vector<uint8_t> ShareFileWith(CShareData& data, Patch patch, int32_t version = CShareData::kVersion) {
     std::vector<uint8_t> body(4);
     {
         CBinaryStream stream(true, &body);
-        data.SerializeBody(stream, CShareData::kVersion);
+        data.SerializeBody(stream, version);
     }
     patch(body);
     const uint32_t key = SealBlock(EScrambler::kShare, body);
     std::vector<uint8_t> bytes;
     CBinaryStream stream(true, &bytes);
     stream.WriteBytes("QK01SHAR", 8);
-    int32_t version = CShareData::kVersion;
     auto length = static_cast<int32_t>(body.size());
     uint32_t word = key;
     stream.Transfer(version).Transfer(length).Transfer(word);
@@ -75,6 +74,36 @@ TEST(GalleryPositionTest, HostileTailsAreRefusedOrRepairedQuickly) {
     ASSERT_EQ(ReadShareData(read, other), ShareDataCode::kOk);
     EXPECT_EQ(read.screens.galleryHead[0], 0);
     EXPECT_LT(GetTimeMs() - started, 1000u);
+}
+
+TEST(GalleryPositionTest, TheHerosGivenNameIsKeptForReplaysAndABadOneIsDropped) {
+    // Each name stored, then read back: what a replayed scene calls the hero.
+    const struct {
+        std::string stored;
+        int32_t version;
+        std::string replayed;
+    } cases[] = {
+        {"ハヤテ", CShareData::kVersion, "ハヤテ"},
+        {"Ｋｅｉ  ", CShareData::kVersion, "Ｋｅｉ  "},
+        {"", CShareData::kVersion, "主人公"},
+        {"ハヤテ", 103, "主人公"},                               // written before the name was kept
+        {"九文字ある名前でした", CShareData::kVersion, "主人公"}, // longer than the name box takes
+        {"a\x01b", CShareData::kVersion, "主人公"},
+        {"\x81", CShareData::kVersion, "主人公"},
+        {std::string(200, 'x'), CShareData::kVersion, "主人公"},
+    };
+    for (const auto& c : cases) {
+        CShareData data;
+        data.heroName = c.stored;
+        data.screens.galleryTail = {4, 5, 6};
+        CShareData read;
+        read.heroName = "前の名";
+        ASSERT_EQ(ReadShareData(read, ShareFileWith(data, [](std::vector<uint8_t>&) {}, c.version)), ShareDataCode::kOk)
+            << c.stored;
+        EXPECT_EQ(read.ReplayHeroName(), c.replayed) << c.stored;
+        // What follows the name still reads in its place.
+        EXPECT_EQ(read.screens.galleryTail, data.screens.galleryTail) << c.stored;
+    }
 }
 
 } // namespace
