@@ -380,7 +380,8 @@ TEST_F(StoryTextFitTest, PlantedTextsThatDoNotFitAreNamedByFileAndLine) {
 // few words: the longest the script writes, a named hero's absence among
 // them, gone out this turn, out of troops or away; for one that can, its
 // cost in money when it has one) on one line of the list's 320 pixels at
-// the mission rows' 16 pixels; a shop row "N. NAME  PRICE両" (18 pixels); and the quest plan's
+// the mission rows' 16 pixels; a shop row "N. NAME  PRICE両" (18 pixels); a
+// unit row with its values, class and reach (14 pixels); and the quest plan's
 // title "NAME の編成" on the plate's 720-pixel title line (44 pixels with a
 // rim of 3). Every mission (the episodes' too) and item of the sample fits;
 // the sample's panels show no descriptions.
@@ -442,6 +443,15 @@ TEST_F(StoryTextFitTest, EveryNameTheMapsPanelsShowFitsItsRow) {
     for (const CEntry& item : items) {
         check("ZELGame/Define/Item.txt " + std::to_string(item.line),
               "99&. " + item.Field("名前") + "  " + item.Field("価格") + "両", 320, 18, 0);
+    }
+    // A unit's row (14 pixels): its name, three-digit troops, two-digit
+    // values, its class and its reach; the hero's by his default name.
+    for (const CEntry& hero : heroes) {
+        const std::string name = hero.Field("id") == "主人公" ? std::string("主人公") : hero.Field("名前");
+        for (const char* unitClass : {"剣士", "射手"}) {
+            check("ZELGame/Define/Heroes.txt " + std::to_string(hero.line) + " " + unitClass,
+                  "99&. " + name + " 兵999 攻99 防99 速99 " + unitClass + " 射程9", 320, 14, 0);
+        }
     }
     std::string all;
     for (const std::string& fault : faults) all += fault + "\n";
