@@ -28,6 +28,10 @@ measured in the same run; "ours" rows with no peer follow without a ratio.
                own, 0.5 s unless a benchmark sets its own); benchmarks that
                set their own keep it in every mode.
   --filter RE  only benchmarks whose names match (--benchmark_filter)
+  --level L    the vector level the programs run at, at most: avx512, avx2,
+               sse2, or plain (scalar) for the plain loops; set as QM_SIMD,
+               which a program refuses to start with for any other value.
+               Without it, the processor's best (or QM_SIMD as already set).
   PROGRAM...   only these programs (their file names, e.g. bench_scenes)
 
 Exit status: 0 when every program ran without an error, 1 otherwise.
@@ -65,7 +69,11 @@ def read_programs(build):
         return [line.strip() for line in f if line.strip()]
 
 
-def run_program(path, min_time, name_filter):
+# The values QM_SIMD takes (src/graphics/pixel/PixelPaths.h).
+LEVELS = ("avx512", "avx2", "sse2", "plain", "scalar")
+
+
+def run_program(path, min_time, name_filter, level):
     """(results, problems, seconds) of one run of the program at `path`."""
     report = tempfile.NamedTemporaryFile(prefix="qm-bench-", suffix=".json", delete=False)
     report.close()
@@ -75,6 +83,8 @@ def run_program(path, min_time, name_filter):
     if name_filter:
         command.append(f"--benchmark_filter={name_filter}")
     environment = dict(os.environ, QM_HEADLESS="1", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    if level:
+        environment["QM_SIMD"] = level
     started = time.monotonic()
     done = subprocess.run(command, cwd=os.path.dirname(path), env=environment, capture_output=True, text=True,
                           errors="replace")
@@ -161,6 +171,7 @@ def main():
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--min-time", type=float)
     parser.add_argument("--filter")
+    parser.add_argument("--level", choices=LEVELS)
     parser.add_argument("programs", nargs="*")
     args = parser.parse_args()
     min_time = args.min_time if args.min_time is not None else (0.01 if args.check else None)
@@ -180,7 +191,7 @@ def main():
             failed.append(program)
             print(f"FAILED {program}: {path} is not built", flush=True)
             continue
-        results, problems, seconds = run_program(path, min_time, args.filter)
+        results, problems, seconds = run_program(path, min_time, args.filter, args.level)
         if problems:
             failed.append(program)
             print(f"FAILED {program} ({seconds:.1f} s):", flush=True)
@@ -198,7 +209,9 @@ def main():
     if not args.check:
         width = max([len(f"{p} {o}") for p, o, *_ in table] + [20])
         peer_width = max([len(r[2]) for r in table] + [4])
-        print(f"\n{'program benchmark':<{width}}  {'peer':<{peer_width}}  {'ours':>9}  {'peer':>9}  ours/peer")
+        level = args.level or os.environ.get("QM_SIMD") or "the processor's best"
+        print(f"\nvector level: {level}")
+        print(f"{'program benchmark':<{width}}  {'peer':<{peer_width}}  {'ours':>9}  {'peer':>9}  ours/peer")
         for program, ours, peer, (ours_value, ours_text), (peer_value, peer_text) in table:
             ratio = f"{ours_value / peer_value:.2f}" if peer_value > 0 else "-"
             print(f"{program + ' ' + ours:<{width}}  {peer:<{peer_width}}  {ours_text:>9}  {peer_text:>9}  {ratio:>9}")

@@ -3,6 +3,7 @@
 #include "platform/PlatformSystemInfo.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -28,12 +29,19 @@ VectorLevel Lower(VectorLevel a, VectorLevel b) { return static_cast<int>(a) < s
 VectorLevel InitialLevel() {
     const char* env = std::getenv("QM_PIXEL_SCALAR");
     if (env && env[0] && !(env[0] == '0' && env[1] == 0)) return VectorLevel::Scalar;
+    const char* simd = std::getenv("QM_SIMD");
     VectorLevel cap = VectorLevel::Avx512;
-    if (!ParseVectorLevel(std::getenv("QM_SIMD"), cap)) cap = VectorLevel::Avx512;
+    if (!VectorCapFromEnvironment(simd, cap)) {
+        // Taken for no cap, a misspelt name would let a figure meant for
+        // the plain loops be measured at the processor's best.
+        std::fprintf(stderr, "QM_SIMD=\"%s\" names no vector level (avx512, avx2, sse2, plain or scalar)\n", simd);
+        std::exit(2);
+    }
     return Lower(cap, GetBestVectorLevel());
 }
 
-VectorLevel g_level = InitialLevel();
+const VectorLevel g_startLevel = InitialLevel();
+VectorLevel g_level = g_startLevel;
 
 } // namespace
 
@@ -59,10 +67,12 @@ VectorLevel GetBestVectorLevel() {
     return best;
 }
 VectorLevel GetVectorLevel() { return g_level; }
+VectorLevel GetStartVectorLevel() { return g_startLevel; }
 
 bool ParseVectorLevel(const char* text, VectorLevel& level) {
     if (!text) return false;
     static constexpr std::pair<const char*, VectorLevel> kNames[] = {{"scalar", VectorLevel::Scalar},
+                                                                     {"plain", VectorLevel::Scalar},
                                                                      {"sse2", VectorLevel::Sse2},
                                                                      {"avx2", VectorLevel::Avx2},
                                                                      {"avx512", VectorLevel::Avx512}};
@@ -73,6 +83,13 @@ bool ParseVectorLevel(const char* text, VectorLevel& level) {
         }
     }
     return false;
+}
+bool VectorCapFromEnvironment(const char* value, VectorLevel& cap) {
+    if (!value || !value[0]) {
+        cap = VectorLevel::Avx512;
+        return true;
+    }
+    return ParseVectorLevel(value, cap);
 }
 void ForceVectorLevel(VectorLevel level) {
     g_level = static_cast<int>(level) <= static_cast<int>(GetBestVectorLevel()) ? level : GetBestVectorLevel();

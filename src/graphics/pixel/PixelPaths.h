@@ -29,16 +29,24 @@ PixelPath ChoosePixelPath(bool hasSse, bool hasMmx);
 
 // The instruction set in use, chosen once at start-up: the best the
 // processor offers, capped by the environment variable QM_SIMD ("avx512",
-// "avx2", "sse2" or "scalar"; any other value caps nothing), or Scalar when
-// QM_PIXEL_SCALAR is set to a non-empty value other than "0". Tests may force
-// a level; a level above the processor's is lowered.
+// "avx2", "sse2", or "plain" or "scalar" for the plain loops; unset or empty
+// caps nothing), or Scalar when QM_PIXEL_SCALAR is set to a non-empty value
+// other than "0". Any other QM_SIMD value stops the program at start-up with
+// a message naming it, so a figure is never taken at a level nobody asked
+// for. Tests may force a level; a level above the processor's is lowered.
 VectorLevel GetVectorLevel();
 // The level a QM_SIMD value names; false for a value that names none.
 bool ParseVectorLevel(const char* text, VectorLevel& level);
+// The cap a QM_SIMD value sets: true with `cap` set for a name or for no
+// value (null or empty: Avx512, which caps nothing); false for anything
+// else.
+bool VectorCapFromEnvironment(const char* value, VectorLevel& cap);
 // Whether the level in use reaches `level` (a row of that instruction set
 // may run).
 inline bool VectorLevelAtLeast(VectorLevel level) {
     return static_cast<int>(GetVectorLevel()) >= static_cast<int>(level);
 }
 VectorLevel GetBestVectorLevel();
+// The level chosen at start-up, whatever a test forced since.
+VectorLevel GetStartVectorLevel();
 void ForceVectorLevel(VectorLevel level);
