@@ -174,6 +174,11 @@ public:
         user.current.adv.Clear();
         user.current.backlog.Clear();
         owner.root->DestroyByPath("Game");
+        // The last iteration's stage is deleted as the next frame's start
+        // deletes it in the game. Left to pile up, every iteration would
+        // replay in memory never touched before (a page fault per page of
+        // its heap), which the game and the Lua side never pay.
+        owner.root->BeginFrame();
         manager.DestroyPending();
         auto* node = new CAdvScriptNode(CPath(kStory), CCommand("Main"), owner);
         owner.root->AddChild("Game", node);
