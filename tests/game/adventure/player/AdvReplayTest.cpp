@@ -455,6 +455,18 @@ class AdvReplayLineTest : public AdvReplayFieldTest {
 protected:
     void SetUp() override {
         AdvReplayFieldTest::SetUp();
+        // The hooks a fast-forward passes through take time here, so a line
+        // recorded before them is built later than it was met and its
+        // words' and plate's clocks must be caught up by what they missed.
+        for (const auto& [hook, waiting] : {std::pair<std::string, std::string>{
+                                                "method MessageJump() { Trace(text = \"MessageJump\"); }",
+                                                "method MessageJump() { Trace(text = \"MessageJump\"); wait 20; }"},
+                                            {"method FlipEnd() { Trace(text = \"FlipEnd\"); }",
+                                             "method FlipEnd() { Trace(text = \"FlipEnd\"); wait 45; }"}}) {
+            const size_t at = supportScript.find(hook);
+            ASSERT_NE(at, std::string::npos) << hook;
+            supportScript.replace(at, hook.size(), waiting);
+        }
         SetFilePathRegistry(&m_registry);
         AddStylesAndSpeakers(m_registry.adventure, {"Message", "CinemaMessage", "Name", "CinemaName", "Plain"});
         m_registry.adventure.styles["Plain"]->charSpace = 3;
