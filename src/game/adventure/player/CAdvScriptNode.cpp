@@ -363,7 +363,7 @@ bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
     }
     EndCurrentExecutor();
     const auto& instruction = static_cast<const CAdvInstruction&>(node);
-    if (instruction.RecordWhileFastForwarding(*this)) return true;
+    if (instruction.RecordWhileFastForwarding(*this) || instruction.RunInPlace(*this)) return true;
     m_current = instruction.CloneExecutor();
     m_current->Execute(*this);
     return true;
