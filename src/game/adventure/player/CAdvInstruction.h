@@ -99,9 +99,9 @@ private:
 
 // The base of the story executors: compiled nodes of kind 47 that sit in a
 // page like any instruction. The script node runs a fresh clone of each
-// (the node in the page never changes, so a page runs any number of
-// times): Execute once, Update every frame while it is the node's current
-// executor, Finish before the node drops it.
+// that keeps anything of a run (the node in the page never changes, so a
+// page runs any number of times): Execute once, Update every frame while it
+// is the node's current executor, Finish before the node drops it.
 class CAdvInstruction : public CCodeNode {
 public:
     // Executors come from a pool of their own (AdvExecutorPool.cpp): pages

@@ -519,7 +519,9 @@ private:
 
 // Seeded stories of lines, plates and figures played to a random label and
 // saved, then loaded and replayed twice: building every line and plate the
-// replay passes, and building only the one where it stops. The screen, the
+// replay passes and running every executor as a clone, and building only
+// the line where it stops and running the executors that keep nothing as
+// the page's own copies. The screen, the
 // tree, the backlog, the saved bytes and the trace are the same at the
 // stop and after frames of play from there.
 TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) {
@@ -540,6 +542,7 @@ TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) 
         std::string seen[2];
         for (int every = 1; every >= 0; --every) {
             SetReplayBuildsEveryLine(every == 1);
+            SetEveryExecutorCloned(every == 1);
             DropStory();
             user.current.Assign(played);
             user.current.adv.Clear();
@@ -559,6 +562,7 @@ TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) 
             }
         }
         SetReplayBuildsEveryLine(false);
+        SetEveryExecutorCloned(false);
         EXPECT_EQ(seen[0], seen[1]) << "seed " << seed << " saved at " << savedAt;
     }
     DropStory();
