@@ -5,8 +5,11 @@
 // a story node in a game scene. BM_Replay/lua runs the same stream as Lua
 // calls, a coroutine per page, its C functions acting on stand-in decor
 // tables and the coroutine yielding at every wait; the driver resumes it
-// until the last label has come. The ratio of the two times is what
-// matters.
+// until the last label has come. Its page is a loop, one segment's calls
+// run 1,000 times from a few hundred bytes of code, where a story's page
+// is 1,000 segments one after another: BM_Replay/lua_page runs the same
+// calls written out as such a page, each segment its own code and
+// constants. The ratio of the times is what matters.
 #include "ArchivePacker.h"
 #include "core/BaseFolder.h"
 #include "core/CException.h"
@@ -174,6 +177,11 @@ public:
         user.current.adv.Clear();
         user.current.backlog.Clear();
         owner.root->DestroyByPath("Game");
+        // The last iteration's stage is deleted as the next frame's start
+        // deletes it in the game. Left to pile up, every iteration would
+        // replay in memory never touched before (a page fault per page of
+        // its heap), which the game and the Lua side never pay.
+        owner.root->BeginFrame();
         manager.DestroyPending();
         auto* node = new CAdvScriptNode(CPath(kStory), CCommand("Main"), owner);
         owner.root->AddChild("Game", node);
@@ -246,6 +254,24 @@ return function(labels)
 end
 )";
 
+// The same page written out segment after segment, as a story's page is:
+// each segment's calls are code of their own (the words are the same
+// line's, as in the story ours replays).
+std::string LuaStoryPage() {
+    std::string page = "local label, message, char_set, flip_begin, flip_start, flip_skip, wait = ...\n"
+                       "return function(labels)\n";
+    for (int i = 1; i <= kLabels; ++i) {
+        const std::string n = std::to_string(i);
+        page += "  label(" + n + ")\n";
+        page += "  message({\"Traveller\"}, \"The wind carries a song.\", {}, \"\", \"Default\", \"Default\", "
+                "\"Default\", \"\", 0)\n";
+        page += std::string("  char_set(\"Traveller\", \"Traveller\", \"Pic/A.png\", \"") + (i % 2 == 1 ? "L" : "R") +
+                "\", \"Intact\", 1200, \"Default\", \"Default\")\n";
+        page += "  flip_begin()\n  flip_start({name = \"Fade\"}, 800)\n  flip_skip(1, {name = \"Fade\"})\n  wait()\n";
+    }
+    return page + "end\n";
+}
+
 // Decor stand-ins: a table per figure in a field table, a text slot, the
 // saved labels compared as the player compares them.
 struct CLuaReplay {
@@ -292,14 +318,14 @@ int LuaNothing(lua_State*) { return 0; }
 
 int LuaWait(lua_State* lua) { return lua_yield(lua, 0); }
 
-void BM_ReplayLua(benchmark::State& state) {
+void ReplayLua(benchmark::State& state, const char* story) {
     lua_State* lua = luaL_newstate();
     CLuaReplay replay;
     lua_newtable(lua);
     lua_setfield(lua, LUA_REGISTRYINDEX, "field");
     lua_newtable(lua);
     lua_setfield(lua, LUA_REGISTRYINDEX, "window");
-    if (luaL_loadstring(lua, kLuaStory) != 0) {
+    if (luaL_loadstring(lua, story) != 0) {
         state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
         return;
@@ -334,6 +360,14 @@ void BM_ReplayLua(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
 
+void BM_ReplayLua(benchmark::State& state) { ReplayLua(state, kLuaStory); }
+
+void BM_ReplayLuaPage(benchmark::State& state) {
+    const std::string page = LuaStoryPage();
+    ReplayLua(state, page.c_str());
+}
+
 BENCHMARK(BM_ReplayOurs)->Name("BM_Replay/ours")->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplayLua)->Name("BM_Replay/lua")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayLuaPage)->Name("BM_Replay/lua_page")->MinTime(2)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -50,7 +50,7 @@ int32_t ScaledTime(int32_t time, int32_t factor) { return factor == 0 ? 0 : time
 
 } // namespace
 
-void CAdvFlipStart::Execute(CAdvScriptNode& node) {
+void CAdvFlipStart::Run(CAdvScriptNode& node) const {
     CAdvControl& owner = node.GetOwner();
     if (owner.IsSkip()) {
         // The next frame counts as the first after a stage change, so the
@@ -106,7 +106,7 @@ void CAdvFlipStart::Execute(CAdvScriptNode& node) {
     CAdvScriptNode::AppendReturnStep(page);
 }
 
-void CAdvFlipSkip::Execute(CAdvScriptNode& node) {
+void CAdvFlipSkip::Run(CAdvScriptNode& node) const {
     AppendSkip(node, m_skipEnabled != 0, m_skipEffect, "FlipEnd", kFlipSkipSource);
 }
 

@@ -6,11 +6,11 @@
 
 // `effect`: "Fade", a wipe pattern, "Universal" (with `mask` and `fade`)
 // or a flip effect of the directives with its arguments.
-class CAdvFlipStart final : public CAdvExecutorOf<CAdvFlipStart, kAdvFlipStart> {
+class CAdvFlipStart final : public CAdvRunInPlace<CAdvFlipStart, CAdvExecutorOf<CAdvFlipStart, kAdvFlipStart>> {
 public:
     CAdvFlipStart(CCommand effect, int32_t time, EasingFunction easing)
         : m_effect(std::move(effect)), m_time(time), m_easing(easing) {}
-    void Execute(CAdvScriptNode& node) override;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvFlipStart"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;
 
@@ -39,10 +39,10 @@ protected:
 };
 
 // Closes with `FlipEnd`.
-class CAdvFlipSkip final : public CAdvSkipExecutor<CAdvFlipSkip, kAdvFlipSkip> {
+class CAdvFlipSkip final : public CAdvRunInPlace<CAdvFlipSkip, CAdvSkipExecutor<CAdvFlipSkip, kAdvFlipSkip>> {
 public:
-    using CAdvSkipExecutor::CAdvSkipExecutor;
-    void Execute(CAdvScriptNode& node) override;
+    using CAdvRunInPlace::CAdvRunInPlace;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvFlipSkip"; }
 };
 

@@ -21,7 +21,7 @@ const CPath& AdvSupportPath() {
     return AdvKeptPath(t_kept, kAdvSupportScript);
 }
 
-void CAdvPageStart::Execute(CAdvScriptNode& node) {
+void CAdvPageStart::Run(CAdvScriptNode& node) const {
     CAdvControl& owner = node.GetOwner();
     owner.CheckTextRead(m_script.GetText(), m_version, m_page, m_segment);
     // Stored before the owner hears the position: its handlers read it.
@@ -29,11 +29,11 @@ void CAdvPageStart::Execute(CAdvScriptNode& node) {
     owner.SetAdvPosition(m_segment);
 }
 
-void CAdvPageEnd::Execute(CAdvScriptNode& node) {
+void CAdvPageEnd::Run(CAdvScriptNode& node) const {
     node.GetOwner().MarkTextRead(m_script.GetText(), m_version, m_page, m_segment);
 }
 
-void CAdvLabel::Execute(CAdvScriptNode& node) {
+void CAdvLabel::Run(CAdvScriptNode& node) const {
     if (node.PassesLabelAgain(m_number)) return;
     if (CAdvPlayer* player = node.GetOwner().GetPlayer()) player->OnLabel(m_number);
 }
@@ -48,7 +48,7 @@ void CAdvActionBegin::Execute(CAdvScriptNode& node) {
     node.CallScriptFunction(AdvSupportPath(), CCommand("ActionBegin"));
 }
 
-void CAdvFlipBegin::Execute(CAdvScriptNode& node) {
+void CAdvFlipBegin::Run(CAdvScriptNode& node) const {
     if (node.GetOwner().IsSkip()) return;
     const CGameConfig* config = FindAdvConfig();
     if (config && !config->IsADVEffect) return;

@@ -30,29 +30,29 @@ protected:
 };
 
 // The start of a segment (the stretch up to the next page end).
-class CAdvPageStart final : public CAdvPageMarker<CAdvPageStart, kAdvPageStart> {
+class CAdvPageStart final : public CAdvRunInPlace<CAdvPageStart, CAdvPageMarker<CAdvPageStart, kAdvPageStart>> {
 public:
-    using CAdvPageMarker::CAdvPageMarker;
+    using CAdvRunInPlace::CAdvRunInPlace;
     // Checks the text read, stores the segment in the node, then tells the
     // owner the position.
-    void Execute(CAdvScriptNode& node) override;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvPageStart"; }
 };
 
-class CAdvPageEnd final : public CAdvPageMarker<CAdvPageEnd, kAdvPageEnd> {
+class CAdvPageEnd final : public CAdvRunInPlace<CAdvPageEnd, CAdvPageMarker<CAdvPageEnd, kAdvPageEnd>> {
 public:
-    using CAdvPageMarker::CAdvPageMarker;
+    using CAdvRunInPlace::CAdvRunInPlace;
     // Marks the segment's text read.
-    void Execute(CAdvScriptNode& node) override;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvPageEnd"; }
 };
 
 // A label passed: recorded in the play's story record, or checked against
 // it while a saved position is replayed. Numbers count from 1 per page.
-class CAdvLabel final : public CAdvExecutorOf<CAdvLabel, kAdvLabel> {
+class CAdvLabel final : public CAdvRunInPlace<CAdvLabel, CAdvExecutorOf<CAdvLabel, kAdvLabel>> {
 public:
     explicit CAdvLabel(int32_t number) : m_number(number) {}
-    void Execute(CAdvScriptNode& node) override;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvLabel"; }
     void DescribeFields(CAdvFieldWriter& writer) const override;
     int32_t GetNumber() const { return m_number; }
@@ -94,9 +94,9 @@ public:
 
 // The start of a flip: pushes `FlipBegin` unless skipping or with the
 // story effects off.
-class CAdvFlipBegin final : public CAdvExecutorOf<CAdvFlipBegin, kAdvFlipBegin> {
+class CAdvFlipBegin final : public CAdvRunInPlace<CAdvFlipBegin, CAdvExecutorOf<CAdvFlipBegin, kAdvFlipBegin>> {
 public:
-    void Execute(CAdvScriptNode& node) override;
+    void Run(CAdvScriptNode& node) const;
     const char* GetClassName() const override { return "CAdvFlipBegin"; }
     void DescribeFields(CAdvFieldWriter& writer) const override { (void)writer; }
 };

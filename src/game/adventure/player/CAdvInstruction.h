@@ -99,9 +99,9 @@ private:
 
 // The base of the story executors: compiled nodes of kind 47 that sit in a
 // page like any instruction. The script node runs a fresh clone of each
-// (the node in the page never changes, so a page runs any number of
-// times): Execute once, Update every frame while it is the node's current
-// executor, Finish before the node drops it.
+// that keeps anything of a run (the node in the page never changes, so a
+// page runs any number of times): Execute once, Update every frame while it
+// is the node's current executor, Finish before the node drops it.
 class CAdvInstruction : public CCodeNode {
 public:
     // Executors come from a pool of their own (AdvExecutorPool.cpp): pages
@@ -132,6 +132,14 @@ public:
         return false;
     }
 
+    // An executor whose run keeps nothing in it (no Update, rest or Finish
+    // of its own, no field it changes) runs as the page's own copy: the node
+    // keeps no current executor for it and spends no clone. True when it ran.
+    virtual bool RunInPlace(CAdvScriptNode& node) const {
+        (void)node;
+        return false;
+    }
+
     // A deep copy (paths share their body).
     virtual std::unique_ptr<CAdvInstruction> CloneExecutor() const = 0;
     // The class's name and fields, for page dumps.
@@ -148,5 +156,18 @@ public:
     std::unique_ptr<CAdvInstruction> CloneExecutor() const override {
         static_assert(alignof(T) <= 16, "the executor pool aligns blocks to 16 bytes");
         return std::make_unique<T>(static_cast<const T&>(*this));
+    }
+};
+
+// An executor class `T` (on `Base`) whose run keeps nothing: `T::Run`, a
+// const member, is both its Execute and its run in place.
+template <class T, class Base>
+class CAdvRunInPlace : public Base {
+public:
+    using Base::Base;
+    void Execute(CAdvScriptNode& node) final { static_cast<const T&>(*this).Run(node); }
+    bool RunInPlace(CAdvScriptNode& node) const final {
+        static_cast<const T&>(*this).Run(node);
+        return true;
     }
 };

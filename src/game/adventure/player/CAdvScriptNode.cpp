@@ -315,6 +315,9 @@ CDecor* CAdvScriptNode::FindField() {
 
 namespace {
 
+// Whether every executor runs as a clone (the comparison's reference).
+bool g_everyExecutorCloned = false;
+
 // What may run between recorded sets and lines: while fast-forwarding these
 // executors only mark segments and pass labels, replace the message, skip
 // flips or write the backlog. Every other executor, the game's commands
@@ -346,6 +349,8 @@ bool PassesDeferredSets(const CCodeNode& node) {
 
 } // namespace
 
+void SetEveryExecutorCloned(bool every) { g_everyExecutorCloned = every; }
+
 bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
     if ((!m_deferred.empty() || m_deferredLine) && !PassesDeferredSets(node)) ApplyDeferredSets();
     // The game's commands: on the hosting scene with the node as their
@@ -363,7 +368,7 @@ bool CAdvScriptNode::ExecuteOwnNode(const CCodeNode& node) {
     }
     EndCurrentExecutor();
     const auto& instruction = static_cast<const CAdvInstruction&>(node);
-    if (instruction.RecordWhileFastForwarding(*this)) return true;
+    if (instruction.RecordWhileFastForwarding(*this) || (!g_everyExecutorCloned && instruction.RunInPlace(*this))) return true;
     m_current = instruction.CloneExecutor();
     m_current->Execute(*this);
     return true;

@@ -15,10 +15,16 @@ class CAdvControl;
 class CCodeBlock;
 class CGameScene;
 
+// Whether every executor the node reaches runs as a fresh clone (true),
+// or those that keep nothing of a run run as the page's own copy (false, as
+// it runs); the tests compare the two.
+void SetEveryExecutorCloned(bool every);
+
 // The stage a story plays on: a 1280 x 720 SubStage, "Game" under the
 // owner's root, that compiles story scripts on first use (keeping each
 // program for its life), runs their pages with the support script's "Main"
-// first, runs a fresh clone of each executor it reaches, and lends the
+// first, runs a fresh clone of each executor it reaches that keeps anything
+// of a run (the page's own copy of the others), and lends the
 // executors a work page of steps that run right after them.
 class CAdvScriptNode : public CSubStage, public CAdvCompileSite {
 public:

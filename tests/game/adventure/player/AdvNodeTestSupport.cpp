@@ -120,7 +120,7 @@ void CAdvNodeTest::TearDown() {
 
 void CAdvNodeTest::StartStage() {
     if (!sampleScripts) {
-        WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(kTestSupportScript));
+        WriteNative("ZELSysMain\\Script\\AdventureSub.txt", WithCrLf(supportScript));
         WriteNative("ZELSysMain\\Script\\Adventure.txt", WithCrLf(kTestSystemScript));
     }
     WriteNative("ZELSysMain\\Script\\Scene.txt", WithCrLf("method Main() { }\n"));

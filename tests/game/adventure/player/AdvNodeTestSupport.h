@@ -25,6 +25,10 @@
 
 using Lines = std::vector<std::string>;
 
+// The support script of the tests: every hook traces its name and
+// arguments; "Main" traces "sub main".
+extern const char* const kTestSupportScript;
+
 class CAdvTraceSink : public CDiagnosticSink {
 public:
     void Trace(const std::string& text) override { lines.push_back(text); }
@@ -117,6 +121,8 @@ protected:
     bool inGameScene = false;
     // The sample's own support and System scripts are in the folder already.
     bool sampleScripts = false;
+    // The support script StartStage writes (unless sampleScripts).
+    std::string supportScript = kTestSupportScript;
 
 private:
     CPlayData m_play;
@@ -129,6 +135,3 @@ private:
 // characters "主人公" and "旅人" whose plates read "主人公さん" and "旅人さん".
 void AddStylesAndSpeakers(CAdvDefinitions& adventure, std::initializer_list<const char*> styles);
 
-// The support script of the tests: every hook traces its name and
-// arguments; "Main" traces "sub main".
-extern const char* const kTestSupportScript;

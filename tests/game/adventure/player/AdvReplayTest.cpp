@@ -455,6 +455,18 @@ class AdvReplayLineTest : public AdvReplayFieldTest {
 protected:
     void SetUp() override {
         AdvReplayFieldTest::SetUp();
+        // The hooks a fast-forward passes through take time here, so a line
+        // recorded before them is built later than it was met and its
+        // words' and plate's clocks must be caught up by what they missed.
+        for (const auto& [hook, waiting] : {std::pair<std::string, std::string>{
+                                                "method MessageJump() { Trace(text = \"MessageJump\"); }",
+                                                "method MessageJump() { Trace(text = \"MessageJump\"); wait 20; }"},
+                                            {"method FlipEnd() { Trace(text = \"FlipEnd\"); }",
+                                             "method FlipEnd() { Trace(text = \"FlipEnd\"); wait 45; }"}}) {
+            const size_t at = supportScript.find(hook);
+            ASSERT_NE(at, std::string::npos) << hook;
+            supportScript.replace(at, hook.size(), waiting);
+        }
         SetFilePathRegistry(&m_registry);
         AddStylesAndSpeakers(m_registry.adventure, {"Message", "CinemaMessage", "Name", "CinemaName", "Plain"});
         m_registry.adventure.styles["Plain"]->charSpace = 3;
@@ -507,7 +519,9 @@ private:
 
 // Seeded stories of lines, plates and figures played to a random label and
 // saved, then loaded and replayed twice: building every line and plate the
-// replay passes, and building only the one where it stops. The screen, the
+// replay passes and running every executor as a clone, and building only
+// the line where it stops and running the executors that keep nothing as
+// the page's own copies. The screen, the
 // tree, the backlog, the saved bytes and the trace are the same at the
 // stop and after frames of play from there.
 TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) {
@@ -528,6 +542,7 @@ TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) 
         std::string seen[2];
         for (int every = 1; every >= 0; --every) {
             SetReplayBuildsEveryLine(every == 1);
+            SetEveryExecutorCloned(every == 1);
             DropStory();
             user.current.Assign(played);
             user.current.adv.Clear();
@@ -547,6 +562,7 @@ TEST_F(AdvReplayLineTest, ALineBuiltWhereTheReplayStopsShowsAsOneBuiltOnTheWay) 
             }
         }
         SetReplayBuildsEveryLine(false);
+        SetEveryExecutorCloned(false);
         EXPECT_EQ(seen[0], seen[1]) << "seed " << seed << " saved at " << savedAt;
     }
     DropStory();
