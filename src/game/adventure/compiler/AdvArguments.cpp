@@ -107,10 +107,10 @@ struct CPlainArgument {
 // a text without a backslash, a whole number of at most nine digits
 // (perhaps a percent), true or false, and after it a "," or the line's end.
 // The value is the one ReadPlainLiteral would give; its text is copied
-// once, into the value. Anything else (comments, escapes, expressions,
+// once, into the value (a spare value's block when there is one). Anything else (comments, escapes, expressions,
 // every fault) answers false with nothing consumed, and the lexer's own
 // readers take the argument from its start.
-bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
+bool ScanPlainArgument(const char* p, const char* end, std::vector<CVariant>& spare, CPlainArgument& out) {
     p = SkipSpaces(p, end);
     if (p >= end || !IsWordStartByte(*p)) return false;
     const char* const nameStart = p;
@@ -134,7 +134,15 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
             if (c == '\\' || c == '\t' || c == '\r') return false;
             p = StepByte(p, end);
         }
-        out.value = MakeStringVariant(std::string(textStart, p));
+        const size_t size = static_cast<size_t>(p - textStart);
+        if (spare.empty()) {
+            out.value = MakeStringVariant(std::string(textStart, size));
+        } else {
+            // A block that is the value's own alone takes the text in place.
+            out.value = std::move(spare.back());
+            spare.pop_back();
+            out.value.SetString(std::string(textStart, size));
+        }
         ++p;
     } else if (IsDigitByte(first)) {
         const char* const digits = p;
@@ -180,12 +188,36 @@ bool ScanPlainArgument(const char* p, const char* end, CPlainArgument& out) {
 
 void SetAdvPlainArgumentScan(bool on) { g_scanPlainArguments = on; }
 
+namespace {
+// Enough for the text arguments of any usual line.
+constexpr size_t kSpareTexts = 16;
+bool g_reuseLineArguments = true;
+} // namespace
+
+void SetAdvLineArgumentReuse(bool on) { g_reuseLineArguments = on; }
+
+CAdvScript::CLineArguments::CLineArguments(CAdvScript& script)
+    : m_script(script), m_kept(g_reuseLineArguments), m_command(&m_own) {
+    if (!m_kept) return;
+    if (script.m_argumentDepth == script.m_lineArguments.size())
+        script.m_lineArguments.push_back(std::make_unique<CCommand>());
+    m_command = script.m_lineArguments[script.m_argumentDepth].get();
+    ++script.m_argumentDepth;
+}
+
 void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command) {
-    // A fresh command (as every line's is) only takes the name.
-    if (command.GetParamCount() == 0)
-        command.SetName(name);
-    else
+    if (command.GetParamCount() > 0) {
+        // The texts of the list's last line go on to this line's values
+        // (only ever filled while lists are kept).
+        for (int32_t i = 0; g_reuseLineArguments && i < command.GetParamCount() && m_spareTexts.size() < kSpareTexts; ++i) {
+            CVariant& value = command.GetParamAt(i)->Value();
+            if (value.GetCode() == kTypeString && !value.GetString().empty()) m_spareTexts.push_back(std::move(value));
+        }
+        // Assigned, not moved: the list keeps its room.
         command = CCommand(name);
+    } else {
+        command.SetName(name);
+    }
     if (lexer.IsLineEnd()) return;
     try {
         // Only an argument that is more than a plain literal needs one.
@@ -195,7 +227,7 @@ void CAdvScript::ParseInstructionArguments(CExtendedLexer& lexer, const std::str
                 CLexerPosition at;
                 lexer.GetPosition(at);
                 CPlainArgument plain;
-                if (ScanPlainArgument(at.position, lexer.GetTextEnd(), plain)) {
+                if (ScanPlainArgument(at.position, lexer.GetTextEnd(), m_spareTexts, plain)) {
                     command.AddParam(std::string(plain.name), std::move(plain.value));
                     at.position = plain.next;
                     lexer.SetPosition(at);

@@ -85,7 +85,8 @@ void CAdvScript::ParseInstructionLine(CExtendedLexer& lexer, CCodeBlock& page) {
     if (lexer.ReadSymbol(text) != 0 || text != "@") AdvSyntaxError(kCore, 498, "an instruction line must begin with \"@\"");
     std::string name;
     if (lexer.ReadIdentifier(name) != 0) AdvSyntaxError(kCore, 503, "\"@\" must be followed by an instruction name");
-    CCommand arguments;
+    const CLineArguments line(*this);
+    CCommand& arguments = line.Get();
     ParseInstructionArguments(lexer, name, arguments);
     MergeBaseArguments(EAdvTable::kInstruction, arguments);
     ApplyArgumentConstants(EAdvTable::kInstruction, arguments);
@@ -123,7 +124,8 @@ bool AtBlockLine(CExtendedLexer& lexer) {
 int32_t CAdvScript::ParseActionBlockLine(CExtendedLexer& lexer, CCodeBlock& page) {
     int32_t count = 0;
     while (AtBlockLine(lexer)) {
-        CCommand arguments;
+        const CLineArguments line(*this);
+        CCommand& arguments = line.Get();
         ParseBlockLine(lexer, EAdvTable::kAction, arguments, 535);
         DispatchInstruction(EAdvTable::kAction, lexer, page, arguments);
         count = SaturatingIncrement(count);
@@ -134,7 +136,8 @@ int32_t CAdvScript::ParseActionBlockLine(CExtendedLexer& lexer, CCodeBlock& page
 void CAdvScript::ParseFlipBlockLine(CExtendedLexer& lexer, CCodeBlock& flipPage, CCodeBlock& messagePage) {
     const auto& users = m_userInstructions[static_cast<int>(EAdvTable::kFlip)];
     while (AtBlockLine(lexer)) {
-        CCommand arguments;
+        const CLineArguments line(*this);
+        CCommand& arguments = line.Get();
         ParseBlockLine(lexer, EAdvTable::kFlip, arguments, 575);
         const bool message = arguments.GetName() == "message" && users.count("message") == 0;
         if (!message && messagePage.GetInstructionCount() > 0)

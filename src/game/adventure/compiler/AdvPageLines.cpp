@@ -176,7 +176,8 @@ CCaseLine ReadCaseLine(CAdvScript& s, CExtendedLexer& lexer, CCodeBlock& page) {
     std::string symbol, word;
     if (lexer.ReadSymbol(symbol) != 0 || symbol != "-") AdvSyntaxError(kPage, 382, "a case line must begin with \"-\"");
     if (lexer.ReadIdentifier(word) != 0) AdvSyntaxError(kPage, 387, "\"-\" must be followed by case");
-    CCommand caseArguments;
+    const CAdvScript::CLineArguments line(s);
+    CCommand& caseArguments = line.Get();
     s.ParseInstructionArguments(lexer, word, caseArguments);
     if (!lexer.IsLineEnd()) AdvSyntaxError(kPage, 393, "text follows the arguments of -" + word);
     if (word != "case") AdvSyntaxError(kPage, 456, "-" + word + " stands where a -case line belongs");

@@ -412,6 +412,9 @@ void SetAdvTextLineScan(bool on) { g_scanTextLines = on; }
 
 std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
     std::string result;
+    // Every line is assigned into the one buffer: a text of many lines
+    // makes one string for its lines, not one per line.
+    std::string line;
     int32_t lines = 0;
     while (!lexer.IsEnd()) {
         if (lexer.IsLineEnd()) {
@@ -429,7 +432,6 @@ std::string CAdvScript::ParseMessageText(CExtendedLexer& lexer) {
             lexer.NextLine();
             break;
         }
-        std::string line;
         if (!g_scanTextLines || !ReadTextLine(lexer, line)) {
             (void)lexer.ReadLine(line);
             const int comment = SjisFindString(line, "//");

@@ -99,6 +99,12 @@ void SetAdvTextLineScan(bool on);
 // head; the two give the same nodes.
 void SetAdvDirectSelect(bool on);
 
+// Whether each depth of lines refills one argument list and hands the
+// texts of a line's arguments on to the next line's (the default), or every
+// line reads its arguments into a list of its own; the two give the same
+// arguments.
+void SetAdvLineArgumentReuse(bool on);
+
 class CAdvScript;
 // A keyword's compile routine: the line's arguments, the page to append to.
 using AdvLineRoutine = void (*)(CAdvScript& script, CExtendedLexer& lexer, CCommand& arguments, CCodeBlock& page);
@@ -150,6 +156,29 @@ public:
     void SetLineConsumed() { m_lineConsumed = true; }
 
     // ---- arguments ----
+    // The argument list of the line being read, one kept per depth (a block
+    // or case line inside an instruction is one deeper): a list is refilled
+    // line after line in the room it has, and the texts of its last line's
+    // arguments, where no node shares them, take the next line's.
+    class CLineArguments {
+    public:
+        explicit CLineArguments(CAdvScript& script);
+        ~CLineArguments() {
+            if (m_kept) --m_script.m_argumentDepth;
+        }
+        CLineArguments(const CLineArguments&) = delete;
+        CLineArguments& operator=(const CLineArguments&) = delete;
+        CCommand& Get() const { return *m_command; }
+
+    private:
+        CAdvScript& m_script;
+        // Set when the list is the depth's kept one, else the line's own.
+        bool m_kept;
+        CCommand m_own;
+        CCommand* m_command;
+    };
+    // Reads the arguments after a line's keyword into `command`, which
+    // loses what it had.
     void ParseInstructionArguments(CExtendedLexer& lexer, const std::string& name, CCommand& command);
     void ReadAdvArgument(const CCommand& command, std::initializer_list<CAdvArg> entries) {
         ReadAdvArgument(command, entries.begin(), entries.size());
@@ -343,6 +372,11 @@ private:
     std::vector<CLabelReference> m_labelReferences;
     // Files being read, outermost first: the chain an include may not close.
     std::vector<std::string> m_includeChain;
+    // See CLineArguments: the lists by depth, the depth in use, and string
+    // values of earlier lines kept for their blocks (a few at most).
+    std::vector<std::unique_ptr<CCommand>> m_lineArguments;
+    size_t m_argumentDepth = 0;
+    std::vector<CVariant> m_spareTexts;
 };
 
 // The file every compile reads first.
