@@ -4,6 +4,7 @@
 #include "decor/DecorTypes.h"
 #include "graphics/draw/CDrawState.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -371,6 +372,12 @@ public:
     // the children (a hit grid) checks before it answers.
     uint32_t GetDrawListVersion() const { return m_drawListVersion; }
     uint32_t GetChildRestChanges() const { return m_childRestChanges; }
+    // The children whose rest changed lately, kept from the first ask on:
+    // an index over the children then looks again at those few instead of
+    // at every child. `child` is the one of change number `change` (counted
+    // as GetChildRestChanges counts); false when that change is not kept.
+    void KeepRestChangeLog();
+    bool GetRestChangeChild(uint32_t change, const CDecor*& child) const;
     bool IsRemovedChild(const CDecor* decor) const { return m_removedChildren.count(const_cast<CDecor*>(decor)) != 0; }
     size_t GetRemovedChildCount() const { return m_removedChildren.size(); }
 
@@ -553,6 +560,18 @@ protected:
     mutable uint32_t m_nameKeyVersion = 0;
     uint32_t m_drawListVersion = 0;
     uint32_t m_childRestChanges = 0;
+    // The children of the last kRestLogSize rest changes, change n at
+    // n % kRestLogSize, from change number `from` on.
+    static constexpr uint32_t kRestLogSize = 32;
+    struct CRestLog {
+        uint32_t from = 0;
+        std::array<const CDecor*, kRestLogSize> children{};
+    };
+    std::unique_ptr<CRestLog> m_restLog;
+    void NoteRestChange(const CDecor* child) {
+        if (m_restLog) m_restLog->children[m_childRestChanges % kRestLogSize] = child;
+        ++m_childRestChanges;
+    }
     // ForEachPassChild's list: the children, in name order, that a frame
     // pass cannot pass by (and some resting ones), with their keys, at the
     // children's version and the counts below. Only a child's waking or a
@@ -573,7 +592,7 @@ protected:
     std::vector<CDecor*> m_wokenChildren;
     bool m_wokenOverflow = false;
     void NoteWokenChild(CDecor* child) {
-        ++m_childRestChanges;
+        NoteRestChange(child);
         ++m_childWakes;
         if (m_wokenChildren.size() < kWokenKept) m_wokenChildren.push_back(child);
         else m_wokenOverflow = true;

@@ -82,6 +82,10 @@ void CHitGrid::Build(CDecor& root, const CDrawState& childState) {
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) m_items[fill[static_cast<size_t>(r) * m_columns + c]++] = static_cast<uint32_t>(i);
     }
+    m_byAddress.resize(count);
+    for (size_t i = 0; i < count; ++i) m_byAddress[i] = {list[i], static_cast<uint32_t>(i)};
+    std::sort(m_byAddress.begin(), m_byAddress.end());
+    root.KeepRestChangeLog();
     m_root = &root;
     m_drawListVersion = root.GetDrawListVersion();
     m_restChanges = root.GetChildRestChanges();
@@ -95,50 +99,67 @@ bool CHitGrid::Amend(CDecor& root, const CDrawState& childState) {
         m_drawListSize != root.GetDrawList().size() || !m_childState.IsSameBits(childState))
         return false;
     const std::vector<CDecor*>& list = root.GetDrawList();
-    // Most children's rest is as it was: found in a tight pass first.
-    CDecor* const* const children = list.data();
-    const uint8_t* const wasResting = m_resting.data();
-    for (size_t i = 0; i < list.size(); ++i) {
-        CDecor* child = children[i];
-        const bool resting = child->IsRestingTree();
-        if (resting == static_cast<bool>(wasResting[i])) continue;
-        m_resting[i] = resting;
-        CIntRect box;
-        const bool boxed = resting && child->GetRestingHitBox(childState, box);
-        if (boxed && m_builtKinds[i] != kAlways && box == m_builtBoxes[i]) {
-            // At rest again where the tiles were made: asked by them again
-            // (a lit control that dims and rests, say).
-            m_kinds[i] = m_builtKinds[i];
-            m_boxes[i] = box;
-            if (m_everywhere[i] && !m_builtEverywhere[i]) {
-                m_everywhere[i] = 0;
-                --m_amended;
-                m_always.erase(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)));
-            }
-            continue;
+    const CDecor* logged = nullptr;
+    if (root.GetRestChangeChild(m_restChanges, logged)) {
+        // Every change since the last look is in the top decor's log: only
+        // the children it names are looked at again. A child named there
+        // that is no longer drawn left the list, which would have changed
+        // its version.
+        for (uint32_t change = m_restChanges; change != root.GetChildRestChanges(); ++change) {
+            if (!root.GetRestChangeChild(change, logged)) break;
+            const auto found = std::lower_bound(m_byAddress.begin(), m_byAddress.end(),
+                                                std::pair<const CDecor*, uint32_t>(logged, 0u));
+            if (found != m_byAddress.end() && found->first == logged) AmendChild(*list[found->second], found->second, childState);
         }
-        m_kinds[i] = boxed ? kInBox : kAlways;
-        m_boxes[i] = box;
-        if (!m_everywhere[i]) {
-            m_everywhere[i] = 1;
-            ++m_amended;
-            m_always.insert(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)),
-                            static_cast<uint32_t>(i));
-        }
-        // A child that was awake when the tiles were made and now rests
-        // with a box is asked everywhere though tiles could hold it: the
-        // tiles of a scene made before its controls first rested ask every
-        // control at every point until they are made again.
-        const bool idle = boxed && m_builtKinds[i] == kAlways;
-        if (idle != static_cast<bool>(m_idleEverywhere[i])) {
-            m_idleEverywhere[i] = idle;
-            if (idle) ++m_idle;
-            else --m_idle;
+    } else {
+        // Most children's rest is as it was: found in a tight pass first.
+        CDecor* const* const children = list.data();
+        const uint8_t* const wasResting = m_resting.data();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (children[i]->IsRestingTree() != static_cast<bool>(wasResting[i])) AmendChild(*children[i], i, childState);
         }
     }
     m_restChanges = root.GetChildRestChanges();
     // Past a few, asking them everywhere costs more than the tiles save.
     return m_amended + m_idle <= 16 + list.size() / 8;
+}
+
+void CHitGrid::AmendChild(CDecor& child, size_t i, const CDrawState& childState) {
+    const bool resting = child.IsRestingTree();
+    if (resting == static_cast<bool>(m_resting[i])) return;
+    m_resting[i] = resting;
+    CIntRect box;
+    const bool boxed = resting && child.GetRestingHitBox(childState, box);
+    if (boxed && m_builtKinds[i] != kAlways && box == m_builtBoxes[i]) {
+        // At rest again where the tiles were made: asked by them again (a
+        // lit control that dims and rests, say).
+        m_kinds[i] = m_builtKinds[i];
+        m_boxes[i] = box;
+        if (m_everywhere[i] && !m_builtEverywhere[i]) {
+            m_everywhere[i] = 0;
+            --m_amended;
+            m_always.erase(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)));
+        }
+        return;
+    }
+    m_kinds[i] = boxed ? kInBox : kAlways;
+    m_boxes[i] = box;
+    if (!m_everywhere[i]) {
+        m_everywhere[i] = 1;
+        ++m_amended;
+        m_always.insert(std::lower_bound(m_always.begin(), m_always.end(), static_cast<uint32_t>(i)),
+                        static_cast<uint32_t>(i));
+    }
+    // A child that was awake when the tiles were made and now rests with a
+    // box is asked everywhere though tiles could hold it: the tiles of a
+    // scene made before its controls first rested ask every control at
+    // every point until they are made again.
+    const bool idle = boxed && m_builtKinds[i] == kAlways;
+    if (idle != static_cast<bool>(m_idleEverywhere[i])) {
+        m_idleEverywhere[i] = idle;
+        if (idle) ++m_idle;
+        else --m_idle;
+    }
 }
 
 void CHitGrid::GatherAsked(size_t tile) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDecor;
@@ -37,6 +38,8 @@ private:
     // until they rest again with the box the tiles were made with; false
     // when too many are, and the index is to be made again.
     bool Amend(CDecor& root, const CDrawState& childState);
+    // Takes in the rest of the child at draw-list index `i`, if it changed.
+    void AmendChild(CDecor& child, size_t i, const CDrawState& childState);
     // The children to ask at tile `tile`, topmost first, into m_asked.
     void GatherAsked(size_t tile);
 
@@ -66,6 +69,8 @@ private:
     std::vector<uint8_t> m_builtKinds;
     std::vector<CIntRect> m_builtBoxes;
     std::vector<uint8_t> m_builtEverywhere;
+    // The children by address, with their draw-list indices.
+    std::vector<std::pair<const CDecor*, uint32_t>> m_byAddress;
     size_t m_amended = 0; // children Amend took out of the tiles
     // By draw-list index: made asked everywhere while awake, resting with a
     // box now; and how many are.

@@ -88,11 +88,26 @@ void CDecor::CommitDirty() {
     if (resting && m_restHits) m_restHits->valid = false;
     if (resting && m_restReach) m_restReach->valid = false;
     if (resting && m_parent) {
-        ++m_parent->m_childRestChanges;
+        m_parent->NoteRestChange(this);
         ++m_parent->m_childRests;
     }
     if (resting) ++m_restStarts;
     m_restingTree = resting;
+}
+
+void CDecor::KeepRestChangeLog() {
+    if (m_restLog) return;
+    m_restLog = std::make_unique<CRestLog>();
+    m_restLog->from = m_childRestChanges;
+}
+
+bool CDecor::GetRestChangeChild(uint32_t change, const CDecor*& child) const {
+    // The counts wrap: distances are taken modulo 2^32.
+    if (!m_restLog || change - m_restLog->from >= m_childRestChanges - m_restLog->from ||
+        m_childRestChanges - change > kRestLogSize)
+        return false;
+    child = m_restLog->children[change % kRestLogSize];
+    return true;
 }
 
 std::vector<CDecor*>& CDecor::RestingClocks() {

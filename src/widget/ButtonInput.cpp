@@ -58,24 +58,26 @@ bool IsNameAtOrBelow(const std::string& name, const std::string& full) {
 }
 
 bool IsNameAtOrBelow(const std::string& name, const CDecor& decor) {
-    const CDecor* top = &decor;
-    while (top->GetParent()) top = top->GetParent();
-    if (top == &decor) return IsNameAtOrBelow(name, std::string());
+    if (!decor.GetParent()) return IsNameAtOrBelow(name, std::string());
     // Children's names hold no "/", so the name's parts lead from the top
-    // through the decor exactly when its full name begins the name.
-    static thread_local std::string part;
-    const CDecor* at = top;
-    for (size_t from = 0;;) {
-        size_t end = name.find('/', from);
-        if (end == std::string::npos) end = name.size();
-        part.assign(name, from, end - from);
-        const auto found = at->GetChildren().find(part);
-        if (found == at->GetChildren().end()) return false;
-        at = found->second;
-        if (at == &decor) return true;
-        if (end == name.size()) return false;
-        from = end + 1;
+    // through the decor exactly when its full name begins the name: its
+    // length is found first, then the names up from the decor are matched
+    // against the name's beginning from its end, each key read where its
+    // parent keeps it rather than searched for in the parent's map.
+    size_t length = 0;
+    for (const CDecor* at = &decor; at->GetParent(); at = at->GetParent())
+        length += at->GetParent()->GetChildName(at).size() + 1;
+    --length;
+    if (name.size() < length || (name.size() > length && name[length] != '/')) return false;
+    size_t end = length;
+    for (const CDecor* at = &decor; at->GetParent(); at = at->GetParent()) {
+        const std::string key = at->GetParent()->GetChildName(at);
+        const size_t from = end - key.size();
+        if (name.compare(from, key.size(), key) != 0) return false;
+        if (from > 0 && name[from - 1] != '/') return false;
+        end = from - 1;
     }
+    return true;
 }
 
 bool IsCursorOverMainWindow() {

@@ -172,7 +172,11 @@ void HitTest::CompareTilesWithTheWalk(uint32_t seed) {
         case 4: decor->SetDepth(static_cast<int32_t>(random() % 4)); break;
         case 5: decor->SetHitMode(static_cast<int32_t>(1 + random() % 4)); break;
         case 6: decor->Command(CCommand("Disable")); break;
-        default: break;
+        default:
+            // Many at once wake, some more than once: the tiles take in
+            // the changes of rest one by one, or all anew past a few.
+            for (int n = 1 + static_cast<int>(random() % 48); n > 0; --n) Find(names[random() % names.size()])->WakeTree();
+            break;
         }
         // Between the change and its frame, then at rest.
         compare(round);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -277,3 +278,61 @@ TEST(ColorDecor, RestingSubtreesHitAsTheWholeWalk) {
     }
 }
 } // namespace
+
+// Once asked for, a decor keeps the children of its last rest changes:
+// each wake and each start of a rest names its child under the change's
+// number, a frame's rests name each woken child once, and changes from
+// before the log began or too long ago are not answered.
+TEST(ColorDecor, RestChangesNameTheirChildren) {
+    std::mt19937 random(32);
+    CSceneTestHost host(320, 240);
+    std::vector<CDecor*> colors;
+    for (int i = 0; i < 40; ++i) {
+        colors.push_back(AddShown(host.Root(), "c" + std::to_string(i),
+                                  new CDecorColor(i * 7, i * 5, 0, 20, 20, 0xFF336699u, 1)));
+    }
+    host.RunFrameSlices({16});
+    host.RunFrameSlices({16});
+    ASSERT_TRUE(host.Root().IsRestingTree());
+    CDecor& root = host.Root();
+    const uint32_t before = root.GetChildRestChanges();
+    const CDecor* named = nullptr;
+    EXPECT_FALSE(root.GetRestChangeChild(before - 1, named));
+    root.KeepRestChangeLog();
+    EXPECT_FALSE(root.GetRestChangeChild(before, named));
+    for (int round = 0; round < 12; ++round) {
+        std::vector<const CDecor*> woken;
+        for (int n = 1 + static_cast<int>(random() % 20); n > 0; --n) {
+            CDecor* color = colors[random() % colors.size()];
+            const uint32_t change = root.GetChildRestChanges();
+            const bool resting = color->IsRestingTree();
+            color->WakeTree();
+            // A decor awake already changes nothing.
+            ASSERT_EQ(root.GetChildRestChanges(), change + (resting ? 1u : 0u)) << "round " << round;
+            if (!resting) continue;
+            woken.push_back(color);
+            ASSERT_TRUE(root.GetRestChangeChild(change, named));
+            EXPECT_EQ(named, color) << "round " << round;
+        }
+        const uint32_t frame = root.GetChildRestChanges();
+        host.RunFrameSlices({16});
+        ASSERT_TRUE(root.IsRestingTree());
+        ASSERT_EQ(root.GetChildRestChanges(), frame + woken.size()) << "round " << round;
+        std::vector<const CDecor*> rested;
+        for (uint32_t change = frame; change != root.GetChildRestChanges(); ++change) {
+            ASSERT_TRUE(root.GetRestChangeChild(change, named));
+            rested.push_back(named);
+        }
+        std::sort(woken.begin(), woken.end());
+        std::sort(rested.begin(), rested.end());
+        EXPECT_EQ(rested, woken) << "round " << round;
+        const uint32_t now = root.GetChildRestChanges();
+        EXPECT_FALSE(root.GetRestChangeChild(now, named));
+        // The last 32 changes are kept; the one before them is not.
+        EXPECT_EQ(root.GetRestChangeChild(now - 32, named), now - 32 - before < now - before);
+        if (now - before > 32) {
+            EXPECT_FALSE(root.GetRestChangeChild(now - 33, named));
+        }
+    }
+    EXPECT_GT(root.GetChildRestChanges() - before, 64u);
+}
