@@ -3,7 +3,11 @@
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "decor/kinds/CDecorColor.h"
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/PlayDump.h"
+#include "game/defs/ProgressDeclarations.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/BattleDefinitions.h"
 #include "game/defs/CampaignDefinitions.h"
@@ -702,6 +706,60 @@ TEST_F(BattleModeTest, WornEffectsActAtTheWearersOwnTurns) {
             m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
         }
         EXPECT_EQ(seen, c.powers) << c.worn.size() << " worn from " << c.start;
+        manager.Stop();
+    }
+}
+
+// The sample's own cures and poisons do at each of the piece's turns what
+// their names and help texts say: a cure gives back its share of full
+// power, a poison takes its share of the power left (truncated, as the
+// battle keeps whole powers), and 衰弱 lasts its two turns.
+TEST_F(BattleModeTest, TheSamplesTurnPowerStatesDoWhatTheySay) {
+    CDefinitionDatabase sample;
+    {
+        const std::string base = GetBaseFolder();
+        SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+        InstallDefinitionSources();
+        CProgressDeclarations progress;
+        const int32_t loaded = sample.LoadAll(0, &progress, nullptr);
+        SetBaseFolder(base);
+        ASSERT_EQ(loaded, 0);
+    }
+    struct Case {
+        const char* state;
+        const char* help; // what its help text says of the share
+        int32_t start;
+        std::vector<int32_t> powers; // at the first three of its turns
+    };
+    const Case cases[] = {
+        {"草効", "3%回復", 50, {53, 56, 59}},      {"薬効", "5%回復", 50, {55, 60, 65}},
+        {"良薬", "8%回復", 50, {58, 66, 74}},      {"霊効", "12%回復", 80, {92, 100, 100}},
+        {"再生", "5%回復", 50, {55, 60, 65}},   {"毒", "3%減る", 55, {53, 51, 49}},
+        {"猛毒", "6%減る", 55, {51, 47, 44}},      {"劇毒", "10%減る", 55, {49, 44, 39}},
+        {"衰弱", "2手番の間、手番ごとに残りの兵力が3%減る", 55, {53, 51, 51}},
+    };
+    for (const Case& c : cases) {
+        const CBattleStateDefinition& state = *sample.battleStates.at(c.state);
+        EXPECT_NE(state.explanation.find(c.help), std::string::npos) << c.state << ": " << state.explanation;
+        data.definitions.battleStates[c.state] = std::make_unique<CBattleStateDefinition>(state);
+        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
+            setup.turnLimit = 40;
+            setup.attackBattle = false;
+            setup.freeTeam = false;
+        });
+        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
+        Battle().SetPiecePower("P剣士", c.start);
+        Battle().AddState(0, "P剣士", c.state, "", "", "");
+        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+        std::vector<int32_t> seen;
+        int guard = 0;
+        while (seen.size() < c.powers.size() && ++guard < 200) {
+            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
+            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
+            seen.push_back(Battle().GetPiece("P剣士").powerNow);
+            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+        }
+        EXPECT_EQ(seen, c.powers) << c.state << " from " << c.start;
         manager.Stop();
     }
 }
