@@ -64,6 +64,27 @@ public:
 
     // The field's cell panels at 100 × 100 pixels from (100, 100), and the
     // stand-by list beside them.
+    // 剣士 (full power 100) alone against a foe out of reach, from `start`
+    // power, `before` run as the battle begins: its power at the first
+    // `turns` of its turns, each waited through.
+    void WaitTurns(int32_t start, size_t turns, const std::function<void()>& before, std::vector<int32_t>& seen) {
+        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
+            setup.turnLimit = 40;
+            setup.attackBattle = false;
+            setup.freeTeam = false;
+        });
+        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
+        Battle().SetPiecePower("P剣士", start);
+        before();
+        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+        int guard = 0;
+        while (seen.size() < turns && ++guard < 200) {
+            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
+            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
+            seen.push_back(Battle().GetPiece("P剣士").powerNow);
+            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+        }
+    }
     void BuildPanels() {
         CDecor& root = m_scene->GetRoot();
         auto add = [&](const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -689,22 +710,8 @@ TEST_F(BattleModeTest, WornEffectsActAtTheWearersOwnTurns) {
             equips.push_back(item->id);
         }
         data.user.current.play.units["剣士"].equips = equips;
-        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
-            setup.turnLimit = 40;
-            setup.attackBattle = false;
-            setup.freeTeam = false;
-        });
-        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
-        Battle().SetPiecePower("P剣士", c.start);
-        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
         std::vector<int32_t> seen;
-        int guard = 0;
-        while (seen.size() < c.powers.size() && ++guard < 200) {
-            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
-            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
-            seen.push_back(Battle().GetPiece("P剣士").powerNow);
-            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-        }
+        ASSERT_NO_FATAL_FAILURE(WaitTurns(c.start, c.powers.size(), [] {}, seen));
         EXPECT_EQ(seen, c.powers) << c.worn.size() << " worn from " << c.start;
         manager.Stop();
     }
@@ -742,24 +749,41 @@ TEST_F(BattleModeTest, TheSamplesTurnPowerStatesDoWhatTheySay) {
         const CBattleStateDefinition& state = *sample.battleStates.at(c.state);
         EXPECT_NE(state.explanation.find(c.help), std::string::npos) << c.state << ": " << state.explanation;
         data.definitions.battleStates[c.state] = std::make_unique<CBattleStateDefinition>(state);
-        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
-            setup.turnLimit = 40;
-            setup.attackBattle = false;
-            setup.freeTeam = false;
-        });
-        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
-        Battle().SetPiecePower("P剣士", c.start);
-        Battle().AddState(0, "P剣士", c.state, "", "", "");
-        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
         std::vector<int32_t> seen;
-        int guard = 0;
-        while (seen.size() < c.powers.size() && ++guard < 200) {
-            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
-            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
-            seen.push_back(Battle().GetPiece("P剣士").powerNow);
-            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            WaitTurns(c.start, c.powers.size(), [&] { Battle().AddState(0, "P剣士", c.state, "", "", ""); }, seen));
         EXPECT_EQ(seen, c.powers) << c.state << " from " << c.start;
+        manager.Stop();
+    }
+}
+
+// The formation takes no stand-by piece the battle refuses: in a town's
+// defence (a free team) a unit that fought this turn, in any battle one at
+// power 0; pressed from the list (whatever the list offered), it stays
+// there and the cell stays empty, while a piece the battle takes is placed.
+TEST_F(BattleModeTest, TheFormationPlacesNoPieceTheBattleRefuses) {
+    struct Case {
+        bool freeTeam;
+        bool fought;
+        int32_t power;
+        bool placed;
+    };
+    const Case cases[] = {
+        {true, false, 50, true}, {true, true, 50, false}, {true, false, 0, false}, {false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        data.user.current.play.units["騎兵"].used = c.fought;
+        data.user.current.play.units["騎兵"].powerNow = c.power;
+        data.user.current.play.selectMissionUnits = {"剣士", "騎兵"};
+        StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}},
+                    [&](BattleSetup& setup) { setup.freeTeam = c.freeTeam; });
+        ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+        ASSERT_EQ(At(0, 2), "");
+        EXPECT_EQ(m_scene->IsValidStandByPiece("P騎兵"), c.placed);
+        m_scene->ExecuteSystemOrder(Event("SelectPanel", 0, 2));
+        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", "P騎兵"));
+        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", "P騎兵"));
+        EXPECT_EQ(At(0, 2), c.placed ? "P騎兵" : "") << c.freeTeam << c.fought << c.power;
         manager.Stop();
     }
 }
