@@ -9,8 +9,10 @@
 #include "core/ErrorCause.h"
 #include "platform/PlatformMessageBox.h"
 #include "platform/PlatformProcess.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -56,6 +58,22 @@ void RunApplication() {
 
 } // namespace
 
+// The guard is one lock per user and per program file: a copy started from
+// another folder is another program and runs beside this one. The program
+// has no tool of its own that takes the lock.
+std::string SecondCopyText(const std::string& productTitle) {
+    return productTitle +
+           "\n\n既にこのゲームが起動しています。\n"
+           "同じユーザーが同じ場所のゲームを起動できるのは一つだけです。\n"
+           "起動中のゲームのウィンドウは見つかりませんでした\n"
+           "（開く途中か、メッセージの表示中か、別の画面にあります）。\n"
+           "起動中のゲームを終了させてから起動してください。";
+}
+
+std::string RaisedFirstCopyLine(const std::string& productTitle) {
+    return productTitle + ": 既に起動している同じ場所のゲームのウィンドウを前面に出しました。この起動は終了します。";
+}
+
 int RunProgramEntry() {
     // First of all, so that a termination request during start-up still
     // ends the run through the close path.
@@ -69,11 +87,12 @@ int RunProgramEntry() {
     if (mutex.IsCreated()) {
         RunApplication();
     } else if (!mutex.IsFound()) {
-        ShowStopBox("多重起動エラー",
-                    std::string(GetProductInfo().GetProductTitle()) +
-                        "\n\n既にゲームが起動しているか、\n設定ツールが起動している可能性があります。\n"
-                        "設定ツールとゲームを同時に起動させることはできません。\n"
-                        "設定ツールを終了させてからゲームを起動してください。");
+        ShowStopBox("多重起動エラー", SecondCopyText(GetProductInfo().GetProductTitle()));
+    } else {
+        // The running copy's window came forward; when it already stood in
+        // front nothing on screen changes, so a start from a terminal still
+        // learns why this copy ended.
+        std::fprintf(stderr, "%s\n", Cp932ToUtf8(RaisedFirstCopyLine(GetProductInfo().GetProductTitle())).c_str());
     }
     mutex.Release();
     // Every fatal box sets the aborting flag before it shows: such a run

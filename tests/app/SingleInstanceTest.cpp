@@ -1,5 +1,7 @@
 // The single-instance guard between real copies of the program.
 #include "app/CMutex.h"
+#include "app/ProgramEntry.h"
+#include "platform/PlatformText.h"
 #include "platform/PlatformChildProcess.h"
 #include "platform/PlatformNamedMutex.h"
 #include "platform/PlatformProcess.h"
@@ -82,7 +84,9 @@ const char* const kShown = "[window] Quenmarch shown";
 
 } // namespace
 
-TEST_F(SingleInstance, SecondStartRaisesTheFirstAndEndsSilently) {
+// The second copy raises the first's window, shows no box and says on
+// standard error why it ended (the window may already have stood in front).
+TEST_F(SingleInstance, SecondStartRaisesTheFirstAndSaysSo) {
     CPlatformChildProcess first, second;
     Start(first, "first.txt");
     ASSERT_TRUE(WaitForText(first, StderrPath("first.txt"), kShown)) << ReadAll(StderrPath("first.txt"));
@@ -90,6 +94,8 @@ TEST_F(SingleInstance, SecondStartRaisesTheFirstAndEndsSilently) {
     Start(second, "second.txt");
     EXPECT_EQ(second.WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(ReadAll(StderrPath("second.txt")).find("[message box]"), std::string::npos)
+        << ReadAll(StderrPath("second.txt"));
+    EXPECT_NE(ReadAll(StderrPath("second.txt")).find(Cp932ToUtf8(RaisedFirstCopyLine("Quenmarch"))), std::string::npos)
         << ReadAll(StderrPath("second.txt"));
     EXPECT_TRUE(WaitForText(first, StderrPath("first.txt"), "[window] Quenmarch raised"));
 
@@ -134,6 +140,11 @@ TEST_F(SingleInstance, HolderWithoutMatchingWindowGetsTheBox) {
         EXPECT_EQ(exitCode, 1) << answering;  // refused at start-up: not a clean run
         EXPECT_NE(ReadAll(StderrPath("second.txt")).find(kBoxLine), std::string::npos)
             << answering << ReadAll(StderrPath("second.txt"));
+        // The box tells what holds the guard: this program from the same
+        // place, never a tool the program does not have.
+        const std::string said = ReadAll(StderrPath("second.txt"));
+        EXPECT_NE(said.find(Cp932ToUtf8(SecondCopyText("Quenmarch"))), std::string::npos) << said;
+        EXPECT_EQ(said.find(Cp932ToUtf8("設定ツール")), std::string::npos) << said;
     }
 }
 

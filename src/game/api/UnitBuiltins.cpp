@@ -3,6 +3,7 @@
 #include "game/api/GameFamilies.h"
 #include "game/campaign/CPlayData.h"
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/HeroName.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/defs/UnitReload.h"
 #include "script/runtime/CoreBuiltins.h"
@@ -12,9 +13,6 @@
 namespace {
 using namespace game_codes;
 using ECounter = CPlayData::ECounter;
-
-// The hero's name is the player's own.
-const char* const kHero = "主人公";
 
 CUnitDefinition& Definition(const CGameCall& call) { return Definitions().GetUnit(call.Str(0)); }
 CUnitState& State(const CGameCall& call) { return Play().GetUnitState(call.Str(0)); }
@@ -81,12 +79,12 @@ void AddCounter(CGameCall& call) {
 void GetUnitName(CGameCall& call) {
     const std::string& unit = call.Str(0);
     if (unit.empty()) call.result.SetString(std::string());
-    else if (unit == kHero) call.result.SetString(EscapePunctuation(Play().player.name));
+    else if (unit == kHeroName) call.result.SetString(EscapePunctuation(Play().player.name));
     else call.result.SetString(Definition(call).name);
 }
 
 void GetUnitNameRuby(CGameCall& call) {
-    if (call.Str(0) == kHero) call.result.SetString(EscapePunctuation(Play().player.name));
+    if (call.Str(0) == kHeroName) call.result.SetString(EscapePunctuation(Play().player.name));
     else call.result.SetString(Definition(call).reading);
 }
 

@@ -50,6 +50,26 @@ void CheckPreparation(const CBattleStateDefinition& state) {
     BattleFault(kBattleModelSource, 2678, "unknown 戦闘準備 kind " + kind);
 }
 
+// The power given back or taken at each turn is reckoned on 1.0 (the
+// battle multiplies full power by the cure's excess, and the power left by
+// the loss's result), so a whole-number add is that many full powers: a
+// cure of add = 5 fills the piece at once and a loss of add = 3 quadruples
+// what is left. Such an add is always a slip for a percent.
+void CheckTurnPower(const CBattleStateDefinition& state) {
+    const std::string& name = state.effect.GetName();
+    if (name != "ステータス" && name != "戦闘計算") return;
+    std::string kind;
+    CVariant add;
+    GetParams(state.effect, {ParamString("kind", kind), ParamValue("add", add)});
+    if (kind != "ターン兵力回復" && kind != "ターン兵力減少") return;
+    if (add.GetCode() != kTypeInt || add.GetInt() == 0) return;
+    const std::string example = kind == "ターン兵力回復" ? "add = 5%" : "add = -5%";
+    BattleSyntaxFault(kBattleModelSource, 927,
+                      "the add of " + kind + " is the whole number " + std::to_string(add.GetInt()) +
+                          ", so many full powers at each turn: write a share of power as a percent (" + example +
+                          ")");
+}
+
 void CheckAi(CBattle& battle, const CCommand& ai, int line) {
     if (ai.GetName() == "Random") return;
     if (ai.GetName() != "Total") BattleFault(kBattleModelSource, line, "the AI is @" + ai.GetName() + ", not Random or Total");
@@ -65,6 +85,7 @@ void CheckBattleDefinitions(const CDefinitionDatabase& definitions) {
         std::unique_ptr<CBattleStateEntry> created;
         (void)ParseBattleStateEffect(true, state->effect, nullptr, created);
         CheckPreparation(*state);
+        CheckTurnPower(*state);
     }
     CBattle battle;
     for (const auto& [id, ai] : definitions.battleAIs) {

@@ -1,5 +1,6 @@
 #include "game/campaign/CShareData.h"
 
+#include "game/campaign/HeroName.h"
 #include "game/campaign/PlayerName.h"
 
 #include "core/CBinaryStream.h"
@@ -109,7 +110,7 @@ void CShareData::SerializeBody(CBinaryStream& stream, int32_t version) {
     for (int32_t& value : screens.galleryTail) stream.Transfer(value);
 }
 
-std::string CShareData::ReplayHeroName() const { return heroName.empty() ? std::string("主人公") : heroName; }
+std::string CShareData::ReplayHeroName() const { return heroName.empty() ? std::string(kHeroName) : heroName; }
 
 bool CShareData::IsGalleryItemMarked(int32_t page, int32_t item) const {
     const auto found = galleryPages.find(page);

@@ -4,10 +4,13 @@
 // the model told the scene, against the golden trace.
 #include "BattleFixture.h"
 #include "core/BaseFolder.h"
+#include "core/CException.h"
 #include "core/CFile.h"
+#include "core/ErrorCause.h"
 #include "core/NativePath.h"
 #include "core/Timing.h"
 #include "game/battle/BattleControls.h"
+#include "game/battle/BattleDefinitionCheck.h"
 #include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/CShareCollection.h"
 #include "game/defs/ProgressDeclarations.h"
@@ -437,4 +440,53 @@ TEST(CSampleBattle, EveryHeroCanStrikeTheFrontFoesItsBattleNeedsBeaten) {
         }
     }
     EXPECT_GE(checked, 6);
+}
+
+// The check refuses a whole-number add on the power a piece gains or loses
+// at each turn (the battle reckons both on 1.0, so it would be that many
+// full powers) and lets shares through; the sample's states all pass.
+TEST(CSampleBattle, TheTurnPowerCheckRefusesWholeNumberAdds) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    EXPECT_EQ(BoxCodes([&] { CheckBattleDefinitions(sample.database); }), "ok");
+    struct Case {
+        const char* effect;
+        const char* kind;
+        const char* add; // a whole number, a percent, or none
+        const char* rate;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"戦闘計算", "ターン兵力回復", "5", nullptr, true},   {"ステータス", "ターン兵力減少", "3", nullptr, true},
+        {"戦闘計算", "ターン兵力減少", "-3", nullptr, true},  {"戦闘計算", "ターン兵力回復", "5%", nullptr, false},
+        {"ステータス", "ターン兵力減少", "-3%", nullptr, false}, {"戦闘計算", "ターン兵力減少", nullptr, "90%", false},
+        {"戦闘計算", "ターン兵力回復", "0", nullptr, false},  {"ステータス", "攻", "3", nullptr, false},
+    };
+    CBattleStateDefinition& state = *sample.database.battleStates.at("再生");
+    for (const Case& c : cases) {
+        CCommand effect(c.effect);
+        effect.AddStringParam("kind", c.kind);
+        if (c.add) {
+            const std::string add = c.add;
+            if (add.back() == '%') effect.AddPercentParam("add", std::stof(add.substr(0, add.size() - 1)));
+            else effect.AddIntParam("add", std::stoi(add));
+        }
+        if (c.rate) effect.AddPercentParam("rate", std::stof(c.rate));
+        state.effect = effect;
+        CMessageBoxScript boxes;
+        try {
+            CheckBattleDefinitions(sample.database);
+        } catch (const CException_Abort&) {
+        }
+        const bool refused = !boxes.Shown().empty();
+        EXPECT_EQ(refused, c.refused) << c.effect << " " << c.kind << " " << (c.add ? c.add : "-");
+        if (refused) {
+            const std::string& text = boxes.Shown().front().text;
+            EXPECT_EQ(boxes.Shown().front().caption, "Sintax Error");
+            EXPECT_NE(text.find("BattleState.txt: state 再生"), std::string::npos) << text;
+            const std::string& cause = GetErrorCause();
+            EXPECT_NE(cause.find(std::string("the add of ") + c.kind + " is the whole number " + c.add), std::string::npos)
+                << cause;
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include "game/api/GameDataContext.h"
 #include "game/campaign/CGameConfig.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/HeroName.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/CGameScene.h"
 #include "game/scenes/VoicePlayback.h"
@@ -30,7 +31,6 @@ constexpr int kMessageSource = 40153;
 constexpr int kTextSource = 40173;
 constexpr int kBalloonSource = 40113;
 constexpr int kVoiceWaitSource = 40175;
-constexpr char kProtagonist[] = "主人公";
 constexpr char kMessageText[] = "System/Message/Text";
 
 const CAdvDefinitions& Definitions() { return GetFilePathRegistry().adventure; }
@@ -320,7 +320,7 @@ CDecor* CAdvMessage::ShowPlate(CAdvScriptNode& node, bool jumping) const {
     // name.
     bool typedName = false;
     if (m_messageName == "Default") {
-        if (speaker && speaker->id == kProtagonist) {
+        if (speaker && speaker->id == kHeroName) {
             plate.value = protagonist;
             typedName = true;
         } else if (speaker) {
@@ -333,7 +333,7 @@ CDecor* CAdvMessage::ShowPlate(CAdvScriptNode& node, bool jumping) const {
     // A unit's id shows as the unit's name, the hero's as the player's name
     // (as in the map's lists); any other text stands as written.
     if (!typedName && !plate.picture && !plate.value.empty() && HasGameData()) {
-        if (plate.value == kProtagonist && !protagonist.empty()) {
+        if (plate.value == kHeroName && !protagonist.empty()) {
             plate.value = protagonist;
         } else {
             std::string unit = GetGameData().GetDefinitions().GetUnitDisplayName(plate.value);
@@ -378,7 +378,7 @@ CDecorDynamicText& CAdvMessage::SetWords(CAdvScriptNode& node) const {
     // A line a replay left unlaid is replaced before anything looked at it.
     if (text->HasPendingText()) text->Clear();
     text->baseFolder = m_basePath;
-    text->SetReplacement("[" + std::string(kProtagonist) + "]", ProtagonistName());
+    text->SetReplacement("[" + std::string(kHeroName) + "]", ProtagonistName());
     const CCharacterDefinition* speaker = FindSpeaker(m_speakerIds);
     const bool cinema = node.IsCinema();
     const std::string styleId =

@@ -221,6 +221,10 @@ bool CBattleScene::OnFormationEvent(const CCommand& event) {
         const CBattlePiece* chosen = m_battle.FindPiece(id);
         // Only the player's own pieces go into the player's cells.
         if (f.listDrag || IsWallCell(f.cursor) || !IsPlayerCell(f.cursor) || !chosen || !chosen->side) return true;
+        // A stand-by piece the battle does not take (power 0; in a town's
+        // defence, one that fought this turn) stays in the list, whatever
+        // the script's list offered.
+        if (!chosen->IsOnField() && !IsValidStandByPiece(id)) return true;
         // A locked piece on the cursor cell stays where it is.
         if (IsLockedCell(f.cursor)) return true;
         const CBattlePiece* standing = m_battle.GetPieceAt(f.cursor.column, f.cursor.row);

@@ -4,6 +4,7 @@
 
 #include "game/api/GameDataContext.h"
 #include "game/battle/BattleErrors.h"
+#include "game/campaign/HeroName.h"
 #include "game/campaign/ListSort.h"
 #include "game/defs/CDefinitionDatabase.h"
 
@@ -163,7 +164,7 @@ void CBattleScene::SortPieceList(const std::string& target, CListSortState& stat
                 if (ability != definitions.abilities.end() && ability->second) row.abilityName = ability->second->name;
             }
         }
-        if (piece->unitId == "主人公" && play) row.name = play->player.name;
+        if (piece->unitId == kHeroName && play) row.name = play->player.name;
         const CUnitState* state = play ? play->FindUnitState(piece->unitId, false) : nullptr;
         const std::string& attribute = state ? state->attribute : piece->attribute;
         const auto found = definitions.attributes.find(attribute);

@@ -1,3 +1,4 @@
+#include "game/campaign/HeroName.h"
 #include "game/scenes/gallery/BackLogLayout.h"
 #include "game/scenes/gallery/GalleryEntries.h"
 
@@ -16,8 +17,6 @@
 namespace {
 
 using namespace backlog_layout;
-
-constexpr const char* kProtagonist = "主人公";
 
 int32_t AddSat(int32_t a, int32_t b) {
     const int64_t sum = int64_t{a} + b;
@@ -90,7 +89,7 @@ namespace {
 // page above had named her (ミラ).
 std::string PlateText(const std::string& text) {
     if (!HasGameData()) return text;
-    if (text == kProtagonist) {
+    if (text == kHeroName) {
         CUserData* user = GetGameData().FindUserData();
         return user ? PlayerNameMarkup(user->current.play.player.name) : text;
     }
@@ -114,7 +113,7 @@ CBackLogPlate ResolveBackLogPlate(const std::string& name, const std::vector<std
         return plate;
     }
     if (ids.size() != 1) return plate;
-    if (ids[0] == kProtagonist) {
+    if (ids[0] == kHeroName) {
         CUserData* user = HasGameData() ? GetGameData().FindUserData() : nullptr;
         if (!user) return plate;
         plate.kind = CBackLogPlate::kText;

@@ -5,6 +5,7 @@
 #include "core/ErrorCause.h"
 #include "core/Saturate.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/HeroName.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "game/scenes/map/CMapScene.h"
 #include "game/scenes/map/MapLists.h"
@@ -275,7 +276,7 @@ void FindUnitPlaces(CPlayData& play, const std::vector<std::string>& ids) {
         const bool hasState = seek(state, play.units.end(), id);
         const CUnitDefinition& unit = hasDefinition && definition->second ? *definition->second : defs.GetUnit(id);
         const CUnitState& now = hasState ? state->second : play.GetUnitState(id);
-        places.found.push_back(UnitPlace{&unit, &now, id == "主人公"});
+        places.found.push_back(UnitPlace{&unit, &now, id == kHeroName});
     }
     if (!g_keepUnitPlaces) return;
     places.mapVersion = play.units.Version();

@@ -3,7 +3,11 @@
 #include "core/KeyState.h"
 #include "decor/CDecor.h"
 #include "decor/kinds/CDecorColor.h"
+#include "core/BaseFolder.h"
+#include "core/NativePath.h"
+#include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/PlayDump.h"
+#include "game/defs/ProgressDeclarations.h"
 #include "game/campaign/UserData.h"
 #include "game/defs/BattleDefinitions.h"
 #include "game/defs/CampaignDefinitions.h"
@@ -60,6 +64,27 @@ public:
 
     // The field's cell panels at 100 × 100 pixels from (100, 100), and the
     // stand-by list beside them.
+    // 剣士 (full power 100) alone against a foe out of reach, from `start`
+    // power, `before` run as the battle begins: its power at the first
+    // `turns` of its turns, each waited through.
+    void WaitTurns(int32_t start, size_t turns, const std::function<void()>& before, std::vector<int32_t>& seen) {
+        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
+            setup.turnLimit = 40;
+            setup.attackBattle = false;
+            setup.freeTeam = false;
+        });
+        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
+        Battle().SetPiecePower("P剣士", start);
+        before();
+        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
+        int guard = 0;
+        while (seen.size() < turns && ++guard < 200) {
+            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
+            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
+            seen.push_back(Battle().GetPiece("P剣士").powerNow);
+            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
+        }
+    }
     void BuildPanels() {
         CDecor& root = m_scene->GetRoot();
         auto add = [&](const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -685,23 +710,80 @@ TEST_F(BattleModeTest, WornEffectsActAtTheWearersOwnTurns) {
             equips.push_back(item->id);
         }
         data.user.current.play.units["剣士"].equips = equips;
-        StartBattle({{"剣士", 0, 0, false}, {"鎧武者", 5, 2, false}}, [](BattleSetup& setup) {
-            setup.turnLimit = 40;
-            setup.attackBattle = false;
-            setup.freeTeam = false;
-        });
-        ASSERT_EQ(Battle().GetPiece("P剣士").powerMax, 100);
-        Battle().SetPiecePower("P剣士", c.start);
-        m_scene->ExecuteSystemOrder(CCommand("MenuStart"));
         std::vector<int32_t> seen;
-        int guard = 0;
-        while (seen.size() < c.powers.size() && ++guard < 200) {
-            ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeCommand);
-            ASSERT_EQ(Battle().GetActingPieceId(), "P剣士");
-            seen.push_back(Battle().GetPiece("P剣士").powerNow);
-            m_scene->ExecuteSystemOrder(IdEvent("SelectCommand", "待機"));
-        }
+        ASSERT_NO_FATAL_FAILURE(WaitTurns(c.start, c.powers.size(), [] {}, seen));
         EXPECT_EQ(seen, c.powers) << c.worn.size() << " worn from " << c.start;
+        manager.Stop();
+    }
+}
+
+// The sample's own cures and poisons do at each of the piece's turns what
+// their names and help texts say: a cure gives back its share of full
+// power, a poison takes its share of the power left (truncated, as the
+// battle keeps whole powers), and 衰弱 lasts its two turns.
+TEST_F(BattleModeTest, TheSamplesTurnPowerStatesDoWhatTheySay) {
+    CDefinitionDatabase sample;
+    {
+        const std::string base = GetBaseFolder();
+        SetBaseFolder(NativeTextToEngine(QM_SAMPLE_DATA) + "\\");
+        InstallDefinitionSources();
+        CProgressDeclarations progress;
+        const int32_t loaded = sample.LoadAll(0, &progress, nullptr);
+        SetBaseFolder(base);
+        ASSERT_EQ(loaded, 0);
+    }
+    struct Case {
+        const char* state;
+        const char* help; // what its help text says of the share
+        int32_t start;
+        std::vector<int32_t> powers; // at the first three of its turns
+    };
+    const Case cases[] = {
+        {"草効", "3%回復", 50, {53, 56, 59}},      {"薬効", "5%回復", 50, {55, 60, 65}},
+        {"良薬", "8%回復", 50, {58, 66, 74}},      {"霊効", "12%回復", 80, {92, 100, 100}},
+        {"再生", "5%回復", 50, {55, 60, 65}},   {"毒", "3%減る", 55, {53, 51, 49}},
+        {"猛毒", "6%減る", 55, {51, 47, 44}},      {"劇毒", "10%減る", 55, {49, 44, 39}},
+        {"衰弱", "2手番の間、手番ごとに残りの兵力が3%減る", 55, {53, 51, 51}},
+    };
+    for (const Case& c : cases) {
+        const CBattleStateDefinition& state = *sample.battleStates.at(c.state);
+        EXPECT_NE(state.explanation.find(c.help), std::string::npos) << c.state << ": " << state.explanation;
+        data.definitions.battleStates[c.state] = std::make_unique<CBattleStateDefinition>(state);
+        std::vector<int32_t> seen;
+        ASSERT_NO_FATAL_FAILURE(
+            WaitTurns(c.start, c.powers.size(), [&] { Battle().AddState(0, "P剣士", c.state, "", "", ""); }, seen));
+        EXPECT_EQ(seen, c.powers) << c.state << " from " << c.start;
+        manager.Stop();
+    }
+}
+
+// The formation takes no stand-by piece the battle refuses: in a town's
+// defence (a free team) a unit that fought this turn, in any battle one at
+// power 0; pressed from the list (whatever the list offered), it stays
+// there and the cell stays empty, while a piece the battle takes is placed.
+TEST_F(BattleModeTest, TheFormationPlacesNoPieceTheBattleRefuses) {
+    struct Case {
+        bool freeTeam;
+        bool fought;
+        int32_t power;
+        bool placed;
+    };
+    const Case cases[] = {
+        {true, false, 50, true}, {true, true, 50, false}, {true, false, 0, false}, {false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        data.user.current.play.units["騎兵"].used = c.fought;
+        data.user.current.play.units["騎兵"].powerNow = c.power;
+        data.user.current.play.selectMissionUnits = {"剣士", "騎兵"};
+        StartBattle({{"剣士", 1, 1, false}, {"雑兵", 3, 1, false}},
+                    [&](BattleSetup& setup) { setup.freeTeam = c.freeTeam; });
+        ASSERT_EQ(m_scene->GetCurrentMode(), CBattleScene::kModeFormation);
+        ASSERT_EQ(At(0, 2), "");
+        EXPECT_EQ(m_scene->IsValidStandByPiece("P騎兵"), c.placed);
+        m_scene->ExecuteSystemOrder(Event("SelectPanel", 0, 2));
+        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectDown", "P騎兵"));
+        m_scene->ExecuteSystemOrder(IdEvent("PieceSelectUp", "P騎兵"));
+        EXPECT_EQ(At(0, 2), c.placed ? "P騎兵" : "") << c.freeTeam << c.fought << c.power;
         manager.Stop();
     }
 }
