@@ -14,6 +14,8 @@
 namespace {
 constexpr int32_t kKeyTab = 9;
 constexpr int32_t kKeyShift = 16;
+constexpr int32_t kKeyControl = 17;
+constexpr int32_t kKeySpace = 32;
 constexpr int32_t kKeyLeft = 37;
 constexpr int32_t kKeyUp = 38;
 constexpr int32_t kKeyRight = 39;
@@ -46,6 +48,13 @@ double SegmentDistance(double x1, double x2, double y, double u1, double u2, dou
 bool IsHorizontal(double angle) { return angle == 0.0 || angle == 180.0; }
 
 bool IsAutoPauseOn() { return GetSystemConfig().settings.IsAutoPause; }
+
+bool SamePoint(const CIntPoint& a, const CIntPoint& b) { return a.x == b.x && a.y == b.y; }
+
+CIntPoint CursorNow() {
+    const CMainWindowLink* link = GetMainWindowLink();
+    return link ? link->GetCursorPos() : CIntPoint{};
+}
 } // namespace
 
 double BoxEdgeDistance(const CRealRect& a, const CRealRect& b) {
@@ -93,6 +102,13 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
         m_keyRepeat = outer;
         return handled;
     }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        // The mouse ends a read-through (as it moving does): Space presses
+        // what it lights again.
+        m_readingSpace = false;
+        return 0;
     case WM_KEY_RELEASED:
         if (m_focused && !m_focused->IsInputClosed() && InScope(m_focused) && (m_windowActive || !IsAutoPauseOn())) {
             return m_focused->OnKeyUp(*this, static_cast<int32_t>(wParam)) ? 1 : 0;
@@ -104,6 +120,14 @@ int32_t CFocusManager::OnMessage(CPlatformWindow* window, UINT message, WPARAM w
 
 int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (!m_windowActive && IsAutoPauseOn()) return 0;
+    if (m_readingSpace && !SamePoint(CursorNow(), m_readingCursor)) m_readingSpace = false;
+    if (key == kKeySpace && m_readingSpace && m_focused) {
+        // The reader's Spaces came after the page they turned: the light
+        // that came up under them shows where Enter goes but is not pressed
+        // by them (one Space too many after a report started a mission).
+        return 1;
+    }
+    if (key != kKeySpace && key != kKeyShift && key != kKeyControl) m_readingSpace = false;
     if (!m_focused && RestorePlace(key)) return 1;
     const CFocusTarget* before = m_focused;
     int32_t handled = 0;
@@ -125,6 +149,12 @@ int32_t CFocusManager::DispatchFocusKey(int32_t key) {
     if (m_focused && m_focused != before) {
         HoldKeyFocus();
         m_placedByScript = false;
+    }
+    // A Space that no control took turned a page, closed a report or went
+    // through a wait: the player is reading with it.
+    if (key == kKeySpace && !handled && !m_focused && !m_readingSpace) {
+        m_readingSpace = true;
+        m_readingCursor = CursorNow();
     }
     return handled;
 }
@@ -498,5 +528,6 @@ void CFocusManager::Clear() {
     m_return.clear();
     m_covered.clear();
     m_keyFocusHeld = false;
+    m_readingSpace = false;
     m_tabList.clear();
 }

@@ -60,6 +60,12 @@ public:
     // While a key's down is passed on: whether it is the key's repeat (held
     // down) rather than its press.
     bool IsKeyRepeat() const { return m_keyRepeat; }
+    // A Space that reached no control (it turned a story page or closed a
+    // report) starts a read-through: until another key than Space, Shift
+    // or Ctrl, or the mouse moved or pressed, Space presses nothing the keys light, so
+    // the reader's Spaces after the last page never press what comes up
+    // lit under them. Enter and the arrows go on as ever.
+    bool IsReadingWithSpace() const { return m_readingSpace; }
     // Focus moved by a key or by the script holds against the controls'
     // hover tests until the cursor moves: a control the resting cursor is
     // not over keeps the focus it was given.
@@ -123,6 +129,8 @@ private:
 
     bool m_windowMinimized = false;
     bool m_keyRepeat = false;
+    bool m_readingSpace = false;
+    CIntPoint m_readingCursor;
     CFocusTarget* m_focused = nullptr;
     std::vector<CFocusTarget*> m_tabList;
     std::string m_remembered;

@@ -7,6 +7,7 @@
 #include "game/scenes/CTitleScene.h"
 #include "game/scenes/MapSceneEntry.h"
 #include "game/scenes/SceneTrace.h"
+#include "game/scenes/SystemScreens.h"
 #include "platform/WindowMessages.h"
 #include "script/runtime/ShareVariables.h"
 
@@ -121,6 +122,15 @@ void CSelectBonusScene::GetModeKeyScope(int32_t mode, std::string& scope, std::s
 
 int32_t CSelectBonusScene::HandleInput(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const int32_t taken = CGameScene::HandleInput(message, wParam, lParam)) return taken;
+    if (GetCurrentMode() == kCaution) {
+        // Esc and the right button leave the caution page as its 戻る does,
+        // as they leave the other screens.
+        const bool back = message == WM_RBUTTONDOWN ||
+                          (message == WM_KEY_PRESSED && static_cast<int32_t>(wParam) == kVkEscape);
+        if (!back) return 0;
+        ExecuteSystemOrder(CCommand("main"));
+        return 1;
+    }
     if (message != WM_MOUSEWHEEL || GetCurrentMode() != kSelection) return 0;
     const int32_t notches = static_cast<int16_t>((wParam >> 16) & 0xFFFF) / kWheelNotch;
     if (notches < 0) StepPage(1);

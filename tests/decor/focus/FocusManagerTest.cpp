@@ -633,3 +633,55 @@ TEST_F(FocusManagerTest, TheLightTheScriptTookAwayComesBackWithTheFirstArrowOnly
         for (const std::string& line : log) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
     }
 }
+
+// A Space that reached no control turned a page: the Spaces after it
+// press nothing the script lights under them, until another key than
+// Space, Shift or Ctrl or a mouse button; a Space that found a holder lit
+// starts no read-through.
+TEST_F(FocusManagerTest, ReadersSpacesPressNothingLitUnderThemUntilAnotherKeyOrTheMouse) {
+    constexpr UINT kNone = 0;
+    const struct {
+        const char* what;
+        bool litBeforeTheSpace;
+        UINT between;
+        int32_t key;
+        bool spaceReaches;
+    } cases[] = {
+        {"Spaces only", false, kNone, 0, false},
+        {"Shift between", false, WM_KEY_PRESSED, 16, false},
+        {"Ctrl between", false, WM_KEY_PRESSED, 17, false},
+        {"a held Space repeating", false, WM_KEY_REPEATED, 32, false},
+        {"Enter between", false, WM_KEY_PRESSED, 13, true},
+        {"Right between", false, WM_KEY_PRESSED, 39, true},
+        {"Escape between", false, WM_KEY_PRESSED, 27, true},
+        {"a click between", false, WM_LBUTTONDOWN, 0, true},
+        {"a right click between", false, WM_RBUTTONDOWN, 0, true},
+        {"lit before the Space", true, kNone, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFreshStage stage(&log);
+        CFocusManager& fresh = stage.manager;
+        CFakeTarget* row = stage.Add("Map/Commands/MissionList", 0);
+        if (c.litBeforeTheSpace) fresh.FocusControl(row);
+        // The page's last Space: no control lit, or the holder, who lets
+        // it pass.
+        EXPECT_EQ(fresh.OnMessage(nullptr, WM_KEY_PRESSED, 32, 0), 0);
+        if (!c.litBeforeTheSpace) {
+            const CFocusTarget* before = fresh.NoteReturnPlace();
+            fresh.FocusControl(row);
+            fresh.EndScriptFocus(before);
+        }
+        EXPECT_EQ(fresh.IsReadingWithSpace(), !c.litBeforeTheSpace);
+        if (c.between != kNone) fresh.OnMessage(nullptr, c.between, static_cast<WPARAM>(c.key), 0);
+        log.clear();
+        const int32_t taken = fresh.OnMessage(nullptr, WM_KEY_PRESSED, 32, 0);
+        const bool reached = std::find(log.begin(), log.end(), "key Map/Commands/MissionList 32") != log.end();
+        EXPECT_EQ(reached, c.spaceReaches);
+        // Swallowed, the Space goes nowhere else either.
+        if (!c.spaceReaches) {
+            EXPECT_EQ(taken, 1);
+        }
+        EXPECT_EQ(fresh.GetFocused(), row);
+    }
+}
