@@ -490,3 +490,55 @@ TEST(CSampleBattle, TheTurnPowerCheckRefusesWholeNumberAdds) {
         }
     }
 }
+
+// The range the map's unit list gives a hero (射程 n: the foes up to n
+// columns ahead of its own) is what its attacks that cost no brave reach,
+// from every cell of its side, in the battle's first turns when the side
+// holds none: an archer whose range said two but whose free blow reached
+// the next column only stood in the second column and could only wait.
+TEST(CSampleBattle, AHerosFreeAttacksReachAsFarAsItsListedRange) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    struct Case {
+        std::string unit;
+        int32_t range; // as the unit list shows it
+    };
+    const std::vector<Case> cases = {{"主人公", 1}, {"弓兵", 2}};
+    std::vector<std::string> heroes;
+    for (const Case& c : cases) {
+        heroes.push_back(c.unit);
+        // ミラ joins on a mission; here she is the player's from the start.
+        sample.play.SetUnitCountry(c.unit, sample.play.player.country);
+    }
+    const auto attacks = HeroAttacks(sample, heroes);
+    CRecordingScene scene;
+    scene.setup.field = "砦";
+    scene.setup.playerCountry = sample.play.player.country;
+    scene.setup.enemyCountry = "青国";
+    CBattle battle;
+    battle.SetSeedSource(&SampleSeed);
+    battle.Setup(&sample.play, &sample.database, &scene);
+    for (const Case& c : cases) {
+        ASSERT_EQ(attacks.count(c.unit), 1u) << c.unit;
+        int free = 0;
+        for (const CTechDefinition* tech : attacks.at(c.unit)) free += tech->brave < 1 ? 1 : 0;
+        EXPECT_GE(free, 1) << c.unit << " has no attack that costs no brave";
+        for (int32_t column = 0; column < 3; ++column) {
+            for (int32_t row = 0; row < kFieldRows; ++row) {
+                std::set<int32_t> reached;
+                for (const CTechDefinition* tech : attacks.at(c.unit)) {
+                    if (tech->brave >= 1) continue;
+                    std::vector<CFieldPoint> cells;
+                    battle.ComputeSelectRange(*tech, column, row, true, cells);
+                    for (const CFieldPoint& cell : cells) {
+                        if (cell.row == row) reached.insert(cell.column);
+                    }
+                }
+                for (int32_t foe = 3; foe < kFieldColumns; ++foe) {
+                    EXPECT_EQ(reached.count(foe) == 1, foe - column <= c.range)
+                        << c.unit << " from (" << column << ", " << row << ") at column " << foe;
+                }
+            }
+        }
+    }
+}
