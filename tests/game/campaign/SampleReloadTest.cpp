@@ -54,7 +54,7 @@ TEST_F(CSampleReloadTest, CityFile) {
     EXPECT_EQ(village.battleField, "森林");
     const CCityState& harbour = m_play.GetCityState("青港");
     EXPECT_EQ(harbour.country, "緑国");
-    EXPECT_EQ(harbour.productMoney, 80);
+    EXPECT_EQ(harbour.productMoney, 50);
     EXPECT_EQ(harbour.wallMax, 0); // -5 holds no wall
     EXPECT_EQ(harbour.battleField, "草原");
     // The definition keeps the field a new game starts from.

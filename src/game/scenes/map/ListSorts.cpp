@@ -862,7 +862,7 @@ bool MissionStartsNow(CPlayData& play, const CMissionDefinition& mission) {
 }
 
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
-                     bool missionCheck, SortCommandSink send) {
+                     bool missionCheck, SortCommandSink send, bool renew) {
     const CDefinitionDatabase& defs = Defs(play);
     const int32_t kind = state.sortKind;
     if (kind < 1 || kind > 7) {
@@ -883,6 +883,13 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
         }
     }
     const bool validFirst = IsValidFirst(state) && missionCheck;
+    // A new turn, or a sort the player asked for, orders by what can start
+    // now; later openings in the turn by what could then, so a mission whose
+    // unit a battle has just taken stays in its row, its mark telling why.
+    if (validFirst && (renew || play.heldMissionTurn != play.turn)) {
+        play.heldMissionTurn = play.turn;
+        play.heldMissionRunnable.clear();
+    }
     std::vector<MissionRow> rows;
     rows.reserve(ids.size());
     for (const std::string& id : ids) {
@@ -908,7 +915,13 @@ void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const
             row.needLevel = level == mission.needSkills.end() ? 0 : level->second;
         }
         row.story = mission.type == kMissionEvent || mission.type == kMissionEventInvade;
-        if (validFirst) row.runnable = MissionStartsNow(play, mission);
+        if (validFirst) {
+            // A mission first listed since (one a battle's result opened)
+            // takes its place by what it can do now, and keeps it.
+            const auto held = play.heldMissionRunnable.try_emplace(id, false);
+            if (held.second) held.first->second = MissionStartsNow(play, mission);
+            row.runnable = held.first->second;
+        }
         rows.push_back(std::move(row));
     }
     CRowOrder<MissionRow> order(rows);

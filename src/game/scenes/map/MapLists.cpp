@@ -51,9 +51,12 @@ void SortCityPanel(CMapScene& scene, const std::string& target) {
         [&](const CCommand& command) { SendTo(scene, target, command); });
 }
 
-void SortMissionPanel(CMapScene& scene, const std::string& target, int slot) {
-    SortMissionRows(ScenePlay(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
-                    [&](const CCommand& command) { SendTo(scene, target, command); });
+// `renew`: the player asked for this sort, so the usable-first order is
+// made again from what can start now (an opening keeps the turn's order).
+void SortMissionPanel(CMapScene& scene, const std::string& target, int slot, bool renew = false) {
+    SortMissionRows(
+        ScenePlay(), Rows(scene, EList::kMission), SortState(slot), MissionCheck(),
+        [&](const CCommand& command) { SendTo(scene, target, command); }, renew);
 }
 
 void CreateUnitList(CMapScene& scene, const std::string& target) {
@@ -140,7 +143,9 @@ void SortItems(CMapScene& scene, const std::string& target, int slot) {
     SortItemPanel(scene, target, slot, EItemList::kItems);
 }
 void SortCities(CMapScene& scene, const std::string& target, int) { SortCityPanel(scene, target); }
-void SortMissions(CMapScene& scene, const std::string& target, int slot) { SortMissionPanel(scene, target, slot); }
+void SortMissions(CMapScene& scene, const std::string& target, int slot) {
+    SortMissionPanel(scene, target, slot, true);
+}
 
 bool PanelSortOf(int32_t mode, CPanelSort& panel) {
     switch (mode) {

@@ -60,9 +60,11 @@ void SetUnitSortKeyed(bool on);
 void SortCityRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
                   FunctionView<int32_t(const std::string& spot)> validMissions, SortCommandSink send);
 // `missionCheck`: the configuration's switch that lets runnable missions
-// come first.
+// come first. The usable-first order holds for the rest of a turn once the
+// turn's first sort has made it (the play's held flags): `renew` (a sort the
+// player asked for) makes it again from what can start now.
 void SortMissionRows(CPlayData& play, const std::vector<std::string>& ids, const CListSortState& state,
-                     bool missionCheck, SortCommandSink send);
+                     bool missionCheck, SortCommandSink send, bool renew = false);
 // Whether the map would start `mission` now, as a click on its row does: a
 // shop or a workshop always opens; any other wants an action point and the
 // money it costs, an attack a free unit, a quest a team that fits its

@@ -722,6 +722,44 @@ TEST_F(ListSortTest, TheSkillKindWithoutSkillsKeepsTheDefinitionOrder) {
     }
 }
 
+// Opened again in the same turn, a mission list keeps the order its first
+// opening made though what can start has changed since (a battle took the
+// unit), so a row stays under the pointer; a sort the player asks for, and
+// the next turn's first opening, order by what can start now.
+TEST_F(ListSortTest, TheUsableFirstOrderHoldsForTheTurn) {
+    int changed = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SetUp();
+        m_defs.Clear();
+        m_play.Clear();
+        Build(seed * 7, 10, 3, 5, 12 + static_cast<int>(seed % 9));
+        const std::vector<std::string> ids = Missions();
+        const auto sorted = [&](bool renew) {
+            CPanelRecorder recorder;
+            SortMissionRows(m_play, ids, State(7, 0, true), true, recorder, renew);
+            EXPECT_TRUE(recorder.order.wellFormed);
+            return recorder.order.ids;
+        };
+        m_play.player.actionPointNow = 1;
+        const std::vector<std::string> first = sorted(false);
+        // No action point: only the shops and workshops start now.
+        m_play.player.actionPointNow = 0;
+        EXPECT_EQ(sorted(false), first) << "seed " << seed;
+        const std::vector<std::string> now = sorted(true);
+        m_play.player.actionPointNow = 1;
+        EXPECT_EQ(sorted(false), now) << "seed " << seed;
+        m_play.player.actionPointNow = 0;
+        ++m_play.turn;
+        EXPECT_EQ(sorted(false), now) << "seed " << seed;
+        m_play.player.actionPointNow = 1;
+        EXPECT_EQ(sorted(false), now) << "seed " << seed;
+        EXPECT_EQ(sorted(true), first) << "seed " << seed;
+        changed += first != now ? 1 : 0;
+    }
+    // The cases differ, or the holding would go untried.
+    EXPECT_GT(changed, 3);
+}
+
 TEST_F(ListSortTest, TheHeroSortsByThePlayersName) {
     Build(3, 6, 2, 2, 2);
     m_play.player.name = "";
