@@ -260,6 +260,21 @@ void SerializeState(CBinaryStream& stream, CPlayData& play, CWornItems* worn) {
     TransferRecordMap(stream, play.events, 4);
     TransferRecordMap(stream, play.missions, 8);
     TransferRecordMap(stream, play.bonuses, 5);
+    // The order the mission lists hold for the rest of a turn: a play loaded
+    // mid-turn lists its missions where the player last saw them.
+    if (version >= kStateVersionHeldOrder) {
+        stream.Transfer(play.heldMissionTurn);
+        std::map<std::string, int32_t> held;
+        for (const auto& [id, runnable] : play.heldMissionRunnable) held[id] = runnable ? 1 : 0;
+        TransferIntMap(stream, held);
+        if (!stream.IsWriting()) {
+            play.heldMissionRunnable.clear();
+            for (const auto& [id, runnable] : held) play.heldMissionRunnable[id] = runnable != 0;
+        }
+    } else if (!stream.IsWriting()) {
+        play.heldMissionTurn = -1;
+        play.heldMissionRunnable.clear();
+    }
     if (stream.IsWriting()) return;
     if (!play.definitions) stream.ThrowReadError();
     // Check what was stored before units are added: an added unit's owner

@@ -82,9 +82,11 @@ struct CCountryState : CSerializable {
     void Serialize(CBinaryStream& stream) override;
 };
 
-// Archive versions of the state block; the city's battle field came with 103.
-constexpr int32_t kStateVersionCurrent = 103;
+// Archive versions of the state block; the city's battle field came with 103,
+// the mission lists' order held for the turn with 104.
+constexpr int32_t kStateVersionCurrent = 104;
 constexpr int32_t kStateVersionCityField = 103;
+constexpr int32_t kStateVersionHeldOrder = 104;
 
 struct CCityState : CSerializable {
     std::string country;
