@@ -228,6 +228,10 @@ int OnBattleFieldEntry(CDefinitionDatabase& database, CCommand& entry, const std
         field.panelGrid = base.panelGrid;
         field.effectGrid = base.effectGrid;
         field.objectGrid = base.objectGrid;
+        // The fences come from the base's effect grid, which the derived field
+        // takes and may not give again: without them a field drawn from a
+        // fenced one stood open wherever its base was walled.
+        field.wallGrid = base.wallGrid;
     }
     if (!spot.empty()) {
         const CSpotDefinition& place = database.GetSpot(WithId(spot, id));

@@ -61,7 +61,7 @@ TEST_F(CUnitTest, FieldGrids) {
     EXPECT_EQ(field.objectGrid[0][4], "的");
     ASSERT_EQ(Read({"field id = \"g\", 基本 = \"f\""}, OnBattleFieldEntry), "ok");
     EXPECT_EQ(m_database.GetBattleField("g").panelGrid, field.panelGrid);
-    EXPECT_TRUE(m_database.GetBattleField("g").wallGrid.empty());
+    EXPECT_EQ(m_database.GetBattleField("g").wallGrid, field.wallGrid);
     struct Case {
         std::vector<std::string> lines;
         const char* codes;
@@ -94,6 +94,50 @@ TEST_F(CUnitTest, FieldGrids) {
         const bool panel = c.lines.front().rfind("panel", 0) == 0;
         EXPECT_EQ(Read(c.lines, panel ? OnBattlePanelEntry : OnBattleFieldEntry), c.codes) << c.lines.front();
     }
+}
+
+// A field drawn from a base stands where its base stands: its fences are the
+// base's, and a field that gives its own effect grid (over a base without
+// one) is fenced by that grid alone.
+TEST_F(CUnitTest, DerivedFieldsKeepFences) {
+    const std::string row6 = "□□□□□□";
+    const std::string bare = "\"\", \"\", \"\", \"\", \"\", \"\"";
+    const std::vector<std::string> fenced = Field(
+        kField, {"panel {", row6, row6, row6, "}", "effect 装飾 = \"岩\", 防壁 = \"柵\" {",
+                 "\"\", \"\", \"壁\", \"\", \"\", \"\"", "\"\", \"\", \"\", \"\", \"毒\", \"\"", "\"\", \"壁\", \"\", \"\", \"\", \"\"", "}"});
+    ASSERT_EQ(Read(fenced, OnBattleFieldEntry), "ok");
+    ASSERT_EQ(Read(Field("field id = \"b\", 背景 = \"空\", 基本パネル = \"林\"", {"panel {", row6, row6, row6, "}"}),
+                   OnBattleFieldEntry),
+              "ok");
+    ASSERT_EQ(Read({"field id = \"g\", 基本 = \"f\", 基本パネル = \"林\"", "field id = \"gg\", 基本 = \"g\"",
+                    "field id = \"k\", 基本 = \"b\" {", "effect 装飾 = \"岩\", 防壁 = \"柵\" {", bare, bare,
+                    "\"\", \"\", \"\", \"\", \"\", \"壁\"", "}", "}"},
+                   OnBattleFieldEntry),
+              "ok");
+    struct Case {
+        const char* id;
+        std::vector<std::pair<size_t, size_t>> fences; // row, column
+    };
+    const Case cases[] = {
+        {"f", {{0, 2}, {2, 1}}}, {"g", {{0, 2}, {2, 1}}}, {"gg", {{0, 2}, {2, 1}}}, {"b", {}}, {"k", {{2, 5}}}};
+    for (const Case& c : cases) {
+        const CBattleFieldDefinition& field = m_database.GetBattleField(c.id);
+        std::vector<std::pair<size_t, size_t>> fences;
+        for (size_t r = 0; r < field.wallGrid.size(); ++r) {
+            for (size_t col = 0; col < field.wallGrid[r].size(); ++col) {
+                if (field.wallGrid[r][col].empty()) continue;
+                EXPECT_EQ(field.wallGrid[r][col], "柵") << c.id;
+                fences.emplace_back(r, col);
+            }
+        }
+        EXPECT_EQ(fences, c.fences) << c.id;
+    }
+    // The derived field keeps its own base panel, and its base's rocks.
+    EXPECT_EQ(m_database.GetBattleField("g").basePanel, "林");
+    EXPECT_EQ(m_database.GetBattleField("gg").objectGrid.at(1).at(4), "岩");
+    // Its effect grid is still given once: the base's counts.
+    EXPECT_EQ(Read({"field id = \"h\", 基本 = \"f\" {", "effect {", bare, bare, bare, "}", "}"}, OnBattleFieldEntry),
+              "40058-481");
 }
 
 TEST_F(CUnitTest, CountriesKeepFileOrder) {
