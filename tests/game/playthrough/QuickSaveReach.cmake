@@ -1,5 +1,6 @@
 # The campaign played up to the siege's question (退く敵を追う / 村の守りを
-# 固める: its first answer is the input's first click at 640 190); instead of
+# 固める: its answer is the input's first click at 640 190 or 640 250, where
+# the two choices stand); instead of
 # answering, the reader leaves the pointer idle until the story's panel has
 # faded out (four seconds), then moves onto Qセーブ and presses in the same
 # moment, as a quick hand does. The press must save (the quick save's trace
@@ -11,14 +12,14 @@ set(kept "")
 set(press "")
 foreach(line IN LISTS lines)
     string(REGEX MATCH "^[0-9]+" frame "${line}")
-    if(line MATCHES "^[0-9]+ click 640 190$")
+    if(line MATCHES "^[0-9]+ click 640 (190|250)$")
         math(EXPR press "${frame} + 250")
         break()
     endif()
     string(APPEND kept "${line}\n")
 endforeach()
 if(press STREQUAL "")
-    message(FATAL_ERROR "${INPUT} answers no siege question (no click at 640 190)")
+    message(FATAL_ERROR "${INPUT} answers no siege question (no click at 640 190 or 640 250)")
 endif()
 string(APPEND kept "${press} click 626 474\n")
 math(EXPR frames "${press} + 40")
