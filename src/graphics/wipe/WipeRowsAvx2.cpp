@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -512,29 +514,154 @@ MovedGroup PlanMovedGroup(const int32_t* offset, const int32_t* top, const int32
     return group;
 }
 
-// The groups a chunk of moved columns plans at once.
-constexpr int32_t kMovedChunk = 32;
+// Moved columns read along the source rows: a ring of turned rows. Every
+// group of a chunk turns each block of eight source rows into columns as
+// the rows drawn come to need it, the blocks read along the rows across all
+// the groups (as the processor fetches ahead), and every eight rows drawn
+// are then read from the ring and turned back, written along the rows
+// across all the groups. A source row lies in ring place row & (kRingRows -
+// 1); the first eight places are kept again past the last, so that any
+// eight places from any place on are read in one load.
+constexpr int32_t kRingRows = 128;
+constexpr int32_t kRingPlaces = kRingRows + 8;
+// The most the chunk's moves may lie apart: the rows a block of eight rows
+// drawn needs, and the block of rows turned last, lie inside the ring.
+constexpr int32_t kRingSpread = kRingRows - 16;
 
-// Groups of eight lanes that show neighbouring source columns are turned
-// (TurnedMovedGroup) band after band, every group of a chunk in one band
-// before the next band, so that the source rows a group shares with its
-// neighbour are still in the cache; other groups, and the rows a group's
-// lanes read too far apart, are gathered a row at a time.
+struct RingGroup {
+    int32_t group = 0;
+    // The rows every lane of the group draws.
+    int32_t allTop = 0, allBottom = 0;
+};
+
+// Reads the groups `ring` lists (whose lanes show neighbouring source
+// columns, each lane's move within [low, high] where it draws) through a
+// ring of turned rows; `turned` holds count * 8 lanes of kRingPlaces.
+void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int32_t count, int32_t low, int32_t high,
+                            const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                            const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride,
+                            uint32_t* turned) {
+    // The source rows some lane reads: every one between lies inside the
+    // picture as well. Rows outside them are turned as zeros (read only by
+    // lanes that do not draw there).
+    int32_t first = INT32_MAX, end = INT32_MIN;
+    for (int32_t r = 0; r < count; ++r) {
+        const int32_t i = 8 * ring[r].group;
+        const MovedGroup& plan = plans[r];
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t a = std::max(from, top[i + k]), b = std::min(to, bottom[i + k]);
+            if (a >= b) continue;
+            first = std::min(first, a + plan.move[k]);
+            end = std::max(end, b + plan.move[k]);
+        }
+    }
+    auto lane = [&](int32_t r, int32_t k) { return turned + size_t(8 * r + k) * kRingPlaces; };
+    // Source rows [8 * block, 8 * block + 8) of every group into the ring.
+    auto turnBlock = [&](int32_t block) {
+        const int32_t row0 = 8 * block, place = row0 & (kRingRows - 1);
+        const bool whole = row0 >= first && row0 + 8 <= end;
+        for (int32_t r = 0; r < count; ++r) {
+            const uint32_t* column = pixels + plans[r].left;
+            __m256i v[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t row = row0 + k;
+                v[k] = whole || (row >= first && row < end)
+                           ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + ptrdiff_t(row) * stride))
+                           : _mm256_setzero_si256();
+            }
+            TransposeWords(v);
+            for (int32_t k = 0; k < 8; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane(r, k) + place), v[k]);
+                if (place == 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane(r, k) + kRingRows), v[k]);
+            }
+        }
+    };
+    auto floorEighth = [](int32_t a) { return a >= 0 ? a / 8 : -((-a + 7) / 8); };
+    int32_t nextBlock = floorEighth(from + low);
+    for (int32_t y = from; y < to; y += 8) {
+        const int32_t rows = std::min(8, to - y);
+        // Every source row the eight rows read turned.
+        while (8 * int64_t(nextBlock) < int64_t(y) + 8 + high) turnBlock(nextBlock++);
+        uint32_t* row = out + size_t(y - from) * outStride;
+        for (int32_t r = 0; r < count; ++r) {
+            const RingGroup& group = ring[r];
+            const int32_t i = 8 * group.group;
+            const bool every = y >= group.allTop && y + rows <= group.allBottom;
+            __m256i v[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                // A lane that draws none of the rows reads the ring where
+                // its move would lie inside it.
+                const int32_t move = std::clamp(plans[r].move[k], low, high);
+                const int32_t place = (y + move) & (kRingRows - 1);
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + place));
+            }
+            TransposeWords(v);
+            for (int32_t k = 0; k < rows; ++k) {
+                __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i));
+                if (!every) {
+                    const __m256i here = _mm256_set1_epi32(y + k);
+                    const __m256i draws = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(top + i), here),
+                                                              _mm256_cmpgt_epi32(LoadWords(bottom + i), here));
+                    v[k] = _mm256_blendv_epi8(_mm256_loadu_si256(into), v[k], draws);
+                }
+                _mm256_storeu_si256(into, v[k]);
+            }
+        }
+    }
+}
+
+// The groups a chunk of moved columns plans at once: a screen's row of
+// 1280 pixels whole, so that its ring reads every source row along its
+// length.
+constexpr int32_t kMovedChunk = 160;
+
+// A chunk's groups whose lanes show neighbouring source columns go through
+// a ring of turned rows (MovedGroupsThroughRing), read along the source rows
+// and written along the rows drawn, where their moves lie close enough
+// together. Otherwise such groups are turned (TurnedMovedGroup) band after
+// band, every group of a chunk in one band before the next band, so that
+// the source rows a group shares with its neighbour are still in the cache;
+// other groups, and the rows a group's lanes read too far apart, are
+// gathered a row at a time.
 void MovedColumnsAvx2(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
                       int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
-    MovedGroup plans[kMovedChunk];
+    MovedGroup plans[kMovedChunk], ringPlans[kMovedChunk];
+    RingGroup ring[kMovedChunk];
+    // Kept from call to call, its size fixed.
+    static thread_local std::unique_ptr<uint32_t[]> t_turned(new (std::nothrow)
+                                                                 uint32_t[size_t(kMovedChunk) * 8 * kRingPlaces]);
     for (int32_t g0 = 0; g0 < groups; g0 += kMovedChunk) {
         const int32_t g1 = std::min(groups, g0 + kMovedChunk);
         for (int32_t g = g0; g < g1; ++g)
             plans[g - g0] = PlanMovedGroup(offset + 8 * g, top + 8 * g, bottom + 8 * g, from, to, stride);
+        // The groups the ring can take, and their lanes' moves where they draw.
+        int32_t count = 0, low = INT32_MAX, high = INT32_MIN;
+        for (int32_t g = g0; g < g1; ++g) {
+            const MovedGroup& plan = plans[g - g0];
+            if (!plan.draws || plan.left < 0) continue;
+            RingGroup& group = ring[count];
+            group = RingGroup{g, INT32_MIN, INT32_MAX};
+            for (int32_t k = 8 * g; k < 8 * g + 8; ++k) {
+                group.allTop = std::max(group.allTop, top[k]);
+                group.allBottom = std::min(group.allBottom, bottom[k]);
+                if (std::max(from, top[k]) >= std::min(to, bottom[k])) continue;
+                low = std::min(low, plan.move[k - 8 * g]);
+                high = std::max(high, plan.move[k - 8 * g]);
+            }
+            ringPlans[count++] = plan;
+        }
+        const bool throughRing = count > 0 && t_turned && int64_t(high) - low <= kRingSpread;
+        if (throughRing)
+            MovedGroupsThroughRing(ringPlans, ring, count, low, high, top, bottom, from, to, pixels, stride, out,
+                                   outStride, t_turned.get());
         for (int32_t y = from; y < to; y += kMovedBand) {
             const int32_t end = std::min(to, y + kMovedBand);
             uint32_t* band = out + size_t(y - from) * outStride;
             for (int32_t g = g0; g < g1; ++g) {
                 const MovedGroup& plan = plans[g - g0];
                 const int32_t i = 8 * g;
-                if (!plan.draws) continue;
+                if (!plan.draws || (throughRing && plan.left >= 0)) continue;
                 if (plan.left >= 0 && TurnedMovedGroup(plan.move, top + i, bottom + i, y, end, pixels + plan.left,
                                                        stride, band + i, outStride))
                     continue;
