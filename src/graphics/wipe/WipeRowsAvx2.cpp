@@ -243,44 +243,56 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
 }
 
 // The most rows a planned group loads for every row before its columns are
-// better turned: up to six loads and blends a row, each row fetched ahead,
-// cost less than turning the rows there and back, whose reads down the
-// columns the processor cannot fetch ahead (a shrinking stretch's groups
-// mostly need three to five; a widening one's two or three).
+// better turned: up to six loads and blends a row, read along the rows a
+// strip at a time, cost less than turning the rows there and back (a
+// shrinking stretch's groups mostly need three to five; a widening one's
+// two or three).
 constexpr int32_t kRowsBeforeTurning = 6;
 
-// A group planned to read `Rows` source rows (see GroupPlan) down the rows
-// [from, to): on each row it loads its rows whole and every lane takes its
+// A planned group between strips of rows: its lanes' positions and steps,
+// and those of its reference lane, whose row places the rows it loads (see
+// GroupPlan).
+struct PlannedGroup {
+    __m256i position;
+    __m256i step;
+    const uint32_t* column;
+    uint32_t reference;
+    uint32_t referenceStep;
+    int32_t low;
+    // The group's first lane.
+    int32_t lane;
+};
+
+PlannedGroup StartPlannedGroup(const StretchedLanes& lanes, const GroupPlan& plan, int32_t i) {
+    return {LoadWords(lanes.position + i), LoadWords(lanes.step + i), plan.column,
+            uint32_t(lanes.position[i + plan.lane]), uint32_t(lanes.step[i + plan.lane]), plan.low, i};
+}
+
+// Rows [from, to) of a group planned to read `Rows` source rows (see
+// GroupPlan): on each row it loads its rows whole and every lane takes its
 // own, kept where it draws nothing (Some), the rows held to the picture
-// (Held). The lanes' positions stay in a register from row to row; the
-// group's pixels of the next group but one are fetched ahead, row by row
-// (every row lies on a page of its own, where the processor does not fetch
-// ahead by itself). The positions are left moved on past the last row.
+// (Held); lane i's pixel of row `from` goes to row[i]. The positions
+// stay in registers down the strip and are kept moved on past it.
 template <int32_t Rows, bool Held, bool Some>
-void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_t i, int32_t from, int32_t to,
-                      int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
-    __m256i position = LoadWords(lanes.position + i);
-    const __m256i step = LoadWords(lanes.step + i);
-    uint32_t reference = uint32_t(lanes.position[i + plan.lane]);
-    const uint32_t referenceStep = uint32_t(lanes.step[i + plan.lane]);
-    const __m256i tops = LoadWords(lanes.top + i), bottoms = LoadWords(lanes.bottom + i);
+void PlannedStrip(PlannedGroup& group, const StretchedLanes& lanes, int32_t from, int32_t to, int32_t stride,
+                  int32_t lastRow, uint32_t* row, size_t outStride) {
     const ptrdiff_t rowStep = stride;
-    uint32_t* row = out + i;
-    const uint32_t* const column = plan.column;
-    const int32_t low = plan.low;
-#pragma GCC unroll 2
+    __m256i position = group.position;
+    const __m256i step = group.step;
+    uint32_t reference = group.reference;
+    const __m256i tops = LoadWords(lanes.top + group.lane), bottoms = LoadWords(lanes.bottom + group.lane);
+    row += group.lane;
     for (int32_t y = from; y < to; ++y, row += outStride) {
-        const int32_t base = (int32_t(reference) >> 16) + low;
+        const int32_t base = (int32_t(reference) >> 16) + group.low;
         // Each lane's row counted from the first row loaded.
         const __m256i apart = _mm256_sub_epi32(_mm256_srai_epi32(position, 16), _mm256_set1_epi32(base));
-        const uint32_t* first = column + ptrdiff_t(base) * rowStep;
+        const uint32_t* first = group.column + ptrdiff_t(base) * rowStep;
         // Rows no lane reads may lie outside the picture: held to it.
         auto rowAt = [&](int32_t k) {
-            const uint32_t* at = Held ? column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
+            const uint32_t* at = Held ? group.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
                                       : first + k * rowStep;
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         };
-        if constexpr (!Held) _mm_prefetch(reinterpret_cast<const char*>(first + (Rows - 1) * rowStep + 16), _MM_HINT_T0);
         __m256i v = rowAt(0);
         for (int32_t k = 1; k < Rows; ++k)
             v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
@@ -292,9 +304,10 @@ void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_
         }
         _mm256_storeu_si256(into, v);
         position = _mm256_add_epi32(position, step);
-        reference += referenceStep;
+        reference += group.referenceStep;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.position + i), position);
+    group.position = position;
+    group.reference = reference;
 }
 
 // The kinds of planned groups: rows 1 to kMostRows, each held or not, with
@@ -302,39 +315,64 @@ void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_
 constexpr int32_t kPlanKinds = kMostRows * 2 * 2;
 int32_t PlanKindOf(const GroupPlan& plan) { return (plan.rows - 1) * 4 + plan.held * 2 + plan.some; }
 
-using PlannedDownFn = void (*)(const StretchedLanes&, const GroupPlan&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               uint32_t*, size_t);
+using PlannedStripFn = void (*)(PlannedGroup&, const StretchedLanes&, int32_t, int32_t, int32_t, int32_t, uint32_t*,
+                                size_t);
 template <int32_t... Kinds>
-constexpr std::array<PlannedDownFn, sizeof...(Kinds)> PlannedDownOf(std::integer_sequence<int32_t, Kinds...>) {
-    return {&PlannedGroupDown<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
+constexpr std::array<PlannedStripFn, sizeof...(Kinds)> PlannedStripsOf(std::integer_sequence<int32_t, Kinds...>) {
+    return {&PlannedStrip<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
 }
-constexpr std::array<PlannedDownFn, kPlanKinds> kPlannedDown =
-    PlannedDownOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
+constexpr std::array<PlannedStripFn, kPlanKinds> kPlannedStrips =
+    PlannedStripsOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
 
-// Groups of eight lanes, each planned over the band and read down its rows
-// before the next: a planned group loads its source rows whole and each
-// lane takes its own (the group's neighbour then finds the rows they share
-// in the cache); a group that would need more rows is read down its
-// columns where it can be (TurnedStretchGroup); the rest go lane by lane.
+// The groups planned at once, and the rows of a strip that each of them
+// reads before the next.
+constexpr int32_t kAcrossGroups = 128;
+constexpr int32_t kStripRows = 8;
+
+// Groups of eight lanes, each planned over the band: a planned group loads
+// its source rows whole and each lane takes its own. The planned groups are
+// read a strip of rows at a time across all of them, so that the source
+// rows are read along their length (as the processor fetches ahead) and the
+// rows drawn are written whole, a strip at a time. Read a group at a time
+// down the band, every row of a column lies on a page of its own and the
+// rows a group shares with its neighbour fall in a few of the first cache's
+// sets, to be fetched again; across the strip the band may be longer, and
+// the groups planned fewer times. A group that would need more rows is read
+// down its columns where it can be (TurnedStretchGroup); the rest go lane
+// by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t i = 8 * g;
-        const GroupPlan plan = PlanGroup(lanes, i, from, to, pixels, stride, lastRow);
-        if (plan.kind == GroupPlan::Nothing) continue;
-        const bool planned = plan.kind == GroupPlan::Rows;
-        if (planned && plan.rows <= kRowsBeforeTurning) {
-            kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
-            continue;
+    PlannedGroup planned[kAcrossGroups];
+    int8_t kinds[kAcrossGroups];
+    for (int32_t g0 = 0; g0 < groups; g0 += kAcrossGroups) {
+        const int32_t g1 = std::min(groups, g0 + kAcrossGroups);
+        int32_t count = 0;
+        for (int32_t g = g0; g < g1; ++g) {
+            const int32_t i = 8 * g;
+            const GroupPlan plan = PlanGroup(lanes, i, from, to, pixels, stride, lastRow);
+            if (plan.kind == GroupPlan::Nothing) continue;
+            const bool isPlanned = plan.kind == GroupPlan::Rows;
+            if (!isPlanned || plan.rows > kRowsBeforeTurning) {
+                if (TurnedStretchGroup(lanes, i, from, to, pixels, stride, lastRow, out, outStride)) continue;
+                // Rows the turn could not take loaded all the same; any other
+                // group lane by lane.
+                if (!isPlanned) {
+                    const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
+                                               lanes.position + i};
+                    StretchedRowsPlain(group, from, to, 8, pixels, stride, lastRow, out + i, outStride);
+                    continue;
+                }
+            }
+            kinds[count] = int8_t(PlanKindOf(plan));
+            planned[count++] = StartPlannedGroup(lanes, plan, i);
         }
-        if (TurnedStretchGroup(lanes, i, from, to, pixels, stride, lastRow, out, outStride)) continue;
-        // Rows the turn could not take loaded all the same; any other group
-        // lane by lane.
-        const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
-                                   lanes.position + i};
-        if (planned) kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
-        else StretchedRowsPlain(group, from, to, 8, pixels, stride, lastRow, out + i, outStride);
+        for (int32_t y = from; y < to; y += kStripRows) {
+            const int32_t end = std::min(to, y + kStripRows);
+            uint32_t* row = out + size_t(y - from) * outStride;
+            for (int32_t k = 0; k < count; ++k)
+                kPlannedStrips[size_t(kinds[k])](planned[k], lanes, y, end, stride, lastRow, row, outStride);
+        }
     }
     const int32_t i = 8 * groups;
     if (i == n) return;

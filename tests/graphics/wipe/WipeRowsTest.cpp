@@ -206,8 +206,10 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
     OnEveryLevel([&] {
         const StretchedRowsFn rows = ChooseStretchedRows();
         if (!rows) return;
-        for (int round = 0; round < 400; ++round) {
-            const int32_t width = pick(8, 200), height = pick(1, 300);
+        // The last rounds as wide as a screen: more groups than are planned
+        // at once.
+        for (int round = 0; round < 440; ++round) {
+            const int32_t width = pick(8, round >= 400 ? 1400 : 200), height = pick(1, 300);
             std::vector<uint32_t> source(size_t(width) * size_t(height));
             for (uint32_t& p : source) p = uint32_t(rng());
             const int32_t n = pick(1, width);
