@@ -130,8 +130,9 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
 // Eight rows of eight words turned about their diagonal, in place.
 [[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) { TransposeWords8(v); }
 
-// The most source rows a turned group holds (see TurnedStretchGroup).
-constexpr int32_t kTurnedRows = 96;
+// The most source rows a turned group holds (see TurnedStretchGroup): a
+// band of 64 rows shrunk to half reads 128 of them and a few more.
+constexpr int32_t kTurnedRows = 144;
 
 // A group of eight neighbouring source columns, each drawn at least half its
 // own length, read down its columns: the source rows its lanes read are
