@@ -571,6 +571,10 @@ struct RingGroup {
     int32_t group = 0;
     // The rows every lane of the group draws.
     int32_t allTop = 0, allBottom = 0;
+    // Each lane's move, held to those of the lanes that draw: a lane that
+    // draws none of the rows reads the ring where its move would lie
+    // inside it.
+    int32_t held[8] = {};
 };
 
 // Reads the groups `ring` lists (whose lanes show neighbouring source
@@ -628,10 +632,7 @@ void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int3
             const bool every = y >= group.allTop && y + rows <= group.allBottom;
             __m256i v[8];
             for (int32_t k = 0; k < 8; ++k) {
-                // A lane that draws none of the rows reads the ring where
-                // its move would lie inside it.
-                const int32_t move = std::clamp(plans[r].move[k], low, high);
-                const int32_t place = (y + move) & (kRingRows - 1);
+                const int32_t place = (y + group.held[k]) & (kRingRows - 1);
                 v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + place));
             }
             TransposeWords(v);
@@ -691,6 +692,8 @@ void MovedColumnsAvx2(const int32_t* offset, const int32_t* top, const int32_t* 
             ringPlans[count++] = plan;
         }
         const bool throughRing = count > 0 && t_turned && int64_t(high) - low <= kRingSpread;
+        for (int32_t r = 0; throughRing && r < count; ++r)
+            for (int32_t k = 0; k < 8; ++k) ring[r].held[k] = std::clamp(ringPlans[r].move[k], low, high);
         if (throughRing)
             MovedGroupsThroughRing(ringPlans, ring, count, low, high, top, bottom, from, to, pixels, stride, out,
                                    outStride, t_turned.get());
