@@ -594,8 +594,9 @@ void CColumnReads::Reset(int32_t from, size_t n) {
 
 namespace {
 
-// Rows of stretched columns read as one band (see DrawColumnReads).
-constexpr int32_t kStretchBand = 32;
+// Rows of stretched columns read as one band (see DrawColumnReads), over
+// which each group of columns is planned once.
+constexpr int32_t kStretchBand = 64;
 
 // Local rows [from, to) of one column of reads (all inside its rows), down
 // the column: `out` steps `across` pixels a row.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -128,8 +130,9 @@ GroupPlan PlanGroup(const StretchedLanes& lanes, int32_t i, int32_t from, int32_
 // Eight rows of eight words turned about their diagonal, in place.
 [[gnu::always_inline]] inline void TransposeWords(__m256i (&v)[8]) { TransposeWords8(v); }
 
-// The most source rows a turned group holds (see TurnedStretchGroup).
-constexpr int32_t kTurnedRows = 96;
+// The most source rows a turned group holds (see TurnedStretchGroup): a
+// band of 64 rows shrunk to half reads 128 of them and a few more.
+constexpr int32_t kTurnedRows = 144;
 
 // A group of eight neighbouring source columns, each drawn at least half its
 // own length, read down its columns: the source rows its lanes read are
@@ -241,44 +244,56 @@ bool TurnedStretchGroup(const StretchedLanes& lanes, int32_t i, int32_t from, in
 }
 
 // The most rows a planned group loads for every row before its columns are
-// better turned: up to six loads and blends a row, each row fetched ahead,
-// cost less than turning the rows there and back, whose reads down the
-// columns the processor cannot fetch ahead (a shrinking stretch's groups
-// mostly need three to five; a widening one's two or three).
+// better turned: up to six loads and blends a row, read along the rows a
+// strip at a time, cost less than turning the rows there and back (a
+// shrinking stretch's groups mostly need three to five; a widening one's
+// two or three).
 constexpr int32_t kRowsBeforeTurning = 6;
 
-// A group planned to read `Rows` source rows (see GroupPlan) down the rows
-// [from, to): on each row it loads its rows whole and every lane takes its
+// A planned group between strips of rows: its lanes' positions and steps,
+// and those of its reference lane, whose row places the rows it loads (see
+// GroupPlan).
+struct PlannedGroup {
+    __m256i position;
+    __m256i step;
+    const uint32_t* column;
+    uint32_t reference;
+    uint32_t referenceStep;
+    int32_t low;
+    // The group's first lane.
+    int32_t lane;
+};
+
+PlannedGroup StartPlannedGroup(const StretchedLanes& lanes, const GroupPlan& plan, int32_t i) {
+    return {LoadWords(lanes.position + i), LoadWords(lanes.step + i), plan.column,
+            uint32_t(lanes.position[i + plan.lane]), uint32_t(lanes.step[i + plan.lane]), plan.low, i};
+}
+
+// Rows [from, to) of a group planned to read `Rows` source rows (see
+// GroupPlan): on each row it loads its rows whole and every lane takes its
 // own, kept where it draws nothing (Some), the rows held to the picture
-// (Held). The lanes' positions stay in a register from row to row; the
-// group's pixels of the next group but one are fetched ahead, row by row
-// (every row lies on a page of its own, where the processor does not fetch
-// ahead by itself). The positions are left moved on past the last row.
+// (Held); lane i's pixel of row `from` goes to row[i]. The positions
+// stay in registers down the strip and are kept moved on past it.
 template <int32_t Rows, bool Held, bool Some>
-void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_t i, int32_t from, int32_t to,
-                      int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
-    __m256i position = LoadWords(lanes.position + i);
-    const __m256i step = LoadWords(lanes.step + i);
-    uint32_t reference = uint32_t(lanes.position[i + plan.lane]);
-    const uint32_t referenceStep = uint32_t(lanes.step[i + plan.lane]);
-    const __m256i tops = LoadWords(lanes.top + i), bottoms = LoadWords(lanes.bottom + i);
+void PlannedStrip(PlannedGroup& group, const StretchedLanes& lanes, int32_t from, int32_t to, int32_t stride,
+                  int32_t lastRow, uint32_t* row, size_t outStride) {
     const ptrdiff_t rowStep = stride;
-    uint32_t* row = out + i;
-    const uint32_t* const column = plan.column;
-    const int32_t low = plan.low;
-#pragma GCC unroll 2
+    __m256i position = group.position;
+    const __m256i step = group.step;
+    uint32_t reference = group.reference;
+    const __m256i tops = LoadWords(lanes.top + group.lane), bottoms = LoadWords(lanes.bottom + group.lane);
+    row += group.lane;
     for (int32_t y = from; y < to; ++y, row += outStride) {
-        const int32_t base = (int32_t(reference) >> 16) + low;
+        const int32_t base = (int32_t(reference) >> 16) + group.low;
         // Each lane's row counted from the first row loaded.
         const __m256i apart = _mm256_sub_epi32(_mm256_srai_epi32(position, 16), _mm256_set1_epi32(base));
-        const uint32_t* first = column + ptrdiff_t(base) * rowStep;
+        const uint32_t* first = group.column + ptrdiff_t(base) * rowStep;
         // Rows no lane reads may lie outside the picture: held to it.
         auto rowAt = [&](int32_t k) {
-            const uint32_t* at = Held ? column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
+            const uint32_t* at = Held ? group.column + ptrdiff_t(std::clamp(base + k, 0, lastRow)) * rowStep
                                       : first + k * rowStep;
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         };
-        if constexpr (!Held) _mm_prefetch(reinterpret_cast<const char*>(first + (Rows - 1) * rowStep + 16), _MM_HINT_T0);
         __m256i v = rowAt(0);
         for (int32_t k = 1; k < Rows; ++k)
             v = _mm256_blendv_epi8(v, rowAt(k), _mm256_cmpeq_epi32(apart, _mm256_set1_epi32(k)));
@@ -290,9 +305,10 @@ void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_
         }
         _mm256_storeu_si256(into, v);
         position = _mm256_add_epi32(position, step);
-        reference += referenceStep;
+        reference += group.referenceStep;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.position + i), position);
+    group.position = position;
+    group.reference = reference;
 }
 
 // The kinds of planned groups: rows 1 to kMostRows, each held or not, with
@@ -300,39 +316,64 @@ void PlannedGroupDown(const StretchedLanes& lanes, const GroupPlan& plan, int32_
 constexpr int32_t kPlanKinds = kMostRows * 2 * 2;
 int32_t PlanKindOf(const GroupPlan& plan) { return (plan.rows - 1) * 4 + plan.held * 2 + plan.some; }
 
-using PlannedDownFn = void (*)(const StretchedLanes&, const GroupPlan&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               uint32_t*, size_t);
+using PlannedStripFn = void (*)(PlannedGroup&, const StretchedLanes&, int32_t, int32_t, int32_t, int32_t, uint32_t*,
+                                size_t);
 template <int32_t... Kinds>
-constexpr std::array<PlannedDownFn, sizeof...(Kinds)> PlannedDownOf(std::integer_sequence<int32_t, Kinds...>) {
-    return {&PlannedGroupDown<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
+constexpr std::array<PlannedStripFn, sizeof...(Kinds)> PlannedStripsOf(std::integer_sequence<int32_t, Kinds...>) {
+    return {&PlannedStrip<Kinds / 4 + 1, (Kinds & 2) != 0, (Kinds & 1) != 0>...};
 }
-constexpr std::array<PlannedDownFn, kPlanKinds> kPlannedDown =
-    PlannedDownOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
+constexpr std::array<PlannedStripFn, kPlanKinds> kPlannedStrips =
+    PlannedStripsOf(std::make_integer_sequence<int32_t, kPlanKinds>{});
 
-// Groups of eight lanes, each planned over the band and read down its rows
-// before the next: a planned group loads its source rows whole and each
-// lane takes its own (the group's neighbour then finds the rows they share
-// in the cache); a group that would need more rows is read down its
-// columns where it can be (TurnedStretchGroup); the rest go lane by lane.
+// The groups planned at once, and the rows of a strip that each of them
+// reads before the next.
+constexpr int32_t kAcrossGroups = 128;
+constexpr int32_t kStripRows = 8;
+
+// Groups of eight lanes, each planned over the band: a planned group loads
+// its source rows whole and each lane takes its own. The planned groups are
+// read a strip of rows at a time across all of them, so that the source
+// rows are read along their length (as the processor fetches ahead) and the
+// rows drawn are written whole, a strip at a time. Read a group at a time
+// down the band, every row of a column lies on a page of its own and the
+// rows a group shares with its neighbour fall in a few of the first cache's
+// sets, to be fetched again; across the strip the band may be longer, and
+// the groups planned fewer times. A group that would need more rows is read
+// down its columns where it can be (TurnedStretchGroup); the rest go lane
+// by lane.
 void StretchedRowsAvx2(const StretchedLanes& lanes, int32_t from, int32_t to, int32_t n, const uint32_t* pixels,
                        int32_t stride, int32_t lastRow, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t i = 8 * g;
-        const GroupPlan plan = PlanGroup(lanes, i, from, to, pixels, stride, lastRow);
-        if (plan.kind == GroupPlan::Nothing) continue;
-        const bool planned = plan.kind == GroupPlan::Rows;
-        if (planned && plan.rows <= kRowsBeforeTurning) {
-            kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
-            continue;
+    PlannedGroup planned[kAcrossGroups];
+    int8_t kinds[kAcrossGroups];
+    for (int32_t g0 = 0; g0 < groups; g0 += kAcrossGroups) {
+        const int32_t g1 = std::min(groups, g0 + kAcrossGroups);
+        int32_t count = 0;
+        for (int32_t g = g0; g < g1; ++g) {
+            const int32_t i = 8 * g;
+            const GroupPlan plan = PlanGroup(lanes, i, from, to, pixels, stride, lastRow);
+            if (plan.kind == GroupPlan::Nothing) continue;
+            const bool isPlanned = plan.kind == GroupPlan::Rows;
+            if (!isPlanned || plan.rows > kRowsBeforeTurning) {
+                if (TurnedStretchGroup(lanes, i, from, to, pixels, stride, lastRow, out, outStride)) continue;
+                // Rows the turn could not take loaded all the same; any other
+                // group lane by lane.
+                if (!isPlanned) {
+                    const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
+                                               lanes.position + i};
+                    StretchedRowsPlain(group, from, to, 8, pixels, stride, lastRow, out + i, outStride);
+                    continue;
+                }
+            }
+            kinds[count] = int8_t(PlanKindOf(plan));
+            planned[count++] = StartPlannedGroup(lanes, plan, i);
         }
-        if (TurnedStretchGroup(lanes, i, from, to, pixels, stride, lastRow, out, outStride)) continue;
-        // Rows the turn could not take loaded all the same; any other group
-        // lane by lane.
-        const StretchedLanes group{lanes.top + i, lanes.bottom + i, lanes.sourceX + i, lanes.step + i,
-                                   lanes.position + i};
-        if (planned) kPlannedDown[size_t(PlanKindOf(plan))](lanes, plan, i, from, to, stride, lastRow, out, outStride);
-        else StretchedRowsPlain(group, from, to, 8, pixels, stride, lastRow, out + i, outStride);
+        for (int32_t y = from; y < to; y += kStripRows) {
+            const int32_t end = std::min(to, y + kStripRows);
+            uint32_t* row = out + size_t(y - from) * outStride;
+            for (int32_t k = 0; k < count; ++k)
+                kPlannedStrips[size_t(kinds[k])](planned[k], lanes, y, end, stride, lastRow, row, outStride);
+        }
     }
     const int32_t i = 8 * groups;
     if (i == n) return;
@@ -512,29 +553,157 @@ MovedGroup PlanMovedGroup(const int32_t* offset, const int32_t* top, const int32
     return group;
 }
 
-// The groups a chunk of moved columns plans at once.
-constexpr int32_t kMovedChunk = 32;
+// Moved columns read along the source rows: a ring of turned rows. Every
+// group of a chunk turns each block of eight source rows into columns as
+// the rows drawn come to need it, the blocks read along the rows across all
+// the groups (as the processor fetches ahead), and every eight rows drawn
+// are then read from the ring and turned back, written along the rows
+// across all the groups. A source row lies in ring place row & (kRingRows -
+// 1); the first eight places are kept again past the last, so that any
+// eight places from any place on are read in one load.
+constexpr int32_t kRingRows = 128;
+constexpr int32_t kRingPlaces = kRingRows + 8;
+// The most the chunk's moves may lie apart: the rows a block of eight rows
+// drawn needs, and the block of rows turned last, lie inside the ring.
+constexpr int32_t kRingSpread = kRingRows - 16;
 
-// Groups of eight lanes that show neighbouring source columns are turned
-// (TurnedMovedGroup) band after band, every group of a chunk in one band
-// before the next band, so that the source rows a group shares with its
-// neighbour are still in the cache; other groups, and the rows a group's
-// lanes read too far apart, are gathered a row at a time.
+struct RingGroup {
+    int32_t group = 0;
+    // The rows every lane of the group draws.
+    int32_t allTop = 0, allBottom = 0;
+    // Each lane's move, held to those of the lanes that draw: a lane that
+    // draws none of the rows reads the ring where its move would lie
+    // inside it.
+    int32_t held[8] = {};
+};
+
+// Reads the groups `ring` lists (whose lanes show neighbouring source
+// columns, each lane's move within [low, high] where it draws) through a
+// ring of turned rows; `turned` holds count * 8 lanes of kRingPlaces.
+void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int32_t count, int32_t low, int32_t high,
+                            const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
+                            const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride,
+                            uint32_t* turned) {
+    // The source rows some lane reads: every one between lies inside the
+    // picture as well. Rows outside them are turned as zeros (read only by
+    // lanes that do not draw there).
+    int32_t first = INT32_MAX, end = INT32_MIN;
+    for (int32_t r = 0; r < count; ++r) {
+        const int32_t i = 8 * ring[r].group;
+        const MovedGroup& plan = plans[r];
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t a = std::max(from, top[i + k]), b = std::min(to, bottom[i + k]);
+            if (a >= b) continue;
+            first = std::min(first, a + plan.move[k]);
+            end = std::max(end, b + plan.move[k]);
+        }
+    }
+    auto lane = [&](int32_t r, int32_t k) { return turned + size_t(8 * r + k) * kRingPlaces; };
+    // Source rows [8 * block, 8 * block + 8) of every group into the ring.
+    auto turnBlock = [&](int32_t block) {
+        const int32_t row0 = 8 * block, place = row0 & (kRingRows - 1);
+        const bool whole = row0 >= first && row0 + 8 <= end;
+        for (int32_t r = 0; r < count; ++r) {
+            const uint32_t* column = pixels + plans[r].left;
+            __m256i v[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t row = row0 + k;
+                v[k] = whole || (row >= first && row < end)
+                           ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + ptrdiff_t(row) * stride))
+                           : _mm256_setzero_si256();
+            }
+            TransposeWords(v);
+            for (int32_t k = 0; k < 8; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane(r, k) + place), v[k]);
+                if (place == 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane(r, k) + kRingRows), v[k]);
+            }
+        }
+    };
+    auto floorEighth = [](int32_t a) { return a >= 0 ? a / 8 : -((-a + 7) / 8); };
+    int32_t nextBlock = floorEighth(from + low);
+    for (int32_t y = from; y < to; y += 8) {
+        const int32_t rows = std::min(8, to - y);
+        // Every source row the eight rows read turned.
+        while (8 * int64_t(nextBlock) < int64_t(y) + 8 + high) turnBlock(nextBlock++);
+        uint32_t* row = out + size_t(y - from) * outStride;
+        for (int32_t r = 0; r < count; ++r) {
+            const RingGroup& group = ring[r];
+            const int32_t i = 8 * group.group;
+            const bool every = y >= group.allTop && y + rows <= group.allBottom;
+            __m256i v[8];
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t place = (y + group.held[k]) & (kRingRows - 1);
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + place));
+            }
+            TransposeWords(v);
+            for (int32_t k = 0; k < rows; ++k) {
+                __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i));
+                if (!every) {
+                    const __m256i here = _mm256_set1_epi32(y + k);
+                    const __m256i draws = _mm256_andnot_si256(_mm256_cmpgt_epi32(LoadWords(top + i), here),
+                                                              _mm256_cmpgt_epi32(LoadWords(bottom + i), here));
+                    v[k] = _mm256_blendv_epi8(_mm256_loadu_si256(into), v[k], draws);
+                }
+                _mm256_storeu_si256(into, v[k]);
+            }
+        }
+    }
+}
+
+// The groups a chunk of moved columns plans at once: a screen's row of
+// 1280 pixels whole, so that its ring reads every source row along its
+// length.
+constexpr int32_t kMovedChunk = 160;
+
+// A chunk's groups whose lanes show neighbouring source columns go through
+// a ring of turned rows (MovedGroupsThroughRing), read along the source rows
+// and written along the rows drawn, where their moves lie close enough
+// together. Otherwise such groups are turned (TurnedMovedGroup) band after
+// band, every group of a chunk in one band before the next band, so that
+// the source rows a group shares with its neighbour are still in the cache;
+// other groups, and the rows a group's lanes read too far apart, are
+// gathered a row at a time.
 void MovedColumnsAvx2(const int32_t* offset, const int32_t* top, const int32_t* bottom, int32_t from, int32_t to,
                       int32_t n, const uint32_t* pixels, int32_t stride, uint32_t* out, size_t outStride) {
     const int32_t groups = n / 8;
-    MovedGroup plans[kMovedChunk];
+    MovedGroup plans[kMovedChunk], ringPlans[kMovedChunk];
+    RingGroup ring[kMovedChunk];
+    // Kept from call to call, its size fixed.
+    static thread_local std::unique_ptr<uint32_t[]> t_turned(new (std::nothrow)
+                                                                 uint32_t[size_t(kMovedChunk) * 8 * kRingPlaces]);
     for (int32_t g0 = 0; g0 < groups; g0 += kMovedChunk) {
         const int32_t g1 = std::min(groups, g0 + kMovedChunk);
         for (int32_t g = g0; g < g1; ++g)
             plans[g - g0] = PlanMovedGroup(offset + 8 * g, top + 8 * g, bottom + 8 * g, from, to, stride);
+        // The groups the ring can take, and their lanes' moves where they draw.
+        int32_t count = 0, low = INT32_MAX, high = INT32_MIN;
+        for (int32_t g = g0; g < g1; ++g) {
+            const MovedGroup& plan = plans[g - g0];
+            if (!plan.draws || plan.left < 0) continue;
+            RingGroup& group = ring[count];
+            group = RingGroup{g, INT32_MIN, INT32_MAX};
+            for (int32_t k = 8 * g; k < 8 * g + 8; ++k) {
+                group.allTop = std::max(group.allTop, top[k]);
+                group.allBottom = std::min(group.allBottom, bottom[k]);
+                if (std::max(from, top[k]) >= std::min(to, bottom[k])) continue;
+                low = std::min(low, plan.move[k - 8 * g]);
+                high = std::max(high, plan.move[k - 8 * g]);
+            }
+            ringPlans[count++] = plan;
+        }
+        const bool throughRing = count > 0 && t_turned && int64_t(high) - low <= kRingSpread;
+        for (int32_t r = 0; throughRing && r < count; ++r)
+            for (int32_t k = 0; k < 8; ++k) ring[r].held[k] = std::clamp(ringPlans[r].move[k], low, high);
+        if (throughRing)
+            MovedGroupsThroughRing(ringPlans, ring, count, low, high, top, bottom, from, to, pixels, stride, out,
+                                   outStride, t_turned.get());
         for (int32_t y = from; y < to; y += kMovedBand) {
             const int32_t end = std::min(to, y + kMovedBand);
             uint32_t* band = out + size_t(y - from) * outStride;
             for (int32_t g = g0; g < g1; ++g) {
                 const MovedGroup& plan = plans[g - g0];
                 const int32_t i = 8 * g;
-                if (!plan.draws) continue;
+                if (!plan.draws || (throughRing && plan.left >= 0)) continue;
                 if (plan.left >= 0 && TurnedMovedGroup(plan.move, top + i, bottom + i, y, end, pixels + plan.left,
                                                        stride, band + i, outStride))
                     continue;

@@ -206,8 +206,10 @@ TEST(WipeRows, StretchedRowsMatchThePlainRows) {
     OnEveryLevel([&] {
         const StretchedRowsFn rows = ChooseStretchedRows();
         if (!rows) return;
-        for (int round = 0; round < 400; ++round) {
-            const int32_t width = pick(8, 200), height = pick(1, 300);
+        // The last rounds as wide as a screen: more groups than are planned
+        // at once.
+        for (int round = 0; round < 440; ++round) {
+            const int32_t width = pick(8, round >= 400 ? 1400 : 200), height = pick(1, 300);
             std::vector<uint32_t> source(size_t(width) * size_t(height));
             for (uint32_t& p : source) p = uint32_t(rng());
             const int32_t n = pick(1, width);
@@ -302,11 +304,15 @@ TEST(WipeRows, MovedColumnsMatchRowAfterRow) {
     OnEveryLevel([&] {
         const MovedColumnsFn columns = ChooseMovedColumns();
         if (!columns) return;
-        for (int round = 0; round < 300; ++round) {
-            const int32_t width = pick(1, 120), height = pick(1, round % 4 == 0 ? 700 : 120);
+        // The last rounds as wide as a screen: many chunks of groups, and
+        // groups that read through a chunk's turned rows beside groups
+        // that do not.
+        for (int round = 0; round < 340; ++round) {
+            const bool wide = round >= 300;
+            const int32_t width = pick(1, wide ? 1400 : 120), height = pick(1, round % 4 == 0 ? 700 : 120);
             std::vector<uint32_t> source(size_t(width) * size_t(height));
             for (uint32_t& p : source) p = uint32_t(rng());
-            const int32_t n = pick(1, 70);
+            const int32_t n = pick(1, wide ? 1400 : 70);
             const int32_t reach = pick(0, 3) == 0 ? pick(0, height - 1) : std::min(height - 1, pick(0, 40));
             const bool neighbours = pick(0, 3) != 0;
             const int32_t firstColumn = pick(0, std::max(0, width - n));
