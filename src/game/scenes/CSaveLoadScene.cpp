@@ -119,8 +119,19 @@ void CSaveLoadScene::Start() {
     // The page is shared with the load screen: its quick or auto page holds
     // no slot a save may take, so saving opens on the first play page.
     if (m_saveMode && m_layout.GetPageKind(page) != 0) page = 0;
+    // A load most often wants the save just made: the screen opens on the
+    // page that holds the newest one and tells the script, whose key light
+    // starts there, which slot it is. With no one newest it opens on the
+    // page shown last.
+    const int32_t newest = m_saveMode ? -1 : FindNewestSlot();
+    if (newest >= 0) page = newest / m_layout.slotsPerPage;
     m_selectability = 1;
     if (m_layout.GetPageCount() > 0) CreatePage(page);
+    if (newest >= 0) {
+        CCommand told("Action_NewestSlot");
+        told.AddIntParam("slot", newest);
+        (void)CallSceneFunctionNow(told);
+    }
     // With no slot holding a save there is nothing to load: the script says
     // so instead of asking for a slot.
     if (!m_saveMode) {
@@ -225,7 +236,7 @@ void CSaveLoadScene::ReadPageAhead(int32_t first, int32_t end) {
     for (int32_t slot = std::max(first, 0); slot < end && static_cast<size_t>(slot) < m_slots.size(); ++slot) {
         std::unique_ptr<SlotInfo>& entry = m_slots[static_cast<size_t>(slot)];
         if (!entry) entry.reset(new (std::nothrow) SlotInfo());
-        if (!entry || entry->read) continue;
+        if (!entry || entry->read || entry->fetched) continue;
         CPath path = m_layout.GetSlotPath(slot);
         if (!SlotFileExists(path)) continue;
         paths.push_back(std::move(path));
@@ -239,6 +250,43 @@ void CSaveLoadScene::ReadPageAhead(int32_t first, int32_t end) {
         infos[i]->fetched = true;
         infos[i]->fetchedCode = codes[i];
     }
+}
+
+int32_t CSaveLoadScene::FindNewestSlot() {
+    const int32_t count = m_layout.GetSlotCount();
+    ReadPageAhead(0, count);
+    int32_t newest = -1, existing = 0, only = -1;
+    int64_t newestSeconds = 0;
+    int32_t newestPlay = 0;
+    // Saves alike to the millisecond of play (copied files) name no newest.
+    bool tied = false;
+    for (int32_t slot = 0; slot < count && static_cast<size_t>(slot) < m_slots.size(); ++slot) {
+        if (!SlotFileExists(m_layout.GetSlotPath(slot))) continue;
+        ++existing;
+        only = slot;
+        // Only what was read whole counts; a damaged summary shows its box
+        // when its own page is shown, not here.
+        const SlotInfo* info = m_slots[static_cast<size_t>(slot)].get();
+        if (!info) continue;
+        const bool known = info->read ? !info->damaged : info->fetched && info->fetchedCode == PlayFileCode::kOk;
+        if (!known) continue;
+        // Saves keep the second they were made; a turn's autosave and a save
+        // made just after it share one, and within a play the longer play
+        // time is the later save.
+        const int64_t seconds = info->record.saveTime.ToCalendarSeconds();
+        const int32_t play = info->record.playTime;
+        if (newest >= 0 && seconds == newestSeconds && play == newestPlay) {
+            tied = true;
+        } else if (newest < 0 || seconds > newestSeconds || (seconds == newestSeconds && play > newestPlay)) {
+            newest = slot;
+            newestSeconds = seconds;
+            newestPlay = play;
+            tied = false;
+        }
+    }
+    // A lone file is not read ahead (there is nothing to read beside it).
+    if (newest < 0 && existing == 1) return only;
+    return tied ? -1 : newest;
 }
 
 bool MakeSlotPanelPicture(const CImage& thumbnail, CImage& picture) {

@@ -82,6 +82,9 @@ private:
     void Forget(int32_t slot);
     // The unread slots in [first, end) read ahead together.
     void ReadPageAhead(int32_t first, int32_t end);
+    // The slot of the latest save that reads whole; -1 for none, or when
+    // two saves are alike in time and play time.
+    int32_t FindNewestSlot();
     void UpdateNewMarks();
     void ApplySelectability(int32_t state);
     void SaveToSlot(int32_t slot);

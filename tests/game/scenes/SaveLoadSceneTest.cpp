@@ -87,6 +87,7 @@ std::string SlotScript(int m, int p, int q, int a) {
     for (const char* name : kTargetTransitions) {
         text += std::string("method ") + name + "(string $target) { Trace(text = \"" + name + " \" + $target); }\n";
     }
+    text += "method Action_NewestSlot(int $slot) { Trace(text = \"Action_NewestSlot \" + String($slot)); }\n";
     for (const char* name : kFromTransitions) {
         text += std::string("method ") + name + "(string $from) { Trace(text = \"" + name + " \" + $from); }\n";
     }
@@ -116,13 +117,18 @@ void CountSlotStep(SaveStep) {
     if (--g_slotStepsLeft == 0) KillCurrentProcess();
 }
 
+// The clock the saves read: 9:30 unless a test sets another minute and
+// second.
+int32_t g_slotMinute = 30;
+int32_t g_slotSecond = 0;
 void FixedSlotTime(CDateTime& time) {
     time = CDateTime();
     time.year = 126;
     time.month = 4;
     time.dayOfMonth = 3;
     time.hour = 9;
-    time.minute = 30;
+    time.minute = g_slotMinute;
+    time.second = g_slotSecond;
 }
 
 class SaveLoadSceneTest : public GameSceneTest {
@@ -251,6 +257,8 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
     WriteSlot("ZELQuick0001.dat", 2);
     CSaveLoadScene* scene = Open(false, 4, 1, 1, 0);
     EXPECT_EQ(scene->GetCurrentMode(), CSaveLoadScene::kMain);
+    // The first page, wherever the newest save opened the screen.
+    Order(*scene, "Page", 1);
     auto states = [&](int32_t first) {
         std::string text;
         for (int32_t slot = first; slot < first + 4; ++slot) text += scene->IsSelectable(slot) ? '1' : '0';
@@ -295,7 +303,7 @@ TEST_F(SaveLoadSceneTest, SelectabilityByMode) {
 // nothing of it (the sample's script says why itself, below); a panel that
 // may be chosen still acts. The save screen opens on a play page although
 // the load screen left the shared page on the auto saves; the load screen
-// keeps that page.
+// is turned to it (it opens on the newest save's page).
 TEST_F(SaveLoadSceneTest, GreyedPanelsChangeNothing) {
     WriteSlot("ZELPlay0001.dat", 1);
     WriteSlot("ZELPlay0002.dat", 2);
@@ -329,8 +337,8 @@ TEST_F(SaveLoadSceneTest, GreyedPanelsChangeNothing) {
 
     Share().screens.saveSlotIndex = 2;
     scene = Open(false, 4, 1, 1, 1);
-    EXPECT_EQ(scene->GetCurrentPage(), 2);
-    play({{"Panel", 8, true, S::kMain},
+    play({{"Page", 3, false, S::kMain},
+          {"Panel", 8, true, S::kMain},
           {"Page", 1, false, S::kMain},
           {"Panel", 3, true, S::kMain},
           {"FileDelete", -1, false, S::kDeleteFrom},
@@ -399,7 +407,7 @@ TEST_F(SaveLoadSceneTest, SampleScriptSaysWhyAGreyedSlotCannotBeChosen) {
     Share().screens.saveSlotIndex = 0;
     scene = OpenWith(false, script);
     ASSERT_NE(scene, nullptr);
-    play({{"", -1, 1, empty},
+    play({{"Page", 1, 1, empty},
           {"Page", 3, 9, empty},
           {"FileCopy", -1, 10, empty},
           {"Panel", 8, 9, playOnly},
@@ -615,6 +623,74 @@ TEST_F(SaveLoadSceneTest, NothingToLoadIsToldOnlyWhenEverySlotIsEmpty) {
     }
 }
 
+// The load screen opens on the page of the newest save, judged by the
+// second it was made and, within one second, by the longer play; the
+// script is told its slot (where a key player's light starts). A summary
+// that does not read is passed over; the save screen keeps to its page.
+TEST_F(SaveLoadSceneTest, LoadOpensOnTheNewestSave) {
+    struct Save {
+        const char* file;
+        int32_t minute, second, play;
+    };
+    struct Case {
+        std::vector<Save> saves;
+        const char* damaged; // a newer file written over with junk
+        const char* copy;    // a copy of the first save, alike in every byte
+        bool save;
+        int32_t page;
+        int32_t newest;
+    };
+    // Two slots a page: play pages 1-2 (slots 0-3), quick 3 (4-5), auto 4 (6-7).
+    const Case cases[] = {
+        {{{"ZELPlay0003.dat", 30, 0, 100}}, nullptr, nullptr, false, 2, 2},
+        {{{"ZELPlay0001.dat", 30, 0, 9000}, {"ZELPlay0004.dat", 31, 0, 50}}, nullptr, nullptr, false, 2, 3},
+        {{{"ZELPlay0004.dat", 31, 5, 500}, {"ZELQuick0002.dat", 31, 5, 900}, {"ZELAuto0001.dat", 31, 4, 2000}},
+         nullptr, nullptr, false, 3, 5},
+        {{{"ZELPlay0002.dat", 30, 0, 100}, {"ZELAuto0002.dat", 32, 0, 100}}, nullptr, nullptr, false, 4, 7},
+        {{{"ZELPlay0001.dat", 30, 0, 100}, {"ZELPlay0003.dat", 59, 0, 100}}, "ZELPlay0003.dat", nullptr, false, 1, 0},
+        {{{"ZELPlay0002.dat", 30, 0, 100}, {"ZELAuto0002.dat", 32, 0, 100}}, nullptr, nullptr, true, 1, -1},
+        // No one newest: the page shown last (the first).
+        {{{"ZELPlay0004.dat", 30, 0, 100}}, nullptr, "ZELAuto0001.dat", false, 1, -1},
+        {{}, nullptr, nullptr, false, 1, -1},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(Native("User"))) {
+            if (entry.path().filename().string() != "ZELShare.dat") fs::remove_all(entry.path());
+        }
+        for (const Save& save : c.saves) {
+            g_slotMinute = save.minute;
+            g_slotSecond = save.second;
+            // The play time stored is this plus the moments since the play's
+            // start: a few milliseconds here.
+            data.user.current.playTime = save.play;
+            WriteSlot(save.file, 3);
+        }
+        g_slotMinute = 30;
+        g_slotSecond = 0;
+        if (c.damaged) std::ofstream(SlotFile(c.damaged), std::ios::binary | std::ios::trunc) << "not a save";
+        if (c.copy) fs::copy_file(SlotFile(c.saves.front().file), SlotFile(c.copy));
+        Share().screens.saveSlotIndex = 0;
+        sink.lines.clear();
+        CMessageBoxScript boxes;
+        CSaveLoadScene* scene = Open(c.save, 2, 2, 1, 1);
+        ASSERT_NE(scene, nullptr);
+        StepFrames(1);
+        EXPECT_EQ(scene->GetCurrentPage() + 1, c.page) << "case " << index;
+        const size_t told = static_cast<size_t>(std::count_if(sink.lines.begin(), sink.lines.end(), [](const std::string& line) {
+            return line.rfind("Action_NewestSlot", 0) == 0;
+        }));
+        EXPECT_EQ(told, c.newest >= 0 ? 1u : 0u) << "case " << index;
+        if (c.newest >= 0) {
+            EXPECT_TRUE(Traced("Action_NewestSlot " + std::to_string(c.newest))) << "case " << index;
+        }
+        // Reading ahead for the newest shows no box for a page not shown.
+        EXPECT_EQ(boxes.TakeCodes(), "ok") << "case " << index;
+        manager.Stop();
+        ++index;
+    }
+}
+
 // Moving empties the source; copying a quick save leaves it in place;
 // deleting asks first when the caution is on.
 TEST_F(SaveLoadSceneTest, MoveCopyAndDelete) {
@@ -622,6 +698,7 @@ TEST_F(SaveLoadSceneTest, MoveCopyAndDelete) {
     WriteSlot("ZELQuick0001.dat", 9);
     const std::string quick = Bytes(SlotFile("ZELQuick0001.dat"));
     CSaveLoadScene* scene = Open(false, 3, 1, 1, 0);
+    Order(*scene, "Page", 1);
     Order(*scene, "FileMove");
     Order(*scene, "Panel", 0);
     EXPECT_EQ(scene->GetCurrentMode(), CSaveLoadScene::kMoveTo);
