@@ -315,6 +315,12 @@ int32_t CSelectWaitObject::OnMessage(CPlatformWindow* window, UINT message, WPAR
     case 102: return move(m_right, 0);
     default:
         if (!m_host->IsSelectKey(key)) return 0;
+        // Only a press that starts while the choices stand decides: a key
+        // held since it turned the page before them repeats without
+        // choosing (a reader holding Enter through the pages took the
+        // first choice unseen). The repeats stop here, so nothing behind
+        // the choices takes them either.
+        if (message == 32779) return 1;
         Decide();
         return m_state == EState::kDecided ? 1 : 0;
     }

@@ -39,7 +39,7 @@ string(REGEX MATCHALL "\nmap: event 奇襲本戦 \\(MissionMain\\)\n" runs "${tr
 string(REGEX MATCHALL "\nmap: 報告: 黒の森の奇襲 失敗（撤退した）[^\n]*\n" failures "${trace}")
 list(LENGTH runs run_count)
 list(LENGTH failures failure_count)
-if(trace MATCHES "\nmap: 報告: 黒の森の奇襲 完了\n" OR NOT run_count EQUAL 2 OR NOT failure_count EQUAL 2)
+if(trace MATCHES "\nmap: 報告: 黒の森の奇襲 完了[\n：]" OR NOT run_count EQUAL 2 OR NOT failure_count EQUAL 2)
     message(FATAL_ERROR "the strike tried again after a retreat did not fight again (${run_count} runs of its "
                         "battle event, ${failure_count} retreats reported): see ${WORK}/play.trace")
 endif()
