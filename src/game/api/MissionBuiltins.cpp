@@ -3,6 +3,7 @@
 // on the map with the units chosen for it, and their skill totals.
 #include "game/api/GameFamilies.h"
 #include "game/campaign/CPlayData.h"
+#include "game/campaign/ForceOdds.h"
 #include "game/defs/CDefinitionDatabase.h"
 #include "script/value/CCommand.h"
 
@@ -97,6 +98,13 @@ void RegisterMissionBuiltins() {
     AddGameBuiltin("IsMissionBattleExist", CheckCodes<B, S>,
                    [](CGameCall& c) { c.result.SetBool(Mission(c).battleNum > 0); }, false);
     AddGameBuiltin("GetMissionBattleNum", CheckCodes<I, S>, [](CGameCall& c) { c.result.SetInt(Mission(c).battleNum); },
+                   false);
+    // What a battle's foes bring and how a force stands against them, for
+    // the warnings before a start: 0 even, 1 weaker, 2 far weaker.
+    AddGameBuiltin("GetBattleSetTroops", CheckCodes<I, S>,
+                   [](CGameCall& c) { c.result.SetInt(SaturateToInt32(BattleSetTroops(Play(), c.Str(0)))); }, false);
+    AddGameBuiltin("GetForceOdds", CheckCodes<I, I, I>,
+                   [](CGameCall& c) { c.result.SetInt(static_cast<int32_t>(CompareForces(c.Int(0), c.Int(1)))); },
                    false);
     RegisterMissionValidBuiltin();
     AddGameBuiltin("IsMissionRunnable", CheckCodes<B, S>, IsMissionRunnable, false);

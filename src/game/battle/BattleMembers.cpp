@@ -5,6 +5,7 @@
 #include "game/battle/BattleErrors.h"
 #include "game/battle/CBattle.h"
 #include "game/battle/BattleControls.h"
+#include "game/campaign/ForceOdds.h"
 #include "game/defs/CDefinitionDatabase.h"
 
 #include <algorithm>
@@ -112,25 +113,13 @@ CBattlePiece* CBattle::CreatePiece(const std::string& id, const std::string& uni
     CopySourceValues(piece, *source);
 
     if (!side && !campaignSource) {
-        double f = 1.0;
         const int32_t mode = m_scene->GetBattleSetup().powerMode;
-        switch (mode) {
-        case 1: f = m_play->allPowerRate * m_play->modeRate * m_play->GetCountryState(GetSide(false).country).powerRate; break;
-        case 2: f = 1.0; break;
-        case 3: {
-            const CCountryState& player = m_play->GetPlayerCountryState();
-            int64_t sum = 0;
-            int64_t count = 0;
-            for (const std::string& unit : player.units) {
-                if (const CUnitState* state = m_play->FindUnitState(unit, false)) sum += state->powerNow;
-                ++count;
-            }
-            f = count == 0 ? 1.0 : m_play->modeRate * static_cast<double>(sum / count) * 0.001;
-            break;
-        }
-        case 4: f = m_play->modeRate; break;
-        default: BattleFault(kBattleModelSource, 363, "unknown power mode " + std::to_string(mode));
-        }
+        // Outside a campaign only the absolute mode has what it reckons with.
+        const std::optional<double> factor = m_play ? EnemyPowerFactor(*m_play, mode, GetSide(false).country)
+                                             : mode == kForceAbsolute ? std::optional<double>(1.0)
+                                                                      : std::nullopt;
+        if (!factor) BattleFault(kBattleModelSource, 363, "unknown power mode " + std::to_string(mode));
+        const double f = *factor;
         piece.powerMax = std::max(SaturateToInt32(piece.powerMax * f), 0);
         piece.powerNow = std::clamp(SaturateToInt32(piece.powerNow * f), 0, piece.powerMax);
     }

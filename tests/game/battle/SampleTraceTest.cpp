@@ -13,11 +13,13 @@
 #include "game/battle/BattleDefinitionCheck.h"
 #include "game/battle/scene/DefinitionSources.h"
 #include "game/campaign/CShareCollection.h"
+#include "game/campaign/ForceOdds.h"
 #include "game/defs/ProgressDeclarations.h"
 #include "script/compiler/ScriptCompiler.h"
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -541,4 +543,143 @@ TEST(CSampleBattle, AHerosFreeAttacksReachAsFarAsItsListedRange) {
             }
         }
     }
+}
+
+// The troops the map says a battle set's foes bring are those its battle
+// places: for every set of the sample, under each power mode, with random
+// rates, turns and worn units, the sum of the foe pieces a battle builds
+// from the set's formation (its own, or its team's) as the scene fills it.
+TEST(CSampleBattle, ASetsTroopsAreThoseItsBattlePlaces) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    CDefinitionDatabase& database = sample.database;
+    std::mt19937 random(95);
+    auto rate = [&] { return 0.25 + static_cast<double>(random() % 200) / 80.0; };
+    int compared = 0;
+    for (auto& [id, set] : database.battleSets) {
+        for (int round = 0; round < 8; ++round) {
+            CPlayData play;
+            play.NewGame(database, sample.share);
+            play.turn = static_cast<int32_t>(random() % 12);
+            play.allPowerRate = rate();
+            play.modeRate = rate();
+            for (auto& [country, state] : play.countries) state.powerRate = rate();
+            for (auto& [unit, state] : play.units) state.powerNow = static_cast<int32_t>(random() % (state.powerMax + 1));
+            set->forceMode = 1 + round % 4;
+            std::string foe = set->country.empty() ? play.GetTeamCountryId(set->team) : set->country;
+            if (foe.empty()) break;
+            const CFormation* formation = &set->ownFormation;
+            if (!set->team.empty()) {
+                const std::string name = set->formationId.empty() ? play.GetTeamState(foe, set->team).form
+                                                                   : set->formationId;
+                formation = database.GetTeam(set->team).formations.at(name).get();
+            }
+            CRecordingScene scene;
+            CBattleSetupBlock& setup = scene.setup;
+            setup.battleSet = id;
+            setup.field = set->field.empty() ? "砦" : set->field;
+            setup.playerCountry = play.player.country;
+            setup.enemyCountry = foe;
+            setup.turnLimit = -1;
+            setup.powerMode = set->forceMode;
+            setup.fieldLength = formation->width;
+            setup.slots[static_cast<size_t>(kFieldColumns + 1)] = FormationSlot{"主人公", false, 1};
+            bool conditional = false;
+            for (int32_t row = 0; row < CFormation::kRows; ++row) {
+                for (int32_t column = 0; column < formation->width; ++column) {
+                    const CFormationSlot& slot = formation->slots[static_cast<size_t>(row * CFormation::kColumns + column)];
+                    if (slot.unit.empty() || play.turn + 1 < slot.mark) continue;
+                    conditional |= !slot.condition.IsEmpty();
+                    setup.slots[static_cast<size_t>(row * kFieldColumns + 3 + column)] =
+                        FormationSlot{slot.unit, slot.battleSet, slot.mark};
+                }
+            }
+            if (conditional) break; // the battle alone can tell which slot holds
+            CBattle battle;
+            battle.Setup(&play, &database, &scene);
+            battle.RemoveOffFieldPieces();
+            int64_t placed = 0;
+            for (const CBattlePiece* piece : battle.GetPieceList()) {
+                if (!piece->side) placed += piece->powerNow;
+            }
+            EXPECT_EQ(BattleSetTroops(play, id), placed) << id << " in mode " << set->forceMode;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 80);
+}
+
+// How a force stands against a foe's: even or stronger at no less than its
+// troops, far weaker under half of them (or with none), weaker between.
+TEST(CSampleBattle, AForceUnderHalfTheFoesIsFarWeaker) {
+    struct Case {
+        int64_t ours, theirs;
+        ForceOdds odds;
+    };
+    const Case cases[] = {
+        {100, 100, ForceOdds::Even},     {120, 100, ForceOdds::Even},    {99, 100, ForceOdds::Weaker},
+        {50, 100, ForceOdds::Weaker},    {49, 100, ForceOdds::FarWeaker}, {60, 230, ForceOdds::FarWeaker},
+        {0, 100, ForceOdds::FarWeaker},  {0, 0, ForceOdds::Even},         {5, 0, ForceOdds::Even},
+        {1, 3, ForceOdds::FarWeaker},    {2, 3, ForceOdds::Weaker},       {INT64_MAX / 2 + 1, INT64_MAX, ForceOdds::Weaker},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompareForces(c.ours, c.theirs), c.odds) << c.ours << " against " << c.theirs;
+}
+
+namespace {
+std::string ReadSampleFile(const std::string& relative) {
+    std::ifstream in(std::string(QM_SAMPLE_DATA) + "/" + relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The quoted words between `from` and the next "};" of `text`.
+std::vector<std::string> QuotedAfter(const std::string& text, const std::string& from) {
+    std::vector<std::string> words;
+    const size_t begin = text.find(from);
+    if (begin == std::string::npos) return words;
+    const size_t end = text.find("};", begin);
+    for (size_t at = text.find('"', begin); at < end;) {
+        const size_t close = text.find('"', at + 1);
+        if (close == std::string::npos || close > end) break;
+        words.push_back(text.substr(at + 1, close - at - 1));
+        at = text.find('"', close + 1);
+    }
+    return words;
+}
+} // namespace
+
+// The map weighs a mission's foes by the battle set it is paired with in
+// Map.txt: each pair is the set the mission's story page fights
+// (its @Battle), and every mission whose page fights a set has its pair,
+// so a story that moves to another battle cannot leave the warning
+// weighing the old one.
+TEST(CSampleBattle, EachMissionIsWeighedByTheBattleItsStoryFights) {
+    CSamplePlay sample;
+    ASSERT_TRUE(sample.Load());
+    const std::vector<std::string> table =
+        QuotedAfter(ReadSampleFile("ZELSysGame/Script/Map.txt"), "$g_missionBattles[] = {");
+    ASSERT_EQ(table.size() % 2, 0u);
+    std::map<std::string, std::string> paired;
+    for (size_t i = 0; i + 1 < table.size(); i += 2) {
+        EXPECT_TRUE(sample.database.missions.count(table[i])) << table[i];
+        EXPECT_TRUE(sample.database.battleSets.count(table[i + 1])) << table[i + 1];
+        paired[table[i]] = table[i + 1];
+    }
+    const std::string marker = "@Battle(id=\"";
+    std::map<std::string, std::string> fought;
+    for (const auto& [id, event] : sample.database.events) {
+        if (event->timing != 203 || event->script.GetText().empty()) continue;
+        const std::string story = ReadSampleFile("ZELGame/Story/" + event->script.GetFileName());
+        const std::string page = event->page == "[ID]" ? id : event->page;
+        size_t begin = story.find(":page \"" + page + "\"");
+        ASSERT_NE(begin, std::string::npos) << page;
+        const size_t end = story.find(":page \"", begin + 1);
+        for (size_t at = story.find(marker, begin); at < end; at = story.find(marker, at + 1)) {
+            const size_t close = story.find('"', at + marker.size());
+            fought[event->key] = story.substr(at + marker.size(), close - at - marker.size());
+        }
+    }
+    EXPECT_GE(fought.size(), 6u);
+    EXPECT_EQ(paired, fought);
 }

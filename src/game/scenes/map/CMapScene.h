@@ -227,6 +227,16 @@ CInvasionChoice DecideEnemyInvasion(CPlayData& play, const std::string& country,
 uint32_t InvasionSeed(int32_t turn, int32_t countryIndex, int32_t teamPosition, int32_t playSeed);
 // The rules over the installed play, conditions evaluated in `scene`.
 CInvasionRules SceneInvasionRules(CGameScene& scene);
+// An invasion the enemies' turns after the player's will make.
+struct CForeseenInvasion {
+    std::string country;
+    std::string team;
+    std::string target;
+};
+// The invasions the enemies' turns of this round will make if the play
+// stays as it is (their own events may still change it), in the order they
+// come; `play` is left as it is.
+std::vector<CForeseenInvasion> ForeseeInvasions(const CPlayData& play, CGameScene& scene);
 
 // Whether every unit of the player's may enter a battle the map starts, and
 // whether the units that fought become busy: by the running event's timing

@@ -132,6 +132,40 @@ CInvasionRules SceneInvasionRules(CGameScene& scene) {
     return rules;
 }
 
+std::vector<CForeseenInvasion> ForeseeInvasions(const CPlayData& play, CGameScene& scene) {
+    std::vector<CForeseenInvasion> coming;
+    // The enemies' turns are played on a copy, as they will come after the
+    // player's: each country in the turn order recovers its units, then
+    // each of its teams decides with the draws its turn will make. The
+    // forms a decision sets and the units' recovery stay in the copy.
+    CPlayData ahead;
+    ahead.Assign(play);
+    CInvasionRules rules = SceneInvasionRules(scene);
+    rules.canFight = [&scene, &ahead](const std::string& team, const std::string& country) {
+        CScriptEnvironment environment(&scene, &scene);
+        int32_t now = 0, max = 0;
+        ahead.GetTeamFormPower(team, country, environment, now, max);
+        return now > 0;
+    };
+    const std::vector<std::string>& order = ahead.definitions->countryOrder;
+    for (size_t index = 1; index < order.size(); ++index) {
+        const std::string& country = order[index];
+        if (ahead.IsPlayerCountry(country) || !ahead.HasCountryState(country)) continue;
+        ahead.countryTurn = static_cast<int32_t>(index);
+        const CCountryState& state = ahead.GetCountryState(country);
+        if (!state.active) continue;
+        ahead.BeginCountryTurn();
+        int32_t position = 0;
+        for (const auto& [team, teamState] : state.teams) {
+            (void)teamState;
+            ++position;
+            const CInvasionChoice choice = DecideEnemyInvasion(ahead, country, team, position, rules);
+            if (choice.invade) coming.push_back({country, team, choice.target});
+        }
+    }
+    return coming;
+}
+
 void CMapScene::StepEnemyInvasion() {
     CPlayData& play = ScenePlay();
     const std::string country = play.GetNowCountryId();

@@ -65,6 +65,18 @@ const CItemMixDefinition* RecipeOf(const std::string& item) {
     return found == mixes.end() ? nullptr : found->second.get();
 }
 
+// The field of the `index`-th invasion the enemies' turns will make after
+// this one, "" past the last (or outside a map).
+template <std::string CForeseenInvasion::*Field>
+void ComingInvasion(CVariant& result, CMapScene* scene, const std::vector<CVariant>& args) {
+    result.SetString(std::string());
+    if (!scene) return;
+    const int32_t index = args[0].GetInt();
+    const std::vector<CForeseenInvasion> coming = ForeseeInvasions(GetGameData().GetPlay(), *scene);
+    if (index >= 0 && static_cast<size_t>(index) < coming.size())
+        result.SetString(coming[static_cast<size_t>(index)].*Field);
+}
+
 void Fill(CModuleMap& map) {
     (void)map;
     Add("Map_GetUnitListSize", CheckCodes<I>, ListSize<CMapScene::EList::kUnit>, false);
@@ -127,6 +139,9 @@ void Fill(CModuleMap& map) {
             result.SetInt(static_cast<int32_t>(GetGameData().GetCollection().mixedItems.size()));
         },
         false);
+    // For the turn's end question: who will invade where.
+    Add("Map_GetComingInvader", CheckCodes<S, I>, ComingInvasion<&CForeseenInvasion::country>, false);
+    Add("Map_GetComingTarget", CheckCodes<S, I>, ComingInvasion<&CForeseenInvasion::target>, false);
     Add("GetSelectStage", CheckCodes<I>,
         [](CVariant& result, CMapScene*, const std::vector<CVariant>&) { result.SetInt(0); }, false);
 }

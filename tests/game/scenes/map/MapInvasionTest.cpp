@@ -324,6 +324,50 @@ TEST_F(MapInvasionTest, InvasionsAreFoughtAndSettled) {
     for (const std::string& line : Modes()) EXPECT_EQ(line.find("InvadeBegin"), std::string::npos) << line;
 }
 
+// What the turn's end foresees is what the enemies' turns then do: over
+// forty turns of plays with their own seeds, the invasions foreseen in the
+// strategy phase (country, team and city, in order) are the ones the turn
+// begins, and the play is left as it was by the foresight.
+TEST_F(MapInvasionTest, TheInvasionsForeseenAreThoseTheEnemyTurnsMake) {
+    BuildMapWorld(data.definitions, m_attack);
+    int foreseenTurns = 0, quietTurns = 0;
+    for (int32_t seed = 1; seed <= 4; ++seed) {
+        ClearStandInBattles();
+        Play().NewGame(data.definitions, data.GetCollection());
+        Play().playSeed = seed * 7919;
+        StartMap();
+        for (int turn = 0; turn < 10; ++turn) {
+            ASSERT_EQ(m_map->GetCurrentMode(), CMapScene::kStrategy);
+            const int32_t turnBefore = Play().turn;
+            const std::string before = DumpPlay(Play());
+            const std::vector<CForeseenInvasion> foreseen = ForeseeInvasions(Play(), *m_map);
+            EXPECT_EQ(DumpPlay(Play()), before);
+            std::vector<std::string> want;
+            for (const CForeseenInvasion& invasion : foreseen) {
+                want.push_back("@Action_EnemyInvadeBegin(country=\"" + invasion.country + "\", team=\"" + invasion.team +
+                               "\", from=");
+                want.back() += "*target=\"" + invasion.target + "\")";
+                QueueStandInBattleResult(1);
+            }
+            (foreseen.empty() ? quietTurns : foreseenTurns)++;
+            ClearTrace();
+            Send("End");
+            Frames(3);
+            std::vector<std::string> began;
+            for (const std::string& line : Modes()) {
+                const size_t at = line.find("@Action_EnemyInvadeBegin(");
+                if (at == std::string::npos) continue;
+                const size_t from = line.find("from=", at);
+                const size_t target = line.find("target=", at);
+                began.push_back(line.substr(at, from + 5 - at) + "*" + line.substr(target));
+            }
+            EXPECT_EQ(began, want) << "seed " << seed << ", turn " << turnBefore;
+        }
+    }
+    EXPECT_GT(foreseenTurns, 0);
+    EXPECT_GT(quietTurns, 0);
+}
+
 // A defence that no unit can enter is lost without a battle: the city pays
 // as for a lost battle. One unit that can still be placed is enough for the
 // battle to be fought.

@@ -364,6 +364,7 @@ TEST_F(MapPanelsTest, TheMapModuleAnswersForTheMap) {
         {"GetItemMixBaseID(\"無名\", 1)", "\"\""},    {"GetItemMixCost(\"名刀\")", "300"},
         {"GetItemMixTrust(\"名刀\", 2)", "7"},    {"GetSelectStage()", "0"},
         {"Map_IsMissionListSelect()", "false"},   {"IsStageMap()", "true"},
+        {"Map_GetComingInvader(-1)", "\"\""},     {"Map_GetComingTarget(50)", "\"\""},
     };
     CScriptEnvironment environment(m_map, m_map);
     for (const Case& c : cases) {
