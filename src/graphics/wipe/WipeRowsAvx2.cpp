@@ -603,14 +603,24 @@ void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int3
     auto turnBlock = [&](int32_t block) {
         const int32_t row0 = 8 * block, place = row0 & (kRingRows - 1);
         const bool whole = row0 >= first && row0 + 8 <= end;
+        // The block's rows found once for all the groups (held to the rows
+        // read: the others are turned as zeros).
+        const uint32_t* rowAt[8];
+        for (int32_t k = 0; k < 8; ++k)
+            rowAt[k] = first < end ? pixels + ptrdiff_t(std::clamp(row0 + k, first, end - 1)) * stride : pixels;
         for (int32_t r = 0; r < count; ++r) {
-            const uint32_t* column = pixels + plans[r].left;
+            const int32_t left = plans[r].left;
             __m256i v[8];
-            for (int32_t k = 0; k < 8; ++k) {
-                const int32_t row = row0 + k;
-                v[k] = whole || (row >= first && row < end)
-                           ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + ptrdiff_t(row) * stride))
-                           : _mm256_setzero_si256();
+            if (whole) {
+                for (int32_t k = 0; k < 8; ++k)
+                    v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowAt[k] + left));
+            } else {
+                for (int32_t k = 0; k < 8; ++k) {
+                    const int32_t row = row0 + k;
+                    v[k] = row >= first && row < end
+                               ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowAt[k] + left))
+                               : _mm256_setzero_si256();
+                }
             }
             TransposeWords(v);
             for (int32_t k = 0; k < 8; ++k) {
@@ -630,12 +640,21 @@ void MovedGroupsThroughRing(const MovedGroup* plans, const RingGroup* ring, int3
             const RingGroup& group = ring[r];
             const int32_t i = 8 * group.group;
             const bool every = y >= group.allTop && y + rows <= group.allBottom;
+            // The lanes' places in the ring, all eight in one step.
+            alignas(32) int32_t places[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places),
+                               _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(y), LoadWords(group.held)),
+                                                _mm256_set1_epi32(kRingRows - 1)));
             __m256i v[8];
-            for (int32_t k = 0; k < 8; ++k) {
-                const int32_t place = (y + group.held[k]) & (kRingRows - 1);
-                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + place));
-            }
+            for (int32_t k = 0; k < 8; ++k)
+                v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane(r, k) + places[k]));
             TransposeWords(v);
+            // Most blocks: eight rows that every lane draws, stored whole.
+            if (every && rows == 8) {
+                for (int32_t k = 0; k < 8; ++k)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i)), v[k]);
+                continue;
+            }
             for (int32_t k = 0; k < rows; ++k) {
                 __m256i* into = reinterpret_cast<__m256i*>(row + size_t(k) * outStride + size_t(i));
                 if (!every) {
